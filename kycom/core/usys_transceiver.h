@@ -1,0 +1,90 @@
+// A buffered non-blocking TCP socket that a reactor drives. It knows no message format: a
+// subclass says how long the next message is (`message_length`) and takes whole messages
+// (`on_message`); the transceiver hands the receive block itself up, switching to a fresh block
+// when the consumer keeps it.
+//
+// Threads: everything but `send_datablock` runs on the reactor's thread (or, for `close`, after
+// that thread has ended). `send_datablock` may be called from any thread: it touches only the
+// send queue, under the send lock, and wakes the reactor when the queue becomes non-empty.
+// A peer close or an I/O failure ends in `close` followed by `on_closed`; `close` by the owner
+// calls nothing.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include <netinet/in.h>
+
+#include "kycom/core/usys_data_block.h"
+#include "kycom/core/usys_reactor.h"
+
+class usys_transceiver : public virtual usys_socket_handler {
+ public:
+  enum state_t : int32_t { NEW = 0, CLOSED = 1, OPEN = 2, LISTENING = 3, CONNECTING = 4,
+                           CONNECTED = 5 };
+  static constexpr int kDefaultSendLimit = 256;
+  static constexpr int kDefaultReceiveSize = 2048;
+
+  usys_transceiver(usys_reactor* reactor, int send_limit, int receive_size);
+  ~usys_transceiver() override;
+
+  virtual int message_length(usys_data_block* block) = 0;
+  virtual int on_message(usys_data_block_ptr& block) = 0;
+  virtual void on_sent(usys_data_block* block) = 0;
+  virtual int getpeername(sockaddr_in* address);
+  virtual bool open() = 0;
+  virtual void close() = 0;
+  virtual int getsockname(sockaddr_in* address);
+  // Queues the unread bytes of `block` for sending; -1 for an empty holder or a full queue.
+  virtual int send_datablock(const usys_data_block_ptr& block);
+  virtual void handle_error(int code);
+
+  usys_reactor* reactor() const { return reactor_.get(); }
+  usys_smartptr_mtbase* owner() const { return owner_.get(); }
+  void set_owner(usys_smartptr_mtbase* owner) { owner_ = owner; }
+  size_t queued_blocks();
+
+ protected:
+  usys_smartptr<usys_reactor> reactor_;
+  usys_smartptr<usys_smartptr_mtbase> owner_;
+  const int send_limit_;
+  const int receive_size_;
+  usys_data_block_ptr receive_block_;
+  std::deque<usys_data_block_ptr> send_queue_;
+  std::mutex send_lock_;
+};
+
+class usys_transceiver_tcp : public usys_transceiver {
+ public:
+  usys_transceiver_tcp(usys_reactor* reactor, int send_limit, int receive_size);
+
+  bool open() override;
+  void close() override;
+  // Starts a connect to host:port (a host name or dotted numbers); -1 when refused at once.
+  int connect(const char* host, uint16_t port);
+  // Takes over an accepted, connected socket (the listening side of tests and the test site).
+  void attach_connected(int fd);
+  virtual int accept() { return 0; }
+  virtual int on_connected() { return 0; }
+  virtual int read();
+  virtual int on_writable() = 0;
+  virtual void on_closed() = 0;
+
+  state_t state() const { return state_.load(std::memory_order_acquire); }
+
+  bool want_read() override;
+  bool want_write() override;
+  bool want_except() override;
+  void handle_input() override;
+  void handle_output() override;
+  void handle_exception() override;
+
+ protected:
+  void set_state(state_t s) { state_.store(s, std::memory_order_release); }
+  void close_and_notify();
+  void send_queued();
+
+ private:
+  std::atomic<state_t> state_{NEW};
+};

@@ -1,1 +1,0 @@
-// Replaced as the exported classes land.
