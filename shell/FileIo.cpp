@@ -17,13 +17,13 @@ std::string Native(const CString& path) {
 }
 }  // namespace
 
-bool ReadFileBytes(const CString& path, std::string& bytes) {
+bool ReadFileBytes(const CString& path, std::string& bytes, size_t max_bytes) {
   std::ifstream in(Native(path), std::ios::binary);
   if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();
   bytes = s.str();
-  return !in.bad();
+  return !in.bad() && bytes.size() <= max_bytes;
 }
 
 bool WriteFileBytes(const CString& path, const std::string& bytes) {

@@ -1,14 +1,15 @@
 // Whole-file reads and writes of the shell services, for client paths in Windows form.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/base/CString.h"
 
 namespace shell {
 
-// False when the file cannot be opened or read.
-bool ReadFileBytes(const CString& path, std::string& bytes);
+// False when the file cannot be opened or read, or holds more than max_bytes.
+bool ReadFileBytes(const CString& path, std::string& bytes, size_t max_bytes = SIZE_MAX);
 // Replaces the file whole or not at all. False when it cannot be written.
 bool WriteFileBytes(const CString& path, const std::string& bytes);
 
