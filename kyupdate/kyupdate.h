@@ -1,0 +1,77 @@
+// The update library's exported interface: version check and apply, the update download with its
+// progress state, MD5 verification of files, resumable "heavy" downloads and the download queue.
+//
+// Every function has C linkage and returns a value the caller may inspect; nothing throws.
+// Text is UTF-16 (char16_t), paths may be written with backslashes or slashes.
+//
+// Threads: kyupdate_update runs on a detached thread of its own and reports through
+// kyupdate_percent; each heavy download runs on its own thread and calls its callback there;
+// the download queue has one worker thread. The other calls run on the caller's thread.
+#pragma once
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define KYUPDATE_API __attribute__((visibility("default")))
+#else
+#define KYUPDATE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Update state values returned by kyupdate_percent (0 .. 100 is the download in progress).
+enum {
+  KYUPDATE_STATE_IDLE = -1,      // no update has run
+  KYUPDATE_STATE_READY = 101,    // setup downloaded, verified and recorded
+  KYUPDATE_STATE_ERROR = -2,     // bad argument, network, version file, download, digest, registry
+  KYUPDATE_STATE_NOT_NEEDED = -3 // the remote version is not newer
+};
+
+// Heavy download callback values besides 0 .. 100.
+enum { KYUPDATE_HEAVY_FINISHED = 101, KYUPDATE_HEAVY_FAILED = -2 };
+
+// Heavy download actions.
+enum {
+  KYUPDATE_ACTION_START = 1,  // start or resume
+  KYUPDATE_ACTION_STOP = 2,   // stop, wait for the thread and free the download
+  KYUPDATE_ACTION_PAUSE = 3,  // stop before the next read until the next start
+  KYUPDATE_ACTION_WAIT = 4    // wait until the download's thread has ended
+};
+
+// Starts a recorded, verified setup that is newer than the installed version; may end the
+// process (exit code 0) once the setup is running. Keeps `name` as the product name that also
+// names the registry record and the download folder of kyupdate_update. A null name does nothing.
+KYUPDATE_API int kyupdate_check(const char16_t* name);
+
+// Starts the update thread on the remote version file at `url`. Outcome via kyupdate_percent.
+KYUPDATE_API int kyupdate_update(const char16_t* url);
+
+// -1 idle, 0 .. 100 downloading, 101 ready, -2 error, -3 no update needed.
+KYUPDATE_API int kyupdate_percent(void);
+
+// Non-zero when the file's MD5 equals the 16 bytes of md5.
+KYUPDATE_API int kyupdate_check_md5(const char16_t* file, const unsigned char md5[16]);
+
+// Progress callback of a heavy download, run on the download's thread:
+// percent 0 .. 100, 101 finished (file complete and closed), -2 failed.
+typedef void (*kyupdate_heavy_callback)(void* download, void* user, int percent);
+
+// Creates a stopped download of url into file (resuming what the file already holds).
+// Null when url or file is null. Every returned handle must be released with action 2.
+KYUPDATE_API void* kyupdate_download_heavy_new(const char16_t* url, const char16_t* file,
+                                               kyupdate_heavy_callback callback, void* user);
+// One of the KYUPDATE_ACTION_* values; a null handle and unknown actions do nothing.
+KYUPDATE_API void kyupdate_download_heavy_action(void* download, unsigned action);
+
+// Download queue: one worker fetches queued downloads in order and posts progress messages
+// (wParam = tag, lParam = 0 .. 100, 101 complete, -2 failed) to `window` when it is not null.
+KYUPDATE_API void kyupdate_init(void);
+KYUPDATE_API int kyupdate_download(const char16_t* url, const char16_t* file, void* window,
+                                   uint32_t message, uintptr_t tag);
+KYUPDATE_API void kyupdate_fini(void);
+
+#ifdef __cplusplus
+}
+#endif
