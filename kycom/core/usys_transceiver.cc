@@ -101,9 +101,10 @@ int usys_transceiver_tcp::connect(const char* host, uint16_t port) {
     return -1;
   }
   if (::connect(socket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    set_state(CONNECTING);
     const int r = on_connected();
     if (r < 0) return r;
-    set_state(CONNECTED);
+    if (state() == CONNECTING) set_state(CONNECTED);
     return 0;
   }
   if (errno == EINPROGRESS || errno == EWOULDBLOCK) {
@@ -181,6 +182,7 @@ void usys_transceiver_tcp::handle_output() {
       close_and_notify();
       return;
     }
+    if (state() != CONNECTING) return;  // the owner closed it from inside the event
     set_state(CONNECTED);
     read();
     return;

@@ -21,6 +21,8 @@ struct gep_version {
   uint8_t minor = 0;
   uint16_t revision = 0;
   uint16_t build = 0;
+
+  bool operator==(const gep_version&) const = default;
 };
 
 // IE_0104: a server address. Also embedded without tag in several other records.
@@ -29,6 +31,8 @@ struct gep_addr_record {
   uint8_t id = 0;
   uint16_t port = 0;
   gep_text addr;  // at most 64
+
+  bool operator==(const gep_addr_record&) const = default;
 };
 
 // IE_0100: the client's identity in the hello request.
@@ -37,6 +41,8 @@ struct gep_client_info {
   gep_text machine_id;  // at most 64
   gep_version version;
   gep_addr_record address;
+
+  bool operator==(const gep_client_info&) const = default;
 };
 
 // IE_0101: the server's hello answer.
@@ -48,6 +54,8 @@ struct gep_server_hello {
   gep_bytes encrypt_seed;  // 16 bytes
   gep_addr_record address;
   gep_text ie_update_url;  // at most 254
+
+  bool operator==(const gep_server_hello&) const = default;
 };
 
 // IE_0103 (read in login answers) and IE_0109 (written in the profile update).
@@ -77,6 +85,8 @@ struct gep_user_profile {
   gep_text sign;
   gep_text memo;
   gep_text randstr;
+
+  bool operator==(const gep_user_profile&) const = default;
 };
 
 // IE_010B: profile details of the profile update.
@@ -93,6 +103,8 @@ struct gep_user_detail {
   gep_text homepage;
   gep_text describe;
   gep_text reservstr;
+
+  bool operator==(const gep_user_detail&) const = default;
 };
 
 // IE_UALOGIN: the account logged in elsewhere.
@@ -105,6 +117,8 @@ struct gep_login_info {
   int64_t value3 = 0;
   int64_t value4 = 0;
   gep_text text2;
+
+  bool operator==(const gep_login_info&) const = default;
 };
 
 // Item of the IE_001E list.
@@ -114,6 +128,8 @@ struct gep_lookup_item {
   gep_text text2;
   uint32_t value2 = 0;
   uint8_t value3 = 0;
+
+  bool operator==(const gep_lookup_item&) const = default;
 };
 
 // Post of the IE_KTV_POST list and of the room records.
@@ -125,6 +141,8 @@ struct gep_post_item {
   int64_t value3 = 0;
   uint32_t value4 = 0;
   gep_text kadmessage;  // at most 2048
+
+  bool operator==(const gep_post_item&) const = default;
 };
 
 // Fields 1 to 10 of a room record (IE_0207); alone in the count tree's leaves.
@@ -139,17 +157,23 @@ struct gep_room_head {
   gep_text rpasswd;  // at most 64
   uint32_t value6 = 0;
   uint32_t value7 = 0;
+
+  bool operator==(const gep_room_head&) const = default;
 };
 
 // IE_0207: a room.
 struct gep_room_record : gep_room_head {
   std::vector<gep_post_item> posts;
+
+  bool operator==(const gep_room_record&) const = default;
 };
 
 // IE_0106: a free name/value setting.
 struct gep_name_value {
   gep_text name;   // at most 254
   gep_text value;  // at most 8192
+
+  bool operator==(const gep_name_value&) const = default;
 };
 
 // IE_020C: a room's details in the room login answer.
@@ -160,6 +184,8 @@ struct gep_room_detail : gep_room_head {
   std::vector<gep_post_item> posts;
   std::vector<gep_name_value> extensions;  // whole IE_0106 elements inside this value
   gep_text trailer;
+
+  bool operator==(const gep_room_detail&) const = default;
 };
 
 // IE_010C and its inner records.
@@ -172,6 +198,8 @@ struct gep_count_leaf {
   uint32_t value2 = 0;
   gep_addr_record address;
   std::vector<gep_room_head> rooms;
+
+  bool operator==(const gep_count_leaf&) const = default;
 };
 
 struct gep_count_node {
@@ -182,6 +210,8 @@ struct gep_count_node {
   uint32_t count = 0;
   uint32_t value1 = 0;
   std::vector<gep_count_leaf> leaves;
+
+  bool operator==(const gep_count_node&) const = default;
 };
 
 struct gep_count_group {
@@ -190,6 +220,8 @@ struct gep_count_group {
   gep_text text3;
   uint32_t value1 = 0;
   std::vector<gep_count_node> nodes;
+
+  bool operator==(const gep_count_group&) const = default;
 };
 
 // IE_010E: a three-level directory tree.
@@ -205,34 +237,46 @@ struct gep_dir_entry {
   uint32_t value3 = 0;
   gep_addr_record address;
   uint32_t value4 = 0;
+
+  bool operator==(const gep_dir_entry&) const = default;
 };
 
 struct gep_dir_branch {
   gep_dir_entry entry;
   std::vector<gep_dir_entry> children;
+
+  bool operator==(const gep_dir_branch&) const = default;
 };
 
 struct gep_dir_tree {
   gep_dir_entry entry;
   std::vector<gep_dir_branch> branches;
+
+  bool operator==(const gep_dir_tree&) const = default;
 };
 
 // IE_010F.
 struct gep_name_id {
   gep_text name;  // at most 254
   int64_t id = 0;
+
+  bool operator==(const gep_name_id&) const = default;
 };
 
 // IE_0080 and its items.
 struct gep_site_item {
   uint32_t key = 0;
   gep_text value;
+
+  bool operator==(const gep_site_item&) const = default;
 };
 
 struct gep_site_record {
   gep_text text1;
   gep_text text2;
   std::vector<gep_site_item> items;
+
+  bool operator==(const gep_site_record&) const = default;
 };
 
 // IE_0105: a media relay.
@@ -243,11 +287,15 @@ struct gep_relay_record {
   uint8_t value4 = 0;
   gep_addr_record relay;
   gep_bytes guid;  // at most 16
+
+  bool operator==(const gep_relay_record&) const = default;
 };
 
 // IE_0501: a platform relay (an IE_0105 value followed by one more field).
 struct gep_platform_relay : gep_relay_record {
   int64_t value5 = 0;
+
+  bool operator==(const gep_platform_relay&) const = default;
 };
 
 // IE_0107 (video) and IE_0108 (audio) capture parameters.
@@ -258,6 +306,8 @@ struct gep_format_record {
   uint32_t value4 = 0;
   uint32_t value5 = 0;
   uint32_t value6 = 0;
+
+  bool operator==(const gep_format_record&) const = default;
 };
 
 // IE_001D.
@@ -268,6 +318,8 @@ struct gep_entry_record {
   gep_text name;  // at most 64
   gep_text url;   // at most 254
   gep_text desc;  // at most 254
+
+  bool operator==(const gep_entry_record&) const = default;
 };
 
 // IE_010A: one user (fields 1 to 11 of a room user).
@@ -283,6 +335,8 @@ struct gep_user_spec {
   uint8_t value5 = 0;
   uint8_t value6 = 0;
   uint32_t value7 = 0;
+
+  bool operator==(const gep_user_spec&) const = default;
 };
 
 struct gep_user_extra {
@@ -292,6 +346,8 @@ struct gep_user_extra {
   gep_text text2;
   uint32_t value3 = 0;
   uint8_t value4 = 0;
+
+  bool operator==(const gep_user_extra&) const = default;
 };
 
 struct gep_user_title {
@@ -299,6 +355,8 @@ struct gep_user_title {
   gep_text title;  // at most 254
   uint32_t value2 = 0;
   uint32_t value3 = 0;
+
+  bool operator==(const gep_user_title&) const = default;
 };
 
 // Item of the IE_0201 user lists: the IE_010A fields and more.
@@ -310,6 +368,8 @@ struct gep_room_user : gep_user_spec {
   int64_t value10 = 0;
   std::vector<gep_user_extra> extras;
   std::vector<gep_user_title> titles;
+
+  bool operator==(const gep_room_user&) const = default;
 };
 
 // IE_0202: room and platform login credentials. The three 16-byte fields are secrets handed
@@ -325,6 +385,8 @@ struct gep_room_credentials {
   uint8_t value3 = 0;
   uint32_t value4 = 0;
   gep_addr_record server;
+
+  bool operator==(const gep_room_credentials&) const = default;
 };
 
 // IE_KTV_UPDATEUSER.
@@ -334,6 +396,8 @@ struct gep_update_user {
   gep_text nick;  // at most 64
   uint32_t value2 = 0;
   uint32_t value3 = 0;
+
+  bool operator==(const gep_update_user&) const = default;
 };
 
 // IE_KTV_WINDOW.
@@ -342,6 +406,8 @@ struct gep_window_record {
   uint32_t value1 = 0;
   uint32_t value2 = 0;
   uint32_t flags = 0;
+
+  bool operator==(const gep_window_record&) const = default;
 };
 
 // IE_020A: a mic slot.
@@ -353,6 +419,8 @@ struct gep_slot_record {
   uint8_t value3 = 0;
   uint8_t value4 = 0;
   uint32_t value5 = 0;
+
+  bool operator==(const gep_slot_record&) const = default;
 };
 
 // IE_0210.
@@ -360,6 +428,8 @@ struct gep_slot_link {
   int64_t value1 = 0;
   uint32_t value2 = 0;
   int64_t value3 = 0;
+
+  bool operator==(const gep_slot_link&) const = default;
 };
 
 // IE_KTV_FORCEENTERROOM.
@@ -369,6 +439,8 @@ struct gep_force_enter {
   int64_t value3 = 0;
   int64_t value4 = 0;
   gep_text text;
+
+  bool operator==(const gep_force_enter&) const = default;
 };
 
 // IE_020E: a song.
@@ -376,6 +448,8 @@ struct gep_song_record {
   int64_t value1 = 0;
   gep_text songname;  // at most 64
   gep_text text;
+
+  bool operator==(const gep_song_record&) const = default;
 };
 
 // IE_KTV_NETSTATUS.
@@ -387,6 +461,8 @@ struct gep_netstatus {
   uint32_t value4 = 0;
   gep_text up_mss_srv;    // at most 64
   gep_text down_mss_srv;  // at most 64
+
+  bool operator==(const gep_netstatus&) const = default;
 };
 
 // IE_KTV_KTV_GAME.
@@ -395,6 +471,8 @@ struct gep_game_record {
   int64_t value2 = 0;
   gep_text gameid;  // at most 64
   uint32_t value3 = 0;
+
+  bool operator==(const gep_game_record&) const = default;
 };
 
 // IE_0500: a platform room.
@@ -408,6 +486,8 @@ struct gep_platform_room {
   gep_text text;
   uint32_t value7 = 0;
   uint32_t value8 = 0;
+
+  bool operator==(const gep_platform_room&) const = default;
 };
 
 // IE_KTV_MESSAGE: a chat line.
@@ -418,6 +498,8 @@ struct gep_chat_message {
   uint32_t mode = 0;
   gep_text srcnick;  // at most 64
   gep_text message;  // at most 4096
+
+  bool operator==(const gep_chat_message&) const = default;
 };
 
 // IE_010D.
@@ -425,6 +507,8 @@ struct gep_chat_item {
   int64_t value1 = 0;
   gep_text text;
   int64_t value2 = 0;
+
+  bool operator==(const gep_chat_item&) const = default;
 };
 
 // IE_KTV_PROP: a gift.
@@ -441,6 +525,8 @@ struct gep_prop_record {
   uint32_t value4 = 0;
   gep_text send_nick;  // at most 64
   gep_text message;    // at most 2048
+
+  bool operator==(const gep_prop_record&) const = default;
 };
 
 // IE_KTV_SETROOM.
@@ -448,6 +534,8 @@ struct gep_setroom_record {
   gep_text text;
   gep_text rpasswd;  // at most 64
   uint32_t value1 = 0;
+
+  bool operator==(const gep_setroom_record&) const = default;
 };
 
 // IE_020B.
@@ -457,6 +545,8 @@ struct gep_room_option {
   uint32_t value1 = 0;
   uint8_t value2 = 0;
   uint8_t value3 = 0;
+
+  bool operator==(const gep_room_option&) const = default;
 };
 
 // IE_020F.
@@ -464,6 +554,8 @@ struct gep_record_020f {
   int64_t value1 = 0;
   uint32_t value2 = 0;
   uint32_t value3 = 0;
+
+  bool operator==(const gep_record_020f&) const = default;
 };
 
 // IE_0213.
@@ -476,4 +568,6 @@ struct gep_record_0213 {
   uint32_t value3 = 0;
   gep_text text4;
   gep_text text5;
+
+  bool operator==(const gep_record_0213&) const = default;
 };
