@@ -883,7 +883,8 @@ class BodyDecoder {
   template <class K>
   void single(typename K::type& x) {
     if (err) return;
-    int32_t r = read_element<K>(p_ + pos, n_ - pos, x);
+    // A body that ends before a later single field lacks that element; an empty body is short.
+    int32_t r = (pos > 0 && pos == n_) ? 0 : read_element<K>(p_ + pos, n_ - pos, x);
     if (r < 0) {
       err = r;
     } else if (r == 0) {
