@@ -1,0 +1,78 @@
+// File and folder calls in the Windows shape, plus the native helpers the layer builds on.
+// The Windows-shaped calls take Windows-form or POSIX paths (through NativePath, so letter case
+// is resolved) and report failures through SetLastError with the Windows codes mapped from errno.
+// Every call is safe from any thread; a search handle belongs to one thread at a time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/base/kernel_object.h"
+#include "platform/base/win_types.h"
+
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+
+constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_DIRECTORY = 267;
+
+struct WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];
+};
+
+// INVALID_FILE_ATTRIBUTES when the path does not exist. A folder gives FILE_ATTRIBUTE_DIRECTORY,
+// a file FILE_ATTRIBUTE_NORMAL; FILE_ATTRIBUTE_READONLY is added when the owner cannot write.
+DWORD GetFileAttributesW(const WCHAR* path);
+BOOL CreateDirectoryW(const WCHAR* path, void* security);
+BOOL DeleteFileW(const WCHAR* path);
+BOOL RemoveDirectoryW(const WCHAR* path);
+BOOL MoveFileExW(const WCHAR* from, const WCHAR* to, DWORD flags);
+BOOL MoveFileW(const WCHAR* from, const WCHAR* to);
+BOOL CopyFileW(const WCHAR* from, const WCHAR* to, BOOL fail_if_exists);
+
+// Searches one folder: the last component is a pattern of "*" and "?" (ASCII letters match
+// without regard to case; "*.*" matches every name, as on Windows). Entries come in sorted
+// order, "." and ".." included when they match. INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND
+// when nothing matches, ERROR_PATH_NOT_FOUND when the folder does not exist.
+HANDLE FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* data);
+BOOL FindNextFileW(HANDLE search, WIN32_FIND_DATAW* data);  // ERROR_NO_MORE_FILES at the end
+BOOL FindClose(HANDLE search);
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+
+// fopen with a wide path and mode; "t" and a ",ccs=..." suffix in the mode are accepted and
+// ignored (files are bytes here). The stream is close-on-exec.
+FILE* _wfopen(const WCHAR* path, const WCHAR* mode);
+
+namespace platform {
+
+// Maps an errno value to the Windows code and stores it with SetLastError.
+void SetLastErrorFromErrno(int error);
+
+// Reads a whole file; false (and GetLastError set) when it cannot be read.
+bool ReadWholeFile(const std::string& native, std::string& out);
+// Replaces the file with 'data' so that readers see the old or the new content, never a mix:
+// a temporary file in the same folder is written, flushed to disk and renamed over the target.
+// No temporary file is left behind on failure.
+bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mode = 0644);
+// Creates the folder and its missing parents; true when it exists as a folder afterwards.
+bool MakeDirs(const std::string& native, mode_t mode = 0755);
+
+}  // namespace platform

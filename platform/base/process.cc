@@ -1,0 +1,152 @@
+#include "platform/base/process.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::mutex& HookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+SpawnHook& Hook() {
+  static SpawnHook* hook = new SpawnHook;
+  return *hook;
+}
+
+void ReapInBackground(pid_t pid) {
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+SpawnResult Spawn(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& working_dir) {
+  if (program.empty()) return {ENOENT, 0};
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  if (!working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_dir.c_str());
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  pid_t pid = 0;
+  int error = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (error != 0) return {error, 0};
+  ReapInBackground(pid);
+  return {0, static_cast<int>(pid)};
+}
+
+std::string FindInPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr && *path != '\0' ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty() || dir.front() != '/') continue;  // never the current folder
+    std::string candidate = dir + "/" + name;
+    struct stat st;
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+  }
+  return {};
+}
+
+bool HasSchemeNoCase(const std::string& url, const std::string& scheme) {
+  if (url.size() <= scheme.size()) return false;
+  for (size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+SpawnResult SpawnProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& working_dir) {
+  SpawnHook hook;
+  {
+    std::lock_guard<std::mutex> lock(HookMutex());
+    hook = Hook();
+  }
+  if (hook) return hook(program, args, working_dir);
+  return Spawn(program, args, working_dir);
+}
+
+void SetSpawnHook(SpawnHook hook) {
+  std::lock_guard<std::mutex> lock(HookMutex());
+  Hook() = std::move(hook);
+}
+
+std::vector<ProcessInfo> ListProcesses() {
+  std::vector<ProcessInfo> list;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return list;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    std::string base = std::string("/proc/") + entry->d_name;
+    ProcessInfo info{static_cast<int>(pid), {}, {}};
+    char buffer[PATH_MAX];
+    ssize_t n = readlink((base + "/exe").c_str(), buffer, sizeof buffer - 1);
+    if (n > 0) {
+      info.exe.assign(buffer, static_cast<size_t>(n));
+      const std::string deleted = " (deleted)";
+      if (info.exe.size() > deleted.size() &&
+          info.exe.compare(info.exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+        info.exe.resize(info.exe.size() - deleted.size());
+      info.name = info.exe.substr(info.exe.rfind('/') + 1);
+    } else {
+      std::ifstream comm(base + "/comm");
+      if (!std::getline(comm, info.name)) continue;  // gone meanwhile
+    }
+    list.push_back(std::move(info));
+  }
+  closedir(proc);
+  return list;
+}
+
+bool OpenUrlInBrowser(const std::string& url) {
+  if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://")) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  std::string opener = FindInPath("xdg-open");
+  if (opener.empty()) opener = "/usr/bin/xdg-open";  // the spawn then reports it missing
+  return SpawnProcess(opener, {url}).error == 0;
+}
+
+}  // namespace platform

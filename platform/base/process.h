@@ -1,0 +1,42 @@
+// Starting outside programs, listing running processes, and opening web links.
+//
+// Programs start through posix_spawn with an argument vector: no shell ever parses a command
+// line, so arguments arrive verbatim. The child gets default signal handling and an empty
+// signal mask; descriptors the program opened close-on-exec stay closed. Every child is reaped
+// by a detached waiter thread, so none is left a zombie. Tests install a spawn hook that
+// records the request instead of starting anything. All functions are safe from any thread.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct SpawnResult {
+  int error;  // 0, or the errno value of the failure (ENOENT for a missing program)
+  int pid;    // valid when error is 0
+};
+
+// 'program' is a native path (no search along $PATH); 'args' are argv[1..]. An empty
+// 'working_dir' keeps the current folder.
+SpawnResult SpawnProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& working_dir = {});
+
+using SpawnHook = std::function<SpawnResult(const std::string&, const std::vector<std::string>&,
+                                            const std::string&)>;
+// A non-empty hook receives every SpawnProcess call instead of the system; empty removes it.
+void SetSpawnHook(SpawnHook hook);
+
+struct ProcessInfo {
+  int pid;
+  std::string name;  // the executable's file name (or the kernel's short name when unreadable)
+  std::string exe;   // the executable's full path; empty when we may not read it
+};
+std::vector<ProcessInfo> ListProcesses();
+
+// Opens an http or https URL with xdg-open (found along $PATH) through SpawnProcess. Any other
+// scheme, and URLs with blanks or control characters, are refused (false).
+bool OpenUrlInBrowser(const std::string& url);
+
+}  // namespace platform

@@ -1,0 +1,321 @@
+#include "platform/base/profile.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/codepage.h"
+#include "platform/base/file.h"
+#include "platform/base/path.h"
+
+namespace {
+
+using Text = std::u16string;
+using View = std::u16string_view;
+
+// One INI file as lines without their line ends.
+struct IniFile {
+  std::vector<Text> lines;
+  bool crlf = false;
+  bool utf8_bom = false;
+};
+
+enum class LineKind { kOther, kSection, kKey };
+
+struct Line {
+  LineKind kind = LineKind::kOther;
+  View name;   // section or key name, trimmed
+  View value;  // key value, trimmed
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+View Trim(View v) {
+  while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
+  return v;
+}
+
+char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+bool EqualNoCase(View a, View b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Fold(a[i]) != Fold(b[i])) return false;
+  return true;
+}
+
+Line Classify(View text) {
+  Line line;
+  View t = Trim(text);
+  if (t.empty() || t.front() == u';') return line;
+  if (t.front() == u'[') {
+    size_t close = t.find(u']');
+    line.kind = LineKind::kSection;
+    line.name = Trim(t.substr(1, close == View::npos ? View::npos : close - 1));
+    return line;
+  }
+  size_t eq = t.find(u'=');
+  if (eq == View::npos) return line;
+  line.kind = LineKind::kKey;
+  line.name = Trim(t.substr(0, eq));
+  line.value = Trim(t.substr(eq + 1));
+  return line;
+}
+
+Text DecodeUtf16(std::string_view bytes, bool big_endian) {
+  Text out;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+    out += static_cast<char16_t>(big_endian ? (b0 << 8) | b1 : (b1 << 8) | b0);
+  }
+  return out;
+}
+
+// Missing file: nullopt with GetLastError set.
+std::optional<IniFile> Load(const std::string& native) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(native, bytes)) return std::nullopt;
+  IniFile file;
+  Text text;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    text = DecodeUtf16(std::string_view(bytes).substr(2), false);
+  } else if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF') {
+    text = DecodeUtf16(std::string_view(bytes).substr(2), true);
+  } else {
+    std::string_view body(bytes);
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") {
+      file.utf8_bom = true;
+      body.remove_prefix(3);
+    }
+    text = platform::Utf8ToUtf16(body);
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == Text::npos) end = text.size();
+    Text line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == u'\r') {
+      line.pop_back();
+      if (file.lines.empty()) file.crlf = true;
+    }
+    file.lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return file;
+}
+
+bool Save(const std::string& native, const IniFile& file) {
+  Text text;
+  for (const Text& line : file.lines) {
+    text += line;
+    text += file.crlf ? u"\r\n" : u"\n";
+  }
+  std::string bytes = file.utf8_bom ? "\xEF\xBB\xBF" : "";
+  bytes += platform::Utf16ToUtf8(text);
+  struct stat st;
+  mode_t mode = stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  return platform::WriteFileAtomic(native, bytes, mode);
+}
+
+// Index of the first header line of 'section', or npos.
+size_t FindSection(const IniFile& file, View section) {
+  for (size_t i = 0; i < file.lines.size(); ++i) {
+    Line line = Classify(file.lines[i]);
+    if (line.kind == LineKind::kSection && EqualNoCase(line.name, section)) return i;
+  }
+  return Text::npos;
+}
+
+// End of the section whose header is at 'header': the next header or the end of the file.
+size_t SectionEnd(const IniFile& file, size_t header) {
+  size_t i = header + 1;
+  while (i < file.lines.size() && Classify(file.lines[i]).kind != LineKind::kSection) ++i;
+  return i;
+}
+
+size_t FindKey(const IniFile& file, size_t header, View key) {
+  for (size_t i = header + 1, end = SectionEnd(file, header); i < end; ++i) {
+    Line line = Classify(file.lines[i]);
+    if (line.kind == LineKind::kKey && EqualNoCase(line.name, key)) return i;
+  }
+  return Text::npos;
+}
+
+void AddUnique(std::vector<Text>& list, View name) {
+  if (name.empty()) return;  // an empty name would end the list early
+  for (const Text& existing : list)
+    if (EqualNoCase(existing, name)) return;
+  list.emplace_back(name);
+}
+
+std::vector<Text> SectionNames(const IniFile& file) {
+  std::vector<Text> names;
+  for (const Text& text : file.lines) {
+    Line line = Classify(text);
+    if (line.kind == LineKind::kSection) AddUnique(names, line.name);
+  }
+  return names;
+}
+
+std::vector<Text> KeyNames(const IniFile& file, size_t header) {
+  std::vector<Text> names;
+  for (size_t i = header + 1, end = SectionEnd(file, header); i < end; ++i) {
+    Line line = Classify(file.lines[i]);
+    if (line.kind == LineKind::kKey) AddUnique(names, line.name);
+  }
+  return names;
+}
+
+View StripQuotes(View v) {
+  if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+DWORD CopyString(View text, WCHAR* out, DWORD size) {
+  if (out == nullptr || size == 0) return 0;
+  if (text.size() >= size) {
+    text.substr(0, size - 1).copy(out, size - 1);
+    out[size - 1] = u'\0';
+    return size - 1;
+  }
+  text.copy(out, text.size());
+  out[text.size()] = u'\0';
+  return static_cast<DWORD>(text.size());
+}
+
+// Each name terminated, one more terminator at the end.
+DWORD CopyList(const std::vector<Text>& list, WCHAR* out, DWORD size) {
+  if (out == nullptr || size == 0) return 0;
+  if (size < 2) {
+    out[0] = u'\0';
+    return 0;
+  }
+  size_t pos = 0;
+  for (const Text& name : list) {
+    if (pos + name.size() + 1 > size - 1) {
+      size_t room = size - 2 - pos;
+      name.copy(out + pos, room);
+      out[size - 2] = u'\0';
+      out[size - 1] = u'\0';
+      return size - 2;
+    }
+    name.copy(out + pos, name.size());
+    pos += name.size();
+    out[pos++] = u'\0';
+  }
+  out[pos] = u'\0';
+  if (pos == 0 && size > 1) out[1] = u'\0';
+  return static_cast<DWORD>(pos);
+}
+
+DWORD CopyDefault(const WCHAR* default_value, WCHAR* out, DWORD size) {
+  View text = default_value != nullptr ? View(default_value) : View();
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  DWORD n = CopyString(text, out, size);
+  // A caller that asked for a list still finds a double terminator when there is room.
+  if (out != nullptr && n + 1 < size) out[n + 1] = u'\0';
+  return n;
+}
+
+bool HasLineBreak(View v) { return v.find_first_of(u"\r\n") != View::npos; }
+
+std::mutex& WriteMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* default_value,
+                               WCHAR* out, DWORD size, const WCHAR* file_name) {
+  if (file_name == nullptr) return CopyDefault(default_value, out, size);
+  std::optional<IniFile> file = Load(platform::NativePath(file_name));
+  if (!file) return CopyDefault(default_value, out, size);
+  if (section == nullptr) return CopyList(SectionNames(*file), out, size);
+  size_t header = FindSection(*file, section);
+  if (header == Text::npos) return CopyDefault(default_value, out, size);
+  if (key == nullptr) return CopyList(KeyNames(*file, header), out, size);
+  size_t line = FindKey(*file, header, key);
+  if (line == Text::npos) return CopyDefault(default_value, out, size);
+  return CopyString(StripQuotes(Classify(file->lines[line]).value), out, size);
+}
+
+UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT default_value,
+                           const WCHAR* file_name) {
+  if (section == nullptr || key == nullptr || file_name == nullptr)
+    return static_cast<UINT>(default_value);
+  WCHAR buffer[64];
+  DWORD n = GetPrivateProfileStringW(section, key, u"", buffer, 64, file_name);
+  if (n == 0) return static_cast<UINT>(default_value);
+  View v = Trim(View(buffer, n));
+  bool negative = false;
+  if (!v.empty() && (v.front() == u'-' || v.front() == u'+')) {
+    negative = v.front() == u'-';
+    v.remove_prefix(1);
+  }
+  UINT value = 0;
+  for (char16_t c : v) {
+    if (c < u'0' || c > u'9') break;
+    value = value * 10 + static_cast<UINT>(c - u'0');
+  }
+  return negative ? 0u - value : value;
+}
+
+DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file_name) {
+  return GetPrivateProfileStringW(nullptr, nullptr, nullptr, out, size, file_name);
+}
+
+BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value,
+                                const WCHAR* file_name) {
+  if (section == nullptr && key == nullptr && value == nullptr) return TRUE;  // nothing cached
+  if (section == nullptr || file_name == nullptr ||
+      HasLineBreak(section) || View(section).find(u']') != View::npos ||
+      (key != nullptr && (HasLineBreak(key) || View(key).find(u'=') != View::npos)) ||
+      (value != nullptr && HasLineBreak(value))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::string native = platform::NativePath(file_name);
+  std::lock_guard<std::mutex> lock(WriteMutex());
+  std::optional<IniFile> loaded = Load(native);
+  if (!loaded && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  IniFile file = loaded ? std::move(*loaded) : IniFile();
+
+  size_t header = FindSection(file, section);
+  if (key == nullptr) {
+    if (header == Text::npos) return TRUE;
+    // Every copy of the section goes.
+    while (header != Text::npos) {
+      file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(header),
+                       file.lines.begin() + static_cast<ptrdiff_t>(SectionEnd(file, header)));
+      header = FindSection(file, section);
+    }
+    return Save(native, file) ? TRUE : FALSE;
+  }
+  size_t line = header == Text::npos ? Text::npos : FindKey(file, header, key);
+  if (value == nullptr) {
+    if (line == Text::npos) return TRUE;
+    file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(line));
+    return Save(native, file) ? TRUE : FALSE;
+  }
+  if (line != Text::npos) {
+    // Keep the key as it is spelled in the file.
+    file.lines[line] = Text(Classify(file.lines[line]).name) + u"=" + value;
+  } else if (header != Text::npos) {
+    size_t insert = header + 1;
+    for (size_t i = header + 1, end = SectionEnd(file, header); i < end; ++i)
+      if (Classify(file.lines[i]).kind == LineKind::kKey) insert = i + 1;
+    file.lines.insert(file.lines.begin() + static_cast<ptrdiff_t>(insert),
+                      Text(key) + u"=" + value);
+  } else {
+    file.lines.push_back(u"[" + Text(section) + u"]");
+    file.lines.push_back(Text(key) + u"=" + value);
+  }
+  return Save(native, file) ? TRUE : FALSE;
+}

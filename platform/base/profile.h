@@ -1,0 +1,31 @@
+// INI files with the semantics of the Windows profile calls, which client code relies on:
+// - section and key names compare without regard to ASCII letter case; the first match wins;
+// - a null section lists the section names, a null key lists the keys of the section, each
+//   name terminated and the list ended by one more terminator;
+// - a missing file, section or key gives the default (null = empty) without its trailing
+//   blanks; a value loses the blanks around it and one pair of enclosing quotes (" or ');
+// - results are truncated to size - 1 units (lists to size - 2, ending in two terminators) and
+//   the return value is then size - 1 (size - 2); otherwise it is the length without the
+//   terminator;
+// - writing with a null key deletes the section, with a null value deletes the key; a missing
+//   file is created (its folder must exist); new sections go at the end, new keys after the
+//   last key of their section; comments (";") and every other line are kept.
+// Files are read as UTF-8 (a UTF-16 file with a byte-order mark is read too) and written as
+// UTF-8 with the line ends they had, through an atomic replace. Writers in this process are
+// serialised; readers always see a whole file.
+#pragma once
+
+#include "platform/base/win_types.h"
+
+DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* default_value,
+                               WCHAR* out, DWORD size, const WCHAR* file);
+// Leading blanks, an optional sign and decimal digits; the default when the key is missing or
+// its value empty, 0 when the value starts with something else.
+UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT default_value,
+                           const WCHAR* file);
+// FALSE with ERROR_INVALID_PARAMETER for a null section (when not all three are null) and for
+// names or values that would break the file's lines: a line break anywhere, "=" in a key, "]"
+// in a section name.
+BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value,
+                                const WCHAR* file);
+DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file);

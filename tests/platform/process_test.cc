@@ -1,0 +1,111 @@
+#include "platform/base/process.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/base/sync.h"
+#include "tests/platform/temp_dir.h"
+#include "tests/platform/test_util.h"
+
+namespace {
+
+using platform_test::TempDir;
+
+// Splits the probe's output: the working folder, then the arguments.
+std::vector<std::string> WaitForProbe(const std::string& path) {
+  std::string content;
+  for (int i = 0; i < 500 && !platform::ReadWholeFile(path, content); ++i) Sleep(10);
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < content.size()) {
+    size_t end = content.find('\0', start);
+    parts.push_back(content.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool IsZombie(int pid) {
+  std::string stat;
+  if (!platform::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+TEST(ProcessTest, ArgumentsArriveVerbatimWithoutAShell) {
+  TempDir dir;
+  const std::string out = dir.File("args");
+  std::vector<std::string> args = {out,  "two words", "\"quoted\"", "it's", "$HOME",
+                                   "a;b|c", "`x`", "", "back\\slash"};
+  platform::SpawnResult r = platform::SpawnProcess(PLATFORM_SPAWN_PROBE, args, dir.path());
+  ASSERT_EQ(r.error, 0);
+  EXPECT_GT(r.pid, 0);
+  std::vector<std::string> seen = WaitForProbe(out);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen[0], dir.path());  // the working folder
+  // The empty argument is a zero byte of its own and still arrives.
+  std::vector<std::string> expected(args.begin() + 1, args.end());
+  EXPECT_EQ(std::vector<std::string>(seen.begin() + 1, seen.end()), expected);
+}
+
+TEST(ProcessTest, ChildrenAreReaped) {
+  platform::SpawnResult r = platform::SpawnProcess("/bin/true", {});
+  ASSERT_EQ(r.error, 0);
+  // Once the child has ended the waiter thread collects it: no zombie stays behind.
+  bool gone = false;
+  for (int i = 0; i < 500 && !gone; ++i) {
+    gone = kill(r.pid, 0) != 0 && errno == ESRCH;
+    if (!gone) Sleep(10);
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(IsZombie(r.pid));
+}
+
+TEST(ProcessTest, MissingProgramIsAnError) {
+  TempDir dir;
+  EXPECT_EQ(platform::SpawnProcess(dir.File("no-such-program"), {}).error, ENOENT);
+  EXPECT_NE(platform::SpawnProcess("", {}).error, 0);
+  // No search along $PATH: a bare name is not found.
+  EXPECT_NE(platform::SpawnProcess("true", {}).error, 0);
+}
+
+TEST(ProcessTest, HookRecordsInsteadOfStarting) {
+  std::vector<std::string> calls;
+  platform::SetSpawnHook([&calls](const std::string& program,
+                                  const std::vector<std::string>& args, const std::string&) {
+    calls.push_back(program);
+    for (const auto& a : args) calls.push_back(a);
+    return platform::SpawnResult{0, 4242};
+  });
+  EXPECT_EQ(platform::SpawnProcess("/opt/player", {"--play", "x y"}).pid, 4242);
+  EXPECT_TRUE(platform::OpenUrlInBrowser("https://example.com/a?b=c&d"));
+  EXPECT_TRUE(platform::OpenUrlInBrowser("HTTP://example.com/"));
+  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x/",
+                              "http://a b/", "http://a\n", "https://", "-x http://a/"})
+    EXPECT_FALSE(platform::OpenUrlInBrowser(refused)) << refused;
+  platform::SetSpawnHook(nullptr);
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0], "/opt/player");
+  EXPECT_EQ(calls[2], "x y");
+  EXPECT_NE(calls[3].find("xdg-open"), std::string::npos);
+  EXPECT_EQ(calls[4], "https://example.com/a?b=c&d");
+  EXPECT_EQ(calls[6], "HTTP://example.com/");
+}
+
+TEST(ProcessTest, ListsThisProcess) {
+  bool found = false;
+  for (const platform::ProcessInfo& p : platform::ListProcesses()) {
+    if (p.pid != getpid()) continue;
+    found = true;
+    EXPECT_EQ(p.name, "platform_base_tests");
+    EXPECT_NE(p.exe.find("/platform_base_tests"), std::string::npos);
+  }
+  EXPECT_TRUE(found);
+}
+
+}  // namespace
