@@ -36,6 +36,8 @@ bool usys_reactor::in_reactor_thread() const {
 
 bool usys_reactor::has_trigger() const { return trigger_ && trigger_->socket_fd() >= 0; }
 
+uint64_t usys_reactor::wakeups() const { return trigger_ ? trigger_->signals() : 0; }
+
 void usys_reactor::stop() {
   stop_.store(true, std::memory_order_release);
   timer_queue_->clear();

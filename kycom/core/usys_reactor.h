@@ -49,6 +49,8 @@ class usys_reactor : public virtual usys_smartptr_mtbase {
   // False when the wake-up could not be set up (the reactor then notices work only at its next
   // socket event or time-out).
   bool has_trigger() const;
+  // Wake-ups sent so far; for tests.
+  uint64_t wakeups() const;
 
  protected:
   usys_smartptr<reactor_trigger> trigger_;
