@@ -72,6 +72,11 @@ class kycom::Pimpl : public usys_timer_doozer, public ky::gep_session_tpl<kycom:
   // Calls the message callback when there is one.
   void deliver(int result, unsigned int type, const void* record, void* context,
                const kycom_context_header& header);
+  // The deliverers of the per-type receive procedures (defined in kycom/msg/kycom_deliverers.h).
+  template <uint16_t N, class R>
+  void deliver_request(const R& record, usys_smartptr<gep_request_context>& context);
+  template <uint16_t N, class R>
+  void deliver_response(usys_smartptr<gep_response_context>& context, const R& record);
   // The header of a received request (as received) and of a request as it was sent.
   static void header_from_request(const gep_request_context& request, kycom_context_header* out);
   static void header_from_response(const gep_response_context& response,

@@ -1,0 +1,52 @@
+// The per-type procedures of the message layer, generated from the message type table
+// (gep_msg_type_table.h), and the two switches that select them.
+//
+//   proc_request_tpl<N>  receive procedure: decodes the body of a received message (or the empty
+//                        body of a time-out) into the type's record and delivers it through
+//                        kycom::Pimpl::deliver_request<N> / deliver_response<N>.
+//   proc_send_tpl<N>     send procedure: the request road for an even type, the answer road for
+//                        an odd one.
+//   post_request_tpl<N>  encodes into one exactly sized block, compresses, writes the header with
+//                        a new serial, registers the pending request, queues the block and arms
+//                        the 30-second answer time-out.
+//   post_answer_tpl<N>   addresses an answer back to the request's sender and hands over to
+//   encode_answer_tpl<N> which encodes, compresses, writes the header with the request's serial
+//                        and queues the block.
+//
+// The families are instantiated only inside gep_prot_receive.cc and gep_prot_send.cc through the
+// switches below. No state; receive procedures run on the connection's reactor thread, send
+// procedures on the sending thread.
+#pragma once
+
+#include <cstdint>
+
+#include "kycom/core/usys_data_block.h"
+#include "kycom/gep/gep_packet_context.h"
+#include "kycom/kycom.h"
+
+class gep_session_context;
+
+class gep_prot_servant {
+ public:
+  // The receive switch: the receive procedure of the context's type, or -1 for a type without one.
+  static int dispatch_receive(kycom::Pimpl& pimpl, usys_smartptr<gep_packet_context>& context,
+                              usys_data_block_ptr& block);
+  // The send switch, on the low 16 bits of the type: the send procedure, or -1 for a type without.
+  static int dispatch_send(gep_session_context& session, const void* record,
+                           usys_smartptr<gep_packet_context>& context, uint32_t type);
+
+  template <uint16_t N>
+  static int proc_request_tpl(usys_smartptr<gep_packet_context>& context, kycom::Pimpl& pimpl,
+                              usys_data_block_ptr& block);
+  template <uint16_t N>
+  static int proc_send_tpl(gep_session_context& session, const void* record,
+                           usys_smartptr<gep_packet_context>& context);
+  template <uint16_t N, class R>
+  static int post_request_tpl(gep_session_context& session, const R& record,
+                              usys_smartptr<gep_response_context>& context);
+  template <uint16_t N, class R>
+  static int post_answer_tpl(usys_smartptr<gep_request_context>& context, const R& record);
+  template <uint16_t N, class R>
+  static int encode_answer_tpl(gep_session_context& session, const R& record,
+                               usys_smartptr<gep_request_context>& context);
+};
