@@ -57,6 +57,7 @@ struct Node {
 
 struct Hive {
   bool loaded = false;
+  bool unreadable = false;  // the file exists but could not be read: never overwrite it
   Node root;
 };
 
@@ -244,9 +245,15 @@ std::string HivePath(int hive) {
 void Load(int hive, Hive& into) {
   into.root = Node();
   into.loaded = true;
+  into.unreadable = false;
   std::string path = HivePath(hive);
   std::string bytes;
-  if (path.empty() || !platform::ReadWholeFile(path, bytes)) return;
+  if (path.empty()) return;
+  if (!platform::ReadWholeFile(path, bytes)) {
+    DWORD error = GetLastError();
+    into.unreadable = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+    return;
+  }
   Node* current = nullptr;
   size_t pos = 0;
   while (pos < bytes.size()) {
@@ -286,15 +293,22 @@ Hive& LoadedHive(int hive) {
 LONG Save(int hive) {
   Hive& h = TheStore().hives[hive];
   std::string path = HivePath(hive);
-  std::string out = std::string(kFileHeader) + "\n";
-  WriteNode(h.root, std::string(), out);
-  if (!path.empty() && platform::MakeDirs(platform::ConfigDir(), 0700) &&
-      platform::WriteFileAtomic(path, out, 0600))
-    return ERROR_SUCCESS;
+  DWORD error = ERROR_SUCCESS;
+  if (h.unreadable) {
+    error = ERROR_ACCESS_DENIED;
+  } else if (path.empty()) {
+    error = ERROR_PATH_NOT_FOUND;
+  } else {
+    std::string out = std::string(kFileHeader) + "\n";
+    WriteNode(h.root, std::string(), out);
+    if (platform::MakeDirs(platform::ConfigDir(), 0700) &&
+        platform::WriteFileAtomic(path, out, 0600))
+      return ERROR_SUCCESS;
+    error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+  }
   h.loaded = false;
   h.root = Node();
-  DWORD code = GetLastError();
-  return static_cast<LONG>(code != ERROR_SUCCESS ? code : ERROR_WRITE_FAULT);
+  return static_cast<LONG>(error);
 }
 
 // The predefined roots as a hive and a base path.

@@ -213,4 +213,15 @@ TEST_F(RegistryTest, UnsavableChangeIsReportedAndNotKept) {
             static_cast<LONG>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(RegistryTest, UnreadableHiveIsNeverOverwritten) {
+  // A hive file that exists but cannot be read (here: a folder in its place) must survive.
+  ASSERT_TRUE(platform::MakeDirs(folders_.File("config/registry-hkcu")));
+  platform_test::WriteText(folders_.File("config/registry-hkcu/keep"), "x");
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            static_cast<LONG>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(platform_test::ReadText(folders_.File("config/registry-hkcu/keep")), "x");
+}
+
 }  // namespace
