@@ -169,8 +169,8 @@ HRESULT CLSIDFromString(const WCHAR* text, CLSID* out) {
   if (text == nullptr || out == nullptr) return CO_E_CLASSSTRING;
   size_t length = 0;
   while (length < 39 && text[length] != u'\0') ++length;
-  if (length != 38 || text[0] != u'{' || text[37] != u'}' || text[9] != u'-' ||
-      text[14] != u'-' || text[19] != u'-' || text[24] != u'-')
+  if (length != 38 || text[0] != u'{' || text[37] != u'}' || text[9] != u'-' || text[14] != u'-' ||
+      text[19] != u'-' || text[24] != u'-')
     return CO_E_CLASSSTRING;
   GUID guid;
   uint64_t v;

@@ -413,14 +413,12 @@ HANDLE FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* data) {
   std::u16string folder_part = cut == std::u16string_view::npos
                                    ? std::u16string(u".")
                                    : std::u16string(text.substr(0, cut == 0 ? 1 : cut));
-  std::u16string_view name_pattern =
-      cut == std::u16string_view::npos ? text : text.substr(cut + 1);
+  std::u16string_view name_pattern = cut == std::u16string_view::npos ? text : text.substr(cut + 1);
   std::string folder = platform::NativePath(std::u16string_view(folder_part));
 
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                                                     : ERROR_ACCESS_DENIED);
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   auto* search = new FindHandle;
@@ -432,9 +430,9 @@ HANDLE FindFirstFileW(const WCHAR* pattern, WIN32_FIND_DATAW* data) {
   }
   closedir(dir);
   std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
-    return std::lexicographical_compare(
-        a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
-        [](char16_t x, char16_t y) { return Fold(x) < Fold(y); });
+    return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(),
+                                        b.first.end(),
+                                        [](char16_t x, char16_t y) { return Fold(x) < Fold(y); });
   });
   for (const auto& [name, raw] : names) {
     struct stat st;

@@ -148,7 +148,8 @@ std::string ExecutablePath() {
   std::string dir = Env("PLINOVO_EXE_DIR");
   if (dir.empty()) return real;
   size_t slash = real.rfind('/');
-  return StripTrailingSlashes(dir) + "/" + (slash == std::string::npos ? real : real.substr(slash + 1));
+  return StripTrailingSlashes(dir) + "/" +
+         (slash == std::string::npos ? real : real.substr(slash + 1));
 }
 
 std::string ExecutableDir() {

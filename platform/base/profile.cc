@@ -274,8 +274,8 @@ DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file_n
 BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                                 const WCHAR* file_name) {
   if (section == nullptr && key == nullptr && value == nullptr) return TRUE;  // nothing cached
-  if (section == nullptr || file_name == nullptr ||
-      HasLineBreak(section) || View(section).find(u']') != View::npos ||
+  if (section == nullptr || file_name == nullptr || HasLineBreak(section) ||
+      View(section).find(u']') != View::npos ||
       (key != nullptr && (HasLineBreak(key) || View(key).find(u'=') != View::npos)) ||
       (value != nullptr && HasLineBreak(value))) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -44,8 +44,8 @@ struct Value {
 
 struct Node {
   Text name;
-  std::vector<Value> values;                          // in the order first set
-  std::map<Text, std::unique_ptr<Node>> children;     // by folded name
+  std::vector<Value> values;                       // in the order first set
+  std::map<Text, std::unique_ptr<Node>> children;  // by folded name
 
   Value* FindValue(View value_name) {
     Text folded = FoldText(value_name);
@@ -423,7 +423,8 @@ LONG OpenOrCreate(HKEY root, const WCHAR* subkey, bool create, HKEY* out, DWORD*
     LONG saved = Save(where.hive);
     if (saved != ERROR_SUCCESS) return saved;
   }
-  if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  if (disposition != nullptr)
+    *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   *out = new HKEY__(std::move(where));
   return ERROR_SUCCESS;
 }
@@ -469,8 +470,8 @@ LSTATUS RegSetValueExW(HKEY key, const WCHAR* name, DWORD, DWORD type, const BYT
   return Save(hive);
 }
 
-LSTATUS RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* name_length, DWORD*,
-                      DWORD* type, BYTE* data, DWORD* size) {
+LSTATUS RegEnumValueW(HKEY key, DWORD index, WCHAR* name, DWORD* name_length, DWORD*, DWORD* type,
+                      BYTE* data, DWORD* size) {
   std::lock_guard<std::mutex> lock(TheStore().mutex);
   int hive = 0;
   LONG error = ERROR_SUCCESS;

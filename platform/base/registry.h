@@ -54,8 +54,7 @@ constexpr DWORD ERROR_KEY_DELETED = 1018;
 // the same key); empty path components are ignored.
 LSTATUS RegOpenKeyExW(HKEY root, const WCHAR* subkey, DWORD options, REGSAM sam, HKEY* out);
 LSTATUS RegCreateKeyExW(HKEY root, const WCHAR* subkey, DWORD reserved, WCHAR* key_class,
-                        DWORD options, REGSAM sam, void* security, HKEY* out,
-                        DWORD* disposition);
+                        DWORD options, REGSAM sam, void* security, HKEY* out, DWORD* disposition);
 // With 'data' null only the size is reported. A buffer too small gives ERROR_MORE_DATA and the
 // needed size in *size. REG_SZ data are UTF-16 bytes as they were set (normally with the
 // terminator).

@@ -52,7 +52,9 @@ void GetSystemTime(SYSTEMTIME* out) { Now(false, out); }
 
 namespace platform {
 
-void SetTickSource(TickSource source) { tick_source.store(source != nullptr ? source : &MonotonicMs); }
+void SetTickSource(TickSource source) {
+  tick_source.store(source != nullptr ? source : &MonotonicMs);
+}
 void ResetTickSource() { tick_source.store(&MonotonicMs); }
 
 VirtualClock::VirtualClock(uint64_t start_ms) : previous_(tick_source.load()) {

@@ -7,7 +7,8 @@
 
 namespace {
 
-const CLSID kThingClass = {0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+const CLSID kThingClass = {
+    0x12345678, 0x9ABC, 0xDEF0, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 const IID kThingIid = {0xCAFEBABE, 0x0001, 0x0002, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 struct Thing : IUnknown {
@@ -89,12 +90,12 @@ TEST(ClsidTest, ParsesOnlyTheBracedForm) {
   } cases[] = {
       {u"{12345678-9ABC-DEF0-0123-456789ABCDEF}", S_OK},
       {u"{12345678-9abc-def0-0123-456789abcdef}", S_OK},
-      {u"12345678-9ABC-DEF0-0123-456789ABCDEF", CO_E_CLASSSTRING},      // no braces
-      {u" {12345678-9ABC-DEF0-0123-456789ABCDEF}", CO_E_CLASSSTRING},   // blank before
-      {u"{12345678-9ABC-DEF0-0123-456789ABCDEF} ", CO_E_CLASSSTRING},   // blank after
-      {u"{12345678-9ABC-DEF0-0123-456789ABCDEG}", CO_E_CLASSSTRING},    // not hex
-      {u"{12345678-9ABC-DEF0-0123-456789ABCDE}", CO_E_CLASSSTRING},     // short
-      {u"{12345678-9ABC-DEF0+0123-456789ABCDEF}", CO_E_CLASSSTRING},    // wrong separator
+      {u"12345678-9ABC-DEF0-0123-456789ABCDEF", CO_E_CLASSSTRING},     // no braces
+      {u" {12345678-9ABC-DEF0-0123-456789ABCDEF}", CO_E_CLASSSTRING},  // blank before
+      {u"{12345678-9ABC-DEF0-0123-456789ABCDEF} ", CO_E_CLASSSTRING},  // blank after
+      {u"{12345678-9ABC-DEF0-0123-456789ABCDEG}", CO_E_CLASSSTRING},   // not hex
+      {u"{12345678-9ABC-DEF0-0123-456789ABCDE}", CO_E_CLASSSTRING},    // short
+      {u"{12345678-9ABC-DEF0+0123-456789ABCDEF}", CO_E_CLASSSTRING},   // wrong separator
       {u"{123456789ABC-DEF0-0123-456789ABCDEF-}", CO_E_CLASSSTRING},
       {u"", CO_E_CLASSSTRING},
   };
@@ -121,8 +122,8 @@ TEST(ClsidTest, FormatsAndMakesGuids) {
   ASSERT_EQ(CoCreateGuid(&a), S_OK);
   ASSERT_EQ(CoCreateGuid(&b), S_OK);
   EXPECT_FALSE(a == b);
-  EXPECT_EQ(a.Data3 >> 12, 4);              // version 4
-  EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);       // RFC 4122 variant
+  EXPECT_EQ(a.Data3 >> 12, 4);         // version 4
+  EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);  // RFC 4122 variant
   StringFromGUID2(a, text, 39);
   GUID back;
   ASSERT_EQ(CLSIDFromString(text, &back), S_OK);

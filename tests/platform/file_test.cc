@@ -1,9 +1,8 @@
 #include "platform/base/file.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -21,9 +20,7 @@ using platform_test::WriteText;
 
 class FileTest : public ::testing::Test {
  protected:
-  std::u16string W(std::string_view tail) {
-    return platform::WindowsPath(dir_.path()) + U16(tail);
-  }
+  std::u16string W(std::string_view tail) { return platform::WindowsPath(dir_.path()) + U16(tail); }
   std::vector<std::string> Entries() {
     std::vector<std::string> names;
     DIR* d = opendir(dir_.path().c_str());

@@ -1,9 +1,8 @@
 #include "platform/base/known_folders.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/base/path.h"
 #include "tests/platform/temp_dir.h"

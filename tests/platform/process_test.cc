@@ -1,8 +1,7 @@
 #include "platform/base/process.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -40,8 +39,8 @@ bool IsZombie(int pid) {
 TEST(ProcessTest, ArgumentsArriveVerbatimWithoutAShell) {
   TempDir dir;
   const std::string out = dir.File("args");
-  std::vector<std::string> args = {out,  "two words", "\"quoted\"", "it's", "$HOME",
-                                   "a;b|c", "`x`", "", "back\\slash"};
+  std::vector<std::string> args = {out,     "two words", "\"quoted\"", "it's",       "$HOME",
+                                   "a;b|c", "`x`",       "",           "back\\slash"};
   platform::SpawnResult r = platform::SpawnProcess(PLATFORM_SPAWN_PROBE, args, dir.path());
   ASSERT_EQ(r.error, 0);
   EXPECT_GT(r.pid, 0);
@@ -76,8 +75,8 @@ TEST(ProcessTest, MissingProgramIsAnError) {
 
 TEST(ProcessTest, HookRecordsInsteadOfStarting) {
   std::vector<std::string> calls;
-  platform::SetSpawnHook([&calls](const std::string& program,
-                                  const std::vector<std::string>& args, const std::string&) {
+  platform::SetSpawnHook([&calls](const std::string& program, const std::vector<std::string>& args,
+                                  const std::string&) {
     calls.push_back(program);
     for (const auto& a : args) calls.push_back(a);
     return platform::SpawnResult{0, 4242};

@@ -1,7 +1,6 @@
 #include "platform/base/profile.h"
 
 #include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -61,15 +60,15 @@ TEST_F(ProfileTest, ReadStrings) {
     std::u16string expected;
     DWORD result;
   } cases[] = {
-      {u"General", u"Name", u"d", 64, u"Alice", 5},        // blanks around the value go
-      {u"GENERAL", u"name", u"d", 64, u"Alice", 5},        // names ignore case
+      {u"General", u"Name", u"d", 64, u"Alice", 5},          // blanks around the value go
+      {u"GENERAL", u"name", u"d", 64, u"Alice", 5},          // names ignore case
       {u"General", u"Quoted", u"d", 64, u"  spaced  ", 10},  // quotes stripped, inside kept
       {u"General", u"Single", u"d", 64, u"x", 1},
-      {u"General", u"Empty", u"d", 64, u"", 0},            // present but empty: no default
-      {u"General", u"Missing", u"def  ", 64, u"def", 3},   // default without trailing blanks
+      {u"General", u"Empty", u"d", 64, u"", 0},           // present but empty: no default
+      {u"General", u"Missing", u"def  ", 64, u"def", 3},  // default without trailing blanks
       {u"General", u"Missing", nullptr, 64, u"", 0},
       {u"Nope", u"Name", u"dflt", 64, u"dflt", 4},
-      {u"General", u"Long", u"d", 5, u"abcd", 4},          // truncated to size - 1
+      {u"General", u"Long", u"d", 5, u"abcd", 4},  // truncated to size - 1
       {u"General", u"Long", u"d", 1, u"", 0},
       {u"General", u"Long", u"d", 11, u"abcdefghij", 10},  // exact fit
       {u"General", u"Missing", u"default", 4, u"def", 3},  // the default truncates too
@@ -78,8 +77,8 @@ TEST_F(ProfileTest, ReadStrings) {
   for (const Case& c : cases) {
     WCHAR buffer[64];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
-    DWORD n = GetPrivateProfileStringW(c.section, c.key, c.default_value, buffer, c.size,
-                                       File().c_str());
+    DWORD n =
+        GetPrivateProfileStringW(c.section, c.key, c.default_value, buffer, c.size, File().c_str());
     EXPECT_EQ(n, c.result) << static_cast<int>(&c - cases);
     EXPECT_EQ(std::u16string(buffer), c.expected) << static_cast<int>(&c - cases);
   }
@@ -112,8 +111,7 @@ TEST_F(ProfileTest, ListsOfSectionsAndKeys) {
   for (const Case& c : cases) {
     WCHAR buffer[64];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
-    DWORD n = GetPrivateProfileStringW(c.section, nullptr, u"dflt", buffer, c.size,
-                                       File().c_str());
+    DWORD n = GetPrivateProfileStringW(c.section, nullptr, u"dflt", buffer, c.size, File().c_str());
     EXPECT_EQ(n, c.result) << static_cast<int>(&c - cases);
     EXPECT_EQ(std::u16string(buffer, c.expected.size()), c.expected)
         << static_cast<int>(&c - cases);
@@ -161,8 +159,7 @@ TEST_F(ProfileTest, Writes) {
   };
   for (const Case& c : cases) {
     WriteText(Path(), c.before);
-    EXPECT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, File().c_str()))
-        << c.before;
+    EXPECT_TRUE(WritePrivateProfileStringW(c.section, c.key, c.value, File().c_str())) << c.before;
     EXPECT_EQ(ReadText(Path()), c.after) << c.before;
   }
   EXPECT_EQ(Entries(), std::vector<std::string>{"test.ini"});  // no temporary files left
@@ -176,8 +173,8 @@ TEST_F(ProfileTest, WriteCreatesFileAndRefusesBrokenLines) {
   EXPECT_TRUE(WritePrivateProfileStringW(u"S", u"k", u"v", created.c_str()));
   EXPECT_EQ(ReadText(dir_.File("NEW.ini")), "[S]\nk=v\n");
   // The folder must exist.
-  EXPECT_FALSE(WritePrivateProfileStringW(
-      u"S", u"k", u"v", platform::WindowsPath(dir_.File("none/x.ini")).c_str()));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v",
+                                          platform::WindowsPath(dir_.File("none/x.ini")).c_str()));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 
   const char16_t* bad[][3] = {

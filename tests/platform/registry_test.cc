@@ -1,8 +1,7 @@
 #include "platform/base/registry.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -33,9 +32,9 @@ class RegistryTest : public ::testing::Test {
  protected:
   HKEY Create(HKEY root, const WCHAR* path, DWORD* disposition = nullptr) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              disposition),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, disposition),
+        ERROR_SUCCESS);
     return key;
   }
   IsolatedFolders folders_;
@@ -135,16 +134,16 @@ TEST_F(RegistryTest, Enumeration) {
   std::vector<std::u16string> keys, values;
   WCHAR name[32];
   DWORD length = 32;
-  for (DWORD i = 0; (length = 32, RegEnumKeyExW(key, i, name, &length, nullptr, nullptr,
-                                                 nullptr, nullptr)) == ERROR_SUCCESS;
+  for (DWORD i = 0; (length = 32, RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr,
+                                                nullptr)) == ERROR_SUCCESS;
        ++i)
     keys.emplace_back(name);
   EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"beta", u"zeta"}));
   BYTE data[16];
   DWORD size = 0, type = 0;
-  for (DWORD i = 0; (length = 32, size = sizeof data,
-                     RegEnumValueW(key, i, name, &length, nullptr, &type, data, &size)) ==
-                    ERROR_SUCCESS;
+  for (DWORD i = 0;
+       (length = 32, size = sizeof data,
+       RegEnumValueW(key, i, name, &length, nullptr, &type, data, &size)) == ERROR_SUCCESS;
        ++i)
     values.emplace_back(name);
   EXPECT_EQ(values, (std::vector<std::u16string>{u"second", u"first"}));
@@ -178,8 +177,8 @@ TEST_F(RegistryTest, ClassesRootIsTheUsersSoftwareClasses) {
   HKEY key = Create(HKEY_CLASSES_ROOT, u"plinovo\\shell\\open\\command");
   SetString(key, nullptr, u"\"/opt/p\" \"%1\"");
   RegCloseKey(key);
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\plinovo\\shell\\open\\command",
-                          0, KEY_READ, &key),
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\plinovo\\shell\\open\\command", 0,
+                          KEY_READ, &key),
             ERROR_SUCCESS);
   EXPECT_EQ(GetString(key, nullptr), u"\"/opt/p\" \"%1\"");
   RegCloseKey(key);
@@ -194,9 +193,9 @@ TEST_F(RegistryTest, DamagedLinesCostOnlyThemselves) {
   EXPECT_EQ(GetString(key, u"good"), u"yes");
   EXPECT_EQ(GetString(key, u"bad"), u"<none>");
   DWORD value = 0, size = 4;
-  EXPECT_EQ(RegQueryValueExW(key, u"also", nullptr, nullptr, reinterpret_cast<BYTE*>(&value),
-                             &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueExW(key, u"also", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(value, 7u);
   RegCloseKey(key);
 }

@@ -29,8 +29,8 @@ class TempDir {
  public:
   TempDir() {
     const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base == '/' ? base : "/tmp") +
-                          "/plinovo-test-XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr && *base == '/' ? base : "/tmp") + "/plinovo-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -54,8 +54,10 @@ class IsolatedFolders {
  public:
   IsolatedFolders() {
     static const std::pair<const char*, const char*> kFolders[] = {
-        {"PLINOVO_DOCUMENTS_DIR", "documents"}, {"PLINOVO_APPDATA_DIR", "appdata"},
-        {"PLINOVO_TEMP_DIR", "temp"},           {"PLINOVO_CONFIG_DIR", "config"},
+        {"PLINOVO_DOCUMENTS_DIR", "documents"},
+        {"PLINOVO_APPDATA_DIR", "appdata"},
+        {"PLINOVO_TEMP_DIR", "temp"},
+        {"PLINOVO_CONFIG_DIR", "config"},
         {"PLINOVO_EXE_DIR", "exe"}};
     for (const auto& [variable, folder] : kFolders) {
       const char* old = getenv(variable);
