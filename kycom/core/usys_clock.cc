@@ -1,15 +1,10 @@
 #include "kycom/core/usys_clock.h"
 
 #include <atomic>
-#include <chrono>
+
+#include "platform/base/tick_clock.h"
 
 namespace {
-
-uint64_t steady_ms() {
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
 
 std::atomic<uint64_t (*)()> g_source{nullptr};
 
@@ -17,7 +12,7 @@ std::atomic<uint64_t (*)()> g_source{nullptr};
 
 uint64_t usys_clock_now() {
   uint64_t (*source)() = g_source.load(std::memory_order_acquire);
-  return source ? source() : steady_ms();
+  return source ? source() : GetTickCount64();
 }
 
 void usys_clock_set_source(uint64_t (*source)()) {
