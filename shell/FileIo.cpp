@@ -1,35 +1,28 @@
 #include "shell/FileIo.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
-#include "platform/base/codepage.h"
+#include "platform/base/file.h"
+#include "platform/base/path.h"
 
 namespace shell {
-namespace {
-// TEMPORARY until the layer's path functions land.
-std::string Native(const CString& path) {
-  std::string p = platform::Utf16ToUtf8(path.view());
-  for (char& c : p)
-    if (c == '\\') c = '/';
-  return p;
-}
-}  // namespace
 
 bool ReadFileBytes(const CString& path, std::string& bytes, size_t max_bytes) {
-  std::ifstream in(Native(path), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
-  return !in.bad() && bytes.size() <= max_bytes;
+  bytes.clear();
+  std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.GetString(), u"rb"), fclose);
+  if (!file) return false;
+  char block[8192];
+  size_t count;
+  while ((count = fread(block, 1, sizeof block, file.get())) > 0) {
+    if (count > max_bytes - bytes.size()) return false;
+    bytes.append(block, count);
+  }
+  return !ferror(file.get());
 }
 
 bool WriteFileBytes(const CString& path, const std::string& bytes) {
-  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out);
+  return platform::WriteFileAtomic(platform::NativePath(path), bytes);
 }
 
 }  // namespace shell

@@ -102,6 +102,22 @@ CString GetParamValue(const CString& text, const CString& key) {
   return text.Mid(start, end - start);
 }
 
+int32_t ParseLeadingInt(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = value * 10 + (text[i] - u'0');
+    if (value > static_cast<int64_t>(INT32_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
 bool IsDigitString(const CString& text, int first, int last) {
   if (first < 0 || first > last || last >= text.GetLength()) return false;
   for (int i = first; i <= last; ++i)

@@ -3,6 +3,9 @@
 // None touches process-wide state (the locale in particular); all are safe on any thread.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "platform/base/CString.h"
 
 // GBK text to UTF-16; empty when it does not convert.
@@ -32,6 +35,11 @@ CString GetUrlParam(const CString& text, const CString& key);
 // The text after the first occurrence of key up to the next ";" or the end; empty when text or
 // key is empty or the key is absent.
 CString GetParamValue(const CString& text, const CString& key);
+
+// Decimal text to a 32-bit integer the way the data files are read: leading blanks and a sign
+// allowed, conversion stops at the first non-digit, no digits give 0, out-of-range values are
+// clamped.
+int32_t ParseLeadingInt(std::u16string_view text);
 
 // True when 0 <= first <= last < length and every character in [first, last] is a decimal digit.
 bool IsDigitString(const CString& text, int first, int last);

@@ -1,4 +1,5 @@
 #include "shell/CCryptIniFile.h"
+#include "tests/shell/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nettle/arcfour.h>
@@ -38,16 +39,11 @@ TEST(CCryptIniFileTest, ParsesSectionsOfAKnownFile) {
   EXPECT_EQ(file.sections[4].entries, (Entries{{"end", "kept"}}));
 }
 
-class CCryptIniFileTempTest : public ::testing::Test {
+class CCryptIniFileTempTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/shell-crypt-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
-    std::filesystem::remove_all(dir_);
     CCryptIniFile::SetPassPhrase(CCryptIniFile::DefaultPassPhrase());
+    TempFolderTest::TearDown();
   }
   // RC4 is its own inverse, so encrypting here is the same operation the reader undoes.
   std::string Write(const std::string& name, const std::string& plain,
@@ -66,7 +62,6 @@ class CCryptIniFileTempTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << cipher;
     return path;
   }
-  std::string dir_;
 };
 
 TEST_F(CCryptIniFileTempTest, KeepsRawText) {

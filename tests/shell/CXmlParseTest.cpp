@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "tests/shell/TempFolder.h"
 
 namespace {
 
@@ -137,24 +138,10 @@ TEST(CXmlParseTest, TooLongAttributeCountsAsAbsent) {
   EXPECT_EQ(std::u16string(buffer), u"keep");
 }
 
-class CXmlParseSaveTest : public ::testing::Test {
+class CXmlParseSaveTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/shell-xml-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  CString Path(const std::string& name) {
-    return CString(platform::Utf8ToUtf16(dir_ + "/" + name));
-  }
-  std::string dir_;
+  CString Path(const std::string& name) { return Windows(name); }
+  std::string Read(const std::string& name) { return ReadFile(name); }
 };
 
 TEST_F(CXmlParseSaveTest, NewDocumentRightAfterLoadHoldsJustTheDeclaration) {

@@ -1,0 +1,70 @@
+#include "shell/CEnvConfig.h"
+
+#include "platform/base/known_folders.h"
+#include "shell/CXmlParse.h"
+#include "shell/FileUtil.h"
+#include "shell/TextUtil.h"
+
+namespace {
+
+// The data files keep names, paths and texts to 259 characters.
+constexpr int kValueBuffer = 260;
+
+CString ReadAttribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
+  WCHAR buffer[kValueBuffer] = {};
+  xml.GetAttribute(node, name, buffer, kValueBuffer);
+  return CString(buffer);
+}
+
+}  // namespace
+
+CEnvConfig::CEnvConfig() {
+  CString current_id;
+  const CString path = GetAppFilePath(u"config.xml");
+  if (FileExists(path)) {
+    CXmlParse xml(path, CXmlParse::kLoadFile);
+    if (!xml.Load()) return;
+    if (XmlNodePtr series = xml.SelectSingleNode(u"config/SiteSeries")) {
+      series_name_ = ReadAttribute(xml, series, u"name");
+      for (XmlNodePtr node = xml.FirstChild(series); node != nullptr;
+           node = xml.NextSibling(node)) {
+        SiteEntry site{ReadAttribute(xml, node, u"id"), ReadAttribute(xml, node, u"name"),
+                       ReadAttribute(xml, node, u"guid"), ReadAttribute(xml, node, u"skinpath")};
+        const CString flag = ReadAttribute(xml, node, u"flag");
+        if (ParseLeadingInt(flag.view()) == 1) current_id = site.id;
+        sites_.emplace(site.id, std::move(site));  // the first entry of an id stays
+      }
+    }
+  }
+  auto found = sites_.find(current_id);
+  if (found != sites_.end()) current_ = found->second;
+}
+
+CEnvConfig::~CEnvConfig() = default;
+
+CString GetSeriesName() {
+  static const CString cached = Singleton<CEnvConfig>::Instance()->GetSeriesName();
+  return cached;
+}
+
+CString GetSiteId() {
+  static const CString cached = Singleton<CEnvConfig>::Instance()->GetSiteId();
+  return cached;
+}
+
+CString GetSiteName() {
+  static const CString cached = Singleton<CEnvConfig>::Instance()->GetSiteName();
+  return cached;
+}
+
+CString& GetSeriesRootDir() {
+  static CString cached;
+  if (!cached.IsEmpty()) return cached;
+  WCHAR module[4096] = {};
+  GetModuleFileNameW(nullptr, module, 4096);
+  CString folder(module);
+  folder.Truncate(folder.ReverseFind(u'\\') < 0 ? 0 : folder.ReverseFind(u'\\'));
+  folder.Truncate(folder.ReverseFind(u'\\') < 0 ? 0 : folder.ReverseFind(u'\\'));
+  cached = folder + u"\\" + GetSeriesName() + u"\\";
+  return cached;
+}

@@ -1,0 +1,114 @@
+#include "shell/HttpUtil.h"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "shell/TextUtil.h"
+
+namespace {
+
+class HttpUtilTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("line1\r\nline2\n\xE4\xBD\xA0\xE5\xA5\xBD", "text/plain");
+    });
+    server_.Get("/gbk", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("1\xC4\xE3", "text/plain");
+    });
+    server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 204;
+    });
+    server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/plain");
+    });
+    server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/text");
+    });
+    server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("file:///etc/passwd");
+    });
+    server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string((8u << 20) + 1, 'x'), "text/plain");
+    });
+    server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+      res.set_content("late", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port_, 0);
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  void TearDown() override {
+    server_.stop();
+    thread_.join();
+  }
+  CString Url(const char* path) {
+    CString url;
+    url.Format(u"http://127.0.0.1:%d%S", port_, path);
+    return url;
+  }
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(HttpUtilTest, BodyComesBackPackedWithoutLineBreaks) {
+  CString body = HttpGetString(Url("/text"));
+  ASSERT_FALSE(body.IsEmpty());
+  Utf8ToAnsi(body);
+  EXPECT_EQ(body, u"line1line2你好");
+
+  CString gbk = HttpGetString(Url("/gbk"));
+  AnsiToUtf8(gbk);
+  EXPECT_EQ(gbk, u"1你");
+
+  CString moved = HttpGetString(Url("/moved"));
+  Utf8ToAnsi(moved);
+  EXPECT_EQ(moved, u"line1line2你好");
+}
+
+TEST_F(HttpUtilTest, FailuresGiveEmptyText) {
+  const CString refused = [] {
+    // A port that was just free and is closed again: nobody listens there.
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    CString url;
+    url.Format(u"http://127.0.0.1:%d/", ntohs(address.sin_port));
+    return url;
+  }();
+  const CString cases[] = {
+      u"",
+      Url("/empty"),
+      Url("/missing"),
+      Url("/to-file"),
+      Url("/huge"),
+      u"file:///etc/hostname",
+      u"ftp://127.0.0.1/x",
+      u"not a url",
+      refused,
+  };
+  for (const CString& url : cases) EXPECT_EQ(HttpGetString(url), u"") << CStringA(url).GetString();
+}
+
+TEST_F(HttpUtilTest, GivesUpAfterTheTimeOut) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(HttpGetString(Url("/slow"), 100), u"");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+}
+
+}  // namespace
