@@ -2,14 +2,16 @@
 // progress state, MD5 verification of files, resumable "heavy" downloads and the download queue.
 //
 // Every function has C linkage and returns a value the caller may inspect; nothing throws.
-// Text is UTF-16 (char16_t), paths may be written with backslashes or slashes.
+// Text is UTF-16 (WCHAR, char16_t); paths may be written with backslashes or slashes.
 //
 // Threads: kyupdate_update runs on a detached thread of its own and reports through
 // kyupdate_percent; each heavy download runs on its own thread and calls its callback there;
 // the download queue has one worker thread. The other calls run on the caller's thread.
 #pragma once
 
-#include <stdint.h>
+#include "platform/base/kernel_object.h"
+#include "platform/base/win_handles.h"
+#include "platform/base/win_types.h"
 
 #if defined(__GNUC__)
 #define KYUPDATE_API __attribute__((visibility("default")))
@@ -17,9 +19,7 @@
 #define KYUPDATE_API
 #endif
 
-#ifdef __cplusplus
 extern "C" {
-#endif
 
 // Update state values returned by kyupdate_percent (0 .. 100 is the download in progress).
 enum {
@@ -43,35 +43,33 @@ enum {
 // Starts a recorded, verified setup that is newer than the installed version; may end the
 // process (exit code 0) once the setup is running. Keeps `name` as the product name that also
 // names the registry record and the download folder of kyupdate_update. A null name does nothing.
-KYUPDATE_API int kyupdate_check(const char16_t* name);
+KYUPDATE_API int kyupdate_check(const WCHAR* name);
 
 // Starts the update thread on the remote version file at `url`. Outcome via kyupdate_percent.
-KYUPDATE_API int kyupdate_update(const char16_t* url);
+KYUPDATE_API int kyupdate_update(const WCHAR* url);
 
 // -1 idle, 0 .. 100 downloading, 101 ready, -2 error, -3 no update needed.
 KYUPDATE_API int kyupdate_percent(void);
 
 // Non-zero when the file's MD5 equals the 16 bytes of md5.
-KYUPDATE_API int kyupdate_check_md5(const char16_t* file, const unsigned char md5[16]);
+KYUPDATE_API BOOL kyupdate_check_md5(const WCHAR* file, const unsigned char md5[16]);
 
 // Progress callback of a heavy download, run on the download's thread:
 // percent 0 .. 100, 101 finished (file complete and closed), -2 failed.
-typedef void (*kyupdate_heavy_callback)(void* download, void* user, int percent);
+typedef void (*kyupdate_heavy_callback)(HANDLE download, void* user, int percent);
 
 // Creates a stopped download of url into file (resuming what the file already holds).
 // Null when url or file is null. Every returned handle must be released with action 2.
-KYUPDATE_API void* kyupdate_download_heavy_new(const char16_t* url, const char16_t* file,
-                                               kyupdate_heavy_callback callback, void* user);
+KYUPDATE_API HANDLE kyupdate_download_heavy_new(const WCHAR* url, const WCHAR* file,
+                                                kyupdate_heavy_callback callback, void* user);
 // One of the KYUPDATE_ACTION_* values; a null handle and unknown actions do nothing.
-KYUPDATE_API void kyupdate_download_heavy_action(void* download, unsigned action);
+KYUPDATE_API void kyupdate_download_heavy_action(HANDLE download, unsigned action);
 
 // Download queue: one worker fetches queued downloads in order and posts progress messages
 // (wParam = tag, lParam = 0 .. 100, 101 complete, -2 failed) to `window` when it is not null.
 KYUPDATE_API void kyupdate_init(void);
-KYUPDATE_API int kyupdate_download(const char16_t* url, const char16_t* file, void* window,
-                                   uint32_t message, uintptr_t tag);
+KYUPDATE_API BOOL kyupdate_download(const WCHAR* url, const WCHAR* file, HWND window, UINT message,
+                                    WPARAM tag);
 KYUPDATE_API void kyupdate_fini(void);
 
-#ifdef __cplusplus
-}
-#endif
+}  // extern "C"

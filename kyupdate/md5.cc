@@ -173,7 +173,7 @@ std::string Md5Hex(const uint8_t digest[16]) {
 
 }  // namespace kyupdate
 
-extern "C" int kyupdate_check_md5(const char16_t* file, const unsigned char md5[16]) {
+extern "C" BOOL kyupdate_check_md5(const WCHAR* file, const unsigned char md5[16]) {
   if (!file || !md5) return 0;
   uint8_t digest[16];
   if (!kyupdate::Md5OfFile(kyupdate::NativeFilePath(file), digest)) return 0;

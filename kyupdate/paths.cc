@@ -3,16 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/base/codepage.h"
+#include "platform/base/path.h"
 
 namespace kyupdate {
 
-std::string NativeFilePath(std::u16string_view path) {
-  std::string native = platform::Utf16ToUtf8(path);
-  for (char& c : native)
-    if (c == '\\') c = '/';
-  return native;
-}
+std::string NativeFilePath(std::u16string_view path) { return platform::NativePath(path); }
 
 std::optional<uint64_t> FileSize(const std::string& native_path) {
   struct stat st;

@@ -1,0 +1,156 @@
+// The download queue behind kyupdate_init, kyupdate_download and kyupdate_fini: a FIFO of
+// URL-to-file downloads served one at a time by one worker thread, with progress posted to the
+// host's window.
+//
+// The worker waits until an item is queued or the queue is finished, and takes every queued item
+// before waiting again, so items queued during a download or after a quiet spell are all served.
+// kyupdate_fini lets the download in progress finish, then drops the rest without messages.
+// Threads: any thread may queue; the lock is held only to append or take one item.
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "kyupdate/file_download.h"
+#include "kyupdate/kyupdate.h"
+#include "kyupdate/log.h"
+#include "kyupdate/message_post.h"
+#include "kyupdate/paths.h"
+
+namespace kyupdate {
+namespace {
+
+struct QueueItem {
+  std::u16string url;
+  std::u16string file;
+  HWND window;
+  UINT message;
+  WPARAM tag;
+};
+
+struct DownloadQueue {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<std::unique_ptr<QueueItem>> items;
+  bool exists = false;   // between kyupdate_init and kyupdate_fini
+  bool running = false;  // the worker should go on
+  std::thread worker;
+  std::mutex init_lock;  // orders init against fini
+
+  // A host that never called kyupdate_fini: end the worker rather than abandon a running thread.
+  ~DownloadQueue() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      running = false;
+      wake.notify_all();
+    }
+    if (worker.joinable()) worker.join();
+  }
+};
+
+DownloadQueue& Queue() {
+  static DownloadQueue queue;
+  return queue;
+}
+
+void Post(const QueueItem& item, int value) {
+  if (item.window) {
+    PostHostMessage(item.window, item.message, item.tag, static_cast<LPARAM>(value));
+  }
+}
+
+void http_download_file(const QueueItem& item) {
+  const std::string path = NativeFilePath(item.file);
+  FileDownloadOptions options;
+  options.resume = false;  // create or truncate
+  options.reload = false;  // a cached copy will do
+  options.piece_size = 32768;
+  FileDownloadProgress progress;
+  progress.piece = [&item](uint64_t done, uint64_t total) { Post(item, PercentOf(done, total)); };
+  if (RunFileDownload(U8(item.url), path, options, progress) == FileDownloadOutcome::kComplete) {
+    KYLOG("http_download_file: ok, file = %s, url = %s", U8(item.file).c_str(),
+          U8(item.url).c_str());
+    Post(item, 101);
+  } else {
+    KYLOG("http_download_file: failed, file = %s, url = %s", U8(item.file).c_str(),
+          U8(item.url).c_str());
+    RemoveFile(path);
+    Post(item, -2);
+  }
+}
+
+void WorkerLoop() {
+  DownloadQueue& q = Queue();
+  for (;;) {
+    std::unique_ptr<QueueItem> item;
+    {
+      std::unique_lock<std::mutex> hold(q.lock);
+      q.wake.wait(hold, [&] { return !q.running || !q.items.empty(); });
+      if (!q.running) return;
+      item = std::move(q.items.front());
+      q.items.pop_front();
+    }
+    http_download_file(*item);
+  }
+}
+
+}  // namespace
+}  // namespace kyupdate
+
+extern "C" void kyupdate_init(void) {
+  using namespace kyupdate;
+  DownloadQueue& q = Queue();
+  std::lock_guard<std::mutex> order(q.init_lock);
+  {
+    std::lock_guard<std::mutex> hold(q.lock);
+    if (q.exists) return;  // already initialised
+    q.running = true;
+  }
+  try {
+    q.worker = std::thread(WorkerLoop);
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.running = false;
+    return;
+  }
+  std::lock_guard<std::mutex> hold(q.lock);
+  q.exists = true;
+}
+
+extern "C" BOOL kyupdate_download(const WCHAR* url, const WCHAR* file, HWND window, UINT message,
+                                  WPARAM tag) {
+  using namespace kyupdate;
+  if (!url || !file) return FALSE;
+  std::unique_ptr<QueueItem> item;
+  try {
+    item.reset(new QueueItem{url, file, window, message, tag});
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  DownloadQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (!q.exists) return FALSE;
+  q.items.push_back(std::move(item));
+  q.wake.notify_one();
+  return TRUE;
+}
+
+extern "C" void kyupdate_fini(void) {
+  using namespace kyupdate;
+  DownloadQueue& q = Queue();
+  std::lock_guard<std::mutex> order(q.init_lock);
+  {
+    std::lock_guard<std::mutex> hold(q.lock);
+    if (!q.exists) return;
+    q.running = false;
+    q.exists = false;  // refuse new items from now on
+    q.wake.notify_all();
+  }
+  q.worker.join();
+  std::lock_guard<std::mutex> hold(q.lock);
+  q.items.clear();  // dropped without download and without messages
+}

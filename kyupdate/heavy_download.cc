@@ -1,0 +1,134 @@
+#include "kyupdate/heavy_download.h"
+
+#include <system_error>
+
+#include "kyupdate/file_download.h"
+#include "kyupdate/log.h"
+#include "kyupdate/paths.h"
+
+namespace kyupdate {
+
+HeavyDownload* HeavyDownload::Create(std::u16string url, std::u16string file,
+                                     kyupdate_heavy_callback callback, void* user) {
+  auto* download = new HeavyDownload(std::move(url), std::move(file), callback, user);
+  try {
+    download->thread_ = std::thread([download] { download->Run(); });
+  } catch (const std::system_error&) {
+    delete download;
+    return nullptr;
+  }
+  return download;
+}
+
+HeavyDownload::HeavyDownload(std::u16string url, std::u16string file,
+                             kyupdate_heavy_callback callback, void* user)
+    : url_(std::move(url)), file_(std::move(file)), callback_(callback), user_(user) {}
+
+HeavyDownload::~HeavyDownload() = default;
+
+void HeavyDownload::Start() {
+  control_.Resume();
+  std::lock_guard<std::mutex> hold(lock_);
+  started_ = true;
+  changed_.notify_all();
+}
+
+void HeavyDownload::Pause() { control_.Pause(); }
+
+void HeavyDownload::WaitForEnd() {
+  if (std::this_thread::get_id() == thread_.get_id()) return;  // from its own callback
+  std::unique_lock<std::mutex> hold(lock_);
+  if (!started_) return;  // a download that never started has nothing to end
+  changed_.wait(hold, [this] { return ended_; });
+}
+
+void HeavyDownload::StopAndDelete() {
+  control_.Stop();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    changed_.notify_all();  // a thread still waiting for its start ends at once
+    if (std::this_thread::get_id() == thread_.get_id()) {
+      // Called from the download's own callback: the thread cannot wait for itself, so it
+      // deletes the object once the transfer has unwound.
+      delete_when_ended_ = true;
+      thread_.detach();
+      return;
+    }
+  }
+  thread_.join();
+  delete this;
+}
+
+void HeavyDownload::Report(int percent) {
+  if (callback_) callback_(this, user_, percent);
+}
+
+void HeavyDownload::Run() {
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return started_ || control_.stopped(); });
+  }
+  // A download stopped before it started opens no connection and leaves the file alone.
+  if (!control_.stopped()) {
+    const std::string path = NativeFilePath(file_);
+    FileDownloadOptions options;
+    options.resume = true;
+    options.reload = true;
+    options.piece_size = 8192;
+    FileDownloadProgress progress;
+    progress.prepared = [this](uint64_t done, uint64_t total) { Report(PercentOf(done, total)); };
+    progress.piece = progress.prepared;
+    switch (RunFileDownload(U8(url_), path, options, progress, &control_)) {
+      case FileDownloadOutcome::kComplete:
+        Report(KYUPDATE_HEAVY_FINISHED);
+        break;
+      case FileDownloadOutcome::kPrepareFailed:
+        KYLOG("heavy_prepare: failed, file = %s, url = %s", U8(file_).c_str(), U8(url_).c_str());
+        RemoveFile(path);
+        Report(KYUPDATE_HEAVY_FAILED);
+        break;
+      case FileDownloadOutcome::kReadFailed:  // the partial file stays for a later resume
+        Report(KYUPDATE_HEAVY_FAILED);
+        break;
+      case FileDownloadOutcome::kStopped:
+        break;
+    }
+  }
+  bool delete_now;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ended_ = true;
+    changed_.notify_all();
+    delete_now = delete_when_ended_;
+  }
+  if (delete_now) delete this;
+}
+
+}  // namespace kyupdate
+
+extern "C" HANDLE kyupdate_download_heavy_new(const char16_t* url, const char16_t* file,
+                                              kyupdate_heavy_callback callback, void* user) {
+  if (!url || !file) return nullptr;
+  return kyupdate::HeavyDownload::Create(url, file, callback, user);
+}
+
+extern "C" void kyupdate_download_heavy_action(HANDLE download, unsigned action) {
+  auto* d = static_cast<kyupdate::HeavyDownload*>(download);
+  if (!d) return;
+  switch (action) {
+    case KYUPDATE_ACTION_START:
+      d->Start();
+      break;
+    case KYUPDATE_ACTION_STOP:
+      d->StopAndDelete();
+      break;
+    case KYUPDATE_ACTION_PAUSE:
+      d->Pause();
+      break;
+    case KYUPDATE_ACTION_WAIT:
+      d->WaitForEnd();
+      break;
+    default:
+      break;
+  }
+}

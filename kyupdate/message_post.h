@@ -1,0 +1,18 @@
+// How the download queue reaches a host window. The library links no window layer, so the host
+// that uses the queue installs the function that posts a window message (its PostMessage);
+// without one, progress messages are dropped. Any thread may post; the function must not block.
+#pragma once
+
+#include <functional>
+
+#include "platform/base/win_handles.h"
+#include "platform/base/win_types.h"
+
+namespace kyupdate {
+
+using MessagePoster = std::function<void(HWND window, UINT message, WPARAM wparam, LPARAM lparam)>;
+
+void SetMessagePoster(MessagePoster poster);
+void PostHostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+}  // namespace kyupdate

@@ -1,0 +1,161 @@
+// kyupdate_check: freshness, digest checks, the start of the setup and the end of the process.
+#include "kyupdate/kyupdate.h"
+
+#include <cerrno>
+
+#include "kyupdate/library_state.h"
+#include "platform/base/registry.h"
+#include "tests/kyupdate/update_fixture.h"
+
+namespace kyupdate_test {
+namespace {
+
+class UpdateCheckTest : public UpdateFixture {
+ protected:
+  void SetUp() override {
+    UpdateFixture::SetUp();
+    WriteLocalVersion("<version ver=\"1.4.0.11\"/>");
+    WriteFile(DownloadDir() + "/setup.exe", setup_);
+    md5_ = U16(Md5Of(setup_));
+  }
+  std::string SetupPath() const { return DownloadDir() + "/setup.exe"; }
+  const std::string setup_ = Pattern(70000, 3);
+  std::u16string md5_;
+};
+
+TEST_F(UpdateCheckTest, NullNameDoesNothing) {
+  WriteRecord(u"1.4.0.12", md5_, u"setup.exe", 10);
+  EXPECT_EQ(kyupdate_check(nullptr), 0);
+  EXPECT_TRUE(RecordExists());
+  EXPECT_TRUE(spawns_.empty());
+}
+
+TEST_F(UpdateCheckTest, NewerVerifiedSetupStartsWithInstallFolderAndEndsProcess) {
+  WriteRecord(u"1.4.0.12", md5_, u"setup.exe", 10);
+  kyupdate_check(u"Zelmo");
+  ASSERT_EQ(spawns_.size(), 1u);
+  EXPECT_EQ(spawns_[0].program, SetupPath());
+  // One argument, quotes included, naming the folder above the executable's folder.
+  EXPECT_EQ(spawns_[0].args, std::vector<std::string>{"/D=\"" + InstallDir() + "\""});
+  EXPECT_FALSE(RecordExists());
+  EXPECT_EQ(exits_, std::vector<int>{0});
+  EXPECT_TRUE(FileExists(SetupPath()));
+  EXPECT_TRUE(LogHas("kyupdate_check: execute ok"));
+}
+
+TEST_F(UpdateCheckTest, FreshnessBoundary) {
+  const struct {
+    int64_t age;
+    bool used;
+  } kCases[] = {
+      {201600, false},  // exactly 56 hours: stale
+      {201599, true},   // a second younger: used
+      {-5000, true},    // written in the future: fresh
+      {0, true},
+  };
+  for (const auto& c : kCases) {
+    spawns_.clear();
+    WriteFile(SetupPath(), setup_);
+    WriteRecord(u"1.4.0.12", md5_, u"setup.exe", c.age);
+    kyupdate_check(u"Zelmo");
+    EXPECT_EQ(spawns_.size(), c.used ? 1u : 0u) << c.age;
+    EXPECT_FALSE(RecordExists()) << c.age;  // started (removed) or stale (removed)
+  }
+}
+
+TEST_F(UpdateCheckTest, BrokenRecordsAreRemoved) {
+  std::u16string upper = md5_;
+  for (auto& ch : upper)
+    if (ch >= u'a' && ch <= u'f') ch = static_cast<char16_t>(ch - u'a' + u'A');
+  const struct {
+    const char* name;
+    std::u16string md5;
+    bool file_deleted;
+  } kCases[] = {
+      {"31 characters", md5_.substr(0, 31), false},
+      {"33 characters", md5_ + u"0", false},
+      {"upper case", upper, true},
+      {"other digest", U16(Md5Of("something else")), true},
+  };
+  for (const auto& c : kCases) {
+    WriteFile(SetupPath(), setup_);
+    WriteRecord(u"1.4.0.12", c.md5, u"setup.exe", 10);
+    kyupdate_check(u"Zelmo");
+    EXPECT_TRUE(spawns_.empty()) << c.name;
+    EXPECT_FALSE(RecordExists()) << c.name;
+    EXPECT_EQ(FileExists(SetupPath()), !c.file_deleted) << c.name;
+  }
+  // A setup that has gone, and a record without its time.
+  WriteRecord(u"1.4.0.12", md5_, u"missing.exe", 10);
+  kyupdate_check(u"Zelmo");
+  EXPECT_FALSE(RecordExists());
+  WriteRecord(u"1.4.0.12", md5_, u"setup.exe", 10);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\kyupdate\\Zelmo", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  RegDeleteValueW(key, u"time");
+  RegCloseKey(key);
+  kyupdate_check(u"Zelmo");
+  EXPECT_FALSE(RecordExists());
+  EXPECT_TRUE(LogHas("kyupdate_check: clear all"));
+  EXPECT_TRUE(spawns_.empty());
+}
+
+TEST_F(UpdateCheckTest, NotNewerKeepsRecordAndStartsNothing) {
+  for (const char16_t* version : {u"1.4.0.11", u"1.4.0.9", u"01.4.0.11"}) {
+    WriteRecord(version, md5_, u"setup.exe", 10);
+    kyupdate_check(u"Zelmo");
+    EXPECT_TRUE(spawns_.empty());
+    EXPECT_TRUE(RecordExists());
+    EXPECT_TRUE(exits_.empty());
+  }
+}
+
+TEST_F(UpdateCheckTest, NorebootAndUacDecideWhetherTheProcessEnds) {
+  const struct {
+    const char* name;
+    int spawn_error;
+    std::u16string uac, noreboot;
+    bool ends, record_stays;
+  } kCases[] = {
+      {"started", 0, u"", u"", true, false},
+      {"started, noreboot", 0, u"", u"true", false, false},
+      {"started, noreboot in capitals", 0, u"", u"TRUE", true, false},
+      {"started, noreboot other text", 0, u"", u"yes", true, false},
+      {"denied, uac empty", EACCES, u"", u"", false, true},
+      {"denied, uac true", EACCES, u"true", u"", true, true},
+      {"denied, uac true, noreboot", EPERM, u"true", u"true", false, true},
+      {"denied, uac True", EACCES, u"True", u"", false, true},
+      {"not startable", ENOEXEC, u"true", u"", false, true},
+  };
+  for (const auto& c : kCases) {
+    spawns_.clear();
+    exits_.clear();
+    spawn_error_ = c.spawn_error;
+    WriteRecord(u"1.5", md5_, u"setup.exe", 10, c.uac, c.noreboot);
+    kyupdate_check(u"Zelmo");
+    EXPECT_EQ(spawns_.size(), 1u) << c.name;
+    EXPECT_EQ(!exits_.empty(), c.ends) << c.name;
+    EXPECT_EQ(RecordExists(), c.record_stays) << c.name;
+  }
+}
+
+TEST_F(UpdateCheckTest, RecordedSetupNameStaysInsideTheDownloadFolder) {
+  WriteFile(dir_.path() + "/appdata/kyupdate/evil.exe", setup_);
+  WriteRecord(u"1.5", md5_, u"..\\evil.exe", 10);
+  kyupdate_check(u"Zelmo");
+  // Reduced to "evil.exe" inside the product's folder, which does not hold it.
+  EXPECT_TRUE(spawns_.empty());
+  EXPECT_FALSE(RecordExists());
+  EXPECT_TRUE(FileExists(dir_.path() + "/appdata/kyupdate/evil.exe"));
+}
+
+TEST_F(UpdateCheckTest, EmptyNameLeavesOtherRecordsAlone) {
+  WriteRecord(u"1.5", md5_, u"setup.exe", 10);
+  kyupdate_check(u"");
+  EXPECT_TRUE(RecordExists());
+  EXPECT_TRUE(spawns_.empty());
+}
+
+}  // namespace
+}  // namespace kyupdate_test
