@@ -188,18 +188,20 @@ constexpr int count_if(bool in, bool out, int parity) {
   return n;
 }
 
-constexpr const gep_msg_type_info* find(uint32_t type) {
-  for (const auto& t : kTypes)
-    if (t.type == type) return &t;
-  return nullptr;
+// Index of a type in the table, or -1. (Indexes, not pointers: pointer tests are not constant
+// expressions under the sanitizers.)
+constexpr int index_of(uint32_t type) {
+  for (int i = 0; i < static_cast<int>(sizeof(kTypes) / sizeof(kTypes[0])); ++i)
+    if (kTypes[i].type == type) return i;
+  return -1;
 }
 
 // Every receivable answer answers a sendable request.
 constexpr bool answers_have_requests() {
   for (const auto& t : kTypes) {
     if (!(t.receivable && (t.type & 1))) continue;
-    const gep_msg_type_info* request = find(t.type - 1u);
-    if (request == nullptr || !request->sendable) return false;
+    const int request = index_of(t.type - 1u);
+    if (request < 0 || !kTypes[request].sendable) return false;
   }
   return true;
 }
@@ -209,8 +211,8 @@ constexpr int requests_without_answer() {
   int n = 0;
   for (const auto& t : kTypes) {
     if (!t.sendable || (t.type & 1)) continue;
-    const gep_msg_type_info* answer = find(t.type + 1u);
-    if (answer == nullptr || !answer->receivable) ++n;
+    const int answer = index_of(t.type + 1u);
+    if (answer < 0 || !kTypes[answer].receivable) ++n;
   }
   return n;
 }
@@ -229,6 +231,7 @@ static_assert(gep_msg_table_detail::answers_have_requests(), "an answer without 
 static_assert(gep_msg_table_detail::requests_without_answer() == 4, "0, 1282, 1284, 65534");
 
 // The table entry of a type, or nullptr for a type the protocol does not know.
-constexpr const gep_msg_type_info* gep_msg_find_type(uint32_t type) {
-  return gep_msg_table_detail::find(type);
+inline const gep_msg_type_info* gep_msg_find_type(uint32_t type) {
+  const int i = gep_msg_table_detail::index_of(type);
+  return i < 0 ? nullptr : &gep_msg_table_detail::kTypes[i];
 }
