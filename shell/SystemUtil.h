@@ -1,0 +1,17 @@
+// A fresh GUID text and a few probes of the machine the client runs on. Safe on any thread.
+#pragma once
+
+#include "platform/base/CString.h"
+
+// "{%08X-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}" of a new random GUID (the third group in
+// lower case): always 38 characters; empty when no GUID can be made.
+CString NewGuidString();
+
+// True when a video capture device is present (/dev/video0 to /dev/video9).
+bool HasVideoDevice();
+// True when a sound card offers a capture device.
+bool HasAudioInput();
+
+// The Windows version class of the system: -1 for "not a listed version". This system is not
+// Windows, so the class is always -1; the result is true when the system's version can be read.
+bool GetOSVersion(int& version_class);

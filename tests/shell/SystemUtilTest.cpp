@@ -1,0 +1,43 @@
+#include "shell/SystemUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+TEST(SystemUtilTest, GuidTexts) {
+  std::set<std::u16string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const CString guid = NewGuidString();
+    ASSERT_EQ(guid.GetLength(), 38);
+    EXPECT_EQ(guid[0], u'{');
+    EXPECT_EQ(guid[37], u'}');
+    for (int dash : {9, 14, 19, 24}) EXPECT_EQ(guid[dash], u'-');
+    for (int k = 1; k < 37; ++k) {
+      const char16_t c = guid[k];
+      if (k == 9 || k == 14 || k == 19 || k == 24) continue;
+      const bool lower_group = k >= 15 && k <= 18;  // the third group is lower case
+      EXPECT_TRUE((c >= u'0' && c <= u'9') || (lower_group ? (c >= u'a' && c <= u'f')
+                                                           : (c >= u'A' && c <= u'F')))
+          << k;
+    }
+    seen.insert(guid.str());
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+TEST(SystemUtilTest, ProbesAgreeWithTheMachine) {
+  bool video = false;
+  for (int i = 0; i <= 9; ++i)
+    video = video || std::filesystem::is_character_file("/dev/video" + std::to_string(i));
+  EXPECT_EQ(HasVideoDevice(), video);
+  HasAudioInput();  // whatever the machine has, it answers without failing
+
+  int version = 42;
+  EXPECT_TRUE(GetOSVersion(version));
+  EXPECT_EQ(version, -1);
+}
+
+}  // namespace
