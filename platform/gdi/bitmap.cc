@@ -1,0 +1,465 @@
+// Bitmaps, DIBs, pixels and the blits.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gdi/dc.h"
+
+namespace platform::gdi {
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+
+BitmapObject* NewBitmap(int width, int height, bool mono) {
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+  BitmapObject* bm = NewObject<BitmapObject>();
+  bm->width = width;
+  bm->height = height;
+  bm->mono = mono;
+  bm->pixels.assign(static_cast<size_t>(width) * height, kBlack);
+  return bm;
+}
+
+// A source pixel converted to the destination's format (see gdi.h).
+struct SourceConverter {
+  bool src_mono, dst_mono;
+  uint32_t src_bk;         // colour -> mono: this colour becomes white
+  uint32_t one, zero;      // mono -> colour: white bits, black bits
+  uint32_t operator()(uint32_t s) const {
+    if (src_mono == dst_mono) return s | kBlack;
+    if (dst_mono) return ((s & 0xFFFFFF) == src_bk) ? kWhite : kBlack;
+    return (s & 0xFFFFFF) ? one : zero;
+  }
+};
+
+SourceConverter ConverterFor(const HDC__* dst, const Target& dt, const HDC__* src,
+                             const Target& st) {
+  SourceConverter c;
+  c.src_mono = st.mono;
+  c.dst_mono = dt.mono;
+  c.src_bk = Opaque(src->st.bk_color) & 0xFFFFFF;
+  c.one = Opaque(dst->st.bk_color);
+  c.zero = Opaque(dst->st.text_color);
+  return c;
+}
+
+// Copies the source pixels a blit reads when source and destination share their pixels.
+struct SourceCopy {
+  std::vector<uint32_t> pixels;
+  Target target;
+};
+
+Target SafeSource(const Target& src, const Target& dst, SourceCopy* copy) {
+  if (src.base != dst.base) return src;
+  copy->pixels.resize(static_cast<size_t>(src.width) * src.height);
+  for (int y = 0; y < src.height; ++y)
+    std::memcpy(copy->pixels.data() + static_cast<size_t>(y) * src.width, src.Row(y),
+                sizeof(uint32_t) * src.width);
+  copy->target = src;
+  copy->target.base = copy->pixels.data();
+  copy->target.stride = src.width;
+  return copy->target;
+}
+
+// Destination pixel i of a stretched run of `dst_len` takes source pixel map(i).
+inline int StretchIndex(int i, int dst_len, int src_len) {
+  return static_cast<int>(static_cast<int64_t>(i) * src_len / dst_len);
+}
+
+// The shared core of BitBlt and StretchBlt: target rectangles (x, y, w, h) and (sx, sy, sw, sh),
+// w, h, sw, sh > 0; mirror flags reverse the source along that axis.
+void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__* src,
+                 const Target& st_in, int sx, int sy, int sw, int sh, bool mirror_x,
+                 bool mirror_y, uint32_t code) {
+  const RegionData& clip = EffectiveClip(dst, dt);
+  bool uses_source = src && RopUsesSource(code);
+  bool uses_pattern = RopUsesPattern(code);
+  SourceCopy copy;
+  Target st = uses_source ? SafeSource(st_in, dt, &copy) : st_in;
+  SourceConverter conv{};
+  if (uses_source) conv = ConverterFor(dst, dt, src, st);
+  BrushPainter bp(dst, dst->st.brush, dt);
+  RECT rc{x, y, x + w, y + h};
+  ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
+    const uint32_t* srow = nullptr;
+    if (uses_source) {
+      int j = StretchIndex(ty - y, h, sh);
+      if (mirror_y) j = sh - 1 - j;
+      int syy = sy + j;
+      if (syy < 0 || syy >= st.height) return;  // nothing outside the source bitmap
+      srow = st.Row(syy);
+    }
+    for (int tx = a; tx < b; ++tx) {
+      uint32_t s = 0;
+      if (uses_source) {
+        int i = StretchIndex(tx - x, w, sw);
+        if (mirror_x) i = sw - 1 - i;
+        int sxx = sx + i;
+        if (sxx < 0 || sxx >= st.width) continue;
+        s = conv(srow[sxx]);
+        if (code == 0xCC) {
+          row[tx] = s;
+          continue;
+        }
+      }
+      uint32_t p = 0;
+      if (uses_pattern && !bp.At(tx, ty, &p)) continue;
+      uint32_t v = Rop3(code, p, s, row[tx]);
+      row[tx] = dt.mono ? MonoOf(v) : v;
+    }
+  });
+}
+
+bool Blit(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy, int sw, int sh,
+          DWORD rop) {
+  HDC__* dst = AsDC(dst_h);
+  if (!dst) return false;
+  uint32_t code = (rop >> 16) & 0xFF;
+  HDC__* src = nullptr;
+  if (RopUsesSource(code)) {
+    src = AsDC(src_h);
+    if (!src) return false;
+  }
+  bool mirror_x = false, mirror_y = false;
+  if (w < 0) { x += w; w = -w; mirror_x = !mirror_x; }
+  if (h < 0) { y += h; h = -h; mirror_y = !mirror_y; }
+  if (sw < 0) { sx += sw; sw = -sw; mirror_x = !mirror_x; }
+  if (sh < 0) { sy += sh; sh = -sh; mirror_y = !mirror_y; }
+  if (w == 0 || h == 0 || (src && (sw == 0 || sh == 0))) return true;
+  Target dt = TargetOf(dst);
+  if (!dt.base) return false;
+  Target st;
+  if (src) {
+    st = TargetOf(src);
+    if (!st.base) return false;
+    sx = ToTargetX(src, sx);
+    sy = ToTargetY(src, sy);
+  }
+  StretchCore(dst, dt, ToTargetX(dst, x), ToTargetY(dst, y), w, h, src, st, sx, sy, sw, sh,
+              mirror_x, mirror_y, code);
+  return true;
+}
+
+}  // namespace
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+// ---- Creation ------------------------------------------------------------------------------
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
+  HDC__* dc = hdc ? AsDC(hdc) : nullptr;
+  if (hdc && !dc) return nullptr;
+  bool mono = dc && !dc->surface && dc->st.bitmap && dc->st.bitmap->mono;
+  return NewBitmap(width, height, mono);
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {
+  if (planes != 1) return nullptr;
+  BitmapObject* bm = NewBitmap(width, height, bpp == 1);
+  if (!bm || !bits) return bm;
+  const auto* src = static_cast<const uint8_t*>(bits);
+  if (bpp == 1) {
+    int row_bytes = ((width + 15) / 16) * 2;
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* r = src + static_cast<size_t>(y) * row_bytes;
+      uint32_t* out = bm->Row(y);
+      for (int x = 0; x < width; ++x)
+        out[x] = (r[x >> 3] & (0x80 >> (x & 7))) ? kWhite : kBlack;
+    }
+  } else if (bpp == 32) {
+    std::memcpy(bm->pixels.data(), src, bm->pixels.size() * sizeof(uint32_t));
+  }
+  return bm;
+}
+
+HBITMAP CreateBitmapIndirect(const BITMAP* b) {
+  if (!b) return nullptr;
+  return CreateBitmap(b->bmWidth, b->bmHeight, b->bmPlanes, b->bmBitsPixel, b->bmBits);
+}
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void* section, DWORD) {
+  if (bits) *bits = nullptr;
+  if (!info || section) return nullptr;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biBitCount != 32 || (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) ||
+      h.biWidth <= 0 || h.biHeight == 0)
+    return nullptr;
+  int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  BitmapObject* bm = NewBitmap(h.biWidth, height, false);
+  if (!bm) return nullptr;
+  std::fill(bm->pixels.begin(), bm->pixels.end(), 0u);
+  bm->dib = true;
+  bm->bottom_up = h.biHeight > 0;
+  if (bits) *bits = bm->pixels.data();
+  return bm;
+}
+
+BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size) {
+  if (!AsBitmap(bitmap) || !size) return FALSE;
+  *size = SIZE{0, 0};
+  return TRUE;
+}
+
+namespace {
+
+// Row r of a DIB buffer of the header's orientation.
+uint8_t* DibRow(uint8_t* bits, const BITMAPINFOHEADER& h, int row_bytes, int abs_height, int y) {
+  int r = h.biHeight > 0 ? abs_height - 1 - y : y;
+  return bits + static_cast<size_t>(r) * row_bytes;
+}
+
+}  // namespace
+
+int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT) {
+  BitmapObject* bm = AsBitmap(bitmap);
+  if (!bm || !info) return 0;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (!bits && h.biBitCount == 0) {
+    h.biWidth = bm->width;
+    h.biHeight = bm->height;
+    h.biPlanes = 1;
+    h.biBitCount = bm->mono ? 1 : 32;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(((bm->width * h.biBitCount + 31) / 32) * 4 * bm->height);
+    return bm->height;
+  }
+  if (h.biBitCount != 32 && h.biBitCount != 24) return 0;
+  if (h.biWidth != bm->width) return 0;
+  int abs_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  int row_bytes = ((bm->width * h.biBitCount + 31) / 32) * 4;
+  if (!bits) {
+    h.biSizeImage = static_cast<DWORD>(row_bytes * abs_height);
+    return abs_height;
+  }
+  // Scan lines count from the bottom of the picture, as DIBs do.
+  int copied = 0;
+  for (UINT i = 0; i < lines; ++i) {
+    int from_bottom = static_cast<int>(start + i);
+    if (from_bottom >= bm->height || from_bottom >= abs_height) break;
+    int y = bm->height - 1 - from_bottom;  // row of the bitmap, top-down
+    uint8_t* out = DibRow(static_cast<uint8_t*>(bits), h, row_bytes, abs_height,
+                          abs_height - 1 - static_cast<int>(i));
+    const uint32_t* in = bm->Row(y);
+    for (int x = 0; x < bm->width; ++x) {
+      uint32_t px = in[x];
+      if (h.biBitCount == 32) {
+        std::memcpy(out + x * 4, &px, 4);
+      } else {
+        out[x * 3] = static_cast<uint8_t>(px);
+        out[x * 3 + 1] = static_cast<uint8_t>(px >> 8);
+        out[x * 3 + 2] = static_cast<uint8_t>(px >> 16);
+      }
+    }
+    ++copied;
+  }
+  return copied;
+}
+
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+              const BITMAPINFO* info, UINT) {
+  BitmapObject* bm = AsBitmap(bitmap);
+  if (!bm || !info || !bits) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  if (h.biBitCount != 32 && h.biBitCount != 24) return 0;
+  int abs_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  int row_bytes = ((h.biWidth * h.biBitCount + 31) / 32) * 4;
+  int width = std::min<int>(h.biWidth, bm->width);
+  int copied = 0;
+  for (UINT i = 0; i < lines; ++i) {
+    int from_bottom = static_cast<int>(start + i);
+    if (from_bottom >= bm->height || from_bottom >= abs_height) break;
+    int y = bm->height - 1 - from_bottom;
+    const uint8_t* in = DibRow(const_cast<uint8_t*>(static_cast<const uint8_t*>(bits)), h,
+                               row_bytes, abs_height, abs_height - 1 - static_cast<int>(i));
+    uint32_t* out = bm->Row(y);
+    for (int x = 0; x < width; ++x) {
+      uint32_t px;
+      if (h.biBitCount == 32) std::memcpy(&px, in + x * 4, 4);
+      else px = kBlack | (in[x * 3 + 2] << 16) | (in[x * 3 + 1] << 8) | in[x * 3];
+      out[x] = bm->mono ? MonoOf(px) : px;
+    }
+    ++copied;
+  }
+  return copied;
+}
+
+int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x, int src_y,
+                      UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+  if (!info || !bits) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  int abs_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  HBITMAP tmp = CreateBitmap(h.biWidth, abs_height, 1, 32, nullptr);
+  if (!tmp) return 0;
+  int n = SetDIBits(hdc, tmp, start, lines, bits, info, usage);
+  HDC mem = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(mem, tmp);
+  // src_y counts from the bottom of the DIB.
+  int top = abs_height - src_y - static_cast<int>(height);
+  BitBlt(hdc, x, y, static_cast<int>(width), static_cast<int>(height), mem, src_x, top, SRCCOPY);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(tmp);
+  return n;
+}
+
+// ---- Pixels --------------------------------------------------------------------------------
+
+COLORREF GetPixel(HDC hdc, int x, int y) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc) return CLR_INVALID;
+  Target t = TargetOf(dc);
+  int tx = ToTargetX(dc, x), ty = ToTargetY(dc, y);
+  if (!t.base || !EffectiveClip(dc, t).Contains(tx, ty)) return CLR_INVALID;
+  return ToColorRef(t.Row(ty)[tx]);
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc) return CLR_INVALID;
+  Target t = TargetOf(dc);
+  int tx = ToTargetX(dc, x), ty = ToTargetY(dc, y);
+  if (!t.base || !EffectiveClip(dc, t).Contains(tx, ty)) return CLR_INVALID;
+  uint32_t px = ColorFor(t, color);
+  t.Row(ty)[tx] = px;
+  return ToColorRef(px);
+}
+
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
+  return SetPixel(hdc, x, y, color) != CLR_INVALID;
+}
+
+// ---- Blits ---------------------------------------------------------------------------------
+
+BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y,
+            DWORD rop) {
+  return Blit(dst, x, y, width, height, src, src_x, src_y, width, height, rop);
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+  uint32_t code = (rop >> 16) & 0xFF;
+  if (RopUsesSource(code)) return FALSE;
+  return Blit(hdc, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
+}
+
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int src_x, int src_y,
+                int src_width, int src_height, DWORD rop) {
+  return Blit(dst, x, y, width, height, src, src_x, src_y, src_width, src_height, rop);
+}
+
+BOOL TransparentBlt(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy, int sw,
+                    int sh, UINT key) {
+  HDC__* dst = AsDC(dst_h);
+  HDC__* src = AsDC(src_h);
+  if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
+  Target dt = TargetOf(dst), st = TargetOf(src);
+  if (!dt.base || !st.base) return FALSE;
+  SourceCopy copy;
+  st = SafeSource(st, dt, &copy);
+  x = ToTargetX(dst, x);
+  y = ToTargetY(dst, y);
+  sx = ToTargetX(src, sx);
+  sy = ToTargetY(src, sy);
+  uint32_t k = Opaque(key & 0xFFFFFF) & 0xFFFFFF;
+  SourceConverter conv = ConverterFor(dst, dt, src, st);
+  const RegionData& clip = EffectiveClip(dst, dt);
+  ForEachClippedRect(clip, dt, RECT{x, y, x + w, y + h}, [&](uint32_t* row, int ty, int a, int b) {
+    int syy = sy + StretchIndex(ty - y, h, sh);
+    if (syy < 0 || syy >= st.height) return;
+    const uint32_t* srow = st.Row(syy);
+    for (int tx = a; tx < b; ++tx) {
+      int sxx = sx + StretchIndex(tx - x, w, sw);
+      if (sxx < 0 || sxx >= st.width) continue;
+      uint32_t s = srow[sxx];
+      if ((s & 0xFFFFFF) == k) continue;
+      row[tx] = conv(s);
+    }
+  });
+  return TRUE;
+}
+
+BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy, int sw, int sh,
+                BLENDFUNCTION blend) {
+  HDC__* dst = AsDC(dst_h);
+  HDC__* src = AsDC(src_h);
+  if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || blend.BlendOp != AC_SRC_OVER)
+    return FALSE;
+  Target dt = TargetOf(dst), st = TargetOf(src);
+  if (!dt.base || !st.base) return FALSE;
+  x = ToTargetX(dst, x);
+  y = ToTargetY(dst, y);
+  sx = ToTargetX(src, sx);
+  sy = ToTargetY(src, sy);
+  if (sx < 0 || sy < 0 || sx + sw > st.width || sy + sh > st.height) return FALSE;
+  SourceCopy copy;
+  st = SafeSource(st, dt, &copy);
+  const uint32_t sca = blend.SourceConstantAlpha;
+  const bool per_pixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
+  auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+  const RegionData& clip = EffectiveClip(dst, dt);
+  ForEachClippedRect(clip, dt, RECT{x, y, x + w, y + h}, [&](uint32_t* row, int ty, int a, int b) {
+    const uint32_t* srow = st.Row(sy + StretchIndex(ty - y, h, sh));
+    for (int tx = a; tx < b; ++tx) {
+      uint32_t s = srow[sx + StretchIndex(tx - x, w, sw)];
+      uint32_t d = row[tx];
+      uint32_t out = 0;
+      if (!per_pixel) {
+        for (int shift = 0; shift < 32; shift += 8) {
+          uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+          out |= (mul(sc, sca) + mul(dc, 255 - sca)) << shift;
+        }
+      } else {
+        uint32_t sa = mul((s >> 24) & 0xFF, sca);
+        for (int shift = 0; shift < 32; shift += 8) {
+          uint32_t sc = mul((s >> shift) & 0xFF, sca), dc = (d >> shift) & 0xFF;
+          out |= std::min<uint32_t>(255, sc + mul(dc, 255 - sa)) << shift;
+        }
+      }
+      row[tx] = dt.mono ? MonoOf(out) : out;
+    }
+  });
+  return TRUE;
+}
+
+BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG mode) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || !v || !mesh) return FALSE;
+  if (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V) return FALSE;
+  Target t = TargetOf(dc);
+  if (!t.base) return FALSE;
+  const RegionData& clip = EffectiveClip(dc, t);
+  const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
+  for (ULONG m = 0; m < nm; ++m) {
+    if (rects[m].UpperLeft >= nv || rects[m].LowerRight >= nv) return FALSE;
+    TRIVERTEX a = v[rects[m].UpperLeft], b = v[rects[m].LowerRight];
+    // The gradient runs from a's side to b's side whatever their order.
+    RECT rc{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    bool horizontal = mode == GRADIENT_FILL_RECT_H;
+    int from = horizontal ? a.x : a.y;
+    int to = horizontal ? b.x : b.y;
+    int len = to - from;
+    RECT trc = ToTarget(dc, rc);
+    auto color_at = [&](int pos) {  // pos in logical units
+      int num = len == 0 ? 0 : pos - from;
+      int den = len == 0 ? 1 : len;
+      auto ch = [&](COLOR16 ca, COLOR16 cb) {
+        int64_t c = ca + (static_cast<int64_t>(cb) - ca) * num / den;
+        return static_cast<uint32_t>(c >> 8) & 0xFF;
+      };
+      uint32_t px = kBlack | (ch(a.Red, b.Red) << 16) | (ch(a.Green, b.Green) << 8) |
+                    ch(a.Blue, b.Blue);
+      return t.mono ? MonoOf(px) : px;
+    };
+    int ox = dc->origin.x + dc->st.viewport.x, oy = dc->origin.y + dc->st.viewport.y;
+    ForEachClippedRect(clip, t, trc, [&](uint32_t* row, int ty, int x0, int x1) {
+      if (horizontal) {
+        for (int tx = x0; tx < x1; ++tx) row[tx] = color_at(tx - ox);
+      } else {
+        std::fill(row + x0, row + x1, color_at(ty - oy));
+      }
+    });
+  }
+  return TRUE;
+}

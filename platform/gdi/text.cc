@@ -1,0 +1,592 @@
+// Fonts and text through pango. Each font object gets a FontCache on first use: its pango font
+// description, a layout reused for every call, and its metrics (shared between fonts of the
+// same face, size and style). Glyphs are rendered into an 8-bit coverage mask and composited
+// into the target through the DC's clip, so text works on every target, monochrome included.
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "platform/base/codepage.h"
+#include "platform/gdi/dc.h"
+
+namespace platform::gdi {
+
+namespace {
+
+constexpr char kFallbackFamily[] = "WenQuanYi Micro Hei";
+constexpr int kDefaultEm = 12;  // a height of 0 gives this character height
+
+// Windows faces the client names; they are never installed here and always map to the
+// CJK fallback, whatever fontconfig would substitute.
+constexpr const char* kMappedFaces[] = {
+    "宋体", "simsun", "新宋体", "nsimsun", "黑体", "simhei", "微软雅黑", "microsoft yahei",
+    "tahoma", "arial", "verdana", "ms shell dlg", "ms shell dlg 2", "ms sans serif", "system",
+    "times new roman", "courier new", "楷体", "kaiti", "仿宋", "fangsong",
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+struct PangoEnv {
+  PangoFontMap* font_map = nullptr;
+  PangoContext* context = nullptr;
+  PangoLanguage* language = nullptr;
+  std::set<std::string> families;  // installed, lower case
+};
+
+PangoEnv& Env() {
+  static PangoEnv* env = [] {
+    auto* e = new PangoEnv();
+    e->font_map = pango_cairo_font_map_new();
+    e->context = pango_font_map_create_context(e->font_map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(e->context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(e->context, 96);
+    e->language = pango_language_from_string("zh-cn");
+    pango_context_set_language(e->context, e->language);
+    PangoFontFamily** list = nullptr;
+    int n = 0;
+    pango_font_map_list_families(e->font_map, &list, &n);
+    for (int i = 0; i < n; ++i) e->families.insert(Lower(pango_font_family_get_name(list[i])));
+    g_free(list);
+    return e;
+  }();
+  return *env;
+}
+
+std::string FamilyFor(const LOGFONTW& lf) {
+  size_t n = 0;
+  while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+  std::string face = Lower(Utf16ToUtf8(std::u16string_view(lf.lfFaceName, n)));
+  if (face.empty()) return kFallbackFamily;
+  for (const char* mapped : kMappedFaces)
+    if (face == mapped) return kFallbackFamily;
+  if (Env().families.count(face)) return Utf16ToUtf8(std::u16string_view(lf.lfFaceName, n));
+  return kFallbackFamily;
+}
+
+struct Metrics {
+  int ascent = 0;
+  int descent = 0;
+  int ave_width = 0;
+};
+
+Metrics MeasureMetrics(const std::string& family, double em, int weight, bool italic) {
+  using Key = std::tuple<std::string, int, int, bool>;
+  static std::map<Key, Metrics> cache;
+  int em_units = static_cast<int>(std::lround(em * PANGO_SCALE));
+  Key key{family, em_units, weight, italic};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, family.c_str());
+  pango_font_description_set_absolute_size(d, em_units);
+  pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  PangoFontMetrics* m = pango_context_get_metrics(Env().context, d, Env().language);
+  Metrics out;
+  out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
+  out.descent = PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+  out.ave_width = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m));
+  pango_font_metrics_unref(m);
+  pango_font_description_free(d);
+  cache.emplace(key, out);
+  return out;
+}
+
+}  // namespace
+
+class FontCache {
+ public:
+  explicit FontCache(const LOGFONTW& lf) : lf_(lf) {
+    family_ = FamilyFor(lf);
+    weight_ = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 1000);
+    bool italic = lf.lfItalic != 0;
+    if (lf.lfHeight < 0) {
+      em_ = -static_cast<double>(lf.lfHeight);
+    } else if (lf.lfHeight > 0) {
+      // A cell height: scale so that ascent + descent comes to it.
+      Metrics ref = MeasureMetrics(family_, 100, weight_, italic);
+      int cell = std::max(1, ref.ascent + ref.descent);
+      em_ = std::max(1.0, std::floor(lf.lfHeight * 100.0 / cell + 0.5));
+    } else {
+      em_ = kDefaultEm;
+    }
+    metrics_ = MeasureMetrics(family_, em_, weight_, italic);
+    desc_ = pango_font_description_new();
+    pango_font_description_set_family(desc_, family_.c_str());
+    pango_font_description_set_absolute_size(desc_, std::lround(em_ * PANGO_SCALE));
+    pango_font_description_set_weight(desc_, static_cast<PangoWeight>(weight_));
+    pango_font_description_set_style(desc_, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    layout_ = pango_layout_new(Env().context);
+    pango_layout_set_font_description(layout_, desc_);
+  }
+  ~FontCache() {
+    g_object_unref(layout_);
+    pango_font_description_free(desc_);
+  }
+
+  const LOGFONTW& logfont() const { return lf_; }
+  int ascent() const { return metrics_.ascent; }
+  int descent() const { return metrics_.descent; }
+  int height() const { return metrics_.ascent + metrics_.descent; }
+  int ave_width() const { return metrics_.ave_width; }
+  int em() const { return static_cast<int>(em_); }
+  int weight() const { return weight_; }
+  bool antialias() const { return lf_.lfQuality != NONANTIALIASED_QUALITY; }
+
+  // The reused layout set up for one text. underlines: byte ranges to underline.
+  PangoLayout* Layout(const std::string& utf8, const std::vector<std::pair<int, int>>& underlines,
+                      int width_px, bool wrap, bool ellipsize, bool single_paragraph) {
+    PangoLayout* l = layout_;
+    pango_layout_set_text(l, utf8.data(), static_cast<int>(utf8.size()));
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (lf_.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (lf_.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    for (auto [from, to] : underlines) {
+      PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+      a->start_index = static_cast<guint>(from);
+      a->end_index = static_cast<guint>(to);
+      pango_attr_list_insert(attrs, a);
+    }
+    pango_layout_set_attributes(l, attrs);
+    pango_attr_list_unref(attrs);
+    pango_layout_set_single_paragraph_mode(l, single_paragraph);
+    pango_layout_set_width(l, width_px >= 0 ? width_px * PANGO_SCALE : -1);
+    pango_layout_set_wrap(l, wrap ? PANGO_WRAP_WORD : PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_ellipsize(l, ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
+    return l;
+  }
+
+ private:
+  LOGFONTW lf_;
+  std::string family_;
+  int weight_ = FW_NORMAL;
+  double em_ = kDefaultEm;
+  Metrics metrics_;
+  PangoFontDescription* desc_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+};
+
+void DestroyFontCache(FontCache* cache) { delete cache; }
+
+namespace {
+
+FontCache* CacheOf(FontObject* font) {
+  if (!font->cache) font->cache = new FontCache(font->logfont);
+  return font->cache;
+}
+
+// UTF-16 -> UTF-8 with the byte offset of every UTF-16 index (offsets[n] = total size).
+std::string ToUtf8(std::u16string_view s, std::vector<int>* offsets) {
+  std::string out;
+  out.reserve(s.size() * 3);
+  if (offsets) offsets->assign(s.size() + 1, 0);
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (offsets) (*offsets)[i] = static_cast<int>(out.size());
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+      if (offsets) (*offsets)[i] = static_cast<int>(out.size());
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    if (c == 0) c = ' ';  // pango stops at NUL
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  if (offsets) (*offsets)[s.size()] = static_cast<int>(out.size());
+  return out;
+}
+
+// Text ready for pango: prefix characters processed, UTF-8, underline byte ranges.
+struct PreparedText {
+  std::string utf8;
+  std::vector<std::pair<int, int>> underlines;
+};
+
+PreparedText Prepare(std::u16string_view in, bool prefix, bool show_underline) {
+  PreparedText p;
+  if (!prefix) {
+    p.utf8 = ToUtf8(in, nullptr);
+    return p;
+  }
+  std::u16string text;
+  std::vector<size_t> marks;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != u'&') {
+      text += in[i];
+      continue;
+    }
+    if (i + 1 >= in.size()) break;  // a lone trailing '&' shows nothing
+    if (in[i + 1] == u'&') {
+      text += u'&';
+      ++i;
+      continue;
+    }
+    marks.push_back(text.size());  // the next character is underlined
+  }
+  std::vector<int> offsets;
+  p.utf8 = ToUtf8(text, &offsets);
+  if (show_underline)
+    for (size_t m : marks) {
+      if (m >= text.size()) continue;
+      size_t end = m + 1;
+      if (end < text.size() && text[m] >= 0xD800 && text[m] <= 0xDBFF) ++end;
+      p.underlines.push_back({offsets[m], offsets[end]});
+    }
+  return p;
+}
+
+int LineWidth(PangoLayoutLine* line) {
+  PangoRectangle logical;
+  pango_layout_line_get_extents(line, nullptr, &logical);
+  return PANGO_PIXELS_CEIL(logical.width);
+}
+
+// Fills a rectangle (target coordinates) with a colour through the DC clip and `limit`.
+void FillTargetRect(HDC__* dc, const Target& t, RECT rc, const RECT* limit, uint32_t color) {
+  if (limit) IntersectRect(&rc, &rc, limit);
+  if (IsRectEmpty(&rc)) return;
+  ForEachClippedRect(EffectiveClip(dc, t), t, rc,
+                     [&](uint32_t* row, int, int a, int b) { std::fill(row + a, row + b, color); });
+}
+
+// Draws one laid-out line with its left end at x and its baseline at `baseline` (target
+// coordinates), clipped to the DC clip and `limit` when given.
+void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int x,
+                int baseline, const RECT* limit) {
+  PangoRectangle ink, logical;
+  pango_layout_line_get_pixel_extents(line, &ink, &logical);
+  // Decorations and overhangs may reach past the ink box: take the union and a margin.
+  int left = std::min(ink.x, logical.x) - 2;
+  int top = std::min(ink.y, logical.y) - 2;
+  int right = std::max(ink.x + ink.width, logical.x + logical.width) + 2;
+  int bottom = std::max(ink.y + ink.height, logical.y + logical.height) + 2;
+  int w = right - left, h = bottom - top;
+  if (w <= 0 || h <= 0) return;
+  RECT area{x + left, baseline + top, x + right, baseline + bottom};
+  if (limit) IntersectRect(&area, &area, limit);
+  RECT bounds{0, 0, t.width, t.height};
+  IntersectRect(&area, &area, &bounds);
+  if (IsRectEmpty(&area)) return;
+
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_t* cr = cairo_create(mask);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_move_to(cr, -left, -top);
+  pango_cairo_show_layout_line(cr, line);
+  cairo_destroy(cr);
+  cairo_surface_flush(mask);
+  const unsigned char* data = cairo_image_surface_get_data(mask);
+  int stride = cairo_image_surface_get_stride(mask);
+  uint32_t color = ColorFor(t, dc->st.text_color);
+  bool threshold = t.mono || !fc->antialias();
+  uint32_t cr_ = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
+  int ox = x + left, oy = baseline + top;
+  ForEachClippedRect(EffectiveClip(dc, t), t, area, [&](uint32_t* row, int y, int a, int b) {
+    const unsigned char* m = data + static_cast<size_t>(y - oy) * stride;
+    for (int px = a; px < b; ++px) {
+      uint32_t cov = m[px - ox];
+      if (!cov) continue;
+      if (threshold) {
+        if (cov >= 128) row[px] = color;
+        continue;
+      }
+      uint32_t d = row[px];
+      uint32_t inv = 255 - cov;
+      uint32_t r = (cr_ * cov + ((d >> 16) & 0xFF) * inv + 127) / 255;
+      uint32_t g = (cg * cov + ((d >> 8) & 0xFF) * inv + 127) / 255;
+      uint32_t bl = (cb * cov + (d & 0xFF) * inv + 127) / 255;
+      row[px] = 0xFF000000u | (r << 16) | (g << 8) | bl;
+    }
+  });
+  cairo_surface_destroy(mask);
+}
+
+std::u16string_view TextView(LPCWSTR text, int length) {
+  if (!text) return {};
+  if (length < 0) return std::u16string_view(text);
+  return std::u16string_view(text, static_cast<size_t>(length));
+}
+
+// Splits at CR LF, LF or CR.
+std::vector<std::u16string_view> Paragraphs(std::u16string_view s) {
+  std::vector<std::u16string_view> out;
+  size_t start = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != u'\r' && s[i] != u'\n') continue;
+    out.push_back(s.substr(start, i - start));
+    if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  out.push_back(s.substr(start));
+  return out;
+}
+
+// Draws (or measures) a single line of text at logical (x, y) = its top-left corner.
+bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* clip_rect,
+                std::u16string_view text, SIZE* extent) {
+  FontCache* fc = CacheOf(dc->st.font);
+  PreparedText p = Prepare(text, false, false);
+  PangoLayout* layout = fc->Layout(p.utf8, p.underlines, -1, false, false, true);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  int width = line ? LineWidth(line) : 0;
+  if (extent) {
+    *extent = SIZE{width, fc->height()};
+    return true;
+  }
+  Target t = TargetOf(dc);
+  if (!t.base) return false;
+  UINT align = dc->st.text_align;
+  if (align & TA_UPDATECP) {
+    x = dc->st.current.x;
+    y = dc->st.current.y;
+  }
+  int left = x;
+  if ((align & TA_CENTER) == TA_CENTER) left = x - width / 2;
+  else if (align & TA_RIGHT) left = x - width;
+  int baseline;
+  if ((align & TA_BASELINE) == TA_BASELINE) baseline = y;
+  else if (align & TA_BOTTOM) baseline = y - fc->descent();
+  else baseline = y + fc->ascent();
+  if (align & TA_UPDATECP) dc->st.current.x += ((align & TA_CENTER) == TA_CENTER) ? 0 :
+                                               (align & TA_RIGHT) ? -width : width;
+  RECT limit_rc{};
+  const RECT* limit = nullptr;
+  if (clip_rect) {
+    limit_rc = ToTarget(dc, *clip_rect);
+    limit = &limit_rc;
+  }
+  if (opaque_rect) {
+    RECT r = *opaque_rect;
+    if (r.left > r.right) std::swap(r.left, r.right);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    FillTargetRect(dc, t, ToTarget(dc, r), limit, ColorFor(t, dc->st.bk_color));
+  }
+  if (!line) return true;
+  int tl = ToTargetX(dc, left), tb = ToTargetY(dc, baseline);
+  if (dc->st.bk_mode == OPAQUE)
+    FillTargetRect(dc, t, RECT{tl, tb - fc->ascent(), tl + width, tb + fc->descent()}, limit,
+                   ColorFor(t, dc->st.bk_color));
+  RenderLine(dc, t, fc, line, tl, tb, limit);
+  return true;
+}
+
+}  // namespace
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+  if (!font) return nullptr;
+  FontObject* f = NewObject<FontObject>();
+  f->logfont = *font;
+  f->logfont.lfFaceName[LF_FACESIZE - 1] = 0;
+  return f;
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
+                  DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
+                  DWORD out_precision, DWORD clip_precision, DWORD quality,
+                  DWORD pitch_and_family, LPCWSTR face) {
+  LOGFONTW lf{};
+  lf.lfHeight = height;
+  lf.lfWidth = width;
+  lf.lfEscapement = escapement;
+  lf.lfOrientation = orientation;
+  lf.lfWeight = weight;
+  lf.lfItalic = static_cast<BYTE>(italic);
+  lf.lfUnderline = static_cast<BYTE>(underline);
+  lf.lfStrikeOut = static_cast<BYTE>(strike_out);
+  lf.lfCharSet = static_cast<BYTE>(char_set);
+  lf.lfOutPrecision = static_cast<BYTE>(out_precision);
+  lf.lfClipPrecision = static_cast<BYTE>(clip_precision);
+  lf.lfQuality = static_cast<BYTE>(quality);
+  lf.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
+  if (face)
+    for (int i = 0; i < LF_FACESIZE - 1 && face[i]; ++i) lf.lfFaceName[i] = face[i];
+  return CreateFontIndirectW(&lf);
+}
+
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || (!text && length > 0) || length < 0) return FALSE;
+  return SimpleText(dc, x, y, nullptr, nullptr, TextView(text, length), nullptr);
+}
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                 const INT*) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || (!text && length > 0)) return FALSE;
+  const RECT* opaque = (options & ETO_OPAQUE) ? rect : nullptr;
+  const RECT* clip = (options & ETO_CLIPPED) ? rect : nullptr;
+  return SimpleText(dc, x, y, opaque, clip, TextView(text ? text : u"", static_cast<int>(length)),
+                    nullptr);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || !size || length < 0 || (!text && length > 0)) return FALSE;
+  return SimpleText(dc, 0, 0, nullptr, nullptr, TextView(text ? text : u"", length), size);
+}
+
+BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || !tm) return FALSE;
+  FontCache* fc = CacheOf(dc->st.font);
+  const LOGFONTW& lf = fc->logfont();
+  *tm = TEXTMETRICW{};
+  tm->tmHeight = fc->height();
+  tm->tmAscent = fc->ascent();
+  tm->tmDescent = fc->descent();
+  tm->tmInternalLeading = std::max(0, fc->height() - fc->em());
+  tm->tmExternalLeading = 0;
+  tm->tmAveCharWidth = fc->ave_width();
+  tm->tmMaxCharWidth = fc->em();
+  tm->tmWeight = fc->weight();
+  tm->tmDigitizedAspectX = 96;
+  tm->tmDigitizedAspectY = 96;
+  tm->tmFirstChar = 0x20;
+  tm->tmLastChar = 0xFFFF;
+  tm->tmDefaultChar = u'?';
+  tm->tmBreakChar = u' ';
+  tm->tmItalic = lf.lfItalic;
+  tm->tmUnderlined = lf.lfUnderline;
+  tm->tmStruckOut = lf.lfStrikeOut;
+  tm->tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | 0x06);
+  tm->tmCharSet = lf.lfCharSet;
+  return TRUE;
+}
+
+int GetTextFaceW(HDC hdc, int size, LPWSTR face) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc) return 0;
+  const LOGFONTW& lf = dc->st.font->logfont;
+  int n = 0;
+  while (n < LF_FACESIZE && lf.lfFaceName[n]) ++n;
+  if (!face) return n + 1;
+  if (size <= 0) return 0;
+  int copy = std::min(n, size - 1);
+  std::memcpy(face, lf.lfFaceName, sizeof(WCHAR) * copy);
+  face[copy] = 0;
+  return copy;
+}
+
+int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || !rect || !text) return 0;
+  std::u16string_view all = TextView(text, length);
+  FontCache* fc = CacheOf(dc->st.font);
+  const int line_height = fc->height();
+  const bool calc = (format & DT_CALCRECT) != 0;
+  const bool single = (format & DT_SINGLELINE) != 0;
+  const bool prefix = (format & DT_NOPREFIX) == 0;
+  const bool show_underline = (format & DT_HIDEPREFIX) == 0;
+  const bool ellipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) != 0;
+  const bool wrap = !single && (format & DT_WORDBREAK) != 0;
+  const int rect_w = rect->right - rect->left;
+
+  Target t{};
+  if (!calc) {
+    t = TargetOf(dc);
+    if (!t.base) return 0;
+  }
+  RECT limit_rc = ToTarget(dc, *rect);
+  const RECT* limit = (format & DT_NOCLIP) ? nullptr : &limit_rc;
+  auto draw_line = [&](PangoLayoutLine* line, int width, int top) {
+    int x = rect->left;
+    if (format & DT_CENTER) x = rect->left + (rect_w - width) / 2;
+    else if (format & DT_RIGHT) x = rect->right - width;
+    int tx = ToTargetX(dc, x), ty = ToTargetY(dc, top);
+    if (dc->st.bk_mode == OPAQUE)
+      FillTargetRect(dc, t, RECT{tx, ty, tx + width, ty + line_height}, limit,
+                     ColorFor(t, dc->st.bk_color));
+    RenderLine(dc, t, fc, line, tx, ty + fc->ascent(), limit);
+  };
+
+  if (single) {
+    PreparedText p = Prepare(all, prefix, show_underline);
+    bool cut = ellipsis && !calc && rect_w >= 0;
+    PangoLayout* layout = fc->Layout(p.utf8, p.underlines, cut ? rect_w : -1, false, cut, true);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    int width = line ? LineWidth(line) : 0;
+    int top = rect->top;
+    if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - line_height) / 2;
+    else if (format & DT_BOTTOM) top = rect->bottom - line_height;
+    if (calc) {
+      rect->right = rect->left + width;
+      rect->bottom = rect->top + line_height;
+      return line_height;
+    }
+    if (line) draw_line(line, width, top);
+    return (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + line_height : line_height;
+  }
+
+  // Several lines: one per paragraph, each broken at the rectangle's width with DT_WORDBREAK.
+  int y = rect->top;
+  int max_width = 0;
+  int lines = 0;
+  if (all.empty()) {
+    if (calc) {
+      rect->right = rect->left;
+      rect->bottom = rect->top;
+    }
+    return 0;
+  }
+  for (std::u16string_view para : Paragraphs(all)) {
+    PreparedText p = Prepare(para, prefix, show_underline);
+    bool cut = ellipsis && !wrap && !calc;
+    PangoLayout* layout =
+        fc->Layout(p.utf8, p.underlines, (wrap || cut) ? std::max(0, rect_w) : -1, wrap, cut, true);
+    int n = pango_layout_get_line_count(layout);
+    for (int i = 0; i < n; ++i) {
+      PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
+      int width = LineWidth(line);
+      max_width = std::max(max_width, width);
+      if (!calc) draw_line(line, width, y);
+      y += line_height;
+      ++lines;
+    }
+  }
+  int height = lines * line_height;
+  if (calc) {
+    if (wrap) rect->right = rect->left + max_width;
+    else rect->right = rect->left + max_width;
+    rect->bottom = rect->top + height;
+  }
+  return height;
+}
+
+int DrawTextExW(HDC hdc, LPWSTR text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS*) {
+  return DrawTextW(hdc, text, length, rect, format & ~DT_MODIFYSTRING);
+}
