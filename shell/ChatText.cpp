@@ -1,0 +1,224 @@
+#include "shell/ChatText.h"
+
+#include <cstring>
+#include <string>
+
+#include "shell/FileUtil.h"
+#include "shell/TextUtil.h"
+
+namespace {
+
+constexpr char16_t kSeparator = u'\u2503';   // ┃
+constexpr char16_t kLinkMarker = u'\u2523';  // ┣
+constexpr int kFaceNameUnits = 32;          // LF_FACESIZE, terminator included
+
+bool IsSurrogateLead(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+std::u16string_view FaceName(const LOGFONTW& font) {
+  const char16_t* face = font.lfFaceName;
+  size_t length = 0;
+  while (length < kFaceNameUnits && face[length] != 0) ++length;
+  return std::u16string_view(face, length);
+}
+
+void SetFaceName(LOGFONTW& font, std::u16string_view face) {
+  size_t count = face.size() < kFaceNameUnits - 1 ? face.size() : kFaceNameUnits - 1;
+  if (count < face.size() && count > 0 && IsSurrogateLead(face[count - 1])) --count;
+  std::memset(font.lfFaceName, 0, sizeof font.lfFaceName);
+  face.copy(font.lfFaceName, count);
+}
+
+bool IsDroppedControl(char16_t c) {
+  return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0x7F;
+}
+
+bool IsWebAddress(std::u16string_view link) {
+  auto starts_with_no_case = [&](std::u16string_view prefix) {
+    if (link.size() <= prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      char16_t c = link[i];
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  return starts_with_no_case(u"http://") || starts_with_no_case(u"https://");
+}
+
+bool IsAllDigits(std::u16string_view text) {
+  if (text.empty()) return false;
+  for (char16_t c : text)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+}  // namespace
+
+CString EncodeChatText(const CString& text, const LOGFONTW& font, COLORREF color) {
+  const CString face(FaceName(font));
+  CString result;
+  result.Format(u"┃%d┃┃%d┃┃%d┃┃%d┃┃%d┃┃%s┃┃%s┃", static_cast<int>(font.lfWeight),
+                static_cast<unsigned>(font.lfItalic), static_cast<unsigned>(font.lfUnderline),
+                static_cast<int32_t>(color), static_cast<int>(font.lfHeight), face.GetString(),
+                text.GetString());
+  return result;
+}
+
+CString DecodeChatText(const CString& chat_text, LOGFONTW& font, COLORREF& color) {
+  const std::u16string_view chat = chat_text.view();
+  size_t position = 0;
+  for (int field = 0; field < 6; ++field) {
+    const size_t open = chat.find(kSeparator, position);
+    if (open == std::u16string_view::npos) return CString();
+    const size_t close = chat.find(kSeparator, open + 1);
+    if (close == std::u16string_view::npos) return CString();
+    const std::u16string_view value = chat.substr(open + 1, close - open - 1);
+    position = close + 1;
+    switch (field) {
+      case 0: font.lfWeight = ParseLeadingInt(value); break;
+      case 1: font.lfItalic = static_cast<BYTE>(ParseLeadingInt(value)); break;
+      case 2: font.lfUnderline = static_cast<BYTE>(ParseLeadingInt(value)); break;
+      case 3: color = static_cast<COLORREF>(ParseLeadingInt(value)); break;
+      case 4: font.lfHeight = ParseLeadingInt(value); break;
+      case 5: SetFaceName(font, value); break;
+    }
+  }
+  const size_t open = chat.find(kSeparator, position);
+  if (open == std::u16string_view::npos || chat.size() < open + 2 || chat.back() != kSeparator)
+    return CString();
+  return CString(chat.substr(open + 1, chat.size() - open - 2));
+}
+
+CString HtmlEscape(const CString& text) {
+  std::u16string out;
+  out.reserve(static_cast<size_t>(text.GetLength()) * 2);
+  for (char16_t c : text.view()) {
+    switch (c) {
+      case u'`':
+      case u'\'': out += u'\u00B7'; break;
+      case u'&': out += u'\uFF06'; break;
+      case u' ': out += u"&nbsp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'\u00D7': out += u"&times;"; break;
+      case u'\u00F7': out += u"&divide;"; break;
+      case u'#': out += u'\uFF03'; break;
+      case u'"': out += u"&quot;"; break;
+      default:
+        if (!IsDroppedControl(c)) out += c;
+    }
+  }
+  return CString(std::move(out));
+}
+
+CString HtmlEscapeAttribute(const CString& text) {
+  std::u16string out;
+  out.reserve(static_cast<size_t>(text.GetLength()));
+  for (char16_t c : text.view()) {
+    switch (c) {
+      case u'&': out += u"&amp;"; break;
+      case u'<': out += u"&lt;"; break;
+      case u'>': out += u"&gt;"; break;
+      case u'"': out += u"&quot;"; break;
+      case u'\'': out += u"&#39;"; break;
+      default:
+        if (c >= 0x20 && c != 0x7F) out += c;
+    }
+  }
+  return CString(std::move(out));
+}
+
+namespace {
+
+// CR LF becomes <br>; a lone LF becomes <br> too and its neighbours stay as they are.
+std::u16string BreakLines(std::u16string t) {
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != u'\n') continue;
+    if (i > 0 && t[i - 1] == u'\r') {
+      t.replace(i - 1, 2, u"<br>");
+      i += 2;  // now on the last character of "<br>"
+    } else {
+      t.replace(i, 1, u"<br>");
+      i += 3;
+    }
+  }
+  return t;
+}
+
+std::u16string MakeLink(std::u16string t) {
+  const size_t first = t.find(kLinkMarker);
+  if (first == std::u16string::npos) return t;
+  const size_t second = t.find(kLinkMarker, first + 1);
+  if (second == std::u16string::npos) return t;
+  const std::u16string_view view(t);
+  const std::u16string_view link = view.substr(first + 1, second - first - 1);
+  if (!IsWebAddress(link)) return t;
+  CString anchor;
+  anchor.Format(u"<a href=\"?link=%s&\">%s</a>", CString(link).GetString(),
+                CString(view.substr(0, first)).GetString());
+  return anchor.str();
+}
+
+std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url_base,
+                                const CString& face_folder) {
+  std::u16string body;
+  size_t copied = 0;
+  size_t pos = 0;
+  for (;;) {
+    const size_t open = t.find(u"[/", pos);
+    if (open == std::u16string::npos) break;
+    const size_t close = t.find(u']', open);
+    if (close == std::u16string::npos) break;
+    pos = close;
+    const std::u16string_view digits = std::u16string_view(t).substr(open + 2, close - open - 2);
+    if (!IsAllDigits(digits)) continue;
+    body.append(t, copied, open - copied);
+    const CString number(digits);
+    CString path;
+    path.Format(u"%s\\face\\%s.gif", face_folder.GetString(), number.GetString());
+    CString image;
+    if (FileExists(path)) {
+      image.Format(u"<img src=\"file://%s\"/>", HtmlEscapeAttribute(path).GetString());
+    } else {
+      image.Format(u"<img src=\"%s/face/%s.gif\"/>",
+                   HtmlEscapeAttribute(face_url_base).GetString(), number.GetString());
+    }
+    body += image.str();
+    copied = pos + 1;
+  }
+  body.append(t, copied, std::u16string::npos);
+  return body;
+}
+
+}  // namespace
+
+CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
+                       COLORREF color, CString face_url_base, CString face_folder) {
+  std::u16string t = HtmlEscape(text).str();
+  t = BreakLines(std::move(t));
+  t = MakeLink(std::move(t));
+  const CString body(ReplaceFaceCodes(t, face_url_base, face_folder));
+
+  CString open, close;
+  if (font.lfWeight == 700) open += u"<b>", close += u"</b>";
+  if (font.lfItalic == 1) open += u"<i>", close += u"</i>";
+  if (font.lfUnderline == 1) open += u"<u>", close += u"</u>";
+
+  CString line;
+  line.Format(u"<dt>%s<font style=\"font-size:%dpx\" face=\"%s\" color=\"#%.2x%.2x%.2x\">%s%s%s"
+              u"</font></dt>",
+              prefix.GetString(), static_cast<int>(font.lfHeight),
+              HtmlEscapeAttribute(CString(FaceName(font))).GetString(),
+              static_cast<unsigned>(GetRValue(color)), static_cast<unsigned>(GetGValue(color)),
+              static_cast<unsigned>(GetBValue(color)), open.GetString(), body.GetString(),
+              close.GetString());
+  return line;
+}
+
+CString FormatChatHtml(const CString& chat_text, const CString& prefix,
+                       const CString& face_url_base, const CString& face_folder) {
+  LOGFONTW font{};
+  COLORREF color = 0;
+  const CString text = DecodeChatText(chat_text, font, color);
+  return FormatChatLine(text, prefix, font, color, face_url_base, face_folder);
+}

@@ -1,0 +1,43 @@
+// The chat text format and its conversion to one HTML line of a chat view.
+//
+// A chat message travels as one UTF-16 text carrying the font it was typed in: seven fields, each
+// between its own pair of "┃" (U+2503): weight, italic, underline, colour (COLORREF as a signed
+// number), size (lfHeight), face name, text. Example: ┃700┃┃0┃┃0┃┃255┃┃12┃┃SimSun┃┃hi┃.
+//
+// Everything that comes from a chat text is escaped for the place it goes in the HTML line:
+// element text through HtmlEscape, attribute values through HtmlEscapeAttribute; links are made
+// only for http and https addresses. Stateless; safe on any thread.
+#pragma once
+
+#include "platform/base/CString.h"
+#include "platform/base/win_types.h"
+#include "platform/gdi/gdi.h"  // LOGFONTW
+
+CString EncodeChatText(const CString& text, const LOGFONTW& font, COLORREF color);
+
+// The message text, or an empty string when the chat text is malformed. The font fields and the
+// colour are stored as they are read, so after a malformed text the fields read before the
+// fault hold their new values and the others are untouched. A face name longer than 31
+// characters is cut to fit lfFaceName.
+CString DecodeChatText(const CString& chat_text, LOGFONTW& font, COLORREF& color);
+
+// Text for an HTML element's content, shown as the user typed it: "`" and "'" become a middle
+// dot, "&" and "#" their full-width forms, space "&nbsp;", "<" "&lt;", ">" "&gt;", "×" "&times;",
+// "÷" "&divide;", '"' "&quot;"; control characters other than tab, CR and LF are dropped.
+CString HtmlEscape(const CString& text);
+
+// Text for a quoted HTML attribute value: & < > " ' become entities, control characters are
+// dropped, everything else is unchanged.
+CString HtmlEscapeAttribute(const CString& text);
+
+// One chat line: <dt>prefix<font ...>text</font></dt>. The prefix is HTML from the caller and is
+// inserted as it is. CR LF (or a lone LF) becomes <br>; "label┣address┣" becomes a link command
+// when the address is http or https; face codes "[/N]" become images, from
+// face_folder\face\N.gif when that file exists, else from face_url_base/face/N.gif.
+CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
+                       COLORREF color, CString face_url_base, CString face_folder);
+
+// DecodeChatText, then FormatChatLine. A chat text that does not decode gives a line with an
+// empty body; font fields the decoder did not reach are zero (empty face) and the colour black.
+CString FormatChatHtml(const CString& chat_text, const CString& prefix,
+                       const CString& face_url_base, const CString& face_folder);

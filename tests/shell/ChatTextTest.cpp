@@ -1,0 +1,167 @@
+#include "shell/ChatText.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "tests/shell/TempFolder.h"
+
+namespace {
+
+LOGFONTW Font(LONG weight, BYTE italic, BYTE underline, LONG height, const char16_t* face) {
+  LOGFONTW font{};
+  font.lfWeight = weight;
+  font.lfItalic = italic;
+  font.lfUnderline = underline;
+  font.lfHeight = height;
+  std::u16string_view(face).copy(font.lfFaceName, 31);
+  return font;
+}
+
+TEST(ChatTextTest, EncodesTheExample) {
+  EXPECT_EQ(EncodeChatText(u"hi", Font(700, 0, 0, 12, u"SimSun"), RGB(255, 0, 0)),
+            u"┃700┃┃0┃┃0┃┃255┃┃12┃┃SimSun┃┃hi┃");
+  EXPECT_EQ(EncodeChatText(u"x", Font(400, 1, 1, 14, u"宋体"), RGB(0, 128, 255)),
+            u"┃400┃┃1┃┃1┃┃16744448┃┃14┃┃宋体┃┃x┃");
+  EXPECT_EQ(EncodeChatText(u"", Font(0, 0, 0, -12, u""), 0xFFFFFFFFu),
+            u"┃0┃┃0┃┃0┃┃-1┃┃-12┃┃┃┃┃");
+}
+
+TEST(ChatTextTest, RoundTrips) {
+  const struct {
+    const char16_t* text;
+    LOGFONTW font;
+    COLORREF color;
+  } cases[] = {
+      {u"hello world", Font(700, 1, 1, 12, u"SimSun"), RGB(1, 2, 3)},
+      {u"带┃分隔┃符", Font(400, 0, 0, 20, u"微软雅黑"), RGB(0, 128, 255)},
+      {u"", Font(400, 0, 1, -16, u"Tahoma"), 0xFFFFFFFFu},
+      {u"a\r\nb", Font(800, 2, 0, 9, u"1234567890123456789012345678901"), 0},
+  };
+  for (const auto& c : cases) {
+    LOGFONTW font{};
+    COLORREF color = 7;
+    EXPECT_EQ(DecodeChatText(EncodeChatText(c.text, c.font, c.color), font, color), c.text);
+    EXPECT_EQ(font.lfWeight, c.font.lfWeight);
+    EXPECT_EQ(font.lfItalic, c.font.lfItalic);
+    EXPECT_EQ(font.lfUnderline, c.font.lfUnderline);
+    EXPECT_EQ(font.lfHeight, c.font.lfHeight);
+    EXPECT_EQ(std::u16string(font.lfFaceName), std::u16string(c.font.lfFaceName));
+    EXPECT_EQ(color, c.color);
+  }
+}
+
+TEST(ChatTextTest, MalformedTextKeepsWhatWasReadBeforeTheFault) {
+  LOGFONTW font = Font(1, 9, 9, 1, u"old");
+  COLORREF color = 5;
+  EXPECT_EQ(DecodeChatText(u"┃700┃┃0┃┃0┃┃255┃┃12┃┃SimSun┃┃hi", font, color), u"");
+  EXPECT_EQ(font.lfWeight, 700);
+  EXPECT_EQ(font.lfItalic, 0);
+  EXPECT_EQ(color, 255u);
+  EXPECT_EQ(font.lfHeight, 12);
+  EXPECT_EQ(std::u16string(font.lfFaceName), u"SimSun");
+
+  font = Font(1, 9, 9, 1, u"old");
+  EXPECT_EQ(DecodeChatText(u"┃700┃┃1┃┃0┃", font, color), u"");
+  EXPECT_EQ(font.lfWeight, 700);
+  EXPECT_EQ(font.lfItalic, 1);
+  EXPECT_EQ(font.lfUnderline, 0);
+  EXPECT_EQ(font.lfHeight, 1);  // not reached
+  EXPECT_EQ(std::u16string(font.lfFaceName), u"old");
+
+  for (const char16_t* bad : {u"", u"plain text", u"┃1┃┃2┃┃3┃┃4┃┃5┃┃f┃┃", u"┃1┃┃2┃┃3┃┃4┃┃5┃┃f┃"}) {
+    EXPECT_EQ(DecodeChatText(bad, font, color), u"");
+  }
+}
+
+TEST(ChatTextTest, NumbersAndOverlongFaces) {
+  LOGFONTW font{};
+  COLORREF color = 0;
+  const CString text =
+      u"┃ +700px┃┃257┃┃x┃┃99999999999┃┃-3┃┃ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789┃┃t┃";
+  EXPECT_EQ(DecodeChatText(text, font, color), u"t");
+  EXPECT_EQ(font.lfWeight, 700);
+  EXPECT_EQ(font.lfItalic, 1);  // low 8 bits
+  EXPECT_EQ(font.lfUnderline, 0);
+  EXPECT_EQ(color, 0x7FFFFFFFu);  // clamped
+  EXPECT_EQ(font.lfHeight, -3);
+  EXPECT_EQ(std::u16string(font.lfFaceName), u"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");  // 31 kept
+}
+
+TEST(ChatTextTest, HtmlEscape) {
+  EXPECT_EQ(HtmlEscape(u"a b&c<d>e#f`g'h×i÷j\"k"),
+            u"a&nbsp;b＆c&lt;d&gt;e＃f·g·h&times;i&divide;j&quot;k");
+  EXPECT_EQ(HtmlEscape(u"x\x01y\x1F\x7Fz\r\n\t"), u"xyz\r\n\t");
+  EXPECT_EQ(HtmlEscapeAttribute(u"a\"b'c<d>e&f g\x02"), u"a&quot;b&#39;c&lt;d&gt;e&amp;f g");
+}
+
+const CString kNoFolder = u"\\no\\such\\folder";
+
+CString Line(const CString& text, const LOGFONTW& font = Font(400, 0, 0, 12, u"SimSun"),
+             COLORREF color = 0) {
+  return FormatChatLine(text, u"<span>me:</span>", font, color, u"http://site/res", kNoFolder);
+}
+
+CString Wrap(const char16_t* body) {
+  return CString(u"<dt><span>me:</span><font style=\"font-size:12px\" face=\"SimSun\" "
+                 u"color=\"#000000\">") +
+         body + u"</font></dt>";
+}
+
+TEST(ChatTextTest, FormatsLines) {
+  const struct {
+    const char16_t* text;
+    const char16_t* body;
+  } cases[] = {
+      {u"a b", u"a&nbsp;b"},
+      {u"one\r\ntwo", u"one<br>two"},
+      {u"\nfirst", u"<br>first"},        // a line feed first touches nothing else
+      {u"ab\ncd", u"ab<br>cd"},          // nor does one without a carriage return
+      {u"a\r\n\r\nb", u"a<br><br>b"},
+      {u"a[/12]b", u"a<img src=\"http://site/res/face/12.gif\"/>b"},
+      {u"[/1][/2]", u"<img src=\"http://site/res/face/1.gif\"/><img src=\"http://site/res/face/2.gif\"/>"},
+      {u"[/] [/1a] [/12", u"[/]&nbsp;[/1a]&nbsp;[/12"},
+      {u"x┣http://a.b/c?d=1┣z", u"<a href=\"?link=http://a.b/c?d=1&\">x</a>"},
+      {u"x┣javascript:alert(1)┣z", u"x┣javascript:alert(1)┣z"},  // only web addresses link
+      {u"x┣http://a\"onclick=\"b┣", u"<a href=\"?link=http://a&quot;onclick=&quot;b&\">x</a>"},
+      {u"only┣one", u"only┣one"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Line(c.text), Wrap(c.body)) << CStringA(CString(c.text)).GetString();
+}
+
+TEST(ChatTextTest, StyleTagsAndColour) {
+  EXPECT_EQ(Line(u"t", Font(700, 1, 1, 14, u"Tahoma"), RGB(0, 128, 255)),
+            u"<dt><span>me:</span><font style=\"font-size:14px\" face=\"Tahoma\" "
+            u"color=\"#0080ff\"><b><i><u>t</b></i></u></font></dt>");
+  for (LOGFONTW font : {Font(800, 2, 2, 12, u"SimSun"), Font(400, 0, 0, 12, u"SimSun")})
+    EXPECT_EQ(Line(u"t", font), Wrap(u"t"));
+}
+
+TEST(ChatTextTest, FaceNameCannotLeaveItsAttribute) {
+  const CString line =
+      FormatChatHtml(u"┃400┃┃0┃┃0┃┃0┃┃12┃┃x\" onmouseover=\"evil┃┃hi┃", u"", u"u", kNoFolder);
+  EXPECT_EQ(line,
+            u"<dt><font style=\"font-size:12px\" face=\"x&quot; onmouseover=&quot;evil\" "
+            u"color=\"#000000\">hi</font></dt>");
+}
+
+TEST(ChatTextTest, UndecodableTextGivesAnEmptyLineWithDefinedFont) {
+  EXPECT_EQ(FormatChatHtml(u"not a chat text", u"<b>p</b>", u"u", kNoFolder),
+            u"<dt><b>p</b><font style=\"font-size:0px\" face=\"\" color=\"#000000\"></font></dt>");
+}
+
+using ChatTextFaceTest = TempFolderTest;
+
+TEST_F(ChatTextFaceTest, LocalFaceImageWins) {
+  std::filesystem::create_directories(Native("face"));
+  WriteFile("face/7.gif", "GIF89a");
+  const CString folder = Windows("");
+  const CString root = folder.Left(folder.GetLength() - 1);  // without the trailing "\"
+  const CString line = FormatChatLine(u"[/7][/8]", u"", Font(400, 0, 0, 12, u"S"), 0,
+                                      u"http://site", root);
+  EXPECT_NE(line.Find((u"<img src=\"file://" + root + u"\\face\\7.gif\"/>").GetString()), -1);
+  EXPECT_NE(line.Find(u"<img src=\"http://site/face/8.gif\"/>"), -1);
+}
+
+}  // namespace
