@@ -1,0 +1,204 @@
+#include "kycom/kyudp.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kycom/gep/gep_codec.h"
+#include "kycom/kyudp_frame.h"
+#include "kycom/msg/gep_body_codec.h"
+
+namespace {
+
+// A query host on 127.0.0.1: receives datagrams and answers them.
+class Responder {
+ public:
+  Responder() {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~Responder() { ::close(fd_); }
+  uint16_t port() const { return port_; }
+  // Waits for one datagram; empty on time-out.
+  std::vector<uint8_t> Receive(sockaddr_in* from, int ms = 2000) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1) return {};
+    std::vector<uint8_t> buf(2000);
+    socklen_t len = sizeof *from;
+    const ssize_t n = ::recvfrom(fd_, buf.data(), buf.size(), 0,
+                                 reinterpret_cast<sockaddr*>(from), &len);
+    buf.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return buf;
+  }
+  void Send(const std::vector<uint8_t>& d, const sockaddr_in& to) {
+    ::sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+
+ private:
+  int fd_;
+  uint16_t port_;
+};
+
+struct Answers {
+  std::mutex m;
+  std::vector<gep_msg_129> records;
+  std::vector<uint16_t> ports;
+  static void Callback(kyudp*, void* user, unsigned int type, const void* record,
+                       const sockaddr_in* from) {
+    auto* self = static_cast<Answers*>(user);
+    EXPECT_EQ(type, 129u);
+    std::lock_guard<std::mutex> lock(self->m);
+    self->records.push_back(*static_cast<const gep_msg_129*>(record));
+    self->ports.push_back(ntohs(from->sin_port));
+  }
+  size_t count() {
+    std::lock_guard<std::mutex> lock(m);
+    return records.size();
+  }
+};
+
+std::vector<uint8_t> AnswerPayload(int32_t result, const std::u16string& server) {
+  gep_msg_129 r;
+  r.result = result;
+  gep_addr_record a;
+  a.addr = server;
+  a.port = 8000;
+  a.id = 1;
+  r.servers.push_back(a);
+  std::vector<uint8_t> out(1024);
+  const int32_t n = gep_body_encode(1024, out.data(), r);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+TEST(KyudpFrame, FillerPlacesThePayload) {
+  const std::vector<uint8_t> payload = {1, 2, 3, 4, 5};
+  for (int f : {0, 3, 8}) {
+    const auto d = kyudp_frame_build(129, payload, f);
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d[0], 'Q');
+    EXPECT_EQ(d[1], 'J');
+    uint16_t total = 0, plain = 0;
+    gep_read_u16(&d[2], &total);
+    gep_read_u16(&d[4], &plain);
+    EXPECT_EQ(total, d.size());
+    EXPECT_EQ(plain, payload.size() + 16);
+    uint16_t type = 0;
+    std::vector<uint8_t> back;
+    ASSERT_EQ(kyudp_frame_parse(d.data(), d.size(), &type, &back), 0);
+    EXPECT_EQ(type, 129);
+    EXPECT_EQ(back, payload);
+  }
+  for (int i = 0; i < 1000; ++i) {
+    const int f = kyudp_random_filler();
+    ASSERT_GE(f, 0);
+    ASSERT_LE(f, 8);
+  }
+}
+
+TEST(KyudpFrame, BrokenDatagramsAreRefused) {
+  const auto good = kyudp_frame_build(129, {7, 7}, 2);
+  uint16_t type;
+  std::vector<uint8_t> payload;
+  auto bad_magic = good;
+  bad_magic[1] = 'X';
+  EXPECT_NE(kyudp_frame_parse(bad_magic.data(), bad_magic.size(), &type, &payload), 0);
+  auto longer = good;
+  longer.push_back(0);
+  EXPECT_NE(kyudp_frame_parse(longer.data(), longer.size(), &type, &payload), 0);
+  EXPECT_NE(kyudp_frame_parse(good.data(), 5, &type, &payload), 0);
+}
+
+class KyudpTest : public ::testing::Test {
+ protected:
+  void SetUp() override { kyudp_set_query_hosts("127.0.0.1", responder.port()); }
+  Responder responder;
+  Answers answers;
+};
+
+TEST_F(KyudpTest, QueryGoesToEveryHostAndAnswersReachTheCallback) {
+  kyudp udp(&Answers::Callback, &answers);
+  ASSERT_EQ(udp.query_bysite(u"series", u"site-7"), 0);
+  sockaddr_in from{};
+  std::vector<uint8_t> q;
+  for (int i = 0; i < 3; ++i) {  // the pattern names the same host three times
+    q = responder.Receive(&from);
+    ASSERT_FALSE(q.empty()) << i;
+  }
+  uint16_t type = 0;
+  std::vector<uint8_t> payload;
+  ASSERT_EQ(kyudp_frame_parse(q.data(), q.size(), &type, &payload), 0);
+  EXPECT_EQ(type, 128);
+  gep_msg_128 query;
+  ASSERT_GT(gep_body_decode(static_cast<int32_t>(payload.size()), payload.data(), query), 0);
+  EXPECT_EQ(query.series, u"series");
+  EXPECT_EQ(query.site, u"site-7");
+
+  // Foreign and broken answers are dropped; good ones, also repeated, are delivered.
+  auto echoed = kyudp_frame_build(128, payload, 0);
+  responder.Send(echoed, from);
+  auto good = kyudp_frame_build(129, AnswerPayload(0, u"10.0.0.1"), 5);
+  responder.Send({'Q', 'J', 0, 6, 0, 0}, from);
+  responder.Send(good, from);
+  responder.Send(kyudp_frame_build(129, {0xFF, 0xFF, 0xFF}, 1), from);  // undecodable payload
+  responder.Send(good, from);
+  for (int i = 0; i < 2000 && answers.count() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(answers.count(), 2u);
+  EXPECT_EQ(answers.records[0].servers.at(0).addr, u"10.0.0.1");
+  EXPECT_EQ(answers.ports[0], responder.port());
+}
+
+TEST_F(KyudpTest, OverlongStringOrUnresolvableHostsSendNothing) {
+  kyudp udp(&Answers::Callback, &answers);
+  ASSERT_EQ(udp.query_bysite(std::u16string(255, u'x').c_str(), u"s"), 0);
+  sockaddr_in from{};
+  EXPECT_TRUE(responder.Receive(&from, 100).empty());
+  ASSERT_EQ(udp.query_bysite(std::u16string(254, u'x').c_str(), u"s"), 0);
+  EXPECT_FALSE(responder.Receive(&from, 2000).empty());
+
+  kyudp_set_query_hosts("no-such-host-%d.invalid", 0);
+  ASSERT_EQ(udp.query_bysite(u"a", u"b"), 0);
+  responder.Receive(&from, 100);  // the two other copies of the 254 query
+  responder.Receive(&from, 100);
+  EXPECT_TRUE(responder.Receive(&from, 200).empty());
+}
+
+struct SelfRelease {
+  kyudp* udp = nullptr;
+  std::atomic<bool> done{false};
+  static void Callback(kyudp* u, void* user, unsigned int, const void*, const sockaddr_in*) {
+    auto* self = static_cast<SelfRelease*>(user);
+    delete u;  // released from its own callback: must not wait for itself
+    self->done = true;
+  }
+};
+
+TEST_F(KyudpTest, ReleaseFromItsOwnCallback) {
+  SelfRelease s;
+  s.udp = new kyudp(&SelfRelease::Callback, &s);
+  ASSERT_EQ(s.udp->query_bysite(u"a", u"b"), 0);
+  sockaddr_in from{};
+  ASSERT_FALSE(responder.Receive(&from).empty());
+  responder.Send(kyudp_frame_build(129, AnswerPayload(0, u"h"), 0), from);
+  for (int i = 0; i < 2000 && !s.done; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(s.done.load());
+}
+
+}  // namespace
