@@ -123,6 +123,12 @@ class FontCache {
       Metrics ref = MeasureMetrics(family_, 100, weight_, italic);
       int cell = std::max(1, ref.ascent + ref.descent);
       em_ = std::max(1.0, std::floor(lf.lfHeight * 100.0 / cell + 0.5));
+      // Rounding each metric up may overshoot by a pixel or two: step down until it fits.
+      for (int i = 0; i < 4 && em_ > 1; ++i) {
+        Metrics m = MeasureMetrics(family_, em_, weight_, italic);
+        if (m.ascent + m.descent <= lf.lfHeight) break;
+        em_ -= 1;
+      }
     } else {
       em_ = kDefaultEm;
     }

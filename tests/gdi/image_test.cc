@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/base/path.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+#include "tests/gdi/gdi_test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("gdi_image_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string PathOf(const char* name) { return (dir_ / name).string(); }
+  void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  static COLORREF PixelOf(HBITMAP bm, int x, int y) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+  }
+  fs::path dir_;
+};
+
+// A GIF of 2 x 2 pixels with one frame per colour index, written with an LZW stream that
+// sends a clear code before every pixel, so that the code width stays 3 bits.
+std::vector<unsigned char> TinyGif(const std::vector<std::pair<int, int>>& frames) {
+  std::vector<unsigned char> g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x81, 0, 0};
+  const unsigned char palette[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  g.insert(g.end(), palette, palette + 12);
+  for (auto [index, delay_cs] : frames) {
+    const unsigned char gce[8] = {0x21, 0xF9, 4, 0, static_cast<unsigned char>(delay_cs), 0, 0, 0};
+    g.insert(g.end(), gce, gce + 8);
+    const unsigned char desc[10] = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0};
+    g.insert(g.end(), desc, desc + 10);
+    g.push_back(2);  // minimum code size
+    std::vector<int> codes;
+    for (int i = 0; i < 4; ++i) {
+      codes.push_back(4);  // clear
+      codes.push_back(index);
+    }
+    codes.push_back(5);  // end of information
+    std::vector<unsigned char> packed;
+    unsigned acc = 0;
+    int bits = 0;
+    for (int c : codes) {
+      acc |= static_cast<unsigned>(c) << bits;
+      bits += 3;
+      while (bits >= 8) {
+        packed.push_back(static_cast<unsigned char>(acc & 0xFF));
+        acc >>= 8;
+        bits -= 8;
+      }
+    }
+    if (bits) packed.push_back(static_cast<unsigned char>(acc));
+    g.push_back(static_cast<unsigned char>(packed.size()));
+    g.insert(g.end(), packed.begin(), packed.end());
+    g.push_back(0);
+  }
+  g.push_back(0x3B);
+  return g;
+}
+
+TEST_F(ImageTest, GifFramesAndDelays) {
+  std::string path = PathOf("anim.gif");
+  Write(path, TinyGif({{0, 10}, {1, 20}, {2, 30}}));
+  std::vector<platform::gdi::AnimationFrame> frames;
+  ASSERT_TRUE(platform::gdi::LoadAnimation(path, &frames));
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].delay_ms, 100);
+  EXPECT_EQ(frames[1].delay_ms, 200);
+  EXPECT_EQ(frames[2].delay_ms, 300);
+  EXPECT_EQ(PixelOf(frames[0].bitmap, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(PixelOf(frames[1].bitmap, 1, 1), RGB(0, 255, 0));
+  EXPECT_EQ(PixelOf(frames[2].bitmap, 1, 0), RGB(0, 0, 255));
+  platform::gdi::FreeAnimation(&frames);
+  EXPECT_TRUE(frames.empty());
+  // The first frame alone through the still-picture loader.
+  HBITMAP first = platform::gdi::LoadImageFile(path);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(PixelOf(first, 1, 1), RGB(255, 0, 0));
+  DeleteObject(first);
+}
+
+TEST_F(ImageTest, PngRoundTripAndStillAnimation) {
+  Canvas c(3, 2, RGB(1, 2, 3));
+  SetPixel(c.dc, 2, 1, RGB(255, 0, 255));
+  SetPixel(c.dc, 0, 1, RGB(200, 100, 50));
+  std::string path = PathOf("out.png");
+  SelectObject(c.dc, c.old);  // saving does not need it selected, but nothing may draw meanwhile
+  ASSERT_TRUE(platform::gdi::SaveBitmapPng(c.bitmap, path));
+  c.old = SelectObject(c.dc, c.bitmap);
+  HBITMAP back = platform::gdi::LoadImageFile(path);
+  ASSERT_NE(back, nullptr);
+  BITMAP bm{};
+  GetObject(back, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 3);
+  EXPECT_EQ(bm.bmHeight, 2);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  EXPECT_EQ(PixelOf(back, 0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(PixelOf(back, 2, 1), RGB(255, 0, 255));
+  EXPECT_EQ(PixelOf(back, 0, 1), RGB(200, 100, 50));
+  DeleteObject(back);
+  std::vector<platform::gdi::AnimationFrame> frames;
+  ASSERT_TRUE(platform::gdi::LoadAnimation(path, &frames));
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].delay_ms, 0);
+  platform::gdi::FreeAnimation(&frames);
+}
+
+TEST_F(ImageTest, BmpThroughLoadImage) {
+  // 2 x 2, 24 bits, bottom-up rows padded to 4 bytes.
+  std::vector<unsigned char> bmp = {
+      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      // bottom row: blue, green; then the top row: red, magenta (B, G, R order)
+      255, 0, 0, 0, 255, 0, 0, 0,
+      0, 0, 255, 255, 0, 255, 0, 0};
+  std::string path = PathOf("Skin.bmp");
+  Write(path, bmp);
+  // A Windows-form path with another letter case resolves.
+  std::u16string win = platform::WindowsPath((dir_ / "SKIN.BMP").string());
+  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, win.c_str(), IMAGE_BITMAP, 0, 0,
+                                              LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(PixelOf(h, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(PixelOf(h, 1, 0), RGB(255, 0, 255));
+  EXPECT_EQ(PixelOf(h, 0, 1), RGB(0, 0, 255));
+  EXPECT_EQ(PixelOf(h, 1, 1), RGB(0, 255, 0));
+  DeleteObject(h);
+}
+
+TEST_F(ImageTest, MissingOrBrokenFiles) {
+  EXPECT_EQ(platform::gdi::LoadImageFile(PathOf("none.png")), nullptr);
+  std::string junk = PathOf("junk.gif");
+  Write(junk, {'G', 'I', 'F', '8', '9', 'a', 1});
+  EXPECT_EQ(platform::gdi::LoadImageFile(junk), nullptr);
+  std::vector<platform::gdi::AnimationFrame> frames;
+  EXPECT_FALSE(platform::gdi::LoadAnimation(junk, &frames));
+  EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_FALSE(platform::gdi::SaveBitmapPng(nullptr, PathOf("x.png")));
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <utility>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/region.h"
+
+namespace {
+
+struct RegionDeleter {
+  void operator()(GdiObject* r) const { DeleteObject(r); }
+};
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Checks the banded form: sorted by top then left, bands with equal top/bottom, no touching
+// rectangles inside a band, no band that could merge with the one above it.
+void ExpectBanded(HRGN rgn) {
+  std::vector<RECT> rects = platform::gdi::RegionRects(rgn);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    ASSERT_LT(rects[i].left, rects[i].right);
+    ASSERT_LT(rects[i].top, rects[i].bottom);
+    if (i == 0) continue;
+    const RECT& p = rects[i - 1];
+    const RECT& r = rects[i];
+    if (p.top == r.top) {
+      ASSERT_EQ(p.bottom, r.bottom);
+      ASSERT_LT(p.right, r.left) << "touching rectangles in one band";
+    } else {
+      ASSERT_GE(r.top, p.bottom);
+    }
+  }
+}
+
+TEST(RegionTest, CombineTable) {
+  struct Case {
+    int mode;
+    int type;
+    RECT box;
+    std::vector<std::pair<POINT, bool>> points;
+  };
+  const Case cases[] = {
+      {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}, {{{5, 5}, true}, {{9, 9}, true}, {{10, 9}, false}}},
+      {RGN_OR, COMPLEXREGION, {0, 0, 15, 15},
+       {{{0, 0}, true}, {{14, 14}, true}, {{12, 2}, false}, {{2, 12}, false}}},
+      {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15},
+       {{{7, 7}, false}, {{2, 2}, true}, {{12, 12}, true}, {{12, 2}, false}}},
+      {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10},
+       {{{7, 7}, false}, {{2, 2}, true}, {{9, 4}, true}, {{12, 12}, false}}},
+      {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}, {{{9, 9}, true}, {{10, 10}, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN d = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(CombineRgn(d, a, b, c.mode), c.type);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(d, &box), c.type);
+    EXPECT_TRUE(SameRect(box, c.box));
+    for (auto& [p, inside] : c.points) EXPECT_EQ(PtInRegion(d, p.x, p.y) != 0, inside) << p.x << "," << p.y;
+    ExpectBanded(d);
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteObject(d);
+  }
+}
+
+TEST(RegionTest, MergesAndReportsTypes) {
+  HRGN a = CreateRectRgn(0, 0, 10, 10);
+  HRGN b = CreateRectRgn(10, 0, 20, 10);  // side by side: one rectangle
+  EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), SIMPLEREGION);
+  SetRectRgn(b, 0, 10, 20, 30);  // below with the same span: still one
+  EXPECT_EQ(CombineRgn(a, a, b, RGN_OR), SIMPLEREGION);
+  RECT box;
+  GetRgnBox(a, &box);
+  EXPECT_TRUE(SameRect(box, RECT{0, 0, 20, 30}));
+  SetRectRgn(b, 100, 100, 110, 110);
+  HRGN d = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(CombineRgn(d, a, b, RGN_AND), NULLREGION);
+  EXPECT_EQ(GetRgnBox(d, &box), NULLREGION);
+  // Taking a piece out and putting it back gives an equal region.
+  SetRectRgn(b, 3, 3, 7, 7);
+  CombineRgn(d, a, b, RGN_DIFF);
+  EXPECT_FALSE(EqualRgn(d, a));
+  CombineRgn(d, d, b, RGN_OR);
+  EXPECT_TRUE(EqualRgn(d, a));
+  EXPECT_EQ(platform::gdi::RegionRects(d).size(), 1u);
+  // Offsets move the area; the right and bottom edges stay outside.
+  EXPECT_EQ(OffsetRgn(d, 5, -5), SIMPLEREGION);
+  EXPECT_TRUE(PtInRegion(d, 5, -5));
+  EXPECT_FALSE(PtInRegion(d, 25, 0));
+  EXPECT_FALSE(PtInRegion(d, 5, 25));
+  RECT probe{24, 24, 30, 30};
+  EXPECT_TRUE(RectInRegion(d, &probe));
+  probe = RECT{25, 0, 30, 5};
+  EXPECT_FALSE(RectInRegion(d, &probe));
+  DeleteObject(a);
+  DeleteObject(b);
+  DeleteObject(d);
+}
+
+TEST(RegionTest, RandomCombinationsMatchAPixelModel) {
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<int> coord(0, 40);
+  std::uniform_int_distribution<int> mode(RGN_AND, RGN_DIFF);
+  using Pixels = std::set<std::pair<int, int>>;
+  HRGN acc = CreateRectRgn(0, 0, 0, 0);
+  Pixels model;
+  for (int step = 0; step < 150; ++step) {
+    int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
+    HRGN piece = (step % 3 == 0) ? CreateEllipticRgn(l, t, r, b) : CreateRectRgn(l, t, r, b);
+    Pixels p;
+    for (int y = -1; y <= 41; ++y)
+      for (int x = -1; x <= 41; ++x)
+        if (PtInRegion(piece, x, y)) p.insert({x, y});
+    int m = step < 5 ? RGN_OR : mode(rng);
+    CombineRgn(acc, acc, piece, m);
+    Pixels next;
+    for (int y = -1; y <= 41; ++y)
+      for (int x = -1; x <= 41; ++x) {
+        bool ia = model.count({x, y}) != 0, ib = p.count({x, y}) != 0;
+        bool in = m == RGN_AND ? (ia && ib) : m == RGN_OR ? (ia || ib) : m == RGN_XOR ? ia != ib : (ia && !ib);
+        if (in) next.insert({x, y});
+      }
+    model.swap(next);
+    DeleteObject(piece);
+    ASSERT_NO_FATAL_FAILURE(ExpectBanded(acc));
+    for (int y = -1; y <= 41; ++y)
+      for (int x = -1; x <= 41; ++x)
+        ASSERT_EQ(PtInRegion(acc, x, y) != 0, model.count({x, y}) != 0) << "step " << step;
+  }
+  DeleteObject(acc);
+}
+
+TEST(RegionTest, EllipseAndRoundRectShapes) {
+  HRGN e = CreateEllipticRgn(0, 0, 20, 10);
+  RECT box;
+  EXPECT_EQ(GetRgnBox(e, &box), COMPLEXREGION);
+  EXPECT_TRUE(SameRect(box, RECT{0, 0, 20, 10}));
+  EXPECT_TRUE(PtInRegion(e, 10, 5));
+  EXPECT_TRUE(PtInRegion(e, 0, 5));
+  EXPECT_FALSE(PtInRegion(e, 0, 0));
+  EXPECT_FALSE(PtInRegion(e, 19, 9));
+  // Symmetric about both axes.
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      EXPECT_EQ(PtInRegion(e, x, y), PtInRegion(e, 19 - x, y));
+      EXPECT_EQ(PtInRegion(e, x, y), PtInRegion(e, x, 9 - y));
+    }
+  HRGN rr = CreateRoundRectRgn(0, 0, 30, 30, 8, 8);
+  EXPECT_FALSE(PtInRegion(rr, 0, 0));
+  EXPECT_FALSE(PtInRegion(rr, 29, 29));
+  EXPECT_TRUE(PtInRegion(rr, 4, 0));
+  EXPECT_TRUE(PtInRegion(rr, 0, 15));
+  EXPECT_TRUE(PtInRegion(rr, 15, 15));
+  DeleteObject(e);
+  DeleteObject(rr);
+}
+
+TEST(RegionTest, BadHandlesFail) {
+  HRGN a = CreateRectRgn(0, 0, 5, 5);
+  HRGN d = CreateRectRgn(0, 0, 1, 1);
+  EXPECT_TRUE(DeleteObject(a));
+  EXPECT_FALSE(DeleteObject(a));
+  EXPECT_EQ(CombineRgn(d, a, d, RGN_OR), ERROR);
+  EXPECT_EQ(CombineRgn(d, d, d, 99), ERROR);
+  EXPECT_FALSE(PtInRegion(a, 1, 1));
+  RECT box;
+  EXPECT_EQ(GetRgnBox(nullptr, &box), ERROR);
+  // A pen is not a region.
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  EXPECT_EQ(OffsetRgn(pen, 1, 1), ERROR);
+  DeleteObject(pen);
+  DeleteObject(d);
+}
+
+}  // namespace

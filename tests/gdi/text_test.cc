@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "tests/gdi/gdi_test_util.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+class TextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    font_ = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, u"宋体");
+    ASSERT_NE(font_, nullptr);
+  }
+  void TearDown() override { DeleteObject(font_); }
+  SIZE Extent(HDC dc, const char16_t* text) {
+    SIZE s{};
+    EXPECT_TRUE(GetTextExtentPoint32W(dc, text, static_cast<int>(std::u16string_view(text).size()), &s));
+    return s;
+  }
+  HFONT font_ = nullptr;
+};
+
+TEST_F(TextTest, MetricsAndExtents) {
+  Canvas cv(50, 20);
+  SelectObject(cv.dc, font_);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(cv.dc, &tm));
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_GE(tm.tmHeight, 12);
+  EXPECT_LE(tm.tmHeight, 18);
+  EXPECT_GT(tm.tmAveCharWidth, 2);
+  EXPECT_EQ(tm.tmExternalLeading, 0);
+  SIZE a = Extent(cv.dc, u"a"), ab = Extent(cv.dc, u"ab"), han = Extent(cv.dc, u"宋体");
+  EXPECT_GT(a.cx, 0);
+  EXPECT_GT(ab.cx, a.cx);
+  EXPECT_EQ(ab.cy, tm.tmHeight);
+  EXPECT_GE(han.cx, 20);  // two full-width characters of 12 pixels
+  SIZE empty{};
+  EXPECT_TRUE(GetTextExtentPoint32W(cv.dc, u"", 0, &empty));
+  EXPECT_EQ(empty.cx, 0);
+  EXPECT_EQ(empty.cy, tm.tmHeight);
+  // A positive height is the cell height.
+  HFONT cell = CreateFontW(16, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, u"Tahoma");
+  HGDIOBJ old = SelectObject(cv.dc, cell);
+  GetTextMetricsW(cv.dc, &tm);
+  EXPECT_NEAR(tm.tmHeight, 16, 1);
+  EXPECT_EQ(tm.tmWeight, FW_BOLD);
+  SelectObject(cv.dc, old);
+  DeleteObject(cell);
+}
+
+TEST_F(TextTest, WindowsFacesFallBackToTheSameFont) {
+  Canvas cv(10, 10);
+  int widths[3];
+  const char16_t* faces[3] = {u"Arial", u"微软雅黑", u"NoSuchFace"};
+  for (int i = 0; i < 3; ++i) {
+    HFONT f = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, faces[i]);
+    HGDIOBJ old = SelectObject(cv.dc, f);
+    widths[i] = Extent(cv.dc, u"Hello 你好").cx;
+    SelectObject(cv.dc, old);
+    DeleteObject(f);
+  }
+  SelectObject(cv.dc, font_);
+  EXPECT_EQ(widths[0], Extent(cv.dc, u"Hello 你好").cx);
+  EXPECT_EQ(widths[1], widths[0]);
+  EXPECT_EQ(widths[2], widths[0]);
+}
+
+TEST_F(TextTest, DrawTextAlignment) {
+  struct Case {
+    UINT format;
+    bool centred_x, right_x, centred_y, bottom_y;
+  };
+  const Case cases[] = {
+      {DT_LEFT | DT_SINGLELINE, false, false, false, false},
+      {DT_CENTER | DT_SINGLELINE, true, false, false, false},
+      {DT_RIGHT | DT_SINGLELINE, false, true, false, false},
+      {DT_CENTER | DT_VCENTER | DT_SINGLELINE, true, false, true, false},
+      {DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, false, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    Canvas cv(100, 40);
+    SelectObject(cv.dc, font_);
+    SetBkMode(cv.dc, TRANSPARENT);
+    RECT r{10, 5, 90, 35};
+    int h = DrawTextW(cv.dc, u"MMMM", -1, &r, c.format);
+    EXPECT_GT(h, 0);
+    RECT ink = cv.InkBox(kWhite);
+    ASSERT_GT(ink.right, 0);
+    int mid_x = (ink.left + ink.right) / 2, mid_y = (ink.top + ink.bottom) / 2;
+    if (c.centred_x) EXPECT_NEAR(mid_x, 50, 2);
+    else if (c.right_x) EXPECT_NEAR(ink.right, 90, 2);
+    else EXPECT_NEAR(ink.left, 10, 2);
+    if (c.centred_y) EXPECT_NEAR(mid_y, 20, 3);
+    else if (c.bottom_y) EXPECT_NEAR(ink.bottom, 35, 4);
+    else EXPECT_LE(ink.top, 5 + 5);
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 90);
+  }
+}
+
+TEST_F(TextTest, CalcRectPrefixAndWordBreak) {
+  Canvas cv(10, 10);
+  SelectObject(cv.dc, font_);
+  TEXTMETRICW tm;
+  GetTextMetricsW(cv.dc, &tm);
+  RECT r{5, 5, 6, 6};
+  EXPECT_EQ(DrawTextW(cv.dc, u"Ab", -1, &r, DT_SINGLELINE | DT_CALCRECT), tm.tmHeight);
+  EXPECT_EQ(r.right - r.left, Extent(cv.dc, u"Ab").cx);
+  EXPECT_EQ(r.bottom - r.top, tm.tmHeight);
+  // "&A" is "A" underlined; "&&" is "&"; DT_NOPREFIX keeps them as they are.
+  RECT p{0, 0, 0, 0};
+  DrawTextW(cv.dc, u"&Ab", -1, &p, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(p.right, Extent(cv.dc, u"Ab").cx);
+  p = RECT{0, 0, 0, 0};
+  DrawTextW(cv.dc, u"a&&b", -1, &p, DT_SINGLELINE | DT_CALCRECT);
+  EXPECT_EQ(p.right, Extent(cv.dc, u"a&b").cx);
+  p = RECT{0, 0, 0, 0};
+  DrawTextW(cv.dc, u"a&&b", -1, &p, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+  EXPECT_EQ(p.right, Extent(cv.dc, u"a&&b").cx);
+  // Word breaks: several lines, none wider than the rectangle.
+  RECT w{0, 0, 60, 0};
+  int h = DrawTextW(cv.dc, u"one two three four five six", -1, &w, DT_WORDBREAK | DT_CALCRECT);
+  EXPECT_GE(h, 3 * tm.tmHeight);
+  EXPECT_EQ(h % tm.tmHeight, 0);
+  EXPECT_EQ(w.bottom, h);
+  EXPECT_LE(w.right, 60);
+  // Explicit line breaks count without DT_WORDBREAK.
+  RECT lines{0, 0, 200, 0};
+  EXPECT_EQ(DrawTextW(cv.dc, u"a\r\nb\nc", -1, &lines, DT_CALCRECT), 3 * tm.tmHeight);
+}
+
+TEST_F(TextTest, PrefixUnderlines) {
+  Canvas plain(40, 20), marked(40, 20);
+  for (Canvas* c : {&plain, &marked}) {
+    SelectObject(c->dc, font_);
+    SetBkMode(c->dc, TRANSPARENT);
+  }
+  RECT r{0, 0, 40, 20};
+  DrawTextW(plain.dc, u"x", -1, &r, DT_SINGLELINE);
+  DrawTextW(marked.dc, u"&x", -1, &r, DT_SINGLELINE);
+  RECT a = plain.InkBox(kWhite), b = marked.InkBox(kWhite);
+  EXPECT_GT(b.bottom, a.bottom);  // the underline lies below the letter
+  EXPECT_EQ(b.left, a.left);
+}
+
+TEST_F(TextTest, EllipsisAndClipping) {
+  Canvas cv(200, 20);
+  SelectObject(cv.dc, font_);
+  SetBkMode(cv.dc, TRANSPARENT);
+  const char16_t* text = u"a long caption that does not fit at all";
+  RECT r{0, 0, 60, 20};
+  DrawTextW(cv.dc, text, -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+  RECT ink = cv.InkBox(kWhite);
+  EXPECT_GT(ink.right, 30);
+  EXPECT_LE(ink.right, 60);
+  cv.Fill(kWhite);
+  DrawTextW(cv.dc, text, -1, &r, DT_SINGLELINE);  // clipped to the rectangle
+  EXPECT_LE(cv.InkBox(kWhite).right, 60);
+  cv.Fill(kWhite);
+  DrawTextW(cv.dc, text, -1, &r, DT_SINGLELINE | DT_NOCLIP);
+  EXPECT_GT(cv.InkBox(kWhite).right, 100);
+}
+
+TEST_F(TextTest, TextOutColoursAndBackground) {
+  Canvas cv(60, 20);
+  SelectObject(cv.dc, font_);
+  SetTextColor(cv.dc, RGB(255, 0, 0));
+  SetBkColor(cv.dc, RGB(0, 255, 0));
+  SIZE s = Extent(cv.dc, u"Hi");
+  EXPECT_TRUE(TextOutW(cv.dc, 5, 2, u"Hi", 2));
+  EXPECT_EQ(cv.At(5, 2), RGB(0, 255, 0));  // opaque background over the extent
+  EXPECT_EQ(cv.At(5 + s.cx - 1, 2 + s.cy - 1), RGB(0, 255, 0));
+  EXPECT_EQ(cv.At(5 + s.cx, 2), kWhite);
+  bool red = false;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (GetRValue(cv.At(x, y)) > 200 && GetGValue(cv.At(x, y)) < 80) red = true;
+  EXPECT_TRUE(red);
+  // ETO_OPAQUE with a reversed rectangle fills it too.
+  RECT rr{50, 10, 45, 5};
+  ExtTextOutW(cv.dc, 0, 0, ETO_OPAQUE, &rr, nullptr, 0, nullptr);
+  EXPECT_EQ(cv.At(47, 7), RGB(0, 255, 0));
+}
+
+}  // namespace
