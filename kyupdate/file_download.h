@@ -15,8 +15,8 @@
 namespace kyupdate {
 
 struct FileDownloadOptions {
-  bool resume = true;        // continue a partial file with a range request
-  bool reload = true;        // ask caches for a fresh copy
+  bool resume = true;  // continue a partial file with a range request
+  bool reload = true;  // ask caches for a fresh copy
   size_t piece_size = 32768;
 };
 

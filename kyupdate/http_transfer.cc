@@ -23,7 +23,8 @@ void GlobalInit() {
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+    --e;
   return std::string(s.substr(b, e - b));
 }
 
@@ -87,7 +88,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   }
   if (Trim(line).empty()) {
     const long status = t->head.status;
-    if (status >= 100 && status < 200) return length;      // interim response
+    if (status >= 100 && status < 200) return length;          // interim response
     if (IsRedirect(status) && t->has_location) return length;  // curl follows it
     if (t->content_length_conflict) t->head.content_length.reset();
     t->decided = true;
@@ -246,7 +247,6 @@ HttpResult RunHttpGet(const HttpRequest& request, const HeadCallback& on_head,
   curl_slist* headers = nullptr;
   if (request.reload) {
     headers = curl_slist_append(headers, "Cache-Control: no-cache");
-    headers = curl_slist_append(headers, "Pragma: no-cache");
   }
   const std::string range =
       request.range_from ? std::to_string(*request.range_from) + "-" : std::string();
@@ -262,8 +262,9 @@ HttpResult RunHttpGet(const HttpRequest& request, const HeadCallback& on_head,
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(std::max<size_t>(
-                                                 1024, std::min<size_t>(request.piece_size, 524288))));
+  curl_easy_setopt(
+      easy, CURLOPT_BUFFERSIZE,
+      static_cast<long>(std::max<size_t>(1024, std::min<size_t>(request.piece_size, 524288))));
   if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
   if (!range.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);

@@ -23,10 +23,10 @@ extern "C" {
 
 // Update state values returned by kyupdate_percent (0 .. 100 is the download in progress).
 enum {
-  KYUPDATE_STATE_IDLE = -1,      // no update has run
-  KYUPDATE_STATE_READY = 101,    // setup downloaded, verified and recorded
-  KYUPDATE_STATE_ERROR = -2,     // bad argument, network, version file, download, digest, registry
-  KYUPDATE_STATE_NOT_NEEDED = -3 // the remote version is not newer
+  KYUPDATE_STATE_IDLE = -1,       // no update has run
+  KYUPDATE_STATE_READY = 101,     // setup downloaded, verified and recorded
+  KYUPDATE_STATE_ERROR = -2,      // bad argument, network, version file, download, digest, registry
+  KYUPDATE_STATE_NOT_NEEDED = -3  // the remote version is not newer
 };
 
 // Heavy download callback values besides 0 .. 100.

@@ -77,8 +77,8 @@ extern "C" int kyupdate_check(const WCHAR* name) {
   }
 
   HKEY key = nullptr;
-  const bool opened = RegOpenKeyExW(HKEY_CURRENT_USER, RecordKeyPath(product).c_str(), 0,
-                                    KEY_READ, &key) == ERROR_SUCCESS;
+  const bool opened = RegOpenKeyExW(HKEY_CURRENT_USER, RecordKeyPath(product).c_str(), 0, KEY_READ,
+                                    &key) == ERROR_SUCCESS;
   std::u16string version, md5, setup, uac, noreboot;
   bool kept = false;
   if (opened) {
@@ -87,8 +87,8 @@ extern "C" int kyupdate_check(const WCHAR* name) {
     const auto s = ReadRegString(key, u"setup", kMaxTextUnits);
     const auto t = ReadRegDword(key, u"time");
     if (v && m && s && t && m->size() == 32 && IsRecordFresh(*t, NowSeconds())) {
-      KYLOG("kyupdate_check: open registry ok, version = %s, md5 = %s, setup = %s",
-            U8(*v).c_str(), U8(*m).c_str(), U8(*s).c_str());
+      KYLOG("kyupdate_check: open registry ok, version = %s, md5 = %s, setup = %s", U8(*v).c_str(),
+            U8(*m).c_str(), U8(*s).c_str());
       if (const auto path = get_update_folder_path(*s)) {
         if (SetupMatches(*path, *m)) {
           version = *v;

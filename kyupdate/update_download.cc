@@ -19,9 +19,7 @@ bool download_update_file(const std::u16string& url, const std::string& path) {
   options.reload = true;
   options.piece_size = 32768;
   FileDownloadProgress progress;
-  progress.prepared = [](uint64_t done, uint64_t total) {
-    SetUpdateState(PercentOf(done, total));
-  };
+  progress.prepared = [](uint64_t done, uint64_t total) { SetUpdateState(PercentOf(done, total)); };
   progress.piece = progress.prepared;
   const std::string file = path;
   if (RunFileDownload(U8(url), path, options, progress) != FileDownloadOutcome::kComplete) {

@@ -34,8 +34,8 @@ std::optional<std::u16string> ReadRegString(HKEY key, const char16_t* name, size
     return std::nullopt;
   }
   std::vector<char16_t> buffer(size / 2 + 1, u'\0');
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                       &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
+          ERROR_SUCCESS ||
       type != REG_SZ) {
     return std::nullopt;
   }
@@ -60,8 +60,7 @@ std::optional<uint32_t> ReadRegDword(HKEY key, const char16_t* name) {
 
 bool WriteRegString(HKEY key, const char16_t* name, const std::u16string& value) {
   return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                        static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) ==
-         ERROR_SUCCESS;
+                        static_cast<DWORD>((value.size() + 1) * sizeof(char16_t))) == ERROR_SUCCESS;
 }
 
 bool WriteRegDword(HKEY key, const char16_t* name, uint32_t value) {

@@ -121,8 +121,7 @@ void update_url(const std::u16string& url) {
   } else {
     KYLOG("update_url: whole setup, setup = %s, newver = %s", U8(*root.setup).c_str(),
           U8(new_version).c_str());
-    download_file(base, Text(root.uac), *root.setup, new_version, *root.md5,
-                  Text(root.noreboot));
+    download_file(base, Text(root.uac), *root.setup, new_version, *root.md5, Text(root.noreboot));
   }
 }
 

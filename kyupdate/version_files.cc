@@ -7,10 +7,10 @@
 #include <memory>
 #include <mutex>
 
+#include "kyupdate/library_state.h"
 #include "kyupdate/log.h"
 #include "kyupdate/md5.h"
 #include "kyupdate/paths.h"
-#include "kyupdate/library_state.h"
 #include "platform/base/codepage.h"
 #include "platform/base/known_folders.h"
 
@@ -106,8 +106,8 @@ RemoteParse ParseRemoteVersionFile(std::string_view bytes, RemoteVersionFile& ou
   // so an encoding named in its declaration does not apply.
   const std::string utf8 = platform::Utf16ToUtf8(platform::GbkToUtf16(bytes));
   if (utf8.size() > static_cast<size_t>(INT32_MAX)) return RemoteParse::kParseFailed;
-  Doc doc(xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                        kParseOptions));
+  Doc doc(
+      xmlReadMemory(utf8.data(), static_cast<int>(utf8.size()), nullptr, "UTF-8", kParseOptions));
   if (!doc) return RemoteParse::kParseFailed;
   xmlNode* root = VersionRoot(doc.get());
   if (!root) return RemoteParse::kNoRoot;

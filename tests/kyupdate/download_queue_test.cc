@@ -134,7 +134,8 @@ TEST_F(DownloadQueueTest, FiniDropsWhatIsLeft) {
   ASSERT_TRUE(Queue(slow.Url("/slow"), dir_.File("slow"), Window(7), 1));
   for (int i = 0; i < 200 && slow.connections() == 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  for (WPARAM tag = 2; tag < 5; ++tag) ASSERT_TRUE(Queue(server_.Url("/x"), dir_.File("x"), Window(7), tag));
+  for (WPARAM tag = 2; tag < 5; ++tag)
+    ASSERT_TRUE(Queue(server_.Url("/x"), dir_.File("x"), Window(7), tag));
   kyupdate_fini();  // the running download finishes, the three others are dropped
   EXPECT_EQ(Values(1).back(), 101);
   for (WPARAM tag = 2; tag < 5; ++tag) EXPECT_TRUE(Values(tag).empty());

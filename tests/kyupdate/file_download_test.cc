@@ -97,8 +97,7 @@ TEST_F(FileDownloadTest, RedirectIsFollowed) {
   server_.Put("/real", "payload");
   server_.Redirect("/moved", "/real");
   const std::string target = dir_.File("r");
-  EXPECT_EQ(RunFileDownload(server_.Url("/moved"), target, {}, {}),
-            FileDownloadOutcome::kComplete);
+  EXPECT_EQ(RunFileDownload(server_.Url("/moved"), target, {}, {}), FileDownloadOutcome::kComplete);
   EXPECT_EQ(ReadFile(target), "payload");
 }
 
@@ -125,14 +124,24 @@ TEST_F(FileDownloadTest, MisbehavingServers) {
     std::string answer;
     FileDownloadOutcome outcome;
   } kCases[] = {
-      {"no content length", ok_head + "\r\nbody without a length", FileDownloadOutcome::kPrepareFailed},
-      {"zero content length", ok_head + "Content-Length: 0\r\n\r\n", FileDownloadOutcome::kPrepareFailed},
-      {"bad content length", ok_head + "Content-Length: 12x\r\n\r\n123456789012", FileDownloadOutcome::kPrepareFailed},
-      {"two content lengths", ok_head + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd", FileDownloadOutcome::kPrepareFailed},
-      {"closed mid-body", ok_head + "Content-Length: 1000\r\n\r\nonly this much", FileDownloadOutcome::kReadFailed},
-      {"redirect to ftp", "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n", FileDownloadOutcome::kPrepareFailed},
-      {"redirect to a file", "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n", FileDownloadOutcome::kPrepareFailed},
-      {"server error", "HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\nno", FileDownloadOutcome::kPrepareFailed},
+      {"no content length", ok_head + "\r\nbody without a length",
+       FileDownloadOutcome::kPrepareFailed},
+      {"zero content length", ok_head + "Content-Length: 0\r\n\r\n",
+       FileDownloadOutcome::kPrepareFailed},
+      {"bad content length", ok_head + "Content-Length: 12x\r\n\r\n123456789012",
+       FileDownloadOutcome::kPrepareFailed},
+      {"two content lengths", ok_head + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+       FileDownloadOutcome::kPrepareFailed},
+      {"closed mid-body", ok_head + "Content-Length: 1000\r\n\r\nonly this much",
+       FileDownloadOutcome::kReadFailed},
+      {"redirect to ftp",
+       "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x\r\nContent-Length: 0\r\n\r\n",
+       FileDownloadOutcome::kPrepareFailed},
+      {"redirect to a file",
+       "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n",
+       FileDownloadOutcome::kPrepareFailed},
+      {"server error", "HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\nno",
+       FileDownloadOutcome::kPrepareFailed},
       {"not http", "SSH-2.0-OpenSSH\r\n\r\n", FileDownloadOutcome::kPrepareFailed},
   };
   for (const auto& c : kCases) {
@@ -185,10 +194,10 @@ TEST_F(FileDownloadTest, PauseHoldsAndStopEndsASlowDrip) {
   FileDownloadProgress p;
   p.piece = [&](uint64_t d, uint64_t) { done = d; };
   FileDownloadOutcome outcome = FileDownloadOutcome::kComplete;
-  std::thread worker([&] {
-    outcome = RunFileDownload(server.Url("/x"), dir_.File("drip"), {}, p, &control);
-  });
-  for (int i = 0; i < 200 && done < 30; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::thread worker(
+      [&] { outcome = RunFileDownload(server.Url("/x"), dir_.File("drip"), {}, p, &control); });
+  for (int i = 0; i < 200 && done < 30; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GE(done, 30u);
   control.Pause();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a piece may be in flight
@@ -196,7 +205,8 @@ TEST_F(FileDownloadTest, PauseHoldsAndStopEndsASlowDrip) {
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   EXPECT_EQ(done, held);
   control.Resume();
-  for (int i = 0; i < 200 && done <= held; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && done <= held; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(done, held);
   const auto before_stop = std::chrono::steady_clock::now();
   control.Stop();

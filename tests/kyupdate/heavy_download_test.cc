@@ -41,7 +41,9 @@ class Calls {
       return false;
     });
   }
-  bool WaitForEnd() { return WaitFor([](int v) { return v == 101 || v == -2; }); }
+  bool WaitForEnd() {
+    return WaitFor([](int v) { return v == 101 || v == -2; });
+  }
   std::vector<int> values() {
     std::lock_guard<std::mutex> hold(lock_);
     return values_;
@@ -170,7 +172,8 @@ TEST_F(HeavyDownloadTest, PreparationFailureDeletesFileAndReportsFailure) {
 }
 
 TEST_F(HeavyDownloadTest, StopBeforeStartTouchesNothing) {
-  RawServer server([](int fd, const std::string&) { RawServer::Send(fd, "HTTP/1.1 404 No\r\n\r\n"); });
+  RawServer server(
+      [](int fd, const std::string&) { RawServer::Send(fd, "HTTP/1.1 404 No\r\n\r\n"); });
   WriteFile(dir_.File("keep"), "partial");
   Calls calls;
   HANDLE d = New(server.Url("/x"), dir_.File("keep"), &calls);
@@ -223,7 +226,8 @@ TEST_F(HeavyDownloadTest, StopFromTheCallbackIsSafe) {
                                          callback, &ctx);
   kyupdate_download_heavy_action(d, KYUPDATE_ACTION_START);
   ASSERT_TRUE(calls.WaitForEnd());
-  for (int i = 0; i < 200 && !ctx.done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 200 && !ctx.done; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(ctx.done);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the thread free the object
 }

@@ -1,8 +1,7 @@
 // kyupdate_check: freshness, digest checks, the start of the setup and the end of the process.
-#include "kyupdate/kyupdate.h"
-
 #include <cerrno>
 
+#include "kyupdate/kyupdate.h"
 #include "kyupdate/library_state.h"
 #include "platform/base/registry.h"
 #include "tests/kyupdate/update_fixture.h"

@@ -23,11 +23,11 @@ void UpdateFixture::SetUp() {
   kyupdate::ResetLibraryStateForTests();
   kyupdate::SetWallClockForTests([] { return kNow; });
   kyupdate::SetEndProcessHookForTests([this](int code) { exits_.push_back(code); });
-  platform::SetSpawnHook([this](const std::string& program, const std::vector<std::string>& args,
-                                const std::string&) {
-    spawns_.push_back({program, args});
-    return platform::SpawnResult{spawn_error_, spawn_error_ ? 0 : 4242};
-  });
+  platform::SetSpawnHook(
+      [this](const std::string& program, const std::vector<std::string>& args, const std::string&) {
+        spawns_.push_back({program, args});
+        return platform::SpawnResult{spawn_error_, spawn_error_ ? 0 : 4242};
+      });
   kyupdate::SetLogSinkForTests([this](const std::string& line) {
     std::lock_guard<std::mutex> hold(log_lock_);
     log_.push_back(line);
@@ -48,8 +48,8 @@ void UpdateFixture::TearDown() {
 }
 
 void UpdateFixture::WriteRecord(const std::u16string& version, const std::u16string& md5,
-                                const std::u16string& setup, int64_t age,
-                                const std::u16string& uac, const std::u16string& noreboot) {
+                                const std::u16string& setup, int64_t age, const std::u16string& uac,
+                                const std::u16string& noreboot) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\kyupdate\\Zelmo", 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, &key, nullptr),

@@ -20,11 +20,16 @@ class UpdateTest : public UpdateFixture {
     server_.Put("/up/full.exe", full_);
     server_.Put("/up/patch.exe", patch_);
     WriteFile(ExeDir() + "/bin/core.dll", core_);
-    WriteLocalVersion("<version ver=\"1.4.0.11\">\n"
-                      "  <file path=\"bin\\core.dll\" md5=\"" + Md5Of(core_) + "\"/>\n"
-                      "  <file path=\"\" md5=\"" + Md5Of(core_) + "\"/>\n"
-                      "  <file path=\"bin/other.dll\" md5=\"short\"/>\n"
-                      "</version>");
+    WriteLocalVersion(
+        "<version ver=\"1.4.0.11\">\n"
+        "  <file path=\"bin\\core.dll\" md5=\"" +
+        Md5Of(core_) +
+        "\"/>\n"
+        "  <file path=\"\" md5=\"" +
+        Md5Of(core_) +
+        "\"/>\n"
+        "  <file path=\"bin/other.dll\" md5=\"short\"/>\n"
+        "</version>");
   }
 
   // Runs kyupdate_update on the version file and waits for its thread; returns the state.
@@ -38,8 +43,7 @@ class UpdateTest : public UpdateFixture {
   std::string Root(const std::string& ver, const std::string& children = "",
                    const std::string& md5 = "") {
     return "<?xml version=\"1.0\"?>\n<version ver=\"" + ver + "\" md5=\"" +
-           (md5.empty() ? Md5Of(full_) : md5) + "\" setup=\"full.exe\">" + children +
-           "</version>";
+           (md5.empty() ? Md5Of(full_) : md5) + "\" setup=\"full.exe\">" + children + "</version>";
   }
   std::string Child(const std::string& pattern, const std::string& setup = "patch.exe") {
     return "<up ver=\"" + pattern + "\" md5=\"" + Md5Of(patch_) + "\" setup=\"" + setup +
@@ -71,8 +75,8 @@ TEST_F(UpdateTest, WholeSetupIsDownloadedVerifiedAndRecorded) {
 }
 
 TEST_F(UpdateTest, DecisionTable) {
-  const std::string good_children = Child("1.3.*", "wrong.exe") + Child("1.4.0.1?", "") +
-                                    Child("1.4.*") + Child("*", "late.exe");
+  const std::string good_children =
+      Child("1.3.*", "wrong.exe") + Child("1.4.0.1?", "") + Child("1.4.*") + Child("*", "late.exe");
   const struct {
     const char* name;
     std::string xml;
@@ -218,8 +222,7 @@ TEST_F(UpdateTest, PercentRisesDuringTheDownloadThenReady) {
   const std::string big = Pattern(400000, 5);
   RawServer slow([&](int fd, const std::string& request) {
     if (request.find("GET /ver.xml") == 0) {
-      const std::string xml =
-          "<version ver=\"1.5\" md5=\"" + Md5Of(big) + "\" setup=\"big.exe\"/>";
+      const std::string xml = "<version ver=\"1.5\" md5=\"" + Md5Of(big) + "\" setup=\"big.exe\"/>";
       RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(xml.size()) +
                               "\r\n\r\n" + xml);
       return;

@@ -1,0 +1,228 @@
+// Heavy download against curl: both fetch the same file from a loopback HTTP server in the same
+// run; prints the ratios of wall time and of peak memory, and the peak memory of the heavy
+// download for a small and a large file (it should not grow with the file).
+//
+//   kyupdate_heavy_download_bench [size in MB, default 200]
+//
+// Each side runs in a process of its own (this program again, or curl), so that wait4 gives
+// each one's own peak resident memory; the server runs in a third process. Not run by CI.
+#include <fcntl.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kyupdate/kyupdate.h"
+#include "platform/base/codepage.h"
+
+extern char** environ;
+
+namespace {
+
+struct RunResult {
+  double seconds = 0;
+  long peak_kb = 0;
+  int status = -1;
+};
+
+std::string SelfPath() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  return pid;
+}
+
+RunResult Measure(const std::vector<std::string>& argv) {
+  RunResult r;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = Spawn(argv);
+  if (pid < 0) return r;
+  rusage usage{};
+  int status = 0;
+  ::wait4(pid, &status, 0, &usage);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peak_kb = usage.ru_maxrss;
+  r.status = status;
+  return r;
+}
+
+// --serve FILE PORT_FILE: serves FILE at /file in 64 KiB reads until killed.
+int Serve(const std::string& file, const std::string& port_file) {
+  httplib::Server server;
+  server.Get("/file", [&](const httplib::Request&, httplib::Response& res) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+      res.status = 404;
+      return;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    res.set_content_provider(size, "application/octet-stream",
+                             [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                               static thread_local std::vector<char> buffer(65536);
+                               const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+                               if (fd < 0) return false;
+                               const size_t want = std::min(length, buffer.size());
+                               const ssize_t n =
+                                   ::pread(fd, buffer.data(), want, static_cast<off_t>(offset));
+                               ::close(fd);
+                               if (n <= 0) return false;
+                               sink.write(buffer.data(), static_cast<size_t>(n));
+                               return true;
+                             });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  FILE* out = std::fopen(port_file.c_str(), "w");
+  std::fprintf(out, "%d\n", port);
+  std::fclose(out);
+  server.listen_after_bind();
+  return 0;
+}
+
+struct Done {
+  std::mutex lock;
+  std::condition_variable changed;
+  int final_value = 0;
+};
+
+void OnProgress(HANDLE, void* user, int percent) {
+  if (percent != 101 && percent != -2) return;
+  auto* done = static_cast<Done*>(user);
+  std::lock_guard<std::mutex> hold(done->lock);
+  done->final_value = percent;
+  done->changed.notify_all();
+}
+
+// --fetch URL FILE: one heavy download; exit code 0 when it finished.
+int Fetch(const std::string& url, const std::string& file) {
+  ::unlink(file.c_str());
+  Done done;
+  HANDLE download = kyupdate_download_heavy_new(
+      platform::Utf8ToUtf16(url).c_str(), platform::Utf8ToUtf16(file).c_str(), &OnProgress, &done);
+  if (!download) return 2;
+  kyupdate_download_heavy_action(download, KYUPDATE_ACTION_START);
+  kyupdate_download_heavy_action(download, KYUPDATE_ACTION_WAIT);
+  kyupdate_download_heavy_action(download, KYUPDATE_ACTION_STOP);
+  return done.final_value == 101 ? 0 : 1;
+}
+
+bool MakeFile(const std::string& path, size_t megabytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  std::vector<char> block(1 << 20);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < megabytes; ++i) {
+    for (char& c : block) {
+      x = x * 1103515245u + 12345u;
+      c = static_cast<char>(x >> 16);
+    }
+    if (::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--serve") == 0) return Serve(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--fetch") == 0) return Fetch(argv[2], argv[3]);
+
+  const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+  const size_t small_megabytes = std::max<size_t>(1, megabytes / 10);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder_pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kyupdate-bench-XXXXXX";
+  std::vector<char> folder_buffer(folder_pattern.begin(), folder_pattern.end());
+  folder_buffer.push_back('\0');
+  if (!::mkdtemp(folder_buffer.data())) return 1;
+  const std::string folder = folder_buffer.data();
+  const std::string big = folder + "/big.bin", small = folder + "/small.bin";
+  if (!MakeFile(big, megabytes) || !MakeFile(small, small_megabytes)) return 1;
+
+  const std::string self = SelfPath();
+  const std::string port_file = folder + "/port";
+  const pid_t server = Spawn({self, "--serve", folder + "/served.bin", port_file});
+  int port = 0;
+  for (int i = 0; i < 500 && port == 0; ++i) {
+    ::usleep(10000);
+    if (FILE* in = std::fopen(port_file.c_str(), "r")) {
+      if (std::fscanf(in, "%d", &port) != 1) port = 0;
+      std::fclose(in);
+    }
+  }
+  if (port == 0) {
+    std::fprintf(stderr, "server did not start\n");
+    return 1;
+  }
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/file";
+  unsetenv("http_proxy");
+  unsetenv("HTTP_PROXY");
+
+  auto serve = [&](const std::string& file) {
+    ::unlink((folder + "/served.bin").c_str());
+    return ::link(file.c_str(), (folder + "/served.bin").c_str()) == 0;
+  };
+  auto best = [&](const std::vector<std::string>& argv_run, int rounds) {
+    RunResult best_run;
+    for (int i = 0; i < rounds; ++i) {
+      const RunResult r = Measure(argv_run);
+      if (r.status != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", argv_run[0].c_str(), r.status);
+        return r;
+      }
+      if (best_run.status != 0 || r.seconds < best_run.seconds) best_run = r;
+    }
+    return best_run;
+  };
+
+  const std::string out = folder + "/out.bin";
+  serve(small);
+  const RunResult heavy_small = best({self, "--fetch", url, out}, 3);
+  serve(big);
+  const RunResult heavy = best({self, "--fetch", url, out}, 3);
+  const RunResult curl = best({"/usr/bin/curl", "-s", "-f", "-o", out, url}, 3);
+
+  std::printf("file: %zu MB from 127.0.0.1 (best of 3 each)\n", megabytes);
+  std::printf("heavy download: %.3f s, peak %ld KiB\n", heavy.seconds, heavy.peak_kb);
+  std::printf("curl:           %.3f s, peak %ld KiB\n", curl.seconds, curl.peak_kb);
+  std::printf("heavy download of %zu MB: peak %ld KiB\n", small_megabytes, heavy_small.peak_kb);
+  if (curl.seconds > 0 && curl.peak_kb > 0) {
+    std::printf("time ratio (heavy / curl):   %.2f (goal <= 1.20)\n", heavy.seconds / curl.seconds);
+    std::printf("memory ratio (heavy / curl): %.2f\n",
+                static_cast<double>(heavy.peak_kb) / static_cast<double>(curl.peak_kb));
+  }
+  if (heavy_small.peak_kb > 0) {
+    std::printf("memory growth %zu MB -> %zu MB: %.2f\n", small_megabytes, megabytes,
+                static_cast<double>(heavy.peak_kb) / static_cast<double>(heavy_small.peak_kb));
+  }
+
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  for (const char* name : {"/big.bin", "/small.bin", "/served.bin", "/out.bin", "/port"}) {
+    ::unlink((folder + name).c_str());
+  }
+  ::rmdir(folder.c_str());
+  return heavy.status == 0 && curl.status == 0 ? 0 : 1;
+}
