@@ -74,7 +74,9 @@ void HeavyDownload::Run() {
     FileDownloadOptions options;
     options.resume = true;
     options.reload = true;
-    options.piece_size = 8192;
+    // Large receive pieces keep a long download at the speed of the network; progress is
+    // still reported after every piece.
+    options.piece_size = 65536;
     FileDownloadProgress progress;
     progress.prepared = [this](uint64_t done, uint64_t total) { Report(PercentOf(done, total)); };
     progress.piece = progress.prepared;

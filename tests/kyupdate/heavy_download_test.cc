@@ -98,7 +98,7 @@ TEST_F(HeavyDownloadTest, FullDownloadReportsRisingPercentThenFinished) {
     EXPECT_GE(values[i], values[i - 1]);
     EXPECT_LE(values[i], 100);
   }
-  EXPECT_GE(values.size(), 300000u / 8192);  // one report per piece of at most 8192 bytes
+  EXPECT_GE(values.size(), 300000u / 65536);  // one report per piece received
   EXPECT_EQ(calls.handle(), d);
   EXPECT_EQ(ReadFile(dir_.File("res.zip")), body);
   kyupdate_download_heavy_action(d, KYUPDATE_ACTION_WAIT);  // already ended: returns at once
