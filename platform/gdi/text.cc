@@ -361,6 +361,20 @@ std::vector<std::u16string_view> Paragraphs(std::u16string_view s) {
 // Draws (or measures) a single line of text at logical (x, y) = its top-left corner.
 bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* clip_rect,
                 std::u16string_view text, SIZE* extent) {
+  if (text.empty() && !extent) {
+    // Nothing to lay out: only the opaque rectangle, the common colour fill.
+    Target t = TargetOf(dc);
+    if (!t.base) return false;
+    if (opaque_rect) {
+      RECT r = *opaque_rect;
+      if (r.left > r.right) std::swap(r.left, r.right);
+      if (r.top > r.bottom) std::swap(r.top, r.bottom);
+      RECT limit_rc = clip_rect ? ToTarget(dc, *clip_rect) : RECT{};
+      FillTargetRect(dc, t, ToTarget(dc, r), clip_rect ? &limit_rc : nullptr,
+                     ColorFor(t, dc->st.bk_color));
+    }
+    return true;
+  }
   FontCache* fc = CacheOf(dc->st.font);
   PreparedText p = Prepare(text, false, false);
   PangoLayout* layout = fc->Layout(p.utf8, p.underlines, -1, false, false, true);
