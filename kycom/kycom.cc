@@ -11,10 +11,7 @@ kycom::kycom(kycom_message_callback on_message, kycom_event_callback on_event, v
 
 kycom::~kycom() {
   if (pimpl_ == nullptr) return;
-  if (auto r = pimpl_->reactor(); r && r->in_reactor_thread() && !r->stopped()) {
-    usys_log(__FILE__, __LINE__,
-             "kycom::~kycom from its own callback, this = %p: closing without waiting", this);
-  }
+  // From inside one of its own callbacks close does not wait for its own thread (it logs that).
   pimpl_->close();
   pimpl_->release();
   pimpl_ = nullptr;

@@ -39,6 +39,13 @@ int usys_reactor_select::remove_handler(usys_handler* handler) {
   return -1;
 }
 
+void usys_reactor_select::stop() {
+  usys_reactor::stop();
+  std::list<usys_smartptr<usys_handler>> dropped;  // released after the lock
+  std::lock_guard<std::mutex> lock(handler_lock_);
+  dropped.swap(handlers_);
+}
+
 size_t usys_reactor_select::handler_count() {
   std::lock_guard<std::mutex> lock(handler_lock_);
   return handlers_.size();

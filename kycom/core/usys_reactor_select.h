@@ -15,6 +15,8 @@ class usys_reactor_select : public usys_reactor {
   static usys_smartptr<usys_reactor_select> create();
 
   int handle_events(int64_t wait_ms) override;
+  // Also lets go of every handler: a stopped reactor never runs again.
+  void stop() override;
   int register_handler(usys_handler* handler) override;
   int remove_handler(usys_handler* handler) override;
   size_t handler_count();

@@ -116,7 +116,13 @@ int usys_transceiver_tcp::connect(const char* host, uint16_t port) {
 
 void usys_transceiver_tcp::close() {
   const state_t s = state();
-  if (s == NEW || s == CLOSED) return;
+  if (s == CLOSED) return;
+  if (s == NEW) {
+    // open may have registered it without a socket; the reactor must let it go all the same.
+    usys_smartptr<usys_transceiver_tcp> hold(this);
+    if (reactor_) reactor_->remove_handler(this);
+    return;
+  }
   std::deque<usys_data_block_ptr> dropped;
   {
     std::lock_guard<std::mutex> lock(send_lock_);
