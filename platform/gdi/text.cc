@@ -610,3 +610,9 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
 int DrawTextExW(HDC hdc, LPWSTR text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS*) {
   return DrawTextW(hdc, text, length, rect, format & ~DT_MODIFYSTRING);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its patterns behind offset-encoded pointers that the leak checker cannot
+// follow, so the font caches pango holds for the life of the process look leaked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
