@@ -81,6 +81,18 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
   if (uses_source) conv = ConverterFor(dst, dt, src, st);
   BrushPainter bp(dst, dst->st.brush, dt);
   RECT rc{x, y, x + w, y + h};
+  if (uses_source && code == 0xCC && w == sw && h == sh && !mirror_x && !mirror_y) {
+    // The plain copy of every paint: no scaling, no pattern, one pass per row.
+    ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
+      int syy = sy + (ty - y);
+      if (syy < 0 || syy >= st.height) return;
+      int from = std::max(a, x - sx), to = std::min(b, x - sx + st.width);
+      const uint32_t* srow = st.Row(syy);
+      const int shift = sx - x;
+      for (int tx = from; tx < to; ++tx) row[tx] = conv(srow[tx + shift]);
+    });
+    return;
+  }
   ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
     const uint32_t* srow = nullptr;
     if (uses_source) {

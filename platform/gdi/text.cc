@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <tuple>
@@ -188,14 +189,55 @@ class FontCache {
   PangoLayout* layout_ = nullptr;
 };
 
-void DestroyFontCache(FontCache* cache) { delete cache; }
-
 namespace {
 
+// Font caches shared by every font object with the same LOGFONT: code that creates its font
+// for each paint finds the description, layout and metrics ready. Unused entries are kept for
+// reuse and dropped only when the pool grows large.
+struct CachePool {
+  struct Entry {
+    std::unique_ptr<FontCache> cache;
+    int users = 0;
+  };
+  std::map<std::string, Entry> entries;
+};
+
+CachePool& Pool() {
+  static CachePool* pool = new CachePool();
+  return *pool;
+}
+
+std::string KeyOf(const LOGFONTW& lf) {
+  return std::string(reinterpret_cast<const char*>(&lf), sizeof(lf));
+}
+
 FontCache* CacheOf(FontObject* font) {
-  if (!font->cache) font->cache = new FontCache(font->logfont);
+  if (font->cache) return font->cache;
+  CachePool& pool = Pool();
+  std::string key = KeyOf(font->logfont);
+  auto it = pool.entries.find(key);
+  if (it == pool.entries.end()) {
+    if (pool.entries.size() >= 128) {
+      for (auto e = pool.entries.begin(); e != pool.entries.end();)
+        e = e->second.users == 0 ? pool.entries.erase(e) : std::next(e);
+    }
+    it = pool.entries.emplace(key, CachePool::Entry{std::make_unique<FontCache>(font->logfont), 0})
+             .first;
+  }
+  ++it->second.users;
+  font->cache = it->second.cache.get();
   return font->cache;
 }
+
+}  // namespace
+
+void DestroyFontCache(FontCache* cache) {
+  if (!cache) return;
+  auto it = Pool().entries.find(KeyOf(cache->logfont()));
+  if (it != Pool().entries.end() && it->second.cache.get() == cache) --it->second.users;
+}
+
+namespace {
 
 // UTF-16 -> UTF-8 with the byte offset of every UTF-16 index (offsets[n] = total size).
 std::string ToUtf8(std::u16string_view s, std::vector<int>* offsets) {
@@ -431,6 +473,12 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   if (!font) return nullptr;
   FontObject* f = NewObject<FontObject>();
   f->logfont = *font;
+  // Nothing after the face name's terminator: equal fonts share their cache (see CacheOf).
+  bool ended = false;
+  for (WCHAR& c : f->logfont.lfFaceName) {
+    if (ended) c = 0;
+    else if (!c) ended = true;
+  }
   f->logfont.lfFaceName[LF_FACESIZE - 1] = 0;
   return f;
 }

@@ -165,6 +165,12 @@ TEST(BlitTest, StretchBltNearestPixels) {
   StretchBlt(odd.dc, 0, 0, 5, 1, src.dc, 1, 0, 3, 1, SRCCOPY);
   const int expect[5] = {1, 1, 2, 2, 3};
   for (int x = 0; x < 5; ++x) EXPECT_EQ(odd.At(x, 0), cols[expect[x]]);
+  // Only the part of the source inside its bitmap is copied.
+  Canvas partial(4, 1, RGB(7, 7, 7));
+  EXPECT_TRUE(BitBlt(partial.dc, 0, 0, 4, 1, src.dc, 2, 0, SRCCOPY));
+  EXPECT_EQ(partial.At(0, 0), cols[2]);
+  EXPECT_EQ(partial.At(1, 0), cols[3]);
+  EXPECT_EQ(partial.At(2, 0), RGB(7, 7, 7));
   // A negative width mirrors.
   Canvas mirror(4, 1);
   StretchBlt(mirror.dc, 3, 0, -4, 1, src.dc, 0, 0, 4, 1, SRCCOPY);
