@@ -74,9 +74,7 @@ CFont* CDC::SelectObject(CFont* font) {
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
   return bitmap ? Previous<CBitmap>(::SelectObject(m_hDC, bitmap->m_hObject)) : nullptr;
 }
-int CDC::SelectObject(CRgn* rgn) {
-  return rgn ? ::SelectClipRgn(m_hDC, rgn->m_hObject) : ERROR;
-}
+int CDC::SelectObject(CRgn* rgn) { return rgn ? ::SelectClipRgn(m_hDC, rgn->m_hObject) : ERROR; }
 CGdiObject* CDC::SelectObject(CGdiObject* obj) {
   if (!obj) return nullptr;
   if (obj->GetObjectType() == OBJ_REGION) {

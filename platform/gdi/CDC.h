@@ -84,10 +84,16 @@ class CDC {
   int SelectClipRgn(CRgn* rgn, int mode) {
     return ::ExtSelectClipRgn(m_hDC, rgn ? rgn->m_hObject : nullptr, mode);
   }
-  int IntersectClipRect(int l, int t, int r, int b) { return ::IntersectClipRect(m_hDC, l, t, r, b); }
-  int IntersectClipRect(const RECT* r) { return IntersectClipRect(r->left, r->top, r->right, r->bottom); }
+  int IntersectClipRect(int l, int t, int r, int b) {
+    return ::IntersectClipRect(m_hDC, l, t, r, b);
+  }
+  int IntersectClipRect(const RECT* r) {
+    return IntersectClipRect(r->left, r->top, r->right, r->bottom);
+  }
   int ExcludeClipRect(int l, int t, int r, int b) { return ::ExcludeClipRect(m_hDC, l, t, r, b); }
-  int ExcludeClipRect(const RECT* r) { return ExcludeClipRect(r->left, r->top, r->right, r->bottom); }
+  int ExcludeClipRect(const RECT* r) {
+    return ExcludeClipRect(r->left, r->top, r->right, r->bottom);
+  }
   int OffsetClipRgn(int dx, int dy) { return ::OffsetClipRgn(m_hDC, dx, dy); }
   int GetClipBox(RECT* r) const { return ::GetClipBox(m_hDC, r); }
   BOOL PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
@@ -106,10 +112,18 @@ class CDC {
   BOOL Rectangle(const RECT* r) { return Rectangle(r->left, r->top, r->right, r->bottom); }
   BOOL Ellipse(int l, int t, int r, int b) { return ::Ellipse(m_hDC, l, t, r, b); }
   BOOL Ellipse(const RECT* r) { return Ellipse(r->left, r->top, r->right, r->bottom); }
-  BOOL RoundRect(int l, int t, int r, int b, int w, int h) { return ::RoundRect(m_hDC, l, t, r, b, w, h); }
-  BOOL RoundRect(const RECT* r, POINT p) { return RoundRect(r->left, r->top, r->right, r->bottom, p.x, p.y); }
-  void FillRect(const RECT* r, CBrush* brush) { ::FillRect(m_hDC, r, brush ? brush->m_hObject : nullptr); }
-  void FrameRect(const RECT* r, CBrush* brush) { ::FrameRect(m_hDC, r, brush ? brush->m_hObject : nullptr); }
+  BOOL RoundRect(int l, int t, int r, int b, int w, int h) {
+    return ::RoundRect(m_hDC, l, t, r, b, w, h);
+  }
+  BOOL RoundRect(const RECT* r, POINT p) {
+    return RoundRect(r->left, r->top, r->right, r->bottom, p.x, p.y);
+  }
+  void FillRect(const RECT* r, CBrush* brush) {
+    ::FillRect(m_hDC, r, brush ? brush->m_hObject : nullptr);
+  }
+  void FrameRect(const RECT* r, CBrush* brush) {
+    ::FrameRect(m_hDC, r, brush ? brush->m_hObject : nullptr);
+  }
   void InvertRect(const RECT* r) { ::InvertRect(m_hDC, r); }
   void DrawFocusRect(const RECT* r) { ::DrawFocusRect(m_hDC, r); }
   // Fills with a colour through the background colour, which keeps that colour afterwards.
@@ -140,15 +154,22 @@ class CDC {
   }
 
   // Text.
-  BOOL TextOut(int x, int y, LPCWSTR text, int length) { return ::TextOutW(m_hDC, x, y, text, length); }
-  BOOL TextOut(int x, int y, const CString& text) { return TextOut(x, y, text.GetString(), text.GetLength()); }
-  BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, LPCWSTR text, UINT length, const INT* dx) {
+  BOOL TextOut(int x, int y, LPCWSTR text, int length) {
+    return ::TextOutW(m_hDC, x, y, text, length);
+  }
+  BOOL TextOut(int x, int y, const CString& text) {
+    return TextOut(x, y, text.GetString(), text.GetLength());
+  }
+  BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, LPCWSTR text, UINT length,
+                  const INT* dx) {
     return ::ExtTextOutW(m_hDC, x, y, options, r, text, length, dx);
   }
   BOOL ExtTextOut(int x, int y, UINT options, const RECT* r, const CString& text, const INT* dx) {
     return ExtTextOut(x, y, options, r, text.GetString(), static_cast<UINT>(text.GetLength()), dx);
   }
-  int DrawText(LPCWSTR text, int length, RECT* r, UINT format) { return ::DrawTextW(m_hDC, text, length, r, format); }
+  int DrawText(LPCWSTR text, int length, RECT* r, UINT format) {
+    return ::DrawTextW(m_hDC, text, length, r, format);
+  }
   int DrawText(const CString& text, RECT* r, UINT format) {
     return DrawText(text.GetString(), text.GetLength(), r, format);
   }
@@ -156,7 +177,9 @@ class CDC {
     return ::DrawTextExW(m_hDC, text, length, r, format, params);
   }
   CSize GetTextExtent(LPCWSTR text, int length) const;
-  CSize GetTextExtent(const CString& text) const { return GetTextExtent(text.GetString(), text.GetLength()); }
+  CSize GetTextExtent(const CString& text) const {
+    return GetTextExtent(text.GetString(), text.GetLength());
+  }
   CSize GetOutputTextExtent(LPCWSTR text, int length) const { return GetTextExtent(text, length); }
   CSize GetOutputTextExtent(const CString& text) const { return GetTextExtent(text); }
   BOOL GetTextMetrics(TEXTMETRICW* tm) const { return ::GetTextMetricsW(m_hDC, tm); }

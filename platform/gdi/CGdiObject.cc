@@ -3,9 +3,9 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/base/path.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/image.h"
-#include "platform/base/path.h"
 
 namespace {
 
@@ -68,12 +68,23 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ h) {
   if (t != g_temporary.end()) return t->second.get();
   std::unique_ptr<CGdiObject> obj;
   switch (::GetObjectType(h)) {
-    case OBJ_PEN: obj = std::make_unique<CPen>(); break;
-    case OBJ_BRUSH: obj = std::make_unique<CBrush>(); break;
-    case OBJ_FONT: obj = std::make_unique<CFont>(); break;
-    case OBJ_BITMAP: obj = std::make_unique<CBitmap>(); break;
-    case OBJ_REGION: obj = std::make_unique<CRgn>(); break;
-    default: return nullptr;
+    case OBJ_PEN:
+      obj = std::make_unique<CPen>();
+      break;
+    case OBJ_BRUSH:
+      obj = std::make_unique<CBrush>();
+      break;
+    case OBJ_FONT:
+      obj = std::make_unique<CFont>();
+      break;
+    case OBJ_BITMAP:
+      obj = std::make_unique<CBitmap>();
+      break;
+    case OBJ_REGION:
+      obj = std::make_unique<CRgn>();
+      break;
+    default:
+      return nullptr;
   }
   obj->m_hObject = h;  // not in the permanent map, never deleted through the wrapper
   CGdiObject* raw = obj.get();
@@ -106,13 +117,11 @@ BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* brush) {
 }
 CBrush* CBrush::FromHandle(HBRUSH h) { return Typed<CBrush>(h); }
 
-BOOL CFont::CreateFontIndirect(const LOGFONTW* font) {
-  return Attach(::CreateFontIndirectW(font));
-}
+BOOL CFont::CreateFontIndirect(const LOGFONTW* font) { return Attach(::CreateFontIndirectW(font)); }
 BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, int weight,
                        BYTE italic, BYTE underline, BYTE strike_out, BYTE char_set,
-                       BYTE out_precision, BYTE clip_precision, BYTE quality,
-                       BYTE pitch_and_family, LPCWSTR face) {
+                       BYTE out_precision, BYTE clip_precision, BYTE quality, BYTE pitch_and_family,
+                       LPCWSTR face) {
   return Attach(::CreateFontW(height, width, escapement, orientation, weight, italic, underline,
                               strike_out, char_set, out_precision, clip_precision, quality,
                               pitch_and_family, face));
@@ -157,9 +166,7 @@ CSize CBitmap::GetBitmapDimension() const {
 CBitmap* CBitmap::FromHandle(HBITMAP h) { return Typed<CBitmap>(h); }
 
 BOOL CRgn::CreateRectRgn(int l, int t, int r, int b) { return Attach(::CreateRectRgn(l, t, r, b)); }
-BOOL CRgn::CreateRectRgnIndirect(const RECT* rect) {
-  return Attach(::CreateRectRgnIndirect(rect));
-}
+BOOL CRgn::CreateRectRgnIndirect(const RECT* rect) { return Attach(::CreateRectRgnIndirect(rect)); }
 BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b) {
   return Attach(::CreateEllipticRgn(l, t, r, b));
 }

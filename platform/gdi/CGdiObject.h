@@ -69,10 +69,9 @@ class CBrush : public CGdiObject {
 class CFont : public CGdiObject {
  public:
   BOOL CreateFontIndirect(const LOGFONTW* font);
-  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
-                  BYTE italic, BYTE underline, BYTE strike_out, BYTE char_set,
-                  BYTE out_precision, BYTE clip_precision, BYTE quality, BYTE pitch_and_family,
-                  LPCWSTR face);
+  BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                  BYTE underline, BYTE strike_out, BYTE char_set, BYTE out_precision,
+                  BYTE clip_precision, BYTE quality, BYTE pitch_and_family, LPCWSTR face);
   // point_size in tenths of a point, converted with the DC's (or the screen's) 96 pixels per
   // inch: 90 gives a character height of 12 pixels.
   BOOL CreatePointFont(int point_size, LPCWSTR face, CDC* dc = nullptr);
@@ -113,7 +112,9 @@ class CRgn : public CGdiObject {
   void SetRectRgn(int left, int top, int right, int bottom) {
     ::SetRectRgn(m_hObject, left, top, right, bottom);
   }
-  void SetRectRgn(const RECT* r) { if (r) SetRectRgn(r->left, r->top, r->right, r->bottom); }
+  void SetRectRgn(const RECT* r) {
+    if (r) SetRectRgn(r->left, r->top, r->right, r->bottom);
+  }
   BOOL EqualRgn(const CRgn* other) const {
     return other && ::EqualRgn(m_hObject, other->m_hObject);
   }

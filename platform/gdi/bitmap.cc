@@ -24,8 +24,8 @@ BitmapObject* NewBitmap(int width, int height, bool mono) {
 // A source pixel converted to the destination's format (see gdi.h).
 struct SourceConverter {
   bool src_mono, dst_mono;
-  uint32_t src_bk;         // colour -> mono: this colour becomes white
-  uint32_t one, zero;      // mono -> colour: white bits, black bits
+  uint32_t src_bk;     // colour -> mono: this colour becomes white
+  uint32_t one, zero;  // mono -> colour: white bits, black bits
   uint32_t operator()(uint32_t s) const {
     if (src_mono == dst_mono) return s | kBlack;
     if (dst_mono) return ((s & 0xFFFFFF) == src_bk) ? kWhite : kBlack;
@@ -70,8 +70,8 @@ inline int StretchIndex(int i, int dst_len, int src_len) {
 // The shared core of BitBlt and StretchBlt: target rectangles (x, y, w, h) and (sx, sy, sw, sh),
 // w, h, sw, sh > 0; mirror flags reverse the source along that axis.
 void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__* src,
-                 const Target& st_in, int sx, int sy, int sw, int sh, bool mirror_x,
-                 bool mirror_y, uint32_t code) {
+                 const Target& st_in, int sx, int sy, int sw, int sh, bool mirror_x, bool mirror_y,
+                 uint32_t code) {
   const RegionData& clip = EffectiveClip(dst, dt);
   bool uses_source = src && RopUsesSource(code);
   bool uses_pattern = RopUsesPattern(code);
@@ -134,10 +134,26 @@ bool Blit(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy, int 
     if (!src) return false;
   }
   bool mirror_x = false, mirror_y = false;
-  if (w < 0) { x += w; w = -w; mirror_x = !mirror_x; }
-  if (h < 0) { y += h; h = -h; mirror_y = !mirror_y; }
-  if (sw < 0) { sx += sw; sw = -sw; mirror_x = !mirror_x; }
-  if (sh < 0) { sy += sh; sh = -sh; mirror_y = !mirror_y; }
+  if (w < 0) {
+    x += w;
+    w = -w;
+    mirror_x = !mirror_x;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+    mirror_y = !mirror_y;
+  }
+  if (sw < 0) {
+    sx += sw;
+    sw = -sw;
+    mirror_x = !mirror_x;
+  }
+  if (sh < 0) {
+    sy += sh;
+    sh = -sh;
+    mirror_y = !mirror_y;
+  }
   if (w == 0 || h == 0 || (src && (sw == 0 || sh == 0))) return true;
   Target dt = TargetOf(dst);
   if (!dt.base) return false;
@@ -178,8 +194,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* b
     for (int y = 0; y < height; ++y) {
       const uint8_t* r = src + static_cast<size_t>(y) * row_bytes;
       uint32_t* out = bm->Row(y);
-      for (int x = 0; x < width; ++x)
-        out[x] = (r[x >> 3] & (0x80 >> (x & 7))) ? kWhite : kBlack;
+      for (int x = 0; x < width; ++x) out[x] = (r[x >> 3] & (0x80 >> (x & 7))) ? kWhite : kBlack;
     }
   } else if (bpp == 32) {
     std::memcpy(bm->pixels.data(), src, bm->pixels.size() * sizeof(uint32_t));
@@ -270,8 +285,8 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPIN
   return copied;
 }
 
-int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
-              const BITMAPINFO* info, UINT) {
+int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+              UINT) {
   BitmapObject* bm = AsBitmap(bitmap);
   if (!bm || !info || !bits) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -289,8 +304,10 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     uint32_t* out = bm->Row(y);
     for (int x = 0; x < width; ++x) {
       uint32_t px;
-      if (h.biBitCount == 32) std::memcpy(&px, in + x * 4, 4);
-      else px = kBlack | (in[x * 3 + 2] << 16) | (in[x * 3 + 1] << 8) | in[x * 3];
+      if (h.biBitCount == 32)
+        std::memcpy(&px, in + x * 4, 4);
+      else
+        px = kBlack | (in[x * 3 + 2] << 16) | (in[x * 3 + 1] << 8) | in[x * 3];
       out[x] = bm->mono ? MonoOf(px) : px;
     }
     ++copied;
@@ -299,7 +316,8 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
 }
 
 int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x, int src_y,
-                      UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+                      UINT start, UINT lines, const void* bits, const BITMAPINFO* info,
+                      UINT usage) {
   if (!info || !bits) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   int abs_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -460,8 +478,8 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG m
         int64_t c = ca + (static_cast<int64_t>(cb) - ca) * num / den;
         return static_cast<uint32_t>(c >> 8) & 0xFF;
       };
-      uint32_t px = kBlack | (ch(a.Red, b.Red) << 16) | (ch(a.Green, b.Green) << 8) |
-                    ch(a.Blue, b.Blue);
+      uint32_t px =
+          kBlack | (ch(a.Red, b.Red) << 16) | (ch(a.Green, b.Green) << 8) | ch(a.Blue, b.Blue);
       return t.mono ? MonoOf(px) : px;
     };
     int ox = dc->origin.x + dc->st.viewport.x, oy = dc->origin.y + dc->st.viewport.y;

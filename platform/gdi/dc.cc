@@ -124,24 +124,41 @@ bool BrushPainter::At(int x, int y, uint32_t* out) const {
     int hy = ((y - org_y_) % 8 + 8) % 8;
     bool on = false;
     switch (brush_->hatch) {
-      case HS_HORIZONTAL: on = hy == 7; break;
-      case HS_VERTICAL: on = hx == 7; break;
-      case HS_FDIAGONAL: on = hx == hy; break;
-      case HS_BDIAGONAL: on = hx == 7 - hy; break;
-      case HS_CROSS: on = hx == 7 || hy == 7; break;
-      case HS_DIAGCROSS: on = hx == hy || hx == 7 - hy; break;
+      case HS_HORIZONTAL:
+        on = hy == 7;
+        break;
+      case HS_VERTICAL:
+        on = hx == 7;
+        break;
+      case HS_FDIAGONAL:
+        on = hx == hy;
+        break;
+      case HS_BDIAGONAL:
+        on = hx == 7 - hy;
+        break;
+      case HS_CROSS:
+        on = hx == 7 || hy == 7;
+        break;
+      case HS_DIAGCROSS:
+        on = hx == hy || hx == 7 - hy;
+        break;
     }
-    if (on) *out = fore_;
-    else if (opaque_) *out = back_;
-    else return false;
+    if (on)
+      *out = fore_;
+    else if (opaque_)
+      *out = back_;
+    else
+      return false;
     return true;
   }
   const Pattern& p = *brush_->pattern;
   int px = ((x - org_x_) % p.width + p.width) % p.width;
   int py = ((y - org_y_) % p.height + p.height) % p.height;
   uint32_t v = p.pixels[static_cast<size_t>(py) * p.width + px] | 0xFF000000u;
-  if (p.mono) *out = (v & 0xFFFFFF) ? back_ : fore_;
-  else *out = mono_target_ ? MonoOf(v) : v;
+  if (p.mono)
+    *out = (v & 0xFFFFFF) ? back_ : fore_;
+  else
+    *out = mono_target_ ? MonoOf(v) : v;
   return true;
 }
 
@@ -150,7 +167,8 @@ void PaintSpansWithColor(HDC__* dc, const Target& t, const std::vector<RowSpans>
   const RegionData& clip = EffectiveClip(dc, t);
   for (const RowSpans& s : spans) {
     ForEachClippedSpan(clip, t, s.y, s.x0, s.x1, [&](uint32_t* row, int, int a, int b) {
-      if (rop2 == R2_COPYPEN) std::fill(row + a, row + b, color);
+      if (rop2 == R2_COPYPEN)
+        std::fill(row + a, row + b, color);
       else
         for (int x = a; x < b; ++x) row[x] = Rop2(rop2, color, row[x]);
     });
@@ -318,11 +336,16 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return nullptr;
   switch (type) {
-    case OBJ_PEN: return dc->st.pen;
-    case OBJ_BRUSH: return dc->st.brush;
-    case OBJ_FONT: return dc->st.font;
-    case OBJ_BITMAP: return dc->st.bitmap;
-    default: return nullptr;
+    case OBJ_PEN:
+      return dc->st.pen;
+    case OBJ_BRUSH:
+      return dc->st.brush;
+    case OBJ_FONT:
+      return dc->st.font;
+    case OBJ_BITMAP:
+      return dc->st.bitmap;
+    default:
+      return nullptr;
   }
 }
 
@@ -362,12 +385,18 @@ int GetDeviceCaps(HDC hdc, int index) {
   HDC__* dc = AsDC(hdc);
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case BITSPIXEL: return dc && !dc->surface && dc->st.bitmap && dc->st.bitmap->mono ? 1 : 32;
-    case PLANES: return 1;
-    case HORZRES: return 1920;
-    case VERTRES: return 1080;
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    case BITSPIXEL:
+      return dc && !dc->surface && dc->st.bitmap && dc->st.bitmap->mono ? 1 : 32;
+    case PLANES:
+      return 1;
+    case HORZRES:
+      return 1920;
+    case VERTRES:
+      return 1080;
+    default:
+      return 0;
   }
 }
 
@@ -434,17 +463,17 @@ BOOL LPtoDP(HDC hdc, POINT* points, int count) {
 
 // ---- Attributes ----------------------------------------------------------------------------
 
-#define PLATFORM_GDI_ATTR(Type, SetName, GetName, field, fail)     \
-  Type SetName(HDC hdc, Type value) {                              \
-    HDC__* dc = AsDC(hdc);                                         \
-    if (!dc) return fail;                                          \
-    Type old = dc->st.field;                                       \
-    dc->st.field = value;                                          \
-    return old;                                                    \
-  }                                                                \
-  Type GetName(HDC hdc) {                                          \
-    HDC__* dc = AsDC(hdc);                                         \
-    return dc ? dc->st.field : fail;                               \
+#define PLATFORM_GDI_ATTR(Type, SetName, GetName, field, fail) \
+  Type SetName(HDC hdc, Type value) {                          \
+    HDC__* dc = AsDC(hdc);                                     \
+    if (!dc) return fail;                                      \
+    Type old = dc->st.field;                                   \
+    dc->st.field = value;                                      \
+    return old;                                                \
+  }                                                            \
+  Type GetName(HDC hdc) {                                      \
+    HDC__* dc = AsDC(hdc);                                     \
+    return dc ? dc->st.field : fail;                           \
   }
 
 PLATFORM_GDI_ATTR(COLORREF, SetBkColor, GetBkColor, bk_color, CLR_INVALID)
@@ -588,8 +617,8 @@ int GetClipBox(HDC hdc, RECT* rect) {
   Target t = TargetOf(dc);
   const RegionData& clip = EffectiveClip(dc, t);
   RECT box = clip.Box();
-  if (!clip.empty()) OffsetRect(&box, -dc->origin.x - dc->st.viewport.x,
-                                -dc->origin.y - dc->st.viewport.y);
+  if (!clip.empty())
+    OffsetRect(&box, -dc->origin.x - dc->st.viewport.x, -dc->origin.y - dc->st.viewport.y);
   *rect = box;
   return clip.Type();
 }

@@ -56,8 +56,8 @@ struct DcState {
 }  // namespace platform::gdi
 
 struct HDC__ {
-  platform::gdi::Surface* surface = nullptr;  // surface DCs
-  POINT origin{0, 0};                          // DC coordinates -> target coordinates
+  platform::gdi::Surface* surface = nullptr;             // surface DCs
+  POINT origin{0, 0};                                    // DC coordinates -> target coordinates
   std::optional<platform::gdi::RegionData> system_clip;  // target coordinates
   platform::gdi::DcState st;
   std::vector<platform::gdi::DcState> saved;

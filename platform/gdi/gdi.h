@@ -508,17 +508,15 @@ BOOL DrawFocusRect(HDC hdc, const RECT* rect);  // XOR of every other pixel: twi
 // "WenQuanYi Micro Hei".
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 inline HFONT CreateFontIndirect(const LOGFONTW* font) { return CreateFontIndirectW(font); }
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
-                  DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, LPCWSTR face);
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision,
+                  DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCWSTR face);
 inline HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
                         DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
                         DWORD out_precision, DWORD clip_precision, DWORD quality,
                         DWORD pitch_and_family, LPCWSTR face) {
-  return CreateFontW(height, width, escapement, orientation, weight, italic, underline,
-                     strike_out, char_set, out_precision, clip_precision, quality,
-                     pitch_and_family, face);
+  return CreateFontW(height, width, escapement, orientation, weight, italic, underline, strike_out,
+                     char_set, out_precision, clip_precision, quality, pitch_and_family, face);
 }
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length);

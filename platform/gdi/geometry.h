@@ -21,9 +21,7 @@ inline BOOL CopyRect(RECT* dst, const RECT* src) {
   *dst = *src;
   return TRUE;
 }
-inline BOOL IsRectEmpty(const RECT* r) {
-  return !r || r->right <= r->left || r->bottom <= r->top;
-}
+inline BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
 inline BOOL PtInRect(const RECT* r, POINT p) {
   return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
 }
@@ -86,11 +84,15 @@ inline BOOL SubtractRect(RECT* dst, const RECT* a, const RECT* b) {
   RECT i;
   if (IntersectRect(&i, a, b)) {
     if (i.top == r.top && i.bottom == r.bottom) {
-      if (i.left == r.left) r.left = i.right;
-      else if (i.right == r.right) r.right = i.left;
+      if (i.left == r.left)
+        r.left = i.right;
+      else if (i.right == r.right)
+        r.right = i.left;
     } else if (i.left == r.left && i.right == r.right) {
-      if (i.top == r.top) r.top = i.bottom;
-      else if (i.bottom == r.bottom) r.bottom = i.top;
+      if (i.top == r.top)
+        r.top = i.bottom;
+      else if (i.bottom == r.bottom)
+        r.bottom = i.top;
     }
   }
   if (IsRectEmpty(&r)) {
@@ -111,12 +113,21 @@ class CSize : public SIZE {
   CSize(POINT p) : SIZE{p.x, p.y} {}
   bool operator==(SIZE o) const { return cx == o.cx && cy == o.cy; }
   bool operator!=(SIZE o) const { return !(*this == o); }
-  void operator+=(SIZE o) { cx += o.cx; cy += o.cy; }
-  void operator-=(SIZE o) { cx -= o.cx; cy -= o.cy; }
+  void operator+=(SIZE o) {
+    cx += o.cx;
+    cy += o.cy;
+  }
+  void operator-=(SIZE o) {
+    cx -= o.cx;
+    cy -= o.cy;
+  }
   CSize operator+(SIZE o) const { return CSize(cx + o.cx, cy + o.cy); }
   CSize operator-(SIZE o) const { return CSize(cx - o.cx, cy - o.cy); }
   CSize operator-() const { return CSize(-cx, -cy); }
-  void SetSize(int x, int y) { cx = x; cy = y; }
+  void SetSize(int x, int y) {
+    cx = x;
+    cy = y;
+  }
 };
 
 class CPoint : public POINT {
@@ -129,10 +140,16 @@ class CPoint : public POINT {
   explicit CPoint(LPARAM packed)
       : POINT{static_cast<SHORT>(LOWORD(static_cast<DWORD_PTR>(packed))),
               static_cast<SHORT>(HIWORD(static_cast<DWORD_PTR>(packed)))} {}
-  void Offset(int dx, int dy) { x += dx; y += dy; }
+  void Offset(int dx, int dy) {
+    x += dx;
+    y += dy;
+  }
   void Offset(POINT p) { Offset(p.x, p.y); }
   void Offset(SIZE s) { Offset(s.cx, s.cy); }
-  void SetPoint(int x_, int y_) { x = x_; y = y_; }
+  void SetPoint(int x_, int y_) {
+    x = x_;
+    y = y_;
+  }
   bool operator==(POINT o) const { return x == o.x && y == o.y; }
   bool operator!=(POINT o) const { return !(*this == o); }
   void operator+=(SIZE s) { Offset(s); }
@@ -174,34 +191,65 @@ class CRect : public RECT {
   void SetRect(int l, int t, int r, int b) { *this = CRect(l, t, r, b); }
   void SetRect(POINT tl, POINT br) { *this = CRect(tl, br); }
   void SetRectEmpty() { SetRect(0, 0, 0, 0); }
-  void CopyRect(const RECT* r) { if (r) *static_cast<RECT*>(this) = *r; }
+  void CopyRect(const RECT* r) {
+    if (r) *static_cast<RECT*>(this) = *r;
+  }
 
   void InflateRect(int x, int y) { ::InflateRect(this, x, y); }
   void InflateRect(SIZE s) { InflateRect(s.cx, s.cy); }
   void InflateRect(const RECT* r) {
-    left -= r->left; top -= r->top; right += r->right; bottom += r->bottom;
+    left -= r->left;
+    top -= r->top;
+    right += r->right;
+    bottom += r->bottom;
   }
   void InflateRect(int l, int t, int r, int b) {
-    left -= l; top -= t; right += r; bottom += b;
+    left -= l;
+    top -= t;
+    right += r;
+    bottom += b;
   }
   void DeflateRect(int x, int y) { ::InflateRect(this, -x, -y); }
   void DeflateRect(SIZE s) { DeflateRect(s.cx, s.cy); }
   void DeflateRect(const RECT* r) {
-    left += r->left; top += r->top; right -= r->right; bottom -= r->bottom;
+    left += r->left;
+    top += r->top;
+    right -= r->right;
+    bottom -= r->bottom;
   }
   void DeflateRect(int l, int t, int r, int b) {
-    left += l; top += t; right -= r; bottom -= b;
+    left += l;
+    top += t;
+    right -= r;
+    bottom -= b;
   }
   void OffsetRect(int dx, int dy) { ::OffsetRect(this, dx, dy); }
   void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
   void OffsetRect(SIZE s) { OffsetRect(s.cx, s.cy); }
-  void MoveToX(int x) { right = x + Width(); left = x; }
-  void MoveToY(int y) { bottom = y + Height(); top = y; }
-  void MoveToXY(int x, int y) { MoveToX(x); MoveToY(y); }
+  void MoveToX(int x) {
+    right = x + Width();
+    left = x;
+  }
+  void MoveToY(int y) {
+    bottom = y + Height();
+    top = y;
+  }
+  void MoveToXY(int x, int y) {
+    MoveToX(x);
+    MoveToY(y);
+  }
   void MoveToXY(POINT p) { MoveToXY(p.x, p.y); }
   void NormalizeRect() {
-    if (left > right) { LONG t = left; left = right; right = t; }
-    if (top > bottom) { LONG t = top; top = bottom; bottom = t; }
+    if (left > right) {
+      LONG t = left;
+      left = right;
+      right = t;
+    }
+    if (top > bottom) {
+      LONG t = top;
+      top = bottom;
+      bottom = t;
+    }
   }
   bool IntersectRect(const RECT* a, const RECT* b) { return ::IntersectRect(this, a, b) != FALSE; }
   bool UnionRect(const RECT* a, const RECT* b) { return ::UnionRect(this, a, b) != FALSE; }
@@ -215,8 +263,24 @@ class CRect : public RECT {
   void operator-=(SIZE s) { OffsetRect(-s.cx, -s.cy); }
   void operator&=(const RECT& r) { ::IntersectRect(this, this, &r); }
   void operator|=(const RECT& r) { ::UnionRect(this, this, &r); }
-  CRect operator+(POINT p) const { CRect r(*this); r.OffsetRect(p); return r; }
-  CRect operator-(POINT p) const { CRect r(*this); r.OffsetRect(-p.x, -p.y); return r; }
-  CRect operator&(const RECT& o) const { CRect r; ::IntersectRect(&r, this, &o); return r; }
-  CRect operator|(const RECT& o) const { CRect r; ::UnionRect(&r, this, &o); return r; }
+  CRect operator+(POINT p) const {
+    CRect r(*this);
+    r.OffsetRect(p);
+    return r;
+  }
+  CRect operator-(POINT p) const {
+    CRect r(*this);
+    r.OffsetRect(-p.x, -p.y);
+    return r;
+  }
+  CRect operator&(const RECT& o) const {
+    CRect r;
+    ::IntersectRect(&r, this, &o);
+    return r;
+  }
+  CRect operator|(const RECT& o) const {
+    CRect r;
+    ::UnionRect(&r, this, &o);
+    return r;
+  }
 };

@@ -73,7 +73,8 @@ bool GifFrameDelays(const std::string& path, std::vector<int>* delays) {
     if (block == 0x21) {
       if (!need(1)) return false;
       unsigned char label = data[pos++];
-      if (label == 0xF9 && need(6) && data[pos] >= 4) pending_delay = data[pos + 2] | (data[pos + 3] << 8);
+      if (label == 0xF9 && need(6) && data[pos] >= 4)
+        pending_delay = data[pos + 2] | (data[pos + 3] << 8);
       if (!skip_sub_blocks()) return false;
     } else if (block == 0x2C) {
       if (!need(9)) return false;

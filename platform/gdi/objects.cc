@@ -115,9 +115,9 @@ FontObject* MakeStockFont(LONG height, LONG weight) {
 
 struct StockSet {
   BitmapObject* bitmap;
-  PenObject* pens[3];        // WHITE_PEN, BLACK_PEN, NULL_PEN
+  PenObject* pens[3];  // WHITE_PEN, BLACK_PEN, NULL_PEN
   PenObject* dc_pen;
-  BrushObject* brushes[6];   // WHITE .. NULL_BRUSH
+  BrushObject* brushes[6];  // WHITE .. NULL_BRUSH
   BrushObject* dc_brush;
   FontObject* system_font;
   FontObject* gui_font;
@@ -233,22 +233,32 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (!brush) return nullptr;
   switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_NULL: return GetStockObject(NULL_BRUSH);
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
-    case BS_PATTERN: return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
-    default: return nullptr;
+    case BS_SOLID:
+      return CreateSolidBrush(brush->lbColor);
+    case BS_NULL:
+      return GetStockObject(NULL_BRUSH);
+    case BS_HATCHED:
+      return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
+    case BS_PATTERN:
+      return CreatePatternBrush(reinterpret_cast<HBITMAP>(brush->lbHatch));
+    default:
+      return nullptr;
   }
 }
 
 DWORD GetObjectType(HGDIOBJ obj) {
   if (!obj || !IsLiveObject(obj)) return 0;
   switch (obj->kind) {
-    case ObjectKind::Bitmap: return OBJ_BITMAP;
-    case ObjectKind::Pen: return OBJ_PEN;
-    case ObjectKind::Brush: return OBJ_BRUSH;
-    case ObjectKind::Font: return OBJ_FONT;
-    case ObjectKind::Region: return OBJ_REGION;
+    case ObjectKind::Bitmap:
+      return OBJ_BITMAP;
+    case ObjectKind::Pen:
+      return OBJ_PEN;
+    case ObjectKind::Brush:
+      return OBJ_BRUSH;
+    case ObjectKind::Font:
+      return OBJ_FONT;
+    case ObjectKind::Region:
+      return OBJ_REGION;
   }
   return 0;
 }
@@ -265,7 +275,8 @@ int GetObjectW(HGDIOBJ obj, int size, LPVOID out) {
       b.bmBitsPixel = bm->mono ? 1 : 32;
       b.bmWidthBytes = bm->mono ? ((bm->width + 15) / 16) * 2 : bm->width * 4;
       b.bmBits = bm->dib ? bm->pixels.data() : nullptr;
-      if (!out) return bm->dib ? static_cast<int>(sizeof(DIBSECTION)) : static_cast<int>(sizeof(BITMAP));
+      if (!out)
+        return bm->dib ? static_cast<int>(sizeof(DIBSECTION)) : static_cast<int>(sizeof(BITMAP));
       if (bm->dib && size >= static_cast<int>(sizeof(DIBSECTION))) {
         DIBSECTION ds{};
         ds.dsBm = b;

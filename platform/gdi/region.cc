@@ -42,9 +42,8 @@ HRGN CreateRectRgnIndirect(const RECT* rect) {
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-  return NewRegion(
-      RoundRectRegion(left, top, right, bottom, std::abs(right - left) / 2.0,
-                      std::abs(bottom - top) / 2.0));
+  return NewRegion(RoundRectRegion(left, top, right, bottom, std::abs(right - left) / 2.0,
+                                   std::abs(bottom - top) / 2.0));
 }
 
 HRGN CreateEllipticRgnIndirect(const RECT* rect) {

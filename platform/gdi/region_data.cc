@@ -11,11 +11,16 @@ namespace {
 
 bool Keep(int mode, bool in_a, bool in_b) {
   switch (mode) {
-    case RGN_AND: return in_a && in_b;
-    case RGN_OR: return in_a || in_b;
-    case RGN_XOR: return in_a != in_b;
-    case RGN_DIFF: return in_a && !in_b;
-    default: return in_a;
+    case RGN_AND:
+      return in_a && in_b;
+    case RGN_OR:
+      return in_a || in_b;
+    case RGN_XOR:
+      return in_a != in_b;
+    case RGN_DIFF:
+      return in_a && !in_b;
+    default:
+      return in_a;
   }
 }
 
@@ -44,8 +49,10 @@ void CombineSpans(const RECT* a, size_t na, const RECT* b, size_t nb, int mode,
       start = x;
       inside = true;
     } else if (!now && inside) {
-      if (!out->empty() && out->back().second == start) out->back().second = x;
-      else if (x > start) out->push_back({start, x});
+      if (!out->empty() && out->back().second == start)
+        out->back().second = x;
+      else if (x > start)
+        out->push_back({start, x});
       inside = false;
     }
   }

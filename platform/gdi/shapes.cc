@@ -20,11 +20,16 @@ constexpr DashPattern kDashDotDot{6, {9, 3, 3, 3, 3, 3}};
 
 const DashPattern* PatternOf(int style) {
   switch (style) {
-    case PS_DASH: return &kDash;
-    case PS_DOT: return &kDot;
-    case PS_DASHDOT: return &kDashDot;
-    case PS_DASHDOTDOT: return &kDashDotDot;
-    default: return nullptr;
+    case PS_DASH:
+      return &kDash;
+    case PS_DOT:
+      return &kDot;
+    case PS_DASHDOT:
+      return &kDashDot;
+    case PS_DASHDOTDOT:
+      return &kDashDotDot;
+    default:
+      return nullptr;
   }
 }
 
@@ -74,8 +79,10 @@ void DrawLine(HDC__* dc, const Target& t, int x0, int y0, int x1, int y1) {
       PutPixel(clip, t, x, y, color, rop2);
     } else {
       bool on = (dash_index % 2) == 0;
-      if (on) PutPixel(clip, t, x, y, color, rop2);
-      else if (opaque_gaps) PutPixel(clip, t, x, y, back, rop2);
+      if (on)
+        PutPixel(clip, t, x, y, color, rop2);
+      else if (opaque_gaps)
+        PutPixel(clip, t, x, y, back, rop2);
       if (--dash_left == 0) {
         dash_index = (dash_index + 1) % dash->count;
         dash_left = dash->runs[dash_index];
@@ -114,10 +121,10 @@ void DrawRoundShape(HDC__* dc, const Target& t, RECT r, double rx, double ry) {
     int a, b;
     if (!RoundRectRow(r.left, r.top, r.right, r.bottom, rx, ry, y, &a, &b)) continue;
     int ia, ib;
-    bool has_inner = w == 0 ? (ia = a, ib = b, true)
-                            : RoundRectRow(r.left + w, r.top + w, r.right - w, r.bottom - w,
-                                           std::max(0.0, rx - w), std::max(0.0, ry - w), y, &ia,
-                                           &ib);
+    bool has_inner = w == 0
+                         ? (ia = a, ib = b, true)
+                         : RoundRectRow(r.left + w, r.top + w, r.right - w, r.bottom - w,
+                                        std::max(0.0, rx - w), std::max(0.0, ry - w), y, &ia, &ib);
     if (!has_inner) {
       border.push_back({y, a, b});
       continue;

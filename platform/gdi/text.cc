@@ -27,9 +27,12 @@ constexpr int kDefaultEm = 12;  // a height of 0 gives this character height
 // Windows faces the client names; they are never installed here and always map to the
 // CJK fallback, whatever fontconfig would substitute.
 constexpr const char* kMappedFaces[] = {
-    "宋体", "simsun", "新宋体", "nsimsun", "黑体", "simhei", "微软雅黑", "microsoft yahei",
-    "tahoma", "arial", "verdana", "ms shell dlg", "ms shell dlg 2", "ms sans serif", "system",
-    "times new roman", "courier new", "楷体", "kaiti", "仿宋", "fangsong",
+    "宋体",           "simsun",        "新宋体",   "nsimsun",
+    "黑体",           "simhei",        "微软雅黑", "microsoft yahei",
+    "tahoma",         "arial",         "verdana",  "ms shell dlg",
+    "ms shell dlg 2", "ms sans serif", "system",   "times new roman",
+    "courier new",    "楷体",          "kaiti",    "仿宋",
+    "fangsong",
 };
 
 std::string Lower(std::string s) {
@@ -162,7 +165,8 @@ class FontCache {
     PangoLayout* l = layout_;
     pango_layout_set_text(l, utf8.data(), static_cast<int>(utf8.size()));
     PangoAttrList* attrs = pango_attr_list_new();
-    if (lf_.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (lf_.lfUnderline)
+      pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (lf_.lfStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     for (auto [from, to] : underlines) {
       PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
@@ -247,7 +251,8 @@ std::string ToUtf8(std::u16string_view s, std::vector<int>* offsets) {
   for (size_t i = 0; i < s.size(); ++i) {
     if (offsets) (*offsets)[i] = static_cast<int>(out.size());
     uint32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+        s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
       if (offsets) (*offsets)[i] = static_cast<int>(out.size());
@@ -434,14 +439,21 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
     y = dc->st.current.y;
   }
   int left = x;
-  if ((align & TA_CENTER) == TA_CENTER) left = x - width / 2;
-  else if (align & TA_RIGHT) left = x - width;
+  if ((align & TA_CENTER) == TA_CENTER)
+    left = x - width / 2;
+  else if (align & TA_RIGHT)
+    left = x - width;
   int baseline;
-  if ((align & TA_BASELINE) == TA_BASELINE) baseline = y;
-  else if (align & TA_BOTTOM) baseline = y - fc->descent();
-  else baseline = y + fc->ascent();
-  if (align & TA_UPDATECP) dc->st.current.x += ((align & TA_CENTER) == TA_CENTER) ? 0 :
-                                               (align & TA_RIGHT) ? -width : width;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    baseline = y;
+  else if (align & TA_BOTTOM)
+    baseline = y - fc->descent();
+  else
+    baseline = y + fc->ascent();
+  if (align & TA_UPDATECP)
+    dc->st.current.x += ((align & TA_CENTER) == TA_CENTER) ? 0
+                        : (align & TA_RIGHT)               ? -width
+                                                           : width;
   RECT limit_rc{};
   const RECT* limit = nullptr;
   if (clip_rect) {
@@ -476,17 +488,18 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   // Nothing after the face name's terminator: equal fonts share their cache (see CacheOf).
   bool ended = false;
   for (WCHAR& c : f->logfont.lfFaceName) {
-    if (ended) c = 0;
-    else if (!c) ended = true;
+    if (ended)
+      c = 0;
+    else if (!c)
+      ended = true;
   }
   f->logfont.lfFaceName[LF_FACESIZE - 1] = 0;
   return f;
 }
 
-HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strike_out, DWORD char_set,
-                  DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, LPCWSTR face) {
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD char_set, DWORD out_precision,
+                  DWORD clip_precision, DWORD quality, DWORD pitch_and_family, LPCWSTR face) {
   LOGFONTW lf{};
   lf.lfHeight = height;
   lf.lfWidth = width;
@@ -593,8 +606,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   const RECT* limit = (format & DT_NOCLIP) ? nullptr : &limit_rc;
   auto draw_line = [&](PangoLayoutLine* line, int width, int top) {
     int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (rect_w - width) / 2;
-    else if (format & DT_RIGHT) x = rect->right - width;
+    if (format & DT_CENTER)
+      x = rect->left + (rect_w - width) / 2;
+    else if (format & DT_RIGHT)
+      x = rect->right - width;
     int tx = ToTargetX(dc, x), ty = ToTargetY(dc, top);
     if (dc->st.bk_mode == OPAQUE)
       FillTargetRect(dc, t, RECT{tx, ty, tx + width, ty + line_height}, limit,
@@ -609,8 +624,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
     PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
     int width = line ? LineWidth(line) : 0;
     int top = rect->top;
-    if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - line_height) / 2;
-    else if (format & DT_BOTTOM) top = rect->bottom - line_height;
+    if (format & DT_VCENTER)
+      top = rect->top + (rect->bottom - rect->top - line_height) / 2;
+    else if (format & DT_BOTTOM)
+      top = rect->bottom - line_height;
     if (calc) {
       rect->right = rect->left + width;
       rect->bottom = rect->top + line_height;
@@ -648,8 +665,10 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   }
   int height = lines * line_height;
   if (calc) {
-    if (wrap) rect->right = rect->left + max_width;
-    else rect->right = rect->left + max_width;
+    if (wrap)
+      rect->right = rect->left + max_width;
+    else
+      rect->right = rect->left + max_width;
     rect->bottom = rect->top + height;
   }
   return height;

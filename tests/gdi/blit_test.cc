@@ -358,8 +358,8 @@ TEST(BlitTest, SurfaceDCsUseOriginAndClip) {
   const uint32_t* px = SurfacePixels(s, &w, &h, &stride);
   ASSERT_EQ(w, 20);
   EXPECT_EQ(stride, 80);
-  EXPECT_EQ(px[2 * 20 + 4], 0xFF000000u);   // left of the clip
-  EXPECT_EQ(px[2 * 20 + 5], 0xFFFFFFFFu);   // DC (0, 0) lands at (5, 2)
+  EXPECT_EQ(px[2 * 20 + 4], 0xFF000000u);  // left of the clip
+  EXPECT_EQ(px[2 * 20 + 5], 0xFFFFFFFFu);  // DC (0, 0) lands at (5, 2)
   EXPECT_EQ(px[4 * 20 + 14], 0xFFFFFFFFu);
   EXPECT_EQ(px[4 * 20 + 15], 0xFF000000u);  // right of the clip
   EXPECT_EQ(px[5 * 20 + 10], 0xFF000000u);  // below the rectangle

@@ -1,3 +1,5 @@
+#include "platform/gdi/image.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 
 #include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/image.h"
 #include "tests/gdi/gdi_test_util.h"
 
 namespace {
@@ -131,17 +132,16 @@ TEST_F(ImageTest, BmpThroughLoadImage) {
   // 2 x 2, 24 bits, bottom-up rows padded to 4 bytes.
   std::vector<unsigned char> bmp = {
       'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0,
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
       // bottom row: blue, green; then the top row: red, magenta (B, G, R order)
-      255, 0, 0, 0, 255, 0, 0, 0,
-      0, 0, 255, 255, 0, 255, 0, 0};
+      255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 0, 255, 0, 0};
   std::string path = PathOf("Skin.bmp");
   Write(path, bmp);
   // A Windows-form path with another letter case resolves.
   std::u16string win = platform::WindowsPath((dir_ / "SKIN.BMP").string());
-  HBITMAP h = static_cast<HBITMAP>(LoadImageW(nullptr, win.c_str(), IMAGE_BITMAP, 0, 0,
-                                              LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  HBITMAP h = static_cast<HBITMAP>(
+      LoadImageW(nullptr, win.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(PixelOf(h, 0, 0), RGB(255, 0, 0));
   EXPECT_EQ(PixelOf(h, 1, 0), RGB(255, 0, 255));
@@ -157,7 +157,8 @@ TEST_F(ImageTest, MissingOrBrokenFiles) {
   EXPECT_EQ(platform::gdi::LoadImageFile(junk), nullptr);
   std::vector<platform::gdi::AnimationFrame> frames;
   EXPECT_FALSE(platform::gdi::LoadAnimation(junk, &frames));
-  EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+            nullptr);
   EXPECT_FALSE(platform::gdi::SaveBitmapPng(nullptr, PathOf("x.png")));
 }
 

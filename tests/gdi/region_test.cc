@@ -1,3 +1,5 @@
+#include "platform/gdi/region.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -5,7 +7,6 @@
 #include <utility>
 
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/region.h"
 
 namespace {
 
@@ -45,11 +46,17 @@ TEST(RegionTest, CombineTable) {
   };
   const Case cases[] = {
       {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}, {{{5, 5}, true}, {{9, 9}, true}, {{10, 9}, false}}},
-      {RGN_OR, COMPLEXREGION, {0, 0, 15, 15},
+      {RGN_OR,
+       COMPLEXREGION,
+       {0, 0, 15, 15},
        {{{0, 0}, true}, {{14, 14}, true}, {{12, 2}, false}, {{2, 12}, false}}},
-      {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15},
+      {RGN_XOR,
+       COMPLEXREGION,
+       {0, 0, 15, 15},
        {{{7, 7}, false}, {{2, 2}, true}, {{12, 12}, true}, {{12, 2}, false}}},
-      {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10},
+      {RGN_DIFF,
+       COMPLEXREGION,
+       {0, 0, 10, 10},
        {{{7, 7}, false}, {{2, 2}, true}, {{9, 4}, true}, {{12, 12}, false}}},
       {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}, {{{9, 9}, true}, {{10, 10}, false}}},
   };
@@ -62,7 +69,8 @@ TEST(RegionTest, CombineTable) {
     RECT box;
     EXPECT_EQ(GetRgnBox(d, &box), c.type);
     EXPECT_TRUE(SameRect(box, c.box));
-    for (auto& [p, inside] : c.points) EXPECT_EQ(PtInRegion(d, p.x, p.y) != 0, inside) << p.x << "," << p.y;
+    for (auto& [p, inside] : c.points)
+      EXPECT_EQ(PtInRegion(d, p.x, p.y) != 0, inside) << p.x << "," << p.y;
     ExpectBanded(d);
     DeleteObject(a);
     DeleteObject(b);
@@ -124,7 +132,10 @@ TEST(RegionTest, RandomCombinationsMatchAPixelModel) {
     for (int y = -1; y <= 41; ++y)
       for (int x = -1; x <= 41; ++x) {
         bool ia = model.count({x, y}) != 0, ib = p.count({x, y}) != 0;
-        bool in = m == RGN_AND ? (ia && ib) : m == RGN_OR ? (ia || ib) : m == RGN_XOR ? ia != ib : (ia && !ib);
+        bool in = m == RGN_AND   ? (ia && ib)
+                  : m == RGN_OR  ? (ia || ib)
+                  : m == RGN_XOR ? ia != ib
+                                 : (ia && !ib);
         if (in) next.insert({x, y});
       }
     model.swap(next);

@@ -16,7 +16,8 @@ class TextTest : public ::testing::Test {
   void TearDown() override { DeleteObject(font_); }
   SIZE Extent(HDC dc, const char16_t* text) {
     SIZE s{};
-    EXPECT_TRUE(GetTextExtentPoint32W(dc, text, static_cast<int>(std::u16string_view(text).size()), &s));
+    EXPECT_TRUE(
+        GetTextExtentPoint32W(dc, text, static_cast<int>(std::u16string_view(text).size()), &s));
     return s;
   }
   HFONT font_ = nullptr;
@@ -91,12 +92,18 @@ TEST_F(TextTest, DrawTextAlignment) {
     RECT ink = cv.InkBox(kWhite);
     ASSERT_GT(ink.right, 0);
     int mid_x = (ink.left + ink.right) / 2, mid_y = (ink.top + ink.bottom) / 2;
-    if (c.centred_x) EXPECT_NEAR(mid_x, 50, 2);
-    else if (c.right_x) EXPECT_NEAR(ink.right, 90, 2);
-    else EXPECT_NEAR(ink.left, 10, 2);
-    if (c.centred_y) EXPECT_NEAR(mid_y, 20, 3);
-    else if (c.bottom_y) EXPECT_NEAR(ink.bottom, 35, 4);
-    else EXPECT_LE(ink.top, 5 + 5);
+    if (c.centred_x)
+      EXPECT_NEAR(mid_x, 50, 2);
+    else if (c.right_x)
+      EXPECT_NEAR(ink.right, 90, 2);
+    else
+      EXPECT_NEAR(ink.left, 10, 2);
+    if (c.centred_y)
+      EXPECT_NEAR(mid_y, 20, 3);
+    else if (c.bottom_y)
+      EXPECT_NEAR(ink.bottom, 35, 4);
+    else
+      EXPECT_LE(ink.top, 5 + 5);
     EXPECT_GE(ink.left, 10);
     EXPECT_LE(ink.right, 90);
   }

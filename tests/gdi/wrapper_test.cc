@@ -45,7 +45,7 @@ TEST(WrapperTest, DcWithObjectsAndSolidFills) {
   mem.Draw3dRect(CRect(2, 2, 12, 12), RGB(255, 0, 0), RGB(0, 0, 255));
   EXPECT_EQ(mem.GetPixel(2, 2), RGB(255, 0, 0));
   EXPECT_EQ(mem.GetPixel(10, 2), RGB(255, 0, 0));
-  EXPECT_EQ(mem.GetPixel(11, 2), RGB(0, 0, 255));   // top-right corner: bottom-right colour
+  EXPECT_EQ(mem.GetPixel(11, 2), RGB(0, 0, 255));  // top-right corner: bottom-right colour
   EXPECT_EQ(mem.GetPixel(2, 11), RGB(0, 0, 255));
   EXPECT_EQ(mem.GetPixel(11, 11), RGB(0, 0, 255));
   EXPECT_EQ(mem.GetPixel(5, 5), RGB(255, 255, 255));
