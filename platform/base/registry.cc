@@ -1,5 +1,7 @@
 #include "platform/base/registry.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -55,9 +57,35 @@ struct Node {
   }
 };
 
+// What the hive file looked like when it was last read or written. Every module that links the
+// layer (the program and each library) keeps its own cache of the same files, so a cache is
+// trusted only while the file on disk is still the one it came from.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path) {
+  FileStamp stamp;
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return stamp;
+  stamp.exists = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
 struct Hive {
   bool loaded = false;
   bool unreadable = false;  // the file exists but could not be read: never overwrite it
+  std::string path;
+  FileStamp stamp;
   Node root;
 };
 
@@ -247,6 +275,8 @@ void Load(int hive, Hive& into) {
   into.loaded = true;
   into.unreadable = false;
   std::string path = HivePath(hive);
+  into.path = path;
+  into.stamp = StampOf(path);
   std::string bytes;
   if (path.empty()) return;
   if (!platform::ReadWholeFile(path, bytes)) {
@@ -285,7 +315,12 @@ void Load(int hive, Hive& into) {
 
 Hive& LoadedHive(int hive) {
   Hive& h = TheStore().hives[hive];
-  if (!h.loaded) Load(hive, h);
+  if (!h.loaded) {
+    Load(hive, h);
+  } else {
+    const std::string path = HivePath(hive);
+    if (path != h.path || !(StampOf(path) == h.stamp)) Load(hive, h);
+  }
   return h;
 }
 
@@ -302,8 +337,11 @@ LONG Save(int hive) {
     std::string out = std::string(kFileHeader) + "\n";
     WriteNode(h.root, std::string(), out);
     if (platform::MakeDirs(platform::ConfigDir(), 0700) &&
-        platform::WriteFileAtomic(path, out, 0600))
+        platform::WriteFileAtomic(path, out, 0600)) {
+      h.path = path;
+      h.stamp = StampOf(path);
       return ERROR_SUCCESS;
+    }
     error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
   }
   h.loaded = false;

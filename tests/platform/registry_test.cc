@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/base/file.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/platform/test_util.h"
 
@@ -224,3 +226,25 @@ TEST_F(RegistryTest, UnreadableHiveIsNeverOverwritten) {
 }
 
 }  // namespace
+
+// The program and each library keep their own copy of the store; a change written by one
+// copy must be seen by the others, so a cache never outlives a change of its file.
+TEST(RegistrySharing, ChangeWrittenByAnotherModuleIsSeen) {
+  IsolatedFolders folders;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\shared", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(SetString(key, u"v", u"first"), ERROR_SUCCESS);
+  const std::string hive = folders.File("config/registry-hkcu");
+  const std::string saved = hive + ".first";
+  std::string bytes;
+  ASSERT_TRUE(platform::ReadWholeFile(hive, bytes));
+  ASSERT_TRUE(platform::WriteFileAtomic(saved, bytes, 0600));
+  ASSERT_EQ(SetString(key, u"v", u"second"), ERROR_SUCCESS);
+  EXPECT_EQ(GetString(key, u"v"), u"second");
+
+  ASSERT_EQ(std::rename(saved.c_str(), hive.c_str()), 0);  // what another module wrote
+  EXPECT_EQ(GetString(key, u"v"), u"first");
+  RegCloseKey(key);
+}
