@@ -493,3 +493,22 @@ BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG m
   }
   return TRUE;
 }
+
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x, int src_y, int src_width,
+                  int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+  if (!AsDC(hdc) || !info || !bits) return 0;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  int abs_height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  HBITMAP tmp = CreateBitmap(h.biWidth, abs_height, 1, 32, nullptr);
+  if (!tmp) return 0;
+  int lines = SetDIBits(hdc, tmp, 0, static_cast<UINT>(abs_height), bits, info, usage);
+  HDC mem = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(mem, tmp);
+  // src_y counts from the bottom of the DIB.
+  int top = abs_height - src_y - src_height;
+  BOOL ok = StretchBlt(hdc, x, y, width, height, mem, src_x, top, src_width, src_height, rop);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(tmp);
+  return ok ? lines : 0;
+}

@@ -458,6 +458,9 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
 int SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x, int src_y,
                       UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage);
+// The DIB (24 or 32 bits) stretched into the DC's rectangle with a ternary ROP.
+int StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x, int src_y, int src_width,
+                  int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* size);
 
 COLORREF GetPixel(HDC hdc, int x, int y);  // CLR_INVALID outside the clip region or bitmap
@@ -539,6 +542,10 @@ inline int DrawText(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) 
 }
 int DrawTextExW(HDC hdc, LPWSTR text, int length, RECT* rect, UINT format, DRAWTEXTPARAMS* params);
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size);
+// fit (when given) receives how many UTF-16 units fit in max_extent; dx (when given, one entry
+// per unit of text) the extent of the text up to and including each unit.
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int max_extent, INT* fit, INT* dx,
+                           SIZE* size);
 inline BOOL GetTextExtentPoint32(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   return GetTextExtentPoint32W(hdc, text, length, size);
 }

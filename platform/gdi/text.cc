@@ -541,6 +541,38 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
   return SimpleText(dc, 0, 0, nullptr, nullptr, TextView(text ? text : u"", length), size);
 }
 
+BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int max_extent, INT* fit, INT* dx,
+                           SIZE* size) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || length < 0 || (!text && length > 0)) return FALSE;
+  std::u16string_view view = TextView(text ? text : u"", length);
+  FontCache* fc = CacheOf(dc->st.font);
+  std::vector<int> offsets;
+  std::string utf8 = ToUtf8(view, &offsets);
+  PangoLayout* layout = fc->Layout(utf8, {}, -1, false, false, true);
+  int fitted = 0;
+  for (size_t i = 0; i < view.size(); ++i) {
+    // The right edge of unit i: the leading edge of the next character (or the line's end).
+    int right;
+    if (offsets[i + 1] >= static_cast<int>(utf8.size())) {
+      PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+      right = line ? LineWidth(line) : 0;
+    } else {
+      PangoRectangle pos;
+      pango_layout_index_to_pos(layout, offsets[i + 1], &pos);
+      right = PANGO_PIXELS(pos.x);
+    }
+    if (dx) dx[i] = right;
+    if (right <= max_extent && static_cast<int>(i) == fitted) fitted = static_cast<int>(i) + 1;
+  }
+  if (fit) *fit = fitted;
+  if (size) {
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    *size = SIZE{line ? LineWidth(line) : 0, fc->height()};
+  }
+  return TRUE;
+}
+
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
   HDC__* dc = AsDC(hdc);
   if (!dc || !tm) return FALSE;

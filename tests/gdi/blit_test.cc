@@ -334,6 +334,12 @@ TEST(BlitTest, DibSectionsAndDibBits) {
   HGDIOBJ old2 = SelectObject(dc2, plain);
   EXPECT_EQ(GetPixel(dc2, 0, 0), RGB(1, 2, 3));
   EXPECT_EQ(GetPixel(dc2, 2, 1), RGB(0x0A, 0x0B, 0x0C));
+  // A top-down DIB stretched onto a DC.
+  Canvas wide(6, 2);
+  EXPECT_EQ(StretchDIBits(wide.dc, 0, 0, 6, 2, 0, 0, 3, 2, out, &q, DIB_RGB_COLORS, SRCCOPY), 2);
+  EXPECT_EQ(wide.At(0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(wide.At(1, 0), RGB(1, 2, 3));
+  EXPECT_EQ(wide.At(5, 1), RGB(0x0A, 0x0B, 0x0C));
   SelectObject(dc2, old2);
   SelectObject(dc, old);
   DeleteObject(plain);

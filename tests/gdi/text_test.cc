@@ -52,6 +52,21 @@ TEST_F(TextTest, MetricsAndExtents) {
   DeleteObject(cell);
 }
 
+TEST_F(TextTest, ExtentsPerCharacter) {
+  Canvas cv(10, 10);
+  SelectObject(cv.dc, font_);
+  const char16_t* text = u"ab你好";
+  INT dx[4] = {};
+  INT fit = -1;
+  SIZE total{};
+  ASSERT_TRUE(GetTextExtentExPointW(cv.dc, text, 4, Extent(cv.dc, u"ab你").cx, &fit, dx, &total));
+  EXPECT_EQ(fit, 3);
+  EXPECT_EQ(dx[0], Extent(cv.dc, u"a").cx);
+  EXPECT_EQ(dx[1], Extent(cv.dc, u"ab").cx);
+  EXPECT_EQ(dx[3], total.cx);
+  EXPECT_EQ(total.cx, Extent(cv.dc, text).cx);
+}
+
 TEST_F(TextTest, WindowsFacesFallBackToTheSameFont) {
   Canvas cv(10, 10);
   int widths[3];
