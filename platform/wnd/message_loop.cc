@@ -1,0 +1,317 @@
+// The message queue and loop: posting, sending, retrieving and dispatching.
+#include "platform/wnd/message_loop.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/base/sync.h"
+#include "platform/base/tick_clock.h"
+#include "platform/wnd/input.h"
+#include "platform/wnd/timer.h"
+#include "platform/wnd/window.h"
+#include "platform/wnd/window_state.h"
+
+using namespace platform::wnd::internal;
+
+namespace {
+
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+
+platform::wnd::IdleHook g_idle_hook;
+bool g_in_idle_hook = false;
+
+bool InRange(UINT message, UINT first, UINT last) {
+  if (first == 0 && last == 0) return true;
+  return message >= first && message <= last;
+}
+
+MSG MakeMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, POINT pt) {
+  MSG m{};
+  m.hwnd = hwnd;
+  m.message = message;
+  m.wParam = wparam;
+  m.lParam = lparam;
+  m.time = static_cast<DWORD>(GetTickCount64());
+  m.pt = pt;
+  return m;
+}
+
+// Takes the first message that matches the filters, from the sources in Windows order.
+bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+      if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
+      *out = *it;
+      if (remove) s.posted.erase(it);
+      return true;
+    }
+  }
+  while (s.cooked.empty() && !s.input.empty()) CookOneInput();
+  for (auto it = s.cooked.begin(); it != s.cooked.end(); ++it) {
+    if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
+    *out = *it;
+    if (remove) s.cooked.erase(it);
+    return true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (s.quit_requested && s.posted.empty() && InRange(WM_QUIT, first, last)) {
+      *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, s.queue_cursor);
+      if (remove) s.quit_requested = false;
+      return true;
+    }
+  }
+  if (InRange(WM_PAINT, first, last)) {
+    if (HWND h = FindWindowToPaint(filter)) {
+      *out = MakeMsg(h, WM_PAINT, 0, 0, s.cursor);
+      if (remove)
+        if (Window* w = Find(h)) w->internal_paint = false;
+      return true;
+    }
+  }
+  if (InRange(WM_TIMER, first, last) && TakeDueTimer(filter, remove, out)) return true;
+  return false;
+}
+
+// Blocks for a short while unless something arrives; timers and posts from other threads
+// end the wait early.
+void WaitBriefly() {
+  State& s = S();
+  uint64_t due = platform::wnd::NextTimerDue();
+  uint64_t now = GetTickCount64();
+  uint64_t ms = 20;
+  if (due != UINT64_MAX) ms = due > now ? std::min<uint64_t>(due - now, 20) : 0;
+  if (ms == 0) return;
+  std::unique_lock<std::mutex> lock(s.queue_mutex);
+  s.queue_cv.wait_for(lock, std::chrono::milliseconds(ms),
+                      [&] { return !s.posted.empty() || s.quit_requested; });
+}
+
+bool RunIdleHook() {
+  if (!g_idle_hook || g_in_idle_hook) return false;
+  g_in_idle_hook = true;
+  platform::wnd::IdleHook hook = g_idle_hook;  // the hook may replace itself
+  hook();
+  g_in_idle_hook = false;
+  return true;
+}
+
+}  // namespace
+
+namespace platform::wnd::internal {
+
+bool MatchesWindowFilter(HWND msg_hwnd, HWND filter) {
+  if (!filter) return true;
+  if (filter == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) return msg_hwnd == nullptr;
+  return msg_hwnd == filter || IsChild(filter, msg_hwnd);
+}
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  Window* w = FindAny(hwnd);
+  if (!w || !w->proc) return 0;
+  State& s = S();
+  ++s.send_depth;
+  LRESULT r = w->proc(hwnd, message, wparam, lparam);
+  --s.send_depth;
+  return r;
+}
+
+void DropPostedFor(HWND hwnd) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
+                                  [&](const MSG& m) { return m.hwnd == hwnd; }),
+                   s.posted.end());
+  }
+  s.cooked.erase(std::remove_if(s.cooked.begin(), s.cooked.end(),
+                                [&](const MSG& m) { return m.hwnd == hwnd; }),
+                 s.cooked.end());
+}
+
+}  // namespace platform::wnd::internal
+
+namespace platform::wnd {
+
+DWORD UiThreadId() {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.queue_mutex);
+  return s.ui_thread;
+}
+
+bool OnUiThread() { return IsUiThread(); }
+
+void SetIdleHook(IdleHook hook) { g_idle_hook = std::move(hook); }
+
+bool HasPendingWork() {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (!s.posted.empty() || s.quit_requested) return true;
+  }
+  if (!s.input.empty() || !s.cooked.empty()) return true;
+  if (FindWindowToPaint(nullptr)) return true;
+  return AnyTimerDue();
+}
+
+}  // namespace platform::wnd
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (hwnd && !s.live.count(hwnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+  }
+  s.queue_cv.notify_all();
+  return TRUE;
+}
+
+BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (!s.ui_thread_set || thread_id != s.ui_thread) {
+      SetLastError(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    s.posted.push_back(MakeMsg(nullptr, message, wparam, lparam, s.queue_cursor));
+  }
+  s.queue_cv.notify_all();
+  return TRUE;
+}
+
+void PostQuitMessage(int exit_code) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    s.quit_requested = true;
+    s.quit_code = exit_code;
+  }
+  s.queue_cv.notify_all();
+}
+
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (!IsUiThread()) {
+    SetLastError(ERROR_WINDOW_OF_OTHER_THREAD);
+    return 0;
+  }
+  if (!FindAny(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return Send(hwnd, message, wparam, lparam);
+}
+
+BOOL SendNotifyMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (!IsUiThread()) return PostMessageW(hwnd, message, wparam, lparam);
+  if (!FindAny(hwnd)) return FALSE;
+  Send(hwnd, message, wparam, lparam);
+  return TRUE;
+}
+
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last) {
+  if (!msg) return -1;
+  NoteUiThread();
+  if (hwnd && hwnd != reinterpret_cast<HWND>(static_cast<intptr_t>(-1)) && !IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return -1;
+  }
+  for (;;) {
+    if (Retrieve(msg, hwnd, first, last, true)) {
+      S().current = *msg;
+      return msg->message != WM_QUIT;
+    }
+    if (RunIdleHook() && Retrieve(msg, hwnd, first, last, true)) {
+      S().current = *msg;
+      return msg->message != WM_QUIT;
+    }
+    WaitBriefly();
+  }
+}
+
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+  if (!msg) return FALSE;
+  NoteUiThread();
+  if (!Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return FALSE;
+  if (remove & PM_REMOVE) S().current = *msg;
+  return TRUE;
+}
+
+BOOL WaitMessage() {
+  NoteUiThread();
+  while (!platform::wnd::HasPendingWork()) {
+    if (RunIdleHook() && platform::wnd::HasPendingWork()) break;
+    WaitBriefly();
+  }
+  return TRUE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+  const UINT vk = static_cast<UINT>(msg->wParam);
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  WCHAR ch = 0;
+  if (vk >= 'A' && vk <= 'Z') {
+    ch = static_cast<WCHAR>(ctrl ? vk - 'A' + 1 : (shift ? vk : vk + 32));
+  } else if (vk >= '0' && vk <= '9' && !shift) {
+    ch = static_cast<WCHAR>(vk);
+  } else if (vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB ||
+             vk == VK_ESCAPE) {
+    ch = static_cast<WCHAR>(vk == VK_RETURN ? u'\r' : vk);
+  }
+  if (!ch) return FALSE;
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    MSG c = *msg;
+    c.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    c.wParam = ch;
+    s.posted.push_front(c);  // the character is the next message, as on Windows
+  }
+  return TRUE;
+}
+
+LRESULT DispatchMessageW(const MSG* msg) {
+  if (!msg) return 0;
+  State& s = S();
+  if (msg->message == WM_TIMER && msg->lParam) {
+    // Only a procedure registered for this timer is called: an lParam from elsewhere is not
+    // trusted as a code pointer.
+    auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
+    bool known = std::any_of(s.timers.begin(), s.timers.end(), [&](const Timer& t) {
+      return t.hwnd == msg->hwnd && t.id == msg->wParam && t.proc == proc;
+    });
+    if (!known) return 0;
+    proc(msg->hwnd, WM_TIMER, msg->wParam, static_cast<DWORD>(GetTickCount64()));
+    return 0;
+  }
+  if (!msg->hwnd) return 0;
+  Window* w = Find(msg->hwnd);
+  if (!w || !w->proc) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  MSG saved = s.current;
+  s.current = *msg;
+  LRESULT r = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  s.current = saved;
+  return r;
+}
+
+DWORD GetMessageTime() { return S().current.time; }
+
+DWORD GetMessagePos() {
+  const POINT& p = S().current.pt;
+  return MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y));
+}
+
+DWORD GetQueueStatus(UINT) { return platform::wnd::HasPendingWork() ? 1 : 0; }
+
+BOOL InSendMessage() { return FALSE; }

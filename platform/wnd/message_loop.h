@@ -1,0 +1,50 @@
+// Messages: the UI thread's queue and loop.
+//
+// Order of retrieval (as Windows): posted messages in FIFO order, then input (injected mouse
+// and keys), then WM_QUIT once PostQuitMessage was called and nothing is posted, then WM_PAINT
+// for windows with an update region, then WM_TIMER for due timers. WM_PAINT and WM_TIMER are
+// produced only when nothing else is waiting.
+//
+// Threads: PostMessageW and PostThreadMessageW may be called from any thread. Everything else
+// belongs to the UI thread. SendMessageW from another thread is refused (returns 0 and sets
+// ERROR_WINDOW_OF_OTHER_THREAD): workers hand data to windows by posting only.
+#pragma once
+
+#include <functional>
+
+#include "platform/wnd/wnd_messages.h"
+#include "platform/wnd/wnd_structs.h"
+#include "platform/wnd/wnd_styles.h"
+
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam);
+void PostQuitMessage(int exit_code);
+LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+BOOL SendNotifyMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// GetMessageW returns 0 for WM_QUIT, -1 for a bad window filter, else nonzero. The filters
+// (window, first..last message) select as on Windows; 0, 0 takes everything.
+BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last);
+BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessageW(const MSG* msg);
+BOOL WaitMessage();
+DWORD GetMessageTime();
+DWORD GetMessagePos();
+DWORD GetQueueStatus(UINT flags);
+BOOL InSendMessage();
+
+namespace platform::wnd {
+// The thread that owns the windows: set by the first window created or the first message
+// retrieved, whichever comes first.
+DWORD UiThreadId();
+bool OnUiThread();
+
+// Called by GetMessageW when nothing is waiting, before it blocks. Tests use it to script
+// input inside nested loops (modal dialogs, caption drags) or to advance the virtual clock.
+using IdleHook = std::function<void()>;
+void SetIdleHook(IdleHook hook);
+
+// True when a posted message, input, quit request, paint or due timer is waiting.
+bool HasPendingWork();
+}  // namespace platform::wnd

@@ -1,0 +1,440 @@
+// Update regions, WM_PAINT, device contexts into the top-level surfaces, PNG snapshots.
+#include "platform/wnd/paint.h"
+
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/message_loop.h"
+#include "platform/wnd/system_metrics.h"
+#include "platform/wnd/window.h"
+#include "platform/wnd/window_state.h"
+
+using namespace platform::wnd::internal;
+
+namespace {
+
+enum class Children { kByStyle, kAll, kNone };
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+RECT ClientBox(const Window* w) { return RECT{0, 0, Width(w->client), Height(w->client)}; }
+
+bool RegionEmpty(HRGN rgn) {
+  RECT box;
+  return !rgn || GetRgnBox(rgn, &box) == NULLREGION;
+}
+
+HRGN CopyRegion(HRGN src) {
+  HRGN r = CreateRectRgn(0, 0, 0, 0);
+  if (src) CombineRgn(r, src, nullptr, RGN_COPY);
+  return r;
+}
+
+bool NeedsPaint(const Window* w) { return w->internal_paint || !RegionEmpty(w->update); }
+
+// Adds `rgn` (client coordinates; null = the whole client area) to the window's update region
+// and, as Windows does, to the children it covers unless they clip themselves out.
+void AddInvalid(Window* w, HRGN rgn, bool erase, Children children) {
+  RECT box = ClientBox(w);
+  HRGN r = CreateRectRgnIndirect(&box);
+  if (rgn) CombineRgn(r, r, rgn, RGN_AND);
+  if (RegionEmpty(r)) {
+    DeleteObject(r);
+    return;
+  }
+  if (!w->update) w->update = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(w->update, w->update, r, RGN_OR);
+  if (erase) w->erase = true;
+  const bool into_children =
+      children == Children::kAll || (children == Children::kByStyle && !(w->style & WS_CLIPCHILDREN));
+  if (into_children) {
+    for (HWND ch : std::vector<HWND>(w->children)) {
+      Window* c = Find(ch);
+      if (!c || !(c->style & WS_VISIBLE)) continue;
+      HRGN part = CopyRegion(r);
+      OffsetRgn(part, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+      AddInvalid(c, part, erase, children);
+      DeleteObject(part);
+    }
+  }
+  DeleteObject(r);
+}
+
+void SubtractInvalid(Window* w, HRGN rgn, Children children) {
+  if (w->update) {
+    if (rgn)
+      CombineRgn(w->update, w->update, rgn, RGN_DIFF);
+    else
+      SetRectRgn(w->update, 0, 0, 0, 0);
+    if (RegionEmpty(w->update)) {
+      DeleteObject(w->update);
+      w->update = nullptr;
+      w->erase = false;
+    }
+  }
+  if (children == Children::kAll) {
+    for (HWND ch : w->children) {
+      Window* c = Find(ch);
+      if (!c) continue;
+      HRGN part = nullptr;
+      if (rgn) {
+        part = CopyRegion(rgn);
+        OffsetRgn(part, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+      }
+      SubtractInvalid(c, part, children);
+      if (part) DeleteObject(part);
+    }
+  }
+}
+
+void EnsureSurface(Window* top) {
+  if (!top->surface) OnTopLevelSized(top);
+}
+
+// The part of the window (or of its client area) that drawing may touch, in the coordinates
+// of its top-level window's surface.
+HRGN VisibleRegion(Window* w, bool client_only) {
+  if (!IsVisible(w)) return CreateRectRgn(0, 0, 0, 0);
+  POINT o = SurfaceOrigin(w);
+  RECT base = client_only ? OffsetR(w->client, o.x, o.y)
+                          : RECT{o.x, o.y, o.x + Width(w->rect), o.y + Height(w->rect)};
+  HRGN vis = CreateRectRgnIndirect(&base);
+  auto and_shape = [&](const Window* x, POINT at) {
+    if (!x->shape) return;
+    HRGN s = CopyRegion(x->shape);
+    OffsetRgn(s, at.x, at.y);
+    CombineRgn(vis, vis, s, RGN_AND);
+    DeleteObject(s);
+  };
+  and_shape(w, o);
+  Window* child = w;
+  while (child->parent) {
+    Window* p = Find(child->parent);
+    if (!p) break;
+    POINT po = SurfaceOrigin(p);
+    RECT pc = OffsetR(p->client, po.x, po.y);
+    HRGN clip = CreateRectRgnIndirect(&pc);
+    CombineRgn(vis, vis, clip, RGN_AND);
+    DeleteObject(clip);
+    and_shape(p, po);
+    if (child->style & WS_CLIPSIBLINGS) {
+      for (HWND sib : p->children) {
+        if (sib == child->hwnd) break;  // only the siblings above
+        Window* s = Find(sib);
+        if (!s || !(s->style & WS_VISIBLE)) continue;
+        RECT sr = OffsetR(s->rect, po.x + p->client.left, po.y + p->client.top);
+        HRGN sub = CreateRectRgnIndirect(&sr);
+        CombineRgn(vis, vis, sub, RGN_DIFF);
+        DeleteObject(sub);
+      }
+    }
+    child = p;
+  }
+  if (w->style & WS_CLIPCHILDREN) {
+    POINT co{o.x + w->client.left, o.y + w->client.top};
+    for (HWND ch : w->children) {
+      Window* c = Find(ch);
+      if (!c || !(c->style & WS_VISIBLE)) continue;
+      RECT cr = OffsetR(c->rect, co.x, co.y);
+      HRGN sub = CreateRectRgnIndirect(&cr);
+      CombineRgn(vis, vis, sub, RGN_DIFF);
+      DeleteObject(sub);
+    }
+  }
+  return vis;
+}
+
+// A DC on the window's client area (or whole window), optionally limited further to
+// `limit` (client coordinates).
+HDC MakeDC(Window* w, bool client_only, HRGN limit) {
+  Window* top = TopLevelOf(w);
+  EnsureSurface(top);
+  POINT o = SurfaceOrigin(w);
+  if (client_only) {
+    o.x += w->client.left;
+    o.y += w->client.top;
+  }
+  HRGN vis = VisibleRegion(w, client_only);
+  if (limit) {
+    HRGN l = CopyRegion(limit);
+    OffsetRgn(l, o.x, o.y);
+    CombineRgn(vis, vis, l, RGN_AND);
+    DeleteObject(l);
+  }
+  HDC dc = platform::gdi::CreateSurfaceDC(top->surface, o, vis);
+  DeleteObject(vis);
+  return dc;
+}
+
+void EraseNow(Window* w) {
+  if (!w->erase) return;
+  HWND h = w->hwnd;
+  HDC dc = MakeDC(w, true, w->update);
+  w->erase = false;
+  Send(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  DeleteDC(dc);
+}
+
+void CollectTree(HWND h, std::vector<HWND>& out) {
+  Window* w = Find(h);
+  if (!w) return;
+  out.push_back(h);
+  for (HWND c : w->children) CollectTree(c, out);
+}
+
+void PaintOne(HWND h) {
+  Window* w = Find(h);
+  if (w && IsVisible(w) && NeedsPaint(w)) {
+    w->internal_paint = false;
+    Send(h, WM_PAINT, 0, 0);
+  }
+}
+
+HWND FindIn(const std::vector<HWND>& list, HWND filter) {
+  for (HWND h : list) {
+    Window* w = Find(h);
+    if (!w || !(w->style & WS_VISIBLE)) continue;
+    if (NeedsPaint(w) && MatchesWindowFilter(h, filter)) return h;
+    if (HWND c = FindIn(w->children, filter)) return c;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+namespace platform::wnd::internal {
+
+HWND FindWindowToPaint(HWND filter) { return FindIn(S().top_levels, filter); }
+
+void OnTopLevelSized(Window* w) {
+  if (w->parent) return;
+  const int width = std::max(1, Width(w->rect));
+  const int height = std::max(1, Height(w->rect));
+  if (!w->surface)
+    w->surface = platform::gdi::CreateSurface(width, height);
+  else
+    platform::gdi::ResizeSurface(w->surface, width, height);
+}
+
+void DropSurface(Window* w) {
+  if (w->surface) platform::gdi::DestroySurface(w->surface);
+  w->surface = nullptr;
+}
+
+void FreePaintState(Window* w) {
+  DropSurface(w);
+  if (w->update) DeleteObject(w->update);
+  if (w->shape) DeleteObject(w->shape);
+  w->update = nullptr;
+  w->shape = nullptr;
+}
+
+void InvalidateWindowArea(Window* w) { AddInvalid(w, nullptr, true, Children::kAll); }
+
+void InvalidateParentArea(Window* p, const RECT& rect_in_parent) {
+  HRGN r = CreateRectRgnIndirect(&rect_in_parent);
+  AddInvalid(p, r, true, Children::kByStyle);
+  if (p->style & WS_CLIPCHILDREN) {
+    // The parent does not paint under its children, so the siblings uncovered there must.
+    for (HWND ch : std::vector<HWND>(p->children)) {
+      Window* c = Find(ch);
+      if (!c || !(c->style & WS_VISIBLE)) continue;
+      HRGN part = CopyRegion(r);
+      OffsetRgn(part, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
+      AddInvalid(c, part, true, Children::kAll);
+      DeleteObject(part);
+    }
+  }
+  DeleteObject(r);
+}
+
+}  // namespace platform::wnd::internal
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+  return RedrawWindow(hwnd, rect, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  return RedrawWindow(hwnd, nullptr, region, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+  return RedrawWindow(hwnd, rect, nullptr, RDW_VALIDATE | RDW_NOCHILDREN);
+}
+
+BOOL ValidateRgn(HWND hwnd, HRGN region) {
+  return RedrawWindow(hwnd, nullptr, region, RDW_VALIDATE | RDW_NOCHILDREN);
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  if (erase) EraseNow(w);
+  RECT box{0, 0, 0, 0};
+  if (w->update) {
+    GetRgnBox(w->update, &box);
+    box = IntersectR(box, ClientBox(w));
+  }
+  if (rect) *rect = box;
+  return !RectEmpty(box);
+}
+
+int GetUpdateRgn(HWND hwnd, HRGN region, BOOL erase) {
+  Window* w = Find(hwnd);
+  if (!w || !region) return ERROR;
+  if (erase) EraseNow(w);
+  if (!w->update) {
+    SetRectRgn(region, 0, 0, 0, 0);
+    return NULLREGION;
+  }
+  return CombineRgn(region, w->update, nullptr, RGN_COPY);
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  return RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
+  if (!hwnd) {
+    BOOL ok = TRUE;
+    for (HWND t : std::vector<HWND>(S().top_levels)) ok &= RedrawWindow(t, rect, region, flags);
+    return ok;
+  }
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  Children children = (flags & RDW_ALLCHILDREN)  ? Children::kAll
+                      : (flags & RDW_NOCHILDREN) ? Children::kNone
+                                                 : Children::kByStyle;
+  HRGN area = nullptr;
+  if (region)
+    area = CopyRegion(region);
+  else if (rect)
+    area = CreateRectRgnIndirect(rect);
+  if (flags & RDW_INVALIDATE) AddInvalid(w, area, (flags & RDW_ERASE) != 0, children);
+  if (flags & RDW_INTERNALPAINT) w->internal_paint = true;
+  if (flags & RDW_VALIDATE) {
+    SubtractInvalid(w, area, children == Children::kAll ? Children::kAll : Children::kNone);
+    if (flags & RDW_NOERASE) w->erase = false;
+    if (flags & RDW_NOINTERNALPAINT) w->internal_paint = false;
+  }
+  if (area) DeleteObject(area);
+  if (flags & RDW_UPDATENOW) {
+    if (flags & RDW_NOCHILDREN)
+      PaintOne(hwnd);
+    else
+      platform::wnd::PaintTree(hwnd);
+  } else if (flags & RDW_ERASENOW) {
+    std::vector<HWND> tree;
+    if (flags & RDW_NOCHILDREN)
+      tree.push_back(hwnd);
+    else
+      CollectTree(hwnd, tree);
+    for (HWND h : tree)
+      if (Window* x = Find(h); x && IsVisible(x)) EraseNow(x);
+  }
+  return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+  Window* w = Find(hwnd);
+  if (!w || !paint) return nullptr;
+  *paint = PAINTSTRUCT{};
+  HRGN update = w->update;
+  const bool erase = w->erase;
+  w->update = nullptr;
+  w->erase = false;
+  w->internal_paint = false;
+  HRGN limit = update ? update : CreateRectRgn(0, 0, 0, 0);
+  HDC dc = MakeDC(w, true, limit);
+  RECT box{0, 0, 0, 0};
+  GetRgnBox(limit, &box);
+  paint->rcPaint = IntersectR(box, ClientBox(w));
+  DeleteObject(limit);
+  paint->hdc = dc;
+  paint->fErase = FALSE;
+  if (erase) paint->fErase = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  return dc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* paint) {
+  if (paint && paint->hdc) DeleteDC(paint->hdc);
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  if (!hwnd || hwnd == GetDesktopWindow()) {
+    State& s = S();
+    if (!s.screen_surface)
+      s.screen_surface = platform::gdi::CreateSurface(GetSystemMetrics(SM_CXSCREEN),
+                                                      GetSystemMetrics(SM_CYSCREEN));
+    return platform::gdi::CreateSurfaceDC(s.screen_surface, POINT{0, 0}, nullptr);
+  }
+  Window* w = Find(hwnd);
+  return w ? MakeDC(w, true, nullptr) : nullptr;
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  if (!hwnd || hwnd == GetDesktopWindow()) return GetDC(nullptr);
+  Window* w = Find(hwnd);
+  return w ? MakeDC(w, false, nullptr) : nullptr;
+}
+
+int ReleaseDC(HWND, HDC hdc) { return hdc && DeleteDC(hdc) ? 1 : 0; }
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT*) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  // Nothing is copied: the scrolled area is repainted, which gives the same picture.
+  if (!scroll) {
+    for (HWND ch : std::vector<HWND>(w->children)) {
+      Window* c = Find(ch);
+      if (!c) continue;
+      SetWindowPos(ch, nullptr, c->rect.left + dx, c->rect.top + dy, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
+  }
+  if (!(w = Find(hwnd))) return FALSE;
+  AddInvalid(w, nullptr, true, Children::kAll);
+  return TRUE;
+}
+
+namespace platform::wnd {
+
+platform::gdi::Surface* WindowSurface(HWND top_level) {
+  Window* w = Find(top_level);
+  if (!w || w->parent) return nullptr;
+  EnsureSurface(w);
+  return w->surface;
+}
+
+void PaintTree(HWND hwnd) {
+  std::vector<HWND> tree;
+  CollectTree(hwnd, tree);
+  for (HWND h : tree) PaintOne(h);  // once each: a window that never validates cannot loop
+}
+
+bool SaveWindowPng(HWND hwnd, const std::string& native_path) {
+  Window* w = Find(hwnd);
+  if (!w) return false;
+  Window* top = TopLevelOf(w);
+  EnsureSurface(top);
+  PaintTree(top->hwnd);
+  if (!(w = Find(hwnd))) return false;
+  top = TopLevelOf(w);
+  if (w == top) return platform::gdi::SaveSurfacePng(top->surface, native_path);
+  const int width = std::max(1, Width(w->rect)), height = std::max(1, Height(w->rect));
+  POINT o = SurfaceOrigin(w);
+  platform::gdi::Surface* copy = platform::gdi::CreateSurface(width, height);
+  HDC dst = platform::gdi::CreateSurfaceDC(copy, POINT{0, 0}, nullptr);
+  HDC src = platform::gdi::CreateSurfaceDC(top->surface, POINT{0, 0}, nullptr);
+  BitBlt(dst, 0, 0, width, height, src, o.x, o.y, SRCCOPY);
+  DeleteDC(src);
+  DeleteDC(dst);
+  const bool ok = platform::gdi::SaveSurfacePng(copy, native_path);
+  platform::gdi::DestroySurface(copy);
+  return ok;
+}
+
+}  // namespace platform::wnd

@@ -1,0 +1,128 @@
+#include "platform/wnd/test_harness.h"
+
+#include <algorithm>
+
+#include "platform/wnd/window_state.h"
+
+using namespace platform::wnd::internal;
+
+namespace platform::wnd {
+
+void ResetWindowLayerForTests() {
+  State& s = S();
+  for (int guard = 0; guard < 1000 && !s.top_levels.empty(); ++guard)
+    DestroyWindow(s.top_levels.front());
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    s.posted.clear();
+    s.quit_requested = false;
+    s.quit_code = 0;
+    s.queue_cursor = POINT{0, 0};
+  }
+  s.input.clear();
+  s.cooked.clear();
+  s.timers.clear();
+  s.capture = s.focus = s.active = nullptr;
+  s.track_leave = s.hover_window = nullptr;
+  s.current_cursor = nullptr;
+  s.cursor = s.sync_cursor = POINT{0, 0};
+  std::fill(std::begin(s.key_async), std::end(s.key_async), 0);
+  std::fill(std::begin(s.key_sync), std::end(s.key_sync), 0);
+  s.last_click = {};
+  s.drag = {};
+  SetIdleHook(nullptr);
+}
+
+Harness::Harness() : clock_(std::make_unique<platform::VirtualClock>()) {
+  ResetWindowLayerForTests();
+  SetScreenSize(1920, 1080, 40);
+  SetIdleHook([this] {
+    if (next_idle_step_ < idle_steps_.size()) {
+      idle_steps_[next_idle_step_++]();
+      return;
+    }
+    // Nothing scripted is left: let time run to the next timer, and with no timer either a
+    // nested loop would wait forever, so end it the way an application quit would.
+    const uint64_t due = NextTimerDue();
+    if (due != UINT64_MAX) {
+      platform::VirtualClock::Set(std::max(due, platform::VirtualClock::Now()));
+    } else {
+      stuck_ = true;
+      PostQuitMessage(-1);
+    }
+  });
+}
+
+Harness::~Harness() {
+  SetIdleHook(nullptr);
+  ResetWindowLayerForTests();
+}
+
+int Harness::RunUntilIdle(int max_messages) {
+  int count = 0;
+  MSG msg;
+  while (count < max_messages && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ++count;
+    if (msg.message == WM_QUIT) {
+      quit_seen_ = true;
+      quit_code_ = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (!PreTranslate(&msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return count;
+}
+
+void Harness::Advance(uint64_t ms) {
+  const uint64_t target = platform::VirtualClock::Now() + ms;
+  RunUntilIdle();
+  for (int guard = 0; guard < 100000; ++guard) {
+    const uint64_t due = NextTimerDue();
+    if (due > target) break;
+    platform::VirtualClock::Set(std::max(due, platform::VirtualClock::Now()));
+    RunUntilIdle();
+  }
+  platform::VirtualClock::Set(target);
+  RunUntilIdle();
+}
+
+void Harness::MouseMove(int x, int y) {
+  InjectMouse(x, y, WM_MOUSEMOVE);
+  RunUntilIdle();
+}
+void Harness::MouseDown(int x, int y) {
+  InjectMouse(x, y, WM_LBUTTONDOWN);
+  RunUntilIdle();
+}
+void Harness::MouseUp(int x, int y) {
+  InjectMouse(x, y, WM_LBUTTONUP);
+  RunUntilIdle();
+}
+void Harness::Click(int x, int y) {
+  MouseMove(x, y);
+  MouseDown(x, y);
+  MouseUp(x, y);
+}
+void Harness::DoubleClick(int x, int y) {
+  Click(x, y);
+  Click(x, y);
+}
+void Harness::Wheel(int x, int y, int delta) {
+  InjectWheel(x, y, delta);
+  RunUntilIdle();
+}
+void Harness::Key(UINT vk) {
+  InjectKey(vk, true);
+  InjectKey(vk, false);
+  RunUntilIdle();
+}
+void Harness::OnIdle(std::function<void()> step) { idle_steps_.push_back(std::move(step)); }
+
+bool Harness::SavePng(HWND hwnd, const std::string& native_path) {
+  return SaveWindowPng(hwnd, native_path);
+}
+
+}  // namespace platform::wnd

@@ -1,0 +1,63 @@
+// A harness for headless window tests: a virtual clock, a bounded message loop that runs until
+// nothing is pending, timers driven by advancing the clock, injected input and PNG snapshots.
+// One Harness at a time; its destructor destroys every window and clears the queue, timers
+// and input state so that the next test starts clean.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/base/tick_clock.h"
+#include "platform/wnd/CWnd.h"
+
+namespace platform::wnd {
+
+// Destroys all windows and forgets queued messages, the quit request, timers, capture, focus,
+// activation, key and cursor state. Window classes stay registered.
+void ResetWindowLayerForTests();
+
+class Harness {
+ public:
+  Harness();
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Retrieves and dispatches (with PreTranslate) until nothing is pending or `max_messages`
+  // were handled; returns the count. A WM_QUIT ends the run and is remembered.
+  int RunUntilIdle(int max_messages = 10000);
+  // Moves the virtual clock forward by `ms`, stopping at every timer that falls due on the way
+  // and running the loop there, so a 50 ms timer ticks ten times in 500 ms.
+  void Advance(uint64_t ms);
+  bool quit_seen() const { return quit_seen_; }
+  // A nested loop ran out of scripted steps with nothing left to wait for and was ended with
+  // a quit request (code -1).
+  bool stuck() const { return stuck_; }
+  int quit_code() const { return quit_code_; }
+
+  // Input in screen coordinates, each followed by RunUntilIdle.
+  void MouseMove(int x, int y);
+  void MouseDown(int x, int y);
+  void MouseUp(int x, int y);
+  void Click(int x, int y);
+  void DoubleClick(int x, int y);
+  void Wheel(int x, int y, int delta);
+  void Key(UINT vk);  // press and release
+  // Runs `step` whenever a nested loop (modal dialog) waits with nothing to do; the steps run
+  // in order, one per idle moment. With no step left the clock jumps to the next timer.
+  void OnIdle(std::function<void()> step);
+
+  bool SavePng(HWND hwnd, const std::string& native_path);
+  platform::VirtualClock& clock() { return *clock_; }
+
+ private:
+  std::unique_ptr<platform::VirtualClock> clock_;
+  std::vector<std::function<void()>> idle_steps_;
+  size_t next_idle_step_ = 0;
+  bool quit_seen_ = false;
+  bool stuck_ = false;
+  int quit_code_ = 0;
+};
+
+}  // namespace platform::wnd

@@ -1,0 +1,21 @@
+// Timers per window and id, driven by the platform tick clock (GetTickCount64), so a virtual
+// clock in tests makes long timers take no real time. A timer does not queue messages: when
+// the loop is idle and a timer is due it produces one WM_TIMER and is due again one period
+// later (late ticks coalesce, as on Windows). Re-setting an existing id restarts it.
+// With a TIMERPROC, DispatchMessageW calls the procedure instead of the window procedure.
+// UI thread only.
+#pragma once
+
+#include "platform/wnd/wnd_structs.h"
+
+// Returns the id (for a window timer) or a new id (hwnd null), 0 on failure.
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
+BOOL KillTimer(HWND hwnd, UINT_PTR id);
+
+constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;
+constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
+
+namespace platform::wnd {
+// The tick at which the next timer is due, or UINT64_MAX without timers.
+uint64_t NextTimerDue();
+}  // namespace platform::wnd

@@ -1,0 +1,201 @@
+// Internal to platform/wnd: the window records and the UI thread's state.
+//
+// Every window is a Window record owned by the State's map, looked up by handle. Handles are
+// numbers that are never reused. All of State belongs to the UI thread except the posted
+// queue, the live-handle set and the quit request, which sit under `queue_mutex` because any
+// thread may post.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "platform/wnd/wnd_messages.h"
+#include "platform/wnd/wnd_structs.h"
+#include "platform/wnd/wnd_styles.h"
+
+namespace platform::gdi {
+struct Surface;
+}
+
+namespace platform::wnd::internal {
+
+struct WindowClass {
+  std::u16string name;
+  UINT style = 0;
+  WNDPROC proc = nullptr;
+  int cls_extra = 0;
+  int wnd_extra = 0;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON icon_small = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  ATOM atom = 0;
+  int window_count = 0;
+};
+
+struct Window {
+  HWND hwnd = nullptr;
+  std::shared_ptr<WindowClass> cls;
+  HWND parent = nullptr;  // null for top-level windows
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // z-order, topmost first
+  DWORD style = 0;
+  DWORD ex_style = 0;
+  UINT_PTR id = 0;
+  CString text;
+  HFONT font = nullptr;
+  HICON icon_big = nullptr;
+  HICON icon_small = nullptr;
+  LONG_PTR user_data = 0;
+  HINSTANCE instance = nullptr;
+  WNDPROC proc = nullptr;
+  std::vector<LONG_PTR> extra;  // cbWndExtra, in LONG_PTR slots
+  RECT rect{};    // window rectangle: parent's client coordinates, screen for top-level
+  RECT client{};  // client rectangle in window coordinates
+  RECT normal_rect{};  // restored rectangle while minimised or maximised
+  HRGN update = nullptr;  // client coordinates; null means nothing to paint
+  bool erase = false;
+  bool internal_paint = false;
+  HRGN shape = nullptr;  // window region, window coordinates
+  platform::gdi::Surface* surface = nullptr;  // top-level windows only
+  bool destroying = false;
+  bool created = false;  // WM_CREATE answered
+  HWND saved_focus = nullptr;  // dialogs: the control to give the focus back to
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  uint64_t due = 0;
+  TIMERPROC proc = nullptr;
+  uint64_t order = 0;  // ties between equally due timers go in setting order
+};
+
+struct InputEvent {
+  enum Kind { kMouse, kWheel, kKey, kChar } kind = kMouse;
+  UINT message = 0;
+  POINT pt{};
+  WPARAM keys = 0;
+  int delta = 0;
+  UINT vk = 0;
+  bool down = false;
+  WCHAR ch = 0;
+  DWORD time = 0;
+};
+
+struct State {
+  // Windows (UI thread).
+  std::unordered_map<HWND, std::unique_ptr<Window>> windows;
+  std::vector<HWND> top_levels;  // z-order, topmost first
+  std::vector<std::shared_ptr<WindowClass>> classes;
+  uintptr_t next_handle = 1;
+  ATOM next_atom = 0xC000;
+
+  // Queue (any thread, under queue_mutex).
+  std::mutex queue_mutex;
+  std::condition_variable queue_cv;
+  std::deque<MSG> posted;
+  std::unordered_set<HWND> live;
+  bool quit_requested = false;
+  int quit_code = 0;
+  DWORD ui_thread = 0;
+  bool ui_thread_set = false;
+
+  // Input (UI thread): raw injected events, and the messages they became.
+  std::deque<InputEvent> input;
+  std::deque<MSG> cooked;
+  POINT queue_cursor{};  // cursor copy for messages posted from any thread (queue_mutex)
+  POINT cursor{};       // latest injected position
+  POINT sync_cursor{};  // position of the input event being processed
+  BYTE key_async[256] = {};
+  BYTE key_sync[256] = {};
+  HWND capture = nullptr;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HCURSOR current_cursor = nullptr;
+  HWND track_leave = nullptr;
+  bool track_nonclient = false;
+  HWND hover_window = nullptr;  // window under the cursor at the last mouse event
+  struct {
+    HWND hwnd = nullptr;
+    UINT message = 0;  // the button-down message of the last click
+    DWORD time = 0;
+    POINT pt{};
+  } last_click;
+  struct {
+    bool active = false;
+    HWND hwnd = nullptr;
+    POINT anchor{};
+    RECT start{};
+  } drag;
+
+  // Current message (UI thread).
+  MSG current{};
+  int send_depth = 0;
+
+  // Timers (UI thread).
+  std::vector<Timer> timers;
+  UINT_PTR next_thread_timer = 0x7FFF0000;
+  uint64_t timer_order = 0;
+
+  // Painting.
+  platform::gdi::Surface* screen_surface = nullptr;
+};
+
+State& S();
+Window* Find(HWND hwnd);
+// The window of a handle that may be in destruction; null only when it is gone.
+Window* FindAny(HWND hwnd);
+void NoteUiThread();
+bool IsUiThread();
+
+// Geometry helpers.
+POINT ScreenOrigin(const Window* w);        // top-left of the window rectangle, screen
+POINT ClientScreenOrigin(const Window* w);  // top-left of the client area, screen
+Window* TopLevelOf(Window* w);
+POINT SurfaceOrigin(const Window* w);  // top-left of the window in its top-level's surface
+bool IsVisible(const Window* w);       // WS_VISIBLE on the window and all parents
+bool PointInShape(const Window* w, POINT screen);
+
+// Painting hooks used by the tree code.
+void FreePaintState(Window* w);  // the window goes: surface and regions
+void DropSurface(Window* w);     // a top-level window became a child
+void OnTopLevelSized(Window* w);
+void InvalidateWindowArea(Window* w);  // whole window with erase (and children as on Windows)
+void InvalidateParentArea(Window* w, const RECT& rect_in_parent);
+
+// Input hooks used by the tree code.
+void ForgetWindowInput(HWND hwnd);
+void ForgetWindowTimers(HWND hwnd);
+void StartCaptionDrag(HWND hwnd);
+
+// Loop sources, each in its own file.
+bool CookOneInput();                                      // input.cc: raw event -> cooked MSG
+HWND FindWindowToPaint(HWND filter);                      // paint.cc
+bool TakeDueTimer(HWND filter, bool remove, MSG* out);   // timer.cc
+bool AnyTimerDue();
+bool MatchesWindowFilter(HWND msg_hwnd, HWND filter);
+
+// Messages.
+LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+void DropPostedFor(HWND hwnd);
+
+// Dialog class procedure (dialog_proc.cc).
+LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+RECT MakeRect(LONG l, LONG t, LONG r, LONG b);
+bool RectContains(const RECT& r, POINT p);
+RECT OffsetR(RECT r, LONG dx, LONG dy);
+bool RectEmpty(const RECT& r);
+RECT IntersectR(const RECT& a, const RECT& b);
+
+}  // namespace platform::wnd::internal

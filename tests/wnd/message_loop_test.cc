@@ -1,0 +1,169 @@
+// The queue and loop: posted versus sent, re-entrancy, idle-only WM_PAINT and WM_TIMER, quit,
+// other threads.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/base/sync.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/wnd/recorder.h"
+
+using namespace wndtest;
+
+namespace {
+
+class MessageLoop : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearLog(); }
+  void TearDown() override { ClearLog(); }
+  platform::wnd::Harness harness;
+};
+
+constexpr UINT kPostA = WM_USER + 1;
+constexpr UINT kPostB = WM_USER + 2;
+constexpr UINT kSent = WM_USER + 3;
+constexpr UINT kNested = WM_USER + 4;
+constexpr UINT kBig = 0x10400 + 17;  // message numbers go past 16 bits
+
+TEST_F(MessageLoop, SentMessagesRunAtOncePostedOnesInFifoOrder) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  PostMessageW(w, kPostA, 1, 0);
+  PostMessageW(w, kBig, 2, 0);
+  PostMessageW(w, kPostB, 3, 0);
+  SendMessageW(w, kSent, 0, 0);
+  ASSERT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Log()[0].msg, kSent);
+  harness.RunUntilIdle();
+  auto seq = Picked({kPostA, kPostB, kSent, kBig});
+  std::vector<std::pair<HWND, UINT>> expected = {{w, kSent}, {w, kPostA}, {w, kBig}, {w, kPostB}};
+  EXPECT_EQ(seq, expected);
+}
+
+TEST_F(MessageLoop, SendIsReentrant) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  TestHook() = [](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT* r) {
+    if (m != kNested) return false;
+    *r = wp == 0 ? 1 : wp * SendMessageW(h, kNested, wp - 1, 0);  // factorial by recursion
+    return true;
+  };
+  EXPECT_EQ(SendMessageW(w, kNested, 5, 0), 120);
+}
+
+TEST_F(MessageLoop, PaintAndTimerComeOnlyWhenNothingElseWaits) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  SetTimer(w, 1, 10, nullptr);
+  harness.clock().Advance(20);
+  InvalidateRect(w, nullptr, FALSE);
+  PostMessageW(w, kPostA, 0, 0);
+  PostMessageW(w, kPostB, 0, 0);
+  harness.RunUntilIdle();
+  auto seq = Picked({kPostA, kPostB, WM_PAINT, WM_TIMER});
+  std::vector<std::pair<HWND, UINT>> expected = {
+      {w, kPostA}, {w, kPostB}, {w, WM_PAINT}, {w, WM_TIMER}};
+  EXPECT_EQ(seq, expected);
+  // A paint message stays until the update region is validated.
+  MSG msg;
+  InvalidateRect(w, nullptr, FALSE);
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+  ValidateRect(w, nullptr);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageLoop, QuitComesAfterPostedMessagesAndEndsGetMessage) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  PostQuitMessage(18);
+  PostMessageW(w, kPostA, 0, 0);
+  MSG msg;
+  ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, kPostA);
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(msg.wParam, 18u);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageLoop, PeekFiltersAndNoRemove) {
+  HWND a = MakeTop(0, 0, 10, 10);
+  HWND b = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  PostMessageW(a, kPostA, 0, 0);
+  PostMessageW(b, kPostB, 0, 0);
+  MSG msg;
+  EXPECT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, kPostB);
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, kPostB, kPostB, PM_REMOVE));
+  EXPECT_EQ(msg.hwnd, b);
+  EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, kPostA);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageLoop, OtherThreadsPostButDoNotSend) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  const DWORD ui = platform::wnd::UiThreadId();
+  EXPECT_EQ(ui, GetCurrentThreadId());
+  LRESULT sent = -1;
+  DWORD sent_error = 0;
+  std::thread worker([&] {
+    for (int i = 0; i < 100; ++i) PostMessageW(w, kPostA, static_cast<WPARAM>(i), 0);
+    PostThreadMessageW(ui, kPostB, 7, 0);
+    sent = SendMessageW(w, kSent, 0, 0);
+    sent_error = GetLastError();
+  });
+  worker.join();
+  EXPECT_EQ(sent, 0);
+  EXPECT_EQ(sent_error, ERROR_WINDOW_OF_OTHER_THREAD);
+  int thread_messages = 0;
+  MSG msg;
+  std::vector<WPARAM> order;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!msg.hwnd && msg.message == kPostB) ++thread_messages;
+    if (msg.message == kPostA) order.push_back(msg.wParam);
+    DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(thread_messages, 1);
+  ASSERT_EQ(order.size(), 100u);
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+  EXPECT_EQ(Count(w, kSent), 0);
+}
+
+TEST_F(MessageLoop, GetMessageWakesForAPostFromAnotherThread) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  platform::wnd::SetIdleHook(nullptr);  // really block
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PostMessageW(w, kPostA, 42, 0);
+  });
+  MSG msg;
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  worker.join();
+  EXPECT_EQ(msg.message, kPostA);
+  EXPECT_EQ(msg.wParam, 42u);
+}
+
+TEST_F(MessageLoop, DestroyingAWindowDropsItsQueuedMessages) {
+  HWND a = MakeTop(0, 0, 10, 10);
+  HWND b = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  PostMessageW(a, kPostA, 0, 0);
+  PostMessageW(b, kPostB, 0, 0);
+  DestroyWindow(a);
+  harness.RunUntilIdle();
+  EXPECT_EQ(Count(a, kPostA), 0);
+  EXPECT_EQ(Count(b, kPostB), 1);
+}
+
+}  // namespace
