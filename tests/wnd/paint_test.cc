@@ -1,1 +1,218 @@
+// Painting: update regions, the erase flag, paint order, device contexts into the surface.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sys/stat.h>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/wnd/recorder.h"
+
+using namespace wndtest;
+
+namespace {
+
+std::map<HWND, COLORREF>& Fills() {
+  static std::map<HWND, COLORREF> fills;
+  return fills;
+}
+
+// WM_PAINT fills the paint area with the window's colour; a huge rectangle shows clipping.
+bool FillOnPaint(HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+  if (m != WM_PAINT || !Fills().count(h)) return false;
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(h, &ps);
+  HBRUSH brush = CreateSolidBrush(Fills()[h]);
+  RECT huge{-1000, -1000, 5000, 5000};
+  FillRect(dc, &huge, brush);
+  DeleteObject(brush);
+  EndPaint(h, &ps);
+  *r = 0;
+  return true;
+}
+
+COLORREF PixelAt(HWND top, int x, int y) {
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px = platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride);
+  if (!px || x < 0 || y < 0 || x >= w || y >= h) return CLR_INVALID;
+  const uint32_t v = px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + static_cast<size_t>(x)];
+  return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+}
+
+class Paint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearLog();
+    Fills().clear();
+    TestHook() = FillOnPaint;
+  }
+  void TearDown() override { ClearLog(); }
+  platform::wnd::Harness harness;
+};
+
+TEST_F(Paint, InvalidAreasAccumulateUntilPainted) {
+  HWND w = MakeTop(0, 0, 200, 100);
+  harness.RunUntilIdle();
+  RECT r;
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+  RECT a{10, 10, 20, 20}, b{50, 30, 60, 40};
+  InvalidateRect(w, &a, FALSE);
+  InvalidateRect(w, &b, FALSE);
+  ASSERT_TRUE(GetUpdateRect(w, &r, FALSE));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 10);
+  EXPECT_EQ(r.right, 60);
+  EXPECT_EQ(r.bottom, 40);
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  GetUpdateRgn(w, rgn, FALSE);
+  EXPECT_TRUE(PtInRegion(rgn, 15, 15));
+  EXPECT_FALSE(PtInRegion(rgn, 30, 15));  // between the two: not invalid
+  RECT part{10, 10, 20, 20};
+  ValidateRect(w, &part);
+  GetUpdateRect(w, &r, FALSE);
+  EXPECT_EQ(r.left, 50);
+  RECT outside{500, 500, 600, 600};
+  InvalidateRect(w, &outside, FALSE);  // outside the client area: ignored
+  GetUpdateRect(w, &r, FALSE);
+  EXPECT_EQ(r.right, 60);
+  DeleteObject(rgn);
+  ClearLog();
+  TestHook() = FillOnPaint;
+  harness.RunUntilIdle();
+  EXPECT_EQ(Count(w, WM_PAINT), 1);
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+}
+
+TEST_F(Paint, EraseComesOnlyWhenAskedFor) {
+  HWND w = MakeTop(0, 0, 50, 50);
+  harness.RunUntilIdle();
+  struct Case {
+    BOOL first, second;
+    int erases;
+  } cases[] = {{FALSE, FALSE, 0}, {TRUE, FALSE, 1}, {FALSE, TRUE, 1}};
+  for (const Case& c : cases) {
+    ClearLog();
+    InvalidateRect(w, nullptr, c.first);
+    InvalidateRect(w, nullptr, c.second);
+    harness.RunUntilIdle();
+    EXPECT_EQ(Count(w, WM_PAINT), 1);
+    EXPECT_EQ(Count(w, WM_ERASEBKGND), c.erases);
+  }
+}
+
+TEST_F(Paint, ParentsPaintBeforeChildrenAndClipChildrenStopsPropagation) {
+  HWND top = MakeTop(0, 0, 100, 100);
+  HWND child = MakeChild(top, 1, 10, 10, 20, 20);
+  harness.RunUntilIdle();
+  ClearLog();
+  InvalidateRect(top, nullptr, TRUE);
+  harness.RunUntilIdle();
+  auto seq = Picked({WM_PAINT});
+  std::vector<std::pair<HWND, UINT>> expected = {{top, WM_PAINT}, {child, WM_PAINT}};
+  EXPECT_EQ(seq, expected);
+
+  SetWindowLongPtrW(top, GWL_STYLE, GetWindowLongPtrW(top, GWL_STYLE) | WS_CLIPCHILDREN);
+  ClearLog();
+  InvalidateRect(top, nullptr, TRUE);
+  harness.RunUntilIdle();
+  EXPECT_EQ(Count(top, WM_PAINT), 1);
+  EXPECT_EQ(Count(child, WM_PAINT), 0);
+  ClearLog();
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  EXPECT_EQ(Count(child, WM_PAINT), 1);  // painted synchronously
+}
+
+TEST_F(Paint, HiddenWindowsWaitAndMovedChildrenRepaintTheirOldPlace) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP);
+  harness.RunUntilIdle();
+  EXPECT_EQ(Count(top, WM_PAINT), 0);
+  ShowWindow(top, SW_SHOW);
+  harness.RunUntilIdle();
+  EXPECT_EQ(Count(top, WM_PAINT), 1);
+  HWND child = MakeChild(top, 1, 0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  MoveWindow(child, 50, 50, 10, 10, TRUE);
+  RECT r;
+  ASSERT_TRUE(GetUpdateRect(top, &r, FALSE));
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 10);
+}
+
+TEST_F(Paint, DrawingLandsInTheTopLevelSurfaceClippedToTheWindow) {
+  HWND top = MakeTop(0, 0, 100, 80);
+  HWND child = MakeChild(top, 1, 20, 10, 30, 30);
+  Fills()[top] = RGB(0, 0, 255);
+  Fills()[child] = RGB(255, 0, 0);
+  harness.RunUntilIdle();
+  EXPECT_EQ(PixelAt(top, 5, 5), RGB(0, 0, 255));
+  EXPECT_EQ(PixelAt(top, 20, 10), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(top, 49, 39), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(top, 50, 40), RGB(0, 0, 255));  // the child's huge fill stopped at its edge
+  // A sibling above with WS_CLIPSIBLINGS below it keeps its pixels.
+  HWND over = MakeChild(top, 2, 40, 30, 30, 30);
+  SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetWindowLongPtrW(child, GWL_STYLE, GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
+  Fills()[over] = RGB(0, 255, 0);
+  harness.RunUntilIdle();
+  InvalidateRect(child, nullptr, TRUE);
+  harness.RunUntilIdle();
+  EXPECT_EQ(PixelAt(top, 45, 35), RGB(0, 255, 0));
+  EXPECT_EQ(PixelAt(top, 25, 15), RGB(255, 0, 0));
+  // GetDC draws into the same surface.
+  HDC dc = GetDC(child);
+  SetPixel(dc, 0, 0, RGB(1, 2, 3));
+  ReleaseDC(child, dc);
+  EXPECT_EQ(PixelAt(top, 20, 10), RGB(1, 2, 3));
+}
+
+TEST_F(Paint, ClassBrushErasesTheBackground) {
+  static bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = u"TestBrushed";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND w = CreateWindowExW(0, u"TestBrushed", u"", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr,
+                           nullptr, nullptr, nullptr);
+  harness.RunUntilIdle();
+  EXPECT_EQ(PixelAt(w, 10, 10), GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(Paint, ReshapingWithTheSameRegionDoesNotRepaintAgain) {
+  HWND w = MakeTop(0, 0, 50, 50);
+  harness.RunUntilIdle();
+  SetWindowRgn(w, CreateRectRgn(0, 0, 40, 40), TRUE);
+  RECT r;
+  EXPECT_TRUE(GetUpdateRect(w, &r, FALSE));
+  harness.RunUntilIdle();
+  SetWindowRgn(w, CreateRectRgn(0, 0, 40, 40), TRUE);  // what a paint handler does each time
+  EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
+}
+
+TEST_F(Paint, SaveWindowPngPaintsPendingWorkFirst) {
+  HWND top = MakeTop(0, 0, 60, 40);
+  HWND child = MakeChild(top, 1, 10, 10, 20, 10);
+  Fills()[top] = RGB(10, 20, 30);
+  Fills()[child] = RGB(200, 100, 0);
+  const std::string dir = ::testing::TempDir();
+  const std::string whole = dir + "/wnd_paint_whole.png", part = dir + "/wnd_paint_child.png";
+  ASSERT_TRUE(platform::wnd::SaveWindowPng(top, whole));
+  EXPECT_EQ(Count(top, WM_PAINT), 1);
+  ASSERT_TRUE(platform::wnd::SaveWindowPng(child, part));
+  struct stat st{};
+  ASSERT_EQ(stat(whole.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+  ASSERT_EQ(stat(part.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 0);
+  std::remove(whole.c_str());
+  std::remove(part.c_str());
+  EXPECT_FALSE(platform::wnd::SaveWindowPng(reinterpret_cast<HWND>(0x7777), whole));
+}
+
+}  // namespace
