@@ -181,6 +181,8 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
   HDC__* dc = hdc ? AsDC(hdc) : nullptr;
   if (hdc && !dc) return nullptr;
   bool mono = dc && !dc->surface && dc->st.bitmap && dc->st.bitmap->mono;
+  // An empty size gives a 1 x 1 monochrome bitmap, as on Windows, rather than no handle.
+  if (width == 0 || height == 0) return NewBitmap(1, 1, true);
   return NewBitmap(width, height, mono);
 }
 

@@ -381,6 +381,16 @@ BOOL RestoreDC(HDC hdc, int level) {
   return TRUE;
 }
 
+namespace {
+int g_screen_width = 1920;
+int g_screen_height = 1080;
+}  // namespace
+
+void platform::gdi::SetScreenSize(int width, int height) {
+  g_screen_width = width > 0 ? width : 1;
+  g_screen_height = height > 0 ? height : 1;
+}
+
 int GetDeviceCaps(HDC hdc, int index) {
   HDC__* dc = AsDC(hdc);
   switch (index) {
@@ -392,9 +402,9 @@ int GetDeviceCaps(HDC hdc, int index) {
     case PLANES:
       return 1;
     case HORZRES:
-      return 1920;
+      return g_screen_width;
     case VERTRES:
-      return 1080;
+      return g_screen_height;
     default:
       return 0;
   }

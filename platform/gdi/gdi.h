@@ -441,7 +441,8 @@ BOOL RectVisible(HDC hdc, const RECT* rect);
 // ---- Bitmaps and blits ---------------------------------------------------------------------
 
 // A bitmap of the DC's format: monochrome when the DC is a memory DC whose selected bitmap is
-// monochrome (its stock bitmap included), colour otherwise. Colour bitmaps start black.
+// monochrome (its stock bitmap included), colour otherwise. Colour bitmaps start black. A width
+// or height of 0 gives a 1 x 1 monochrome bitmap; negative sizes fail.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // planes 1; bits per pixel 1 (rows of WORDs, most significant bit first, 1 = white) or 32 (BGRA
 // rows); other depths give a colour bitmap. bits may be null (all black).

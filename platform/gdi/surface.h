@@ -29,4 +29,8 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN clip);
 const uint32_t* SurfacePixels(const Surface* surface, int* width, int* height, int* stride);
 bool SaveSurfacePng(const Surface* surface, const std::string& native_path);
 
+// The screen size GetDeviceCaps reports (HORZRES, VERTRES); 1920 x 1080 until set. The window
+// layer sets it together with its system metrics.
+void SetScreenSize(int width, int height);
+
 }  // namespace platform::gdi

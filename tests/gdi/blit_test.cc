@@ -106,6 +106,13 @@ TEST(BlitTest, MonochromeConversions) {
   GetObject(c, sizeof(bm), &bm);
   EXPECT_EQ(bm.bmBitsPixel, 32);
   DeleteObject(c);
+  HBITMAP empty = CreateCompatibleBitmap(out.dc, 0, 5);
+  ASSERT_NE(empty, nullptr);
+  GetObject(empty, sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 1);
+  EXPECT_EQ(bm.bmBitsPixel, 1);
+  DeleteObject(empty);
+  EXPECT_EQ(CreateCompatibleBitmap(out.dc, -1, 5), nullptr);
   SelectObject(mono_dc, old);
   DeleteObject(mono);
   DeleteDC(mono_dc);
