@@ -688,16 +688,30 @@ bool PreTranslate(MSG* msg) {
   return CWnd::WalkPreTranslateTree(nullptr, msg) != FALSE;
 }
 
+namespace {
+int g_pump_depth = 0;
+}
+
 bool PumpMessage(int* exit_code) {
   MSG msg;
+  ++g_pump_depth;
   BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+  --g_pump_depth;
   if (r == 0 || r == -1) {
     if (exit_code) *exit_code = r == 0 ? static_cast<int>(msg.wParam) : -1;
     return false;
   }
+  ++g_pump_depth;
   if (!PreTranslate(&msg)) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
+  }
+  --g_pump_depth;
+  // Temporary wrappers may be held by handlers further up a nested loop; only the outermost
+  // loop, with nothing left to do, drops them.
+  if (g_pump_depth == 0 && !HasPendingWork()) {
+    PurgeTemporaries();
+    DeleteTempDrawingObjects();
   }
   return true;
 }

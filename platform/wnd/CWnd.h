@@ -143,6 +143,12 @@ class CWnd {
   BOOL RedrawWindow(LPCRECT rect = nullptr, HRGN region = nullptr,
                     UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
   BOOL GetUpdateRect(LPRECT rect, BOOL erase = FALSE);
+  // Drawing objects (CWndDC.cc): temporary CDC wrappers, as in the class library.
+  CDC* GetDC();
+  CDC* GetWindowDC();
+  int ReleaseDC(CDC* dc);
+  CDC* BeginPaint(LPPAINTSTRUCT paint);
+  void EndPaint(LPPAINTSTRUCT paint);
 
   // Timers and input.
   UINT_PTR SetTimer(UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
@@ -239,4 +245,7 @@ bool PreTranslate(MSG* msg);
 bool PumpMessage(int* exit_code = nullptr);
 // The application's loop: runs until WM_QUIT and returns its exit code.
 int RunMessageLoop();
+// Drops the temporary CDC and drawing-object wrappers that FromHandle handed out; the
+// outermost loop does it whenever the queue runs dry.
+void DeleteTempDrawingObjects();
 }  // namespace platform::wnd

@@ -31,6 +31,7 @@ void ResetWindowLayerForTests() {
   s.last_click = {};
   s.drag = {};
   SetIdleHook(nullptr);
+  DeleteTempDrawingObjects();
 }
 
 Harness::Harness() : clock_(std::make_unique<platform::VirtualClock>()) {
