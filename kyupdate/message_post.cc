@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+// The host program's PostMessage, when the program exports it to its libraries (the client does:
+// see app/exported_to_libraries.list). Weak, so that a host without a window layer still loads
+// the library; the queue then posts only through an installed poster.
+BOOL PostMessageW(HWND window, UINT message, WPARAM wparam, LPARAM lparam) __attribute__((weak));
+
 namespace kyupdate {
 namespace {
 
@@ -28,7 +33,10 @@ void PostHostMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     std::lock_guard<std::mutex> hold(PosterLock());
     poster = Poster();
   }
-  if (poster) poster(window, message, wparam, lparam);
+  if (poster)
+    poster(window, message, wparam, lparam);
+  else if (&PostMessageW != nullptr)
+    PostMessageW(window, message, wparam, lparam);
 }
 
 }  // namespace kyupdate

@@ -1,6 +1,7 @@
-// How the download queue reaches a host window. The library links no window layer, so the host
-// that uses the queue installs the function that posts a window message (its PostMessage);
-// without one, progress messages are dropped. Any thread may post; the function must not block.
+// How the download queue reaches a host window. The library links no window layer: it posts
+// through the host program's own PostMessage when the program exports it, or through a poster
+// installed here (tests); without either, progress messages are dropped. Any thread may post;
+// the function must not block.
 #pragma once
 
 #include <functional>
