@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "shell/BitmapPool.h"
+#include "tests/gdi/gdi_test_util.h"
+#include "ui/CBitmapEx.h"
+#include "ui/CSkinDC.h"
+#include "ui/TreeItemData.h"
+
+namespace {
+
+TEST(SkinDCTest, PictureReachesTheTargetOnlyWhenTheSurfaceGoes) {
+  Canvas screen(30, 20, RGB(255, 255, 255));
+  CDC target;
+  target.Attach(screen.dc);
+  {
+    CSkinDC skin(&target, CRect(0, 0, 30, 20));
+    CBrush blue(RGB(0, 0, 255));
+    CRect all(0, 0, 30, 20);
+    skin.FillRect(&all, &blue);
+    skin.SetPixel(29, 19, RGB(255, 0, 0));
+    EXPECT_EQ(screen.At(5, 5), RGB(255, 255, 255));  // nothing on the screen yet
+  }
+  EXPECT_EQ(screen.At(5, 5), RGB(0, 0, 255));
+  EXPECT_EQ(screen.At(29, 19), RGB(255, 0, 0));
+  target.Detach();
+}
+
+TEST(SkinDCTest, RectangleAwayFromTheOriginCopiesOnlyTheSurfacesOwnSize) {
+  Canvas screen(30, 20, RGB(255, 255, 255));
+  CDC target;
+  target.Attach(screen.dc);
+  {
+    // The 10 x 10 surface is read at (5, 5), its own coordinates: only its lower-right
+    // 5 x 5 part exists there, so only that part of the rectangle is painted.
+    CSkinDC skin(&target, CRect(5, 5, 15, 15));
+    CBrush blue(RGB(0, 0, 255));
+    CRect all(0, 0, 10, 10);
+    skin.FillRect(&all, &blue);
+  }
+  // The part of the target rectangle that maps inside the 10 x 10 surface is (5..9, 5..9).
+  EXPECT_EQ(screen.At(5, 5), RGB(0, 0, 255));
+  EXPECT_EQ(screen.At(9, 9), RGB(0, 0, 255));
+  EXPECT_EQ(screen.At(4, 4), RGB(255, 255, 255));
+  target.Detach();
+}
+
+TEST(BitmapExTest, DestroyingNeverDeletesThePooledBitmap) {
+  HBITMAP shared = CreateBitmap(4, 4, 1, 32, nullptr);
+  { CBitmapEx empty; }  // never filled: nothing happens
+  {
+    CBitmapEx holder;
+    holder.Attach(shared);
+    CBitmapEx second;
+    second.Attach(shared);
+  }
+  EXPECT_EQ(GetObjectType(shared), static_cast<DWORD>(OBJ_BITMAP));
+  {
+    TreeItemData item;
+    item.icon.Attach(shared);
+    item.text1 = u"大厅";
+  }
+  EXPECT_EQ(GetObjectType(shared), static_cast<DWORD>(OBJ_BITMAP));
+  DeleteObject(shared);
+}
+
+}  // namespace

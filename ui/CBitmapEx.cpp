@@ -1,0 +1,5 @@
+#include "ui/CBitmapEx.h"
+
+CBitmapEx::~CBitmapEx() {
+  if (m_hObject != nullptr) Detach();
+}
