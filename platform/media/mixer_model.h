@@ -1,0 +1,126 @@
+// The audio devices and the software mixer model that stand in for the sound card.
+//
+// The model holds wave-in and wave-out devices and mixers. Each mixer has destination lines,
+// each destination its source lines, each line its controls (volume, mute, on/off, and on a
+// recording destination a multiplexer or multiple-select mixer control whose items are the
+// destination's source lines in order). Values live in memory: setting a volume changes what
+// the model reports, not the machine's real mixer. Each wave device is attached to one mixer
+// (or none), as opening a mixer "by its wave device" expects.
+//
+// Tests describe the devices they need with an AudioSystemSpec (with or without a
+// multiplexer, missing lines, controls without readable bounds, controls that refuse writes)
+// and install it; InstallAudioSystem invalidates every open mixer handle. Without an installed
+// spec the default system has one input and one output device.
+//
+// Line ids: a destination d has id d; its source s has id ((s + 1) << 16) | d. Control ids are
+// numbered from 1 within one mixer. Every function is safe from any thread; change callbacks
+// run on the thread that made the change, with no model lock held.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/media/mmsystem.h"
+
+struct HMIXER__;
+using HMIXER = HMIXER__*;
+
+namespace platform::media {
+
+struct MixerControlSpec {
+  DWORD type = 0;
+  LONG minimum = 0;
+  LONG maximum = 65535;
+  bool bounds_readable = true;  // false: a reader must assume its own bounds
+  bool writable = true;         // false: every write fails
+  // Selectors: one 0/1 value per item (the destination's sources); other controls: one value.
+  std::vector<LONG> values;
+};
+
+struct MixerLineSpec {
+  DWORD component_type = 0;
+  std::u16string name;
+  bool active = true;
+  std::vector<MixerControlSpec> controls;
+};
+
+struct MixerDestinationSpec {
+  MixerLineSpec line;
+  std::vector<MixerLineSpec> sources;
+};
+
+struct MixerDeviceSpec {
+  std::u16string name;
+  std::vector<MixerDestinationSpec> destinations;
+};
+
+struct AudioSystemSpec {
+  std::vector<std::u16string> wave_in_names;
+  std::vector<std::u16string> wave_out_names;
+  std::vector<MixerDeviceSpec> mixers;
+  // Mixer index of each wave device (-1: none); missing entries count as -1.
+  std::vector<int> wave_in_mixer;
+  std::vector<int> wave_out_mixer;
+};
+
+// One input device with a recording mixer (multiplexer over microphone, line in and stereo
+// mix) and one output device with a playback mixer (speakers with wave out, microphone, line in
+// and compact disc sources).
+AudioSystemSpec DefaultAudioSystem();
+void InstallAudioSystem(const AudioSystemSpec& spec);
+void ResetAudioSystem();  // back to the default
+
+enum class DeviceKind { kMixer, kWaveIn, kWaveOut };
+int DeviceCount(DeviceKind kind);
+// False for an unknown device.
+bool DeviceName(DeviceKind kind, int device, std::u16string* name);
+
+struct MixerLineInfo {
+  DWORD line_id = 0;
+  DWORD destination = 0;
+  DWORD component_type = 0;
+  bool active = false;
+  DWORD connections = 0;  // number of sources (destinations only)
+  std::u16string name;
+};
+
+struct MixerControlInfo {
+  DWORD control_id = 0;
+  DWORD type = 0;
+  LONG minimum = 0;
+  LONG maximum = 0;
+  bool bounds_readable = false;
+  DWORD items = 0;  // selectors: number of items; other controls: 0
+};
+
+struct MixerListText {
+  DWORD line_id = 0;         // the item's source line
+  DWORD component_type = 0;  // of that line
+  std::u16string name;
+};
+
+using MixerChangeCallback = std::function<void(HMIXER, DWORD control_id)>;
+
+// Opens the mixer attached to wave-in (kWaveIn) or wave-out (kWaveOut) device 'device', or
+// mixer 'device' itself (kMixer). The callback, when set, hears every control change made
+// through any handle of the same mixer. False when there is no such device or mixer.
+bool OpenMixer(DeviceKind by, int device, MixerChangeCallback on_change, HMIXER* out);
+// False for an unknown (or already closed) handle.
+bool CloseMixer(HMIXER mixer);
+
+bool MixerGetDestination(HMIXER mixer, DWORD destination, MixerLineInfo* out);
+bool MixerGetSource(HMIXER mixer, DWORD destination, DWORD source, MixerLineInfo* out);
+bool MixerGetLineById(HMIXER mixer, DWORD line_id, MixerLineInfo* out);
+// The first line of that component type: destinations in order, each followed by its sources.
+bool MixerGetLineByComponent(HMIXER mixer, DWORD component_type, MixerLineInfo* out);
+bool MixerGetControlByType(HMIXER mixer, DWORD line_id, DWORD control_type,
+                           MixerControlInfo* out);
+bool MixerGetValues(HMIXER mixer, DWORD control_id, std::vector<LONG>* values);
+// The count must match (items for selectors, else 1); values are kept within the bounds.
+bool MixerSetValues(HMIXER mixer, DWORD control_id, const std::vector<LONG>& values);
+// Selectors only.
+bool MixerGetListTexts(HMIXER mixer, DWORD control_id, std::vector<MixerListText>* out);
+
+}  // namespace platform::media

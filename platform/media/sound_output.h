@@ -1,0 +1,68 @@
+// Playing PCM sounds through the machine's audio output (SDL2 audio), several at once.
+//
+// SoundOutput is the process's output device. Open() opens it (the first caller opens SDL's
+// audio device, later ones share it); when no real output device can be opened the sounds go
+// to SDL's silent "dummy" driver, so a machine without sound still plays — nowhere. Open()
+// fails only when not even that works. The device stays open while any SoundOutput or
+// SoundBuffer keeps it.
+//
+// A SoundBuffer is one sound in its own PCM format (8 or 16 bits, 1 or 2 channels, any
+// rate), converted once to the device's format. Play starts it from the beginning (looping or
+// once), Stop ends it. Mixing runs on SDL's audio thread; every method is safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/media/mmsystem.h"
+
+namespace platform::media {
+
+class AudioEngine;
+
+class SoundBuffer {
+ public:
+  ~SoundBuffer();
+  SoundBuffer(const SoundBuffer&) = delete;
+  SoundBuffer& operator=(const SoundBuffer&) = delete;
+
+  bool Play(bool loop);
+  void Stop();
+  bool IsPlaying() const;
+  const WAVEFORMATEX& format() const { return format_; }
+
+ private:
+  friend class SoundOutput;
+  friend class AudioEngine;
+  SoundBuffer(std::shared_ptr<AudioEngine> engine, const WAVEFORMATEX& format,
+              std::vector<uint8_t> converted);
+
+  std::shared_ptr<AudioEngine> engine_;
+  WAVEFORMATEX format_;
+  std::vector<uint8_t> samples_;  // in the device format
+  // Guarded by the engine's lock.
+  size_t position_ = 0;
+  bool playing_ = false;
+  bool loop_ = false;
+};
+
+class SoundOutput {
+ public:
+  SoundOutput() = default;
+  ~SoundOutput() = default;
+
+  bool Open();
+  bool is_open() const { return engine_ != nullptr; }
+  void Close() { engine_.reset(); }
+
+  // Null when the output is not open, the format is not PCM with 8 or 16 bits and 1 or 2
+  // channels, the data is empty or cannot be converted.
+  std::shared_ptr<SoundBuffer> CreateBuffer(const WAVEFORMATEX& format,
+                                            const std::vector<uint8_t>& data);
+
+ private:
+  std::shared_ptr<AudioEngine> engine_;
+};
+
+}  // namespace platform::media
