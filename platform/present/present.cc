@@ -1,0 +1,122 @@
+// Attaching the window layer to the desktop through SDL, and the pump the loop runs when idle.
+#include "platform/present/present.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/present/event_translator.h"
+#include "platform/present/sdl_windows.h"
+#include "platform/present/window_tracker.h"
+#include "platform/wnd/wnd.h"
+
+namespace platform::present {
+namespace {
+
+// Pixels are compared at most this often; events are read on every idle moment.
+constexpr Uint64 kPresentIntervalMs = 10;
+
+struct Presenter {
+  SdlWindows windows;
+  WindowTracker tracker;
+  EventTranslator translator;
+  Uint64 last_present = 0;
+};
+
+std::unique_ptr<Presenter> g_presenter;
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// During a caption drag the window moves under the pointer; positions relative to a window
+// the desktop may not have moved yet would feed back into the drag, so the pointer's desktop
+// position is used instead.
+bool LookupFor(const SDL_Event& event, uint32_t id, TargetWindow* out) {
+  if (!g_presenter->windows.Lookup(id, out)) return false;
+  if (event.type == SDL_MOUSEMOTION && platform::wnd::CaptionDragActive()) {
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    out->origin = POINT{gx - event.motion.x, gy - event.motion.y};
+  }
+  return true;
+}
+
+void ReadEvents(Presenter& p) {
+  std::vector<Injection> batch;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    auto more = p.translator.Translate(
+        event, [&](uint32_t id, TargetWindow* out) { return LookupFor(event, id, out); });
+    batch.insert(batch.end(), more.begin(), more.end());
+  }
+  for (size_t i = 0; i < batch.size(); ++i) {
+    const Injection& in = batch[i];
+    if (in.kind == Injection::kExpose) {
+      p.tracker.MarkDirty(in.hwnd);
+      continue;
+    }
+    // Focus moving between two of our windows arrives as lost-then-gained: only a loss to
+    // another program deactivates.
+    if (in.kind == Injection::kDeactivate &&
+        std::any_of(batch.begin() + i + 1, batch.end(),
+                    [](const Injection& later) { return later.kind == Injection::kActivate; }))
+      continue;
+    Apply(in);
+  }
+}
+
+void Pump() {
+  if (!g_presenter) return;
+  Presenter& p = *g_presenter;
+  ReadEvents(p);
+  const Uint64 now = SDL_GetTicks64();
+  if (now - p.last_present < kPresentIntervalMs) return;
+  p.last_present = now;
+  for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
+}
+
+}  // namespace
+
+bool HeadlessByEnvironment() {
+  const char* headless = std::getenv("PLINOVO_HEADLESS");
+  if (headless && std::strcmp(headless, "1") == 0) return true;
+  return !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY");
+}
+
+bool Attached() { return g_presenter != nullptr; }
+
+bool Attach() {
+  if (g_presenter) return true;
+  if (HeadlessByEnvironment()) return false;
+  // The program keeps the desktop's usual behaviour: Ctrl+C ends it, the screen saver runs,
+  // and the click that brings a window forward also reaches it.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_Rect bounds{}, usable{};
+  if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+    int taskbar = 0;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0 && usable.h <= bounds.h)
+      taskbar = bounds.h - usable.h;
+    platform::wnd::SetScreenSize(bounds.w, bounds.h, taskbar);
+  }
+  SDL_StartTextInput();
+  g_presenter = std::make_unique<Presenter>();
+  platform::wnd::SetIdleHook(Pump);
+  return true;
+}
+
+void Detach() {
+  if (!g_presenter) return;
+  platform::wnd::SetIdleHook(nullptr);
+  g_presenter.reset();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace platform::present

@@ -1,0 +1,23 @@
+// Showing our top-level windows on the desktop.
+//
+// With a display, Attach starts SDL's video subsystem and takes the window layer's idle hook:
+// whenever the message loop runs out of work it turns SDL events into window input and brings
+// the desktop windows up to date (created, moved, shown, hidden, destroyed, pixels sent after
+// paints). Without a display (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start video,
+// or PLINOVO_HEADLESS=1) it does nothing and returns false; everything keeps working headless.
+//
+// Threads: UI thread. Call Attach before the message loop and Detach (optional) after it.
+#pragma once
+
+namespace platform::present {
+
+// True when windows are shown on a display (also when already attached).
+bool Attach();
+// Closes the desktop windows, gives the idle hook back and stops SDL's video subsystem.
+void Detach();
+bool Attached();
+
+// True when the environment rules out a display (the check Attach makes before starting SDL).
+bool HeadlessByEnvironment();
+
+}  // namespace platform::present

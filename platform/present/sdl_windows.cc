@@ -1,0 +1,127 @@
+// Borderless SDL windows showing the backing surfaces of our top-level windows.
+#include "platform/present/sdl_windows.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/base/codepage.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/wnd.h"
+
+namespace platform::present {
+namespace {
+
+int Width(const RECT& r) { return std::max<int>(1, r.right - r.left); }
+int Height(const RECT& r) { return std::max<int>(1, r.bottom - r.top); }
+
+struct StyleFlag {
+  DWORD ex_style;
+  Uint32 sdl_flag;
+};
+
+constexpr StyleFlag kStyleFlags[] = {
+    {WS_EX_TOOLWINDOW, SDL_WINDOW_SKIP_TASKBAR},
+    {WS_EX_TOPMOST, SDL_WINDOW_ALWAYS_ON_TOP},
+};
+
+}  // namespace
+
+SdlWindows::~SdlWindows() { DestroyAll(); }
+
+void SdlWindows::DestroyAll() {
+  for (auto& [hwnd, e] : by_hwnd_) Destroy(e);
+  by_hwnd_.clear();
+  by_id_.clear();
+}
+
+void SdlWindows::Destroy(Entry& e) {
+  if (e.texture) SDL_DestroyTexture(e.texture);
+  if (e.renderer) SDL_DestroyRenderer(e.renderer);
+  if (e.window) SDL_DestroyWindow(e.window);
+  e = Entry{};
+}
+
+void SdlWindows::Create(const PresentStep& step) {
+  Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+  for (const StyleFlag& f : kStyleFlags)
+    if (step.ex_style & f.ex_style) flags |= f.sdl_flag;
+  const std::string title = platform::Utf16ToUtf8(step.title);
+  Entry e;
+  e.window = SDL_CreateWindow(title.c_str(), step.rect.left, step.rect.top, Width(step.rect),
+                              Height(step.rect), flags);
+  if (!e.window) {
+    std::fprintf(stderr, "present: cannot create a desktop window: %s\n", SDL_GetError());
+    return;
+  }
+  e.renderer = SDL_CreateRenderer(e.window, -1, 0);
+  if (!e.renderer) e.renderer = SDL_CreateRenderer(e.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!e.renderer) {
+    std::fprintf(stderr, "present: cannot draw into a desktop window: %s\n", SDL_GetError());
+    Destroy(e);
+    return;
+  }
+  by_id_[SDL_GetWindowID(e.window)] = step.hwnd;
+  by_hwnd_[step.hwnd] = e;
+}
+
+void SdlWindows::Upload(Entry& e, const platform::gdi::Surface* surface) {
+  int width = 0, height = 0, stride = 0;
+  const uint32_t* pixels = platform::gdi::SurfacePixels(surface, &width, &height, &stride);
+  if (!pixels) return;
+  if (!e.texture || e.texture_width != width || e.texture_height != height) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    // The surface's words are 0xAARRGGBB, which is SDL's packed ARGB8888.
+    e.texture = SDL_CreateTexture(e.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                  SDL_TEXTUREACCESS_STREAMING, width, height);
+    e.texture_width = e.texture ? width : 0;
+    e.texture_height = e.texture ? height : 0;
+    if (!e.texture) return;
+  }
+  SDL_UpdateTexture(e.texture, nullptr, pixels, stride);
+  SDL_RenderClear(e.renderer);
+  SDL_RenderCopy(e.renderer, e.texture, nullptr, nullptr);
+  SDL_RenderPresent(e.renderer);
+}
+
+void SdlWindows::Follow(const PresentStep& step) {
+  if (step.kind == PresentStep::kCreate) {
+    if (!by_hwnd_.count(step.hwnd)) Create(step);
+    return;
+  }
+  auto it = by_hwnd_.find(step.hwnd);
+  if (it == by_hwnd_.end()) return;
+  Entry& e = it->second;
+  switch (step.kind) {
+    case PresentStep::kCreate: break;
+    case PresentStep::kDestroy:
+      by_id_.erase(SDL_GetWindowID(e.window));
+      Destroy(e);
+      by_hwnd_.erase(it);
+      break;
+    case PresentStep::kGeometry:
+      SDL_SetWindowPosition(e.window, step.rect.left, step.rect.top);
+      SDL_SetWindowSize(e.window, Width(step.rect), Height(step.rect));
+      break;
+    case PresentStep::kTitle:
+      SDL_SetWindowTitle(e.window, platform::Utf16ToUtf8(step.title).c_str());
+      break;
+    case PresentStep::kUpload: Upload(e, step.surface); break;
+    case PresentStep::kShow: SDL_ShowWindow(e.window); break;
+    case PresentStep::kHide: SDL_HideWindow(e.window); break;
+    case PresentStep::kMinimize: SDL_MinimizeWindow(e.window); break;
+    case PresentStep::kRestore: SDL_RestoreWindow(e.window); break;
+    case PresentStep::kRaise: SDL_RaiseWindow(e.window); break;
+  }
+}
+
+bool SdlWindows::Lookup(uint32_t sdl_window_id, TargetWindow* out) const {
+  auto it = by_id_.find(sdl_window_id);
+  if (it == by_id_.end()) return false;
+  RECT r{};
+  if (!GetWindowRect(it->second, &r)) return false;
+  out->hwnd = it->second;
+  out->origin = POINT{r.left, r.top};
+  return true;
+}
+
+}  // namespace platform::present

@@ -1,0 +1,51 @@
+// The desktop side: one borderless SDL window (with a renderer and a streaming texture) per
+// top-level window that was ever shown, driven by the steps of WindowTracker.
+//
+// Our windows draw their own frames and captions, so the desktop adds none; they are placed
+// where the window layer says and never follow desktop moves. WS_EX_TOOLWINDOW windows stay off
+// the task bar, WS_EX_TOPMOST ones stay on top.
+//
+// Threads: UI thread, after SDL's video subsystem was started. Window shapes (SetWindowRgn) are
+// not given to the desktop: the pixels outside a shape show what the surface holds there.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "platform/present/event_translator.h"
+#include "platform/present/window_tracker.h"
+
+namespace platform::present {
+
+class SdlWindows {
+ public:
+  SdlWindows() = default;
+  ~SdlWindows();
+  SdlWindows(const SdlWindows&) = delete;
+  SdlWindows& operator=(const SdlWindows&) = delete;
+
+  // Carries out one step; a step for a window without a desktop window is ignored.
+  void Follow(const PresentStep& step);
+  // The window an SDL window id shows, with its screen origin as the window layer has it.
+  bool Lookup(uint32_t sdl_window_id, TargetWindow* out) const;
+  void DestroyAll();
+
+ private:
+  struct Entry {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int texture_width = 0;
+    int texture_height = 0;
+  };
+  void Create(const PresentStep& step);
+  void Upload(Entry& e, const platform::gdi::Surface* surface);
+  static void Destroy(Entry& e);
+
+  std::unordered_map<HWND, Entry> by_hwnd_;
+  std::unordered_map<uint32_t, HWND> by_id_;
+};
+
+}  // namespace platform::present

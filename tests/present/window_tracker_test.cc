@@ -1,0 +1,177 @@
+// Which desktop steps follow from the window layer's top-level windows.
+#include "platform/present/window_tracker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/wnd/test_harness.h"
+#include "platform/wnd/wnd.h"
+
+using platform::present::PresentStep;
+using platform::present::TakeSnapshot;
+using platform::present::WindowSnapshot;
+using platform::present::WindowTracker;
+
+namespace {
+
+COLORREF& FillColour() {
+  static COLORREF colour = RGB(255, 0, 0);
+  return colour;
+}
+
+LRESULT FillingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HBRUSH brush = CreateSolidBrush(FillColour());
+    FillRect(dc, &ps.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = FillingProc;
+    wc.lpszClassName = u"PresentFilling";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  EXPECT_TRUE(registered);
+  return CreateWindowExW(0, u"PresentFilling", u"Title", style, x, y, cx, cy, nullptr, nullptr,
+                         nullptr, nullptr);
+}
+
+// Steps as short text, e.g. "create upload show raise".
+std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
+  static const char* const kNames[] = {"create", "destroy", "geometry", "title",   "upload",
+                                       "show",   "hide",    "minimize", "restore", "raise"};
+  std::string out;
+  for (const PresentStep& s : steps) {
+    if (only && s.hwnd != only) continue;
+    if (!out.empty()) out += ' ';
+    out += kNames[s.kind];
+  }
+  return out;
+}
+
+class Tracking : public ::testing::Test {
+ protected:
+  std::vector<PresentStep> Sync() {
+    harness.RunUntilIdle();
+    return tracker.Update(TakeSnapshot());
+  }
+  platform::wnd::Harness harness;
+  WindowTracker tracker;
+};
+
+TEST_F(Tracking, FollowsAWindowThroughItsLife) {
+  FillColour() = RGB(255, 0, 0);
+  HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
+  auto steps = Sync();
+  EXPECT_EQ(Kinds(steps), "create upload show raise");
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps[0].hwnd, w);
+  EXPECT_EQ(steps[0].rect.left, 10);
+  EXPECT_EQ(steps[0].rect.right, 110);
+  EXPECT_EQ(steps[0].title, u"Title");
+  EXPECT_EQ(Kinds(Sync()), "");  // nothing changed
+
+  InvalidateRect(w, nullptr, TRUE);  // painted again in the same colour: the same pixels
+  EXPECT_EQ(Kinds(Sync()), "");
+  FillColour() = RGB(0, 0, 255);
+  InvalidateRect(w, nullptr, TRUE);
+  EXPECT_EQ(Kinds(Sync()), "upload");
+
+  MoveWindow(w, 40, 50, 100, 60, TRUE);  // moved, same size: the desktop keeps the pixels
+  steps = Sync();
+  EXPECT_EQ(Kinds(steps), "geometry");
+  EXPECT_EQ(steps[0].rect.left, 40);
+  MoveWindow(w, 40, 50, 120, 60, TRUE);  // resized: a new texture needs the pixels
+  EXPECT_EQ(Kinds(Sync()), "geometry upload");
+
+  SetWindowTextW(w, u"房间");
+  steps = Sync();
+  EXPECT_EQ(Kinds(steps), "title");
+  EXPECT_EQ(steps[0].title, u"房间");
+
+  ShowWindow(w, SW_HIDE);
+  EXPECT_EQ(Kinds(Sync(), w), "hide");
+  ShowWindow(w, SW_SHOW);
+  EXPECT_EQ(Kinds(Sync(), w), "show raise");
+
+  ShowWindow(w, SW_MINIMIZE);
+  EXPECT_EQ(Kinds(Sync(), w), "minimize");
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_EQ(Kinds(Sync(), w), "restore raise");
+
+  tracker.MarkDirty(w);  // the desktop lost the pixels
+  EXPECT_EQ(Kinds(Sync()), "upload");
+
+  DestroyWindow(w);
+  EXPECT_EQ(Kinds(Sync()), "destroy");
+  EXPECT_FALSE(tracker.Knows(w));
+}
+
+TEST_F(Tracking, HiddenWindowsGetNoDesktopWindowUntilShown) {
+  HWND w = MakeTop(WS_POPUP);
+  EXPECT_EQ(Kinds(Sync()), "");
+  EXPECT_FALSE(tracker.Knows(w));
+  DestroyWindow(w);
+  EXPECT_EQ(Kinds(Sync()), "");
+}
+
+TEST_F(Tracking, OnlyTopLevelWindowsAndDestroyedOnesFirst) {
+  HWND a = MakeTop(WS_POPUP | WS_VISIBLE, 0, 0);
+  HWND child = CreateWindowExW(0, u"PresentFilling", u"", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, a,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(child);
+  Sync();
+  EXPECT_FALSE(tracker.Knows(child));
+
+  DestroyWindow(a);
+  HWND b = MakeTop(WS_POPUP | WS_VISIBLE, 200, 0);
+  auto steps = Sync();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps[0].kind, PresentStep::kDestroy);
+  EXPECT_EQ(steps[0].hwnd, a);
+  EXPECT_EQ(Kinds(steps, b), "create upload show raise");
+}
+
+TEST(Tracker, NewWindowsAreCreatedBottomUp) {
+  // Snapshots are topmost first; the desktop stacks windows in creation order.
+  const HWND top = reinterpret_cast<HWND>(1), bottom = reinterpret_cast<HWND>(2);
+  std::vector<WindowSnapshot> snap(2);
+  snap[0].hwnd = top;
+  snap[1].hwnd = bottom;
+  for (auto& s : snap) {
+    s.visible = true;
+    s.fingerprint = 5;
+  }
+  WindowTracker tracker;
+  auto steps = tracker.Update(snap);
+  ASSERT_EQ(steps.size(), 6u);
+  EXPECT_EQ(steps[0].hwnd, bottom);
+  EXPECT_EQ(steps[3].hwnd, top);
+}
+
+TEST(Tracker, FingerprintSeesOnePixel) {
+  platform::wnd::Harness harness;
+  HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
+  harness.RunUntilIdle();
+  const auto* surface = platform::wnd::WindowSurface(w);
+  const uint64_t before = platform::present::SurfaceFingerprint(surface);
+  HDC dc = GetDC(w);
+  SetPixel(dc, 99, 59, RGB(1, 2, 3));
+  ReleaseDC(w, dc);
+  EXPECT_NE(platform::present::SurfaceFingerprint(surface), before);
+  EXPECT_EQ(platform::present::SurfaceFingerprint(nullptr), 0u);
+}
+
+}  // namespace
