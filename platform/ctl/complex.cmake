@@ -1,0 +1,13 @@
+# platform_ctl_complex: the rich edit, combo box, list view with header, tree, scroll bar,
+# slider and image list.
+add_library(platform_ctl_complex STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/complex_util.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CImageList.cc
+  ${CMAKE_CURRENT_LIST_DIR}/tree_view.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CTreeCtrl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/header_ctrl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CHeaderCtrl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/list_view.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CListCtrl.cc
+)
+target_link_libraries(platform_ctl_complex PUBLIC platform_wnd platform_gdi)
