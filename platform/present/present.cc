@@ -70,14 +70,16 @@ void ReadEvents(Presenter& p) {
   }
 }
 
-void Pump() {
+void UpdateDesktop(Presenter& p) {
+  p.last_present = SDL_GetTicks64();
+  for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
+}
+
+void PumpWhenIdle() {
   if (!g_presenter) return;
   Presenter& p = *g_presenter;
   ReadEvents(p);
-  const Uint64 now = SDL_GetTicks64();
-  if (now - p.last_present < kPresentIntervalMs) return;
-  p.last_present = now;
-  for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
+  if (SDL_GetTicks64() - p.last_present >= kPresentIntervalMs) UpdateDesktop(p);
 }
 
 }  // namespace
@@ -89,6 +91,12 @@ bool HeadlessByEnvironment() {
 }
 
 bool Attached() { return g_presenter != nullptr; }
+
+void Pump() {
+  if (!g_presenter) return;
+  ReadEvents(*g_presenter);
+  UpdateDesktop(*g_presenter);
+}
 
 bool Attach() {
   if (g_presenter) return true;
@@ -108,7 +116,7 @@ bool Attach() {
   }
   SDL_StartTextInput();
   g_presenter = std::make_unique<Presenter>();
-  platform::wnd::SetIdleHook(Pump);
+  platform::wnd::SetIdleHook(PumpWhenIdle);
   return true;
 }
 
@@ -117,6 +125,9 @@ void Detach() {
   platform::wnd::SetIdleHook(nullptr);
   g_presenter.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // Sound may still be playing through SDL; otherwise let SDL release what it keeps for the
+  // whole process (its desktop bus connection among others).
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 }  // namespace platform::present

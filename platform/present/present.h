@@ -16,6 +16,9 @@ bool Attach();
 // Closes the desktop windows, gives the idle hook back and stops SDL's video subsystem.
 void Detach();
 bool Attached();
+// Reads the desktop's events into the window layer and brings the desktop windows up to date
+// now (the idle hook does the same, comparing pixels at most every 10 ms).
+void Pump();
 
 // True when the environment rules out a display (the check Attach makes before starting SDL).
 bool HeadlessByEnvironment();
