@@ -1,0 +1,51 @@
+# The default site next to the program: data/'s configuration files go into the program's
+# folder (build/app), and the skin generator draws the skin pictures into the current site's
+# skin folder, which lies below the folder above the program's folder as "config.xml" says.
+add_executable(skingen
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/main.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
+)
+target_link_libraries(skingen PRIVATE platform_gdi)
+
+set(PLINOVO_APP_DIR ${CMAKE_BINARY_DIR}/app)
+set(PLINOVO_DATA_FILES config.xml textResource.xml strings.xml)
+
+# The skin folder of the current site (flag="1"), read from config.xml so the two never differ.
+file(READ ${CMAKE_SOURCE_DIR}/data/config.xml PLINOVO_CONFIG_XML)
+string(REGEX MATCH "<[A-Za-z]+ [^>]*flag=\"1\"[^>]*>" PLINOVO_CURRENT_SITE "${PLINOVO_CONFIG_XML}")
+string(REGEX MATCH "skinpath=\"([^\"]*)\"" _skinpath "${PLINOVO_CURRENT_SITE}")
+set(PLINOVO_SKIN_PATH "${CMAKE_MATCH_1}")
+string(REGEX MATCH "name=\"([^\"]*)\"" _series "${PLINOVO_CONFIG_XML}")
+string(REGEX MATCH " id=\"([^\"]*)\"" _site "${PLINOVO_CURRENT_SITE}")
+set(PLINOVO_SITE_ID "${CMAKE_MATCH_1}")
+if(PLINOVO_SKIN_PATH STREQUAL "")
+  message(FATAL_ERROR "data/config.xml names no skin folder for its current site")
+endif()
+string(REPLACE "\\" "/" PLINOVO_SKIN_PATH "${PLINOVO_SKIN_PATH}")
+set(PLINOVO_SKIN_DIR ${CMAKE_BINARY_DIR}/${PLINOVO_SKIN_PATH})
+set_property(GLOBAL PROPERTY PLINOVO_SKIN_DIR ${PLINOVO_SKIN_DIR})
+
+set(_data_outputs)
+foreach(file ${PLINOVO_DATA_FILES})
+  add_custom_command(
+    OUTPUT ${PLINOVO_APP_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PLINOVO_APP_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/${file}
+            ${PLINOVO_APP_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/${file}
+    COMMENT "Copying data/${file} next to the program")
+  list(APPEND _data_outputs ${PLINOVO_APP_DIR}/${file})
+endforeach()
+
+add_custom_command(
+  OUTPUT ${PLINOVO_SKIN_DIR}/skin/.generated
+  COMMAND skingen ${PLINOVO_SKIN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${PLINOVO_SKIN_DIR}/skin/.generated
+  DEPENDS skingen
+  COMMENT "Drawing the default skin into ${PLINOVO_SKIN_DIR}/skin")
+
+add_custom_target(plinovo_data ALL DEPENDS ${_data_outputs} ${PLINOVO_SKIN_DIR}/skin/.generated)
+if(TARGET Plinovo)
+  add_dependencies(Plinovo plinovo_data)
+endif()

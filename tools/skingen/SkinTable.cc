@@ -1,0 +1,341 @@
+#include "tools/skingen/SkinTable.h"
+
+#include <initializer_list>
+
+namespace skingen {
+namespace {
+
+// The site's palette (the same blues the windows use for their text and lines).
+constexpr COLORREF kKey = RGB(255, 0, 255);
+constexpr COLORREF kBorder = RGB(27, 86, 132);
+constexpr COLORREF kCaption = RGB(143, 215, 237);
+constexpr COLORREF kCaptionLight = RGB(216, 246, 255);
+constexpr COLORREF kLine = RGB(64, 154, 190);
+constexpr COLORREF kClient = RGB(240, 247, 253);
+constexpr COLORREF kHover = RGB(107, 204, 255);
+constexpr COLORREF kPressed = RGB(64, 154, 190);
+constexpr COLORREF kDisabledGlyph = RGB(171, 219, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kCloseHover = RGB(220, 64, 64);
+constexpr COLORREF kCloseDown = RGB(170, 32, 32);
+constexpr COLORREF kGrey = RGB(190, 190, 190);
+
+enum State { kNormal = 0, kHoverState = 1, kPressedState = 2, kDisabled = 3 };
+
+void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  RECT r{left, top, right, bottom};
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+void Pixel(HDC dc, int x, int y, COLORREF colour) { SetPixel(dc, x, y, colour); }
+
+// A line from (x1, y1) to (x2, y2), both ends included.
+void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour) {
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+  SetPixel(dc, x2, y2, colour);
+}
+
+void Outline(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
+  Line(dc, left, top, right - 1, top, colour);
+  Line(dc, right - 1, top, right - 1, bottom - 1, colour);
+  Line(dc, right - 1, bottom - 1, left, bottom - 1, colour);
+  Line(dc, left, bottom - 1, left, top, colour);
+}
+
+void Polygon(HDC dc, std::initializer_list<POINT> points, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  HPEN pen = CreatePen(PS_SOLID, 1, colour);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  ::Polygon(dc, points.begin(), static_cast<int>(points.size()));
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
+void VerticalGradient(HDC dc, int left, int top, int right, int bottom, COLORREF from,
+                      COLORREF to) {
+  TRIVERTEX v[2] = {
+      {left, top, static_cast<COLOR16>(GetRValue(from) << 8),
+       static_cast<COLOR16>(GetGValue(from) << 8), static_cast<COLOR16>(GetBValue(from) << 8), 0},
+      {right, bottom, static_cast<COLOR16>(GetRValue(to) << 8),
+       static_cast<COLOR16>(GetGValue(to) << 8), static_cast<COLOR16>(GetBValue(to) << 8), 0}};
+  GRADIENT_RECT rect{0, 1};
+  GradientFill(dc, v, 2, &rect, 1, GRADIENT_FILL_RECT_V);
+}
+
+// The three magenta pixels that round a corner of a (width x height) picture.
+void RoundCorners(HDC dc, int width, int height) {
+  for (POINT corner : {POINT{0, 0}, POINT{width - 1, 0}, POINT{0, height - 1},
+                       POINT{width - 1, height - 1}}) {
+    const int dx = corner.x == 0 ? 1 : -1;
+    const int dy = corner.y == 0 ? 1 : -1;
+    Pixel(dc, corner.x, corner.y, kKey);
+    Pixel(dc, corner.x + dx, corner.y, kKey);
+    Pixel(dc, corner.x, corner.y + dy, kKey);
+  }
+}
+
+// ---- Window frames -------------------------------------------------------------------------
+
+// The caption band of a frame picture: border line, light top line, caption colour down to
+// `caption_bottom`, a separator line, then the client colour.
+void CaptionBand(HDC dc, int width, int caption_bottom, int band_bottom) {
+  Fill(dc, 0, 0, width, band_bottom, kClient);
+  VerticalGradient(dc, 0, 1, width, caption_bottom, kCaptionLight, kCaption);
+  Line(dc, 0, caption_bottom, width - 1, caption_bottom, kLine);
+  Line(dc, 0, 0, width - 1, 0, kBorder);
+}
+
+// Dialog frame, sliced at its halves (3 x 31): the upper half is the caption band, the lower
+// half the client area with the bottom border; the middle column and row are stretched.
+void DrawDialogFrame(HDC dc, int width, int height) {
+  CaptionBand(dc, width, 27, height / 2);
+  Fill(dc, 0, height / 2, width, height, kClient);
+  Line(dc, 0, height - 1, width - 1, height - 1, kBorder);
+  Line(dc, 0, 0, 0, height - 1, kBorder);
+  Line(dc, width - 1, 0, width - 1, height - 1, kBorder);
+  RoundCorners(dc, width, height);
+}
+
+// Main window background, sliced 3 wide with a 110-row top band and a 20-row bottom band: the
+// caption, a tool strip, the client colour, and a status strip at the bottom.
+void DrawLobbyFrame(HDC dc, int width, int height) {
+  CaptionBand(dc, width, 30, height - 20);
+  VerticalGradient(dc, 0, 31, width, 108, kClient, kCaptionLight);
+  Line(dc, 0, 108, width - 1, 108, kLine);
+  Fill(dc, 0, 109, width, height - 20, kClient);
+  VerticalGradient(dc, 0, height - 20, width, height, kCaptionLight, kCaption);
+  Line(dc, 0, height - 20, width - 1, height - 20, kLine);
+  Line(dc, 0, height - 1, width - 1, height - 1, kBorder);
+  Line(dc, 0, 0, 0, height - 1, kBorder);
+  Line(dc, width - 1, 0, width - 1, height - 1, kBorder);
+  RoundCorners(dc, width, height);
+}
+
+// The site icon: an orange disc with a white play mark, magenta around it.
+void DrawIcon(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  HBRUSH brush = CreateSolidBrush(RGB(255, 128, 0));
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 90, 0));
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  Ellipse(dc, 1, 1, width - 1, height - 1);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  Polygon(dc, {{7, 5}, {15, 10}, {7, 15}}, kWhite);
+}
+
+// ---- Four-state strips ---------------------------------------------------------------------
+
+using FrameRecipe = void (*)(HDC dc, int x, int width, int height, State state);
+
+void Strip(HDC dc, int width, int height, FrameRecipe recipe) {
+  const int frame = width / 4;
+  for (int state = kNormal; state <= kDisabled; ++state)
+    recipe(dc, state * frame, frame, height, static_cast<State>(state));
+}
+
+// Background and glyph colour of a caption button in a state.
+void CaptionButtonFace(HDC dc, int x, int width, int height, State state, bool close,
+                       COLORREF* glyph) {
+  COLORREF face = kCaption;
+  *glyph = kBorder;
+  if (state == kHoverState) {
+    face = close ? kCloseHover : kHover;
+    *glyph = kWhite;
+  } else if (state == kPressedState) {
+    face = close ? kCloseDown : kPressed;
+    *glyph = kWhite;
+  } else if (state == kDisabled) {
+    *glyph = kDisabledGlyph;
+  }
+  VerticalGradient(dc, x, 0, x + width, height, kCaptionLight, kCaption);
+  if (state == kHoverState || state == kPressedState) {
+    Fill(dc, x + 1, 1, x + width - 1, height - 1, face);
+    Outline(dc, x, 0, x + width, height, kBorder);
+  }
+}
+
+void CloseFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF glyph;
+  CaptionButtonFace(dc, x, width, height, state, true, &glyph);
+  const int cx = x + width / 2;
+  const int cy = height / 2;
+  for (int d = 0; d < 2; ++d) {  // a cross two pixels thick
+    Line(dc, cx - 4 + d, cy - 4, cx + 3 + d, cy + 3, glyph);
+    Line(dc, cx + 3 + d, cy - 4, cx - 4 + d, cy + 3, glyph);
+  }
+}
+
+// The minimise strip serves two widths (25 for dialogs, 28 for the main window): the glyph is
+// centred on the narrower one.
+void MinFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF glyph;
+  CaptionButtonFace(dc, x, width, height, state, false, &glyph);
+  const int cx = x + 12;
+  Fill(dc, cx - 4, height / 2 + 3, cx + 5, height / 2 + 5, glyph);
+}
+
+void MaxFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF glyph;
+  CaptionButtonFace(dc, x, width, height, state, false, &glyph);
+  const int cx = x + width / 2;
+  const int cy = height / 2;
+  Outline(dc, cx - 5, cy - 5, cx + 5, cy + 4, glyph);
+  Line(dc, cx - 5, cy - 4, cx + 4, cy - 4, glyph);
+}
+
+void RestoreFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF glyph;
+  CaptionButtonFace(dc, x, width, height, state, false, &glyph);
+  const int cx = x + width / 2;
+  const int cy = height / 2;
+  Outline(dc, cx - 2, cy - 6, cx + 6, cy + 1, glyph);
+  Fill(dc, cx - 6, cy - 3, cx + 3, cy + 5, state == kHoverState     ? kHover
+                                           : state == kPressedState ? kPressed
+                                                                    : kCaption);
+  Outline(dc, cx - 6, cy - 3, cx + 3, cy + 5, glyph);
+  Line(dc, cx - 6, cy - 2, cx + 2, cy - 2, glyph);
+}
+
+// Common push button: rounded face with a border; corners in the dialog's client colour.
+void PushFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF top = kWhite, bottom = kCaption, border = kLine;
+  if (state == kHoverState) {
+    top = kCaptionLight;
+    bottom = kHover;
+  } else if (state == kPressedState) {
+    top = kCaption;
+    bottom = kCaptionLight;
+    border = kBorder;
+  } else if (state == kDisabled) {
+    top = RGB(245, 245, 245);
+    bottom = RGB(225, 225, 225);
+    border = kGrey;
+  }
+  VerticalGradient(dc, x, 0, x + width, height, top, bottom);
+  Outline(dc, x, 0, x + width, height, border);
+  for (POINT p : {POINT{x, 0}, POINT{x + width - 1, 0}, POINT{x, height - 1},
+                  POINT{x + width - 1, height - 1}})
+    Pixel(dc, p.x, p.y, kClient);
+}
+
+// Drop-down arrow of the combo box.
+void ArrowFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF face = kCaptionLight, glyph = kBorder;
+  if (state == kHoverState) face = kHover;
+  if (state == kPressedState) {
+    face = kPressed;
+    glyph = kWhite;
+  }
+  if (state == kDisabled) {
+    face = RGB(240, 240, 240);
+    glyph = kGrey;
+  }
+  Fill(dc, x, 0, x + width, height, face);
+  const int cx = x + width / 2;
+  const int cy = height / 2;
+  Polygon(dc, {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}}, glyph);
+}
+
+void DrawCloseStrip(HDC dc, int width, int height) { Strip(dc, width, height, CloseFrame); }
+void DrawMinStrip(HDC dc, int width, int height) { Strip(dc, width, height, MinFrame); }
+void DrawMaxStrip(HDC dc, int width, int height) { Strip(dc, width, height, MaxFrame); }
+void DrawRestoreStrip(HDC dc, int width, int height) { Strip(dc, width, height, RestoreFrame); }
+void DrawPushStrip(HDC dc, int width, int height) { Strip(dc, width, height, PushFrame); }
+void DrawArrowStrip(HDC dc, int width, int height) { Strip(dc, width, height, ArrowFrame); }
+
+// ---- Scroll bars, lists, check boxes -------------------------------------------------------
+
+// 9 columns of square cells (w = width / 9), rows normal, hover, pressed. Columns 0-3: up
+// arrow, down arrow, thumb, track of a vertical bar; 4-7 the same for a horizontal bar (left,
+// right, thumb, track); 8 the corner square.
+void DrawScrollSkin(HDC dc, int width, int height) {
+  const int w = width / 9;
+  const COLORREF faces[3] = {kCaptionLight, kHover, kPressed};
+  const COLORREF glyphs[3] = {kBorder, kBorder, kWhite};
+  for (int row = 0; row < 3 && row * w < height; ++row) {
+    const int top = row * w;
+    for (int column = 0; column < 9; ++column) {
+      const int left = column * w;
+      const int cx = left + w / 2;
+      const int cy = top + w / 2;
+      switch (column) {
+        case 3:
+        case 7:
+        case 8:  // track and corner
+          Fill(dc, left, top, left + w, top + w, kClient);
+          break;
+        case 2:
+        case 6:  // thumb with 3-pixel caps
+          Fill(dc, left, top, left + w, top + w, kClient);
+          Fill(dc, left + 1, top + 1, left + w - 1, top + w - 1, faces[row]);
+          Outline(dc, left + 1, top + 1, left + w - 1, top + w - 1, kLine);
+          break;
+        default: {  // arrows
+          Fill(dc, left, top, left + w, top + w, faces[row]);
+          Outline(dc, left, top, left + w, top + w, kLine);
+          const COLORREF g = glyphs[row];
+          if (column == 0) Polygon(dc, {{cx - 4, cy + 2}, {cx + 4, cy + 2}, {cx, cy - 2}}, g);
+          if (column == 1) Polygon(dc, {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}}, g);
+          if (column == 4) Polygon(dc, {{cx + 2, cy - 4}, {cx + 2, cy + 4}, {cx - 2, cy}}, g);
+          if (column == 5) Polygon(dc, {{cx - 2, cy - 4}, {cx - 2, cy + 4}, {cx + 2, cy}}, g);
+        }
+      }
+    }
+  }
+}
+
+void DrawListTitle(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, kWhite, kCaption);
+  Line(dc, 0, height - 1, width - 1, height - 1, kLine);
+  Line(dc, width - 1, 3, width - 1, height - 4, kLine);
+}
+
+// Two 13 x 13 frames: unticked, ticked.
+void DrawCheckBox(HDC dc, int width, int height) {
+  const int frame = width / 2;
+  for (int i = 0; i < 2; ++i) {
+    const int x = i * frame;
+    Fill(dc, x, 0, x + frame, height, kWhite);
+    Outline(dc, x, 0, x + frame, height, kLine);
+    if (i == 1) {
+      for (int d = 0; d < 2; ++d) {
+        Line(dc, x + 3, 6 + d, x + 5, 8 + d, kBorder);
+        Line(dc, x + 5, 8 + d, x + 9, 4 + d, kBorder);
+      }
+    }
+  }
+}
+
+constexpr SkinPicture kPictures[] = {
+    {"Icon.bmp", 20, 20, DrawIcon},
+    {"wndbg.bmp", 6, 62, DrawDialogFrame},
+    {"wndClose.bmp", 4 * 47, 16, DrawCloseStrip},
+    {"wndMin.bmp", 4 * 28, 16, DrawMinStrip},
+    {"wndMax.bmp", 4 * 40, 16, DrawMaxStrip},
+    {"wndMaxRe.bmp", 4 * 40, 16, DrawRestoreStrip},
+    {"lobbybg.bmp", 6, 130, DrawLobbyFrame},
+    {"btnCom.bmp", 4 * 70, 22, DrawPushStrip},
+    {"Arrowhead.bmp", 4 * 17, 18, DrawArrowStrip},
+    {"scroll.bmp", 9 * 16, 3 * 16, DrawScrollSkin},
+    {"ListTitle.bmp", 10, 24, DrawListTitle},
+    {"checkMulti.bmp", 2 * 13, 13, DrawCheckBox},
+};
+
+}  // namespace
+
+std::span<const SkinPicture> SkinPictures() { return kPictures; }
+
+}  // namespace skingen

@@ -1,0 +1,39 @@
+// skingen: draws the default skin. Usage: skingen <skin folder>
+// Every picture of the skin table is drawn and written as a BMP file into <skin folder>/skin/.
+// Exit status 0 when every file was written.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tools/skingen/BmpWriter.h"
+#include "tools/skingen/SkinTable.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <skin folder>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = std::filesystem::path(argv[1]) / "skin";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::fprintf(stderr, "skingen: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
+    return 1;
+  }
+  int failures = 0;
+  for (const skingen::SkinPicture& picture : skingen::SkinPictures()) {
+    HBITMAP bitmap = CreateBitmap(picture.width, picture.height, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    picture.draw(dc, picture.width, picture.height);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const std::string path = (folder / picture.name).string();
+    if (!skingen::WriteBmp(bitmap, path)) {
+      std::fprintf(stderr, "skingen: cannot write %s\n", path.c_str());
+      ++failures;
+    }
+    DeleteObject(bitmap);
+  }
+  return failures == 0 ? 0 : 1;
+}
