@@ -9,5 +9,11 @@ add_library(platform_ctl_complex STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CHeaderCtrl.cc
   ${CMAKE_CURRENT_LIST_DIR}/list_view.cc
   ${CMAKE_CURRENT_LIST_DIR}/CListCtrl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/combo_box.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CComboBox.cc
+  ${CMAKE_CURRENT_LIST_DIR}/scroll_bar.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CScrollBar.cc
+  ${CMAKE_CURRENT_LIST_DIR}/track_bar.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CSliderCtrl.cc
 )
-target_link_libraries(platform_ctl_complex PUBLIC platform_wnd platform_gdi)
+target_link_libraries(platform_ctl_complex PUBLIC platform_ctl_basic platform_wnd platform_gdi)

@@ -1,0 +1,469 @@
+// The "ComboBox" window procedure, its model and its drop-down list window "ComboLBox".
+#include <algorithm>
+#include <vector>
+
+#include "platform/ctl/CComboBox.h"
+#include "platform/ctl/complex_util.h"
+
+namespace platform::ctl {
+using namespace complex;
+namespace {
+
+constexpr int kDefaultMinVisible = 30;
+
+struct Combo {
+  HWND hwnd = nullptr;
+  HWND list = nullptr;  // the drop-down window while dropped
+  struct Item {
+    CString text;
+    DWORD_PTR data = 0;
+  };
+  std::vector<Item> items;
+  int cur = -1;
+  int hot = -1;  // item under the mouse in the dropped list
+  int top = 0;   // first item shown in the list
+  int item_height = 0;
+  int min_visible = kDefaultMinVisible;
+  int limit = 0;
+
+  DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+  bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items.size()); }
+  bool OwnerDraw() const { return (Style() & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
+  int ItemHeight() {
+    if (item_height <= 0) item_height = MeasureText(ControlFont(hwnd), CString(u"Ag")).cy + 2;
+    return item_height;
+  }
+  int ShownRows() const {
+    return std::max(1, std::min(static_cast<int>(items.size()), min_visible));
+  }
+
+  void SyncText() {
+    const CString text = Valid(cur) ? items[static_cast<size_t>(cur)].text : CString();
+    DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.GetString()));
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+  void Select(int i, bool notify) {
+    if (!Valid(i)) i = -1;
+    const bool changed = i != cur;
+    cur = i;
+    SyncText();
+    if (notify && changed) CommandParent(hwnd, CBN_SELCHANGE);
+  }
+  int Find(int start_after, LPCWSTR text, bool exact) const {
+    if (!text) return static_cast<int>(CB_ERR);
+    const int n = static_cast<int>(items.size());
+    const CString wanted(text);
+    for (int k = 1; k <= n; ++k) {
+      const int i = (start_after + k + n) % n;
+      const CString& t = items[static_cast<size_t>(i)].text;
+      if (exact ? t.CompareNoCase(wanted) == 0
+                : t.Left(wanted.GetLength()).CompareNoCase(wanted) == 0)
+        return i;
+    }
+    return static_cast<int>(CB_ERR);
+  }
+  int Insert(int index, LPCWSTR text) {
+    if (!text) text = u"";
+    if (index < 0 || index > static_cast<int>(items.size())) index = static_cast<int>(items.size());
+    if (Style() & CBS_SORT) {
+      index = static_cast<int>(std::find_if(items.begin(), items.end(), [&](const Item& it) {
+                                 return it.text.CompareNoCase(text) > 0;
+                               }) - items.begin());
+    }
+    items.insert(items.begin() + index, Item{CString(text), 0});
+    if (cur >= index) ++cur;
+    if (list) InvalidateRect(list, nullptr, TRUE);
+    return index;
+  }
+  void DeleteAt(int i) {
+    if (OwnerDraw()) {
+      DELETEITEMSTRUCT dis{};
+      dis.CtlType = ODT_COMBOBOX;
+      dis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+      dis.itemID = static_cast<UINT>(i);
+      dis.hwndItem = hwnd;
+      dis.itemData = items[static_cast<size_t>(i)].data;
+      if (HWND parent = GetParent(hwnd))
+        SendMessageW(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    }
+    items.erase(items.begin() + i);
+    if (cur == i) {
+      cur = -1;
+      SyncText();
+    } else if (cur > i) {
+      --cur;
+    }
+  }
+
+  RECT DropRect() {
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    return RECT{rc.left, rc.bottom, rc.right, rc.bottom + ShownRows() * ItemHeight() + 2};
+  }
+  void Drop();
+  void Close(bool select_hot);
+};
+
+Combo* ComboOf(HWND hwnd) { return static_cast<Combo*>(ControlState(hwnd)); }
+
+// ---- the drop-down list ---------------------------------------------------------------------
+
+void PaintList(Combo* c, HDC dc) {
+  RECT rc{};
+  GetClientRect(c->list, &rc);
+  HBRUSH bg = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  FillRect(dc, &rc, bg);
+  DeleteObject(bg);
+  HGDIOBJ old_font = SelectObject(dc, ControlFont(c->hwnd));
+  const int h = c->ItemHeight();
+  for (int i = c->top; i < static_cast<int>(c->items.size()); ++i) {
+    RECT item{1, 1 + (i - c->top) * h, rc.right - 1, 1 + (i - c->top + 1) * h};
+    if (item.top >= rc.bottom - 1) break;
+    const bool sel = i == c->hot;
+    if (c->OwnerDraw()) {
+      DRAWITEMSTRUCT dis{};
+      dis.CtlType = ODT_COMBOBOX;
+      dis.CtlID = static_cast<UINT>(GetDlgCtrlID(c->hwnd));
+      dis.itemID = static_cast<UINT>(i);
+      dis.itemAction = ODA_DRAWENTIRE;
+      dis.itemState = sel ? ODS_SELECTED : 0;
+      dis.hwndItem = c->hwnd;
+      dis.hDC = dc;
+      dis.rcItem = item;
+      dis.itemData = c->items[static_cast<size_t>(i)].data;
+      SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      const int saved = SaveDC(dc);
+      if (HWND parent = GetParent(c->hwnd))
+        SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+      RestoreDC(dc, saved);
+      continue;
+    }
+    if (sel) {
+      HBRUSH hl = CreateSolidBrush(GetSysColor(COLOR_HIGHLIGHT));
+      FillRect(dc, &item, hl);
+      DeleteObject(hl);
+    }
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(sel ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    RECT t{item.left + 2, item.top, item.right, item.bottom};
+    const CString& text = c->items[static_cast<size_t>(i)].text;
+    DrawTextW(dc, text.GetString(), text.GetLength(), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  }
+  HBRUSH frame = CreateSolidBrush(RGB(100, 100, 100));
+  FrameRect(dc, &rc, frame);
+  DeleteObject(frame);
+  SelectObject(dc, old_font);
+}
+
+int ListItemAt(Combo* c, POINT pt) {
+  RECT rc{};
+  GetClientRect(c->list, &rc);
+  if (pt.x < 0 || pt.y < 1 || pt.x >= rc.right || pt.y >= rc.bottom - 1) return -1;
+  const int i = c->top + (pt.y - 1) / c->ItemHeight();
+  return c->Valid(i) ? i : -1;
+}
+
+LRESULT ListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* combo_hwnd = reinterpret_cast<HWND>(GetWindowLongPtrW(hwnd, 0));
+  Combo* c = combo_hwnd && IsWindow(combo_hwnd) ? ComboOf(combo_hwnd) : nullptr;
+  if (!c || c->list != hwnd) return DefWindowProcW(hwnd, message, wparam, lparam);
+  switch (message) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_MOUSEMOVE: {
+      const int i = ListItemAt(c, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      if (i >= 0 && i != c->hot) {
+        c->hot = i;
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    }
+    case WM_LBUTTONDOWN: {
+      const int i = ListItemAt(c, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+      if (i >= 0) c->hot = i;
+      c->Close(i >= 0);
+      return 0;
+    }
+    case WM_MOUSEWHEEL: {
+      const int most = std::max(0, static_cast<int>(c->items.size()) - c->ShownRows());
+      c->top = Clamp(c->top - GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA, 0, most);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lparam) != hwnd && c->list == hwnd) c->Close(false);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = BeginPaint(hwnd, &ps);
+      PaintList(c, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+void Combo::Drop() {
+  if (list) return;
+  CommandParent(hwnd, CBN_DROPDOWN);
+  if (!IsWindow(hwnd) || list) return;
+  RegisterComplexClass(WC_COMBOLBOXW, ListProc, CS_DBLCLKS);
+  const RECT r = DropRect();
+  hot = cur;
+  top = Valid(cur) ? Clamp(cur, 0, std::max(0, static_cast<int>(items.size()) - ShownRows())) : 0;
+  HWND owner = GetAncestor(hwnd, GA_ROOT);
+  list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, WC_COMBOLBOXW, nullptr, WS_POPUP,
+                         r.left, r.top, r.right - r.left, r.bottom - r.top, owner, nullptr,
+                         nullptr, nullptr);
+  if (!list) return;
+  SetWindowLongPtrW(list, 0, reinterpret_cast<LONG_PTR>(hwnd));
+  ShowWindow(list, SW_SHOWNOACTIVATE);
+  SetCapture(list);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+void Combo::Close(bool select_hot) {
+  if (!list) return;
+  HWND dropped = list;
+  list = nullptr;
+  if (GetCapture() == dropped) ReleaseCapture();
+  DestroyWindow(dropped);
+  const bool changed = select_hot && Valid(hot) && hot != cur;
+  if (select_hot && Valid(hot)) {
+    cur = hot;
+    SyncText();
+  }
+  CommandParent(hwnd, select_hot ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  if (!IsWindow(hwnd)) return;
+  CommandParent(hwnd, CBN_CLOSEUP);
+  if (!IsWindow(hwnd)) return;
+  if (changed) CommandParent(hwnd, CBN_SELCHANGE);
+  if (IsWindow(hwnd)) InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// ---- the face -------------------------------------------------------------------------------
+
+void PaintFace(Combo* c, HDC dc) {
+  RECT rc{};
+  GetClientRect(c->hwnd, &rc);
+  const bool enabled = IsWindowEnabled(c->hwnd);
+  HBRUSH bg = CreateSolidBrush(GetSysColor(enabled ? COLOR_WINDOW : COLOR_BTNFACE));
+  FillRect(dc, &rc, bg);
+  DeleteObject(bg);
+  HBRUSH frame = CreateSolidBrush(RGB(122, 122, 122));
+  FrameRect(dc, &rc, frame);
+  DeleteObject(frame);
+  const int arrow = GetSystemMetrics(SM_CXVSCROLL);
+  RECT box{rc.right - arrow - 1, rc.top + 1, rc.right - 1, rc.bottom - 1};
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  FillRect(dc, &box, face);
+  DeleteObject(face);
+  const int cx = (box.left + box.right) / 2, cy = (box.top + box.bottom) / 2;
+  POINT tri[3] = {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}};
+  HBRUSH black = CreateSolidBrush(GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+  HGDIOBJ old_brush = SelectObject(dc, black);
+  Polygon(dc, tri, 3);
+  SelectObject(dc, old_brush);
+  DeleteObject(black);
+  CString text;
+  const int len = GetWindowTextLengthW(c->hwnd);
+  GetWindowTextW(c->hwnd, text.GetBuffer(len + 1), len + 1);
+  text.ReleaseBuffer();
+  HGDIOBJ old_font = SelectObject(dc, ControlFont(c->hwnd));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  RECT t{rc.left + 3, rc.top, box.left - 1, rc.bottom};
+  DrawTextW(dc, text.GetString(), text.GetLength(), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+  SelectObject(dc, old_font);
+}
+
+int CopyText(const CString& text, LPWSTR out) {
+  if (!out) return static_cast<int>(CB_ERR);
+  std::copy_n(text.GetString(), text.GetLength() + 1, out);
+  return text.GetLength();
+}
+
+LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  Combo* c = ComboOf(hwnd);
+  if (message == WM_NCCREATE) {
+    c = new Combo;
+    c->hwnd = hwnd;
+    SetControlState(hwnd, c);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  if (!c) return DefWindowProcW(hwnd, message, wparam, lparam);
+  const int i = static_cast<int>(static_cast<intptr_t>(wparam));
+  switch (message) {
+    case WM_NCDESTROY:
+      SetControlState(hwnd, nullptr);
+      delete c;
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+    case WM_CREATE:
+      if (c->OwnerDraw()) {
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_COMBOBOX;
+        mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+        mis.itemID = 0;
+        mis.itemHeight = static_cast<UINT>(c->ItemHeight());
+        if (HWND parent = GetParent(hwnd))
+          SendMessageW(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+        if (mis.itemHeight > 0) c->item_height = static_cast<int>(mis.itemHeight);
+      }
+      return 0;
+    case WM_DESTROY:
+      if (c->list) {
+        HWND list = c->list;
+        c->list = nullptr;
+        DestroyWindow(list);
+      }
+      return 0;
+    case CB_ADDSTRING: return c->Insert(-1, reinterpret_cast<LPCWSTR>(lparam));
+    case CB_INSERTSTRING: return c->Insert(i, reinterpret_cast<LPCWSTR>(lparam));
+    case CB_DELETESTRING:
+      if (!c->Valid(i)) return CB_ERR;
+      c->DeleteAt(i);
+      return static_cast<LRESULT>(c->items.size());
+    case CB_RESETCONTENT:
+      while (!c->items.empty()) c->DeleteAt(static_cast<int>(c->items.size()) - 1);
+      c->cur = -1;
+      c->SyncText();
+      return TRUE;
+    case CB_GETCOUNT: return static_cast<LRESULT>(c->items.size());
+    case CB_GETCURSEL: return c->cur;
+    case CB_SETCURSEL:
+      c->Select(i, false);
+      return c->Valid(i) ? i : CB_ERR;
+    case CB_GETLBTEXT:
+      return c->Valid(i) ? CopyText(c->items[static_cast<size_t>(i)].text,
+                                    reinterpret_cast<LPWSTR>(lparam))
+                         : CB_ERR;
+    case CB_GETLBTEXTLEN: return c->Valid(i) ? c->items[static_cast<size_t>(i)].text.GetLength() : CB_ERR;
+    case CB_SETITEMDATA:
+      if (!c->Valid(i)) return CB_ERR;
+      c->items[static_cast<size_t>(i)].data = static_cast<DWORD_PTR>(lparam);
+      return TRUE;
+    case CB_GETITEMDATA:
+      return c->Valid(i) ? static_cast<LRESULT>(c->items[static_cast<size_t>(i)].data) : CB_ERR;
+    case CB_FINDSTRING: return c->Find(i, reinterpret_cast<LPCWSTR>(lparam), false);
+    case CB_FINDSTRINGEXACT: return c->Find(i, reinterpret_cast<LPCWSTR>(lparam), true);
+    case CB_SELECTSTRING: {
+      const int found = c->Find(i, reinterpret_cast<LPCWSTR>(lparam), false);
+      if (found >= 0) c->Select(found, false);
+      return found;
+    }
+    case CB_SHOWDROPDOWN:
+      if (wparam) c->Drop();
+      else c->Close(false);
+      return TRUE;
+    case CB_GETDROPPEDSTATE: return c->list != nullptr;
+    case CB_GETDROPPEDCONTROLRECT: {
+      auto* r = reinterpret_cast<RECT*>(lparam);
+      if (!r) return FALSE;
+      RECT face{};
+      GetWindowRect(hwnd, &face);
+      const RECT drop = c->DropRect();
+      *r = RECT{face.left, face.top, face.right, drop.bottom};
+      return TRUE;
+    }
+    case CB_SETMINVISIBLE:
+      if (i < 1) return FALSE;
+      c->min_visible = i;
+      return TRUE;
+    case CB_GETMINVISIBLE: return c->min_visible;
+    case CB_SETITEMHEIGHT: {
+      const int h = static_cast<int>(lparam);
+      if (h < 1 || h > 255) return CB_ERR;
+      c->item_height = h;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    }
+    case CB_GETITEMHEIGHT: return c->ItemHeight();
+    case CB_LIMITTEXT:
+      c->limit = static_cast<int>(wparam);
+      return TRUE;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      SetFocus(hwnd);
+      if (c->list) c->Close(false);
+      else c->Drop();
+      return 0;
+    case WM_KEYDOWN: {
+      if (wparam == VK_F4) {
+        if (c->list) c->Close(false);
+        else c->Drop();
+      } else if (wparam == VK_RETURN && c->list) {
+        c->Close(true);
+      } else if (wparam == VK_ESCAPE && c->list) {
+        c->Close(false);
+      } else if (wparam == VK_DOWN || wparam == VK_UP) {
+        const int step = wparam == VK_DOWN ? 1 : -1;
+        if (c->list) {
+          c->hot = Clamp(c->hot + step, 0, static_cast<int>(c->items.size()) - 1);
+          InvalidateRect(c->list, nullptr, TRUE);
+        } else if (!c->items.empty()) {
+          c->Select(Clamp(c->cur + step, 0, static_cast<int>(c->items.size()) - 1), true);
+        }
+      }
+      return 0;
+    }
+    case WM_CHAR: {
+      // The edit part of a CBS_DROPDOWN box: typing edits the text and drops the selection.
+      if ((c->Style() & 3) != CBS_DROPDOWN) return 0;
+      const int len = GetWindowTextLengthW(hwnd);
+      CString text;
+      GetWindowTextW(hwnd, text.GetBuffer(len + 1), len + 1);
+      text.ReleaseBuffer();
+      if (wparam == VK_BACK) {
+        if (text.IsEmpty()) return 0;
+        text.Truncate(text.GetLength() - 1);
+      } else if (wparam >= 0x20) {
+        if (c->limit > 0 && text.GetLength() >= c->limit) return 0;
+        text.AppendChar(static_cast<WCHAR>(wparam));
+      } else {
+        return 0;
+      }
+      DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.GetString()));
+      c->cur = -1;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      CommandParent(hwnd, CBN_EDITCHANGE);
+      return 0;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFOCUS:
+      CommandParent(hwnd, CBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      if (c->list) c->Close(false);
+      CommandParent(hwnd, CBN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      if (!wparam && c->list) c->Close(false);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT ps{};
+      HDC dc = wparam ? reinterpret_cast<HDC>(wparam) : BeginPaint(hwnd, &ps);
+      PaintFace(c, dc);
+      if (!wparam) EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+}  // namespace
+
+bool RegisterComboBoxClass() {
+  return RegisterComplexClass(WC_COMBOBOXW, ComboProc, CS_DBLCLKS) &&
+         RegisterComplexClass(WC_COMBOLBOXW, ListProc, CS_DBLCLKS);
+}
+
+HWND ComboDropList(HWND combo) {
+  Combo* c = IsWindow(combo) ? ComboOf(combo) : nullptr;
+  return c ? c->list : nullptr;
+}
+
+}  // namespace platform::ctl
