@@ -1,0 +1,73 @@
+// HtmlDocument: the document of an HTML view, kept the way a browser's document.write keeps it.
+//
+// Every Write appends text to the document's source. The part of the source that leaves
+// elements open (an unbalanced tag, an unfinished comment or style element) stays "open": each
+// further write re-parses it together with the new text, so a tag opened by one write and
+// closed by a later one holds everything in between, and what is open is still shown. As soon
+// as the open part is closed it is committed and never parsed again, so appending one chat
+// line to a long log costs only that line. An open part that grows past kMaxOpenBytes is
+// committed as it is.
+//
+// The document remembers the first body child that changed since the layout last looked
+// (FirstDirtyChild) and whether everything must be styled again (a new style sheet or body
+// attribute). UI thread.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ctl/html/html_node.h"
+#include "platform/ctl/html/html_style.h"
+
+namespace platform::ctl::html {
+
+class HtmlDocument {
+ public:
+  static constexpr size_t kMaxOpenBytes = 64 * 1024;
+  static constexpr size_t kNoChange = static_cast<size_t>(-1);
+
+  HtmlDocument();
+
+  // Appends UTF-8 HTML to the document.
+  void Write(std::string_view utf8);
+  // Commits whatever is open (the end of a loaded page).
+  void Close();
+  // A new empty document.
+  void Clear();
+
+  const std::string& source() const { return source_; }
+  const HtmlNode& body() const { return *body_; }
+  HtmlNode& body() { return *body_; }
+  const StyleSheet& style_sheet() const { return sheet_; }
+  const std::u16string& title() const { return title_; }
+
+  size_t first_dirty_child() const { return first_dirty_; }
+  bool restyle_all() const { return restyle_all_; }
+  void MarkClean() {
+    first_dirty_ = kNoChange;
+    restyle_all_ = false;
+  }
+  // Sets (or adds) a body attribute, as a script setting body.scroll would.
+  void SetBodyAttribute(const std::string& name, const std::string& value);
+
+ private:
+  void ParseOpenPart();
+  void Dirty(size_t index) { first_dirty_ = std::min(first_dirty_, index); }
+
+  std::string source_;
+  size_t committed_bytes_ = 0;      // source_[0, committed_bytes_) is parsed for good
+  size_t committed_children_ = 0;   // body children that came from the committed source
+  std::unique_ptr<HtmlNode> body_;
+  StyleSheet sheet_;
+  std::string committed_style_;     // style text of the committed source
+  std::string current_style_;       // style text of the whole source
+  AttributeList committed_body_attributes_;
+  std::u16string title_;
+  size_t first_dirty_ = 0;
+  bool restyle_all_ = true;
+};
+
+}  // namespace platform::ctl::html

@@ -1,0 +1,158 @@
+#include "platform/ctl/html/HtmlFetcher.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+
+#include "platform/wnd/message_loop.h"
+
+namespace platform::ctl::html {
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+struct Transfer {
+  std::string* body;
+  bool too_big = false;
+  const bool* stopping;
+  std::mutex* mutex;
+};
+
+size_t OnData(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (t->body->size() + n > HtmlFetcher::kMaxBody) {
+    t->too_big = true;
+    return 0;  // aborts the transfer
+  }
+  t->body->append(data, n);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  std::lock_guard<std::mutex> lock(*t->mutex);
+  return *t->stopping ? 1 : 0;
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+}  // namespace
+
+bool IsWebAddress(std::string_view url) {
+  return (StartsWithNoCase(url, "http://") && url.size() > 7) ||
+         (StartsWithNoCase(url, "https://") && url.size() > 8);
+}
+
+HtmlFetcher::HtmlFetcher(HWND window, UINT message) : window_(window), message_(message) {}
+
+HtmlFetcher::~HtmlFetcher() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+void HtmlFetcher::SetTimeouts(long connect_ms, long total_ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  connect_ms_ = connect_ms;
+  total_ms_ = total_ms;
+}
+
+uint64_t HtmlFetcher::Fetch(const std::string& url) {
+  if (!IsWebAddress(url)) return 0;
+  InitCurlOnce();
+  uint64_t id;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    id = next_id_++;
+    queue_.emplace_back(id, url);
+  }
+  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+  wake_.notify_one();
+  return id;
+}
+
+std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<Result> out;
+  out.swap(results_);
+  return out;
+}
+
+void HtmlFetcher::Run() {
+  for (;;) {
+    std::pair<uint64_t, std::string> job;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      job = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    Result result = Get(job.first, job.second);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopping_) return;
+      results_.push_back(std::move(result));
+    }
+    PostMessageW(window_, message_, 0, 0);
+  }
+}
+
+HtmlFetcher::Result HtmlFetcher::Get(uint64_t id, const std::string& url) {
+  Result result;
+  result.id = id;
+  result.url = url;
+  long connect_ms, total_ms;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connect_ms = connect_ms_;
+    total_ms = total_ms_;
+  }
+  CURL* curl = curl_easy_init();
+  if (!curl) return result;
+  Transfer transfer{&result.body, false, &stopping_, &mutex_};
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_ms);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+  const CURLcode code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  char* type = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+    result.content_type = type;
+  char* final_url = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
+    result.final_url = final_url;
+  curl_easy_cleanup(curl);
+  result.ok = code == CURLE_OK && !transfer.too_big && result.status >= 200 && result.status < 300;
+  if (!result.ok) result.body.clear();
+  if (result.final_url.empty()) result.final_url = url;
+  return result;
+}
+
+}  // namespace platform::ctl::html

@@ -1,0 +1,71 @@
+// HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), run one after
+// another on a worker thread of its own. A finished fetch is queued and the view is told by a
+// message posted to its window; the worker never touches the window otherwise. The view takes
+// the results on its UI thread with TakeResults.
+//
+// Only http and https addresses are fetched, redirects only to http and https (at most five);
+// a body over kMaxBody bytes fails. Destroying the fetcher aborts the running transfer and
+// joins the worker; results never taken are freed with it.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/win_handles.h"
+#include "platform/base/win_types.h"
+
+namespace platform::ctl::html {
+
+class HtmlFetcher {
+ public:
+  static constexpr size_t kMaxBody = 8 * 1024 * 1024;
+
+  struct Result {
+    uint64_t id = 0;
+    std::string url;           // as asked
+    std::string final_url;     // after redirects
+    bool ok = false;           // a 2xx answer with its whole body
+    long status = 0;
+    std::string content_type;
+    std::string body;
+  };
+
+  // `window` gets `message` (wParam 0, lParam 0) whenever results are waiting.
+  HtmlFetcher(HWND window, UINT message);
+  ~HtmlFetcher();
+  HtmlFetcher(const HtmlFetcher&) = delete;
+  HtmlFetcher& operator=(const HtmlFetcher&) = delete;
+
+  // Queues a GET; returns its id, or 0 for an address that is not http or https.
+  uint64_t Fetch(const std::string& url);
+  // Results in the order they finished.
+  std::vector<Result> TakeResults();
+  // Time-outs of one fetch (tests shorten them).
+  void SetTimeouts(long connect_ms, long total_ms);
+
+ private:
+  void Run();
+  Result Get(uint64_t id, const std::string& url);
+
+  HWND window_;
+  UINT message_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<uint64_t, std::string>> queue_;
+  std::vector<Result> results_;
+  bool stopping_ = false;
+  uint64_t next_id_ = 1;
+  long connect_ms_ = 10000;
+  long total_ms_ = 30000;
+  std::thread worker_;
+};
+
+// True for http:// and https:// addresses (letter case ignored).
+bool IsWebAddress(std::string_view url);
+
+}  // namespace platform::ctl::html

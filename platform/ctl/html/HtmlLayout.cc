@@ -1,0 +1,747 @@
+#include "platform/ctl/html/HtmlLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/codepage.h"
+
+namespace platform::ctl::html {
+namespace {
+
+constexpr COLORREF kFieldBorder = 0x808080;  // RGB(128, 128, 128)
+constexpr COLORREF kRuleColor = 0xA0A0A0;
+
+bool IsBlockLevel(const HtmlNode& node) {
+  if (!node.IsElement()) return false;
+  switch (node.style.display) {
+    case Display::kBlock:
+    case Display::kTable:
+    case Display::kTableRow:
+    case Display::kTableCell:
+    case Display::kListItem:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsCollapsibleSpace(char16_t c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// CJK text may break between any two characters.
+bool BreaksAround(char16_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
+         (c >= 0x3000 && c <= 0x303F);
+}
+
+bool IsSurrogateLead(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+int AttributeInt(const HtmlNode& node, std::string_view name, int fallback) {
+  const std::string* v = node.Attribute(name);
+  if (!v || v->empty()) return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(v->c_str(), &end, 10);
+  if (end == v->c_str()) return fallback;
+  return static_cast<int>(std::clamp(n, 0L, 10000L));
+}
+
+std::string FontKey(const ComputedStyle& s) {
+  std::string key = Utf16ToUtf8(s.face);
+  key += '/';
+  key += std::to_string(s.font_px);
+  key += s.bold ? 'b' : '-';
+  key += s.italic ? 'i' : '-';
+  key += s.underline ? 'u' : '-';
+  return key;
+}
+
+void Restyle(HtmlNode& node, const ComputedStyle& parent, const StyleSheet& sheet) {
+  node.style = ComputeStyle(node, parent, sheet);
+  for (auto& child : node.children) Restyle(*child, node.style, sheet);
+}
+
+}  // namespace
+
+// One pass of layout over some nodes: the line being filled and where fragments go.
+class LayoutContext {
+ public:
+  LayoutContext(HtmlLayout& layout, std::vector<Fragment>& out, std::vector<std::string>& images)
+      : layout_(layout), out_(out), images_(images) {}
+
+  // Lays out `nodes` as the content of a box at x, y of the given width; returns the bottom.
+  int Flow(const std::vector<const HtmlNode*>& nodes, int x, int y, int width, int align) {
+    FlowState saved = std::move(flow_);
+    flow_ = FlowState();
+    flow_.x = x;
+    flow_.width = width;
+    flow_.align = align;
+    flow_.y = y;
+    for (const HtmlNode* node : nodes) FlowNode(*node);
+    EndLine();
+    const int bottom = flow_.y;
+    flow_ = std::move(saved);
+    return bottom;
+  }
+
+  int Block(const HtmlNode& el, int x, int y, int width) {
+    const ComputedStyle& s = el.style;
+    if (s.display == Display::kNone) return y;
+    y += s.margin[0];
+    const int bx = x + s.margin[3];
+    int bw = std::max(0, width - s.margin[3] - s.margin[1]);
+    if (s.width >= 0) bw = std::min(bw, s.width + s.padding[1] + s.padding[3]);
+    if (s.width_percent >= 0) bw = bw * s.width_percent / 100;
+    size_t fill = static_cast<size_t>(-1);
+    if (s.background != kNoColor) {
+      fill = out_.size();
+      Fragment f;
+      f.kind = Fragment::Kind::kFill;
+      f.color = s.background;
+      out_.push_back(f);
+    }
+    int bottom;
+    if (s.display == Display::kTable) {
+      bottom = Table(el, bx, y, bw);
+    } else if (el.Is("hr")) {
+      Fragment f;
+      f.kind = Fragment::Kind::kFill;
+      f.color = kRuleColor;
+      f.rect = RECT{bx, y + 1, bx + bw, y + 3};
+      out_.push_back(f);
+      bottom = y + 4;
+    } else {
+      const int cx = bx + s.padding[3];
+      const int cy = y + s.padding[0];
+      const int cw = std::max(1, bw - s.padding[3] - s.padding[1]);
+      if (s.display == Display::kListItem) Marker(el, cx, cy);
+      bottom = Flow(Children(el), cx, cy, cw, s.text_align) + s.padding[2];
+    }
+    if (s.height >= 0) bottom = std::max(bottom, y + s.height);
+    if (fill != static_cast<size_t>(-1)) out_[fill].rect = RECT{bx, y, bx + bw, bottom};
+    return bottom + s.margin[2];
+  }
+
+  static std::vector<const HtmlNode*> Children(const HtmlNode& el) {
+    std::vector<const HtmlNode*> nodes;
+    nodes.reserve(el.children.size());
+    for (const auto& child : el.children) nodes.push_back(child.get());
+    return nodes;
+  }
+
+ private:
+  struct Item {
+    Fragment fragment;
+    int x = 0;
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+  };
+  struct FlowState {
+    int x = 0;
+    int width = 0;
+    int align = 0;
+    int y = 0;
+    std::vector<Item> line;
+    int used = 0;
+    bool space = false;  // collapsed white space waits before the next word
+    int empty_height = 0;
+  };
+
+  void FlowNode(const HtmlNode& node) {
+    if (!node.IsElement()) {
+      Text(node);
+      return;
+    }
+    const ComputedStyle& s = node.style;
+    if (s.display == Display::kNone) return;
+    if (IsBlockLevel(node)) {
+      EndLine();
+      flow_.y = Block(node, flow_.x, flow_.y, flow_.width);
+      flow_.space = false;
+      return;
+    }
+    if (node.Is("br")) {
+      if (flow_.line.empty()) flow_.empty_height = std::max(flow_.empty_height, LineHeight(s));
+      EndLine(true);
+      return;
+    }
+    if (s.display == Display::kInlineBox) {
+      InlineBox(node);
+      return;
+    }
+    for (const auto& child : node.children) FlowNode(*child);
+  }
+
+  int LineHeight(const ComputedStyle& s) {
+    const HtmlLayout::Font& f = layout_.FontFor(s);
+    return f.ascent + f.descent;
+  }
+
+  int Measure(const ComputedStyle& s, std::u16string_view text) {
+    if (text.empty()) return 0;
+    HGDIOBJ old = SelectObject(layout_.measure_dc_, layout_.FontFor(s).font);
+    SIZE size{0, 0};
+    GetTextExtentPoint32W(layout_.measure_dc_, text.data(), static_cast<int>(text.size()), &size);
+    SelectObject(layout_.measure_dc_, old);
+    return size.cx;
+  }
+
+  // How many units of `text` fit in `room` pixels (at least one character).
+  size_t Fit(const ComputedStyle& s, std::u16string_view text, int room) {
+    HGDIOBJ old = SelectObject(layout_.measure_dc_, layout_.FontFor(s).font);
+    INT fit = 0;
+    SIZE size{0, 0};
+    GetTextExtentExPointW(layout_.measure_dc_, text.data(), static_cast<int>(text.size()),
+                          std::max(0, room), &fit, nullptr, &size);
+    SelectObject(layout_.measure_dc_, old);
+    size_t n = static_cast<size_t>(std::max(fit, 0));
+    if (n == 0) n = (text.size() > 1 && IsSurrogateLead(text[0])) ? 2 : 1;
+    if (n < text.size() && n > 1 && IsSurrogateLead(text[n - 1])) --n;
+    return std::min(n, text.size());
+  }
+
+  void Text(const HtmlNode& node) {
+    const ComputedStyle& s = node.style;
+    const std::u16string& t = node.text;
+    if (s.pre) {
+      size_t start = 0;
+      for (size_t i = 0; i <= t.size(); ++i) {
+        if (i < t.size() && t[i] != u'\n') continue;
+        std::u16string piece = t.substr(start, i - start);
+        std::replace(piece.begin(), piece.end(), u'\t', u' ');
+        piece.erase(std::remove(piece.begin(), piece.end(), u'\r'), piece.end());
+        if (!piece.empty()) Word(node, s, piece, false);
+        if (i < t.size()) {
+          if (flow_.line.empty()) flow_.empty_height = std::max(flow_.empty_height, LineHeight(s));
+          EndLine(true);
+        }
+        start = i + 1;
+      }
+      return;
+    }
+    size_t i = 0;
+    while (i < t.size()) {
+      if (IsCollapsibleSpace(t[i])) {
+        flow_.space = true;
+        ++i;
+        continue;
+      }
+      size_t end = i + 1;
+      if (!BreaksAround(t[i])) {
+        while (end < t.size() && !IsCollapsibleSpace(t[end]) && !BreaksAround(t[end])) ++end;
+      }
+      Word(node, s, std::u16string_view(t).substr(i, end - i), !s.nowrap);
+      i = end;
+    }
+  }
+
+  void Word(const HtmlNode& node, const ComputedStyle& s, std::u16string_view word, bool wrap) {
+    int space = (flow_.space && !flow_.line.empty()) ? Measure(s, u" ") : 0;
+    flow_.space = false;
+    int width = Measure(s, word);
+    if (wrap && !flow_.line.empty() && flow_.used + space + width > flow_.width) {
+      EndLine();
+      space = 0;
+    }
+    // A word longer than a whole line is broken where the line ends.
+    while (wrap && flow_.line.empty() && width > flow_.width && word.size() > 1) {
+      const size_t n = Fit(s, word, flow_.width);
+      if (n >= word.size()) break;
+      Place(node, s, word.substr(0, n), Measure(s, word.substr(0, n)), 0);
+      EndLine();
+      word.remove_prefix(n);
+      width = Measure(s, word);
+      if (width <= flow_.width) break;
+    }
+    Place(node, s, word, width, space);
+  }
+
+  void Place(const HtmlNode& node, const ComputedStyle& s, std::u16string_view text, int width,
+             int space) {
+    if (!flow_.line.empty()) {
+      Item& last = flow_.line.back();
+      if (last.fragment.kind == Fragment::Kind::kText && last.fragment.node == &node) {
+        if (space) last.fragment.text += u' ';
+        last.fragment.text.append(text);
+        last.width += space + width;
+        flow_.used += space + width;
+        return;
+      }
+    }
+    const HtmlLayout::Font& f = layout_.FontFor(s);
+    Item item;
+    item.fragment.kind = Fragment::Kind::kText;
+    item.fragment.node = &node;
+    item.fragment.style = &s;
+    if (space) item.fragment.text = u" ";
+    item.fragment.text.append(text);
+    item.x = flow_.used;
+    item.width = space + width;
+    item.ascent = f.ascent;
+    item.descent = f.descent;
+    flow_.used += item.width;
+    flow_.line.push_back(std::move(item));
+  }
+
+  void InlineBox(const HtmlNode& el) {
+    const ComputedStyle& s = el.style;
+    Item item;
+    item.fragment.node = &el;
+    item.fragment.style = &s;
+    int w = 0, h = 0;
+    if (el.Is("img")) {
+      item.fragment.kind = Fragment::Kind::kImage;
+      const std::string* src = el.Attribute("src");
+      SIZE natural{0, 0};
+      if (src && !src->empty()) {
+        images_.push_back(*src);
+        if (layout_.images_ && !layout_.images_->FindImage(*src, &natural)) natural = SIZE{0, 0};
+      }
+      w = s.width >= 0 ? s.width : natural.cx;
+      h = s.height >= 0 ? s.height : natural.cy;
+      if (s.width >= 0 && s.height < 0 && natural.cx > 0) h = natural.cy * w / natural.cx;
+      if (s.height >= 0 && s.width < 0 && natural.cy > 0) w = natural.cx * h / natural.cy;
+    } else {
+      item.fragment.kind = Fragment::Kind::kField;
+      const std::string* type = el.Attribute("type");
+      const std::string kind = type ? *type : "text";
+      const int line = LineHeight(s);
+      if (el.Is("input") && kind == "hidden") return;
+      if (el.Is("input") && (kind == "checkbox" || kind == "radio")) {
+        w = h = 13;
+      } else if (el.Is("input") && (kind == "submit" || kind == "button" || kind == "reset")) {
+        item.fragment.text = el.value.empty() ? u"Submit" : el.value;
+        w = Measure(s, item.fragment.text) + 12;
+        h = line + 6;
+      } else if (el.Is("textarea")) {
+        item.fragment.text = el.value;
+        w = AttributeInt(el, "cols", 20) * 8 + 6;
+        h = AttributeInt(el, "rows", 2) * line + 6;
+      } else if (el.Is("select")) {
+        for (const auto& child : el.children)
+          if (child->Is("option")) {
+            item.fragment.text = child->InnerText();
+            break;
+          }
+        w = Measure(s, item.fragment.text) + 24;
+        h = line + 6;
+      } else if (el.Is("button")) {
+        item.fragment.text = el.InnerText();
+        w = Measure(s, item.fragment.text) + 12;
+        h = line + 6;
+      } else if (el.Is("iframe")) {
+        w = 300;
+        h = 150;
+      } else {  // text fields
+        item.fragment.text = el.value;
+        w = AttributeInt(el, "size", 20) * 7 + 6;
+        h = line + 6;
+      }
+      if (s.width >= 0) w = s.width;
+      if (s.height >= 0) h = s.height;
+    }
+    w = std::clamp(w, 0, 10000);
+    h = std::clamp(h, 0, 10000);
+    int space = (flow_.space && !flow_.line.empty()) ? Measure(el.parent ? el.parent->style : s, u" ") : 0;
+    flow_.space = false;
+    if (!flow_.line.empty() && flow_.used + space + w > flow_.width) {
+      EndLine();
+      space = 0;
+    }
+    item.x = flow_.used + space;
+    item.width = w;
+    item.ascent = h;
+    item.descent = 0;
+    flow_.used += space + w;
+    flow_.line.push_back(std::move(item));
+  }
+
+  void Marker(const HtmlNode& li, int x, int y) {
+    std::u16string mark = u"\u2022";
+    if (li.parent && li.parent->Is("ol")) {
+      int n = 1;
+      for (const auto& sibling : li.parent->children) {
+        if (sibling.get() == &li) break;
+        if (sibling->Is("li")) ++n;
+      }
+      mark = Utf8ToUtf16(std::to_string(n) + ".");
+    }
+    Fragment f;
+    f.kind = Fragment::Kind::kText;
+    f.style = &li.style;
+    f.node = nullptr;
+    f.text = mark;
+    const int w = Measure(li.style, mark);
+    f.rect = RECT{x - w - 6, y, x - 6, y + LineHeight(li.style)};
+    out_.push_back(f);
+  }
+
+  // Ends the current line; `forced` (a <br>) ends it even when it is empty.
+  void EndLine(bool forced = false) {
+    FlowState& f = flow_;
+    if (f.line.empty()) {
+      if (forced) f.y += f.empty_height;
+      f.empty_height = 0;
+      f.used = 0;
+      f.space = false;
+      return;
+    }
+    int ascent = 0, descent = 0;
+    for (const Item& item : f.line) {
+      ascent = std::max(ascent, item.ascent);
+      descent = std::max(descent, item.descent);
+    }
+    int offset = 0;
+    if (f.align == 1) offset = std::max(0, (f.width - f.used) / 2);
+    if (f.align == 2) offset = std::max(0, f.width - f.used);
+    for (Item& item : f.line) {
+      const int left = f.x + offset + item.x;
+      const int top = f.y + ascent - item.ascent;
+      item.fragment.rect = RECT{left, top, left + item.width, top + item.ascent + item.descent};
+      out_.push_back(std::move(item.fragment));
+    }
+    f.y += ascent + descent;
+    f.line.clear();
+    f.used = 0;
+    f.space = false;
+    f.empty_height = 0;
+  }
+
+  int Table(const HtmlNode& table, int x, int y, int width) {
+    std::vector<const HtmlNode*> rows;
+    for (const auto& child : table.children) {
+      if (child->Is("tr")) rows.push_back(child.get());
+      if (child->Is("thead") || child->Is("tbody") || child->Is("tfoot"))
+        for (const auto& row : child->children)
+          if (row->Is("tr")) rows.push_back(row.get());
+    }
+    const int border = AttributeInt(table, "border", 0) > 0 ? 1 : 0;
+    const int spacing = AttributeInt(table, "cellspacing", 2);
+    const int padding = AttributeInt(table, "cellpadding", 1);
+    size_t columns = 0;
+    std::vector<std::vector<const HtmlNode*>> cells(rows.size());
+    for (size_t r = 0; r < rows.size(); ++r) {
+      for (const auto& cell : rows[r]->children)
+        if (cell->Is("td") || cell->Is("th")) cells[r].push_back(cell.get());
+      columns = std::max(columns, cells[r].size());
+    }
+    if (columns == 0) return y;
+    const int inner = std::max(0, width - 2 * border - spacing * static_cast<int>(columns + 1));
+    // Column widths: the first width given in a column, the rest shared equally.
+    std::vector<int> widths(columns, -1);
+    for (const auto& row : cells)
+      for (size_t c = 0; c < row.size(); ++c) {
+        if (widths[c] >= 0) continue;
+        const ComputedStyle& s = row[c]->style;
+        if (s.width >= 0) widths[c] = s.width;
+        else if (s.width_percent >= 0) widths[c] = inner * s.width_percent / 100;
+      }
+    int fixed = 0, open_columns = 0;
+    for (int w : widths) w >= 0 ? fixed += w : ++open_columns;
+    if (fixed > inner) {  // too wide: scale the given widths down
+      for (int& w : widths)
+        if (w >= 0) w = fixed ? w * inner / fixed : 0;
+      fixed = inner;
+    }
+    for (int& w : widths)
+      if (w < 0) w = open_columns ? (inner - fixed) / open_columns : 0;
+
+    int cy = y + border + spacing;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const size_t row_start = out_.size();
+      int cx = x + border + spacing;
+      int row_height = 0;
+      struct Placed {
+        size_t first, end;
+        int x, w, h;
+        const HtmlNode* cell;
+      };
+      std::vector<Placed> placed;
+      for (size_t c = 0; c < cells[r].size(); ++c) {
+        const HtmlNode* cell = cells[r][c];
+        const int cw = widths[c];
+        const size_t first = out_.size();
+        const int content_bottom =
+            Flow(Children(*cell), cx + padding, 0, std::max(1, cw - 2 * padding), cell->style.text_align);
+        int h = content_bottom + 2 * padding;
+        if (cell->style.height >= 0) h = std::max(h, cell->style.height);
+        placed.push_back(Placed{first, out_.size(), cx, cw, h, cell});
+        row_height = std::max(row_height, h);
+        cx += cw + spacing;
+      }
+      // Move each cell's content to the row, centred unless valign=top/bottom, behind a fill.
+      std::vector<Fragment> row_fragments;
+      for (const Placed& p : placed) {
+        const ComputedStyle& s = p.cell->style;
+        COLORREF fill = s.background != kNoColor ? s.background : rows[r]->style.background;
+        const RECT cell_rect{p.x, cy, p.x + p.w, cy + row_height};
+        if (fill != kNoColor) {
+          Fragment f;
+          f.kind = Fragment::Kind::kFill;
+          f.color = fill;
+          f.rect = cell_rect;
+          row_fragments.push_back(f);
+        }
+        if (border) {
+          Fragment f;
+          f.kind = Fragment::Kind::kFrame;
+          f.color = kFieldBorder;
+          f.rect = cell_rect;
+          row_fragments.push_back(f);
+        }
+        const std::string* valign = p.cell->Attribute("valign");
+        int shift = cy + padding + (row_height - p.h) / 2;
+        if (valign && *valign == "top") shift = cy + padding;
+        if (valign && *valign == "bottom") shift = cy + padding + row_height - p.h;
+        for (size_t i = p.first; i < p.end; ++i) {
+          Fragment f = std::move(out_[i]);
+          f.rect.top += shift;
+          f.rect.bottom += shift;
+          row_fragments.push_back(std::move(f));
+        }
+      }
+      out_.resize(row_start);
+      for (auto& f : row_fragments) out_.push_back(std::move(f));
+      cy += row_height + spacing;
+    }
+    const int bottom = cy + border;
+    if (border) {
+      Fragment f;
+      f.kind = Fragment::Kind::kFrame;
+      f.color = kFieldBorder;
+      f.rect = RECT{x, y, x + width, bottom};
+      out_.push_back(f);
+    }
+    return bottom;
+  }
+
+  HtmlLayout& layout_;
+  std::vector<Fragment>& out_;
+  std::vector<std::string>& images_;
+  FlowState flow_;
+};
+
+HtmlLayout::HtmlLayout(ImageSource* images)
+    : images_(images), measure_dc_(CreateCompatibleDC(nullptr)) {}
+
+HtmlLayout::~HtmlLayout() {
+  for (auto& [key, font] : fonts_) DeleteObject(font.font);
+  DeleteDC(measure_dc_);
+}
+
+const HtmlLayout::Font& HtmlLayout::FontFor(const ComputedStyle& s) const {
+  const std::string key = FontKey(s);
+  auto it = fonts_.find(key);
+  if (it != fonts_.end()) return it->second;
+  LOGFONTW lf{};
+  lf.lfHeight = -std::max(1, s.font_px);
+  lf.lfWeight = s.bold ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = s.italic ? 1 : 0;
+  lf.lfUnderline = s.underline ? 1 : 0;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  const size_t n = std::min<size_t>(s.face.size(), LF_FACESIZE - 1);
+  std::memcpy(lf.lfFaceName, s.face.data(), n * sizeof(char16_t));
+  Font font;
+  font.font = CreateFontIndirectW(&lf);
+  HGDIOBJ old = SelectObject(measure_dc_, font.font);
+  TEXTMETRICW tm{};
+  if (GetTextMetricsW(measure_dc_, &tm)) {
+    font.ascent = tm.tmAscent;
+    font.descent = tm.tmDescent;
+  } else {
+    font.ascent = s.font_px;
+    font.descent = s.font_px / 4;
+  }
+  SelectObject(measure_dc_, old);
+  return fonts_.emplace(key, font).first->second;
+}
+
+void HtmlLayout::Update(HtmlDocument& doc, int width) {
+  width = std::max(width, 1);
+  HtmlNode& body = doc.body();
+  if (width != width_ || doc.restyle_all()) {
+    blocks_.clear();
+    dirty_images_.clear();
+    width_ = width;
+    ComputedStyle root;
+    Restyle(body, root, doc.style_sheet());
+    background_ = body.style.background != kNoColor ? body.style.background : 0xFFFFFF;
+    const ComputedStyle& s = body.style;
+    content_left_ = s.margin[3] + s.padding[3];
+    content_top_ = s.margin[0] + s.padding[0];
+    content_width_ = std::max(1, width - content_left_ - s.margin[1] - s.padding[1]);
+    bottom_space_ = s.margin[2] + s.padding[2];
+    LayOutFrom(doc, 0);
+  } else {
+    size_t first = doc.first_dirty_child();
+    // A picture that arrived changes the blocks that show it.
+    for (const std::string& src : dirty_images_) {
+      for (const Block& b : blocks_) {
+        if (b.first_child >= first) break;
+        if (std::find(b.images.begin(), b.images.end(), src) != b.images.end()) {
+          first = b.first_child;
+          break;
+        }
+      }
+    }
+    dirty_images_.clear();
+    if (first != HtmlDocument::kNoChange) {
+      for (size_t i = first; i < body.children.size(); ++i)
+        Restyle(*body.children[i], body.style, doc.style_sheet());
+      // The block that holds the first changed child, or the inline run it continues.
+      size_t k = 0;
+      while (k < blocks_.size() && blocks_[k].end_child <= first) ++k;
+      if (k > 0 && blocks_[k - 1].inline_run && blocks_[k - 1].end_child == first) --k;
+      LayOutFrom(doc, k);
+    }
+  }
+  doc.MarkClean();
+}
+
+void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(src); }
+
+void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
+  const HtmlNode& body = doc.body();
+  size_t child = k < blocks_.size() ? blocks_[k].first_child : (blocks_.empty() ? 0 : blocks_.back().end_child);
+  if (k < blocks_.size()) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
+  int y = blocks_.empty() ? content_top_ : blocks_.back().top + blocks_.back().height;
+  while (child < body.children.size()) {
+    Block block;
+    block.first_child = child;
+    block.top = y;
+    LayoutContext context(*this, block.fragments, block.images);
+    const HtmlNode& first = *body.children[child];
+    int bottom;
+    if (IsBlockLevel(first)) {
+      block.end_child = child + 1;
+      bottom = context.Block(first, content_left_, 0, content_width_);
+    } else {
+      std::vector<const HtmlNode*> run;
+      while (child < body.children.size() && !IsBlockLevel(*body.children[child]))
+        run.push_back(body.children[child++].get());
+      block.end_child = child;
+      block.inline_run = true;
+      bottom = context.Flow(run, content_left_, 0, content_width_, body.style.text_align);
+    }
+    child = block.end_child;
+    block.height = std::max(0, bottom);
+    y += block.height;
+    ++layouts_done_;
+    blocks_.push_back(std::move(block));
+  }
+  height_ = y + bottom_space_;
+}
+
+void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
+  const int first_y = scroll_y;
+  const int last_y = scroll_y + (view.bottom - view.top);
+  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), first_y,
+                             [](int y, const Block& b) { return y < b.top; });
+  if (it != blocks_.begin()) --it;
+  SetBkMode(dc, TRANSPARENT);
+  HDC image_dc = nullptr;
+  for (; it != blocks_.end() && it->top < last_y; ++it) {
+    if (it->top + it->height < first_y && it->height > 0) continue;
+    const int dy = view.top + it->top - scroll_y;
+    const int dx = view.left;
+    for (const Fragment& f : it->fragments) {
+      RECT r{f.rect.left + dx, f.rect.top + dy, f.rect.right + dx, f.rect.bottom + dy};
+      if (r.bottom < view.top || r.top > view.bottom) continue;
+      switch (f.kind) {
+        case Fragment::Kind::kFill: {
+          HBRUSH brush = CreateSolidBrush(f.color);
+          FillRect(dc, &r, brush);
+          DeleteObject(brush);
+          break;
+        }
+        case Fragment::Kind::kFrame: {
+          HBRUSH brush = CreateSolidBrush(f.color);
+          FrameRect(dc, &r, brush);
+          DeleteObject(brush);
+          break;
+        }
+        case Fragment::Kind::kText: {
+          HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
+          SetTextColor(dc, f.style->color);
+          TextOutW(dc, r.left, r.top, f.text.data(), static_cast<int>(f.text.size()));
+          SelectObject(dc, old);
+          break;
+        }
+        case Fragment::Kind::kImage: {
+          const std::string* src = f.node->Attribute("src");
+          SIZE size{0, 0};
+          HBITMAP bitmap = (src && images_) ? images_->FindImage(*src, &size) : nullptr;
+          if (!bitmap || size.cx <= 0 || size.cy <= 0 || r.right <= r.left || r.bottom <= r.top)
+            break;
+          if (!image_dc) image_dc = CreateCompatibleDC(dc);
+          HGDIOBJ old = SelectObject(image_dc, bitmap);
+          BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+          AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image_dc, 0, 0,
+                     size.cx, size.cy, blend);
+          SelectObject(image_dc, old);
+          break;
+        }
+        case Fragment::Kind::kField: {
+          HBRUSH white = CreateSolidBrush(0xFFFFFF);
+          FillRect(dc, &r, white);
+          DeleteObject(white);
+          HBRUSH grey = CreateSolidBrush(kFieldBorder);
+          FrameRect(dc, &r, grey);
+          DeleteObject(grey);
+          if (!f.text.empty() || !f.node->value.empty()) {
+            const std::u16string& label = f.node->value.empty() ? f.text : f.node->value;
+            HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
+            SetTextColor(dc, f.style->color);
+            RECT inner{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+            ExtTextOutW(dc, inner.left, inner.top, ETO_CLIPPED, &inner, label.data(),
+                        static_cast<UINT>(label.size()), nullptr);
+            SelectObject(dc, old);
+          }
+          break;
+        }
+      }
+    }
+  }
+  if (image_dc) DeleteDC(image_dc);
+}
+
+const HtmlNode* HtmlLayout::HitTest(POINT p) const {
+  auto it = std::upper_bound(blocks_.begin(), blocks_.end(), p.y,
+                             [](int y, const Block& b) { return y < b.top; });
+  if (it == blocks_.begin()) return nullptr;
+  --it;
+  const int y = p.y - it->top;
+  for (auto f = it->fragments.rbegin(); f != it->fragments.rend(); ++f) {
+    if (f->kind == Fragment::Kind::kFill || f->kind == Fragment::Kind::kFrame || !f->node)
+      continue;
+    if (p.x >= f->rect.left && p.x < f->rect.right && y >= f->rect.top && y < f->rect.bottom)
+      return f->node;
+  }
+  return nullptr;
+}
+
+std::vector<HtmlLayout::LinkBox> HtmlLayout::Links() const {
+  std::vector<LinkBox> links;
+  for (const Block& b : blocks_) {
+    for (const Fragment& f : b.fragments) {
+      if (!f.node) continue;
+      const HtmlNode* anchor = f.node->Closest("a");
+      if (!anchor || !anchor->Attribute("href")) continue;
+      RECT r{f.rect.left, f.rect.top + b.top, f.rect.right, f.rect.bottom + b.top};
+      if (!links.empty() && links.back().anchor == anchor) {
+        RECT& u = links.back().rect;
+        u.left = std::min(u.left, r.left);
+        u.top = std::min(u.top, r.top);
+        u.right = std::max(u.right, r.right);
+        u.bottom = std::max(u.bottom, r.bottom);
+      } else {
+        links.push_back(LinkBox{anchor, r});
+      }
+    }
+  }
+  return links;
+}
+
+}  // namespace platform::ctl::html

@@ -1,0 +1,113 @@
+// HtmlLayout: boxes of the document for a view of a given width, painted and hit-tested.
+//
+// The body's children are laid out in blocks: each block-level child is one block, each run of
+// inline children one anonymous block. A block keeps its fragments (text runs with their font
+// and colour, images, form fields, fills and frames) relative to its own top, so that writing
+// at the end of the document lays out only the blocks from the first changed child on, and
+// painting and hit tests look only at the blocks in view. A new width or a new style sheet lays
+// out everything again.
+//
+// What is drawn: blocks with margins, padding and backgrounds; inline runs with face, size,
+// colour, bold, italic and underline, wrapped at spaces and between CJK characters (a word
+// longer than the line is broken anywhere); <br>; lists; simple tables (cellspacing,
+// cellpadding, border, fixed or shared column widths, cells centred vertically); rules;
+// images (scaled to their width and height attributes); form fields as boxes with their value.
+// UI thread.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/win_handles.h"
+#include "platform/ctl/html/HtmlDocument.h"
+#include "platform/gdi/gdi.h"
+
+namespace platform::ctl::html {
+
+// Pictures for <img>: the layout asks by the src attribute as written.
+class ImageSource {
+ public:
+  virtual ~ImageSource() = default;
+  // The picture, or null while it loads or when it cannot be had; *size gets its size then.
+  virtual HBITMAP FindImage(const std::string& src, SIZE* size) = 0;
+};
+
+struct Fragment {
+  enum class Kind { kText, kImage, kField, kFill, kFrame };
+  Kind kind = Kind::kText;
+  RECT rect{};                     // relative to the block's top
+  const HtmlNode* node = nullptr;  // text node, <img> or field element
+  const ComputedStyle* style = nullptr;
+  std::u16string text;             // text runs, field labels
+  COLORREF color = 0;              // fills and frames
+};
+
+class HtmlLayout {
+ public:
+  explicit HtmlLayout(ImageSource* images);
+  ~HtmlLayout();
+  HtmlLayout(const HtmlLayout&) = delete;
+  HtmlLayout& operator=(const HtmlLayout&) = delete;
+
+  // Brings the boxes up to date with the document for a content width of `width` pixels.
+  // Marks the document clean.
+  void Update(HtmlDocument& doc, int width);
+  // Lays out again the blocks that show the picture `src` (it arrived or failed).
+  void ImageChanged(const std::string& src);
+  // Everything is laid out again at the next Update.
+  void Invalidate() { blocks_.clear(); }
+
+  int height() const { return height_; }
+  COLORREF background() const { return background_; }
+  // Paints the part of the document from `scroll_y` into `view` (client coordinates).
+  void Paint(HDC dc, int scroll_y, const RECT& view) const;
+  // The node drawn at a document point (a text node, an image or a field), or null.
+  const HtmlNode* HitTest(POINT point) const;
+
+  struct LinkBox {
+    const HtmlNode* anchor;
+    RECT rect;  // document coordinates; the union of the anchor's fragments
+  };
+  std::vector<LinkBox> Links() const;
+  size_t block_count() const { return blocks_.size(); }
+  size_t layouts_done() const { return layouts_done_; }  // blocks laid out since creation
+
+  struct Font {
+    HFONT font = nullptr;
+    int ascent = 0;
+    int descent = 0;
+  };
+  const Font& FontFor(const ComputedStyle& style) const;
+
+ private:
+  struct Block {
+    size_t first_child = 0;
+    size_t end_child = 0;
+    bool inline_run = false;
+    int top = 0;
+    int height = 0;
+    std::vector<Fragment> fragments;
+    std::vector<std::string> images;
+  };
+  friend class LayoutContext;
+
+  void LayOutFrom(HtmlDocument& doc, size_t block_index);
+
+  ImageSource* images_;
+  HDC measure_dc_ = nullptr;
+  mutable std::map<std::string, Font> fonts_;
+  std::vector<Block> blocks_;
+  std::vector<std::string> dirty_images_;
+  int width_ = -1;
+  int height_ = 0;
+  int content_left_ = 0;
+  int content_top_ = 0;
+  int content_width_ = 0;
+  int bottom_space_ = 0;
+  COLORREF background_ = 0xFFFFFF;
+  size_t layouts_done_ = 0;
+};
+
+}  // namespace platform::ctl::html

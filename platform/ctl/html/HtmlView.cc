@@ -1,0 +1,484 @@
+#include "platform/ctl/html/HtmlView.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "platform/base/codepage.h"
+#include "platform/ctl/html/html_image.h"
+#include "platform/ctl/html/html_url.h"
+#include "platform/gdi/image.h"
+
+namespace platform::ctl {
+
+using html::HtmlNode;
+
+const WCHAR kHtmlViewClass[] = u"PlinovoHtmlView";
+
+namespace {
+
+constexpr UINT kFetchedMessage = WM_APP + 0x3A1;
+constexpr size_t kMaxImages = 512;
+constexpr size_t kMaxLocalPage = 8 * 1024 * 1024;
+constexpr COLORREF kTrackColor = 0xF0F0F0;
+constexpr COLORREF kThumbColor = 0xC0C0C0;
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return Lower(text.substr(0, prefix.size())) == prefix;
+}
+
+bool ReadSmallFile(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<size_t>(size) > kMaxLocalPage) return false;
+  in.seekg(0);
+  out->resize(static_cast<size_t>(size));
+  in.read(out->data(), size);
+  return static_cast<bool>(in) || in.eof();
+}
+
+void Fill(HDC dc, const RECT& r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+bool IsTextField(const HtmlNode* node) {
+  if (!node) return false;
+  if (node->Is("textarea")) return true;
+  if (!node->Is("input")) return false;
+  const std::string* type = node->Attribute("type");
+  const std::string t = type ? Lower(*type) : "text";
+  return t == "text" || t == "password" || t.empty() || t == "search";
+}
+
+}  // namespace
+
+LRESULT HtmlViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new HtmlView(hwnd)));
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  HtmlView* view = HtmlView::FromHandle(hwnd);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, 0, 0);
+    delete view;
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+  if (!view) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return view->Handle(message, wparam, lparam);
+}
+
+void RegisterHtmlViewClass() {
+  WNDCLASSEXW wc{};
+  if (GetClassInfoExW(nullptr, kHtmlViewClass, &wc)) return;
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = HtmlViewProc;
+  wc.cbWndExtra = sizeof(LONG_PTR);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = kHtmlViewClass;
+  RegisterClassExW(&wc);
+}
+
+HtmlView* HtmlView::FromHandle(HWND hwnd) {
+  if (!IsWindow(hwnd)) return nullptr;
+  WCHAR name[64] = {};
+  GetClassNameW(hwnd, name, 64);
+  if (CString(name).CompareNoCase(kHtmlViewClass) != 0) return nullptr;
+  return reinterpret_cast<HtmlView*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+HtmlView::HtmlView(HWND hwnd)
+    : hwnd_(hwnd), layout_(this), fetcher_(hwnd, kFetchedMessage), url_(u"about:blank") {}
+
+HtmlView::~HtmlView() {
+  for (auto& [url, image] : images_)
+    if (image.bitmap) DeleteObject(image.bitmap);
+}
+
+// ---- Document ------------------------------------------------------------------------------
+
+void HtmlView::Write(const CString& html) {
+  document_.Write(Utf16ToUtf8(html.view()));
+  Changed();
+}
+
+void HtmlView::Clear() {
+  document_.Clear();
+  scroll_y_ = 0;
+  Changed();
+}
+
+void HtmlView::Changed() {
+  ForgetFocusIfReplaced();
+  pressed_link_ = nullptr;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void HtmlView::ForgetFocusIfReplaced() {
+  if (!focused_) return;
+  const size_t dirty = document_.first_dirty_child();
+  if (document_.restyle_all() && document_.body().children.size() <= focused_child_) focused_ = nullptr;
+  if (dirty != html::HtmlDocument::kNoChange && dirty <= focused_child_) focused_ = nullptr;
+}
+
+bool HtmlView::Navigate(const CString& url_text) {
+  const std::string url = Utf16ToUtf8(url_text.view());
+  const bool blank = StartsWith(url, "about:");
+  const bool web = html::IsWebAddress(url);
+  const std::string local = html::LocalPathOf(url);
+  if (!blank && !web && local.empty()) return false;
+  if (client_ && client_->BeforeNavigate(url_text)) return false;
+  if (blank) {
+    pending_page_ = 0;
+    ShowPage(url, "");
+    return true;
+  }
+  if (web) {
+    pending_page_ = fetcher_.Fetch(url);
+    pending_url_ = url;
+    return pending_page_ != 0;
+  }
+  std::string bytes;
+  if (!ReadSmallFile(local, &bytes)) return false;
+  pending_page_ = 0;
+  ShowPage(url, html::PageTextToUtf8(bytes, ""));
+  return true;
+}
+
+void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
+  document_.Clear();
+  document_.Write(utf8);
+  document_.Close();
+  url_ = CString(Utf8ToUtf16(url));
+  scroll_y_ = 0;
+  focused_ = nullptr;
+  Changed();
+  if (client_) client_->DocumentComplete(url_);
+}
+
+void HtmlView::OnFetched() {
+  for (html::HtmlFetcher::Result& result : fetcher_.TakeResults()) {
+    if (result.id == pending_page_) {
+      pending_page_ = 0;
+      if (result.ok) ShowPage(result.final_url, html::PageTextToUtf8(result.body, result.content_type));
+      continue;
+    }
+    auto fetch = image_fetches_.find(result.id);
+    if (fetch == image_fetches_.end()) continue;
+    const std::string url = fetch->second;
+    image_fetches_.erase(fetch);
+    auto it = images_.find(url);
+    if (it == images_.end()) continue;
+    it->second.loading = false;
+    if (result.ok) it->second.bitmap = html::DecodeImageBytes(result.body, &it->second.size);
+    for (const std::string& src : image_users_[url]) layout_.ImageChanged(src);
+    image_users_.erase(url);
+    InvalidateRect(hwnd_, nullptr, FALSE);
+  }
+}
+
+CString HtmlView::Source() const { return CString(Utf8ToUtf16(document_.source())); }
+CString HtmlView::Title() const { return CString(document_.title()); }
+
+std::string HtmlView::BaseUrl() const { return Utf16ToUtf8(url_.view()); }
+
+HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
+  const std::string url = html::ResolveUrl(BaseUrl(), src);
+  auto it = images_.find(url);
+  if (it == images_.end()) {
+    if (images_.size() >= kMaxImages) {  // forget the pictures that are not loading
+      for (auto i = images_.begin(); i != images_.end();) {
+        if (i->second.loading) {
+          ++i;
+          continue;
+        }
+        if (i->second.bitmap) DeleteObject(i->second.bitmap);
+        i = images_.erase(i);
+      }
+    }
+    Image image;
+    const std::string local = html::LocalPathOf(url);
+    if (!local.empty()) {
+      image.bitmap = gdi::LoadImageFile(local);
+      if (image.bitmap) {
+        BITMAP bm{};
+        GetObjectW(image.bitmap, sizeof bm, &bm);
+        image.size = SIZE{bm.bmWidth, bm.bmHeight};
+      }
+    } else if (html::IsWebAddress(url)) {
+      const uint64_t id = fetcher_.Fetch(url);
+      if (id) {
+        image.loading = true;
+        image_fetches_[id] = url;
+      }
+    }
+    it = images_.emplace(url, image).first;
+  }
+  if (it->second.loading) image_users_[url].insert(src);
+  if (!it->second.bitmap) return nullptr;
+  *size = it->second.size;
+  return it->second.bitmap;
+}
+
+// ---- Layout and scrolling ------------------------------------------------------------------
+
+bool HtmlView::scroll_bar_hidden() const {
+  const std::string* scroll = document_.body().Attribute("scroll");
+  return scroll && Lower(*scroll) == "no";
+}
+
+void HtmlView::SetScrollBarHidden(bool hidden) {
+  document_.SetBodyAttribute("scroll", hidden ? "no" : "yes");
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+int HtmlView::ContentWidth() const {
+  RECT r{};
+  GetClientRect(hwnd_, &r);
+  const int width = r.right - r.left - (scroll_bar_hidden() ? 0 : kScrollBarWidth);
+  return std::max(1, width);
+}
+
+int HtmlView::ClientHeight() const {
+  RECT r{};
+  GetClientRect(hwnd_, &r);
+  return r.bottom - r.top;
+}
+
+void HtmlView::EnsureLayout() {
+  layout_.Update(document_, ContentWidth());
+  const int max_scroll = std::max(0, layout_.height() - ClientHeight());
+  scroll_y_ = std::clamp(scroll_y_, 0, max_scroll);
+}
+
+html::HtmlLayout& HtmlView::layout() {
+  EnsureLayout();
+  return layout_;
+}
+
+int HtmlView::ScrollHeight() {
+  EnsureLayout();
+  return std::max(layout_.height(), ClientHeight());
+}
+
+void HtmlView::ScrollTo(int y) {
+  EnsureLayout();
+  const int max_scroll = std::max(0, layout_.height() - ClientHeight());
+  const int target = std::clamp(y, 0, max_scroll);
+  if (target == scroll_y_) return;
+  scroll_y_ = target;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void HtmlView::ScrollToEnd() { ScrollTo(ClientHeight() + ScrollHeight()); }
+
+RECT HtmlView::ScrollBarRect() const {
+  RECT r{};
+  GetClientRect(hwnd_, &r);
+  return RECT{r.right - kScrollBarWidth, 0, r.right, r.bottom};
+}
+
+RECT HtmlView::ThumbRect() {
+  const RECT bar = ScrollBarRect();
+  const int track = bar.bottom - bar.top;
+  const int content = std::max(1, layout().height());
+  const int client = ClientHeight();
+  if (content <= client || track <= 0) return RECT{bar.left, 0, bar.right, 0};
+  const int thumb = std::max(12, track * client / content);
+  const int range = content - client;
+  const int top = (track - thumb) * scroll_y_ / std::max(1, range);
+  return RECT{bar.left + 1, top, bar.right - 1, top + thumb};
+}
+
+// ---- Elements ------------------------------------------------------------------------------
+
+const HtmlNode* HtmlView::ElementAt(POINT client) {
+  RECT r{};
+  GetClientRect(hwnd_, &r);
+  if (client.x < r.left || client.y < r.top || client.x >= r.right || client.y >= r.bottom)
+    return nullptr;
+  EnsureLayout();
+  const HtmlNode* node = layout_.HitTest(ToDocument(client));
+  while (node && !node->IsElement()) node = node->parent;
+  return node ? node : &document_.body();
+}
+
+CString HtmlView::LinkAt(POINT client) {
+  const HtmlNode* element = ElementAt(client);
+  const HtmlNode* anchor = element ? element->Closest("a") : nullptr;
+  const std::string* href = anchor ? anchor->Attribute("href") : nullptr;
+  if (!href) return CString();
+  return CString(Utf8ToUtf16(html::ResolveUrl(BaseUrl(), *href)));
+}
+
+const HtmlNode* HtmlView::FocusedElement() const {
+  return focused_ ? focused_ : &document_.body();
+}
+
+std::vector<HtmlLink> HtmlView::Links() {
+  EnsureLayout();
+  std::vector<HtmlLink> links;
+  for (const auto& box : layout_.Links()) {
+    HtmlLink link;
+    link.href = CString(Utf8ToUtf16(html::ResolveUrl(BaseUrl(), *box.anchor->Attribute("href"))));
+    link.text = CString(box.anchor->InnerText());
+    link.rect = RECT{box.rect.left, box.rect.top - scroll_y_, box.rect.right,
+                     box.rect.bottom - scroll_y_};
+    links.push_back(link);
+  }
+  return links;
+}
+
+// ---- Messages ------------------------------------------------------------------------------
+
+void HtmlView::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd_, &ps);
+  EnsureLayout();
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  RECT content = client;
+  if (!scroll_bar_hidden()) content.right -= kScrollBarWidth;
+  Fill(dc, content, layout_.background());
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
+  layout_.Paint(dc, scroll_y_, content);
+  RestoreDC(dc, saved);
+  if (!scroll_bar_hidden()) {
+    Fill(dc, ScrollBarRect(), kTrackColor);
+    const RECT thumb = ThumbRect();
+    if (thumb.bottom > thumb.top) Fill(dc, thumb, kThumbColor);
+  }
+  EndPaint(hwnd_, &ps);
+}
+
+LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  const POINT point{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SIZE:
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      return 0;
+    case kFetchedMessage:
+      OnFetched();
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_MOUSEWHEEL:
+      ScrollTo(scroll_y_ - GET_WHEEL_DELTA_WPARAM(wparam) * kWheelStep / 120);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      SetFocus(hwnd_);
+      const RECT bar = ScrollBarRect();
+      if (!scroll_bar_hidden() && point.x >= bar.left) {
+        const RECT thumb = ThumbRect();
+        if (point.y >= thumb.top && point.y < thumb.bottom) {
+          dragging_thumb_ = true;
+          drag_offset_ = point.y - thumb.top;
+          SetCapture(hwnd_);
+        } else {
+          ScrollTo(scroll_y_ + (point.y < thumb.top ? -1 : 1) * ClientHeight());
+        }
+        return 0;
+      }
+      const HtmlNode* element = ElementAt(point);
+      focused_ = IsTextField(element) ? element : nullptr;
+      if (focused_) {
+        const HtmlNode* top = focused_;
+        while (top->parent && top->parent != &document_.body()) top = top->parent;
+        const auto& children = document_.body().children;
+        for (size_t i = 0; i < children.size(); ++i)
+          if (children[i].get() == top) focused_child_ = i;
+      }
+      pressed_link_ = element ? element->Closest("a") : nullptr;
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (dragging_thumb_) {
+        const int track = ClientHeight();
+        const RECT thumb = ThumbRect();
+        const int free = std::max(1, track - (thumb.bottom - thumb.top));
+        const int range = std::max(0, layout().height() - ClientHeight());
+        ScrollTo(static_cast<int>(static_cast<long long>(point.y - drag_offset_) * range / free));
+      }
+      return 0;
+    case WM_LBUTTONUP: {
+      if (dragging_thumb_) {
+        dragging_thumb_ = false;
+        ReleaseCapture();
+        return 0;
+      }
+      const HtmlNode* element = ElementAt(point);
+      const HtmlNode* anchor = element ? element->Closest("a") : nullptr;
+      const HtmlNode* pressed = pressed_link_;
+      pressed_link_ = nullptr;
+      if (anchor && anchor == pressed) {
+        const std::string* href = anchor->Attribute("href");
+        if (href && !href->empty() && (*href)[0] != '#') {
+          Navigate(CString(Utf8ToUtf16(html::ResolveUrl(BaseUrl(), *href))));
+        }
+      }
+      return 0;
+    }
+    case WM_RBUTTONUP: {
+      const HtmlNode* element = ElementAt(point);
+      int kind = kHtmlMenuDefault;
+      if (element && (IsTextField(element) || element->Is("select") || element->Is("button")))
+        kind = kHtmlMenuControl;
+      else if (element && element->Closest("a"))
+        kind = kHtmlMenuAnchor;
+      else if (element && element->Is("img"))
+        kind = kHtmlMenuImage;
+      POINT screen = point;
+      ClientToScreen(hwnd_, &screen);
+      if (client_) client_->ContextMenu(kind, screen);
+      return 0;
+    }
+    case WM_KEYDOWN:
+      if (wparam == VK_BACK && IsTextField(focused_)) {
+        auto* field = const_cast<HtmlNode*>(focused_);
+        if (!field->value.empty()) {
+          field->value.pop_back();
+          if (!field->value.empty() && field->value.back() >= 0xD800 && field->value.back() <= 0xDBFF)
+            field->value.pop_back();
+        }
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+      }
+      switch (wparam) {
+        case VK_UP: ScrollTo(scroll_y_ - 16); break;
+        case VK_DOWN: ScrollTo(scroll_y_ + 16); break;
+        case VK_PRIOR: ScrollTo(scroll_y_ - ClientHeight()); break;
+        case VK_NEXT: ScrollTo(scroll_y_ + ClientHeight()); break;
+        case VK_HOME: ScrollTo(0); break;
+        case VK_END: ScrollToEnd(); break;
+        default: break;
+      }
+      return 0;
+    case WM_CHAR:
+      if (IsTextField(focused_) && wparam >= 0x20 && wparam != 0x7F) {
+        const_cast<HtmlNode*>(focused_)->value += static_cast<char16_t>(wparam);
+        InvalidateRect(hwnd_, nullptr, FALSE);
+      }
+      return 0;
+    default:
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
+  }
+}
+
+}  // namespace platform::ctl

@@ -1,0 +1,153 @@
+// HtmlView: the HTML view window ("PlinovoHtmlView", a child window) and its document.
+//
+// The view shows one document: written piece by piece (Write, as document.write), emptied
+// (Clear), or loaded by Navigate: "about:blank", a local file, or an http/https page fetched
+// by the view's HtmlFetcher on a worker thread and shown when its result is posted back. It
+// lays the document out for its width (the vertical scroll bar, drawn at the right edge,
+// takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
+// the bar), hit-tests it and follows links: a click on a link asks the client first
+// (BeforeNavigate) and navigates when the client does not cancel. A right click asks the
+// client about the context menu (the view has no menu of its own). Scripts never run and forms
+// are never submitted; a click on a text field focuses it and typing edits its value.
+//
+// Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
+// which also stops the fetcher). The client is not owned and must outlive the window or be
+// unset. Node pointers handed out are valid until the next write, clear or navigation.
+// UI thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "platform/ctl/html/HtmlDocument.h"
+#include "platform/ctl/html/HtmlFetcher.h"
+#include "platform/ctl/html/HtmlLayout.h"
+#include "platform/wnd/wnd.h"
+
+namespace platform::ctl {
+
+// The window class of the view; RegisterHtmlViewClass registers it (once; safe to repeat).
+extern const WCHAR kHtmlViewClass[];
+void RegisterHtmlViewClass();
+
+// Context-menu kinds, as the browser control numbers them.
+constexpr int kHtmlMenuDefault = 0;
+constexpr int kHtmlMenuImage = 1;
+constexpr int kHtmlMenuControl = 2;
+constexpr int kHtmlMenuTextSelection = 4;
+constexpr int kHtmlMenuAnchor = 5;
+
+class HtmlViewClient {
+ public:
+  virtual ~HtmlViewClient() = default;
+  // Before the view leaves its document for `url` (a followed link or a Navigate call).
+  // True cancels the navigation.
+  virtual bool BeforeNavigate(const CString& url) = 0;
+  // A right click at `screen_point` over an element of `kind`. Nothing else happens either way.
+  virtual void ContextMenu(int kind, POINT screen_point) = 0;
+  // A navigation finished and its document is shown.
+  virtual void DocumentComplete(const CString& url) { (void)url; }
+};
+
+struct HtmlLink {
+  CString href;  // resolved against the document's address
+  CString text;
+  RECT rect;     // client coordinates, at the current scroll position
+};
+
+class HtmlView : private html::ImageSource {
+ public:
+  static constexpr int kScrollBarWidth = 16;
+  static constexpr int kWheelStep = 48;
+
+  // The view of a window of the class, or null.
+  static HtmlView* FromHandle(HWND hwnd);
+  HWND hwnd() const { return hwnd_; }
+  void SetClient(HtmlViewClient* client) { client_ = client; }
+
+  // The document.
+  void Write(const CString& html);
+  void Clear();
+  // False when the address is refused (a scheme other than about, file, http and https, or
+  // the client cancelled). An http or https page is shown when it arrives.
+  bool Navigate(const CString& url);
+  bool loading() const { return pending_page_ != 0; }
+  const CString& url() const { return url_; }
+  CString Source() const;
+  CString Title() const;
+
+  // Scrolling, in pixels of the document.
+  int ScrollHeight();
+  int ScrollY() const { return scroll_y_; }
+  void ScrollTo(int y);
+  void ScrollToEnd();
+  // body scroll="no": no scroll bar, the whole width for the document.
+  void SetScrollBarHidden(bool hidden);
+  bool scroll_bar_hidden() const;
+
+  // Elements. ElementAt gives the innermost element at a client point (the body where no
+  // element is drawn); null only outside the window.
+  const html::HtmlNode* ElementAt(POINT client_point);
+  // The address of the link at a client point, resolved; empty when there is none.
+  CString LinkAt(POINT client_point);
+  // The element holding the keyboard focus: a form field the user clicked, else the body.
+  const html::HtmlNode* FocusedElement() const;
+  std::vector<HtmlLink> Links();
+
+  // Copies the selection; the view has no selection, so there is nothing to copy.
+  void Copy() {}
+
+  html::HtmlDocument& document() { return document_; }
+  html::HtmlLayout& layout();  // up to date
+  void SetFetchTimeouts(long connect_ms, long total_ms) { fetcher_.SetTimeouts(connect_ms, total_ms); }
+
+ private:
+  friend LRESULT HtmlViewProc(HWND, UINT, WPARAM, LPARAM);
+  explicit HtmlView(HWND hwnd);
+  ~HtmlView() override;
+
+  HBITMAP FindImage(const std::string& src, SIZE* size) override;
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnPaint();
+  void OnFetched();
+  void ShowPage(const std::string& url, const std::string& utf8);
+  void Changed();
+  void EnsureLayout();
+  int ContentWidth() const;
+  int ClientHeight() const;
+  RECT ScrollBarRect() const;
+  RECT ThumbRect();
+  POINT ToDocument(POINT client) const { return POINT{client.x, client.y + scroll_y_}; }
+  std::string BaseUrl() const;
+  void ForgetFocusIfReplaced();
+
+  struct Image {
+    HBITMAP bitmap = nullptr;
+    SIZE size{0, 0};
+    bool loading = false;
+  };
+
+  HWND hwnd_;
+  HtmlViewClient* client_ = nullptr;
+  html::HtmlDocument document_;
+  html::HtmlLayout layout_;
+  html::HtmlFetcher fetcher_;
+  CString url_;
+  uint64_t pending_page_ = 0;
+  std::string pending_url_;
+  std::map<std::string, Image> images_;               // by resolved address
+  std::map<uint64_t, std::string> image_fetches_;     // fetch id -> resolved address
+  std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
+  int scroll_y_ = 0;
+  const html::HtmlNode* pressed_link_ = nullptr;
+  const html::HtmlNode* focused_ = nullptr;
+  size_t focused_child_ = 0;  // the body child that holds the focused field
+  bool dragging_thumb_ = false;
+  int drag_offset_ = 0;
+};
+
+}  // namespace platform::ctl

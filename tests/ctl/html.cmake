@@ -1,0 +1,7 @@
+# Tests of the HTML view: document tolerance, styles, layout pixels, links, navigation.
+pkg_check_modules(HTMLVIEW_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+plinovo_test(platform_ctl_html_tests
+  html/html_document_test.cc
+)
+target_link_libraries(platform_ctl_html_tests PRIVATE platform_ctl_html PkgConfig::HTMLVIEW_HTTPLIB)
