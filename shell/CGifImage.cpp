@@ -1,0 +1,105 @@
+#include "shell/CGifImage.h"
+
+#include <sys/stat.h>
+
+#include "platform/base/path.h"
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+
+namespace {
+
+constexpr COLORREF kTransparentKey = RGB(254, 254, 254);
+
+// The frame laid over the key colour: fully transparent pixels become the key, partly
+// transparent ones blend into it.
+HBITMAP OnKeyColour(HBITMAP frame, int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP out = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!out) return nullptr;
+  HDC dst = CreateCompatibleDC(nullptr);
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old_dst = SelectObject(dst, out);
+  HGDIOBJ old_src = SelectObject(src, frame);
+  RECT all{0, 0, width, height};
+  HBRUSH key = CreateSolidBrush(kTransparentKey);
+  FillRect(dst, &all, key);
+  DeleteObject(key);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dst, 0, 0, width, height, src, 0, 0, width, height, blend);
+  SelectObject(src, old_src);
+  SelectObject(dst, old_dst);
+  DeleteDC(src);
+  DeleteDC(dst);
+  return out;
+}
+
+}  // namespace
+
+CGifImage::CGifImage() = default;
+
+CGifImage::~CGifImage() { Free(); }
+
+CGifImage::Status CGifImage::Load(const WCHAR* path) {
+  Free();
+  if (!path) return InvalidParameter;
+  const std::string native = platform::NativePath(path);
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileNotFound;
+  std::vector<platform::gdi::AnimationFrame> frames;
+  if (!platform::gdi::LoadAnimation(native, &frames)) return UnknownImageFormat;
+  BITMAP bm{};
+  if (GetObjectW(frames[0].bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0) {
+    platform::gdi::FreeAnimation(&frames);
+    return GenericError;
+  }
+  for (const platform::gdi::AnimationFrame& frame : frames) {
+    HBITMAP keyed = OnKeyColour(frame.bitmap, bm.bmWidth, bm.bmHeight);
+    if (!keyed) break;
+    m_frames.push_back(keyed);
+    m_delays.push_back(static_cast<UINT>(frame.delay_ms / 10));
+  }
+  platform::gdi::FreeAnimation(&frames);
+  if (m_frames.empty()) return GenericError;
+  m_nWidth = static_cast<UINT>(bm.bmWidth);
+  m_nHeight = static_cast<UINT>(bm.bmHeight);
+  m_nFrameCount = static_cast<UINT>(m_frames.size());
+  m_nCurrentFrame = 0;
+  m_bLoaded = true;
+  return Ok;
+}
+
+void CGifImage::NextFrame() {
+  m_nCurrentFrame = m_nFrameCount == 0 ? 0 : (m_nCurrentFrame + 1) % m_nFrameCount;
+}
+
+int CGifImage::Draw(HDC dc, const RECT& rect) {
+  m_nCurrentFrame = m_nFrameCount == 0 ? 0 : m_nCurrentFrame % m_nFrameCount;
+  if (!m_bLoaded || m_nFrameCount == 0) return 0;
+  const int delay = static_cast<int>(m_delays[m_nCurrentFrame]) * 10;
+  HDC src = CreateCompatibleDC(dc);
+  if (!src) return delay;
+  HGDIOBJ old = SelectObject(src, m_frames[m_nCurrentFrame]);
+  TransparentBlt(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, src, 0,
+                 0, static_cast<int>(m_nWidth), static_cast<int>(m_nHeight), kTransparentKey);
+  SelectObject(src, old);
+  DeleteDC(src);
+  return delay;
+}
+
+int CGifImage::Draw(CDC* dc, const RECT& rect) { return dc ? Draw(dc->GetSafeHdc(), rect) : 0; }
+
+void CGifImage::Free() {
+  for (HBITMAP frame : m_frames) DeleteObject(frame);
+  m_frames.clear();
+  m_delays.clear();
+  m_nFrameCount = m_nCurrentFrame = m_nWidth = m_nHeight = 0;
+  m_bLoaded = false;
+}

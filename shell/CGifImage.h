@@ -1,0 +1,52 @@
+// CGifImage: a multi-frame picture (an animated GIF) drawn one frame at a time.
+//
+// Load reads every frame (composed on the full canvas) and its delay; Draw stretches the
+// current frame over a rectangle, leaving the picture's transparent parts (and the colour
+// RGB(254, 254, 254), the transparent key of the client's animations) unpainted, and returns
+// how long that frame is to stay in milliseconds; the caller's timer waits that long, calls
+// NextFrame and draws again. A still picture is one frame whose delay is 0.
+// UI thread only. The object owns its frame bitmaps; Free (or the destructor) releases them.
+#pragma once
+
+#include <vector>
+
+#include "platform/base/win_handles.h"
+#include "platform/base/win_types.h"
+#include "platform/gdi/geometry.h"
+
+class CDC;
+
+class CGifImage {
+ public:
+  // Load results, with the values of the picture library the client was written against.
+  enum Status { Ok = 0, GenericError = 1, InvalidParameter = 2, FileNotFound = 10,
+                UnknownImageFormat = 13 };
+
+  CGifImage();
+  ~CGifImage();
+  CGifImage(const CGifImage&) = delete;
+  CGifImage& operator=(const CGifImage&) = delete;
+
+  // Replaces what the object held. Ok once the frames are read.
+  Status Load(const WCHAR* path);
+  UINT GetWidth() const { return m_nWidth; }
+  UINT GetHeight() const { return m_nHeight; }
+  UINT GetFrameCount() const { return m_nFrameCount; }
+  UINT GetCurrentFrame() const { return m_nCurrentFrame; }
+  bool IsLoaded() const { return m_bLoaded; }
+
+  void NextFrame();
+  // The drawn frame's delay in milliseconds; 0 (and nothing drawn) without a picture.
+  int Draw(HDC dc, const RECT& rect);
+  int Draw(CDC* dc, const RECT& rect);
+  void Free();
+
+ private:
+  std::vector<HBITMAP> m_frames;  // each on the transparent key colour
+  std::vector<UINT> m_delays;     // per frame, in units of 10 ms
+  UINT m_nFrameCount = 0;
+  UINT m_nCurrentFrame = 0;
+  UINT m_nWidth = 0;
+  UINT m_nHeight = 0;
+  bool m_bLoaded = false;
+};

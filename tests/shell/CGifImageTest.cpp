@@ -1,0 +1,173 @@
+// CGifImage: frames and delays, stretching, transparency, and a window that animates it from
+// a timer on the virtual clock.
+#include "shell/CGifImage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/path.h"
+#include "platform/gdi/gdi.h"
+#include "platform/wnd/CWndDC.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+// A 2 x 2 GIF, one frame per (colour index, delay in 10 ms) pair; palette red, green, blue,
+// white. With 'transparent' index 3 is transparent. The LZW stream sends a clear code before
+// every pixel so that the code width stays 3 bits.
+std::string TinyGif(const std::vector<std::pair<int, int>>& frames, bool transparent = false) {
+  std::string g = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, char(0x81), 0, 0};
+  const unsigned char palette[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  g.append(reinterpret_cast<const char*>(palette), 12);
+  for (auto [index, delay] : frames) {
+    const char gce[8] = {0x21, char(0xF9), 4, char(transparent ? 1 : 0), char(delay), 0, 3, 0};
+    g.append(gce, 8);
+    const char desc[10] = {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0};
+    g.append(desc, 10);
+    g.push_back(2);
+    std::vector<int> codes;
+    for (int i = 0; i < 4; ++i) codes.insert(codes.end(), {4, i == 3 && transparent ? 3 : index});
+    codes.push_back(5);
+    std::string packed;
+    unsigned acc = 0;
+    int bits = 0;
+    for (int c : codes) {
+      acc |= static_cast<unsigned>(c) << bits;
+      for (bits += 3; bits >= 8; bits -= 8, acc >>= 8) packed.push_back(char(acc & 0xFF));
+    }
+    if (bits) packed.push_back(char(acc));
+    g.push_back(char(packed.size()));
+    g += packed;
+    g.push_back(0);
+  }
+  g.push_back(0x3B);
+  return g;
+}
+
+// A 32-bit memory canvas filled with one colour.
+struct Canvas {
+  Canvas(int w, int h, COLORREF fill) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+    RECT all{0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(fill);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  HBITMAP bitmap;
+  HDC dc;
+  HGDIOBJ old;
+};
+
+class GifImageTest : public ::testing::Test {
+ protected:
+  std::u16string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_.File(name), std::ios::binary) << bytes;
+    return platform::WindowsPath(dir_.File(name));
+  }
+  platform_test::TempDir dir_;
+};
+
+TEST_F(GifImageTest, FramesDelaysAndStretching) {
+  CGifImage gif;
+  ASSERT_EQ(CGifImage::Ok, gif.Load(Write("a.gif", TinyGif({{0, 10}, {1, 20}, {2, 30}})).c_str()));
+  EXPECT_EQ(3u, gif.GetFrameCount());
+  EXPECT_EQ(2u, gif.GetWidth());
+  EXPECT_EQ(2u, gif.GetHeight());
+  Canvas canvas(20, 20, RGB(0, 0, 0));
+  RECT rect{2, 2, 12, 12};  // larger than the picture: stretched
+  struct Step {
+    int delay;
+    COLORREF colour;
+  } steps[] = {{100, RGB(255, 0, 0)}, {200, RGB(0, 255, 0)}, {300, RGB(0, 0, 255)},
+               {100, RGB(255, 0, 0)}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(s.delay, gif.Draw(canvas.dc, rect));
+    EXPECT_EQ(s.colour, GetPixel(canvas.dc, 2, 2));
+    EXPECT_EQ(s.colour, GetPixel(canvas.dc, 11, 11));
+    EXPECT_EQ(RGB(0, 0, 0), GetPixel(canvas.dc, 12, 12));
+    gif.NextFrame();
+  }
+  gif.Free();
+  EXPECT_EQ(0u, gif.GetWidth());
+  EXPECT_EQ(0, gif.Draw(canvas.dc, rect));
+}
+
+TEST_F(GifImageTest, SingleFrameTransparencyAndFailures) {
+  CGifImage gif;
+  ASSERT_EQ(CGifImage::Ok, gif.Load(Write("one.gif", TinyGif({{1, 5}}, true)).c_str()));
+  EXPECT_EQ(1u, gif.GetFrameCount());
+  gif.NextFrame();
+  EXPECT_EQ(0u, gif.GetCurrentFrame());
+  Canvas canvas(2, 2, RGB(9, 9, 9));
+  gif.Draw(canvas.dc, RECT{0, 0, 2, 2});
+  EXPECT_EQ(RGB(0, 255, 0), GetPixel(canvas.dc, 0, 0));
+  EXPECT_EQ(RGB(9, 9, 9), GetPixel(canvas.dc, 1, 1));  // the transparent pixel
+
+  EXPECT_EQ(CGifImage::UnknownImageFormat, gif.Load(Write("junk.gif", "GIF89a broken").c_str()));
+  EXPECT_FALSE(gif.IsLoaded());
+  EXPECT_EQ(0, gif.Draw(canvas.dc, RECT{0, 0, 2, 2}));
+  EXPECT_EQ(CGifImage::FileNotFound,
+            gif.Load(platform::WindowsPath(dir_.File("none.gif")).c_str()));
+  EXPECT_EQ(CGifImage::InvalidParameter, gif.Load(nullptr));
+  gif.NextFrame();  // no frames: stays at 0
+  EXPECT_EQ(0u, gif.GetCurrentFrame());
+}
+
+// The way the client's windows animate a picture: draw, wait the returned delay, next frame.
+class AnimatedWnd : public CWnd {
+ public:
+  CGifImage gif;
+  std::vector<UINT> painted;  // frame index of every paint
+
+  afx_msg void OnPaint() {
+    CPaintDC dc(this);
+    painted.push_back(gif.GetCurrentFrame());
+    RECT rect;
+    GetClientRect(&rect);
+    int delay = gif.Draw(&dc, rect);
+    if (delay > 0) SetTimer(1, static_cast<UINT>(delay), nullptr);
+  }
+  afx_msg void OnTimer(UINT_PTR) {
+    KillTimer(1);
+    gif.NextFrame();
+    Invalidate(FALSE);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(AnimatedWnd, CWnd)
+  ON_WM_PAINT()
+  ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+TEST_F(GifImageTest, WindowTimerFollowsTheFrameDelays) {
+  platform::wnd::Harness harness;
+  AnimatedWnd wnd;
+  ASSERT_EQ(CGifImage::Ok, wnd.gif.Load(Write("t.gif", TinyGif({{0, 10}, {1, 20}, {2, 10}})).c_str()));
+  ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"gif", WS_POPUP | WS_VISIBLE, 0, 0, 8, 8, nullptr, nullptr));
+  harness.RunUntilIdle();
+  ASSERT_EQ(std::vector<UINT>({0}), wnd.painted);
+  harness.Advance(99);
+  EXPECT_EQ(1u, wnd.painted.size());
+  harness.Advance(1);  // 100 ms: frame 1, which stays 200 ms
+  EXPECT_EQ(std::vector<UINT>({0, 1}), wnd.painted);
+  harness.Advance(200);
+  harness.Advance(100);
+  EXPECT_EQ(std::vector<UINT>({0, 1, 2, 0}), wnd.painted);
+  wnd.DestroyWindow();
+}
+
+}  // namespace
