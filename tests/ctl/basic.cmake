@@ -1,0 +1,8 @@
+# Tests of platform_ctl_basic: headless controls driven by injected input.
+plinovo_test(platform_ctl_basic_tests
+  ${CMAKE_CURRENT_LIST_DIR}/button_static_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/edit_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/listbox_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/services_test.cc
+)
+target_link_libraries(platform_ctl_basic_tests PRIVATE platform_ctl_basic)
