@@ -382,7 +382,8 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEWHEEL:
       ScrollTo(scroll_y_ - GET_WHEEL_DELTA_WPARAM(wparam) * kWheelStep / 120);
       return 0;
-    case WM_LBUTTONDOWN: {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd_);
       const RECT bar = ScrollBarRect();
       if (!scroll_bar_hidden() && point.x >= bar.left) {

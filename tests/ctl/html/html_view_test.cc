@@ -1,0 +1,318 @@
+// The HTML view window: what it paints, its links and clicks, scrolling, navigation to local
+// files and to pages served on loopback, pictures, focus and typing.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/base/codepage.h"
+#include "platform/base/path.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/image.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/test_harness.h"
+
+namespace platform::ctl {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+
+class RecordingClient : public HtmlViewClient {
+ public:
+  bool BeforeNavigate(const CString& url) override {
+    navigations.push_back(Utf16ToUtf8(url.view()));
+    return cancel;
+  }
+  void ContextMenu(int kind, POINT) override { menus.push_back(kind); }
+  void DocumentComplete(const CString& url) override { completed.push_back(Utf16ToUtf8(url.view())); }
+  bool cancel = false;
+  std::vector<std::string> navigations;
+  std::vector<int> menus;
+  std::vector<std::string> completed;
+};
+
+class HtmlViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterHtmlViewClass();
+    hwnd_ = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                            nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hwnd_);
+    view_ = HtmlView::FromHandle(hwnd_);
+    ASSERT_TRUE(view_);
+    view_->SetClient(&client_);
+  }
+
+  COLORREF Pixel(int x, int y) {
+    platform::wnd::PaintTree(hwnd_);
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
+    if (!px || x < 0 || y < 0 || x >= w || y >= h) return CLR_INVALID;
+    const uint32_t v = px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + static_cast<size_t>(x)];
+    return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+  }
+
+  // How many pixels of the client rectangle `r` the predicate accepts.
+  template <typename Pred>
+  int Count(RECT r, Pred pred) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (pred(Pixel(x, y))) ++n;
+    return n;
+  }
+
+  // Runs the loop until the view's page (and pictures) arrived; real time, bounded.
+  void WaitForFetches(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      harness_.RunUntilIdle();
+    }
+    harness_.RunUntilIdle();
+  }
+
+  platform::wnd::Harness harness_;
+  RecordingClient client_;
+  HWND hwnd_ = nullptr;
+  HtmlView* view_ = nullptr;
+};
+
+bool Reddish(COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 110 && GetBValue(c) < 110; }
+bool Bluish(COLORREF c) { return GetBValue(c) > 150 && GetRValue(c) < 110 && GetGValue(c) < 110; }
+
+const char16_t kPageHeader[] =
+    u"<meta http-equiv=Content-Type content=text/html; charset=UTF-8/><body style=\"background-color: "
+    u"#F8F8F8;\"><style type=text/css>body {margin:0;padding:5px}font{word-break:break-all; "
+    u"table-layout:fixed}a.blue {color:#0090FF}a.blue:hover{color:#0090FF}</style></body>";
+
+TEST_F(HtmlViewTest, ChatLinesPaintInTheirColoursOnThePageBackground) {
+  view_->Write(kPageHeader);
+  view_->Write(u"<dt><font style=\"font-size:16px\" face=\"SimSun\" color=\"#ff0000\">红色的字 red</font></dt>");
+  view_->Write(u"<dt><font style=\"font-size:16px\" face=\"SimSun\" color=\"#0000ff\"><b>蓝色 blue</b></font></dt>");
+  harness_.RunUntilIdle();
+  harness_.SavePng(hwnd_, "/tmp/html_view_chat.png");
+  EXPECT_EQ(Pixel(200, 150), RGB(0xF8, 0xF8, 0xF8));  // the body's background
+  EXPECT_EQ(Pixel(kWidth - 8, 150), RGB(0xF0, 0xF0, 0xF0));  // the scroll bar's track
+  // The first line (5 px padding, about 20 px high) is red, the second blue, nothing below.
+  EXPECT_GT(Count(RECT{5, 5, 150, 25}, Reddish), 20);
+  EXPECT_EQ(Count(RECT{5, 5, 150, 25}, Bluish), 0);
+  EXPECT_GT(Count(RECT{5, 26, 150, 48}, Bluish), 20);
+  EXPECT_EQ(Count(RECT{5, 60, 150, 100}, Bluish), 0);
+}
+
+TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
+  view_->Write(u"<table width=200 cellspacing=0 cellpadding=0><tr><td bgcolor=#00ff00 width=100>a</td>"
+               u"<td bgcolor=#0000ff>b</td></tr></table>");
+  view_->Write(u"<div style=\"width:60px\">one two three four five six</div>");
+  harness_.RunUntilIdle();
+  harness_.SavePng(hwnd_, "/tmp/html_view_table.png");
+  EXPECT_EQ(Pixel(60, 8 + 3), RGB(0, 255, 0));
+  EXPECT_EQ(Pixel(180, 8 + 3), RGB(0, 0, 255));
+  // The narrow block wraps into several lines.
+  const auto& layout = view_->layout();
+  EXPECT_GT(layout.height(), 4 * 12);
+}
+
+TEST_F(HtmlViewTest, LinksHitTestAndAClickAsksTheClientFirst) {
+  view_->Write(u"<dt>go <a href=\"?roomid=88&\">room</a> or <a href=\"http://127.0.0.1:1/x.htm\">site</a></dt>");
+  harness_.RunUntilIdle();
+  const std::vector<HtmlLink> links = view_->Links();
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].href, u"about:blank?roomid=88&");
+  EXPECT_EQ(links[0].text, u"room");
+  const RECT r = links[0].rect;
+  ASSERT_GT(r.right, r.left);
+  const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  EXPECT_EQ(view_->LinkAt(centre), u"about:blank?roomid=88&");
+  EXPECT_TRUE(view_->LinkAt(POINT{centre.x, r.bottom + 30}).IsEmpty());
+
+  client_.cancel = true;
+  harness_.Click(centre.x, centre.y);
+  ASSERT_EQ(client_.navigations.size(), 1u);
+  EXPECT_EQ(client_.navigations[0], "about:blank?roomid=88&");
+  EXPECT_EQ(view_->Links().size(), 2u);  // cancelled: the document stays
+
+  client_.cancel = false;
+  harness_.Click(centre.x, centre.y);
+  EXPECT_EQ(client_.navigations.size(), 2u);
+  EXPECT_TRUE(view_->Links().empty());  // a blank page now
+  EXPECT_EQ(view_->url(), u"about:blank?roomid=88&");
+}
+
+TEST_F(HtmlViewTest, RightClickReportsTheKindOfElement) {
+  view_->Write(u"<dt>text <a href=\"?userid=5&\">user</a> <input value=abc></dt>");
+  harness_.RunUntilIdle();
+  const RECT link = view_->Links().at(0).rect;
+  auto right_click = [&](int x, int y) {
+    PostMessageW(hwnd_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
+    PostMessageW(hwnd_, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
+    harness_.RunUntilIdle();
+  };
+  right_click(link.left + 2, link.top + 3);
+  right_click(8, link.top + 3);
+  right_click(link.right + 40, link.top + 6);
+  EXPECT_EQ(client_.menus, (std::vector<int>{kHtmlMenuAnchor, kHtmlMenuDefault, kHtmlMenuControl}));
+}
+
+TEST_F(HtmlViewTest, ClickedFieldTakesTheFocusAndTyping) {
+  view_->Write(u"<dt>name <input value=ab></dt><dt>plain</dt>");
+  harness_.RunUntilIdle();
+  EXPECT_EQ(view_->FocusedElement()->tag, "body");
+  // The field sits after "name " on the first line.
+  const html::HtmlNode* field = nullptr;
+  int field_x = 0;
+  for (int x = 0; x < kWidth && !field; x += 4) {
+    const html::HtmlNode* e = view_->ElementAt(POINT{x, 14});
+    if (e && e->Is("input")) field = e, field_x = x;
+  }
+  ASSERT_TRUE(field);
+  harness_.Click(field_x + 4, 14);
+  EXPECT_EQ(view_->FocusedElement(), field);
+  harness_.Key(VK_BACK);
+  EXPECT_EQ(field->value, u"a");
+  PostMessageW(hwnd_, WM_CHAR, u'z', 0);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(field->value, u"az");
+  harness_.Click(10, 150);
+  EXPECT_EQ(view_->FocusedElement()->tag, "body");
+}
+
+TEST_F(HtmlViewTest, ScrollHeightAndScrollToEnd) {
+  for (int i = 0; i < 60; ++i) view_->Write(u"<dt>line</dt>");
+  const int height = view_->ScrollHeight();
+  EXPECT_GT(height, kHeight * 2);
+  view_->ScrollToEnd();
+  EXPECT_EQ(view_->ScrollY(), height - kHeight);
+  view_->ScrollTo(-50);
+  EXPECT_EQ(view_->ScrollY(), 0);
+  harness_.Wheel(50, 50, -120);
+  EXPECT_EQ(view_->ScrollY(), HtmlView::kWheelStep);
+  // A hidden scroll bar gives its width back to the document.
+  view_->SetScrollBarHidden(true);
+  EXPECT_TRUE(view_->scroll_bar_hidden());
+  EXPECT_NE(Pixel(kWidth - 8, 150), RGB(0xF0, 0xF0, 0xF0));
+}
+
+TEST_F(HtmlViewTest, AppendingToALongLogLaysOutOnlyTheNewLine) {
+  for (int i = 0; i < 2000; ++i)
+    view_->Write(u"<dt><font color=\"#ff0000\">line with some words in it</font></dt>");
+  const size_t before = view_->layout().layouts_done();
+  const int height = view_->layout().height();
+  view_->Write(u"<dt>one more</dt>");
+  EXPECT_EQ(view_->layout().layouts_done(), before + 1);
+  EXPECT_GT(view_->layout().height(), height);
+  EXPECT_EQ(view_->layout().block_count(), 2001u);
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/html_view_XXXXXX";
+    path_ = mkdtemp(pattern);
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string full = path_ + "/" + name;
+    std::ofstream(full, std::ios::binary) << bytes;
+    return full;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::string RedPng(const TempFolder& folder, const std::string& name, int w, int h) {
+  HBITMAP bitmap = CreateBitmap(w, h, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, w, h};
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  const std::string path = folder.path() + "/" + name;
+  EXPECT_TRUE(platform::gdi::SaveBitmapPng(bitmap, path));
+  DeleteObject(bitmap);
+  return path;
+}
+
+TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
+  TempFolder folder;
+  RedPng(folder, "dot.png", 8, 8);
+  std::string page = "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"
+                     "<title>";
+  page += Utf16ToGbk(u"房间列表");
+  page += "</title></head><body style=\"margin:0\"><img src=dot.png width=20 height=20></body></html>";
+  const std::string path = folder.Write("page.htm", page);
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + path))));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(view_->Title(), u"房间列表");
+  EXPECT_EQ(client_.completed.size(), 1u);
+  EXPECT_EQ(Pixel(10, 10), RGB(255, 0, 0));  // the picture, stretched to 20 x 20
+  EXPECT_EQ(Pixel(25, 10), RGB(255, 255, 255));
+  // The Windows form of a path (as chat lines write face pictures) reads the same file.
+  view_->Clear();
+  view_->Write(CString(u"<img src=\"file://") + CString(platform::WindowsPath(folder.path())) +
+               u"\\dot.png\">");
+  harness_.RunUntilIdle();
+  EXPECT_EQ(Pixel(8 + 4, 8 + 4), RGB(255, 0, 0));
+}
+
+TEST_F(HtmlViewTest, RefusesWhatItCannotShow) {
+  EXPECT_FALSE(view_->Navigate(u"javascript:alert(1)"));
+  EXPECT_FALSE(view_->Navigate(u"ftp://127.0.0.1/x"));
+  EXPECT_TRUE(client_.navigations.empty());  // never even asked about
+  EXPECT_FALSE(view_->Navigate(u"file:///no/such/file.htm"));
+  view_->Write(u"<a href=\"javascript:alert(1)\">x</a>");
+  harness_.RunUntilIdle();
+  const RECT r = view_->Links().at(0).rect;
+  harness_.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(view_->Links().size(), 1u);  // nothing ran, nothing changed
+}
+
+TEST_F(HtmlViewTest, WebPagesAndPicturesArriveFromTheWorker) {
+  httplib::Server server;
+  server.Get("/rooms.htm", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<body style=\"margin:0\"><img src=\"/dot.png\"><a href=\"?roomid=7&\">r</a></body>",
+                    "text/html; charset=utf-8");
+  });
+  TempFolder folder;
+  const std::string png_path = RedPng(folder, "dot.png", 12, 12);
+  std::ifstream png_in(png_path, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(png_in)), std::istreambuf_iterator<char>());
+  server.Get("/dot.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(png, "image/png");
+  });
+  server.Get("/missing.htm", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  view_->Write(u"<dt>old</dt>");
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/missing.htm"))));
+  WaitForFetches([&] { return !view_->loading(); });
+  EXPECT_EQ(view_->Source(), u"<dt>old</dt>");  // a failed page leaves the document
+
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/rooms.htm"))));
+  EXPECT_TRUE(view_->loading());
+  WaitForFetches([&] { return !view_->loading() && Pixel(5, 5) == RGB(255, 0, 0); });
+  EXPECT_EQ(view_->url(), CString(Utf8ToUtf16(base + "/rooms.htm")));
+  EXPECT_EQ(Pixel(5, 5), RGB(255, 0, 0));
+  ASSERT_EQ(view_->Links().size(), 1u);
+  EXPECT_EQ(view_->Links()[0].href, CString(Utf8ToUtf16(base + "/rooms.htm?roomid=7&")));
+
+  server.stop();
+  listener.join();
+}
+
+}  // namespace
+}  // namespace platform::ctl
