@@ -67,7 +67,9 @@ Injection WindowInjection(Injection::Kind kind, HWND hwnd) {
 
 void TranslateWindowEvent(const SDL_WindowEvent& e, HWND hwnd, std::vector<Injection>& out) {
   switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE: out.push_back(WindowInjection(Injection::kClose, hwnd)); break;
+    case SDL_WINDOWEVENT_CLOSE:
+      out.push_back(WindowInjection(Injection::kClose, hwnd));
+      break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       out.push_back(WindowInjection(Injection::kActivate, hwnd));
       break;
@@ -84,7 +86,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& e, HWND hwnd, std::vector<Injec
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       out.push_back(WindowInjection(Injection::kExpose, hwnd));
       break;
-    default: break;  // moves by the desktop are not followed: our windows place themselves
+    case SDL_WINDOWEVENT_LEAVE:
+      out.push_back(WindowInjection(Injection::kLeave, hwnd));
+      break;
+    default:
+      break;  // moves by the desktop are not followed: our windows place themselves
   }
 }
 
@@ -171,17 +177,26 @@ std::vector<Injection> EventTranslator::Translate(const SDL_Event& event,
     case SDL_WINDOWEVENT:
       if (ours(event.window.windowID)) TranslateWindowEvent(event.window, target.hwnd, out);
       break;
-    default: break;
+    default:
+      break;
   }
   return out;
 }
 
 void Apply(const Injection& in) {
   switch (in.kind) {
-    case Injection::kMouse: platform::wnd::InjectMouse(in.pt.x, in.pt.y, in.message); break;
-    case Injection::kWheel: platform::wnd::InjectWheel(in.pt.x, in.pt.y, in.delta); break;
-    case Injection::kKey: platform::wnd::InjectKey(in.vk, in.down); break;
-    case Injection::kChar: platform::wnd::InjectChar(in.ch); break;
+    case Injection::kMouse:
+      platform::wnd::InjectMouse(in.pt.x, in.pt.y, in.message);
+      break;
+    case Injection::kWheel:
+      platform::wnd::InjectWheel(in.pt.x, in.pt.y, in.delta);
+      break;
+    case Injection::kKey:
+      platform::wnd::InjectKey(in.vk, in.down);
+      break;
+    case Injection::kChar:
+      platform::wnd::InjectChar(in.ch);
+      break;
     case Injection::kActivate: {
       if (!IsWindow(in.hwnd) || !IsWindowVisible(in.hwnd)) break;
       HWND target = in.hwnd;
@@ -194,7 +209,9 @@ void Apply(const Injection& in) {
     case Injection::kDeactivate:
       if (in.hwnd && GetActiveWindow() == in.hwnd) SetActiveWindow(nullptr);
       break;
-    case Injection::kClose: PostMessageW(in.hwnd, WM_CLOSE, 0, 0); break;
+    case Injection::kClose:
+      PostMessageW(in.hwnd, WM_CLOSE, 0, 0);
+      break;
     case Injection::kMinimize:
       if (IsWindow(in.hwnd) && !IsIconic(in.hwnd))
         PostMessageW(in.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -203,7 +220,14 @@ void Apply(const Injection& in) {
       if (IsWindow(in.hwnd) && IsIconic(in.hwnd))
         PostMessageW(in.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
-    case Injection::kExpose: break;  // the presenter shows the pixels again
+    case Injection::kExpose:
+      break;  // the presenter shows the pixels again
+    case Injection::kLeave:
+      // Hover effects end (WM_MOUSELEAVE) once the cursor is seen outside the window; while
+      // the mouse is captured or dragging, SDL keeps reporting positions itself.
+      if (!GetCapture() && !platform::wnd::CaptionDragActive())
+        platform::wnd::InjectMouse(in.pt.x, in.pt.y, WM_MOUSEMOVE);
+      break;
   }
 }
 

@@ -37,6 +37,8 @@ struct Injection {
     kMinimize,    // the desktop minimised hwnd
     kRestore,     // the desktop restored hwnd
     kExpose,      // hwnd's pixels must be shown again (nothing for the window layer)
+    kLeave,       // the pointer left hwnd for the desktop; the presenter puts its desktop
+                  // position in pt, where it becomes a mouse move unless the mouse is captured
   };
   Kind kind = kMouse;
   HWND hwnd = nullptr;
@@ -49,8 +51,7 @@ struct Injection {
 
   bool operator==(const Injection& o) const {
     return kind == o.kind && hwnd == o.hwnd && pt.x == o.pt.x && pt.y == o.pt.y &&
-           message == o.message && delta == o.delta && vk == o.vk && down == o.down &&
-           ch == o.ch;
+           message == o.message && delta == o.delta && vk == o.vk && down == o.down && ch == o.ch;
   }
 };
 

@@ -66,6 +66,14 @@ void ReadEvents(Presenter& p) {
         std::any_of(batch.begin() + i + 1, batch.end(),
                     [](const Injection& later) { return later.kind == Injection::kActivate; }))
       continue;
+    if (in.kind == Injection::kLeave) {
+      Injection leave = in;
+      int x = 0, y = 0;
+      SDL_GetGlobalMouseState(&x, &y);
+      leave.pt = POINT{x, y};
+      Apply(leave);
+      continue;
+    }
     Apply(in);
   }
 }
@@ -106,6 +114,8 @@ bool Attach() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // Which window has the keyboard follows our activation, not the order windows appear in.
+  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_Rect bounds{}, usable{};
   if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {

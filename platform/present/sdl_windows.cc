@@ -71,8 +71,8 @@ void SdlWindows::Upload(Entry& e, const platform::gdi::Surface* surface) {
   if (!e.texture || e.texture_width != width || e.texture_height != height) {
     if (e.texture) SDL_DestroyTexture(e.texture);
     // The surface's words are 0xAARRGGBB, which is SDL's packed ARGB8888.
-    e.texture = SDL_CreateTexture(e.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                  SDL_TEXTUREACCESS_STREAMING, width, height);
+    e.texture = SDL_CreateTexture(e.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  width, height);
     e.texture_width = e.texture ? width : 0;
     e.texture_height = e.texture ? height : 0;
     if (!e.texture) return;
@@ -92,7 +92,8 @@ void SdlWindows::Follow(const PresentStep& step) {
   if (it == by_hwnd_.end()) return;
   Entry& e = it->second;
   switch (step.kind) {
-    case PresentStep::kCreate: break;
+    case PresentStep::kCreate:
+      break;
     case PresentStep::kDestroy:
       by_id_.erase(SDL_GetWindowID(e.window));
       Destroy(e);
@@ -105,12 +106,24 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kTitle:
       SDL_SetWindowTitle(e.window, platform::Utf16ToUtf8(step.title).c_str());
       break;
-    case PresentStep::kUpload: Upload(e, step.surface); break;
-    case PresentStep::kShow: SDL_ShowWindow(e.window); break;
-    case PresentStep::kHide: SDL_HideWindow(e.window); break;
-    case PresentStep::kMinimize: SDL_MinimizeWindow(e.window); break;
-    case PresentStep::kRestore: SDL_RestoreWindow(e.window); break;
-    case PresentStep::kRaise: SDL_RaiseWindow(e.window); break;
+    case PresentStep::kUpload:
+      Upload(e, step.surface);
+      break;
+    case PresentStep::kShow:
+      SDL_ShowWindow(e.window);
+      break;
+    case PresentStep::kHide:
+      SDL_HideWindow(e.window);
+      break;
+    case PresentStep::kMinimize:
+      SDL_MinimizeWindow(e.window);
+      break;
+    case PresentStep::kRestore:
+      SDL_RestoreWindow(e.window);
+      break;
+    case PresentStep::kRaise:
+      SDL_RaiseWindow(e.window);
+      break;
   }
 }
 

@@ -47,7 +47,7 @@ struct PresentStep {
     kDestroy,   // the window is gone (or no longer top-level)
     kGeometry,  // move/resize to rect
     kTitle,
-    kUpload,    // show the surface's pixels
+    kUpload,  // show the surface's pixels
     kShow,
     kHide,
     kMinimize,

@@ -146,7 +146,8 @@ TEST(EventTranslator, TranslatesEachKindOfEvent) {
       {"letter key and its text: the text is TranslateMessage's job",
        {Key(true, SDLK_a), Text("a"), Key(false, SDLK_a)},
        {KeyInj('A', true), KeyInj('A', false)}},
-      {"shifted letter", {Key(true, SDLK_LSHIFT), Key(true, SDLK_q), Text("Q")},
+      {"shifted letter",
+       {Key(true, SDLK_LSHIFT), Key(true, SDLK_q), Text("Q")},
        {KeyInj(VK_SHIFT, true), KeyInj('Q', true)}},
       {"shifted digit gives punctuation only text has",
        {Key(true, SDLK_1), Text("!")},
@@ -164,17 +165,19 @@ TEST(EventTranslator, TranslatesEachKindOfEvent) {
       {"function, arrow and editing keys",
        {Key(true, SDLK_F5), Key(true, SDLK_LEFT), Key(true, SDLK_DELETE), Key(true, SDLK_RETURN),
         Key(true, SDLK_KP_ENTER), Key(true, SDLK_RCTRL)},
-       {KeyInj(0x74, true), KeyInj(VK_LEFT, true), KeyInj(VK_DELETE, true),
-        KeyInj(VK_RETURN, true), KeyInj(VK_RETURN, true), KeyInj(VK_CONTROL, true)}},
+       {KeyInj(0x74, true), KeyInj(VK_LEFT, true), KeyInj(VK_DELETE, true), KeyInj(VK_RETURN, true),
+        KeyInj(VK_RETURN, true), KeyInj(VK_CONTROL, true)}},
       {"keys the client has no use for", {Key(true, SDLK_AUDIOPLAY)}, {}},
       {"window events",
        {WindowEvent(SDL_WINDOWEVENT_CLOSE), WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
         WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), WindowEvent(SDL_WINDOWEVENT_MINIMIZED),
         WindowEvent(SDL_WINDOWEVENT_RESTORED), WindowEvent(SDL_WINDOWEVENT_EXPOSED),
-        WindowEvent(SDL_WINDOWEVENT_MOVED), WindowEvent(SDL_WINDOWEVENT_CLOSE, 99)},
+        WindowEvent(SDL_WINDOWEVENT_LEAVE), WindowEvent(SDL_WINDOWEVENT_MOVED),
+        WindowEvent(SDL_WINDOWEVENT_CLOSE, 99)},
        {ForWindow(Injection::kClose), ForWindow(Injection::kActivate),
         ForWindow(Injection::kDeactivate), ForWindow(Injection::kMinimize),
-        ForWindow(Injection::kRestore), ForWindow(Injection::kExpose)}},
+        ForWindow(Injection::kRestore), ForWindow(Injection::kExpose),
+        ForWindow(Injection::kLeave)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,7 +220,7 @@ std::vector<UINT>& Seen() {
 
 LRESULT SeeingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LBUTTONDOWN || m == WM_CHAR || m == WM_CLOSE || m == WM_KEYDOWN ||
-      m == WM_MOUSEWHEEL)
+      m == WM_MOUSEWHEEL || m == WM_MOUSELEAVE)
     Seen().push_back(m);
   return DefWindowProcW(h, m, w, l);
 }
@@ -262,8 +265,8 @@ TEST(EventTranslator, AppliedInputReachesTheWindows) {
   deliver({WindowEvent(SDL_WINDOWEVENT_CLOSE)});
   // One WM_CHAR for 'b' from TranslateMessage, one for the Chinese character; WM_CLOSE ends
   // the window through DefWindowProc.
-  EXPECT_EQ(Seen(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEWHEEL, WM_KEYDOWN, WM_CHAR,
-                                       WM_CHAR, WM_CLOSE}));
+  EXPECT_EQ(Seen(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEWHEEL, WM_KEYDOWN, WM_CHAR, WM_CHAR,
+                                       WM_CLOSE}));
   EXPECT_FALSE(IsWindow(w));
 }
 
@@ -293,6 +296,35 @@ TEST(EventTranslator, ActivationGoesToTheModalPopupAndSkipsNoActivateWindows) {
   EXPECT_EQ(GetActiveWindow(), dialog);
   apply(Injection::kDeactivate, dialog);  // focus went to another program
   EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+TEST(EventTranslator, LeavingForTheDesktopEndsHoverUnlessCaptured) {
+  platform::wnd::Harness harness;
+  Seen().clear();
+  HWND w = MakeTop(0, 0);
+  harness.MouseMove(10, 10);
+  TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, w, 0};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  Injection leave;
+  leave.kind = Injection::kLeave;
+  leave.hwnd = w;
+  leave.pt = POINT{500, 400};  // where the pointer is on the desktop now
+
+  SetCapture(w);
+  platform::present::Apply(leave);
+  harness.RunUntilIdle();
+  EXPECT_TRUE(Seen().empty());
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(cursor.x, 10);
+
+  ReleaseCapture();
+  platform::present::Apply(leave);
+  // Outside every window the move itself becomes no message, only the posted WM_MOUSELEAVE;
+  // the harness's run stops at the first empty retrieval, so it runs twice.
+  harness.RunUntilIdle();
+  harness.RunUntilIdle();
+  EXPECT_EQ(Seen(), (std::vector<UINT>{WM_MOUSELEAVE}));
 }
 
 }  // namespace
