@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "platform/present/event_translator.h"
 #include "platform/present/sdl_windows.h"
