@@ -6,6 +6,7 @@
 
 #include "platform/ctl/CTreeCtrl.h"
 #include "platform/ctl/complex_util.h"
+#include "platform/ctl/scroll.h"
 
 struct TreeItemRep {
   TreeItemRep* parent = nullptr;
@@ -74,6 +75,23 @@ struct Tree {
   void ClampTop() {
     const int count = static_cast<int>(Rows().size());
     top = Clamp(top, 0, std::max(0, count - PageRows()));
+    UpdateScroll(count);
+  }
+  // The vertical scroll state follows the rows: shown while they do not fit.
+  void UpdateScroll(int count) {
+    const int page = PageRows();
+    const bool need = count > page;
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+    if (need != ((style & WS_VSCROLL) != 0)) {
+      ShowScrollBar(hwnd, SB_VERT, need);
+      SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    if (need) {
+      SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, count - 1,
+                    static_cast<UINT>(page), top, 0};
+      SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+    }
   }
 
   int ImageWidth() const {
@@ -214,6 +232,7 @@ struct Tree {
     }
     siblings.insert(pos, item);
     items.emplace(item, std::move(owned));
+    ClampTop();
     InvalidateRect(hwnd, nullptr, TRUE);
     return item;
   }
@@ -489,7 +508,8 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       POINT pt{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
       UINT flags = 0;
       HTREEITEM item = t->Hit(pt, &flags);
-      if (item && (flags & TVHT_ONITEMBUTTON)) {
+      const bool buttons = (GetWindowLongW(hwnd, GWL_STYLE) & TVS_HASBUTTONS) != 0;
+      if (item && buttons && (flags & TVHT_ONITEMBUTTON)) {
         t->Expand(item, TVE_TOGGLE);
       } else if (item && message == WM_LBUTTONDBLCLK) {
         t->Expand(item, TVE_TOGGLE);

@@ -1,0 +1,290 @@
+// The complex controls through their messages and injected input, with a parent that records
+// every notification it gets.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/ctl/CComboBox.h"
+#include "platform/ctl/CListCtrl.h"
+#include "platform/ctl/CScrollBar.h"
+#include "platform/ctl/CSliderCtrl.h"
+#include "platform/ctl/CTreeCtrl.h"
+#include "platform/wnd/test_harness.h"
+
+namespace {
+
+struct Event {
+  UINT message;
+  UINT code;
+  int pos;
+};
+
+std::vector<Event>& Events() {
+  static std::vector<Event> events;
+  return events;
+}
+UINT g_refuse = 0;
+
+LRESULT ParentProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_NOTIFY: {
+      auto* hdr = reinterpret_cast<NMHDR*>(lparam);
+      Events().push_back({message, hdr->code, 0});
+      return hdr->code == g_refuse ? 1 : 0;
+    }
+    case WM_COMMAND:
+      Events().push_back({message, HIWORD(wparam), 0});
+      return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      Events().push_back({message, LOWORD(wparam), static_cast<int>(HIWORD(wparam))});
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+std::vector<UINT> Codes(UINT message) {
+  std::vector<UINT> out;
+  for (const auto& e : Events())
+    if (e.message == message) out.push_back(e.code);
+  return out;
+}
+
+class ComplexControls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Events().clear();
+    g_refuse = 0;
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = ParentProc;
+    wc.lpszClassName = u"ComplexTestParent";
+    RegisterClassExW(&wc);
+    parent_.Attach(CreateWindowExW(0, u"ComplexTestParent", u"", WS_POPUP | WS_VISIBLE, 100, 100,
+                                   400, 300, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_NE(parent_.m_hWnd, nullptr);
+  }
+  void TearDown() override { parent_.Detach(); }
+  // Screen point of a client point of a window.
+  static POINT Screen(HWND hwnd, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(hwnd, &p);
+    return p;
+  }
+
+  platform::wnd::Harness harness_;
+  CWnd parent_;
+};
+
+TEST_F(ComplexControls, TreeKeepsParentsChildrenExpandStateAndRows) {
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 200, 200), &parent_, 7));
+  tree.SetItemHeight(20);
+  HTREEITEM site = tree.InsertItem(u"site");
+  HTREEITEM room1 = tree.InsertItem(u"room 1", site);
+  HTREEITEM room2 = tree.InsertItem(u"room 2", site);
+  HTREEITEM other = tree.InsertItem(u"other");
+  EXPECT_EQ(tree.GetCount(), 4u);
+  EXPECT_EQ(tree.GetRootItem(), site);
+  EXPECT_EQ(tree.GetChildItem(site), room1);
+  EXPECT_EQ(tree.GetNextSiblingItem(room1), room2);
+  EXPECT_EQ(tree.GetParentItem(room2), site);
+  EXPECT_EQ(tree.GetParentItem(site), nullptr);
+  EXPECT_TRUE(tree.ItemHasChildren(site));
+  EXPECT_FALSE(tree.ItemHasChildren(other));
+
+  // Collapsed: children have no rectangle and "other" is the second row.
+  CRect r;
+  EXPECT_FALSE(tree.GetItemRect(room1, &r, FALSE));
+  ASSERT_TRUE(tree.GetItemRect(other, &r, FALSE));
+  EXPECT_EQ(r.top, 20);
+  EXPECT_EQ(tree.HitTest(CPoint(50, 25)), other);
+
+  ASSERT_TRUE(tree.Expand(site, TVE_EXPAND));
+  EXPECT_TRUE(tree.GetItemState(site, TVIS_EXPANDED) & TVIS_EXPANDED);
+  ASSERT_TRUE(tree.GetItemRect(other, &r, FALSE));
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(tree.GetNextVisibleItem(site), room1);
+  CRect text;
+  ASSERT_TRUE(tree.GetItemRect(room1, &text, TRUE));
+  CRect top_text;
+  tree.GetItemRect(site, &top_text, TRUE);
+  EXPECT_EQ(text.left - top_text.left, static_cast<int>(tree.GetIndent()));
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+
+  // Data and text round trips; a refused expansion changes nothing.
+  tree.SetItemData(room2, 42);
+  EXPECT_EQ(tree.GetItemData(room2), 42u);
+  tree.SetItemText(room2, u"房间二");
+  EXPECT_EQ(tree.GetItemText(room2), CString(u"房间二"));
+  g_refuse = TVN_ITEMEXPANDINGW;
+  EXPECT_FALSE(tree.Expand(site, TVE_COLLAPSE));
+  EXPECT_TRUE(tree.GetItemState(site, TVIS_EXPANDED) & TVIS_EXPANDED);
+}
+
+TEST_F(ComplexControls, TreeClickSelectsAndNotifiesDeletionDropsBranches) {
+  CTreeCtrl tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &parent_, 7));
+  HTREEITEM a = tree.InsertItem(u"a");
+  HTREEITEM b = tree.InsertItem(u"b");
+  tree.InsertItem(u"b1", b);
+  const int h = tree.GetItemHeight();
+  POINT p = Screen(tree.m_hWnd, 10, h + h / 2);
+  harness_.Click(p.x, p.y);
+  EXPECT_EQ(tree.GetSelectedItem(), b);
+  const auto codes = Codes(WM_NOTIFY);
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes[0], TVN_SELCHANGINGW);
+  EXPECT_EQ(codes[1], TVN_SELCHANGEDW);
+  EXPECT_EQ(codes[2], NM_CLICK);
+
+  Events().clear();
+  EXPECT_TRUE(tree.DeleteItem(b));
+  EXPECT_EQ(Codes(WM_NOTIFY), (std::vector<UINT>{TVN_DELETEITEMW, TVN_DELETEITEMW}));
+  EXPECT_EQ(tree.GetCount(), 1u);
+  EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+  EXPECT_FALSE(tree.DeleteItem(b));  // a stale handle is refused
+  EXPECT_EQ(tree.GetRootItem(), a);
+}
+
+TEST_F(ComplexControls, ListViewKeepsColumnsRowsSubItemsDataAndSelection) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL, CRect(0, 0, 300, 200),
+                          &parent_, 9));
+  EXPECT_EQ(list.InsertColumn(0, u"name", LVCFMT_LEFT, 100), 0);
+  EXPECT_EQ(list.InsertColumn(1, u"count", LVCFMT_LEFT, 60), 1);
+  EXPECT_EQ(list.GetHeaderCtrl()->GetItemCount(), 2);
+  EXPECT_EQ(list.InsertItem(0, u"alpha"), 0);
+  EXPECT_EQ(list.InsertItem(1, u"beta"), 1);
+  EXPECT_TRUE(list.SetItemText(1, 1, u"12"));
+  EXPECT_FALSE(list.SetItemText(1, 2, u"no such column"));
+  list.SetItemData(0, 77);
+  EXPECT_EQ(list.GetItemText(1, 1), CString(u"12"));
+  EXPECT_EQ(list.GetItemText(1, 0), CString(u"beta"));
+  EXPECT_EQ(list.GetItemData(0), 77u);
+  EXPECT_EQ(list.GetColumnWidth(1), 60);
+
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);  // single selection moves it
+  EXPECT_EQ(list.GetSelectedCount(), 1u);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+
+  // A click on the first row selects it.
+  CRect row;
+  ASSERT_TRUE(list.GetItemRect(0, &row, LVIR_BOUNDS));
+  Events().clear();
+  POINT p = Screen(list.m_hWnd, 20, row.top + 2);
+  harness_.Click(p.x, p.y);
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+  EXPECT_EQ(list.HitTest(CPoint(20, row.top + 2)), 0);
+  const auto codes = Codes(WM_NOTIFY);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), LVN_ITEMCHANGED), codes.end());
+  EXPECT_EQ(codes.back(), NM_CLICK);
+
+  EXPECT_TRUE(list.DeleteAllItems());
+  EXPECT_EQ(list.GetItemCount(), 0);
+}
+
+TEST_F(ComplexControls, HeaderDividerDragAsksTheListsParent) {
+  CListCtrl list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 300, 200), &parent_, 9));
+  list.InsertColumn(0, u"a", LVCFMT_LEFT, 100);
+  list.InsertColumn(1, u"b", LVCFMT_LEFT, 60);
+  HWND header = list.GetHeaderCtrl()->m_hWnd;
+
+  g_refuse = HDN_BEGINTRACKW;
+  POINT at = Screen(header, 100, 5), to = Screen(header, 130, 5);
+  harness_.MouseDown(at.x, at.y);
+  harness_.MouseMove(to.x, to.y);
+  harness_.MouseUp(to.x, to.y);
+  EXPECT_EQ(list.GetColumnWidth(0), 100);
+
+  g_refuse = 0;
+  harness_.Advance(1000);  // not a double click
+  harness_.MouseDown(at.x, at.y);
+  harness_.MouseMove(to.x, to.y);
+  harness_.MouseUp(to.x, to.y);
+  EXPECT_EQ(list.GetColumnWidth(0), 130);
+
+  g_refuse = HDN_DIVIDERDBLCLICKW;
+  harness_.Advance(1000);
+  POINT div = Screen(header, 130, 5);
+  harness_.DoubleClick(div.x, div.y);
+  EXPECT_EQ(list.GetColumnWidth(0), 130);
+}
+
+TEST_F(ComplexControls, ComboDropsSelectsAndCloses) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 110, 30), &parent_, 5));
+  for (const char16_t* t : {u"1", u"11", u"88"}) combo.AddString(t);
+  combo.SetItemData(2, 880);
+  EXPECT_EQ(combo.SetCurSel(0), 0);
+  EXPECT_EQ(combo.SetCurSel(5), CB_ERR);
+  EXPECT_EQ(combo.GetCurSel(), -1);
+  combo.SetCurSel(0);
+  EXPECT_EQ(combo.FindStringExact(-1, u"88"), 2);
+  EXPECT_TRUE(Codes(WM_COMMAND).empty());  // programmatic selection does not notify
+
+  POINT face = Screen(combo.m_hWnd, 5, 5);
+  harness_.Click(face.x, face.y);
+  ASSERT_TRUE(combo.GetDroppedState());
+  HWND drop = platform::ctl::ComboDropList(combo.m_hWnd);
+  ASSERT_NE(drop, nullptr);
+  const int h = combo.GetItemHeight(0);
+  POINT item = Screen(drop, 5, 1 + 2 * h + h / 2);
+  harness_.MouseMove(item.x, item.y);
+  harness_.Click(item.x, item.y);
+  EXPECT_FALSE(combo.GetDroppedState());
+  EXPECT_EQ(combo.GetCurSel(), 2);
+  EXPECT_EQ(combo.GetItemData(combo.GetCurSel()), 880u);
+  CString text;
+  combo.GetWindowText(text);
+  EXPECT_EQ(text, CString(u"88"));
+  EXPECT_EQ(Codes(WM_COMMAND),
+            (std::vector<UINT>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE}));
+
+  // A click outside the list closes it without a new selection.
+  Events().clear();
+  harness_.Click(face.x, face.y);
+  POINT outside = Screen(parent_.m_hWnd, 300, 250);
+  harness_.Click(outside.x, outside.y);
+  EXPECT_FALSE(combo.GetDroppedState());
+  EXPECT_EQ(combo.GetCurSel(), 2);
+  EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+}
+
+TEST_F(ComplexControls, SliderDragSendsTrackPositionAndEnd) {
+  CSliderCtrl slider;
+  ASSERT_TRUE(slider.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 116, 20), &parent_, 3));
+  slider.SetRange(0, 100);
+  slider.SetPos(0);
+  CRect thumb;
+  slider.GetThumbRect(&thumb);
+  POINT down = Screen(slider.m_hWnd, thumb.CenterPoint().x, 10);
+  POINT mid = Screen(slider.m_hWnd, 58, 10), end = Screen(slider.m_hWnd, 500, 10);
+  harness_.MouseDown(down.x, down.y);
+  harness_.MouseMove(mid.x, mid.y);
+  harness_.MouseMove(end.x, end.y);
+  harness_.MouseUp(end.x, end.y);
+  EXPECT_EQ(slider.GetPos(), 100);
+  std::vector<std::pair<UINT, int>> got;
+  for (const auto& e : Events())
+    if (e.message == WM_HSCROLL) got.emplace_back(e.code, e.pos);
+  EXPECT_EQ(got, (std::vector<std::pair<UINT, int>>{
+                     {TB_THUMBTRACK, 50}, {TB_THUMBTRACK, 100}, {TB_THUMBPOSITION, 100}, {TB_ENDTRACK, 0}}));
+}
+
+TEST_F(ComplexControls, ScrollBarClampsAndSendsRequests) {
+  CScrollBar bar;
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE | SBS_VERT, CRect(0, 0, 16, 200), &parent_, 4));
+  SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 500, 0};
+  bar.SetScrollInfo(&si);
+  EXPECT_EQ(bar.GetScrollPos(), 90);  // nMax - nPage + 1
+  EXPECT_EQ(bar.GetScrollLimit(), 90);
+  POINT lower = Screen(bar.m_hWnd, 8, 195);
+  harness_.Click(lower.x, lower.y);
+  EXPECT_EQ(Codes(WM_VSCROLL), (std::vector<UINT>{SB_LINEDOWN, SB_ENDSCROLL}));
+}
+
+}  // namespace
