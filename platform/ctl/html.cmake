@@ -13,6 +13,7 @@ add_library(platform_ctl_html STATIC
   html/html_url.cc
   html/html_image.cc
   html/HtmlView.cc
+  html/CHtmlView.cc
 )
 target_link_libraries(platform_ctl_html
   PUBLIC platform_wnd platform_gdi platform_base

@@ -1,0 +1,238 @@
+// CHtmlCtrl: the command words of navigations (exact messages for exact addresses), clicks and
+// right clicks on chat-line links, page commands, writes and clears, the Backspace rule and
+// command texts that travel with their messages.
+#include <gtest/gtest.h>
+
+#include "platform/base/codepage.h"
+#include "platform/wnd/test_harness.h"
+#include "ui/CHtmlCtrl.h"
+
+namespace {
+
+struct Posted {
+  UINT message;
+  WPARAM wparam;
+  std::u16string text;
+  bool operator==(const Posted& o) const {
+    return message == o.message && wparam == o.wparam && text == o.text;
+  }
+};
+
+// The owner: records what the control posts, copying and freeing the texts as a receiver must.
+class Owner : public CWnd {
+ public:
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_HTML_COMMAND || message == WM_ROOM_BROADCAST_LINK) {
+      posted.push_back(Posted{message, wparam, HtmlMessageText(lparam)});
+      FreeHtmlMessageText(lparam);
+      return 0;
+    }
+    if (message == WM_COMMAND && wparam >= 100) {
+      posted.push_back(Posted{message, wparam, u""});
+      return 0;
+    }
+    return CWnd::WindowProc(message, wparam, lparam);
+  }
+  std::vector<Posted> posted;
+};
+
+class CHtmlCtrlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(owner_.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                nullptr, nullptr));
+    ASSERT_TRUE(html_.CreateControl(RECT{10, 10, 310, 210}, &owner_, 1005));
+    harness_.RunUntilIdle();
+  }
+  void TearDown() override {
+    html_.DestroyWindow();
+    owner_.DestroyWindow();
+  }
+
+  platform::ctl::HtmlView* View() { return html_.GetHtmlDocument(); }
+  // Screen point of the middle of the first link of the view.
+  POINT LinkCentre(size_t index = 0) {
+    const RECT r = View()->Links().at(index).rect;
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ::ClientToScreen(View()->hwnd(), &p);
+    return p;
+  }
+
+  platform::wnd::Harness harness_;
+  Owner owner_;
+  CHtmlCtrl html_;
+};
+
+TEST_F(CHtmlCtrlTest, CommandWordsOfNavigations) {
+  struct Case {
+    const char16_t* address;
+    bool cancelled;
+    int index;             // -1: nothing posted
+    const char16_t* text;  // the command text kept in m_strCommand
+  };
+  const Case cases[] = {
+      {u"about:blank", false, -1, u""},
+      {u"http://site/page.htm", false, -1, u""},
+      {u"http://site/page.htm?a=1", false, -1, u""},
+      {u"http://site/room.htm?roomid=88&", true, 0, u"roomid=88&"},
+      {u"http://site/room.htm?ROOMID=88&", true, 0, u"ROOMID=88&"},
+      {u"http://site/room.htm?a=1&roomid=88&", false, -1, u"a=1&roomid=88&"},
+      {u"about:blank?signid=3&", true, 19, u"signid=3&"},
+      {u"about:blank?userid=5&nick=abc&level=3&", true, 4, u"userid=5&nick=abc&level=3&"},
+      {u"about:blank?link=http://a.b/c?d=1&", true, 7, u"link=http://a.b/c?d=1&"},
+      {u"a&b?userid=5", false, -1, u""},
+      {u"about:blank?broomid=9&x", true, 11, u"broomid=9&"},
+  };
+  for (const Case& c : cases) {
+    owner_.posted.clear();
+    html_.m_strCommand = u"";
+    BOOL cancel = TRUE;
+    html_.OnBeforeNavigate2(c.address, 0, nullptr, nullptr, &cancel);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(cancel != FALSE, c.cancelled) << platform::Utf16ToUtf8(c.address);
+    EXPECT_EQ(html_.m_strCommand, c.text) << platform::Utf16ToUtf8(c.address);
+    if (c.index < 0) {
+      EXPECT_TRUE(owner_.posted.empty()) << platform::Utf16ToUtf8(c.address);
+    } else {
+      EXPECT_EQ(owner_.posted,
+                (std::vector<Posted>{{WM_HTML_COMMAND, static_cast<WPARAM>(c.index), c.text}}))
+          << platform::Utf16ToUtf8(c.address);
+    }
+  }
+}
+
+TEST_F(CHtmlCtrlTest, EveryCommandWordHasItsIndex) {
+  const char16_t* words[] = {u"roomid=", u"video=", u"open=", u"photo=", u"userid=",
+                             u"close=", u"url=", u"link=", u"money=", u"name=",
+                             u"worldchat=", u"broomid=", u"crossrank=", u"luckgift=", u"flash=",
+                             u"replay=", u"bank=", u"privilege="};
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(HtmlCommandWord(CString(words[i]) + u"1&"), i) << i;
+  EXPECT_EQ(HtmlCommandWord(u"signid=1&"), 19);
+  EXPECT_EQ(HtmlCommandWord(u"sign=1&"), -1);
+  EXPECT_EQ(HtmlCommandWord(u"room"), -1);
+}
+
+TEST_F(CHtmlCtrlTest, ClickOnAChatLinkPostsTheCommandAndStays) {
+  html_.WriteHtml(u"<dt>张三 进入房间 <a href=\"?roomid=1234&\">去看看</a></dt>");
+  harness_.RunUntilIdle();
+  const POINT p = LinkCentre();
+  harness_.Click(p.x, p.y);
+  EXPECT_EQ(owner_.posted, (std::vector<Posted>{{WM_HTML_COMMAND, 0, u"roomid=1234&"}}));
+  EXPECT_EQ(View()->Links().size(), 1u);  // the navigation was cancelled
+  EXPECT_EQ(html_.GetLocationURL(), u"about:blank");
+}
+
+TEST_F(CHtmlCtrlTest, ALinkWithoutACommandWordNavigatesTheView) {
+  html_.WriteHtml(u"<a href=\"?page=2&\">next</a>");
+  harness_.RunUntilIdle();
+  const POINT p = LinkCentre();
+  harness_.Click(p.x, p.y);
+  EXPECT_TRUE(owner_.posted.empty());
+  EXPECT_EQ(html_.GetLocationURL(), u"about:blank?page=2&");
+  EXPECT_TRUE(View()->Links().empty());
+}
+
+TEST_F(CHtmlCtrlTest, TextsTravelWithTheirMessages) {
+  // Two commands before the owner handles either: each message keeps its own text.
+  BOOL cancel = FALSE;
+  html_.OnBeforeNavigate2(u"about:blank?userid=1&", 0, nullptr, nullptr, &cancel);
+  html_.OnBeforeNavigate2(u"about:blank?roomid=2&", 0, nullptr, nullptr, &cancel);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(owner_.posted, (std::vector<Posted>{{WM_HTML_COMMAND, 4, u"userid=1&"},
+                                                {WM_HTML_COMMAND, 0, u"roomid=2&"}}));
+}
+
+TEST_F(CHtmlCtrlTest, RightClicksOnLinksAndTheContextMenuRule) {
+  html_.WriteHtml(u"<dt><a href=\"?broomid=9&\">房间</a> <a href=\"?userid=5&level=3&\">李四</a> "
+                  u"<a href=\"?roomid=1&\">r</a> text</dt>");
+  harness_.RunUntilIdle();
+  POINT broom = LinkCentre(0), user = LinkCentre(1), room = LinkCentre(2);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuAnchor, &broom, nullptr, nullptr), S_OK);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuAnchor, &user, nullptr, nullptr), S_OK);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuAnchor, &room, nullptr, nullptr), S_OK);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(owner_.posted, (std::vector<Posted>{{WM_ROOM_BROADCAST_LINK, 1, u"broomid=9&"},
+                                                {WM_ROOM_BROADCAST_LINK, 0, u"userid=5&level=3&"}}));
+  POINT text{0, 0};
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuDefault, &text, nullptr, nullptr), S_OK);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuControl, &text, nullptr, nullptr), S_FALSE);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuTextSelection, &text, nullptr, nullptr),
+            S_FALSE);
+  html_.m_bHideContextMenu = 0;
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuDefault, &text, nullptr, nullptr), S_FALSE);
+
+  // A real right click reaches the same rule through the browser.
+  owner_.posted.clear();
+  ::ScreenToClient(View()->hwnd(), &broom);
+  PostMessageW(View()->hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(broom.x, broom.y));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(owner_.posted, (std::vector<Posted>{{WM_ROOM_BROADCAST_LINK, 1, u"broomid=9&"}}));
+}
+
+TEST_F(CHtmlCtrlTest, PageCommandsPostTheirIds) {
+  static const HtmlCommandEntry table[] = {{u"refresh", 101}, {u"Close", 102}, {u"close", 103},
+                                           {nullptr, 0}};
+  html_.OnPageCommand(u"CLOSE");  // no table yet: nothing
+  html_.m_pCommandTable = table;
+  html_.OnPageCommand(u"CLOSE");
+  html_.OnPageCommand(u"other");
+  harness_.RunUntilIdle();
+  EXPECT_EQ(owner_.posted,
+            (std::vector<Posted>{{WM_COMMAND, 102, u""}, {WM_COMMAND, 103, u""}}));
+}
+
+TEST_F(CHtmlCtrlTest, WritesClearsAndScrolling) {
+  html_.m_bAutoScroll = 1;
+  for (int i = 0; i < 40; ++i) html_.WriteHtml(u"<dt>line</dt>");
+  platform::ctl::HtmlView* view = View();
+  EXPECT_GT(view->ScrollY(), 0);
+  EXPECT_EQ(view->ScrollY() + 204, view->ScrollHeight());  // the browser is 4 px taller
+  EXPECT_EQ(view->Source().Find(u"<dt>line</dt><dt>line</dt>"), 0);
+  html_.m_bHideScrollBar = 1;
+  html_.WriteHtml(u"<dt>x</dt>");
+  EXPECT_TRUE(view->scroll_bar_hidden());
+  html_.Clear();
+  EXPECT_TRUE(view->Source().IsEmpty());
+  EXPECT_EQ(view->ScrollY(), 0);
+}
+
+TEST(CHtmlCtrlWithoutWindow, WritesDoNothing) {
+  platform::wnd::Harness harness;
+  CHtmlCtrl html;
+  html.WriteHtml(u"<dt>x</dt>");
+  html.Clear();
+  html.ScrollToEnd();
+  EXPECT_EQ(html.GetHtmlDocument(), nullptr);
+  CWnd owner;
+  ASSERT_TRUE(owner.CreateEx(0, nullptr, u"o", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr));
+  ASSERT_TRUE(html.CreateControl(RECT{0, 0, 50, 50}, &owner, 1));
+  html.DestroyWindow();
+  EXPECT_EQ(html.GetHtmlDocument(), nullptr);
+  html.WriteHtml(u"<dt>x</dt>");  // after destruction: nothing, no crash
+  owner.DestroyWindow();
+}
+
+TEST_F(CHtmlCtrlTest, BackspaceIsKeptOnlyForTheFocusedField) {
+  html_.WriteHtml(u"<dt>name <input value=ab></dt><dt>text</dt>");
+  harness_.RunUntilIdle();
+  MSG msg{View()->hwnd(), WM_KEYDOWN, VK_BACK, 0, 0, {0, 0}};
+  EXPECT_TRUE(html_.PreTranslateMessage(&msg));  // the body has the focus: swallowed
+  // Focus the field; Backspace then reaches it, wherever the mouse is.
+  const platform::ctl::html::HtmlNode* field = nullptr;
+  int field_x = 0;
+  for (int x = 0; x < 300 && !field; x += 4) {
+    const auto* e = View()->ElementAt(POINT{x, 14});
+    if (e && e->Is("input")) field = e, field_x = x;
+  }
+  ASSERT_TRUE(field);
+  POINT p{field_x + 4, 14};
+  ::ClientToScreen(View()->hwnd(), &p);
+  harness_.Click(p.x, p.y);
+  EXPECT_FALSE(html_.PreTranslateMessage(&msg));
+  harness_.Key(VK_BACK);
+  EXPECT_EQ(field->value, u"a");
+  MSG other{View()->hwnd(), WM_KEYDOWN, VK_DOWN, 0, 0, {0, 0}};
+  EXPECT_FALSE(html_.PreTranslateMessage(&other));
+}
+
+}  // namespace

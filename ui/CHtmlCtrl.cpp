@@ -1,0 +1,187 @@
+#include "ui/CHtmlCtrl.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "platform/base/codepage.h"
+
+namespace {
+
+// Indexes are the table positions; the empty slot 18 keeps "signid=" at 19.
+constexpr const char16_t* kCommandWords[] = {
+    u"roomid=",    u"video=",    u"open=",     u"photo=",    u"userid=",
+    u"close=",     u"url=",      u"link=",     u"money=",    u"name=",
+    u"worldchat=", u"broomid=",  u"crossrank=", u"luckgift=", u"flash=",
+    u"replay=",    u"bank=",     u"privilege=", nullptr,      u"signid=",
+};
+
+const WCHAR kEmpty[] = u"";
+
+}  // namespace
+
+int HtmlCommandWord(const CString& text) {
+  for (int i = 0; i < static_cast<int>(std::size(kCommandWords)); ++i) {
+    const char16_t* word = kCommandWords[i];
+    if (!word) continue;
+    const int length = static_cast<int>(std::char_traits<char16_t>::length(word));
+    if (text.Left(length).CompareNoCase(word) == 0) return i;
+  }
+  return -1;
+}
+
+CString CutHtmlCommandText(const CString& address) {
+  const int question = address.Find(u'?');
+  const int amp = address.ReverseFind(u'&');
+  if (question < 0 || amp < 0 || amp < question) return CString();
+  return address.Mid(question + 1, amp - question);
+}
+
+LPARAM NewHtmlMessageText(const CString& text) {
+  const size_t length = static_cast<size_t>(text.GetLength());
+  auto* copy = new WCHAR[length + 1];
+  std::memcpy(copy, text.GetString(), length * sizeof(WCHAR));
+  copy[length] = 0;
+  return reinterpret_cast<LPARAM>(copy);
+}
+
+const WCHAR* HtmlMessageText(LPARAM lparam) {
+  const auto* text = reinterpret_cast<const WCHAR*>(lparam);
+  return text ? text : kEmpty;
+}
+
+void FreeHtmlMessageText(LPARAM lparam) { delete[] reinterpret_cast<WCHAR*>(lparam); }
+
+BEGIN_MESSAGE_MAP(CHtmlCtrl, CHtmlView)
+  ON_WM_SIZE()
+  ON_WM_MOUSEACTIVATE()
+  ON_WM_DESTROY()
+  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+END_MESSAGE_MAP()
+
+CHtmlCtrl::CHtmlCtrl() = default;
+
+CHtmlCtrl::~CHtmlCtrl() {
+  // The window goes before the object; this class's PostNcDestroy keeps the object alive.
+  if (m_hWnd) DestroyWindow();
+}
+
+BOOL CHtmlCtrl::CreateControl(const RECT& rect, CWnd* parent, UINT id, DWORD style,
+                              void* context) {
+  if (!Create(nullptr, nullptr, style, rect, parent, id, context)) return FALSE;
+  m_bHideContextMenu = 1;
+  Navigate2(u"about:blank");
+  return TRUE;
+}
+
+void CHtmlCtrl::WriteHtml(const CString& html) {
+  if (!m_pBrowserApp) return;
+  m_pBrowserApp->Write(html);
+  if (m_bAutoScroll) ScrollToEnd();
+  if (m_bHideScrollBar) HideScrollBar();
+}
+
+void CHtmlCtrl::Clear() {
+  if (m_pBrowserApp) m_pBrowserApp->Clear();
+}
+
+void CHtmlCtrl::ScrollToEnd() {
+  if (!m_pBrowserApp) return;
+  const int scroll_height = m_pBrowserApp->ScrollHeight();
+  RECT client{};
+  GetClientRect(&client);
+  const int client_height = client.bottom - client.top;
+  if (client_height > 0) m_pBrowserApp->ScrollTo(client_height + scroll_height);
+}
+
+void CHtmlCtrl::HideScrollBar() {
+  if (m_pBrowserApp) m_pBrowserApp->SetScrollBarHidden(true);
+}
+
+void CHtmlCtrl::OnPageCommand(LPCTSTR name) {
+  if (!m_pCommandTable || !name) return;
+  CWnd* parent = GetParent();
+  if (!parent) return;
+  for (const HtmlCommandEntry* entry = m_pCommandTable; entry->name; ++entry) {
+    if (CString(entry->name).CompareNoCase(name) == 0)
+      parent->PostMessage(WM_COMMAND, entry->id, 0);
+  }
+}
+
+void CHtmlCtrl::PostCommandText(UINT message, WPARAM wparam) {
+  CWnd* parent = GetParent();
+  if (!parent) return;
+  const LPARAM text = NewHtmlMessageText(m_strCommand);
+  if (!parent->PostMessage(message, wparam, text)) FreeHtmlMessageText(text);
+}
+
+void CHtmlCtrl::OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, BOOL* cancel) {
+  *cancel = FALSE;
+  if (!GetParent()) return;
+  const CString address(url);
+  if (address.Find(u'?') < 0 || address.ReverseFind(u'&') < 0) return;
+  m_strCommand = CutHtmlCommandText(address);
+  if (m_strCommand.IsEmpty()) return;
+  const int word = HtmlCommandWord(m_strCommand);
+  if (word < 0) return;  // an ordinary link with a query loads in the view
+  *cancel = TRUE;
+  PostCommandText(WM_HTML_COMMAND, static_cast<WPARAM>(word));
+}
+
+HRESULT CHtmlCtrl::OnShowContextMenu(DWORD kind, LPPOINT screen_point, void*, void*) {
+  HRESULT result = S_FALSE;
+  if (kind != platform::ctl::kHtmlMenuControl && kind != platform::ctl::kHtmlMenuTextSelection &&
+      m_bHideContextMenu)
+    result = S_OK;
+  if (kind != platform::ctl::kHtmlMenuAnchor) return result;
+  if (!m_pBrowserApp || !screen_point) return S_OK;
+  POINT point = *screen_point;
+  ::ScreenToClient(m_wndBrowser, &point);
+  const CString address = m_pBrowserApp->LinkAt(point);
+  if (address.Find(u'?') < 0 || address.ReverseFind(u'&') < 0) return S_OK;
+  m_strCommand = CutHtmlCommandText(address);
+  if (m_strCommand.IsEmpty() || !GetParent()) return S_OK;
+  if (m_strCommand.Left(7).CompareNoCase(u"userid=") == 0)
+    PostCommandText(WM_ROOM_BROADCAST_LINK, 0);
+  else if (m_strCommand.Left(8).CompareNoCase(u"broomid=") == 0)
+    PostCommandText(WM_ROOM_BROADCAST_LINK, 1);
+  return S_OK;
+}
+
+HRESULT CHtmlCtrl::OnGetHostInfo(void*) { return E_NOTIMPL; }
+
+void CHtmlCtrl::OnDocumentComplete(LPCTSTR) {}
+
+BOOL CHtmlCtrl::PreTranslateMessage(MSG* msg) {
+  // Backspace would take the browser back a page; it is kept only for the field that has the
+  // keyboard focus.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_BACK && m_pBrowserApp) {
+    const platform::ctl::html::HtmlNode* focused = m_pBrowserApp->FocusedElement();
+    if (focused) {
+      CString tag(platform::Utf8ToUtf16(focused->tag));
+      tag.MakeUpper();
+      if (tag != u"INPUT" && tag != u"IFRAME" && tag != u"TEXTAREA") return TRUE;
+    }
+  }
+  return CHtmlView::PreTranslateMessage(msg);
+}
+
+void CHtmlCtrl::PostNcDestroy() {}
+
+void CHtmlCtrl::OnSize(UINT type, int cx, int cy) {
+  CHtmlView::OnSize(type, cx, cy);
+  if (::IsWindow(m_wndBrowser)) {
+    RECT r{0, 0, cx, cy};
+    ::AdjustWindowRectEx(&r, GetStyle(), FALSE, WS_EX_CLIENTEDGE);
+    ::SetWindowPos(m_wndBrowser, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOACTIVATE | SWP_NOZORDER);
+  }
+  if (m_bAutoScroll) ScrollToEnd();
+}
+
+int CHtmlCtrl::OnMouseActivate(CWnd* top, UINT hit, UINT message) {
+  return CWnd::OnMouseActivate(top, hit, message);
+}
+
+void CHtmlCtrl::OnDestroy() { CHtmlView::OnDestroy(); }
+
+void CHtmlCtrl::OnEditCopy() { ExecWB(OLECMDID_COPY, OLECMDEXECOPT_DONTPROMPTUSER); }
