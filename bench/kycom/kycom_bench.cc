@@ -41,48 +41,51 @@ constexpr int kRounds = 3000;
 constexpr size_t kBody = 200;
 
 // --- round trip through kycom ---------------------------------------------------------------
-struct Waiter {
-  std::mutex m;
-  std::condition_variable cv;
-  int answers = 0;
-};
-
-std::vector<double> KycomRoundTrips() {
-  gep_listener listener;
-  listener.set_handler([](gep_listener& l, const gep_listener::message& m) {
-    gep_address a;
-    l.send_message(m.connection, static_cast<uint16_t>(m.header.msg_type + 1), m.header.serial,
-                   a, m.body);
-  });
-  listener.start();
-  Waiter w;
-  kycom com(nullptr, nullptr, nullptr);
-  std::vector<uint8_t> body(kBody, 'x');
-  com.pimpl()->set_raw_hooks(
-      [&w](kycom::Pimpl&, usys_smartptr<gep_packet_context>&, usys_data_block_ptr&) {
-        std::lock_guard<std::mutex> lock(w.m);
-        ++w.answers;
-        w.cv.notify_all();
-        return 0;
-      },
-      [&body](kycom::Pimpl& p, const void*, usys_smartptr<gep_packet_context>& ctx,
-              uint32_t type) {
-        return p.post_raw(ctx, static_cast<uint16_t>(type), body.data(),
-                          static_cast<int32_t>(body.size()), 1, GEP_COMPRESS_AUTO);
-      });
-  com.connect(u"127.0.0.1", listener.port());
-  listener.wait_connections(1, 3000);
-  std::vector<double> samples;
-  const char record = 0;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = clock_type::now();
-    com.send(18, &record, nullptr, nullptr);
-    std::unique_lock<std::mutex> lock(w.m);
-    w.cv.wait(lock, [&] { return w.answers == i + 1; });
-    samples.push_back(Micros(clock_type::now() - start));
+// A kycom connected to a gep_listener that echoes every request as its answer; the caller waits
+// for the answer's callback the way an application thread does.
+class KycomPingPong {
+ public:
+  KycomPingPong() : com_(nullptr, nullptr, nullptr), body_(kBody, 'x') {
+    listener_.set_handler([](gep_listener& l, const gep_listener::message& m) {
+      gep_address a;
+      l.send_message(m.connection, static_cast<uint16_t>(m.header.msg_type + 1),
+                     m.header.serial, a, m.body);
+    });
+    listener_.start();
+    com_.pimpl()->set_raw_hooks(
+        [this](kycom::Pimpl&, usys_smartptr<gep_packet_context>&, usys_data_block_ptr&) {
+          std::lock_guard<std::mutex> lock(m_);
+          ++answers_;
+          cv_.notify_all();
+          return 0;
+        },
+        [this](kycom::Pimpl& p, const void*, usys_smartptr<gep_packet_context>& ctx,
+               uint32_t type) {
+          return p.post_raw(ctx, static_cast<uint16_t>(type), body_.data(),
+                            static_cast<int32_t>(body_.size()), 1, GEP_COMPRESS_AUTO);
+        });
+    com_.connect(u"127.0.0.1", listener_.port());
+    listener_.wait_connections(1, 3000);
   }
-  return samples;
-}
+  double Once() {
+    const char record = 0;
+    const auto start = clock_type::now();
+    com_.send(18, &record, nullptr, nullptr);
+    std::unique_lock<std::mutex> lock(m_);
+    const int want = ++sent_;
+    cv_.wait(lock, [&] { return answers_ == want; });
+    return Micros(clock_type::now() - start);
+  }
+
+ private:
+  gep_listener listener_;
+  kycom com_;
+  std::vector<uint8_t> body_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  int answers_ = 0;
+  int sent_ = 0;
+};
 
 // --- the same bytes over plain blocking sockets ---------------------------------------------
 bool ReadAll(int fd, uint8_t* p, size_t n) {
@@ -95,41 +98,49 @@ bool ReadAll(int fd, uint8_t* p, size_t n) {
   return true;
 }
 
-std::vector<double> RawRoundTrips() {
-  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::listen(lfd, 1);
-  socklen_t len = sizeof a;
-  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
-  const size_t n = GEP_HEADER_SIZE + kBody;
-  std::thread server([&] {
-    const int fd = ::accept(lfd, nullptr, nullptr);
+class RawPingPong {
+ public:
+  RawPingPong() : buf_(kMessage, 'x') {
+    lfd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(lfd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(lfd_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(lfd_, reinterpret_cast<sockaddr*>(&a), &len);
+    server_ = std::thread([this] {
+      const int fd = ::accept(lfd_, nullptr, nullptr);
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      std::vector<uint8_t> buf(kMessage);
+      while (ReadAll(fd, buf.data(), kMessage)) ::send(fd, buf.data(), kMessage, MSG_NOSIGNAL);
+      ::close(fd);
+    });
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
     const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::vector<uint8_t> buf(n);
-    while (ReadAll(fd, buf.data(), n)) ::send(fd, buf.data(), n, MSG_NOSIGNAL);
-    ::close(fd);
-  });
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  std::vector<uint8_t> buf(n, 'x');
-  std::vector<double> samples;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto start = clock_type::now();
-    ::send(fd, buf.data(), n, MSG_NOSIGNAL);
-    ReadAll(fd, buf.data(), n);
-    samples.push_back(Micros(clock_type::now() - start));
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   }
-  ::close(fd);
-  server.join();
-  ::close(lfd);
-  return samples;
-}
+  ~RawPingPong() {
+    ::close(fd_);
+    server_.join();
+    ::close(lfd_);
+  }
+  double Once() {
+    const auto start = clock_type::now();
+    ::send(fd_, buf_.data(), kMessage, MSG_NOSIGNAL);
+    ReadAll(fd_, buf_.data(), kMessage);
+    return Micros(clock_type::now() - start);
+  }
+
+ private:
+  static constexpr size_t kMessage = GEP_HEADER_SIZE + kBody;
+  int lfd_ = -1;
+  int fd_ = -1;
+  std::thread server_;
+  std::vector<uint8_t> buf_;
+};
 
 // --- framing --------------------------------------------------------------------------------
 class CountingSession : public gep_session_context {
@@ -219,8 +230,20 @@ void Compression(size_t body_size) {
 }  // namespace
 
 int main() {
-  const std::vector<double> raw = RawRoundTrips();
-  const std::vector<double> ours = KycomRoundTrips();
+  // The two ping-pongs alternate sample by sample, so a busy machine slows both alike.
+  std::vector<double> raw, ours;
+  {
+    RawPingPong raw_pp;
+    KycomPingPong kycom_pp;
+    for (int i = 0; i < 200; ++i) {  // warm-up
+      raw_pp.Once();
+      kycom_pp.Once();
+    }
+    for (int i = 0; i < kRounds; ++i) {
+      raw.push_back(raw_pp.Once());
+      ours.push_back(kycom_pp.Once());
+    }
+  }
   const double raw50 = Percentile(raw, 0.5), raw99 = Percentile(raw, 0.99);
   const double our50 = Percentile(ours, 0.5), our99 = Percentile(ours, 0.99);
   std::printf("round trip (%zu-byte body, %d rounds): raw p50 %.1f us p99 %.1f us; kycom p50 %.1f us "

@@ -5,15 +5,20 @@
 reactor_timer_queue::handle reactor_timer_queue::schedule(uint64_t now, uint32_t delay,
                                                           bool periodic,
                                                           usys_timer_doozer* doozer, uint32_t arg,
-                                                          bool exact) {
+                                                          bool exact, bool* wake) {
   handle t(new timer_doozee);
   t->expiry = now + delay;
   t->interval = periodic ? delay : 0;
   t->arg = arg;
   t->lateness = exact ? kExactMarker : 0;
   std::lock_guard<std::mutex> lock(lock_);
+  if (closed_) {
+    if (wake != nullptr) *wake = false;
+    return t;
+  }
   t->doozer = doozer;
   timers_.emplace(t->expiry, t);
+  if (wake != nullptr) *wake = t->expiry < planned_wake_;
   return t;
 }
 
@@ -88,11 +93,31 @@ void reactor_timer_queue::clear() {
   }
 }
 
+void reactor_timer_queue::close() {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    closed_ = true;
+  }
+  clear();
+}
+
 int64_t reactor_timer_queue::wait_ms(uint64_t now) {
   std::lock_guard<std::mutex> lock(lock_);
   if (timers_.empty()) return -1;
   const uint64_t first = timers_.begin()->first;
   return first <= now ? 0 : static_cast<int64_t>(first - now);
+}
+
+int64_t reactor_timer_queue::plan_wait(uint64_t now) {
+  std::lock_guard<std::mutex> lock(lock_);
+  int64_t wait = -1;
+  if (!timers_.empty()) {
+    const uint64_t first = timers_.begin()->first;
+    // A timer that came due since the expiry step: look again soon, not in a tight loop.
+    wait = first <= now ? 100 : static_cast<int64_t>(first - now);
+  }
+  planned_wake_ = wait < 0 ? UINT64_MAX : now + static_cast<uint64_t>(wait);
+  return wait;
 }
 
 size_t reactor_timer_queue::size() {

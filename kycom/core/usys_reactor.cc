@@ -40,7 +40,7 @@ uint64_t usys_reactor::wakeups() const { return trigger_ ? trigger_->signals() :
 
 void usys_reactor::stop() {
   stop_.store(true, std::memory_order_release);
-  timer_queue_->clear();
+  timer_queue_->close();
 }
 
 bool usys_reactor::run_tasks() {
@@ -64,9 +64,7 @@ int usys_reactor::run() {
     timer_queue_->expire(usys_clock_now());
     if (!run_tasks()) continue;
     if (stopped()) break;
-    int64_t wait = timer_queue_->wait_ms(usys_clock_now());
-    if (wait == 0) wait = 100;  // a timer came due since the expiry step
-    if (handle_events(wait) < 0) break;
+    if (handle_events(timer_queue_->plan_wait(usys_clock_now())) < 0) break;
   } while (!stopped());
   return 0;
 }
@@ -79,8 +77,12 @@ void usys_reactor::terminate() {
 usys_reactor::timer_handle& usys_reactor::schedule_timer(timer_handle& out, uint32_t delay_ms,
                                                          bool periodic, usys_timer_doozer* doozer,
                                                          uint32_t arg, bool exact) {
-  out = timer_queue_->schedule(usys_clock_now(), delay_ms, periodic, doozer, arg, exact);
-  wake();
+  bool earlier = false;
+  out = timer_queue_->schedule(usys_clock_now(), delay_ms, periodic, doozer, arg, exact, &earlier);
+  // Only a timer due before the planned end of the reactor's wait needs it to look again; any
+  // other is seen when the wait ends. (An answer time-out armed per request would otherwise
+  // cost the reactor thread a wake-up for every request.)
+  if (earlier) wake();
   return out;
 }
 

@@ -124,19 +124,67 @@ void usys_transceiver_tcp::close() {
     return;
   }
   std::deque<usys_data_block_ptr> dropped;
+  int fd;
   {
+    // Under the send lock: a direct write in another thread either finished before this or sees
+    // the closed state and queues nothing onto the socket.
     std::lock_guard<std::mutex> lock(send_lock_);
     dropped.swap(send_queue_);
+    set_state(CLOSED);
+    fd = socket_;
+    socket_ = INVALID_SOCKET;
   }
   const int saved = errno;
-  set_state(CLOSED);
   // Leave the reactor before the descriptor goes, so it is never polled after its number
   // could be reused.
   usys_smartptr<usys_transceiver_tcp> hold(this);
   if (reactor_) reactor_->remove_handler(this);
-  if (socket_ >= 0) ::close(socket_);
-  socket_ = INVALID_SOCKET;
+  if (fd >= 0) ::close(fd);
   errno = saved;
+}
+
+int usys_transceiver_tcp::send_datablock(const usys_data_block_ptr& block) {
+  if (!block) return -1;
+  bool refused = false;
+  bool wake = false;
+  bool written = false;
+  size_t queued = 0;
+  {
+    std::lock_guard<std::mutex> lock(send_lock_);
+    queued = send_queue_.size();
+    const state_t s = state();
+    if (s == CLOSED) {
+      // Nothing will ever send it: closed by the owner, or after the peer went away.
+      return -1;
+    } else if (static_cast<int>(queued) >= send_limit_) {
+      refused = true;
+    } else if (queued == 0 && s == CONNECTED && socket_ >= 0) {
+      // Nothing waits before this block, so it may go out now, on this thread: the reactor is
+      // woken only for a remainder.
+      const int32_t want = block->length();
+      ssize_t sent = want > 0 ? ::send(socket_, block->rd_ptr(), static_cast<size_t>(want),
+                                       MSG_NOSIGNAL | MSG_DONTWAIT)
+                              : 0;
+      if (sent == want) {
+        written = true;
+      } else {
+        if (sent > 0) block->rd_advance(static_cast<int32_t>(sent));
+        send_queue_.push_back(block);
+        wake = true;
+      }
+    } else {
+      send_queue_.push_back(block);
+      wake = send_queue_.size() == 1;
+    }
+  }
+  if (refused) {
+    usys_log(__FILE__, __LINE__, "send_datablock: send retry deque full, size = %u",
+             static_cast<unsigned>(queued));
+    return -1;
+  }
+  if (written) on_sent(block.get());
+  if (wake && reactor_) reactor_->wake();
+  return 0;
 }
 
 void usys_transceiver_tcp::close_and_notify() {
@@ -190,7 +238,9 @@ void usys_transceiver_tcp::handle_output() {
     }
     if (state() != CONNECTING) return;  // the owner closed it from inside the event
     set_state(CONNECTED);
-    read();
+    // Bytes may already be waiting; a bad first frame or a peer that closed at once must end
+    // the connection here too, or the bytes are taken and nothing ever reports them.
+    if (read() < 0) close_and_notify();
     return;
   }
   if (s == CONNECTED) {
@@ -202,43 +252,43 @@ void usys_transceiver_tcp::handle_output() {
 void usys_transceiver_tcp::send_queued() {
   for (;;) {
     usys_data_block_ptr block;
+    ssize_t sent = 0;
+    int32_t want = 0;
     {
+      // The lock is held over the write: direct writes of other threads wait for the queue's
+      // turn, and no block is ever written in two places at once.
       std::lock_guard<std::mutex> lock(send_lock_);
       if (send_queue_.empty()) return;
       block = send_queue_.front();
+      if (block) {
+        want = block->length();
+        sent = want > 0 ? ::send(socket_, block->rd_ptr(), static_cast<size_t>(want),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT)
+                        : 0;
+        if (sent < 0) {
+          const int err = errno;
+          if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) sent = 0;
+        }
+        if (sent == want) {
+          send_queue_.pop_front();
+        } else if (sent > 0) {
+          block->rd_advance(static_cast<int32_t>(sent));
+        }
+      }
     }
     if (!block) {
       close_and_notify();
       return;
     }
-    const int32_t want = block->length();
-    ssize_t sent = want > 0 ? ::send(socket_, block->rd_ptr(), static_cast<size_t>(want),
-                                     MSG_NOSIGNAL | MSG_DONTWAIT)
-                            : 0;
-    int err = 0;
-    if (sent < 0) {
-      err = errno;
-      if (err == EAGAIN || err == EWOULDBLOCK || err == EINTR) {
-        sent = 0;
-      } else {
-        handle_error(static_cast<int>(sent));
-        sent = -1;
-      }
-    }
     if (sent == want) {
-      std::lock_guard<std::mutex> lock(send_lock_);
-      if (!send_queue_.empty() && send_queue_.front() == block) {
-        on_sent(block.get());
-        send_queue_.pop_front();
-      }
+      on_sent(block.get());
       continue;
     }
-    if (sent < 1) {
-      if (sent < 0) close_and_notify();
-      return;
+    if (sent < 0) {
+      handle_error(static_cast<int>(sent));
+      close_and_notify();
     }
-    block->rd_advance(static_cast<int32_t>(sent));
-    return;
+    return;  // the rest goes at the next writable event
   }
 }
 

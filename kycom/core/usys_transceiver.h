@@ -4,8 +4,14 @@
 // when the consumer keeps it.
 //
 // Threads: everything but `send_datablock` runs on the reactor's thread (or, for `close`, after
-// that thread has ended). `send_datablock` may be called from any thread: it touches only the
-// send queue, under the send lock, and wakes the reactor when the queue becomes non-empty.
+// that thread has ended). `send_datablock` may be called from any thread. On a connected TCP
+// transceiver whose queue is empty it writes the block straight to the socket under the send
+// lock (no reactor wake-up, no thread hand-off); whatever does not go out at once is queued and
+// the reactor, woken because the queue became non-empty, sends the rest when the socket is
+// writable. `close` takes the descriptor away under the same lock, so a direct write never
+// meets a closed or reused descriptor. A failed direct write is queued too: the reactor's own
+// write meets the error and closes. `on_sent` runs on the thread that wrote a block's last
+// byte, with no lock held.
 // A peer close or an I/O failure ends in `close` followed by `on_closed`; `close` by the owner
 // calls nothing.
 #pragma once
@@ -61,6 +67,9 @@ class usys_transceiver_tcp : public usys_transceiver {
 
   bool open() override;
   void close() override;
+  // As usys_transceiver::send_datablock, writing at once when connected and nothing waits;
+  // -1 also once closed.
+  int send_datablock(const usys_data_block_ptr& block) override;
   // Starts a connect to host:port (a host name or dotted numbers); -1 when refused at once.
   int connect(const char* host, uint16_t port);
   // Takes over an accepted, connected socket (the listening side of tests and the test site).

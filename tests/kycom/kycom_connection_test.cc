@@ -1,7 +1,10 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "kycom/gep/gep_codec.h"
 #include "tests/kycom/kycom_test_peer.h"
@@ -410,6 +413,54 @@ TEST_F(KycomConnection, DeletingAConnectedKycomSendsNoEventAndLeaksNothing) {
   EXPECT_EQ(p->pending_count(), 0u);
   EXPECT_EQ(t->state(), usys_transceiver::CLOSED);
   EXPECT_EQ(p->ref_count(), 1);  // only this test holds the connection object now
+  ASSERT_TRUE(listener.wait_closed(0, 3000));
+}
+
+// Senders on several threads write straight to the socket when nothing is queued and queue
+// behind each other otherwise; large bodies go out in parts. Every accepted message must arrive
+// whole and unmixed, and closing while senders still run must be safe.
+TEST_F(KycomConnection, ConcurrentSendersNeverInterleaveAndCloseIsSafe) {
+  auto peer = std::make_unique<KycomPeer>();
+  Connect(*peer);
+  constexpr int kThreads = 4, kEach = 25;
+  std::atomic<int> accepted{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kThreads; ++t) {
+    senders.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        RawRecord r;
+        r.compress = GEP_COMPRESS_NONE;
+        const uint8_t id = static_cast<uint8_t>(t * kEach + i);
+        r.body.assign(static_cast<size_t>(1000 + (id % 7) * 40000), id);
+        if (peer->com.send(18, &r, nullptr, nullptr) == 0) ++accepted;
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  ASSERT_GT(accepted.load(), 0);
+  for (int n = 0; n < accepted.load(); ++n) {
+    gep_listener::message m;
+    ASSERT_TRUE(listener.wait_message(&m, 3000)) << n;
+    ASSERT_FALSE(m.body.empty());
+    const uint8_t id = m.body[0];
+    EXPECT_EQ(m.body.size(), static_cast<size_t>(1000 + (id % 7) * 40000));
+    EXPECT_EQ(std::count(m.body.begin(), m.body.end(), id),
+              static_cast<std::ptrdiff_t>(m.body.size()));
+  }
+
+  std::atomic<bool> stop{false};
+  std::thread late([&] {
+    kycom* com = &peer->com;
+    RawRecord r;
+    r.body.assign(100, 1);
+    while (!stop) com->send(18, &r, nullptr, nullptr);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  peer->com.pimpl()->close();  // the descriptor goes while the other thread keeps sending
+  stop = true;
+  late.join();
+  RawRecord r;
+  EXPECT_NE(peer->com.send(18, &r, nullptr, nullptr), 0);
   ASSERT_TRUE(listener.wait_closed(0, 3000));
 }
 
