@@ -39,16 +39,21 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, POINT pt) {
 // Takes the first message that matches the filters, from the sources in Windows order.
 bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   State& s = S();
-  {
-    std::lock_guard<std::mutex> lock(s.queue_mutex);
-    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-      if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
-      *out = *it;
-      if (remove) s.posted.erase(it);
-      return true;
+  // Cooking one input can post messages (a mouse leave, say) without cooking any: look at the
+  // posted queue again after each one.
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(s.queue_mutex);
+      for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+        if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
+        *out = *it;
+        if (remove) s.posted.erase(it);
+        return true;
+      }
     }
+    if (!s.cooked.empty() || s.input.empty()) break;
+    CookOneInput();
   }
-  while (s.cooked.empty() && !s.input.empty()) CookOneInput();
   for (auto it = s.cooked.begin(); it != s.cooked.end(); ++it) {
     if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
     *out = *it;

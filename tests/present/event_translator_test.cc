@@ -320,9 +320,7 @@ TEST(EventTranslator, LeavingForTheDesktopEndsHoverUnlessCaptured) {
 
   ReleaseCapture();
   platform::present::Apply(leave);
-  // Outside every window the move itself becomes no message, only the posted WM_MOUSELEAVE;
-  // the harness's run stops at the first empty retrieval, so it runs twice.
-  harness.RunUntilIdle();
+  // Outside every window the move itself becomes no message, only the posted WM_MOUSELEAVE.
   harness.RunUntilIdle();
   EXPECT_EQ(Seen(), (std::vector<UINT>{WM_MOUSELEAVE}));
 }
