@@ -1,0 +1,145 @@
+// CSkinButton / CButtonEx: strip quarters, painted states under injected input, leave
+// detection on the virtual clock, double clicks, tooltips.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ctl/CToolTipCtrl.h"
+#include "platform/gdi/image.h"
+#include "platform/wnd/test_harness.h"
+#include "shell/BitmapPool.h"
+#include "tests/ui/UiTestParent.h"
+#include "ui/CSkinButton.h"
+
+namespace {
+
+const COLORREF kQuarter[4] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(90, 90, 90)};
+
+// A 4-state strip of 4 x (40 x 20) pictures, one flat colour each, saved as a PNG.
+std::string MakeStrip() {
+  const std::string path = testing::TempDir() + "ui_buttons_strip.png";
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, 160, 20);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  for (int q = 0; q < 4; ++q) {
+    RECT r{q * 40, 0, q * 40 + 40, 20};
+    HBRUSH b = CreateSolidBrush(kQuarter[q]);
+    FillRect(mem, &r, b);
+    DeleteObject(b);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  EXPECT_TRUE(platform::gdi::SaveBitmapPng(bmp, path));
+  DeleteObject(bmp);
+  return path;
+}
+
+class SkinButton : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(parent.Make(100, 100, 200, 100));
+    ASSERT_TRUE(button.Create(u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 30), &parent, 42));
+    harness.RunUntilIdle();
+  }
+  void TearDown() override { BitmapPool::Instance()->Clear(); }
+  COLORREF Pixel(int x, int y) {
+    harness.RunUntilIdle();
+    HDC dc = GetDC(button);
+    COLORREF c = GetPixel(dc, x, y);
+    ReleaseDC(button, dc);
+    return c;
+  }
+  platform::wnd::Harness harness;
+  UiTestParent parent;
+  CSkinButton button;
+};
+
+TEST_F(SkinButton, StripQuartersFollowStateCountAndPressedLock) {
+  // A strip 188 wide: frames at 0, 47, 94, 141.
+  struct Probe : CSkinButton {
+    void Set(int width, int states) {
+      m_nStripWidth = width;
+      m_nStates = states;
+    }
+  } probe;
+  probe.Set(188, 4);
+  const int expected[4] = {0, 47, 94, 141};
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(probe.SourceX(s), expected[s]) << s;
+  probe.SetPressed(TRUE);
+  const int locked[4] = {94, 94, 94, 141};  // the disabled picture still wins
+  for (int s = 0; s < 4; ++s) EXPECT_EQ(probe.SourceX(s), locked[s]) << s;
+  probe.Set(188, 1);
+  EXPECT_EQ(probe.SourceX(1), 0);
+  probe.Set(188, 3);
+  EXPECT_EQ(probe.SourceX(0), -1);
+}
+
+TEST_F(SkinButton, PaintsTheQuarterOfEachStateAndClicks) {
+  ASSERT_TRUE(button.SetBitmap(CString(MakeStrip().c_str()), 4));
+  EXPECT_EQ(button.StripWidth(), 160);
+  button.Invalidate();
+  EXPECT_EQ(Pixel(5, 5), kQuarter[0]);
+  harness.MouseMove(100 + 20, 100 + 20);
+  EXPECT_TRUE(button.IsHover());
+  EXPECT_EQ(Pixel(5, 5), kQuarter[1]);
+  harness.MouseDown(100 + 20, 100 + 20);
+  EXPECT_TRUE(button.IsHeld());
+  EXPECT_EQ(Pixel(5, 5), kQuarter[2]);
+  harness.MouseUp(100 + 20, 100 + 20);
+  EXPECT_EQ(parent.Count(42, BN_CLICKED), 1);
+  EXPECT_EQ(Pixel(5, 5), kQuarter[1]);
+  button.EnableWindow(FALSE);
+  EXPECT_EQ(Pixel(5, 5), kQuarter[3]);
+  button.EnableWindow(TRUE);
+  button.SetPressed(TRUE);
+  button.Invalidate();
+  EXPECT_EQ(Pixel(5, 5), kQuarter[2]);
+  EXPECT_TRUE(harness.SavePng(parent, testing::TempDir() + "ui_buttons_pressed.png"));
+}
+
+TEST_F(SkinButton, MissingStripPaintsTheButtonFace) {
+  button.SetBitmap(u"/no/such/strip.bmp", 4);
+  EXPECT_EQ(button.StripWidth(), 0);
+  button.Invalidate();
+  EXPECT_EQ(Pixel(5, 5), GetSysColor(COLOR_BTNFACE));
+  button.EnableWindow(FALSE);
+  EXPECT_EQ(Pixel(5, 5), RGB(233, 233, 233));
+}
+
+TEST_F(SkinButton, LeavingOntoAnotherWindowEndsHoverWithin50Ms) {
+  UiTestParent other;
+  ASSERT_TRUE(other.Make(400, 100, 100, 100));
+  harness.MouseMove(100 + 20, 100 + 20);
+  EXPECT_TRUE(button.IsHover());
+  harness.MouseMove(450, 150);  // the button hears nothing of this
+  EXPECT_TRUE(button.IsHover());
+  harness.Advance(50);
+  EXPECT_FALSE(button.IsHover());
+}
+
+TEST_F(SkinButton, DoubleClickCountsAsTwoClicks) {
+  harness.DoubleClick(100 + 20, 100 + 20);
+  EXPECT_EQ(parent.Count(42, BN_CLICKED), 2);
+}
+
+TEST_F(SkinButton, EmptyToolTipIsCreatedAndDeactivatedOnEntry) {
+  button.SetToolTipText(nullptr);
+  ASSERT_TRUE(button.ToolTip().GetSafeHwnd());
+  harness.MouseMove(100 + 20, 100 + 20);
+  const auto* rec = platform::ctl::GetToolTipRecord(button.ToolTip());
+  ASSERT_NE(rec, nullptr);
+  EXPECT_FALSE(rec->active);
+  EXPECT_GE(rec->relayed, 1);
+  harness.MouseMove(100 + 150, 100 + 80);
+  harness.Advance(50);
+  button.SetToolTipText(u"关闭");
+  harness.MouseMove(100 + 20, 100 + 20);
+  EXPECT_TRUE(rec->active);
+  CString text;
+  button.ToolTip().GetText(text, &button);
+  EXPECT_EQ(text, u"关闭");
+}
+
+}  // namespace
