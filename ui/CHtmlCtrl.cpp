@@ -9,10 +9,9 @@ namespace {
 
 // Indexes are the table positions; the empty slot 18 keeps "signid=" at 19.
 constexpr const char16_t* kCommandWords[] = {
-    u"roomid=",    u"video=",    u"open=",     u"photo=",    u"userid=",
-    u"close=",     u"url=",      u"link=",     u"money=",    u"name=",
-    u"worldchat=", u"broomid=",  u"crossrank=", u"luckgift=", u"flash=",
-    u"replay=",    u"bank=",     u"privilege=", nullptr,      u"signid=",
+    u"roomid=", u"video=",  u"open=", u"photo=",     u"userid=",  u"close=",     u"url=",
+    u"link=",   u"money=",  u"name=", u"worldchat=", u"broomid=", u"crossrank=", u"luckgift=",
+    u"flash=",  u"replay=", u"bank=", u"privilege=", nullptr,     u"signid=",
 };
 
 const WCHAR kEmpty[] = u"";
@@ -52,10 +51,10 @@ const WCHAR* HtmlMessageText(LPARAM lparam) {
 void FreeHtmlMessageText(LPARAM lparam) { delete[] reinterpret_cast<WCHAR*>(lparam); }
 
 BEGIN_MESSAGE_MAP(CHtmlCtrl, CHtmlView)
-  ON_WM_SIZE()
-  ON_WM_MOUSEACTIVATE()
-  ON_WM_DESTROY()
-  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+ON_WM_SIZE()
+ON_WM_MOUSEACTIVATE()
+ON_WM_DESTROY()
+ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
 END_MESSAGE_MAP()
 
 CHtmlCtrl::CHtmlCtrl() = default;
@@ -65,8 +64,7 @@ CHtmlCtrl::~CHtmlCtrl() {
   if (m_hWnd) DestroyWindow();
 }
 
-BOOL CHtmlCtrl::CreateControl(const RECT& rect, CWnd* parent, UINT id, DWORD style,
-                              void* context) {
+BOOL CHtmlCtrl::CreateControl(const RECT& rect, CWnd* parent, UINT id, DWORD style, void* context) {
   if (!Create(nullptr, nullptr, style, rect, parent, id, context)) return FALSE;
   m_bHideContextMenu = 1;
   Navigate2(u"about:blank");

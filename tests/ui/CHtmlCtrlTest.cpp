@@ -102,10 +102,10 @@ TEST_F(CHtmlCtrlTest, CommandWordsOfNavigations) {
 }
 
 TEST_F(CHtmlCtrlTest, EveryCommandWordHasItsIndex) {
-  const char16_t* words[] = {u"roomid=", u"video=", u"open=", u"photo=", u"userid=",
-                             u"close=", u"url=", u"link=", u"money=", u"name=",
+  const char16_t* words[] = {u"roomid=",    u"video=",   u"open=",      u"photo=",    u"userid=",
+                             u"close=",     u"url=",     u"link=",      u"money=",    u"name=",
                              u"worldchat=", u"broomid=", u"crossrank=", u"luckgift=", u"flash=",
-                             u"replay=", u"bank=", u"privilege="};
+                             u"replay=",    u"bank=",    u"privilege="};
   for (int i = 0; i < 18; ++i) EXPECT_EQ(HtmlCommandWord(CString(words[i]) + u"1&"), i) << i;
   EXPECT_EQ(HtmlCommandWord(u"signid=1&"), 19);
   EXPECT_EQ(HtmlCommandWord(u"sign=1&"), -1);
@@ -143,23 +143,29 @@ TEST_F(CHtmlCtrlTest, TextsTravelWithTheirMessages) {
 }
 
 TEST_F(CHtmlCtrlTest, RightClicksOnLinksAndTheContextMenuRule) {
-  html_.WriteHtml(u"<dt><a href=\"?broomid=9&\">房间</a> <a href=\"?userid=5&level=3&\">李四</a> "
-                  u"<a href=\"?roomid=1&\">r</a> text</dt>");
+  html_.WriteHtml(
+      u"<dt><a href=\"?broomid=9&\">房间</a> <a href=\"?userid=5&level=3&\">李四</a> "
+      u"<a href=\"?roomid=1&\">r</a> text</dt>");
   harness_.RunUntilIdle();
   POINT broom = LinkCentre(0), user = LinkCentre(1), room = LinkCentre(2);
-  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuAnchor, &broom, nullptr, nullptr), S_OK);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuAnchor, &broom, nullptr, nullptr),
+            S_OK);
   EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuAnchor, &user, nullptr, nullptr), S_OK);
   EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuAnchor, &room, nullptr, nullptr), S_OK);
   harness_.RunUntilIdle();
-  EXPECT_EQ(owner_.posted, (std::vector<Posted>{{WM_ROOM_BROADCAST_LINK, 1, u"broomid=9&"},
-                                                {WM_ROOM_BROADCAST_LINK, 0, u"userid=5&level=3&"}}));
+  EXPECT_EQ(owner_.posted,
+            (std::vector<Posted>{{WM_ROOM_BROADCAST_LINK, 1, u"broomid=9&"},
+                                 {WM_ROOM_BROADCAST_LINK, 0, u"userid=5&level=3&"}}));
   POINT text{0, 0};
-  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuDefault, &text, nullptr, nullptr), S_OK);
-  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuControl, &text, nullptr, nullptr), S_FALSE);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuDefault, &text, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuControl, &text, nullptr, nullptr),
+            S_FALSE);
   EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuTextSelection, &text, nullptr, nullptr),
             S_FALSE);
   html_.m_bHideContextMenu = 0;
-  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuDefault, &text, nullptr, nullptr), S_FALSE);
+  EXPECT_EQ(html_.OnShowContextMenu(platform::ctl::kHtmlMenuDefault, &text, nullptr, nullptr),
+            S_FALSE);
 
   // A real right click reaches the same rule through the browser.
   owner_.posted.clear();
@@ -170,15 +176,14 @@ TEST_F(CHtmlCtrlTest, RightClicksOnLinksAndTheContextMenuRule) {
 }
 
 TEST_F(CHtmlCtrlTest, PageCommandsPostTheirIds) {
-  static const HtmlCommandEntry table[] = {{u"refresh", 101}, {u"Close", 102}, {u"close", 103},
-                                           {nullptr, 0}};
+  static const HtmlCommandEntry table[] = {
+      {u"refresh", 101}, {u"Close", 102}, {u"close", 103}, {nullptr, 0}};
   html_.OnPageCommand(u"CLOSE");  // no table yet: nothing
   html_.m_pCommandTable = table;
   html_.OnPageCommand(u"CLOSE");
   html_.OnPageCommand(u"other");
   harness_.RunUntilIdle();
-  EXPECT_EQ(owner_.posted,
-            (std::vector<Posted>{{WM_COMMAND, 102, u""}, {WM_COMMAND, 103, u""}}));
+  EXPECT_EQ(owner_.posted, (std::vector<Posted>{{WM_COMMAND, 102, u""}, {WM_COMMAND, 103, u""}}));
 }
 
 TEST_F(CHtmlCtrlTest, WritesClearsAndScrolling) {

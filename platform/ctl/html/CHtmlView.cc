@@ -1,9 +1,9 @@
 #include "platform/ctl/html/CHtmlView.h"
 
 BEGIN_MESSAGE_MAP(CHtmlView, CWnd)
-  ON_WM_CREATE()
-  ON_WM_SIZE()
-  ON_WM_DESTROY()
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CHtmlView::CHtmlView() = default;
@@ -23,10 +23,10 @@ int CHtmlView::OnCreate(LPCREATESTRUCT cs) {
   platform::ctl::RegisterHtmlViewClass();
   RECT client{};
   ::GetClientRect(m_hWnd, &client);
-  m_wndBrowser = CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_CHILD | WS_VISIBLE,
-                                 0, 0, client.right, client.bottom, m_hWnd,
-                                 reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_PANE_FIRST)),
-                                 nullptr, nullptr);
+  m_wndBrowser = CreateWindowExW(
+      0, platform::ctl::kHtmlViewClass, u"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+      client.bottom, m_hWnd, reinterpret_cast<HMENU>(static_cast<uintptr_t>(AFX_IDW_PANE_FIRST)),
+      nullptr, nullptr);
   m_pBrowserApp = platform::ctl::HtmlView::FromHandle(m_wndBrowser);
   if (!m_pBrowserApp) return -1;
   m_pBrowserApp->SetClient(this);

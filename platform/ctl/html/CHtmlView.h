@@ -23,8 +23,8 @@ class CHtmlView : public CWnd, private platform::ctl::HtmlViewClient {
   CHtmlView();
   ~CHtmlView() override;
 
-  BOOL Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect,
-              CWnd* parent, UINT id, void* context = nullptr) override;
+  BOOL Create(LPCTSTR class_name, LPCTSTR window_name, DWORD style, const RECT& rect, CWnd* parent,
+              UINT id, void* context = nullptr) override;
 
   // Navigation goes through OnBeforeNavigate2 like a followed link. Flags, target frame,
   // headers and post data are accepted and not used: this browser never posts forms.

@@ -58,12 +58,12 @@ class HtmlDocument {
   void Dirty(size_t index) { first_dirty_ = std::min(first_dirty_, index); }
 
   std::string source_;
-  size_t committed_bytes_ = 0;      // source_[0, committed_bytes_) is parsed for good
-  size_t committed_children_ = 0;   // body children that came from the committed source
+  size_t committed_bytes_ = 0;     // source_[0, committed_bytes_) is parsed for good
+  size_t committed_children_ = 0;  // body children that came from the committed source
   std::unique_ptr<HtmlNode> body_;
   StyleSheet sheet_;
-  std::string committed_style_;     // style text of the committed source
-  std::string current_style_;       // style text of the whole source
+  std::string committed_style_;  // style text of the committed source
+  std::string current_style_;    // style text of the whole source
   AttributeList committed_body_attributes_;
   std::u16string title_;
   size_t first_dirty_ = 0;

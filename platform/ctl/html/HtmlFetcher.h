@@ -27,9 +27,9 @@ class HtmlFetcher {
 
   struct Result {
     uint64_t id = 0;
-    std::string url;           // as asked
-    std::string final_url;     // after redirects
-    bool ok = false;           // a 2xx answer with its whole body
+    std::string url;        // as asked
+    std::string final_url;  // after redirects
+    bool ok = false;        // a 2xx answer with its whole body
     long status = 0;
     std::string content_type;
     std::string body;

@@ -344,7 +344,8 @@ class LayoutContext {
     }
     w = std::clamp(w, 0, 10000);
     h = std::clamp(h, 0, 10000);
-    int space = (flow_.space && !flow_.line.empty()) ? Measure(el.parent ? el.parent->style : s, u" ") : 0;
+    int space =
+        (flow_.space && !flow_.line.empty()) ? Measure(el.parent ? el.parent->style : s, u" ") : 0;
     flow_.space = false;
     if (!flow_.line.empty() && flow_.used + space + w > flow_.width) {
       EndLine();
@@ -435,8 +436,10 @@ class LayoutContext {
       for (size_t c = 0; c < row.size(); ++c) {
         if (widths[c] >= 0) continue;
         const ComputedStyle& s = row[c]->style;
-        if (s.width >= 0) widths[c] = s.width;
-        else if (s.width_percent >= 0) widths[c] = inner * s.width_percent / 100;
+        if (s.width >= 0)
+          widths[c] = s.width;
+        else if (s.width_percent >= 0)
+          widths[c] = inner * s.width_percent / 100;
       }
     int fixed = 0, open_columns = 0;
     for (int w : widths) w >= 0 ? fixed += w : ++open_columns;
@@ -463,8 +466,8 @@ class LayoutContext {
         const HtmlNode* cell = cells[r][c];
         const int cw = widths[c];
         const size_t first = out_.size();
-        const int content_bottom =
-            Flow(Children(*cell), cx + padding, 0, std::max(1, cw - 2 * padding), cell->style.text_align);
+        const int content_bottom = Flow(Children(*cell), cx + padding, 0,
+                                        std::max(1, cw - 2 * padding), cell->style.text_align);
         int h = content_bottom + 2 * padding;
         if (cell->style.height >= 0) h = std::max(h, cell->style.height);
         placed.push_back(Placed{first, out_.size(), cx, cw, h, cell});
@@ -604,8 +607,10 @@ void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(
 
 void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
   const HtmlNode& body = doc.body();
-  size_t child = k < blocks_.size() ? blocks_[k].first_child : (blocks_.empty() ? 0 : blocks_.back().end_child);
-  if (k < blocks_.size()) blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
+  size_t child = k < blocks_.size() ? blocks_[k].first_child
+                                    : (blocks_.empty() ? 0 : blocks_.back().end_child);
+  if (k < blocks_.size())
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
   int y = blocks_.empty() ? content_top_ : blocks_.back().top + blocks_.back().height;
   while (child < body.children.size()) {
     Block block;
@@ -678,8 +683,8 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
           if (!image_dc) image_dc = CreateCompatibleDC(dc);
           HGDIOBJ old = SelectObject(image_dc, bitmap);
           BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-          AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image_dc, 0, 0,
-                     size.cx, size.cy, blend);
+          AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image_dc, 0, 0, size.cx,
+                     size.cy, blend);
           SelectObject(image_dc, old);
           break;
         }
@@ -714,8 +719,7 @@ const HtmlNode* HtmlLayout::HitTest(POINT p) const {
   --it;
   const int y = p.y - it->top;
   for (auto f = it->fragments.rbegin(); f != it->fragments.rend(); ++f) {
-    if (f->kind == Fragment::Kind::kFill || f->kind == Fragment::Kind::kFrame || !f->node)
-      continue;
+    if (f->kind == Fragment::Kind::kFill || f->kind == Fragment::Kind::kFrame || !f->node) continue;
     if (p.x >= f->rect.left && p.x < f->rect.right && y >= f->rect.top && y < f->rect.bottom)
       return f->node;
   }

@@ -40,8 +40,8 @@ struct Fragment {
   RECT rect{};                     // relative to the block's top
   const HtmlNode* node = nullptr;  // text node, <img> or field element
   const ComputedStyle* style = nullptr;
-  std::u16string text;             // text runs, field labels
-  COLORREF color = 0;              // fills and frames
+  std::u16string text;  // text runs, field labels
+  COLORREF color = 0;   // fills and frames
 };
 
 class HtmlLayout {

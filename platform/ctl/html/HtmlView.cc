@@ -128,7 +128,8 @@ void HtmlView::Changed() {
 void HtmlView::ForgetFocusIfReplaced() {
   if (!focused_) return;
   const size_t dirty = document_.first_dirty_child();
-  if (document_.restyle_all() && document_.body().children.size() <= focused_child_) focused_ = nullptr;
+  if (document_.restyle_all() && document_.body().children.size() <= focused_child_)
+    focused_ = nullptr;
   if (dirty != html::HtmlDocument::kNoChange && dirty <= focused_child_) focused_ = nullptr;
 }
 
@@ -171,7 +172,8 @@ void HtmlView::OnFetched() {
   for (html::HtmlFetcher::Result& result : fetcher_.TakeResults()) {
     if (result.id == pending_page_) {
       pending_page_ = 0;
-      if (result.ok) ShowPage(result.final_url, html::PageTextToUtf8(result.body, result.content_type));
+      if (result.ok)
+        ShowPage(result.final_url, html::PageTextToUtf8(result.body, result.content_type));
       continue;
     }
     auto fetch = image_fetches_.find(result.id);
@@ -322,9 +324,7 @@ CString HtmlView::LinkAt(POINT client) {
   return CString(Utf8ToUtf16(html::ResolveUrl(BaseUrl(), *href)));
 }
 
-const HtmlNode* HtmlView::FocusedElement() const {
-  return focused_ ? focused_ : &document_.body();
-}
+const HtmlNode* HtmlView::FocusedElement() const { return focused_ ? focused_ : &document_.body(); }
 
 std::vector<HtmlLink> HtmlView::Links() {
   EnsureLayout();
@@ -333,8 +333,8 @@ std::vector<HtmlLink> HtmlView::Links() {
     HtmlLink link;
     link.href = CString(Utf8ToUtf16(html::ResolveUrl(BaseUrl(), *box.anchor->Attribute("href"))));
     link.text = CString(box.anchor->InnerText());
-    link.rect = RECT{box.rect.left, box.rect.top - scroll_y_, box.rect.right,
-                     box.rect.bottom - scroll_y_};
+    link.rect =
+        RECT{box.rect.left, box.rect.top - scroll_y_, box.rect.right, box.rect.bottom - scroll_y_};
     links.push_back(link);
   }
   return links;
@@ -455,20 +455,34 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         auto* field = const_cast<HtmlNode*>(focused_);
         if (!field->value.empty()) {
           field->value.pop_back();
-          if (!field->value.empty() && field->value.back() >= 0xD800 && field->value.back() <= 0xDBFF)
+          if (!field->value.empty() && field->value.back() >= 0xD800 &&
+              field->value.back() <= 0xDBFF)
             field->value.pop_back();
         }
         InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
       }
       switch (wparam) {
-        case VK_UP: ScrollTo(scroll_y_ - 16); break;
-        case VK_DOWN: ScrollTo(scroll_y_ + 16); break;
-        case VK_PRIOR: ScrollTo(scroll_y_ - ClientHeight()); break;
-        case VK_NEXT: ScrollTo(scroll_y_ + ClientHeight()); break;
-        case VK_HOME: ScrollTo(0); break;
-        case VK_END: ScrollToEnd(); break;
-        default: break;
+        case VK_UP:
+          ScrollTo(scroll_y_ - 16);
+          break;
+        case VK_DOWN:
+          ScrollTo(scroll_y_ + 16);
+          break;
+        case VK_PRIOR:
+          ScrollTo(scroll_y_ - ClientHeight());
+          break;
+        case VK_NEXT:
+          ScrollTo(scroll_y_ + ClientHeight());
+          break;
+        case VK_HOME:
+          ScrollTo(0);
+          break;
+        case VK_END:
+          ScrollToEnd();
+          break;
+        default:
+          break;
       }
       return 0;
     case WM_CHAR:

@@ -56,7 +56,7 @@ class HtmlViewClient {
 struct HtmlLink {
   CString href;  // resolved against the document's address
   CString text;
-  RECT rect;     // client coordinates, at the current scroll position
+  RECT rect;  // client coordinates, at the current scroll position
 };
 
 class HtmlView : private html::ImageSource {
@@ -103,7 +103,9 @@ class HtmlView : private html::ImageSource {
 
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
-  void SetFetchTimeouts(long connect_ms, long total_ms) { fetcher_.SetTimeouts(connect_ms, total_ms); }
+  void SetFetchTimeouts(long connect_ms, long total_ms) {
+    fetcher_.SetTimeouts(connect_ms, total_ms);
+  }
 
  private:
   friend LRESULT HtmlViewProc(HWND, UINT, WPARAM, LPARAM);
@@ -139,8 +141,8 @@ class HtmlView : private html::ImageSource {
   CString url_;
   uint64_t pending_page_ = 0;
   std::string pending_url_;
-  std::map<std::string, Image> images_;               // by resolved address
-  std::map<uint64_t, std::string> image_fetches_;     // fetch id -> resolved address
+  std::map<std::string, Image> images_;                       // by resolved address
+  std::map<uint64_t, std::string> image_fetches_;             // fetch id -> resolved address
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;

@@ -120,10 +120,9 @@ ParsedHtml ParseHtmlBody(std::string_view utf8) {
   std::string input = "<html><body>";
   input.append(utf8);
   const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                      HTML_PARSE_NOWARNING |
-                      HTML_PARSE_IGNORE_ENC;
-  htmlDocPtr doc = htmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, "UTF-8",
-                                  options);
+                      HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC;
+  htmlDocPtr doc =
+      htmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, "UTF-8", options);
   if (!doc) return result;  // only when memory runs out
   Converter converter(result);
   for (const xmlNode* node = doc->children; node; node = node->next) {

@@ -16,13 +16,13 @@ namespace platform::ctl::html {
 struct HtmlNode {
   enum class Kind { kElement, kText };
   Kind kind = Kind::kElement;
-  std::string tag;          // lower-case element name; empty for text
-  AttributeList attributes; // lower-case names, decoded UTF-8 values
-  std::u16string text;      // the text of a text node (entities decoded)
+  std::string tag;           // lower-case element name; empty for text
+  AttributeList attributes;  // lower-case names, decoded UTF-8 values
+  std::u16string text;       // the text of a text node (entities decoded)
   HtmlNode* parent = nullptr;
   std::vector<std::unique_ptr<HtmlNode>> children;
-  ComputedStyle style;      // filled by the layout
-  std::u16string value;     // the current value of a form field the user typed into
+  ComputedStyle style;   // filled by the layout
+  std::u16string value;  // the current value of a form field the user typed into
 
   bool IsElement() const { return kind == Kind::kElement; }
   bool Is(std::string_view name) const { return kind == Kind::kElement && tag == name; }
@@ -37,7 +37,7 @@ struct HtmlNode {
 // The parse of one piece of HTML in body context (what a write of that text adds to the body).
 struct ParsedHtml {
   std::vector<std::unique_ptr<HtmlNode>> nodes;  // the new body children, parents unset
-  std::string style_text;  // the text of every <style> element, in order
+  std::string style_text;                        // the text of every <style> element, in order
   std::u16string title;
 };
 

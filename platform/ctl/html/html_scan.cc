@@ -16,9 +16,8 @@ bool In(std::string_view name, std::initializer_list<std::string_view> list) {
 }
 
 bool IsVoid(std::string_view name) {
-  return In(name, {"area", "base", "basefont", "br", "col", "embed", "hr", "img", "input",
-                   "keygen", "link", "meta", "param", "source", "track", "wbr", "frame",
-                   "isindex"});
+  return In(name, {"area", "base", "basefont", "br", "col", "embed", "hr", "img", "input", "keygen",
+                   "link", "meta", "param", "source", "track", "wbr", "frame", "isindex"});
 }
 
 bool IsRawText(std::string_view name) {
@@ -30,12 +29,18 @@ void CloseImplied(std::string_view name, std::vector<std::string>& open) {
   auto pop_while = [&](std::initializer_list<std::string_view> closable) {
     while (!open.empty() && In(open.back(), closable)) open.pop_back();
   };
-  if (name == "dt" || name == "dd") pop_while({"dt", "dd", "p"});
-  else if (name == "li") pop_while({"li", "p"});
-  else if (name == "p") pop_while({"p"});
-  else if (name == "tr") pop_while({"td", "th", "tr"});
-  else if (name == "td" || name == "th") pop_while({"td", "th"});
-  else if (name == "option") pop_while({"option"});
+  if (name == "dt" || name == "dd")
+    pop_while({"dt", "dd", "p"});
+  else if (name == "li")
+    pop_while({"li", "p"});
+  else if (name == "p")
+    pop_while({"p"});
+  else if (name == "tr")
+    pop_while({"td", "th", "tr"});
+  else if (name == "td" || name == "th")
+    pop_while({"td", "th"});
+  else if (name == "option")
+    pop_while({"option"});
 }
 
 size_t FindNoCase(std::string_view text, std::string_view what, size_t from) {
@@ -107,8 +112,9 @@ size_t ReadAttributes(std::string_view text, size_t pos, AttributeList* attribut
 
 std::string DecodeEntities(std::string_view text) {
   static constexpr std::pair<std::string_view, uint32_t> kNamed[] = {
-      {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", 0xA0},
-      {"times", 0xD7}, {"divide", 0xF7}, {"copy", 0xA9}, {"reg", 0xAE}, {"middot", 0xB7}};
+      {"amp", '&'},   {"lt", '<'},    {"gt", '>'},     {"quot", '"'},
+      {"apos", '\''}, {"nbsp", 0xA0}, {"times", 0xD7}, {"divide", 0xF7},
+      {"copy", 0xA9}, {"reg", 0xAE},  {"middot", 0xB7}};
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -131,11 +137,16 @@ std::string DecodeEntities(std::string_view text) {
       for (; k < ref.size() && digits; ++k) {
         const char c = ref[k];
         int v = -1;
-        if (c >= '0' && c <= '9') v = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') v = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') v = c - 'A' + 10;
-        if (v < 0) digits = false;
-        else cp = std::min<uint32_t>(cp * (hex ? 16 : 10) + static_cast<uint32_t>(v), 0x110000);
+        if (c >= '0' && c <= '9')
+          v = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+          v = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+          v = c - 'A' + 10;
+        if (v < 0)
+          digits = false;
+        else
+          cp = std::min<uint32_t>(cp * (hex ? 16 : 10) + static_cast<uint32_t>(v), 0x110000);
       }
       if (digits) {
         AppendUtf8(out, cp);

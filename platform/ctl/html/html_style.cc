@@ -47,20 +47,20 @@ struct NamedColor {
   COLORREF color;
 };
 constexpr NamedColor kNamedColors[] = {
-    {"black", Rgb(0, 0, 0)},         {"white", Rgb(255, 255, 255)},
-    {"red", Rgb(255, 0, 0)},         {"green", Rgb(0, 128, 0)},
-    {"blue", Rgb(0, 0, 255)},        {"yellow", Rgb(255, 255, 0)},
-    {"gray", Rgb(128, 128, 128)},    {"grey", Rgb(128, 128, 128)},
-    {"silver", Rgb(192, 192, 192)},  {"maroon", Rgb(128, 0, 0)},
-    {"purple", Rgb(128, 0, 128)},    {"fuchsia", Rgb(255, 0, 255)},
-    {"lime", Rgb(0, 255, 0)},        {"olive", Rgb(128, 128, 0)},
-    {"navy", Rgb(0, 0, 128)},        {"teal", Rgb(0, 128, 128)},
-    {"aqua", Rgb(0, 255, 255)},      {"orange", Rgb(255, 165, 0)},
-    {"pink", Rgb(255, 192, 203)},    {"brown", Rgb(165, 42, 42)},
-    {"gold", Rgb(255, 215, 0)},      {"magenta", Rgb(255, 0, 255)},
-    {"cyan", Rgb(0, 255, 255)},      {"darkred", Rgb(139, 0, 0)},
-    {"darkblue", Rgb(0, 0, 139)},    {"darkgreen", Rgb(0, 100, 0)},
-    {"orangered", Rgb(255, 69, 0)},  {"lightgrey", Rgb(211, 211, 211)},
+    {"black", Rgb(0, 0, 0)},        {"white", Rgb(255, 255, 255)},
+    {"red", Rgb(255, 0, 0)},        {"green", Rgb(0, 128, 0)},
+    {"blue", Rgb(0, 0, 255)},       {"yellow", Rgb(255, 255, 0)},
+    {"gray", Rgb(128, 128, 128)},   {"grey", Rgb(128, 128, 128)},
+    {"silver", Rgb(192, 192, 192)}, {"maroon", Rgb(128, 0, 0)},
+    {"purple", Rgb(128, 0, 128)},   {"fuchsia", Rgb(255, 0, 255)},
+    {"lime", Rgb(0, 255, 0)},       {"olive", Rgb(128, 128, 0)},
+    {"navy", Rgb(0, 0, 128)},       {"teal", Rgb(0, 128, 128)},
+    {"aqua", Rgb(0, 255, 255)},     {"orange", Rgb(255, 165, 0)},
+    {"pink", Rgb(255, 192, 203)},   {"brown", Rgb(165, 42, 42)},
+    {"gold", Rgb(255, 215, 0)},     {"magenta", Rgb(255, 0, 255)},
+    {"cyan", Rgb(0, 255, 255)},     {"darkred", Rgb(139, 0, 0)},
+    {"darkblue", Rgb(0, 0, 139)},   {"darkgreen", Rgb(0, 100, 0)},
+    {"orangered", Rgb(255, 69, 0)}, {"lightgrey", Rgb(211, 211, 211)},
 };
 
 int HexDigit(char c) {
@@ -80,11 +80,16 @@ bool ParseLength(std::string_view text, int base_px, int* px) {
   if (end == s.c_str() || !std::isfinite(v)) return false;
   const std::string unit = Lower(Trim(std::string_view(end)));
   double result = v;
-  if (unit.empty() || unit == "px") result = v;
-  else if (unit == "pt") result = v * 4.0 / 3.0;
-  else if (unit == "em") result = v * base_px;
-  else if (unit == "%") result = v * base_px / 100.0;
-  else return false;
+  if (unit.empty() || unit == "px")
+    result = v;
+  else if (unit == "pt")
+    result = v * 4.0 / 3.0;
+  else if (unit == "em")
+    result = v * base_px;
+  else if (unit == "%")
+    result = v * base_px / 100.0;
+  else
+    return false;
   result = std::clamp(result, -100000.0, 100000.0);
   *px = static_cast<int>(std::lround(result));
   return true;
@@ -92,7 +97,7 @@ bool ParseLength(std::string_view text, int base_px, int* px) {
 
 bool ParseFontSize(std::string_view value, int parent_px, int* px) {
   static constexpr std::pair<std::string_view, int> kKeywords[] = {
-      {"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16},
+      {"xx-small", 9}, {"x-small", 10}, {"small", 13},   {"medium", 16},
       {"large", 18},   {"x-large", 24}, {"xx-large", 32}};
   const std::string v = Lower(Trim(value));
   for (const auto& [name, size] : kKeywords)
@@ -154,9 +159,12 @@ void ApplyProperty(const std::string& name, std::string_view value, ComputedStyl
     if (!face.empty()) s.face = face;
   } else if (name == "font") {
     for (auto token : SplitSpaces(v)) {
-      if (token == "bold") s.bold = true;
-      else if (token == "italic") s.italic = true;
-      else if (ParseFontSize(token.substr(0, token.find('/')), parent.font_px, &px)) s.font_px = px;
+      if (token == "bold")
+        s.bold = true;
+      else if (token == "italic")
+        s.italic = true;
+      else if (ParseFontSize(token.substr(0, token.find('/')), parent.font_px, &px))
+        s.font_px = px;
     }
   } else if (name == "text-decoration") {
     s.underline = v.find("underline") != std::string::npos;
@@ -166,11 +174,16 @@ void ApplyProperty(const std::string& name, std::string_view value, ComputedStyl
     s.pre = v == "pre" || v == "pre-wrap";
     s.nowrap = v == "nowrap";
   } else if (name == "display") {
-    if (v == "none") s.display = Display::kNone;
-    else if (v == "block") s.display = Display::kBlock;
-    else if (v == "inline") s.display = Display::kInline;
-    else if (v == "inline-block") s.display = Display::kInlineBox;
-    else if (v == "list-item") s.display = Display::kListItem;
+    if (v == "none")
+      s.display = Display::kNone;
+    else if (v == "block")
+      s.display = Display::kBlock;
+    else if (v == "inline")
+      s.display = Display::kInline;
+    else if (v == "inline-block")
+      s.display = Display::kInlineBox;
+    else if (v == "list-item")
+      s.display = Display::kListItem;
   } else if (name == "margin") {
     ParseBoxShorthand(v, s.font_px, s.margin);
   } else if (name == "padding") {
@@ -268,8 +281,10 @@ void ApplyAttributes(const HtmlNode& node, ComputedStyle& s, const ComputedStyle
   const std::string& t = node.tag;
   COLORREF color;
   if (t == "font") {
-    if (const std::string* v = node.Attribute("color"); v && ParseColor(*v, &color)) s.color = color;
-    if (const std::string* v = node.Attribute("size")) s.font_px = FontSizeAttribute(*v, parent.font_px);
+    if (const std::string* v = node.Attribute("color"); v && ParseColor(*v, &color))
+      s.color = color;
+    if (const std::string* v = node.Attribute("size"))
+      s.font_px = FontSizeAttribute(*v, parent.font_px);
     if (const std::string* v = node.Attribute("face")) {
       const std::u16string face = FirstFamily(*v);
       if (!face.empty()) s.face = face;
@@ -403,9 +418,12 @@ void StyleSheet::Add(std::string_view css) {
         while (i < part.size() && usable) {
           const char kind = part[i++];
           const std::string name = read_name();
-          if (kind == '.') compound.classes.push_back(name), rule.specificity += 10;
-          else if (kind == '#') compound.id = name, rule.specificity += 100;
-          else if (name != "link" && name != "visited") usable = false;
+          if (kind == '.')
+            compound.classes.push_back(name), rule.specificity += 10;
+          else if (kind == '#')
+            compound.id = name, rule.specificity += 100;
+          else if (name != "link" && name != "visited")
+            usable = false;
         }
         if (!compound.tag.empty()) rule.specificity += 1;
         rule.chain.push_back(std::move(compound));

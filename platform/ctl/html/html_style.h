@@ -34,9 +34,9 @@ struct ComputedStyle {
   // Not inherited.
   Display display = Display::kInline;
   COLORREF background = kNoColor;
-  int margin[4] = {0, 0, 0, 0};   // top, right, bottom, left
+  int margin[4] = {0, 0, 0, 0};  // top, right, bottom, left
   int padding[4] = {0, 0, 0, 0};
-  int width = -1;        // pixels; -1 auto
+  int width = -1;  // pixels; -1 auto
   int width_percent = -1;
   int height = -1;
 };

@@ -37,7 +37,8 @@ std::string_view WithoutQuery(std::string_view url) {
 std::string PercentDecode(std::string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+    if (text[i] == '%' && i + 2 < text.size() &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
       out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
       i += 2;
@@ -75,7 +76,8 @@ std::string ResolveUrl(std::string_view base, std::string_view ref) {
   const size_t scheme = SchemeLength(base);
   if (scheme == 0) return std::string(ref);
   const std::string_view scheme_text = base.substr(0, scheme);
-  if (ref.size() > 1 && ref[0] == '/' && ref[1] == '/') return std::string(scheme_text) + std::string(ref);
+  if (ref.size() > 1 && ref[0] == '/' && ref[1] == '/')
+    return std::string(scheme_text) + std::string(ref);
   const std::string_view path_part = WithoutQuery(base);
   size_t authority_end = scheme;
   if (path_part.substr(scheme, 2) == "//") {

@@ -30,7 +30,9 @@ class RecordingClient : public HtmlViewClient {
     return cancel;
   }
   void ContextMenu(int kind, POINT) override { menus.push_back(kind); }
-  void DocumentComplete(const CString& url) override { completed.push_back(Utf16ToUtf8(url.view())); }
+  void DocumentComplete(const CString& url) override {
+    completed.push_back(Utf16ToUtf8(url.view()));
+  }
   bool cancel = false;
   std::vector<std::string> navigations;
   std::vector<int> menus;
@@ -55,7 +57,8 @@ class HtmlViewTest : public ::testing::Test {
     const uint32_t* px =
         platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
     if (!px || x < 0 || y < 0 || x >= w || y >= h) return CLR_INVALID;
-    const uint32_t v = px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + static_cast<size_t>(x)];
+    const uint32_t v =
+        px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + static_cast<size_t>(x)];
     return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   }
 
@@ -88,17 +91,22 @@ bool Reddish(COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 110 && Ge
 bool Bluish(COLORREF c) { return GetBValue(c) > 150 && GetRValue(c) < 110 && GetGValue(c) < 110; }
 
 const char16_t kPageHeader[] =
-    u"<meta http-equiv=Content-Type content=text/html; charset=UTF-8/><body style=\"background-color: "
+    u"<meta http-equiv=Content-Type content=text/html; charset=UTF-8/><body "
+    u"style=\"background-color: "
     u"#F8F8F8;\"><style type=text/css>body {margin:0;padding:5px}font{word-break:break-all; "
     u"table-layout:fixed}a.blue {color:#0090FF}a.blue:hover{color:#0090FF}</style></body>";
 
 TEST_F(HtmlViewTest, ChatLinesPaintInTheirColoursOnThePageBackground) {
   view_->Write(kPageHeader);
-  view_->Write(u"<dt><font style=\"font-size:16px\" face=\"SimSun\" color=\"#ff0000\">红色的字 red</font></dt>");
-  view_->Write(u"<dt><font style=\"font-size:16px\" face=\"SimSun\" color=\"#0000ff\"><b>蓝色 blue</b></font></dt>");
+  view_->Write(
+      u"<dt><font style=\"font-size:16px\" face=\"SimSun\" color=\"#ff0000\">红色的字 "
+      u"red</font></dt>");
+  view_->Write(
+      u"<dt><font style=\"font-size:16px\" face=\"SimSun\" color=\"#0000ff\"><b>蓝色 "
+      u"blue</b></font></dt>");
   harness_.RunUntilIdle();
   harness_.SavePng(hwnd_, "/tmp/html_view_chat.png");
-  EXPECT_EQ(Pixel(200, 150), RGB(0xF8, 0xF8, 0xF8));  // the body's background
+  EXPECT_EQ(Pixel(200, 150), RGB(0xF8, 0xF8, 0xF8));         // the body's background
   EXPECT_EQ(Pixel(kWidth - 8, 150), RGB(0xF0, 0xF0, 0xF0));  // the scroll bar's track
   // The first line (5 px padding, about 20 px high) is red, the second blue, nothing below.
   EXPECT_GT(Count(RECT{5, 5, 150, 25}, Reddish), 20);
@@ -108,8 +116,9 @@ TEST_F(HtmlViewTest, ChatLinesPaintInTheirColoursOnThePageBackground) {
 }
 
 TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
-  view_->Write(u"<table width=200 cellspacing=0 cellpadding=0><tr><td bgcolor=#00ff00 width=100>a</td>"
-               u"<td bgcolor=#0000ff>b</td></tr></table>");
+  view_->Write(
+      u"<table width=200 cellspacing=0 cellpadding=0><tr><td bgcolor=#00ff00 width=100>a</td>"
+      u"<td bgcolor=#0000ff>b</td></tr></table>");
   view_->Write(u"<div style=\"width:60px\">one two three four five six</div>");
   harness_.RunUntilIdle();
   harness_.SavePng(hwnd_, "/tmp/html_view_table.png");
@@ -121,7 +130,9 @@ TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
 }
 
 TEST_F(HtmlViewTest, LinksHitTestAndAClickAsksTheClientFirst) {
-  view_->Write(u"<dt>go <a href=\"?roomid=88&\">room</a> or <a href=\"http://127.0.0.1:1/x.htm\">site</a></dt>");
+  view_->Write(
+      u"<dt>go <a href=\"?roomid=88&\">room</a> or <a "
+      u"href=\"http://127.0.0.1:1/x.htm\">site</a></dt>");
   harness_.RunUntilIdle();
   const std::vector<HtmlLink> links = view_->Links();
   ASSERT_EQ(links.size(), 2u);
@@ -248,10 +259,12 @@ std::string RedPng(const TempFolder& folder, const std::string& name, int w, int
 TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
   TempFolder folder;
   RedPng(folder, "dot.png", 8, 8);
-  std::string page = "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"
-                     "<title>";
+  std::string page =
+      "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"
+      "<title>";
   page += Utf16ToGbk(u"房间列表");
-  page += "</title></head><body style=\"margin:0\"><img src=dot.png width=20 height=20></body></html>";
+  page +=
+      "</title></head><body style=\"margin:0\"><img src=dot.png width=20 height=20></body></html>";
   const std::string path = folder.Write("page.htm", page);
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + path))));
   harness_.RunUntilIdle();
@@ -282,8 +295,9 @@ TEST_F(HtmlViewTest, RefusesWhatItCannotShow) {
 TEST_F(HtmlViewTest, WebPagesAndPicturesArriveFromTheWorker) {
   httplib::Server server;
   server.Get("/rooms.htm", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<body style=\"margin:0\"><img src=\"/dot.png\"><a href=\"?roomid=7&\">r</a></body>",
-                    "text/html; charset=utf-8");
+    res.set_content(
+        "<body style=\"margin:0\"><img src=\"/dot.png\"><a href=\"?roomid=7&\">r</a></body>",
+        "text/html; charset=utf-8");
   });
   TempFolder folder;
   const std::string png_path = RedPng(folder, "dot.png", 12, 12);
@@ -292,7 +306,8 @@ TEST_F(HtmlViewTest, WebPagesAndPicturesArriveFromTheWorker) {
   server.Get("/dot.png", [&](const httplib::Request&, httplib::Response& res) {
     res.set_content(png, "image/png");
   });
-  server.Get("/missing.htm", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+  server.Get("/missing.htm",
+             [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
