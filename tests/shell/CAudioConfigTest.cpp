@@ -250,8 +250,8 @@ TEST(AudioDevicesTest, CountsNamesAndDefaultFormat) {
   InitDefaultWaveFormat(&format);
   EXPECT_EQ(WAVE_FORMAT_PCM, format.wFormatTag);
   EXPECT_EQ(1, format.nChannels);
-  EXPECT_EQ(11025u, format.nSamplesPerSec);
-  EXPECT_EQ(22050u, format.nAvgBytesPerSec);
+  EXPECT_EQ(11025u, DWORD{format.nSamplesPerSec});
+  EXPECT_EQ(22050u, DWORD{format.nAvgBytesPerSec});
   EXPECT_EQ(2, format.nBlockAlign);
   EXPECT_EQ(16, format.wBitsPerSample);
 }

@@ -64,7 +64,7 @@ TEST_F(WavePlayerTest, PlaysPcmFilesInTheirOwnFormatAndRefusesOthers) {
   auto entries = player_.Entries();
   ASSERT_EQ(1u, entries.size());
   EXPECT_EQ(2, entries[0].format.nChannels);
-  EXPECT_EQ(44100u, entries[0].format.nSamplesPerSec);
+  EXPECT_EQ(44100u, DWORD{entries[0].format.nSamplesPerSec});  // packed: copy, do not bind
   EXPECT_EQ(CString(stereo.c_str()), entries[0].path);
 
   struct Bad {
@@ -93,7 +93,7 @@ TEST_F(WavePlayerTest, KeepsAtMostElevenEntriesAndStopsTheEvicted) {
   auto loop = Write("loop.wav", Wave(1, 1, 11025, 22050));
   ASSERT_TRUE(player_.PlayFile(loop.c_str(), 1));
   for (int i = 0; i < 12; ++i) {
-    auto path = Write("s" + std::to_string(i) + ".wav", Wave(1, 1, 11025, 22050 * 10));
+    auto path = Write("s" + std::to_string(i) + ".wav", Wave(1, 1, 11025, 22050 * 3));
     ASSERT_TRUE(player_.PlayFile(path.c_str(), 0));
   }
   auto entries = player_.Entries();

@@ -24,6 +24,9 @@
 #include "shell/LobbyServices.h"
 #include "tests/platform/temp_dir.h"
 
+// Sanitizer builds: let the handler under test take SIGSEGV instead of the sanitizer's own.
+extern "C" const char* __asan_default_options() { return "allow_user_segv_handler=1"; }
+
 namespace {
 
 std::string Slurp(const std::string& path) {
@@ -96,8 +99,9 @@ class CrashHandlerTest : public ::testing::Test {
   pid_t last_child_ = 0;
 };
 
+// A store to an unmapped address (not null, which the sanitizers would catch first).
 void WriteThroughNull() {
-  volatile int* p = nullptr;
+  volatile int* p = reinterpret_cast<volatile int*>(uintptr_t{16});
   *p = 1;
 }
 void Abort() { abort(); }
@@ -131,7 +135,7 @@ TEST_F(CrashHandlerTest, WritesDumpAndReportAndStartsTheReportProgram) {
   EXPECT_NE(std::string::npos, report.find("\r\nException Code: 0x0000000B\r\n"));
   EXPECT_NE(std::string::npos,
             report.find("Access Violation Exception: Due to the thread attempting to write to "
-                        "an inaccessible address\r\nAccess Violation Address: 0x00000000\r\n"));
+                        "an inaccessible address\r\nAccess Violation Address: 0x00000010\r\n"));
   EXPECT_NE(std::string::npos, report.find("Thread ID where exception has occurred: 0x"));
   EXPECT_NE(std::string::npos, report.find("\r\nThreads:\r\n  Thread ID: 0x"));
   EXPECT_NE(std::string::npos, report.find("Modules:\r\n Name: "));
