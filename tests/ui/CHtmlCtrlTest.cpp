@@ -3,8 +3,15 @@
 // command texts that travel with their messages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/base/codepage.h"
+#include "platform/base/path.h"
+#include "platform/gdi/image.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
+#include "shell/ChatText.h"
 #include "ui/CHtmlCtrl.h"
 
 namespace {
@@ -199,6 +206,51 @@ TEST_F(CHtmlCtrlTest, WritesClearsAndScrolling) {
   html_.Clear();
   EXPECT_TRUE(view->Source().IsEmpty());
   EXPECT_EQ(view->ScrollY(), 0);
+}
+
+// The road of a chat line: the chat text format turned into HTML, written into the view,
+// painted in the sender's colour with its face picture.
+TEST_F(CHtmlCtrlTest, FormattedChatLineShowsItsColourAndFace) {
+  char pattern[] = "/tmp/html_face_XXXXXX";
+  const std::string folder = mkdtemp(pattern);
+  std::filesystem::create_directories(folder + "/face");
+  HBITMAP green = CreateBitmap(10, 10, 1, 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, green);
+  RECT all{0, 0, 10, 10};
+  HBRUSH brush = CreateSolidBrush(RGB(0, 255, 0));
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  ASSERT_TRUE(platform::gdi::SaveBitmapPng(green, folder + "/face/12.gif"));
+  DeleteObject(green);
+
+  LOGFONTW font{};
+  font.lfWeight = 700;
+  font.lfHeight = 16;
+  const CString line =
+      FormatChatLine(u"红字 [/12] hi", u"", font, RGB(255, 0, 0), u"http://127.0.0.1:1",
+                     CString(platform::WindowsPath(folder)));
+  html_.WriteHtml(line);
+  harness_.RunUntilIdle();
+  platform::wnd::PaintTree(owner_.m_hWnd);
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px =
+      platform::gdi::SurfacePixels(platform::wnd::WindowSurface(owner_.m_hWnd), &w, &h, &stride);
+  ASSERT_TRUE(px);
+  int red = 0, face = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 10; x < 300; ++x) {
+      const uint32_t v =
+          px[static_cast<size_t>(y) * static_cast<size_t>(stride / 4) + static_cast<size_t>(x)];
+      const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+      if (r > 150 && g < 100 && b < 100) ++red;
+      if (r == 0 && g == 255 && b == 0) ++face;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_EQ(face, 100);  // the whole 10 x 10 picture
+  std::filesystem::remove_all(folder);
 }
 
 TEST(CHtmlCtrlWithoutWindow, WritesDoNothing) {

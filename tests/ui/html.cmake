@@ -2,4 +2,4 @@
 plinovo_test(ui_html_tests
   CHtmlCtrlTest.cpp
 )
-target_link_libraries(ui_html_tests PRIVATE ui_html)
+target_link_libraries(ui_html_tests PRIVATE ui_html shell)
