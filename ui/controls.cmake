@@ -5,6 +5,7 @@ add_library(ui_controls STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CSkinScrollBar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CSkinScrollWnd.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CSkinSlider.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GiftCountPhrases.cpp
 )
 target_link_libraries(ui_controls PUBLIC ui_bases shell platform_ctl_complex platform_ctl_basic
                                          platform_wnd platform_gdi)
