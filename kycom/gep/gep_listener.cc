@@ -14,7 +14,8 @@ class gep_listener::session : public gep_session_context {
  public:
   session(gep_listener* owner, int id) : owner_(owner), id_(id) {}
 
-  int process_block(usys_data_block_ptr& block, gep_transceiver_tcp*) override {
+  int process_block(usys_data_block_ptr& block, gep_transceiver_tcp* t) override {
+    if (owner_->receiver_) return gep_session_context::process_block(block, t);
     message m;
     m.connection = id_;
     if (gep_header_read(block->length(), block->rd_ptr(), &m.header) < 0) return -1;
@@ -27,7 +28,9 @@ class gep_listener::session : public gep_session_context {
     return 0;
   }
   void handle_close(gep_transceiver_tcp*) override { owner_->on_closed(id_); }
-  int dispatch(usys_smartptr<gep_packet_context>&, usys_data_block_ptr&) override { return 0; }
+  int dispatch(usys_smartptr<gep_packet_context>& context, usys_data_block_ptr& block) override {
+    return owner_->receiver_ ? owner_->receiver_(*owner_, id_, context, block) : 0;
+  }
 
  private:
   gep_listener* owner_;
@@ -160,6 +163,10 @@ usys_smartptr<gep_transceiver_tcp> gep_listener::connection_at(int connection) {
   std::lock_guard<std::mutex> lock(lock_);
   if (connection < 0 || static_cast<size_t>(connection) >= connections_.size()) return {};
   return connections_[static_cast<size_t>(connection)];
+}
+
+void gep_listener::wake() {
+  if (reactor_) reactor_->wake();
 }
 
 int gep_listener::connections() {

@@ -5,6 +5,11 @@
 // Threads: its own reactor thread accepts, reads and sends; every public member may be called
 // from any thread. Received messages are queued for `wait_message` and, when a handler is set,
 // also handed to it on the reactor thread (it must not block).
+//
+// With a receiver set instead, each connection's session takes the common receive road of
+// gep_session_context (checks, decompression, answers matched to the listener's own pending
+// requests, time-outs) and hands every message to the receiver; nothing is queued then. The
+// record layer's server session (kycom/msg/gep_server_session.h) is built on this.
 #pragma once
 
 #include <condition_variable>
@@ -17,7 +22,10 @@
 #include "kycom/core/usys_reactor_select.h"
 #include "kycom/core/usys_thread.h"
 #include "kycom/gep/gep_header.h"
+#include "kycom/gep/gep_packet_context.h"
 #include "kycom/gep/gep_transceiver_tcp.h"
+
+class gep_session_context;
 
 class gep_listener {
  public:
@@ -40,6 +48,14 @@ class gep_listener {
   uint16_t port() const { return port_; }
   // Called on the reactor thread for every message; set before start.
   void set_handler(handler h) { handler_ = std::move(h); }
+  // The common receive road (see above): called on the reactor thread with the connection, the
+  // message's context and a block holding the header and uncompressed body (empty for a
+  // time-out). Set before start.
+  using receiver = std::function<int(gep_listener&, int connection,
+                                     usys_smartptr<gep_packet_context>&, usys_data_block_ptr&)>;
+  void set_receiver(receiver r) { receiver_ = std::move(r); }
+  // Wakes the reactor (after a virtual clock moved, so that due time-outs fire).
+  void wake();
 
   // Waits until at least `count` connections were accepted; false on time-out.
   bool wait_connections(int count, int timeout_ms);
@@ -58,6 +74,9 @@ class gep_listener {
   // Closes one accepted connection.
   void close_connection(int connection);
   int connections();
+  // The transceiver of an accepted connection, or empty; its session() holds the connection's
+  // serials, pending table and request road.
+  usys_smartptr<gep_transceiver_tcp> connection_at(int connection);
 
  private:
   class session;
@@ -67,13 +86,13 @@ class gep_listener {
   void on_accepted(int fd);
   void on_message(const message& m);
   void on_closed(int connection);
-  usys_smartptr<gep_transceiver_tcp> connection_at(int connection);
 
   usys_smartptr<usys_reactor_select> reactor_;
   usys_smartptr<usys_reactor_thread> thread_;
   usys_smartptr<acceptor> acceptor_;
   uint16_t port_ = 0;
   handler handler_;
+  receiver receiver_;
 
   std::mutex lock_;
   std::condition_variable changed_;

@@ -273,7 +273,12 @@ int gep_session_context::post_request_block(const usys_data_block_ptr& block, in
   if (cr < 0) return cr;
   context->serial = write_request_header(body_length, 0, msg_type, ie_count, context,
                                          to_send.get(), flag);
-  add_pending(context->serial, context);
+  if (add_pending(context->serial, context) < 0) {
+    // Only after the serial counter wrapped with an old request still waiting: this one could
+    // never be matched to its answer or time-out.
+    usys_log(__FILE__, __LINE__, "post_request_block: serial %u already pending", context->serial);
+    return GEP_E_SEND_REFUSED;
+  }
   usys_smartptr<gep_transceiver_tcp> conn = context->connection;
   if (!conn) {
     remove_pending(context->serial);

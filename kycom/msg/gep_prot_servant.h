@@ -2,8 +2,9 @@
 // (gep_msg_type_table.h), and the two switches that select them.
 //
 //   proc_request_tpl<N>  receive procedure: decodes the body of a received message (or the empty
-//                        body of a time-out) into the type's record and delivers it through
-//                        kycom::Pimpl::deliver_request<N> / deliver_response<N>.
+//                        body of a time-out) into the type's record and delivers it through its
+//                        owner's deliver_request<N> / deliver_response<N>: kycom::Pimpl on the
+//                        client, gep_server_session on the server side (same code both ways).
 //   proc_send_tpl<N>     send procedure: the request road for an even type, the answer road for
 //                        an odd one.
 //   post_request_tpl<N>  encodes into one exactly sized block, compresses, writes the header with
@@ -13,8 +14,8 @@
 //   encode_answer_tpl<N> which encodes, compresses, writes the header with the request's serial
 //                        and queues the block.
 //
-// The families are instantiated only inside gep_prot_receive.cc and gep_prot_send.cc through the
-// switches below. No state; receive procedures run on the connection's reactor thread, send
+// The families are instantiated only inside gep_prot_receive.cc, gep_prot_send.cc and
+// gep_server_session.cc through the switches. No state; receive procedures run on the connection's reactor thread, send
 // procedures on the sending thread.
 #pragma once
 
@@ -35,8 +36,9 @@ class gep_prot_servant {
   static int dispatch_send(gep_session_context& session, const void* record,
                            usys_smartptr<gep_packet_context>& context, uint32_t type);
 
-  template <uint16_t N>
-  static int proc_request_tpl(usys_smartptr<gep_packet_context>& context, kycom::Pimpl& pimpl,
+  // Owner: kycom::Pimpl or gep_server_session (defined in gep_prot_receive_tpl.h).
+  template <uint16_t N, class Owner>
+  static int proc_request_tpl(usys_smartptr<gep_packet_context>& context, Owner& owner,
                               usys_data_block_ptr& block);
   template <uint16_t N>
   static int proc_send_tpl(gep_session_context& session, const void* record,

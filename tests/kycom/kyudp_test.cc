@@ -14,6 +14,7 @@
 
 #include "kycom/gep/gep_codec.h"
 #include "kycom/kyudp_frame.h"
+#include "kycom/kyudp_responder.h"
 #include "kycom/msg/gep_body_codec.h"
 
 namespace {
@@ -199,6 +200,77 @@ TEST_F(KyudpTest, ReleaseFromItsOwnCallback) {
   for (int i = 0; i < 2000 && !s.done; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(s.done.load());
+}
+
+// The server side: a responder built on kyudp_parse_query / kyudp_build_answer answers the
+// client's query with the site's servers, and the client finds them.
+TEST(KyudpResponder, KyudpFindsTheServersOfTheLoopbackResponder) {
+  kyudp_responder responder;
+  std::mutex m;
+  std::vector<gep_msg_128> queries;
+  ASSERT_EQ(responder.start([&](const gep_msg_128& q, const sockaddr_in& from, gep_msg_129* a) {
+              EXPECT_EQ(from.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+              {
+                std::lock_guard<std::mutex> lock(m);
+                queries.push_back(q);
+              }
+              if (q.site != u"site-7") return false;  // unknown sites get no answer
+              a->servers = {{0, 1, 8000, u"127.0.0.1"}, {0, 2, 8001, u"127.0.0.1"}};
+              return true;
+            }),
+            0);
+  kyudp_set_query_hosts("127.0.0.1", responder.port());
+  Answers answers;
+  kyudp udp(&Answers::Callback, &answers);
+  ASSERT_EQ(udp.query_bysite(u"series", u"nowhere"), 0);
+  ASSERT_EQ(udp.query_bysite(u"series", u"site-7"), 0);
+  for (int i = 0; i < 3000 && responder.answered() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 3000 && answers.count() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(answers.count(), 3u);  // one per query host; the pattern names 127.0.0.1 thrice
+  std::lock_guard<std::mutex> lock(answers.m);
+  EXPECT_EQ(answers.records[0].servers.size(), 2u);
+  EXPECT_EQ(answers.records[0].servers[1].port, 8001);
+  EXPECT_EQ(answers.ports[0], responder.port());
+  std::lock_guard<std::mutex> lock2(m);
+  EXPECT_EQ(queries.size(), 6u);
+  EXPECT_EQ(queries.back().series, u"series");
+}
+
+TEST(KyudpResponder, QueryParsingRefusesOtherTypesAndBadBodies) {
+  gep_msg_128 q{0, u"series", u"site"};
+  std::vector<uint8_t> body(static_cast<size_t>(gep_body_size(q)));
+  gep_body_encode(static_cast<int32_t>(body.size()), body.data(), q);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> datagram;
+    int result;
+  } cases[] = {
+      {"query", kyudp_frame_build(128, body, 3), 0},
+      {"answer type", kyudp_frame_build(129, body, 3), KYUDP_E_TYPE},
+      {"undecodable", kyudp_frame_build(128, {0xFF, 0xFF}, 0), KYUDP_E_DECODE},
+      {"no frame", {'Q', 'X', 0, 6, 0, 0}, KYUDP_E_FRAME},
+  };
+  for (const auto& c : cases) {
+    gep_msg_128 out;
+    EXPECT_EQ(kyudp_parse_query(c.datagram.data(), c.datagram.size(), &out), c.result) << c.name;
+    if (c.result == 0) {
+      EXPECT_TRUE(out == q);
+    }
+  }
+  gep_msg_129 answer;
+  answer.servers = {{0, 1, 8000, u"lobby"}};
+  const auto d = kyudp_build_answer(answer);
+  uint16_t type = 0;
+  std::vector<uint8_t> payload;
+  ASSERT_EQ(kyudp_frame_parse(d.data(), d.size(), &type, &payload), 0);
+  EXPECT_EQ(type, 129);
+  gep_msg_129 back;
+  ASSERT_GT(gep_body_decode(static_cast<int32_t>(payload.size()), payload.data(), back), 0);
+  EXPECT_TRUE(back == answer);
+  answer.servers.assign(60, {0, 1, 8000, std::u16string(60, u'x')});  // over one datagram
+  EXPECT_TRUE(kyudp_build_answer(answer).empty());
 }
 
 }  // namespace

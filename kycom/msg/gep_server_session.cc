@@ -1,0 +1,106 @@
+#include "kycom/msg/gep_server_session.h"
+
+#include <cstring>
+
+#include "kycom/gep/gep_session_context.h"
+#include "kycom/msg/gep_prot_receive_tpl.h"
+
+template <uint16_t N, class R>
+void gep_server_session::deliver_request(const R& record,
+                                         usys_smartptr<gep_request_context>& context) {
+  if (!context || !handler_) return;
+  received r;
+  r.connection = current_connection_;
+  r.type = N;
+  r.record = &record;
+  r.address = context->address;
+  r.serial = context->serial;
+  r.context = context.get();
+  handler_(*this, r);
+}
+
+template <uint16_t N, class R>
+void gep_server_session::deliver_response(usys_smartptr<gep_response_context>& context,
+                                          const R& record) {
+  if (!handler_) return;
+  received r;
+  r.connection = current_connection_;
+  r.type = N;
+  r.record = &record;
+  r.result = -1;
+  if (context) {
+    if (context->status == gep_response_context::PENDING)
+      r.result = 0;
+    else if (context->status == gep_response_context::TIMED_OUT)
+      r.result = -2;
+    r.address = context->address;
+    r.serial = context->serial;
+    if (auto sent = usys_smartptr_cast<response_context>(context)) r.value = sent->value;
+    r.context = context.get();
+  }
+  handler_(*this, r);
+}
+
+int gep_server_session::start(uint16_t port) {
+  listener_.set_receiver([this](gep_listener&, int connection,
+                                usys_smartptr<gep_packet_context>& context,
+                                usys_data_block_ptr& block) {
+    return receive(connection, context, block);
+  });
+  return listener_.start(port);
+}
+
+int gep_server_session::receive(int connection, usys_smartptr<gep_packet_context>& context,
+                                usys_data_block_ptr& block) {
+  if (!context) return -1;
+  current_connection_ = connection;
+  // Every type of the table: the server side takes both directions.
+  switch (context->msg_type) {
+#define GEP_SERVER_RECEIVE_CASE(N, R, IN, OUT, C) \
+  case N:                                         \
+    return gep_prot_servant::proc_request_tpl<N>(context, *this, block);
+    GEP_MSG_TYPES(GEP_SERVER_RECEIVE_CASE)
+#undef GEP_SERVER_RECEIVE_CASE
+    default:
+      usys_log(__FILE__, __LINE__, "gep_server_session: no record for type %u",
+               static_cast<unsigned>(context->msg_type));
+      return -1;
+  }
+}
+
+int gep_server_session::answer_body(const received& request, uint16_t type,
+                                    const std::vector<uint8_t>& body, uint16_t ie_count,
+                                    uint16_t compress_flag) {
+  auto context = usys_smartptr_cast<gep_request_context>(request.context);
+  if (!context) return -1;
+  gep_address back = context->address;
+  gep_header::swap_ends(back);
+  return listener_.send_message(request.connection, type, context->serial, back, body,
+                                compress_flag, ie_count);
+}
+
+int gep_server_session::notify_body(int connection, uint16_t type, uint32_t serial,
+                                    const gep_address& address, const std::vector<uint8_t>& body,
+                                    uint16_t ie_count, uint16_t compress_flag) {
+  return listener_.send_message(connection, type, serial, address, body, compress_flag,
+                                ie_count);
+}
+
+int gep_server_session::request_body(int connection, uint16_t type, const gep_address& address,
+                                     const std::vector<uint8_t>& body, uint16_t ie_count,
+                                     void* value, uint16_t compress_request) {
+  usys_smartptr<gep_transceiver_tcp> t = listener_.connection_at(connection);
+  usys_smartptr<gep_session_context> session = t ? t->session() : nullptr;
+  if (!session) return GEP_E_NO_CONNECTION;
+  const int64_t length = static_cast<int64_t>(body.size());
+  usys_data_block_ptr block = usys_data_block::create(GEP_HEADER_SIZE + length);
+  if (!block) return GEP_E_NO_MEMORY;
+  if (length > 0) std::memcpy(block->base() + GEP_HEADER_SIZE, body.data(), body.size());
+  usys_smartptr<response_context> context(new response_context);
+  context->address = address;
+  context->connection = t;
+  context->msg_type = static_cast<uint16_t>(type + 1);
+  context->value = value;
+  return session->post_request_block(block, static_cast<int32_t>(length), type, ie_count,
+                                     compress_request, context.get());
+}

@@ -1,0 +1,130 @@
+// The record-level server side for the test site and the tests (kycom_core, never exported).
+//
+// A gep_server_session listens on 127.0.0.1 through a gep_listener in its receiver mode: every
+// message of a client goes through the same receive road as on the client (gep_session_context:
+// checks, decompression, matching answers to pending requests, 30-second time-outs) and the
+// same per-type receive procedures (gep_prot_servant::proc_request_tpl<N>), so the handler gets
+// the decoded record of the type. The server sends
+//   answer   the answer to a received request: its serial, its address swapped;
+//   notify   a request or notification that expects nothing back (any serial, any address);
+//   request  a server request that expects an answer (270 -> 271): a fresh serial of the
+//            connection's session, a pending entry and a time-out; the answer (result 0), an
+//            undecodable answer (-1) or the time-out (-2) reaches the handler like a client's.
+// Raw bodies and broken frames go through listener().
+//
+// Threads: the handler runs on the listener's reactor thread and must not block; the record it
+// gets is valid only during the call. Sends may come from any thread. Every type of the table is
+// received (the server side is role-neutral); a type outside the table is refused and logged.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "kycom/gep/gep_listener.h"
+#include "kycom/gep/gep_result.h"
+#include "kycom/msg/gep_body_codec.h"
+
+class gep_server_session {
+ public:
+  // A server request sent through `request`, with the caller's value.
+  class response_context : public gep_response_context {
+   public:
+    void* value = nullptr;
+  };
+
+  struct received {
+    int connection = -1;
+    int result = 0;        // 0; for answers also -1 (undecodable) and -2 (timed out)
+    uint16_t type = 0;     // the message type (for a time-out: the expected answer type)
+    const void* record = nullptr;  // gep_msg_<R> of the type; valid during the handler call
+    gep_address address;   // request: as received; answer: the server's request as sent
+    uint32_t serial = 0;
+    void* value = nullptr;  // answers: the value given to request
+    usys_smartptr<gep_packet_context> context;  // a request's context answers it
+  };
+  using handler = std::function<void(gep_server_session&, const received&)>;
+
+  gep_server_session() = default;
+  gep_server_session(const gep_server_session&) = delete;
+  gep_server_session& operator=(const gep_server_session&) = delete;
+
+  // Set before start.
+  void set_handler(handler h) { handler_ = std::move(h); }
+  // Listens on 127.0.0.1:`port` (0: any free port). 0 or -1.
+  int start(uint16_t port = 0);
+  void stop() { listener_.stop(); }
+  uint16_t port() const { return listener_.port(); }
+  gep_listener& listener() { return listener_; }
+
+  template <class R>
+  int answer(const received& request, const R& record, int type = -1,
+             uint16_t compress_flag = GEP_COMPRESS_AUTO);
+  template <class R>
+  int notify(int connection, uint16_t type, uint32_t serial, const gep_address& address,
+             const R& record, uint16_t compress_flag = GEP_COMPRESS_AUTO);
+  template <class R>
+  int request(int connection, uint16_t type, const gep_address& address, const R& record,
+              void* value = nullptr, uint16_t compress_request = GEP_COMPRESS_AUTO);
+
+  // The body forms of the three sends; `body` holds the encoded elements.
+  int answer_body(const received& request, uint16_t type, const std::vector<uint8_t>& body,
+                  uint16_t ie_count, uint16_t compress_flag);
+  int notify_body(int connection, uint16_t type, uint32_t serial, const gep_address& address,
+                  const std::vector<uint8_t>& body, uint16_t ie_count, uint16_t compress_flag);
+  int request_body(int connection, uint16_t type, const gep_address& address,
+                   const std::vector<uint8_t>& body, uint16_t ie_count, void* value,
+                   uint16_t compress_request);
+
+  // The deliverers of the receive procedures (reactor thread).
+  template <uint16_t N, class R>
+  void deliver_request(const R& record, usys_smartptr<gep_request_context>& context);
+  template <uint16_t N, class R>
+  void deliver_response(usys_smartptr<gep_response_context>& context, const R& record);
+
+ private:
+  int receive(int connection, usys_smartptr<gep_packet_context>& context,
+              usys_data_block_ptr& block);
+  template <class R>
+  static bool encode(const R& record, std::vector<uint8_t>* body, uint16_t* ie_count) {
+    const int32_t size = gep_body_size(record);
+    if (size < 0) return false;
+    body->assign(static_cast<size_t>(size), 0);
+    if (size > 0 && gep_body_encode(size, body->data(), record) != size) return false;
+    *ie_count = gep_body_ie_count(record);
+    return true;
+  }
+
+  gep_listener listener_;
+  handler handler_;
+  int current_connection_ = -1;  // reactor thread only: the connection being dispatched
+};
+
+template <class R>
+int gep_server_session::answer(const received& request, const R& record, int type,
+                               uint16_t compress_flag) {
+  std::vector<uint8_t> body;
+  uint16_t ie_count = 0;
+  if (!encode(record, &body, &ie_count)) return GEP_E_ENCODE;
+  const uint16_t t = static_cast<uint16_t>(type < 0 ? request.type + 1 : type);
+  return answer_body(request, t, body, ie_count, compress_flag);
+}
+
+template <class R>
+int gep_server_session::notify(int connection, uint16_t type, uint32_t serial,
+                               const gep_address& address, const R& record,
+                               uint16_t compress_flag) {
+  std::vector<uint8_t> body;
+  uint16_t ie_count = 0;
+  if (!encode(record, &body, &ie_count)) return GEP_E_ENCODE;
+  return notify_body(connection, type, serial, address, body, ie_count, compress_flag);
+}
+
+template <class R>
+int gep_server_session::request(int connection, uint16_t type, const gep_address& address,
+                                const R& record, void* value, uint16_t compress_request) {
+  std::vector<uint8_t> body;
+  uint16_t ie_count = 0;
+  if (!encode(record, &body, &ie_count)) return GEP_E_ENCODE;
+  return request_body(connection, type, address, body, ie_count, value, compress_request);
+}
