@@ -1,13 +1,17 @@
 // Encode and decode of a chat line (272) and of a room login answer (261) with 1,000 users,
 // against a plain copy of the same bytes in the same run: the ratio to the copy is the figure.
-#include <benchmark/benchmark.h>
-
+// Prints figures only; nothing depends on them.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "kycom/msg/gep_body_codec.h"
 
 namespace {
+
+using clock_type = std::chrono::steady_clock;
 
 gep_msg_272 Chat() {
   gep_msg_272 r;
@@ -40,48 +44,56 @@ std::vector<uint8_t> Wire(const R& r) {
   return out;
 }
 
-template <class R>
-void Encode(benchmark::State& state, R (*make)()) {
-  const R r = make();
-  std::vector<uint8_t> out(static_cast<size_t>(gep_body_size(r)));
-  for (auto _ : state) {
-    int32_t size = gep_body_size(r);
-    benchmark::DoNotOptimize(gep_body_encode(size, out.data(), r));
+// Best nanoseconds per call of `f` over several timed batches (the least disturbed batch).
+template <class F>
+double NanosPerCall(F&& f, int calls) {
+  double best = 1e300;
+  for (int batch = 0; batch < 7; ++batch) {
+    const auto start = clock_type::now();
+    for (int i = 0; i < calls; ++i) f();
+    const double ns = std::chrono::duration<double, std::nano>(clock_type::now() - start).count();
+    best = std::min(best, ns / calls);
   }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(out.size()));
+  return best;
 }
 
-template <class R>
-void Decode(benchmark::State& state, R (*make)()) {
-  const std::vector<uint8_t> wire = Wire(make());
-  for (auto _ : state) {
-    R r;
-    benchmark::DoNotOptimize(gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), r));
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(wire.size()));
-}
+volatile int32_t g_sink;
 
 template <class R>
-void Copy(benchmark::State& state, R (*make)()) {
-  const std::vector<uint8_t> wire = Wire(make());
+void Run(const char* label, R (*make)(), int calls) {
+  const R record = make();
+  const std::vector<uint8_t> wire = Wire(record);
   std::vector<uint8_t> out(wire.size());
-  for (auto _ : state) {
-    std::memcpy(out.data(), wire.data(), wire.size());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(wire.size()));
+  const double copy = NanosPerCall(
+      [&] {
+        std::memcpy(out.data(), wire.data(), wire.size());
+        g_sink = out[out.size() / 2];
+      },
+      calls);
+  const double encode = NanosPerCall(
+      [&] {
+        const int32_t size = gep_body_size(record);
+        g_sink = gep_body_encode(size, out.data(), record);
+      },
+      calls);
+  const double decode = NanosPerCall(
+      [&] {
+        R r;
+        g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), r);
+      },
+      calls);
+  const double mb = static_cast<double>(wire.size()) / 1e6;
+  std::printf("%-26s %7zu bytes | copy %9.0f ns | encode %9.0f ns %9.0f msg/s %7.1f MB/s "
+              "ratio %6.1f | decode %9.0f ns %9.0f msg/s %7.1f MB/s ratio %6.1f\n",
+              label, wire.size(), copy, encode, 1e9 / encode, mb / (encode * 1e-9),
+              encode / copy, decode, 1e9 / decode, mb / (decode * 1e-9), decode / copy);
 }
-
-BENCHMARK_CAPTURE(Copy, chat_272, Chat);
-BENCHMARK_CAPTURE(Encode, chat_272, Chat);
-BENCHMARK_CAPTURE(Decode, chat_272, Chat);
-BENCHMARK_CAPTURE(Copy, room_login_261_1000_users, Login);
-BENCHMARK_CAPTURE(Encode, room_login_261_1000_users, Login);
-BENCHMARK_CAPTURE(Decode, room_login_261_1000_users, Login);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main() {
+  Run("chat line (272)", Chat, 20000);
+  Run("room login (261), 1000 users", Login, 100);
+  std::printf("goal: decoding the 1,000-user room login within 5x the copy\n");
+  return 0;
+}

@@ -128,13 +128,68 @@ int gep_codec_write_string(uint8_t* dst, std::u16string_view text, int64_t room)
   return static_cast<int>(r + n);
 }
 
+namespace {
+
+// UTF-8 straight into `out`, with no temporary string: a sequence never yields more UTF-16 units
+// than it has bytes, so the string is sized once and trimmed. Invalid sequences become U+FFFD and
+// the decoder goes on after the offending lead byte, as platform::Utf8ToUtf16 does.
+void decode_utf8_into(const uint8_t* s, size_t n, std::u16string* out) {
+  out->resize(n);
+  char16_t* d = out->data();
+  size_t i = 0;
+  size_t o = 0;
+  while (i < n) {
+    const uint8_t b0 = s[i];
+    if (b0 < 0x80) {
+      d[o++] = b0;
+      ++i;
+      continue;
+    }
+    size_t extra;
+    uint32_t cp;
+    uint32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      extra = 1, cp = b0 & 0x1Fu, min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      extra = 2, cp = b0 & 0x0Fu, min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      extra = 3, cp = b0 & 0x07u, min = 0x10000;
+    } else {
+      d[o++] = 0xFFFD;
+      ++i;
+      continue;
+    }
+    bool bad = n - i <= extra;
+    for (size_t k = 1; !bad && k <= extra; ++k) {
+      const uint8_t b = s[i + k];
+      if ((b & 0xC0) != 0x80) bad = true;
+      cp = (cp << 6) | (b & 0x3Fu);
+    }
+    if (bad || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      d[o++] = 0xFFFD;
+      ++i;
+      continue;
+    }
+    i += extra + 1;
+    if (cp < 0x10000) {
+      d[o++] = static_cast<char16_t>(cp);
+    } else {
+      cp -= 0x10000;
+      d[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      d[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
+  }
+  out->resize(o);
+}
+
+}  // namespace
+
 int gep_codec_read_string(int64_t available, const uint8_t* src, std::u16string* out) {
   int32_t n = 0;
   int r = gep_codec_read_length(src, available, &n);
   if (r < 0) return r;
   if (n == 0) return r;
   if (n > available - r) return GEP_CODEC_E_STRING;
-  *out = platform::Utf8ToUtf16(
-      std::string_view(reinterpret_cast<const char*>(src + r), static_cast<size_t>(n)));
+  decode_utf8_into(src + r, static_cast<size_t>(n), out);
   return r + n;
 }

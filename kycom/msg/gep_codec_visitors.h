@@ -56,18 +56,31 @@ class ValueReader {
     v = p_[used_];
     used_ += 1;
   }
-  void u16(uint16_t& v) { step(gep_read_u16_checked(cur(), &v, left())); }
-  void u32(uint32_t& v) { step(gep_read_u32_checked(cur(), &v, ok() ? left() : 0)); }
+  // The integer readers are inlined here: a 1,000-user list reads tens of thousands of them.
+  void u16(uint16_t& v) {
+    if (!ok()) return;
+    if (left() < 2) return fail(kShort);
+    const uint8_t* q = cur();
+    v = static_cast<uint16_t>((q[0] << 8) | q[1]);
+    used_ += 2;
+  }
+  void u32(uint32_t& v) {
+    if (!ok()) return;
+    if (left() < 4) return fail(kShort);
+    v = be32(cur());
+    used_ += 4;
+  }
   void i32(int32_t& v) {
     uint32_t u = 0;
     u32(u);
     if (ok()) v = static_cast<int32_t>(u);
   }
   void i64(int64_t& v) {
-    uint64_t u = 0;
     if (!ok()) return;
-    step(gep_read_u64_checked(cur(), &u, left()));
-    if (ok()) v = static_cast<int64_t>(u);
+    if (left() < 8) return fail(kShort);
+    const uint8_t* q = cur();
+    v = static_cast<int64_t>((uint64_t{be32(q)} << 32) | be32(q + 4));
+    used_ += 8;
   }
   void fixed16(gep_bytes& v, const char*, Fixed16) {
     if (!ok()) return;
@@ -130,6 +143,9 @@ class ValueReader {
   const uint8_t* cur() const { return p_ + used_; }
   int64_t left() const { return n_ - used_; }
   void fail(int e) { err_ = e; }
+  static uint32_t be32(const uint8_t* q) {
+    return (uint32_t{q[0]} << 24) | (uint32_t{q[1]} << 16) | (uint32_t{q[2]} << 8) | q[3];
+  }
   void step(int r) {
     if (!ok()) return;
     if (r < 0) return fail(r);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "platform/base/codepage.h"
 
 namespace {
 
@@ -148,3 +151,27 @@ TEST(GepCodec, LongStringTakesFiveBytePrefix) {
 }
 
 }  // namespace
+
+// Strings decode in place; every malformed form must come out exactly as the platform's
+// lenient UTF-8 conversion gives it (U+FFFD, then on after the lead byte).
+TEST(GepCodec, StringDecodingMatchesThePlatformConversion) {
+  const std::vector<std::string> inputs = {
+      "plain ascii",          "\xE5\xAE\x8B\xE4\xBD\x93",  // two CJK characters
+      "\xF0\x9F\x8E\xB5x",    // a character beyond the BMP: a surrogate pair
+      "\xC0\xAF",             // overlong
+      "\xED\xA0\x80",         // an encoded surrogate
+      "\xF4\x90\x80\x80",     // beyond U+10FFFF
+      "ab\xE5\xAE",           // truncated at the end
+      "\xE5x\xAE\x8B",        // broken continuation
+      "\xFF\xFE\x80",         // bytes that never lead
+      std::string("a\0b", 3),
+  };
+  for (const std::string& in : inputs) {
+    std::vector<uint8_t> wire = {static_cast<uint8_t>(in.size())};
+    wire.insert(wire.end(), in.begin(), in.end());
+    std::u16string out = u"previous";
+    ASSERT_EQ(gep_codec_read_string(static_cast<int64_t>(wire.size()), wire.data(), &out),
+              static_cast<int>(wire.size()));
+    EXPECT_EQ(out, platform::Utf8ToUtf16(in)) << in;
+  }
+}
