@@ -1,5 +1,6 @@
 #include "shell/CTextConfig.h"
 
+#include "platform/ctl/resource.h"
 #include "shell/CXmlParse.h"
 #include "shell/FileUtil.h"
 #include "shell/TextUtil.h"
@@ -41,25 +42,4 @@ CString GetConfigText(const CString& key) {
   return Singleton<CTextConfig>::Instance()->Lookup(key);
 }
 
-CResStringTable::CResStringTable() {
-  const CString path = GetAppFilePath(u"strings.xml");
-  if (!FileExists(path)) return;
-  CXmlParse xml(path, CXmlParse::kLoadFile);
-  if (!xml.Load()) return;
-  for (XmlNodePtr node = xml.FirstChild(xml.SelectSingleNode(u"STRINGTABLE")); node != nullptr;
-       node = xml.NextSibling(node)) {
-    const CString id = ReadAttribute(xml, node, u"id");
-    if (!IsDigitString(id, 0, id.GetLength() - 1)) continue;
-    table_.emplace(static_cast<UINT>(ParseLeadingInt(id.view())),
-                   ReadAttribute(xml, node, u"value"));
-  }
-}
-
-CResStringTable::~CResStringTable() = default;
-
-CString CResStringTable::Lookup(UINT id) const {
-  auto found = table_.find(id);
-  return found == table_.end() ? CString() : found->second;
-}
-
-CString LoadResString(UINT id) { return Singleton<CResStringTable>::Instance()->Lookup(id); }
+CString LoadResString(UINT id) { return platform::ctl::ResourceString(id); }

@@ -30,15 +30,5 @@ class CTextConfig : public Singleton<CTextConfig> {
 
 CString GetConfigText(const CString& key);
 
-class CResStringTable : public Singleton<CResStringTable> {
- public:
-  CResStringTable();
-  ~CResStringTable() override;
-  CString Lookup(UINT id) const;
-
- private:
-  std::unordered_map<UINT, CString> table_;
-};
-
 // The string of that id in the program's string table; empty when absent.
 CString LoadResString(UINT id);

@@ -20,4 +20,5 @@ add_library(platform_ctl_basic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CToolTipCtrl.cc
   ${CMAKE_CURRENT_LIST_DIR}/CMenu.cc
 )
-target_link_libraries(platform_ctl_basic PUBLIC platform_wnd platform_gdi platform_base)
+target_link_libraries(platform_ctl_basic PUBLIC platform_wnd platform_gdi platform_base
+  PRIVATE PkgConfig::LIBXML2)

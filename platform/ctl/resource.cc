@@ -1,29 +1,60 @@
 #include "platform/ctl/resource.h"
 
-#include <fstream>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <map>
 #include <set>
 
 #include "platform/base/codepage.h"
+#include "platform/base/known_folders.h"
 
 namespace {
 
-std::map<UINT, CString>& Strings() {
-  static auto* table = new std::map<UINT, CString>;
+struct StringTable {
+  bool loaded = false;
+  std::map<UINT, CString> strings;
+};
+
+StringTable& Table() {
+  static auto* table = new StringTable;
   return *table;
 }
 
-std::string Unescape(const std::string& in) {
-  std::string out;
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] == '\\' && i + 1 < in.size()) {
-      const char c = in[++i];
-      out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
-    } else {
-      out += in[i];
+bool ParseStringTable(const std::string& native_path, std::map<UINT, CString>& into) {
+  xmlDocPtr doc = xmlReadFile(native_path.c_str(), nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc == nullptr) return false;
+  const xmlNode* root = xmlDocGetRootElement(doc);
+  const bool ok = root != nullptr && xmlStrcmp(root->name, BAD_CAST "STRINGTABLE") == 0;
+  for (const xmlNode* node = ok ? root->children : nullptr; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    xmlChar* id = xmlGetProp(node, BAD_CAST "id");
+    xmlChar* value = xmlGetProp(node, BAD_CAST "value");
+    UINT number = 0;
+    bool digits = id != nullptr && id[0] != 0;
+    for (const xmlChar* c = id; digits && *c; ++c) {
+      digits = *c >= '0' && *c <= '9' && number <= 0x0FFFFFFF;
+      number = number * 10 + static_cast<UINT>(*c - '0');
     }
+    if (digits)
+      into[number] = CString(platform::Utf8ToUtf16(
+          value != nullptr ? reinterpret_cast<const char*>(value) : ""));
+    xmlFree(id);
+    xmlFree(value);
   }
-  return out;
+  xmlFreeDoc(doc);
+  return ok;
+}
+
+std::map<UINT, CString>& Strings() {
+  StringTable& table = Table();
+  if (!table.loaded) {
+    table.loaded = true;
+    const std::string dir = platform::ExecutableDir();
+    if (!dir.empty()) ParseStringTable(dir + "/strings.xml", table.strings);
+  }
+  return table.strings;
 }
 
 }  // namespace
@@ -62,24 +93,12 @@ namespace platform::ctl {
 void SetStringResource(UINT id, const CString& text) { Strings()[id] = text; }
 
 bool LoadStringTable(const std::string& native_path) {
-  std::ifstream in(native_path, std::ios::binary);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    if (tab == std::string::npos || tab == 0) return false;
-    UINT id = 0;
-    for (size_t i = 0; i < tab; ++i) {
-      if (line[i] < '0' || line[i] > '9' || id > 0x0FFFFFFF) return false;
-      id = id * 10 + static_cast<UINT>(line[i] - '0');
-    }
-    std::u16string text;
-    if (!platform::Utf8ToUtf16(Unescape(line.substr(tab + 1)), text)) return false;
-    Strings()[id] = CString(text);
-  }
-  return true;
+  return ParseStringTable(native_path, Strings());
+}
+
+void ResetStringTableForTests() {
+  Table().strings.clear();
+  Table().loaded = false;
 }
 
 CString ResourceString(UINT id) {

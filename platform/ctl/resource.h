@@ -1,9 +1,9 @@
 // Resources in place of the executable's resource section: the string table and icons. The
-// string table is filled in code (SetStringResource) or from a UTF-8 text file of the data
-// folder, one "id<TAB>text" line per string ("\n", "\t" and "\\" escaped; lines starting with
-// '#' and blank lines ignored). Icons carry no pixels in this layer: LoadIconW gives a stable
-// handle per id. Dialog templates are registered with RegisterDialogTemplate (CDialog.h).
-// UI thread only (the table is read-only once loaded).
+// string table is the file "strings.xml" next to the executable, read on first use:
+//   <STRINGTABLE><string id="10451" value="..."/>...</STRINGTABLE>
+// and strings set in code (SetStringResource). Icons carry no pixels in this layer: LoadIconW
+// gives a stable handle per id. Dialog templates are registered with RegisterDialogTemplate
+// (CDialog.h). UI thread only (the table is read-only once loaded).
 #pragma once
 
 #include <string>
@@ -20,9 +20,11 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 
 namespace platform::ctl {
 void SetStringResource(UINT id, const CString& text);
-// Loads (adds to) the table from a file as described above; false when the file cannot be
-// read or a line is malformed (the lines before it are kept).
+// Loads (adds to) the table from a file of the form above; false when the file cannot be read
+// or is not such a table. Entries without a decimal id are skipped.
 bool LoadStringTable(const std::string& native_path);
+// Forgets every string, so that the next lookup reads "strings.xml" again (tests).
+void ResetStringTableForTests();
 // The string or an empty string.
 CString ResourceString(UINT id);
 }  // namespace platform::ctl

@@ -111,11 +111,15 @@ TEST_F(Services, MessageBoxesAreAnsweredAndRecorded) {
 }
 
 TEST_F(Services, StringTableFileAndLoadString) {
-  const std::string path = testing::TempDir() + "ctl_strings.txt";
+  const std::string path = testing::TempDir() + "ctl_strings.xml";
   {
     std::ofstream out(path, std::ios::binary);
-    out << "# strings\n20001\t欢迎\\n光临\n\n42\tplain\r\n";
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<STRINGTABLE>\n"
+           "<string id=\"20001\" value=\"欢迎&#10;光临\"/>\n<!-- note -->\n"
+           "<string id=\"42\" value=\"plain\"/>\n<string id=\"x1\" value=\"skipped\"/>\n"
+           "</STRINGTABLE>\n";
   }
+  platform::ctl::ResetStringTableForTests();
   ASSERT_TRUE(platform::ctl::LoadStringTable(path));
   WCHAR buffer[8];
   EXPECT_EQ(LoadStringW(nullptr, 20001, buffer, 8), 5);
@@ -125,10 +129,11 @@ TEST_F(Services, StringTableFileAndLoadString) {
   EXPECT_EQ(LoadStringW(nullptr, 9999, buffer, 8), 0);
   {
     std::ofstream out(path, std::ios::binary);
-    out << "x1\tbad\n";
+    out << "<other/>";
   }
   EXPECT_FALSE(platform::ctl::LoadStringTable(path));
   std::remove(path.c_str());
+  platform::ctl::ResetStringTableForTests();
   EXPECT_EQ(LoadIconW(nullptr, MAKEINTRESOURCEW(20001)), LoadIconW(nullptr, MAKEINTRESOURCEW(20001)));
 }
 

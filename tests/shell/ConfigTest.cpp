@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ctl/resource.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
@@ -30,7 +31,7 @@ class ConfigTest : public TempFolderTest {
   static void Reset() {
     delete Singleton<CEnvConfig>::Instance();
     delete Singleton<CTextConfig>::Instance();
-    delete Singleton<CResStringTable>::Instance();
+    platform::ctl::ResetStringTableForTests();
   }
   void WriteConfig(const std::string& sites) {
     WriteFile("Series/bin/config.xml",
