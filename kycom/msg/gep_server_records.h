@@ -6,6 +6,8 @@
 //   gep_server_answer   the answer to a received request: its serial, its address swapped;
 //   gep_server_decode   the record of a received message.
 // The element count of the header is the record's. Threads: as gep_listener (any thread).
+// These work on the listener's raw message queue; gep_server_session.h is the record-level
+// server on the common receive road (decoded records, server requests with time-outs).
 #pragma once
 
 #include <cstdint>
