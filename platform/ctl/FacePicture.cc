@@ -1,0 +1,143 @@
+#include "platform/ctl/FacePicture.h"
+
+#include <atomic>
+#include <vector>
+
+#include "platform/base/path.h"
+#include "platform/base/tick_clock.h"
+#include "platform/gdi/image.h"
+
+const CLSID CLSID_FacePicture = {0x06ADA938, 0x0FB0, 0x4BC0, {0xB1, 0x9B, 0x0A, 0x38, 0xAB, 0x17, 0xF1, 0x82}};
+const IID IID_IFacePicture = {0x0C1CF2DF, 0x05A3, 0x4FEF, {0x8C, 0xD4, 0xF5, 0xCF, 0xC4, 0x35, 0x5A, 0x16}};
+
+namespace {
+
+class FacePicture final : public IFacePicture, public IOleObject {
+ public:
+  ~FacePicture() override {
+    platform::gdi::FreeAnimation(&frames_);
+    if (site_) site_->Release();
+  }
+
+  // IUnknown (both bases share one count).
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IFacePicture) {
+      *out = static_cast<IFacePicture*>(this);
+    } else if (iid == IID_IOleObject) {
+      *out = static_cast<IOleObject*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+
+  // IFacePicture
+  HRESULT LoadPicture(LPCWSTR path) override {
+    if (!path || !*path) return E_INVALIDARG;
+    std::vector<platform::gdi::AnimationFrame> frames;
+    if (!platform::gdi::LoadAnimation(platform::NativePath(path), &frames) || frames.empty()) {
+      platform::gdi::FreeAnimation(&frames);
+      return E_FAIL;
+    }
+    platform::gdi::FreeAnimation(&frames_);
+    frames_ = std::move(frames);
+    cycle_ms_ = 0;
+    for (const auto& f : frames_) cycle_ms_ += static_cast<ULONGLONG>(f.delay_ms > 0 ? f.delay_ms : 0);
+    start_ = GetTickCount64();
+    return S_OK;
+  }
+  HRESULT IsAnimated(SHORT* animated) override {
+    if (!animated) return E_POINTER;
+    *animated = Animated() ? static_cast<SHORT>(-1) : 0;
+    return S_OK;
+  }
+
+  // IOleObject
+  HRESULT SetClientSite(IOleClientSite* site) override {
+    if (site) site->AddRef();
+    if (site_) site_->Release();
+    site_ = site;
+    return S_OK;
+  }
+  HRESULT GetUserClassID(CLSID* clsid) override {
+    if (!clsid) return E_POINTER;
+    *clsid = CLSID_FacePicture;
+    return S_OK;
+  }
+  HRESULT DoVerb(LONG, HWND) override { return frames_.empty() ? E_FAIL : S_OK; }
+  HRESULT GetExtent(SIZE* size) override {
+    if (!size) return E_POINTER;
+    *size = SIZE{0, 0};
+    if (frames_.empty()) return E_FAIL;
+    BITMAP bm{};
+    GetObjectW(frames_[0].bitmap, sizeof(bm), &bm);
+    *size = SIZE{bm.bmWidth, bm.bmHeight};
+    return S_OK;
+  }
+  HRESULT Draw(HDC dc, const RECT& bounds) override {
+    if (frames_.empty() || !dc) return E_FAIL;
+    HBITMAP frame = frames_[CurrentFrame()].bitmap;
+    BITMAP bm{};
+    GetObjectW(frame, sizeof(bm), &bm);
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, frame);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    const BOOL ok = AlphaBlend(dc, bounds.left, bounds.top, bounds.right - bounds.left,
+                               bounds.bottom - bounds.top, mem, 0, 0, bm.bmWidth, bm.bmHeight, blend);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    return ok ? S_OK : E_FAIL;
+  }
+  UINT NextChangeMs() override {
+    if (!Animated()) return 0;
+    const ULONGLONG into = (GetTickCount64() - start_) % cycle_ms_;
+    ULONGLONG end = 0;
+    for (const auto& f : frames_) {
+      end += static_cast<ULONGLONG>(f.delay_ms > 0 ? f.delay_ms : 0);
+      if (into < end) return static_cast<UINT>(end - into);
+    }
+    return 1;
+  }
+
+ private:
+  bool Animated() const { return frames_.size() > 1 && cycle_ms_ > 0; }
+  size_t CurrentFrame() const {
+    if (!Animated()) return 0;
+    const ULONGLONG into = (GetTickCount64() - start_) % cycle_ms_;
+    ULONGLONG end = 0;
+    for (size_t i = 0; i < frames_.size(); ++i) {
+      end += static_cast<ULONGLONG>(frames_[i].delay_ms > 0 ? frames_[i].delay_ms : 0);
+      if (into < end) return i;
+    }
+    return frames_.size() - 1;
+  }
+
+  std::atomic<ULONG> refs_{1};
+  std::vector<platform::gdi::AnimationFrame> frames_;
+  ULONGLONG cycle_ms_ = 0;
+  ULONGLONG start_ = 0;
+  IOleClientSite* site_ = nullptr;
+};
+
+HRESULT CreateFacePicture(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  auto* picture = new FacePicture;
+  const HRESULT hr = picture->QueryInterface(iid, out);
+  picture->Release();
+  return hr;
+}
+
+}  // namespace
+
+namespace platform::ctl {
+void RegisterFacePictureClass() { platform::RegisterComClass(CLSID_FacePicture, CreateFacePicture); }
+}  // namespace platform::ctl
