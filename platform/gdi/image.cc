@@ -135,6 +135,19 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
   return bm;
 }
 
+HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
+  if (bytes == nullptr || length == 0) return nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(bytes), length, nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
+  GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  BitmapObject* bm = nullptr;
+  if (pb && gdk_pixbuf_get_width(pb) <= max_side && gdk_pixbuf_get_height(pb) <= max_side)
+    bm = BitmapFromPixbuf(pb);
+  g_object_unref(loader);
+  return bm;
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,

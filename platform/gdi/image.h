@@ -16,6 +16,10 @@ namespace platform::gdi {
 // cannot be read or decoded. width/height, when not 0, stretch the picture to that size.
 HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height = 0);
 
+// The same for a picture held in memory (fetched pictures); pictures larger than
+// max_side × max_side are refused.
+HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side = 8192);
+
 struct AnimationFrame {
   HBITMAP bitmap;  // full-size composed frame, owned by the caller
   int delay_ms;    // how long the frame shows
