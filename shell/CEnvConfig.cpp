@@ -5,19 +5,6 @@
 #include "shell/FileUtil.h"
 #include "shell/TextUtil.h"
 
-namespace {
-
-// The data files keep names, paths and texts to 259 characters.
-constexpr int kValueBuffer = 260;
-
-CString ReadAttribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
-  WCHAR buffer[kValueBuffer] = {};
-  xml.GetAttribute(node, name, buffer, kValueBuffer);
-  return CString(buffer);
-}
-
-}  // namespace
-
 CEnvConfig::CEnvConfig() {
   CString current_id;
   const CString path = GetAppFilePath(u"config.xml");
@@ -25,12 +12,13 @@ CEnvConfig::CEnvConfig() {
     CXmlParse xml(path, CXmlParse::kLoadFile);
     if (!xml.Load()) return;
     if (XmlNodePtr series = xml.SelectSingleNode(u"config/SiteSeries")) {
-      series_name_ = ReadAttribute(xml, series, u"name");
+      series_name_ = ReadDataAttribute(xml, series, u"name");
       for (XmlNodePtr node = xml.FirstChild(series); node != nullptr;
            node = xml.NextSibling(node)) {
-        SiteEntry site{ReadAttribute(xml, node, u"id"), ReadAttribute(xml, node, u"name"),
-                       ReadAttribute(xml, node, u"guid"), ReadAttribute(xml, node, u"skinpath")};
-        const CString flag = ReadAttribute(xml, node, u"flag");
+        SiteEntry site{ReadDataAttribute(xml, node, u"id"), ReadDataAttribute(xml, node, u"name"),
+                       ReadDataAttribute(xml, node, u"guid"),
+                       ReadDataAttribute(xml, node, u"skinpath")};
+        const CString flag = ReadDataAttribute(xml, node, u"flag");
         if (ParseLeadingInt(flag.view()) == 1) current_id = site.id;
         sites_.emplace(site.id, std::move(site));  // the first entry of an id stays
       }

@@ -5,19 +5,6 @@
 #include "shell/FileUtil.h"
 #include "shell/TextUtil.h"
 
-namespace {
-
-// The data files keep keys and texts to 259 characters.
-constexpr int kValueBuffer = 260;
-
-CString ReadAttribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
-  WCHAR buffer[kValueBuffer] = {};
-  xml.GetAttribute(node, name, buffer, kValueBuffer);
-  return CString(buffer);
-}
-
-}  // namespace
-
 CTextConfig::CTextConfig() {
   const CString path = GetAppFilePath(u"textResource.xml");
   if (!FileExists(path)) return;
@@ -27,7 +14,7 @@ CTextConfig::CTextConfig() {
   // (a comment) gives the empty key.
   for (XmlNodePtr node = xml.SelectSingleNode(u"TEXT/res"); node != nullptr;
        node = xml.NextSibling(node)) {
-    table_[ReadAttribute(xml, node, u"keyname").str()] = ReadAttribute(xml, node, u"value");
+    table_[ReadDataAttribute(xml, node, u"keyname").str()] = ReadDataAttribute(xml, node, u"value");
   }
 }
 

@@ -134,16 +134,14 @@ XmlNodePtr CXmlParse::NextSibling(XmlNodePtr node) {
   return node->next;
 }
 
-bool CXmlParse::GetAttribute(XmlNodePtr node, const CString& name, WCHAR* buffer,
-                             int buffer_size) {
+bool CXmlParse::GetAttribute(XmlNodePtr node, const CString& name, WCHAR* buffer, int buffer_size) {
   if (name.IsEmpty() || node == nullptr || node->type != XML_ELEMENT_NODE) return false;
   const std::string key = ToUtf8(name);
   xmlChar* raw = xmlGetProp(node, Xml(key));
   if (raw == nullptr) return true;
   std::u16string value = platform::Utf8ToUtf16(reinterpret_cast<const char*>(raw));
   xmlFree(raw);
-  if (value.empty() || value.size() >= kMaxAttributeLength || buffer == nullptr ||
-      buffer_size <= 0)
+  if (value.empty() || value.size() >= kMaxAttributeLength || buffer == nullptr || buffer_size <= 0)
     return true;
   size_t count = value.size();
   if (count > static_cast<size_t>(buffer_size - 1)) {
@@ -191,8 +189,16 @@ bool CXmlParse::Save() {
   bool ok = save != nullptr && xmlSaveDoc(save, doc_) >= 0;
   if (save != nullptr) ok = xmlSaveClose(save) >= 0 && ok;
   std::string bytes;
-  if (ok) bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                       static_cast<size_t>(xmlBufferLength(buffer)));
+  if (ok)
+    bytes.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                 static_cast<size_t>(xmlBufferLength(buffer)));
   xmlBufferFree(buffer);
   return ok && shell::WriteFileBytes(source_, bytes);
+}
+
+CString ReadDataAttribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
+  constexpr int kValueBuffer = 260;
+  WCHAR buffer[kValueBuffer] = {};
+  xml.GetAttribute(node, name, buffer, kValueBuffer);
+  return CString(buffer);
 }

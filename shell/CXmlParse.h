@@ -70,3 +70,7 @@ class CXmlParse {
   _xmlDoc* doc_ = nullptr;
   XmlNodePtr current_ = nullptr;
 };
+
+// The data files' convention: an attribute read into a buffer of 260 units, so at most 259
+// characters; empty when absent or empty.
+CString ReadDataAttribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name);
