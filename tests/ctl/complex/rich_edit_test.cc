@@ -264,7 +264,9 @@ TEST(Clipboard, OpenCloseAndOwnershipFollowTheWindowsRules) {
   EXPECT_TRUE(CloseClipboard());
   EXPECT_FALSE(CloseClipboard());
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
-  EXPECT_EQ(SetClipboardData(CF_TEXT, GlobalAlloc(GMEM_MOVEABLE, 1)), nullptr);  // closed
+  HGLOBAL refused = GlobalAlloc(GMEM_MOVEABLE, 1);
+  EXPECT_EQ(SetClipboardData(CF_TEXT, refused), nullptr);  // closed: the caller keeps it
+  GlobalFree(refused);
   std::u16string text;
   EXPECT_TRUE(platform::ctl::GetClipboardText(nullptr, &text));
   EXPECT_EQ(text, u"hi");
