@@ -53,4 +53,22 @@ SIZE MeasureText(HFONT font, const CString& text) {
   return size;
 }
 
+int TopRowAfterScroll(int top, WPARAM request, int page_rows) {
+  switch (LOWORD(request)) {
+    case SB_LINEUP: return top - 1;
+    case SB_LINEDOWN: return top + 1;
+    case SB_PAGEUP: return top - page_rows;
+    case SB_PAGEDOWN: return top + page_rows;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: return HIWORD(request);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return 1 << 20;
+    default: return top;
+  }
+}
+
+int TopRowAfterWheel(int top, WPARAM wheel) {
+  return top - GET_WHEEL_DELTA_WPARAM(wheel) / WHEEL_DELTA * 3;
+}
+
 }  // namespace platform::ctl::complex

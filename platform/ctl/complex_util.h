@@ -35,4 +35,10 @@ SIZE MeasureText(HFONT font, const CString& text);
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// The first visible row of a row list after a WM_VSCROLL request (SB_* in the low word) with
+// `page_rows` rows to a page; not yet clamped (SB_BOTTOM asks for "as far as it goes").
+int TopRowAfterScroll(int top, WPARAM request, int page_rows);
+// The first visible row after a wheel turn: three rows a notch. Not yet clamped.
+int TopRowAfterWheel(int top, WPARAM wheel);
+
 }  // namespace platform::ctl::complex

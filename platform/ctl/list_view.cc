@@ -556,25 +556,10 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case WM_VSCROLL: {
-      const int page = l->PageRows();
-      switch (LOWORD(wparam)) {
-        case SB_LINEUP: l->top -= 1; break;
-        case SB_LINEDOWN: l->top += 1; break;
-        case SB_PAGEUP: l->top -= page; break;
-        case SB_PAGEDOWN: l->top += page; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: l->top = HIWORD(wparam); break;
-        case SB_TOP: l->top = 0; break;
-        case SB_BOTTOM: l->top = 1 << 20; break;
-        default: break;
-      }
-      l->ClampTop();
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
+    case WM_VSCROLL:
     case WM_MOUSEWHEEL:
-      l->top -= GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA * 3;
+      l->top = message == WM_VSCROLL ? TopRowAfterScroll(l->top, wparam, l->PageRows())
+                                       : TopRowAfterWheel(l->top, wparam);
       l->ClampTop();
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;

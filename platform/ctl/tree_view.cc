@@ -480,25 +480,10 @@ LRESULT TreeProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case TVM_GETITEMW: return t->GetItem(reinterpret_cast<TVITEMW*>(lparam));
     case TVM_SETITEMW: return t->SetItem(reinterpret_cast<TVITEMW*>(lparam));
-    case WM_VSCROLL: {
-      const int page = t->PageRows();
-      switch (LOWORD(wparam)) {
-        case SB_LINEUP: t->top -= 1; break;
-        case SB_LINEDOWN: t->top += 1; break;
-        case SB_PAGEUP: t->top -= page; break;
-        case SB_PAGEDOWN: t->top += page; break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: t->top = HIWORD(wparam); break;
-        case SB_TOP: t->top = 0; break;
-        case SB_BOTTOM: t->top = 1 << 20; break;
-        default: break;
-      }
-      t->ClampTop();
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    }
+    case WM_VSCROLL:
     case WM_MOUSEWHEEL:
-      t->top -= GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA * 3;
+      t->top = message == WM_VSCROLL ? TopRowAfterScroll(t->top, wparam, t->PageRows())
+                                       : TopRowAfterWheel(t->top, wparam);
       t->ClampTop();
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
