@@ -1,8 +1,8 @@
-// Entry point of the client. The application object takes over here once the window layer exists;
-// until then the program only checks that its libraries load.
+// Entry point of the client. The application object (start-up order, main window, lobby) takes
+// over here once it exists; until then the program only shows that it and its libraries load.
 #include <cstdio>
 
 int main() {
-  std::puts("Plinovo: the window layer is not built yet; run scripts/test for what exists.");
+  std::puts("Plinovo: the application window is not built yet; scripts/test runs what exists.");
   return 0;
 }
