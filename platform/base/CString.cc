@@ -72,7 +72,7 @@ void AppendAscii(std::basic_string<C>& out, const char* s) {
   for (; *s; ++s) out += static_cast<C>(static_cast<unsigned char>(*s));
 }
 
-// Numbers are formatted by the C library from a rebuilt narrow specification.
+// Numbers are formatted by the C library from a rebuilt narrow conversion directive.
 template <typename C>
 void AppendNumber(std::basic_string<C>& out, const Spec& spec, char conv, va_list& args) {
   std::string fmt = "%" + spec.flags;
@@ -188,7 +188,7 @@ std::basic_string<C> FormatImpl(const C* format, va_list args) {
     }
     const C conv = *p;
     if (conv == 0) {
-      out.append(start, p);  // a lone trailing specification is kept as text
+      out.append(start, p);  // a lone trailing directive is kept as text
       break;
     }
     ++p;

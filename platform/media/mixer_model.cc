@@ -68,7 +68,7 @@ void Build(Model& model, const AudioSystemSpec& spec) {
       std::vector<Line> sources;
       for (DWORD s = 0; s < dest.sources.size(); ++s)
         sources.push_back(MakeLine(dest.sources[s], ((s + 1) << 16) | d, d, &next_control));
-      // A selector has one value per source; fill or cut what the spec gave.
+      // A selector has one value per source; fill or cut the values the description gave.
       for (Control& c : line.controls) {
         if (IsSelector(c.spec.type))
           c.spec.values.resize(sources.size(), 0);
