@@ -30,3 +30,5 @@ CString GetConfigText(const CString& key) {
 }
 
 CString LoadResString(UINT id) { return platform::ctl::ResourceString(id); }
+
+HICON LoadAppIcon(UINT id) { return LoadIconW(nullptr, MAKEINTRESOURCEW(id)); }

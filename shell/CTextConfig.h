@@ -2,17 +2,18 @@
 // keys to texts (brand name, folder names, colours, URLs, most messages). GetConfigText is how
 // the client reads a configurable text.
 //
-// LoadResString reads the program's numbered string table from "strings.xml" next to the
-// executable: <STRINGTABLE><string id="10451" value="哦"/>...</STRINGTABLE>.
+// LoadResString and LoadAppIcon read the program's own resources (the layer's string table,
+// "strings.xml" next to the executable, and its icons).
 //
-// Both tables are created on first use through their singletons and never change afterwards;
-// lookups are safe on any thread.
+// The text table is created on first use through its singleton and never changes afterwards;
+// lookups are safe on any thread. The program's resources are read on the UI thread.
 #pragma once
 
 #include <string>
 #include <unordered_map>
 
 #include "platform/base/CString.h"
+#include "platform/base/win_handles.h"
 #include "shell/Singleton.h"
 
 class CTextConfig : public Singleton<CTextConfig> {
@@ -32,3 +33,5 @@ CString GetConfigText(const CString& key);
 
 // The string of that id in the program's string table; empty when absent.
 CString LoadResString(UINT id);
+// The icon of that id among the program's own icons (the main window frame asks for 20001).
+HICON LoadAppIcon(UINT id);

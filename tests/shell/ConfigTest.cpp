@@ -151,6 +151,8 @@ TEST_F(ConfigTest, StringTable) {
             "</STRINGTABLE>");
   EXPECT_EQ(LoadResString(10451), u"哦");
   EXPECT_EQ(LoadResString(1), u"");
+  EXPECT_NE(LoadAppIcon(20001), nullptr);
+  EXPECT_EQ(LoadAppIcon(20001), LoadAppIcon(20001));
 }
 
 TEST(ShellValuesTest, ProcessValuesAndPalette) {
