@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kycom/msg/gep_body_codec.h"
+#include "tests/kycom/test_records.h"
 
 namespace {
 
@@ -18,22 +19,6 @@ gep_msg_272 Chat() {
   r.message.user_id = 10001;
   r.message.srcnick = u"小王";
   r.message.message = u"┃400┃┃0┃┃0┃┃0┃┃12┃┃宋体┃┃大家好，今晚的歌真好听┃";
-  return r;
-}
-
-gep_msg_261 Login() {
-  gep_msg_261 r;
-  r.ie_heart_time = {30};
-  r.user_lists.resize(1);
-  for (int i = 0; i < 1000; ++i) {
-    gep_room_user u;
-    u.id = 20000 + i;
-    u.nick = u"听众" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
-    u.ipaddr = u"10.0.0.1";
-    u.titles.resize(1);
-    u.titles[0].title = u"守护";
-    r.user_lists[0].push_back(u);
-  }
   return r;
 }
 
@@ -60,8 +45,7 @@ double NanosPerCall(F&& f, int calls) {
 volatile int32_t g_sink;
 
 template <class R>
-void Run(const char* label, R (*make)(), int calls) {
-  const R record = make();
+void Run(const char* label, const R& record, int calls) {
   const std::vector<uint8_t> wire = Wire(record);
   std::vector<uint8_t> out(wire.size());
   const double copy = NanosPerCall(
@@ -92,8 +76,8 @@ void Run(const char* label, R (*make)(), int calls) {
 }  // namespace
 
 int main() {
-  Run("chat line (272)", Chat, 20000);
-  Run("room login (261), 1000 users", Login, 100);
+  Run("chat line (272)", Chat(), 20000);
+  Run("room login (261), 1000 users", kycom_test::RoomLoginAnswer(1000), 100);
   std::printf("goal: decoding the 1,000-user room login within 5x the copy\n");
   return 0;
 }

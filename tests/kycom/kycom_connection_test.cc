@@ -8,9 +8,12 @@
 
 #include "kycom/gep/gep_codec.h"
 #include "tests/kycom/kycom_test_peer.h"
+#include "tests/kycom/test_records.h"
 #include "tests/kycom/virtual_clock.h"
 
 namespace {
+
+using kycom_test::Address;
 
 class KycomConnection : public ::testing::Test {
  protected:
@@ -23,15 +26,6 @@ class KycomConnection : public ::testing::Test {
     ASSERT_TRUE(peer.WaitEvent(&e));
     ASSERT_EQ(e.event, KYCOM_EVENT_CONNECTED);
     ASSERT_TRUE(listener.wait_connections(connection_index + 1, 3000));
-  }
-
-  static gep_address Address(uint64_t src, uint64_t dst) {
-    gep_address a;
-    a.src_id = src;
-    a.dst_id = dst;
-    a.src_sid[0] = static_cast<uint8_t>(src);
-    a.dst_sid[0] = static_cast<uint8_t>(dst);
-    return a;
   }
 
   VirtualReactorClock clock;

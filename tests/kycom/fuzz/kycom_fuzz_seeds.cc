@@ -12,6 +12,7 @@
 #include "kycom/kyudp_frame.h"
 #include "kycom/kyudp_responder.h"
 #include "kycom/msg/gep_body_codec.h"
+#include "tests/kycom/test_records.h"
 #include "kycom/msg/gep_msg_type_table.h"
 
 namespace {
@@ -43,23 +44,6 @@ void Message(const std::string& name, uint16_t type, const R& r, uint16_t compre
   Write(name, gep_build_message(type, 1, a, body, compress, gep_body_ie_count(r)));
 }
 
-gep_msg_261 RoomLogin(int users) {
-  gep_msg_261 r;
-  r.ie_heart_time = {30};
-  r.user_lists.resize(1);
-  for (int i = 0; i < users; ++i) {
-    gep_room_user u;
-    u.id = 20000 + i;
-    u.nick = u"听众" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
-    u.ipaddr = u"10.0.0.1";
-    u.titles.resize(1);
-    u.titles[0].title = u"守护";
-    r.user_lists[0].push_back(u);
-  }
-  r.extensions = {{u"GMT", u"8"}};
-  return r;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,10 +72,10 @@ int main(int argc, char** argv) {
   welcome.users[0].nick = u"小王";
   welcome.ie_heart_time = {30};
   Message("login_answer_19", 19, welcome);
-  const gep_msg_261 login = RoomLogin(12);
+  const gep_msg_261 login = kycom_test::RoomLoginAnswer(12);
   Message("room_login_261", 261, login);
-  Message("room_login_261_bzip2", 261, RoomLogin(40), GEP_COMPRESS_BZIP2);
-  Message("room_login_261_snappy", 261, RoomLogin(40), GEP_COMPRESS_SNAPPY);
+  Message("room_login_261_bzip2", 261, kycom_test::RoomLoginAnswer(40), GEP_COMPRESS_BZIP2);
+  Message("room_login_261_snappy", 261, kycom_test::RoomLoginAnswer(40), GEP_COMPRESS_SNAPPY);
   gep_msg_272 chat;
   chat.message.user_id = 10001;
   chat.message.srcnick = u"小王";

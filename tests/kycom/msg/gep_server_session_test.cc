@@ -14,9 +14,12 @@
 #include <mutex>
 
 #include "tests/kycom/msg/kycom_test_client.h"
+#include "tests/kycom/test_records.h"
 #include "tests/kycom/virtual_clock.h"
 
 namespace {
+
+using kycom_test::Address;
 
 // What the server's handler saw, with a copy of the record.
 struct Seen {
@@ -61,14 +64,6 @@ class ServerSession : public testing::Test {
     EXPECT_NE(r, nullptr);
     return r ? *r : R{};
   }
-  static gep_address Address(uint64_t src, uint64_t dst) {
-    gep_address a;
-    a.src_id = src;
-    a.dst_id = dst;
-    a.src_sid[0] = static_cast<uint8_t>(src);
-    a.dst_sid[0] = static_cast<uint8_t>(dst);
-    return a;
-  }
 
   VirtualReactorClock clock;
   gep_server_session server;
@@ -112,14 +107,7 @@ TEST_F(ServerSession, RequestsArriveAsRecordsAndAnswersGoBack) {
   ASSERT_EQ(client.com.send(260, &room, nullptr, nullptr), 0);
   ASSERT_TRUE(Next(&s));
   ASSERT_EQ(s.event.type, 260);
-  gep_msg_261 login;
-  login.user_lists.resize(1);
-  for (int i = 0; i < 300; ++i) {
-    gep_room_user u;
-    u.id = 20000 + i;
-    u.nick = u"听众";
-    login.user_lists[0].push_back(u);
-  }
+  const gep_msg_261 login = kycom_test::RoomLoginAnswer(300);
   ASSERT_EQ(server.answer(s.event, login, -1, GEP_COMPRESS_SNAPPY), 0);
   ASSERT_TRUE(client.Receive(&r));
   EXPECT_EQ(r.type, 261u);

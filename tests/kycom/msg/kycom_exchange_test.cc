@@ -17,9 +17,12 @@
 #include "kycom/msg/gep_msg_type_table.h"
 #include "kycom/msg/gep_server_records.h"
 #include "tests/kycom/msg/kycom_test_client.h"
+#include "tests/kycom/test_records.h"
 #include "tests/kycom/virtual_clock.h"
 
 namespace {
+
+using kycom_test::Address;
 
 class KycomExchange : public testing::Test {
  protected:
@@ -50,14 +53,6 @@ class KycomExchange : public testing::Test {
     if (out) *out = r;
     const R* record = std::any_cast<R>(&r.record);
     return record ? *record : R{};
-  }
-  static gep_address Address(uint64_t src, uint64_t dst) {
-    gep_address a;
-    a.src_id = src;
-    a.dst_id = dst;
-    a.src_sid[0] = static_cast<uint8_t>(src);
-    a.dst_sid[0] = static_cast<uint8_t>(dst);
-    return a;
   }
 
   VirtualReactorClock clock;
@@ -165,19 +160,7 @@ TEST_F(KycomExchange, RoomLoginWithHundredsOfUsers) {
   EXPECT_EQ(m.header.ie_count, 2);
   EXPECT_TRUE(Decoded<gep_msg_260>(m) == room);
 
-  gep_msg_261 answer;
-  answer.ie_heart_time = {30};
-  answer.user_lists.resize(1);
-  for (int i = 0; i < 400; ++i) {
-    gep_room_user u;
-    u.id = 20000 + i;
-    u.nick = u"听众" + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
-    u.ipaddr = u"10.0.0.1";
-    u.titles.resize(1);
-    u.titles[0].title = u"守护";
-    answer.user_lists[0].push_back(u);
-  }
-  answer.extensions = {{u"GMT", u"8"}};
+  gep_msg_261 answer = kycom_test::RoomLoginAnswer(400);
   answer.windows.resize(2);
   ASSERT_EQ(gep_server_answer(server, m, answer, GEP_COMPRESS_BZIP2), 0);
   gep_msg_261 got = Deliver<gep_msg_261>(261, KYCOM_RESULT_OK);
