@@ -13,19 +13,6 @@ using namespace platform::wnd::internal;
 
 namespace {
 
-int FrameWidth(DWORD style, DWORD ex_style) {
-  int frame = 0;
-  if (style & WS_THICKFRAME)
-    frame = GetSystemMetrics(SM_CXFRAME);
-  else if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME))
-    frame = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (style & WS_BORDER)
-    frame = GetSystemMetrics(SM_CXBORDER);
-  if (ex_style & WS_EX_CLIENTEDGE) frame += GetSystemMetrics(SM_CXEDGE);
-  if (ex_style & WS_EX_STATICEDGE) frame += 1;
-  return frame;
-}
-
 // The client rectangle inside a window rectangle (both in the same coordinates).
 RECT ClientFromWindow(const Window* w, RECT r) {
   const int frame = FrameWidth(w->style, w->ex_style);

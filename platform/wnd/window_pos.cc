@@ -340,27 +340,14 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* placement) {
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD ex_style) {
   if (!rect) return FALSE;
   // The inverse of the default WM_NCCALCSIZE.
-  RECT probe{0, 0, 1000, 1000};
-  RECT client = probe;
-  int frame = 0;
-  if (style & WS_THICKFRAME)
-    frame = GetSystemMetrics(SM_CXFRAME);
-  else if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME))
-    frame = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (style & WS_BORDER)
-    frame = GetSystemMetrics(SM_CXBORDER);
-  if (ex_style & WS_EX_CLIENTEDGE) frame += GetSystemMetrics(SM_CXEDGE);
-  if (ex_style & WS_EX_STATICEDGE) frame += 1;
-  client.left += frame;
-  client.right -= frame;
-  client.top += frame;
-  client.bottom -= frame;
-  if ((style & WS_CAPTION) == WS_CAPTION) client.top += GetSystemMetrics(SM_CYCAPTION);
-  if (menu) client.top += GetSystemMetrics(SM_CYMENU);
-  rect->left -= client.left - probe.left;
-  rect->top -= client.top - probe.top;
-  rect->right += probe.right - client.right;
-  rect->bottom += probe.bottom - client.bottom;
+  const int frame = FrameWidth(style, ex_style);
+  int top = frame;
+  if ((style & WS_CAPTION) == WS_CAPTION) top += GetSystemMetrics(SM_CYCAPTION);
+  if (menu) top += GetSystemMetrics(SM_CYMENU);
+  rect->left -= frame;
+  rect->top -= top;
+  rect->right += frame;
+  rect->bottom += frame;
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/base/sync.h"
 #include "platform/gdi/gdi.h"
+#include "platform/wnd/system_metrics.h"
 
 namespace platform::wnd::internal {
 
@@ -95,6 +96,19 @@ bool PointInShape(const Window* w, POINT screen) {
   if (!RectContains(bounds, local)) return false;
   if (w->shape && !PtInRegion(w->shape, local.x, local.y)) return false;
   return true;
+}
+
+int FrameWidth(DWORD style, DWORD ex_style) {
+  int frame = 0;
+  if (style & WS_THICKFRAME)
+    frame = GetSystemMetrics(SM_CXFRAME);
+  else if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME))
+    frame = GetSystemMetrics(SM_CXDLGFRAME);
+  else if (style & WS_BORDER)
+    frame = GetSystemMetrics(SM_CXBORDER);
+  if (ex_style & WS_EX_CLIENTEDGE) frame += GetSystemMetrics(SM_CXEDGE);
+  if (ex_style & WS_EX_STATICEDGE) frame += 1;
+  return frame;
 }
 
 }  // namespace platform::wnd::internal

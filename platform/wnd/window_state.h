@@ -192,6 +192,9 @@ void DropPostedFor(HWND hwnd);
 // Dialog class procedure (dialog_proc.cc).
 LRESULT DefDlgProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+// The width of the frame the default non-client area gives a window of these styles.
+int FrameWidth(DWORD style, DWORD ex_style);
+
 RECT MakeRect(LONG l, LONG t, LONG r, LONG b);
 bool RectContains(const RECT& r, POINT p);
 RECT OffsetR(RECT r, LONG dx, LONG dy);
