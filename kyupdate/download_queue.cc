@@ -4,8 +4,10 @@
 //
 // The worker waits until an item is queued or the queue is finished, and takes every queued item
 // before waiting again, so items queued during a download or after a quiet spell are all served.
-// kyupdate_fini lets the download in progress finish, then drops the rest without messages.
-// Threads: any thread may queue; the lock is held only to append or take one item.
+// kyupdate_fini stops the download in progress at once (its partial file is removed, nothing is
+// posted for it), then drops the rest without messages.
+// Threads: any thread may queue; the lock is held only to append or take one item, or to reach
+// the running download's control.
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -40,12 +42,15 @@ struct DownloadQueue {
   bool running = false;  // the worker should go on
   std::thread worker;
   std::mutex init_lock;  // orders init against fini
+  // The running download's control while the worker is inside it; null between downloads.
+  TransferControl* current = nullptr;
 
   // A host that never called kyupdate_fini: end the worker rather than abandon a running thread.
   ~DownloadQueue() {
     {
       std::lock_guard<std::mutex> hold(lock);
       running = false;
+      if (current) current->Stop();
       wake.notify_all();
     }
     if (worker.joinable()) worker.join();
@@ -63,7 +68,7 @@ void Post(const QueueItem& item, int value) {
   }
 }
 
-void http_download_file(const QueueItem& item) {
+void http_download_file(const QueueItem& item, TransferControl& control) {
   const std::string path = NativeFilePath(item.file);
   FileDownloadOptions options;
   options.resume = false;  // create or truncate
@@ -71,10 +76,17 @@ void http_download_file(const QueueItem& item) {
   options.piece_size = 32768;
   FileDownloadProgress progress;
   progress.piece = [&item](uint64_t done, uint64_t total) { Post(item, PercentOf(done, total)); };
-  if (RunFileDownload(U8(item.url), path, options, progress) == FileDownloadOutcome::kComplete) {
+  const FileDownloadOutcome outcome =
+      RunFileDownload(U8(item.url), path, options, progress, &control);
+  if (outcome == FileDownloadOutcome::kComplete) {
     KYLOG("http_download_file: ok, file = %s, url = %s", U8(item.file).c_str(),
           U8(item.url).c_str());
     Post(item, 101);
+  } else if (outcome == FileDownloadOutcome::kStopped) {
+    // The library is shutting down: the host asked for it and expects no more messages.
+    KYLOG("http_download_file: stopped, file = %s, url = %s", U8(item.file).c_str(),
+          U8(item.url).c_str());
+    RemoveFile(path);
   } else {
     KYLOG("http_download_file: failed, file = %s, url = %s", U8(item.file).c_str(),
           U8(item.url).c_str());
@@ -87,14 +99,18 @@ void WorkerLoop() {
   DownloadQueue& q = Queue();
   for (;;) {
     std::unique_ptr<QueueItem> item;
+    TransferControl control;
     {
       std::unique_lock<std::mutex> hold(q.lock);
       q.wake.wait(hold, [&] { return !q.running || !q.items.empty(); });
       if (!q.running) return;
       item = std::move(q.items.front());
       q.items.pop_front();
+      q.current = &control;
     }
-    http_download_file(*item);
+    http_download_file(*item, control);
+    std::lock_guard<std::mutex> hold(q.lock);
+    q.current = nullptr;
   }
 }
 
@@ -148,6 +164,7 @@ extern "C" void kyupdate_fini(void) {
     if (!q.exists) return;
     q.running = false;
     q.exists = false;  // refuse new items from now on
+    if (q.current) q.current->Stop();
     q.wake.notify_all();
   }
   q.worker.join();

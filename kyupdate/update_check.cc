@@ -23,7 +23,6 @@ namespace {
 constexpr size_t kMaxVersionUnits = 260;
 constexpr size_t kMaxTextUnits = 1024;
 constexpr size_t kMaxParameterUnits = 1023;
-constexpr int kShellAccessDenied = 5;
 
 // The parent of the executable's folder, where the setup installs.
 std::optional<std::string> InstallFolder() {
@@ -43,19 +42,34 @@ bool SetupMatches(const std::string& path, const std::u16string& md5) {
          std::memcmp(want, have, 16) == 0;
 }
 
-// Starts the setup with /D="<install folder>" as one argument. Returns the shell's result form:
-// above 32 when started, 5 when access was denied, something else otherwise.
-int StartSetup(const std::string& setup_path) {
+// How an attempt to start the recorded setup ended. Nothing on this system asks the user for
+// elevation, so there is no "refused" outcome: a setup the system will not run is a failure of
+// its own, which must never end the client (it would end at every start until the record goes
+// stale).
+enum class SetupStart {
+  kStarted,
+  kNotStartable,  // the system refused to run it: no execute permission, a file system mounted
+                  // without exec, an unknown format, a missing interpreter
+  kNoInstallFolder,
+};
+
+// Starts the setup with /D="<install folder>" as one argument.
+SetupStart StartSetup(const std::string& setup_path) {
   const auto folder = InstallFolder();
-  if (!folder) return -1;
+  if (!folder) return SetupStart::kNoInstallFolder;
   std::string parameter = "/D=\"" + *folder + "\"";
-  if (platform::Utf8ToUtf16(parameter).size() > kMaxParameterUnits) return -1;
+  if (platform::Utf8ToUtf16(parameter).size() > kMaxParameterUnits) {
+    return SetupStart::kNoInstallFolder;
+  }
   // A downloaded file carries no execute permission; the digest has just been checked.
-  ::chmod(setup_path.c_str(), 0700);
+  if (::chmod(setup_path.c_str(), 0700) != 0) {
+    KYLOG("kyupdate_check: cannot mark executable, %s (%s)", setup_path.c_str(),
+          std::strerror(errno));
+  }
   const platform::SpawnResult result = platform::SpawnProcess(setup_path, {parameter}, {});
-  if (result.error == 0) return 42;
-  if (result.error == EACCES || result.error == EPERM) return kShellAccessDenied;
-  return 2;  // file not found or not startable
+  if (result.error == 0) return SetupStart::kStarted;
+  KYLOG("kyupdate_check: cannot execute, %s (%s)", setup_path.c_str(), std::strerror(result.error));
+  return SetupStart::kNotStartable;
 }
 
 void DeleteRecord(const std::u16string& product) {
@@ -79,7 +93,7 @@ extern "C" int kyupdate_check(const WCHAR* name) {
   HKEY key = nullptr;
   const bool opened = RegOpenKeyExW(HKEY_CURRENT_USER, RecordKeyPath(product).c_str(), 0, KEY_READ,
                                     &key) == ERROR_SUCCESS;
-  std::u16string version, md5, setup, uac, noreboot;
+  std::u16string version, md5, setup, noreboot;
   bool kept = false;
   if (opened) {
     const auto v = ReadRegString(key, u"version", kMaxVersionUnits);
@@ -94,7 +108,6 @@ extern "C" int kyupdate_check(const WCHAR* name) {
           version = *v;
           md5 = *m;
           setup = *s;
-          uac = ReadRegString(key, u"uac", kMaxTextUnits).value_or(u"");
           noreboot = ReadRegString(key, u"noreboot", kMaxTextUnits).value_or(u"");
           kept = true;
         } else {
@@ -117,15 +130,10 @@ extern "C" int kyupdate_check(const WCHAR* name) {
   if (!path || !SetupMatches(*path, md5)) return 0;
 
   KYLOG("kyupdate_check: begin to execute, %s", path->c_str());
-  const int shell = StartSetup(*path);
-  const bool keep_running = noreboot == u"true";
-  if (shell > 32) {
-    KYLOG("kyupdate_check: execute ok, %s", path->c_str());
-    DeleteRecord(product);
-    if (!keep_running) EndProcess(0);
-  } else if (shell == kShellAccessDenied && uac == u"true") {
-    KYLOG("kyupdate_check: execute canceled, %s", path->c_str());
-    if (!keep_running) EndProcess(0);
-  }
+  // Any failure to start keeps the record for the next check and lets the client go on.
+  if (StartSetup(*path) != SetupStart::kStarted) return 0;
+  KYLOG("kyupdate_check: execute ok, %s", path->c_str());
+  DeleteRecord(product);
+  if (noreboot != u"true") EndProcess(0);
   return 0;
 }

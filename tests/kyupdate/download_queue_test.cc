@@ -1,6 +1,7 @@
 // kyupdate_init / kyupdate_download / kyupdate_fini with the progress messages they post.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -121,23 +122,31 @@ TEST_F(DownloadQueueTest, ServesEveryItemInOrderWithMessages) {
   EXPECT_EQ(Values(5).back(), 101);
 }
 
-TEST_F(DownloadQueueTest, FiniDropsWhatIsLeft) {
-  RawServer slow([](int fd, const std::string&) {
-    if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n")) return;
-    for (int i = 0; i < 4; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+TEST_F(DownloadQueueTest, FiniStopsTheRunningDownloadAndDropsWhatIsLeft) {
+  // A server that would drip its 4000 bytes for 40 seconds.
+  std::atomic<bool> done{false};
+  RawServer slow([&done](int fd, const std::string&) {
+    if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n")) return;
+    for (int i = 0; i < 400 && !done; ++i) {
       if (!RawServer::Send(fd, std::string(10, 's'))) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
   server_.Put("/x", "x");
   kyupdate_init();
   ASSERT_TRUE(Queue(slow.Url("/slow"), dir_.File("slow"), Window(7), 1));
-  for (int i = 0; i < 200 && slow.connections() == 0; ++i)
+  for (int i = 0; i < 500 && Values(1).empty(); ++i)  // the first piece has been written
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_FALSE(Values(1).empty());
   for (WPARAM tag = 2; tag < 5; ++tag)
     ASSERT_TRUE(Queue(server_.Url("/x"), dir_.File("x"), Window(7), tag));
-  kyupdate_fini();  // the running download finishes, the three others are dropped
-  EXPECT_EQ(Values(1).back(), 101);
+
+  const auto start = std::chrono::steady_clock::now();
+  kyupdate_fini();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  done = true;
+  for (LPARAM v : Values(1)) EXPECT_LT(v, 100);  // neither finished nor reported as failed
+  EXPECT_FALSE(FileExists(dir_.File("slow")));   // a queue download never resumes
   for (WPARAM tag = 2; tag < 5; ++tag) EXPECT_TRUE(Values(tag).empty());
   EXPECT_EQ(server_.requests(), 0);
   EXPECT_FALSE(Queue(server_.Url("/x"), dir_.File("x"), Window(7), 9));  // finished: refused

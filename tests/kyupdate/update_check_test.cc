@@ -3,6 +3,7 @@
 
 #include "kyupdate/kyupdate.h"
 #include "kyupdate/library_state.h"
+#include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "tests/kyupdate/update_fixture.h"
 
@@ -110,7 +111,10 @@ TEST_F(UpdateCheckTest, NotNewerKeepsRecordAndStartsNothing) {
   }
 }
 
-TEST_F(UpdateCheckTest, NorebootAndUacDecideWhetherTheProcessEnds) {
+TEST_F(UpdateCheckTest, OnlyAStartedSetupEndsTheProcess) {
+  // A setup the system will not run (EACCES: no execute bit or a mount without exec; ENOENT: a
+  // missing interpreter; ENOEXEC: an unknown format) is no refused elevation, whatever "uac"
+  // says: the client goes on and the record waits for the next check.
   const struct {
     const char* name;
     int spawn_error;
@@ -121,11 +125,11 @@ TEST_F(UpdateCheckTest, NorebootAndUacDecideWhetherTheProcessEnds) {
       {"started, noreboot", 0, u"", u"true", false, false},
       {"started, noreboot in capitals", 0, u"", u"TRUE", true, false},
       {"started, noreboot other text", 0, u"", u"yes", true, false},
-      {"denied, uac empty", EACCES, u"", u"", false, true},
-      {"denied, uac true", EACCES, u"true", u"", true, true},
-      {"denied, uac true, noreboot", EPERM, u"true", u"true", false, true},
-      {"denied, uac True", EACCES, u"True", u"", false, true},
-      {"not startable", ENOEXEC, u"true", u"", false, true},
+      {"no execute permission", EACCES, u"", u"", false, true},
+      {"no execute permission, uac true", EACCES, u"true", u"", false, true},
+      {"not permitted, uac true", EPERM, u"true", u"", false, true},
+      {"missing interpreter, uac true", ENOENT, u"true", u"", false, true},
+      {"unknown format, uac true", ENOEXEC, u"true", u"", false, true},
   };
   for (const auto& c : kCases) {
     spawns_.clear();
@@ -136,6 +140,31 @@ TEST_F(UpdateCheckTest, NorebootAndUacDecideWhetherTheProcessEnds) {
     EXPECT_EQ(spawns_.size(), 1u) << c.name;
     EXPECT_EQ(!exits_.empty(), c.ends) << c.name;
     EXPECT_EQ(RecordExists(), c.record_stays) << c.name;
+    EXPECT_EQ(LogHas("kyupdate_check: cannot execute"), c.spawn_error != 0) << c.name;
+    std::lock_guard<std::mutex> hold(log_lock_);
+    log_.clear();
+  }
+}
+
+TEST_F(UpdateCheckTest, RealSetupsThatCannotRunKeepTheClientGoing) {
+  // Started for real: the system's own answer for each kind of file that cannot run.
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kCases[] = {
+      {"script with a missing interpreter", "#!/nonexistent/plinovo-interpreter\nexit 0\n"},
+      {"no known executable format", std::string("\x01\x02garbage", 9) + Pattern(100, 5)},
+  };
+  platform::SetSpawnHook(nullptr);
+  for (const auto& c : kCases) {
+    exits_.clear();
+    WriteFile(SetupPath(), c.bytes);
+    WriteRecord(u"1.5", U16(Md5Of(c.bytes)), u"setup.exe", 10, u"true");
+    kyupdate_check(u"Zelmo");
+    EXPECT_TRUE(exits_.empty()) << c.name;
+    EXPECT_TRUE(RecordExists()) << c.name;
+    EXPECT_TRUE(LogHas("kyupdate_check: cannot execute")) << c.name;
+    EXPECT_FALSE(LogHas("execute ok")) << c.name;
   }
 }
 
