@@ -42,11 +42,9 @@ void gep_server_session::deliver_response(usys_smartptr<gep_response_context>& c
 }
 
 int gep_server_session::start(uint16_t port) {
-  listener_.set_receiver([this](gep_listener&, int connection,
-                                usys_smartptr<gep_packet_context>& context,
-                                usys_data_block_ptr& block) {
-    return receive(connection, context, block);
-  });
+  listener_.set_receiver(
+      [this](gep_listener&, int connection, usys_smartptr<gep_packet_context>& context,
+             usys_data_block_ptr& block) { return receive(connection, context, block); });
   return listener_.start(port);
 }
 
@@ -54,6 +52,7 @@ int gep_server_session::receive(int connection, usys_smartptr<gep_packet_context
                                 usys_data_block_ptr& block) {
   if (!context) return -1;
   current_connection_ = connection;
+  if (context->session != 0) remember_session(connection, context->session);
   // Every type of the table: the server side takes both directions.
   switch (context->msg_type) {
 #define GEP_SERVER_RECEIVE_CASE(N, R, IN, OUT, C) \
@@ -75,6 +74,7 @@ int gep_server_session::answer_body(const received& request, uint16_t type,
   if (!context) return -1;
   gep_address back = context->address;
   gep_header::swap_ends(back);
+  back.session = context->session != 0 ? context->session : session_of(request.connection);
   return listener_.send_message(request.connection, type, context->serial, back, body,
                                 compress_flag, ie_count);
 }
@@ -82,8 +82,9 @@ int gep_server_session::answer_body(const received& request, uint16_t type,
 int gep_server_session::notify_body(int connection, uint16_t type, uint32_t serial,
                                     const gep_address& address, const std::vector<uint8_t>& body,
                                     uint16_t ie_count, uint16_t compress_flag) {
-  return listener_.send_message(connection, type, serial, address, body, compress_flag,
-                                ie_count);
+  gep_address to = address;
+  if (to.session == 0) to.session = session_of(connection);
+  return listener_.send_message(connection, type, serial, to, body, compress_flag, ie_count);
 }
 
 int gep_server_session::request_body(int connection, uint16_t type, const gep_address& address,
@@ -98,9 +99,24 @@ int gep_server_session::request_body(int connection, uint16_t type, const gep_ad
   if (length > 0) std::memcpy(block->base() + GEP_HEADER_SIZE, body.data(), body.size());
   usys_smartptr<response_context> context(new response_context);
   context->address = address;
+  if (context->address.session == 0) context->address.session = session_of(connection);
   context->connection = t;
   context->msg_type = static_cast<uint16_t>(type + 1);
   context->value = value;
   return session->post_request_block(block, static_cast<int32_t>(length), type, ie_count,
                                      compress_request, context.get());
+}
+
+void gep_server_session::remember_session(int connection, uint32_t session) {
+  if (connection < 0) return;
+  std::lock_guard<std::mutex> lock(sessions_lock_);
+  if (sessions_.size() <= static_cast<size_t>(connection))
+    sessions_.resize(static_cast<size_t>(connection) + 1, 0);
+  sessions_[static_cast<size_t>(connection)] = session;
+}
+
+uint32_t gep_server_session::session_of(int connection) {
+  std::lock_guard<std::mutex> lock(sessions_lock_);
+  if (connection < 0 || static_cast<size_t>(connection) >= sessions_.size()) return 0;
+  return sessions_[static_cast<size_t>(connection)];
 }

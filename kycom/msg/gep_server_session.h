@@ -12,6 +12,9 @@
 //            undecodable answer (-1) or the time-out (-2) reaches the handler like a client's.
 // Raw bodies and broken frames go through listener().
 //
+// Every answer, notification and server request carries the session id that the client wrote in
+// its messages on that connection (the last one received), unless the address names another.
+//
 // Threads: the handler runs on the listener's reactor thread and must not block; the record it
 // gets is valid only during the call. Sends may come from any thread. Every type of the table is
 // received (the server side is role-neutral); a type outside the table is refused and logged.
@@ -19,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "kycom/gep/gep_listener.h"
@@ -35,12 +39,12 @@ class gep_server_session {
 
   struct received {
     int connection = -1;
-    int result = 0;        // 0; for answers also -1 (undecodable) and -2 (timed out)
-    uint16_t type = 0;     // the message type (for a time-out: the expected answer type)
+    int result = 0;                // 0; for answers also -1 (undecodable) and -2 (timed out)
+    uint16_t type = 0;             // the message type (for a time-out: the expected answer type)
     const void* record = nullptr;  // gep_msg_<R> of the type; valid during the handler call
-    gep_address address;   // request: as received; answer: the server's request as sent
+    gep_address address;           // request: as received; answer: the server's request as sent
     uint32_t serial = 0;
-    void* value = nullptr;  // answers: the value given to request
+    void* value = nullptr;                      // answers: the value given to request
     usys_smartptr<gep_packet_context> context;  // a request's context answers it
   };
   using handler = std::function<void(gep_server_session&, const received&)>;
@@ -56,6 +60,8 @@ class gep_server_session {
   void stop() { listener_.stop(); }
   uint16_t port() const { return listener_.port(); }
   gep_listener& listener() { return listener_; }
+  // The session id last received on `connection`; 0 before its first message.
+  uint32_t session_of(int connection);
 
   template <class R>
   int answer(const received& request, const R& record, int type = -1,
@@ -95,9 +101,13 @@ class gep_server_session {
     return true;
   }
 
+  void remember_session(int connection, uint32_t session);
+
   gep_listener listener_;
   handler handler_;
   int current_connection_ = -1;  // reactor thread only: the connection being dispatched
+  std::mutex sessions_lock_;
+  std::vector<uint32_t> sessions_;  // by connection
 };
 
 template <class R>

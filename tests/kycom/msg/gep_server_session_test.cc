@@ -34,9 +34,9 @@ class ServerSession : public testing::Test {
       Seen s;
       s.event = r;
       switch (r.type) {
-#define COPY_RECORD(N, R, IN, OUT, C)                            \
-  case N:                                                        \
-    s.record = *static_cast<const gep_msg_##R*>(r.record);       \
+#define COPY_RECORD(N, R, IN, OUT, C)                      \
+  case N:                                                  \
+    s.record = *static_cast<const gep_msg_##R*>(r.record); \
     break;
         GEP_MSG_TYPES(COPY_RECORD)
 #undef COPY_RECORD
@@ -186,6 +186,68 @@ TEST_F(ServerSession, UndecodableRequestsReachNobody) {
   EXPECT_EQ(s.event.serial, 4u);
   EXPECT_TRUE(Record<gep_msg_272>(s) == good);
   EXPECT_FALSE(Next(&s, 50));
+  ::close(fd);
+}
+
+TEST_F(ServerSession, AnswersAndNotificationsEchoTheClientsSessionId) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(server.port());
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  timeval limit{3, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  // Reads one whole message and returns its header.
+  auto read_header = [fd](gep_header* h) {
+    std::vector<uint8_t> bytes(GEP_HEADER_SIZE);
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::recv(fd, bytes.data() + got, bytes.size() - got, 0);
+      if (n <= 0) return false;
+      got += static_cast<size_t>(n);
+      if (got == GEP_HEADER_SIZE) {
+        if (gep_header_read(GEP_HEADER_SIZE, bytes.data(), h) != GEP_HEADER_SIZE) return false;
+        bytes.resize(GEP_HEADER_SIZE + h->body_length);
+      }
+    }
+    return true;
+  };
+  gep_msg_38 list;
+  std::vector<uint8_t> body(static_cast<size_t>(gep_body_size(list)));
+  gep_body_encode(static_cast<int32_t>(body.size()), body.data(), list);
+  const std::vector<uint8_t> bytes =
+      gep_build_message(38, 6, Address(2, 1), body, 0, gep_body_ie_count(list), 0x5EC7104D);
+  ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
+  Seen s;
+  ASSERT_TRUE(Next(&s));
+  ASSERT_EQ(s.event.type, 38);
+  EXPECT_EQ(server.session_of(s.event.connection), 0x5EC7104Du);
+
+  gep_header h;
+  ASSERT_EQ(server.answer(s.event, gep_msg_39{}), 0);
+  ASSERT_TRUE(read_header(&h));
+  EXPECT_EQ(h.msg_type, 39);
+  EXPECT_EQ(h.serial, 6u);
+  EXPECT_EQ(h.session, 0x5EC7104Du);
+  gep_msg_296 push;
+  push.key = u"msg";
+  ASSERT_EQ(server.notify(s.event.connection, 296, 0, Address(1, 2), push), 0);
+  ASSERT_TRUE(read_header(&h));
+  EXPECT_EQ(h.msg_type, 296);
+  EXPECT_EQ(h.session, 0x5EC7104Du);
+  gep_msg_270 upload;
+  ASSERT_EQ(server.request(s.event.connection, 270, Address(1, 2), upload), 0);
+  ASSERT_TRUE(read_header(&h));
+  EXPECT_EQ(h.msg_type, 270);
+  EXPECT_EQ(h.session, 0x5EC7104Du);
+  // An address that names its own session keeps it.
+  gep_address other = Address(1, 2);
+  other.session = 77;
+  ASSERT_EQ(server.notify(s.event.connection, 296, 0, other, push), 0);
+  ASSERT_TRUE(read_header(&h));
+  EXPECT_EQ(h.session, 77u);
   ::close(fd);
 }
 
