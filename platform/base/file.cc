@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <ctime>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -104,6 +106,42 @@ std::string RandomSuffix() {
   return out;
 }
 
+// Temporary files of a save are named ".<target>.tmp-<pid>-<random>", so that a later save can
+// tell a leftover of a killed save from another process's save in flight.
+std::string TempPrefix(const std::string& base) { return "." + base + ".tmp-"; }
+
+constexpr time_t kAbandonedAfterSeconds = 24 * 60 * 60;
+
+// Whether the process that wrote a temporary named with 'rest' (what follows the prefix) has
+// gone. A name without a pid never counts as gone here; only its age can clear it.
+bool WriterIsGone(std::string_view rest) {
+  size_t digits = 0;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 9 || digits >= rest.size() || rest[digits] != '-') return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest.substr(0, digits))));
+  if (pid <= 0 || pid == getpid()) return false;  // this process's own saves may be in flight
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes temporaries of 'base' left in 'folder' by saves that were killed: their writer is
+// gone, or (when its pid may have been reused) they are far older than any save takes.
+void RemoveAbandonedTemporaries(const std::string& folder, const std::string& base) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = TempPrefix(base);
+  const time_t now = time(nullptr);
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name(entry->d_name);
+    if (name.substr(0, prefix.size()) != prefix) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    if (WriterIsGone(name.substr(prefix.size())) || now - st.st_mtime > kAbandonedAfterSeconds)
+      unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
+
 }  // namespace
 
 bool ReadWholeFile(const std::string& native, std::string& out) {
@@ -132,10 +170,11 @@ bool ReadWholeFile(const std::string& native, std::string& out) {
 bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mode) {
   const std::string folder = ParentOf(native);
   const std::string base = native.substr(native.find_last_of('/') + 1);
+  RemoveAbandonedTemporaries(folder, base);
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = folder + "/." + base + ".tmp-" + RandomSuffix();
+    temp = folder + "/" + TempPrefix(base) + std::to_string(getpid()) + "-" + RandomSuffix();
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
   }

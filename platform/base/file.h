@@ -70,7 +70,10 @@ void SetLastErrorFromErrno(int error);
 bool ReadWholeFile(const std::string& native, std::string& out);
 // Replaces the file with 'data' so that readers see the old or the new content, never a mix:
 // a temporary file in the same folder is written, flushed to disk and renamed over the target.
-// No temporary file is left behind on failure.
+// No temporary file is left behind on failure, and temporaries of earlier saves of the same
+// target that were killed on the way (their process is gone, or they are a day old) are removed.
+// Several processes may save the same file at once (the last rename wins); a load -> change ->
+// save that must not lose another process's change holds a platform::FileLock around it.
 bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mode = 0644);
 // Creates the folder and its missing parents; true when it exists as a folder afterwards.
 bool MakeDirs(const std::string& native, mode_t mode = 0755);

@@ -10,6 +10,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
+#include "platform/base/file_lock.h"
 #include "platform/base/path.h"
 
 namespace {
@@ -225,6 +226,16 @@ DWORD CopyDefault(const WCHAR* default_value, WCHAR* out, DWORD size) {
 
 bool HasLineBreak(View v) { return v.find_first_of(u"\r\n") != View::npos; }
 
+// A name that reads back as itself: lines are trimmed when read, so blanks around a name would
+// make every write miss the line it wrote before and add another.
+bool HasOuterBlanks(View v) { return !v.empty() && (IsBlank(v.front()) || IsBlank(v.back())); }
+
+// A key line must not read as a section header or a comment.
+bool IsUnreadableKey(View key) {
+  return HasLineBreak(key) || key.find(u'=') != View::npos || HasOuterBlanks(key) ||
+         (!key.empty() && (key.front() == u'[' || key.front() == u';'));
+}
+
 std::mutex& WriteMutex() {
   static std::mutex mutex;
   return mutex;
@@ -275,14 +286,16 @@ BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WC
                                 const WCHAR* file_name) {
   if (section == nullptr && key == nullptr && value == nullptr) return TRUE;  // nothing cached
   if (section == nullptr || file_name == nullptr || HasLineBreak(section) ||
-      View(section).find(u']') != View::npos ||
-      (key != nullptr && (HasLineBreak(key) || View(key).find(u'=') != View::npos)) ||
-      (value != nullptr && HasLineBreak(value))) {
+      View(section).find(u']') != View::npos || HasOuterBlanks(section) ||
+      (key != nullptr && IsUnreadableKey(key)) || (value != nullptr && HasLineBreak(value))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   const std::string native = platform::NativePath(file_name);
   std::lock_guard<std::mutex> lock(WriteMutex());
+  // Another process may write the same file: hold its lock from reading to saving.
+  platform::FileLock file_lock(native);
+  if (!file_lock.locked()) return FALSE;
   std::optional<IniFile> loaded = Load(native);
   if (!loaded && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
   IniFile file = loaded ? std::move(*loaded) : IniFile();

@@ -11,7 +11,7 @@
 //   file is created (its folder must exist); new sections go at the end, new keys after the
 //   last key of their section; comments (";") and every other line are kept.
 // Files are read as UTF-8 (a UTF-16 file with a byte-order mark is read too) and written as
-// UTF-8 with the line ends they had, through an atomic replace. Writers in this process are
+// UTF-8 with the line ends they had, through an atomic replace. Writers in every process are
 // serialised; readers always see a whole file.
 #pragma once
 
@@ -24,8 +24,10 @@ DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCH
 UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT default_value,
                            const WCHAR* file);
 // FALSE with ERROR_INVALID_PARAMETER for a null section (when not all three are null) and for
-// names or values that would break the file's lines: a line break anywhere, "=" in a key, "]"
-// in a section name.
+// names or values that would break the file's lines or not read back as written: a line break
+// anywhere, "=" in a key, a key that begins with "[" or ";", "]" in a section name, blanks
+// before or after a key or section name. The file's lock (platform::FileLock) is held from
+// reading to saving, so writes by several processes at once all arrive.
 BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                                 const WCHAR* file);
 DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file);

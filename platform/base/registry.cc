@@ -13,6 +13,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
+#include "platform/base/file_lock.h"
 #include "platform/base/known_folders.h"
 
 using Text = std::u16string;
@@ -377,18 +378,43 @@ bool Describe(HKEY key, HKEY__& out) {
   return true;
 }
 
-std::vector<Text> SplitPath(const WCHAR* subkey) {
-  std::vector<Text> parts;
-  if (subkey == nullptr) return parts;
+// A name the file can hold and give back unchanged: UTF-8 has no form for a lone surrogate.
+bool HasLoneSurrogate(View name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+        name[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
+LONG CheckName(const WCHAR* name) {
+  return name != nullptr && HasLoneSurrogate(name) ? static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION)
+                                                   : static_cast<LONG>(ERROR_SUCCESS);
+}
+
+// The names of a subkey path. A null or empty path has none. An empty component (two separators
+// in a row, a leading or a trailing one) is refused rather than skipped: skipping it would turn
+// a name made of separators into the parent's own path, and a delete of it into a delete of the
+// parent.
+LONG SplitPath(const WCHAR* subkey, std::vector<Text>& parts) {
+  parts.clear();
+  if (subkey == nullptr || subkey[0] == u'\0') return ERROR_SUCCESS;
   View path(subkey);
+  if (HasLoneSurrogate(path)) return static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION);
   size_t start = 0;
   while (start <= path.size()) {
     size_t cut = path.find(u'\\', start);
     if (cut == View::npos) cut = path.size();
-    if (cut > start) parts.emplace_back(path.substr(start, cut - start));
+    if (cut == start) return static_cast<LONG>(ERROR_BADKEY);
+    parts.emplace_back(path.substr(start, cut - start));
     start = cut + 1;
   }
-  return parts;
+  return ERROR_SUCCESS;
 }
 
 Node* Walk(Node& root, const std::vector<Text>& path, bool create, bool* created = nullptr) {
@@ -416,6 +442,31 @@ Node* NodeOf(HKEY key, int* hive, LONG* error) {
   Node* node = Walk(LoadedHive(where.hive).root, where.path, false);
   if (node == nullptr) *error = static_cast<LONG>(ERROR_KEY_DELETED);
   return node;
+}
+
+// Starts a change of a hive: takes the hive file's lock (held by 'lock' until the change is
+// saved) and reads the hive again under it, so that what another process saved since our last
+// read is kept. Node pointers taken before this call are invalid afterwards.
+LONG BeginChange(int hive, std::optional<platform::FileLock>& lock) {
+  const std::string path = HivePath(hive);
+  if (path.empty()) return static_cast<LONG>(ERROR_PATH_NOT_FOUND);
+  if (!platform::MakeDirs(platform::ConfigDir(), 0700)) return static_cast<LONG>(GetLastError());
+  lock.emplace(path);
+  if (!lock->locked()) return static_cast<LONG>(GetLastError());
+  Load(hive, TheStore().hives[hive]);
+  return ERROR_SUCCESS;
+}
+
+// The node of an open handle for a change, with the hive's lock taken and the hive fresh.
+Node* NodeForChange(HKEY key, std::optional<platform::FileLock>& lock, int* hive, LONG* error) {
+  HKEY__ where;
+  if (!Describe(key, where)) {
+    *error = static_cast<LONG>(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  *error = BeginChange(where.hive, lock);
+  if (*error != ERROR_SUCCESS) return nullptr;
+  return NodeOf(key, hive, error);
 }
 
 View NameOf(const WCHAR* name) { return name != nullptr ? View(name) : View(); }
@@ -452,10 +503,17 @@ LONG OpenOrCreate(HKEY root, const WCHAR* subkey, bool create, HKEY* out, DWORD*
   if (out == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   HKEY__ where;
   if (!Describe(root, where)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  for (Text& part : SplitPath(subkey)) where.path.push_back(std::move(part));
+  std::vector<Text> relative;
+  if (LONG bad = SplitPath(subkey, relative); bad != ERROR_SUCCESS) return bad;
+  for (Text& part : relative) where.path.push_back(std::move(part));
   std::lock_guard<std::mutex> lock(TheStore().mutex);
   bool created = false;
-  Node* node = Walk(LoadedHive(where.hive).root, where.path, create, &created);
+  Node* node = Walk(LoadedHive(where.hive).root, where.path, false);
+  std::optional<platform::FileLock> file_lock;
+  if (node == nullptr && create) {
+    if (LONG error = BeginChange(where.hive, file_lock); error != ERROR_SUCCESS) return error;
+    node = Walk(TheStore().hives[where.hive].root, where.path, true, &created);
+  }
   if (node == nullptr) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
   if (created) {
     LONG saved = Save(where.hive);
@@ -480,6 +538,7 @@ LSTATUS RegCreateKeyExW(HKEY root, const WCHAR* subkey, DWORD, WCHAR*, DWORD, RE
 
 LSTATUS RegQueryValueExW(HKEY key, const WCHAR* name, DWORD*, DWORD* type, BYTE* data,
                          DWORD* size) {
+  if (LONG bad = CheckName(name); bad != ERROR_SUCCESS) return bad;
   std::lock_guard<std::mutex> lock(TheStore().mutex);
   int hive = 0;
   LONG error = ERROR_SUCCESS;
@@ -493,10 +552,12 @@ LSTATUS RegQueryValueExW(HKEY key, const WCHAR* name, DWORD*, DWORD* type, BYTE*
 LSTATUS RegSetValueExW(HKEY key, const WCHAR* name, DWORD, DWORD type, const BYTE* data,
                        DWORD size) {
   if (data == nullptr && size > 0) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+  if (LONG bad = CheckName(name); bad != ERROR_SUCCESS) return bad;
   std::lock_guard<std::mutex> lock(TheStore().mutex);
+  std::optional<platform::FileLock> file_lock;
   int hive = 0;
   LONG error = ERROR_SUCCESS;
-  Node* node = NodeOf(key, &hive, &error);
+  Node* node = NodeForChange(key, file_lock, &hive, &error);
   if (node == nullptr) return error;
   Value* value = node->FindValue(NameOf(name));
   if (value == nullptr) {
@@ -541,10 +602,12 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, WCHAR* name, DWORD* name_length, DW
 }
 
 LSTATUS RegDeleteValueW(HKEY key, const WCHAR* name) {
+  if (LONG bad = CheckName(name); bad != ERROR_SUCCESS) return bad;
   std::lock_guard<std::mutex> lock(TheStore().mutex);
+  std::optional<platform::FileLock> file_lock;
   int hive = 0;
   LONG error = ERROR_SUCCESS;
-  Node* node = NodeOf(key, &hive, &error);
+  Node* node = NodeForChange(key, file_lock, &hive, &error);
   if (node == nullptr) return error;
   Text folded = FoldText(NameOf(name));
   for (auto it = node->values.begin(); it != node->values.end(); ++it) {
@@ -563,10 +626,13 @@ namespace {
 LONG DeleteKey(HKEY key, const WCHAR* subkey, bool tree) {
   HKEY__ where;
   if (!Describe(key, where)) return static_cast<LONG>(ERROR_INVALID_HANDLE);
-  std::vector<Text> relative = SplitPath(subkey);
+  std::vector<Text> relative;
+  if (LONG bad = SplitPath(subkey, relative); bad != ERROR_SUCCESS) return bad;
   if (!tree && subkey == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(TheStore().mutex);
-  Node& root = LoadedHive(where.hive).root;
+  std::optional<platform::FileLock> file_lock;
+  if (LONG error = BeginChange(where.hive, file_lock); error != ERROR_SUCCESS) return error;
+  Node& root = TheStore().hives[where.hive].root;
   if (Walk(root, where.path, false) == nullptr) return static_cast<LONG>(ERROR_KEY_DELETED);
   for (Text& part : relative) where.path.push_back(std::move(part));
   Node* target = Walk(root, where.path, false);

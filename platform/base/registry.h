@@ -6,6 +6,9 @@
 // change. Key and value names compare without regard to ASCII letter case and keep the case they
 // were created with; subkeys enumerate in sorted order, values in the order they were first set.
 // A null or empty value name is the key's default value. Every call is thread-safe (one lock).
+// The program and each library keep their own copy of a hive: every change holds the hive file's
+// lock (platform::FileLock) across reading the file again, changing and saving, so changes made
+// by several processes at once are all kept.
 //
 // An HKEY from RegOpenKeyExW / RegCreateKeyExW names a key by its path; it stays valid after the
 // key is deleted (calls then fail with ERROR_KEY_DELETED) and must be closed with RegCloseKey.
@@ -51,7 +54,10 @@ constexpr DWORD ERROR_BADKEY = 1010;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
 
 // Access rights are accepted and not enforced. 'subkey' may be null or empty (a new handle to
-// the same key); empty path components are ignored.
+// the same key). A path with an empty component (two separators in a row, a leading or a
+// trailing one) gives ERROR_BADKEY; a key or value name with a lone surrogate gives
+// ERROR_NO_UNICODE_TRANSLATION (the store could not give it back unchanged), here and in every call
+// below that takes a name.
 LSTATUS RegOpenKeyExW(HKEY root, const WCHAR* subkey, DWORD options, REGSAM sam, HKEY* out);
 LSTATUS RegCreateKeyExW(HKEY root, const WCHAR* subkey, DWORD reserved, WCHAR* key_class,
                         DWORD options, REGSAM sam, void* security, HKEY* out, DWORD* disposition);

@@ -3,6 +3,7 @@
 
 #include "kyupdate/kyupdate.h"
 #include "kyupdate/library_state.h"
+#include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "tests/kyupdate/update_fixture.h"
@@ -183,6 +184,16 @@ TEST_F(UpdateCheckTest, EmptyNameLeavesOtherRecordsAlone) {
   kyupdate_check(u"");
   EXPECT_TRUE(RecordExists());
   EXPECT_TRUE(spawns_.empty());
+}
+
+// A name made of separators names no product: it must not reach the records of every product.
+TEST_F(UpdateCheckTest, SeparatorNamesLeaveOtherRecordsAlone) {
+  for (const char16_t* name : {u"\\", u"\\\\", u"Zelmo\\"}) {
+    WriteRecord(u"1.5", md5_, u"setup.exe", 10);
+    kyupdate_check(name);
+    EXPECT_TRUE(RecordExists()) << platform::Utf16ToUtf8(name);
+    EXPECT_TRUE(spawns_.empty());
+  }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 #include "platform/base/file.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -147,6 +152,48 @@ TEST_F(FileTest, AtomicWriteReplacesAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(platform::WriteFileAtomic(dir_.File("missing/x"), "data"));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(Entries(), std::vector<std::string>{"settings.ini"});
+}
+
+// A pid no process has: a child that has exited and been reaped.
+static pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(FileTest, AtomicWriteRemovesOnlyTheLeftoversOfKilledSaves) {
+  const std::string target = dir_.File("settings.ini");
+  const std::string gone = std::to_string(GonePid());
+  const std::string alive = std::to_string(getppid());
+  const struct {
+    std::string name;
+    int age_hours;
+    bool removed;
+  } kCases[] = {
+      {".settings.ini.tmp-" + gone + "-a1b2c3d4", 0, true},    // its save was killed
+      {".settings.ini.tmp-" + alive + "-a1b2c3d4", 0, false},  // a save in flight elsewhere
+      {".settings.ini.tmp-" + alive + "-e5f6g7h8", 30, true},  // a day old: the pid was reused
+      {".settings.ini.tmp-0123456789", 0, false},              // no pid: only age clears it
+      {".settings.ini.tmp-0123456789x", 30, true},
+      {".other.ini.tmp-" + gone + "-a1b2c3d4", 30, false},    // another file's business
+      {"settings.ini.tmp-" + gone + "-a1b2c3d4", 30, false},  // not a name a save makes
+  };
+  const time_t now = time(nullptr);
+  for (const auto& c : kCases) {
+    WriteText(dir_.File(c.name), "partial");
+    const struct timespec times[2] = {{now - c.age_hours * 3600, 0}, {now - c.age_hours * 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir_.File(c.name).c_str(), times, 0), 0);
+  }
+  ASSERT_TRUE(platform::WriteFileAtomic(target, "whole"));
+  EXPECT_EQ(ReadText(target), "whole");
+  std::vector<std::string> entries = Entries();
+  for (const auto& c : kCases) {
+    const bool present = std::find(entries.begin(), entries.end(), c.name) != entries.end();
+    EXPECT_EQ(present, !c.removed) << c.name;
+  }
+  EXPECT_EQ(entries.size(), 5u);  // the target and the four kept
 }
 
 TEST_F(FileTest, MakeDirsAndReadWholeFile) {

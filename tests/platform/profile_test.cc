@@ -177,8 +177,12 @@ TEST_F(ProfileTest, WriteCreatesFileAndRefusesBrokenLines) {
                                           platform::WindowsPath(dir_.File("none/x.ini")).c_str()));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 
-  const char16_t* bad[][3] = {
-      {nullptr, u"k", u"v"}, {u"S", u"k", u"v\n[X]"}, {u"S", u"k=x", u"v"}, {u"S]", u"k", u"v"}};
+  // Besides lines that break the file: names that would not read back as written, so each
+  // write would miss its own earlier line and add one more.
+  const char16_t* bad[][3] = {{nullptr, u"k", u"v"}, {u"S", u"k", u"v\n[X]"}, {u"S", u"k=x", u"v"},
+                              {u"S]", u"k", u"v"},   {u"S", u"[k", u"v"},     {u"S", u";k", u"v"},
+                              {u"S", u" k", u"v"},   {u"S", u"k\t", u"v"},    {u" S", u"k", u"v"},
+                              {u"S ", u"k", nullptr}};
   for (auto& args : bad) {
     EXPECT_FALSE(WritePrivateProfileStringW(args[0], args[1], args[2], created.c_str()));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

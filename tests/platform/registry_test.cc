@@ -175,6 +175,65 @@ TEST_F(RegistryTest, DeletingKeys) {
   RegCloseKey(parent);
 }
 
+// A path of separators must never stand for the key it starts from: deleting "Software\\x\\"
+// + "\\" would otherwise empty every product's key.
+TEST_F(RegistryTest, PathsWithEmptyComponentsAreRefused) {
+  HKEY base = Create(HKEY_CURRENT_USER, u"Software\\Products\\One");
+  ASSERT_EQ(SetString(base, u"v", u"kept"), ERROR_SUCCESS);
+  RegCloseKey(base);
+  const char16_t* kBad[] = {u"Software\\Products\\\\", u"Software\\Products\\", u"\\Software",
+                            u"Software\\\\Products\\One", u"\\"};
+  for (const char16_t* path : kBad) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key),
+              static_cast<LONG>(ERROR_BADKEY));
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              static_cast<LONG>(ERROR_BADKEY));
+    EXPECT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, path), static_cast<LONG>(ERROR_BADKEY));
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, path), static_cast<LONG>(ERROR_BADKEY));
+  }
+  platform::ResetRegistryForTests();
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Products\\One", 0, KEY_READ, &base),
+            ERROR_SUCCESS);
+  EXPECT_EQ(GetString(base, u"v"), u"kept");
+  RegCloseKey(base);
+}
+
+// UTF-8 in the file has no form for a lone surrogate; a name that cannot come back as it was
+// given is refused instead of being stored as something else.
+TEST_F(RegistryTest, NamesWithLoneSurrogatesAreRefused) {
+  const std::u16string lone_high = u"a\xD83D",
+                       lone_low =
+                           u"\xDE00"
+                           u"b",
+                       pair = u"x\xD83D\xDE00";
+  HKEY key = Create(HKEY_CURRENT_USER, u"Software\\Names");
+  for (const std::u16string& name : {lone_high, lone_low}) {
+    const std::u16string path = u"Software\\Names\\" + name;
+    HKEY sub = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &sub, nullptr),
+              static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION));
+    EXPECT_EQ(SetString(key, name.c_str(), u"v"), static_cast<LONG>(ERROR_NO_UNICODE_TRANSLATION));
+  }
+  // A proper pair is kept exactly, as key and as value name.
+  const std::u16string pair_path = u"Software\\Names\\" + pair;
+  RegCloseKey(Create(HKEY_CURRENT_USER, pair_path.c_str()));
+  EXPECT_EQ(SetString(key, pair.c_str(), u"v"), ERROR_SUCCESS);
+  platform::ResetRegistryForTests();
+  WCHAR name[16] = {};
+  DWORD length = 16;
+  ASSERT_EQ(RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::u16string(name), pair);
+  EXPECT_EQ(GetString(key, pair.c_str()), u"v");
+  length = 16;
+  EXPECT_EQ(RegEnumKeyExW(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr),
+            static_cast<LONG>(ERROR_NO_MORE_ITEMS));
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, ClassesRootIsTheUsersSoftwareClasses) {
   HKEY key = Create(HKEY_CLASSES_ROOT, u"plinovo\\shell\\open\\command");
   SetString(key, nullptr, u"\"/opt/p\" \"%1\"");
