@@ -4,12 +4,17 @@
 //
 //   kyupdate_heavy_download_bench [size in MB, default 200]
 //
-// Each side runs in a process of its own (this program again, or curl), so that wait4 gives
-// each one's own peak resident memory; the server runs in a third process. Not run by CI.
+// Each side runs in a process of its own (this program again, or curl) and starts from the same
+// state: the output file does not exist, so both create it. The server runs in a third process.
+// Peak memory is each program's own: its VmHWM read while the process stops at its exit (ptrace
+// exit event). The resource usage that wait4 reports is not used for it, because a child started
+// with fork or vfork carries its parent's high-water mark across exec into ru_maxrss.
+// Not run by CI.
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,7 +39,8 @@ namespace {
 
 struct RunResult {
   double seconds = 0;
-  long peak_kb = 0;
+  long peak_kb = 0;       // the program's own VmHWM
+  long wait4_maxrss = 0;  // for comparison: includes the parent's mark
   int status = -1;
 };
 
@@ -52,16 +59,52 @@ pid_t Spawn(const std::vector<std::string>& argv) {
   return pid;
 }
 
+// The "VmHWM:" line of /proc/<pid>/status in KiB; 0 when unreadable.
+long PeakOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+// Runs argv to its end under ptrace, stopping it once at its exit to read its own peak memory.
 RunResult Measure(const std::vector<std::string>& argv) {
   RunResult r;
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = Spawn(argv);
+  const pid_t pid = ::fork();
   if (pid < 0) return r;
-  rusage usage{};
+  if (pid == 0) {
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
   int status = 0;
-  ::wait4(pid, &status, 0, &usage);
+  // The first stop is the trap after exec.
+  if (::waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) return r;
+  ::ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+           reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+  ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+  for (;;) {
+    rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid) return r;
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      r.wait4_maxrss = usage.ru_maxrss;
+      break;
+    }
+    int forward = 0;
+    if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+      r.peak_kb = PeakOf(pid);
+    } else if (WSTOPSIG(status) != SIGTRAP) {
+      forward = WSTOPSIG(status);
+    }
+    ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(forward)));
+  }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.peak_kb = usage.ru_maxrss;
   r.status = status;
   return r;
 }
@@ -114,7 +157,7 @@ void OnProgress(HANDLE, void* user, int percent) {
 
 // --fetch URL FILE: one heavy download; exit code 0 when it finished.
 int Fetch(const std::string& url, const std::string& file) {
-  ::unlink(file.c_str());
+  if (::access(file.c_str(), F_OK) == 0) return 3;  // would resume: not the state curl starts from
   Done done;
   HANDLE download = kyupdate_download_heavy_new(
       platform::Utf8ToUtf16(url).c_str(), platform::Utf8ToUtf16(file).c_str(), &OnProgress, &done);
@@ -184,9 +227,11 @@ int main(int argc, char** argv) {
     ::unlink((folder + "/served.bin").c_str());
     return ::link(file.c_str(), (folder + "/served.bin").c_str()) == 0;
   };
+  const std::string out = folder + "/out.bin";
   auto best = [&](const std::vector<std::string>& argv_run, int rounds) {
     RunResult best_run;
     for (int i = 0; i < rounds; ++i) {
+      ::unlink(out.c_str());  // every run creates its file
       const RunResult r = Measure(argv_run);
       if (r.status != 0) {
         std::fprintf(stderr, "%s failed (status %d)\n", argv_run[0].c_str(), r.status);
@@ -197,16 +242,17 @@ int main(int argc, char** argv) {
     return best_run;
   };
 
-  const std::string out = folder + "/out.bin";
   serve(small);
   const RunResult heavy_small = best({self, "--fetch", url, out}, 3);
   serve(big);
   const RunResult heavy = best({self, "--fetch", url, out}, 3);
   const RunResult curl = best({"/usr/bin/curl", "-s", "-f", "-o", out, url}, 3);
 
-  std::printf("file: %zu MB from 127.0.0.1 (best of 3 each)\n", megabytes);
-  std::printf("heavy download: %.3f s, peak %ld KiB\n", heavy.seconds, heavy.peak_kb);
-  std::printf("curl:           %.3f s, peak %ld KiB\n", curl.seconds, curl.peak_kb);
+  std::printf("file: %zu MB from 127.0.0.1 into a new file (best of 3 each)\n", megabytes);
+  std::printf("heavy download: %.3f s, peak %ld KiB (wait4 says %ld)\n", heavy.seconds,
+              heavy.peak_kb, heavy.wait4_maxrss);
+  std::printf("curl:           %.3f s, peak %ld KiB (wait4 says %ld)\n", curl.seconds, curl.peak_kb,
+              curl.wait4_maxrss);
   std::printf("heavy download of %zu MB: peak %ld KiB\n", small_megabytes, heavy_small.peak_kb);
   if (curl.seconds > 0 && curl.peak_kb > 0) {
     std::printf("time ratio (heavy / curl):   %.2f (goal <= 1.20)\n", heavy.seconds / curl.seconds);
