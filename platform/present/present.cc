@@ -91,6 +91,12 @@ void PumpWhenIdle() {
   if (SDL_GetTicks64() - p.last_present >= kPresentIntervalMs) UpdateDesktop(p);
 }
 
+// The desktop shows top-level windows only: a child flashes its top-level window.
+void FlashOnDesktop(HWND hwnd, BOOL invert) {
+  if (!g_presenter) return;
+  g_presenter->windows.Flash(GetAncestor(hwnd, GA_ROOT), invert != FALSE);
+}
+
 }  // namespace
 
 bool HeadlessByEnvironment() {
@@ -128,12 +134,14 @@ bool Attach() {
   SDL_StartTextInput();
   g_presenter = std::make_unique<Presenter>();
   platform::wnd::SetIdleHook(PumpWhenIdle);
+  platform::wnd::SetFlashHook(FlashOnDesktop);
   return true;
 }
 
 void Detach() {
   if (!g_presenter) return;
   platform::wnd::SetIdleHook(nullptr);
+  platform::wnd::SetFlashHook(nullptr);
   g_presenter.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // Sound may still be playing through SDL; otherwise let SDL release what it keeps for the

@@ -137,4 +137,10 @@ bool SdlWindows::Lookup(uint32_t sdl_window_id, TargetWindow* out) const {
   return true;
 }
 
+void SdlWindows::Flash(HWND hwnd, bool flash) {
+  auto it = by_hwnd_.find(hwnd);
+  if (it == by_hwnd_.end() || !it->second.window) return;
+  SDL_FlashWindow(it->second.window, flash ? SDL_FLASH_BRIEFLY : SDL_FLASH_CANCEL);
+}
+
 }  // namespace platform::present

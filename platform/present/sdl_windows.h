@@ -30,6 +30,8 @@ class SdlWindows {
   void Follow(const PresentStep& step);
   // The window an SDL window id shows, with its screen origin as the window layer has it.
   bool Lookup(uint32_t sdl_window_id, TargetWindow* out) const;
+  // Asks the desktop to flash the desktop window of top-level `hwnd` (once), or to stop.
+  void Flash(HWND hwnd, bool flash);
   void DestroyAll();
 
  private:

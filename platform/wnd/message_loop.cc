@@ -7,6 +7,7 @@
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/input.h"
+#include "platform/wnd/posted_records.h"
 #include "platform/wnd/timer.h"
 #include "platform/wnd/window.h"
 #include "platform/wnd/window_state.h"
@@ -125,12 +126,16 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void DropPostedFor(HWND hwnd) {
   State& s = S();
+  std::vector<MSG> dropped;
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
-    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(),
-                                  [&](const MSG& m) { return m.hwnd == hwnd; }),
-                   s.posted.end());
+    auto keep = std::stable_partition(s.posted.begin(), s.posted.end(),
+                                      [&](const MSG& m) { return m.hwnd != hwnd; });
+    dropped.assign(keep, s.posted.end());
+    s.posted.erase(keep, s.posted.end());
   }
+  // Freed outside the queue lock: a freer may take locks of its own.
+  for (const MSG& m : dropped) FreeDiscardedPost(m);
   s.cooked.erase(std::remove_if(s.cooked.begin(), s.cooked.end(),
                                 [&](const MSG& m) { return m.hwnd == hwnd; }),
                  s.cooked.end());
@@ -171,6 +176,10 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
+    if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+      return FALSE;
+    }
     s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
   }
   s.queue_cv.notify_all();
@@ -183,6 +192,10 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     if (!s.ui_thread_set || thread_id != s.ui_thread) {
       SetLastError(ERROR_INVALID_THREAD_ID);
+      return FALSE;
+    }
+    if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
+      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
       return FALSE;
     }
     s.posted.push_back(MakeMsg(nullptr, message, wparam, lparam, s.queue_cursor));
@@ -300,6 +313,8 @@ LRESULT DispatchMessageW(const MSG* msg) {
   if (!msg->hwnd) return 0;
   Window* w = Find(msg->hwnd);
   if (!w || !w->proc) {
+    // Taken from the queue but its window went before it could be handled.
+    if (!w) FreeDiscardedPost(*msg);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "platform/wnd/posted_records.h"
 #include "platform/wnd/wnd_messages.h"
 #include "platform/wnd/wnd_structs.h"
 #include "platform/wnd/wnd_styles.h"

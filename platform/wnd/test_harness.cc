@@ -1,7 +1,10 @@
 #include "platform/wnd/test_harness.h"
 
 #include <algorithm>
+#include <chrono>
 
+#include "platform/wnd/flash_window.h"
+#include "platform/wnd/posted_records.h"
 #include "platform/wnd/window_state.h"
 
 using namespace platform::wnd::internal;
@@ -12,13 +15,16 @@ void ResetWindowLayerForTests() {
   State& s = S();
   for (int guard = 0; guard < 1000 && !s.top_levels.empty(); ++guard)
     DestroyWindow(s.top_levels.front());
+  std::deque<MSG> dropped;
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
-    s.posted.clear();
+    dropped.swap(s.posted);
     s.quit_requested = false;
     s.quit_code = 0;
     s.queue_cursor = POINT{0, 0};
   }
+  for (const MSG& m : dropped) FreeDiscardedPost(m);
+  ForgetFlashesForTests();
   s.input.clear();
   s.cooked.clear();
   s.timers.clear();
@@ -75,6 +81,24 @@ int Harness::RunUntilIdle(int max_messages) {
     }
   }
   return count;
+}
+
+bool Harness::RunUntil(std::function<bool()> done, int real_time_limit_ms) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(std::max(real_time_limit_ms, 0));
+  State& s = S();
+  for (;;) {
+    RunUntilIdle();
+    if (done()) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return done();
+    // Sleep on the queue until another thread posts; the slice bounds how late a `done` that
+    // turns true without a post (a flag another thread sets) is noticed.
+    const Clock::time_point wake = std::min(deadline, now + std::chrono::milliseconds(20));
+    std::unique_lock<std::mutex> lock(s.queue_mutex);
+    s.queue_cv.wait_until(lock, wake, [&] { return !s.posted.empty() || s.quit_requested; });
+  }
 }
 
 void Harness::Advance(uint64_t ms) {

@@ -27,6 +27,10 @@ class Harness {
   // Retrieves and dispatches (with PreTranslate) until nothing is pending or `max_messages`
   // were handled; returns the count. A WM_QUIT ends the run and is remembered.
   int RunUntilIdle(int max_messages = 10000);
+  // Runs the loop and, whenever it runs dry, blocks on the queue (in real time) for messages
+  // that other threads post (network reactors, workers), until `done()` is true or
+  // `real_time_limit_ms` have passed. The virtual clock does not move. Returns done().
+  bool RunUntil(std::function<bool()> done, int real_time_limit_ms);
   // Moves the virtual clock forward by `ms`, stopping at every timer that falls due on the way
   // and running the loop there, so a 50 ms timer ticks ten times in 500 ms.
   void Advance(uint64_t ms);

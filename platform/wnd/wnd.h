@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/wnd/dialog.h"
+#include "platform/wnd/flash_window.h"
 #include "platform/wnd/input.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
