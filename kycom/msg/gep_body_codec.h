@@ -9,11 +9,11 @@
 //
 // Decoding takes the record's fields in order: a single field must be present, a repeated run
 // ends at the first element of another kind, and an at-most-one run holding two items fails.
-// Elements after the last field are ignored when they are of kinds the record does not carry;
-// one of the record's own kinds there means the body was out of order, and the decode fails
-// rather than hand over a record with fields silently missing. Two consecutive runs of the same
-// kind (gep_msg_326's relays and relays2, gep_msg_286's two byte vectors) cannot be told apart
-// on the wire: a decoded record holds the whole run in the first field.
+// Reading stops after the last field: an element the record does not expect at that point ends
+// the decoding there, and the fields read so far are delivered with success (newer peers add
+// elements). The result then counts only the bytes read. Two consecutive runs of the same kind
+// (gep_msg_326's relays and relays2, gep_msg_286's two byte vectors) cannot be told apart on the
+// wire: a decoded record holds the whole run in the first field.
 //
 // Stateless; any thread.
 #pragma once

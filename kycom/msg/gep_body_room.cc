@@ -1,5 +1,6 @@
 // Instantiates the body operations of the room and platform records.
 #include "kycom/msg/gep_body_codec.h"
+#include "kycom/msg/gep_body_ops.h"
 #include "kycom/msg/gep_msg_bodies.h"
 
 #define GEP_ROOM_RECORDS(X)                                                                    \

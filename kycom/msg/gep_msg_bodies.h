@@ -1,9 +1,9 @@
 // Private to kycom/msg: the body description of every payload record, in element order. A body
-// visitor (gep_codec_visitors.h) walks it; the instantiating .cc files and the codec tests
+// visitor (gep_body_visitors.h) walks it; the instantiating .cc files and the codec tests
 // include it.
 #pragma once
 
-#include "kycom/msg/gep_codec_visitors.h"
+#include "kycom/msg/gep_body_visitors.h"
 
 namespace gep_codec_detail {
 

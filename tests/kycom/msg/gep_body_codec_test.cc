@@ -129,8 +129,55 @@ void round_trip(uint16_t type) {
   EXPECT_EQ(gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), back),
             static_cast<int32_t>(wire.size()));
   EXPECT_TRUE(back == as_decoded(r));
-  // The empty record round-trips as well (single sub-records then hold empty texts, which the
-  // 16-byte fields refuse; only records without those are tried).
+}
+
+// Whether a record's single fields (the only ones present in an empty record) hold a 16-byte
+// field.
+struct has_fixed16 {
+  bool found = false;
+  void u8(uint8_t&) {}
+  void u16(uint16_t&) {}
+  void u32(uint32_t&) {}
+  void i32(int32_t&) {}
+  void i64(int64_t&) {}
+  void fixed16(gep_bytes&, const char*, Fixed16) { found = true; }
+  void str(gep_text&, int, const char*) {}
+  void bytes(gep_bytes&, int, const char*) {}
+  template <class T>
+  void list(std::vector<T>&) {}
+  template <class K>
+  void element_run(std::vector<typename K::type>&) {}
+  template <class K>
+  void single(typename K::type& x) {
+    K::value(*this, x);
+  }
+  template <class K>
+  void repeated(std::vector<typename K::type>&) {}
+  template <class K>
+  void at_most_one(std::vector<typename K::type>&, const char*) {}
+  void byte_run(gep_bytes&, int, const char*) {}
+};
+
+// The empty record (integers 0, texts and vectors empty) round-trips too, except where a single
+// field holds a 16-byte field, which an empty value cannot fill: its encoder refuses it.
+template <class R>
+void empty_round_trip(uint16_t type) {
+  SCOPED_TRACE("empty record of type " + std::to_string(type));
+  const R empty{};
+  const int32_t size = gep_body_size(empty);
+  ASSERT_GE(size, 0);
+  Bytes wire(static_cast<size_t>(size));
+  const int32_t written = gep_body_encode(size, wire.data(), empty);
+  if (written == GEP_CODEC_E_INVALID) {
+    has_fixed16 probe;
+    body(probe, const_cast<R&>(empty));
+    EXPECT_TRUE(probe.found);
+    return;
+  }
+  ASSERT_EQ(written, size);
+  R back{};
+  EXPECT_EQ(gep_body_decode(size, wire.data(), back), size);
+  EXPECT_TRUE(back == empty);
 }
 
 struct TypeCase {
@@ -141,12 +188,24 @@ struct TypeCase {
 #define GEP_TYPE_CASE(N, R, IN, OUT, C) {N, round_trip<gep_msg_##R>},
 const TypeCase kTypeCases[] = {GEP_MSG_TYPES(GEP_TYPE_CASE)};
 #undef GEP_TYPE_CASE
+#define GEP_TYPE_CASE(N, R, IN, OUT, C) {N, empty_round_trip<gep_msg_##R>},
+const TypeCase kEmptyCases[] = {GEP_MSG_TYPES(GEP_TYPE_CASE)};
+#undef GEP_TYPE_CASE
 
 TEST(GepBodyCodec, EveryTypeRoundTripsWithItsSizeAndElementCount) {
   ASSERT_EQ(sizeof(kTypeCases) / sizeof(kTypeCases[0]), 127u);
   testing::internal::CaptureStdout();
   for (const TypeCase& c : kTypeCases) c.run(c.type);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(GepBodyCodec, EveryEmptyRecordRoundTripsUnlessItMustCarryASixteenByteField) {
+  testing::internal::CaptureStdout();
+  for (const TypeCase& c : kEmptyCases) c.run(c.type);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  // Only the 16-byte texts may have been printed, by the records that refuse.
+  EXPECT_EQ(printed.find("> 254"), std::string::npos);
+  EXPECT_EQ(printed.find("not exists"), std::string::npos);
 }
 
 TEST(GepBodyCodec, TypeTableLooksUpTypes) {
@@ -300,18 +359,42 @@ TEST(GepBodyCodec, HelloAnswerRunsAndAtMostOne) {
   EXPECT_EQ(decode(cat({result_el(0), shortlen}), r3), GEP_CODEC_E_INVALID);
 }
 
-TEST(GepBodyCodec, ElementsOutOfOrderMakeTheBodyUndecodable) {
-  // Parameters before addresses: the addresses would be lost silently.
-  Bytes body = cat({result_el(0), name_value_el("reg", "1"), el(0x0104, addr_value(0, 1, 1, "a"))});
-  gep_msg_17 r;
+TEST(GepBodyCodec, ReadingStopsAtTheFirstElementOutOfPlace) {
+  const Bytes result = result_el(0);
+  const Bytes addr = el(0x0104, addr_value(0, 1, 1, "a"));
+  const Bytes reg = name_value_el("reg", "1");
+  const Bytes unknown = el(0x7777, {1, 2, 3});
+  struct Case {
+    const char* what;
+    Bytes body;
+    int32_t consumed;
+    size_t servers, extensions;
+  };
+  const Case cases[] = {
+      // Parameters before addresses: the parameters are read, the addresses are not.
+      {"order broken", cat({result, reg, addr}), int32_t(result.size() + reg.size()), 0, 1},
+      // A newer peer's element of the record's own kind after its last field.
+      {"own kind after the last field", cat({result, addr, reg, addr}),
+       int32_t(result.size() + addr.size() + reg.size()), 1, 1},
+      // An unknown kind between two fields ends the body there.
+      {"unknown kind between fields", cat({result, unknown, addr}), int32_t(result.size()), 0, 0},
+      {"unknown kind after the last field", cat({result, addr, unknown}),
+       int32_t(result.size() + addr.size()), 1, 0},
+  };
+  for (const Case& c : cases) {
+    gep_msg_17 r;
+    std::string printed;
+    EXPECT_EQ(decode(c.body, r, &printed), c.consumed) << c.what;
+    EXPECT_EQ(printed, "") << c.what;
+    EXPECT_EQ(r.servers.size(), c.servers) << c.what;
+    EXPECT_EQ(r.extensions.size(), c.extensions) << c.what;
+  }
+  // A single field after the stop is still missing.
+  gep_msg_29 counts;
   std::string printed;
-  EXPECT_EQ(decode(body, r, &printed), GEP_CODEC_E_INVALID);
-  EXPECT_EQ(printed, "IE member 0x0104 out of order\n");
-  // An element of a kind the record does not carry is ignored, wherever it ends the fields.
-  Bytes extra = cat({result_el(0), el(0x0104, addr_value(0, 1, 1, "a")), el(0x7777, {1, 2, 3})});
-  gep_msg_17 r2;
-  EXPECT_EQ(decode(extra, r2), static_cast<int32_t>(extra.size() - 9));
-  EXPECT_EQ(r2.servers.size(), 1u);
+  EXPECT_EQ(decode(cat({result_el(0), el(0x010c, {}), el(0x0016, be32(1))}), counts, &printed),
+            GEP_CODEC_E_INVALID);
+  EXPECT_EQ(printed, "IE member IE_ULONG not exists\n");
 }
 
 TEST(GepBodyCodec, ResultElementLengthRules) {
@@ -561,7 +644,7 @@ TEST(GepBodyCodec, UncheckedTextsAndKeyedValues) {
   EXPECT_EQ(n.value.size(), 300u);
 }
 
-TEST(GepBodyCodec, RoomLoginAnswerStopsAtAnUnexpectedElementButRefusesOrderBreaks) {
+TEST(GepBodyCodec, RoomLoginAnswerKeepsWhatPrecedesAnElementOutOfPlace) {
   gep_room_user u;
   u.id = 42;
   u.nick = u"小明";
@@ -574,10 +657,17 @@ TEST(GepBodyCodec, RoomLoginAnswerStopsAtAnUnexpectedElementButRefusesOrderBreak
   gep_msg_261 back;
   EXPECT_EQ(decode(wire, back), static_cast<int32_t>(wire.size()));
   EXPECT_TRUE(back == login);
-  // Extensions before the windows: the windows would be dropped.
-  Bytes broken = cat({result_el(0), name_value_el("GMT", "8"), el(0x0204, Bytes(20, 0))});
+  // Extensions before the windows: the answer and its extensions arrive, the windows do not.
+  Bytes moved = cat({result_el(0), name_value_el("GMT", "8"), el(0x0204, Bytes(20, 0))});
   gep_msg_261 r;
-  EXPECT_EQ(decode(broken, r), GEP_CODEC_E_INVALID);
+  EXPECT_EQ(decode(moved, r), static_cast<int32_t>(moved.size() - 26));
+  ASSERT_EQ(r.extensions.size(), 1u);
+  EXPECT_EQ(r.extensions[0].value, u"8");
+  EXPECT_TRUE(r.windows.empty());
+  // A length past the bytes left is still refused wherever the element stands.
+  Bytes overlong = cat({result_el(0), be16(0x0204), be32(21), Bytes(20, 0)});
+  gep_msg_261 r2;
+  EXPECT_EQ(decode(overlong, r2), GEP_CODEC_E_INVALID);
 }
 
 TEST(GepBodyCodec, MicSlotListKeepsBothRelayRuns) {
