@@ -1,7 +1,7 @@
-// Send procedures, posters, answer encoders and the send switch.
-#include <cstring>
+// Send procedures: each encodes its record into one block and takes the session's request or
+// answer road (gep_session_context::post_request_block / post_answer_block); and the send switch.
+#include <type_traits>
 
-#include "kycom/core/usys_log.h"
 #include "kycom/gep/gep_header.h"
 #include "kycom/gep/gep_result.h"
 #include "kycom/gep/gep_session_context.h"
@@ -28,52 +28,6 @@ int encode_block(const R& record, usys_data_block_ptr* out, int32_t* body_length
   return 0;
 }
 
-// The request road after encoding. The pending entry exists before the block is queued, so an
-// answer that arrives at once finds its request; the time-out is armed after.
-int post_request_road(gep_session_context& session, const usys_data_block_ptr& block,
-                      int32_t length, uint16_t type, uint16_t ie_count, uint16_t compress,
-                      gep_response_context* context) {
-  uint16_t flag = compress;
-  usys_data_block_ptr to_send;
-  const int cr = session.compress_mblk(&length, session.session_id(), &flag, &to_send, block);
-  if (cr < 0) return cr;
-  const uint32_t serial =
-      session.write_request_header(length, 0, type, ie_count, context, to_send.get(), flag);
-  context->serial = serial;
-  if (session.add_pending(serial, context) < 0) {
-    // Only after the serial counter wrapped with an old request still waiting: sending would
-    // leave this request without an entry, so its answer and time-out could never reach anyone.
-    usys_log(__FILE__, __LINE__, "post_request_tpl: serial %u of type %u already pending",
-             serial, static_cast<unsigned>(type));
-    return GEP_E_SEND_REFUSED;
-  }
-  usys_smartptr<gep_transceiver_tcp> conn = context->connection;
-  if (!conn) {
-    session.remove_pending(serial);
-    return GEP_E_NO_CONNECTION;
-  }
-  if (conn->send_datablock(to_send) < 0) {
-    session.remove_pending(serial);
-    return GEP_E_SEND_REFUSED;
-  }
-  context->arm_timeout(GEP_ANSWER_TIMEOUT_SECONDS);
-  return 0;
-}
-
-// The answer road after encoding: the request's serial and answer address, automatic compression.
-int post_answer_road(gep_session_context& session, const usys_data_block_ptr& block,
-                     int32_t length, uint16_t type, uint16_t ie_count,
-                     gep_request_context* context) {
-  uint16_t flag = GEP_COMPRESS_AUTO;
-  usys_data_block_ptr to_send;
-  const int cr = session.compress_mblk(&length, session.session_id(), &flag, &to_send, block);
-  if (cr < 0) return cr;
-  session.write_answer_header(context, ie_count, to_send.get(), 0, type, length, flag);
-  usys_smartptr<gep_transceiver_tcp> conn = context->connection;
-  if (!conn) return -1;
-  return conn->send_datablock(to_send) < 0 ? -1 : 0;
-}
-
 }  // namespace
 
 template <uint16_t N, class R>
@@ -83,18 +37,8 @@ int gep_prot_servant::post_request_tpl(gep_session_context& session, const R& re
   int32_t length = 0;
   const int rc = encode_block(record, &block, &length);
   if (rc < 0) return rc;
-  return post_request_road(session, block, length, N, gep_body_ie_count(record),
-                           gep_msg_type<N>::compress, context.get());
-}
-
-template <uint16_t N, class R>
-int gep_prot_servant::encode_answer_tpl(gep_session_context& session, const R& record,
-                                        usys_smartptr<gep_request_context>& context) {
-  usys_data_block_ptr block;
-  int32_t length = 0;
-  const int rc = encode_block(record, &block, &length);
-  if (rc < 0) return rc;
-  return post_answer_road(session, block, length, N, gep_body_ie_count(record), context.get());
+  return session.post_request_block(block, length, N, gep_body_ie_count(record),
+                                    gep_msg_type<N>::compress, context.get());
 }
 
 template <uint16_t N, class R>
@@ -106,7 +50,11 @@ int gep_prot_servant::post_answer_tpl(usys_smartptr<gep_request_context>& contex
   if (!session) return -1;
   context->answer_address = context->address;
   gep_header::swap_ends(context->answer_address);
-  return encode_answer_tpl<N>(*session, record, context);
+  usys_data_block_ptr block;
+  int32_t length = 0;
+  const int rc = encode_block(record, &block, &length);
+  if (rc < 0) return rc;
+  return session->post_answer_block(block, length, N, gep_body_ie_count(record), context.get());
 }
 
 template <uint16_t N>

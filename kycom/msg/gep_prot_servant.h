@@ -7,12 +7,11 @@
 //                        client, gep_server_session on the server side (same code both ways).
 //   proc_send_tpl<N>     send procedure: the request road for an even type, the answer road for
 //                        an odd one.
-//   post_request_tpl<N>  encodes into one exactly sized block, compresses, writes the header with
-//                        a new serial, registers the pending request, queues the block and arms
-//                        the 30-second answer time-out.
-//   post_answer_tpl<N>   addresses an answer back to the request's sender and hands over to
-//   encode_answer_tpl<N> which encodes, compresses, writes the header with the request's serial
-//                        and queues the block.
+//   post_request_tpl<N>  encodes into one exactly sized block and takes the session's request
+//                        road (compression, header with a new serial, pending request, queueing,
+//                        the 30-second answer time-out).
+//   post_answer_tpl<N>   encodes likewise, addresses the answer back to the request's sender and
+//                        takes the session's answer road (the request's serial).
 //
 // The families are instantiated only inside gep_prot_receive.cc, gep_prot_send.cc and
 // gep_server_session.cc through the switches. No state; receive procedures run on the connection's reactor thread, send
@@ -48,7 +47,4 @@ class gep_prot_servant {
                               usys_smartptr<gep_response_context>& context);
   template <uint16_t N, class R>
   static int post_answer_tpl(usys_smartptr<gep_request_context>& context, const R& record);
-  template <uint16_t N, class R>
-  static int encode_answer_tpl(gep_session_context& session, const R& record,
-                               usys_smartptr<gep_request_context>& context);
 };
