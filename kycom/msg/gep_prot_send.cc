@@ -78,8 +78,8 @@ int gep_prot_servant::dispatch_send(gep_session_context& session, const void* re
                                     usys_smartptr<gep_packet_context>& context, uint32_t type) {
   if (record == nullptr || !context) return -1;
   switch (type & 0xFFFFu) {
-#define GEP_SEND_CASE(N, R, IN, OUT, C)                                \
-  case N:                                                              \
+#define GEP_SEND_CASE(N, R, IN, OUT, C)                                   \
+  case N:                                                                 \
     if constexpr (OUT) return proc_send_tpl<N>(session, record, context); \
     return -1;
     GEP_MSG_TYPES(GEP_SEND_CASE)

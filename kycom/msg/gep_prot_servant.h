@@ -14,8 +14,8 @@
 //                        takes the session's answer road (the request's serial).
 //
 // The families are instantiated only inside gep_prot_receive.cc, gep_prot_send.cc and
-// gep_server_session.cc through the switches. No state; receive procedures run on the connection's reactor thread, send
-// procedures on the sending thread.
+// gep_server_session.cc through the switches. No state; receive procedures run on the connection's
+// reactor thread, send procedures on the sending thread.
 #pragma once
 
 #include <cstdint>
