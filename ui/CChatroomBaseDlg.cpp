@@ -5,6 +5,7 @@
 #include "shell/CFontCreator.h"
 #include "ui/CKtvBaseDlg.h"
 #include "ui/CSkinDC.h"
+#include "ui/SkinDialogActions.h"
 #include "ui/SkinFrame.h"
 #include "ui/SkinPaths.h"
 
@@ -78,14 +79,11 @@ void CSkinFrameDialog::OnPaint() {
   PaintSkinFrame(&skin, client, look, m_hWnd, [this](CDC* surface) { DrawContent(surface); });
 }
 
-void CSkinFrameDialog::OnLButtonDown(UINT, CPoint point) {
-  PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
-  Default();
-}
+void CSkinFrameDialog::OnLButtonDown(UINT, CPoint point) { DragByCaption(this, point); }
 
 void CSkinFrameDialog::OnCloseButton() { PostMessage(WM_CLOSE); }
 
-void CSkinFrameDialog::OnDestroy() { Default(); }
+void CSkinFrameDialog::OnDestroy() { SkinDialogDestroyed(this); }
 
 CChatroomBaseDlg::CChatroomBaseDlg(CWnd* parent, int width, int height)
     : CSkinFrameDialog(parent, width, height) {}

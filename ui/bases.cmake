@@ -12,6 +12,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/platform/ctl/resource.h)
   target_sources(ui_bases PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CKtvBaseDlg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SkinFrame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SkinDialogActions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CBaseRoomAdminPage.cpp
   )
   target_link_libraries(ui_bases PUBLIC $<TARGET_NAME_IF_EXISTS:platform_ctl_basic>)
