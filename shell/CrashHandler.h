@@ -7,6 +7,9 @@
 //   "pid=%d;tid=%d;excaddr=%d;param=%s;apppath=%s;useridx=%s;dumpmodule=%s"
 // and ends the process with exit code 128 + the signal number. When no dump could be written,
 // or the report program could not be started, the signal takes its default course instead.
+// The report gives each frame of the crashing thread as module and offset; the report program
+// ("CrashDumper.exe", tools/crashdumper) then adds function names and source lines from the
+// modules' debug information, which cannot be read safely inside a signal handler.
 //
 // The handler runs on an alternate stack (for the installing thread, so that a stack overflow
 // there is still reported) and uses only async-signal-safe calls: paths, lists and buffers are
@@ -23,12 +26,12 @@
 
 struct CrashLaunchInfo {
   int pid;
-  int tid;                // the thread that received the signal
-  int64_t excaddr;        // address of the signal's context record in the crashed process
-  char param[256];        // set by the pre-launch hook
-  char apppath[4096];     // the executable's full path
-  char useridx[24];       // the logged-in user's number, decimal
-  char dumpmodule[256];   // own library to blame, else the executable's name
+  int tid;               // the thread that received the signal
+  int64_t excaddr;       // address of the signal's context record in the crashed process
+  char param[256];       // set by the pre-launch hook
+  char apppath[4096];    // the executable's full path
+  char useridx[24];      // the logged-in user's number, decimal
+  char dumpmodule[256];  // own library to blame, else the executable's name
 };
 
 // Called in the signal handler just before the launch: it must be async-signal-safe.

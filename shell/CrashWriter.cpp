@@ -13,7 +13,8 @@ Line& Line::Str(const char* text) {
 }
 
 Line& Line::Str(const char* text, size_t length) {
-  for (size_t i = 0; text && i < length && length_ + 1 < sizeof text_; ++i) text_[length_++] = text[i];
+  for (size_t i = 0; text && i < length && length_ + 1 < sizeof text_; ++i)
+    text_[length_++] = text[i];
   return *this;
 }
 
@@ -90,8 +91,10 @@ bool WriteUtf16(int fd, const char* data, size_t length) {
     uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
     bool valid = extra >= 0;
     for (int k = 1; valid && k <= extra; ++k) {
-      if (i + static_cast<size_t>(k) >= length || (p[i + k] & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
+      if (i + static_cast<size_t>(k) >= length || (p[i + k] & 0xC0) != 0x80)
+        valid = false;
+      else
+        cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if (!valid || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
       put(0xFFFD);
@@ -144,8 +147,18 @@ CivilTime CivilFromSeconds(int64_t seconds) {
   int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-  return {year, month, day, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+  return {year,
+          month,
+          day,
+          static_cast<int>(rest / 3600),
+          static_cast<int>(rest / 60 % 60),
           static_cast<int>(rest % 60)};
+}
+
+void ReportLines::Emit() {
+  line_.Str("\r\n");
+  if (fd_ >= 0) WriteUtf16(fd_, line_.data(), line_.size());
+  line_.Clear();
 }
 
 }  // namespace crash

@@ -39,4 +39,18 @@ struct CivilTime {
 };
 CivilTime CivilFromSeconds(int64_t seconds);  // seconds since 1970-01-01 00:00
 
+// The report's lines: Emit() writes the line built so far, plus CR LF, as UTF-16LE to the
+// descriptor and starts the next line. With a descriptor of -1 every line is dropped, so a
+// report whose file could not be opened costs nothing but the formatting.
+class ReportLines {
+ public:
+  explicit ReportLines(int fd) : fd_(fd) {}
+  Line& line() { return line_; }
+  void Emit();
+
+ private:
+  int fd_;
+  Line line_;
+};
+
 }  // namespace crash

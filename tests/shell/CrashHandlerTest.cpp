@@ -1,14 +1,15 @@
 // The crash handler in forked children that crash: the dump, the appended UTF-16 report, the
 // argument the stand-in report program receives, and what happens without the program.
-#include "shell/CrashHandler.h"
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -17,10 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/base/codepage.h"
 #include "platform/base/known_folders.h"
+#include "shell/CrashDumpModule.h"
+#include "shell/CrashHandler.h"
+#include "shell/CrashSignal.h"
 #include "shell/LobbyServices.h"
 #include "tests/platform/temp_dir.h"
 
@@ -38,7 +40,6 @@ std::string Slurp(const std::string& path) {
 
 class CrashHandlerTest : public ::testing::Test {
  protected:
-
   // Runs 'crash' in a child that installed the handler; returns its wait status. The child's
   // standard error goes to "stderr.txt".
   int CrashChild(void (*crash)(), bool remove_program_after_install = false) {
@@ -117,7 +118,8 @@ TEST_F(CrashHandlerTest, WritesDumpAndReportAndStartsTheReportProgram) {
   ASSERT_EQ(1u, records[0].size());  // one argument, however the path is spelt
   std::string pid = std::to_string(last_child_);
   std::regex expected("pid=" + pid + ";tid=" + pid + ";excaddr=[0-9]+;param=;apppath=" +
-                      std::regex_replace(platform::ExecutablePath(), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                      std::regex_replace(platform::ExecutablePath(),
+                                         std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
                       ";useridx=42;dumpmodule=Kestrane\\.exe");
   EXPECT_TRUE(std::regex_match(records[0][0], expected)) << records[0][0];
 
@@ -135,14 +137,18 @@ TEST_F(CrashHandlerTest, WritesDumpAndReportAndStartsTheReportProgram) {
   EXPECT_NE(std::string::npos, report.find("\r\nException Code: 0x0000000B\r\n"));
   EXPECT_NE(std::string::npos,
             report.find("Access Violation Exception: Due to the thread attempting to write to "
-                        "an inaccessible address\r\nAccess Violation Address: 0x00000010\r\n"));
+                        "an inaccessible address\r\nAccess Violation Address: 0x00000010\r\n"
+                        "Exception is continuable\r\n"));
+  EXPECT_NE(std::string::npos, report.find(" Global Usage Count: "));
+  EXPECT_NE(std::string::npos, report.find(" Process Usage Count: "));
   EXPECT_NE(std::string::npos, report.find("Thread ID where exception has occurred: 0x"));
   EXPECT_NE(std::string::npos, report.find("\r\nThreads:\r\n  Thread ID: 0x"));
   EXPECT_NE(std::string::npos, report.find("Modules:\r\n Name: "));
   EXPECT_NE(std::string::npos, report.find("\r\nRegisters:\r\n RAX    "));
   EXPECT_NE(std::string::npos, report.find("\r\nCall Stack:\r\n 0x"));
   EXPECT_EQ(2u, Count(report, "-----------------------------------------------------\r\n"));
-  EXPECT_EQ(report.size() - 55, report.rfind("-----------------------------------------------------\r\n"));
+  EXPECT_EQ(report.size() - 55,
+            report.rfind("-----------------------------------------------------\r\n"));
 }
 
 TEST_F(CrashHandlerTest, WithoutTheProgramReportsAppendAndTheDumpIsReplaced) {
@@ -154,6 +160,8 @@ TEST_F(CrashHandlerTest, WithoutTheProgramReportsAppendAndTheDumpIsReplaced) {
   EXPECT_EQ(4u, Count(report, "-----------------------------------------------------\r\n"));
   EXPECT_EQ(1u, Count(report, "Exception Code: 0x0000000B"));
   EXPECT_EQ(1u, Count(report, "Exception Code: 0x00000006"));
+  EXPECT_EQ(1u, Count(report, "Exception is continuable"));     // the fault
+  EXPECT_EQ(1u, Count(report, "Exception is noncontinuable"));  // abort()
   EXPECT_EQ(0u, Slurp(Dumps() + "/dumpInpro.dmp").find("PLINOVO CRASH DUMP 1\nsignal 6 "));
   EXPECT_TRUE(Records(0).empty());
 }
@@ -163,8 +171,7 @@ TEST_F(CrashHandlerTest, AProgramThatCannotStartLeavesTheSignalItsCourse) {
   int status = CrashChild(&WriteThroughNull, true);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(SIGSEGV, WTERMSIG(status));
-  EXPECT_EQ("ERROR: Unknown Error! CrashDumper not found!\n",
-            Slurp(folders_.File("stderr.txt")));
+  EXPECT_EQ("ERROR: Unknown Error! CrashDumper not found!\n", Slurp(folders_.File("stderr.txt")));
   EXPECT_NE(std::string::npos, Report().find("Exception Code: 0x0000000B"));
 }
 
@@ -190,11 +197,106 @@ TEST(CrashCommandLineTest, FieldsInOrder) {
   ClearCrashParam(&info);
   char out[256];
   size_t n = FormatCrashCommandLine(info, out, sizeof out);
-  EXPECT_EQ("pid=1234;tid=56;excaddr=1000000;param=;apppath=/a/Kestrane.exe;useridx=0;"
-            "dumpmodule=Kestrane.exe",
-            std::string(out, n));
+  EXPECT_EQ(
+      "pid=1234;tid=56;excaddr=1000000;param=;apppath=/a/Kestrane.exe;useridx=0;"
+      "dumpmodule=Kestrane.exe",
+      std::string(out, n));
   EXPECT_EQ(5u, FormatCrashCommandLine(info, out, 6));
   EXPECT_STREQ("pid=1", out);
+}
+
+// The line of 'source' that holds 'marker' (1-based; 0 when missing).
+unsigned LineOf(const std::string& source, const std::string& marker) {
+  size_t at = source.find(marker);
+  if (at == std::string::npos) return 0;
+  return static_cast<unsigned>(std::count(source.begin(), source.begin() + at, '\n') + 1);
+}
+
+TEST_F(CrashHandlerTest, ReportProgramNamesEachFrameFromTheDebugInformation) {
+  // A separate program, so that the frames belong to an executable built for it.
+  char* argv[] = {const_cast<char*>(CRASH_VICTIM), const_cast<char*>(CRASH_DUMPER), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(0, posix_spawn(&child, CRASH_VICTIM, nullptr, nullptr, argv, environ));
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(128 + SIGSEGV, WEXITSTATUS(status));
+
+  // The report program runs on after the crashed process; wait for it (at most 10 s).
+  std::string report;
+  for (int i = 0; i < 1000; ++i) {
+    report = Report();
+    if (report.find("VictimCallsTheFaultingCode") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string source = Slurp(CRASH_VICTIM_SOURCE);
+  const std::string file = "crash_victim.cpp line ";
+  const unsigned store = LineOf(source, "crash_victim: the faulting store");
+  const unsigned call = LineOf(source, "crash_victim: the call");
+  ASSERT_NE(0u, store);
+  // The faulting frame, then its caller (named by the call, not by the line after it).
+  std::regex frames(
+      " 0x[0-9A-F]+ \\[r-xp\\]:0x[0-9A-F]+ [^\\r]*crash_victim "
+      "VictimWritesThroughABadPointer\\(int\\)\\+[0-9A-F]+ [^\\r]*" +
+      file + std::to_string(store) +
+      "\\r\\n  Variables\\r\\n\\r\\n"
+      " 0x[0-9A-F]+ \\[r-xp\\]:0x[0-9A-F]+ [^\\r]*crash_victim "
+      "VictimCallsTheFaultingCode\\(int\\)\\+[0-9A-F]+ [^\\r]*" +
+      file + std::to_string(call) + "\\r\\n");
+  EXPECT_TRUE(std::regex_search(report, frames)) << report.substr(report.find("Call Stack:"));
+  // The rest of the block is as the handler wrote it, framed as before.
+  EXPECT_EQ(2u, Count(report, "-----------------------------------------------------\r\n"));
+  EXPECT_NE(std::string::npos, report.find("Exception is continuable\r\n"));
+}
+
+TEST(CrashSignalTest, OnlyAbortIsNoncontinuable) {
+  const pid_t self = 100, other = 200;
+  struct Case {
+    int signal, code;
+    pid_t sender;
+    bool continuable;
+  } cases[] = {
+      {SIGSEGV, SEGV_MAPERR, 0, true},  // a fault: the instruction could run again
+      {SIGFPE, FPE_INTDIV, 0, true},
+      {SIGBUS, BUS_ADRERR, 0, true},
+      {SIGSEGV, SI_TKILL, self, true},   // raise() returns to its caller
+      {SIGABRT, SI_TKILL, self, false},  // abort()
+      {SIGABRT, SI_USER, self, false},
+      {SIGABRT, SI_USER, other, true},  // sent from outside: the program goes on
+  };
+  for (const Case& c : cases) {
+    siginfo_t info{};
+    info.si_code = c.code;
+    info.si_pid = c.sender;
+    EXPECT_EQ(c.continuable, crash::IsContinuable(c.signal, info, self))
+        << c.signal << " " << c.code << " " << c.sender;
+  }
+}
+
+TEST(CrashDumpModuleTest, FirstOwnLibraryMetIsBlamed) {
+  platform_test::TempDir folder;
+  for (const char* name : {"libown.so", "libother.so", "MFC100U.dll", "mfc100u.dll", "readme.txt"})
+    std::ofstream(folder.File(name)) << "x";
+  ASSERT_EQ(0, mkdir(folder.File("plugins.so").c_str(), 0700));  // a folder is not a library
+  crash::DumpModuleChoice choice;
+  choice.FindOwnModules(folder.path());
+  EXPECT_EQ(3, choice.own_module_count());
+
+  struct Case {
+    std::vector<std::string> offered;
+    std::string blamed;
+  } cases[] = {
+      {{}, "Kestrane.exe"},
+      {{"/usr/lib/libc.so.6", "/opt/x/plugins.so", "/opt/x/mfc100u.dll"}, "Kestrane.exe"},
+      {{"/usr/lib/libc.so.6", "/opt/x/libother.so", "/opt/x/libown.so"}, "libother.so"},
+      {{"/opt/x/MFC100U.dll", "/opt/x/libown.so"}, "MFC100U.dll"},  // case differs: ours
+      {{"/opt/x/", "/opt/x/libown.so.1", "/libown.so"}, "libown.so"},
+  };
+  for (const Case& c : cases) {
+    choice.Begin("Kestrane.exe");
+    for (const std::string& path : c.offered) choice.Offer(path.data(), path.size());
+    EXPECT_EQ(c.blamed, choice.name()) << c.offered.size();
+  }
 }
 
 }  // namespace

@@ -10,3 +10,12 @@ target_link_libraries(shell_media_tests PRIVATE shell platform_media platform_wn
 add_dependencies(shell_media_tests media_arg_recorder)
 target_compile_definitions(shell_media_tests PRIVATE
   MEDIA_ARG_RECORDER="$<TARGET_FILE:media_arg_recorder>")
+
+# A program that crashes on purpose, and the crash-report program that completes its report.
+add_executable(crash_victim ${CMAKE_CURRENT_LIST_DIR}/crash_victim.cpp)
+target_link_libraries(crash_victim PRIVATE shell)
+add_dependencies(shell_media_tests crash_victim crash_dumper)
+target_compile_definitions(shell_media_tests PRIVATE
+  CRASH_VICTIM="$<TARGET_FILE:crash_victim>"
+  CRASH_DUMPER="$<TARGET_FILE:crash_dumper>"
+  CRASH_VICTIM_SOURCE="${CMAKE_CURRENT_LIST_DIR}/crash_victim.cpp")
