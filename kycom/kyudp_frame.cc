@@ -26,7 +26,7 @@ int kyudp_random_filler() {
 }
 
 std::vector<uint8_t> kyudp_frame_build(uint16_t type, const std::vector<uint8_t>& payload,
-                                       int filler) {
+                                       int filler, int max_datagram) {
   if (filler < 0 || filler > 8 || payload.size() > 0xFFFF) return {};
   const size_t p = payload.size();
   const size_t e = p + 16;
@@ -40,7 +40,9 @@ std::vector<uint8_t> kyudp_frame_build(uint16_t type, const std::vector<uint8_t>
   inner[e - 3] = static_cast<uint8_t>(~((static_cast<unsigned>(std::rand()) | 1u) << filler));
   inner[e - 2] = rand_byte();
   inner[e - 1] = static_cast<uint8_t>(~((static_cast<unsigned>(std::rand()) | 1u) * 2u));
-  if (32 + e + e / 6 >= KYUDP_DATAGRAM_MAX - 6 || e > 0xFFFF) return {};
+  // snappy's largest output for e bytes, behind the 6-byte head.
+  if (max_datagram < 6 || 32 + e + e / 6 >= static_cast<size_t>(max_datagram) - 6 || e > 0xFFFF)
+    return {};
   std::vector<uint8_t> out(6 + snappy::MaxCompressedLength(e));
   size_t packed = 0;
   snappy::RawCompress(reinterpret_cast<const char*>(inner.data()), e,

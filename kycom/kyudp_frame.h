@@ -16,13 +16,16 @@ constexpr int32_t KYUDP_E_TYPE = static_cast<int32_t>(0x8F000007u);
 constexpr int32_t KYUDP_E_FRAME = static_cast<int32_t>(0x8F000008u);  // bad magic or lengths
 
 constexpr uint16_t KYUDP_QUERY_PORT = 3210;
+// A query is built in one 1024-byte block; the client receives up to 1500 bytes, so an answer
+// may be longer than any query.
 constexpr int KYUDP_DATAGRAM_MAX = 1024;
 constexpr int KYUDP_RECEIVE_MAX = 1500;
+constexpr int KYUDP_ANSWER_MAX = KYUDP_RECEIVE_MAX;
 
 // Builds a datagram of `type` around `payload` with `filler` (0..8) filler bytes; empty when the
-// frame would not fit KYUDP_DATAGRAM_MAX.
+// frame could exceed `max_datagram` bytes whatever the compression achieves.
 std::vector<uint8_t> kyudp_frame_build(uint16_t type, const std::vector<uint8_t>& payload,
-                                       int filler);
+                                       int filler, int max_datagram = KYUDP_DATAGRAM_MAX);
 // Opens a received datagram: 0 with its type and payload, or a KYUDP_E_* / GEP_E_* code.
 int kyudp_frame_parse(const uint8_t* data, size_t length, uint16_t* type,
                       std::vector<uint8_t>* payload);

@@ -22,10 +22,10 @@ int kyudp_parse_query(const uint8_t* data, size_t length, gep_msg_128* query) {
 
 std::vector<uint8_t> kyudp_build_answer(const gep_msg_129& answer) {
   const int32_t size = gep_body_size(answer);
-  if (size < 0 || size > KYUDP_DATAGRAM_MAX) return {};
+  if (size < 0 || size > KYUDP_ANSWER_MAX) return {};
   std::vector<uint8_t> payload(static_cast<size_t>(size));
   if (size > 0 && gep_body_encode(size, payload.data(), answer) != size) return {};
-  return kyudp_frame_build(129, payload, kyudp_random_filler());
+  return kyudp_frame_build(129, payload, kyudp_random_filler(), KYUDP_ANSWER_MAX);
 }
 
 // The responder's socket, watched by its reactor.

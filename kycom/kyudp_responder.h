@@ -23,7 +23,8 @@
 // body that does not decode, or the frame's own error.
 int kyudp_parse_query(const uint8_t* data, size_t length, gep_msg_128* query);
 // The answer datagram (type 129) of `answer` with a random filler; empty when the record breaks a
-// limit or does not fit one datagram.
+// limit or does not fit one datagram of KYUDP_ANSWER_MAX bytes (what the client receives, more
+// than a query may take).
 std::vector<uint8_t> kyudp_build_answer(const gep_msg_129& answer);
 
 class kyudp_responder {

@@ -238,6 +238,43 @@ TEST(KyudpResponder, KyudpFindsTheServersOfTheLoopbackResponder) {
   EXPECT_EQ(queries.back().series, u"series");
 }
 
+// A site with many servers answers with more bytes than a query may hold; the client receives
+// up to 1500 bytes, so such an answer is sent and delivered whole.
+TEST(KyudpResponder, AnswerLongerThanAQueryReachesTheClient) {
+  std::vector<gep_addr_record> servers;
+  uint32_t seed = 12345;
+  for (uint8_t line = 1; line <= 16; ++line) {
+    std::u16string name;  // hard to compress, so the datagram stays long
+    for (int i = 0; i < 60; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      name.push_back(u"abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> 16) % 36]);
+    }
+    servers.push_back({0, line, static_cast<uint16_t>(8000 + line), name});
+  }
+  gep_msg_129 big;
+  big.servers = servers;
+  const std::vector<uint8_t> datagram = kyudp_build_answer(big);
+  ASSERT_FALSE(datagram.empty());
+  EXPECT_GT(datagram.size(), static_cast<size_t>(KYUDP_DATAGRAM_MAX));
+  EXPECT_LE(datagram.size(), static_cast<size_t>(KYUDP_RECEIVE_MAX));
+
+  kyudp_responder responder;
+  ASSERT_EQ(responder.start([&](const gep_msg_128&, const sockaddr_in&, gep_msg_129* a) {
+              a->servers = servers;
+              return true;
+            }),
+            0);
+  kyudp_set_query_hosts("127.0.0.1", responder.port());
+  Answers answers;
+  kyudp udp(&Answers::Callback, &answers);
+  ASSERT_EQ(udp.query_bysite(u"series", u"site"), 0);
+  for (int i = 0; i < 3000 && answers.count() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(answers.count(), 3u);
+  std::lock_guard<std::mutex> lock(answers.m);
+  EXPECT_TRUE(answers.records[0].servers == servers);
+}
+
 TEST(KyudpResponder, QueryParsingRefusesOtherTypesAndBadBodies) {
   gep_msg_128 q{0, u"series", u"site"};
   std::vector<uint8_t> body(static_cast<size_t>(gep_body_size(q)));
