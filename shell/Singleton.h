@@ -31,6 +31,13 @@ class Singleton : public SingletonBase {
     return instance;
   }
 
+  // Deletes the instance, if there is one, under T's lock; a later Instance() creates a fresh
+  // object.
+  static void DestroyInstance() {
+    typename Lock::Holder hold(lock_);
+    delete instance_.exchange(nullptr, std::memory_order_acq_rel);
+  }
+
   ~Singleton() override {
     // Only the registered instance clears the pointer; a stand-alone object leaves it alone.
     T* expected = instance_.load(std::memory_order_acquire);

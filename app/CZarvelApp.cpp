@@ -1,0 +1,57 @@
+#include "app/CZarvelApp.h"
+
+#include "app/HostFunctions.h"
+#include "kyupdate/kyupdate.h"
+#include "platform/ctl/controls.h"
+#include "shell/CEnvConfig.h"
+#include "shell/CTextConfig.h"
+#include "shell/ComBlocker.h"
+
+namespace {
+
+app_startup::StepObserver g_observer = nullptr;
+
+void Step(const char* name) {
+  if (g_observer != nullptr) g_observer(name);
+}
+
+}  // namespace
+
+void app_startup::SetStepObserverForTests(StepObserver observer) { g_observer = observer; }
+
+CZarvelApp::CZarvelApp() : CWinApp(nullptr) {}
+
+CZarvelApp::~CZarvelApp() = default;
+
+BOOL CZarvelApp::InitInstance() {
+  Step("InitCommonControls");
+  InitCommonControls();
+  Step("CWinApp::InitInstance");
+  CWinApp::InitInstance();
+  Step("InstallComBlocker");
+  InstallComBlocker();
+  Step("AfxOleInit");
+  AfxOleInit();
+  Step("CEnvConfig");
+  Singleton<CEnvConfig>::Instance();
+  Step("CTextConfig");
+  Singleton<CTextConfig>::Instance();
+  const CString brand = GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  Step("kyupdate_check");
+  kyupdate_check(brand.GetString());
+  Step("AfxEnableControlContainer");
+  AfxEnableControlContainer();
+  Step("SetRegistryKey");
+  SetRegistryKey(brand.GetString());
+  Step("CreateMainWindow");
+  HWND main = CreateMainWindow(nullptr);
+  if (main == nullptr) return FALSE;
+  m_pMainWnd = CWnd::FromHandle(main);
+  return TRUE;
+}
+
+int CZarvelApp::ExitInstance() {
+  DestroyMainWindow();
+  m_pMainWnd = nullptr;
+  return CWinApp::ExitInstance();
+}

@@ -1,0 +1,78 @@
+#include "app/HostFunctions.h"
+
+#include "app/CLobbyDlg.h"
+#include "app/CMsgBoxDlg.h"
+#if __has_include("app/CproxyDlg.h")  // TODO: plain include once the install-report dialog lands
+#include "app/CproxyDlg.h"
+#define PLINOVO_HAS_PROXY_DLG 1
+#endif
+#include "app/HostMessages.h"
+#include "app/MainWindowRecord.h"
+#include "app/PluginRegistry.h"
+#include "platform/base/command_line.h"
+#include "shell/CTextConfig.h"
+
+namespace {
+
+constexpr char kClientVersion[4] = {1, 4, 0, 11};
+constexpr int kBoxWidth = 280;
+constexpr int kBoxHeight = 165;
+
+}  // namespace
+
+bool IsProtocolStart(const CString& argument) {
+  CString prefix = GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  if (prefix.IsEmpty()) return false;
+  prefix += u':';
+  return argument.GetLength() >= prefix.GetLength() &&
+         argument.Left(prefix.GetLength()).CompareNoCase(prefix) == 0;
+}
+
+HWND CreateMainWindow(HWND parent) {
+  const std::vector<CString>& args = CommandLineArgs();
+  if (args.size() > 1 && !IsProtocolStart(args[1])) {
+#ifdef PLINOVO_HAS_PROXY_DLG
+    CproxyDlg report;
+    report.DoModal();
+#endif
+    return nullptr;
+  }
+  MainWindowRecord& record = TheMainWindowRecord();
+  CWnd* parent_wnd = parent != nullptr ? CWnd::FromHandle(parent) : nullptr;
+  auto* dialog = new CLobbyDlg;
+  record.main_window = dialog;
+  if (!dialog->Create(CLobbyDlg::kTemplateId, parent_wnd)) {
+    delete dialog;
+    record.main_window = nullptr;
+    record.main_hwnd.store(nullptr, std::memory_order_release);
+    return nullptr;
+  }
+  return dialog->m_hWnd;
+}
+
+void DestroyMainWindow() {
+  MainWindowRecord& record = TheMainWindowRecord();
+  if (record.main_window != nullptr) {
+    CLobbyDlg* dialog = record.main_window;
+    if (dialog->m_hWnd != nullptr) dialog->DestroyWindow();
+    delete dialog;
+    record.main_window = nullptr;
+    record.main_hwnd.store(nullptr, std::memory_order_release);
+  }
+  if (record.registry != nullptr) DestroyPluginRegistry();
+}
+
+int LobbyMessageBox(const CString& text, HWND parent, int kind) {
+  CLobbyDlg* main = TheMainWindowRecord().main_window;
+  if (main == nullptr) return CMsgBoxDlg::kCancel;
+  CServerDlg& popup = main->status_popup();
+  if (popup.m_hWnd != nullptr) popup.PostMessage(WM_HOST_STATUS_TIMEOUT, 0, 0);
+  CMsgBoxDlg box(text, kind, TRUE, parent != nullptr ? CWnd::FromHandle(parent) : nullptr,
+                 kBoxWidth, kBoxHeight);
+  return static_cast<int>(box.DoModal());
+}
+
+char* GetClientVersion(char version[4]) {
+  for (int i = 0; i < 4; ++i) version[i] = kClientVersion[i];
+  return version;
+}
