@@ -2,6 +2,7 @@
 
 #include "platform/base/com.h"
 #include "platform/base/command_line.h"
+#include "platform/wnd/peer_link.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -35,6 +36,9 @@ bool AfxControlContainerEnabled() { return g_control_container; }
 
 int AfxWinMain(CWinApp& app, int argc, char** argv) {
   SetCommandLineArgs(argc, argv);
-  if (!app.InitInstance()) return app.ExitInstance();
-  return app.Run();
+  // Another copy of the program started by the same user may hand its request over to ours.
+  platform::wnd::ListenForPeers();
+  const int code = app.InitInstance() ? app.Run() : app.ExitInstance();
+  platform::wnd::StopListeningForPeers();
+  return code;
 }

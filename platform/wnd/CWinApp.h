@@ -1,7 +1,8 @@
 // CWinApp: the application object. The program derives its own class, makes exactly one
 // instance (usually a global) and hands it to AfxWinMain from main():
 //
-//   AfxWinMain records the command line, calls InitInstance; when that answers FALSE it calls
+//   AfxWinMain records the command line, listens for same-user peers (peer_link.h) until it
+//   returns, calls InitInstance; when that answers FALSE it calls
 //   ExitInstance and returns its result, otherwise it returns Run(): the message loop until
 //   WM_QUIT, followed by ExitInstance, whose result (the quit message's code by default) becomes
 //   the process's exit code.

@@ -5,6 +5,7 @@
 #include "platform/wnd/input.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
+#include "platform/wnd/peer_link.h"
 #include "platform/wnd/system_metrics.h"
 #include "platform/wnd/window.h"
 #include "platform/wnd/window_state.h"
@@ -84,6 +85,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lparam);
       if (cs && cs->lpszName) w->text = cs->lpszName;
+      PublishCaptions();
       return TRUE;
     }
     case WM_NCCALCSIZE: {
@@ -99,6 +101,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return HitTest(w, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
     case WM_SETTEXT:
       w->text = reinterpret_cast<LPCWSTR>(lparam);
+      PublishCaptions();
       return TRUE;
     case WM_GETTEXT:
       return CopyText(w->text, wparam, lparam);

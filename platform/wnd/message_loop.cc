@@ -7,6 +7,7 @@
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/input.h"
+#include "platform/wnd/peer_link.h"
 #include "platform/wnd/posted_records.h"
 #include "platform/wnd/timer.h"
 #include "platform/wnd/window.h"
@@ -220,6 +221,7 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     return 0;
   }
   if (!FindAny(hwnd)) {
+    if (IsPeerProxy(hwnd)) return SendToPeer(hwnd, message, wparam, lparam);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -318,6 +320,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (LRESULT r = 0; DispatchPeerRequest(*msg, &r)) return r;
   MSG saved = s.current;
   s.current = *msg;
   LRESULT r = w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);

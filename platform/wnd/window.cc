@@ -6,6 +6,7 @@
 #include "platform/wnd/input.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
+#include "platform/wnd/peer_link.h"
 #include "platform/wnd/system_metrics.h"
 #include "platform/wnd/window_state.h"
 
@@ -103,6 +104,7 @@ void FreeWindow(HWND h) {
     s.live.erase(h);
   }
   s.windows.erase(h);
+  PublishCaptions();
 }
 
 }  // namespace
@@ -335,6 +337,7 @@ BOOL DestroyWindow(HWND hwnd) {
   CollectSubtree(hwnd, subtree);
   for (HWND h : subtree)
     if (Window* x = FindAny(h)) x->destroying = true;
+  PublishCaptions();
 
   // Owned windows go first, completely.
   std::vector<HWND> owned;
@@ -381,7 +384,8 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
   if (hwnd == DesktopHandle()) return TRUE;
-  return Find(hwnd) != nullptr;
+  if (Find(hwnd)) return TRUE;
+  return IsPeerProxy(hwnd) && PeerWindowAlive(hwnd);
 }
 
 LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -427,6 +431,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       return old;
     case GWLP_HWNDPARENT:
       if (!w->parent) w->owner = reinterpret_cast<HWND>(value);
+      PublishCaptions();
       return old;
     case GWLP_ID:
       w->id = static_cast<UINT_PTR>(value);
@@ -494,6 +499,7 @@ HWND SetParent(HWND hwnd, HWND new_parent) {
   }
   OnTopLevelSized(w);
   InvalidateWindowArea(w);
+  PublishCaptions();
   return old ? old : GetDesktopWindow();
 }
 
@@ -620,6 +626,8 @@ HWND FindWindowW(LPCWSTR class_name, LPCWSTR window_name) {
     if (window_name && w->text.str() != std::u16string_view(window_name)) continue;
     return h;
   }
+  // Another running copy of the program (same user) may have the window.
+  if (!class_name && window_name) return FindPeerWindow(window_name);
   return nullptr;
 }
 

@@ -2,12 +2,17 @@
 #include "platform/wnd/CWinApp.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/command_line.h"
+#include "platform/wnd/peer_link.h"
 #include "platform/wnd/test_harness.h"
+#include "tests/platform/temp_dir.h"
 #include "tests/wnd/recorder.h"
 
 using namespace wndtest;
@@ -19,6 +24,7 @@ class RecordingApp : public CWinApp {
   explicit RecordingApp(bool init_result) : CWinApp(u"Tester"), init_result_(init_result) {}
   BOOL InitInstance() override {
     calls.push_back("init");
+    listening = platform::wnd::ListeningForPeers();
     if (!init_result_) return FALSE;
     window = MakeTop(0, 0, 10, 10);
     // The main window's close ends the loop with its code, as a program's main window does.
@@ -37,6 +43,7 @@ class RecordingApp : public CWinApp {
     return CWinApp::ExitInstance();
   }
   std::vector<std::string> calls;
+  bool listening = false;
   HWND window = nullptr;
 
  private:
@@ -45,11 +52,22 @@ class RecordingApp : public CWinApp {
 
 class WinApp : public ::testing::Test {
  protected:
-  void SetUp() override { ClearLog(); }
+  // AfxWinMain listens for peers while it runs: keep its socket in a folder of the test's own.
+  void SetUp() override {
+    ClearLog();
+    if (const char* old = getenv("PLINOVO_RUNTIME_DIR")) saved_ = old;
+    setenv("PLINOVO_RUNTIME_DIR", dir_.File("run").c_str(), 1);
+  }
   void TearDown() override {
     ClearLog();
     SetCommandLineArgs(0, nullptr);
+    if (saved_)
+      setenv("PLINOVO_RUNTIME_DIR", saved_->c_str(), 1);
+    else
+      unsetenv("PLINOVO_RUNTIME_DIR");
   }
+  platform_test::TempDir dir_;
+  std::optional<std::string> saved_;
   platform::wnd::Harness harness;
 };
 
@@ -61,8 +79,12 @@ TEST_F(WinApp, ALoopEndedByQuitReturnsItsCodeThroughExitInstance) {
   char arg1[] = "Plinovo://roomid=7&/";
   char* argv[] = {arg0, arg1, nullptr};
   EXPECT_EQ(AfxWinMain(app, 2, argv), 18);
+  EXPECT_TRUE(app.listening);
   EXPECT_EQ(app.calls, (std::vector<std::string>{"init", "exit"}));
   EXPECT_FALSE(IsWindow(app.window));
+  EXPECT_FALSE(platform::wnd::ListeningForPeers());  // stopped, its socket removed
+  EXPECT_EQ(
+      access((dir_.File("run") + "/peer-" + std::to_string(getpid()) + ".sock").c_str(), F_OK), -1);
   EXPECT_EQ(std::u16string_view(GetCommandLineW()),
             u"\"/opt/plinovo/Plinovo\" \"Plinovo://roomid=7&/\"");
 }
