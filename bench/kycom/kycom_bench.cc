@@ -1,5 +1,7 @@
-// kycom figures: request->answer round trip against a raw-socket ping-pong of the same bytes,
-// framing throughput, and body compression against the libraries called directly.
+// kycom figures: request->answer round trip against two raw clients of the same bytes (a plain
+// ping-pong on one thread, and one with kycom's thread structure: a receiving thread hands each
+// answer to the waiting thread), all three against the same echo server; framing throughput;
+// and body compression against the libraries called directly.
 // Prints figures only; nothing depends on them.
 #include <arpa/inet.h>
 #include <bzlib.h>
@@ -20,6 +22,8 @@
 
 #include "kycom/core/usys_reactor_select.h"
 #include "kycom/core/usys_thread.h"
+#include "kycom/gep/gep_codec.h"
+#include "kycom/gep/gep_header.h"
 #include "kycom/gep/gep_listener.h"
 #include "kycom/gep/gep_session_context.h"
 #include "kycom/kycom_pimpl.h"
@@ -40,18 +44,99 @@ double Percentile(std::vector<double> v, double p) {
 constexpr int kRounds = 3000;
 constexpr size_t kBody = 200;
 
+// --- the echo server -------------------------------------------------------------------------
+bool ReadAll(int fd, uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::recv(fd, p, n, 0);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    const ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+void NoDelay(int fd) {
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// Answers every gep message of one connection on a thread of its own: the header and body are
+// read into one buffer, the type becomes the answer's (request + 1) in place, and the same bytes
+// go back. One read and one write per message; nothing is kept.
+class EchoServer {
+ public:
+  EchoServer() {
+    lfd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(lfd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(lfd_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(lfd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      const int fd = ::accept(lfd_, nullptr, nullptr);
+      NoDelay(fd);
+      std::vector<uint8_t> buf(GEP_HEADER_SIZE);
+      for (;;) {
+        if (!ReadAll(fd, buf.data(), GEP_HEADER_SIZE)) break;
+        gep_header h;
+        gep_header_read(GEP_HEADER_SIZE, buf.data(), &h);
+        const size_t total = GEP_HEADER_SIZE + size_t{h.body_length};
+        if (buf.size() < total) buf.resize(total);
+        if (!ReadAll(fd, buf.data() + GEP_HEADER_SIZE, h.body_length)) break;
+        gep_write_u16(static_cast<uint16_t>(h.msg_type + 1), buf.data() + kTypeOffset);
+        if (!WriteAll(fd, buf.data(), total)) break;
+      }
+      ::close(fd);
+    });
+  }
+  ~EchoServer() {
+    thread_.join();
+    ::close(lfd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  static constexpr size_t kTypeOffset = 6;  // magic, version, reserved byte, compress flag
+  int lfd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+int Connect(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  NoDelay(fd);
+  return fd;
+}
+
+// The request every client sends: a 76-byte header and a 200-byte body of type 18.
+std::vector<uint8_t> Request() {
+  return gep_build_message(18, 1, gep_address(), std::vector<uint8_t>(kBody, 'x'), 0, 1);
+}
+
 // --- round trip through kycom ---------------------------------------------------------------
-// A kycom connected to a gep_listener that echoes every request as its answer; the caller waits
-// for the answer's callback the way an application thread does.
+// The caller waits for the answer's callback (run on kycom's reactor thread) the way an
+// application thread does.
 class KycomPingPong {
  public:
-  KycomPingPong() : com_(nullptr, nullptr, nullptr), body_(kBody, 'x') {
-    listener_.set_handler([](gep_listener& l, const gep_listener::message& m) {
-      gep_address a;
-      l.send_message(m.connection, static_cast<uint16_t>(m.header.msg_type + 1),
-                     m.header.serial, a, m.body);
-    });
-    listener_.start();
+  explicit KycomPingPong(uint16_t port) : body_(kBody, 'x'), com_(nullptr, &OnEvent, this) {
     com_.pimpl()->set_raw_hooks(
         [this](kycom::Pimpl&, usys_smartptr<gep_packet_context>&, usys_data_block_ptr&) {
           std::lock_guard<std::mutex> lock(m_);
@@ -64,8 +149,9 @@ class KycomPingPong {
           return p.post_raw(ctx, static_cast<uint16_t>(type), body_.data(),
                             static_cast<int32_t>(body_.size()), 1, GEP_COMPRESS_AUTO);
         });
-    com_.connect(u"127.0.0.1", listener_.port());
-    listener_.wait_connections(1, 3000);
+    com_.connect(u"127.0.0.1", port);
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [&] { return connected_; });
   }
   double Once() {
     const char record = 0;
@@ -78,68 +164,82 @@ class KycomPingPong {
   }
 
  private:
-  gep_listener listener_;
-  kycom com_;
-  std::vector<uint8_t> body_;
+  static void OnEvent(kycom*, void* user, int event, uint32_t, uint16_t) {
+    auto* self = static_cast<KycomPingPong*>(user);
+    std::lock_guard<std::mutex> lock(self->m_);
+    self->connected_ = self->connected_ || event == KYCOM_EVENT_CONNECTED;
+    self->cv_.notify_all();
+  }
+
+  // Declared before the connection, which calls back into them until it is destroyed.
   std::mutex m_;
   std::condition_variable cv_;
+  bool connected_ = false;
   int answers_ = 0;
   int sent_ = 0;
+  std::vector<uint8_t> body_;
+  kycom com_;
 };
 
-// --- the same bytes over plain blocking sockets ---------------------------------------------
-bool ReadAll(int fd, uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t r = ::recv(fd, p, n, 0);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
+// --- the same bytes from one thread over a blocking socket ----------------------------------
 class RawPingPong {
  public:
-  RawPingPong() : buf_(kMessage, 'x') {
-    lfd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(lfd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(lfd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(lfd_, reinterpret_cast<sockaddr*>(&a), &len);
-    server_ = std::thread([this] {
-      const int fd = ::accept(lfd_, nullptr, nullptr);
-      const int one = 1;
-      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-      std::vector<uint8_t> buf(kMessage);
-      while (ReadAll(fd, buf.data(), kMessage)) ::send(fd, buf.data(), kMessage, MSG_NOSIGNAL);
-      ::close(fd);
-    });
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    const int one = 1;
-    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  explicit RawPingPong(uint16_t port) : fd_(Connect(port)), request_(Request()) {
+    answer_.resize(request_.size());
   }
-  ~RawPingPong() {
-    ::close(fd_);
-    server_.join();
-    ::close(lfd_);
-  }
+  ~RawPingPong() { ::close(fd_); }
   double Once() {
     const auto start = clock_type::now();
-    ::send(fd_, buf_.data(), kMessage, MSG_NOSIGNAL);
-    ReadAll(fd_, buf_.data(), kMessage);
+    WriteAll(fd_, request_.data(), request_.size());
+    ReadAll(fd_, answer_.data(), answer_.size());
     return Micros(clock_type::now() - start);
   }
 
  private:
-  static constexpr size_t kMessage = GEP_HEADER_SIZE + kBody;
-  int lfd_ = -1;
-  int fd_ = -1;
-  std::thread server_;
-  std::vector<uint8_t> buf_;
+  int fd_;
+  std::vector<uint8_t> request_;
+  std::vector<uint8_t> answer_;
+};
+
+// --- the same bytes with kycom's thread structure -------------------------------------------
+// The waiting thread sends; a receiving thread reads each answer whole and hands it over under
+// a lock with a condition variable, as kycom's reactor thread hands an answer to its callback.
+class RawThreadedClient {
+ public:
+  explicit RawThreadedClient(uint16_t port) : fd_(Connect(port)), request_(Request()) {
+    receiver_ = std::thread([this] {
+      std::vector<uint8_t> answer(request_.size());
+      while (ReadAll(fd_, answer.data(), answer.size())) {
+        std::lock_guard<std::mutex> lock(m_);
+        last_ = answer;
+        ++answers_;
+        cv_.notify_all();
+      }
+    });
+  }
+  ~RawThreadedClient() {
+    ::shutdown(fd_, SHUT_RDWR);
+    receiver_.join();
+    ::close(fd_);
+  }
+  double Once() {
+    const auto start = clock_type::now();
+    WriteAll(fd_, request_.data(), request_.size());
+    std::unique_lock<std::mutex> lock(m_);
+    const int want = ++sent_;
+    cv_.wait(lock, [&] { return answers_ == want; });
+    return Micros(clock_type::now() - start);
+  }
+
+ private:
+  int fd_;
+  std::vector<uint8_t> request_;
+  std::thread receiver_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<uint8_t> last_;
+  int answers_ = 0;
+  int sent_ = 0;
 };
 
 // --- framing --------------------------------------------------------------------------------
@@ -164,7 +264,8 @@ void Framing(const char* label, size_t body_size, int count) {
   t->set_owner(session.get());
   t->attach_connected(fds[0]);
   usys_smartptr<usys_reactor_thread> thread(new usys_reactor_thread(reactor.get()));
-  std::vector<uint8_t> one = gep_build_message(32, 1, gep_address(), std::vector<uint8_t>(body_size, 'b'), 0);
+  std::vector<uint8_t> one =
+      gep_build_message(32, 1, gep_address(), std::vector<uint8_t>(body_size, 'b'), 0);
   std::vector<uint8_t> stream;
   stream.reserve(one.size() * static_cast<size_t>(std::min(count, 64)));
   const int per_write = body_size < 4096 ? count : 1;
@@ -187,29 +288,38 @@ void Framing(const char* label, size_t body_size, int count) {
   t->set_owner(nullptr);
   ::close(fds[1]);
   std::printf("framing %-28s %8d messages  %8.2f MB/s  %10.0f messages/s\n", label, count,
-              static_cast<double>(session->bytes.load()) / seconds / 1e6,
-              count / seconds);
+              static_cast<double>(session->bytes.load()) / seconds / 1e6, count / seconds);
 }
 
 // --- compression ----------------------------------------------------------------------------
+// Microseconds per call of `f`, over `rounds` calls.
+template <class F>
+double MicrosPerCall(F&& f, int rounds) {
+  const auto start = clock_type::now();
+  for (int i = 0; i < rounds; ++i) f();
+  return Micros(clock_type::now() - start) / rounds;
+}
+
+double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
+
+// The session's compression against the library called directly, in batches of enough rounds to
+// last about 20 ms each; the batches alternate which of the two runs first (caches, clock
+// frequency), and the ratio is given for each order and for the medians of all batches.
 void Compression(size_t body_size) {
   std::vector<uint8_t> body(body_size);
-  for (size_t i = 0; i < body_size; ++i) body[i] = static_cast<uint8_t>("lobby room gift seal "[i % 21]);
+  for (size_t i = 0; i < body_size; ++i)
+    body[i] = static_cast<uint8_t>("lobby room gift seal "[i % 21]);
   usys_data_block_ptr in = usys_data_block::create(GEP_HEADER_SIZE + body_size);
   std::memcpy(in->base() + GEP_HEADER_SIZE, body.data(), body_size);
-  const int rounds = 50;
+  std::vector<char> dst(body_size * 2 + 1024);
   for (uint16_t flag : {GEP_COMPRESS_BZIP2, GEP_COMPRESS_SNAPPY}) {
-    auto start = clock_type::now();
-    for (int i = 0; i < rounds; ++i) {
+    auto ours = [&] {
       int32_t length = static_cast<int32_t>(body_size);
       uint16_t f = flag;
       usys_data_block_ptr out;
       gep_session_context::compress_with(GEP_COMPRESS_AUTO, &length, &f, &out, in);
-    }
-    const double ours = Micros(clock_type::now() - start) / rounds;
-    std::vector<char> dst(body_size * 2 + 1024);
-    start = clock_type::now();
-    for (int i = 0; i < rounds; ++i) {
+    };
+    auto direct = [&] {
       if (flag == GEP_COMPRESS_BZIP2) {
         unsigned int produced = static_cast<unsigned int>(dst.size());
         BZ2_bzBuffToBuffCompress(dst.data(), &produced, reinterpret_cast<char*>(body.data()),
@@ -219,36 +329,67 @@ void Compression(size_t body_size) {
         snappy::RawCompress(reinterpret_cast<const char*>(body.data()), body_size, dst.data(),
                             &produced);
       }
+    };
+    // Warm-up, then enough rounds for a batch of about 20 ms (at least 5).
+    const double once = std::max(MicrosPerCall(direct, 20), MicrosPerCall(ours, 20));
+    const int rounds = std::max(5, static_cast<int>(20000.0 / std::max(once, 0.01)));
+    constexpr int kBatches = 20;
+    std::vector<double> ours_all, direct_all, ours_first, direct_after, direct_first, ours_after;
+    for (int batch = 0; batch < kBatches; ++batch) {
+      if (batch % 2 == 0) {
+        ours_first.push_back(MicrosPerCall(ours, rounds));
+        direct_after.push_back(MicrosPerCall(direct, rounds));
+        ours_all.push_back(ours_first.back());
+        direct_all.push_back(direct_after.back());
+      } else {
+        direct_first.push_back(MicrosPerCall(direct, rounds));
+        ours_after.push_back(MicrosPerCall(ours, rounds));
+        ours_all.push_back(ours_after.back());
+        direct_all.push_back(direct_first.back());
+      }
     }
-    const double direct = Micros(clock_type::now() - start) / rounds;
-    std::printf("compress %-7s %7zu bytes: %9.1f us through the session, %9.1f us direct, ratio %.2f\n",
-                flag == GEP_COMPRESS_BZIP2 ? "bzip2" : "snappy", body_size, ours, direct,
-                ours / direct);
+    const double o = Median(ours_all), d = Median(direct_all);
+    std::printf(
+        "compress %-7s %7zu bytes (%d x %d rounds): %9.2f us through the session, %9.2f us "
+        "direct, ratio %.3f (session first %.3f, direct first %.3f)\n",
+        flag == GEP_COMPRESS_BZIP2 ? "bzip2" : "snappy", body_size, kBatches, rounds, o, d, o / d,
+        Median(ours_first) / Median(direct_after), Median(ours_after) / Median(direct_first));
   }
 }
 
 }  // namespace
 
 int main() {
-  // The two ping-pongs alternate sample by sample, so a busy machine slows both alike.
-  std::vector<double> raw, ours;
+  // The three clients alternate sample by sample, so a busy machine slows them alike; each has
+  // its own connection to an echo server of its own (same code).
+  std::vector<double> raw, threaded, ours;
   {
-    RawPingPong raw_pp;
-    KycomPingPong kycom_pp;
+    EchoServer raw_server, threaded_server, kycom_server;
+    RawPingPong raw_pp(raw_server.port());
+    RawThreadedClient threaded_pp(threaded_server.port());
+    KycomPingPong kycom_pp(kycom_server.port());
     for (int i = 0; i < 200; ++i) {  // warm-up
       raw_pp.Once();
+      threaded_pp.Once();
       kycom_pp.Once();
     }
     for (int i = 0; i < kRounds; ++i) {
       raw.push_back(raw_pp.Once());
+      threaded.push_back(threaded_pp.Once());
       ours.push_back(kycom_pp.Once());
     }
   }
   const double raw50 = Percentile(raw, 0.5), raw99 = Percentile(raw, 0.99);
+  const double thr50 = Percentile(threaded, 0.5), thr99 = Percentile(threaded, 0.99);
   const double our50 = Percentile(ours, 0.5), our99 = Percentile(ours, 0.99);
-  std::printf("round trip (%zu-byte body, %d rounds): raw p50 %.1f us p99 %.1f us; kycom p50 %.1f us "
-              "p99 %.1f us; ratio p50 %.2f p99 %.2f (goal p50 <= 1.5)\n",
-              kBody, kRounds, raw50, raw99, our50, our99, our50 / raw50, our99 / raw99);
+  std::printf("round trip (%zu-byte body, %d rounds):\n", kBody, kRounds);
+  std::printf("  raw ping-pong, one thread        p50 %7.1f us  p99 %7.1f us\n", raw50, raw99);
+  std::printf("  raw, receiving thread hands over p50 %7.1f us  p99 %7.1f us\n", thr50, thr99);
+  std::printf("  kycom                            p50 %7.1f us  p99 %7.1f us\n", our50, our99);
+  std::printf("  kycom / raw ping-pong:           p50 %.2f  p99 %.2f (goal p50 <= 1.5)\n",
+              our50 / raw50, our99 / raw99);
+  std::printf("  kycom / raw with handover:       p50 %.2f  p99 %.2f\n", our50 / thr50,
+              our99 / thr99);
   Framing("small (100-byte bodies)", 100, 200000);
   Framing("large (8 MB messages)", GEP_MAX_MESSAGE - GEP_HEADER_SIZE, 64);
   Compression(4097);
