@@ -53,6 +53,13 @@ class kyudp_responder::endpoint : public usys_socket_handler {
     socket_ = INVALID_SOCKET;
   }
   int answered() const { return answered_.load(); }
+  int send_to(const std::vector<uint8_t>& datagram, const sockaddr_in& to) {
+    if (socket_ < 0 || datagram.empty()) return -1;
+    return ::sendto(socket_, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                    reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0
+               ? 0
+               : -1;
+  }
 
   bool want_read() override { return socket_ >= 0; }
   bool want_write() override { return false; }
@@ -123,3 +130,7 @@ void kyudp_responder::stop() {
 }
 
 int kyudp_responder::answered() const { return endpoint_ ? endpoint_->answered() : 0; }
+
+int kyudp_responder::send_to(const std::vector<uint8_t>& datagram, const sockaddr_in& to) {
+  return endpoint_ ? endpoint_->send_to(datagram, to) : -1;
+}

@@ -43,6 +43,8 @@ class kyudp_responder {
   uint16_t port() const { return port_; }
   // Queries answered so far.
   int answered() const;
+  // Sends a datagram from the responder's socket (a repeated answer, for instance). 0 or -1.
+  int send_to(const std::vector<uint8_t>& datagram, const sockaddr_in& to);
 
  private:
   class endpoint;

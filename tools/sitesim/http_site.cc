@@ -1,0 +1,162 @@
+#include "tools/sitesim/http_site.h"
+
+#include <cctype>
+
+#include "tools/sitesim/lobby_server.h"
+
+// Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
+#include <httplib.h>
+
+namespace sitesim {
+
+namespace {
+
+// Text from a request or the site file that goes into a page.
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string PageOf(const std::string& title, const std::string& body) {
+  return "<html><head><meta charset=\"utf-8\"><title>" + Escape(title) + "</title></head><body>" +
+         body + "</body></html>";
+}
+
+bool SecretKey(std::string key) {
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return key.find("pwd") != std::string::npos || key.find("pass") != std::string::npos;
+}
+
+}  // namespace
+
+HttpSite::HttpSite(SiteContext& site, std::string files_dir)
+    : site_(site), files_dir_(std::move(files_dir)), server_(new httplib::Server) {}
+
+HttpSite::~HttpSite() { Stop(); }
+
+std::string HttpSite::MaskedQuery(const std::string& target) {
+  const size_t q = target.find('?');
+  if (q == std::string::npos) return "";
+  std::string out;
+  bool first = true;
+  for (size_t start = q + 1;;) {
+    size_t end = target.find('&', start);
+    if (end == std::string::npos) end = target.size();
+    const std::string part = target.substr(start, end - start);
+    const size_t eq = part.find('=');
+    if (!first) out += '&';
+    first = false;
+    if (eq != std::string::npos && SecretKey(part.substr(0, eq)))
+      out += part.substr(0, eq) + "=***";
+    else
+      out += part;
+    if (end >= target.size()) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+int HttpSite::Start() {
+  AddPages();
+  if (!files_dir_.empty()) server_->set_mount_point("/", files_dir_);
+  server_->set_logger([this](const httplib::Request& q, const httplib::Response& a) {
+    site_.log.Write({{"dir", "http"},
+                     {"method", q.method},
+                     {"path", q.path},
+                     {"query", MaskedQuery(q.target)},
+                     {"status", a.status}});
+  });
+  const int port = server_->bind_to_any_port("127.0.0.1");
+  if (port <= 0) return -1;
+  port_ = static_cast<uint16_t>(port);
+  site_.http_port = port_;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  return 0;
+}
+
+void HttpSite::Stop() {
+  if (!thread_.joinable()) return;
+  server_->stop();
+  thread_.join();
+}
+
+void HttpSite::RoomDirectory(const httplib::Request&, httplib::Response& a, int zone) {
+  const std::string base = site_.HttpBase();
+  std::string body = "<h3>" + Escape(site_.data.name) + "</h3>";
+  for (const Zone& z : site_.data.zones) {
+    if (zone != 0 && static_cast<int>(z.id) != zone) continue;
+    std::string rows;
+    for (const Room& r : site_.data.rooms) {
+      if (r.zone != z.id) continue;
+      // The client reads the link's query: room id, password asked, invisible entry, kind.
+      const std::string link = base + "room.aspx?roomid=" + std::to_string(r.id) +
+                               "&roompwd=" + (r.password.empty() ? "0" : "1") +
+                               "&visable=" + (r.hidden ? "1" : "0") +
+                               "&type=" + std::to_string(r.type) + "&";
+      rows += "<tr><td><a href=\"" + Escape(link) + "\">" + Escape(r.name) + "</a></td><td>" +
+              std::to_string(site_.registry.Online(r.id)) + "/" + std::to_string(r.capacity) +
+              "</td></tr>";
+    }
+    if (!rows.empty()) body += "<h4>" + Escape(z.name) + "</h4><table>" + rows + "</table>";
+  }
+  a.set_content(PageOf(site_.data.name, body), "text/html; charset=utf-8");
+}
+
+void HttpSite::AddPages() {
+  // The pages: address -> answer. Addresses the hello answer hands out and that have no page
+  // of their own get a plain page naming them.
+  const std::vector<std::pair<std::string, Page>> pages = {
+      {"/lobby.aspx",
+       [this](const httplib::Request& q, httplib::Response& a) { RoomDirectory(q, a, 0); }},
+      {"/zone.aspx",
+       [this](const httplib::Request& q, httplib::Response& a) {
+         RoomDirectory(q, a, std::atoi(q.get_param_value("zoneid").c_str()));
+       }},
+      {"/clientImg/clientImg.htm",
+       [this](const httplib::Request&, httplib::Response& a) {
+         a.set_content(PageOf("banner", "<p>" + Escape(site_.data.name) + "</p>"),
+                       "text/html; charset=utf-8");
+       }},
+      {"/zhuang.aspx",
+       [this](const httplib::Request& q, httplib::Response& a) {
+         site_.registry.RecordInstallReport(q.target.substr(q.target.find('?') + 1));
+         a.set_content("1", "text/plain");
+       }},
+  };
+  for (const auto& [path, page] : pages) server_->Get(path, page);
+  for (const auto& [name, path] : LobbyServer::Extensions()) {
+    std::string p = std::string("/") + path;
+    p = p.substr(0, p.find('?'));
+    if (p.back() == '/') continue;  // folders are served from the files folder
+    bool taken = false;
+    for (const auto& page : pages) taken = taken || page.first == p;
+    if (taken) continue;
+    const std::string title = name;
+    server_->Get(p, [title](const httplib::Request&, httplib::Response& a) {
+      a.set_content(PageOf(title, "<p>" + Escape(title) + "</p>"), "text/html; charset=utf-8");
+    });
+  }
+}
+
+}  // namespace sitesim

@@ -1,0 +1,49 @@
+// The site's web server on 127.0.0.1: the room directory ("lobby.aspx", one page per zone), the
+// banner, the install report ("zhuang.aspx", recorded), a plain page for every other address the
+// hello answer hands out, and static files (version files, setups, resource packs, pictures)
+// from a folder. Every request goes into the exchange log (password parameters masked).
+//
+// Threads: cpp-httplib's own threads serve; Start returns once the socket listens.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tools/sitesim/site_context.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace sitesim {
+
+class HttpSite {
+ public:
+  HttpSite(SiteContext& site, std::string files_dir);
+  ~HttpSite();
+
+  int Start();  // 0 or -1; sets the context's http_port
+  void Stop();
+  uint16_t port() const { return port_; }
+
+  // Query parameters named like a password are replaced by "***" (for the log).
+  static std::string MaskedQuery(const std::string& target);
+
+ private:
+  using Page = std::function<void(const httplib::Request&, httplib::Response&)>;
+  void AddPages();
+  void RoomDirectory(const httplib::Request& q, httplib::Response& a, int zone);
+
+  SiteContext& site_;
+  std::string files_dir_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  uint16_t port_ = 0;
+};
+
+}  // namespace sitesim

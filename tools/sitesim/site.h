@@ -1,0 +1,52 @@
+// The whole test site: loads the site file and the scenario, starts the room server, the web
+// server, the lobby servers, the site-query responder and the scripted users on 127.0.0.1 with
+// ports chosen by the system, and writes the state file. Used by the sitesim program and by
+// tests that run the site in their own process.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/sitesim/state_file.h"
+
+namespace sitesim {
+
+struct SiteOptions {
+  std::string site_file;
+  std::string state_file;     // empty: none written
+  std::string log_file;       // empty: no exchange log
+  std::string scenario_file;  // empty: ordinary behaviour
+  std::string files_dir;      // static files; empty: none
+  int lobby_servers = 0;      // 0: as the site file says
+  bool bots = true;
+  std::chrono::milliseconds bot_period{4000};
+};
+
+class RoomServer;
+struct SiteContext;
+
+class Site {
+ public:
+  explicit Site(SiteOptions options);
+  ~Site();
+  Site(const Site&) = delete;
+  Site& operator=(const Site&) = delete;
+
+  // False with a message when a file is bad or a listener cannot start.
+  bool Start(std::string* error);
+  void Stop();
+
+  // What the state file holds.
+  StateValues State() const;
+  SiteContext& context();
+  RoomServer& room_server();
+
+ private:
+  struct Parts;
+  SiteOptions options_;
+  std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace sitesim
