@@ -145,20 +145,6 @@ std::u16string BreakLines(std::u16string t) {
   return t;
 }
 
-std::u16string MakeLink(std::u16string t) {
-  const size_t first = t.find(kLinkMarker);
-  if (first == std::u16string::npos) return t;
-  const size_t second = t.find(kLinkMarker, first + 1);
-  if (second == std::u16string::npos) return t;
-  const std::u16string_view view(t);
-  const std::u16string_view link = view.substr(first + 1, second - first - 1);
-  if (!IsWebAddress(link)) return t;
-  CString anchor;
-  anchor.Format(u"<a href=\"?link=%s&\">%s</a>", CString(link).GetString(),
-                CString(view.substr(0, first)).GetString());
-  return anchor.str();
-}
-
 std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url_base,
                                 const CString& face_folder) {
   std::u16string body;
@@ -190,14 +176,30 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
   return body;
 }
 
+// "label┣address┣" becomes a link command when the address is a web address. Face codes become
+// pictures in the label and in text without a link, never inside the address: a picture there
+// would end the href early and break the link.
+std::u16string LinkAndFaces(const std::u16string& t, const CString& face_url_base,
+                            const CString& face_folder) {
+  const size_t first = t.find(kLinkMarker);
+  const size_t second = first == std::u16string::npos ? first : t.find(kLinkMarker, first + 1);
+  if (second == std::u16string::npos) return ReplaceFaceCodes(t, face_url_base, face_folder);
+  const std::u16string_view view(t);
+  const std::u16string_view link = view.substr(first + 1, second - first - 1);
+  if (!IsWebAddress(link)) return ReplaceFaceCodes(t, face_url_base, face_folder);
+  const CString label(ReplaceFaceCodes(t.substr(0, first), face_url_base, face_folder));
+  CString anchor;
+  anchor.Format(u"<a href=\"?link=%s&\">%s</a>", CString(link).GetString(), label.GetString());
+  return anchor.str();
+}
+
 }  // namespace
 
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
                        COLORREF color, CString face_url_base, CString face_folder) {
   std::u16string t = HtmlEscape(text).str();
   t = BreakLines(std::move(t));
-  t = MakeLink(std::move(t));
-  const CString body(ReplaceFaceCodes(t, face_url_base, face_folder));
+  const CString body(LinkAndFaces(t, face_url_base, face_folder));
 
   CString open, close;
   if (font.lfWeight == 700) open += u"<b>", close += u"</b>";

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/base/codepage.h"
+#include "platform/ctl/html/html_url.h"
 
 namespace {
 
@@ -15,6 +16,23 @@ constexpr const char16_t* kCommandWords[] = {
 };
 
 const WCHAR kEmpty[] = u"";
+
+bool IsWebAddress(const CString& address) {
+  return address.Left(7).CompareNoCase(u"http://") == 0 ||
+         address.Left(8).CompareNoCase(u"https://") == 0;
+}
+
+bool IsLocalAddress(const CString& address) {
+  return !platform::ctl::html::LocalPathOf(platform::Utf16ToUtf8(address.view())).empty();
+}
+
+// Whether a clicked link may take the view from the page at `from` to `to`. A written
+// document ("about:" with what the owner wrote) is left by no link at all.
+bool LinkMayLeave(const CString& from, const CString& to) {
+  if (IsWebAddress(from)) return IsWebAddress(to);
+  if (IsLocalAddress(from)) return IsWebAddress(to) || IsLocalAddress(to);
+  return false;
+}
 
 }  // namespace
 
@@ -112,17 +130,24 @@ void CHtmlCtrl::PostCommandText(UINT message, WPARAM wparam) {
   if (!parent->PostMessage(message, wparam, text)) FreeHtmlMessageText(text);
 }
 
-void CHtmlCtrl::OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, BOOL* cancel) {
-  *cancel = FALSE;
-  if (!GetParent()) return;
-  const CString address(url);
-  if (address.Find(u'?') < 0 || address.ReverseFind(u'&') < 0) return;
+bool CHtmlCtrl::ReportCommand(const CString& address) {
+  if (!GetParent()) return false;
+  if (address.Find(u'?') < 0 || address.ReverseFind(u'&') < 0) return false;
   m_strCommand = CutHtmlCommandText(address);
-  if (m_strCommand.IsEmpty()) return;
+  if (m_strCommand.IsEmpty()) return false;
   const int word = HtmlCommandWord(m_strCommand);
-  if (word < 0) return;  // an ordinary link with a query loads in the view
-  *cancel = TRUE;
+  if (word < 0) return false;
   PostCommandText(WM_HTML_COMMAND, static_cast<WPARAM>(word));
+  return true;
+}
+
+void CHtmlCtrl::OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, BOOL* cancel) {
+  const CString address(url);
+  bool stay = ReportCommand(address);
+  // A link without a command word: followed only where the view's page allows it.
+  if (!stay && m_pBrowserApp && m_pBrowserApp->following_link())
+    stay = !LinkMayLeave(GetLocationURL(), address);
+  *cancel = stay ? TRUE : FALSE;
 }
 
 HRESULT CHtmlCtrl::OnShowContextMenu(DWORD kind, LPPOINT screen_point, void*, void*) {

@@ -3,6 +3,12 @@
 // public flags; links whose address carries a command word after its "?" are reported to the
 // parent instead of being followed.
 //
+// A clicked link never takes a written document (a chat log, a notice view) anywhere: the owner
+// gets its command or nothing, and the log stays. A page the owner loaded keeps its links
+// within the kinds of page it may show: from a web page to web pages, from a page of the
+// program's own files to its files or to web pages; never from a web page to a local file.
+// The owner's own Navigate2 calls are not limited.
+//
 // Messages posted to the parent (the window GetParent gives at the time):
 //   WM_HTML_COMMAND (WM_USER+30): wParam = index of the command word (HtmlCommandWord),
 //     lParam = the command text: the address after its "?" up to and including its last "&".
@@ -84,4 +90,7 @@ class CHtmlCtrl : public CHtmlView {
  private:
   // Posts `message` with a copy of m_strCommand; the copy is freed here when posting fails.
   void PostCommandText(UINT message, WPARAM wparam);
+  // Cuts the command text of `address`, and posts WM_HTML_COMMAND when it starts with a
+  // command word. True when posted (the navigation is then cancelled).
+  bool ReportCommand(const CString& address);
 };

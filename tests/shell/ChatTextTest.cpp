@@ -126,6 +126,10 @@ TEST(ChatTextTest, FormatsLines) {
       {u"x┣javascript:alert(1)┣z", u"x┣javascript:alert(1)┣z"},  // only web addresses link
       {u"x┣http://a\"onclick=\"b┣", u"<a href=\"?link=http://a&quot;onclick=&quot;b&\">x</a>"},
       {u"only┣one", u"only┣one"},
+      // Faces become pictures in the label, never inside the address.
+      {u"[/3]x┣http://a.b/[/12]┣",
+       u"<a href=\"?link=http://a.b/[/12]&\"><img "
+       u"src=\"http://site/res/face/3.gif\"/>x</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Line(c.text), Wrap(c.body)) << CStringA(CString(c.text)).GetString();
 }

@@ -1,9 +1,13 @@
 // CHtmlCtrl: the command words of navigations (exact messages for exact addresses), clicks and
-// right clicks on chat-line links, page commands, writes and clears, the Backspace rule and
-// command texts that travel with their messages.
+// right clicks on chat-line links, where clicked links may lead, page commands, writes and
+// clears, the Backspace rule and command texts that travel with their messages.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
@@ -12,6 +16,7 @@
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "shell/ChatText.h"
+#include "tests/test_output.h"
 #include "ui/CHtmlCtrl.h"
 
 namespace {
@@ -129,14 +134,100 @@ TEST_F(CHtmlCtrlTest, ClickOnAChatLinkPostsTheCommandAndStays) {
   EXPECT_EQ(html_.GetLocationURL(), u"about:blank");
 }
 
-TEST_F(CHtmlCtrlTest, ALinkWithoutACommandWordNavigatesTheView) {
-  html_.WriteHtml(u"<a href=\"?page=2&\">next</a>");
-  harness_.RunUntilIdle();
-  const POINT p = LinkCentre();
-  harness_.Click(p.x, p.y);
+// Whatever a chat line links to, a click leaves the log where it is: the owner gets the
+// command or nothing.
+TEST_F(CHtmlCtrlTest, ClicksInAChatLogNeverLeaveIt) {
+  const struct {
+    const char16_t* href;
+    std::vector<Posted> posted;
+  } cases[] = {
+      {u"?page=2&", {}},      {u"file:///etc/hostname", {}},
+      {u"/etc/hostname", {}}, {u"http://127.0.0.1:1/page.htm", {}},
+      {u"about:blank", {}},   {u"?userid=5&", {{WM_HTML_COMMAND, 4, u"userid=5&"}}},
+  };
+  for (const auto& c : cases) {
+    const std::string href = platform::Utf16ToUtf8(c.href);
+    owner_.posted.clear();
+    html_.Clear();
+    html_.WriteHtml(CString(u"<dt>earlier line</dt><dt><a href=\"") + c.href + u"\">go</a></dt>");
+    harness_.RunUntilIdle();
+    const POINT p = LinkCentre();
+    harness_.Click(p.x, p.y);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(owner_.posted, c.posted) << href;
+    EXPECT_EQ(html_.GetLocationURL(), u"about:blank") << href;
+    EXPECT_FALSE(View()->loading()) << href;
+    EXPECT_NE(View()->Source().Find(u"earlier line"), -1) << href;
+  }
+  // The owner's own navigation is not a click: it still loads.
+  html_.Navigate2(u"about:blank?fresh");
+  EXPECT_EQ(html_.GetLocationURL(), u"about:blank?fresh");
+}
+
+// A page the owner loaded keeps its links among the pages it may show: a page of the program's
+// own files may lead to its files and to the web, a web page only to the web.
+TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
+  const std::string folder = plinovo_test::MakeTestFolder("html_ctrl_pages");
+  ASSERT_FALSE(folder.empty());
+  const auto write = [&](const std::string& name, const std::string& text) {
+    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  };
+  httplib::Server server;
+  const int port = server.bind_to_any_port("127.0.0.1");
+  const std::string web = "http://127.0.0.1:" + std::to_string(port);
+  server.Get("/web.htm", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<a href=\"file://" + folder + "/two.htm\">local</a> <a href=\"/more.htm\">more</a>",
+        "text/html; charset=utf-8");
+  });
+  server.Get("/more.htm", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<p>more</p>", "text/html; charset=utf-8");
+  });
+  // Stops and joins the listener however the test ends.
+  struct Listener {
+    httplib::Server& server;
+    std::thread thread;
+    ~Listener() {
+      for (int i = 0; i < 500 && !server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      server.stop();
+      thread.join();
+    }
+  } listener{server, std::thread([&] { server.listen_after_bind(); })};
+  write("one.htm", "<a href=\"two.htm\">two</a>");
+  write("two.htm", "<a href=\"" + web + "/web.htm\">web</a>");
+  const auto wait_for_page = [&] {
+    for (int i = 0; i < 500 && View()->loading(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      harness_.RunUntilIdle();
+    }
+    harness_.RunUntilIdle();
+  };
+  const auto click_link = [&](size_t index) {
+    const POINT p = LinkCentre(index);
+    harness_.Click(p.x, p.y);
+    wait_for_page();
+  };
+  const auto location = [&] { return platform::Utf16ToUtf8(html_.GetLocationURL().view()); };
+
+  html_.Navigate2(CString(platform::Utf8ToUtf16("file://" + folder + "/one.htm")));
+  ASSERT_EQ(View()->Links().size(), 1u);
+  click_link(0);  // own files to own files
+  ASSERT_EQ(View()->Links().size(), 1u);
+  EXPECT_NE(location().find("/two.htm"), std::string::npos) << location();
+  click_link(0);  // own files to the web
+  EXPECT_EQ(location(), web + "/web.htm");
+  ASSERT_EQ(View()->Links().size(), 2u);
+  click_link(0);  // the web to a local file: refused
+  EXPECT_EQ(location(), web + "/web.htm");
+  ASSERT_EQ(View()->Links().size(), 2u);
+  click_link(1);  // the web to the web
+  EXPECT_EQ(location(), web + "/more.htm");
   EXPECT_TRUE(owner_.posted.empty());
-  EXPECT_EQ(html_.GetLocationURL(), u"about:blank?page=2&");
-  EXPECT_TRUE(View()->Links().empty());
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(CHtmlCtrlTest, TextsTravelWithTheirMessages) {
@@ -211,8 +302,8 @@ TEST_F(CHtmlCtrlTest, WritesClearsAndScrolling) {
 // The road of a chat line: the chat text format turned into HTML, written into the view,
 // painted in the sender's colour with its face picture.
 TEST_F(CHtmlCtrlTest, FormattedChatLineShowsItsColourAndFace) {
-  char pattern[] = "/tmp/html_face_XXXXXX";
-  const std::string folder = mkdtemp(pattern);
+  const std::string folder = plinovo_test::MakeTestFolder("html_face");
+  ASSERT_FALSE(folder.empty());
   std::filesystem::create_directories(folder + "/face");
   HBITMAP green = CreateBitmap(10, 10, 1, 32, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);

@@ -133,13 +133,20 @@ void HtmlView::ForgetFocusIfReplaced() {
   if (dirty != html::HtmlDocument::kNoChange && dirty <= focused_child_) focused_ = nullptr;
 }
 
-bool HtmlView::Navigate(const CString& url_text) {
+bool HtmlView::Navigate(const CString& url_text) { return NavigateTo(url_text, false); }
+
+bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
   const std::string url = Utf16ToUtf8(url_text.view());
   const bool blank = StartsWith(url, "about:");
   const bool web = html::IsWebAddress(url);
   const std::string local = html::LocalPathOf(url);
   if (!blank && !web && local.empty()) return false;
-  if (client_ && client_->BeforeNavigate(url_text)) return false;
+  if (client_) {
+    following_link_ = followed_link;
+    const bool cancelled = client_->BeforeNavigate(url_text);
+    following_link_ = false;
+    if (cancelled) return false;
+  }
   if (blank) {
     pending_page_ = 0;
     ShowPage(url, "");
@@ -431,7 +438,7 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (anchor && anchor == pressed) {
         const std::string* href = anchor->Attribute("href");
         if (href && !href->empty() && (*href)[0] != '#') {
-          Navigate(CString(Utf8ToUtf16(html::ResolveUrl(BaseUrl(), *href))));
+          NavigateTo(CString(Utf8ToUtf16(html::ResolveUrl(BaseUrl(), *href))), true);
         }
       }
       return 0;

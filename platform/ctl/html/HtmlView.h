@@ -75,6 +75,10 @@ class HtmlView : private html::ImageSource {
   // False when the address is refused (a scheme other than about, file, http and https, or
   // the client cancelled). An http or https page is shown when it arrives.
   bool Navigate(const CString& url);
+  // True while the client is asked about a link the user clicked (BeforeNavigate), false while
+  // it is asked about a Navigate call: a client may let its own navigations through and still
+  // keep a document's links from taking the view elsewhere.
+  bool following_link() const { return following_link_; }
   bool loading() const { return pending_page_ != 0; }
   const CString& url() const { return url_; }
   CString Source() const;
@@ -116,6 +120,7 @@ class HtmlView : private html::ImageSource {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnPaint();
   void OnFetched();
+  bool NavigateTo(const CString& url, bool followed_link);
   void ShowPage(const std::string& url, const std::string& utf8);
   void Changed();
   void EnsureLayout();
@@ -149,6 +154,7 @@ class HtmlView : private html::ImageSource {
   const html::HtmlNode* focused_ = nullptr;
   size_t focused_child_ = 0;  // the body child that holds the focused field
   bool dragging_thumb_ = false;
+  bool following_link_ = false;
   int drag_offset_ = 0;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/gdi/surface.h"
 #include "tests/ctl/complex/gif_writer.h"
 #include "tests/ctl/ctl_fixture.h"
+#include "tests/test_output.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ class RichEdit : public ctltest::CtlTest {
     CtlTest::SetUp();
     platform::ctl::RegisterRichEditClass();
     platform::ctl::ResetClipboardForTests();
-    char dir[] = "/tmp/richedit_testXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = plinovo_test::MakeTestFolder("richedit");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     platform::ctl::ResetClipboardForTests();
@@ -307,7 +307,7 @@ TEST_F(RichEdit, CharacterFormatsAreKeptPerRunAndPainted) {
 
   SetFocus(top);  // no selection highlight
   Repaint(h);
-  EXPECT_TRUE(harness.SavePng(top, "/tmp/rich_edit_runs.png"));
+  EXPECT_TRUE(harness.SavePng(top, plinovo_test::TestOutputPath("rich_edit_runs.png")));
   // The control starts at x 10; each run is about four wide letters.
   POINT mid{};
   SendMessageW(h, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&mid), 4);

@@ -16,6 +16,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
+#include "tests/test_output.h"
 
 namespace platform::ctl {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(HtmlViewTest, ChatLinesPaintInTheirColoursOnThePageBackground) {
       u"<dt><font style=\"font-size:16px\" face=\"SimSun\" color=\"#0000ff\"><b>蓝色 "
       u"blue</b></font></dt>");
   harness_.RunUntilIdle();
-  harness_.SavePng(hwnd_, "/tmp/html_view_chat.png");
+  harness_.SavePng(hwnd_, plinovo_test::TestOutputPath("html_view_chat.png"));
   EXPECT_EQ(Pixel(200, 150), RGB(0xF8, 0xF8, 0xF8));         // the body's background
   EXPECT_EQ(Pixel(kWidth - 8, 150), RGB(0xF0, 0xF0, 0xF0));  // the scroll bar's track
   // The first line (5 px padding, about 20 px high) is red, the second blue, nothing below.
@@ -121,7 +122,7 @@ TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
       u"<td bgcolor=#0000ff>b</td></tr></table>");
   view_->Write(u"<div style=\"width:60px\">one two three four five six</div>");
   harness_.RunUntilIdle();
-  harness_.SavePng(hwnd_, "/tmp/html_view_table.png");
+  harness_.SavePng(hwnd_, plinovo_test::TestOutputPath("html_view_table.png"));
   EXPECT_EQ(Pixel(60, 8 + 3), RGB(0, 255, 0));
   EXPECT_EQ(Pixel(180, 8 + 3), RGB(0, 0, 255));
   // The narrow block wraps into several lines.
@@ -224,10 +225,7 @@ TEST_F(HtmlViewTest, AppendingToALongLogLaysOutOnlyTheNewLine) {
 
 class TempFolder {
  public:
-  TempFolder() {
-    char pattern[] = "/tmp/html_view_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
+  TempFolder() { path_ = plinovo_test::MakeTestFolder("html_view"); }
   ~TempFolder() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
   std::string Write(const std::string& name, const std::string& bytes) const {

@@ -9,6 +9,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/ctl/complex/gif_writer.h"
+#include "tests/test_output.h"
 #include "tests/ui/UiTestParent.h"
 #include "ui/CComBoxEx.h"
 #include "ui/CSmpList.h"
@@ -34,9 +35,8 @@ int CountNot(HWND top, const RECT& r, uint32_t colour) {
 class ComboList : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/combolist_testXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = plinovo_test::MakeTestFolder("combolist");
+    ASSERT_FALSE(dir_.empty());
     ASSERT_TRUE(parent_.Make(0, 0, 400, 300));
   }
   void TearDown() override {
@@ -96,7 +96,7 @@ TEST_F(ComboList, ComboFaceShowsTheStripFrameOfEachState) {
     EXPECT_EQ(box.ArrowFrameX(), s.frame_x) << s.name;
     EXPECT_EQ(Pixel(parent_.m_hWnd, 129 + 5, 21 + 6), s.colour) << s.name;
   }
-  EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, "/tmp/combo_ex.png"));
+  EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, plinovo_test::TestOutputPath("combo_ex.png")));
   // The frame in the border colour, the disabled fill inside it.
   EXPECT_EQ(Pixel(parent_.m_hWnd, 20, 20), Rgb(0, 128, 255));
   EXPECT_EQ(Pixel(parent_.m_hWnd, 139, 39), Rgb(0, 128, 255));
@@ -130,7 +130,7 @@ TEST_F(ComboList, DropListShowsTheCountPhraseInGrey) {
   ASSERT_NE(list, nullptr);
   RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   harness_.RunUntilIdle();
-  EXPECT_TRUE(harness_.SavePng(list, "/tmp/combo_ex_list.png"));
+  EXPECT_TRUE(harness_.SavePng(list, plinovo_test::TestOutputPath("combo_ex_list.png")));
   const int h = box.GetItemHeight(0);
   auto grey = [&](int row) {
     int n = 0;
@@ -234,7 +234,7 @@ TEST_F(SmpListWindow, LayoutHeightsAndRows) {
   list_.RedrawWindow();
   list_.m_header.RedrawWindow();
   harness_.RunUntilIdle();
-  EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, "/tmp/smp_list.png"));
+  EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, plinovo_test::TestOutputPath("smp_list.png")));
   // Header picture, divider line at a column's right edge, row colours and grid lines.
   EXPECT_EQ(Pixel(parent_.m_hWnd, 10 + 50, 10 + 2), Rgb(10, 90, 160));
   EXPECT_EQ(Pixel(parent_.m_hWnd, 10 + 99, 10 + 2), Rgb(120, 120, 120));

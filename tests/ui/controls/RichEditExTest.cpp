@@ -12,6 +12,7 @@
 #include "platform/ctl/message_box.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/ctl/complex/gif_writer.h"
+#include "tests/test_output.h"
 #include "tests/ui/UiTestParent.h"
 #include "ui/CRichEditEx.h"
 
@@ -22,9 +23,8 @@ CString U(const std::string& s) { return CString(std::u16string(s.begin(), s.end
 class RichEditEx : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/richeditex_testXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = plinovo_test::MakeTestFolder("richeditex");
+    ASSERT_FALSE(dir_.empty());
     const giftest::Rgb palette[4] = {{0, 200, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     ASSERT_TRUE(giftest::WriteGif(dir_ + "/12.gif", 16, 16, palette, giftest::SolidFrames(16, 16, {0}), 0));
     ASSERT_TRUE(giftest::WriteGif(dir_ + "/3.gif", 16, 16, palette, giftest::SolidFrames(16, 16, {0}), 0));

@@ -11,6 +11,7 @@
 #include "platform/gdi/image.h"
 #include "platform/wnd/test_harness.h"
 #include "shell/BitmapPool.h"
+#include "tests/test_output.h"
 #include "ui/CSkinScrollBar.h"
 #include "ui/CSkinScrollWnd.h"
 #include "ui/CSkinSlider.h"
@@ -220,9 +221,8 @@ TEST_F(SkinScroll, DestroyingTheParentTakesFrameAndControlOnce) {
 }
 
 TEST_F(SkinScroll, SliderValueFollowsThumbOffsetAndDragsPostToTheParent) {
-  char dir_template[] = "/tmp/skinsliderXXXXXX";
-  ASSERT_NE(mkdtemp(dir_template), nullptr);
-  const std::string dir = dir_template;
+  const std::string dir = plinovo_test::MakeTestFolder("skinslider");
+  ASSERT_FALSE(dir.empty());
   const char* names[] = {"track.png", "filled.png", "thumb.png"};
   const int widths[] = {20, 20, 10};
   for (int i = 0; i < 3; ++i) {

@@ -3,6 +3,7 @@
 
 #include "platform/gdi/surface.h"
 #include "platform/wnd/test_harness.h"
+#include "tests/test_output.h"
 #include "ui/CTreeCtrlEx.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(TreeCtrlEx, CountIsDrawnAtTheRightOnlyWhenNotNegative) {
   // The count "12人" ends 30 pixels before the row's right end.
   const RECT count_area{300 - 30 - 40, 0, 300 - 30, CTreeCtrlEx::kItemHeight};
   EXPECT_GT(CountColor(parent_.m_hWnd, count_area, Dark), 0);
-  EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, "/tmp/tree_ctrl_ex.png"));
+  EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, plinovo_test::TestOutputPath("tree_ctrl_ex.png")));
 
   tree_.m_itemData[site_]->count = -1;
   tree_.m_itemData[site_]->flags = kTreeItemRedText;
