@@ -96,6 +96,7 @@ int AnnotateReport(std::u16string& report, uint32_t pid, const FrameResolver& re
     while (end < lines.size() && view(end) != kDashes) ++end;
     bool ours = false;
     for (size_t k = i + 1; k < end && !ours; ++k) ours = view(k) == wanted;
+    if (end == lines.size()) ours = false;  // a block cut short is not completed
     if (ours) first = i + 1, last = end;
     i = end - 1;
   }
