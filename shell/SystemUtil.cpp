@@ -30,9 +30,8 @@ bool HasVideoDevice() {
   return false;
 }
 
-bool HasAudioInput() {
-  // ALSA names capture devices /dev/snd/pcmC<card>D<device>c.
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir("/dev/snd"), closedir);
+bool HasAudioInput(const char* device_folder) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(device_folder), closedir);
   if (!dir) return false;
   while (dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;

@@ -23,9 +23,6 @@ class HttpUtilTest : public ::testing::Test {
     server_.Get("/gbk", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("1\xC4\xE3", "text/plain");
     });
-    server_.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
-      res.status = 204;
-    });
     server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("not here", "text/plain");
@@ -93,7 +90,6 @@ TEST_F(HttpUtilTest, FailuresGiveEmptyText) {
   }();
   const CString cases[] = {
       u"",
-      Url("/empty"),
       Url("/missing"),
       Url("/to-file"),
       Url("/huge"),

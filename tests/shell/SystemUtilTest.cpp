@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+
+#include "tests/shell/TempFolder.h"
 
 namespace {
 
@@ -33,11 +36,24 @@ TEST(SystemUtilTest, ProbesAgreeWithTheMachine) {
   for (int i = 0; i <= 9; ++i)
     video = video || std::filesystem::is_character_file("/dev/video" + std::to_string(i));
   EXPECT_EQ(HasVideoDevice(), video);
-  HasAudioInput();  // whatever the machine has, it answers without failing
 
   int version = 42;
   EXPECT_TRUE(GetOSVersion(version));
   EXPECT_EQ(version, -1);
+}
+
+// The sound devices of a machine as ALSA names them: only a capture device ("...c") counts.
+using SystemUtilDeviceTest = TempFolderTest;
+
+TEST_F(SystemUtilDeviceTest, AudioInputIsACaptureDevice) {
+  const std::string folder = Native("snd");
+  EXPECT_FALSE(HasAudioInput(folder.c_str()));  // no device folder at all
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"controlC0", "pcmC0D0p", "timer", "seq"})
+    WriteFile(std::string("snd/") + name, "");
+  EXPECT_FALSE(HasAudioInput(folder.c_str()));  // playback only
+  WriteFile("snd/pcmC1D2c", "");
+  EXPECT_TRUE(HasAudioInput(folder.c_str()));
 }
 
 }  // namespace
