@@ -53,8 +53,9 @@ constexpr NetStateLook kNetStates[] = {
 
 bool PointIn(const RECT& r, CPoint p) { return ::PtInRect(&r, p) != FALSE; }
 
-// Nine pieces: source columns [0, e) [e, w - e) [w - e, w) and rows [0, top) [top, h - bottom)
-// [h - bottom, h) onto the matching destination bands.
+// Nine pieces: corners and edges copied from the picture's outer 3 columns and its top 110
+// and bottom 20 rows; the bands cover the whole 6 x 130 picture, so the stretched middle is
+// the last column of the left edge and the last row of the top band.
 void DrawNineSlice(CDC* dc, CBitmap& bitmap, const RECT& client) {
   BITMAP info{};
   if (bitmap.m_hObject == nullptr || bitmap.GetBitmap(&info) == 0) return;
@@ -62,21 +63,23 @@ void DrawNineSlice(CDC* dc, CBitmap& bitmap, const RECT& client) {
   const int e = std::min(kFrameEdge, sw / 2);
   const int top = std::min(kFrameTop, sh), bottom = std::min(kFrameBottom, sh - top);
   const int dw = client.right - client.left, dh = client.bottom - client.top;
-  const int sx[4] = {0, e, sw - e, sw};
-  const int sy[4] = {0, top, sh - bottom, sh};
-  const int dx[4] = {0, e, std::max(e, dw - e), dw};
-  const int dy[4] = {0, top, std::max(top, dh - bottom), dh};
+  // Source x, width per column and y, height per row.
+  const int src_x[3] = {0, std::max(0, e - 1), sw - e};
+  const int src_w[3] = {e, 1, e};
+  const int src_y[3] = {0, std::max(0, top - 1), sh - bottom};
+  const int src_h[3] = {top, 1, bottom};
+  const int dst_x[4] = {0, e, std::max(e, dw - e), dw};
+  const int dst_y[4] = {0, top, std::max(top, dh - bottom), dh};
   CDC memory;
   memory.CreateCompatibleDC(dc);
   CBitmap* old = memory.SelectObject(&bitmap);
   dc->SetStretchBltMode(COLORONCOLOR);
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
-      const int w = dx[column + 1] - dx[column], h = dy[row + 1] - dy[row];
-      const int src_w = sx[column + 1] - sx[column], src_h = sy[row + 1] - sy[row];
-      if (w <= 0 || h <= 0 || src_w <= 0 || src_h <= 0) continue;
-      dc->StretchBlt(client.left + dx[column], client.top + dy[row], w, h, &memory, sx[column],
-                     sy[row], src_w, src_h, SRCCOPY);
+      const int w = dst_x[column + 1] - dst_x[column], h = dst_y[row + 1] - dst_y[row];
+      if (w <= 0 || h <= 0 || src_w[column] <= 0 || src_h[row] <= 0) continue;
+      dc->StretchBlt(client.left + dst_x[column], client.top + dst_y[row], w, h, &memory,
+                     src_x[column], src_y[row], src_w[column], src_h[row], SRCCOPY);
     }
   }
   memory.SelectObject(old);

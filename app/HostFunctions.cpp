@@ -2,10 +2,7 @@
 
 #include "app/CLobbyDlg.h"
 #include "app/CMsgBoxDlg.h"
-#if __has_include("app/CproxyDlg.h")  // TODO: plain include once the install-report dialog lands
 #include "app/CproxyDlg.h"
-#define PLINOVO_HAS_PROXY_DLG 1
-#endif
 #include "app/HostMessages.h"
 #include "app/MainWindowRecord.h"
 #include "app/PluginRegistry.h"
@@ -31,10 +28,8 @@ bool IsProtocolStart(const CString& argument) {
 HWND CreateMainWindow(HWND parent) {
   const std::vector<CString>& args = CommandLineArgs();
   if (args.size() > 1 && !IsProtocolStart(args[1])) {
-#ifdef PLINOVO_HAS_PROXY_DLG
     CproxyDlg report;
     report.DoModal();
-#endif
     return nullptr;
   }
   MainWindowRecord& record = TheMainWindowRecord();

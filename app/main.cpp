@@ -1,8 +1,16 @@
-// Entry point of the client. The application object (start-up order, main window, lobby) takes
-// over here once it exists; until then the program only shows that it and its libraries load.
-#include <cstdio>
+// Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
+// the compiled-in plug-ins are registered, the desktop presenter attached when there is a
+// display, and the application object runs.
+#include "app/CZarvelApp.h"
+#include "app/ClientPlugins.h"
+#include "platform/present/present.h"
 
-int main() {
-  std::puts("Plinovo: the application window is not built yet; scripts/test runs what exists.");
-  return 0;
+int main(int argc, char** argv) {
+  RegisterClientPlugins();
+  RegisterHostRecordFreers();
+  platform::present::Attach();  // headless (and false) without a display
+  CZarvelApp app;
+  const int code = AfxWinMain(app, argc, argv);
+  platform::present::Detach();
+  return code;
 }

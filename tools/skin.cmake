@@ -4,6 +4,7 @@
 add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/main.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
 )
 target_link_libraries(skingen PRIVATE platform_gdi)

@@ -22,6 +22,10 @@ struct SkinPicture {
   int height;
   void (*draw)(HDC dc, int width, int height);
   SkinFolder folder = SkinFolder::kSkin;
+  // A ".gif" picture is a horizontal strip of `frames` equal pictures, written as an animation
+  // of `delay_cs` hundredths of a second per frame.
+  int frames = 1;
+  int delay_cs = 0;
 };
 
 std::span<const SkinPicture> SkinPictures();

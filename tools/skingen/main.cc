@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tools/skingen/BmpWriter.h"
+#include "tools/skingen/GifWriter.h"
 #include "tools/skingen/SkinTable.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +30,11 @@ int main(int argc, char** argv) {
     SelectObject(dc, old);
     DeleteDC(dc);
     const std::string path = (folder / picture.name).string();
-    if (!skingen::WriteBmp(bitmap, path)) {
+    const std::string name = picture.name;
+    const bool gif = name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
+    const bool written = gif ? skingen::WriteGif(bitmap, picture.frames, picture.delay_cs, path)
+                             : skingen::WriteBmp(bitmap, path);
+    if (!written) {
       std::fprintf(stderr, "skingen: cannot write %s\n", path.c_str());
       ++failures;
     }

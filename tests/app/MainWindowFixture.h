@@ -1,0 +1,50 @@
+// A main window with recording lobby and room plug-ins on a headless harness, and helpers to
+// answer the modal boxes and dialogs it runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CLobbyDlg.h"
+#include "app/MainWindowRecord.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/app/AppTestEnvironment.h"
+#include "tests/app/RecordingPlugin.h"
+
+namespace app_test {
+
+// Sets the command line (argv[0] first).
+void SetArgs(const std::vector<std::string>& args);
+
+// The visible top-level window whose object is a T, or null.
+template <typename T>
+T* FindShownWindow();
+
+// Posts WM_COMMAND `id` to the shown window of type T and records what it found; for use as a
+// harness idle step.
+struct Answered {
+  int boxes = 0;
+  std::vector<CString> texts;
+};
+void AnswerBox(Answered* log, UINT button_id);
+void AnswerExitDialog(UINT button_id);
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  CLobbyDlg& main() { return *TheMainWindowRecord().main_window; }
+  RecordingPlugin& lobby() { return *Plugins().lobby; }
+  // Posts a host message to the main window and runs the loop.
+  void Post(UINT message, WPARAM wparam, LPARAM lparam);
+  // Creates the room host window through the router (1187) and runs the loop.
+  void OpenRoom(int kind = 1);
+
+  platform::wnd::Harness harness_;
+  HWND hwnd_ = nullptr;
+};
+
+}  // namespace app_test

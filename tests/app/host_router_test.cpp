@@ -1,0 +1,515 @@
+// The main window's host-message router: where each message goes, with which arguments, and who
+// frees what it carries. Heap arguments are real heap blocks, so the sanitizer build reports any
+// that nobody frees and any freed twice.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+
+#include "app/CMsgBoxDlg.h"
+#include "app/HostCallbacks.h"
+#include "app/HostFunctions.h"
+#include "app/HostMessages.h"
+#include "app/HostText.h"
+#include "app/RoomEntry.h"
+#include "app/ServerEntry.h"
+#include "shell/LobbyServices.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace app_test {
+namespace {
+
+enum class Payload { kNone, kText, kEmptyText, kEntries };
+enum class Target { kNobody, kLobby, kRoom };
+
+LPARAM MakeText(Payload payload) {
+  return payload == Payload::kText ? NewHostText(u"测试 text") : NewHostText(u"");
+}
+
+struct Row {
+  const char* name;
+  UINT message;
+  WPARAM wparam;
+  Payload payload;
+  bool room_window;  // a room host window (with its plug-in) exists
+  bool refused;      // the receiving plug-in refuses the message
+  Target target;
+  UINT expected_message;
+  std::optional<WPARAM> expected_wparam;  // nullopt: the same as sent
+  std::optional<LPARAM> expected_lparam;
+  LPARAM value = 3;  // lParam of a message without a heap argument
+};
+
+class HostRouterTest : public MainWindowTest {};
+
+// Every row: the message goes to the receiver the table names with the arguments it names; a
+// heap argument is freed by the receiver when it took it, else by the router.
+TEST_F(HostRouterTest, RoutesEachMessageAndFreesWhatNobodyTook) {
+  const Row rows[] = {
+      {"lobby change score",
+       WM_LOBBY_CHANGE_SCORE,
+       0,
+       Payload::kText,
+       false,
+       false,
+       Target::kLobby,
+       WM_LOBBY_CHANGE_SCORE,
+       {},
+       {}},
+      {"lobby change score refused",
+       WM_LOBBY_CHANGE_SCORE,
+       0,
+       Payload::kText,
+       false,
+       true,
+       Target::kLobby,
+       WM_LOBBY_CHANGE_SCORE,
+       {},
+       {}},
+      {"room request",
+       WM_HOST_ROOM_REQUEST,
+       0,
+       Payload::kText,
+       false,
+       false,
+       Target::kLobby,
+       WM_HOST_ROOM_REQUEST,
+       {},
+       {}},
+      {"room request refused",
+       WM_HOST_ROOM_REQUEST,
+       0,
+       Payload::kEmptyText,
+       false,
+       true,
+       Target::kLobby,
+       WM_HOST_ROOM_REQUEST,
+       {},
+       {}},
+      {"set string",
+       WM_ROOM_SET_STRING,
+       0,
+       Payload::kText,
+       true,
+       false,
+       Target::kRoom,
+       WM_ROOM_SET_STRING,
+       {},
+       {}},
+      {"set string without room",
+       WM_ROOM_SET_STRING,
+       0,
+       Payload::kText,
+       false,
+       false,
+       Target::kNobody,
+       0,
+       {},
+       {}},
+      {"admin page",
+       WM_ROOM_SHOW_ADMIN_PAGE,
+       0,
+       Payload::kText,
+       true,
+       false,
+       Target::kRoom,
+       WM_ROOM_SHOW_ADMIN_PAGE,
+       {},
+       {}},
+      {"admin page refused",
+       WM_ROOM_SHOW_ADMIN_PAGE,
+       0,
+       Payload::kText,
+       true,
+       true,
+       Target::kRoom,
+       WM_ROOM_SHOW_ADMIN_PAGE,
+       {},
+       {}},
+      {"status text without room",
+       WM_ROOM_STATUS_EVENT,
+       0,
+       Payload::kText,
+       false,
+       false,
+       Target::kNobody,
+       0,
+       {},
+       {}},
+      {"status text with room",
+       WM_ROOM_STATUS_EVENT,
+       2,
+       Payload::kText,
+       true,
+       false,
+       Target::kRoom,
+       WM_ROOM_STATUS_EVENT,
+       {},
+       LPARAM{0}},
+      {"status kind 5",
+       WM_ROOM_STATUS_EVENT,
+       5,
+       Payload::kNone,
+       false,
+       false,
+       Target::kLobby,
+       WM_LOBBY_ROOM_STATUS,
+       WPARAM{5},
+       {}},
+      {"enter room",
+       WM_HOST_ENTER_ROOM,
+       0,
+       Payload::kEntries,
+       true,
+       false,
+       Target::kRoom,
+       WM_HOST_ENTER_ROOM,
+       {},
+       {}},
+      {"enter room refused",
+       WM_HOST_ENTER_ROOM,
+       0,
+       Payload::kEntries,
+       true,
+       true,
+       Target::kRoom,
+       WM_HOST_ENTER_ROOM,
+       {},
+       {}},
+      {"enter room without room",
+       WM_HOST_ENTER_ROOM,
+       0,
+       Payload::kEntries,
+       false,
+       false,
+       Target::kNobody,
+       0,
+       {},
+       {}},
+      {"marquee", WM_HOST_MARQUEE, 0, Payload::kText, false, false, Target::kNobody, 0, {}, {}},
+      {"empty marquee",
+       WM_HOST_MARQUEE,
+       0,
+       Payload::kEmptyText,
+       false,
+       false,
+       Target::kNobody,
+       0,
+       {},
+       {}},
+      {"empty message text",
+       WM_HOST_MESSAGE_TEXT,
+       0,
+       Payload::kEmptyText,
+       false,
+       false,
+       Target::kNobody,
+       0,
+       {},
+       {}},
+      {"null message text",
+       WM_HOST_MESSAGE_TEXT,
+       0,
+       Payload::kNone,
+       false,
+       false,
+       Target::kNobody,
+       0,
+       {},
+       {}},
+      {"add favourite", WM_HOST_ADD_FAVOURITE, 9, Payload::kNone, false, false, Target::kLobby,
+       WM_HOST_ADD_FAVOURITE, WPARAM{0}, LPARAM{0}},
+      {"favourite answer",
+       WM_HOST_FAVOURITE_ANSWER,
+       0,
+       Payload::kNone,
+       true,
+       false,
+       Target::kRoom,
+       WM_HOST_FAVOURITE_ANSWER,
+       {},
+       {}},
+      {"open page",
+       WM_ROOM_OPEN_PAGE,
+       1,
+       Payload::kNone,
+       false,
+       false,
+       Target::kLobby,
+       WM_ROOM_OPEN_PAGE,
+       {},
+       {}},
+      {"room to host",
+       WM_ROOM_TO_HOST,
+       4,
+       Payload::kNone,
+       false,
+       false,
+       Target::kLobby,
+       WM_ROOM_TO_HOST,
+       {},
+       {}},
+      {"url table",
+       WM_HOST_URL_TABLE,
+       0x1234,
+       Payload::kNone,
+       true,
+       false,
+       Target::kRoom,
+       WM_HOST_URL_TABLE,
+       {},
+       {}},
+      {"room net state",
+       WM_HOST_NET_STATE,
+       2,
+       Payload::kNone,
+       true,
+       false,
+       Target::kRoom,
+       WM_HOST_NET_STATE,
+       WPARAM{0},
+       {}},
+      {"1224",
+       WM_HOST_ROOM_1224,
+       3,
+       Payload::kNone,
+       true,
+       false,
+       Target::kRoom,
+       WM_HOST_ROOM_1224,
+       {},
+       {}},
+      {"room entry refused", WM_HOST_ROOM_ENTERED, 0, Payload::kNone, false, false, Target::kLobby,
+       WM_LOBBY_RELOGIN, WPARAM{2}, LPARAM{1}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Plugins().refuse_room = row.refused && row.target == Target::kRoom;
+    if (row.room_window) OpenRoom();
+    lobby().refuse = row.refused && row.target == Target::kLobby;
+    lobby().calls.clear();
+    if (Plugins().room != nullptr) Plugins().room->calls.clear();
+
+    WPARAM wparam = row.wparam;
+    LPARAM lparam = row.value;
+    if (row.payload == Payload::kText || row.payload == Payload::kEmptyText)
+      lparam = MakeText(row.payload);
+    if (row.payload == Payload::kNone && row.message == WM_HOST_MESSAGE_TEXT) lparam = 0;
+    if (row.payload == Payload::kEntries) {
+      wparam = reinterpret_cast<WPARAM>(new ServerEntry{0, 1, 7000, u"127.0.0.1"});
+      lparam = reinterpret_cast<LPARAM>(new RoomEntry);
+    }
+    Post(row.message, wparam, lparam);
+    EXPECT_FALSE(harness_.stuck()) << "a box was shown";
+
+    std::vector<PluginCall> seen;
+    if (row.target == Target::kLobby) seen = lobby().calls;
+    if (row.target == Target::kRoom && Plugins().room != nullptr) seen = Plugins().room->calls;
+    if (row.target == Target::kNobody) {
+      EXPECT_TRUE(lobby().calls.empty());
+      if (Plugins().room != nullptr) {
+        EXPECT_TRUE(Plugins().room->calls.empty());
+      }
+    } else {
+      const PluginCall* call = nullptr;
+      for (const PluginCall& c : seen)
+        if (c.message == row.expected_message) call = &c;
+      ASSERT_NE(call, nullptr);
+      EXPECT_EQ(call->wparam, row.expected_wparam.value_or(wparam));
+      EXPECT_EQ(call->lparam, row.expected_lparam.value_or(lparam));
+      if (row.payload == Payload::kText && !row.refused && row.message != WM_ROOM_STATUS_EVENT) {
+        EXPECT_EQ(CString(call->text), CString(u"测试 text"));
+      }
+    }
+    if (row.room_window) {
+      main().room_window().DestroyWindow();
+      harness_.RunUntilIdle();
+    }
+  }
+}
+
+TEST_F(HostRouterTest, EnterRoomReachesTheRoomPluginAfterTheMainWindowHandle) {
+  OpenRoom();
+  auto* server = new ServerEntry{0, 2, 7100, u"127.0.0.1"};
+  auto* room = new RoomEntry;
+  room->roomId = 77;
+  Post(WM_HOST_ENTER_ROOM, reinterpret_cast<WPARAM>(server), reinterpret_cast<LPARAM>(room));
+  const auto& calls = Plugins().room->calls;
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[calls.size() - 2].message, WM_HOST_ENTER_ROOM_RELAY);
+  EXPECT_EQ(calls[calls.size() - 2].lparam, reinterpret_cast<LPARAM>(hwnd_));
+  EXPECT_EQ(calls.back().message, WM_HOST_ENTER_ROOM);
+  EXPECT_EQ(calls.back().lparam, reinterpret_cast<LPARAM>(room));
+}
+
+TEST_F(HostRouterTest, UserNumberAndNetStateAreKept) {
+  const int64_t user = (int64_t{1} << 31) + 5;
+  Post(WM_HOST_USER_IDX, 0, static_cast<LPARAM>(user));
+  EXPECT_EQ(GetLobbyUserIdx(), user);
+  Post(WM_HOST_NET_STATE, 1, 2);
+  EXPECT_EQ(main().net_state(), 2);
+  DestroyMainWindow();
+  EXPECT_EQ(GetLobbyUserIdx(), 0);
+}
+
+TEST_F(HostRouterTest, MessageTextShowsOneBoxAndFreesTheText) {
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  Post(WM_HOST_MESSAGE_TEXT, 0, NewHostText(u"服务器消息"));
+  ASSERT_EQ(answered.boxes, 1);
+  EXPECT_EQ(answered.texts[0], CString(u"服务器消息"));
+}
+
+TEST_F(HostRouterTest, RunDialogRunsModallyThenDeletes) {
+  static bool ran = false, deleted = false;
+  class OneShot : public CDialog {
+   public:
+    OneShot() : CDialog(22007, nullptr) {}
+    ~OneShot() override { deleted = true; }
+    BOOL OnInitDialog() override {
+      CDialog::OnInitDialog();
+      ran = true;
+      EndDialog(IDOK);
+      return TRUE;
+    }
+  };
+  Post(WM_HOST_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(new OneShot));
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(deleted);
+  Post(WM_HOST_RUN_DIALOG, 0, 0);  // nothing to run
+}
+
+TEST_F(HostRouterTest, AskEnterAnswersThroughTheCallersHandle) {
+  // No room window: null at once.
+  HWND answer = reinterpret_cast<HWND>(1);
+  LobbyHostCallback(WM_HOST_ASK_ENTER, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answer, nullptr);
+
+  // A hidden room window is closed without asking.
+  OpenRoom();
+  answer = reinterpret_cast<HWND>(1);
+  LobbyHostCallback(WM_HOST_ASK_ENTER, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_FALSE(main().HasRoomWindow());
+
+  // A visible one asks; the second button keeps it and answers its handle.
+  OpenRoom();
+  main().room_window().ShowWindow(SW_SHOW);
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kCancelId); });
+  LobbyHostCallback(WM_HOST_ASK_ENTER, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answered.boxes, 1);
+  EXPECT_EQ(answer, main().room_window().m_hWnd);
+  EXPECT_TRUE(main().HasRoomWindow());
+
+  // The first button closes it.
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  LobbyHostCallback(WM_HOST_ASK_ENTER, 0, reinterpret_cast<LPARAM>(&answer));
+  EXPECT_EQ(answer, nullptr);
+  EXPECT_FALSE(main().HasRoomWindow());
+}
+
+TEST_F(HostRouterTest, SecondRoomTypeWhileARoomExistsIsIgnored) {
+  OpenRoom();
+  const HWND first = main().room_window().m_hWnd;
+  Post(WM_HOST_ROOM_TYPE, 0, 2);
+  EXPECT_EQ(main().room_window().m_hWnd, first);
+}
+
+TEST_F(HostRouterTest, DisconnectedGoesToRoomAndLobby) {
+  OpenRoom();
+  Post(WM_ROOM_DISCONNECTED, 0, 0);
+  ASSERT_FALSE(lobby().calls.empty());
+  EXPECT_EQ(lobby().calls.back().message, WM_ROOM_DISCONNECTED);
+  EXPECT_EQ(lobby().calls.back().lparam, 0);
+}
+
+// A second instance hands its launch text over: at most 64 KiB, whole UTF-16 units, up to the
+// first zero, always terminated, as a heap copy the lobby frees.
+TEST_F(HostRouterTest, CopyDataIsBoundedAndTerminated) {
+  std::vector<char16_t> huge(1 << 20, u'x');  // 2 MiB, no terminator
+  const char16_t odd[] = u"abcd";
+  const char16_t embedded[] = u"ab\0cd";
+  const char16_t unterminated[2] = {u'x', u'y'};
+  const struct {
+    const char* name;
+    const void* data;
+    DWORD bytes;
+    size_t expected_length;
+    const char16_t* expected_start;
+  } cases[] = {
+      {"odd size", odd, 7, 3, u"abc"},
+      {"zero size", odd, 0, 0, u""},
+      {"no data", nullptr, 10, 0, u""},
+      {"embedded zero", embedded, sizeof(embedded), 2, u"ab"},
+      {"unterminated", unterminated, sizeof(unterminated), 2, u"xy"},
+      {"huge", huge.data(), static_cast<DWORD>(huge.size() * 2), 32768, u"xxxx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lobby().calls.clear();
+    COPYDATASTRUCT data{1, c.bytes, const_cast<void*>(c.data)};
+    SendMessageW(hwnd_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    harness_.RunUntilIdle();
+    ASSERT_EQ(lobby().calls.size(), 1u);
+    EXPECT_EQ(lobby().calls[0].message, WM_LOBBY_LAUNCH_TEXT);
+    const CString& text = lobby().calls[0].text;
+    EXPECT_EQ(static_cast<size_t>(text.GetLength()), c.expected_length);
+    EXPECT_EQ(text.Left(4), CString(c.expected_start).Left(4));
+  }
+}
+
+TEST_F(HostRouterTest, ExitChoiceActsOnTheDialogsAnswer) {
+  // Change login: the room closes, the main window hides, the lobby goes back to its login.
+  OpenRoom();
+  harness_.OnIdle([] { AnswerExitDialog(2302); });
+  main().ExitChoice();
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(main().HasRoomWindow());
+  EXPECT_FALSE(main().IsWindowVisible());
+  ASSERT_FALSE(lobby().calls.empty());
+  EXPECT_EQ(lobby().calls.back().message, WM_LOBBY_RELOGIN);
+  EXPECT_EQ(lobby().calls.back().wparam, 0u);
+  EXPECT_EQ(lobby().calls.back().lparam, 1);
+
+  // The close button: nothing happens.
+  lobby().calls.clear();
+  harness_.OnIdle([] { AnswerExitDialog(2301); });
+  main().ExitChoice();
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(lobby().calls.empty());
+  EXPECT_FALSE(harness_.quit_seen());
+
+  // Exit: the window closes and the loop ends with code 18.
+  harness_.OnIdle([] { AnswerExitDialog(2303); });
+  main().ExitChoice();
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(harness_.quit_seen());
+  EXPECT_EQ(harness_.quit_code(), 18);
+}
+
+TEST_F(HostRouterTest, BroadcastIconAnimatesTheGeneratedPicture) {
+  Post(WM_HOST_ROOM_ENTERED, 0, 2);
+  harness_.Advance(400);
+  ASSERT_NE(main().broadcast_icon(), nullptr);
+  EXPECT_TRUE(main().broadcast_icon()->IsLoaded());
+  EXPECT_EQ(main().broadcast_icon()->GetFrameCount(), 4u);
+  harness_.Advance(400);
+  EXPECT_EQ(main().broadcast_icon()->GetCurrentFrame(), 1u);
+  EXPECT_TRUE(harness_.SavePng(hwnd_, std::string(PLINOVO_TEST_OUTPUT_DIR) + "/main_window.png"));
+}
+
+TEST_F(HostRouterTest, ClosingTheMainWindowReleasesTheLobbyBeforeTheRegistry) {
+  DestroyMainWindow();
+  DestroyMainWindow();  // a second call does nothing
+  const auto& events = Plugins().events;
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[events.size() - 2], "destroy lobby");
+  EXPECT_EQ(events.back(), "delete lobby");
+  EXPECT_EQ(TheMainWindowRecord().registry, nullptr);
+  EXPECT_EQ(MainWindowHandle(), nullptr);
+}
+
+}  // namespace
+}  // namespace app_test
