@@ -319,6 +319,242 @@ void DrawCheckBox(HDC dc, int width, int height) {
   }
 }
 
+// ---- Room window, status popup and exit dialog ---------------------------------------------
+
+constexpr COLORREF kHeaderDark = RGB(30, 96, 156);
+constexpr COLORREF kHeaderLight = RGB(150, 206, 240);
+
+// Centred text in a font of the given pixel height.
+void Label(HDC dc, const RECT& area, const char16_t* text, int height, COLORREF colour,
+           int weight = FW_NORMAL) {
+  HFONT font = CreateFontW(height, 0, 0, 0, weight, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0,
+                           u"SimSun");
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, colour);
+  RECT r = area;
+  DrawTextW(dc, text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+// Room frame, sliced at its halves (4 x 70): a 65-row header band over the client colour.
+void DrawRoomFrame(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kClient);
+  VerticalGradient(dc, 0, 0, width, 65, kHeaderLight, kHeaderDark);
+  Line(dc, 0, 65, width - 1, 65, kLine);
+  Line(dc, 0, 0, width - 1, 0, kBorder);
+  Line(dc, 0, height - 1, width - 1, height - 1, kBorder);
+  Line(dc, 0, 0, 0, height - 1, kBorder);
+  Line(dc, width - 1, 0, width - 1, height - 1, kBorder);
+  RoundCorners(dc, width, height);
+}
+
+// The colour of the room frame's header band at row y (the logo sits on it at row 5).
+COLORREF HeaderBandColour(int y) {
+  const auto mix = [y](int from, int to) { return from + (to - from) * y / 65; };
+  return RGB(mix(GetRValue(kHeaderLight), GetRValue(kHeaderDark)),
+             mix(GetGValue(kHeaderLight), GetGValue(kHeaderDark)),
+             mix(GetBValue(kHeaderLight), GetBValue(kHeaderDark)));
+}
+
+// The logo on the header band's own colours, so its smoothed edges need no colour key.
+void DrawRoomLogo(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, HeaderBandColour(5), HeaderBandColour(5 + height));
+  HBRUSH brush = CreateSolidBrush(RGB(255, 128, 0));
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 90, 0));
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  Ellipse(dc, 4, 6, 48, 50);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  Polygon(dc, {{19, 17}, {36, 28}, {19, 39}}, kWhite);
+  Label(dc, RECT{52, 0, width, height}, u"Plinovo", 26, kWhite, FW_BOLD);
+}
+
+// The header bar behind the room name: a light plate with a border, stretched by its middle
+// column.
+void DrawHeaderBar(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, kWhite, kCaptionLight);
+  Outline(dc, 0, 0, width, height, kLine);
+}
+
+// A golden crown on magenta.
+void DrawMayorBadge(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  const COLORREF gold = RGB(240, 190, 40);
+  Polygon(dc, {{8, 36}, {6, 14}, {17, 24}, {25, 8}, {33, 24}, {44, 14}, {42, 36}}, gold);
+  Fill(dc, 8, 37, 43, 43, gold);
+  Outline(dc, 8, 37, 43, 43, RGB(170, 120, 0));
+}
+
+void DrawRoomSeparator(HDC dc, int width, int height) { Fill(dc, 0, 0, width, height, kCaptionLight); }
+
+// Two 11 x 11 halves: online (green dot), hidden (grey dot).
+void DrawOnlineState(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  const COLORREF colours[2] = {RGB(40, 200, 60), kGrey};
+  for (int i = 0; i < 2; ++i) {
+    HBRUSH brush = CreateSolidBrush(colours[i]);
+    HPEN pen = CreatePen(PS_SOLID, 1, kBorder);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    Ellipse(dc, i * 11, 0, i * 11 + 11, 11);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(pen);
+    DeleteObject(brush);
+  }
+}
+
+// Four 31 x 16 frames for the network states 0 (not connected) to 3 (normal): signal bars,
+// as many lit as the state says.
+void DrawNetState(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  const int frame = width / 4;
+  const COLORREF lit[4] = {RGB(220, 60, 60), RGB(240, 170, 40), RGB(240, 220, 60),
+                           RGB(60, 210, 80)};
+  for (int state = 0; state < 4; ++state) {
+    for (int bar = 0; bar < 3; ++bar) {
+      const int x = state * frame + 6 + bar * 7;
+      const int top = height - 4 - (bar + 1) * 4;
+      Fill(dc, x, top, x + 5, height - 2, bar < state ? lit[state] : kGrey);
+    }
+    if (state == 0) {  // a red cross over grey bars
+      Line(dc, state * frame + 4, 2, state * frame + 12, 10, lit[0]);
+      Line(dc, state * frame + 12, 2, state * frame + 4, 10, lit[0]);
+    }
+  }
+}
+
+// Header buttons of the room (31 x 21): a plate with a glyph.
+void HeaderButtonFace(HDC dc, int x, int width, int height, State state) {
+  COLORREF face = kHeaderLight;
+  if (state == kHoverState) face = kHover;
+  if (state == kPressedState) face = kPressed;
+  if (state == kDisabled) face = kGrey;
+  Fill(dc, x, 0, x + width, height, face);
+  Outline(dc, x, 0, x + width, height, kCaptionLight);
+}
+
+void FeedbackFrame(HDC dc, int x, int width, int height, State state) {
+  HeaderButtonFace(dc, x, width, height, state);
+  Fill(dc, x + 8, 5, x + 23, 14, kWhite);  // a speech bubble
+  Polygon(dc, {{x + 11, 14}, {x + 15, 14}, {x + 11, 18}}, kWhite);
+}
+
+void FavouriteFrame(HDC dc, int x, int width, int height, State state) {
+  HeaderButtonFace(dc, x, width, height, state);
+  const int cx = x + width / 2;
+  Polygon(dc, {{cx, 3}, {cx + 3, 8}, {cx + 8, 9}, {cx + 4, 12}, {cx + 5, 18}, {cx, 15},
+               {cx - 5, 18}, {cx - 4, 12}, {cx - 8, 9}, {cx - 3, 8}},
+          RGB(255, 220, 60));
+}
+
+void AdminFrame(HDC dc, int x, int width, int height, State state) {
+  HeaderButtonFace(dc, x, width, height, state);
+  const int cx = x + width / 2;
+  Fill(dc, cx - 6, 9, cx + 7, 17, kWhite);  // a padlock
+  Outline(dc, cx - 4, 3, cx + 5, 10, kWhite);
+}
+
+void DrawFeedbackStrip(HDC dc, int width, int height) { Strip(dc, width, height, FeedbackFrame); }
+void DrawFavouriteStrip(HDC dc, int width, int height) { Strip(dc, width, height, FavouriteFrame); }
+void DrawAdminStrip(HDC dc, int width, int height) { Strip(dc, width, height, AdminFrame); }
+
+// The exit dialog's two picture buttons (80 x 84): a glyph over a label.
+void PictureButtonFace(HDC dc, int x, int width, int height, State state) {
+  COLORREF top = kWhite, bottom = kCaptionLight, border = kLine;
+  if (state == kHoverState) bottom = kHover;
+  if (state == kPressedState) {
+    top = kCaption;
+    border = kBorder;
+  }
+  if (state == kDisabled) {
+    bottom = RGB(225, 225, 225);
+    border = kGrey;
+  }
+  VerticalGradient(dc, x, 0, x + width, height, top, bottom);
+  Outline(dc, x, 0, x + width, height, border);
+}
+
+void ChangeLoginFrame(HDC dc, int x, int width, int height, State state) {
+  PictureButtonFace(dc, x, width, height, state);
+  const int cx = x + width / 2;
+  HBRUSH brush = CreateSolidBrush(kLine);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Ellipse(dc, cx - 10, 10, cx + 10, 30);  // a person
+  Ellipse(dc, cx - 18, 32, cx + 18, 62);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(brush);
+  Label(dc, RECT{x, 62, x + width, height}, u"切换用户", 12, kBorder);
+}
+
+void ExitFrame(HDC dc, int x, int width, int height, State state) {
+  PictureButtonFace(dc, x, width, height, state);
+  const int cx = x + width / 2;
+  const COLORREF red = RGB(200, 50, 50);
+  for (int d = 0; d < 3; ++d) {  // a power sign
+    Line(dc, cx - 1 + d, 10, cx - 1 + d, 32, red);
+  }
+  HPEN pen = CreatePen(PS_SOLID, 3, red);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  HGDIOBJ old_brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Ellipse(dc, cx - 18, 16, cx + 18, 52);
+  SelectObject(dc, old_brush);
+  SelectObject(dc, old_pen);
+  DeleteObject(pen);
+  Label(dc, RECT{x, 62, x + width, height}, u"退出程序", 12, kBorder);
+}
+
+void DrawChangeLoginStrip(HDC dc, int width, int height) {
+  Strip(dc, width, height, ChangeLoginFrame);
+}
+void DrawExitStrip(HDC dc, int width, int height) { Strip(dc, width, height, ExitFrame); }
+
+// The status popup's background (266 x 87): a framed panel with a globe at the left; the popup
+// writes its text at 80, 35.
+void DrawServerInfo(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, kWhite, kCaptionLight);
+  Outline(dc, 0, 0, width, height, kBorder);
+  HBRUSH brush = CreateSolidBrush(kHover);
+  HPEN pen = CreatePen(PS_SOLID, 2, kLine);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  Ellipse(dc, 18, 18, 66, 66);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Ellipse(dc, 32, 18, 52, 66);
+  MoveToEx(dc, 18, 42, nullptr);
+  LineTo(dc, 66, 42);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
+// ---- Main window ---------------------------------------------------------------------------
+
+// The broadcast icon (16 x 14 per frame, four frames): a loudspeaker sending out as many sound
+// waves as the frame's number, on magenta.
+void DrawBroadcastIcon(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  const int frame = width / 4;
+  const COLORREF body = RGB(230, 110, 20);
+  for (int i = 0; i < 4; ++i) {
+    const int x = i * frame;
+    Fill(dc, x + 1, 5, x + 4, 9, body);
+    Polygon(dc, {{x + 4, 5}, {x + 8, 1}, {x + 8, 12}, {x + 4, 8}}, body);
+    for (int wave = 0; wave < i; ++wave) {
+      const int wx = x + 10 + wave * 2;
+      Line(dc, wx, 7 - 2 - wave, wx, 7 + 2 + wave, kBorder);
+    }
+  }
+}
+
 constexpr SkinPicture kPictures[] = {
     {"Icon.bmp", 20, 20, DrawIcon},
     {"wndbg.bmp", 6, 62, DrawDialogFrame},
@@ -332,6 +568,25 @@ constexpr SkinPicture kPictures[] = {
     {"scroll.bmp", 9 * 16, 3 * 16, DrawScrollSkin},
     {"ListTitle.bmp", 10, 24, DrawListTitle},
     {"checkMulti.bmp", 2 * 13, 13, DrawCheckBox},
+    // Room window, status popup (a BMP body under the popup's .jpg name: the image loader
+    // goes by the content), exit dialog.
+    {"roombg.bmp", 8, 140, DrawRoomFrame},
+    {"wndMinRoom.bmp", 4 * 28, 16, DrawMinStrip},
+    {"wndMaxRoom.bmp", 4 * 40, 16, DrawMaxStrip},
+    {"wndMaxRoomRe.bmp", 4 * 40, 16, DrawRestoreStrip},
+    {"wndCloseRoom.bmp", 4 * 47, 16, DrawCloseStrip},
+    {"Feedback.bmp", 4 * 31, 21, DrawFeedbackStrip},
+    {"collectRoom.bmp", 4 * 31, 21, DrawFavouriteStrip},
+    {"roomadmin.bmp", 4 * 31, 21, DrawAdminStrip},
+    {"logo.bmp", 186, 56, DrawRoomLogo},
+    {"roomTip.bmp", 20, 35, DrawHeaderBar},
+    {"roomTipmayor.bmp", 50, 50, DrawMayorBadge},
+    {"roomsplite.bmp", 1, 12, DrawRoomSeparator},
+    {"onlinestate.bmp", 22, 11, DrawOnlineState},
+    {"netState.bmp", 4 * 31, 16, DrawNetState},
+    {"btnChangeLogin.bmp", 4 * 80, 84, DrawChangeLoginStrip},
+    {"btnExit.bmp", 4 * 80, 84, DrawExitStrip},
+    {"ServerInfo.jpg", 266, 87, DrawServerInfo},
 };
 
 }  // namespace
