@@ -22,8 +22,8 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 // Makes `path` (one level) if missing and checks it is a directory of ours that only we may
 // enter.
-bool EnsurePrivateFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+bool EnsurePrivateFolder(const std::string& path, bool create) {
+  if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
@@ -35,18 +35,26 @@ bool EnsurePrivateFolder(const std::string& path) {
 
 namespace platform {
 
-std::string RuntimeDir() {
+std::string RuntimeDir(bool create) {
   std::string dir = Env("PLINOVO_RUNTIME_DIR");
   if (!dir.empty()) {
     dir = WithoutTrailingSlashes(dir);
-    return EnsurePrivateFolder(dir) ? dir : std::string();
+    return EnsurePrivateFolder(dir, create) ? dir : std::string();
   }
   std::string xdg = Env("XDG_RUNTIME_DIR");
   if (!xdg.empty()) {
     dir = WithoutTrailingSlashes(xdg) + "/plinovo";
-    if (EnsurePrivateFolder(dir)) return dir;
+    if (EnsurePrivateFolder(dir, create)) return dir;
   }
-  return TempDir();
+  if (create) return TempDir();
+  // The temporary folder is made on demand; without it there is nothing to find.
+  dir = Env("PLINOVO_TEMP_DIR");
+  if (dir.empty()) {
+    const std::string base = Env("TMPDIR");
+    dir = (base.empty() ? std::string("/tmp") : WithoutTrailingSlashes(base)) + "/plinovo-" +
+          std::to_string(geteuid());
+  }
+  return EnsurePrivateFolder(WithoutTrailingSlashes(dir), false) ? TempDir() : std::string();
 }
 
 }  // namespace platform

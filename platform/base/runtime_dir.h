@@ -14,6 +14,8 @@
 
 namespace platform {
 
-std::string RuntimeDir();
+// With `create` false nothing is made: the folder is returned only when it already exists as
+// required (for callers that merely look for what others left there).
+std::string RuntimeDir(bool create = true);
 
 }  // namespace platform

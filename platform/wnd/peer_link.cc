@@ -117,14 +117,6 @@ bool SameUser(int fd) {
   return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un* addr) {
-  if (path.size() >= sizeof addr->sun_path) return false;
-  std::memset(addr, 0, sizeof *addr);
-  addr->sun_family = AF_UNIX;
-  std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
-
 class Fd {
  public:
   explicit Fd(int fd = -1) : fd_(fd) {}
@@ -137,6 +129,30 @@ class Fd {
 
  private:
   int fd_;
+};
+
+// A socket address for a path. A path too long for sun_path is reached through the folder's
+// descriptor ("/proc/self/fd/<n>/<name>"), which must stay open while the address is used.
+struct SocketAddress {
+  sockaddr_un addr{};
+  std::unique_ptr<Fd> folder;
+
+  bool Set(const std::string& path) {
+    std::string usable = path;
+    if (usable.size() >= sizeof addr.sun_path) {
+      const size_t slash = path.rfind('/');
+      if (slash == std::string::npos) return false;
+      folder = std::make_unique<Fd>(
+          open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (folder->get() < 0) return false;
+      usable = "/proc/self/fd/" + std::to_string(folder->get()) + path.substr(slash);
+      if (usable.size() >= sizeof addr.sun_path) return false;
+    }
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, usable.c_str(), usable.size() + 1);
+    return true;
+  }
+  const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr); }
 };
 
 // --- The listening side. ---
@@ -319,14 +335,14 @@ pid_t PidOfSocketName(const char* name) {
 // Connects to a peer's socket; -1 when nobody listens there (a stale socket of a process that
 // ended without clean-up is then removed) or the listener is not the same user.
 int ConnectPeer(const std::string& path, Clock::time_point deadline) {
-  sockaddr_un addr;
-  if (!MakeAddress(path, &addr)) return -1;
+  SocketAddress addr;
+  if (!addr.Set(path)) return -1;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   int r;
   int error = 0;
   // A local socket whose backlog is full refuses with EAGAIN instead of completing later.
-  while ((r = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr)) != 0) {
+  while ((r = connect(fd, addr.get(), sizeof addr.addr)) != 0) {
     error = errno;
     if ((error != EAGAIN && error != EINTR) || RemainingMs(deadline) == 0) break;
     if (error == EAGAIN) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -373,12 +389,12 @@ bool ListenForPeers() {
   // Bound under a name no peer looks at and renamed once listening: a peer never finds the
   // socket in the moment between bind and listen and takes it for a stale one.
   const std::string temp_path = dir + "/peer-" + pid + ".new";
-  sockaddr_un addr;
-  if (!MakeAddress(l->socket_path, &addr) || !MakeAddress(temp_path, &addr)) return false;
+  SocketAddress addr;
+  if (!addr.Set(temp_path)) return false;
   l->socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (l->socket_fd < 0) return false;
   unlink(temp_path.c_str());
-  if (bind(l->socket_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+  if (bind(l->socket_fd, addr.get(), sizeof addr.addr) != 0 ||
       chmod(temp_path.c_str(), 0600) != 0 || listen(l->socket_fd, 16) != 0 ||
       rename(temp_path.c_str(), l->socket_path.c_str()) != 0 ||
       pipe2(l->wake_pipe, O_CLOEXEC) != 0) {
@@ -447,7 +463,7 @@ HWND FindPeerWindow(LPCWSTR caption) {
   if (!caption) return nullptr;
   const std::u16string text(caption);
   if (text.size() * 2 > kCaptionLimit) return nullptr;
-  const std::string dir = platform::RuntimeDir();
+  const std::string dir = platform::RuntimeDir(/*create=*/false);
   if (dir.empty()) return nullptr;
   std::vector<std::pair<pid_t, std::string>> peers;
   if (DIR* d = opendir(dir.c_str())) {

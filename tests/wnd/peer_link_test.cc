@@ -134,6 +134,22 @@ TEST_F(PeerLink, ASecondCopyHandsItsTextToTheRunningCopy) {
   EXPECT_EQ(lost.Line(), "missing");
 }
 
+TEST_F(PeerLink, LookingForPeersCreatesNothingAndLongFolderPathsStillWork) {
+  EXPECT_EQ(FindWindowW(nullptr, u"Nobody"), nullptr);
+  EXPECT_NE(access(run_dir().c_str(), F_OK), 0);  // no folder made just to look
+
+  // Longer than a socket address can hold.
+  std::string deep = dir_.path();
+  while (deep.size() < 150) deep += "/a-rather-long-folder-name";
+  ASSERT_TRUE(platform::MakeDirs(deep, 0700));
+  setenv("PLINOVO_RUNTIME_DIR", deep.c_str(), 1);
+  Probe running({"serve", "Deep"});
+  ASSERT_EQ(running.Line(), "ready");
+  Probe second({"send", "Deep", "hello"});
+  EXPECT_EQ(second.Line(), "result 1012");
+  EXPECT_EQ(running.Line(), "copy 77 12 0 1 hello");
+}
+
 TEST_F(PeerLink, AProxyCarriesOnlyCopyDataOfAtMost64KiB) {
   Probe running({"serve", "Running"});
   ASSERT_EQ(running.Line(), "ready");
