@@ -330,9 +330,17 @@ void Compression(size_t body_size) {
                             &produced);
       }
     };
-    // Warm-up, then enough rounds for a batch of about 20 ms (at least 5).
-    const double once = std::max(MicrosPerCall(direct, 20), MicrosPerCall(ours, 20));
-    const int rounds = std::max(5, static_cast<int>(20000.0 / std::max(once, 0.01)));
+    // Warm-up and calibration: rounds double until a batch of both takes 40 ms, each step timed
+    // three times and the fastest kept, so one preemption cannot cut the rounds short.
+    int rounds = 1;
+    for (;;) {
+      double pair = 1e300;
+      for (int t = 0; t < 3; ++t)
+        pair =
+            std::min(pair, (MicrosPerCall(ours, rounds) + MicrosPerCall(direct, rounds)) * rounds);
+      if (pair >= 40000.0 || rounds >= (1 << 22)) break;
+      rounds *= 2;
+    }
     constexpr int kBatches = 20;
     std::vector<double> ours_all, direct_all, ours_first, direct_after, direct_first, ours_after;
     for (int batch = 0; batch < kBatches; ++batch) {
