@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/file_lock.h"
 #include "platform/base/path.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/platform/test_util.h"
@@ -194,6 +195,23 @@ TEST_F(FileTest, AtomicWriteRemovesOnlyTheLeftoversOfKilledSaves) {
     EXPECT_EQ(present, !c.removed) << c.name;
   }
   EXPECT_EQ(entries.size(), 5u);  // the target and the four kept
+}
+
+TEST_F(FileTest, FileLockIsExclusiveBoundedAndLeavesNothing) {
+  const std::string target = dir_.File("store.ini");
+  {
+    platform::FileLock held(target);
+    ASSERT_TRUE(held.locked());
+    platform::FileLock waiting(target, 50);
+    EXPECT_FALSE(waiting.locked());
+    EXPECT_EQ(GetLastError(), ERROR_LOCK_VIOLATION);
+  }
+  EXPECT_TRUE(Entries().empty());  // the lock file goes with its holder
+  platform::FileLock next(target, 50);
+  EXPECT_TRUE(next.locked());
+  platform::FileLock nowhere(dir_.File("missing/store.ini"), 50);
+  EXPECT_FALSE(nowhere.locked());
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
 TEST_F(FileTest, MakeDirsAndReadWholeFile) {
