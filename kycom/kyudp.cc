@@ -27,7 +27,8 @@ void query_hosts(std::string* pattern, uint16_t* port) {
   std::lock_guard<std::mutex> lock(g_hosts_lock);
   if (g_pattern.empty()) {
     const char* env = std::getenv("PLINOVO_SITE_QUERY_HOSTS");
-    g_pattern = env != nullptr && env[0] != '\0' ? env : "sitequery%d.plinovo.net";
+    // Without a configured site the query goes to the local test site.
+    g_pattern = env != nullptr && env[0] != '\0' ? env : "127.0.0.1";
   }
   if (g_port == 0) {
     const char* env = std::getenv("PLINOVO_SITE_QUERY_PORT");
