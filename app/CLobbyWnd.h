@@ -23,5 +23,8 @@ class CLobbyWnd : public CWnd {
   // Messages whose lParam is a heap text the lobby owns once it is queued here; the lobby frees
   // each text when it has handled it.
   afx_msg LRESULT OnOwnedText(WPARAM wparam, LPARAM lparam);
+  // Until the lobby's own face is built, the window shows the system's window colour.
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
 };

@@ -11,7 +11,8 @@
 namespace app_test {
 
 inline const std::string& PrivateRoot() {
-  static const std::string root = [] {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors.
+  static const std::string& root = *new std::string([] {
     std::string pattern = std::string(PLINOVO_TEST_OUTPUT_DIR) + "/user-XXXXXX";
     char* made = mkdtemp(pattern.data());
     std::string path = made != nullptr ? made : std::string(PLINOVO_TEST_OUTPUT_DIR);
@@ -29,7 +30,7 @@ inline const std::string& PrivateRoot() {
       std::filesystem::remove_all(PrivateRoot(), ignored);
     });
     return path;
-  }();
+  }());
   return root;
 }
 

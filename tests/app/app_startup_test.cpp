@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/CLobby.h"
+#include "app/CLobbyWnd.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/CZarvelApp.h"
 #include "app/CheckedFormat.h"
+#include "app/ClientPlugins.h"
 #include "app/HostCallbacks.h"
 #include "app/HostFunctions.h"
 #include "app/HostMessages.h"
@@ -161,6 +164,40 @@ TEST(CheckedFormat, FillsOnlyConversionsOfTheRightKind) {
     }
     EXPECT_EQ(result, CString(c.expected));
   }
+}
+
+}  // namespace
+}  // namespace app_test
+
+namespace app_test {
+namespace {
+
+// The lobby's own plug-in: child 2000 of the main window, placed in the plug-in area.
+TEST(LobbyPlugin, CreatesItsWindowAsChild2000InThePluginArea) {
+  platform::wnd::Harness harness;
+  ClearPluginFactoriesForTests();
+  RegisterClientPlugins();
+  SetArgs({"Plinovo"});
+  const HWND main = CreateMainWindow(nullptr);
+  ASSERT_NE(main, nullptr);
+  harness.RunUntilIdle();
+  ASSERT_NE(g_CurrentLobbyWnd, nullptr);
+  const HWND lobby = g_CurrentLobbyWnd->m_hWnd;
+  EXPECT_EQ(GetDlgCtrlID(lobby), 2000);
+  EXPECT_EQ(GetParent(lobby), main);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(lobby, GWL_STYLE)) & 0x56000000u, 0x56000000u);
+  RECT client{}, placed{};
+  GetClientRect(main, &client);
+  GetWindowRect(lobby, &placed);
+  MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&placed), 2);
+  EXPECT_EQ(placed.left, 5);
+  EXPECT_EQ(placed.top, 31);
+  EXPECT_EQ(placed.right, client.right - 5);
+  EXPECT_EQ(placed.bottom, client.bottom - 22);
+  EXPECT_TRUE(
+      harness.SavePng(main, std::string(PLINOVO_TEST_OUTPUT_DIR) + "/main_window_lobby.png"));
+  DestroyMainWindow();
+  harness.RunUntilIdle();
 }
 
 }  // namespace

@@ -587,6 +587,8 @@ constexpr SkinPicture kPictures[] = {
     {"btnChangeLogin.bmp", 4 * 80, 84, DrawChangeLoginStrip},
     {"btnExit.bmp", 4 * 80, 84, DrawExitStrip},
     {"ServerInfo.jpg", 266, 87, DrawServerInfo},
+    // Main window: the broadcast icon, an animation of four frames.
+    {"sysbroad.gif", 4 * 16, 14, DrawBroadcastIcon, SkinFolder::kSkin, 4, 30},
 };
 
 }  // namespace

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# End to end in a real X server: starts Xvfb on a free display, the test site and the client
+# pointed at it, waits for the main window, clicks its maximise button through the X server
+# (the window must go from the work area to its normal size), and saves a screenshot into this
+# test's build folder. Everything it started is stopped by process id when it ends.
+#
+#   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
+#
+# Exit 77 (skipped) only when Xvfb is missing or cannot start.
+set -uo pipefail
+
+plinovo=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
+# The main window's caption begins with the brand name (ASCII, so the match needs no locale).
+caption="^Plinovo"
+mkdir -p "$out"
+work=$(mktemp -d "$out/run.XXXXXX")
+xvfb_pid="" site_pid="" client_pid=""
+
+stop() {
+  for pid in "$client_pid" "$site_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scripts/setup installs it)"; exit 77; }
+command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/setup installs it)"
+
+# A free display: no socket and no lock for it, and Xvfb keeps running there.
+display=""
+for n in $(seq 91 140); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+done
+if [ -z "$display" ]; then
+  cat "$work/xvfb.log" >&2
+  echo "e2e: skipped: Xvfb could not start on any display from :91 to :140"
+  exit 77
+fi
+export DISPLAY=$display
+
+"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+  --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
+site_pid=$!
+state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
+for _ in $(seq 1 100); do
+  [ "$(state_value ready)" = 1 ] && break
+  kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim.err" >&2; fail "the test site did not start"; }
+  sleep 0.1
+done
+[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+
+# The client with private user folders, pointed at the test site.
+for d in documents appdata temp config runtime; do mkdir -p "$work/$d"; done
+PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
+PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
+  "$plinovo" >"$work/client.log" 2>&1 &
+client_pid=$!
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "$caption" 2>/dev/null | head -1)
+[ -n "$window" ] || { cat "$work/client.log" >&2; fail "no main window appeared within 30 seconds"; }
+sleep 1  # let the first pictures arrive
+
+geometry() { xdotool getwindowgeometry --shell "$window" | sed -n "s/^$1=//p"; }
+width_before=$(geometry WIDTH)
+# The maximise button: 40 x 16 at right - 92, 2 of the client area.
+xdotool mousemove --window "$window" $((width_before - 92 + 20)) 10 click 1
+for _ in $(seq 1 50); do
+  [ "$(geometry WIDTH)" != "$width_before" ] && break
+  sleep 0.1
+done
+width_after=$(geometry WIDTH)
+sleep 0.5
+"$shot" "$out/main_window.png" || fail "no screenshot"
+echo "e2e: main window $window: width $width_before -> $width_after; screenshot $out/main_window.png"
+[ "$width_after" = 800 ] || fail "the click on the maximise button did not restore the window to 800 wide"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended early: $(cat "$work/client.log")"
+exit 0
