@@ -246,6 +246,33 @@ TEST_F(ChatRoomDlgTest, ReignLineCountsDaysModuloThirtyOneAndStopsUnderTheCursor
   EXPECT_GT(highest, r.right - r.left);  // the text left the line completely first
 }
 
+TEST_F(ChatRoomDlgTest, NetworkStateTooltipFollowsTheCursorOverTheStateIcon) {
+  TestRoom room;
+  Open(room);
+  // The tip is refreshed with the reign line, which runs once a reign holder is known.
+  const RoomReignTexts reign{u"主播小王", u"1699990000"};
+  room.Relay(WM_ROOM_STATUS_EVENT, 1, reinterpret_cast<LPARAM>(&reign));
+  room.Relay(WM_HOST_NET_STATE, 2, CChatRoomDlg::kReconnecting);
+  const auto tip_text = [&] {
+    const auto* record = platform::ctl::GetToolTipRecord(room.tooltip());
+    return record != nullptr && !record->tools.empty() ? record->tools.front().text
+                                                       : CString(u"<no tool>");
+  };
+  POINT icon{CChatRoomDlg::kWidth - 30, 46};
+  room.ClientToScreen(&icon);
+  harness_.MouseMove(icon.x, icon.y);
+  harness_.Advance(CChatRoomDlg::kReignTickMs);
+  EXPECT_EQ(tip_text(), u"正在重连");
+  room.Relay(WM_HOST_NET_STATE, 2, CChatRoomDlg::kNormal);
+  harness_.Advance(CChatRoomDlg::kReignTickMs);
+  EXPECT_EQ(tip_text(), u"正常");
+  POINT away{300, 300};
+  room.ClientToScreen(&away);
+  harness_.MouseMove(away.x, away.y);
+  harness_.Advance(CChatRoomDlg::kReignTickMs);
+  EXPECT_EQ(tip_text(), u"");
+}
+
 TEST_F(ChatRoomDlgTest, ShakeEndsWhereItBegan) {
   TestRoom room;
   Open(room);
@@ -260,6 +287,9 @@ TEST_F(ChatRoomDlgTest, ShakeEndsWhereItBegan) {
   harness_.Advance(1000);
   room.GetWindowRect(&after);
   EXPECT_TRUE(EqualRect(&after, &before));
+  // The plug-in follows every move.
+  EXPECT_EQ(LastCommand(),
+            (Posted{CChatRoomDlg::kPluginMove, static_cast<WPARAM>(before.left), before.top}));
   // A second shake ends in the same place too.
   room.PostMessage(CChatRoomDlg::kShakeMessage);
   harness_.Advance(1000);
