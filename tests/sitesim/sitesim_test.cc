@@ -45,6 +45,9 @@ const char kSiteTemplate[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <account name="10001" password="pass1" id="10001" nick="小明" level="1" coins="5000" balance2="7"/>
     <account name="3000000001" password="密码2" id="3000000001" nick="大号" level="5"/>
     <account name="10009" password="x" id="10009" frozen="1"/>
+    <account name="10010" password="abc" id="10010" signup="1"/>
+    <account name="20001" password="g1" id="20001" guest="1"/>
+    <account name="20002" password="g2" id="20002" guest="1"/>
   </accounts>
   <zones><zone id="1" name="热门"/><zone id="2" name="音乐"/></zones>
   <rooms>
@@ -521,6 +524,110 @@ TEST_F(SiteTest, InstallReportPageRecordsItsQuery) {
   ASSERT_TRUE(lobby);
   EXPECT_NE(lobby->body.find("?roomid=88&amp;roompwd=1&amp;visable=0&amp;type=1&amp;"),
             std::string::npos);
+}
+
+TEST_F(SiteTest, PushesOfTheLobbyReachTheClientAsTheProtocolAllows) {
+  StartSite("", R"({"pushes": [
+    {"after": "login", "at": 0, "type": 129, "servers": 2},
+    {"after": "login", "at": 0.05, "type": 296, "key": "msg", "value": "name=msg;"},
+    {"after": "login", "at": 0.1, "type": 32, "sid": "other", "addr": "10.0.0.9"}
+  ]})");
+  Peer p;
+  ASSERT_TRUE(p.Connect(Port("lobby_ports")));
+  const gep_msg_17 hello = p.Ask<gep_msg_16, gep_msg_17>(16, Hello("10001"));
+  gep_msg_18 login;
+  login.proof = sitesim::Wide(Proof(hello, "pass1"));
+  const gep_msg_19 welcome = p.Ask<gep_msg_18, gep_msg_19>(18, login);
+  ASSERT_EQ(welcome.result, 0);
+  gep_msg_296 keyed;
+  ASSERT_TRUE(p.Next(296, &keyed));
+  EXPECT_EQ(keyed.value, u"name=msg;");
+  EXPECT_EQ(keyed.user_id, 10001);
+  gep_msg_32 elsewhere;
+  ASSERT_TRUE(p.Next(32, &elsewhere));
+  EXPECT_EQ(elsewhere.login.text1, u"10.0.0.9");
+  EXPECT_NE(elsewhere.login.sid, welcome.users[0].sid);
+  // 129 is an answer type: pushed with no request of the client waiting, the client's library
+  // drops it and the connection carries on.
+  gep_msg_129 config;
+  EXPECT_FALSE(p.Next(129, &config, nullptr, 200));
+  EXPECT_EQ((p.Ask<gep_msg_empty, gep_msg_29>(28, gep_msg_empty{}).result), 0);
+  EXPECT_NE(Log().find("\"type\":129"), std::string::npos);  // it was sent
+}
+
+TEST_F(SiteTest, RoomEntryAnswersWithoutKeyOrServerOnRequest) {
+  StartSite("", R"({"answers": [{"type": 258, "omit": "key", "times": 1},
+                                  {"type": 258, "omit": "server", "times": 1}]})");
+  Peer p;
+  ASSERT_TRUE(p.Connect(Port("lobby_ports")));
+  const gep_msg_17 hello = p.Ask<gep_msg_16, gep_msg_17>(16, Hello("10001"));
+  gep_msg_18 login;
+  login.proof = sitesim::Wide(Proof(hello, "pass1"));
+  ASSERT_EQ((p.Ask<gep_msg_18, gep_msg_19>(18, login).result), 0);
+  gep_msg_258 enter;
+  enter.room_id = 77;
+  struct Expect {
+    size_t keys, servers;
+  } expected[] = {{0, 1}, {1, 0}, {1, 1}};
+  for (const Expect& e : expected) {
+    const gep_msg_259 a = p.Ask<gep_msg_258, gep_msg_259>(258, enter);
+    EXPECT_EQ(a.result, 0);
+    EXPECT_EQ(a.texts.size(), e.keys);
+    EXPECT_EQ(a.servers.size(), e.servers);
+  }
+  std::string error;
+  EXPECT_FALSE(
+      site_->context().scenario.LoadText(R"({"answers": [{"type": 258, "omit": "x"}]})", &error));
+}
+
+TEST_F(SiteTest, PagesTheLoginDialogAndTheLobbyOpen) {
+  StartSite();
+  httplib::Client http("127.0.0.1", Port("http_port"));
+  const std::string base = sitesim::StateValue(state_, "http_base");
+  struct Case {
+    const char* target;
+    const char* contains;
+  } cases[] = {
+      {"/reg_c.aspx?introducer=x.y", "reg_c.aspx?name=10010&amp;pwd=abc&amp;"},
+      {"/reg_c.aspx?name=10010&pwd=abc&", "注册成功"},
+      {"/getpwd.aspx", "找回密码"},
+      {"/bank.aspx?sessionid=00", "?bank=1&amp;"},
+      {"/bank.aspx?sessionid=00", "?privilege=1&amp;"},
+      {"/lobby.aspx?sessionid=00", "?privilege=1&amp;"},
+      {"/bankcenter.aspx?sessionId=00&guid=1", "bankcenter"},
+      {"/privilege.aspx?sessionId=00&guid=1", "privilege"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const auto got = http.Get(c.target);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_NE(got->body.find(c.contains), std::string::npos) << got->body;
+  }
+  const auto msg = http.Get("/msg.aspx?sessionid=00");
+  ASSERT_TRUE(msg);
+  EXPECT_NE(msg->body.find("?url=" + base + "notice.htm&amp;"), std::string::npos) << msg->body;
+
+  // Guest accounts are handed out in turn, as UTF-8 XML, and log in like any other.
+  const char* guest_answers[] = {"<user id=\"20001\" pwd=\"g1\"/>",
+                                 "<user id=\"20002\" pwd=\"g2\"/>",
+                                 "<user id=\"20001\" pwd=\"g1\"/>"};
+  for (const char* want : guest_answers) {
+    const auto got = http.Get("/guest_info.aspx?introducer=&setup=&guid=G");
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->get_header_value("Content-Type").find("utf-8"), std::string::npos);
+    EXPECT_NE(got->body.find("<root>"), std::string::npos);
+    EXPECT_NE(got->body.find(want), std::string::npos) << got->body;
+  }
+  Peer p;
+  ASSERT_TRUE(p.Connect(Port("lobby_ports")));
+  const gep_msg_17 hello = p.Ask<gep_msg_16, gep_msg_17>(16, Hello("20002"));
+  gep_msg_18 login;
+  login.proof = sitesim::Wide(Proof(hello, "g2"));
+  const gep_msg_19 welcome = p.Ask<gep_msg_18, gep_msg_19>(18, login);
+  ASSERT_EQ(welcome.result, 0);
+  EXPECT_EQ(welcome.users.at(0).level_value, 0u);  // a guest: not remembered by the client
+  EXPECT_EQ(Log().find("g2"), std::string::npos);  // the password stays out of the log
 }
 
 }  // namespace

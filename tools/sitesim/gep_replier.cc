@@ -56,6 +56,9 @@ void GepReplier::OnReceived(const Received& r) {
       case AnswerRule::Action::kWithhold:
         withhold_seconds_ = rule->seconds;
         break;
+      case AnswerRule::Action::kOmit:
+        omit_ = rule->omit;
+        break;
     }
   }
   auto it = table_.find(r.type);
@@ -65,6 +68,7 @@ void GepReplier::OnReceived(const Received& r) {
     it->second(r);
   }
   withhold_seconds_ = 0;
+  omit_.clear();
 }
 
 void GepReplier::SendBody(const Received& request, uint16_t type, std::vector<uint8_t> body,

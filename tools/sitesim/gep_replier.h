@@ -53,6 +53,9 @@ class GepReplier {
   }
   // Log fields of a received record; the default logs none.
   virtual nlohmann::json Describe(const Received&) { return nlohmann::json::object(); }
+  // What the scenario asks the handler being called to leave out of its answer ("key",
+  // "server"), or empty. Reactor thread only.
+  const std::string& omit() const { return omit_; }
   SiteContext& site_;
 
  private:
@@ -68,6 +71,7 @@ class GepReplier {
   std::map<uint16_t, Handler> table_;
   std::map<int, bool> seen_;     // reactor thread only: connections that spoke
   double withhold_seconds_ = 0;  // reactor thread only: set while a withheld request is handled
+  std::string omit_;             // reactor thread only: set while such a request is handled
 };
 
 template <class R>

@@ -120,7 +120,41 @@ void HttpSite::RoomDirectory(const httplib::Request&, httplib::Response& a, int 
     }
     if (!rows.empty()) body += "<h4>" + Escape(z.name) + "</h4><table>" + rows + "</table>";
   }
+  body += "<p><a href=\"" + Escape(base + "bank.aspx?bank=1&") + "\">银行中心</a> <a href=\"" +
+          Escape(base + "bank.aspx?privilege=1&") + "\">特权</a></p>";
   a.set_content(PageOf(site_.data.name, body), "text/html; charset=utf-8");
+}
+
+void HttpSite::Registration(const httplib::Request& q, httplib::Response& a) {
+  // Following the link below is the end of a registration: the page only confirms it.
+  if (q.has_param("name")) {
+    a.set_content(PageOf("注册", "<p>注册成功</p>"), "text/html; charset=utf-8");
+    return;
+  }
+  const Account* fresh = nullptr;
+  for (const Account& account : site_.data.accounts)
+    if (account.signup && !fresh) fresh = &account;
+  std::string body = "<p>新用户注册</p>";
+  if (fresh) {
+    // The registration dialog logs in with the number and password this link carries.
+    const std::string link =
+        "reg_c.aspx?name=" + std::to_string(fresh->user_id) + "&pwd=" + fresh->password + "&";
+    body += "<p><a href=\"" + Escape(link) + "\">完成注册</a></p>";
+  }
+  a.set_content(PageOf("注册", body), "text/html; charset=utf-8");
+}
+
+void HttpSite::GuestAccount(const httplib::Request&, httplib::Response& a) {
+  std::vector<const Account*> guests;
+  for (const Account& account : site_.data.accounts)
+    if (account.guest) guests.push_back(&account);
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><root>";
+  if (!guests.empty()) {
+    const Account* g = guests[next_guest_++ % guests.size()];
+    xml += "<user id=\"" + Escape(g->name) + "\" pwd=\"" + Escape(g->password) + "\"/>";
+  }
+  xml += "</root>";
+  a.set_content(xml, "text/xml; charset=utf-8");
 }
 
 void HttpSite::AddPages() {
@@ -137,6 +171,36 @@ void HttpSite::AddPages() {
        [this](const httplib::Request&, httplib::Response& a) {
          a.set_content(PageOf("banner", "<p>" + Escape(site_.data.name) + "</p>"),
                        "text/html; charset=utf-8");
+       }},
+      {"/reg_c.aspx",
+       [this](const httplib::Request& q, httplib::Response& a) { Registration(q, a); }},
+      {"/getpwd.aspx",
+       [](const httplib::Request&, httplib::Response& a) {
+         a.set_content(PageOf("找回密码", "<p>请联系客服找回密码。</p>"),
+                       "text/html; charset=utf-8");
+       }},
+      {"/guest_info.aspx",
+       [this](const httplib::Request& q, httplib::Response& a) { GuestAccount(q, a); }},
+      {"/bank.aspx",
+       [](const httplib::Request&, httplib::Response& a) {
+         // The lobby opens the bank centre and the privilege page from these links' commands.
+         a.set_content(PageOf("bank",
+                              "<p><a href=\"bank.aspx?bank=1&amp;\">银行中心</a></p>"
+                              "<p><a href=\"bank.aspx?privilege=1&amp;\">特权</a></p>"),
+                       "text/html; charset=utf-8");
+       }},
+      {"/msg.aspx",
+       [this](const httplib::Request&, httplib::Response& a) {
+         // The system message popup opens the "url=" value in the user's browser.
+         const std::string link = "msg.aspx?url=" + site_.HttpBase() + "notice.htm&";
+         a.set_content(
+             PageOf("系统消息", "<p>" + Escape(site_.data.name) + " 系统消息</p><p><a href=\"" +
+                                    Escape(link) + "\">详情</a></p>"),
+             "text/html; charset=utf-8");
+       }},
+      {"/notice.htm",
+       [](const httplib::Request&, httplib::Response& a) {
+         a.set_content(PageOf("notice", "<p>notice</p>"), "text/html; charset=utf-8");
        }},
       {"/zhuang.aspx",
        [this](const httplib::Request& q, httplib::Response& a) {

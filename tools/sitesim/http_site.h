@@ -1,11 +1,15 @@
 // The site's web server on 127.0.0.1: the room directory ("lobby.aspx", one page per zone), the
-// banner, the install report ("zhuang.aspx", recorded), a plain page for every other address the
-// hello answer hands out, and static files (version files, setups, resource packs, pictures)
-// from a folder. Every request goes into the exchange log (password parameters masked).
+// banner, the install report ("zhuang.aspx", recorded), the registration page (its link hands out
+// the site file's "signup" account), password recovery, the guest account answer
+// ("guest_info.aspx", the "guest" accounts in turn), the bank links, the system message with its
+// "url=" link, a plain page for every other address the hello answer hands out, and static files
+// (version files, setups, resource packs, pictures) from a folder. Every request goes into the
+// exchange log (password parameters masked).
 //
 // Threads: cpp-httplib's own threads serve; Start returns once the socket listens.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,12 +42,15 @@ class HttpSite {
   using Page = std::function<void(const httplib::Request&, httplib::Response&)>;
   void AddPages();
   void RoomDirectory(const httplib::Request& q, httplib::Response& a, int zone);
+  void Registration(const httplib::Request& q, httplib::Response& a);
+  void GuestAccount(const httplib::Request& q, httplib::Response& a);
 
   SiteContext& site_;
   std::string files_dir_;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   uint16_t port_ = 0;
+  std::atomic<size_t> next_guest_{0};  // guest accounts are handed out in turn
 };
 
 }  // namespace sitesim

@@ -321,14 +321,16 @@ void LobbyServer::OnEnterRoom(const Received& r) {
   if (a.result == 0) {
     RoomTicket ticket{RandomBytes(16), user_id, room_id};
     site_.registry.AddTicket(ticket);
-    a.texts.push_back(Wide(HexLower(ticket.key)));
-    a.servers.push_back({0, 1, site_.room_port.load(), u"127.0.0.1"});
+    if (omit() != "key") a.texts.push_back(Wide(HexLower(ticket.key)));
+    if (omit() != "server") a.servers.push_back({0, 1, site_.room_port.load(), u"127.0.0.1"});
     gep_room_record rec;
     rec.room_id = room_id;
     rec.text = Wide(room->name);
     a.rooms.push_back(rec);
   }
-  Answer(r, a, {{"result", a.result}, {"room_id", room_id}});
+  nlohmann::json fields = {{"result", a.result}, {"room_id", room_id}};
+  if (!omit().empty()) fields["omitted"] = omit();
+  Answer(r, a, fields);
 }
 
 void LobbyServer::OnPasswordChange(const Received& r) {

@@ -59,8 +59,14 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
         r.action = AnswerRule::Action::kNoAnswer;
       } else if (a.value("drop", false)) {
         r.action = AnswerRule::Action::kDrop;
+      } else if (a.contains("omit")) {
+        r.action = AnswerRule::Action::kOmit;
+        r.omit = a.at("omit").get<std::string>();
+        if (r.omit != "key" && r.omit != "server")
+          throw std::invalid_argument("\"omit\" is key or server");
       } else {
-        throw std::invalid_argument("an answer rule needs result, withhold, no_answer or drop");
+        throw std::invalid_argument(
+            "an answer rule needs result, withhold, no_answer, drop or omit");
       }
       answers.push_back(r);
     }

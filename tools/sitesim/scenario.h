@@ -6,6 +6,8 @@
 //       {"type": 28, "withhold": 40},    // answer normally, N seconds late
 //       {"type": 258, "no_answer": true},
 //       {"type": 38, "drop": true},      // close the connection instead of answering
+//       {"type": 258, "omit": "key"},    // answer normally without the room key ("server":
+//                                        // without the room server)
 //       {"server": "room", "type": 260, "result": -1}
 //     ],
 //     "pushes": [                        // per connection, N seconds after its event
@@ -37,9 +39,10 @@ struct AnswerRule {
   std::string server = "lobby";
   int type = 0;
   int times = -1;  // -1: every time
-  enum class Action { kResult, kWithhold, kNoAnswer, kDrop } action = Action::kResult;
+  enum class Action { kResult, kWithhold, kNoAnswer, kDrop, kOmit } action = Action::kResult;
   int32_t result = 0;
   double seconds = 0;
+  std::string omit;  // kOmit: "key" or "server"
 };
 
 struct PushRule {

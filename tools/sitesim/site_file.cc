@@ -126,6 +126,8 @@ bool LoadSiteFile(const std::string& path, SiteData* out, std::string* error) {
         a.city = r.Text(n, "city");
         a.frozen = r.Flag(n, "frozen");
         a.demo = r.Flag(n, "demo");
+        a.guest = r.Flag(n, "guest");
+        a.signup = r.Flag(n, "signup");
         if (a.name.empty() || a.user_id <= 0)
           r.Fail(n, "an account needs a name and an id above 0");
         d.accounts.push_back(a);

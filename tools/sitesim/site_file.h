@@ -21,7 +21,9 @@ struct Account {
   std::string province;
   std::string city;
   bool frozen = false;
-  bool demo = false;  // listed by the run script
+  bool demo = false;    // listed by the run script
+  bool guest = false;   // handed out by the guest account page
+  bool signup = false;  // handed out by the registration page as a new account
 };
 
 struct Zone {
