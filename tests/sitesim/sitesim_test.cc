@@ -529,7 +529,7 @@ TEST_F(SiteTest, InstallReportPageRecordsItsQuery) {
 TEST_F(SiteTest, PushesOfTheLobbyReachTheClientAsTheProtocolAllows) {
   StartSite("", R"({"pushes": [
     {"after": "login", "at": 0, "type": 129, "servers": 2},
-    {"after": "login", "at": 0.05, "type": 296, "key": "msg", "value": "name=msg;"},
+    {"after": "login", "at": 0.05, "type": 296, "key": "msg", "value": "name=msg;", "times": 1},
     {"after": "login", "at": 0.1, "type": 32, "sid": "other", "addr": "10.0.0.9"}
   ]})");
   Peer p;
@@ -553,6 +553,15 @@ TEST_F(SiteTest, PushesOfTheLobbyReachTheClientAsTheProtocolAllows) {
   EXPECT_FALSE(p.Next(129, &config, nullptr, 200));
   EXPECT_EQ((p.Ask<gep_msg_empty, gep_msg_29>(28, gep_msg_empty{}).result), 0);
   EXPECT_NE(Log().find("\"type\":129"), std::string::npos);  // it was sent
+
+  // A push limited to one time reaches the first login only.
+  Peer second;
+  ASSERT_TRUE(second.Connect(Port("lobby_ports")));
+  const gep_msg_17 hello2 = second.Ask<gep_msg_16, gep_msg_17>(16, Hello("10001"));
+  login.proof = sitesim::Wide(Proof(hello2, "pass1"));
+  ASSERT_EQ((second.Ask<gep_msg_18, gep_msg_19>(18, login).result), 0);
+  ASSERT_TRUE(second.Next(32, &elsewhere));
+  EXPECT_FALSE(second.Next(296, &keyed, nullptr, 100));
 }
 
 TEST_F(SiteTest, RoomEntryAnswersWithoutKeyOrServerOnRequest) {

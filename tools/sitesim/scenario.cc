@@ -77,6 +77,7 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
       if (r.after != "connect" && r.after != "hello" && r.after != "login")
         throw std::invalid_argument("\"after\" is connect, hello or login");
       r.at = p.value("at", 0.0);
+      r.times = p.value("times", -1);
       if (p.value("drop", false)) {
         r.action = PushRule::Action::kDrop;
       } else if (p.contains("refuse_next")) {
@@ -136,11 +137,14 @@ std::optional<AnswerRule> Scenario::Match(const std::string& server, int type) {
   return std::nullopt;
 }
 
-std::vector<PushRule> Scenario::Pushes(const std::string& server, const std::string& after) const {
+std::vector<PushRule> Scenario::Pushes(const std::string& server, const std::string& after) {
   std::lock_guard<std::mutex> lock(lock_);
   std::vector<PushRule> out;
-  for (const PushRule& p : pushes_)
-    if (p.after == after && ServerMatches(p.server, server)) out.push_back(p);
+  for (PushRule& p : pushes_) {
+    if (p.after != after || p.times == 0 || !ServerMatches(p.server, server)) continue;
+    if (p.times > 0) --p.times;
+    out.push_back(p);
+  }
   return out;
 }
 

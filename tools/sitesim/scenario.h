@@ -14,7 +14,7 @@
 //       {"after": "login", "at": 0.5, "type": 296, "key": "msg", "value": "name=filter;"},
 //       {"after": "login", "at": 1, "type": 32, "sid": "other", "addr": "10.0.0.9"},
 //       {"after": "login", "at": 1, "type": 129, "servers": 2},
-//       {"after": "hello", "at": 2, "drop": true},
+//       {"after": "hello", "at": 2, "drop": true, "times": 1},  // "times" limits any push
 //       {"after": "login", "at": 2, "refuse_next": 1}  // the next N connections are closed
 //       unanswered
 //     ],
@@ -56,6 +56,7 @@ struct PushRule {
   std::string addr;          // 32
   int servers = 1;           // 129
   int count = 1;             // refuse_next
+  int times = -1;            // -1: after every such event
 };
 
 struct SiteQueryRule {
@@ -72,7 +73,8 @@ class Scenario {
 
   // The rule for a request of `type` arriving at `server` ("lobby1", "room"...), counting it.
   std::optional<AnswerRule> Match(const std::string& server, int type);
-  std::vector<PushRule> Pushes(const std::string& server, const std::string& after) const;
+  // The pushes due after `after` on a connection of `server`, counting them.
+  std::vector<PushRule> Pushes(const std::string& server, const std::string& after);
   SiteQueryRule site_query() const;
   // Counts down one refused connection; true when this connection is to be refused.
   bool TakeRefusal();
