@@ -501,7 +501,12 @@ TEST_F(SiteTest, ExchangeLogKeepsNoPasswordOrProof) {
   ASSERT_EQ((p.Ask<gep_msg_18, gep_msg_19>(18, login).result), 0);
   httplib::Client http("127.0.0.1", Port("http_port"));
   ASSERT_TRUE(http.Get("/reg_c.aspx?introducer=a&name=10001&pwd=pass1&"));
-  const std::string log = Log();
+  // The web server logs a request after its answer has gone out.
+  std::string log = Log();
+  for (int i = 0; i < 200 && log.find("reg_c.aspx") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    log = Log();
+  }
   EXPECT_NE(log.find("\"type\":18"), std::string::npos);
   EXPECT_NE(log.find("pwd=***"), std::string::npos);
   for (const std::string& secret :
