@@ -1,14 +1,19 @@
 #include "app/CLobbyWnd.h"
 
+#include "app/COptionDlg.h"
 #include "app/HostMessages.h"
 #include "app/HostText.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/system_metrics.h"
+#include "shell/CEnvConfig.h"
 
 BEGIN_MESSAGE_MAP(CLobbyWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_LOBBY_READY, OnLobbyReady)
 ON_MESSAGE(WM_LOBBY_CHANGE_SCORE, OnOwnedText)
-ON_MESSAGE(WM_HOST_ROOM_REQUEST, OnOwnedText)
-ON_MESSAGE(WM_LOBBY_LAUNCH_TEXT, OnOwnedText)
+ON_MESSAGE(WM_HOST_ROOM_REQUEST, OnRoomRequest)
+ON_MESSAGE(WM_LOBBY_LAUNCH_TEXT, OnLaunchText)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -17,10 +22,43 @@ CLobbyWnd::CLobbyWnd() = default;
 
 CLobbyWnd::~CLobbyWnd() {
   if (m_hWnd != nullptr) DestroyWindow();
+  CloseSessions();
+  DeleteLoginDialog();
 }
 
 BOOL CLobbyWnd::CreateInHost(CWnd* host) {
   return Create(nullptr, nullptr, kStyle, CRect(0, 0, 0, 0), host, kControlId);
+}
+
+// The folder above the series folder, with its trailing backslash: the series root without its
+// last backslash, cut after the backslash that is then last.
+static CString SkinRootOf(const CString& series_root) {
+  CString root = series_root;
+  int last = root.ReverseFind(u'\\');
+  if (last >= 0) root = root.Left(last);
+  last = root.ReverseFind(u'\\');
+  if (last >= 0) root = root.Left(last + 1);
+  return root;
+}
+
+int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
+  if (CWnd::OnCreate(create) == -1) return -1;
+  StartSiteQuery();
+  SetTimer(kLobbySiteQueryTimer, kLobbySiteQueryDelayMs, nullptr);
+  m_skinRoot = SkinRootOf(GetSeriesRootDir());
+
+  m_pOptionDlg = std::make_unique<COptionDlg>();
+  m_pOptionDlg->SetSettings(&m_settings);
+  m_pOptionDlg->CreateHidden(this);
+
+  if (RunSingleInstance()) PostMessage(WM_LOBBY_READY, 0, 0);
+  return 0;
+}
+
+void CLobbyWnd::OnDestroy() {
+  CWnd::OnDestroy();
+  LoadSaveConfig(0);
+  CloseSessions();
 }
 
 LRESULT CLobbyWnd::OnOwnedText(WPARAM, LPARAM lparam) {

@@ -1,12 +1,38 @@
 // CLobbyWnd: the lobby window, the lobby plug-in's child inside the main window (control id
-// 2000). For now an empty child window; the lobby's start-up, login, server discovery and room
-// directory live here as they are built.
+// 2000). It owns everything the lobby does with the lobby server: finding the servers (site
+// query and probes), the login session, the settings record, the login dialog and the room
+// requests.
 //
 // Ownership: created and destroyed by its plug-in (CLobby); the object outlives its window
-// until the plug-in deletes it. UI thread only.
+// until the plug-in deletes it. The window owns its sessions (site query, probes, login
+// session) and deletes them when it is destroyed; records they posted that are still queued
+// are freed by the queue. UI thread only.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/KyComSession.h"
+#include "app/LobbySettings.h"
+#include "app/ServerEntry.h"
+#include "platform/base/CString.h"
+#include "platform/base/kernel_object.h"
 #include "platform/wnd/CWnd.h"
+
+struct gep_msg_129;
+class CLoginDlg;
+class COptionDlg;
+
+// Lobby window messages of its start-up (the host's numbers are in HostMessages.h).
+constexpr UINT WM_LOBBY_READY = 1132;  // wParam 0 or 2, lParam 1: back from a logout
+constexpr UINT kLobbySiteQueryTimer = 706;
+constexpr UINT kLobbySiteQueryDelayMs = 3000;
+// Command id of the login dialog's login button (the automatic login posts it).
+constexpr UINT kLoginButtonId = 3404;
+constexpr int kMaxProbes = 10;
 
 class CLobbyWnd : public CWnd {
  public:
@@ -19,7 +45,55 @@ class CLobbyWnd : public CWnd {
   // Creates the window as a child of `host` with an empty rectangle.
   BOOL CreateInHost(CWnd* host);
 
+  // --- Settings (config.dat, room.dat, registry) ---------------------------------------------
+  // Mode 1 loads, mode 0 saves (see LobbySettings.h).
+  void LoadSaveConfig(int mode);
+  LobbySettings& settings() { return m_settings; }
+  const CString& personal_path() const { return m_personalPath; }
+
+  // --- Server discovery ----------------------------------------------------------------------
+  // Sends the site query (a site-query session owned by the window; an earlier one is
+  // released first).
+  void StartSiteQuery();
+  // The sessions of this window: the site query, the probes and the login session. Null when
+  // `lparam` is none of them (a session that was already replaced or deleted).
+  KyComSession* FindLiveSession(LPARAM lparam) const;
+  bool IsProbe(const KyComSession* session) const;
+  // Message 129 (site answer or a server's push): net interface, configured list, preferred
+  // line, probes. A record from the site query also releases the site-query session. The caller
+  // frees the record.
+  void OnServerConfig(KyComSession* session, const gep_msg_129* config);
+  // A hello answer on a probe (whatever its result): the probe stops, the answered flag is
+  // cleared and the probe's server joins the answering servers (once per host and port).
+  void OnProbeAnswer(KyComSession* probe);
+  // The login list choice of a login attempt (1135 with lParam 1): builds or refreshes the login
+  // session for `account`, saves the sorted list and connects.
+  void ConnectLoginSession(const CString& account);
+  // Reads "ServerAddrs" when the flag allows.
+  void ReadServerAddrs(CString& text);
+  void SaveServerAddrs();
+
+  const std::vector<ServerEntry>& configured_servers() const { return m_servers; }
+  const std::vector<ServerEntry>& answering_servers() const { return m_answeringServers; }
+  KyComSession* probe(int slot) const { return m_probes[slot].get(); }
+  KyComSession* login_session() const { return m_pLoginSession.get(); }
+  KyComSession* site_query() const { return m_pSiteQuery.get(); }
+  int32_t preferred_line() const { return m_preferredLine; }
+  const CString& launch_url() const { return m_launchUrl; }
+
+  // The launch URL of a command line: the text after the first "//" without its last two
+  // characters; empty when there is no "//" (found is then false).
+  static CString ExtractLaunchUrl(const CString& command_line, bool* found);
+
  protected:
+  afx_msg int OnCreate(LPCREATESTRUCT create);
+  afx_msg void OnDestroy();
+  // 1132: shows the login dialog, loads the settings, the one automatic login.
+  afx_msg LRESULT OnLobbyReady(WPARAM wparam, LPARAM lparam);
+  // 1198: a launch URL handed over by the main window (heap text, freed here).
+  afx_msg LRESULT OnLaunchText(WPARAM wparam, LPARAM lparam);
+  // 1189: a room request text (heap text): passed on as an HTML command to this window.
+  afx_msg LRESULT OnRoomRequest(WPARAM wparam, LPARAM lparam);
   // Messages whose lParam is a heap text the lobby owns once it is queued here; the lobby frees
   // each text when it has handled it.
   afx_msg LRESULT OnOwnedText(WPARAM wparam, LPARAM lparam);
@@ -27,4 +101,46 @@ class CLobbyWnd : public CWnd {
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
+
+  // Start-up steps of OnCreate after the base creation (the single instance and hand-over);
+  // returns false when this copy handed its launch URL over and is ending.
+  bool RunSingleInstance();
+  // Closes and deletes the site query, the probes and the login session.
+  void CloseSessions();
+  void DeleteLoginDialog();
+  // 1132's login dialog steps: create it once, hint, input, addresses, auto-login box, show.
+  void ShowLoginDialog(LPARAM lparam);
+  // The automatic login: the login button of the dialog, posted.
+  void StartAutoLogin();
+
+  // --- Connection and discovery ---------------------------------------------------------------
+  std::vector<ServerEntry> m_servers;           // configured servers
+  std::vector<ServerEntry> m_answeringServers;  // in order of their hello answers
+  std::array<std::vector<ServerEntry>, kMaxProbes> m_probeLists;
+  std::array<std::unique_ptr<KyComSession>, kMaxProbes> m_probes;
+  std::unique_ptr<KyComSession> m_pSiteQuery;
+  std::unique_ptr<KyComSession> m_pLoginSession;
+  KyComSession* m_pClosedSession = nullptr;  // the session whose closed event arrived last
+  int32_t m_preferredLine = 0;
+
+  // --- Settings and start-up -----------------------------------------------------------------
+  LobbySettings m_settings;
+  CString m_personalPath;
+  CString m_skinRoot;
+  CString m_launchUrl;
+  HANDLE m_hInstanceMutex = nullptr;  // open for the life of the process
+  HANDLE m_hLoginMutex = nullptr;
+  CLoginDlg* m_pLoginDlg = nullptr;  // owned
+  std::unique_ptr<COptionDlg> m_pOptionDlg;
+
+  // --- Lobby protocol state ------------------------------------------------------------------
+  std::vector<uint8_t> m_sessionId;  // 16 bytes of the login answer
+  std::string m_randstr;             // challenge text of the hello answer
+  CString m_roomIdText;
+  CString m_roomPassword;
+  int32_t m_visibleEntry = 1;
+  int32_t m_roomType = 100;
+  int32_t m_reentryPending = 0;
+  int32_t m_answered = 1;
+  int32_t m_relogin = 0;
 };

@@ -1,0 +1,9 @@
+// The lobby's settings: loaded each time the login dialog is shown, saved when the window ends.
+#include "app/CLobbyWnd.h"
+
+void CLobbyWnd::LoadSaveConfig(int mode) {
+  if (mode == 1)
+    LoadLobbySettings(m_settings, m_personalPath);
+  else
+    SaveLobbySettings(m_settings, m_personalPath);
+}

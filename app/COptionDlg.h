@@ -1,0 +1,28 @@
+// COptionDlg: the options dialog of the lobby. For now it only holds what the lobby hands it
+// (a pointer to the lobby's settings record and the page to show) and stays hidden; its pages
+// come with the options work.
+//
+// Ownership: created and owned by the lobby window, whose settings record outlives it.
+// UI thread only.
+#pragma once
+
+#include "app/LobbySettings.h"
+#include "platform/wnd/CDialog.h"
+
+class COptionDlg : public CDialog {
+ public:
+  COptionDlg();
+  ~COptionDlg() override;
+
+  // Creates the (hidden) dialog window as a child of `parent`.
+  BOOL CreateHidden(CWnd* parent);
+
+  void SetSettings(LobbySettings* settings) { m_pSettings = settings; }
+  LobbySettings* settings() const { return m_pSettings; }
+  void ShowPage(int page) { m_nPage = page; }
+  int page() const { return m_nPage; }
+
+ private:
+  LobbySettings* m_pSettings = nullptr;
+  int m_nPage = 0;
+};
