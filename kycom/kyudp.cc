@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "kycom/core/usys_log.h"
 #include "kycom/core/usys_reactor_select.h"
@@ -132,6 +133,17 @@ class kyudp::Pimpl : public usys_handler {
                                                                              : 0;
   }
 
+  // Answers are taken only from an address and port a query went to, so a datagram from anyone
+  // else cannot choose the lobby servers. Reactor thread only.
+  void remember_queried(const sockaddr_in& to) {
+    if (!was_queried(to)) queried_.push_back(to);
+  }
+  bool was_queried(const sockaddr_in& from) const {
+    for (const sockaddr_in& q : queried_)
+      if (q.sin_addr.s_addr == from.sin_addr.s_addr && q.sin_port == from.sin_port) return true;
+    return false;
+  }
+
   int socket_fd() const override { return socket_; }
   bool want_read() override { return true; }
   bool want_write() override { return false; }
@@ -148,6 +160,7 @@ class kyudp::Pimpl : public usys_handler {
   bool opened_ = false;
   usys_smartptr<usys_reactor> reactor_;
   usys_smartptr<kyudpthread> thread_;
+  std::vector<sockaddr_in> queried_;
 };
 
 namespace {
@@ -200,7 +213,7 @@ void kyudp::Pimpl::send_query(const std::u16string& series, const std::u16string
     sockaddr_in to = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
     ::freeaddrinfo(found);
     to.sin_port = htons(port);
-    sendto(datagram.data(), static_cast<int>(datagram.size()), &to);
+    if (sendto(datagram.data(), static_cast<int>(datagram.size()), &to) > 0) remember_queried(to);
   }
 }
 
@@ -213,6 +226,10 @@ void kyudp::Pimpl::handle_input() {
   const ssize_t got = ::recvfrom(socket_, buffer, sizeof buffer, MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr*>(&from), &from_length);
   if (got <= 0 || callback_ == nullptr) return;
+  if (from_length < sizeof from || from.sin_family != AF_INET || !was_queried(from)) {
+    usys_log(__FILE__, __LINE__, "kyudp: datagram from an address that was not queried dropped");
+    return;
+  }
   uint16_t type = 0;
   std::vector<uint8_t> payload;
   if (kyudp_frame_parse(buffer, static_cast<size_t>(got), &type, &payload) != 0) return;

@@ -165,6 +165,26 @@ TEST_F(KyudpTest, QueryGoesToEveryHostAndAnswersReachTheCallback) {
   EXPECT_EQ(answers.ports[0], responder.port());
 }
 
+TEST_F(KyudpTest, AnswersOnlyFromTheQueriedAddressAndPort) {
+  kyudp udp(&Answers::Callback, &answers);
+  Responder stranger;  // same host, another port: never queried
+  sockaddr_in client{};
+  kyudp_set_query_hosts("127.0.0.1", responder.port());
+  ASSERT_EQ(udp.query_bysite(u"series", u"site"), 0);
+  ASSERT_FALSE(responder.Receive(&client).empty());
+  const auto spoofed = kyudp_frame_build(129, AnswerPayload(0, u"evil.example"), 0);
+  stranger.Send(spoofed, client);
+  responder.Send(kyudp_frame_build(129, AnswerPayload(0, u"10.0.0.1"), 0), client);
+  for (int i = 0; i < 2000 && answers.count() < 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  stranger.Send(spoofed, client);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::lock_guard<std::mutex> lock(answers.m);
+  ASSERT_EQ(answers.records.size(), 1u);
+  EXPECT_EQ(answers.records[0].servers.at(0).addr, u"10.0.0.1");
+  EXPECT_EQ(answers.ports[0], responder.port());
+}
+
 TEST_F(KyudpTest, OverlongStringOrUnresolvableHostsSendNothing) {
   kyudp udp(&Answers::Callback, &answers);
   ASSERT_EQ(udp.query_bysite(std::u16string(255, u'x').c_str(), u"s"), 0);
