@@ -1,15 +1,34 @@
 // Finding the lobby servers: the site query, the server configuration (129), the probes that
 // say which servers answer, and the choice of the login session's list.
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "app/CLobbyWnd.h"
 #include "app/ServerList.h"
+#include "kycom/kyudp.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "platform/base/codepage.h"
+#include "shell/CEnvConfig.h"
 
 namespace {
 
 bool SameServer(const ServerEntry& a, const ServerEntry& b) {
   return a.port == b.port && a.host == b.host;
+}
+
+// The site query goes to the hosts the environment names (whoever starts the client against a
+// particular site), else to those of the site's configuration.
+void ChooseQueryHosts() {
+  const char* env_hosts = std::getenv("PLINOVO_SITE_QUERY_HOSTS");
+  std::string hosts = env_hosts != nullptr ? env_hosts : "";
+  if (hosts.empty())
+    hosts = platform::Utf16ToUtf8(Singleton<CEnvConfig>::Instance()->GetSiteQueryHosts().view());
+  const char* env_port = std::getenv("PLINOVO_SITE_QUERY_PORT");
+  const long parsed = env_port != nullptr ? std::strtol(env_port, nullptr, 10) : 0;
+  uint16_t port = parsed > 0 && parsed < 65536 ? static_cast<uint16_t>(parsed) : 0;
+  if (port == 0) port = Singleton<CEnvConfig>::Instance()->GetSiteQueryPort();
+  kyudp_set_query_hosts(hosts.empty() ? nullptr : hosts.c_str(), port);
 }
 
 bool Contains(const std::vector<ServerEntry>& list, const ServerEntry& entry) {
@@ -21,6 +40,7 @@ bool Contains(const std::vector<ServerEntry>& list, const ServerEntry& entry) {
 
 void CLobbyWnd::StartSiteQuery() {
   m_pSiteQuery.reset();  // an earlier query is released (its thread joined) first
+  ChooseQueryHosts();
   m_pSiteQuery = std::make_unique<KyComSession>(m_hWnd, CString());
 }
 

@@ -14,6 +14,11 @@
 struct sockaddr_in;
 class kyudp;
 
+// Sets the query hosts: a pattern with at most one %d (0, 1, 2) and the UDP port. Null keeps
+// the pattern, 0 the port. Until set, the environment (PLINOVO_SITE_QUERY_HOSTS and
+// PLINOVO_SITE_QUERY_PORT) or the local test site (127.0.0.1, port 3210) is used. Any thread.
+KYCOM_API void kyudp_set_query_hosts(const char* pattern, uint16_t port);
+
 using kyudp_callback = void (*)(kyudp* udp, void* user, unsigned int type, const void* record,
                                 const sockaddr_in* from);
 

@@ -23,6 +23,11 @@ CEnvConfig::CEnvConfig() {
         sites_.emplace(site.id, std::move(site));  // the first entry of an id stays
       }
     }
+    if (XmlNodePtr query = xml.SelectSingleNode(u"config/SiteQuery")) {
+      site_query_hosts_ = ReadDataAttribute(xml, query, u"hosts");
+      const int port = ParseLeadingInt(ReadDataAttribute(xml, query, u"port").view());
+      site_query_port_ = port > 0 && port < 65536 ? static_cast<uint16_t>(port) : 0;
+    }
   }
   auto found = sites_.find(current_id);
   if (found != sites_.end()) current_ = found->second;

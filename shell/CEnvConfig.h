@@ -7,6 +7,7 @@
 // refresh; GetSeriesRootDir is meant for the user-interface thread.
 #pragma once
 
+#include <cstdint>
 #include <map>
 
 #include "platform/base/CString.h"
@@ -33,11 +34,17 @@ class CEnvConfig : public Singleton<CEnvConfig> {
   const SiteEntry& GetCurrentSite() const { return current_; }
   // Every site by id (one entry per distinct id: the first in the file).
   const std::map<CString, SiteEntry>& GetSites() const { return sites_; }
+  // Where the site query goes: <SiteQuery hosts="pattern" port="n"/>, a host pattern with at
+  // most one %d (0, 1, 2) and a UDP port. Empty and 0 when the file does not say.
+  CString GetSiteQueryHosts() const { return site_query_hosts_; }
+  uint16_t GetSiteQueryPort() const { return site_query_port_; }
 
  private:
   CString series_name_;
   std::map<CString, SiteEntry> sites_;
   SiteEntry current_;
+  CString site_query_hosts_;
+  uint16_t site_query_port_ = 0;
 };
 
 // Cached on first call, never refreshed.

@@ -10,6 +10,7 @@
 #include "app/ServerList.h"
 #include "kycom/msg/gep_msg_records.h"
 #include "platform/wnd/test_harness.h"
+#include "shell/CEnvConfig.h"
 #include "shell/CRegisterKey.h"
 #include "shell/ShellValues.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -118,6 +119,9 @@ TEST_F(LobbyWindowTest, StartsTheSiteQueryAndItsRetryTimer) {
   EXPECT_NE(lobby_->site_query(), nullptr);
   EXPECT_TRUE(lobby_->site_query()->is_site_query());
   EXPECT_EQ(lobby_->configured_servers().size(), 0u);
+  // Without the environment's word the query goes where the site's configuration says.
+  EXPECT_EQ(Singleton<CEnvConfig>::Instance()->GetSiteQueryHosts(), CString(u"127.0.0.1"));
+  EXPECT_EQ(Singleton<CEnvConfig>::Instance()->GetSiteQueryPort(), 3210);
 }
 
 TEST_F(LobbyWindowTest, ServerConfigSetsTheDomainTheListTheLineAndAtMostTenProbes) {
