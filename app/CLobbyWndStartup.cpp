@@ -1,6 +1,9 @@
 // The lobby window's start: single instance and the hand-over of a launch URL to the copy that
 // already runs, the lobby-ready message that shows the login dialog, and the launch and room
 // request texts.
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/CLobbyWnd.h"
 #include "app/COptionDlg.h"
 #include "app/HostText.h"
@@ -23,6 +26,12 @@ HANDLE OpenNamedMutex(const CString& name, bool* is_new) {
   HANDLE handle = CreateMutexW(nullptr, FALSE, name.GetString());
   *is_new = handle != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
   return handle;
+}
+
+// Start-up diagnostics on stderr when PLINOVO_TRACE is set (never the texts themselves).
+void StartupTrace(const char* what, int value) {
+  static const bool enabled = std::getenv("PLINOVO_TRACE") != nullptr;
+  if (enabled) std::fprintf(stderr, "lobby: %s %d\n", what, value);
 }
 
 // Posts a room request text to `window` as an HTML command of kind 0.
@@ -71,6 +80,7 @@ LRESULT CLobbyWnd::OnLobbyReady(WPARAM, LPARAM lparam) {
     m_pOptionDlg->ShowWindow(SW_HIDE);
   LoadSaveConfig(1);
   ShowLoginDialog(lparam);
+  StartupTrace("ready", static_cast<int>(lparam));
 
   bool is_new = false;
   if (m_hLoginMutex == nullptr) {
@@ -87,6 +97,7 @@ LRESULT CLobbyWnd::OnLaunchText(WPARAM, LPARAM lparam) {
   if (lparam == 0) return 0;
   const CString text(HostText(lparam));
   FreeHostText(lparam);
+  StartupTrace("launch text handed over, characters:", text.GetLength());
   if (!text.IsEmpty()) PostRoomRequest(this, text);
   return 0;
 }

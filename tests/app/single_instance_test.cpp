@@ -1,0 +1,137 @@
+// Two real copies of the program for one user: a second start with a room link hands the link
+// to the copy that runs and ends; a second start without one runs beside it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/app/AppTestEnvironment.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One spawned copy of the program, headless, with its stderr in a file.
+class Copy {
+ public:
+  Copy(const std::string& root, const std::string& log, const std::vector<std::string>& args)
+      : log_(log) {
+    const std::string program = std::string(PLINOVO_TEST_APP_DIR) + "/Plinovo";
+    std::vector<std::string> env_text = {
+        "HOME=" + root + "/home",
+        "PLINOVO_RUNTIME_DIR=" + root + "/runtime",
+        "PLINOVO_DOCUMENTS_DIR=" + root + "/documents",
+        "PLINOVO_APPDATA_DIR=" + root + "/appdata",
+        "PLINOVO_TEMP_DIR=" + root + "/temp",
+        "PLINOVO_CONFIG_DIR=" + root + "/config",
+        "PLINOVO_HEADLESS=1",
+        "PLINOVO_TRACE=1",
+        // The site query goes to a loopback port nobody answers on.
+        "PLINOVO_SITE_QUERY_HOSTS=127.0.0.1",
+        "PLINOVO_SITE_QUERY_PORT=9",
+        "PATH=/usr/bin:/bin",
+    };
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> argv_text = {program};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
+      pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Copy() { Stop(); }
+
+  bool started() const { return pid_ > 0; }
+  std::string Log() const {
+    std::ifstream in(log_);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  // Waits (bounded, real time) until the log holds `line`.
+  bool AwaitLog(const std::string& line, int ms) const {
+    for (int waited = 0; waited < ms; waited += 20) {
+      if (Log().find(line) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Waits (bounded) for the copy to end by itself; true when it did.
+  bool AwaitExit(int ms) {
+    for (int waited = 0; waited < ms; waited += 20) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string log_;
+  pid_t pid_ = -1;
+};
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(app_test::kEnvironment);
+    root_ = app_test::PrivateRoot() + "/" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (const char* sub : {"home", "runtime", "documents", "appdata", "temp", "config"})
+      fs::create_directories(root_ + "/" + sub);
+    fs::permissions(root_ + "/runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  std::string root_;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartHandsItsRoomLinkToTheRunningCopyAndEnds) {
+  Copy first(root_, root_ + "/first.log", {});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(first.AwaitLog("lobby: ready 0", 20000)) << first.Log();
+
+  Copy second(root_, root_ + "/second.log", {"Plinovo://roomid=7&type=1&/"});
+  ASSERT_TRUE(second.started());
+  EXPECT_TRUE(second.AwaitExit(20000)) << second.Log();
+  EXPECT_EQ(second.Log().find("lobby: ready"), std::string::npos) << "no login in the second";
+  // "roomid=7&type=1&": the link without its closing slash.
+  EXPECT_TRUE(first.AwaitLog("lobby: launch text handed over, characters: 16", 10000))
+      << first.Log();
+}
+
+TEST_F(SingleInstanceTest, ASecondStartWithoutALinkRunsBesideTheFirst) {
+  Copy first(root_, root_ + "/first.log", {});
+  ASSERT_TRUE(first.AwaitLog("lobby: ready 0", 20000)) << first.Log();
+  Copy second(root_, root_ + "/second.log", {});
+  EXPECT_TRUE(second.AwaitLog("lobby: ready 0", 20000)) << second.Log();
+  EXPECT_FALSE(second.AwaitExit(200));
+}
+
+}  // namespace
