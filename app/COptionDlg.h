@@ -1,12 +1,13 @@
 // COptionDlg: the options dialog of the lobby. For now it only holds what the lobby hands it
-// (a pointer to the lobby's settings record and the page to show) and stays hidden; its pages
-// come with the options work.
+// (a copy of the own user record for its pages to edit, a pointer to the lobby's settings record
+// and the page to show) and stays hidden; its pages come with the options work.
 //
 // Ownership: created and owned by the lobby window, whose settings record outlives it.
 // UI thread only.
 #pragma once
 
 #include "app/LobbySettings.h"
+#include "app/RoomUser.h"
 #include "platform/wnd/CDialog.h"
 
 class COptionDlg : public CDialog {
@@ -17,12 +18,16 @@ class COptionDlg : public CDialog {
   // Creates the (hidden) dialog window as a child of `parent`.
   BOOL CreateHidden(CWnd* parent);
 
+  // The pages edit this copy; the lobby reads it back when the settings are applied.
+  void SetUserInfo(const RoomUser& user) { m_user = user; }
+  RoomUser& user_info() { return m_user; }
   void SetSettings(LobbySettings* settings) { m_pSettings = settings; }
   LobbySettings* settings() const { return m_pSettings; }
   void ShowPage(int page) { m_nPage = page; }
   int page() const { return m_nPage; }
 
  private:
+  RoomUser m_user;
   LobbySettings* m_pSettings = nullptr;
   int m_nPage = 0;
 };
