@@ -7,12 +7,12 @@
 
 // Login dialog -> lobby window.
 //   (0, 1): a login attempt starts; the lobby reads CLoginDlg::GetCredentials.
-//   (dialog, 0): the login dialog was closed.
+//   (the dialog's HWND, 0): the login dialog was closed (it is hidden, not destroyed).
 constexpr UINT WM_LOBBY_LOGIN = 1135;
 // Login dialog -> lobby window: (0, 2) a guest login.
 constexpr UINT WM_LOBBY_GUEST_LOGIN = 1193;
 // Registration page -> login dialog (sent): wParam the new account's number (64 bits), lParam a
-// heap text of the password (NewHostText) that the login dialog frees.
+// heap text of the password (HostText) that the sender frees after the call.
 constexpr UINT WM_LOGIN_WITH_ACCOUNT = 1202;
 // Account list page -> popup -> combo -> login dialog (posted).
 //   wParam 1: an account was chosen or the typed text changed; wParam 0: delete an account.

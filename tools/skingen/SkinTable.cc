@@ -555,6 +555,117 @@ void DrawBroadcastIcon(HDC dc, int width, int height) {
   }
 }
 
+// ---- Login dialog and account combo ----------------------------------------------------------
+
+// Two 22 x 22 option states on magenta: an empty ring (off) and a ring with a dot (on).
+void DrawOptionStrip(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  const int frame = width / 2;
+  for (int i = 0; i < 2; ++i) {
+    const int x = i * frame;
+    HPEN pen = CreatePen(PS_SOLID, 1, kLine);
+    HBRUSH brush = CreateSolidBrush(kWhite);
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    Ellipse(dc, x + 4, 4, x + 18, 18);
+    SelectObject(dc, old_brush);
+    DeleteObject(brush);
+    if (i == 1) {
+      HBRUSH dot = CreateSolidBrush(kBorder);
+      SelectObject(dc, dot);
+      Ellipse(dc, x + 8, 8, x + 14, 14);
+      SelectObject(dc, old_brush);
+      DeleteObject(dot);
+    }
+    SelectObject(dc, old_pen);
+    DeleteObject(pen);
+  }
+}
+
+// The band under the login banner.
+void DrawLoginBar(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, kCaption, kClient);
+  Line(dc, 0, 0, width - 1, 0, kLine);
+}
+
+// An input frame sliced as left cap, middle and right cap: white inside a blue line.
+void DrawInputFrame(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kWhite);
+  Outline(dc, 0, 0, width, height, kLine);
+}
+
+void LoginButtonFrame(HDC dc, int x, int width, int height, State state, const char16_t* text) {
+  PushFrame(dc, x, width, height, state);
+  Label(dc, RECT{x, 0, x + width, height}, text, 14, state == kDisabled ? kGrey : kBorder,
+        FW_BOLD);
+}
+void RegLoginFrame(HDC dc, int x, int width, int height, State state) {
+  LoginButtonFrame(dc, x, width, height, state, u"登  录");
+}
+void GuestLoginFrame(HDC dc, int x, int width, int height, State state) {
+  LoginButtonFrame(dc, x, width, height, state, u"游客登录");
+}
+void DrawRegLoginStrip(HDC dc, int width, int height) { Strip(dc, width, height, RegLoginFrame); }
+void DrawGuestLoginStrip(HDC dc, int width, int height) {
+  Strip(dc, width, height, GuestLoginFrame);
+}
+
+// The account combo's drop button: a small down arrow on the input's white.
+void ComboArrowFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF face = kWhite;
+  if (state == kHoverState) face = kCaptionLight;
+  if (state == kPressedState) face = kCaption;
+  Fill(dc, x, 0, x + width, height, face);
+  const COLORREF glyph = state == kDisabled ? kGrey : kBorder;
+  const int cx = x + width / 2;
+  const int cy = height / 2;
+  Polygon(dc, {{cx - 4, cy - 2}, {cx + 4, cy - 2}, {cx, cy + 2}}, glyph);
+}
+void DrawComboArrowStrip(HDC dc, int width, int height) {
+  Strip(dc, width, height, ComboArrowFrame);
+}
+
+// The hovered row of the account list: a blue band with lighter caps.
+void DrawListFocus(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, kHover, kPressed);
+  Line(dc, 0, 0, 0, height - 1, kCaptionLight);
+  Line(dc, width - 1, 0, width - 1, height - 1, kCaptionLight);
+}
+
+// The delete mark of a hovered row: a white cross on magenta.
+void DrawListDelete(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  for (int d = 0; d < 2; ++d) {
+    Line(dc, 1 + d, 1, width - 2, height - 2 - d, kWhite);
+    Line(dc, width - 2 - d, 1, 1, height - 2 - d, kWhite);
+  }
+}
+
+// Head images: a face on a coloured ground, one colour per number; number 0 is the grey
+// default. The "-1" pictures are the small variants.
+template <int N>
+void DrawHeadImage(HDC dc, int width, int height) {
+  constexpr COLORREF kGrounds[] = {kGrey,
+                                   RGB(250, 170, 60),
+                                   RGB(120, 200, 90),
+                                   RGB(90, 160, 230),
+                                   RGB(230, 110, 150),
+                                   RGB(170, 130, 220),
+                                   RGB(80, 200, 200),
+                                   RGB(230, 200, 70),
+                                   RGB(200, 90, 70)};
+  Fill(dc, 0, 0, width, height, kGrounds[N % 9]);
+  HBRUSH skin = CreateSolidBrush(RGB(255, 224, 189));
+  HGDIOBJ old_brush = SelectObject(dc, skin);
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Ellipse(dc, width / 4, height / 6, width * 3 / 4, height * 2 / 3);
+  Ellipse(dc, width / 8, height * 3 / 5, width * 7 / 8, height + height / 3);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(skin);
+  Outline(dc, 0, 0, width, height, kBorder);
+}
+
 constexpr SkinPicture kPictures[] = {
     {"Icon.bmp", 20, 20, DrawIcon},
     {"wndbg.bmp", 6, 62, DrawDialogFrame},
@@ -589,6 +700,33 @@ constexpr SkinPicture kPictures[] = {
     {"ServerInfo.jpg", 266, 87, DrawServerInfo},
     // Main window: the broadcast icon, an animation of four frames.
     {"sysbroad.gif", 4 * 16, 14, DrawBroadcastIcon, SkinFolder::kSkin, 4, 30},
+    // Login dialog, account combo and its list, head images (the site's "imageheader" folder).
+    {"checkFlower.bmp", 2 * 22, 22, DrawOptionStrip},
+    {"loginBar.bmp", 400, 6, DrawLoginBar},
+    {"logininput.bmp", 8, 24, DrawInputFrame},
+    {"btnRegLogin.bmp", 4 * 81, 30, DrawRegLoginStrip},
+    {"btnNoRegLogin.bmp", 4 * 81, 30, DrawGuestLoginStrip},
+    {"btnArrowhead.bmp", 4 * 23, 22, DrawComboArrowStrip},
+    {"comlistfocus.bmp", 8, 48, DrawListFocus},
+    {"comlistcolse.bmp", 11, 11, DrawListDelete},
+    {"imageheader/0.bmp", 40, 40, DrawHeadImage<0>, SkinFolder::kSite},
+    {"imageheader/0-1.bmp", 18, 18, DrawHeadImage<0>, SkinFolder::kSite},
+    {"imageheader/1.bmp", 40, 40, DrawHeadImage<1>, SkinFolder::kSite},
+    {"imageheader/1-1.bmp", 18, 18, DrawHeadImage<1>, SkinFolder::kSite},
+    {"imageheader/2.bmp", 40, 40, DrawHeadImage<2>, SkinFolder::kSite},
+    {"imageheader/2-1.bmp", 18, 18, DrawHeadImage<2>, SkinFolder::kSite},
+    {"imageheader/3.bmp", 40, 40, DrawHeadImage<3>, SkinFolder::kSite},
+    {"imageheader/3-1.bmp", 18, 18, DrawHeadImage<3>, SkinFolder::kSite},
+    {"imageheader/4.bmp", 40, 40, DrawHeadImage<4>, SkinFolder::kSite},
+    {"imageheader/4-1.bmp", 18, 18, DrawHeadImage<4>, SkinFolder::kSite},
+    {"imageheader/5.bmp", 40, 40, DrawHeadImage<5>, SkinFolder::kSite},
+    {"imageheader/5-1.bmp", 18, 18, DrawHeadImage<5>, SkinFolder::kSite},
+    {"imageheader/6.bmp", 40, 40, DrawHeadImage<6>, SkinFolder::kSite},
+    {"imageheader/6-1.bmp", 18, 18, DrawHeadImage<6>, SkinFolder::kSite},
+    {"imageheader/7.bmp", 40, 40, DrawHeadImage<7>, SkinFolder::kSite},
+    {"imageheader/7-1.bmp", 18, 18, DrawHeadImage<7>, SkinFolder::kSite},
+    {"imageheader/8.bmp", 40, 40, DrawHeadImage<8>, SkinFolder::kSite},
+    {"imageheader/8-1.bmp", 18, 18, DrawHeadImage<8>, SkinFolder::kSite},
 };
 
 }  // namespace

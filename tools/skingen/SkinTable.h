@@ -14,6 +14,7 @@ namespace skingen {
 
 enum class SkinFolder {
   kSkin,  // the current site's skin folder + "/skin/"
+  kSite,  // the current site's skin folder itself (the name may hold a subfolder)
 };
 
 struct SkinPicture {

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <skin folder>\n", argv[0]);
     return 2;
   }
-  const std::filesystem::path folder = std::filesystem::path(argv[1]) / "skin";
+  const std::filesystem::path site_folder = std::filesystem::path(argv[1]);
+  const std::filesystem::path folder = site_folder / "skin";
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -29,7 +30,10 @@ int main(int argc, char** argv) {
     picture.draw(dc, picture.width, picture.height);
     SelectObject(dc, old);
     DeleteDC(dc);
-    const std::string path = (folder / picture.name).string();
+    const std::filesystem::path target =
+        (picture.folder == skingen::SkinFolder::kSite ? site_folder : folder) / picture.name;
+    std::filesystem::create_directories(target.parent_path(), error);
+    const std::string path = target.string();
     const std::string name = picture.name;
     const bool gif = name.size() > 4 && name.compare(name.size() - 4, 4, ".gif") == 0;
     const bool written = gif ? skingen::WriteGif(bitmap, picture.frames, picture.delay_cs, path)
