@@ -41,7 +41,9 @@ CComboxList::~CComboxList() {
 }
 
 BOOL CComboxList::CreateCombo(const RECT& rect, CWnd* parent, UINT id) {
-  return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id);
+  // No WS_CLIPCHILDREN: a repaint of the combo then repaints its button and edit too, so a
+  // parent that paints under its children never leaves its own background on them.
+  return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, rect, parent, id);
 }
 
 int CComboxList::OnCreate(LPCREATESTRUCT) {

@@ -89,7 +89,6 @@ BOOL CLoginDlg::OnInitDialog() {
   }
   m_banner.CreateControl(CRect(2, 32, 402, 117), this, kBannerId);
   m_regDlg.Create(CKtvBaseDlg::kTemplateId, this);
-  LayoutChildren(guest_off);
   m_combo.edit().SetFocus();
 
   DWORD intra = 0;
@@ -113,6 +112,7 @@ BOOL CLoginDlg::OnInitDialog() {
   ModifyStyle(0, WS_MINIMIZEBOX | WS_SYSMENU);
   SetWindowText(m_strCaption);
   SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutChildren(guest_off);
   CenterWindow();
   return FALSE;  // the focus is set above
 }

@@ -332,6 +332,16 @@ TEST_F(LoginDlgTest, PictureOfTheDialogWithARememberedAccount) {
   // The labels of the account and password rows are drawn in dark text.
   EXPECT_NE(picture.InkBox(RECT{50, 150, 98, 172}, dialog_test::IsDark).right, 0);
   EXPECT_NE(picture.InkBox(RECT{51, 182, 100, 202}, dialog_test::IsDark).right, 0);
+  // The combo's drop arrow survives repaints of the dialog under it.
+  dlg->Invalidate();
+  harness_.RunUntilIdle();
+  dialog_test::SavedPicture again(harness_, dlg->m_hWnd, "login_dialog_repainted");
+  ASSERT_TRUE(again.ok());
+  EXPECT_NE(again
+                .InkBox(RECT{262, 152, 284, 172},
+                        [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 120; })
+                .right,
+            0);
   // The login button's picture fills its place (no plain button face).
   EXPECT_NE(picture.Pixel(140, 285), picture.Pixel(140, 312));
 }
