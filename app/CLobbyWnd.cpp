@@ -23,7 +23,7 @@ CLobbyWnd::CLobbyWnd() = default;
 CLobbyWnd::~CLobbyWnd() {
   if (m_hWnd != nullptr) DestroyWindow();
   CloseSessions();
-  DeleteLoginDialog();
+  DeleteDialogs();
 }
 
 BOOL CLobbyWnd::CreateInHost(CWnd* host) {
@@ -47,9 +47,7 @@ int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
   SetTimer(kLobbySiteQueryTimer, kLobbySiteQueryDelayMs, nullptr);
   m_skinRoot = SkinRootOf(GetSeriesRootDir());
 
-  m_pOptionDlg = std::make_unique<COptionDlg>();
-  m_pOptionDlg->SetSettings(&m_settings);
-  m_pOptionDlg->CreateHidden(this);
+  CreateDialogs();
 
   if (RunSingleInstance()) PostMessage(WM_LOBBY_READY, 0, 0);
   return 0;

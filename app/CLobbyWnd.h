@@ -23,8 +23,10 @@
 #include "platform/wnd/CWnd.h"
 
 struct gep_msg_129;
+class CBankDlg;
 class CLoginDlg;
 class COptionDlg;
+class CSysMsgDlg;
 
 // Lobby window messages of its start-up (the host's numbers are in HostMessages.h).
 constexpr UINT WM_LOBBY_READY = 1132;  // wParam 0 or 2, lParam 1: back from a logout
@@ -107,7 +109,10 @@ class CLobbyWnd : public CWnd {
   bool RunSingleInstance();
   // Closes and deletes the site query, the probes and the login session.
   void CloseSessions();
-  void DeleteLoginDialog();
+  // The dialogs the window owns: options, the two bank pages and the system message (created
+  // with the window), the login dialog (created by the first 1132).
+  void CreateDialogs();
+  void DeleteDialogs();
   // 1132's login dialog steps: create it once, hint, input, addresses, auto-login box, show.
   void ShowLoginDialog(LPARAM lparam);
   // The automatic login: the login button of the dialog, posted.
@@ -132,6 +137,8 @@ class CLobbyWnd : public CWnd {
   HANDLE m_hLoginMutex = nullptr;
   CLoginDlg* m_pLoginDlg = nullptr;  // owned
   std::unique_ptr<COptionDlg> m_pOptionDlg;
+  CBankDlg* m_pBankDlg[2] = {};        // owned: 350 x 186 and 465 x 520
+  CSysMsgDlg* m_pSysMsgDlg = nullptr;  // owned; a window without a parent
 
   // --- Lobby protocol state ------------------------------------------------------------------
   std::vector<uint8_t> m_sessionId;  // 16 bytes of the login answer

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/CBankDlg.h"
 #include "app/CLobbyWnd.h"
+#include "app/CLoginDlg.h"
 #include "app/COptionDlg.h"
+#include "app/CSysMsgDlg.h"
 #include "app/HostText.h"
 #include "kycom/kycom.h"
 #include "platform/base/command_line.h"
@@ -15,17 +18,25 @@
 #include "platform/wnd/window.h"
 #include "shell/CTextConfig.h"
 #include "ui/CHtmlCtrl.h"
+#include "ui/CKtvBaseDlg.h"
 
 namespace {
 
 constexpr UINT kInstanceMutexName = 10003;
+constexpr UINT kLoginHintText = 10053;
 
-// Opens the named mutex; `is_new` tells whether no other handle to the name existed. A mutex
-// that cannot be had counts as an existing one.
-HANDLE OpenNamedMutex(const CString& name, bool* is_new) {
-  HANDLE handle = CreateMutexW(nullptr, FALSE, name.GetString());
-  *is_new = handle != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
-  return handle;
+// The named mutexes are kept open for the life of the process (a process-wide handle, opened
+// once). `is_new` tells whether this opening made it: no other process held the name and this
+// process had not opened it before. A mutex that cannot be had counts as an existing one.
+HANDLE g_instance_mutex = nullptr;
+HANDLE g_login_mutex = nullptr;
+
+HANDLE KeepProcessMutex(HANDLE* kept, const CString& name, bool* is_new) {
+  *is_new = false;
+  if (*kept != nullptr) return *kept;
+  *kept = CreateMutexW(nullptr, FALSE, name.GetString());
+  *is_new = *kept != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+  return *kept;
 }
 
 // Start-up diagnostics on stderr when PLINOVO_TRACE is set (never the texts themselves).
@@ -56,7 +67,8 @@ bool CLobbyWnd::RunSingleInstance() {
   kycom_bind(false, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
 
   bool is_new = false;
-  m_hInstanceMutex = OpenNamedMutex(LoadResString(kInstanceMutexName), &is_new);
+  m_hInstanceMutex =
+      KeepProcessMutex(&g_instance_mutex, LoadResString(kInstanceMutexName), &is_new);
 
   bool found = false;
   m_launchUrl = ExtractLaunchUrl(CString(GetCommandLineW()), &found);
@@ -76,19 +88,14 @@ bool CLobbyWnd::RunSingleInstance() {
 }
 
 LRESULT CLobbyWnd::OnLobbyReady(WPARAM, LPARAM lparam) {
-  if (lparam == 1 && m_pOptionDlg && m_pOptionDlg->m_hWnd != nullptr)
-    m_pOptionDlg->ShowWindow(SW_HIDE);
-  LoadSaveConfig(1);
   ShowLoginDialog(lparam);
   StartupTrace("ready", static_cast<int>(lparam));
 
+  // The login mutex stays open, so the automatic login has one chance per process, and none in
+  // a second process while the first runs.
   bool is_new = false;
-  if (m_hLoginMutex == nullptr) {
-    m_hLoginMutex = OpenNamedMutex(GetConfigText(u"IDS_VERSION_LOGIN_GUID"), &is_new);
-  } else {
-    // Already ours: the automatic login has had its one chance in this process.
-    is_new = false;
-  }
+  m_hLoginMutex =
+      KeepProcessMutex(&g_login_mutex, GetConfigText(u"IDS_VERSION_LOGIN_GUID"), &is_new);
   if (is_new && lparam == 0 && m_settings.autoLogin == 1) StartAutoLogin();
   return 0;
 }
@@ -110,8 +117,53 @@ LRESULT CLobbyWnd::OnRoomRequest(WPARAM, LPARAM lparam) {
   return 0;
 }
 
-void CLobbyWnd::ShowLoginDialog(LPARAM) {}
+void CLobbyWnd::CreateDialogs() {
+  m_pOptionDlg = std::make_unique<COptionDlg>();
+  m_pOptionDlg->SetSettings(&m_settings);
+  m_pOptionDlg->CreateHidden(this);
+  m_pBankDlg[0] = new CBankDlg(this, 350, 186);
+  m_pBankDlg[1] = new CBankDlg(this, 465, 520);
+  for (CBankDlg* bank : m_pBankDlg) bank->Create(CKtvBaseDlg::kTemplateId, this);
+  m_pSysMsgDlg = new CSysMsgDlg(nullptr);
+  m_pSysMsgDlg->Create(CKtvBaseDlg::kTemplateId, nullptr);
+}
 
-void CLobbyWnd::StartAutoLogin() {}
+void CLobbyWnd::DeleteDialogs() {
+  auto destroy = [](CWnd* dialog) {
+    if (dialog != nullptr && dialog->m_hWnd != nullptr) dialog->DestroyWindow();
+    delete dialog;
+  };
+  destroy(m_pLoginDlg);
+  m_pLoginDlg = nullptr;
+  destroy(m_pSysMsgDlg);
+  m_pSysMsgDlg = nullptr;
+  for (CBankDlg*& bank : m_pBankDlg) {
+    destroy(bank);
+    bank = nullptr;
+  }
+  m_pOptionDlg.reset();
+}
 
-void CLobbyWnd::DeleteLoginDialog() {}
+void CLobbyWnd::ShowLoginDialog(LPARAM lparam) {
+  if (lparam == 1) {
+    if (m_pOptionDlg && m_pOptionDlg->m_hWnd != nullptr) m_pOptionDlg->ShowWindow(SW_HIDE);
+    for (CBankDlg* bank : m_pBankDlg)
+      if (bank != nullptr && bank->m_hWnd != nullptr) bank->ShowWindow(SW_HIDE);
+  }
+  if (m_pLoginDlg == nullptr) m_pLoginDlg = new CLoginDlg(this);
+  if (m_pLoginDlg->m_hWnd == nullptr) m_pLoginDlg->Create(CKtvBaseDlg::kTemplateId, this);
+  m_pLoginDlg->SetHintText(LoadResString(kLoginHintText));
+  m_pLoginDlg->EnableInput(TRUE);
+  LoadSaveConfig(1);
+  m_pLoginDlg->SetLoginInfo(m_settings.GetUrl(u"reg"), m_settings.GetUrl(u"pwd"),
+                            m_settings.bannerUrl);
+  m_pLoginDlg->SetAutoLogin(m_settings.autoLogin == 1 ? 1 : 0);
+  m_pLoginDlg->ShowWindow(SW_SHOW);
+  m_pLoginDlg->PostMessage(WM_SIZE, 0, 0);
+}
+
+void CLobbyWnd::StartAutoLogin() {
+  if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr) return;
+  StartupTrace("automatic login", 1);
+  m_pLoginDlg->PostMessage(WM_COMMAND, kLoginButtonId, 0);
+}
