@@ -3,6 +3,9 @@
 #include "app/COptionDlg.h"
 #include "app/HostMessages.h"
 #include "app/HostText.h"
+#include "app/LobbyMessages.h"
+#include "app/LobbyWndMessages.h"
+#include "ui/CHtmlCtrl.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/system_metrics.h"
 #include "shell/CEnvConfig.h"
@@ -14,6 +17,20 @@ ON_MESSAGE(WM_LOBBY_READY, OnLobbyReady)
 ON_MESSAGE(WM_LOBBY_CHANGE_SCORE, OnOwnedText)
 ON_MESSAGE(WM_HOST_ROOM_REQUEST, OnRoomRequest)
 ON_MESSAGE(WM_LOBBY_LAUNCH_TEXT, OnLaunchText)
+// The lobby protocol: room entry, timers and the messages of pages and dialogs.
+ON_WM_TIMER()
+ON_MESSAGE(WM_HTML_COMMAND, OnHtmlCommand)
+ON_MESSAGE(WM_ROOM_DISCONNECTED, OnReenterRoom)
+ON_MESSAGE(WM_LOBBY_LOGIN, OnLobbyLogin)
+ON_MESSAGE(WM_LOBBY_LOGIN_WITH, OnLoginWith)
+ON_MESSAGE(WM_LOBBY_OPTIONS_APPLIED, OnOptionsApplied)
+ON_MESSAGE(WM_LOBBY_REFRESH_USER, OnRefreshUser)
+ON_MESSAGE(WM_LOBBY_STREAM_TYPE, OnStreamType)
+ON_MESSAGE(WM_LOBBY_USER_CHECKED, OnUserChecked)
+ON_MESSAGE(WM_LOBBY_MANUAL_MIC, OnManualMic)
+ON_MESSAGE(WM_LOBBY_SERVER_LINE, OnServerLine)
+ON_MESSAGE(WM_ROOM_OPEN_PAGE, OnRoomOpenPage)
+ON_MESSAGE(WM_ROOM_SET_STRING, OnRoomSetString)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 END_MESSAGE_MAP()

@@ -15,8 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "app/ConnectionWatch.h"
+#include "app/HeadImageTable.h"
 #include "app/KyComSession.h"
 #include "app/LobbySettings.h"
+#include "app/LobbyZones.h"
+#include "app/RoomUser.h"
 #include "app/ServerEntry.h"
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
@@ -150,4 +154,94 @@ class CLobbyWnd : public CWnd {
   int32_t m_reentryPending = 0;
   int32_t m_answered = 1;
   int32_t m_relogin = 0;
+
+  // --- Lobby protocol: net handler, room entry, timers and the lobby's messages -------------
+ public:
+  // The own account's record (shared with the room by pointer), the zones of the last list
+  // answer and the connection watch.
+  RoomUser& own_user() { return m_ownUser; }
+  const LobbyZones& zones() const { return m_zones; }
+  const ConnectionWatch& watch() const { return m_watch; }
+  const std::vector<uint8_t>& session_id() const { return m_sessionId; }
+  uint32_t server_time() const { return m_serverTime; }
+  // The head-image table of the skin ("imageheader.xml").
+  const HeadImageTable& head_images() const { return m_headImages; }
+  // The name of the last keyed push "msg" ("msg", "filter" or empty).
+  const CString& last_push_name() const { return m_lastPushName; }
+  bool daily_message_due() const { return m_dailyMessageDue; }
+  // The room password dialog of a room request; tests replace it. Returns IDOK with the
+  // password, or IDCANCEL.
+  using RoomPasswordPrompt = INT_PTR (*)(CWnd* parent, CString* password);
+  void set_room_password_prompt(RoomPasswordPrompt prompt) { m_roomPasswordPrompt = prompt; }
+
+ protected:
+  // Every message from WM_SESSION_BASE to kLastSessionMessage goes to the net handler first.
+  LRESULT DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+  void OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnConnectedEvent(KyComSession* session);
+  void OnClosedEvent(KyComSession* session);
+  void OnHelloAnswer(KyComSession* session, const SessionMessageRecord& record);
+  void OnLoginAnswer(KyComSession* session, const SessionMessageRecord& record);
+  void OnPasswordAnswer(KyComSession* session, const SessionMessageRecord& record);
+  void OnProfileAnswer(KyComSession* session, const SessionMessageRecord& record);
+  void OnKeepAliveAnswer(KyComSession* session, const SessionMessageRecord& record);
+  void OnElsewhereLogin(KyComSession* session, const SessionMessageRecord& record);
+  void OnZoneList(KyComSession* session, const SessionMessageRecord& record);
+  void OnServerConfigRecord(KyComSession* session, const SessionMessageRecord& record);
+  void OnUserInfoAnswer(KyComSession* session, const SessionMessageRecord& record);
+  void OnEnterRoomAnswer(KyComSession* session, const SessionMessageRecord& record);
+  void OnKeyedPush(KyComSession* session, const SessionMessageRecord& record);
+  // After every zone list: the launch link (once) and a pending room re-entry.
+  void AfterZoneList();
+  // Shows the error text of a failed answer through the host (a heap copy).
+  void ShowLobbyError(int32_t result);
+  // Sends on the login session's connection; -1 without one.
+  int SendRequest(uint32_t type, const void* record);
+
+  // Room entry.
+  afx_msg LRESULT OnHtmlCommand(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnReenterRoom(WPARAM wparam, LPARAM lparam);
+  void RequestRoom(const CString& command);
+  void SendEnterRoom();
+
+  // Timers 700, 701, 702, 705, 706.
+  afx_msg void OnTimer(UINT_PTR id);
+  void RunConnectionWatch();
+  void ReconnectLoginSession();
+  void ReconnectClosedSession();
+  void ShowDailyMessage();
+  void PollUpdate();
+
+  // Messages of the main window, the pages and the dialogs.
+  afx_msg LRESULT OnLobbyLogin(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnLoginWith(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnOptionsApplied(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnRefreshUser(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnStreamType(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnUserChecked(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnManualMic(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnServerLine(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnRoomOpenPage(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnRoomSetString(WPARAM wparam, LPARAM lparam);
+  // Starts a login with these credentials (1135 and 1194).
+  void StartLogin(const CString& account, const CString& password);
+  bool IsConnected() const;
+  CString SessionIdText() const;
+  CString PageSign() const;
+
+  RoomUser m_ownUser;
+  LobbyZones m_zones;
+  ConnectionWatch m_watch;
+  HeadImageTable m_headImages;
+  CString m_loginAccount;
+  CString m_loginPassword;  // kept for the challenge and the room proof; never logged
+  std::string m_pwdHex;     // the password digest of the last challenge
+  std::vector<uint8_t> m_serverId;
+  std::vector<uint8_t> m_encryptSeed;
+  CString m_helloAddr;  // the address the hello answer named
+  uint32_t m_serverTime = 0;
+  bool m_updateOffered = false;
+  CString m_lastPushName;
+  bool m_dailyMessageDue = false;  // the system message is to be shown (once per login)
+  RoomPasswordPrompt m_roomPasswordPrompt = nullptr;
 };

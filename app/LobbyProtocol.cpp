@@ -86,3 +86,11 @@ CString KeyedPushName(const CString& value) {
   if (end < 0) return CString();
   return value.Mid(from, end - from);
 }
+
+bool ShouldShowDailyMessage(const CString& url, bool haveLast, uint32_t lastShowHint,
+                            uint32_t serverTime) {
+  const int flag = url.Find(u"?flag=");
+  const bool forced = flag >= 0 && flag + 6 < url.GetLength() && url[flag + 6] == u'1';
+  const bool sameDay = haveLast && lastShowHint / 86400 == serverTime / 86400;
+  return forced || !sameDay;
+}

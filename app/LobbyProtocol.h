@@ -38,3 +38,9 @@ CString LobbyErrorText(int32_t result);
 
 // The value after "name=" up to the next ";" of a keyed push; empty without a ";".
 CString KeyedPushName(const CString& value);
+
+// The daily system message: shown when the last one (LastShowHint, server seconds) was on
+// another day than `serverTime`, when none was recorded, or when the address asks for it every
+// time ("?flag=" followed by 1).
+bool ShouldShowDailyMessage(const CString& url, bool haveLast, uint32_t lastShowHint,
+                            uint32_t serverTime);

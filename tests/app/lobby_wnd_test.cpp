@@ -1,0 +1,345 @@
+// The lobby window against the test site in this process: login, the answers with their own
+// handling, records of replaced connections, pushes, room entry handed to the room host
+// window, and the options apply. The main window and its plug-ins are the recording ones; the
+// lobby window is the real one, made as the main window's child.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/CLobbyWnd.h"
+#include "app/CLoginDlg.h"
+#include "app/COptionDlg.h"
+#include "app/HostPayloads.h"
+#include "app/HostText.h"
+#include "app/LobbyMessages.h"
+#include "app/LobbyProof.h"
+#include "app/LobbyWndMessages.h"
+#include "app/PluginRegistry.h"
+#include "app/RoomEntry.h"
+#include "app/ServerEntry.h"
+#include "kycom/msg/gep_msg_records.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tools/sitesim/site.h"
+#include "tools/sitesim/state_file.h"
+#include "ui/CHtmlCtrl.h"
+
+namespace app_test {
+namespace {
+
+const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="测试" heartbeat="30" randstr="r4nd" lobby_servers="1">
+  <accounts>
+    <account name="10001" password="pass1" id="10001" nick="小明" level="1" coins="5000" balance2="7"/>
+    <account name="3000000001" password="密码2" id="3000000001" nick="大号" level="5"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/><zone id="2" name="音乐"/></zones>
+  <rooms>
+    <room id="77" zone="1" name="大厅"/>
+    <room id="88" zone="2" name="包厢" password="r88"/>
+  </rooms>
+</site>
+)";
+
+// Reaches the window's protected state for the tests.
+class TestLobbyWnd : public CLobbyWnd {
+ public:
+  using CLobbyWnd::m_answered;
+  using CLobbyWnd::m_helloAddr;
+  using CLobbyWnd::m_loginPassword;
+  using CLobbyWnd::m_pLoginDlg;
+  using CLobbyWnd::m_pLoginSession;
+  using CLobbyWnd::m_pOptionDlg;
+  using CLobbyWnd::m_relogin;
+  using CLobbyWnd::m_servers;
+};
+
+// The room plug-in of these tests: keeps copies of the room entries it is given.
+class EntryCatcher : public RecordingPlugin {
+ public:
+  EntryCatcher() : RecordingPlugin(kChatRoomPluginType) {}
+  LRESULT SendCommand(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_HOST_ENTER_ROOM && wparam != 0 && lparam != 0) {
+      server = *reinterpret_cast<ServerEntry*>(wparam);
+      entry = *reinterpret_cast<RoomEntry*>(lparam);
+    }
+    return RecordingPlugin::SendCommand(message, wparam, lparam);
+  }
+  std::optional<ServerEntry> server;
+  std::optional<RoomEntry> entry;
+};
+EntryCatcher* g_room = nullptr;
+IplugIns* MakeCatcher(int, CWnd*) {
+  g_room = new EntryCatcher;
+  Plugins().room = g_room;
+  return g_room;
+}
+
+INT_PTR TypeRoomPassword(CWnd*, CString* password) {
+  *password = u"r88";
+  return IDOK;
+}
+INT_PTR CancelRoomPassword(CWnd*, CString*) { return IDCANCEL; }
+int g_prompts = 0;
+INT_PTR CountPrompt(CWnd*, CString* password) {
+  ++g_prompts;
+  *password = u"r88";
+  return IDOK;
+}
+
+class LobbyWndTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    RegisterPluginFactory(kChatRoomPluginType, MakeCatcher);
+    g_room = nullptr;
+  }
+  void TearDown() override {
+    lobby_.reset();
+    MainWindowTest::TearDown();
+    if (site_) site_->Stop();
+    site_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  void StartSite(const std::string& scenario = "") {
+    dir_ = PrivateRoot() + "/site-" + std::to_string(++sites_);
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ + "/site.xml") << kSite;
+    sitesim::SiteOptions o;
+    o.site_file = dir_ + "/site.xml";
+    o.state_file = dir_ + "/state";
+    o.log_file = dir_ + "/log.jsonl";
+    o.bots = false;
+    if (!scenario.empty()) {
+      std::ofstream(dir_ + "/scenario.json") << scenario;
+      o.scenario_file = dir_ + "/scenario.json";
+    }
+    site_ = std::make_unique<sitesim::Site>(o);
+    std::string error;
+    ASSERT_TRUE(site_->Start(&error)) << error;
+    const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
+    std::stringstream ports(sitesim::StateValue(state, "lobby_ports"));
+    std::string first;
+    std::getline(ports, first, ',');
+    port_ = static_cast<uint16_t>(std::stoi(first));
+  }
+
+  void MakeLobby() {
+    lobby_ = std::make_unique<TestLobbyWnd>();
+    ASSERT_TRUE(lobby_->CreateInHost(&main()));
+    harness_.RunUntilIdle();
+    lobby_->m_servers = {ServerEntry{0, 1, port_, CString(u"127.0.0.1")}};
+  }
+
+  // Starts a login as a guest worker would: posted heap copies.
+  void Login(const char16_t* account, const char16_t* password) {
+    ASSERT_TRUE(lobby_->PostMessage(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(account)),
+                                    NewHostText(password)));
+  }
+
+  bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 10000); }
+
+  std::string Log() {
+    std::ifstream in(dir_ + "/log.jsonl");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Posts a record as the login session's current attempt would (or an older one).
+  template <typename T>
+  void Inject(uint32_t type, const T& record, int64_t generation_offset = 0) {
+    KyComSession* session = lobby_->m_pLoginSession.get();
+    ASSERT_NE(session, nullptr);
+    SessionMessageRecord* r =
+        NewSessionRecord(0, type, false, &record, nullptr, kycom_context_header{},
+                         session->generation() + static_cast<uint64_t>(generation_offset));
+    ASSERT_TRUE(lobby_->PostMessage(WM_SESSION_BASE + type, reinterpret_cast<WPARAM>(r),
+                                    reinterpret_cast<LPARAM>(session)));
+    harness_.RunUntilIdle();
+  }
+
+  void LogIn() {
+    StartSite();
+    MakeLobby();
+    Login(u"10001", u"pass1");
+    ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+  }
+
+  std::unique_ptr<TestLobbyWnd> lobby_;
+  std::unique_ptr<sitesim::Site> site_;
+  std::string dir_;
+  int sites_ = 0;
+  uint16_t port_ = 0;
+};
+
+TEST_F(LobbyWndTest, LogsInWithTheChallengeAndFillsTheOwnUser) {
+  LogIn();
+  EXPECT_TRUE(lobby_->m_pLoginSession->active());
+  EXPECT_EQ(lobby_->own_user().idText, CString(u"10001"));
+  EXPECT_EQ(lobby_->own_user().nick, CString(u"小明"));
+  EXPECT_EQ(lobby_->session_id().size(), 16u);
+  EXPECT_EQ(lobby_->watch().period(), 30000u);
+  EXPECT_EQ(lobby_->zones().zones().size(), 2u);
+  EXPECT_EQ(lobby_->m_relogin, 0);
+  // The balances come with the user information answer.
+  ASSERT_TRUE(WaitFor([&] { return lobby_->own_user().coins == 5000; }));
+  EXPECT_EQ(lobby_->own_user().balance2, 7);
+  // The password never travels, and the exchange log holds no password.
+  EXPECT_EQ(Log().find("pass1"), std::string::npos);
+}
+
+TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
+  struct Case {
+    const char* scenario;
+    const char16_t* box_text;  // null: no box of the lobby's
+    bool retried;              // the login dialog was asked for one more attempt
+  } cases[] = {
+      {R"({"answers":[{"type":18,"result":"0x800A0002"}]})", u"密码错误", false},
+      {R"({"answers":[{"type":16,"result":"0x8001001E"}]})", nullptr, false},
+      {R"({"answers":[{"type":18,"result":"0x80010012","times":1}]})", nullptr, true},
+      {R"({"answers":[{"type":18,"result":"0x80ABCDEF"}]})", u"错误代码： 80abcdef", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    StartSite(c.scenario);
+    MakeLobby();
+    Answered boxes;
+    harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
+    Login(u"10001", u"pass1");
+    ASSERT_TRUE(WaitFor([&] { return lobby_->m_answered == 0 || boxes.boxes > 0; }));
+    harness_.RunUntil([&] { return c.box_text == nullptr || boxes.boxes > 0; }, 3000);
+    if (c.retried) {
+      ASSERT_NE(lobby_->m_pLoginDlg, nullptr);
+      EXPECT_EQ(lobby_->m_pLoginDlg->retry_mode(), 1);
+    } else if (c.box_text) {
+      ASSERT_EQ(boxes.boxes, 1);
+      EXPECT_NE(boxes.texts[0].Find(c.box_text), -1) << CStringA(boxes.texts[0]).GetString();
+    } else {
+      EXPECT_EQ(boxes.boxes, 0);
+    }
+    EXPECT_TRUE(lobby_->session_id().empty());
+    EXPECT_EQ(lobby_->m_answered, 0);
+    lobby_.reset();
+    harness_.RunUntilIdle();
+    site_->Stop();
+    site_.reset();
+  }
+}
+
+TEST_F(LobbyWndTest, KeepAliveCountsZonesAndOldAttemptsAreDropped) {
+  LogIn();
+  gep_msg_29 alive;
+  alive.server_time = 86400 * 3;
+  alive.groups.resize(1);
+  alive.groups[0].nodes.push_back({2, u"新音乐", u"", u"", 99, 0, {}});
+  // A record of a replaced connection changes nothing.
+  Inject(29, alive, 1000);
+  EXPECT_NE(lobby_->server_time(), 86400u * 3);
+  Inject(29, alive);
+  EXPECT_EQ(lobby_->server_time(), 86400u * 3);
+  ASSERT_NE(lobby_->zones().FindZone(2), nullptr);
+  EXPECT_EQ(lobby_->zones().FindZone(2)->onlineCount, 99);
+  EXPECT_EQ(lobby_->zones().FindZone(2)->name, CString(u"新音乐"));
+}
+
+TEST_F(LobbyWndTest, ElsewhereLoginOnlyForAnotherSessionAndAddress) {
+  LogIn();
+  Answered boxes;
+  harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
+  gep_msg_32 push;
+  push.login.sid = lobby_->session_id();
+  push.login.text1 = u"10.0.0.9";
+  Inject(32, push);  // our own session
+  push.login.sid.assign(16, 0xee);
+  push.login.text1 = std::u16string(lobby_->m_helloAddr.view());
+  Inject(32, push);  // the address we are connected through
+  harness_.RunUntilIdle();
+  EXPECT_EQ(boxes.boxes, 0);
+  push.login.text1 = u"10.0.0.9";
+  Inject(32, push);
+  harness_.RunUntil([&] { return boxes.boxes > 0; }, 3000);
+  EXPECT_EQ(boxes.boxes, 1);
+}
+
+TEST_F(LobbyWndTest, RoomEntryHandsTheEntriesToTheRoomInOrder) {
+  LogIn();
+  lobby_->set_room_password_prompt(TypeRoomPassword);
+  const LPARAM command = NewHtmlMessageText(u"roomid=88&roompwd=1&visable=0&type=1&");
+  ASSERT_TRUE(lobby_->PostMessage(WM_HTML_COMMAND, 0, command));
+  ASSERT_TRUE(WaitFor([&] { return g_room != nullptr && g_room->entry.has_value(); }));
+  harness_.RunUntil(
+      [&] {
+        for (const PluginCall& call : g_room->calls)
+          if (call.message == WM_HOST_URL_TABLE) return true;
+        return false;
+      },
+      3000);
+  // 1187 made the room window that took the entries (1125) and the lobby's table (1140).
+  int entries = 0, tables = 0;
+  for (const PluginCall& call : g_room->calls) {
+    entries += call.message == WM_HOST_ENTER_ROOM;
+    tables += call.message == WM_HOST_URL_TABLE;
+  }
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(tables, 1);
+
+  const RoomEntry& entry = *g_room->entry;
+  EXPECT_EQ(entry.userId, 10001);
+  EXPECT_EQ(entry.roomId, 88);
+  EXPECT_EQ(entry.presence, 3);
+  EXPECT_EQ(entry.sessionId, lobby_->session_id());
+  ASSERT_EQ(entry.roomKey.size(), 16u);
+  // The proof as the room server checks it, computed here from its parts.
+  const Md5Digest expected =
+      RoomProof(entry.roomKey, entry.sessionId, PasswordHex(u"pass1", "r4nd"), u"r88", u"88");
+  EXPECT_EQ(entry.proof, std::vector<uint8_t>(expected.begin(), expected.end()));
+  ASSERT_TRUE(g_room->server.has_value());
+  EXPECT_NE(g_room->server->port, 0);
+}
+
+TEST_F(LobbyWndTest, RoomRequestsThatSendNothing) {
+  LogIn();
+  g_prompts = 0;
+  lobby_->set_room_password_prompt(CancelRoomPassword);
+  for (const char16_t* text : {u"roomid=0&", u"roomid=88&roompwd=1&visable=0&"}) {
+    ASSERT_TRUE(lobby_->PostMessage(WM_HTML_COMMAND, 0, NewHtmlMessageText(text)));
+    harness_.RunUntilIdle();
+  }
+  // "visable=1": no dialog, sent without a password.
+  lobby_->set_room_password_prompt(CountPrompt);
+  ASSERT_TRUE(lobby_->PostMessage(WM_HTML_COMMAND, 0,
+                                  NewHtmlMessageText(u"roomid=88&roompwd=1&visable=1&")));
+  ASSERT_TRUE(WaitFor([&] { return g_room != nullptr && g_room->entry.has_value(); }));
+  EXPECT_EQ(g_prompts, 0);
+  EXPECT_EQ(g_room->entry->presence, 0);
+  // Only the last request reached the site.
+  const std::string log = Log();
+  size_t count = 0;
+  for (size_t at = log.find("\"type\":258"); at != std::string::npos;
+       at = log.find("\"type\":258", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u) << log;
+}
+
+TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
+  LogIn();
+  ASSERT_NE(lobby_->m_pOptionDlg, nullptr);
+  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  edited = lobby_->own_user();
+  edited.accountText = u"pass1";
+  lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Log().find("\"type\":24") != std::string::npos; }));
+  EXPECT_EQ(Log().find("\"type\":22"), std::string::npos);
+
+  edited.accountText = u"newpass";
+  lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Log().find("\"type\":22") != std::string::npos; }));
+}
+
+}  // namespace
+}  // namespace app_test
