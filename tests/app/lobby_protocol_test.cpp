@@ -266,3 +266,29 @@ TEST(HeadImageTableTest, GroupsInOrderFirstGroupWins) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DailyMessageTest, OncePerServerDayUnlessForced) {
+  const uint32_t day = 86400;
+  struct Case {
+    const char16_t* url;
+    bool haveLast;
+    uint32_t last;
+    uint32_t now;
+    bool show;
+  } cases[] = {
+      {u"http://s/msg.htm", false, 0, 5 * day, true},
+      {u"http://s/msg.htm", true, 5 * day + 10, 5 * day + 600, false},
+      {u"http://s/msg.htm", true, 5 * day + day - 60, 6 * day + 60, true},  // a new day
+      {u"http://s/msg.htm?flag=1", true, 5 * day, 5 * day + 1, true},
+      {u"http://s/msg.htm?flag=0", true, 5 * day, 5 * day + 1, false},
+      {u"http://s/msg.htm?flag=", true, 5 * day, 5 * day + 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShouldShowDailyMessage(c.url, c.haveLast, c.last, c.now), c.show)
+        << CStringA(c.url).GetString() << " " << c.last << " " << c.now;
+  }
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "app/CLobbyWnd.h"
 #include "app/CLoginDlg.h"
@@ -50,10 +51,13 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::m_answered;
   using CLobbyWnd::m_helloAddr;
   using CLobbyWnd::m_loginPassword;
+  using CLobbyWnd::m_pClosedSession;
   using CLobbyWnd::m_pLoginDlg;
   using CLobbyWnd::m_pLoginSession;
   using CLobbyWnd::m_pOptionDlg;
+  using CLobbyWnd::m_reentryPending;
   using CLobbyWnd::m_relogin;
+  using CLobbyWnd::m_roomIdText;
   using CLobbyWnd::m_servers;
 };
 
@@ -143,6 +147,14 @@ class LobbyWndTest : public MainWindowTest {
 
   bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 10000); }
 
+  size_t Count(const std::string& needle) {
+    const std::string log = Log();
+    size_t count = 0;
+    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+      ++count;
+    return count;
+  }
+
   std::string Log() {
     std::ifstream in(dir_ + "/log.jsonl");
     std::stringstream s;
@@ -191,6 +203,45 @@ TEST_F(LobbyWndTest, LogsInWithTheChallengeAndFillsTheOwnUser) {
   EXPECT_EQ(lobby_->own_user().balance2, 7);
   // The password never travels, and the exchange log holds no password.
   EXPECT_EQ(Log().find("pass1"), std::string::npos);
+}
+
+TEST_F(LobbyWndTest, LoginFromAWorkerThread) {
+  // A guest login arrives from a worker, which may only post: heap copies the lobby frees.
+  StartSite();
+  MakeLobby();
+  const HWND lobby = lobby_->m_hWnd;
+  std::thread worker([lobby] {
+    const LPARAM account = NewHostText(u"3000000001");
+    const LPARAM password = NewHostText(u"密码2");
+    if (!::PostMessageW(lobby, WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(account), password)) {
+      FreeHostText(account);
+      FreeHostText(password);
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->session_id().empty(); }));
+  // An id above 2^31 - 1 keeps its whole value.
+  EXPECT_EQ(lobby_->own_user().idText, CString(u"3000000001"));
+  // The login answer and the user information request carry it.
+  EXPECT_TRUE(WaitFor([&] { return Count("\"user_id\":3000000001") == 2; })) << Log();
+}
+
+TEST_F(LobbyWndTest, ClosedConnectionReconnectsWithReloginAndReentersTheRoom) {
+  StartSite(R"({"pushes":[{"after":"login","at":0.5,"drop":true,"times":1}]})");
+  MakeLobby();
+  Login(u"10001", u"pass1");
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+  // A room whose connection was lost is entered again after the relogin.
+  lobby_->m_roomIdText = u"77";
+  lobby_->m_reentryPending = 1;
+  ASSERT_TRUE(WaitFor([&] { return lobby_->m_pClosedSession != nullptr; }));
+  EXPECT_EQ(Count("\"type\":19"), 1u);
+  harness_.Advance(1000);  // timer 702
+  ASSERT_TRUE(WaitFor([&] { return lobby_->m_reentryPending == 0; })) << Log();
+  EXPECT_EQ(lobby_->m_relogin, 1);
+  EXPECT_EQ(Count("\"type\":19"), 2u);
+  EXPECT_EQ(Count("\"type\":258"), 1u);
+  EXPECT_TRUE(lobby_->m_pLoginSession->active());
 }
 
 TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
