@@ -25,7 +25,8 @@ CString ReadText(const WCHAR* section, const WCHAR* key, const CString& file,
 // Numbers are read like _wtol: an absent, empty or non-numeric value is 0.
 int32_t ReadNumber(const WCHAR* section, const WCHAR* key, const CString& file,
                    DWORD chars = kValueChars) {
-  const std::u16string_view text = ReadText(section, key, file, chars).view();
+  const CString read = ReadText(section, key, file, chars);
+  const std::u16string_view text = read.view();
   size_t i = 0;
   while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
   bool negative = false;
