@@ -6,6 +6,7 @@
 #include "app/LobbyMessages.h"
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
+#include "platform/wnd/posted_records.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
 #include "shell/DrawUtil.h"
@@ -16,11 +17,21 @@ ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
+void RegisterAccountNoticeFreer() {
+  static const bool registered = [] {
+    platform::wnd::RegisterPostedRecordFreer(WM_ACCOUNT_LIST_NOTIFY, WM_ACCOUNT_LIST_NOTIFY,
+                                             [](UINT, WPARAM, LPARAM text) { FreeHostText(text); });
+    return true;
+  }();
+  (void)registered;
+}
+
 CComListPage::Row::~Row() {
   if (image != nullptr) DeleteObject(image);
 }
 
 CComListPage::CComListPage() : CSkinList(FALSE, FALSE) {
+  RegisterAccountNoticeFreer();
   m_nRowHeight = kRowHeight;
   m_nLineStep = kRowHeight;
 }

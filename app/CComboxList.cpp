@@ -34,7 +34,7 @@ ON_EN_CHANGE(CComboxList::kEditId, OnEditChange)
 ON_MESSAGE(WM_ACCOUNT_LIST_NOTIFY, OnListNotify)
 END_MESSAGE_MAP()
 
-CComboxList::CComboxList() = default;
+CComboxList::CComboxList() { RegisterAccountNoticeFreer(); }
 
 CComboxList::~CComboxList() {
   if (m_hAvatar != nullptr) DeleteObject(m_hAvatar);
