@@ -168,7 +168,6 @@ class CLobbyWnd : public CWnd {
   const HeadImageTable& head_images() const { return m_headImages; }
   // The name of the last keyed push "msg" ("msg", "filter" or empty).
   const CString& last_push_name() const { return m_lastPushName; }
-  bool daily_message_due() const { return m_dailyMessageDue; }
   // The room password dialog of a room request; tests replace it. Returns IDOK with the
   // password, or IDCANCEL.
   using RoomPasswordPrompt = INT_PTR (*)(CWnd* parent, CString* password);
@@ -228,6 +227,9 @@ class CLobbyWnd : public CWnd {
   bool IsConnected() const;
   CString SessionIdText() const;
   CString PageSign() const;
+  // Navigates the system-message dialog to the site's "msg" page and shows it (when it has a
+  // window) with `show` (SW_SHOW, SW_SHOWNA).
+  void ShowSystemMessage(int show);
 
   RoomUser m_ownUser;
   LobbyZones m_zones;
@@ -242,6 +244,5 @@ class CLobbyWnd : public CWnd {
   uint32_t m_serverTime = 0;
   bool m_updateOffered = false;
   CString m_lastPushName;
-  bool m_dailyMessageDue = false;  // the system message is to be shown (once per login)
   RoomPasswordPrompt m_roomPasswordPrompt = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "app/CLobbyWnd.h"
 #include "app/CLoginDlg.h"
 #include "app/COptionDlg.h"
+#include "app/CSysMsgDlg.h"
 #include "app/HostCallbacks.h"
 #include "app/HostMessages.h"
 #include "app/HostText.h"
@@ -51,6 +52,13 @@ CString CLobbyWnd::PageSign() const {
       CStringA(SessionIdText()).GetString() +
       Md5HexText(std::string_view(password.GetString(), static_cast<size_t>(password.GetLength())));
   return CString(CStringA(Md5HexText(sign).c_str()));
+}
+
+void CLobbyWnd::ShowSystemMessage(int show) {
+  if (m_pSysMsgDlg == nullptr || m_pSysMsgDlg->m_hWnd == nullptr) return;
+  m_pSysMsgDlg->Navigate(m_settings.GetUrl(u"msg"));
+  m_pSysMsgDlg->ShowWindow(show);
+  m_pSysMsgDlg->PostMessage(WM_SIZE, 0, 0);
 }
 
 void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
@@ -188,6 +196,9 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
       break;
     case 6:
       OpenPage(m_settings.GetUrl(u"sendqus") + session + u"&sign=" + PageSign());
+      break;
+    case 7:
+      ShowSystemMessage(SW_SHOWNA);
       break;
     case 8:
       OpenPage(m_settings.GetUrl(u"icon_dcr"));

@@ -7,6 +7,7 @@
 #include "app/CLobbyWnd.h"
 #include "app/CLoginDlg.h"
 #include "app/COptionDlg.h"
+#include "app/CSysMsgDlg.h"
 #include "app/HostCallbacks.h"
 #include "app/HostFunctions.h"
 #include "app/HostMessages.h"
@@ -220,6 +221,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   }
 
   session->set_active(true);
+  if (m_pSysMsgDlg != nullptr && m_pSysMsgDlg->m_hWnd != nullptr) m_pSysMsgDlg->ShowWindow(SW_HIDE);
   LobbyHostCallback(WM_HOST_ROOM_ENTERED, 0, 2);
   if (!answer->users.empty()) {
     const gep_user_profile& user = answer->users.front();
@@ -358,7 +360,8 @@ void CLobbyWnd::OnUserInfoAnswer(KyComSession*, const SessionMessageRecord& reco
 void CLobbyWnd::OnKeyedPush(KyComSession*, const SessionMessageRecord& record) {
   const gep_msg_296* push = record.Payload<gep_msg_296>();
   if (push == nullptr || FromText(push->key) != u"msg") return;
-  // "msg" shows the site's system message, "filter" refreshes the word filter; both belong to
-  // the lobby's face, which keeps the name for them.
+  // "msg" shows the site's system message; "filter" asks for the word filter again, which the
+  // lobby's face fetches (it reads the name kept here).
   m_lastPushName = KeyedPushName(FromText(push->value));
+  if (m_lastPushName == u"msg") ShowSystemMessage(SW_SHOW);
 }

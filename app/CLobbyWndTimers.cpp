@@ -76,7 +76,7 @@ void CLobbyWnd::ShowDailyMessage() {
   const bool haveLast = open && key.ReadDword(u"LastShowHint", last) == 0;
   if (!ShouldShowDailyMessage(url, haveLast, last, m_serverTime)) return;
   if (open) key.WriteDword(u"LastShowHint", m_serverTime);
-  m_dailyMessageDue = true;
+  ShowSystemMessage(SW_SHOWNA);
 }
 
 void CLobbyWnd::PollUpdate() {

@@ -14,6 +14,7 @@
 #include "app/CLobbyWnd.h"
 #include "app/CLoginDlg.h"
 #include "app/COptionDlg.h"
+#include "app/CSysMsgDlg.h"
 #include "app/HostPayloads.h"
 #include "app/HostText.h"
 #include "app/LobbyMessages.h"
@@ -55,6 +56,7 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::m_pLoginDlg;
   using CLobbyWnd::m_pLoginSession;
   using CLobbyWnd::m_pOptionDlg;
+  using CLobbyWnd::m_pSysMsgDlg;
   using CLobbyWnd::m_reentryPending;
   using CLobbyWnd::m_relogin;
   using CLobbyWnd::m_roomIdText;
@@ -296,6 +298,24 @@ TEST_F(LobbyWndTest, KeepAliveCountsZonesAndOldAttemptsAreDropped) {
   ASSERT_NE(lobby_->zones().FindZone(2), nullptr);
   EXPECT_EQ(lobby_->zones().FindZone(2)->onlineCount, 99);
   EXPECT_EQ(lobby_->zones().FindZone(2)->name, CString(u"新音乐"));
+}
+
+TEST_F(LobbyWndTest, KeyedPushes) {
+  LogIn();
+  ASSERT_NE(lobby_->m_pSysMsgDlg, nullptr);
+  ASSERT_NE(lobby_->m_pSysMsgDlg->m_hWnd, nullptr);
+  gep_msg_296 push;
+  push.key = u"msg";
+  push.value = u"name=filter";  // no ";": no name
+  Inject(296, push);
+  EXPECT_TRUE(lobby_->last_push_name().IsEmpty());
+  push.value = u"name=filter;";
+  Inject(296, push);
+  EXPECT_EQ(lobby_->last_push_name(), CString(u"filter"));
+  EXPECT_FALSE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+  push.value = u"name=msg;";
+  Inject(296, push);
+  EXPECT_TRUE(lobby_->m_pSysMsgDlg->IsWindowVisible());
 }
 
 TEST_F(LobbyWndTest, ElsewhereLoginOnlyForAnotherSessionAndAddress) {
