@@ -63,6 +63,7 @@ int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
   StartSiteQuery();
   SetTimer(kLobbySiteQueryTimer, kLobbySiteQueryDelayMs, nullptr);
   m_skinRoot = SkinRootOf(GetSeriesRootDir());
+  LoadHeadImages();
 
   CreateDialogs();
 

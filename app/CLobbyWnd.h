@@ -230,6 +230,8 @@ class CLobbyWnd : public CWnd {
   // Navigates the system-message dialog to the site's "msg" page and shows it (when it has a
   // window) with `show` (SW_SHOW, SW_SHOWNA).
   void ShowSystemMessage(int show);
+  // Reads the skin's avatar groups ("imageheader/imageheader.xml"); an empty table without it.
+  void LoadHeadImages();
 
   RoomUser m_ownUser;
   LobbyZones m_zones;

@@ -16,6 +16,7 @@
 #include "kycom/msg/gep_msg_records.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
+#include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/TextUtil.h"
 
@@ -59,6 +60,11 @@ void CLobbyWnd::ShowSystemMessage(int show) {
   m_pSysMsgDlg->Navigate(m_settings.GetUrl(u"msg"));
   m_pSysMsgDlg->ShowWindow(show);
   m_pSysMsgDlg->PostMessage(WM_SIZE, 0, 0);
+}
+
+void CLobbyWnd::LoadHeadImages() {
+  m_headImages.Load(m_skinRoot + Singleton<CEnvConfig>::Instance()->GetSkinPath() +
+                    u"/imageheader/imageheader.xml");
 }
 
 void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
