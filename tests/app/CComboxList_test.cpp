@@ -84,6 +84,18 @@ TEST_F(ComboTest, PopupHeightFollowsTheNumberOfAccounts) {
   }
 }
 
+TEST_F(ComboTest, PopupClosesWhenItLosesActivation) {
+  AddAccounts(2);
+  Drop();
+  ASSERT_TRUE(combo_.popup().IsWindowVisible());
+  dialog_test::RecordingWindow other;
+  ASSERT_TRUE(other.Make());
+  other.ShowWindow(SW_SHOW);
+  ::SetActiveWindow(other.m_hWnd);
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(combo_.popup().IsWindowVisible());
+}
+
 TEST_F(ComboTest, AnAccountAddedAgainReplacesTheOldItemAtTheEnd) {
   AddAccounts(3);
   combo_.AddItem(ComboAccountItem{u"new nick", u"0", u"pw", u""});
