@@ -93,7 +93,8 @@ TEST_F(WavePlayerTest, KeepsAtMostElevenEntriesAndStopsTheEvicted) {
   auto loop = Write("loop.wav", Wave(1, 1, 11025, 22050));
   ASSERT_TRUE(player_.PlayFile(loop.c_str(), 1));
   for (int i = 0; i < 12; ++i) {
-    auto path = Write("s" + std::to_string(i) + ".wav", Wave(1, 1, 11025, 22050 * 3));
+    // Thirty seconds each, so none ends on its own while a loaded machine runs the loop.
+    auto path = Write("s" + std::to_string(i) + ".wav", Wave(1, 1, 11025, 22050 * 30));
     ASSERT_TRUE(player_.PlayFile(path.c_str(), 0));
   }
   auto entries = player_.Entries();
