@@ -207,6 +207,32 @@ TEST_F(LobbyWndTest, LogsInWithTheChallengeAndFillsTheOwnUser) {
   EXPECT_EQ(Log().find("pass1"), std::string::npos);
 }
 
+TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
+  // The site answers keep-alives only when asked, every 20 s of real time, so on the virtual
+  // clock the server falls silent.
+  LogIn();
+  const size_t logins = Count("\"type\":19");
+  struct Step {
+    uint64_t advance_to;  // virtual ms after the login answer
+    int state;
+  } steps[] = {{55000, 0}, {60000, 1}, {85000, 1}};
+  uint64_t now = 0;
+  for (const Step& step : steps) {
+    harness_.Advance(step.advance_to - now);
+    now = step.advance_to;
+    EXPECT_EQ(main().net_state(), step.state) << now;
+  }
+  EXPECT_EQ(lobby_->m_relogin, 0);
+  harness_.Advance(90000 - now);  // 3T: reconnecting, and the login session is connected again
+  EXPECT_EQ(main().net_state(), 2);
+  EXPECT_EQ(lobby_->m_relogin, 1);
+  ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") == logins + 1; })) << Log();
+  // The relogin's answer counts as an answer: the connection is normal again.
+  harness_.RunUntilIdle();
+  harness_.Advance(5000);
+  EXPECT_EQ(main().net_state(), 0);
+}
+
 TEST_F(LobbyWndTest, LoginFromAWorkerThread) {
   // A guest login arrives from a worker, which may only post: heap copies the lobby frees.
   StartSite();
