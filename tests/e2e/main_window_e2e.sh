@@ -2,7 +2,9 @@
 # End to end in a real X server: starts Xvfb on a free display, the test site and the client
 # pointed at it, waits for the main window, clicks its maximise button through the X server
 # (the window must go from the work area to its normal size), and saves a screenshot into this
-# test's build folder. Everything it started is stopped by process id when it ends.
+# test's build folder. Then it types the site's first demo account into the login dialog through
+# the X server, logs in, waits until the site has accepted the login and saves a screenshot of
+# the logged-in lobby. Everything it started is stopped by process id when it ends.
 #
 #   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
@@ -92,4 +94,52 @@ sleep 0.5
 echo "e2e: main window $window: width $width_before -> $width_after; screenshot $out/main_window.png"
 [ "$width_after" = 800 ] || fail "the click on the maximise button did not restore the window to 800 wide"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended early: $(cat "$work/client.log")"
+
+# The login dialog: the visible 404 x 330 window; its account box has the focus.
+login=""
+for _ in $(seq 1 100); do
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 404 ] &&
+       [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = 330 ]; then
+      login=$w
+      break
+    fi
+  done
+  [ -n "$login" ] && break
+  sleep 0.1
+done
+[ -n "$login" ] || fail "no login dialog appeared"
+read -r account password < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+[ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
+# The click on the main window raised it over the dialog and made it the program's active
+# window. There is no window manager in Xvfb, so do what one does: bring the dialog to the front
+# and move the input focus to it (away first, so that the program sees the dialog gain it).
+xdotool windowraise "$login"
+xdotool windowfocus "$window"
+sleep 0.2
+xdotool windowfocus "$login"
+sleep 0.3
+# Account box (the combo's edit) and password box, in the dialog's client coordinates.
+xdotool mousemove --window "$login" 150 162 click 1
+xdotool type --delay 30 "$account"
+xdotool mousemove --window "$login" 190 194 click 1
+xdotool type --delay 30 "$password"
+xdotool key Return
+logged_in=""
+for _ in $(seq 1 150); do
+  if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,'; then
+    logged_in=1
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$logged_in" ]; then
+  "$shot" "$out/login_failed.png"
+  tail -n 20 "$work/exchange.jsonl" >&2
+  fail "the site saw no successful login of $account (screen: $out/login_failed.png)"
+fi
+sleep 2  # the lobby's pages and pictures arrive
+"$shot" "$out/lobby_logged_in.png" || fail "no screenshot of the lobby"
+echo "e2e: logged in as $account; screenshot $out/lobby_logged_in.png"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the login: $(cat "$work/client.log")"
 exit 0
