@@ -134,6 +134,21 @@ TEST_F(LobbyScenarioTest, DroppedConnectionIsReconnectedAndLoggedInAgain) {
   EXPECT_EQ(ShownBox(), nullptr);
 }
 
+TEST_F(LobbyScenarioTest, SilentSiteIsLeftAndLoggedInAgain) {
+  // The site stops answering keep-alives; the lobby's watch (a 30 s period) gives the
+  // connection up after three periods of silence and logs in again.
+  StartSite(R"({"answers": [{"type": 28, "no_answer": true}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  AdvanceWithNetwork(80000, 5000);
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 1u) << "left too early";
+  AdvanceWithNetwork(45000, 5000);
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 2;
+  })) << "no second login";
+  EXPECT_EQ(ShownBox(), nullptr);
+}
+
 class RoomEntryScenario : public LobbyScenarioTest {
  protected:
   // Asks the lobby for a room the way the room directory's links do and waits for the room
