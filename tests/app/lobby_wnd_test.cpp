@@ -14,6 +14,7 @@
 #include "app/CLobbyWnd.h"
 #include "app/CLoginDlg.h"
 #include "app/COptionDlg.h"
+#include "app/CRoomPwdDlg.h"
 #include "app/CSysMsgDlg.h"
 #include "app/HostPayloads.h"
 #include "app/HostText.h"
@@ -397,6 +398,48 @@ TEST_F(LobbyWndTest, RoomEntryHandsTheEntriesToTheRoomInOrder) {
   EXPECT_EQ(entry.proof, std::vector<uint8_t>(expected.begin(), expected.end()));
   ASSERT_TRUE(g_room->server.has_value());
   EXPECT_NE(g_room->server->port, 0);
+}
+
+CRoomPwdDlg* ShownRoomPwdDlg() {
+  CRoomPwdDlg* found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        if (!IsWindowVisible(hwnd)) return TRUE;
+        auto* dlg = dynamic_cast<CRoomPwdDlg*>(CWnd::FromHandlePermanent(hwnd));
+        if (dlg == nullptr) return TRUE;
+        *reinterpret_cast<CRoomPwdDlg**>(param) = dlg;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST_F(LobbyWndTest, RoomPasswordDialog) {
+  struct Case {
+    UINT how;  // the button pressed, or 0 for the Enter key in the edit field
+    INT_PTR result;
+    const char16_t* password;
+  } cases[] = {{CRoomPwdDlg::kCancelId, IDCANCEL, u"unchanged"},
+               {CRoomPwdDlg::kOkId, IDOK, u"r88"},
+               {0, IDOK, u"r88"}};
+  for (const Case& c : cases) {
+    harness_.OnIdle([&] {
+      CRoomPwdDlg* dlg = ShownRoomPwdDlg();
+      ASSERT_NE(dlg, nullptr);
+      CWnd* edit = dlg->GetDlgItem(CRoomPwdDlg::kEditId);
+      ASSERT_NE(edit, nullptr);
+      edit->SetWindowText(u"r88");
+      if (c.how != 0) {
+        dlg->PostMessage(WM_COMMAND, c.how, 0);
+      } else {
+        edit->SetFocus();
+        harness_.Key(VK_RETURN);
+      }
+    });
+    CString password = u"unchanged";
+    EXPECT_EQ(CRoomPwdDlg::Ask(&main(), &password), c.result);
+    EXPECT_EQ(password, CString(c.password));
+  }
 }
 
 TEST_F(LobbyWndTest, RoomRequestsThatSendNothing) {
