@@ -5,10 +5,10 @@
 #include "app/HostText.h"
 #include "app/LobbyMessages.h"
 #include "app/LobbyWndMessages.h"
-#include "ui/CHtmlCtrl.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/system_metrics.h"
 #include "shell/CEnvConfig.h"
+#include "ui/CHtmlCtrl.h"
 
 BEGIN_MESSAGE_MAP(CLobbyWnd, CWnd)
 ON_WM_CREATE()
