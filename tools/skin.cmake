@@ -46,6 +46,16 @@ add_custom_command(
   DEPENDS skingen
   COMMENT "Drawing the default skin into ${PLINOVO_SKIN_DIR}/skin")
 
+# The site's own data files beside its skin pictures.
+add_custom_command(
+  OUTPUT ${PLINOVO_SKIN_DIR}/imageheader/imageheader.xml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PLINOVO_SKIN_DIR}/imageheader
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/site/imageheader.xml
+          ${PLINOVO_SKIN_DIR}/imageheader/imageheader.xml
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/site/imageheader.xml
+  COMMENT "Copying the site's avatar groups next to its pictures")
+list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/imageheader/imageheader.xml)
+
 add_custom_target(plinovo_data ALL DEPENDS ${_data_outputs} ${PLINOVO_SKIN_DIR}/skin/.generated)
 if(TARGET Plinovo)
   add_dependencies(Plinovo plinovo_data)
