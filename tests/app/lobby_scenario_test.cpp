@@ -149,6 +149,27 @@ TEST_F(LobbyScenarioTest, SilentSiteIsLeftAndLoggedInAgain) {
   EXPECT_EQ(ShownBox(), nullptr);
 }
 
+TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {
+  StartSite(R"({"pushes": [
+    {"after": "login", "at": 0.1, "type": 32, "sid": "same", "addr": "10.0.0.9"},
+    {"after": "login", "at": 0.2, "type": 32, "sid": "other", "addr": "127.0.0.1"},
+    {"after": "login", "at": 0.3, "type": 296, "key": "msg", "value": "name=msg;"},
+    {"after": "login", "at": 0.6, "type": 32, "sid": "other", "addr": "10.0.0.9"}
+  ]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  // The system message page opens on the site's notice.
+  EXPECT_TRUE(WaitFor([&] { return SiteCount({{"dir", "http"}, {"path", "/msg.aspx"}}) >= 1; }));
+  // Logged in elsewhere: told once, for the push with another session and another address.
+  ASSERT_TRUE(WaitFor([&] {
+    return answered.boxes >= 1 && SiteCount({{"dir", "out"}, {"type", 32}}) == 3;
+  })) << "no message";
+  harness_.RunUntil([] { return false; }, 300);
+  EXPECT_EQ(answered.boxes, 1);
+}
+
 class RoomEntryScenario : public LobbyScenarioTest {
  protected:
   // Asks the lobby for a room the way the room directory's links do and waits for the room
