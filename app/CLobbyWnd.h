@@ -192,6 +192,10 @@ class CLobbyWnd : public CWnd {
   void OnKeyedPush(KyComSession* session, const SessionMessageRecord& record);
   // After every zone list: the launch link (once) and a pending room re-entry.
   void AfterZoneList();
+  // The first zone list after a login: the login dialog and status popup go, the main window
+  // shows the lobby. Once per window; a relogin only runs AfterZoneList.
+  void ShowLobbyAfterLogin();
+  bool m_shownAfterLogin = false;
   // Shows the error text of a failed answer through the host (a heap copy).
   void ShowLobbyError(int32_t result);
   // Sends on the login session's connection; -1 without one.

@@ -328,6 +328,7 @@ void CLobbyWnd::OnZoneList(KyComSession*, const SessionMessageRecord& record) {
   if (answer->directories.empty() || answer->directories.front().branches.empty()) return;
   m_zones.SetZones(*answer);
   Invalidate();
+  ShowLobbyAfterLogin();
   AfterZoneList();
 }
 

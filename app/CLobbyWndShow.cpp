@@ -1,0 +1,42 @@
+// The lobby window after its first successful zone list: the dialogs of the login phase are
+// hidden and the main window shows the lobby.
+#include "app/CBankDlg.h"
+#include "app/CLobbyWnd.h"
+#include "app/CLoginDlg.h"
+#include "app/COptionDlg.h"
+#include "app/HostCallbacks.h"
+#include "app/HostMessages.h"
+#include "app/LobbySettings.h"
+#include "app/LobbyWndMessages.h"
+
+namespace {
+
+// Only these levels may choose to open their private mic by hand.
+bool MayChooseManualMic(int level) { return level == 12 || level >= 19; }
+
+constexpr UINT kDailyMessageDelayMs = 5000;
+
+}  // namespace
+
+void CLobbyWnd::ShowLobbyAfterLogin() {
+  if (m_shownAfterLogin) return;
+  m_shownAfterLogin = true;
+
+  m_ownUser.sendStreamType = m_settings.sendStreamType;
+  m_ownUser.recvStreamType = m_settings.recvStreamType;
+
+  if (m_pOptionDlg && m_pOptionDlg->m_hWnd != nullptr) m_pOptionDlg->ShowWindow(SW_HIDE);
+  for (CBankDlg* bank : m_pBankDlg)
+    if (bank != nullptr && bank->m_hWnd != nullptr) bank->ShowWindow(SW_HIDE);
+  LobbyHostCallback(WM_HOST_STATUS, 0, 2);  // hides the status popup
+  if (m_pLoginDlg != nullptr && m_pLoginDlg->m_hWnd != nullptr) {
+    m_pLoginDlg->SetRetryMode(0);
+    m_pLoginDlg->ShowWindow(SW_HIDE);
+  }
+
+  m_settings.manualMic = 2;
+  if (MayChooseManualMic(m_ownUser.level)) m_settings.manualMic = ReadManualMic(m_ownUser.idText);
+
+  SetTimer(kLobbyDailyMessageTimer, kDailyMessageDelayMs, nullptr);
+  if (CWnd* host = GetParent()) host->ShowWindow(SW_SHOWNORMAL);
+}
