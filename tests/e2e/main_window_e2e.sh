@@ -138,7 +138,7 @@ if [ -z "$logged_in" ]; then
   tail -n 20 "$work/exchange.jsonl" >&2
   fail "the site saw no successful login of $account (screen: $out/login_failed.png)"
 fi
-sleep 2  # the lobby's pages and pictures arrive
+sleep 6  # the lobby's pages arrive and the connection watch (every 5 s) reports the line
 "$shot" "$out/lobby_logged_in.png" || fail "no screenshot of the lobby"
 echo "e2e: logged in as $account; screenshot $out/lobby_logged_in.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the login: $(cat "$work/client.log")"
