@@ -31,6 +31,9 @@ ON_MESSAGE(WM_LOBBY_MANUAL_MIC, OnManualMic)
 ON_MESSAGE(WM_LOBBY_SERVER_LINE, OnServerLine)
 ON_MESSAGE(WM_ROOM_OPEN_PAGE, OnRoomOpenPage)
 ON_MESSAGE(WM_ROOM_SET_STRING, OnRoomSetString)
+ON_MESSAGE(WM_LOBBY_GUEST_LOGIN, OnGuestLogin)
+ON_MESSAGE(WM_LOBBY_LEFT_PANEL, OnLeftPanelShown)
+ON_MESSAGE(WM_LOBBY_VIDEO_TOOL, OnLaunchVideoTool)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -73,6 +76,7 @@ int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
 
 void CLobbyWnd::OnDestroy() {
   CWnd::OnDestroy();
+  m_workers.Close();  // workers still running report nothing from now on
   LoadSaveConfig(0);
   CloseSessions();
 }

@@ -19,6 +19,7 @@
 #include "app/HeadImageTable.h"
 #include "app/KyComSession.h"
 #include "app/LobbySettings.h"
+#include "app/LobbyWorkers.h"
 #include "app/LobbyZones.h"
 #include "app/RoomUser.h"
 #include "app/ServerEntry.h"
@@ -251,4 +252,21 @@ class CLobbyWnd : public CWnd {
   bool m_updateOffered = false;
   CString m_lastPushName;
   RoomPasswordPrompt m_roomPasswordPrompt = nullptr;
+
+  // --- Background web requests and the lobby's layout messages -------------------------------
+ public:
+  int left_panel_shown() const { return m_leftPanelShown; }
+  // Background requests started and not yet joined.
+  size_t pending_workers() const { return m_workers.pending(); }
+
+ protected:
+  // 1193 with lParam 2: the guest information request on a worker.
+  afx_msg LRESULT OnGuestLogin(WPARAM wparam, LPARAM lparam);
+  // 1209: shows or hides the left panel and lays the window out again.
+  afx_msg LRESULT OnLeftPanelShown(WPARAM wparam, LPARAM lparam);
+  // 1221: starts the video tool of a device (lParam a text the sender keeps).
+  afx_msg LRESULT OnLaunchVideoTool(WPARAM wparam, LPARAM lparam);
+
+  int m_leftPanelShown = 1;
+  LobbyWorkers m_workers;  // closed in WM_DESTROY, joined when the object goes
 };

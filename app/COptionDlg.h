@@ -25,9 +25,14 @@ class COptionDlg : public CDialog {
   LobbySettings* settings() const { return m_pSettings; }
   void ShowPage(int page) { m_nPage = page; }
   int page() const { return m_nPage; }
+  // Starts the virtual-camera tool of a video device. The video page that owns the tool list
+  // comes with the options work; until then the dialog records the request.
+  void LaunchVideoTool(const CString& device) { m_lastVideoTool = device; }
+  const CString& last_video_tool() const { return m_lastVideoTool; }
 
  private:
   RoomUser m_user;
   LobbySettings* m_pSettings = nullptr;
   int m_nPage = 0;
+  CString m_lastVideoTool;
 };

@@ -20,7 +20,9 @@ constexpr UINT WM_LOBBY_LOGIN_WITH = 1194;       // wParam, lParam: heap texts (
 constexpr UINT WM_LOBBY_STREAM_TYPE = 1200;      // wParam 1 send / 2 receive, lParam the type
 constexpr UINT WM_LOBBY_USER_CHECKED = 1201;     // lParam 1 the user exists (log in), 0 not
 constexpr UINT WM_LOBBY_MANUAL_MIC = 1205;       // lParam the private-mic choice
+constexpr UINT WM_LOBBY_LEFT_PANEL = 1209;       // lParam 1 shows the left panel, 0 hides it
 constexpr UINT WM_LOBBY_SERVER_LINE = 1216;      // lParam a heap text (HostText), freed here
+constexpr UINT WM_LOBBY_VIDEO_TOOL = 1221;       // lParam the device name (the sender keeps it)
 
 // Net states of WM_HOST_NET_STATE.
 constexpr LPARAM kNetStateNormal = 0;

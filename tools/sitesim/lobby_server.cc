@@ -81,7 +81,7 @@ const std::vector<std::pair<const char*, const char*>>& LobbyServer::Extensions(
       {"game_mordal", "game.aspx?sessionid="},
       {"titlesurl", "titles.aspx?"},
       {"fileupdate", "fileupdate/"},
-      {"loginurl", "login.aspx?"},
+      {"loginurl", "guest_info.aspx?"},
   };
   return table;
 }

@@ -25,7 +25,7 @@ class LobbyServer : public GepReplier {
   int line() const { return line_; }
 
   // Names of the hello answer's extensions, in order, with the path each points at below the
-  // site's HTTP server ("loginurl" included: the client ignores it).
+  // site's HTTP server ("loginurl" is the guest account page).
   static const std::vector<std::pair<const char*, const char*>>& Extensions();
 
  private:

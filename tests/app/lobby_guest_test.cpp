@@ -1,0 +1,269 @@
+// The lobby's guest login (the guest account page read on a worker, the login that follows),
+// the worker mailbox that keeps workers from reporting to a destroyed window, and the layout
+// messages of the pages (left panel, video tool).
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/CLobbyWnd.h"
+#include "app/COptionDlg.h"
+#include "app/GuestLogin.h"
+#include "app/HostText.h"
+#include "app/LobbyMessages.h"
+#include "app/LobbyWndMessages.h"
+#include "app/LobbyWorkers.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tools/sitesim/site.h"
+#include "tools/sitesim/state_file.h"
+
+namespace app_test {
+namespace {
+
+const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="测试" heartbeat="30" lobby_servers="1">
+  <accounts>
+    <account name="10001" password="pass1" id="10001" nick="小明" level="1"/>
+    <account name="20001" password="g20001" id="20001" nick="游客20001" level="0" guest="1"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/></zones>
+  <rooms><room id="77" zone="1" name="大厅"/></rooms>
+</site>
+)";
+
+class TestLobbyWnd : public CLobbyWnd {
+ public:
+  using CLobbyWnd::m_pOptionDlg;
+  using CLobbyWnd::m_servers;
+};
+
+TEST(GuestLoginTest, ReadsTheAccountOfTheAnswer) {
+  struct Case {
+    const char16_t* answer;
+    bool ok;
+    const char16_t* id;
+    const char16_t* password;
+  } cases[] = {
+      {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><user id=\"20001\" pwd=\"游客\"/></root>",
+       true, u"20001", u"游客"},
+      {u"<root><user id=\"a&amp;b\" pwd=\"p\"/><user id=\"x\" pwd=\"y\"/></root>", true, u"a&b",
+       u"p"},
+      {u"<root></root>", false, nullptr, nullptr},
+      {u"<root><user id=\"20001\"/></root>", false, nullptr, nullptr},
+      {u"<root><user id=\"\" pwd=\"p\"/></root>", false, nullptr, nullptr},
+      {u"<html><body>Server error</body></html>", false, nullptr, nullptr},
+      {u"not xml at all", false, nullptr, nullptr},
+      {u"", false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CStringA(CString(c.answer)).GetString());
+    CString id, password;
+    EXPECT_EQ(ParseGuestAnswer(c.answer, &id, &password), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(id, CString(c.id));
+      EXPECT_EQ(password, CString(c.password));
+    }
+  }
+  // A long value is cut to 25599 characters.
+  const std::u16string long_id(30000, u'7');
+  CString id, password;
+  ASSERT_TRUE(
+      ParseGuestAnswer(u"<root><user id=\"" + long_id + u"\" pwd=\"p\"/></root>", &id, &password));
+  EXPECT_EQ(id.GetLength(), 25599);
+}
+
+TEST(GuestLoginTest, AddressCarriesAnEncodedGuid) {
+  EXPECT_TRUE(GuestInfoAddress(u"").IsEmpty());
+  EXPECT_TRUE(GuestInfoAddress(u"0").IsEmpty()) << "guest logins turned off";
+  EXPECT_TRUE(GuestInfoAddress(u"0http://127.0.0.1/guest_info.aspx?").IsEmpty());
+  const CString base = u"http://127.0.0.1/guest_info.aspx?introducer=x";
+  const CString address = GuestInfoAddress(base);
+  ASSERT_EQ(address.Find(base + u"&guid=%7B"), 0) << CStringA(address).GetString();
+  // "{", "}" and the four "-" percent-encoded, the 32 hexadecimal digits as they are.
+  EXPECT_EQ(address.GetLength(), base.GetLength() + 6 + 3 + 32 + 4 * 3 + 3);
+  EXPECT_EQ(address.Right(3), CString(u"%7D"));
+  EXPECT_NE(GuestInfoAddress(base), address) << "a fresh GUID each time";
+}
+
+// A page that answers only when the test lets it: the worker is then known to finish after
+// whatever the test did in between.
+class HeldGuestPage {
+ public:
+  HeldGuestPage() {
+    server_.Get("/guest_info.aspx", [this](const httplib::Request&, httplib::Response& a) {
+      asked_ = true;
+      for (int i = 0; i < 500 && !released_; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      a.set_content("<root><user id=\"20001\" pwd=\"g20001\"/></root>", "text/xml; charset=utf-8");
+      answered_ = true;
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~HeldGuestPage() {
+    released_ = true;
+    server_.stop();
+    thread_.join();
+  }
+  CString Url() const {
+    return CString(CStringA(
+        ("http://127.0.0.1:" + std::to_string(port_) + "/guest_info.aspx?introducer=t").c_str()));
+  }
+  void Release() { released_ = true; }
+  std::atomic<bool> asked_{false}, released_{false}, answered_{false};
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+class LobbyGuestTest : public MainWindowTest {
+ protected:
+  void TearDown() override {
+    lobby_.reset();
+    MainWindowTest::TearDown();
+    if (site_) site_->Stop();
+    site_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+  void StartSite() {
+    dir_ = PrivateRoot() + "/guest-site";
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ + "/site.xml") << kSite;
+    sitesim::SiteOptions o;
+    o.site_file = dir_ + "/site.xml";
+    o.state_file = dir_ + "/state";
+    o.log_file = dir_ + "/log.jsonl";
+    o.bots = false;
+    site_ = std::make_unique<sitesim::Site>(o);
+    std::string error;
+    ASSERT_TRUE(site_->Start(&error)) << error;
+    state_ = sitesim::ReadStateFile(dir_ + "/state");
+    std::stringstream ports(sitesim::StateValue(state_, "lobby_ports"));
+    std::string first;
+    std::getline(ports, first, ',');
+    port_ = static_cast<uint16_t>(std::stoi(first));
+  }
+
+  void MakeLobby() {
+    lobby_ = std::make_unique<TestLobbyWnd>();
+    ASSERT_TRUE(lobby_->CreateInHost(&main()));
+    harness_.RunUntilIdle();
+    if (port_ != 0) lobby_->m_servers = {ServerEntry{0, 1, port_, CString(u"127.0.0.1")}};
+  }
+
+  bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 15000); }
+
+  std::unique_ptr<TestLobbyWnd> lobby_;
+  std::unique_ptr<sitesim::Site> site_;
+  sitesim::StateValues state_;
+  std::string dir_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(LobbyGuestTest, GuestLoginReachesALoggedInLobby) {
+  StartSite();
+  MakeLobby();
+  const std::string base = sitesim::StateValue(state_, "http_base");
+  lobby_->settings().urls[u"loginurl"] =
+      CString(CStringA((base + "guest_info.aspx?introducer=t").c_str()));
+  // Only lParam 2 asks for a guest account.
+  lobby_->SendMessage(WM_LOBBY_GUEST_LOGIN, 0, 1);
+  EXPECT_EQ(lobby_->pending_workers(), 0u);
+
+  lobby_->PostMessage(WM_LOBBY_GUEST_LOGIN, 0, 2);
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+  EXPECT_EQ(lobby_->own_user().idText, CString(u"20001"));
+  EXPECT_EQ(lobby_->own_user().nick, CString(u"游客20001"));
+  EXPECT_EQ(lobby_->session_id().size(), 16u);
+}
+
+TEST_F(LobbyGuestTest, TurnedOffOrMissingGuestPageStartsNoWorker) {
+  MakeLobby();
+  for (const char16_t* url : {u"", u"0"}) {
+    lobby_->settings().urls[u"loginurl"] = url;
+    lobby_->SendMessage(WM_LOBBY_GUEST_LOGIN, 0, 2);
+    EXPECT_EQ(lobby_->pending_workers(), 0u);
+  }
+}
+
+TEST_F(LobbyGuestTest, WorkerFinishingAfterTheWindowIsGoneReportsNothing) {
+  HeldGuestPage page;
+  MakeLobby();
+  lobby_->settings().urls[u"loginurl"] = page.Url();
+  lobby_->SendMessage(WM_LOBBY_GUEST_LOGIN, 0, 2);
+  ASSERT_EQ(lobby_->pending_workers(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return page.asked_.load(); }));
+  lobby_->DestroyWindow();
+  page.Release();
+  lobby_.reset();  // joins the worker
+  EXPECT_TRUE(page.answered_);
+  harness_.RunUntilIdle();
+  // The worker's texts were freed by the worker itself (the sanitizer build checks for leaks).
+}
+
+TEST_F(LobbyGuestTest, MailboxRefusesAfterCloseAndTheQueueFreesUnhandledLogins) {
+  MakeLobby();
+  RegisterLoginWithFreer();
+  WorkerMailbox mailbox(lobby_->m_hWnd);
+  // Posted while open but never handled: the window goes first, the queue frees the texts.
+  EXPECT_TRUE(mailbox.Post(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(u"20001")),
+                           NewHostText(u"g20001")));
+  mailbox.Close();
+  EXPECT_FALSE(mailbox.IsOpen());
+  EXPECT_FALSE(mailbox.Post(WM_LOBBY_LOGIN_WITH, 0, 0));
+  lobby_->DestroyWindow();
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(lobby_->session_id().empty());
+
+  // A worker set whose mailbox is closed starts nothing.
+  LobbyWorkers workers;
+  EXPECT_FALSE(workers.Start([](WorkerMailbox&) {}));
+  workers.Open(main().m_hWnd);
+  std::atomic<int> ran{0};
+  EXPECT_TRUE(workers.Start([&](WorkerMailbox&) { ++ran; }));
+  workers.Close();
+  EXPECT_FALSE(workers.Start([&](WorkerMailbox&) { ++ran; }));
+  workers.JoinAll();
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(LobbyGuestTest, LeftPanelAndVideoToolMessages) {
+  MakeLobby();
+  for (int shown : {0, 1, 0}) {
+    lobby_->SendMessage(WM_LOBBY_LEFT_PANEL, 0, shown);
+    EXPECT_EQ(lobby_->left_panel_shown(), shown);
+  }
+
+  ASSERT_NE(lobby_->m_pOptionDlg, nullptr);
+  COptionDlg& options = *lobby_->m_pOptionDlg;
+  struct Case {
+    const char16_t* device;  // null: lParam 0
+    bool dialog_window;
+    const char16_t* launched;
+  } cases[] = {
+      {u"USB Camera", true, u"USB Camera"},
+      {u"", true, u""},
+      {nullptr, true, u""},
+      {u"USB Camera", false, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device ? CStringA(CString(c.device)).GetString() : "null");
+    options.LaunchVideoTool(u"");
+    if (!c.dialog_window && options.m_hWnd) options.DestroyWindow();
+    lobby_->SendMessage(WM_LOBBY_VIDEO_TOOL, 0, reinterpret_cast<LPARAM>(c.device));
+    EXPECT_EQ(options.last_video_tool(), CString(c.launched));
+  }
+}
+
+}  // namespace
+}  // namespace app_test
