@@ -170,6 +170,16 @@ TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {
   EXPECT_EQ(answered.boxes, 1);
 }
 
+TEST_F(LobbyScenarioTest, GuestLoginTakesTheSitesGuestAccount) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ShownLoginDialog()->PostMessage(WM_COMMAND, CLoginDlg::kGuestId, 0);
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}, {"account", "20001"}}) == 1;
+  })) << "no guest login";
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/guest_info.aspx"}}), 1u);
+}
+
 class RoomEntryScenario : public LobbyScenarioTest {
  protected:
   // Asks the lobby for a room the way the room directory's links do and waits for the room
