@@ -213,6 +213,7 @@ TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
   // clock the server falls silent.
   LogIn();
   const size_t logins = Count("\"type\":19");
+  const std::vector<uint8_t> first_session = lobby_->session_id();
   struct Step {
     uint64_t advance_to;  // virtual ms after the login answer
     int state;
@@ -228,7 +229,8 @@ TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
   EXPECT_EQ(main().net_state(), 2);
   EXPECT_EQ(lobby_->m_relogin, 1);
   ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") == logins + 1; })) << Log();
-  // The relogin's answer counts as an answer: the connection is normal again.
+  // The relogin's answer (a new session id) counts as an answer: the connection is normal again.
+  ASSERT_TRUE(WaitFor([&] { return lobby_->session_id() != first_session; }));
   harness_.RunUntilIdle();
   harness_.Advance(5000);
   EXPECT_EQ(main().net_state(), 0);
