@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/base/com.h"
@@ -50,8 +51,8 @@ class RichEdit : public ctltest::CtlTest {
   }
   void TearDown() override {
     platform::ctl::ResetClipboardForTests();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)!system(cmd.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
     CtlTest::TearDown();
   }
   HWND MakeEdit(DWORD style = ES_MULTILINE, int id = kId, int x = 10) {

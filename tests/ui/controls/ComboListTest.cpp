@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/gdi/surface.h"
@@ -40,8 +41,8 @@ class ComboList : public ::testing::Test {
     ASSERT_TRUE(parent_.Make(0, 0, 400, 300));
   }
   void TearDown() override {
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)!system(cmd.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   void Repaint(CWnd& w) {
     w.RedrawWindow();

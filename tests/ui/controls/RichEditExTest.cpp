@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/ctl/clipboard.h"
@@ -38,8 +39,8 @@ class RichEditEx : public ::testing::Test {
   void TearDown() override {
     platform::ctl::SetPopupMenuHook(nullptr);
     platform::ctl::ResetClipboardForTests();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)!system(cmd.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   CString Faces(int* count = nullptr) {
     CString out;
