@@ -178,8 +178,8 @@ class LobbyWndTest : public MainWindowTest {
     harness_.RunUntilIdle();
   }
 
-  void LogIn() {
-    StartSite();
+  void LogIn(const std::string& scenario = "") {
+    StartSite(scenario);
     MakeLobby();
     Login(u"10001", u"pass1");
     ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
@@ -209,9 +209,9 @@ TEST_F(LobbyWndTest, LogsInWithTheChallengeAndFillsTheOwnUser) {
 }
 
 TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
-  // The site answers keep-alives only when asked, every 20 s of real time, so on the virtual
-  // clock the server falls silent.
-  LogIn();
+  // The site answers the keep-alive of the login and then falls silent, however long the
+  // test takes in real time.
+  LogIn(R"({"answers":[{"type":28,"withhold":0,"times":1},{"type":28,"no_answer":true}]})");
   const size_t logins = Count("\"type\":19");
   const std::vector<uint8_t> first_session = lobby_->session_id();
   struct Step {
