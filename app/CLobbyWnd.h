@@ -199,6 +199,10 @@ class CLobbyWnd : public CWnd {
   bool m_shownAfterLogin = false;
   // Shows the error text of a failed answer through the host (a heap copy).
   void ShowLobbyError(int32_t result);
+  // The record's answer when it succeeded; a failed answer shows its error text. Null for a
+  // failure or a missing payload.
+  template <typename T>
+  const T* SucceededAnswer(const SessionMessageRecord& record);
   // Sends on the login session's connection; -1 without one.
   int SendRequest(uint32_t type, const void* record);
 
@@ -270,3 +274,14 @@ class CLobbyWnd : public CWnd {
   int m_leftPanelShown = 1;
   LobbyWorkers m_workers;  // closed in WM_DESTROY, joined when the object goes
 };
+
+template <typename T>
+const T* CLobbyWnd::SucceededAnswer(const SessionMessageRecord& record) {
+  const T* answer = record.Payload<T>();
+  if (answer == nullptr) return nullptr;
+  if (answer->result < 0) {
+    ShowLobbyError(answer->result);
+    return nullptr;
+  }
+  return answer;
+}

@@ -56,12 +56,8 @@ LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
 }
 
 void CLobbyWnd::OnEnterRoomAnswer(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_259* answer = record.Payload<gep_msg_259>();
+  const gep_msg_259* answer = SucceededAnswer<gep_msg_259>(record);
   if (answer == nullptr) return;
-  if (answer->result < 0) {
-    ShowLobbyError(answer->result);
-    return;
-  }
   if (answer->texts.empty()) return;
   m_reentryPending = 0;
   const std::vector<uint8_t> roomKey =

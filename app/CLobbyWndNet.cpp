@@ -254,12 +254,8 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
 }
 
 void CLobbyWnd::OnPasswordAnswer(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_result* answer = record.Payload<gep_msg_result>();
+  const gep_msg_result* answer = SucceededAnswer<gep_msg_result>(record);
   if (answer == nullptr) return;
-  if (answer->result < 0) {
-    ShowLobbyError(answer->result);
-    return;
-  }
   if (!m_pOptionDlg) return;
   m_loginPassword = m_pOptionDlg->user_info().accountText;
   m_ownUser.accountText = m_loginPassword;
@@ -271,12 +267,8 @@ void CLobbyWnd::OnPasswordAnswer(KyComSession*, const SessionMessageRecord& reco
 }
 
 void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_result* answer = record.Payload<gep_msg_result>();
+  const gep_msg_result* answer = SucceededAnswer<gep_msg_result>(record);
   if (answer == nullptr) return;
-  if (answer->result < 0) {
-    ShowLobbyError(answer->result);
-    return;
-  }
   if (!m_pOptionDlg) return;
   const RoomUser& edited = m_pOptionDlg->user_info();
   m_ownUser.nick = edited.nick;
@@ -297,12 +289,8 @@ void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& recor
 }
 
 void CLobbyWnd::OnKeepAliveAnswer(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_29* answer = record.Payload<gep_msg_29>();
+  const gep_msg_29* answer = SucceededAnswer<gep_msg_29>(record);
   if (answer == nullptr) return;
-  if (answer->result < 0) {
-    ShowLobbyError(answer->result);
-    return;
-  }
   m_serverTime = answer->server_time;
   m_watch.OnAnswer(GetTickCount());
   if (m_zones.ApplyCounts(*answer) > 0) Invalidate();
@@ -319,12 +307,8 @@ void CLobbyWnd::OnElsewhereLogin(KyComSession*, const SessionMessageRecord& reco
 }
 
 void CLobbyWnd::OnZoneList(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_39* answer = record.Payload<gep_msg_39>();
+  const gep_msg_39* answer = SucceededAnswer<gep_msg_39>(record);
   if (answer == nullptr) return;
-  if (answer->result < 0) {
-    ShowLobbyError(answer->result);
-    return;
-  }
   if (answer->directories.empty() || answer->directories.front().branches.empty()) return;
   m_zones.SetZones(*answer);
   Invalidate();
@@ -345,12 +329,8 @@ void CLobbyWnd::AfterZoneList() {
 }
 
 void CLobbyWnd::OnUserInfoAnswer(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_257* answer = record.Payload<gep_msg_257>();
+  const gep_msg_257* answer = SucceededAnswer<gep_msg_257>(record);
   if (answer == nullptr) return;
-  if (answer->result < 0) {
-    ShowLobbyError(answer->result);
-    return;
-  }
   if (answer->ie_spec.empty()) return;
   const gep_user_spec& spec = answer->ie_spec.front();
   m_ownUser.coins = spec.value1;
