@@ -30,26 +30,6 @@ namespace app_test {
 
 namespace {
 
-// The visible top-level window whose object is a T, or null.
-template <typename T>
-T* ShownWindow() {
-  struct Search {
-    T* found = nullptr;
-  } search;
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (!IsWindowVisible(hwnd)) return TRUE;
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromHandlePermanent(hwnd))) {
-          s->found = wnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 RoomEntryCatcher* g_caught_room = nullptr;
 
 IplugIns* MakeRoomEntryCatcher(int, CWnd*) {
@@ -249,12 +229,12 @@ void LobbyScenarioTest::AdvanceWithNetwork(uint64_t ms, uint64_t step) {
 
 CLobbyWnd* LobbyScenarioTest::lobby() const { return g_CurrentLobbyWnd; }
 
-CLoginDlg* LobbyScenarioTest::ShownLoginDialog() const { return ShownWindow<CLoginDlg>(); }
+CLoginDlg* LobbyScenarioTest::ShownLoginDialog() const { return FindShownWindow<CLoginDlg>(); }
 
-CMsgBoxDlg* LobbyScenarioTest::ShownBox() const { return ShownWindow<CMsgBoxDlg>(); }
+CMsgBoxDlg* LobbyScenarioTest::ShownBox() const { return FindShownWindow<CMsgBoxDlg>(); }
 
 CString LobbyScenarioTest::PasswordBoxText() const {
-  CLoginDlg* dialog = ShownWindow<CLoginDlg>();
+  CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
   return dialog != nullptr ? dialog->GetPasswordBoxText() : CString();
 }
 

@@ -15,27 +15,6 @@ void SetArgs(const std::vector<std::string>& args) {
   SetCommandLineArgs(static_cast<int>(argv.size()), argv.data());
 }
 
-template <typename T>
-T* FindShownWindow() {
-  struct Search {
-    T* found = nullptr;
-  } search;
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (!IsWindowVisible(hwnd)) return TRUE;
-        if (auto* wnd = dynamic_cast<T*>(CWnd::FromHandlePermanent(hwnd))) {
-          s->found = wnd;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-template CMsgBoxDlg* FindShownWindow<CMsgBoxDlg>();
-template CExitDlg* FindShownWindow<CExitDlg>();
-
 void AnswerBox(Answered* log, UINT button_id) {
   CMsgBoxDlg* box = FindShownWindow<CMsgBoxDlg>();
   if (box == nullptr) return;

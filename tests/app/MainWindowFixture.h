@@ -10,6 +10,7 @@
 #include "app/CLobbyDlg.h"
 #include "app/MainWindowRecord.h"
 #include "platform/wnd/test_harness.h"
+#include "platform/wnd/window.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/RecordingPlugin.h"
 
@@ -20,7 +21,23 @@ void SetArgs(const std::vector<std::string>& args);
 
 // The visible top-level window whose object is a T, or null.
 template <typename T>
-T* FindShownWindow();
+T* FindShownWindow() {
+  struct Search {
+    T* found = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        if (!IsWindowVisible(hwnd)) return TRUE;
+        if (auto* wnd = dynamic_cast<T*>(CWnd::FromHandlePermanent(hwnd))) {
+          s->found = wnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 // Posts WM_COMMAND `id` to the shown window of type T and records what it found; for use as a
 // harness idle step.
