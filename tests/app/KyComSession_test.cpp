@@ -9,23 +9,11 @@
 #include "kycom/msg/gep_msg_records.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/app/ClosedPort.h"
 
 namespace {
 
-// A loopback port nobody listens on: every attempt to it ends in a closed event.
-uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  uint16_t port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
+using app_test::ClosedPort;
 
 struct Received {
   UINT message;
