@@ -104,55 +104,27 @@ void GepReplier::SendBody(const Received& request, uint16_t type, std::vector<ui
 void GepReplier::AnswerResultOnly(const Received& request, int32_t result) {
   // Answers whose record has required fields after the result carry them empty.
   nlohmann::json fields = {{"result", result}, {"scenario", true}};
+  auto answer = [&](auto record) {
+    record.result = result;
+    Answer(request, record, fields);
+  };
   switch (request.type + 1) {
-    case 17: {
-      gep_msg_17 a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
-    case 19: {
-      gep_msg_19 a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
-    case 29: {
-      gep_msg_29 a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
-    case 39: {
-      gep_msg_39 a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
-    case 257: {
-      gep_msg_257 a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
-    case 259: {
-      gep_msg_259 a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
-    case 261: {
-      gep_msg_261 a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
-    default: {
-      gep_msg_result a;
-      a.result = result;
-      Answer(request, a, fields);
-      return;
-    }
+    case 17:
+      return answer(gep_msg_17{});
+    case 19:
+      return answer(gep_msg_19{});
+    case 29:
+      return answer(gep_msg_29{});
+    case 39:
+      return answer(gep_msg_39{});
+    case 257:
+      return answer(gep_msg_257{});
+    case 259:
+      return answer(gep_msg_259{});
+    case 261:
+      return answer(gep_msg_261{});
+    default:
+      return answer(gep_msg_result{});
   }
 }
 
