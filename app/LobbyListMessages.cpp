@@ -1,0 +1,32 @@
+#include "app/LobbyListMessages.h"
+
+#include "app/HostText.h"
+#include "platform/wnd/posted_records.h"
+#include "ui/TreeItemData.h"
+
+void FreeLobbyListPayload(WPARAM kind, LPARAM payload) {
+  if (payload == 0) return;
+  switch (kind) {
+    case kLobbyListZone:
+      delete reinterpret_cast<ZoneLink*>(payload);
+      break;
+    case kLobbyListSearch:
+      FreeHostText(payload);
+      break;
+    case kLobbyListTreeLink:
+      delete reinterpret_cast<TreeItemData*>(payload);
+      break;
+    default:
+      break;
+  }
+}
+
+void RegisterLobbyListFreer() {
+  static const bool registered = [] {
+    platform::wnd::RegisterPostedRecordFreer(
+        WM_LOBBY_LIST, WM_LOBBY_LIST,
+        [](UINT, WPARAM kind, LPARAM payload) { FreeLobbyListPayload(kind, payload); });
+    return true;
+  }();
+  (void)registered;
+}
