@@ -51,8 +51,8 @@ bool OpenAppRoot(CRegisterKey& key) {
 
 CString BackupPath() { return GetConfigText(u"IDS_VERSION_BACKUP_PATH"); }
 
-// A value placed in a query: every byte of its UTF-8 form outside the unreserved characters is
-// percent-encoded, so "&", "#" or "=" in a channel name cannot change the request.
+}  // namespace
+
 CString QueryValue(const CString& value) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   CString out;
@@ -69,8 +69,6 @@ CString QueryValue(const CString& value) {
   }
   return out;
 }
-
-}  // namespace
 
 CString LobbySettings::GetUrl(const CString& key) const {
   const auto it = urls.find(key);

@@ -51,6 +51,10 @@ void SaveLobbySettings(LobbySettings& settings, CString& personal_path);
 // changes.
 void BuildDefaultUrls(LobbySettings& settings, CString& personal_path);
 
+// A value placed in a query: every byte of its UTF-8 form outside the unreserved characters
+// ("A-Z a-z 0-9 - _ . ~") is percent-encoded, so "&", "#" or "=" cannot change the request.
+CString QueryValue(const CString& value);
+
 // "Media" "send" (kind 1) or "recv" (kind 2) written at once; false for another kind.
 bool WriteStreamType(int kind, int32_t value);
 // "PriMic" "manualmic" of the user's room file: the value, 0 when absent or not a number.
