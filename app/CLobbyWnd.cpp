@@ -4,6 +4,7 @@
 #include "app/HostMessages.h"
 #include "app/HostText.h"
 #include "app/LobbyMessages.h"
+#include "app/LobbyResourceMessages.h"
 #include "app/LobbyWndMessages.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/system_metrics.h"
@@ -36,6 +37,11 @@ ON_MESSAGE(WM_LOBBY_LEFT_PANEL, OnLeftPanelShown)
 ON_MESSAGE(WM_LOBBY_VIDEO_TOOL, OnLaunchVideoTool)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
+// The word filter, the faces and the resource packs.
+ON_MESSAGE(WM_LOBBY_FILTER_WORDS, OnFilterWords)
+ON_MESSAGE(WM_LOBBY_RESOURCE_DOWNLOAD, OnResourceDownload)
+ON_MESSAGE(WM_LOBBY_RESOURCE_INSTALLED, OnResourceInstalled)
+ON_MESSAGE(WM_ROOM_TO_HOST, OnResourceRequest)
 END_MESSAGE_MAP()
 
 CLobbyWnd::CLobbyWnd() = default;
@@ -77,6 +83,7 @@ int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
 void CLobbyWnd::OnDestroy() {
   CWnd::OnDestroy();
   m_workers.Close();  // workers still running report nothing from now on
+  StopResourceDownloads();
   LoadSaveConfig(0);
   CloseSessions();
 }

@@ -273,6 +273,62 @@ class CLobbyWnd : public CWnd {
 
   int m_leftPanelShown = 1;
   LobbyWorkers m_workers;  // closed in WM_DESTROY, joined when the object goes
+  // --- Word filter, faces and resource packs ------------------------------------------------
+ public:
+  // Fills the faces of the settings from the face folder's "face.xml" (UI thread; the catalogue
+  // is built apart and swapped in). `clear` empties them first, as after a pack install. 0 when
+  // they were already loaded or the file could not be read, else 1.
+  int LoadFaces(int clear = 0);
+  // Checks the downloaded package against the installed (1) or the fresh (0) description and,
+  // when its digest matches, starts its install on a worker (WM_LOBBY_RESOURCE_INSTALLED tells
+  // the end). 1 when an install started.
+  int CheckResourcePack(int installed);
+  // The word filter request, on a worker: fetches the list and posts it. 1 when a list was read.
+  static int DownloadWordFilter(const CString& address, WorkerMailbox& mailbox);
+  bool resource_install_running() const { return m_resourceInstalling; }
+
+  // A resource download of the update library, as its callback sees it. The window keeps one per
+  // kind, releases it (action 2) before the record goes, and numbers each so that the end of a
+  // replaced download is not taken for the current one's.
+  struct ResourceDownload {
+    HANDLE handle = nullptr;
+    WPARAM kind = 0;
+    uint32_t tag = 0;
+    WorkerMailbox* mailbox = nullptr;
+  };
+
+ protected:
+  // Once per window after the login succeeded, and on the site's "filter" push.
+  void StartWordFilter();
+  // The hello answer's start: only the first holder of the resource mutex downloads.
+  void StartResourceUpdate();
+  void StartResourceDownload(WPARAM kind);
+  void ReleaseResourceDownload(WPARAM kind);
+  void StopResourceDownloads();
+  // WM_LOBBY_FILTER_WORDS: the worker's list replaces the settings' list.
+  afx_msg LRESULT OnFilterWords(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnResourceDownload(WPARAM kind, LPARAM tag);
+  afx_msg LRESULT OnResourceInstalled(WPARAM installed, LPARAM source);
+  // 1196 relayed from the room: download when the resource mutex is ours, else poll (705).
+  afx_msg LRESULT OnResourceRequest(WPARAM wparam, LPARAM lparam);
+
+  bool m_filterStarted = false;
+  bool m_resourceInstalling = false;
+  uint32_t m_resourceTag = 0;
+  std::shared_ptr<WorkerMailbox> m_resourceMailbox;  // closed in WM_DESTROY
+  std::unique_ptr<ResourceDownload> m_resourceDownloads[2];
+
+  // --- Zone list panel -----------------------------------------------------------------------
+ public:
+  // The zone panel (the left panel's zone list and room search); null before WM_CREATE.
+  CLobbyListWnd* list_panel() const { return m_pListWnd.get(); }
+
+ protected:
+  // Creates the zone panel as child kLobbyPanelId once; the layout places it.
+  void CreateZonePanel();
+
+  std::unique_ptr<CLobbyListWnd> m_pListWnd;
+
 };
 
 template <typename T>

@@ -184,6 +184,8 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
 
   // The marquee gets its own copy: the table may change before the main window reads it.
   LobbyHostCallback(WM_HOST_MARQUEE, 0, NewHostText(m_settings.GetUrl(u"mayer")));
+  LoadFaces();
+  StartResourceUpdate();
 
   if (session->connection() == nullptr) return;
   m_pwdHex = PasswordHex(m_loginPassword, CStringA(m_randstr.c_str()));
@@ -221,6 +223,11 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   }
 
   session->set_active(true);
+  // The word list is fetched once per window; a relogin keeps it, the site's push renews it.
+  if (!m_filterStarted) {
+    m_filterStarted = true;
+    StartWordFilter();
+  }
   if (m_pSysMsgDlg != nullptr && m_pSysMsgDlg->m_hWnd != nullptr) m_pSysMsgDlg->ShowWindow(SW_HIDE);
   LobbyHostCallback(WM_HOST_ROOM_ENTERED, 0, 2);
   if (!answer->users.empty()) {
@@ -341,8 +348,8 @@ void CLobbyWnd::OnUserInfoAnswer(KyComSession*, const SessionMessageRecord& reco
 void CLobbyWnd::OnKeyedPush(KyComSession*, const SessionMessageRecord& record) {
   const gep_msg_296* push = record.Payload<gep_msg_296>();
   if (push == nullptr || FromText(push->key) != u"msg") return;
-  // "msg" shows the site's system message; "filter" asks for the word filter again, which the
-  // lobby's face fetches (it reads the name kept here).
+  // "msg" shows the site's system message; "filter" fetches the word filter again.
   m_lastPushName = KeyedPushName(FromText(push->value));
   if (m_lastPushName == u"msg") ShowSystemMessage(SW_SHOW);
+  if (m_lastPushName == u"filter") StartWordFilter();
 }

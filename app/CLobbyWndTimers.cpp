@@ -26,6 +26,9 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
       KillTimer(id);
       ReconnectClosedSession();
       break;
+    case kLobbyResourceTimer:
+      if (CheckResourcePack(0)) KillTimer(id);
+      break;
     case kLobbySiteQueryTimer:
       KillTimer(id);
       if (m_servers.empty()) StartSiteQuery();

@@ -14,6 +14,7 @@
 #include <map>
 #include <vector>
 
+#include "app/FaceCatalogue.h"
 #include "platform/base/CString.h"
 
 struct LobbySettings {
@@ -28,7 +29,8 @@ struct LobbySettings {
   CString setupName;
   std::map<CString, CString> urls;
   CString netInterface;
-  std::vector<CString> filterWords;
+  std::vector<CString> filterWords;  // the site's filtered words, file order
+  FaceCatalogue faces;               // emoticon groups by name (FaceCatalogue.h)
 
   // The address stored under `key`, or the empty text.
   CString GetUrl(const CString& key) const;

@@ -21,13 +21,8 @@ std::string& PassPhrase() {
 }
 
 // The key is the MD5 digest of the phrase's bytes (no terminator), used whole as a 128-bit RC4
-// key; RC4 runs as one stream over the whole file.
-bool Decrypt(const char* path, std::string& plain) {
-  std::u16string wide;
-  if (!platform::GbkToUtf16(path, wide)) return false;
-  std::string cipher;
-  if (!shell::ReadFileBytes(CString(wide), cipher, CCryptIniFile::kMaxTextSize)) return false;
-
+// key; RC4 runs as one stream over the whole file, so the same call enciphers and deciphers.
+std::string Rc4(std::string_view in) {
   const std::string phrase = CCryptIniFile::GetPassPhrase();
   md5_ctx md5;
   md5_init(&md5);
@@ -37,11 +32,20 @@ bool Decrypt(const char* path, std::string& plain) {
 
   arcfour_ctx rc4;
   arcfour_set_key(&rc4, sizeof key, key);
-  plain.resize(cipher.size());
-  arcfour_crypt(&rc4, cipher.size(), reinterpret_cast<uint8_t*>(plain.data()),
-                reinterpret_cast<const uint8_t*>(cipher.data()));
+  std::string out(in.size(), '\0');
+  arcfour_crypt(&rc4, in.size(), reinterpret_cast<uint8_t*>(out.data()),
+                reinterpret_cast<const uint8_t*>(in.data()));
   std::memset(key, 0, sizeof key);
   std::memset(&rc4, 0, sizeof rc4);
+  return out;
+}
+
+bool Decrypt(const char* path, std::string& plain) {
+  std::u16string wide;
+  if (!platform::GbkToUtf16(path, wide)) return false;
+  std::string cipher;
+  if (!shell::ReadFileBytes(CString(wide), cipher, CCryptIniFile::kMaxTextSize)) return false;
+  plain = Rc4(cipher);
   return true;
 }
 
@@ -71,6 +75,8 @@ void ParseSections(std::string_view text, std::vector<CCryptIniFile::Section>& s
 }
 
 }  // namespace
+
+std::string CCryptIniFile::Encrypt(std::string_view plain) { return Rc4(plain); }
 
 const char* CCryptIniFile::DefaultPassPhrase() { return "~?=+-_;:(5820647193)"; }
 

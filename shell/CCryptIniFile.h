@@ -42,6 +42,10 @@ class CCryptIniFile {
   // Sections in file order; callers walk them directly.
   std::vector<Section> sections;
 
+  // The stored form of a plain text under the current pass phrase (the data tools write files
+  // with it; Load reads them back).
+  static std::string Encrypt(std::string_view plain);
+
   static void SetPassPhrase(std::string_view phrase);
   static std::string GetPassPhrase();
   static const char* DefaultPassPhrase();

@@ -1,0 +1,81 @@
+#include "app/FaceCatalogue.h"
+
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/base/codepage.h"
+#include "shell/CCryptIniFile.h"
+#include "shell/CXmlParse.h"
+#include "shell/FileUtil.h"
+#include "shell/TextUtil.h"
+
+namespace {
+
+constexpr int kAttributeBuffer = 256;
+
+CString Attribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
+  WCHAR buffer[kAttributeBuffer] = {};
+  if (!xml.GetAttribute(node, name, buffer, kAttributeBuffer)) return CString();
+  return CString(buffer);
+}
+
+int32_t ReadNumber(const CString& text) {
+  return ParseLeadingInt(std::u16string_view(text.GetString(), text.GetLength()));
+}
+
+bool IsElement(XmlNodePtr node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
+
+}  // namespace
+
+void CopyFaceField(WCHAR* field, size_t capacity, const CString& text, size_t limit) {
+  if (capacity == 0) return;
+  size_t count = std::min({static_cast<size_t>(text.GetLength()), limit, capacity - 1});
+  // Never end on the first half of a surrogate pair.
+  if (count > 0 && count < static_cast<size_t>(text.GetLength()) && text[count - 1] >= 0xD800 &&
+      text[count - 1] <= 0xDBFF)
+    --count;
+  std::copy_n(text.GetString(), count, field);
+  field[count] = 0;
+}
+
+bool ParseFaceCatalogue(const CString& text, const CString& folder, FaceCatalogue* faces) {
+  if (text.IsEmpty()) return false;
+  CXmlParse xml(text, CXmlParse::kParseText);
+  if (!xml.Load()) return false;
+  FaceCatalogue built;
+  XmlNodePtr root = xml.SelectSingleNode(u"Faces");
+  for (XmlNodePtr group = xml.FirstChild(root); group != nullptr; group = xml.NextSibling(group)) {
+    if (!IsElement(group) || xmlStrcmp(group->name, BAD_CAST "Face") != 0) continue;
+    const CString name = Attribute(xml, group, u"name");
+    const int32_t type = ReadNumber(Attribute(xml, group, u"type"));
+    std::vector<FaceItem> items;
+    for (XmlNodePtr entry = xml.FirstChild(group); entry != nullptr;
+         entry = xml.NextSibling(entry)) {
+      if (!IsElement(entry)) continue;
+      FaceItem item;
+      CopyFaceField(item.name, std::size(item.name), name, 63);
+      const CString pic = Attribute(xml, entry, u"pic");
+      CopyFaceField(item.pic, std::size(item.pic), pic, 63);
+      CopyFaceField(item.tip, std::size(item.tip), Attribute(xml, entry, u"tip"), 63);
+      item.index = ReadNumber(Attribute(xml, entry, u"index"));
+      item.type = type;
+      CopyFaceField(item.path, std::size(item.path), folder + u"\\" + CString(item.pic), 255);
+      if (FileExists(CString(item.path))) items.push_back(item);
+    }
+    built.emplace(name, std::move(items));  // the first group of a name stays
+  }
+  faces->swap(built);
+  return true;
+}
+
+bool ReadFaceCatalogue(const CString& folder, FaceCatalogue* faces) {
+  const CStringA path = ToAnsiString(folder + u"\\face.xml");
+  CCryptIniFile file;
+  if (file.Load(CCryptIniFile::kRawText, path.GetString()) == 0) return false;
+  std::string plain(CCryptIniFile::kMaxTextSize + 1, '\0');
+  if (!file.GetText(plain.data(), plain.size())) return false;
+  plain.resize(plain.find('\0'));
+  return ParseFaceCatalogue(CString(platform::Utf8ToUtf16(plain)), folder, faces);
+}

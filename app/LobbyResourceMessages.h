@@ -1,0 +1,18 @@
+// Messages the lobby window's resource work posts to it: the word filter list from its worker,
+// the resource downloads' ends from the update library's threads and the end of a pack install.
+#pragma once
+
+#include "platform/base/win_types.h"
+
+// lParam: a heap FilterWords list (WordFilter.h) the lobby takes over; wParam 1 when the site's
+// list was read, 0 when the list is empty because nothing usable came.
+constexpr UINT WM_LOBBY_FILTER_WORDS = 1250;
+// wParam: which download (kResourceDescription or kResourcePackage); lParam: the download's
+// number (MakeResourceDownloadTag). Posted when the download finished or failed.
+constexpr UINT WM_LOBBY_RESOURCE_DOWNLOAD = 1251;
+// wParam 1 when the pack was installed, else 0; lParam the description it was checked against
+// (1 the installed one, 0 the fresh one).
+constexpr UINT WM_LOBBY_RESOURCE_INSTALLED = 1252;
+
+constexpr WPARAM kResourceDescription = 1;
+constexpr WPARAM kResourcePackage = 2;

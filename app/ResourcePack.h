@@ -1,0 +1,67 @@
+// Resource packs: the site's description file ("res.xml") and the ZIP package it names, checked
+// and unpacked so that nothing in a package can write outside its folder.
+//
+// Entry rules (a package breaking any of them is refused before anything is written): regular
+// files and folders only (no links, devices or other special entries); relative names with "/"
+// between parts, no empty, "." or ".." part, no backslash, colon or control character; at most
+// PackLimits' entry count, entry size and total size. Files are created only inside a folder
+// made for the unpack, relative to it, without following links and never over an existing file.
+//
+// Threads: the functions touch only the files named; run the unpack on a worker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/CString.h"
+
+struct PackLimits {
+  size_t max_entries = 20000;
+  uint64_t max_entry_size = 64ull << 20;
+  uint64_t max_total_size = 512ull << 20;
+};
+
+// The parts of an entry name, or false when the name breaks the rules. `folder` is set for a
+// name ending in "/".
+bool SplitPackEntryName(std::string_view name, std::vector<std::string>* parts, bool* folder);
+
+enum class UnzipResult {
+  kMissing,   // no such file
+  kRefused,   // not a ZIP archive, or an entry breaks the rules: nothing written
+  kPartial,   // an entry failed to extract: the entries before it are in the folder
+  kComplete,  // every entry extracted
+};
+
+// Extracts every entry into `folder` (created when missing) with its stored path, in 64 KiB
+// blocks, stopping at the first entry that fails.
+UnzipResult UnzipPackageChecked(const CString& zip, const CString& folder,
+                                const PackLimits& limits = PackLimits());
+// The same with the plain result: 0 when the file does not exist, else 1 (also when an entry
+// failed or the package was refused).
+int UnzipPackage(const CString& zip, const CString& folder);
+
+// The resource folders a package replaces.
+inline constexpr const char* kPackFolders[] = {"gift", "face"};
+
+// Unpacks `zip` into a staging folder inside `target` and, only when every entry extracted,
+// replaces the folders of kPackFolders in `target` with the package's (a folder the package
+// lacks is removed); the old folders are deleted afterwards. Otherwise `target` is left as it
+// was. When `shadow` is not empty, the same folders are removed from it after a successful
+// swap (so that an older pack there cannot hide the new one). True when the swap happened.
+bool InstallResourcePack(const CString& zip, const CString& target, const CString& shadow,
+                         const PackLimits& limits = PackLimits());
+
+// "res.xml": the root element "version" with the attributes "md5" (the package digest, compared
+// as written) and "name" (the package file name), each read into 128 characters.
+struct PackDescription {
+  CString md5;
+  CString name;
+};
+// False when the file is missing or not XML; a missing "version" element gives empty values.
+bool ReadPackDescription(const CString& path, PackDescription* description);
+
+// The package name reduced to a file name (the text after the last "/" or "\"); empty when
+// nothing usable is left ("", ".", "..", or a colon in it).
+CString PackFileName(const CString& name);
