@@ -1,6 +1,7 @@
 #include "app/CLobbyWnd.h"
 
 #include "app/COptionDlg.h"
+#include "app/CSplitWnd.h"
 #include "app/HostMessages.h"
 #include "app/HostText.h"
 #include "app/LobbyMessages.h"
@@ -37,6 +38,13 @@ ON_MESSAGE(WM_LOBBY_LEFT_PANEL, OnLeftPanelShown)
 ON_MESSAGE(WM_LOBBY_VIDEO_TOOL, OnLaunchVideoTool)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
+// The face: layout, splitter, cursor, clicks and the lobby menu.
+ON_WM_SIZE()
+ON_WM_MOUSEMOVE()
+ON_WM_SETCURSOR()
+ON_WM_LBUTTONDOWN()
+ON_NOTIFY(SPN_MOVED, kLobbySplitterId, OnSplitterNotify)
+ON_COMMAND(kLobbyMenuButtonId, OnLobbyMenu)
 // The word filter, the faces and the resource packs.
 ON_MESSAGE(WM_LOBBY_FILTER_WORDS, OnFilterWords)
 ON_MESSAGE(WM_LOBBY_RESOURCE_DOWNLOAD, OnResourceDownload)
@@ -72,9 +80,11 @@ int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
   StartSiteQuery();
   SetTimer(kLobbySiteQueryTimer, kLobbySiteQueryDelayMs, nullptr);
   m_skinRoot = SkinRootOf(GetSeriesRootDir());
+  InitLayout();
   LoadHeadImages();
 
   CreateDialogs();
+  CreateFace();
 
   if (RunSingleInstance()) PostMessage(WM_LOBBY_READY, 0, 0);
   return 0;
@@ -86,18 +96,10 @@ void CLobbyWnd::OnDestroy() {
   StopResourceDownloads();
   LoadSaveConfig(0);
   CloseSessions();
+  m_linkFont.DeleteObject();
 }
 
 LRESULT CLobbyWnd::OnOwnedText(WPARAM, LPARAM lparam) {
   FreeHostText(lparam);
   return 0;
-}
-
-BOOL CLobbyWnd::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CLobbyWnd::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, GetSysColor(COLOR_WINDOW));
 }

@@ -18,6 +18,7 @@
 #include "app/ConnectionWatch.h"
 #include "app/HeadImageTable.h"
 #include "app/KyComSession.h"
+#include "app/LobbyLayout.h"
 #include "app/LobbySettings.h"
 #include "app/LobbyWorkers.h"
 #include "app/LobbyZones.h"
@@ -26,11 +27,15 @@
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
 #include "platform/wnd/CWnd.h"
+#include "ui/CBitmapEx.h"
+#include "ui/CHtmlCtrl.h"
+#include "ui/CSkinButton.h"
 
 struct gep_msg_129;
 class CBankDlg;
 class CLoginDlg;
 class COptionDlg;
+class CSplitWnd;
 class CSysMsgDlg;
 
 // Lobby window messages of its start-up (the host's numbers are in HostMessages.h).
@@ -104,7 +109,7 @@ class CLobbyWnd : public CWnd {
   // Messages whose lParam is a heap text the lobby owns once it is queued here; the lobby frees
   // each text when it has handled it.
   afx_msg LRESULT OnOwnedText(WPARAM wparam, LPARAM lparam);
-  // Until the lobby's own face is built, the window shows the system's window colour.
+  // The face is painted in one step through a double buffer, so nothing is erased first.
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnPaint();
   DECLARE_MESSAGE_MAP()
@@ -273,6 +278,68 @@ class CLobbyWnd : public CWnd {
 
   int m_leftPanelShown = 1;
   LobbyWorkers m_workers;  // closed in WM_DESTROY, joined when the object goes
+
+  // --- Face: layout, painting, toolbar, lobby menu, splitter --------------------------------
+ public:
+  // The places of the last layout (client coordinates) and the splitter's offset.
+  const LobbyPlaces& places() const { return m_places; }
+  int split_offset() const { return m_splitOffset; }
+  // The caption of the quick link as last painted.
+  const CString& link_text() const { return m_linkText; }
+  // The name shown beside the avatar: nickname and user number.
+  const CString& display_name() const { return m_displayName; }
+  bool has_head_image() const { return m_bmpHead.m_hObject != nullptr; }
+  CHtmlCtrl& main_page() { return m_mainPage; }
+  CHtmlCtrl& banner_page() { return m_bannerPage; }
+  CSplitWnd* splitter() const { return m_pSplitter.get(); }
+  // The head image file of a head number: the first picture of the head-image table that reads
+  // as the number; empty when none does.
+  CString GetHeadImagePath(int head) const;
+
+ protected:
+  // Loads the bar strip, the user-area background and the avatar frame; true when all three
+  // loaded (a missing one leaves its part unpainted).
+  bool InitLayout();
+  void SetButtonSkin(const LobbyElement& element, CSkinButton& button);
+  // WM_CREATE: the link font, the buttons, the pages and the splitter.
+  void CreateFace();
+  // Places every child for the current client rectangle.
+  void LayoutChildren();
+  void OnSplitterMoved(int delta);
+  // The banner page gets its address once, after the first settings load.
+  void NavigateBannerOnce();
+  // The own user's head image (login answer, profile change) and the name beside it.
+  void LoadAvatarImage();
+  void SetDisplayName();
+  // After a successful login: the head image, the small picture page and, unless it was a
+  // relogin, the room directory and the name beside the avatar.
+  void ShowLoggedInUser();
+  void PaintFace(CDC* dc, const RECT& rc);
+  void OpenQuickLink();
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnSplitterNotify(NMHDR* header, LRESULT* result);
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnLobbyMenu();
+
+  LobbyLayout m_layout;
+  LobbyPlaces m_places;
+  CBitmapEx m_bmpBar;
+  CBitmapEx m_bmpUserInfo;
+  CBitmapEx m_bmpAvatarFrame;
+  CBitmapEx m_bmpHead;  // the own user's head image; may be absent
+  CSkinButton m_btnMenu;
+  std::array<CSkinButton, kToolCount> m_btnTools;
+  CHtmlCtrl m_mainPage;
+  CHtmlCtrl m_bannerPage;
+  std::unique_ptr<CSplitWnd> m_pSplitter;
+  CFont m_linkFont;  // created in WM_CREATE, deleted in WM_DESTROY
+  CString m_linkText;
+  CString m_displayName;
+  int m_splitOffset = 0;
+  int m_avatarHover = 0;
+  bool m_bannerNavigated = false;
   // --- Word filter, faces and resource packs ------------------------------------------------
  public:
   // Fills the faces of the settings from the face folder's "face.xml" (UI thread; the catalogue

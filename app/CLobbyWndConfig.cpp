@@ -2,8 +2,11 @@
 #include "app/CLobbyWnd.h"
 
 void CLobbyWnd::LoadSaveConfig(int mode) {
-  if (mode == 1)
+  if (mode == 1) {
     LoadLobbySettings(m_settings, m_personalPath);
-  else
+    // The banner's address exists only from the first load on.
+    NavigateBannerOnce();
+  } else {
     SaveLobbySettings(m_settings, m_personalPath);
+  }
 }

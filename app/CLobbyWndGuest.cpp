@@ -18,7 +18,7 @@ LRESULT CLobbyWnd::OnGuestLogin(WPARAM, LPARAM lparam) {
 
 LRESULT CLobbyWnd::OnLeftPanelShown(WPARAM, LPARAM lparam) {
   m_leftPanelShown = static_cast<int>(lparam);
-  PostMessage(WM_SIZE, 0, 0);
+  LayoutChildren();
   Invalidate();
   return 0;
 }

@@ -235,6 +235,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
     FillOwnUserFromLogin(m_ownUser, user);
     m_sessionId = user.sid;
     m_sessionId.resize(16, 0);
+    ShowLoggedInUser();
   }
   if (m_pLoginDlg) {
     m_pLoginDlg->RememberAccount(m_ownUser.nick, m_ownUser.idText, m_ownUser.headIndex,
@@ -292,6 +293,8 @@ void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& recor
   m_ownUser.profileText2 = edited.profileText2;
   m_ownUser.lobbyValue6 = edited.lobbyValue6;
   if (m_ownUser.headIndex < 1) m_ownUser.headIndex = 1;
+  SetDisplayName();
+  LoadAvatarImage();
   Invalidate();
 }
 

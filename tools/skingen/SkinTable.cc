@@ -1,5 +1,6 @@
 #include "tools/skingen/SkinTable.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace skingen {
@@ -666,6 +667,194 @@ void DrawHeadImage(HDC dc, int width, int height) {
   Outline(dc, 0, 0, width, height, kBorder);
 }
 
+// ---- Lobby face ----------------------------------------------------------------------------
+
+// The lobby's top bar is a light band (rows 0-74), a line and the client colour; its last row
+// fills the window below the bar.
+constexpr int kLobbyBandRows = 75;
+
+void LobbyBand(HDC dc, int left, int right, int height) {
+  VerticalGradient(dc, left, 0, right, std::min(height, kLobbyBandRows), kWhite, kCaptionLight);
+}
+
+void DrawLobbyBar(HDC dc, int width, int height) {
+  LobbyBand(dc, 0, width, height);
+  Line(dc, 0, kLobbyBandRows, width - 1, kLobbyBandRows, kLine);
+  Fill(dc, 0, kLobbyBandRows + 1, width, height, kClient);
+}
+
+// The user area behind the avatar, the name and the level line: a framed panel on the band.
+void DrawUserInfo(HDC dc, int width, int height) {
+  LobbyBand(dc, 0, width, height);
+  HBRUSH brush = CreateSolidBrush(kClient);
+  HPEN pen = CreatePen(PS_SOLID, 1, kLine);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  RoundRect(dc, 3, 3, width - 3, height - 3, 10, 10);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+}
+
+// The avatar frame: a two-pixel border (blue outside, white inside) around a magenta window
+// through which the head image or the user area shows.
+void DrawHeaderMask(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, kKey);
+  Outline(dc, 0, 0, width, height, kLine);
+  Outline(dc, 1, 1, width - 1, height - 1, kWhite);
+  RoundCorners(dc, width, height);
+}
+
+// A toolbar button on the band: flat when normal, a framed highlight on hover and press; a
+// glyph above its caption.
+using LobbyGlyph = void (*)(HDC dc, int cx, int top, COLORREF colour);
+
+void LobbyToolFrame(HDC dc, int x, int width, int height, State state, LobbyGlyph glyph,
+                    const char16_t* caption) {
+  LobbyBand(dc, x, x + width, height);
+  if (state == kHoverState || state == kPressedState) {
+    VerticalGradient(dc, x + 2, 2, x + width - 2, height - 2,
+                     state == kHoverState ? kWhite : kCaption,
+                     state == kHoverState ? kHover : kCaptionLight);
+    Outline(dc, x + 2, 2, x + width - 2, height - 2, state == kHoverState ? kLine : kBorder);
+  }
+  const COLORREF colour = state == kDisabled ? kGrey : kBorder;
+  const int shift = state == kPressedState ? 1 : 0;
+  glyph(dc, x + width / 2 + shift, 8 + shift, colour);
+  Label(dc, RECT{x + shift, 44 + shift, x + width + shift, height - 4 + shift}, caption, 12, colour,
+        FW_BOLD);
+}
+
+void HomeGlyph(HDC dc, int cx, int top, COLORREF colour) {
+  Polygon(dc, {{cx - 15, top + 14}, {cx, top}, {cx + 15, top + 14}}, colour);
+  Fill(dc, cx - 11, top + 14, cx + 11, top + 32, colour);
+  Fill(dc, cx - 4, top + 21, cx + 4, top + 32, kWhite);
+}
+
+void ProxyGlyph(HDC dc, int cx, int top, COLORREF colour) {
+  for (int dx : {-8, 8}) {  // two people side by side
+    HBRUSH brush = CreateSolidBrush(colour);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Ellipse(dc, cx + dx - 6, top, cx + dx + 6, top + 12);
+    Ellipse(dc, cx + dx - 10, top + 14, cx + dx + 10, top + 38);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    DeleteObject(brush);
+  }
+}
+
+void ScoreGlyph(HDC dc, int cx, int top, COLORREF) {
+  const COLORREF gold = RGB(240, 170, 30);
+  Polygon(dc,
+          {{cx, top}, {cx + 5, top + 11}, {cx + 16, top + 12}, {cx + 8, top + 20},
+           {cx + 11, top + 32}, {cx, top + 25}, {cx - 11, top + 32}, {cx - 8, top + 20},
+           {cx - 16, top + 12}, {cx - 5, top + 11}},
+          gold);
+}
+
+void ChargeGlyph(HDC dc, int cx, int top, COLORREF colour) {
+  const COLORREF gold = RGB(240, 170, 30);
+  HBRUSH brush = CreateSolidBrush(gold);
+  HPEN pen = CreatePen(PS_SOLID, 2, RGB(200, 120, 0));
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  Ellipse(dc, cx - 15, top + 1, cx + 15, top + 31);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  Label(dc, RECT{cx - 15, top + 1, cx + 15, top + 31}, u"¥", 18, colour, FW_BOLD);
+}
+
+void HelpGlyph(HDC dc, int cx, int top, COLORREF colour) {
+  HBRUSH brush = CreateSolidBrush(colour);
+  HGDIOBJ old_brush = SelectObject(dc, brush);
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Ellipse(dc, cx - 15, top + 1, cx + 15, top + 31);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(brush);
+  Label(dc, RECT{cx - 15, top + 1, cx + 15, top + 31}, u"?", 22, kWhite, FW_BOLD);
+}
+
+void HomeFrame(HDC dc, int x, int w, int h, State s) {
+  LobbyToolFrame(dc, x, w, h, s, HomeGlyph, u"首页");
+}
+void ProxyFrame(HDC dc, int x, int w, int h, State s) {
+  LobbyToolFrame(dc, x, w, h, s, ProxyGlyph, u"代理");
+}
+void ScoreFrame(HDC dc, int x, int w, int h, State s) {
+  LobbyToolFrame(dc, x, w, h, s, ScoreGlyph, u"积分");
+}
+void ChargeFrame(HDC dc, int x, int w, int h, State s) {
+  LobbyToolFrame(dc, x, w, h, s, ChargeGlyph, u"充值");
+}
+void HelpFrame(HDC dc, int x, int w, int h, State s) {
+  LobbyToolFrame(dc, x, w, h, s, HelpGlyph, u"帮助");
+}
+void DrawLobbyHomeStrip(HDC dc, int width, int height) { Strip(dc, width, height, HomeFrame); }
+void DrawLobbyProxyStrip(HDC dc, int width, int height) { Strip(dc, width, height, ProxyFrame); }
+void DrawLobbyScoreStrip(HDC dc, int width, int height) { Strip(dc, width, height, ScoreFrame); }
+void DrawLobbyChargeStrip(HDC dc, int width, int height) {
+  Strip(dc, width, height, ChargeFrame);
+}
+void DrawLobbyHelpStrip(HDC dc, int width, int height) { Strip(dc, width, height, HelpFrame); }
+
+// The lobby menu button: a small down arrow in a box, on the user area's colour.
+void LobbyMenuFrame(HDC dc, int x, int width, int height, State state) {
+  COLORREF face = kClient, glyph = kBorder;
+  if (state == kHoverState) face = kHover;
+  if (state == kPressedState) {
+    face = kPressed;
+    glyph = kWhite;
+  }
+  if (state == kDisabled) glyph = kGrey;
+  Fill(dc, x, 0, x + width, height, face);
+  Outline(dc, x, 0, x + width, height, kLine);
+  const int cx = x + width / 2;
+  Polygon(dc, {{cx - 3, 5}, {cx + 3, 5}, {cx, 8}}, glyph);
+}
+void DrawLobbyMenuStrip(HDC dc, int width, int height) {
+  Strip(dc, width, height, LobbyMenuFrame);
+}
+
+// The splitter's toggle: a narrow tab with a triangle pointing the way the panel goes.
+void SplitterToggleFrame(HDC dc, int x, int width, int height, State state, bool left) {
+  COLORREF face = kCaption, glyph = kBorder;
+  if (state == kHoverState) face = kHover;
+  if (state == kPressedState) {
+    face = kPressed;
+    glyph = kWhite;
+  }
+  if (state == kDisabled) glyph = kGrey;
+  Fill(dc, x, 0, x + width, height, face);
+  Outline(dc, x, 0, x + width, height, kLine);
+  const int cy = height / 2;
+  if (left)
+    Polygon(dc, {{x + 5, cy - 4}, {x + 5, cy + 4}, {x + 2, cy}}, glyph);
+  else
+    Polygon(dc, {{x + 2, cy - 4}, {x + 2, cy + 4}, {x + 5, cy}}, glyph);
+}
+void SplitterLeftFrame(HDC dc, int x, int w, int h, State s) {
+  SplitterToggleFrame(dc, x, w, h, s, true);
+}
+void SplitterRightFrame(HDC dc, int x, int w, int h, State s) {
+  SplitterToggleFrame(dc, x, w, h, s, false);
+}
+void DrawSplitterLeftStrip(HDC dc, int width, int height) {
+  Strip(dc, width, height, SplitterLeftFrame);
+}
+void DrawSplitterRightStrip(HDC dc, int width, int height) {
+  Strip(dc, width, height, SplitterRightFrame);
+}
+
+// The splitter bar's column: light in the middle, a line at each side once stretched.
+void DrawLobbySplitter(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, kCaptionLight, kCaption);
+}
+
 constexpr SkinPicture kPictures[] = {
     {"Icon.bmp", 20, 20, DrawIcon},
     {"wndbg.bmp", 6, 62, DrawDialogFrame},
@@ -727,6 +916,30 @@ constexpr SkinPicture kPictures[] = {
     {"imageheader/7-1.bmp", 18, 18, DrawHeadImage<7>, SkinFolder::kSite},
     {"imageheader/8.bmp", 40, 40, DrawHeadImage<8>, SkinFolder::kSite},
     {"imageheader/8-1.bmp", 18, 18, DrawHeadImage<8>, SkinFolder::kSite},
+    // Lobby face: top bar, user area, avatar frame, toolbar, menu button, splitter.
+    {"lobbybar.bmp", 1, 77, DrawLobbyBar},
+    {"userinfobg.bmp", 240, 70, DrawUserInfo},
+    {"headerMask.bmp", 58, 58, DrawHeaderMask},
+    {"btnLobbyHome.bmp", 4 * 86, 67, DrawLobbyHomeStrip},
+    {"btnLobbyProxy.bmp", 4 * 86, 68, DrawLobbyProxyStrip},
+    {"btnLobbyScore.bmp", 4 * 86, 68, DrawLobbyScoreStrip},
+    {"btnLobbyCharge.bmp", 4 * 86, 68, DrawLobbyChargeStrip},
+    {"btnLobbyHelp.bmp", 4 * 86, 68, DrawLobbyHelpStrip},
+    {"btnLobbyMenu.bmp", 4 * 13, 13, DrawLobbyMenuStrip},
+    {"btnspliterleft.bmp", 4 * 8, 60, DrawSplitterLeftStrip},
+    {"btnspliterright.bmp", 4 * 8, 60, DrawSplitterRightStrip},
+    {"lobbysplitebg.bmp", 1, 12, DrawLobbySplitter},
+    // Lobby zone panel: list rows, online header, search box, zone icons (the site's "icon").
+    {"ListItemNor.bmp", 72, 64, DrawZoneRowNormal},
+    {"ListItemFocus.bmp", 72, 64, DrawZoneRowHover},
+    {"ListItemDown.bmp", 72, 64, DrawZoneRowDown},
+    {"onlineback.bmp", 10, 56, DrawOnlineBack},
+    {"searchroom.bmp", 46, 25, DrawSearchBack},
+    {"btnSearchroom.bmp", 4 * 19, 19, DrawSearchButtonStrip},
+    {"icon/0.bmp", 40, 40, DrawZoneIcon0, SkinFolder::kSite},
+    {"icon/1.bmp", 40, 40, DrawZoneIcon1, SkinFolder::kSite},
+    {"icon/2.bmp", 40, 40, DrawZoneIcon2, SkinFolder::kSite},
+    {"icon/3.bmp", 40, 40, DrawZoneIcon3, SkinFolder::kSite},
 };
 
 }  // namespace
