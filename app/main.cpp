@@ -4,9 +4,11 @@
 #include "app/CZarvelApp.h"
 #include "app/ClientPlugins.h"
 #include "platform/present/present.h"
+#include "room/RoomPlugin.h"
 
 int main(int argc, char** argv) {
   RegisterClientPlugins();
+  RegisterRoomPlugin();
   RegisterHostRecordFreers();
   platform::present::Attach();  // headless (and false) without a display
   CZarvelApp app;

@@ -1,0 +1,324 @@
+// CChatRoomWnd: the room. One window object (child 2001 of the room host window, made by the
+// chat-room plug-in CChatRoom) that holds the room's connection, its users, its room records
+// and every panel and dialog of the room view.
+//
+// Threads: everything here runs on the UI thread. The session's reactor thread, the IP lookup
+// worker and the media library threads never call into the room: they only post, each record
+// a heap copy that the room frees when it handles the message (or the queue frees when the
+// window is gone). No handler holds a RoomUser* (or any pointer into a list) across a modal
+// loop or a menu: look the user up again by id afterwards.
+//
+// Server messages: the session posts WM_SESSION_BASE + type with a SessionMessageRecord. The
+// room takes the record over at once (SessionRecordPtr), drops it when it is not from the
+// current session's current connection attempt (a late event of a replaced connection never
+// touches the new one), lets public chat lines wait in the chat queue (released one per 10 ms
+// tick, capped, oldest public line dropped first) and hands everything else at once to the
+// handler of its type from the dispatch table (RoomDispatch.h tells how a topic registers its
+// handlers). Handlers must stay short: WM_TIMER and WM_PAINT are produced only when no posted
+// message waits, so a slow handler holds back every room timer during a burst.
+//
+// Ownership: the plug-in creates and deletes the object; the object owns its panels, dialogs,
+// views, mike controllers and session. The own user and the lobby settings belong to the
+// lobby, which outlives the room window. Before the window is destroyed the plug-in calls
+// ShutDown (media shut down, session closed, the room's queued records freed); the destroy
+// handler does the same for a window destroyed another way. The destructor never closes a
+// connection itself.
+//
+// Adding to this class: each topic keeps its members and declarations in its own block at the
+// end of the class ("// --- <topic> ---") and its member functions in its own .cpp; its
+// server-message handlers are registered by the topic's Register...Handlers function, which
+// the constructor calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/HostMessages.h"
+#include "app/KyComSession.h"
+#include "app/LobbySettings.h"
+#include "app/RoomEntry.h"
+#include "app/RoomUser.h"
+#include "platform/base/CString.h"
+#include "platform/ctl/CToolTipCtrl.h"
+#include "platform/wnd/CWnd.h"
+#include "room/core/ChatQueue.h"
+#include "room/core/RoomDispatch.h"
+#include "room/core/RoomRecords.h"
+#include "room/seams/CAdviceDlg.h"
+#include "room/seams/CAvMikeCtrl.h"
+#include "room/seams/CBroadOptionDlg.h"
+#include "room/seams/CChargeDlg.h"
+#include "room/seams/CChatWnd.h"
+#include "room/seams/CCheckToolDlg.h"
+#include "room/seams/CCheckWnd.h"
+#include "room/seams/CFontWnd.h"
+#include "room/seams/CGiftDetailDlg.h"
+#include "room/seams/CGroupGiftDlg.h"
+#include "room/seams/CICBMdlg.h"
+#include "room/seams/CLuckWnd.h"
+#include "room/seams/CMediaDlg.h"
+#include "room/seams/CMemberWnd.h"
+#include "room/seams/COptionWnd.h"
+#include "room/seams/CPersonalMicDlg.h"
+#include "room/seams/CRoomAdminDlg.h"
+#include "room/seams/CSignDlg.h"
+#include "room/seams/CToolBarWnd.h"
+#include "room/seams/CToolTextDlg.h"
+#include "room/seams/CToolWnd.h"
+#include "room/seams/CUserInfoDlg.h"
+#include "room/seams/CWordBigGiftDlg.h"
+#include "room/seams/CWorldChatDlg.h"
+#include "shell/CFlashPlayer.h"
+#include "shell/CWavePlayer.h"
+#include "ui/ButtonSkin.h"
+#include "ui/CBitmapEx.h"
+#include "ui/CHtmlCtrl.h"
+#include "ui/CSkinButton.h"
+#include "ui/CSplitterControl.h"
+
+struct gep_room_user;
+class CChatRoomWnd;
+
+// The one room window (null when there is none). Set by the plug-in, cleared when the window
+// object is destroyed. Panels and dialogs reach the room through it and do nothing while it is
+// null.
+extern CChatRoomWnd* g_CurrentRoomWnd;
+// The host callback the plug-in stored (null until the host gives one).
+extern HostCallback g_RoomHostCallback;
+
+// The room's timers.
+constexpr UINT_PTR ROOM_TIMER_GIFT_ANIMATION = 41;
+constexpr UINT_PTR ROOM_TIMER_WATCHDOG = 201;
+constexpr UINT_PTR ROOM_TIMER_MEDIA_ADDRESS = 202;
+constexpr UINT_PTR ROOM_TIMER_TOOL_REFRESH = 203;
+constexpr UINT_PTR ROOM_TIMER_RESUME_DECODE = 204;
+constexpr UINT_PTR ROOM_TIMER_MARQUEE = 205;
+constexpr UINT_PTR ROOM_TIMER_MARQUEE_END = 206;
+constexpr UINT_PTR ROOM_TIMER_RECONNECT_NOTICE = 207;
+constexpr UINT_PTR ROOM_TIMER_BULLETIN_REPEAT = 208;
+constexpr UINT_PTR ROOM_TIMER_CHAT_QUEUE = 209;
+constexpr UINT_PTR ROOM_TIMER_HOVER = 300;
+constexpr UINT kChatQueueTickMs = 10;
+constexpr UINT kHoverTickMs = 500;
+
+// Session message numbers the dispatch treats specially.
+constexpr UINT WM_SESSION_CHAT = WM_SESSION_BASE + 0x110;
+constexpr UINT WM_SESSION_CHAT_ANSWER = WM_SESSION_BASE + 0x111;
+constexpr uint32_t kGiftAnswerType = 0x113;
+
+// The room's nine HTML views, by member index.
+enum RoomHtmlView : int {
+  kMarqueeView = 0,
+  kChatView0 = 1,  // enter lines, titles, gift lines (AppendHtml index 0)
+  kSecondView = 2,
+  kChatView1 = 3,  // system lines and chat (index 1)
+  kView2 = 4,      // index 2
+  kView3 = 5,      // index 3
+  kFurtherView1 = 6,
+  kFurtherView2 = 7,
+  kGameView = 8,
+  kHtmlViewCount = 9,
+};
+
+// The world-prop item ids of the eight world-prop dialogs, in member order.
+inline constexpr int kWorldPropIds[8] = {511, 653, 654, 2001, 655, 1205, 1206, 513};
+constexpr int kMikeSlotCount = 14;
+
+class CChatRoomWnd : public CWnd {
+ public:
+  static constexpr UINT kControlId = 2001;
+  static constexpr DWORD kStyle = 0x56000000;  // child, visible, clip siblings and children
+
+  // Members and state as listed below; creates no window and sends nothing.
+  CChatRoomWnd();
+  ~CChatRoomWnd() override;
+  CChatRoomWnd(const CChatRoomWnd&) = delete;
+  CChatRoomWnd& operator=(const CChatRoomWnd&) = delete;
+
+  // Creates the window as child 2001 of `host` with an empty rectangle.
+  BOOL CreateInHost(CWnd* host);
+  // The steps that must come before the window goes: media shut down, session closed and
+  // deleted (its thread joined), the chat queue and every session record still posted to the
+  // window freed. Idempotent; the destroy handler calls it too.
+  void ShutDown();
+
+  // --- Views ---------------------------------------------------------------------------------
+  // Appends an HTML fragment to chat view `index` (0, 1, 2 or 3); empty html and other indexes
+  // are ignored. A view that already holds its limit of lines (100, 1000, 20, 80) is first
+  // reset to its page header, so no view grows without bound; index 3 also switches the side
+  // pane to mode 1. Callers that show others' chat check the view options (bChatPublic for
+  // view 0, bChatPrivate for view 1) themselves; system lines are always shown.
+  // REQUIRES: every text from the server or another user in `html` went through HtmlEscape /
+  // HtmlEscapeAttribute.
+  void AppendHtml(const CString& html, int index);
+  // String 10167 with `text` (escaped here) and the message type, into chat view 1. Nothing
+  // for a null or empty text.
+  void ShowSystemLine(const CString& text, uint32_t type);
+  void ShowSystemLine(const WCHAR* text, uint32_t type);
+  // Lines written to chat view `index` since its last reset.
+  int ViewLineCount(int index) const;
+  static constexpr int kViewLineLimits[4] = {100, 1000, 20, 80};
+  // Shows the side pane of m_sidePaneMode and hides the others.
+  void ShowSidePane();
+  // Renders a chat notification (through the chat queue for the public kinds).
+  void OnChatText(const gep_msg_272& chat);
+
+  // --- Users and rights ----------------------------------------------------------------------
+  // Fills `user` from a server user entry. The id keeps all 64 bits (FormatUserId), so ids
+  // that agree in their low 32 bits stay two users.
+  void FillRoomUser(RoomUser& user, const gep_room_user& entry);
+  // RoomRights::Check of the own user's level and rank over the target's; false without either.
+  bool CheckRight(int action, const RoomUser* target) const;
+  // The user's level index raised by an administrative role.
+  int GetEffectiveLevel(const RoomUser* user) const;
+  // True when the own user may open a private mike.
+  bool CanOpenPrivateMike() const;
+  // The member with that id; null for an id of 0 or less, or when absent. Valid until the
+  // user list changes.
+  RoomUser* FindUserById(int64_t id);
+  RoomUser* FindUserByIdText(const CString& idText);
+
+  // --- Session and dispatch ------------------------------------------------------------------
+  KyComSession* session() const { return m_pSession.get(); }
+  // Makes `session` the room's session; an earlier one is closed and deleted first, so its
+  // records still queued are dropped as stale.
+  void AdoptSession(std::unique_ptr<KyComSession> session);
+  // Closes and deletes the session (nothing without one).
+  void CloseSession();
+  // True when `record`, posted with lParam `session`, comes from the current attempt of the
+  // room's current session.
+  bool IsCurrentSessionRecord(LPARAM session, const SessionMessageRecord& record) const;
+  // Handles the message of `record` at once: its handler (if any) runs, then the record and
+  // its payload are freed, on every path. Takes ownership of `record` (null is allowed).
+  void DispatchSessionMessage(UINT message, SessionMessageRecord* record, LPARAM session);
+  // Frees the waiting chat lines (a different room is entered); the timer stops by itself.
+  void ClearChatQueue() { m_chatQueue.Clear(); }
+  RoomDispatchTable& dispatch_table() { return m_dispatch; }
+  const ChatQueue& chat_queue() const { return m_chatQueue; }
+  bool chat_timer_running() const { return m_chatTimerRunning; }
+  // The chat kind of a chat line (0 and 1 public, 2 private, 3 temporary bulletin, 6 paid).
+  static uint32_t ChatKindOf(const gep_msg_272& chat) { return chat.message.value1; }
+
+  // --- Owned panels, dialogs and views, in construction order ---------------------------------
+  RoomSettings m_roomSettings;
+  RoomInfoRecord m_currentRoom;
+  RoomInfoRecord m_enteredRoom;
+  RoomEntry m_roomEntry;
+  CLuckWnd m_luckWnd;
+  std::array<CHtmlCtrl, kHtmlViewCount> m_html;
+  CToolBarWnd m_toolBar;
+  CChatWnd m_chatWnd;
+  CMemberWnd m_memberWnd;
+  CFontWnd m_fontWnd;
+  CCheckWnd m_checkWnd;
+  CToolWnd m_toolWnd;
+  COptionWnd m_optionWnd;
+  CWordBigGiftDlg m_wordBigGiftDlg;
+  CFlashPlayer m_flashPlayer;
+  CSplitterControl m_splitter;
+  CBroadOptionDlg m_broadOptionDlg;
+  CChargeDlg m_chargeDlg;
+  CRoomAdminDlg m_roomAdminDlg;
+  CUserInfoDlg m_userInfoDlg;
+  CSignDlg m_signDlg;
+  CPersonalMicDlg m_personalMicDlg;
+  CToolTextDlg m_toolTextDlg;
+  std::array<CICBMdlg, 8> m_icbmDlg;  // ids kWorldPropIds, in order
+  CGroupGiftDlg m_groupGiftDlg;
+  CGiftDetailDlg m_giftDetailDlg;
+  CCheckToolDlg m_checkToolDlg;
+  CAdviceDlg m_adviceDlg;
+  CMediaDlg m_mediaDlg;
+  CWorldChatDlg m_worldChatDlg;
+  CWavePlayer m_wavePlayer;
+  std::array<CSkinButton, 9> m_skinButtons;  // 0..3: the chat views' hover buttons
+  std::array<ButtonSkin, 9> m_buttonSkins;
+  CToolTipCtrl m_toolTip;
+  std::array<CBitmapEx, 2> m_bitmaps;
+
+  // --- Room state ----------------------------------------------------------------------------
+  std::unique_ptr<KyComSession> m_pSession;
+  HWND m_hMainWnd = nullptr;                  // receives the room's status messages
+  RoomUser* m_pOwnUser = nullptr;             // the lobby's record of the own account
+  LobbySettings* m_pLobbySettings = nullptr;  // the lobby's settings (URL table)
+  std::vector<RoomUser> m_users;              // the room's members
+  std::vector<RoomUser> m_giftUsers;          // senders and receivers of queued gift lines
+  ServerTextRecord m_serverText;
+  CString m_mayorIdText;
+  CString m_madamIdText;
+  CString m_broadMarqueeText;  // texts the broadcast renderer leaves for timer 205
+  CString m_broadChatText;
+  RoomViewState m_viewState;
+  int m_worldPropKind = 0;
+  int m_hoverArea = 0;
+  int m_broadLineCount = 0;
+  int m_reconnectAllowed = 1;
+  int m_sessionReady = 0;
+  int m_marqueeStarted = 0;
+  DWORD m_lastKeepAliveTick = 0;
+  int m_keepAliveInterval = 0;
+  int64_t m_serverClock = 0;
+  int64_t m_welcomeSender = 0;
+  uint32_t m_giftSerial = 0;  // the next gift request takes the next value
+  std::array<std::unique_ptr<CAvMikeCtrl>, kMikeSlotCount> m_mikes;  // 3 public, 10 private, acting
+  int64_t m_startCoins = 0;
+  int64_t m_startBalance2 = 0;
+  int64_t visitCoinsGained = 0;
+  int64_t visitCoinsSpent = 0;
+  int m_ownMikeSlot = -1;
+  int m_ownCameraRunning = 0;
+  int m_sidePaneMode = 1;
+  CString m_dataFolder;    // snapshots
+  CString m_cameraName;    // "config.dat" [Device] camera when AutoDev is 0
+  CString m_resourceRoot;  // the series root folder
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCT create);
+  afx_msg void OnDestroy();
+  afx_msg void OnTimer(UINT_PTR id);
+  DECLARE_MESSAGE_MAP()
+
+  // Session messages go to admission; every other message the map does not handle is offered
+  // to RouteWindowMessage (the routing topic) before the default handling.
+  LRESULT DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
+  void PostNcDestroy() override;
+
+  // Admission of one posted session message (the record is owned from here on).
+  void OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // Public chat lines (0x110 of kinds 0 and 1, or without payload) wait in the chat queue.
+  static bool WaitsInChatQueue(UINT message, const SessionMessageRecord& record);
+  void StartChatQueueTimer();
+  // Timer 209: releases the oldest waiting line; stops on the first tick that finds none, and
+  // then reports the lines dropped during the backlog once.
+  void OnChatQueueTimer();
+  // Frees every session record still posted to this window.
+  void FreePostedSessionRecords();
+  void CreateViews();
+  void CreateMikes();
+  void DestroyMikes();
+  // Fills the table with the handlers of every topic.
+  void RegisterHandlers();
+
+  RoomDispatchTable m_dispatch;
+  ChatQueue m_chatQueue;
+  bool m_chatTimerRunning = false;
+  bool m_shutDown = false;
+  DWORD m_lastDropLogTick = 0;
+  std::array<int, 4> m_viewLines{};
+  std::array<CString, 4> m_viewHeaders;  // the page header a reset view starts with
+
+ public:
+  // --- session: entering, room login, keep-alive, timers, members entering and leaving -------
+  // Defined in CChatRoomWndSession.cpp (and the topic's other files).
+  void RegisterSessionHandlers(RoomDispatchTable& table);
+  // Every room timer but the chat queue's (209).
+  void OnRoomTimer(UINT_PTR id);
+
+  // --- commands: routing, menus, requests, answers, IP location ------------------------------
+  // Defined in CChatRoomWndRouting.cpp and RoomAnswers.cpp (and the topic's other files).
+  void RegisterAnswerHandlers(RoomDispatchTable& table);
+  // A window message the message map does not handle: true when handled (*result set).
+  bool RouteWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+};

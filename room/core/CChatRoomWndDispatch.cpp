@@ -1,0 +1,109 @@
+// The room's server messages: admission (current session only, public chat lines through the
+// chat queue), dispatch by type and the chat queue's timer.
+#include <cstdio>
+#include <exception>
+
+#include "app/CheckedFormat.h"
+#include "platform/base/tick_clock.h"
+#include "platform/wnd/message_loop.h"
+#include "room/core/CChatRoomWnd.h"
+
+namespace {
+
+// Shown once after a backlog in which public lines were dropped to keep the pace.
+constexpr WCHAR kDroppedLinesText[] = u"公聊消息过多，已略过 %d 条";
+
+}  // namespace
+
+void CChatRoomWnd::AdoptSession(std::unique_ptr<KyComSession> session) {
+  CloseSession();
+  m_pSession = std::move(session);
+}
+
+void CChatRoomWnd::CloseSession() {
+  if (!m_pSession) return;
+  m_pSession->Close();  // joins the reactor thread: nothing of it is posted after this
+  m_pSession.reset();
+}
+
+bool CChatRoomWnd::IsCurrentSessionRecord(LPARAM session,
+                                          const SessionMessageRecord& record) const {
+  // The address alone is not enough: a new session may live where a deleted one did, so the
+  // record's attempt must be the session's current one as well.
+  return m_pSession && session == reinterpret_cast<LPARAM>(m_pSession.get()) &&
+         m_pSession->IsCurrent(record);
+}
+
+bool CChatRoomWnd::WaitsInChatQueue(UINT message, const SessionMessageRecord& record) {
+  // Only chat notifications have a chat kind; their answers (0x111) never wait.
+  if (message != WM_SESSION_CHAT) return false;
+  const gep_msg_272* chat = record.Payload<gep_msg_272>();
+  if (chat == nullptr) return true;
+  const uint32_t kind = ChatKindOf(*chat);
+  return kind == 0 || kind == 1;
+}
+
+void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  SessionRecordPtr record(reinterpret_cast<SessionMessageRecord*>(wparam));
+  if (!record) return;
+  if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
+  if (WaitsInChatQueue(message, *record)) {
+    if (m_chatQueue.Push({message, std::move(record), lparam})) {
+      const DWORD now = GetTickCount();
+      if (m_lastDropLogTick == 0 || now - m_lastDropLogTick >= 1000) {
+        m_lastDropLogTick = now;
+        std::fprintf(stderr,
+                     "room: chat queue full (%zu lines), dropping the oldest public lines\n",
+                     m_chatQueue.size());
+      }
+    }
+    StartChatQueueTimer();
+    return;
+  }
+  DispatchSessionMessage(message, record.release(), lparam);
+}
+
+void CChatRoomWnd::DispatchSessionMessage(UINT message, SessionMessageRecord* raw, LPARAM session) {
+  (void)session;
+  SessionRecordPtr record(raw);
+  if (!record || message < WM_SESSION_BASE || message > kLastSessionMessage) return;
+  const uint32_t code = message - WM_SESSION_BASE;
+  // Gift requests sent with context 1 (group gift bursts) want no answer.
+  if (code == kGiftAnswerType && record->context == reinterpret_cast<void*>(1)) return;
+  const RoomDispatchTable::Thunk handler = m_dispatch.Find(code);
+  if (handler == nullptr) return;
+  try {
+    handler(*this, *record);
+  } catch (const std::exception& e) {
+    // Allocation failures are the only throws; the record is freed and the room carries on.
+    std::fprintf(stderr, "room: message 0x%x dropped: %s\n", code, e.what());
+  }
+}
+
+void CChatRoomWnd::StartChatQueueTimer() {
+  // Started only when not running: restarting it on every arrival would keep a flood of lines
+  // less than one tick apart from ever being released.
+  if (m_chatTimerRunning || m_hWnd == nullptr) return;
+  if (SetTimer(ROOM_TIMER_CHAT_QUEUE, kChatQueueTickMs, nullptr) != 0) m_chatTimerRunning = true;
+}
+
+void CChatRoomWnd::OnChatQueueTimer() {
+  if (m_chatQueue.empty()) {
+    KillTimer(ROOM_TIMER_CHAT_QUEUE);
+    m_chatTimerRunning = false;
+    if (const size_t dropped = m_chatQueue.TakeDropped(); dropped > 0) {
+      std::fprintf(stderr, "room: %zu public chat lines dropped during a backlog\n", dropped);
+      ShowSystemLine(FormatChecked(kDroppedLinesText, {static_cast<int64_t>(dropped)}), 0x110);
+    }
+    return;
+  }
+  ChatQueue::Entry entry = m_chatQueue.Pop();
+  DispatchSessionMessage(entry.message, entry.record.release(), entry.session);
+}
+
+void CChatRoomWnd::FreePostedSessionRecords() {
+  if (m_hWnd == nullptr) return;
+  MSG msg;
+  while (PeekMessageW(&msg, m_hWnd, WM_SESSION_BASE, kLastSessionMessage, PM_REMOVE))
+    FreeSessionRecord(reinterpret_cast<SessionMessageRecord*>(msg.wParam));
+}

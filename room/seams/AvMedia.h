@@ -1,0 +1,28 @@
+// AvMedia: the process-wide media engine of the room (capture, decoding, transfer). This
+// stand-in has no decoder: every operation that would need one is skipped, so the room runs
+// without media until the real engine replaces this file. Init and Shutdown are logged, and
+// initialised() tells whether the room's shut-down happened.
+//
+// The nine pictures a mike slot shows (loading, no video, background for the acting, public
+// and private slots) are given at Init. UI thread only.
+#pragma once
+
+#include "platform/base/CString.h"
+#include "platform/base/win_handles.h"
+#include "room/seams/SeamCallLog.h"
+
+struct AvImagePaths {
+  CString actLoading, actNoVideo, actBackground;
+  CString pubLoading, pubNoVideo, pubBackground;
+  CString priLoading, priNoVideo, priBackground;
+};
+
+class AvMedia {
+ public:
+  static void Init(const AvImagePaths& paths, HWND room);
+  static void Shutdown();
+  static bool initialised();
+  static const AvImagePaths& image_paths();
+  // The calls of the process, oldest first.
+  static SeamCallLog& log();
+};

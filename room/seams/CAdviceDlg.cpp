@@ -1,0 +1,6 @@
+#include "room/seams/CAdviceDlg.h"
+
+#include <string>
+
+CAdviceDlg::CAdviceDlg() = default;
+CAdviceDlg::~CAdviceDlg() = default;

@@ -1,0 +1,29 @@
+#include "room/seams/CAvMikeCtrl.h"
+
+#include <string>
+
+void CAvMikeCtrl::CreateWindows(CWnd* parent, int kind) {
+  m_pParent = parent;
+  m_kind = kind;
+  LogCall("CreateWindows " + std::to_string(kind));
+}
+
+void CAvMikeCtrl::Show(bool show) {
+  m_shown = show;
+  LogCall(std::string("Show ") + (show ? "1" : "0"));
+}
+
+void CAvMikeCtrl::Move(const RECT& rect) {
+  m_rect = rect;
+  LogCall("Move");
+}
+
+void CAvMikeCtrl::DestroyWindow() {
+  m_pParent = nullptr;
+  LogCall("DestroyWindow");
+}
+
+void CAvMikeCtrl::SetPublicValue(int value) {
+  m_publicValue = value;
+  LogCall("SetPublicValue " + std::to_string(value));
+}

@@ -1,0 +1,38 @@
+// CAvMikeCtrl: the controller of one mike slot of the room (public, private or acting), with
+// the windows that show the slot's video. This stand-in has no decoder: it remembers its kind,
+// place and visibility and logs the calls, but creates no window and draws nothing.
+//
+// Ownership: the room window creates the fourteen controllers and deletes them in its destroy
+// handler after DestroyWindow. UI thread only.
+#pragma once
+
+#include "platform/gdi/geometry.h"
+#include "room/seams/SeamCallLog.h"
+
+class CWnd;
+
+class CAvMikeCtrl : public SeamCallLog {
+ public:
+  CAvMikeCtrl() = default;
+  ~CAvMikeCtrl() = default;
+
+  // Kind 1 public, 2 private, 3 acting; `parent` is the room window.
+  void CreateWindows(CWnd* parent, int kind);
+  void Show(bool show);
+  void Move(const RECT& rect);
+  RECT GetRect() const { return m_rect; }
+  void DestroyWindow();
+  // The number shown in the slot's bottom band.
+  void SetPublicValue(int value);
+
+  int kind() const { return m_kind; }
+  bool shown() const { return m_shown; }
+  int public_value() const { return m_publicValue; }
+
+ private:
+  CWnd* m_pParent = nullptr;
+  int m_kind = 0;
+  bool m_shown = true;
+  RECT m_rect{};
+  int m_publicValue = 0;
+};

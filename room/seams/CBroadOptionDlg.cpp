@@ -1,0 +1,6 @@
+#include "room/seams/CBroadOptionDlg.h"
+
+#include <string>
+
+CBroadOptionDlg::CBroadOptionDlg() = default;
+CBroadOptionDlg::~CBroadOptionDlg() = default;

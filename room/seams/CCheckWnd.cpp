@@ -1,0 +1,6 @@
+#include "room/seams/CCheckWnd.h"
+
+#include <string>
+
+CCheckWnd::CCheckWnd() = default;
+CCheckWnd::~CCheckWnd() = default;

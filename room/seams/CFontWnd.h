@@ -1,0 +1,19 @@
+// CFontWnd: the chat font bar.
+// Stand-in: keeps the name and the operations the room calls, logs each call (SeamCallLog)
+// and otherwise does nothing; it has no window until its real version creates one, so the
+// room's "when it has a window" guards skip it. UI thread only.
+#pragma once
+
+#include "platform/gdi/gdi.h"
+#include "platform/wnd/CWnd.h"
+#include "room/seams/SeamCallLog.h"
+
+class CFontWnd : public CWnd, public SeamCallLog {
+ public:
+  CFontWnd();
+  ~CFontWnd() override;
+
+  bool HasWindow() const { return m_hWnd != nullptr; }
+  void SetLayout(int layout);
+  void SetFontInfo(const LOGFONTW& font);
+};

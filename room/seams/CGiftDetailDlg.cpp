@@ -1,0 +1,6 @@
+#include "room/seams/CGiftDetailDlg.h"
+
+#include <string>
+
+CGiftDetailDlg::CGiftDetailDlg() = default;
+CGiftDetailDlg::~CGiftDetailDlg() = default;

@@ -1,0 +1,16 @@
+// CGiftDetailDlg: the gift details dialog.
+// Stand-in: keeps the name and the operations the room calls, logs each call (SeamCallLog)
+// and otherwise does nothing; it has no window until its real version creates one, so the
+// room's "when it has a window" guards skip it. UI thread only.
+#pragma once
+
+#include "platform/wnd/CWnd.h"
+#include "room/seams/SeamCallLog.h"
+
+class CGiftDetailDlg : public CWnd, public SeamCallLog {
+ public:
+  CGiftDetailDlg();
+  ~CGiftDetailDlg() override;
+
+  bool HasWindow() const { return m_hWnd != nullptr; }
+};

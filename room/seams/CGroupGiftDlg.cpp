@@ -1,0 +1,6 @@
+#include "room/seams/CGroupGiftDlg.h"
+
+#include <string>
+
+CGroupGiftDlg::CGroupGiftDlg() = default;
+CGroupGiftDlg::~CGroupGiftDlg() = default;

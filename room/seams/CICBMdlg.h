@@ -1,0 +1,18 @@
+// CICBMdlg: one world-prop dialog; the room keeps one per world-prop item id.
+// Stand-in: keeps the name and the operations the room calls, logs each call (SeamCallLog)
+// and otherwise does nothing; it has no window until its real version creates one, so the
+// room's "when it has a window" guards skip it. UI thread only.
+#pragma once
+
+#include "platform/wnd/CWnd.h"
+#include "room/seams/SeamCallLog.h"
+
+class CICBMdlg : public CWnd, public SeamCallLog {
+ public:
+  CICBMdlg();
+  ~CICBMdlg() override;
+
+  bool HasWindow() const { return m_hWnd != nullptr; }
+  // The world-prop item id this dialog sends (511, 653, 654, 2001, 655, 1205, 1206, 513).
+  int m_nPropId = 0;
+};

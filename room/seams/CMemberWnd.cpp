@@ -1,0 +1,6 @@
+#include "room/seams/CMemberWnd.h"
+
+#include <string>
+
+CMemberWnd::CMemberWnd() = default;
+CMemberWnd::~CMemberWnd() = default;

@@ -1,0 +1,6 @@
+#include "room/seams/CRoomAdminDlg.h"
+
+#include <string>
+
+CRoomAdminDlg::CRoomAdminDlg() = default;
+CRoomAdminDlg::~CRoomAdminDlg() = default;

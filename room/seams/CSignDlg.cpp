@@ -1,0 +1,6 @@
+#include "room/seams/CSignDlg.h"
+
+#include <string>
+
+CSignDlg::CSignDlg() = default;
+CSignDlg::~CSignDlg() = default;

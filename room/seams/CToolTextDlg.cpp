@@ -1,0 +1,6 @@
+#include "room/seams/CToolTextDlg.h"
+
+#include <string>
+
+CToolTextDlg::CToolTextDlg() = default;
+CToolTextDlg::~CToolTextDlg() = default;

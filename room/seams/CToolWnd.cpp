@@ -1,0 +1,6 @@
+#include "room/seams/CToolWnd.h"
+
+#include <string>
+
+CToolWnd::CToolWnd() = default;
+CToolWnd::~CToolWnd() = default;

@@ -1,0 +1,6 @@
+#include "room/seams/CUserInfoDlg.h"
+
+#include <string>
+
+CUserInfoDlg::CUserInfoDlg() = default;
+CUserInfoDlg::~CUserInfoDlg() = default;

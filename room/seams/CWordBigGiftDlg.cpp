@@ -1,0 +1,6 @@
+#include "room/seams/CWordBigGiftDlg.h"
+
+#include <string>
+
+CWordBigGiftDlg::CWordBigGiftDlg() = default;
+CWordBigGiftDlg::~CWordBigGiftDlg() = default;

@@ -1,0 +1,6 @@
+#include "room/seams/CWorldChatDlg.h"
+
+#include <string>
+
+CWorldChatDlg::CWorldChatDlg() = default;
+CWorldChatDlg::~CWorldChatDlg() = default;

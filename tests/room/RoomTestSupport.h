@@ -1,0 +1,97 @@
+// Shared pieces of the room tests: a host window with the chat-room plug-in in it under the
+// window harness (virtual clock), sessions that never reach a server, and posting records to
+// the room as its session would.
+#pragma once
+
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/KyComSession.h"
+#include "platform/wnd/message_loop.h"
+#include "platform/wnd/test_harness.h"
+#include "room/core/CChatRoom.h"
+#include "room/core/CChatRoomWnd.h"
+#include "tests/app/AppTestEnvironment.h"
+#include "tests/app/ClosedPort.h"
+
+namespace room_test {
+
+// A session whose one connection attempt has ended (refused on a closed loopback port), so it
+// has a current generation; its closed event is taken off the queue and freed, leaving the
+// test alone to decide what the room receives.
+inline std::unique_ptr<KyComSession> EndedSession(HWND owner) {
+  std::vector<ServerEntry> servers{{0, 1, app_test::ClosedPort(), u"127.0.0.1"}};
+  auto session = std::make_unique<KyComSession>(owner, u"room", servers, 0);
+  session->Connect();
+  for (int i = 0; i < 500 && session->connecting(); ++i) usleep(10000);
+  for (int i = 0; i < 200; ++i) {
+    MSG msg;
+    if (PeekMessageW(&msg, owner, WM_SESSION_CLOSED, WM_SESSION_CLOSED, PM_REMOVE)) {
+      FreeSessionRecord(reinterpret_cast<SessionMessageRecord*>(msg.wParam));
+      break;
+    }
+    usleep(5000);
+  }
+  return session;
+}
+
+// Posts a message of `type` with a copy of `payload` to the room, as `session`'s attempt
+// `generation` would.
+template <typename Record>
+bool PostRecord(HWND room, const KyComSession* session, uint64_t generation, uint32_t type,
+                const Record& payload, void* context = nullptr) {
+  SessionMessageRecord* record =
+      NewSessionRecord(0, type, false, &payload, context, kycom_context_header(), generation);
+  if (PostMessageW(room, WM_SESSION_BASE + type, reinterpret_cast<WPARAM>(record),
+                   reinterpret_cast<LPARAM>(session)))
+    return true;
+  FreeSessionRecord(record);
+  return false;
+}
+
+inline gep_msg_272 ChatLine(uint32_t kind, const std::u16string& text,
+                            const std::u16string& nick = u"bot") {
+  gep_msg_272 chat;
+  chat.message.user_id = 7;
+  chat.message.value1 = kind;
+  chat.message.srcnick = nick;
+  chat.message.message = text;
+  return chat;
+}
+
+// A host window holding the plug-in; the room window has an ended session of its own.
+class RoomFixture {
+ public:
+  RoomFixture() {
+    host_.CreateEx(0, nullptr, u"host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, 0);
+    plugin_.reset(static_cast<CChatRoom*>(CreateChatRoomPlugin(1, &host_)));
+    room_ = plugin_->window();
+  }
+  ~RoomFixture() {
+    if (plugin_) plugin_->Destroy();
+  }
+  // Gives the room a fresh session and returns its generation.
+  uint64_t GiveSession() {
+    room_->AdoptSession(EndedSession(room_->m_hWnd));
+    return room_->session()->generation();
+  }
+  template <typename Record>
+  bool Post(uint32_t type, const Record& payload, void* context = nullptr) {
+    return PostRecord(room_->m_hWnd, room_->session(), room_->session()->generation(), type,
+                      payload, context);
+  }
+  CString ViewSource(int view) {
+    return room_->m_html[view].GetHtmlDocument() != nullptr
+               ? room_->m_html[view].GetHtmlDocument()->Source()
+               : CString();
+  }
+
+  platform::wnd::Harness harness_;
+  CWnd host_;
+  std::unique_ptr<CChatRoom> plugin_;
+  CChatRoomWnd* room_ = nullptr;
+};
+
+}  // namespace room_test

@@ -1,0 +1,208 @@
+// The room's server messages under the virtual clock: only the current session's records act,
+// public chat lines wait in the chat queue and are released at its own pace, everything else
+// is handled at once, and every record is freed on every path (run under ASan).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/UserId.h"
+#include "tests/room/RoomTestSupport.h"
+
+namespace {
+
+using room_test::ChatLine;
+using room_test::RoomFixture;
+
+// What the test handlers saw, in order: the message type, and for chat lines their text.
+std::vector<std::string>& Seen() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
+void RecordType(CChatRoomWnd&, const SessionMessageRecord& record) {
+  Seen().push_back("0x" + [](uint32_t v) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", v);
+    return std::string(text);
+  }(record.code));
+}
+
+void RecordChat(CChatRoomWnd& room, const SessionMessageRecord& record) {
+  if (const gep_msg_272* chat = record.Payload<gep_msg_272>()) {
+    Seen().push_back(platform::Utf16ToUtf8(chat->message.message));
+    room.OnChatText(*chat);
+  }
+}
+
+class RoomDispatchTest : public ::testing::Test {
+ protected:
+  RoomDispatchTest() {
+    Seen().clear();
+    f_.GiveSession();
+    for (uint32_t type : {1u, 2u, 0x111u, 0x113u, 0x114u, 0x108u})
+      f_.room_->dispatch_table().Set(type, RecordType);
+    f_.room_->dispatch_table().Set(0x110, RecordChat);
+  }
+  void PostChat(uint32_t kind, const std::string& text) {
+    ASSERT_TRUE(f_.Post(0x110, ChatLine(kind, platform::Utf8ToUtf16(text))));
+  }
+
+  RoomFixture f_;
+};
+
+TEST_F(RoomDispatchTest, PublicLinesWaitForTheirTicksOthersOvertake) {
+  PostChat(0, "p1");
+  PostChat(1, "p2");
+  PostChat(2, "private");
+  PostChat(0, "p3");
+  gep_msg_273 answer;
+  ASSERT_TRUE(f_.Post(0x111, answer));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"private", "0x111"}))
+      << "the private line and the chat answer do not wait";
+  EXPECT_TRUE(f_.room_->chat_timer_running());
+  f_.harness_.Advance(10);
+  EXPECT_EQ(Seen().back(), "p1");
+  f_.harness_.Advance(10);
+  EXPECT_EQ(Seen().back(), "p2");
+  f_.harness_.Advance(10);
+  EXPECT_EQ(Seen().back(), "p3");
+  EXPECT_TRUE(f_.room_->chat_timer_running());
+  f_.harness_.Advance(10);
+  EXPECT_FALSE(f_.room_->chat_timer_running()) << "the tick that finds the queue empty stops it";
+  EXPECT_EQ(Seen().size(), 5u);
+}
+
+TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce) {
+  // 1,000 public lines a second for 10 s (one every millisecond), plus a private line and a
+  // kick notice every second that must not wait.
+  size_t max_queue = 0;
+  int posted = 0;
+  std::vector<size_t> shown_per_second;
+  size_t shown_before = 0;
+  for (int ms = 0; ms < 10000; ++ms) {
+    PostChat(0, "line " + std::to_string(posted++));
+    if (ms % 1000 == 500) {
+      PostChat(2, "private " + std::to_string(ms));
+      ASSERT_TRUE(f_.Post(0x108, gep_msg_264{}));
+    }
+    f_.harness_.Advance(1);
+    max_queue = std::max(max_queue, f_.room_->chat_queue().size());
+    if (ms % 1000 == 999) {
+      const size_t shown = f_.room_->chat_queue().released();
+      shown_per_second.push_back(shown - shown_before);
+      shown_before = shown;
+      // Private lines and kicks were handled as they came.
+      const std::string last_private = "private " + std::to_string(ms - 499);
+      EXPECT_NE(std::find(Seen().begin(), Seen().end(), last_private), Seen().end()) << ms;
+    }
+  }
+  EXPECT_LE(max_queue, ChatQueue::kCapacity);
+  for (size_t s = 0; s < shown_per_second.size(); ++s)
+    EXPECT_GE(shown_per_second[s], 95u) << "second " << s << " showed too few lines";
+  EXPECT_EQ(std::count(Seen().begin(), Seen().end(), "0x108"), 10);
+
+  // The backlog drains at the same pace, then the drop count shows once.
+  f_.harness_.Advance(15000);
+  EXPECT_TRUE(f_.room_->chat_queue().empty());
+  EXPECT_FALSE(f_.room_->chat_timer_running());
+  const size_t dropped = f_.room_->chat_queue().total_dropped();
+  EXPECT_EQ(f_.room_->chat_queue().released() + dropped, 10000u);
+  EXPECT_GT(dropped, 8000u);
+  // The oldest lines went first: what was shown last is the newest line.
+  EXPECT_EQ(Seen().back(), "line 9999");
+  const CString view = f_.ViewSource(kChatView1);
+  const int first = view.Find(u"已略过");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(view.Find(u"已略过", first + 1), -1) << "the count is shown once";
+  const int number = view.Find(FormatUserId(static_cast<int64_t>(dropped)), first);
+  EXPECT_GT(number, first);
+  EXPECT_LT(number, first + 12) << "the line gives the number dropped";
+  EXPECT_GE(view.Find(u"(0x110)"), 0);
+}
+
+TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
+  const KyComSession* first = f_.room_->session();
+  const uint64_t first_generation = first->generation();
+  ASSERT_TRUE(f_.Post(0x114, gep_msg_276{}));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"0x114"}));
+
+  // The room enters again: a new session (which may even live where the old one did).
+  f_.GiveSession();
+  const KyComSession* second = f_.room_->session();
+  Seen().clear();
+  ASSERT_TRUE(room_test::PostRecord(f_.room_->m_hWnd, first, first_generation, 2, gep_msg_empty{}));
+  ASSERT_TRUE(
+      room_test::PostRecord(f_.room_->m_hWnd, second, first_generation, 2, gep_msg_empty{}));
+  ASSERT_TRUE(room_test::PostRecord(f_.room_->m_hWnd, second, 0, 0x114, gep_msg_276{}));
+  f_.harness_.RunUntilIdle();
+  EXPECT_TRUE(Seen().empty()) << "a late closed event of the old connection never acts";
+  ASSERT_TRUE(f_.Post(2, gep_msg_empty{}));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"0x2"}));
+
+  // Without a session nothing acts.
+  f_.room_->CloseSession();
+  ASSERT_TRUE(
+      room_test::PostRecord(f_.room_->m_hWnd, second, second->generation(), 0x114, gep_msg_276{}));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(Seen().size(), 1u);
+}
+
+TEST_F(RoomDispatchTest, UnhandledTypesGroupGiftAnswersAndEventsAreFreedWithoutEffect) {
+  const size_t lines = f_.room_->ViewLineCount(1);
+  ASSERT_TRUE(f_.Post(0x115, gep_msg_empty{}));
+  gep_msg_273 gift_answer;
+  gift_answer.result = -1;
+  ASSERT_TRUE(f_.Post(0x113, gift_answer, reinterpret_cast<void*>(1)));
+  ASSERT_TRUE(f_.Post(0x113, gift_answer, reinterpret_cast<void*>(2)));
+  // An event carries the reporting connection object, which the room must never free.
+  static int not_owned = 0;
+  SessionMessageRecord* event =
+      NewSessionRecord(0, KYCOM_EVENT_CLOSED, true, &not_owned, nullptr, kycom_context_header(),
+                       f_.room_->session()->generation());
+  ASSERT_TRUE(PostMessageW(f_.room_->m_hWnd, WM_SESSION_CLOSED, reinterpret_cast<WPARAM>(event),
+                           reinterpret_cast<LPARAM>(f_.room_->session())));
+  // A chat line without a record at all.
+  ASSERT_TRUE(PostMessageW(f_.room_->m_hWnd, WM_SESSION_CHAT, 0,
+                           reinterpret_cast<LPARAM>(f_.room_->session())));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"0x113", "0x2"}))
+      << "the group gift's answer (context 1) is not handled";
+  EXPECT_EQ(f_.room_->ViewLineCount(1), lines);
+}
+
+TEST_F(RoomDispatchTest, AThrowingHandlerStillFreesItsRecord) {
+  f_.room_->dispatch_table().Set(
+      0x114, [](CChatRoomWnd&, const SessionMessageRecord&) { throw std::bad_alloc(); });
+  ASSERT_TRUE(f_.Post(0x114, gep_msg_276{}));
+  f_.harness_.RunUntilIdle();
+  ASSERT_TRUE(f_.Post(0x114, gep_msg_276{}));
+  f_.harness_.RunUntilIdle();
+}
+
+TEST_F(RoomDispatchTest, ChatViewsStayWithinTheirLimitsAndSystemLinesAreEscaped) {
+  for (int index = 0; index < 4; ++index) {
+    const int limit = CChatRoomWnd::kViewLineLimits[index];
+    for (int i = 0; i < limit + 5; ++i) f_.room_->AppendHtml(u"<dt>x</dt>", index);
+    EXPECT_EQ(f_.room_->ViewLineCount(index), 5) << "view " << index << " was reset at its limit";
+  }
+  f_.room_->AppendHtml(u"", 1);
+  f_.room_->AppendHtml(u"<dt>ignored</dt>", 4);
+  EXPECT_EQ(f_.room_->ViewLineCount(1), 5);
+
+  f_.room_->ShowSystemLine(u"<a href=?link=file:///etc&>x</a>", 0x111);
+  f_.room_->ShowSystemLine(CString(), 0x111);
+  f_.room_->ShowSystemLine(static_cast<const WCHAR*>(nullptr), 0x111);
+  EXPECT_EQ(f_.room_->ViewLineCount(1), 6);
+  const CString view = f_.ViewSource(kChatView1);
+  EXPECT_GE(view.Find(u"【系统消息】: &lt;a"), 0) << platform::Utf16ToUtf8(view.GetString());
+  EXPECT_GE(view.Find(u"&gt;x&lt;/a&gt;(0x111)</font></dt>"), 0);
+  EXPECT_EQ(view.Find(u"<a href=?link"), -1);
+}
+
+}  // namespace
