@@ -85,6 +85,7 @@ int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
 
   CreateDialogs();
   CreateFace();
+  CreateZonePanel();
 
   if (RunSingleInstance()) PostMessage(WM_LOBBY_READY, 0, 0);
   return 0;

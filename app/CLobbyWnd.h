@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CLobbyListWnd.h"
 #include "app/ConnectionWatch.h"
 #include "app/HeadImageTable.h"
 #include "app/KyComSession.h"
@@ -166,7 +167,7 @@ class CLobbyWnd : public CWnd {
   // The own account's record (shared with the room by pointer), the zones of the last list
   // answer and the connection watch.
   RoomUser& own_user() { return m_ownUser; }
-  const LobbyZones& zones() const { return m_zones; }
+  const LobbyZones& zones() const;
   const ConnectionWatch& watch() const { return m_watch; }
   const std::vector<uint8_t>& session_id() const { return m_sessionId; }
   uint32_t server_time() const { return m_serverTime; }
@@ -248,7 +249,6 @@ class CLobbyWnd : public CWnd {
   void LoadHeadImages();
 
   RoomUser m_ownUser;
-  LobbyZones m_zones;
   ConnectionWatch m_watch;
   HeadImageTable m_headImages;
   CString m_loginAccount;

@@ -237,6 +237,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
     m_sessionId.resize(16, 0);
     ShowLoggedInUser();
   }
+  if (m_pListWnd) m_pListWnd->ResetSearchBox();
   if (m_pLoginDlg) {
     m_pLoginDlg->RememberAccount(m_ownUser.nick, m_ownUser.idText, m_ownUser.headIndex,
                                  m_ownUser.level != 0 ? 1 : 0);
@@ -253,7 +254,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   if (session->connection() != nullptr) {
     const gep_msg_256 info{ParseUserId(m_ownUser.idText)};
     SendRequest(256, &info);
-    m_zones.Clear();
+    if (m_pListWnd) m_pListWnd->ClearZones();
     const gep_msg_38 list{0};
     SendRequest(38, &list);
     ::PostMessageW(MainWindowHandle(), WM_HOST_USER_IDX, 0,
@@ -303,7 +304,7 @@ void CLobbyWnd::OnKeepAliveAnswer(KyComSession*, const SessionMessageRecord& rec
   if (answer == nullptr) return;
   m_serverTime = answer->server_time;
   m_watch.OnAnswer(GetTickCount());
-  if (m_zones.ApplyCounts(*answer) > 0) Invalidate();
+  if (m_pListWnd) m_pListWnd->ApplyCounts(*answer);
 }
 
 void CLobbyWnd::OnElsewhereLogin(KyComSession*, const SessionMessageRecord& record) {
@@ -320,8 +321,7 @@ void CLobbyWnd::OnZoneList(KyComSession*, const SessionMessageRecord& record) {
   const gep_msg_39* answer = SucceededAnswer<gep_msg_39>(record);
   if (answer == nullptr) return;
   if (answer->directories.empty() || answer->directories.front().branches.empty()) return;
-  m_zones.SetZones(*answer);
-  Invalidate();
+  if (m_pListWnd) m_pListWnd->SetZones(*answer);
   ShowLobbyAfterLogin();
   AfterZoneList();
 }

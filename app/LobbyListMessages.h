@@ -28,5 +28,6 @@ struct ZoneLink {
 // Frees the payload of any kind; a null payload or an unknown kind frees nothing.
 void FreeLobbyListPayload(WPARAM kind, LPARAM payload);
 
-// Installs the queue's freer for WM_LOBBY_LIST once. Safe to call many times; UI thread.
+// Installs the queue's freers for WM_LOBBY_LIST and for the link tree's WM_TREE_ITEM_CLICK once.
+// Safe to call many times; UI thread.
 void RegisterLobbyListFreer();
