@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/lobby_server.h"
+#include "tools/sitesim/text.h"
 
 // Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
 #include <httplib.h>
@@ -202,6 +204,12 @@ void HttpSite::AddPages() {
        [](const httplib::Request&, httplib::Response& a) {
          a.set_content(PageOf("notice", "<p>notice</p>"), "text/html; charset=utf-8");
        }},
+      {"/iplocate.asp",
+       [this](const httplib::Request& q, httplib::Response& a) {
+         const std::string page = IpLocationPage(site_.scenario.ip_page(), q.get_param_value("ip"),
+                                                 q.get_param_value("jdfwkey"));
+         a.set_content(Ansi(page), "text/html; charset=gb2312");
+       }},
       {"/zhuang.aspx",
        [this](const httplib::Request& q, httplib::Response& a) {
          site_.registry.RecordInstallReport(q.target.substr(q.target.find('?') + 1));
@@ -212,7 +220,8 @@ void HttpSite::AddPages() {
   for (const auto& [name, path] : LobbyServer::Extensions()) {
     std::string p = std::string("/") + path;
     p = p.substr(0, p.find('?'));
-    if (p.back() == '/') continue;  // folders are served from the files folder
+    // Folders are served from the files folder.
+    if (p.back() == '/' || p.find('.') == std::string::npos) continue;
     bool taken = false;
     for (const auto& page : pages) taken = taken || page.first == p;
     if (taken) continue;

@@ -82,6 +82,9 @@ const std::vector<std::pair<const char*, const char*>>& LobbyServer::Extensions(
       {"titlesurl", "titles.aspx?"},
       {"fileupdate", "fileupdate/"},
       {"loginurl", "guest_info.aspx?"},
+      {"lookupip", "iplocate.asp?ip=%s&action=2"},
+      {"signdown", "sign"},
+      {"roompic", "roompic.aspx?roomid="},
   };
   return table;
 }
@@ -392,6 +395,12 @@ void LobbyServer::Push(int connection, const PushRule& p) {
       return;
     case PushRule::Action::kNotify:
       break;
+    case PushRule::Action::kKick:
+    case PushRule::Action::kMute:
+    case PushRule::Action::kRole:
+    case PushRule::Action::kStallKeepAlive:
+    case PushRule::Action::kRefuseLogin:
+      return;  // the room server's acts: a lobby push never carries them
   }
   if (p.type == 296) {
     gep_msg_296 m;

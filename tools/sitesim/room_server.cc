@@ -4,18 +4,18 @@
 #include <ctime>
 
 #include "tools/sitesim/digest.h"
+#include "tools/sitesim/room_codes.h"
+#include "tools/sitesim/room_population.h"
 #include "tools/sitesim/text.h"
 
 namespace sitesim {
 
 namespace {
-constexpr int32_t kLoginFailed = static_cast<int32_t>(0x80010018);
-constexpr int32_t kBadSession = static_cast<int32_t>(0x800A0004);
-constexpr int32_t kBadRoom = static_cast<int32_t>(0x800A0005);
-constexpr int32_t kRoomFull = static_cast<int32_t>(0x80140002);
-constexpr int32_t kRoomPassword = static_cast<int32_t>(0x80140003);
 constexpr uint32_t kEntered = 0;
-constexpr uint32_t kLeft = 2;
+constexpr uint32_t kLoggedInElsewhere = 3;
+constexpr std::chrono::milliseconds kCloseDelay{200};
+
+bool PrivateChat(uint32_t kind) { return kind == 2 || kind == 6; }
 }  // namespace
 
 gep_room_user RoomUserOf(const Account& a) {
@@ -35,6 +35,26 @@ RoomServer::RoomServer(SiteContext& site) : GepReplier(site, "room") {
   Handle(260, [this](const Received& r) { OnLogin(r); });
   Handle(272, [this](const Received& r) { OnChat(r); });
   Handle(28, [this](const Received& r) { OnKeepAlive(r); });
+  Handle(34, [this](const Received& r) { OnPlatforms(r); });
+  Handle(36, [this](const Received& r) { OnUserLookup(r); });
+  Handle(256, [this](const Received& r) { OnUserIp(r); });
+  Handle(262, [this](const Received& r) { OnPresence(r); });
+  Handle(264, [this](const Received& r) { OnKick(r); });
+  Handle(266, [this](const Received& r) { OnMute(r); });
+  Handle(268, [this](const Received& r) { OnRole(r); });
+  Handle(274, [this](const Received& r) { OnGift(r); });
+  Handle(278, [this](const Received& r) { OnMikeStart(r); });
+  Handle(280, [this](const Received& r) { OnMikeStop(r); });
+  Handle(282, [this](const Received& r) { OnPosts(r); });
+  Handle(284, [this](const Received& r) { OnRoomLookup(r); });
+  Handle(286, [this](const Received& r) { OnMediaAddress(r); });
+  Handle(288, [this](const Received& r) { OnVideoRequest(r); });
+  Handle(290, [this](const Received& r) { OnPersonalMikeCut(r); });
+  Handle(292, [this](const Received& r) { OnRoomSettings(r); });
+  Handle(294, [this](const Received& r) { OnSlotFlags(r); });
+  Handle(298, [this](const Received& r) { OnUserState(r); });
+  Handle(300, [this](const Received& r) { OnViewerAccepted(r); });
+  Handle(314, [this](const Received& r) { OnSeal(r); });
 }
 
 RoomServer::~RoomServer() { StopRoom(); }
@@ -60,20 +80,119 @@ void RoomServer::StopRoom() {
 nlohmann::json RoomServer::Describe(const Received& r) {
   nlohmann::json j = nlohmann::json::object();
   if (!r.record) return j;
-  if (r.type == 260) {
-    const auto& c = static_cast<const gep_msg_260*>(r.record)->credentials;
-    j["user_id"] = c.user_id;
-    j["room_id"] = c.room_id;
-    j["presence"] = c.value1;
-    j["level_index"] = c.value4;
-    j["proof_digest"] = Redacted(std::string(c.rpasswd.begin(), c.rpasswd.end()));
-  } else if (r.type == 272) {
-    const auto& m = static_cast<const gep_msg_272*>(r.record)->message;
-    j["user_id"] = m.user_id;
-    j["target_id"] = m.target_id;
-    j["length"] = m.message.size();
+  switch (r.type) {
+    case 260: {
+      const auto& c = static_cast<const gep_msg_260*>(r.record)->credentials;
+      j["user_id"] = c.user_id;
+      j["room_id"] = c.room_id;
+      j["presence"] = c.value1;
+      j["level_index"] = c.value4;
+      j["proof_digest"] = Redacted(std::string(c.rpasswd.begin(), c.rpasswd.end()));
+      break;
+    }
+    case 272: {
+      const auto& m = static_cast<const gep_msg_272*>(r.record)->message;
+      j["user_id"] = m.user_id;
+      j["target_id"] = m.target_id;
+      j["kind"] = m.value1;
+      j["length"] = m.message.size();
+      break;
+    }
+    case 264:
+      j["target_id"] = static_cast<const gep_msg_264*>(r.record)->user_id;
+      j["kind"] = static_cast<const gep_msg_264*>(r.record)->kind;
+      break;
+    case 266:
+    case 268:
+    case 288:
+    case 294: {
+      const auto& m = *static_cast<const gep_msg_266*>(r.record);
+      j["user_id"] = m.user_id;
+      j["actor_id"] = m.actor_id;
+      j["value1"] = m.value1;
+      j["value2"] = m.value2;
+      break;
+    }
+    case 278: {
+      const auto& m = *static_cast<const gep_msg_278*>(r.record);
+      j["slot"] = static_cast<int32_t>(m.slot);
+      j["user_id"] = m.window.user_id;
+      j["kind"] = m.window.value2;
+      break;
+    }
+    case 280:
+      j["user_id"] = static_cast<const gep_msg_280*>(r.record)->user_id;
+      break;
+    case 292:
+      j["settings"] = static_cast<const gep_msg_292*>(r.record)->setroom.value1;
+      break;
+    case 314: {
+      const auto& m = *static_cast<const gep_msg_314*>(r.record);
+      j["target_id"] = m.target_id;
+      j["seal"] = m.seal;
+      break;
+    }
+    case 256:
+      j["user_id"] = static_cast<const gep_msg_256*>(r.record)->user_id;
+      break;
+    case 36:
+      j["user_id"] = static_cast<const gep_msg_36*>(r.record)->value1;
+      break;
   }
   return j;
+}
+
+RoomModel& RoomServer::Model(int64_t room_id) {
+  std::unique_ptr<RoomModel>& slot = rooms_[room_id];
+  if (!slot) {
+    slot = std::make_unique<RoomModel>();
+    slot->id = room_id;
+    PopulateRoom(slot.get(), site_.data.FindRoom(room_id), site_.scenario.room(room_id),
+                 site_.data.name);
+  }
+  return *slot;
+}
+
+RoomServer::Sender RoomServer::SenderOf(int connection) {
+  auto it = connection_room_.find(connection);
+  if (it == connection_room_.end()) return {};
+  RoomModel& room = Model(it->second);
+  RoomMember* m = room.FindByConnection(connection);
+  if (!m) return {};
+  return {&room, m};
+}
+
+gep_room_user RoomServer::EntryOf(const RoomModel& room, gep_room_user user) const {
+  auto rank = room.ranks.find(user.id);
+  if (rank != room.ranks.end()) user.role_value = rank->second;
+  return user;
+}
+
+void RoomServer::Run(Sends& out) {
+  for (auto& send : out) send();
+  out.clear();
+}
+
+void RoomServer::RemoveMember(Sends& out, RoomModel& room, int64_t user_id) {
+  std::optional<RoomMember> gone = room.Remove(user_id);
+  if (!gone) return;
+  if (gone->connection >= 0) connection_room_.erase(gone->connection);
+  site_.registry.Leave(room.id, user_id);
+  gep_msg_276 notice;
+  notice.event = 2;
+  notice.user_lists = {{gone->user}};
+  ToRoom(out, room, 276, notice, {{"event", "left"}, {"user_id", user_id}});
+}
+
+void RoomServer::CloseSoon(int connection, const std::string& why) {
+  if (connection < 0) return;
+  site_.scheduler.After(kCloseDelay, [this, connection, why] { Drop(connection, why); });
+}
+
+void RoomServer::AnswerResult(const Received& r, int32_t result, int type) {
+  gep_msg_result a;
+  a.result = result;
+  Answer(r, a, {{"result", result}}, type);
 }
 
 int32_t RoomServer::CheckLogin(const gep_room_credentials& c) {
@@ -101,129 +220,161 @@ void RoomServer::OnLogin(const Received& r) {
   const gep_room_credentials& c = static_cast<const gep_msg_260*>(r.record)->credentials;
   gep_msg_261 a;
   a.result = CheckLogin(c);
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    logins_.push_back({c.user_id, c.room_id, a.result});
-  }
   const Account* account = site_.data.FindAccount(c.user_id);
-  if (a.result == 0 && account) {
-    const Room* room = site_.data.FindRoom(c.room_id);
-    a.ie_heart_time.push_back(30);
-    gep_room_detail detail;
-    detail.room_id = room->id;
-    detail.text = Wide(room->name);
-    a.room_details.push_back(detail);
-    const gep_room_user me = RoomUserOf(*account);
-    a.user_lists.emplace_back();
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      for (const Member& m : rooms_[c.room_id]) a.user_lists[0].push_back(m.user);
-    }
-    a.user_lists[0].push_back(me);
-    Answer(r, a, {{"result", 0}, {"room_id", c.room_id}, {"users", a.user_lists[0].size()}});
-    Enter(c.room_id, me);
-    std::lock_guard<std::mutex> lock(lock_);
-    for (Member& m : rooms_[c.room_id])
-      if (m.user.id == me.id) m.connection = r.connection;
-    return;
-  }
-  if (a.result == 0) a.result = kLoginFailed;
-  Answer(r, a, {{"result", a.result}, {"room_id", c.room_id}});
-}
-
-void RoomServer::OnChat(const Received& r) {
-  gep_msg_272 line = *static_cast<const gep_msg_272*>(r.record);
-  int64_t room_id = 0;
+  if (a.result == 0 && !account) a.result = kLoginFailed;
+  Sends out;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    for (auto& [id, members] : rooms_)
-      for (const Member& m : members)
-        if (m.connection == r.connection) {
-          room_id = id;
-          line.message.user_id = m.user.id;  // the sender is who logged in, not who it claims
-          line.message.srcnick = m.user.nick;
-        }
+    if (a.result == 0 && !refusals_.empty()) {
+      a.result = refusals_.front();
+      refusals_.erase(refusals_.begin());
+    }
+    logins_.push_back({c.user_id, c.room_id, a.result});
+    if (a.result == 0) {
+      RoomModel& room = Model(c.room_id);
+      // The same account on another connection is logged in elsewhere now.
+      if (RoomMember* old = room.Find(c.user_id); old && old->connection != r.connection) {
+        gep_msg_276 elsewhere;
+        elsewhere.event = kLoggedInElsewhere;
+        elsewhere.user_lists = {{old->user}};
+        ToConnection(out, old->connection, 276, elsewhere, {{"event", "elsewhere"}});
+        CloseSoon(old->connection, "logged in elsewhere");
+        connection_room_.erase(old->connection);
+        room.Remove(c.user_id);
+        site_.registry.Leave(room.id, c.user_id);
+      }
+      const gep_room_user me = EntryOf(room, RoomUserOf(*account));
+      room.Add({me, r.connection});
+      connection_room_[r.connection] = room.id;
+      site_.registry.Enter(room.id, me.id);
+
+      a.ie_heart_time.push_back(room.heart_time);
+      a.user_lists.emplace_back();
+      a.user_lists[0].reserve(room.members().size());
+      for (const RoomMember& m : room.members())
+        if (m.user.id != me.id) a.user_lists[0].push_back(m.user);
+      a.user_lists[0].push_back(me);  // the entering user last
+      gep_room_record record;
+      record.room_id = room.id;
+      record.text = room.name;
+      record.value1 = room.settings;
+      for (const RoomPost& p : room.posts) {
+        gep_post_item item;
+        item.type = p.kind;
+        item.user_id = p.sender;
+        item.kadmessage = p.text;
+        record.posts.push_back(item);
+      }
+      a.rooms.push_back(record);
+      a.extensions.push_back({u"GMT", Wide(std::to_string(RoomClock(room)))});
+      a.entries = room.server_texts;
+      if (!room.queue.empty()) a.id_lists.push_back(room.queue);
+      a.slots = room.SlotList();
+
+      gep_msg_276 notice;
+      notice.event = kEntered;
+      notice.user_lists = {{me}};
+      ToRoom(out, room, 276, notice, {{"event", "entered"}, {"user_id", me.id}}, r.connection);
+    }
   }
-  gep_msg_273 a;
-  a.result = room_id != 0 ? 0 : kBadSession;
-  Answer(r, a, {{"result", a.result}});
-  if (room_id == 0) return;
-  Broadcast(room_id, 272, r.connection, [&](int connection) {
-    Notify(connection, 272, line, {{"from", line.message.user_id}});
-  });
+  nlohmann::json fields = {{"result", a.result}, {"room_id", c.room_id}};
+  if (a.result == 0) fields["users"] = a.user_lists[0].size();
+  Answer(r, a, fields);
+  Run(out);
+  if (a.result == 0) SchedulePushes(r.connection);
 }
 
 void RoomServer::OnKeepAlive(const Received& r) {
   gep_msg_29 a;
-  a.server_time = static_cast<uint32_t>(std::time(nullptr));
-  Answer(r, a, {{"result", 0}});
-}
-
-void RoomServer::Broadcast(int64_t room_id, uint16_t, int except_connection,
-                           const std::function<void(int connection)>& send) {
-  std::vector<int> connections;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    for (const Member& m : rooms_[room_id])
-      if (m.connection >= 0 && m.connection != except_connection)
-        connections.push_back(m.connection);
+    if (std::chrono::steady_clock::now() < stall_until_) {
+      site_.log.Write({{"dir", "withheld"},
+                       {"server", name()},
+                       {"conn", r.connection},
+                       {"type", r.type},
+                       {"why", "keep-alive stall"}});
+      return;
+    }
+    Sender s = SenderOf(r.connection);
+    a.server_time = s.room ? static_cast<uint32_t>(s.room->members().size()) : 0;
   }
-  for (int c : connections) send(c);
+  Answer(r, a, {{"result", 0}, {"count", a.server_time}});
+}
+
+void RoomServer::OnChat(const Received& r) {
+  gep_msg_272 line = *static_cast<const gep_msg_272*>(r.record);
+  int32_t result = 0;
+  Sends out;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    Sender s = SenderOf(r.connection);
+    if (!s.member) {
+      result = kBadSession;
+    } else {
+      // The sender is who logged in, not who the line claims.
+      line.message.user_id = s.member->user.id;
+      line.message.srcnick = s.member->user.nick;
+      const uint32_t kind = line.message.value1;
+      const bool manager = RankIndex(s.member->user) >= kManagerIndex;
+      RoomMember* target =
+          line.message.target_id != 0 ? s.room->Find(line.message.target_id) : nullptr;
+      if ((s.member->user.flags & 1) != 0 ||
+          ((s.room->settings & 1) != 0 && !manager && !PrivateChat(kind)))
+        result = kMuted;
+      else if ((PrivateChat(kind) || line.message.target_id != 0) && !target)
+        result = kNotInRoom;
+      else if (PrivateChat(kind))
+        ToConnection(out, target->connection, 272, line, {{"from", line.message.user_id}});
+      else
+        ToRoom(out, *s.room, 272, line, {{"from", line.message.user_id}}, r.connection);
+    }
+  }
+  gep_msg_273 a;
+  a.result = result;
+  Answer(r, a, {{"result", a.result}});
+  Run(out);
 }
 
 void RoomServer::Enter(int64_t room_id, const gep_room_user& user) {
+  Sends out;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    auto& members = rooms_[room_id];
-    for (const Member& m : members)
-      if (m.user.id == user.id) return;
-    members.push_back({user, -1});
+    RoomModel& room = Model(room_id);
+    const gep_room_user entry = EntryOf(room, user);
+    if (!room.Add({entry, -1})) return;
+    site_.registry.Enter(room_id, user.id);
+    gep_msg_276 notice;
+    notice.event = kEntered;
+    notice.user_lists = {{entry}};
+    ToRoom(out, room, 276, notice, {{"event", "entered"}, {"user_id", user.id}});
   }
-  site_.registry.Enter(room_id, user.id);
-  gep_msg_276 notice;
-  notice.event = kEntered;
-  notice.user_lists = {{user}};
-  Broadcast(room_id, 276, -1, [&](int connection) {
-    Notify(connection, 276, notice, {{"event", "entered"}, {"user_id", user.id}});
-  });
+  Run(out);
 }
 
 void RoomServer::Leave(int64_t room_id, int64_t user_id) {
-  gep_room_user user;
+  Sends out;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    auto& members = rooms_[room_id];
-    bool found = false;
-    for (auto it = members.begin(); it != members.end(); ++it) {
-      if (it->user.id != user_id) continue;
-      user = it->user;
-      members.erase(it);
-      found = true;
-      break;
-    }
-    if (!found) return;
+    RemoveMember(out, Model(room_id), user_id);
   }
-  site_.registry.Leave(room_id, user_id);
-  gep_msg_276 notice;
-  notice.event = kLeft;
-  notice.user_lists = {{user}};
-  Broadcast(room_id, 276, -1, [&](int connection) {
-    Notify(connection, 276, notice, {{"event", "left"}, {"user_id", user_id}});
-  });
+  Run(out);
 }
 
 void RoomServer::Say(int64_t room_id, int64_t user_id, const std::string& text) {
-  gep_msg_272 line;
+  Sends out;
   {
     std::lock_guard<std::mutex> lock(lock_);
-    for (const Member& m : rooms_[room_id])
-      if (m.user.id == user_id) line.message.srcnick = m.user.nick;
+    RoomModel& room = Model(room_id);
+    const RoomMember* m = room.Find(user_id);
+    if (!m) return;
+    gep_msg_272 line;
+    line.message.user_id = user_id;
+    line.message.srcnick = m->user.nick;
+    line.message.message = Wide(text);
+    ToRoom(out, room, 272, line, {{"from", user_id}});
   }
-  line.message.user_id = user_id;
-  line.message.message = Wide(text);
-  Broadcast(room_id, 272, -1, [&](int connection) {
-    Notify(connection, 272, line, {{"from", user_id}});
-  });
+  Run(out);
 }
 
 std::vector<RoomServer::LoginSeen> RoomServer::logins() {
@@ -231,18 +382,28 @@ std::vector<RoomServer::LoginSeen> RoomServer::logins() {
   return logins_;
 }
 
+std::optional<RoomModel> RoomServer::Snapshot(int64_t room_id) {
+  std::lock_guard<std::mutex> lock(lock_);
+  auto it = rooms_.find(room_id);
+  if (it == rooms_.end()) return std::nullopt;
+  return *it->second;
+}
+
 void RoomServer::Sweep() {
   // People whose connection closed leave their room.
-  std::vector<std::pair<int64_t, int64_t>> gone;
+  Sends out;
   {
     std::lock_guard<std::mutex> lock(lock_);
     if (!sweeping_) return;
-    for (const auto& [room_id, members] : rooms_)
-      for (const Member& m : members)
-        if (m.connection >= 0 && session().listener().wait_closed(m.connection, 0))
-          gone.emplace_back(room_id, m.user.id);
+    std::vector<std::pair<int64_t, int64_t>> gone;
+    for (const auto& [connection, room_id] : connection_room_)
+      if (session().listener().wait_closed(connection, 0)) {
+        const RoomMember* m = Model(room_id).FindByConnection(connection);
+        if (m) gone.emplace_back(room_id, m->user.id);
+      }
+    for (const auto& [room_id, user_id] : gone) RemoveMember(out, Model(room_id), user_id);
   }
-  for (const auto& [room_id, user_id] : gone) Leave(room_id, user_id);
+  Run(out);
   site_.scheduler.After(std::chrono::milliseconds(500), [this] { Sweep(); });
 }
 

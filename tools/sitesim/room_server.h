@@ -1,20 +1,48 @@
 // The room server of the test site: takes the room login the client makes with the ticket of the
 // lobby's enter-room answer (checking the ticket, the lobby session and the room proof computed
-// from the site's own record of the password), keeps who is in which room (people and scripted
-// users) and sends what the room records allow to the people in a room: enter and leave notices
-// and chat lines. The conversation grows by adding rows to the type table.
+// from the site's own record of the password), keeps one RoomModel per room (people, scripted
+// members, mikes and queue, settings, posts) and answers the room's requests from it, telling the
+// room what changed. Every request is checked against who sent it: the user logged in on that
+// connection, never an id the request names, and the site's rank rules (room_model.h).
 //
-// Threads: requests on the session's reactor thread, scripted users and the sweep of closed
-// connections on the scheduler's thread; members are kept under `lock_`.
+// How the room records carry the room's data (the fields the client reads):
+//   261 login answer: ie_heart_time {heart}; user_lists[0] the members (the entering user last);
+//       rooms[0] {room_id, text = name, value1 = settings word, posts {type = kind, user_id =
+//       sender, value1 = skip flag 0, kadmessage = text}}; extensions {"GMT", epoch seconds};
+//       entries[0] the server text {value1, type, id, name, url, desc}; id_lists[0] the mike
+//       queue; slots the mike slots by position.
+//   user entry: id, nick, level_value, value1 coins, value2 second balance, ipaddr, value4 head,
+//       value5 kind, role_value room rank, flags (bit 0 muted), value8 flag byte, titles
+//       {value1 = user id, title, value2 = value (10001..49999: a seal), value3 = expiry}.
+//   chat 272: message.value1 is the chat kind (0, 1 public; 2, 6 to the target only).
+//   mike start 278: slot; window {user_id = the mike's user, value1 = stream id, value2 = kind,
+//       flags = media flags}; user_id = who acted.
+//   266 records (0x10A, 0x10C, 0x120, 0x126): user_id, actor_id, value1, value2 as the room fills
+//       them; 292: room_id carries who acted, setroom {text = name, rpasswd = settings text,
+//       value1 = settings word}.
+//   35 platforms: entries {id = code, name}. 37 lookup: lookups[0] {value1 id, text1 nick,
+//       text2 id text, value2 platform, value3 online}. 257 user IP: ie_spec[0] {id, ipaddr}.
+//   287 media answer: relays[0] {relay {status = mode 1, port, "127.0.0.1"}, guid 16 bytes},
+//       slots as in 261.
+//
+// Threads: requests on the session's reactor thread; scripted users, timed pushes, floods and the
+// sweep of closed connections on the scheduler's thread. The models are kept under `lock_`;
+// messages are sent after it is released.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/sitesim/gep_replier.h"
+#include "tools/sitesim/room_model.h"
 
 namespace sitesim {
 
@@ -38,29 +66,117 @@ class RoomServer : public GepReplier {
     int32_t result = 0;
   };
   std::vector<LoginSeen> logins();
+  // A copy of a room's state, for tests; nullopt for a room nobody has entered.
+  std::optional<RoomModel> Snapshot(int64_t room_id);
+  // The media relay that the media answer and the publish request name (0 until one exists).
+  void set_media_port(uint16_t port) { media_port_ = port; }
 
  private:
-  struct Member {
-    gep_room_user user;
-    int connection = -1;  // -1: a scripted user
+  // Messages decided under the lock and sent after it.
+  using Sends = std::vector<std::function<void()>>;
+  // The room and member of the person on a connection (both null when there is none).
+  struct Sender {
+    RoomModel* room = nullptr;
+    RoomMember* member = nullptr;
   };
 
   nlohmann::json Describe(const Received& r) override;
-  void OnLogin(const Received& r);
-  void OnChat(const Received& r);
-  void OnKeepAlive(const Received& r);
   int32_t CheckLogin(const gep_room_credentials& c);
-  void Broadcast(int64_t room_id, uint16_t type, int except_connection,
-                 const std::function<void(int connection)>& send);
+  RoomModel& Model(int64_t room_id);  // REQUIRES: lock_ held
+  Sender SenderOf(int connection);    // REQUIRES: lock_ held
+  gep_room_user EntryOf(const RoomModel& room, gep_room_user user) const;
+
+  // Queues `record` of `type` to every person in the room but `except`, or to one connection.
+  template <class R>
+  void ToRoom(Sends& out, const RoomModel& room, uint16_t type, const R& record,
+              nlohmann::json fields, int except = -1);
+  template <class R>
+  void ToConnection(Sends& out, int connection, uint16_t type, const R& record,
+                    nlohmann::json fields);
+  static void Run(Sends& out);
+  // A member leaves (kicked, closed, gone): removed, the rest told (0x114 kind 2).
+  void RemoveMember(Sends& out, RoomModel& room, int64_t user_id);
+  // Closes a connection a little later, so that what was sent to it arrives first.
+  void CloseSoon(int connection, const std::string& why);
+  void AnswerResult(const Received& r, int32_t result, int type = -1);
+  // Runs `decide` under the lock for the person on the request's connection (kBadSession when
+  // there is none) and returns its result.
+  int32_t Decide(const Received& r, const std::function<int32_t(Sender&)>& decide);
+
+  // Login, keep-alive, chat (room_server.cc).
+  void OnLogin(const Received& r);
+  void OnKeepAlive(const Received& r);
+  void OnChat(const Received& r);
   void Sweep();
 
+  // The requests of the room (room_requests.cc).
+  void OnPlatforms(const Received& r);
+  void OnUserLookup(const Received& r);
+  void OnUserIp(const Received& r);
+  void OnPresence(const Received& r);
+  void OnKick(const Received& r);
+  void OnMute(const Received& r);
+  void OnRole(const Received& r);
+  void OnGift(const Received& r);
+  void OnMikeStart(const Received& r);
+  void OnMikeStop(const Received& r);
+  void OnPosts(const Received& r);
+  void OnRoomLookup(const Received& r);
+  void OnMediaAddress(const Received& r);
+  void OnVideoRequest(const Received& r);
+  void OnPersonalMikeCut(const Received& r);
+  void OnRoomSettings(const Received& r);
+  void OnSlotFlags(const Received& r);
+  void OnUserState(const Received& r);
+  void OnViewerAccepted(const Received& r);
+  void OnSeal(const Received& r);
+  gep_relay_record Relay(int64_t room_id) const;
+
+  // Scenario pushes after a room login (room_pushes.cc).
+  void SchedulePushes(int connection);
+  void Push(int connection, const PushRule& rule);
+  struct Pace {
+    std::chrono::steady_clock::time_point start;
+    int sent = 0;
+  };
+  void PushNotifications(int connection, const PushRule& rule);
+  // One step of a paced push: sends what is due by now, then comes back in 10 ms.
+  void PaceTick(int connection, const PushRule& rule, std::shared_ptr<Pace> pace);
+  // Sends notification `index` of a push; false when the connection has left its room.
+  bool PushOne(int connection, const PushRule& rule, int index);
+  void PushAdministration(int connection, const PushRule& rule);
+
   std::mutex lock_;
-  std::map<int64_t, std::vector<Member>> rooms_;
+  std::map<int64_t, std::unique_ptr<RoomModel>> rooms_;
+  std::map<int, int64_t> connection_room_;  // people only
   std::vector<LoginSeen> logins_;
+  std::vector<int32_t> refusals_;  // codes for the next room logins
+  std::vector<int64_t> burst_;     // scripted members a push brought in, newest last
+  int64_t next_burst_id_ = 7000000;
+  std::chrono::steady_clock::time_point stall_until_{};
   bool sweeping_ = false;
+  std::atomic<uint16_t> media_port_{0};
 };
 
 // A room user entry for an account of the site file.
 gep_room_user RoomUserOf(const Account& a);
+
+template <class R>
+void RoomServer::ToRoom(Sends& out, const RoomModel& room, uint16_t type, const R& record,
+                        nlohmann::json fields, int except) {
+  const std::vector<int> connections = room.Connections(except);
+  if (connections.empty()) return;
+  auto shared = std::make_shared<R>(record);
+  for (int c : connections)
+    out.push_back([this, c, type, shared, fields] { Notify(c, type, *shared, fields); });
+}
+
+template <class R>
+void RoomServer::ToConnection(Sends& out, int connection, uint16_t type, const R& record,
+                              nlohmann::json fields) {
+  if (connection < 0) return;
+  out.push_back(
+      [this, connection, type, record, fields] { Notify(connection, type, record, fields); });
+}
 
 }  // namespace sitesim

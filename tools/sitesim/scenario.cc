@@ -20,6 +20,104 @@ int32_t ResultValue(const json& v) {
   return static_cast<int32_t>(static_cast<uint32_t>(n));
 }
 
+int64_t Id(const json& v) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_string()) return std::stoll(v.get<std::string>());
+  throw std::invalid_argument("a user id is a number");
+}
+
+// The room pushes that are not notifications: {"kick": {...}} and the like.
+bool RoomAction(const json& p, PushRule* r) {
+  if (p.contains("kick")) {
+    const json& k = p.at("kick");
+    r->action = PushRule::Action::kKick;
+    r->number = k.value("kind", 0u);
+    r->by = Id(k.value("by", json(0)));
+    r->target = Id(k.value("target", json(0)));
+  } else if (p.contains("mute")) {
+    const json& k = p.at("mute");
+    r->action = PushRule::Action::kMute;
+    r->number = k.value("mode", 0u);
+    r->by = Id(k.value("by", json(0)));
+    r->target = Id(k.value("target", json(0)));
+  } else if (p.contains("role")) {
+    const json& k = p.at("role");
+    r->action = PushRule::Action::kRole;
+    r->number = k.at("value").get<uint32_t>();
+    r->by = Id(k.value("by", json(0)));
+    r->target = Id(k.value("target", json(0)));
+  } else if (p.contains("stall_keepalive")) {
+    r->action = PushRule::Action::kStallKeepAlive;
+    r->seconds = p.at("stall_keepalive").get<double>();
+  } else if (p.contains("refuse_login")) {
+    r->action = PushRule::Action::kRefuseLogin;
+    r->result = ResultValue(p.at("refuse_login"));
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void RoomNotification(const json& p, PushRule* r) {
+  if (r->type != 272 && r->type != 276 && r->type != 296)
+    throw std::invalid_argument("a room push is of type 272, 276 or 296");
+  r->count = p.value("count", 1);
+  r->rate = p.value("rate", 0.0);
+  if (r->count < 0 || r->count > 1000000) throw std::invalid_argument("count is 0..1000000");
+  if (r->rate < 0) throw std::invalid_argument("rate is not negative");
+  r->kind = p.value(r->type == 276 ? "event" : "kind", 0u);
+  r->text = p.value("text", "");
+  r->from = Id(p.value("from", json(0)));
+  r->target = Id(p.value("target", json(0)));
+  r->key = p.value("key", "");
+  r->value = p.value("value", "");
+}
+
+RoomRule RoomOf(const json& j) {
+  RoomRule r;
+  r.id = j.value("id", int64_t{0});
+  r.members = j.value("members", 0);
+  if (r.members < 0 || r.members > 100000) throw std::invalid_argument("members is 0..100000");
+  for (const json& id : j.value("member_ids", json::array())) r.member_ids.push_back(Id(id));
+  const json ranks = j.value("ranks", json::object());
+  for (const auto& [id, value] : ranks.items())
+    r.ranks.emplace_back(std::stoll(id), value.get<uint32_t>());
+  r.heart_time = j.value("heart_time", uint16_t{30});
+  r.gmt = j.value("gmt", int64_t{0});
+  if (j.contains("welcome")) {
+    const json& w = j.at("welcome");
+    r.posts.push_back({0, Id(w.value("from", json(0))), w.value("text", "")});
+  }
+  for (const json& b : j.value("bulletins", json::array()))
+    r.posts.push_back({b.value("kind", 3u), Id(b.value("from", json(0))), b.value("text", "")});
+  for (const json& id : j.value("queue", json::array())) r.queue.push_back(Id(id));
+  r.settings = j.value("settings", 0u);
+  if (j.contains("server_text")) {
+    const json& t = j.at("server_text");
+    r.has_server_text = true;
+    r.server_value = t.value("value", 0u);
+    r.server_texts = t.value("texts", std::vector<std::string>{});
+    r.server_texts.resize(5);
+  }
+  r.hostile = j.value("hostile", false);
+  return r;
+}
+
+IpPageRule IpPageOf(const json& j) {
+  IpPageRule r;
+  const std::string variant = j.value("variant", "plain");
+  if (variant == "continuation")
+    r.variant = IpPageRule::Variant::kContinuation;
+  else if (variant == "no_close")
+    r.variant = IpPageRule::Variant::kNoClose;
+  else if (variant == "hostile")
+    r.variant = IpPageRule::Variant::kHostile;
+  else if (variant != "plain")
+    throw std::invalid_argument("ip_page variant is plain, continuation, no_close or hostile");
+  r.place = j.value("place", "");
+  return r;
+}
+
 }  // namespace
 
 bool Scenario::Load(const std::string& path, std::string* error) {
@@ -41,9 +139,13 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
   std::vector<AnswerRule> answers;
   std::vector<PushRule> pushes;
   SiteQueryRule query;
+  std::optional<RoomRule> room;
+  IpPageRule ip_page;
   int refuse = 0;
+  std::string resources;
   try {
     const json doc = json::parse(text);
+    resources = doc.value("resources", json::object()).dump();
     for (const json& a : doc.value("answers", json::array())) {
       AnswerRule r;
       r.server = a.value("server", "lobby");
@@ -83,6 +185,11 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
       } else if (p.contains("refuse_next")) {
         r.action = PushRule::Action::kRefuseNext;
         r.count = p.at("refuse_next").get<int>();
+      } else if (r.server == "room") {
+        if (!RoomAction(p, &r)) {
+          r.type = p.at("type").get<int>();
+          RoomNotification(p, &r);
+        }
       } else {
         r.type = p.at("type").get<int>();
         if (r.type != 32 && r.type != 129 && r.type != 296)
@@ -109,6 +216,8 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
       if (query.servers < 0 || query.servers > 64)
         throw std::invalid_argument("site_query servers is 0..64");
     }
+    if (doc.contains("room")) room = RoomOf(doc.at("room"));
+    if (doc.contains("ip_page")) ip_page = IpPageOf(doc.at("ip_page"));
     refuse = doc.value("refuse_next", 0);
   } catch (const std::exception& e) {
     *error = e.what();
@@ -118,7 +227,10 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
   answers_ = std::move(answers);
   pushes_ = std::move(pushes);
   site_query_ = query;
+  room_ = std::move(room);
+  ip_page_ = ip_page;
   refuse_next_ = refuse;
+  resources_ = std::move(resources);
   return true;
 }
 
@@ -148,9 +260,25 @@ std::vector<PushRule> Scenario::Pushes(const std::string& server, const std::str
   return out;
 }
 
+std::string Scenario::resources() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return resources_;
+}
+
 SiteQueryRule Scenario::site_query() const {
   std::lock_guard<std::mutex> lock(lock_);
   return site_query_;
+}
+
+std::optional<RoomRule> Scenario::room(int64_t room_id) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (room_ && (room_->id == 0 || room_->id == room_id)) return room_;
+  return std::nullopt;
+}
+
+IpPageRule Scenario::ip_page() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return ip_page_;
 }
 
 bool Scenario::TakeRefusal() {

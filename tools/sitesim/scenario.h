@@ -24,7 +24,43 @@
 //
 // "server" is "lobby" (every lobby server, the default), "lobby2" (one of them) or "room".
 // "after" is "connect", "hello" or "login" (the default). Times are real seconds (fractions
-// allowed). Thread-safe.
+// allowed).
+//
+// The room server (pushes with "server": "room" run after the room login of a connection; ids
+// of 0 or left out name the client of that connection):
+//
+//   "room": {                          // the state of every room, or of room "id" only
+//     "id": 77,
+//     "members": 5000,                 // scripted members inside from the start (ids 6000000..)
+//     "member_ids": [2147483648, 4294967301],  // more scripted members with these ids
+//     "ranks": {"10001": 1400},        // room rank values by user id (managers of the site
+//                                      // file: 1200)
+//     "heart_time": 30, "gmt": 1700000000,  // the login answer's; "gmt" 0: the real clock
+//     "welcome": {"from": 90001, "text": "欢迎"},
+//     "bulletins": [{"kind": 3, "text": "公告"}, {"kind": 1000, "text": "..."}],
+//     "queue": [90001],                // the mike queue
+//     "settings": 4096,                // the settings word
+//     "server_text": {"value": 1, "texts": ["a", "b", "c", "d", "e"]},
+//     "hostile": true                  // markup and link commands in nicknames, bulletins,
+//                                      // the welcome text and the scripted lines
+//   },
+//   "pushes": [
+//     {"server": "room", "at": 1, "type": 272, "kind": 0, "text": "好", "from": 90001,
+//      "target": 0, "count": 10000, "rate": 1000},   // N chat lines, paced at `rate` per second
+//     {"server": "room", "at": 1, "type": 276, "event": 0, "count": 1000},  // a burst of new
+//         // scripted members entering ("event" 2: the newest of them leave; 1, 3, 4, 5: one
+//         // notice about "target"; 5 also closes the room's connections)
+//     {"server": "room", "at": 1, "type": 296, "key": "uown", "value": "value=5;"},
+//     {"server": "room", "at": 5, "kick": {"kind": 0, "by": 90001, "target": 0}},
+//     {"server": "room", "at": 5, "mute": {"mode": 0, "by": 90001}},
+//     {"server": "room", "at": 5, "role": {"value": 900, "by": 90001}},
+//     {"server": "room", "at": 2, "stall_keepalive": 60},  // no keep-alive answers for N s
+//     {"server": "room", "at": 2, "refuse_login": "0x80140002"},  // the next room login
+//     {"server": "room", "at": 2, "drop": true}
+//   ],
+//   "ip_page": {"variant": "plain" | "continuation" | "no_close" | "hostile", "place": "北京"}
+//
+// Thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -49,14 +85,60 @@ struct PushRule {
   std::string server = "lobby";
   std::string after = "login";
   double at = 0;
-  enum class Action { kNotify, kDrop, kRefuseNext } action = Action::kNotify;
+  enum class Action {
+    kNotify,
+    kDrop,
+    kRefuseNext,
+    kKick,
+    kMute,
+    kRole,
+    kStallKeepAlive,
+    kRefuseLogin
+  } action = Action::kNotify;
   int type = 0;
   std::string key, value;    // 296
   std::string sid = "same";  // 32: "same" or "other"
   std::string addr;          // 32
   int servers = 1;           // 129
-  int count = 1;             // refuse_next
+  int count = 1;             // refuse_next; room notifications: how many
   int times = -1;            // -1: after every such event
+  // Room pushes.
+  double rate = 0;      // notifications per second; 0: all at once
+  uint32_t kind = 0;    // 272: chat kind; 276: event
+  std::string text;     // 272
+  int64_t from = 0;     // 272: the sender (0: scripted members in turn)
+  int64_t target = 0;   // 0: the client of the connection
+  int64_t by = 0;       // kick, mute, role: who acts (0: the room's first scripted member)
+  uint32_t number = 0;  // kick kind, mute mode, role value
+  int32_t result = 0;   // refuse_login
+  double seconds = 0;   // stall_keepalive
+};
+
+struct RoomPostRule {
+  uint32_t kind = 0;
+  int64_t from = 0;
+  std::string text;
+};
+
+struct RoomRule {
+  int64_t id = 0;  // 0: every room
+  int members = 0;
+  std::vector<int64_t> member_ids;
+  std::vector<std::pair<int64_t, uint32_t>> ranks;
+  uint16_t heart_time = 30;
+  int64_t gmt = 0;
+  std::vector<RoomPostRule> posts;  // the welcome text (kind 0) and the bulletins
+  std::vector<int64_t> queue;
+  uint32_t settings = 0;
+  bool has_server_text = false;
+  uint32_t server_value = 0;
+  std::vector<std::string> server_texts;  // five
+  bool hostile = false;
+};
+
+struct IpPageRule {
+  enum class Variant { kPlain, kContinuation, kNoClose, kHostile } variant = Variant::kPlain;
+  std::string place;  // empty: the site's own guess from the address
 };
 
 struct SiteQueryRule {
@@ -76,6 +158,12 @@ class Scenario {
   // The pushes due after `after` on a connection of `server`, counting them.
   std::vector<PushRule> Pushes(const std::string& server, const std::string& after);
   SiteQueryRule site_query() const;
+  // The "resources" object as JSON text ("{}" when absent); the site's resource pages read it
+  // (tools/sitesim/http_resources.h).
+  std::string resources() const;
+  // The room rule for `room_id` ("id" equal, or none given), if any.
+  std::optional<RoomRule> room(int64_t room_id) const;
+  IpPageRule ip_page() const;
   // Counts down one refused connection; true when this connection is to be refused.
   bool TakeRefusal();
   void AddRefusals(int count);
@@ -87,7 +175,10 @@ class Scenario {
   std::vector<AnswerRule> answers_;
   std::vector<PushRule> pushes_;
   SiteQueryRule site_query_;
+  std::optional<RoomRule> room_;
+  IpPageRule ip_page_;
   int refuse_next_ = 0;
+  std::string resources_ = "{}";
 };
 
 }  // namespace sitesim

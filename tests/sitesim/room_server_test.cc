@@ -1,0 +1,317 @@
+// The room server of the test site against the client side of the communication library: the
+// login answer built from the room's model, enter and leave notices, the rank check of an
+// administrative request, a kick that closes its target, the scenario's acts on the client, a
+// flood paced by the scheduler, and the IP location page.
+#include "tools/sitesim/room_server.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "tests/sitesim/site_peer.h"
+#include "tools/sitesim/digest.h"
+#include "tools/sitesim/ip_location_page.h"
+#include "tools/sitesim/site.h"
+#include "tools/sitesim/site_context.h"
+#include "tools/sitesim/state_file.h"
+#include "tools/sitesim/text.h"
+
+// Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
+#include <httplib.h>
+
+namespace {
+
+using sitesim_test::Peer;
+
+constexpr int32_t kNoRight = static_cast<int32_t>(0x80010019);
+constexpr int32_t kNotInRoom = static_cast<int32_t>(0x80140004);
+constexpr int32_t kRoomFull = static_cast<int32_t>(0x80140002);
+constexpr int64_t kId31 = int64_t{1} << 31;
+constexpr int64_t kId32 = (int64_t{1} << 32) + 5;
+
+const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="房间测试" heartbeat="30">
+  <accounts>
+    <account name="10001" password="a" id="10001" nick="小明" level="100" coins="500"/>
+    <account name="10002" password="b" id="10002" nick="小红" level="100"/>
+    <account name="10003" password="c" id="10003" nick="室主" level="100"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/></zones>
+  <rooms><room id="77" zone="1" name="大厅" capacity="50" managers="10003"/></rooms>
+</site>
+)";
+
+class RoomServerTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (site_) site_->Stop();
+    site_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  void StartSite(const std::string& scenario) {
+    char pattern[] = "/tmp/sitesim_room_test_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::ofstream(dir_ + "/site.xml") << kSite;
+    std::ofstream(dir_ + "/scenario.json") << scenario;
+    sitesim::SiteOptions o;
+    o.site_file = dir_ + "/site.xml";
+    o.log_file = dir_ + "/log.jsonl";
+    o.scenario_file = dir_ + "/scenario.json";
+    o.bots = false;
+    site_ = std::make_unique<sitesim::Site>(o);
+    std::string error;
+    ASSERT_TRUE(site_->Start(&error)) << error;
+  }
+  uint16_t RoomPort() {
+    return static_cast<uint16_t>(std::stoi(sitesim::StateValue(site_->State(), "room_port")));
+  }
+  // The room login the lobby's ticket allows, with the ticket and the lobby login put straight
+  // into the site's registry (the proof checks have their own tests).
+  gep_msg_261 Enter(Peer& peer, int64_t user_id, int64_t room_id = 77) {
+    sitesim::Registry& registry = site_->context().registry;
+    const std::vector<uint8_t> sid = sitesim::RandomBytes(16);
+    const std::vector<uint8_t> key = sitesim::RandomBytes(16);
+    const std::string pwd_hex = sitesim::Md5Hex("password");
+    registry.AddLogin({user_id, sid, pwd_hex});
+    registry.AddTicket({key, user_id, room_id});
+    gep_msg_260 entry;
+    entry.credentials.user_id = user_id;
+    entry.credentials.room_id = room_id;
+    entry.credentials.sessionid = sid;
+    entry.credentials.srvsessionid = key;
+    entry.credentials.rpasswd = sitesim::RoomProof(key, sid, pwd_hex, "", std::to_string(room_id));
+    entry.credentials.value1 = 1;
+    EXPECT_TRUE(peer.Connect(RoomPort()));
+    return peer.Ask<gep_msg_260, gep_msg_261>(260, entry);
+  }
+  template <class Q>
+  int32_t Result(Peer& peer, unsigned type, const Q& request) {
+    return peer.Ask<Q, gep_msg_result>(type, request).result;
+  }
+
+  std::string dir_;
+  std::unique_ptr<sitesim::Site> site_;
+};
+
+TEST_F(RoomServerTest, LoginAnswerIsTheRoomsModel) {
+  StartSite(R"({"room": {
+    "members": 5000, "member_ids": [2147483648, 4294967301], "gmt": 1700000000,
+    "heart_time": 25, "ranks": {"4294967301": 1200}, "settings": 4096, "queue": [2147483648],
+    "welcome": {"from": 2147483648, "text": "欢迎光临"},
+    "bulletins": [{"kind": 1, "text": "一"}, {"kind": 3, "text": "公告"},
+                  {"kind": 1000, "text": "二号"}],
+    "server_text": {"value": 7, "texts": ["a", "b", "c", "d", "e"]}}})");
+  Peer me;
+  const gep_msg_261 a = Enter(me, 10001);
+  ASSERT_EQ(a.result, 0);
+  EXPECT_EQ(a.ie_heart_time, std::vector<uint16_t>{25});
+  ASSERT_EQ(a.user_lists.size(), 1u);
+  const auto& users = a.user_lists[0];
+  ASSERT_EQ(users.size(), 5003u);
+  EXPECT_EQ(users.back().id, 10001);  // the entering user last
+  std::map<int64_t, const gep_room_user*> by_id;
+  size_t seals = 0, titles = 0;
+  for (const gep_room_user& u : users) {
+    by_id[u.id] = &u;
+    for (const gep_user_title& t : u.titles) {
+      EXPECT_EQ(t.value1, u.id);
+      (t.value2 > 10000 && t.value2 < 50000 ? seals : titles) += 1;
+    }
+  }
+  EXPECT_EQ(by_id.size(), users.size());  // 2^31 and 2^32 + 5 stay two users
+  ASSERT_TRUE(by_id.count(kId31) && by_id.count(kId32));
+  EXPECT_EQ(by_id[kId32]->role_value, 1200u);
+  EXPECT_GT(seals, 0u);
+  EXPECT_GT(titles, 0u);
+
+  ASSERT_EQ(a.rooms.size(), 1u);
+  EXPECT_EQ(a.rooms[0].room_id, 77);
+  EXPECT_EQ(a.rooms[0].text, u"大厅");
+  EXPECT_EQ(a.rooms[0].value1, 4096u);
+  std::vector<std::pair<uint32_t, std::u16string>> posts;
+  for (const gep_post_item& p : a.rooms[0].posts) posts.emplace_back(p.type, p.kadmessage);
+  EXPECT_EQ(posts, (std::vector<std::pair<uint32_t, std::u16string>>{
+                       {0, u"欢迎光临"}, {1, u"一"}, {3, u"公告"}, {1000, u"二号"}}));
+  EXPECT_EQ(a.rooms[0].posts[0].user_id, kId31);
+  ASSERT_EQ(a.extensions.size(), 1u);
+  EXPECT_EQ(a.extensions[0].name, u"GMT");
+  EXPECT_EQ(a.extensions[0].value, u"1700000000");
+  ASSERT_EQ(a.entries.size(), 1u);
+  EXPECT_EQ(a.entries[0].value1, 7u);
+  EXPECT_EQ(a.entries[0].desc, u"e");
+  EXPECT_EQ(a.id_lists, std::vector<std::vector<int64_t>>{{kId31}});
+
+  // Somebody else comes in: the room hears of it; he leaves: the room hears that too.
+  {
+    Peer other;
+    ASSERT_EQ(Enter(other, 10002).result, 0);
+    gep_msg_276 notice;
+    ASSERT_TRUE(me.Next(276, &notice));
+    EXPECT_EQ(notice.event, 0u);
+    EXPECT_EQ(notice.user_lists.at(0).at(0).id, 10002);
+    EXPECT_EQ(notice.user_lists[0][0].nick, u"小红");
+  }
+  gep_msg_276 left;
+  ASSERT_TRUE(me.Next(276, &left));
+  EXPECT_EQ(left.event, 2u);
+  EXPECT_EQ(left.user_lists.at(0).at(0).id, 10002);
+
+  // The same account from a second connection: the first is logged in elsewhere and closed.
+  Peer again;
+  ASSERT_EQ(Enter(again, 10001).result, 0);
+  gep_msg_276 elsewhere;
+  ASSERT_TRUE(me.Next(276, &elsewhere));
+  EXPECT_EQ(elsewhere.event, 3u);
+  EXPECT_TRUE(me.WaitClosed());
+}
+
+TEST_F(RoomServerTest, KickFollowsTheRanksAndClosesItsTarget) {
+  StartSite(R"({"room": {"members": 3, "ranks": {"6000001": 1300, "10002": 900}}})");
+  // Scripted members: 6000000 (rank 1200), 6000001 (1300), 6000002 (none).
+  Peer owner, user, helper;
+  ASSERT_EQ(Enter(owner, 10003).result, 0);   // the site file's manager: 1200
+  ASSERT_EQ(Enter(helper, 10002).result, 0);  // a temporary manager
+  ASSERT_EQ(Enter(user, 10001).result, 0);
+  struct Case {
+    Peer* actor;
+    int64_t target;
+    uint32_t kind;
+    int32_t result;
+  } cases[] = {
+      {&user, 6000002, 0, kNoRight},    // a plain user kicks nobody
+      {&helper, 6000000, 0, kNoRight},  // not above a room manager
+      {&owner, 6000001, 0, kNoRight},   // nor is the room manager above the deputy
+      {&owner, 6000000, 0, kNoRight},   // an equal rank
+      {&owner, 6000002, 2, kNoRight},   // out of the hall: site managers only
+      {&owner, 12345, 0, kNotInRoom},   //
+      {&helper, 6000002, 0, 0},         // a temporary manager puts out a plain member
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    gep_msg_264 kick;
+    kick.user_id = c.target;
+    kick.actor_id = 6000001;  // the id a request names is not who sends it
+    kick.kind = c.kind;
+    EXPECT_EQ(Result(*c.actor, 264, kick), c.result);
+  }
+
+  gep_msg_264 kick;
+  kick.user_id = 10001;
+  EXPECT_EQ(Result(owner, 264, kick), 0);
+  gep_msg_264 told;
+  do {
+    ASSERT_TRUE(user.Next(264, &told));  // the room hears of every kick
+  } while (told.user_id != 10001);
+  EXPECT_EQ(told.actor_id, 10003);
+  EXPECT_TRUE(user.WaitClosed());
+  gep_msg_276 left;
+  do {
+    ASSERT_TRUE(helper.Next(276, &left));
+  } while (left.event != 2 || left.user_lists.at(0).at(0).id != 10001);
+  const auto room = site_->room_server().Snapshot(77);
+  ASSERT_TRUE(room);
+  EXPECT_EQ(room->Find(10001), nullptr);
+  EXPECT_EQ(room->Find(6000002), nullptr);
+  EXPECT_NE(room->Find(10002), nullptr);
+}
+
+TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
+  StartSite(R"({"room": {"members": 20},
+    "pushes": [{"server": "room", "at": 0, "type": 272, "kind": 0, "count": 200, "rate": 1000},
+               {"server": "room", "at": 0.05, "type": 272, "kind": 2, "text": "悄悄话"}]})");
+  Peer me;
+  ASSERT_EQ(Enter(me, 10001).result, 0);
+  const auto lines = me.Take(272, 201, 5000);
+  ASSERT_EQ(lines.size(), 201u);
+  std::set<int64_t> speakers;
+  size_t whispers = 0;
+  for (const auto& got : lines) {
+    const auto& m = std::any_cast<const gep_msg_272&>(got.record).message;
+    speakers.insert(m.user_id);
+    if (m.value1 == 2) {
+      ++whispers;
+      EXPECT_EQ(m.target_id, 10001);
+    }
+  }
+  EXPECT_EQ(whispers, 1u);
+  EXPECT_GT(speakers.size(), 10u);  // scripted members take turns
+  // 200 lines at 1,000 a second take about 0.2 s: never all at once.
+  const auto spread = lines.back().at - lines.front().at;
+  EXPECT_GE(spread, std::chrono::milliseconds(150));
+  EXPECT_LT(spread, std::chrono::seconds(3));
+}
+
+TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {
+  StartSite(R"({"room": {"members": 2},
+    "pushes": [{"server": "room", "at": 0, "stall_keepalive": 0.6, "times": 1},
+               {"server": "room", "at": 0, "refuse_login": "0x80140002", "times": 1},
+               {"server": "room", "at": 1.2, "kick": {"kind": 1}, "times": 1}]})");
+  Peer me;
+  ASSERT_EQ(Enter(me, 10001).result, 0);
+  // Keep-alives go unanswered during the stall, then are answered with the room's count.
+  const auto entered = std::chrono::steady_clock::now();
+  std::this_thread::sleep_until(entered + std::chrono::milliseconds(100));  // the stall begins
+  const gep_msg_empty ping;
+  ASSERT_EQ(me.com.send(28, &ping, nullptr, nullptr), 0);
+  gep_msg_29 alive;
+  EXPECT_FALSE(me.Next(29, &alive, nullptr, 200));
+  std::this_thread::sleep_until(entered + std::chrono::milliseconds(700));
+  ASSERT_EQ(me.com.send(28, &ping, nullptr, nullptr), 0);
+  ASSERT_TRUE(me.Next(29, &alive));
+  EXPECT_EQ(alive.server_time, 3u);
+
+  Peer refused;
+  EXPECT_EQ(Enter(refused, 10002).result, kRoomFull);
+
+  gep_msg_264 kick;
+  ASSERT_TRUE(me.Next(264, &kick));
+  EXPECT_EQ(kick.user_id, 10001);
+  EXPECT_EQ(kick.actor_id, 6000000);
+  EXPECT_EQ(kick.kind, 1u);
+  EXPECT_TRUE(me.WaitClosed());
+}
+
+TEST_F(RoomServerTest, IpLocationPageVariants) {
+  const std::string marker = sitesim::Ansi("<li>本站主数据：");
+  struct Case {
+    const char* scenario;
+    const char* query;
+    std::string expect;  // in the GBK page
+    bool closed;         // "</li>" follows the place
+  } cases[] = {
+      {"{}", "?ip=10.1.2.3&action=2", marker + sitesim::Ansi("局域网 测试市"), true},
+      {R"({"ip_page": {"place": "北京市"}})", "?ip=1.2.3.4&action=2",
+       marker + sitesim::Ansi("北京市"), true},
+      {R"({"ip_page": {"variant": "no_close", "place": "上海"}})", "?ip=1.2.3.4&action=2",
+       marker + sitesim::Ansi("上海"), false},
+      {R"({"ip_page": {"variant": "continuation"}})", "?ip=1.2.3.4&action=2",
+       "&jdfwkey=" + sitesim::IpPageKey("1.2.3.4") + "\"", false},
+      {R"({"ip_page": {"variant": "continuation", "place": "广州"}})",
+       "?ip=1.2.3.4&action=2&jdfwkey=", marker + sitesim::Ansi("广州"), true},
+      {R"({"ip_page": {"variant": "hostile"}})", "?ip=1.2.3.4&action=2",
+       marker + "<a href=\"?link=file:///etc/passwd&\">", true},
+      {"{}", "?ip=1.2.3&action=2", sitesim::Ansi("请输入正确的IP地址"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario + std::string(" ") + c.query);
+    TearDown();
+    StartSite(c.scenario);
+    httplib::Client http("127.0.0.1", site_->context().http_port.load());
+    std::string query = c.query;
+    if (query.back() == '=') query += sitesim::IpPageKey("1.2.3.4");
+    const auto page = http.Get("/iplocate.asp" + query);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const size_t at = page->body.find(c.expect);
+    ASSERT_NE(at, std::string::npos) << page->body;
+    EXPECT_EQ(page->body.find("</li>", at) != std::string::npos, c.closed);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The scenario's pushes after a room login: notifications (one, a burst, or a paced flood),
+// administrative acts of scripted managers on the client, keep-alive stalls, refused logins and
+// dropped connections.
+#include "tools/sitesim/room_population.h"
+#include "tools/sitesim/room_server.h"
+#include "tools/sitesim/text.h"
+
+namespace sitesim {
+
+namespace {
+constexpr std::chrono::milliseconds kPaceStep{10};
+constexpr size_t kSpeakers = 16;  // scripted members who take turns in a flood
+
+bool PrivateChat(uint32_t kind) { return kind == 2 || kind == 6; }
+
+// The `index`-th of the room's first scripted members (in turn), or null when there is none.
+const RoomMember* Speaker(const RoomModel& room, int index) {
+  std::vector<const RoomMember*> speakers;
+  for (const RoomMember& m : room.members()) {
+    if (m.connection >= 0) continue;
+    speakers.push_back(&m);
+    if (speakers.size() == kSpeakers) break;
+  }
+  if (speakers.empty()) return nullptr;
+  return speakers[static_cast<size_t>(index) % speakers.size()];
+}
+}  // namespace
+
+void RoomServer::SchedulePushes(int connection) {
+  for (const PushRule& p : site_.scenario.Pushes(name(), "login")) {
+    site_.scheduler.After(std::chrono::milliseconds(static_cast<int64_t>(p.at * 1000)),
+                          [this, connection, p] { Push(connection, p); });
+  }
+}
+
+void RoomServer::Push(int connection, const PushRule& p) {
+  switch (p.action) {
+    case PushRule::Action::kDrop:
+      Drop(connection, "scenario push");
+      return;
+    case PushRule::Action::kRefuseNext:
+      site_.scenario.AddRefusals(p.count);
+      site_.log.Write({{"dir", "refuse_next"}, {"server", name()}, {"count", p.count}});
+      return;
+    case PushRule::Action::kStallKeepAlive: {
+      std::lock_guard<std::mutex> lock(lock_);
+      stall_until_ = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<int64_t>(p.seconds * 1000));
+      site_.log.Write({{"dir", "stall_keepalive"}, {"server", name()}, {"seconds", p.seconds}});
+      return;
+    }
+    case PushRule::Action::kRefuseLogin: {
+      std::lock_guard<std::mutex> lock(lock_);
+      refusals_.push_back(p.result);
+      site_.log.Write({{"dir", "refuse_login"}, {"server", name()}, {"result", p.result}});
+      return;
+    }
+    case PushRule::Action::kKick:
+    case PushRule::Action::kMute:
+    case PushRule::Action::kRole:
+      PushAdministration(connection, p);
+      return;
+    case PushRule::Action::kNotify:
+      PushNotifications(connection, p);
+      return;
+  }
+}
+
+void RoomServer::PushNotifications(int connection, const PushRule& p) {
+  if (p.rate <= 0) {
+    for (int i = 0; i < p.count; ++i)
+      if (!PushOne(connection, p, i)) return;
+    return;
+  }
+  auto pace = std::make_shared<Pace>();
+  pace->start = std::chrono::steady_clock::now();
+  PaceTick(connection, p, pace);
+}
+
+void RoomServer::PaceTick(int connection, const PushRule& p, std::shared_ptr<Pace> pace) {
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - pace->start).count();
+  // What the rate allows by now, counting the first one at once.
+  const int due = std::min<int64_t>(p.count, static_cast<int64_t>(elapsed * p.rate) + 1);
+  for (; pace->sent < due; ++pace->sent)
+    if (!PushOne(connection, p, pace->sent)) return;
+  if (pace->sent >= p.count) return;
+  site_.scheduler.After(kPaceStep, [this, connection, p, pace] { PaceTick(connection, p, pace); });
+}
+
+bool RoomServer::PushOne(int connection, const PushRule& p, int index) {
+  Sends out;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    Sender s = SenderOf(connection);
+    if (!s.member) return false;  // the client has left: the push ends
+    RoomModel& room = *s.room;
+    const int64_t client = s.member->user.id;
+    const int64_t target = p.target != 0 ? p.target : client;
+    const std::optional<RoomRule> rule = site_.scenario.room(room.id);
+    const bool hostile = rule && rule->hostile;
+    if (p.type == 272) {
+      gep_msg_272 line;
+      const RoomMember* from = p.from != 0 ? room.Find(p.from) : Speaker(room, index);
+      line.message.user_id = from ? from->user.id : p.from;
+      line.message.srcnick = from ? from->user.nick : u"";
+      line.message.value1 = p.kind;
+      std::string text = !p.text.empty() ? p.text : hostile ? kHostileText : "大家好";
+      if (p.count > 1) text += " " + std::to_string(index + 1);
+      line.message.message = Wide(text);
+      if (PrivateChat(p.kind)) {
+        line.message.target_id = target;
+        const RoomMember* to = room.Find(target);
+        if (to) ToConnection(out, to->connection, 272, line, {{"from", line.message.user_id}});
+      } else {
+        line.message.target_id = p.target;
+        ToRoom(out, room, 272, line, {{"from", line.message.user_id}, {"push", index}});
+      }
+    } else if (p.type == 276 && p.kind == 0) {
+      const int64_t id = next_burst_id_++;
+      gep_room_user u = ScriptedMember(static_cast<int>(id % 100000), id, RoomClock(room), hostile);
+      u.nick = Wide("新人" + std::to_string(index + 1));
+      room.Add({u, -1});
+      burst_.push_back(id);
+      site_.registry.Enter(room.id, id);
+      gep_msg_276 notice;
+      notice.user_lists = {{u}};
+      ToRoom(out, room, 276, notice, {{"event", "entered"}, {"user_id", id}});
+    } else if (p.type == 276 && p.kind == 2) {
+      while (!burst_.empty() && !room.Find(burst_.back())) burst_.pop_back();
+      if (!burst_.empty()) {
+        const int64_t id = burst_.back();
+        burst_.pop_back();
+        RemoveMember(out, room, id);
+      }
+    } else if (p.type == 276) {
+      const RoomMember* subject = room.Find(target);
+      if (!subject) return true;
+      gep_msg_276 notice;
+      notice.event = p.kind;
+      notice.user_lists = {{subject->user}};
+      const nlohmann::json fields = {{"event", p.kind}, {"user_id", target}};
+      if (p.kind == 3 || p.kind == 4) {
+        ToConnection(out, subject->connection, 276, notice, fields);
+      } else {
+        ToRoom(out, room, 276, notice, fields);
+        if (p.kind == 5)
+          for (int c : room.Connections()) CloseSoon(c, "room closed");
+      }
+    } else if (p.type == 296) {
+      gep_msg_296 keyed;
+      keyed.key = Wide(p.key);
+      keyed.user_id = target;
+      keyed.value = Wide(p.value);
+      ToConnection(out, connection, 296, keyed, {{"key", p.key}, {"value", p.value}});
+    }
+  }
+  Run(out);
+  return true;
+}
+
+void RoomServer::PushAdministration(int connection, const PushRule& p) {
+  Sends out;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    Sender s = SenderOf(connection);
+    if (!s.member) return;
+    RoomModel& room = *s.room;
+    RoomMember* target = p.target != 0 ? room.Find(p.target) : s.member;
+    const RoomMember* by = p.by != 0 ? room.Find(p.by) : Speaker(room, 0);
+    if (!target) {
+      site_.log.Write({{"dir", "problem"}, {"server", name()}, {"what", "push target absent"}});
+      return;
+    }
+    const int64_t actor = by ? by->user.id : p.by;
+    const int64_t target_id = target->user.id;
+    if (p.action == PushRule::Action::kKick) {
+      gep_msg_264 kick;
+      kick.user_id = target_id;
+      kick.actor_id = actor;
+      kick.kind = p.number;
+      ToRoom(out, room, 264, kick, {{"target_id", target_id}, {"kind", p.number}});
+      CloseSoon(target->connection, "kicked");
+      RemoveMember(out, room, target_id);
+    } else {
+      gep_msg_266 act;
+      act.user_id = target_id;
+      act.actor_id = actor;
+      act.value1 = p.number;
+      if (p.action == PushRule::Action::kMute) {
+        if (p.number == 0)
+          target->user.flags |= 1u;
+        else
+          target->user.flags &= ~1u;
+        ToRoom(out, room, 266, act, {{"user_id", target_id}, {"mode", p.number}});
+      } else {
+        target->user.role_value = p.number;
+        room.ranks[target_id] = p.number;
+        ToRoom(out, room, 268, act, {{"user_id", target_id}, {"value", p.number}});
+      }
+    }
+  }
+  Run(out);
+}
+
+}  // namespace sitesim
