@@ -4,8 +4,10 @@
 #include "app/CSplitWnd.h"
 #include "app/HostMessages.h"
 #include "app/HostText.h"
+#include "app/LobbyListMessages.h"
 #include "app/LobbyMessages.h"
 #include "app/LobbyResourceMessages.h"
+#include "app/LobbyWebRequests.h"
 #include "app/LobbyWndMessages.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/system_metrics.h"
@@ -16,7 +18,7 @@ BEGIN_MESSAGE_MAP(CLobbyWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_LOBBY_READY, OnLobbyReady)
-ON_MESSAGE(WM_LOBBY_CHANGE_SCORE, OnOwnedText)
+ON_MESSAGE(WM_LOBBY_CHANGE_SCORE, OnChangeScore)
 ON_MESSAGE(WM_HOST_ROOM_REQUEST, OnRoomRequest)
 ON_MESSAGE(WM_LOBBY_LAUNCH_TEXT, OnLaunchText)
 // The lobby protocol: room entry, timers and the messages of pages and dialogs.
@@ -50,6 +52,18 @@ ON_MESSAGE(WM_LOBBY_FILTER_WORDS, OnFilterWords)
 ON_MESSAGE(WM_LOBBY_RESOURCE_DOWNLOAD, OnResourceDownload)
 ON_MESSAGE(WM_LOBBY_RESOURCE_INSTALLED, OnResourceInstalled)
 ON_MESSAGE(WM_ROOM_TO_HOST, OnResourceRequest)
+// Web commands and background requests.
+ON_COMMAND(3006, OnHomeButton)
+ON_COMMAND(3007, OnProxyButton)
+ON_COMMAND(3008, OnScoreButton)
+ON_COMMAND(3009, OnChargeButton)
+ON_COMMAND(3010, OnHelpButton)
+ON_COMMAND(31783, OnChangeAccount)
+ON_COMMAND(31793, OnPersonalSettings)
+ON_MESSAGE(WM_LOBBY_LIST, OnLobbyList)
+ON_MESSAGE(WM_HOST_ADD_FAVOURITE, OnAddFavourite)
+ON_MESSAGE(WM_LOBBY_FAVOURITE_DONE, OnFavouriteDone)
+ON_MESSAGE(WM_LOBBY_POINTS_DONE, OnPointsDone)
 END_MESSAGE_MAP()
 
 CLobbyWnd::CLobbyWnd() = default;
@@ -98,9 +112,4 @@ void CLobbyWnd::OnDestroy() {
   LoadSaveConfig(0);
   CloseSessions();
   m_linkFont.DeleteObject();
-}
-
-LRESULT CLobbyWnd::OnOwnedText(WPARAM, LPARAM lparam) {
-  FreeHostText(lparam);
-  return 0;
 }

@@ -107,9 +107,6 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnLaunchText(WPARAM wparam, LPARAM lparam);
   // 1189: a room request text (heap text): passed on as an HTML command to this window.
   afx_msg LRESULT OnRoomRequest(WPARAM wparam, LPARAM lparam);
-  // Messages whose lParam is a heap text the lobby owns once it is queued here; the lobby frees
-  // each text when it has handled it.
-  afx_msg LRESULT OnOwnedText(WPARAM wparam, LPARAM lparam);
   // The face is painted in one step through a double buffer, so nothing is erased first.
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnPaint();
@@ -240,7 +237,9 @@ class CLobbyWnd : public CWnd {
   // Starts a login with these credentials (1135 and 1194).
   void StartLogin(const CString& account, const CString& password);
   bool IsConnected() const;
-  CString SessionIdText() const;
+  // The session id as 32 lower-case hexadecimal digits (empty before a login).
+  CString GetSessionIdHex() const;
+  // The sign of the site's signed pages for the current session and password.
   CString PageSign() const;
   // Navigates the system-message dialog to the site's "msg" page and shows it (when it has a
   // window) with `show` (SW_SHOW, SW_SHOWNA).
@@ -396,6 +395,42 @@ class CLobbyWnd : public CWnd {
 
   std::unique_ptr<CLobbyListWnd> m_pListWnd;
 
+  // --- Web commands and background requests -------------------------------------------------
+ public:
+  // The text after the first occurrence of `key` in `text` up to the next "&"; empty when either
+  // is empty, the key is absent or no "&" follows it.
+  static CString GetCommandParam(const CString& text, const CString& key);
+  // The signed address of the URL-table entry `key` ("changemoney", "savepwd").
+  CString SignedAddress(const CString& key) const;
+  // Command 3008: the signed score page in the user's web browser.
+  void OpenSignedPage();
+  // The signed options-page address, built once per run of the program.
+  static const CString& save_password_url();
+
+ protected:
+  // Toolbar and lobby menu commands.
+  afx_msg void OnHomeButton();
+  afx_msg void OnProxyButton();
+  afx_msg void OnScoreButton();
+  afx_msg void OnChargeButton();
+  afx_msg void OnHelpButton();
+  afx_msg void OnChangeAccount();
+  afx_msg void OnPersonalSettings();
+  // 1133 from the zone panel (kinds LobbyListKind); the payload is freed here in every case.
+  afx_msg LRESULT OnLobbyList(WPARAM kind, LPARAM payload);
+  // 1172: adds the current room to the favourites on a worker.
+  afx_msg LRESULT OnAddFavourite(WPARAM wparam, LPARAM lparam);
+  // 1176: exchanges points (lParam a heap text of the amount, freed here) on a worker.
+  afx_msg LRESULT OnChangeScore(WPARAM wparam, LPARAM lparam);
+  // The workers' results, handed on to the room through the host.
+  afx_msg LRESULT OnFavouriteDone(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnPointsDone(WPARAM wparam, LPARAM lparam);
+  // Web commands 16 ("bank=") and 17 ("privilege=") of the pages.
+  void OnBankCommand(WPARAM index, const CString& command);
+  void NavigateMainPage(const CString& address);
+
+  CString m_favouriteAddress;  // the last favourite request, without its GUID
+  CString m_pointsAddress;     // the last points exchange, without its GUID
 };
 
 template <typename T>

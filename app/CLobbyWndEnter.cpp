@@ -15,7 +15,11 @@ LRESULT CLobbyWnd::OnHtmlCommand(WPARAM wparam, LPARAM lparam) {
   const CString command = lparam != 0 ? CString(HtmlMessageText(lparam)) : CString();
   FreeHtmlMessageText(lparam);
   SetFocus();
-  if (wparam == 0) RequestRoom(command);
+  if (wparam == 0) {
+    RequestRoom(command);
+  } else if (wparam == 16 || wparam == 17) {
+    OnBankCommand(wparam, command);
+  }
   return 0;
 }
 

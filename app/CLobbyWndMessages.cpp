@@ -1,6 +1,6 @@
 // The lobby window's messages from the main window, its pages and its dialogs: logins, the
 // options dialog's apply, stream types and the private-mic choice, the web commands of the
-// room pages, and the small utilities they use (session id text, page sign).
+// room pages.
 #include "app/CLobbyWnd.h"
 #include "app/CLoginDlg.h"
 #include "app/COptionDlg.h"
@@ -10,49 +10,16 @@
 #include "app/HostText.h"
 #include "app/LobbyMessages.h"
 #include "app/LobbyProtocol.h"
+#include "app/LobbyWebAddress.h"
 #include "app/LobbyWndMessages.h"
-#include "app/Md5Hex.h"
 #include "app/UserId.h"
 #include "kycom/msg/gep_msg_records.h"
-#include "platform/base/codepage.h"
-#include "platform/base/process.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/TextUtil.h"
 
-namespace {
-
-// Pages of the site open in the browser only when they are web addresses.
-void OpenPage(const CString& address) {
-  if (address.IsEmpty()) return;
-  if (!platform::OpenUrlInBrowser(platform::Utf16ToUtf8(address.view()))) {
-    std::fprintf(stderr, "lobby: not opened (not a web address)\n");
-  }
-}
-
-}  // namespace
-
 bool CLobbyWnd::IsConnected() const {
   return m_pLoginSession && m_pLoginSession->connection() != nullptr;
-}
-
-CString CLobbyWnd::SessionIdText() const {
-  static constexpr char16_t kDigits[] = u"0123456789abcdef";
-  CString hex;
-  if (m_sessionId.size() != 16) return hex;
-  for (uint8_t b : m_sessionId) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 15];
-  }
-  return hex;
-}
-
-CString CLobbyWnd::PageSign() const {
-  const CStringA password = ToAnsiString(m_loginPassword);
-  const std::string sign =
-      CStringA(SessionIdText()).GetString() +
-      Md5HexText(std::string_view(password.GetString(), static_cast<size_t>(password.GetLength())));
-  return CString(CStringA(Md5HexText(sign).c_str()));
 }
 
 void CLobbyWnd::ShowSystemMessage(int show) {
@@ -176,20 +143,20 @@ LRESULT CLobbyWnd::OnRoomSetString(WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
-  const CString session = SessionIdText();
+  const CString session = GetSessionIdHex();
   switch (kind) {
     case 1:
-      OpenPage(m_settings.GetUrl(u"help"));
+      OpenWebPage(m_settings.GetUrl(u"help"));
       break;
     case 2:
       PostMessage(WM_COMMAND, 31793, 0);
       break;
     case 3:
       if (value == 1) {
-        OpenPage(m_settings.GetUrl(u"roomchangemoney") + m_ownUser.idText + u"&roomid=" +
-                 m_roomIdText);
+        OpenWebPage(m_settings.GetUrl(u"roomchangemoney") + m_ownUser.idText + u"&roomid=" +
+                    m_roomIdText);
       } else {
-        OpenPage(m_settings.GetUrl(u"bank"));
+        OpenWebPage(m_settings.GetUrl(u"bank"));
       }
       break;
     case 4:
@@ -198,20 +165,20 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
                                     u"&sessionId=" + session));
       break;
     case 5:
-      OpenPage(m_settings.GetUrl(u"roomadmin") + m_roomIdText + u"&sessionId=" + session);
+      OpenWebPage(m_settings.GetUrl(u"roomadmin") + m_roomIdText + u"&sessionId=" + session);
       break;
     case 6:
-      OpenPage(m_settings.GetUrl(u"sendqus") + session + u"&sign=" + PageSign());
+      OpenWebPage(m_settings.GetUrl(u"sendqus") + session + u"&sign=" + PageSign());
       break;
     case 7:
       ShowSystemMessage(SW_SHOWNA);
       break;
     case 8:
-      OpenPage(m_settings.GetUrl(u"icon_dcr"));
+      OpenWebPage(m_settings.GetUrl(u"icon_dcr"));
       break;
     case 9:
-      OpenPage(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session + u"&sign=" +
-               PageSign());
+      OpenWebPage(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session + u"&sign=" +
+                  PageSign());
       break;
     default:
       break;

@@ -1,11 +1,11 @@
 #include "app/GuestLogin.h"
 
 #include "app/HostText.h"
+#include "app/LobbyWebAddress.h"
 #include "app/LobbyWndMessages.h"
 #include "platform/wnd/posted_records.h"
 #include "shell/CXmlParse.h"
 #include "shell/HttpUtil.h"
-#include "shell/SystemUtil.h"
 #include "shell/TextUtil.h"
 
 namespace {
@@ -26,11 +26,7 @@ void FreeLoginWith(UINT, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
-CString GuestInfoAddress(const CString& base) {
-  if (base.IsEmpty() || base[0] == u'0') return CString();
-  const CStringA guid = UrlEncode(CStringA(NewGuidString()));
-  return base + u"&guid=" + CString(guid);
-}
+CString GuestInfoAddress(const CString& base) { return LobbyRequestAddress(base); }
 
 bool ParseGuestAnswer(const CString& answer, CString* id, CString* password) {
   if (answer.IsEmpty()) return false;

@@ -4,11 +4,12 @@
 // with WM_LOBBY_LOGIN_WITH (heap texts the lobby frees).
 #pragma once
 
+#include "app/LobbyWebAddress.h"
 #include "app/LobbyWorkers.h"
 #include "platform/base/CString.h"
 
 // The whole request is bounded by this (connecting included).
-constexpr long kGuestRequestTimeoutMs = 10000;
+constexpr long kGuestRequestTimeoutMs = kLobbyRequestTimeoutMs;
 
 // The request address: `base` + "&guid=" + a fresh GUID, percent-encoded. Empty when `base` is
 // empty or begins with "0" (the site turned guest logins off).

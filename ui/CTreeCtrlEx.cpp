@@ -16,6 +16,7 @@ TreeItemData* CopyForMessage(const TreeItemData& from) {
   copy->owner_data = from.owner_data;
   copy->count = from.count;
   copy->flags = from.flags;
+  copy->link_kind = from.link_kind;
   return copy;
 }
 

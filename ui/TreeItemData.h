@@ -22,6 +22,9 @@ struct TreeItemData {
   void* owner_data = nullptr;  // the owner's own data; the control does not read it
   int count = -1;              // negative: no count shown
   int flags = 0;               // bit 0: draw the text in red
+  // A link item of the lobby's link tree: `value` is its id number, `text3` its address and
+  // this how it opens (0: nowhere, 3: in the user's web browser, others: in the lobby's page).
+  int link_kind = 0;
 };
 
 constexpr int kTreeItemRedText = 0x1;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "tools/sitesim/http_web_pages.h"
 #include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/lobby_server.h"
 #include "tools/sitesim/text.h"
@@ -51,6 +52,23 @@ bool SecretKey(std::string key) {
 }
 
 }  // namespace
+
+std::string HtmlEscape(const std::string& text) { return Escape(text); }
+
+std::string HtmlPage(const std::string& title, const std::string& body) {
+  return PageOf(title, body);
+}
+
+std::string RoomDirectoryRow(const SiteContext& site, const Room& r) {
+  // The client reads the link's query: room id, password asked, invisible entry, kind.
+  const std::string link = site.HttpBase() + "room.aspx?roomid=" + std::to_string(r.id) +
+                           "&roompwd=" + (r.password.empty() ? "0" : "1") +
+                           "&visable=" + (r.hidden ? "1" : "0") +
+                           "&type=" + std::to_string(r.type) + "&";
+  return "<tr><td><a href=\"" + Escape(link) + "\">" + Escape(r.name) + "</a></td><td>" +
+         std::to_string(site.registry.Online(r.id)) + "/" + std::to_string(r.capacity) +
+         "</td></tr>";
+}
 
 HttpSite::HttpSite(SiteContext& site, std::string files_dir)
     : site_(site), files_dir_(std::move(files_dir)), server_(new httplib::Server) {}
@@ -110,15 +128,7 @@ void HttpSite::RoomDirectory(const httplib::Request&, httplib::Response& a, int 
     if (zone != 0 && static_cast<int>(z.id) != zone) continue;
     std::string rows;
     for (const Room& r : site_.data.rooms) {
-      if (r.zone != z.id) continue;
-      // The client reads the link's query: room id, password asked, invisible entry, kind.
-      const std::string link = base + "room.aspx?roomid=" + std::to_string(r.id) +
-                               "&roompwd=" + (r.password.empty() ? "0" : "1") +
-                               "&visable=" + (r.hidden ? "1" : "0") +
-                               "&type=" + std::to_string(r.type) + "&";
-      rows += "<tr><td><a href=\"" + Escape(link) + "\">" + Escape(r.name) + "</a></td><td>" +
-              std::to_string(site_.registry.Online(r.id)) + "/" + std::to_string(r.capacity) +
-              "</td></tr>";
+      if (r.zone == z.id) rows += RoomDirectoryRow(site_, r);
     }
     if (!rows.empty()) body += "<h4>" + Escape(z.name) + "</h4><table>" + rows + "</table>";
   }
@@ -217,6 +227,7 @@ void HttpSite::AddPages() {
        }},
   };
   for (const auto& [path, page] : pages) server_->Get(path, page);
+  AddWebCommandPages(*server_, site_);
   for (const auto& [name, path] : LobbyServer::Extensions()) {
     std::string p = std::string("/") + path;
     p = p.substr(0, p.find('?'));

@@ -26,6 +26,12 @@ struct Response;
 
 namespace sitesim {
 
+// Page text shared by the site's page files: text from a request or the site file made safe
+// for HTML, a whole UTF-8 page, and one room directory row (the room's link and occupancy).
+std::string HtmlEscape(const std::string& text);
+std::string HtmlPage(const std::string& title, const std::string& body);
+std::string RoomDirectoryRow(const SiteContext& site, const Room& room);
+
 class HttpSite {
  public:
   HttpSite(SiteContext& site, std::string files_dir);
