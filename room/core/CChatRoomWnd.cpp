@@ -116,9 +116,7 @@ void CChatRoomWnd::ShutDown() {
   if (m_shutDown) return;
   m_shutDown = true;
   AvMedia::Shutdown();
-  if (m_pOwnUser != nullptr) {
-    // View options are saved by the room settings topic once it exists.
-  }
+  if (m_pOwnUser != nullptr) LoadSaveRoomSettings(m_pOwnUser->idText, 0);
   DestroyMikes();
   CloseSession();
   m_chatQueue.Clear();

@@ -162,6 +162,10 @@ class CChatRoomWnd : public CWnd {
   static constexpr int kViewLineLimits[4] = {100, 1000, 20, 80};
   // Shows the side pane of m_sidePaneMode and hides the others.
   void ShowSidePane();
+  // Mode 1 loads "room.dat" of the user `idText` into m_roomSettings (0 when the id text is
+  // empty or the file does not exist), mode 0 saves it after taking the live view flags.
+  int LoadSaveRoomSettings(const CString& idText, int mode);
+  int m_roomSettingsResult = 0;
   // Renders a chat notification (through the chat queue for the public kinds).
   void OnChatText(const gep_msg_272& chat);
 

@@ -127,3 +127,29 @@ TEST(ChatRoomWindow, DestroyShutsMediaAndSessionBeforeTheWindowAndFreesQueuedRec
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChatRoomWindow, DestroySavesTheOwnUsersViewOptions) {
+  RoomUser own;
+  own.idText = u"9001";
+  {
+    RoomFixture f;
+    f.room_->m_pOwnUser = &own;
+    f.room_->m_viewState.scroll = 1;
+    f.room_->m_viewState.magic = 0;
+    f.room_->m_roomSettings.lfHeight = 20;
+    f.room_->m_roomSettings.lfFaceName = u"宋体";
+    f.plugin_->Destroy();
+  }
+  CChatRoomWnd other;
+  EXPECT_EQ(other.LoadSaveRoomSettings(u"9002", 1), 0) << "no file for that user";
+  EXPECT_EQ(other.LoadSaveRoomSettings(u"", 0), 0);
+  ASSERT_EQ(other.LoadSaveRoomSettings(u"9001", 1), 1);
+  EXPECT_EQ(other.m_roomSettings.bChatScroll, 1);
+  EXPECT_EQ(other.m_roomSettings.bChatMagic, 0);
+  EXPECT_EQ(other.m_roomSettings.lfHeight, 20);
+  EXPECT_EQ(other.m_roomSettings.lfFaceName, CString(u"宋体"));
+}
+
+}  // namespace
