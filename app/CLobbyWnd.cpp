@@ -40,6 +40,11 @@ ON_MESSAGE(WM_LOBBY_LEFT_PANEL, OnLeftPanelShown)
 ON_MESSAGE(WM_LOBBY_VIDEO_TOOL, OnLaunchVideoTool)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
+// The word filter, the faces and the resource packs.
+ON_MESSAGE(WM_LOBBY_FILTER_WORDS, OnFilterWords)
+ON_MESSAGE(WM_LOBBY_RESOURCE_DOWNLOAD, OnResourceDownload)
+ON_MESSAGE(WM_LOBBY_RESOURCE_INSTALLED, OnResourceInstalled)
+ON_MESSAGE(WM_ROOM_TO_HOST, OnResourceRequest)
 // The face: layout, splitter, cursor, clicks and the lobby menu.
 ON_WM_SIZE()
 ON_WM_MOUSEMOVE()

@@ -57,6 +57,22 @@ add_custom_command(
   COMMENT "Copying the site's avatar groups next to its pictures")
 list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/imageheader/imageheader.xml)
 
+# The default site's emoticons: the catalogue enciphered as the client reads it, and its pictures,
+# in the series folder's "Face" folder.
+add_executable(facegen
+  ${CMAKE_CURRENT_LIST_DIR}/facegen/main.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
+)
+target_link_libraries(facegen PRIVATE shell platform_gdi)
+string(REGEX MATCH "<SiteSeries name=\"([^\"]*)\"" _series_tag "${PLINOVO_CONFIG_XML}")
+set(PLINOVO_FACE_DIR ${CMAKE_BINARY_DIR}/${CMAKE_MATCH_1}/Face)
+add_custom_command(
+  OUTPUT ${PLINOVO_FACE_DIR}/face.xml
+  COMMAND facegen ${CMAKE_SOURCE_DIR}/data/site/face.xml ${PLINOVO_FACE_DIR}
+  DEPENDS facegen ${CMAKE_SOURCE_DIR}/data/site/face.xml
+  COMMENT "Writing the default site's emoticons into ${PLINOVO_FACE_DIR}")
+list(APPEND _data_outputs ${PLINOVO_FACE_DIR}/face.xml)
+
 add_custom_target(plinovo_data ALL DEPENDS ${_data_outputs} ${PLINOVO_SKIN_DIR}/skin/.generated)
 if(TARGET Plinovo)
   add_dependencies(Plinovo plinovo_data)

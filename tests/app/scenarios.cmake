@@ -4,6 +4,7 @@ plinovo_test(lobby_scenario_tests
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LobbyScenarioFixture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lobby_scenario_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/resource_scenario_test.cpp
 )
 target_link_libraries(lobby_scenario_tests PRIVATE plinovo_app sitesim_core)
 target_compile_definitions(lobby_scenario_tests PRIVATE

@@ -4,6 +4,7 @@
 
 #include "tools/sitesim/http_web_pages.h"
 #include "tools/sitesim/ip_location_page.h"
+#include "tools/sitesim/http_resources.h"
 #include "tools/sitesim/lobby_server.h"
 #include "tools/sitesim/text.h"
 
@@ -227,6 +228,7 @@ void HttpSite::AddPages() {
        }},
   };
   for (const auto& [path, page] : pages) server_->Get(path, page);
+  AddResourcePages(*server_, site_);
   AddWebCommandPages(*server_, site_);
   for (const auto& [name, path] : LobbyServer::Extensions()) {
     std::string p = std::string("/") + path;

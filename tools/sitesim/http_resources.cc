@@ -1,0 +1,192 @@
+#include "tools/sitesim/http_resources.h"
+
+#include <nettle/arcfour.h>
+#include <nettle/md5.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <atomic>
+#include <cctype>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <vector>
+
+#include "tools/sitesim/digest.h"
+
+// Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
+#include <httplib.h>
+
+namespace sitesim {
+
+namespace {
+
+// The client's files are enciphered with RC4 under the MD5 of this phrase (its default).
+constexpr char kPassPhrase[] = "~?=+-_;:(5820647193)";
+
+struct PackEntry {
+  std::string name;
+  std::string data;
+  bool link = false;
+};
+
+// A small picture file: the client only checks that a face's picture exists.
+std::string Picture(char tag) {
+  std::string gif = "GIF89a";
+  gif += std::string(32, tag);
+  return gif;
+}
+
+std::string BuildZip(const std::vector<PackEntry>& entries) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+  if (memory == nullptr) throw std::runtime_error("zip source");
+  zip_source_keep(memory);
+  zip_t* archive = zip_open_from_source(memory, ZIP_TRUNCATE, &error);
+  if (archive == nullptr) throw std::runtime_error("zip open");
+  for (const PackEntry& e : entries) {
+    zip_int64_t index;
+    if (!e.name.empty() && e.name.back() == '/') {
+      index = zip_dir_add(archive, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* data = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
+      index = zip_file_add(archive, e.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+    }
+    if (index < 0) throw std::runtime_error("zip add " + e.name);
+    if (e.link)
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                       ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+  }
+  if (zip_close(archive) != 0) throw std::runtime_error("zip close");
+  std::string bytes;
+  if (zip_source_open(memory) == 0) {
+    char block[65536];
+    zip_int64_t got;
+    while ((got = zip_source_read(memory, block, sizeof block)) > 0)
+      bytes.append(block, static_cast<size_t>(got));
+    zip_source_close(memory);
+  }
+  zip_source_free(memory);
+  return bytes;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct ResourceRules {
+  int empty_filters = 0;
+  bool filter_error = false;
+  std::string pack = "good";
+  bool upper_md5 = false;
+};
+
+ResourceRules RulesOf(const SiteContext& site) {
+  ResourceRules rules;
+  const nlohmann::json doc = nlohmann::json::parse(site.scenario.resources(), nullptr, false);
+  if (!doc.is_object()) return rules;
+  const nlohmann::json filter = doc.value("filter", nlohmann::json::object());
+  rules.empty_filters = filter.value("empty", 0);
+  rules.filter_error = filter.value("error", false);
+  rules.pack = doc.value("pack", std::string("good"));
+  rules.upper_md5 = doc.value("md5", std::string()) == "upper";
+  return rules;
+}
+
+}  // namespace
+
+std::string EncipherCatalogue(const std::string& plain) {
+  md5_ctx md5;
+  md5_init(&md5);
+  md5_update(&md5, sizeof kPassPhrase - 1, reinterpret_cast<const uint8_t*>(kPassPhrase));
+  uint8_t key[MD5_DIGEST_SIZE];
+  md5_digest(&md5, sizeof key, key);
+  arcfour_ctx rc4;
+  arcfour_set_key(&rc4, sizeof key, key);
+  std::string out(plain.size(), '\0');
+  arcfour_crypt(&rc4, plain.size(), reinterpret_cast<uint8_t*>(out.data()),
+                reinterpret_cast<const uint8_t*>(plain.data()));
+  return out;
+}
+
+std::string ResourcePackFaces() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Faces>\n"
+         "  <Face name=\"站点表情\" type=\"1\">\n"
+         "    <item pic=\"site1.gif\" tip=\"站点微笑\" index=\"1\"/>\n"
+         "    <item pic=\"site2.gif\" tip=\"站点大笑\" index=\"2\"/>\n"
+         "  </Face>\n</Faces>\n";
+}
+
+std::string GoodResourcePack() {
+  static const std::string pack = BuildZip({
+      {"gift/", ""},
+      {"gift/rose.gif", Picture('r')},
+      {"gift/car.gif", Picture('c')},
+      {"face/face.xml", EncipherCatalogue(ResourcePackFaces())},
+      {"face/site1.gif", Picture('1')},
+      {"face/site2.gif", Picture('2')},
+  });
+  return pack;
+}
+
+std::string HostileResourcePack() {
+  static const std::string pack = BuildZip({
+      {"gift/rose.gif", Picture('r')},
+      {"face/face.xml", EncipherCatalogue(ResourcePackFaces())},
+      {"../escaped.txt", "outside the data folder"},
+      {"gift/../../escaped2.txt", "outside the data folder"},
+      {"/sitesim-hostile-absolute.txt", "absolute"},
+      {"face/link", "../../..", true},
+  });
+  return pack;
+}
+
+void AddResourcePages(httplib::Server& server, SiteContext& site) {
+  auto filter_answers = std::make_shared<std::atomic<int>>(0);
+  server.Get("/filter.aspx", [&site, filter_answers](const httplib::Request&,
+                                                     httplib::Response& a) {
+    const ResourceRules rules = RulesOf(site);
+    if ((*filter_answers)++ < rules.empty_filters) {
+      a.set_content("", "text/plain");
+    } else if (rules.filter_error) {
+      a.set_content("<html><body><h1>Server Error</h1></body></html>", "text/html");
+    } else {
+      a.set_content(
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><filters><filter>坏词</filter>"
+          "<filter>spam</filter><filter>坏词</filter></filters>",
+          "text/xml; charset=utf-8");
+    }
+  });
+  // The pack of the scenario, as served (a truncated pack's digest is that of its cut bytes,
+  // so the client gets as far as unpacking it).
+  auto served = [&site]() -> std::string {
+    const std::string pack = RulesOf(site).pack;
+    if (pack == "hostile") return HostileResourcePack();
+    if (pack == "truncated") return GoodResourcePack().substr(0, GoodResourcePack().size() / 2);
+    if (pack == "good") return GoodResourcePack();
+    return std::string();
+  };
+  server.Get("/res/res.xml", [&site, served](const httplib::Request&, httplib::Response& a) {
+    const std::string pack = served();
+    if (pack.empty()) {
+      a.status = 404;
+      return;
+    }
+    std::string md5 = Md5Hex(pack);
+    if (RulesOf(site).upper_md5) md5 = Upper(md5);
+    a.set_content("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<version md5=\"" + md5 +
+                      "\" name=\"res.zip\"/>\n",
+                  "text/xml; charset=utf-8");
+  });
+  server.Get("/res/res.zip", [served](const httplib::Request&, httplib::Response& a) {
+    const std::string pack = served();
+    if (pack.empty()) {
+      a.status = 404;
+      return;
+    }
+    a.set_content(pack, "application/zip");
+  });
+}
+
+}  // namespace sitesim

@@ -1,0 +1,42 @@
+// The site's word filter and resource packs over HTTP:
+//
+//   /filter.aspx?guid=..   the filtered words, UTF-8 <filters><filter>..</filter></filters>
+//   /res/res.xml?guid=..   <version md5=".." name="res.zip"/>, the digest of the pack served
+//   /res/res.zip?guid=..   the pack, built when the site starts
+//
+// The scenario's "resources" object bends them:
+//
+//   "resources": {
+//     "filter": {"empty": 4,        // the first N answers are empty
+//                "error": true},    // an error page instead of the list
+//     "pack": "good",               // "good": gift pictures, the enciphered face/face.xml and
+//                                   // its pictures; "truncated": the good pack cut halfway;
+//                                   // "hostile": a good entry, then "../" and absolute names
+//                                   // and a link entry; "none": no res.xml (404)
+//     "md5": "upper"                // the digest written in upper case
+//   }
+//
+// Threads: the pages run on the web server's threads; the packs never change after start.
+#pragma once
+
+#include <string>
+
+#include "tools/sitesim/site_context.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace sitesim {
+
+// The packs as the site serves them (for tests that check what arrived).
+std::string GoodResourcePack();
+std::string HostileResourcePack();
+// The plain text of the good pack's face catalogue and its group's picture names.
+std::string ResourcePackFaces();
+// The stored form of a catalogue under the client's default pass phrase.
+std::string EncipherCatalogue(const std::string& plain);
+
+void AddResourcePages(httplib::Server& server, SiteContext& site);
+
+}  // namespace sitesim
