@@ -46,8 +46,8 @@ void OnResourceDownloadProgress(HANDLE, void* user, int percent) {
   auto* download = static_cast<CLobbyWnd::ResourceDownload*>(user);
   if (download == nullptr || download->mailbox == nullptr) return;
   if (percent != KYUPDATE_HEAVY_FINISHED && percent != KYUPDATE_HEAVY_FAILED) return;
-  const LPARAM tag = static_cast<LPARAM>(download->tag) << 1 |
-                     (percent == KYUPDATE_HEAVY_FINISHED ? 1 : 0);
+  const LPARAM tag =
+      static_cast<LPARAM>(download->tag) << 1 | (percent == KYUPDATE_HEAVY_FINISHED ? 1 : 0);
   download->mailbox->Post(WM_LOBBY_RESOURCE_DOWNLOAD, download->kind, tag);
 }
 

@@ -81,8 +81,7 @@ bool CheckEntries(zip_t* archive, const PackLimits& limits, std::vector<CheckedE
     zip_stat_init(&stat);
     if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
     if ((stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return false;
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
-        stat.encryption_method != ZIP_EM_NONE)
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
       return false;
     CheckedEntry entry;
     if (!SplitPackEntryName(stat.name, &entry.parts, &entry.folder)) return false;
@@ -277,8 +276,10 @@ bool InstallResourcePack(const CString& zip, const CString& target, const CStrin
       if (strcasecmp(std::filesystem::path(move.from).filename().c_str(), name.c_str()) == 0)
         spelled = std::filesystem::path(move.from).filename().string();
     const Move move{staging + "/" + fresh, folder + "/" + spelled};
-    if (std::rename(move.from.c_str(), move.to.c_str()) != 0) swapped = false;
-    else moves.push_back(move);
+    if (std::rename(move.from.c_str(), move.to.c_str()) != 0)
+      swapped = false;
+    else
+      moves.push_back(move);
   }
   if (!swapped) Undo(moves);
   if (!aside.empty()) RemoveTree(aside);

@@ -47,8 +47,8 @@ void WriteZip(const std::string& path, const std::vector<Entry>& entries) {
     // The archive keeps every name as written, hostile ones included.
     ASSERT_STREQ(zip_get_name(archive, static_cast<zip_uint64_t>(index), 0), e.name.c_str());
     if (e.kind == Entry::kLink)
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                       ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       (S_IFLNK | 0777u) << 16);
   }
   ASSERT_EQ(zip_close(archive), 0);
 }
@@ -94,11 +94,11 @@ class ResourcePackTest : public ::testing::Test {
   void ExpectOldPackIntact() {
     EXPECT_EQ(ReadAll(target_ + "/gift/old.gif"), "old gift");
     EXPECT_EQ(ReadAll(target_ + "/face/face.xml"), "old faces");
-    EXPECT_EQ(Tree(target_), (std::set<std::string>{"gift", "gift/old.gif", "face",
-                                                     "face/face.xml"}));
-    EXPECT_EQ(Tree(root_), (std::set<std::string>{"data", "data/gift", "data/gift/old.gif",
-                                                   "data/face", "data/face/face.xml",
-                                                   "package.zip"}));
+    EXPECT_EQ(Tree(target_),
+              (std::set<std::string>{"gift", "gift/old.gif", "face", "face/face.xml"}));
+    EXPECT_EQ(Tree(root_),
+              (std::set<std::string>{"data", "data/gift", "data/gift/old.gif", "data/face",
+                                     "data/face/face.xml", "package.zip"}));
   }
 
   std::string root_, target_, zip_;
@@ -117,7 +117,7 @@ TEST_F(ResourcePackTest, AGoodPackageReplacesBothFoldersWhole) {
 
   ASSERT_TRUE(InstallResourcePack(Win(zip_), Win(target_), Win(shadow)));
   EXPECT_EQ(Tree(target_), (std::set<std::string>{"gift", "gift/new.gif", "face", "face/face.xml",
-                                                   "face/smile", "face/smile/1.gif"}));
+                                                  "face/smile", "face/smile/1.gif"}));
   EXPECT_EQ(ReadAll(target_ + "/face/smile/1.gif"), "smile");
   // The older copy elsewhere would hide the new pack from the readers: it goes, nothing else.
   EXPECT_EQ(Tree(shadow), (std::set<std::string>{"keep.txt"}));
@@ -227,10 +227,14 @@ TEST(ResourceDescriptionTest, ReadsVersionAttributes) {
 
 TEST(ResourceDescriptionTest, PackageNameIsReducedToAFileName) {
   const std::pair<const char16_t*, const char16_t*> cases[] = {
-      {u"res.zip", u"res.zip"},          {u"../../res.zip", u"res.zip"},
-      {u"..\\..\\x.zip", u"x.zip"},      {u"/etc/passwd", u"passwd"},
-      {u"C:res.zip", u""},               {u"..", u""},
-      {u"files/", u""},                  {u"", u""},
+      {u"res.zip", u"res.zip"},
+      {u"../../res.zip", u"res.zip"},
+      {u"..\\..\\x.zip", u"x.zip"},
+      {u"/etc/passwd", u"passwd"},
+      {u"C:res.zip", u""},
+      {u"..", u""},
+      {u"files/", u""},
+      {u"", u""},
   };
   for (const auto& [name, file] : cases) EXPECT_EQ(PackFileName(name), CString(file));
 }

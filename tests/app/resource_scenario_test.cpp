@@ -121,7 +121,8 @@ TEST_F(ResourceScenarioTest, FilterAndAGoodPackAreTakenInTheSameRun) {
   EXPECT_TRUE(WaitFor([&] {
     return SiteCount({{"dir", "http"}, {"path", "/filter.aspx"}}) == 6 &&
            lobby()->settings().filterWords == words;
-  })) << SiteCount({{"dir", "http"}, {"path", "/filter.aspx"}}) << " filter requests";
+  })) << SiteCount({{"dir", "http"}, {"path", "/filter.aspx"}})
+      << " filter requests";
   for (const auto& request : SiteSaw({{"dir", "http"}, {"path", "/filter.aspx"}}))
     EXPECT_EQ(request.at("query").get<std::string>().rfind("guid=%7B", 0), 0u) << request;
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);

@@ -55,7 +55,8 @@ TEST(WordFilterTest, AttemptsAndAnswers) {
     int calls = 0;
     FilterWords words{u"stale"};
     const int result = FetchFilterWords(
-        u"http://127.0.0.1/filter.aspx", [&](const CString&) {
+        u"http://127.0.0.1/filter.aspx",
+        [&](const CString&) {
           const size_t i = static_cast<size_t>(calls++);
           return i < c.answers.size() ? Body(c.answers[i]) : CString();
         },
@@ -69,7 +70,9 @@ TEST(WordFilterTest, AttemptsAndAnswers) {
 TEST(WordFilterTest, LongWordsAreCutAndTheAddressCarriesAnEncodedGuid) {
   const std::string body = "<filters><filter>" + std::string(30000, 'w') + "</filter></filters>";
   FilterWords words;
-  ASSERT_EQ(FetchFilterWords(u"x", [&](const CString&) { return Body(body); }, &words), 1);
+  ASSERT_EQ(FetchFilterWords(
+                u"x", [&](const CString&) { return Body(body); }, &words),
+            1);
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].GetLength(), kMaxFilterWordLength);
 
@@ -83,8 +86,9 @@ TEST(WordFilterTest, AListThatCannotBePostedIsFreed) {
   WorkerMailbox mailbox(nullptr);
   mailbox.Close();
   // Under the leak checker a list kept after the refused post fails the run.
-  EXPECT_EQ(RunWordFilterRequest(u"http://x/", mailbox,
-                                 [](const CString&) { return Body("<filters><filter>a</filter></filters>"); }),
+  EXPECT_EQ(RunWordFilterRequest(
+                u"http://x/", mailbox,
+                [](const CString&) { return Body("<filters><filter>a</filter></filters>"); }),
             1);
 }
 
@@ -109,14 +113,17 @@ class FaceCatalogueTest : public ::testing::Test {
 
 TEST_F(FaceCatalogueTest, ReadsGroupsKeepsThemOnceAndDropsMissingPictures) {
   const std::string tip(100, 't');
-  WriteCatalogue("<?xml version=\"1.0\" encoding=\"UTF-8\"?><Faces>"
-                 "<Face name=\"默认\" type=\"1\">"
-                 "<item pic=\"1.gif\" tip=\"微笑\" index=\"7\"/><!-- a note -->"
-                 "<item pic=\"missing.gif\" tip=\"gone\" index=\"8\"/>"
-                 "<item pic=\"2.gif\" tip=\"" + tip + "\" index=\"x\"/></Face>"
-                 "<Face name=\"空\" type=\"2\"><item pic=\"none.gif\" index=\"1\"/></Face>"
-                 "<Face name=\"默认\" type=\"3\"><item pic=\"1.gif\" index=\"9\"/></Face>"
-                 "</Faces>");
+  WriteCatalogue(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Faces>"
+      "<Face name=\"默认\" type=\"1\">"
+      "<item pic=\"1.gif\" tip=\"微笑\" index=\"7\"/><!-- a note -->"
+      "<item pic=\"missing.gif\" tip=\"gone\" index=\"8\"/>"
+      "<item pic=\"2.gif\" tip=\"" +
+      tip +
+      "\" index=\"x\"/></Face>"
+      "<Face name=\"空\" type=\"2\"><item pic=\"none.gif\" index=\"1\"/></Face>"
+      "<Face name=\"默认\" type=\"3\"><item pic=\"1.gif\" index=\"9\"/></Face>"
+      "</Faces>");
   FaceCatalogue faces;
   ASSERT_TRUE(ReadFaceCatalogue(folder_, &faces));
   ASSERT_EQ(faces.size(), 2u);

@@ -54,8 +54,8 @@ std::string BuildZip(const std::vector<PackEntry>& entries) {
     }
     if (index < 0) throw std::runtime_error("zip add " + e.name);
     if (e.link)
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
-                                       ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16);
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       (S_IFLNK | 0777u) << 16);
   }
   if (zip_close(archive) != 0) throw std::runtime_error("zip close");
   std::string bytes;
@@ -78,7 +78,7 @@ std::string Upper(std::string text) {
 struct ResourceRules {
   int empty_filters = 0;
   bool filter_error = false;
-  std::string pack = "good";
+  std::string pack = "none";
   bool upper_md5 = false;
 };
 
@@ -89,7 +89,7 @@ ResourceRules RulesOf(const SiteContext& site) {
   const nlohmann::json filter = doc.value("filter", nlohmann::json::object());
   rules.empty_filters = filter.value("empty", 0);
   rules.filter_error = filter.value("error", false);
-  rules.pack = doc.value("pack", std::string("good"));
+  rules.pack = doc.value("pack", rules.pack);
   rules.upper_md5 = doc.value("md5", std::string()) == "upper";
   return rules;
 }
@@ -144,20 +144,20 @@ std::string HostileResourcePack() {
 
 void AddResourcePages(httplib::Server& server, SiteContext& site) {
   auto filter_answers = std::make_shared<std::atomic<int>>(0);
-  server.Get("/filter.aspx", [&site, filter_answers](const httplib::Request&,
-                                                     httplib::Response& a) {
-    const ResourceRules rules = RulesOf(site);
-    if ((*filter_answers)++ < rules.empty_filters) {
-      a.set_content("", "text/plain");
-    } else if (rules.filter_error) {
-      a.set_content("<html><body><h1>Server Error</h1></body></html>", "text/html");
-    } else {
-      a.set_content(
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><filters><filter>坏词</filter>"
-          "<filter>spam</filter><filter>坏词</filter></filters>",
-          "text/xml; charset=utf-8");
-    }
-  });
+  server.Get("/filter.aspx",
+             [&site, filter_answers](const httplib::Request&, httplib::Response& a) {
+               const ResourceRules rules = RulesOf(site);
+               if ((*filter_answers)++ < rules.empty_filters) {
+                 a.set_content("", "text/plain");
+               } else if (rules.filter_error) {
+                 a.set_content("<html><body><h1>Server Error</h1></body></html>", "text/html");
+               } else {
+                 a.set_content(
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><filters><filter>坏词</filter>"
+                     "<filter>spam</filter><filter>坏词</filter></filters>",
+                     "text/xml; charset=utf-8");
+               }
+             });
   // The pack of the scenario, as served (a truncated pack's digest is that of its cut bytes,
   // so the client gets as far as unpacking it).
   auto served = [&site]() -> std::string {

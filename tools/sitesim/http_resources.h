@@ -12,7 +12,9 @@
 //     "pack": "good",               // "good": gift pictures, the enciphered face/face.xml and
 //                                   // its pictures; "truncated": the good pack cut halfway;
 //                                   // "hostile": a good entry, then "../" and absolute names
-//                                   // and a link entry; "none": no res.xml (404)
+//                                   // and a link entry; "none" (the default): no res.xml
+//                                   // (404), so a client installs nothing into the program's
+//                                   // folder unless its scenario asks for a pack
 //     "md5": "upper"                // the digest written in upper case
 //   }
 //
