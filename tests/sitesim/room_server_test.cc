@@ -221,6 +221,85 @@ TEST_F(RoomServerTest, KickFollowsTheRanksAndClosesItsTarget) {
   EXPECT_NE(room->Find(10002), nullptr);
 }
 
+TEST_F(RoomServerTest, RequestsAreAnsweredAndToldToTheRoom) {
+  StartSite(R"({"room": {"members": 1},
+    "answers": [{"server": "room", "type": 272, "result": "0x80140007", "times": 1}]})");
+  Peer owner, user;
+  ASSERT_EQ(Enter(owner, 10003).result, 0);  // a room manager
+  ASSERT_EQ(Enter(user, 10001).result, 0);
+
+  // Chat: a scripted refusal, then a public line to the others, a private one to its target.
+  gep_msg_272 line;
+  line.message.value1 = 0;
+  line.message.message = u"你好";
+  EXPECT_EQ((user.Ask<gep_msg_272, gep_msg_273>(272, line).result),
+            static_cast<int32_t>(0x80140007));
+  EXPECT_EQ((user.Ask<gep_msg_272, gep_msg_273>(272, line).result), 0);
+  line.message.value1 = 2;
+  line.message.target_id = 10003;
+  EXPECT_EQ((user.Ask<gep_msg_272, gep_msg_273>(272, line).result), 0);
+  const auto heard = owner.Take(272, 2);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_EQ(std::any_cast<const gep_msg_272&>(heard[0].record).message.user_id, 10001);
+  EXPECT_EQ(std::any_cast<const gep_msg_272&>(heard[1].record).message.value1, 2u);
+  EXPECT_TRUE(user.Take(272, 1, 100).empty());  // nobody echoes a line to its sender
+
+  // A public mike: the room is told, the holder asked to publish; the media answer lists it.
+  gep_msg_278 mike;
+  mike.slot = 0xFFFFFFFFu;
+  mike.window.user_id = 10001;
+  const gep_msg_279 taken = user.Ask<gep_msg_278, gep_msg_279>(278, mike);
+  ASSERT_EQ(taken.result, 0);
+  EXPECT_EQ(taken.values, std::vector<uint32_t>{0});
+  gep_msg_278 started;
+  ASSERT_TRUE(owner.Next(278, &started));
+  EXPECT_EQ(started.slot, 0u);
+  EXPECT_EQ(started.window.user_id, 10001);
+  EXPECT_EQ(started.user_id, 10001);
+  gep_msg_270 publish;
+  ASSERT_TRUE(user.Next(270, &publish));
+  ASSERT_EQ(publish.relays.size(), 1u);
+  EXPECT_EQ(publish.relays[0].guid.size(), 16u);
+  EXPECT_FALSE(publish.video_formats.empty() || publish.audio_formats.empty());
+  gep_msg_286 where;
+  where.server.port = 10010;
+  where.server.addr = u"0.0.0.0";
+  const gep_msg_287 media = owner.Ask<gep_msg_286, gep_msg_287>(286, where);
+  ASSERT_EQ(media.slots.size(), 1u);
+  EXPECT_EQ(media.slots[0].user_id, 10001);
+  EXPECT_EQ(media.relays.at(0).relay.addr, u"127.0.0.1");
+
+  // Seals: one at a time; only the sealed user clears his own, with the seal's number + 1.
+  gep_msg_314 seal;
+  seal.target_id = 10001;
+  seal.seal = 10003;
+  EXPECT_EQ((owner.Ask<gep_msg_314, gep_msg_315>(314, seal).result), 0);
+  EXPECT_EQ((owner.Ask<gep_msg_314, gep_msg_315>(314, seal).result), kNoRight);
+  seal.seal = 10004;
+  EXPECT_NE((owner.Ask<gep_msg_314, gep_msg_315>(314, seal).result), 0);
+  EXPECT_EQ((user.Ask<gep_msg_314, gep_msg_315>(314, seal).result), 0);
+  seal.seal = 50003;
+  EXPECT_NE((user.Ask<gep_msg_314, gep_msg_315>(314, seal).result), 0);
+
+  // Settings: managers only; the room hears the word and the name, never the password text.
+  gep_msg_292 settings;
+  settings.setroom.text = u"新名字";
+  settings.setroom.rpasswd = u"secret";
+  settings.setroom.value1 = 0x21;
+  EXPECT_EQ(Result(user, 292, settings), kNoRight);
+  EXPECT_EQ(Result(owner, 292, settings), 0);
+  gep_msg_292 told;
+  ASSERT_TRUE(user.Next(292, &told));
+  EXPECT_EQ(told.room_id, 10003);
+  EXPECT_EQ(told.setroom.text, u"新名字");
+  EXPECT_EQ(told.setroom.value1, 0x21u);
+  EXPECT_TRUE(told.setroom.rpasswd.empty());
+  std::ifstream log(dir_ + "/log.jsonl");
+  const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(lines.find("\"settings\":33"), std::string::npos);
+  EXPECT_EQ(lines.find("secret"), std::string::npos);
+}
+
 TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
   StartSite(R"({"room": {"members": 20},
     "pushes": [{"server": "room", "at": 0, "type": 272, "kind": 0, "count": 200, "rate": 1000},

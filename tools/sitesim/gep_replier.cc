@@ -123,6 +123,8 @@ void GepReplier::AnswerResultOnly(const Received& request, int32_t result) {
       return answer(gep_msg_259{});
     case 261:
       return answer(gep_msg_261{});
+    case 315:
+      return answer(gep_msg_315{});
     default:
       return answer(gep_msg_result{});
   }
