@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ResourceFolders.h"
 #include "app/ResourcePack.h"
 #include "platform/base/path.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -237,6 +238,16 @@ TEST(ResourceDescriptionTest, PackageNameIsReducedToAFileName) {
       {u"", u""},
   };
   for (const auto& [name, file] : cases) EXPECT_EQ(PackFileName(name), CString(file));
+}
+
+TEST(ResourceFoldersTest, ReadersLookInTheUserDataFolderFirst) {
+  const CString user = ResourceUserFolder();
+  EXPECT_EQ(FindResourceFolder(u"face"), ResourceSeriesFolder() + u"\\face");
+  const std::string native = platform::NativePath(user + u"\\face");
+  fs::create_directories(native);
+  EXPECT_EQ(FindResourceFolder(u"face"), user + u"\\face");
+  fs::remove_all(native);
+  EXPECT_EQ(ResourceUpdateFolder(), user + u"\\update\\");
 }
 
 }  // namespace
