@@ -1,6 +1,6 @@
 // The plug-ins compiled into the program, registered by the entry function before the main
-// window exists: the lobby (type 0). The chat room registers here once it exists; until then a
-// room start shows the load-failure message.
+// window exists: the lobby (type 0). The chat room (type 1) lives in its own library and the
+// entry function registers it as well (RegisterRoomPlugin, room/RoomPlugin.h).
 #pragma once
 
 void RegisterClientPlugins();

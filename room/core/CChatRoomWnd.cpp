@@ -46,9 +46,7 @@ CChatRoomWnd::~CChatRoomWnd() {
 }
 
 void CChatRoomWnd::RegisterHandlers() {
-  m_dispatch.Set(0x110, [](CChatRoomWnd& room, const SessionMessageRecord& record) {
-    if (const gep_msg_272* chat = record.Payload<gep_msg_272>()) room.OnChatText(*chat);
-  });
+  m_dispatch.On<0x110, &CChatRoomWnd::OnChatNotify>();
   RegisterSessionHandlers(m_dispatch);
   RegisterAnswerHandlers(m_dispatch);
 }

@@ -297,6 +297,8 @@ class CChatRoomWnd : public CWnd {
   // Timer 209: releases the oldest waiting line; stops on the first tick that finds none, and
   // then reports the lines dropped during the backlog once.
   void OnChatQueueTimer();
+  // 0x110: a chat line (released by the chat queue for the public kinds).
+  void OnChatNotify(const gep_msg_272& chat, const SessionMessageRecord& record);
   // Frees every session record still posted to this window.
   void FreePostedSessionRecords();
   void CreateViews();

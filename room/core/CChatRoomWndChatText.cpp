@@ -12,3 +12,8 @@ void CChatRoomWnd::OnChatText(const gep_msg_272& chat) {
   line += u"</dt>";
   AppendHtml(line, 1);
 }
+
+void CChatRoomWnd::OnChatNotify(const gep_msg_272& chat, const SessionMessageRecord& record) {
+  (void)record;
+  OnChatText(chat);
+}
