@@ -3,7 +3,8 @@
 // from the site's own record of the password), keeps one RoomModel per room (people, scripted
 // members, mikes and queue, settings, posts) and answers the room's requests from it, telling the
 // room what changed. Every request is checked against who sent it: the user logged in on that
-// connection, never an id the request names, and the site's rank rules (room_model.h).
+// connection, never an id the request names, and the site's rank rules (room_model.h). A second
+// room login of an account tells its first connection (0x114 kind 3) and closes it.
 //
 // How the room records carry the room's data (the fields the client reads):
 //   261 login answer: ie_heart_time {heart}; user_lists[0] the members (the entering user last);

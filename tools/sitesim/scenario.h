@@ -27,7 +27,9 @@
 // allowed).
 //
 // The room server (pushes with "server": "room" run after the room login of a connection; ids
-// of 0 or left out name the client of that connection):
+// of 0 or left out name the client of that connection; "by" left out: the room's first scripted
+// member). Its requests take the "answers" rules too, e.g. a chat refusal:
+// {"server": "room", "type": 272, "result": "0x80140007", "times": 1}.
 //
 //   "room": {                          // the state of every room, or of room "id" only
 //     "id": 77,
