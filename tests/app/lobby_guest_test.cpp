@@ -2,14 +2,8 @@
 // the worker mailbox that keeps workers from reporting to a destroyed window, and the layout
 // messages of the pages (left panel, video tool).
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <atomic>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 
 #include "app/CLobbyWnd.h"
 #include "app/COptionDlg.h"
@@ -18,9 +12,8 @@
 #include "app/LobbyMessages.h"
 #include "app/LobbyWndMessages.h"
 #include "app/LobbyWorkers.h"
+#include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tools/sitesim/site.h"
-#include "tools/sitesim/state_file.h"
 
 namespace app_test {
 namespace {
@@ -90,68 +83,18 @@ TEST(GuestLoginTest, AddressCarriesAnEncodedGuid) {
   EXPECT_NE(GuestInfoAddress(base), address) << "a fresh GUID each time";
 }
 
-// A page that answers only when the test lets it: the worker is then known to finish after
-// whatever the test did in between.
-class HeldGuestPage {
- public:
-  HeldGuestPage() {
-    server_.Get("/guest_info.aspx", [this](const httplib::Request&, httplib::Response& a) {
-      asked_ = true;
-      for (int i = 0; i < 500 && !released_; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      a.set_content("<root><user id=\"20001\" pwd=\"g20001\"/></root>", "text/xml; charset=utf-8");
-      answered_ = true;
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~HeldGuestPage() {
-    released_ = true;
-    server_.stop();
-    thread_.join();
-  }
-  CString Url() const {
-    return CString(CStringA(
-        ("http://127.0.0.1:" + std::to_string(port_) + "/guest_info.aspx?introducer=t").c_str()));
-  }
-  void Release() { released_ = true; }
-  std::atomic<bool> asked_{false}, released_{false}, answered_{false};
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-};
-
 class LobbyGuestTest : public MainWindowTest {
  protected:
   void TearDown() override {
     lobby_.reset();
     MainWindowTest::TearDown();
-    if (site_) site_->Stop();
-    site_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    site_.Stop();
   }
 
   void StartSite() {
-    dir_ = PrivateRoot() + "/guest-site";
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ + "/site.xml") << kSite;
-    sitesim::SiteOptions o;
-    o.site_file = dir_ + "/site.xml";
-    o.state_file = dir_ + "/state";
-    o.log_file = dir_ + "/log.jsonl";
-    o.bots = false;
-    site_ = std::make_unique<sitesim::Site>(o);
     std::string error;
-    ASSERT_TRUE(site_->Start(&error)) << error;
-    state_ = sitesim::ReadStateFile(dir_ + "/state");
-    std::stringstream ports(sitesim::StateValue(state_, "lobby_ports"));
-    std::string first;
-    std::getline(ports, first, ',');
-    port_ = static_cast<uint16_t>(std::stoi(first));
+    ASSERT_TRUE(site_.Start(PrivateRoot() + "/guest-site", kSite, &error)) << error;
+    port_ = site_.lobby_port();
   }
 
   void MakeLobby() {
@@ -164,16 +107,14 @@ class LobbyGuestTest : public MainWindowTest {
   bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 15000); }
 
   std::unique_ptr<TestLobbyWnd> lobby_;
-  std::unique_ptr<sitesim::Site> site_;
-  sitesim::StateValues state_;
-  std::string dir_;
+  LocalTestSite site_;
   uint16_t port_ = 0;
 };
 
 TEST_F(LobbyGuestTest, GuestLoginReachesALoggedInLobby) {
   StartSite();
   MakeLobby();
-  const std::string base = sitesim::StateValue(state_, "http_base");
+  const std::string base = site_.http_base();
   lobby_->settings().urls[u"loginurl"] =
       CString(CStringA((base + "guest_info.aspx?introducer=t").c_str()));
   // Only lParam 2 asks for a guest account.
@@ -197,9 +138,10 @@ TEST_F(LobbyGuestTest, TurnedOffOrMissingGuestPageStartsNoWorker) {
 }
 
 TEST_F(LobbyGuestTest, WorkerFinishingAfterTheWindowIsGoneReportsNothing) {
-  HeldGuestPage page;
+  HeldPage page("/guest_info.aspx", "<root><user id=\"20001\" pwd=\"g20001\"/></root>",
+                "text/xml; charset=utf-8");
   MakeLobby();
-  lobby_->settings().urls[u"loginurl"] = page.Url();
+  lobby_->settings().urls[u"loginurl"] = CString(CStringA(page.Url("?introducer=t").c_str()));
   lobby_->SendMessage(WM_LOBBY_GUEST_LOGIN, 0, 2);
   ASSERT_EQ(lobby_->pending_workers(), 1u);
   ASSERT_TRUE(WaitFor([&] { return page.asked_.load(); }));

@@ -5,11 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/CBankDlg.h"
@@ -22,10 +18,9 @@
 #include "app/LobbyWebRequests.h"
 #include "app/LobbyWndMessages.h"
 #include "platform/base/process.h"
+#include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tools/sitesim/digest.h"
-#include "tools/sitesim/site.h"
-#include "tools/sitesim/state_file.h"
 #include "tools/sitesim/text.h"
 #include "ui/CHtmlCtrl.h"
 #include "ui/TreeItemData.h"
@@ -158,37 +153,20 @@ class LobbyWebTest : public MainWindowTest {
     platform::SetSpawnHook(nullptr);
     lobby_.reset();
     MainWindowTest::TearDown();
-    if (site_) site_->Stop();
-    site_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    site_.Stop();
   }
 
   void StartSite() {
-    dir_ = PrivateRoot() + "/web-site";
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ + "/site.xml") << kSite;
-    sitesim::SiteOptions o;
-    o.site_file = dir_ + "/site.xml";
-    o.state_file = dir_ + "/state";
-    o.log_file = dir_ + "/log.jsonl";
-    o.bots = false;
-    site_ = std::make_unique<sitesim::Site>(o);
     std::string error;
-    ASSERT_TRUE(site_->Start(&error)) << error;
-    const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
-    base_ = sitesim::StateValue(state, "http_base");
-    http_port_ = static_cast<uint16_t>(std::stoi(sitesim::StateValue(state, "http_port")));
-    std::stringstream ports(sitesim::StateValue(state, "lobby_ports"));
-    std::string first;
-    std::getline(ports, first, ',');
-    port_ = static_cast<uint16_t>(std::stoi(first));
+    ASSERT_TRUE(site_.Start(PrivateRoot() + "/web-site", kSite, &error)) << error;
+    base_ = site_.http_base();
   }
 
   void MakeLobby() {
     lobby_ = std::make_unique<TestLobbyWnd>();
     ASSERT_TRUE(lobby_->CreateInHost(&main()));
     harness_.RunUntilIdle();
-    lobby_->m_servers = {ServerEntry{0, 1, port_, CString(u"127.0.0.1")}};
+    lobby_->m_servers = {ServerEntry{0, 1, site_.lobby_port(), CString(u"127.0.0.1")}};
   }
 
   void LogIn(const char16_t* account, const char16_t* password) {
@@ -214,23 +192,14 @@ class LobbyWebTest : public MainWindowTest {
 
   // A GET of one of the site's full addresses: its status and body.
   std::pair<int, std::string> Get(const std::string& address) {
-    httplib::Client http("127.0.0.1", http_port_);
+    httplib::Client http("127.0.0.1", site_.http_port());
     const std::string target = address.substr(address.find('/', std::string("http://").size()));
     const auto got = http.Get(target);
     return got ? std::make_pair(got->status, got->body) : std::make_pair(-1, std::string());
   }
   int Status(const std::string& address) { return Get(address).first; }
 
-  size_t Count(const std::string& needle) {
-    std::ifstream in(dir_ + "/log.jsonl");
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string log = s.str();
-    size_t count = 0;
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
-      ++count;
-    return count;
-  }
+  size_t Count(const std::string& needle) { return site_.Count(needle); }
 
   std::string MainPageUrl() { return Narrow(lobby_->main_page().GetLocationURL()); }
   bool MainPageAt(const std::string& prefix) {
@@ -247,12 +216,9 @@ class LobbyWebTest : public MainWindowTest {
   }
 
   std::unique_ptr<TestLobbyWnd> lobby_;
-  std::unique_ptr<sitesim::Site> site_;
+  LocalTestSite site_;
   std::vector<std::string> opened_;
-  std::string dir_;
   std::string base_;
-  uint16_t port_ = 0;
-  uint16_t http_port_ = 0;
 };
 
 TEST_F(LobbyWebTest, ToolbarOpensTheSitesPagesAndOnlyWebAddresses) {
@@ -478,44 +444,11 @@ TEST_F(LobbyWebTest, FavouriteAndPointsAnswersReachTheRoom) {
   EXPECT_EQ(Count("score=1%26score%3D1"), 1u);
 }
 
-// A page that answers only when the test lets it.
-class HeldPage {
- public:
-  HeldPage() {
-    server_.Get("/collectroom.aspx", [this](const httplib::Request&, httplib::Response& a) {
-      asked_ = true;
-      for (int i = 0; i < 500 && !released_; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      a.set_content("1", "text/plain");
-      answered_ = true;
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~HeldPage() {
-    released_ = true;
-    server_.stop();
-    thread_.join();
-  }
-  CString Url() const {
-    return Wide("http://127.0.0.1:" + std::to_string(port_) + "/collectroom.aspx?roomid=");
-  }
-  void Release() { released_ = true; }
-  std::atomic<bool> asked_{false}, released_{false}, answered_{false};
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-};
-
 TEST_F(LobbyWebTest, AnswerArrivingAfterTheWindowIsGoneGoesNowhere) {
-  HeldPage page;
+  HeldPage page("/collectroom.aspx", "1", "text/plain");
   MakeLobby();
   OpenRoom();
-  lobby_->settings().urls[u"collectroom"] = page.Url();
+  lobby_->settings().urls[u"collectroom"] = Wide(page.Url("?roomid="));
   lobby_->m_roomIdText = u"77";
   lobby_->SendMessage(WM_HOST_ADD_FAVOURITE, 0, 0);
   ASSERT_EQ(lobby_->pending_workers(), 1u);

@@ -1,0 +1,77 @@
+#include "tests/app/LocalTestSite.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/sitesim/state_file.h"
+
+namespace app_test {
+
+bool LocalTestSite::Start(const std::string& dir, const std::string& site_xml, std::string* error) {
+  dir_ = dir;
+  std::filesystem::create_directories(dir_);
+  std::ofstream(dir_ + "/site.xml") << site_xml;
+  sitesim::SiteOptions o;
+  o.site_file = dir_ + "/site.xml";
+  o.state_file = dir_ + "/state";
+  o.log_file = dir_ + "/log.jsonl";
+  o.bots = false;
+  site_ = std::make_unique<sitesim::Site>(o);
+  if (!site_->Start(error)) return false;
+  const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
+  http_base_ = sitesim::StateValue(state, "http_base");
+  http_port_ = static_cast<uint16_t>(std::stoi(sitesim::StateValue(state, "http_port")));
+  std::stringstream ports(sitesim::StateValue(state, "lobby_ports"));
+  std::string first;
+  std::getline(ports, first, ',');
+  lobby_port_ = static_cast<uint16_t>(std::stoi(first));
+  return true;
+}
+
+void LocalTestSite::Stop() {
+  if (site_) site_->Stop();
+  site_.reset();
+  if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  dir_.clear();
+}
+
+size_t LocalTestSite::Count(const std::string& needle) const {
+  std::ifstream in(dir_ + "/log.jsonl");
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string log = s.str();
+  size_t count = 0;
+  for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+HeldPage::HeldPage(const std::string& path, std::string body, std::string content_type)
+    : path_(path) {
+  server_.Get(path, [this, body = std::move(body), content_type = std::move(content_type)](
+                        const httplib::Request&, httplib::Response& a) {
+    asked_ = true;
+    for (int i = 0; i < 500 && !released_; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    a.set_content(body, content_type);
+    answered_ = true;
+  });
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  for (int i = 0; i < 500 && !server_.is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+HeldPage::~HeldPage() {
+  released_ = true;
+  server_.stop();
+  thread_.join();
+}
+
+std::string HeldPage::Url(const std::string& query) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path_ + query;
+}
+
+}  // namespace app_test
