@@ -1,5 +1,6 @@
 // The lobby window's face: the fixed table of its elements, its children (toolbar, lobby menu
 // button, pages, splitter) and where they go on every resize and splitter drag.
+#include "app/CLobbyListWnd.h"
 #include "app/CLobbyWnd.h"
 #include "app/CSplitWnd.h"
 #include "app/CSysMsgDlg.h"
@@ -74,6 +75,7 @@ void CLobbyWnd::LayoutChildren() {
     m_pSplitter->SetRange(kLobbySplitMin, kLobbySplitMax);
     Place(*m_pSplitter, m_places.splitter);
   }
+  if (m_pListWnd) Place(*m_pListWnd, m_places.panel);
   Place(m_mainPage, m_places.mainPage);
 
   if (m_bannerPage.m_hWnd != nullptr) {
@@ -105,8 +107,9 @@ void CLobbyWnd::OnSplitterMoved(int delta) {
   GetClientRect(&rc);
   // A drag only happens while the panel is shown.
   const LobbyPlaces places = PlaceLobby(m_layout, rc, true, m_splitOffset);
-  if (m_pSplitter) Place(*m_pSplitter, places.splitter);
+  if (m_pListWnd) Place(*m_pListWnd, places.panel);
   Place(m_mainPage, places.mainPage);
+  if (m_pSplitter) Place(*m_pSplitter, places.splitter);
   m_places.splitter = places.splitter;
   m_places.panel = places.panel;
   m_places.mainPage = places.mainPage;

@@ -1,6 +1,7 @@
 // The lobby window after its first successful zone list: the dialogs of the login phase are
 // hidden and the main window shows the lobby.
 #include "app/CBankDlg.h"
+#include "app/CLobbyListWnd.h"
 #include "app/CLobbyWnd.h"
 #include "app/CLoginDlg.h"
 #include "app/COptionDlg.h"
@@ -21,6 +22,7 @@ constexpr UINT kDailyMessageDelayMs = 5000;
 void CLobbyWnd::ShowLobbyAfterLogin() {
   if (m_shownAfterLogin) return;
   m_shownAfterLogin = true;
+  if (m_pListWnd) m_pListWnd->CollapseMarkedLinks();
 
   m_ownUser.sendStreamType = m_settings.sendStreamType;
   m_ownUser.recvStreamType = m_settings.recvStreamType;

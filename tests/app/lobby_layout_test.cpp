@@ -2,15 +2,24 @@
 // splitter drag, the painted user area (level line, quick link, avatar), the quick link and
 // avatar clicks, the lobby menu, and pictures of the whole face at two sizes.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <stdlib.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CLobbyWnd.h"
 #include "app/CSplitWnd.h"
+#include "app/HostText.h"
 #include "app/LobbyLayout.h"
 #include "app/LobbySettings.h"
 #include "app/LobbyWndMessages.h"
+#include "app/ServerEntry.h"
 #include "app/UserLevel.h"
 #include "platform/base/process.h"
 #include "platform/ctl/menu.h"
@@ -18,6 +27,8 @@
 #include "shell/ShellValues.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_output.h"
+#include "tools/sitesim/site.h"
+#include "tools/sitesim/state_file.h"
 
 namespace app_test {
 namespace {
@@ -142,8 +153,10 @@ TEST(LobbyLayoutTest, LevelLineAndQuickLinkByLevel) {
 // Reaches the face's protected parts and records the commands the face raises.
 class TestLobbyWnd : public CLobbyWnd {
  public:
+  using CLobbyWnd::GetSessionIdHex;
   using CLobbyWnd::LoadAvatarImage;
   using CLobbyWnd::m_relogin;
+  using CLobbyWnd::m_servers;
   using CLobbyWnd::SetDisplayName;
 
   BOOL OnCommand(WPARAM wparam, LPARAM lparam) override {
@@ -283,6 +296,7 @@ TEST_F(LobbyFaceTest, ChildrenFollowTheWindowSize) {
 
 TEST_F(LobbyFaceTest, ToggleCollapsesThePanelAndSecondClickRestoresIt) {
   MakeLobby(1100, 700);
+  ASSERT_NE(lobby_->list_panel(), nullptr);
   CSplitWnd& bar = *lobby_->splitter();
   ASSERT_EQ(CSplitWnd::toggle_state(), 0);
 
@@ -292,6 +306,7 @@ TEST_F(LobbyFaceTest, ToggleCollapsesThePanelAndSecondClickRestoresIt) {
   EXPECT_EQ(bar.toggle_image(), CString(u"btnspliterright.bmp"));
   EXPECT_TRUE(Same(ChildRect(lobby_->main_page()), RECT{12, 81, 1099, 699}));
   EXPECT_TRUE(Same(ChildRect(bar), RECT{1, 81, 11, 699}));
+  EXPECT_TRUE(Same(ChildRect(*lobby_->list_panel()), RECT{0, 0, 0, 0}));
   // While collapsed, dragging the bar changes nothing.
   Drag(60);
   EXPECT_EQ(lobby_->split_offset(), 0);
@@ -304,14 +319,17 @@ TEST_F(LobbyFaceTest, ToggleCollapsesThePanelAndSecondClickRestoresIt) {
   EXPECT_EQ(CSplitWnd::toggle_state(), 0);
   EXPECT_TRUE(Same(ChildRect(lobby_->main_page()), RECT{292, 81, 1098, 699}));
   EXPECT_TRUE(Same(ChildRect(bar), RECT{281, 81, 291, 699}));
+  EXPECT_TRUE(Same(ChildRect(*lobby_->list_panel()), RECT{1, 81, 281, 699}));
 }
 
 TEST_F(LobbyFaceTest, DraggingTheSplitterMovesBarAndPageWithinItsRange) {
   MakeLobby(1100, 700);
+  ASSERT_NE(lobby_->list_panel(), nullptr);
   Drag(40);
   EXPECT_EQ(lobby_->split_offset(), 40);
   EXPECT_TRUE(Same(ChildRect(*lobby_->splitter()), RECT{321, 81, 331, 699}));
   EXPECT_TRUE(Same(ChildRect(lobby_->main_page()), RECT{332, 81, 1098, 699}));
+  EXPECT_TRUE(Same(ChildRect(*lobby_->list_panel()), RECT{1, 81, 321, 699}));
   // A resize keeps the offset.
   Resize(1200, 650);
   EXPECT_TRUE(Same(ChildRect(lobby_->main_page()), RECT{332, 81, 1198, 649}));
@@ -433,6 +451,50 @@ TEST_F(LobbyFaceTest, LobbyMenuOffersChangeLoginAndSettings) {
   EXPECT_EQ(lobby_->commands, std::vector<UINT>{kChangeLogin});
 }
 
+// The site's pages on loopback: every path answers a small page.
+class PageSite {
+ public:
+  PageSite() {
+    server_.Get(".*", [](const httplib::Request&, httplib::Response& answer) {
+      answer.set_content("<html><body>banner</body></html>", "text/html; charset=utf-8");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    for (int i = 0; i < 500 && !server_.is_running(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~PageSite() {
+    server_.stop();
+    thread_.join();
+  }
+  int port() const { return port_; }
+
+ private:
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+};
+
+TEST_F(LobbyFaceTest, BannerGetsItsAddressOnceAfterTheFirstSettingsLoad) {
+  PageSite site;
+  const std::string host = "127.0.0.1:" + std::to_string(site.port());
+  setenv("PLINOVO_SITE_NETINTERFACE", host.c_str(), 1);
+  MakeLobby(1005, 600);  // the window's first lobby-ready message loads the settings
+  unsetenv("PLINOVO_SITE_NETINTERFACE");
+  const CString first = lobby_->settings().bannerUrl;
+  EXPECT_EQ(first, CString(CStringA(("http://" + host + "/clientImg/clientImg.htm").c_str())));
+  EXPECT_TRUE(
+      harness_.RunUntil([&] { return lobby_->banner_page().GetLocationURL() == first; }, 10000));
+
+  // A later load (the login dialog shown again) builds a new address but leaves the page.
+  lobby_->settings().netInterface =
+      CString(CStringA(("localhost:" + std::to_string(site.port())).c_str()));
+  lobby_->SendMessage(WM_LOBBY_READY, 0, 1);
+  harness_.RunUntil([] { return false; }, 300);
+  EXPECT_NE(lobby_->settings().bannerUrl, first);
+  EXPECT_EQ(lobby_->banner_page().GetLocationURL(), first);
+}
+
 TEST_F(LobbyFaceTest, PicturesOfTheFaceAtTwoSizes) {
   MakeLobby(1005, 640);
   SetUser(2, 3);
@@ -443,6 +505,68 @@ TEST_F(LobbyFaceTest, PicturesOfTheFaceAtTwoSizes) {
   SetUser(0, 9999);
   EXPECT_FALSE(lobby_->banner_page().IsWindowVisible());
   EXPECT_TRUE(harness_.SavePng(lobby_->m_hWnd, plinovo_test::TestOutputPath("lobby_face_900.png")));
+}
+
+// After a login the main page shows the site's room directory of the session, the small banner
+// its picture page, and the user area the user's name and head image.
+class LobbyFaceLoginTest : public LobbyFaceTest {
+ protected:
+  void TearDown() override {
+    LobbyFaceTest::TearDown();
+    if (site_) site_->Stop();
+    site_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  void StartSite() {
+    dir_ = PrivateRoot() + "/face-site";
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ + "/site.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="测试" heartbeat="30" lobby_servers="1">
+  <accounts>
+    <account name="10001" password="pass1" id="10001" nick="小明" level="1"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/></zones>
+  <rooms><room id="77" zone="1" name="大厅"/></rooms>
+</site>
+)";
+    sitesim::SiteOptions o;
+    o.site_file = dir_ + "/site.xml";
+    o.state_file = dir_ + "/state";
+    o.log_file = dir_ + "/log.jsonl";
+    o.bots = false;
+    site_ = std::make_unique<sitesim::Site>(o);
+    std::string error;
+    ASSERT_TRUE(site_->Start(&error)) << error;
+    const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
+    std::stringstream ports(sitesim::StateValue(state, "lobby_ports"));
+    std::string first;
+    std::getline(ports, first, ',');
+    port_ = static_cast<uint16_t>(std::stoi(first));
+  }
+  std::unique_ptr<sitesim::Site> site_;
+  std::string dir_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(LobbyFaceLoginTest, LoginShowsTheRoomDirectoryAndTheUser) {
+  StartSite();
+  MakeLobby(1005, 600);
+  lobby_->m_servers = {ServerEntry{0, 1, port_, CString(u"127.0.0.1")}};
+  ASSERT_TRUE(lobby_->PostMessage(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(u"10001")),
+                                  NewHostText(u"pass1")));
+  ASSERT_TRUE(harness_.RunUntil([&] { return !lobby_->zones().zones().empty(); }, 10000));
+  EXPECT_EQ(lobby_->display_name(), CString(u"小明(10001)"));
+  EXPECT_TRUE(lobby_->has_head_image());
+  const CString directory = lobby_->settings().GetUrl(u"lobby") + lobby_->GetSessionIdHex();
+  ASSERT_EQ(directory.GetLength(), lobby_->settings().GetUrl(u"lobby").GetLength() + 32);
+  EXPECT_TRUE(
+      harness_.RunUntil([&] { return lobby_->main_page().GetLocationURL() == directory; }, 10000))
+      << CStringA(lobby_->main_page().GetLocationURL()).GetString();
+  const CString pictures = lobby_->settings().GetUrl(u"lobbypic");
+  EXPECT_TRUE(
+      harness_.RunUntil([&] { return lobby_->banner_page().GetLocationURL() == pictures; }, 10000));
+  EXPECT_TRUE(
+      harness_.SavePng(lobby_->m_hWnd, plinovo_test::TestOutputPath("lobby_face_logged_in.png")));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 # (the window must go from the work area to its normal size), and saves a screenshot into this
 # test's build folder. Then it types the site's first demo account into the login dialog through
 # the X server, logs in, waits until the site has accepted the login and saves a screenshot of
-# the logged-in lobby. Everything it started is stopped by process id when it ends.
+# the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
+# screenshot of the zone's room directory page. Everything it started is stopped by process id
+# when it ends.
 #
 #   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
@@ -142,4 +144,23 @@ sleep 6  # the lobby's pages arrive and the connection watch (every 5 s) reports
 "$shot" "$out/lobby_logged_in.png" || fail "no screenshot of the lobby"
 echo "e2e: logged in as $account; screenshot $out/lobby_logged_in.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the login: $(cat "$work/client.log")"
+
+# The first zone of the panel: the lobby sits 5, 31 into the main window, its zone panel 1, 81
+# into the lobby, and the panel's rows (64 high) begin 55 down.
+zone_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep '"path":"/zone.aspx"' | grep -c '"status":200'; }
+zones_before=$(zone_pages)
+xdotool mousemove --window "$window" $((5 + 1 + 100)) $((31 + 81 + 55 + 32)) click 1
+zone_shown=""
+for _ in $(seq 1 100); do
+  [ "$(zone_pages)" -gt "$zones_before" ] && { zone_shown=1; break; }
+  sleep 0.1
+done
+if [ -z "$zone_shown" ]; then
+  "$shot" "$out/zone_failed.png"
+  fail "a click on the first zone loaded no zone page (screen: $out/zone_failed.png)"
+fi
+sleep 1  # the page is drawn after it arrived
+"$shot" "$out/lobby_zone.png" || fail "no screenshot of the zone page"
+echo "e2e: zone page shown; screenshot $out/lobby_zone.png"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the zone click: $(cat "$work/client.log")"
 exit 0
