@@ -1,7 +1,7 @@
 // The lobby's catalogues and resource packs against the test site, headless: the word filter
 // (empty answers asked for again, renewed by the site's push), the faces, and a resource pack
 // served by the site installed in the same run; a hostile pack or a digest in upper case
-// installs nothing.
+// installs nothing; the room's resource request polls once this process has claimed the download.
 //
 // The program's folder is a private copy of links to the build's, so the series folder the
 // packs are unpacked into belongs to the test (the build's own skin is never written).
@@ -15,7 +15,9 @@
 #include <string>
 
 #include "app/CLobbyWnd.h"
+#include "app/HostMessages.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tools/sitesim/digest.h"
 
 namespace app_test {
 namespace {
@@ -143,6 +145,21 @@ TEST_F(ResourceScenarioTest, ADigestInUpperCaseNeverMatches) {
   ExpectNothingInstalled();
   // The description stays fresh: nothing was installed from it.
   EXPECT_TRUE(fs::exists(user_ / "update" / "res.xml"));
+
+  // A correct description arrives later; the room's resource request finds the download
+  // already claimed in this process and polls instead, and the poll installs the package.
+  const std::string package = ReadAll(user_ / "update" / "res.zip");
+  std::ofstream(user_ / "update" / "res.xml")
+      << "<version md5=\"" << sitesim::Md5Hex(package) << "\" name=\"res.zip\"/>";
+  ::SendMessageW(lobby()->GetSafeHwnd(), WM_ROOM_TO_HOST, 0, 0);
+  EXPECT_FALSE(lobby()->resource_install_running());
+  AdvanceWithNetwork(5000);
+  EXPECT_TRUE(WaitFor([&] {
+    return !lobby()->resource_install_running() &&
+           lobby()->settings().faces.count(u"站点表情") == 1;
+  }));
+  EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
 }
 
 }  // namespace
