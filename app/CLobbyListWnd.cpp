@@ -249,14 +249,11 @@ LRESULT CLobbyListWnd::OnListClick(WPARAM kind, LPARAM payload) {
 LRESULT CLobbyListWnd::OnLinkClick(WPARAM, LPARAM item) {
   const std::unique_ptr<TreeItemData> clicked = TakeTreeItemClick(item);
   if (!clicked) return 0;
+  // What the lobby opens: the link's id number, how it opens and its address.
   auto* link = new TreeItemData;
   link->value = clicked->value;
-  link->icon_key = clicked->icon_key;
-  link->text1 = clicked->text1;
-  link->text2 = clicked->text2;
+  link->link_kind = clicked->link_kind;
   link->text3 = clicked->text3;
-  link->count = clicked->count;
-  link->flags = clicked->flags;
   PostToLobby(kLobbyListTreeLink, reinterpret_cast<LPARAM>(link));
   return 0;
 }

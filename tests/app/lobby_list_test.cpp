@@ -50,6 +50,7 @@ struct LobbyPost {
   WPARAM kind;
   uint32_t id = 0;
   CString text;
+  int link_kind = 0;
 };
 
 class LobbyListTest : public dialog_test::DialogTest {
@@ -74,7 +75,7 @@ class LobbyListTest : public dialog_test::DialogTest {
     std::vector<LobbyPost> out;
     for (const Posted& p : lobby_.received) {
       if (p.message != WM_LOBBY_LIST) continue;
-      LobbyPost post{p.wparam, 0, CString()};
+      LobbyPost post{p.wparam, 0, CString(), 0};
       if (p.wparam == kLobbyListZone) {
         const auto* link = reinterpret_cast<const ZoneLink*>(p.lparam);
         post.id = link->id;
@@ -85,6 +86,7 @@ class LobbyListTest : public dialog_test::DialogTest {
         const auto* item = reinterpret_cast<const TreeItemData*>(p.lparam);
         post.id = static_cast<uint32_t>(item->value);
         post.text = item->text3;
+        post.link_kind = item->link_kind;
       }
       FreeLobbyListPayload(p.wparam, p.lparam);
       out.push_back(post);
@@ -197,7 +199,13 @@ TEST_F(LobbyListTest, RowsPlaceTheirTextsByIconAndCount) {
   harness_.RunUntilIdle();
   dialog_test::SavedPicture panel_picture(harness_, panel_.m_hWnd, "lobby_list_panel");
   dialog_test::SavedPicture picture(harness_, panel_.list().m_hWnd, "lobby_list_rows");
+  ASSERT_TRUE(panel_picture.ok());
   ASSERT_TRUE(picture.ok());
+  // The online total in black at (10, 8) above the search box.
+  const RECT total = panel_picture.InkBox(RECT{0, 0, 200, 24}, dialog_test::IsDark);
+  EXPECT_GE(total.left, 10);
+  EXPECT_LE(total.left, 12);
+  EXPECT_GE(total.top, 8);
   auto is_name = [](COLORREF c) {
     return GetRValue(c) < 90 && GetGValue(c) < 130 && GetBValue(c) > 90;
   };
@@ -280,6 +288,7 @@ TEST_F(LobbyListTest, LinkClicksReachTheLobbyAsCopies) {
   auto* item = new TreeItemData;
   item->value = 12;
   item->text3 = u"http://127.0.0.1/links/12";
+  item->link_kind = 3;
   ASSERT_TRUE(panel_.PostMessage(WM_TREE_ITEM_CLICK, 0, reinterpret_cast<LPARAM>(item)));
   harness_.RunUntilIdle();
   std::vector<LobbyPost> posts = Take();
@@ -287,6 +296,7 @@ TEST_F(LobbyListTest, LinkClicksReachTheLobbyAsCopies) {
   EXPECT_EQ(posts[0].kind, kLobbyListTreeLink);
   EXPECT_EQ(posts[0].id, 12u);
   EXPECT_EQ(posts[0].text, CString(u"http://127.0.0.1/links/12"));
+  EXPECT_EQ(posts[0].link_kind, 3);
 }
 
 // Payloads still queued when their window goes are freed by the queue (LeakSanitizer shows a
