@@ -134,6 +134,7 @@ TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
   // The room enters again: a new session (which may even live where the old one did).
   f_.GiveSession();
   const KyComSession* second = f_.room_->session();
+  const uint64_t second_generation = second->generation();
   Seen().clear();
   ASSERT_TRUE(room_test::PostRecord(f_.room_->m_hWnd, first, first_generation, 2, gep_msg_empty{}));
   ASSERT_TRUE(
@@ -148,7 +149,7 @@ TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
   // Without a session nothing acts.
   f_.room_->CloseSession();
   ASSERT_TRUE(
-      room_test::PostRecord(f_.room_->m_hWnd, second, second->generation(), 0x114, gep_msg_276{}));
+      room_test::PostRecord(f_.room_->m_hWnd, second, second_generation, 0x114, gep_msg_276{}));
   f_.harness_.RunUntilIdle();
   EXPECT_EQ(Seen().size(), 1u);
 }
