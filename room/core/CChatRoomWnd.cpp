@@ -121,6 +121,7 @@ void CChatRoomWnd::ShutDown() {
   if (m_chatTimerRunning && m_hWnd != nullptr) KillTimer(ROOM_TIMER_CHAT_QUEUE);
   m_chatTimerRunning = false;
   FreePostedSessionRecords();
+  FreePostedRoomTexts();
 }
 
 void CChatRoomWnd::OnDestroy() {

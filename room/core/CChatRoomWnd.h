@@ -32,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,8 @@
 #include "room/seams/CUserInfoDlg.h"
 #include "room/seams/CWordBigGiftDlg.h"
 #include "room/seams/CWorldChatDlg.h"
+#include "room/seams/GiftItem.h"
+#include "room/seams/MemberItem.h"
 #include "shell/CFlashPlayer.h"
 #include "shell/CWavePlayer.h"
 #include "ui/ButtonSkin.h"
@@ -79,6 +82,7 @@
 #include "ui/CSplitterControl.h"
 
 struct gep_room_user;
+struct FaceItem;
 class CChatRoomWnd;
 
 // The one room window (null when there is none). Set by the plug-in, cleared when the window
@@ -326,5 +330,139 @@ class CChatRoomWnd : public CWnd {
   // Defined in CChatRoomWndRouting.cpp and RoomAnswers.cpp (and the topic's other files).
   void RegisterAnswerHandlers(RoomDispatchTable& table);
   // A window message the message map does not handle: true when handled (*result set).
+  // Handled messages still go on to the default handling, except WM_ROOM_SEAL_REQUEST, whose
+  // result is the send result. The rows of entering a room (1125, 1138, 1140) and of leaving
+  // (1204) belong to the session topic and go through the message map.
   bool RouteWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+  BOOL OnCommand(WPARAM wparam, LPARAM lparam) override;
+
+  // Routing (CChatRoomWndRouting.cpp, CChatRoomWndLinks.cpp).
+  // A link command of a chat view: `index` the command word, `text` the command text (the
+  // link after its "?" up to its last "&"). Links open http and https addresses only.
+  void OnHtmlCommand(int index, const CString& text);
+  // The value of `key` ("userid=") in a command text: from after the key up to the next "&".
+  // The key counts only where a field starts (at the start or after "&"), so "uid=" never
+  // reads "realuid=". False when the key or the "&" that ends its value is missing.
+  static bool LinkValue(const CString& text, const CString& key, CString* value);
+  void OnNoticeText(int selector, const CString& text);
+  void OnUserAction(int action, int64_t id);
+  LRESULT OnSealRequest(const GiftItem* seal);
+  void OnMikeState(CAvMikeCtrl* mike, int flags);
+  void OnUseItem(int64_t target, const GiftItem* item);
+  void OnFaceChosen(int wparam, const FaceItem* face);
+  void OnFontChanged(int kind, LPARAM value);
+  void OnShowBroadcasts(WPARAM wparam, int selector);
+  void OnColourWordGreeting(CAvMikeCtrl* mike);
+  // Frees the texts of the room's own messages still posted to the window (link commands,
+  // notices, system lines): the queue drops a window's messages unfreed when it goes.
+  void FreePostedRoomTexts();
+  // Writes a line of plain text (escaped here) into chat view `index` as a 13-pixel line.
+  void AppendPlainLine(const CString& text, int index);
+  // A red hint line ("【提示】：" + text, the text escaped) into chat view 1.
+  void AppendHintLine(const CString& text);
+  // Colour words offered to the greeting and the colour-word menu ("colorword.xml").
+  struct ColourWord {
+    int id = 0;
+    CString text;
+  };
+  std::vector<ColourWord> m_colourWords;
+  int m_hideLuckTips = 0;
+  int m_hornAutoScroll = 1;
+  int m_worldPropSoundOff = 0;
+  int m_fontBarOpen = 0;
+  int m_pickerOpen = 0;
+  int m_pickerGroup = -1;
+  int m_ownMikeKind = 0;
+  LOGFONTW m_chatFont{};
+  COLORREF m_chatColor = 0;
+  CString m_roomPictureUrl;
+  uint64_t m_exchangedPoints = 0;
+  uint64_t m_exchangedPointsValue = 0;
+  int64_t m_lastGreetingDay = -1;
+  CString m_snapshotFolder;
+  // How the room asks for a confirmation (LobbyMessageBox; tests answer it here).
+  std::function<int(const CString& text, HWND owner)> m_confirmBox;
+  // Asks with a cancel button (2 = cancel). Runs a modal loop: callers look users up again
+  // by id afterwards.
+  int ConfirmBox(const CString& text, HWND owner);
+  UINT m_lastRoutedMessage = 0;
+
+  // Requests (RoomRequests.cpp). Each sends only with a session whose connection exists; the
+  // refusal lines go to chat view 1.
+  // kycom::send of `record` with a null header; -1 without a connection.
+  int SendRoomRequest(uint32_t type, const void* record, int64_t context);
+  // The own id (0 without an own user).
+  int64_t OwnId() const;
+  bool OwnHidden() const { return m_pOwnUser != nullptr && m_pOwnUser->visible == 0; }
+  // The hidden refusal (10190, or the "穿越" form from level 21 on) into chat view 1.
+  void ShowHiddenRefusal();
+  void RequestUserIp(int64_t id);
+  void SendPresence(int state);
+  void SetUserLevel(int64_t id, int value);
+  void AppointRoomManager(int64_t id);
+  void AppointTempManager(int64_t id);
+  void StartMike(int64_t id, int kind);
+  void StopMike(int64_t id);
+  void SendOwnMikeState();
+  void RequestPrivateVideo(int64_t id);
+  void ToggleRoomMute(int64_t id);
+  void BroadcastUserAction(int64_t room, int64_t password, int64_t id, int action, int type);
+  bool SendAutoReply(int64_t target, int kind);
+  void SendGiftTo(int64_t target, int giftNumber, int count);
+  void SendGift(int64_t target, const GiftItem* gift, int countLimit, const CString& targetText,
+                HWND owner);
+  void SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode, const CString& targetText,
+                          HWND owner);
+  void SendPostsRequest();
+  void SendRoomSettingsRequest();
+  void SendPersonalMikeCuts(const std::vector<MemberItem>& viewers);
+  void SendWorldLookup(int64_t id, const CString& text);
+  void SendDialogLookup(const CWnd* dialog, const CString& text);
+  void SendRoomLookup(int64_t room);
+  // 0x13A when the seal number lies in 10,001..50,001; -1 when nothing was sent.
+  int SendSealRequest(int64_t target, int flag, int64_t seal);
+  DWORD m_lastAutoReplyTick = 0;
+  bool m_autoReplyUsed = false;
+  uint32_t m_lastSettingsWord = 0;
+  CString m_roomSettingsText = u"┃";  // the room's settings text; "┃" when it has none
+
+  // Menus and commands (CChatRoomWndMenus.cpp).
+  void ShowUserMenu(int64_t id);
+  void ShowMikeMenu();
+  void ShowOwnerMenu();
+  void ShowMikeWindowMenu(int kind, int64_t id);
+  void ShowBroadcastMenu(const CString& link);
+  void ShowNameLinkMenu(int kind, int64_t id, int levelIndex);
+  void OnToolAction(int tool);
+  void ShowPresenceMenu();
+  void KickUser(int64_t id, int kind);
+  void ClearSeal(int64_t id);
+  void TogglePublicMike(int64_t id);
+  void ToggleActingMike(int64_t id);
+  void ToggleVipPrivateMike(int64_t id);
+  void ToggleConfirmPrivateMike(int64_t id);
+  void PostUserAction1(int64_t id);
+  void PostUserAction2(int64_t id);
+  // The controller of the first mike slot holding `id`; null for 0 or none.
+  CAvMikeCtrl* FindMikeWindow(int64_t id) const;
+  // A free slot of kind 1 public, 2 private, 3 acting.
+  bool HasFreeMikeSlot(int kind) const;
+  // The clickable name of a user in chat lines; the nick is escaped for text and attribute.
+  CString BuildUserLinkHtml(const RoomUser* user, const CString& colour, const CString& cls,
+                            int flag);
+  CString BuildSealImageHtml(int seal) const;
+  uint32_t m_roomFlagActingMike = 0;
+  uint32_t m_roomFlagNoPrivateMike = 0;
+  uint32_t m_roomFlagMikeQueue = 0;
+
+  // Answers (RoomAnswers.cpp).
+  // The common failure line of answer `type` (special codes already mapped by the caller).
+  void ShowAnswerFailure(int32_t result, uint32_t type);
+  void OnPresenceAnswer(const gep_msg_result& msg, const SessionMessageRecord& record);
+  void OnKickAnswer(const gep_msg_result& msg, const SessionMessageRecord& record);
+  void OnChatAnswer(const gep_msg_273& msg, const SessionMessageRecord& record);
+  void OnMikeStartAnswer(const gep_msg_279& msg, const SessionMessageRecord& record);
+  void OnRoomLookupAnswer(const gep_msg_285& msg, const SessionMessageRecord& record);
+  void OnPersonalMikeAnswer(const gep_msg_result& msg, const SessionMessageRecord& record);
+  void OnSealAnswer(const gep_msg_315& msg, const SessionMessageRecord& record);
 };

@@ -1,6 +1,14 @@
 #include "room/seams/AvMedia.h"
 
+#include <string>
+
+#include "platform/base/codepage.h"
+
 namespace {
+
+std::string SeamText(const CString& text) {
+  return platform::Utf16ToUtf8(std::u16string_view(text.GetString()));
+}
 
 class MediaLog : public SeamCallLog {
  public:
@@ -37,3 +45,25 @@ void AvMedia::Shutdown() {
 bool AvMedia::initialised() { return State().initialised; }
 const AvImagePaths& AvMedia::image_paths() { return State().paths; }
 SeamCallLog& AvMedia::log() { return State().log; }
+
+namespace {
+int g_video_start_result = 1;
+}
+
+int AvMedia::StartLocalVideo(const CString& camera) {
+  State().log.LogCall("StartLocalVideo " + SeamText(camera));
+  return g_video_start_result;
+}
+
+int AvMedia::StartLocalAudio(int slot) {
+  State().log.LogCall("StartLocalAudio " + std::to_string(slot));
+  return 1;
+}
+
+void AvMedia::StopCapture() { State().log.LogCall("StopCapture"); }
+
+void AvMedia::Display(WPARAM value) {
+  State().log.LogCall("Display " + std::to_string(static_cast<uint64_t>(value)));
+}
+
+void AvMedia::set_video_start_result(int result) { g_video_start_result = result; }

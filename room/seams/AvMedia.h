@@ -25,4 +25,13 @@ class AvMedia {
   static const AvImagePaths& image_paths();
   // The calls of the process, oldest first.
   static SeamCallLog& log();
+  // Own capture: the camera (1 when started, 0 when it cannot start) and the microphone on the
+  // own mike slot; StopCapture ends both.
+  static int StartLocalVideo(const CString& camera);
+  static int StartLocalAudio(int slot);
+  static void StopCapture();
+  // A decoder event the media engine posted to the room.
+  static void Display(WPARAM value);
+  // The result StartLocalVideo gives (tests).
+  static void set_video_start_result(int result);
 };

@@ -27,3 +27,15 @@ void CAvMikeCtrl::SetPublicValue(int value) {
   m_publicValue = value;
   LogCall("SetPublicValue " + std::to_string(value));
 }
+
+void CAvMikeCtrl::SetUser(const CString& idText, const CString& nick, int slot) {
+  m_strUserId = idText;
+  m_strNick = nick;
+  if (slot != -1) m_nSlot = slot;
+  LogCall("SetUser " + Utf8(idText) + " " + std::to_string(slot));
+}
+
+void CAvMikeCtrl::SetState(int flags, int visible) {
+  m_nState = flags;
+  LogCall("SetState " + std::to_string(flags) + " " + std::to_string(visible));
+}

@@ -6,6 +6,7 @@
 // handler after DestroyWindow. UI thread only.
 #pragma once
 
+#include "platform/base/CString.h"
 #include "platform/gdi/geometry.h"
 #include "room/seams/SeamCallLog.h"
 
@@ -29,10 +30,24 @@ class CAvMikeCtrl : public SeamCallLog {
   bool shown() const { return m_shown; }
   int public_value() const { return m_publicValue; }
 
+  // The user on the slot (an empty id text: the slot is free) and its decoder channel; a slot
+  // of -1 keeps the stored one.
+  void SetUser(const CString& idText, const CString& nick, int slot);
+  const CString& GetUserIdText() const { return m_strUserId; }
+  const CString& GetNick() const { return m_strNick; }
+  int GetSlot() const { return m_nSlot; }
+  // The mike flag word (MIKE_* bits); `visible` matters to private mikes only.
+  void SetState(int flags, int visible);
+  int GetState() const { return m_nState; }
+
  private:
   CWnd* m_pParent = nullptr;
   int m_kind = 0;
   bool m_shown = true;
   RECT m_rect{};
   int m_publicValue = 0;
+  CString m_strUserId;
+  CString m_strNick;
+  int m_nSlot = 0;
+  int m_nState = 0;
 };

@@ -4,3 +4,5 @@
 
 CBroadOptionDlg::CBroadOptionDlg() = default;
 CBroadOptionDlg::~CBroadOptionDlg() = default;
+
+void CBroadOptionDlg::ClearText() { LogCall("ClearText"); }

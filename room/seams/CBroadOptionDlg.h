@@ -13,4 +13,5 @@ class CBroadOptionDlg : public CWnd, public SeamCallLog {
   ~CBroadOptionDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  void ClearText();
 };

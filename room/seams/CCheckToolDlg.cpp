@@ -4,3 +4,5 @@
 
 CCheckToolDlg::CCheckToolDlg() = default;
 CCheckToolDlg::~CCheckToolDlg() = default;
+
+void CCheckToolDlg::SetItem(const GiftItem& item) { LogCall("SetItem " + Utf8(CString(item.id))); }

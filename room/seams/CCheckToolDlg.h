@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/wnd/CWnd.h"
+#include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CCheckToolDlg : public CWnd, public SeamCallLog {
@@ -13,4 +14,6 @@ class CCheckToolDlg : public CWnd, public SeamCallLog {
   ~CCheckToolDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The cheque item the dialog sends.
+  void SetItem(const GiftItem& item);
 };

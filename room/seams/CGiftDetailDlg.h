@@ -4,6 +4,8 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/wnd/CWnd.h"
 #include "room/seams/SeamCallLog.h"
 
@@ -13,4 +15,7 @@ class CGiftDetailDlg : public CWnd, public SeamCallLog {
   ~CGiftDetailDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // Records a gift in list `list` (0 sent, 1 received).
+  void AddGift(const CString& name, const CString& nick, int64_t id, int price, int count,
+               int list);
 };

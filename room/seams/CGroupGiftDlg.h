@@ -4,7 +4,11 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <vector>
+
+#include "app/RoomUser.h"
 #include "platform/wnd/CWnd.h"
+#include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CGroupGiftDlg : public CWnd, public SeamCallLog {
@@ -13,4 +17,6 @@ class CGroupGiftDlg : public CWnd, public SeamCallLog {
   ~CGroupGiftDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  void SetGiftList(const std::vector<GiftItem>& gifts);
+  void SetMembers(const std::vector<RoomUser>& users);
 };

@@ -4,3 +4,11 @@
 
 CICBMdlg::CICBMdlg() = default;
 CICBMdlg::~CICBMdlg() = default;
+
+void CICBMdlg::SetProp(const GiftItem& item, int id) {
+  LogCall("SetProp " + Utf8(CString(item.id)) + " " + std::to_string(id));
+}
+
+void CICBMdlg::OnTargetCheck(int missing, const CString& name) {
+  LogCall("OnTargetCheck " + std::to_string(missing) + " " + Utf8(name));
+}

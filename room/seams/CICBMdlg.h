@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/wnd/CWnd.h"
+#include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CICBMdlg : public CWnd, public SeamCallLog {
@@ -15,4 +16,9 @@ class CICBMdlg : public CWnd, public SeamCallLog {
   bool HasWindow() const { return m_hWnd != nullptr; }
   // The world-prop item id this dialog sends (511, 653, 654, 2001, 655, 1205, 1206, 513).
   int m_nPropId = 0;
+  void SetProp(const GiftItem& item, int id);
+  // The answer to the dialog's target lookup: 1 = not found, else the room name.
+  void OnTargetCheck(int missing, const CString& name);
+  // The user id the user typed.
+  CString m_typedIdText;
 };

@@ -4,7 +4,12 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
+#include "app/RoomUser.h"
 #include "platform/wnd/CWnd.h"
+#include "room/seams/MemberItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CMemberWnd : public CWnd, public SeamCallLog {
@@ -13,4 +18,15 @@ class CMemberWnd : public CWnd, public SeamCallLog {
   ~CMemberWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // A member list entry for `user`.
+  void FillMemberItem(const RoomUser& user, MemberItem& item) const;
+  // The badge shown for a level code, or null.
+  struct Badge {
+    int code = 0;
+    CString longPicture;  // full path of the badge's long picture
+  };
+  const Badge* FindBadge(int code, int kind) const;
+  std::vector<Badge> m_badges;
+  // Selects the user in the member list.
+  void LocateUser(int64_t id);
 };

@@ -4,3 +4,7 @@
 
 CRoomAdminDlg::CRoomAdminDlg() = default;
 CRoomAdminDlg::~CRoomAdminDlg() = default;
+
+void CRoomAdminDlg::SetMode(int mode) { LogCall("SetMode " + std::to_string(mode)); }
+
+void CRoomAdminDlg::ShowUploadPage(const CString& url) { LogCall("ShowUploadPage " + Utf8(url)); }

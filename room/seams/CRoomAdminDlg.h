@@ -13,4 +13,6 @@ class CRoomAdminDlg : public CWnd, public SeamCallLog {
   ~CRoomAdminDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  void SetMode(int mode);
+  void ShowUploadPage(const CString& url);
 };

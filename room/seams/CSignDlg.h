@@ -13,4 +13,8 @@ class CSignDlg : public CWnd, public SeamCallLog {
   ~CSignDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // Points the dialog at the user the seal goes to.
+  void ShowForUser(const CString& idText, const CString& nick);
+  const CString& GetTargetIdText() const { return m_targetIdText; }
+  CString m_targetIdText;
 };

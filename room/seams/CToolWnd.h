@@ -4,7 +4,11 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <vector>
+
+#include "app/RoomUser.h"
 #include "platform/wnd/CWnd.h"
+#include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CToolWnd : public CWnd, public SeamCallLog {
@@ -13,4 +17,10 @@ class CToolWnd : public CWnd, public SeamCallLog {
   ~CToolWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // Adds (add 1) or removes (0) the user in the gift recipient list.
+  void UpdateTargetList(const RoomUser& user, int add, int select);
+  // The catalogue item with that id (kind 1: by id text), or null.
+  const GiftItem* FindGift(const CString& id, int kind) const;
+  void LoadGiftXml(int mode);
+  std::vector<GiftItem> m_gifts;
 };

@@ -4,3 +4,12 @@
 
 CWordBigGiftDlg::CWordBigGiftDlg() = default;
 CWordBigGiftDlg::~CWordBigGiftDlg() = default;
+
+void CWordBigGiftDlg::OnTargetCheck(int missing, const CString& name) {
+  LogCall("OnTargetCheck " + std::to_string(missing) + " " + Utf8(name));
+}
+
+void CWordBigGiftDlg::SetWorldProps(const std::vector<GiftItem>& props) {
+  m_hasWorldProps = !props.empty();
+  LogCall("SetWorldProps " + std::to_string(props.size()));
+}

@@ -4,7 +4,10 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <vector>
+
 #include "platform/wnd/CWnd.h"
+#include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CWordBigGiftDlg : public CWnd, public SeamCallLog {
@@ -13,4 +16,9 @@ class CWordBigGiftDlg : public CWnd, public SeamCallLog {
   ~CWordBigGiftDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  void OnTargetCheck(int missing, const CString& name);
+  void SetWorldProps(const std::vector<GiftItem>& props);
+  bool HasWorldProps() const { return m_hasWorldProps; }
+  CString m_typedIdText;
+  bool m_hasWorldProps = false;
 };

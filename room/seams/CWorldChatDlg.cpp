@@ -4,3 +4,7 @@
 
 CWorldChatDlg::CWorldChatDlg() = default;
 CWorldChatDlg::~CWorldChatDlg() = default;
+
+void CWorldChatDlg::SetTargetUser(const CString& idText, int flag) {
+  LogCall("SetTargetUser " + Utf8(idText) + " " + std::to_string(flag));
+}

@@ -13,4 +13,5 @@ class CWorldChatDlg : public CWnd, public SeamCallLog {
   ~CWorldChatDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  void SetTargetUser(const CString& idText, int flag);
 };

@@ -1,0 +1,106 @@
+#include "room/core/IpLocation.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "app/CheckedFormat.h"
+#include "app/HostText.h"
+#include "platform/base/codepage.h"
+#include "platform/wnd/message_loop.h"
+#include "room/core/RoomMessages.h"
+#include "shell/CTextConfig.h"
+#include "shell/HttpUtil.h"
+#include "shell/TextUtil.h"
+
+namespace {
+
+constexpr UINT kMarkerString = 10184;
+constexpr UINT kNotFoundString = 10185;
+constexpr int kContinuations = 3;
+
+std::atomic<int> g_running{0};
+
+// The page as text: every page the site sends is in its code page.
+CString FetchPage(const CString& url, long timeout_ms) {
+  CString page = HttpGetString(url, timeout_ms);
+  AnsiToUtf8(page);
+  return page;
+}
+
+// The continuation key: from "&jdfwkey=" up to the next double quote; empty without either.
+CString ContinuationKey(const CString& page) {
+  const int at = page.Find(u"&jdfwkey=");
+  if (at < 0) return CString();
+  const int quote = page.Find(u'"', at);
+  if (quote < 0) return CString();
+  return page.Mid(at, quote - at);
+}
+
+}  // namespace
+
+bool IsIpAddressText(const CString& text) {
+  const std::string ip = platform::Utf16ToUtf8(std::u16string_view(text.GetString()));
+  if (ip.empty() || ip.size() > 45) return false;
+  unsigned char address[16];
+  return inet_pton(AF_INET, ip.c_str(), address) == 1 ||
+         inet_pton(AF_INET6, ip.c_str(), address) == 1;
+}
+
+CString IpPlaceInPage(const CString& page, const CString& marker) {
+  if (marker.IsEmpty()) return CString();
+  const int at = page.Find(marker.GetString());
+  if (at < 0) return CString();
+  const int start = at + marker.GetLength();
+  const int end = page.Find(u"</li>", start);
+  if (end < 0) return CString();
+  return page.Mid(start, end - start);
+}
+
+unsigned long IpLocationWorker(IpLookupRequest* raw) {
+  std::unique_ptr<IpLookupRequest> request(raw);
+  if (!request) return 0;
+  CString place;
+  // Only an address text goes into the page's address.
+  if (IsIpAddressText(request->ipText)) {
+    const CString url = FormatChecked(request->urlTemplate, {request->ipText});
+    CString page = FetchPage(url, request->timeoutMs);
+    bool found = page.Find(request->marker.GetString()) >= 0;
+    for (int i = 0; i < kContinuations && !found; ++i) {
+      page = FetchPage(url + ContinuationKey(page), request->timeoutMs);
+      found = page.Find(request->marker.GetString()) >= 0;
+      if (!found) usleep(request->pauseMs * 1000);
+    }
+    if (found) place = IpPlaceInPage(page, request->marker);
+  }
+  if (place.IsEmpty()) place = request->notFound;
+  const LPARAM line = NewHostText(request->label + u"(" + place + u")");
+  if (request->room == nullptr || !PostMessageW(request->room, WM_ROOM_SYSTEM_TEXT, 0, line))
+    FreeHostText(line);
+  return 0;
+}
+
+bool StartIpLookup(std::unique_ptr<IpLookupRequest> request, HWND room) {
+  if (!request) return false;
+  if (request->room == nullptr) request->room = room;
+  if (request->marker.IsEmpty()) request->marker = LoadResString(kMarkerString);
+  if (request->notFound.IsEmpty()) request->notFound = LoadResString(kNotFoundString);
+  RegisterRoomMessageFreers();
+  IpLookupRequest* raw = request.release();
+  ++g_running;
+  try {
+    std::thread([raw] {
+      IpLocationWorker(raw);
+      --g_running;
+    }).detach();
+  } catch (const std::system_error&) {
+    --g_running;
+    delete raw;
+    return false;
+  }
+  return true;
+}
+
+int IpLookupsRunning() { return g_running.load(); }

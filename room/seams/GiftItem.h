@@ -1,0 +1,38 @@
+// GiftItem: one gift, prop or seal of the room's catalogues. A plain record of fixed-size
+// fields, copied as a whole; every field is zero in a new record and every text is a
+// zero-terminated UTF-16 array. Senders hand the room a pointer that stays valid for the call
+// (the messages that carry one are sent, not posted); the room copies what it needs before any
+// modal box.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/base/CString.h"
+#include "platform/base/win_handles.h"
+
+struct GiftItem {
+  WCHAR type[32] = {};
+  int32_t index = 0;  // 5: a luxury prop a hidden user may still send
+  int32_t flag = 0;
+  WCHAR name[32] = {};
+  WCHAR picture[32] = {};
+  WCHAR unit[32] = {};
+  WCHAR tip[256] = {};
+  WCHAR flash[256] = {};
+  WCHAR id[16] = {};      // catalogue id, a decimal number
+  WCHAR propid[16] = {};  // the number the server knows the item by
+  WCHAR greeting[48] = {};
+  int32_t price = 0;
+  HBITMAP bitmap = nullptr;  // not owned
+  int32_t count = 0;
+  HWND owner = nullptr;  // owner of the cost confirmation; null: the room window
+};
+
+// Copies `text` into a GiftItem text field, cut to fit and terminated.
+template <size_t N>
+void SetGiftText(WCHAR (&field)[N], const CString& text) {
+  size_t n = static_cast<size_t>(text.GetLength());
+  if (n > N - 1) n = N - 1;
+  for (size_t i = 0; i < n; ++i) field[i] = text.GetString()[i];
+  field[n] = 0;
+}
