@@ -942,17 +942,6 @@ constexpr SkinPicture kPictures[] = {
     {"icon/1.bmp", 40, 40, DrawZoneIcon1, SkinFolder::kSite},
     {"icon/2.bmp", 40, 40, DrawZoneIcon2, SkinFolder::kSite},
     {"icon/3.bmp", 40, 40, DrawZoneIcon3, SkinFolder::kSite},
-    // Lobby zone panel: list rows, online header, search box, zone icons (the site's "icon").
-    {"ListItemNor.bmp", 72, 64, DrawZoneRowNormal},
-    {"ListItemFocus.bmp", 72, 64, DrawZoneRowHover},
-    {"ListItemDown.bmp", 72, 64, DrawZoneRowDown},
-    {"onlineback.bmp", 10, 56, DrawOnlineBack},
-    {"searchroom.bmp", 46, 25, DrawSearchBack},
-    {"btnSearchroom.bmp", 4 * 19, 19, DrawSearchButtonStrip},
-    {"icon/0.bmp", 40, 40, DrawZoneIcon0, SkinFolder::kSite},
-    {"icon/1.bmp", 40, 40, DrawZoneIcon1, SkinFolder::kSite},
-    {"icon/2.bmp", 40, 40, DrawZoneIcon2, SkinFolder::kSite},
-    {"icon/3.bmp", 40, 40, DrawZoneIcon3, SkinFolder::kSite},
 };
 
 }  // namespace
