@@ -5,6 +5,7 @@
 #include "app/CheckedFormat.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
+#include "room/core/RoomSessionMessages.h"
 #include "room/seams/AvMedia.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -16,6 +17,11 @@ BEGIN_MESSAGE_MAP(CChatRoomWnd, CWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_TIMER()
+ON_MESSAGE(WM_HOST_ENTER_ROOM, OnHostEnterRoom)
+ON_MESSAGE(WM_HOST_ENTER_ROOM_RELAY, OnHostEnterRoomRelay)
+ON_MESSAGE(WM_HOST_URL_TABLE, OnHostUrlTable)
+ON_MESSAGE(WM_ROOM_LEAVE, OnRoomLeave)
+ON_MESSAGE(WM_ROOM_CLOSED_BY_SERVER, OnRoomClosedByServer)
 END_MESSAGE_MAP()
 
 namespace {

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "app/HostMessages.h"
@@ -325,6 +326,73 @@ class CChatRoomWnd : public CWnd {
   void RegisterSessionHandlers(RoomDispatchTable& table);
   // Every room timer but the chat queue's (209).
   void OnRoomTimer(UINT_PTR id);
+
+  // Entering and leaving (host messages, through the message map). 1125 takes over and frees
+  // the heap ServerEntry and RoomEntry on every path; a null server entry changes nothing.
+  afx_msg LRESULT OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry);
+  afx_msg LRESULT OnHostEnterRoomRelay(WPARAM, LPARAM main_window);
+  afx_msg LRESULT OnHostUrlTable(WPARAM settings, LPARAM own_user);
+  afx_msg LRESULT OnRoomLeave(WPARAM, LPARAM);
+  // The visit summary on leaving; the chat renderer gives it its face.
+  void ShowGiftStatistics();
+
+  // Login and keep-alive. The login sequence is process-wide: 10000 for the first room login.
+  void SendRoomLogin();
+  void OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessageRecord& record);
+  void OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessageRecord& record);
+  // The connection ended: session gone; a reconnect is asked for only when this session had
+  // logged in (a connection that fails before its login never starts a reconnect).
+  void OnSessionClosed();
+  static uint16_t TakeLoginSequence();
+  // The keep-alive interval the watchdog judges by: heart seconds x 1000 but never below the
+  // library's own 20 s keep-alive period; 30 s for a heart time of 0 or none.
+  static DWORD KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time);
+
+  // Watchdog and reconnect (CChatRoomWndTimers.cpp). One reconnect notice per room entry;
+  // after that, while the room is still out, the watchdog asks again with a growing pause.
+  void OnWatchdogTick();
+  void OnReconnectNoticeTimer();
+  void StartRoomTimer(UINT_PTR id, UINT interval);
+  void AskForReconnect();
+  static constexpr DWORD kFirstReconnectPauseMs = 10000;
+  static constexpr DWORD kLongestReconnectPauseMs = 160000;
+  int m_sessionLoggedIn = 0;  // the current session's login was accepted
+  int m_noticeThisEntry = 0;  // the reconnect notice of this room entry was given
+  int m_roomLost = 0;         // a logged-in connection was lost and no login accepted since
+  DWORD m_lastReconnectAskTick = 0;
+  DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
+  int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
+
+  // Members (CChatRoomWndMembers.cpp). The user list is changed only through these, which keep
+  // an id index so that no notice walks the list.
+  void OnUserEnterLeave(const gep_msg_276& msg, const SessionMessageRecord& record);
+  void ClearRoomUsers();
+  RoomUser& AddRoomUser(const RoomUser& user);
+  // Removes the member (the last one takes its place: the list has no order of its own).
+  void RemoveRoomUser(int64_t id);
+  // The index of the member with that id, or -1. Rebuilds the index when the list was changed
+  // behind its back.
+  int FindUserIndex(int64_t id);
+  // A user's enter or title line (empty for an empty nickname); every text is escaped here.
+  CString BuildUserTitleHtml(int titleValue, const CString& nick, const CString& idText,
+                             const CString& titleText, int level, int flag) const;
+  // Seal and title badges of a user entry; returns whether a title line was written.
+  bool ApplyUserBadges(RoomUser& user, const gep_room_user& entry, bool write_titles, int flag);
+  int TitleMarkOf(const CString& idText) const;
+  // Hands the heap copy to the member panel (freed here when the post fails).
+  void PostMemberUpdate(int op, const RoomUser& user);
+  std::unordered_map<int64_t, size_t> m_userIndex;
+  std::vector<RoomUser*> m_micQueue;  // the login answer's mike queue, in queue order
+  // The room flags word of the login answer: window flags and the gift catalogue.
+  void ApplyRoomFlags(uint32_t flags);
+  uint32_t m_roomFlagNoPrivateChat = 0;
+  std::vector<RoomBulletin> m_filteredPosts;  // bulletin kinds 1000..1999 of the current room
+  CString m_levelNameText;                    // the level name status 3 points at
+  // A leaving member's mike slot: decoding stopped (unless it is the own mike), emptied, hidden.
+  void StopMikeOfLeaving(const RoomUser& user);
+  afx_msg LRESULT OnRoomClosedByServer(WPARAM, LPARAM);
+  void OnMarqueeTimer();
+  void OnHoverTimer();
 
   // --- commands: routing, menus, requests, answers, IP location ------------------------------
   // Defined in CChatRoomWndRouting.cpp and RoomAnswers.cpp (and the topic's other files).

@@ -1,4 +1,443 @@
-// Entering a room, the room login and keep-alive, and the members entering and leaving.
-#include "room/core/CChatRoomWnd.h"
+// Entering a room, the room login and keep-alive, and the end of a connection.
+#include <algorithm>
+#include <atomic>
+#include <ctime>
 
-void CChatRoomWnd::RegisterSessionHandlers(RoomDispatchTable& table) { (void)table; }
+#include "app/CheckedFormat.h"
+#include "app/HostPayloads.h"
+#include "app/HostText.h"
+#include "app/LobbyProtocol.h"
+#include "app/UserId.h"
+#include "app/UserLevel.h"
+#include "platform/base/tick_clock.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/seams/MemberUpdate.h"
+#include "shell/CEnvConfig.h"
+#include "shell/CTextConfig.h"
+#include "shell/ChatText.h"
+#include "shell/ResultCodeTable.h"
+#include "shell/Singleton.h"
+#include "shell/SystemUtil.h"
+#include "ui/SkinPaths.h"
+
+namespace {
+
+constexpr uint32_t kRoomLoginType = 0x104;
+constexpr uint32_t kKeepAliveType = 28;
+constexpr uint32_t kPlatformListType = 0x22;
+constexpr int32_t kRoomFull = static_cast<int32_t>(0x80140002);
+constexpr UINT kWelcomeString = 10210;
+constexpr DWORD kDefaultKeepAliveMs = 30000;
+constexpr DWORD kLibraryKeepAliveMs = 20000;
+constexpr UINT kWatchdogMs = 5000;
+constexpr UINT kMediaAddressAfterLoginMs = 1000;
+constexpr UINT kBulletinRepeatMs = 300000;
+
+constexpr WCHAR kBulletinTemplate[] =
+    u"<dt style=\"float:left;margin:0;padding:0;width:100%\"><dl style=\"float:left;padding:0 "
+    u"10px 0 0;margin:0\"><img src=\"file://%s\\broad\\icon_fang.gif\" alt=\"房间公告\" /></dl>"
+    u"<dl style=\"float:left\"><font style=\"line-height: 22px; margin-bottom: 5px;color:#006699; "
+    u"font-size:14px\" face=\"simsun\">%s</font></dl><div style=\"clear:both\"></div></dt>";
+
+std::atomic<uint32_t> g_login_sequence{10000};
+
+void CopyBlock(const std::vector<uint8_t>& from, uint8_t (&to)[16]) {
+  std::fill(std::begin(to), std::end(to), 0);
+  std::copy_n(from.begin(), std::min<size_t>(from.size(), 16), to);
+}
+
+std::vector<uint8_t> Block16(const std::vector<uint8_t>& from) {
+  std::vector<uint8_t> out(from.begin(), from.begin() + std::min<size_t>(from.size(), 16));
+  out.resize(16, 0);
+  return out;
+}
+
+// The room login record: the entry's fields in its order. The stream type and the sequence
+// travel in the address record next to the address text.
+gep_msg_260 RoomLoginRecord(const RoomEntry& entry) {
+  gep_msg_260 login;
+  gep_room_credentials& c = login.credentials;
+  c.user_id = entry.userId;
+  c.room_id = entry.roomId;
+  c.sessionid = Block16(entry.sessionId);
+  c.srvsessionid = Block16(entry.roomKey);
+  c.rpasswd = Block16(entry.proof);
+  c.value1 = entry.presence;
+  c.value2 = entry.hasVideo;
+  c.value3 = entry.hasAudio;
+  c.value4 = static_cast<uint32_t>(entry.levelIndex);
+  c.server.id = entry.streamType;
+  c.server.port = entry.sequence;
+  c.server.addr = std::u16string(entry.address.view());
+  return login;
+}
+
+// The part of a bulletin before the last version marker; an empty marker marks nothing.
+CString BulletinShownText(const CString& text, const CString& marker) {
+  if (marker.IsEmpty()) return text;
+  int last = -1;
+  for (int at = text.Find(marker.GetString()); at >= 0;
+       at = text.Find(marker.GetString(), at + marker.GetLength()))
+    last = at;
+  return last >= 0 ? text.Left(last) : text;
+}
+
+bool IsWebAddress(const CString& url) {
+  CString lower = url;
+  lower.MakeLower();
+  return lower.Find(u"http://") == 0 || lower.Find(u"https://") == 0;
+}
+
+CString SkinFolder() {
+  return GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath();
+}
+
+}  // namespace
+
+void CChatRoomWnd::RegisterSessionHandlers(RoomDispatchTable& table) {
+  table.OnEvent(KYCOM_EVENT_CONNECTED,
+                [](CChatRoomWnd& room, const SessionMessageRecord&) { room.SendRoomLogin(); });
+  table.OnEvent(KYCOM_EVENT_CLOSED,
+                [](CChatRoomWnd& room, const SessionMessageRecord&) { room.OnSessionClosed(); });
+  table.On<0x105, &CChatRoomWnd::OnRoomLoginAnswer>();
+  table.On<0x1D, &CChatRoomWnd::OnKeepAliveAnswer>();
+  table.On<0x114, &CChatRoomWnd::OnUserEnterLeave>();
+  RegisterMemberUpdateFreer();
+}
+
+// ---- Entering and leaving ---------------------------------------------------------------------
+
+LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
+  std::unique_ptr<ServerEntry> server(reinterpret_cast<ServerEntry*>(server_entry));
+  std::unique_ptr<RoomEntry> entry(reinterpret_cast<RoomEntry*>(room_entry));
+  if (!server) return 0;  // the current session stays as it is
+  if (entry && entry->roomId != m_roomEntry.roomId) {
+    // Lines of the room being left would show in the next one.
+    ClearChatQueue();
+  }
+  CloseSession();
+  m_sessionLoggedIn = 0;
+  m_sessionReady = 0;
+  m_noticeThisEntry = 0;
+  if (entry) m_roomEntry = *entry;
+  auto session =
+      std::make_unique<KyComSession>(m_hWnd, CString(), std::vector<ServerEntry>{*server}, 0);
+  AdoptSession(std::move(session));
+  m_pSession->Connect();
+  return 0;
+}
+
+LRESULT CChatRoomWnd::OnHostEnterRoomRelay(WPARAM, LPARAM main_window) {
+  m_hMainWnd = reinterpret_cast<HWND>(main_window);
+  return 0;
+}
+
+LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
+  if (auto* user = reinterpret_cast<RoomUser*>(own_user); user != nullptr) {
+    m_pOwnUser = user;
+    m_startBalance2 = user->balance2;
+    m_startCoins = user->coins;
+  }
+  m_pLobbySettings = reinterpret_cast<LobbySettings*>(settings);
+  if (m_pLobbySettings == nullptr) return 0;
+  m_roomPictureUrl = m_pLobbySettings->GetUrl(u"roompic");
+  if (m_toolWnd.HasWindow()) {
+    m_toolWnd.LoadGiftXml(0);
+    if (m_groupGiftDlg.m_hWnd != nullptr) m_groupGiftDlg.SetGiftList(m_toolWnd.m_gifts);
+    if (m_wordBigGiftDlg.m_hWnd != nullptr && !m_toolWnd.m_gifts.empty())
+      m_wordBigGiftDlg.SetWorldProps(m_toolWnd.m_gifts);
+  }
+  return 0;
+}
+
+LRESULT CChatRoomWnd::OnRoomLeave(WPARAM, LPARAM) {
+  ShowGiftStatistics();
+  return 0;
+}
+
+void CChatRoomWnd::ShowGiftStatistics() {
+  // The summary line of the visit (coins gained and spent) belongs to the chat renderer; until
+  // it exists the totals stay where it will read them.
+}
+
+// ---- Login ------------------------------------------------------------------------------------
+
+uint16_t CChatRoomWnd::TakeLoginSequence() {
+  return static_cast<uint16_t>(g_login_sequence.fetch_add(1) & 0xFFFF);
+}
+
+DWORD CChatRoomWnd::KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time) {
+  if (heart_time.empty() || heart_time.front() == 0) return kDefaultKeepAliveMs;
+  // A heart time below the library's own keep-alive period would call every healthy
+  // connection unstable.
+  return std::max<DWORD>(static_cast<DWORD>(heart_time.front()) * 1000, kLibraryKeepAliveMs);
+}
+
+void CChatRoomWnd::SendRoomLogin() {
+  if (!m_pSession || m_pSession->connection() == nullptr) return;
+  uint8_t peer_sid[16];
+  uint8_t self_sid[16];
+  CopyBlock(m_roomEntry.sessionId, peer_sid);
+  CopyBlock(m_roomEntry.roomKey, self_sid);
+  const kycom_context_header header(peer_sid, self_sid, m_roomEntry.userId, m_roomEntry.roomId, 0);
+  m_roomEntry.address = u"0.0.0.0";
+  m_roomEntry.sequence = TakeLoginSequence();
+  m_roomEntry.hasVideo = HasVideoDevice() ? 1 : 0;
+  m_roomEntry.hasAudio = HasAudioInput() ? 1 : 0;
+  m_roomEntry.streamType =
+      m_pOwnUser != nullptr ? static_cast<uint8_t>(m_pOwnUser->sendStreamType & 0xFF) : 0;
+  const gep_msg_260 login = RoomLoginRecord(m_roomEntry);
+  m_pSession->Send(kRoomLoginType, &login, nullptr, &header);
+}
+
+void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessageRecord&) {
+  if (msg.result < 0) {
+    const CString text = LobbyErrorText(msg.result);
+    const WPARAM upgrade =
+        msg.result == kRoomFull && m_pOwnUser != nullptr && m_pOwnUser->rank < 2 ? 1 : 0;
+    if (g_RoomHostCallback != nullptr)
+      g_RoomHostCallback(WM_HOST_MESSAGE_TEXT, upgrade, NewHostText(text));
+    m_reconnectAllowed = 0;
+    m_roomLost = 0;
+    if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 0;
+    if (CWnd* host = GetParent()) host->PostMessage(WM_CLOSE, 0, 0);
+    return;
+  }
+
+  // 1. The watchdog: always started, so a room whose server names no heart time is watched too.
+  m_keepAliveInterval = static_cast<int>(KeepAliveIntervalOf(msg.ie_heart_time));
+  m_lastKeepAliveTick = GetTickCount();
+  m_serverClock = msg.ie_heart_time.empty() ? 0 : msg.ie_heart_time.front();
+  if (m_serverClock == 0) m_serverClock = static_cast<int64_t>(std::time(nullptr));
+  if (m_pSession) m_pSession->Send(kKeepAliveType, nullptr);
+  StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
+  m_sessionLoggedIn = 1;
+  m_roomLost = 0;
+  m_reconnectPauseMs = kFirstReconnectPauseMs;
+
+  // 2, 3.
+  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
+  if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
+  m_marqueeStarted = 0;
+
+  // 4.
+  if (msg.user_lists.empty()) return;
+
+  // 5. Own presence.
+  if (m_pOwnUser != nullptr) {
+    m_pOwnUser->visible = m_roomEntry.presence & 1;
+    const LPARAM state = m_pOwnUser->visible ? 0 : (m_pOwnUser->level < 21 ? 1 : 2);
+    if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 4, state);
+  }
+
+  // 6. The members, each with its enter line and badges.
+  ClearRoomUsers();
+  m_micQueue.clear();
+  const std::vector<gep_room_user>& entries = msg.user_lists.front();
+  m_users.reserve(entries.size());
+  m_userIndex.reserve(entries.size());
+  int64_t gmt = 0;
+  for (const gep_name_value& pair : msg.extensions) {
+    CString name(std::u16string_view(pair.name));
+    name.MakeUpper();
+    if (name == u"GMT") {
+      gmt = ParseUserId(CString(std::u16string_view(pair.value)));
+      break;
+    }
+  }
+  for (const gep_room_user& entry : entries) {
+    RoomUser user;
+    FillRoomUser(user, entry);
+    const bool own = m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText;
+    if (own) {
+      m_pOwnUser->adminRole = user.adminRole;
+      m_pOwnUser->balance2 = user.balance2;
+      m_pOwnUser->coins = user.coins;
+      m_pOwnUser->level = user.level;
+      m_pOwnUser->rank = user.rank;
+      m_startBalance2 = user.balance2;
+      m_startCoins = user.coins;
+    }
+    const bool hidden_self = own && m_pOwnUser->visible == 0;
+    if (!hidden_self)
+      AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
+    if (gmt > 0) m_serverClock = gmt;
+    ApplyUserBadges(user, entry, !hidden_self, 1);
+    AddRoomUser(user);
+  }
+
+  // 7. The room record: bulletins, welcome, number, name and settings.
+  CString welcome_line;
+  if (!msg.rooms.empty()) {
+    const gep_room_record& room = msg.rooms.front();
+    m_currentRoom.bulletins.clear();
+    m_enteredRoom.bulletins.clear();
+    for (const gep_post_item& post : room.posts) {
+      if (post.value1 != 0) continue;
+      RoomBulletin bulletin;
+      bulletin.kind = static_cast<int32_t>(post.type);
+      bulletin.senderId = post.user_id;
+      bulletin.text = CString(std::u16string_view(post.kadmessage));
+      if (bulletin.kind == 0) {
+        m_currentRoom.welcome = bulletin.text;
+        m_enteredRoom.welcome = bulletin.text;
+        RoomUser* sender = FindUserById(post.user_id);
+        if (!bulletin.text.IsEmpty() && sender != nullptr &&
+            (m_pOwnUser == nullptr || sender->idText != m_pOwnUser->idText)) {
+          const CString prefix = FormatChecked(LoadResString(kWelcomeString),
+                                               {BuildUserLinkHtml(sender, u"#DE00FF", u"red", 0)});
+          welcome_line = FormatChatHtml(bulletin.text, prefix, CString(), CString());
+          m_welcomeSender = post.user_id;
+        }
+      } else if (bulletin.kind >= 3 && bulletin.kind <= 999) {
+        m_currentRoom.bulletins.push_back(bulletin);
+        m_enteredRoom.bulletins.push_back(bulletin);
+      } else if (bulletin.kind >= 1000 && bulletin.kind <= 1999) {
+        m_filteredPosts.push_back(bulletin);
+      }
+    }
+    const CString marker = GetConfigText(u"IDS_VERSION_BROAD_GUID");
+    const CString skin = HtmlEscapeAttribute(SkinFolder());
+    for (const RoomBulletin& bulletin : m_currentRoom.bulletins) {
+      if (m_html[kChatView1].m_hWnd == nullptr) break;
+      AppendHtml(FormatChecked(kBulletinTemplate,
+                               {skin, HtmlEscape(BulletinShownText(bulletin.text, marker))}),
+                 1);
+    }
+    if (!m_currentRoom.bulletins.empty())
+      StartRoomTimer(ROOM_TIMER_BULLETIN_REPEAT, kBulletinRepeatMs);
+    AppendHtml(welcome_line, 1);
+
+    for (RoomInfoRecord* record : {&m_currentRoom, &m_enteredRoom}) {
+      record->number = room.room_id;
+      record->name = CString(std::u16string_view(room.text));
+      record->flags = room.value1;
+    }
+    ApplyRoomFlags(room.value1);
+    if (m_hMainWnd != nullptr) {
+      const LPARAM text = NewHostText(
+          FormatChecked(u"(%d)%s", {static_cast<int64_t>(room.room_id), m_currentRoom.name}));
+      if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 0, text)) FreeHostText(text);
+    }
+  }
+
+  // 8. The server text.
+  if (!msg.entries.empty()) {
+    const gep_entry_record& text = msg.entries.front();
+    m_serverText.value = static_cast<int32_t>(text.value1);
+    const gep_text* fields[5] = {&text.type, &text.id, &text.name, &text.url, &text.desc};
+    for (int i = 0; i < 5; ++i) m_serverText.texts[i] = CString(std::u16string_view(*fields[i]));
+  }
+
+  // 10, 11. The member panel reads the list during the call: a post would hand it a list that
+  // the next enter notice may already have moved.
+  if (m_memberWnd.HasWindow())
+    m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD, reinterpret_cast<LPARAM>(&m_users));
+  if (!msg.id_lists.empty() && !msg.id_lists.front().empty()) {
+    for (int64_t id : msg.id_lists.front()) {
+      const int at = FindUserIndex(id);
+      if (at < 0) continue;
+      RoomUser& user = m_users[at];
+      if (const int mark = TitleMarkOf(user.idText); mark != 0) user.titleMark = mark;
+      user.micState = 6;
+      m_micQueue.push_back(&user);
+    }
+    if (m_memberWnd.HasWindow())
+      m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_QUEUE,
+                              reinterpret_cast<LPARAM>(&m_micQueue));
+  }
+
+  // 12. Show the room and the own name and level.
+  if (m_hMainWnd != nullptr) {
+    ::PostMessageW(m_hMainWnd, WM_HOST_ROOM_ENTERED, 0, 1);
+    if (m_pOwnUser != nullptr && FindUserByIdText(m_pOwnUser->idText) != nullptr) {
+      const LPARAM name =
+          NewHostText(FormatChecked(u"%s(%s)", {m_pOwnUser->nick, m_pOwnUser->idText}));
+      if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 2, name)) FreeHostText(name);
+      int level = GetEffectiveLevel(m_pOwnUser);
+      if (level == 11 && m_pOwnUser->level == 10 && m_pOwnUser->adminRole != 2) level = 10;
+      // Kind 3 is read, not freed: the text lives with the window.
+      m_levelNameText = UserLevel::Name(level);
+      ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 3,
+                     reinterpret_cast<LPARAM>(m_levelNameText.GetString()));
+    }
+  }
+
+  // 13.
+  m_sessionReady = 1;
+  StartRoomTimer(ROOM_TIMER_MEDIA_ADDRESS, kMediaAddressAfterLoginMs);
+
+  // 14. The own view options.
+  if (m_pOwnUser != nullptr) {
+    if (LoadSaveRoomSettings(m_pOwnUser->idText, 1) == 1) {
+      m_viewState.scroll = m_roomSettings.bChatScroll;
+      m_viewState.chatPublic = m_roomSettings.bChatPublic;
+      m_viewState.chatPrivate = m_roomSettings.bChatPrivate;
+      m_viewState.comeIn = m_roomSettings.bChatComeIn;
+      m_viewState.tool = m_roomSettings.bChatTool;
+      m_viewState.magic = m_roomSettings.bChatMagic;
+      m_viewState.broad = m_roomSettings.bChatBroad;
+      m_viewState.luckTip = m_roomSettings.bLuckGiftTip;
+      LOGFONTW font{};
+      font.lfHeight = m_roomSettings.lfHeight;
+      font.lfWeight = m_roomSettings.lfWeight;
+      font.lfItalic = static_cast<BYTE>(m_roomSettings.lfItalic);
+      font.lfUnderline = static_cast<BYTE>(m_roomSettings.lfUnderline);
+      font.lfCharSet = DEFAULT_CHARSET;
+      const int length = std::min(m_roomSettings.lfFaceName.GetLength(), LF_FACESIZE - 1);
+      std::copy_n(m_roomSettings.lfFaceName.GetString(), length, font.lfFaceName);
+      m_chatWnd.SetInputFont(font);
+      m_chatWnd.SetInputColor(m_roomSettings.rgb);
+    }
+    if (m_pOwnUser->level < 20 && m_toolBar.HasWindow()) m_toolBar.HideToolButton5();
+  }
+
+  // 15 to 17.
+  if (m_pSession) m_pSession->Send(kPlatformListType, nullptr);
+  if (m_pLobbySettings != nullptr && m_html[kGameView].m_hWnd != nullptr) {
+    const CString game = m_pLobbySettings->GetUrl(u"game_mordal");
+    if (IsWebAddress(game)) m_html[kGameView].Navigate2(game);
+  }
+  PostMessage(WM_SIZE, 0, 0);
+}
+
+void CChatRoomWnd::ApplyRoomFlags(uint32_t flags) {
+  // Bits only switch the window flags on; a clear bit leaves a flag as it was.
+  if (flags & 0x200) m_roomFlagActingMike = 1;
+  if (flags & 0x100) m_roomFlagNoPrivateMike = 1;
+  if (flags & 0x400) m_roomFlagNoPrivateChat = 1;
+  if (flags & 0x1000) {
+    m_roomFlagMikeQueue = 1;
+    if (m_toolWnd.HasWindow() && m_pLobbySettings != nullptr) m_toolWnd.LoadGiftXml(1);
+  }
+}
+
+// ---- Keep-alive and the end of a connection ---------------------------------------------------
+
+void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessageRecord&) {
+  if (msg.result < 0) {
+    const CString known = GetErrorText(static_cast<uint32_t>(msg.result));
+    ShowSystemLine(
+        known.IsEmpty()
+            ? FormatChecked(u"%0x", {static_cast<int64_t>(static_cast<uint32_t>(msg.result))})
+            : known,
+        0x1D);
+    return;
+  }
+  m_lastKeepAliveTick = GetTickCount();
+  if (m_hMainWnd != nullptr)
+    ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 6, static_cast<LPARAM>(msg.server_time));
+}
+
+void CChatRoomWnd::OnSessionClosed() {
+  const bool had_logged_in = m_sessionLoggedIn != 0;
+  CloseSession();
+  m_sessionReady = 0;
+  m_sessionLoggedIn = 0;
+  if (!had_logged_in || m_reconnectAllowed == 0) return;
+  if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0) return;
+  m_roomLost = 1;
+  if (m_noticeThisEntry != 0) return;
+  m_noticeThisEntry = 1;
+  StartRoomTimer(ROOM_TIMER_RECONNECT_NOTICE, 2000);
+}

@@ -1,4 +1,226 @@
-// The room's timers (all but the chat queue's).
-#include "room/core/CChatRoomWnd.h"
+// The room's timers (all but the chat queue's): the watchdog and the reconnect it asks for,
+// the media address request, refreshes, the marquee, bulletin repeats and the hover buttons.
+#include <algorithm>
 
-void CChatRoomWnd::OnRoomTimer(UINT_PTR id) { (void)id; }
+#include "app/CheckedFormat.h"
+#include "app/HostMessages.h"
+#include "platform/base/tick_clock.h"
+#include "platform/wnd/flash_window.h"
+#include "platform/wnd/input.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/seams/AvMedia.h"
+#include "shell/CEnvConfig.h"
+#include "shell/CTextConfig.h"
+#include "shell/ChatText.h"
+#include "shell/Singleton.h"
+#include "ui/SkinPaths.h"
+
+namespace {
+
+constexpr uint32_t kMediaAddressType = 0x11E;
+constexpr uint16_t kMediaPort = 10010;
+constexpr UINT kNetworkLostString = 10341;
+constexpr UINT kMarqueeEndMessage = 0x4BA;
+constexpr UINT kReconnectNoticeMs = 2000;
+constexpr UINT kResumeDecodeMs = 5000;
+constexpr int kAudioOff = 2;
+
+constexpr WCHAR kReconnectLine[] =
+    u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【系统提示】: </b>"
+    u"房间已断开，正在重连。。。。</font></dt>";
+constexpr WCHAR kRepeatTemplate[] =
+    u"<dt style=\"float:left;padding:0 10px 0 0\"><img src=\"file://%s\\broad\\icon_fang.gif\" "
+    u"alt=\"房间公告\" /></dt><dt style=\"float:left\"><font style=\"line-height: 22px; "
+    u"margin-bottom: 5px;color:#006699; font-size:14px\" face=\"simsun\">%s</font></dt><dt></dt>"
+    u"<div style=\"clear:both\"></div>";
+
+// The part before the last marker; -1 when the text has no marker (an empty marker is none).
+int LastMarker(const CString& text, const CString& marker) {
+  if (marker.IsEmpty()) return -1;
+  int last = -1;
+  for (int at = text.Find(marker.GetString()); at >= 0;
+       at = text.Find(marker.GetString(), at + marker.GetLength()))
+    last = at;
+  return last;
+}
+
+}  // namespace
+
+void CChatRoomWnd::StartRoomTimer(UINT_PTR id, UINT interval) {
+  if (m_hWnd == nullptr) return;
+  KillTimer(id);
+  SetTimer(id, interval, nullptr);
+}
+
+void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
+  switch (id) {
+    case ROOM_TIMER_GIFT_ANIMATION:
+      // The gift queue is filled by the gift notices; with nothing queued the timer stops.
+      if (m_toolWnd.HasWindow()) m_toolWnd.Invalidate(FALSE);
+      KillTimer(id);
+      break;
+    case ROOM_TIMER_WATCHDOG:
+      OnWatchdogTick();
+      break;
+    case ROOM_TIMER_MEDIA_ADDRESS: {
+      if (m_pSession && m_pSession->connection() != nullptr) {
+        gep_msg_286 ask;
+        ask.server.status =
+            m_pOwnUser != nullptr ? static_cast<uint8_t>(m_pOwnUser->recvStreamType) : 0;
+        ask.server.port = kMediaPort;
+        ask.server.addr = u"0.0.0.0";
+        m_pSession->Send(kMediaAddressType, &ask);
+      }
+      KillTimer(id);
+      break;
+    }
+    case ROOM_TIMER_TOOL_REFRESH:
+      if (m_toolWnd.HasWindow()) m_toolWnd.Invalidate(FALSE);
+      KillTimer(id);
+      break;
+    case ROOM_TIMER_RESUME_DECODE:
+      for (int i = 0; i < kMikeSlotCount; ++i)
+        if (m_mikes[i]) AvMedia::PlayPause(i, m_mikes[i]->GetState() & ~kAudioOff);
+      KillTimer(id);
+      break;
+    case ROOM_TIMER_MARQUEE:
+      OnMarqueeTimer();
+      break;
+    case ROOM_TIMER_MARQUEE_END:
+      KillTimer(id);
+      if (CWnd* host = GetParent()) host->PostMessage(kMarqueeEndMessage, 0, 0);
+      break;
+    case ROOM_TIMER_RECONNECT_NOTICE:
+      OnReconnectNoticeTimer();
+      break;
+    case ROOM_TIMER_BULLETIN_REPEAT: {
+      const CString marker = GetConfigText(u"IDS_VERSION_BROAD_GUID");
+      const CString skin = HtmlEscapeAttribute(GetSkinRootFolder() +
+                                               Singleton<CEnvConfig>::Instance()->GetSkinPath());
+      for (const RoomBulletin& bulletin : m_currentRoom.bulletins) {
+        const int last = LastMarker(bulletin.text, marker);
+        if (last < 0) continue;
+        AppendHtml(FormatChecked(kRepeatTemplate, {skin, HtmlEscape(bulletin.text.Left(last))}), 0);
+      }
+      break;
+    }
+    case ROOM_TIMER_HOVER:
+      OnHoverTimer();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Watchdog and reconnect -------------------------------------------------------------------
+
+void CChatRoomWnd::OnWatchdogTick() {
+  m_serverClock += 5;
+  const DWORD now = GetTickCount();
+  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
+  if (m_sessionReady != 0) {
+    const DWORD t = static_cast<DWORD>(m_keepAliveInterval);
+    const DWORD elapsed = now - m_lastKeepAliveTick;
+    if (elapsed >= 2 * t && elapsed < 4 * t) {
+      if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 2);
+      // One notice per room entry: re-arming it on every tick would ask the lobby for the
+      // room every 5 s.
+      if (m_noticeThisEntry == 0) {
+        m_noticeThisEntry = 1;
+        m_roomLost = 1;
+        StartRoomTimer(ROOM_TIMER_RECONNECT_NOTICE, kReconnectNoticeMs);
+      }
+    } else if (elapsed >= 4 * t) {
+      m_lastKeepAliveTick = now + 5000 - t;
+      if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 0);
+      if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(LoadResString(kNetworkLostString), 1);
+    }
+    return;
+  }
+  // Out of the room after a lost connection (the re-entry failed before its login, or never
+  // came): ask again, each time waiting twice as long, so a dead server sees no storm.
+  if (m_roomLost == 0 || m_reconnectAllowed == 0) return;
+  if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0) return;
+  if (now - m_lastReconnectAskTick < m_reconnectPauseMs) return;
+  m_reconnectPauseMs = std::min(m_reconnectPauseMs * 2, kLongestReconnectPauseMs);
+  AskForReconnect();
+}
+
+void CChatRoomWnd::OnReconnectNoticeTimer() {
+  KillTimer(ROOM_TIMER_RECONNECT_NOTICE);
+  AskForReconnect();
+}
+
+void CChatRoomWnd::AskForReconnect() {
+  m_lastReconnectAskTick = GetTickCount();
+  ++m_reconnectAsks;
+  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
+  if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectLine, 1);
+}
+
+// ---- Marquee and hover buttons ----------------------------------------------------------------
+
+void CChatRoomWnd::OnMarqueeTimer() {
+  KillTimer(ROOM_TIMER_MARQUEE);
+  CHtmlCtrl& marquee = m_html[kMarqueeView];
+  if (marquee.m_hWnd != nullptr) {
+    marquee.Clear();
+    if (!m_viewHeaders[0].IsEmpty()) marquee.WriteHtml(m_viewHeaders[0]);
+  }
+  switch (m_worldPropKind) {
+    case 511:
+    case 653:
+    case 655:
+    case 1205:
+    case 1206:
+      // The broadcast renderer left both texts as HTML it built from escaped parts.
+      if (marquee.m_hWnd != nullptr) marquee.WriteHtml(m_broadMarqueeText);
+      AppendHtml(m_broadChatText, 0);
+      AppendHtml(m_broadChatText, 1);
+      break;
+    default:
+      break;
+  }
+  if (CWnd* host = GetParent()) ::FlashWindow(host->m_hWnd, TRUE);
+  StartRoomTimer(ROOM_TIMER_RESUME_DECODE, kResumeDecodeMs);
+}
+
+void CChatRoomWnd::OnHoverTimer() {
+  const bool all_exist = std::all_of(m_skinButtons.begin(), m_skinButtons.begin() + 4,
+                                     [](const CSkinButton& b) { return b.m_hWnd != nullptr; });
+  if (!all_exist) {
+    m_hoverArea = 0;
+    return;
+  }
+  for (int i = 0; i < 4; ++i) m_skinButtons[i].ShowWindow(SW_HIDE);
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  auto inside = [&cursor](const CHtmlCtrl& view, RECT* rect) {
+    if (view.m_hWnd == nullptr || !view.IsWindowVisible()) return false;
+    view.GetWindowRect(rect);
+    return cursor.x >= rect->left && cursor.x < rect->right && cursor.y >= rect->top &&
+           cursor.y < rect->bottom;
+  };
+  RECT rect{};
+  int shown[3] = {0, 1, 3};
+  if (inside(m_html[kChatView0], &rect)) {
+    m_hoverArea = 1;
+  } else if (inside(m_html[kChatView1], &rect)) {
+    m_hoverArea = 2;
+    shown[2] = 2;
+  } else {
+    m_hoverArea = 0;
+    return;
+  }
+  // A row at the view's upper right corner, in room coordinates.
+  POINT corner{rect.right, rect.top};
+  ScreenToClient(&corner);
+  constexpr int kButtonSize = 20;
+  int x = corner.x - 3 * kButtonSize - 4;
+  for (int index : shown) {
+    m_skinButtons[index].SetWindowPos(nullptr, x, corner.y + 2, kButtonSize, kButtonSize,
+                                      SWP_NOZORDER | SWP_NOACTIVATE);
+    m_skinButtons[index].ShowWindow(SW_SHOW);
+    x += kButtonSize;
+  }
+}

@@ -98,14 +98,11 @@ bool CChatRoomWnd::CanOpenPrivateMike() const {
 }
 
 RoomUser* CChatRoomWnd::FindUserById(int64_t id) {
-  if (id <= 0) return nullptr;
-  for (RoomUser& user : m_users)
-    if (ParseUserId(user.idText) == id) return &user;
-  return nullptr;
+  const int at = FindUserIndex(id);
+  return at >= 0 ? &m_users[at] : nullptr;
 }
 
 RoomUser* CChatRoomWnd::FindUserByIdText(const CString& idText) {
-  for (RoomUser& user : m_users)
-    if (user.idText == idText) return &user;
-  return nullptr;
+  RoomUser* user = FindUserById(ParseUserId(idText));
+  return user != nullptr && user->idText == idText ? user : nullptr;
 }

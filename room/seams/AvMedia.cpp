@@ -43,6 +43,12 @@ void AvMedia::Shutdown() {
 }
 
 bool AvMedia::initialised() { return State().initialised; }
+
+void AvMedia::PlayPause(int slot, int flags) {
+  State().log.LogCall("PlayPause " + std::to_string(slot) + " " + std::to_string(flags));
+}
+
+void AvMedia::StopDecode(int slot) { State().log.LogCall("StopDecode " + std::to_string(slot)); }
 const AvImagePaths& AvMedia::image_paths() { return State().paths; }
 SeamCallLog& AvMedia::log() { return State().log; }
 

@@ -25,6 +25,10 @@ class AvMedia {
   static const AvImagePaths& image_paths();
   // The calls of the process, oldest first.
   static SeamCallLog& log();
+  // The decoding of mike slot `slot` (0..13): `flags` is the slot's mike flag word (bit 1 audio
+  // off, bit 0 video off); StopDecode ends it.
+  static void PlayPause(int slot, int flags);
+  static void StopDecode(int slot);
   // Own capture: the camera (1 when started, 0 when it cannot start) and the microphone on the
   // own mike slot; StopCapture ends both.
   static int StartLocalVideo(const CString& camera);

@@ -1,9 +1,27 @@
 #include "room/seams/CMemberWnd.h"
 
 #include <string>
+#include <vector>
+
+#include "room/seams/MemberUpdate.h"
 
 CMemberWnd::CMemberWnd() = default;
 CMemberWnd::~CMemberWnd() = default;
+
+LRESULT CMemberWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_MEMBER_UPDATE) return CWnd::WindowProc(message, wparam, lparam);
+  std::string what;
+  if (MemberUpdateCarriesUser(wparam)) {
+    if (const auto* user = reinterpret_cast<const RoomUser*>(lparam)) what = Utf8(user->idText);
+  } else if (wparam == MEMBER_OP_RELOAD && lparam != 0) {
+    what = std::to_string(reinterpret_cast<const std::vector<RoomUser>*>(lparam)->size());
+  } else if (wparam == MEMBER_OP_QUEUE && lparam != 0) {
+    what = std::to_string(reinterpret_cast<const std::vector<RoomUser*>*>(lparam)->size());
+  }
+  LogCall("MemberUpdate " + std::to_string(static_cast<int>(wparam)) + " " + what);
+  FreeMemberUpdate(wparam, lparam);
+  return 0;
+}
 
 void CMemberWnd::FillMemberItem(const RoomUser& user, MemberItem& item) const {
   item.idText = user.idText;

@@ -18,6 +18,9 @@ class CMemberWnd : public CWnd, public SeamCallLog {
   ~CMemberWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // WM_MEMBER_UPDATE (MemberUpdate.h): logged as "MemberUpdate <op> <id text>" (the count for
+  // the lent lists); the heap copies are freed here.
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   // A member list entry for `user`.
   void FillMemberItem(const RoomUser& user, MemberItem& item) const;
   // The badge shown for a level code, or null.

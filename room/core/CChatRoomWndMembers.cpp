@@ -1,0 +1,249 @@
+// Members entering and leaving (notice 0x114), the user list with its id index, and the
+// member panel's heap copies.
+#include "app/CheckedFormat.h"
+#include "app/HostFunctions.h"
+#include "app/HostText.h"
+#include "app/UserId.h"
+#include "platform/wnd/flash_window.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomSessionMessages.h"
+#include "room/seams/AvMedia.h"
+#include "room/seams/MemberUpdate.h"
+#include "shell/CTextConfig.h"
+#include "shell/ChatText.h"
+
+namespace {
+
+constexpr UINT kEnterLineString = 10212;
+constexpr UINT kLeaveLineString = 10213;
+constexpr UINT kRoomClosedString = 10214;
+constexpr UINT kRoomWordString = 10571;
+constexpr int kMikeOwn = 0x4;
+constexpr int kMikeVideoAudioOff = 0x3;
+
+bool IsSeal(int32_t value) { return value > 10000 && value < 50000; }
+
+}  // namespace
+
+// ---- The user list ----------------------------------------------------------------------------
+
+void CChatRoomWnd::ClearRoomUsers() {
+  m_micQueue.clear();  // it points into the list
+  m_users.clear();
+  m_userIndex.clear();
+}
+
+RoomUser& CChatRoomWnd::AddRoomUser(const RoomUser& user) {
+  m_users.push_back(user);
+  m_userIndex[ParseUserId(user.idText)] = m_users.size() - 1;
+  return m_users.back();
+}
+
+void CChatRoomWnd::RemoveRoomUser(int64_t id) {
+  const int at = FindUserIndex(id);
+  if (at < 0) return;
+  m_micQueue.clear();  // it may point at the moved record
+  m_userIndex.erase(id);
+  const size_t last = m_users.size() - 1;
+  if (static_cast<size_t>(at) != last) {
+    m_users[at] = std::move(m_users[last]);
+    m_userIndex[ParseUserId(m_users[at].idText)] = at;
+  }
+  m_users.pop_back();
+}
+
+int CChatRoomWnd::FindUserIndex(int64_t id) {
+  if (id <= 0) return -1;
+  auto in_step = [this, id](size_t at) {
+    return at < m_users.size() && ParseUserId(m_users[at].idText) == id;
+  };
+  if (auto it = m_userIndex.find(id); it != m_userIndex.end() && in_step(it->second))
+    return static_cast<int>(it->second);
+  if (m_userIndex.size() == m_users.size()) return -1;
+  // The list was changed without the index (tests, older callers): build it again once.
+  m_userIndex.clear();
+  for (size_t i = 0; i < m_users.size(); ++i) m_userIndex[ParseUserId(m_users[i].idText)] = i;
+  if (auto it = m_userIndex.find(id); it != m_userIndex.end() && in_step(it->second))
+    return static_cast<int>(it->second);
+  return -1;
+}
+
+int CChatRoomWnd::TitleMarkOf(const CString& idText) const {
+  if (!m_mayorIdText.IsEmpty() && idText == m_mayorIdText) return 2;
+  if (!m_madamIdText.IsEmpty() && idText == m_madamIdText) return 4;
+  return 0;
+}
+
+CString CChatRoomWnd::BuildUserTitleHtml(int titleValue, const CString& nick, const CString& idText,
+                                         const CString& titleText, int level, int flag) const {
+  (void)flag;
+  if (nick.IsEmpty()) return CString();
+  CString line = u"<dt><font style=\"font-size:13px;padding:5px 0 0 5px;color:#a7a7a7\">";
+  line += u"<a href=\"?userid=" + HtmlEscapeAttribute(idText) + u"&nick=" +
+          HtmlEscapeAttribute(nick) + u"&level=" + FormatUserId(level) + u"&\" class=\"gry\">" +
+          HtmlEscape(nick) + u"</a>";
+  if (titleValue != 0) line += u" [" + HtmlEscape(titleText) + u"]";
+  line += u" 进入房间</font></dt>";
+  return line;
+}
+
+bool CChatRoomWnd::ApplyUserBadges(RoomUser& user, const gep_room_user& entry, bool write_titles,
+                                   int flag) {
+  bool wrote_title = false;
+  for (const gep_user_title& badge : entry.titles) {
+    if (badge.value1 != entry.id) continue;
+    const int32_t value = static_cast<int32_t>(badge.value2);
+    const CString name(std::u16string_view(badge.title));
+    if (flag == 0 && value == -2) {
+      user.remark = name;
+      continue;
+    }
+    if (value <= 0) continue;
+    if (IsSeal(value)) {
+      const bool valid = static_cast<int64_t>(badge.value3) > m_serverClock;
+      user.seal = valid ? value : 0;
+      user.sealExpiry = valid ? static_cast<int>(badge.value3) : user.sealExpiry;
+      continue;
+    }
+    if (!write_titles) continue;
+    AppendHtml(BuildUserTitleHtml(value, user.nick, user.idText, name, user.level, flag), 0);
+    wrote_title = true;
+  }
+  return wrote_title;
+}
+
+void CChatRoomWnd::PostMemberUpdate(int op, const RoomUser& user) {
+  if (!m_memberWnd.HasWindow()) return;
+  const LPARAM copy = NewMemberUpdateUser(user);
+  if (!m_memberWnd.PostMessage(WM_MEMBER_UPDATE, static_cast<WPARAM>(op), copy))
+    FreeMemberUpdateUser(copy);
+}
+
+// ---- Notice 0x114 -----------------------------------------------------------------------------
+
+void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessageRecord&) {
+  if (msg.user_lists.empty() || msg.user_lists.front().empty()) return;
+  const gep_room_user& subject = msg.user_lists.front().front();
+  const int old_at = FindUserIndex(subject.id);
+  RoomUser r;
+  if (old_at >= 0) {
+    const RoomUser& old = m_users[old_at];
+    r.micState = old.micState;
+    r.seal = old.seal;
+    r.sealExpiry = old.sealExpiry;
+  }
+  FillRoomUser(r, subject);
+  const bool own_subject = m_pOwnUser != nullptr && m_pOwnUser->idText == r.idText;
+  CString pending;
+
+  switch (msg.event) {
+    case 0: {  // entered
+      if (old_at < 0) {
+        AddRoomUser(r);
+      } else if (m_users[old_at].idText == r.idText) {
+        m_users[old_at] = r;
+      } else {
+        break;
+      }
+      if (m_pOwnUser != nullptr && !own_subject) {
+        const CString nick = HtmlEscape(r.nick);
+        pending = FormatChecked(
+            LoadResString(kEnterLineString),
+            {r.idText, nick, static_cast<int64_t>(r.rank), nick, LoadResString(kRoomWordString)});
+        const CString title = BuildUserTitleHtml(0, r.nick, r.idText, CString(), r.level, 0);
+        if (!title.IsEmpty()) pending.Empty();
+        const bool wrote_title = ApplyUserBadges(r, subject, true, 0);
+        if (const int at = FindUserIndex(subject.id); at >= 0) {
+          m_users[at].seal = r.seal;
+          m_users[at].sealExpiry = r.sealExpiry;
+        }
+        if (!wrote_title) AppendHtml(title, 0);
+      }
+      // The mark goes on the panel's copy only; the listed record keeps the one it had.
+      r.titleMark = TitleMarkOf(r.idText);
+      PostMemberUpdate(MEMBER_OP_ADD, r);
+      break;
+    }
+    case 1: {  // changed
+      if (old_at < 0) break;
+      m_users[old_at] = r;
+      if (own_subject) {
+        // Only what the server says about the account: the lobby's own fields (account,
+        // password, stream types, raw level) stay, and a kicked account stays logged out.
+        RoomUser& own = *m_pOwnUser;
+        own.nick = r.nick;
+        own.rank = r.rank;
+        own.level = r.level;
+        own.levelOdd = r.levelOdd;
+        own.flagBit = r.flagBit;
+        own.kind = r.kind;
+        own.adminRole = r.adminRole;
+        own.coins = r.coins;
+        own.balance2 = r.balance2;
+        own.entryFlag = r.entryFlag;
+        own.seal = r.seal;
+        own.sealExpiry = r.sealExpiry;
+        if (m_hMainWnd != nullptr) {
+          const LPARAM text = NewHostText(FormatChecked(u"%s(%s)", {own.nick, own.idText}));
+          if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 2, text)) FreeHostText(text);
+        }
+      }
+      r.titleMark = TitleMarkOf(r.idText);
+      PostMemberUpdate(MEMBER_OP_CHANGE, r);
+      break;
+    }
+    case 2: {  // left
+      if (old_at < 0) break;
+      const RoomUser old = m_users[old_at];
+      if (m_toolWnd.HasWindow()) m_toolWnd.UpdateTargetList(old, 0, 0);
+      if (m_toolBar.HasWindow()) m_toolBar.UpdateTargetList(old, 0, 0, 0);
+      pending = FormatChecked(LoadResString(kLeaveLineString),
+                              {HtmlEscape(old.nick), LoadResString(kRoomWordString)});
+      PostMemberUpdate(MEMBER_OP_REMOVE, old);
+      StopMikeOfLeaving(old);
+      RemoveRoomUser(subject.id);
+      break;
+    }
+    case 3:  // logged in elsewhere
+      if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 0;
+      if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_ELSEWHERE_LOGIN, 0, 1);
+      break;
+    case 5:  // the room was closed
+      // The box runs its own loop, which would dispatch more server messages (and perhaps the
+      // room's end) under this handler: it is shown from a message of its own.
+      m_reconnectAllowed = 0;
+      PostMessage(WM_ROOM_CLOSED_BY_SERVER, 0, 0);
+      break;
+    default:
+      break;
+  }
+
+  const bool enter_lines_hidden = (m_currentRoom.flags & 0x2) != 0 || m_viewState.comeIn != 0;
+  if (!enter_lines_hidden) AppendHtml(pending, 0);
+}
+
+void CChatRoomWnd::StopMikeOfLeaving(const RoomUser& user) {
+  for (int i = 0; i < kMikeSlotCount; ++i) {
+    CAvMikeCtrl* mike = m_mikes[i].get();
+    if (mike == nullptr || mike->GetUserIdText() != user.idText) continue;
+    if (CWnd* host = GetParent()) {
+      ::FlashWindow(host->m_hWnd, TRUE);
+      if (host->IsIconic()) host->ShowWindow(SW_RESTORE);
+    }
+    const int flags = mike->GetState();
+    if ((flags & kMikeOwn) == 0) AvMedia::StopDecode(mike->GetSlot());
+    mike->SetState(flags | kMikeVideoAudioOff, 1);
+    mike->SetUser(CString(), CString(), -1);
+    mike->Show(false);
+    return;
+  }
+}
+
+LRESULT CChatRoomWnd::OnRoomClosedByServer(WPARAM, LPARAM) {
+  CWnd* parent = GetParent();
+  const HWND host = parent != nullptr ? parent->m_hWnd : nullptr;
+  // The box runs a loop in which the room may go: nothing of the window is used after it.
+  LobbyMessageBox(LoadResString(kRoomClosedString), m_hWnd, 1);
+  if (host != nullptr && ::IsWindow(host)) ::PostMessageW(host, WM_CLOSE, 0, 0);
+  return 0;
+}

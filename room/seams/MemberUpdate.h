@@ -1,0 +1,32 @@
+// The member panel's update message: the room tells the panel (CMemberWnd) who came, changed
+// and went. ADD, CHANGE and REMOVE carry a heap RoomUser made by NewMemberUpdateUser; whoever
+// handles the message last frees it with FreeMemberUpdateUser (the panel, or the queue when the
+// panel's window is gone before the message is handled). RELOAD and QUEUE are sent, never
+// posted: they lend the room's own list (a std::vector<RoomUser>, or a std::vector<RoomUser*> in
+// queue order) for the duration of the call only.
+#pragma once
+
+#include "app/RoomUser.h"
+#include "platform/base/win_types.h"
+
+constexpr UINT WM_MEMBER_UPDATE = 0x471;
+
+enum MemberUpdateOp : int {
+  MEMBER_OP_RELOAD = 0,
+  MEMBER_OP_ADD = 1,
+  MEMBER_OP_CHANGE = 2,
+  MEMBER_OP_REMOVE = 3,
+  MEMBER_OP_QUEUE = 4,
+};
+
+// True for the operations whose lParam is a heap RoomUser.
+inline bool MemberUpdateCarriesUser(WPARAM op) {
+  return op == MEMBER_OP_ADD || op == MEMBER_OP_CHANGE || op == MEMBER_OP_REMOVE;
+}
+LPARAM NewMemberUpdateUser(const RoomUser& user);
+// Null is allowed.
+void FreeMemberUpdateUser(LPARAM user);
+// Frees what a WM_MEMBER_UPDATE carries (nothing for the lent lists).
+void FreeMemberUpdate(WPARAM op, LPARAM value);
+// Registers the queue's freer for WM_MEMBER_UPDATE. UI thread; idempotent.
+void RegisterMemberUpdateFreer();

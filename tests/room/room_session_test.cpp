@@ -1,0 +1,444 @@
+// The room's session under the window harness's virtual clock: entering (hand-over records
+// freed on every path), the room login answer (refused and accepted), the watchdog and the
+// reconnect it asks for, late events of a replaced connection, and members entering, changing
+// and leaving with 64-bit ids. Run under ASan, so every heap record must be freed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/HostMessages.h"
+#include "app/HostText.h"
+#include "app/UserId.h"
+#include "room/seams/AvMedia.h"
+#include "room/seams/MemberUpdate.h"
+#include "tests/room/RoomTestSupport.h"
+
+namespace {
+
+// A window that keeps the messages it gets (the room's main window and its host), frees the
+// heap texts they carry and does not close on WM_CLOSE.
+struct Seen {
+  UINT message;
+  WPARAM wparam;
+  LPARAM lparam;
+  std::u16string text;
+};
+class RecorderWnd : public CWnd {
+ public:
+  std::vector<Seen> seen;
+  size_t Count(UINT message, WPARAM wparam) const {
+    size_t n = 0;
+    for (const Seen& s : seen) n += s.message == message && s.wparam == wparam;
+    return n;
+  }
+  size_t Count(UINT message) const {
+    size_t n = 0;
+    for (const Seen& s : seen) n += s.message == message;
+    return n;
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message >= kFirstHostMessage && message <= kLastHostMessage) {
+      Seen s{message, wparam, lparam, {}};
+      if (message == WM_ROOM_STATUS_EVENT && (wparam == 0 || wparam == 2)) {
+        s.text = HostText(lparam);
+        FreeHostText(lparam);
+      }
+      seen.push_back(s);
+      return 0;
+    }
+    if (message == WM_CLOSE) {
+      seen.push_back({message, wparam, lparam, {}});
+      return 0;
+    }
+    return CWnd::WindowProc(message, wparam, lparam);
+  }
+};
+
+std::vector<std::pair<WPARAM, std::u16string>>& HostCalls() {
+  static std::vector<std::pair<WPARAM, std::u16string>> calls;
+  return calls;
+}
+void RecordHostCall(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_HOST_MESSAGE_TEXT) return;
+  HostCalls().emplace_back(wparam, std::u16string(HostText(lparam)));
+  FreeHostText(lparam);
+}
+
+gep_room_user UserEntry(int64_t id, const std::u16string& nick, uint32_t level_value = 0) {
+  gep_room_user user;
+  user.id = id;
+  user.nick = nick;
+  user.level_value = level_value;
+  return user;
+}
+
+gep_msg_261 LoginAnswer(std::vector<gep_room_user> users, uint16_t heart = 30) {
+  gep_msg_261 answer;
+  answer.ie_heart_time = {heart};
+  answer.user_lists.push_back(std::move(users));
+  gep_room_record room;
+  room.room_id = 77;
+  room.text = u"大厅";
+  answer.rooms.push_back(room);
+  return answer;
+}
+
+gep_msg_276 MemberNotice(uint32_t event, const gep_room_user& user) {
+  gep_msg_276 notice;
+  notice.event = event;
+  notice.user_lists = {{user}};
+  return notice;
+}
+
+constexpr int64_t kOwnId = 10001;
+
+class RoomSessionTest : public ::testing::Test {
+ protected:
+  RoomSessionTest() {
+    HostCalls().clear();
+    main_.CreateEx(0, nullptr, u"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0);
+    host_.CreateEx(0, nullptr, u"host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, 0);
+    plugin_.reset(static_cast<CChatRoom*>(CreateChatRoomPlugin(1, &host_)));
+    plugin_->SetHostCallback(RecordHostCall);
+    room_ = plugin_->window();
+    own_.idText = FormatUserId(kOwnId);
+    own_.nick = u"小明";
+    own_.account = u"10001";
+    own_.accountText = u"pass1";
+    own_.sendStreamType = 2;
+    own_.recvStreamType = 1;
+    room_->SendMessage(WM_HOST_ENTER_ROOM_RELAY, 0, reinterpret_cast<LPARAM>(main_.m_hWnd));
+    room_->SendMessage(WM_HOST_URL_TABLE, 0, reinterpret_cast<LPARAM>(&own_));
+  }
+  ~RoomSessionTest() override {
+    plugin_->Destroy();
+    harness_.RunUntilIdle();
+  }
+
+  uint64_t GiveSession() {
+    room_->AdoptSession(room_test::EndedSession(room_->m_hWnd));
+    return room_->session()->generation();
+  }
+  template <typename Record>
+  void Post(uint32_t type, const Record& payload) {
+    ASSERT_TRUE(room_test::PostRecord(room_->m_hWnd, room_->session(),
+                                      room_->session()->generation(), type, payload));
+  }
+  // A connection event as the session with `generation` at `session` would post it.
+  void PostEvent(uint32_t event, const void* session, uint64_t generation) {
+    SessionMessageRecord* record =
+        NewSessionRecord(0, event, true, nullptr, nullptr, kycom_context_header(), generation);
+    if (!PostMessageW(room_->m_hWnd, WM_SESSION_BASE + event, reinterpret_cast<WPARAM>(record),
+                      reinterpret_cast<LPARAM>(session)))
+      FreeSessionRecord(record);
+  }
+  // Logs in with the own user and `others`; the virtual clock then stands at the login.
+  void LogIn(std::vector<gep_room_user> others = {}, uint16_t heart = 30) {
+    GiveSession();
+    others.push_back(UserEntry(kOwnId, u"小明"));
+    Post(0x105, LoginAnswer(std::move(others), heart));
+    harness_.RunUntilIdle();
+    ASSERT_EQ(room_->m_sessionReady, 1);
+  }
+  CString View(int view) {
+    return room_->m_html[view].GetHtmlDocument() != nullptr
+               ? room_->m_html[view].GetHtmlDocument()->Source()
+               : CString();
+  }
+
+  platform::wnd::Harness harness_;
+  RecorderWnd main_;
+  RecorderWnd host_;
+  RoomUser own_;
+  std::unique_ptr<CChatRoom> plugin_;
+  CChatRoomWnd* room_ = nullptr;
+};
+
+// ---- Entering ---------------------------------------------------------------------------------
+
+TEST_F(RoomSessionTest, EnterRoomWithoutServerEntryKeepsTheSessionAndFreesTheRoomEntry) {
+  GiveSession();
+  const KyComSession* before = room_->session();
+  ASSERT_TRUE(room_->PostMessage(WM_HOST_ENTER_ROOM, 0, reinterpret_cast<LPARAM>(new RoomEntry)));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(room_->session(), before);  // and ASan sees the room entry freed
+}
+
+TEST_F(RoomSessionTest, EnterRoomReplacesTheSessionAndTakesTheEntry) {
+  GiveSession();
+  const uint64_t old_generation = room_->session()->generation();
+  auto* entry = new RoomEntry;
+  entry->roomId = 77;
+  entry->userId = kOwnId;
+  auto* server = new ServerEntry{0, 1, app_test::ClosedPort(), u"127.0.0.1"};
+  ASSERT_TRUE(room_->PostMessage(WM_HOST_ENTER_ROOM, reinterpret_cast<WPARAM>(server),
+                                 reinterpret_cast<LPARAM>(entry)));
+  harness_.RunUntilIdle();
+  ASSERT_NE(room_->session(), nullptr);
+  EXPECT_NE(room_->session()->generation(), old_generation);
+  EXPECT_EQ(room_->m_roomEntry.roomId, 77);
+  // The closed port refuses: a connection that fails before its login asks for no reconnect.
+  harness_.RunUntil([&] { return room_->session() == nullptr; }, 5000);
+  EXPECT_EQ(room_->session(), nullptr);
+  harness_.Advance(10000);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 0u);
+}
+
+TEST_F(RoomSessionTest, LoginSequenceGrowsByOneFromTenThousand) {
+  const uint16_t first = CChatRoomWnd::TakeLoginSequence();
+  EXPECT_GE(first, 10000);
+  EXPECT_EQ(CChatRoomWnd::TakeLoginSequence(), first + 1);
+}
+
+TEST_F(RoomSessionTest, KeepAliveIntervalFromTheHeartTime) {
+  EXPECT_EQ(CChatRoomWnd::KeepAliveIntervalOf({}), 30000u);
+  EXPECT_EQ(CChatRoomWnd::KeepAliveIntervalOf({0}), 30000u);
+  EXPECT_EQ(CChatRoomWnd::KeepAliveIntervalOf({5}), 20000u);  // never below the library's 20 s
+  EXPECT_EQ(CChatRoomWnd::KeepAliveIntervalOf({45}), 45000u);
+}
+
+// ---- Login answer -----------------------------------------------------------------------------
+
+TEST_F(RoomSessionTest, RefusedLoginTellsTheHostAndClosesWithoutReconnect) {
+  struct Row {
+    uint32_t result;
+    int rank;
+    WPARAM upgrade;
+    const char16_t* text_part;
+  };
+  const Row rows[] = {
+      {0x80140002, 0, 1, u""}, {0x80140002, 1, 1, u""},         {0x80140002, 2, 0, u""},
+      {0x80010001, 0, 0, u""}, {0x80140099, 0, 0, u"80140099"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.result);
+    HostCalls().clear();
+    host_.seen.clear();
+    own_.rank = row.rank;
+    own_.loggedIn = 1;
+    room_->m_reconnectAllowed = 1;
+    GiveSession();
+    gep_msg_261 refused;
+    refused.result = static_cast<int32_t>(row.result);
+    Post(0x105, refused);
+    harness_.RunUntilIdle();
+    ASSERT_EQ(HostCalls().size(), 1u);
+    EXPECT_EQ(HostCalls()[0].first, row.upgrade);
+    EXPECT_FALSE(HostCalls()[0].second.empty());
+    if (row.text_part[0] != 0) {
+      EXPECT_NE(HostCalls()[0].second.find(u"错误代码"), std::u16string::npos);
+      std::u16string lower = HostCalls()[0].second;
+      for (auto& c : lower) c = (c >= u'A' && c <= u'F') ? c + 32 : c;
+      EXPECT_NE(lower.find(row.text_part), std::u16string::npos);
+    }
+    EXPECT_EQ(host_.Count(WM_CLOSE), 1u);
+    EXPECT_EQ(own_.loggedIn, 0);
+    EXPECT_EQ(room_->m_reconnectAllowed, 0);
+    PostEvent(KYCOM_EVENT_CLOSED, room_->session(), room_->session()->generation());
+    harness_.Advance(5000);
+    EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 0u);
+  }
+}
+
+TEST_F(RoomSessionTest, AcceptedLoginFillsTheRoomAndShowsIt) {
+  own_.visible = 1;
+  room_->m_roomEntry.presence = 1;
+  gep_room_user bot = UserEntry(501, u"<b>bot</b>");
+  gep_user_title seal{501, u"seal", 12345, 0};  // expired: not later than the clock
+  bot.titles = {seal};
+  gep_msg_261 answer = LoginAnswer({bot, UserEntry(kOwnId, u"小明")}, 0);
+  gep_post_item bulletin;
+  bulletin.type = 3;
+  bulletin.kadmessage = u"公告<script>";
+  answer.rooms[0].posts = {bulletin};
+  answer.rooms[0].value1 = 0x1000 | 0x2;
+  answer.id_lists = {{501}};
+  GiveSession();
+  Post(0x105, answer);
+  harness_.RunUntilIdle();
+
+  EXPECT_EQ(room_->m_keepAliveInterval, 30000);  // heart time 0
+  EXPECT_EQ(room_->m_users.size(), 2u);
+  ASSERT_NE(room_->FindUserById(501), nullptr);
+  EXPECT_EQ(room_->FindUserById(501)->seal, 0);
+  EXPECT_EQ(room_->FindUserById(501)->micState, 6);
+  EXPECT_EQ(room_->m_currentRoom.number, 77);
+  EXPECT_EQ(room_->m_roomFlagMikeQueue, 1u);
+  EXPECT_EQ(room_->m_currentRoom.bulletins.size(), 1u);
+  EXPECT_EQ(View(kChatView1).Find(u"<script>"), -1);  // the bulletin is escaped
+  EXPECT_EQ(View(kChatView0).Find(u"<b>bot"), -1);
+  EXPECT_EQ(main_.Count(WM_HOST_ROOM_ENTERED), 1u);
+  bool named = false;
+  for (const Seen& s : main_.seen)
+    named |= s.message == WM_ROOM_STATUS_EVENT && s.text == u"(77)大厅";
+  EXPECT_TRUE(named);
+  EXPECT_EQ(own_.loggedIn, 1);
+  EXPECT_EQ(own_.accountText, u"pass1");
+}
+
+// ---- Watchdog ---------------------------------------------------------------------------------
+
+TEST_F(RoomSessionTest, WatchdogWithoutKeepAlivesUnstableThenOneNoticeThenLost) {
+  LogIn();
+  auto state_count = [&](LPARAM state) {
+    size_t n = 0;
+    for (const Seen& s : main_.seen) n += s.message == WM_HOST_NET_STATE && s.lparam == state;
+    return n;
+  };
+  harness_.Advance(59000);
+  EXPECT_EQ(state_count(2), 0u);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 0u);
+  harness_.Advance(1000);  // 60 s: unstable
+  EXPECT_EQ(state_count(2), 1u);
+  harness_.Advance(2000);  // the notice follows 2 s later
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);
+  EXPECT_NE(View(kChatView1).Find(u"正在重连"), -1);
+  harness_.Advance(119000 - 62000);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);  // one notice per room entry
+  EXPECT_EQ(state_count(0), 0u);
+  harness_.Advance(1000);  // 120 s: lost
+  EXPECT_EQ(state_count(0), 1u);
+  EXPECT_NE(View(kChatView1).Find(u"无法连接网络"), -1);
+  const size_t unstable_at_lost = state_count(2);
+  harness_.Advance(34000);
+  EXPECT_EQ(state_count(2), unstable_at_lost);  // no alarm within 35 s of the lost report
+  harness_.Advance(1000);
+  EXPECT_EQ(state_count(2), unstable_at_lost + 1);
+}
+
+TEST_F(RoomSessionTest, KeepAliveAnswersKeepTheWatchdogQuiet) {
+  LogIn();
+  gep_msg_29 alive;
+  alive.server_time = 1234;
+  for (int i = 0; i < 10; ++i) {
+    harness_.Advance(20000);
+    Post(0x1D, alive);
+    harness_.RunUntilIdle();
+  }
+  for (const Seen& s : main_.seen) EXPECT_FALSE(s.message == WM_HOST_NET_STATE && s.lparam != 3);
+  EXPECT_EQ(main_.Count(WM_ROOM_STATUS_EVENT, 6), 10u);
+}
+
+TEST_F(RoomSessionTest, ClosedAfterLoginAsksOnceThenBacksOff) {
+  LogIn();
+  PostEvent(KYCOM_EVENT_CLOSED, room_->session(), room_->session()->generation());
+  harness_.RunUntilIdle();
+  EXPECT_EQ(room_->session(), nullptr);
+  EXPECT_EQ(room_->m_sessionReady, 0);
+  harness_.Advance(2000);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);
+  // The lobby's re-entries keep failing before their login: the watchdog asks again with
+  // growing pauses, never in a storm.
+  harness_.Advance(300000);
+  const size_t asks = main_.Count(WM_ROOM_DISCONNECTED);
+  EXPECT_GE(asks, 3u);
+  EXPECT_LE(asks, 7u);
+}
+
+// ---- Late events of a replaced connection -----------------------------------------------------
+
+TEST_F(RoomSessionTest, StaleClosedAfterReentryLeavesTheNewSessionAlone) {
+  LogIn();
+  const KyComSession* old_session = room_->session();
+  const uint64_t old_generation = room_->session()->generation();
+  // The re-entry's session may even live where the old one did: the generation tells them apart.
+  GiveSession();
+  PostEvent(KYCOM_EVENT_CLOSED, old_session, old_generation);
+  PostEvent(KYCOM_EVENT_CLOSED, room_->session(), old_generation);
+  harness_.RunUntilIdle();
+  ASSERT_NE(room_->session(), nullptr);
+  harness_.Advance(3000);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 0u);
+}
+
+// ---- Members ----------------------------------------------------------------------------------
+
+TEST_F(RoomSessionTest, IdsBeyondThirtyTwoBitsStayDistinctMembers) {
+  constexpr int64_t kBig = int64_t{1} << 31;
+  constexpr int64_t kBigger = (int64_t{1} << 32) + 5;
+  LogIn({UserEntry(kBig, u"甲")});
+  Post(0x114, MemberNotice(0, UserEntry(kBigger, u"乙")));
+  Post(0x114, MemberNotice(0, UserEntry(5, u"丙")));
+  harness_.RunUntilIdle();
+  ASSERT_NE(room_->FindUserById(kBig), nullptr);
+  ASSERT_NE(room_->FindUserById(kBigger), nullptr);
+  ASSERT_NE(room_->FindUserById(5), nullptr);
+  EXPECT_EQ(room_->FindUserById(kBig)->idText, u"2147483648");
+  EXPECT_EQ(room_->FindUserById(kBigger)->nick, u"乙");
+  EXPECT_EQ(room_->FindUserById(5)->nick, u"丙");
+  Post(0x114, MemberNotice(2, UserEntry(5, u"丙")));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(room_->FindUserById(5), nullptr);
+  EXPECT_NE(room_->FindUserById(kBigger), nullptr);
+  EXPECT_EQ(room_->m_users.size(), 3u);
+}
+
+TEST_F(RoomSessionTest, EnterAndLeaveBurstKeepsListIndexAndPanelInStep) {
+  room_->m_memberWnd.CreateEx(0, nullptr, u"members", WS_CHILD, CRect(0, 0, 10, 10), room_, 0);
+  LogIn();
+  room_->m_memberWnd.ClearCalls();
+  room_->m_viewState.comeIn = 0;
+  for (int i = 0; i < 300; ++i)
+    Post(0x114, MemberNotice(0, UserEntry(20000 + i, u"客" + std::u16string(1, u'a' + i % 26))));
+  for (int i = 0; i < 300; i += 2) Post(0x114, MemberNotice(2, UserEntry(20000 + i, u"x")));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(room_->m_users.size(), 151u);
+  for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(room_->FindUserById(20000 + i) != nullptr, i % 2 == 1) << i;
+  EXPECT_EQ(room_->m_memberWnd.CountCalls("MemberUpdate 1 "), 300u);
+  EXPECT_EQ(room_->m_memberWnd.CountCalls("MemberUpdate 3 "), 150u);
+  EXPECT_NE(View(kChatView0).Find(u"离开"), -1);
+}
+
+TEST_F(RoomSessionTest, OwnChangeNoticeKeepsCredentialsStreamTypesAndLoggedOut) {
+  LogIn();
+  own_.loggedIn = 0;  // kicked meanwhile
+  gep_room_user changed = UserEntry(kOwnId, u"新名字", 3);
+  changed.value1 = 999;
+  Post(0x114, MemberNotice(1, changed));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(own_.nick, u"新名字");
+  EXPECT_EQ(own_.coins, 999);
+  EXPECT_EQ(own_.accountText, u"pass1");
+  EXPECT_EQ(own_.account, u"10001");
+  EXPECT_EQ(own_.sendStreamType, 2);
+  EXPECT_EQ(own_.recvStreamType, 1);
+  EXPECT_EQ(own_.loggedIn, 0);
+}
+
+TEST_F(RoomSessionTest, OwnEnterHasNoLineAndLeavingMikeIsStoppedAndHidden) {
+  LogIn({UserEntry(600, u"麦手")});
+  const CString before = View(kChatView0);
+  Post(0x114, MemberNotice(0, UserEntry(kOwnId, u"小明")));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(View(kChatView0), before);
+
+  CAvMikeCtrl& mike = *room_->m_mikes[0];
+  mike.SetUser(u"600", u"麦手", 0);
+  mike.SetState(0, 1);
+  mike.Show(true);
+  AvMedia::log().ClearCalls();
+  Post(0x114, MemberNotice(2, UserEntry(600, u"麦手")));
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(mike.shown());
+  EXPECT_TRUE(mike.GetUserIdText().IsEmpty());
+  EXPECT_EQ(mike.GetState() & 3, 3);
+  EXPECT_EQ(AvMedia::log().CountCalls("StopDecode"), 1u);
+}
+
+TEST_F(RoomSessionTest, RoomClosedAndElsewhereLogin) {
+  LogIn();
+  Post(0x114, MemberNotice(3, UserEntry(kOwnId, u"小明")));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(own_.loggedIn, 0);
+  EXPECT_EQ(main_.Count(WM_HOST_ELSEWHERE_LOGIN), 1u);
+  Post(0x114, MemberNotice(5, UserEntry(kOwnId, u"小明")));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(host_.Count(WM_CLOSE), 1u);  // after the (deferred) box
+  EXPECT_EQ(room_->m_reconnectAllowed, 0);
+}
+
+}  // namespace
