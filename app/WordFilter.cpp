@@ -58,7 +58,11 @@ int FetchFilterWords(const CString& address, const TextFetch& fetch, FilterWords
 
 int RunWordFilterRequest(const CString& address, WorkerMailbox& mailbox, const TextFetch& fetch) {
   auto words = std::make_unique<FilterWords>();
-  const int read = FetchFilterWords(address, fetch, words.get());
+  // Once the window is going nobody waits for the list: the attempts left end at once, so the
+  // window's join never waits for more than the attempt under way.
+  const int read = FetchFilterWords(
+      address, [&](const CString& url) { return mailbox.IsOpen() ? fetch(url) : CString(); },
+      words.get());
   const LPARAM list = reinterpret_cast<LPARAM>(words.release());
   if (!mailbox.Post(WM_LOBBY_FILTER_WORDS, static_cast<WPARAM>(read), list)) FreeFilterWords(list);
   return read;

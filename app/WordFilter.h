@@ -33,8 +33,9 @@ using TextFetch = std::function<CString(const CString& address)>;
 int FetchFilterWords(const CString& address, const TextFetch& fetch, FilterWords* words);
 
 // The worker's job: fetches and posts WM_LOBBY_FILTER_WORDS with a heap list (an empty one when
-// nothing usable came, so the lobby's list is replaced either way). Nothing stays allocated when
-// the mailbox is closed. Returns what FetchFilterWords returned.
+// nothing usable came, so the lobby's list is replaced either way). Once the mailbox is closed
+// no further attempt is made and nothing stays allocated. Returns what FetchFilterWords
+// returned.
 int RunWordFilterRequest(const CString& address, WorkerMailbox& mailbox, const TextFetch& fetch);
 
 // The heap list of a WM_LOBBY_FILTER_WORDS message (null allowed).

@@ -82,14 +82,19 @@ TEST(WordFilterTest, LongWordsAreCutAndTheAddressCarriesAnEncodedGuid) {
   EXPECT_TRUE(WordFilterAddress(CString()).IsEmpty());
 }
 
-TEST(WordFilterTest, AListThatCannotBePostedIsFreed) {
+TEST(WordFilterTest, AClosedMailboxEndsTheAttemptsAndFreesTheList) {
   WorkerMailbox mailbox(nullptr);
-  mailbox.Close();
-  // Under the leak checker a list kept after the refused post fails the run.
-  EXPECT_EQ(RunWordFilterRequest(
-                u"http://x/", mailbox,
-                [](const CString&) { return Body("<filters><filter>a</filter></filters>"); }),
-            1);
+  int calls = 0;
+  // The window goes while the first (empty) answer is under way: no attempt follows, and under
+  // the leak checker a list kept after the refused post fails the run.
+  EXPECT_EQ(RunWordFilterRequest(u"http://x/", mailbox,
+                                 [&](const CString&) {
+                                   ++calls;
+                                   mailbox.Close();
+                                   return CString();
+                                 }),
+            0);
+  EXPECT_EQ(calls, 1);
 }
 
 class FaceCatalogueTest : public ::testing::Test {
