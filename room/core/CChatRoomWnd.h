@@ -424,6 +424,12 @@ class CChatRoomWnd : public CWnd {
   // Frees the texts of the room's own messages still posted to the window (link commands,
   // notices, system lines): the queue drops a window's messages unfreed when it goes.
   void FreePostedRoomTexts();
+  // Saves a picture of another user's video under a name no earlier picture holds, in the
+  // snapshot folder, and posts WM_ROOM_SNAPSHOT_SAVED; false (nothing posted) on any failure.
+  bool SaveRemoteSnapshot(const uint8_t* data, size_t count);
+  // Starts the IP location lookup of `ipText` on the page the URL table names ("lookupip"); its
+  // line, `label` and the place, comes back as WM_ROOM_SYSTEM_TEXT. Nothing without that page.
+  bool LookUpIpLocation(const CString& ipText, const CString& label);
   // Writes a line of plain text (escaped here) into chat view `index` as a 13-pixel line.
   void AppendPlainLine(const CString& text, int index);
   // A red hint line ("【提示】：" + text, the text escaped) into chat view 1.

@@ -32,6 +32,7 @@ constexpr UINT kCameraFailedString = 10187;
 constexpr int64_t kSidePaneCoins = 3200000;
 
 void FreeQueuedRoomText(UINT, WPARAM, LPARAM lparam) { FreeHostText(lparam); }
+void FreeQueuedSnapshot(UINT, WPARAM, LPARAM lparam) { FreeSnapshotBuffer(lparam); }
 
 // Shows a dialog that has a window and asks it to lay itself out.
 void ShowWithSize(CWnd& dialog) {
@@ -335,6 +336,12 @@ bool PrivateMike(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   return false;
 }
 
+bool Snapshot(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
+  room.SaveRemoteSnapshot(reinterpret_cast<const uint8_t*>(lparam), static_cast<size_t>(wparam));
+  FreeSnapshotBuffer(lparam);
+  return false;
+}
+
 bool MikeButton(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   auto* mike = reinterpret_cast<CAvMikeCtrl*>(lparam);
   if (mike == nullptr) return false;
@@ -407,6 +414,7 @@ constexpr RoomRoute kRoutes[] = {
     {WM_AV_MIKE_STATE, MikeState},
     {WM_AV_PREVIEW_STATE, PreviewState},
     {WM_AV_PRIVATE_MIKE, PrivateMike},
+    {WM_AV_SNAPSHOT, Snapshot},
     {WM_AV_MIKE_BUTTON, MikeButton},
     {WM_AV_DECODER_EVENT, DecoderEvent},
     {WM_AV_SEND_MIC_STATE, SendMicState},
@@ -429,6 +437,7 @@ void RegisterRoomMessageFreers() {
                                            FreeQueuedRoomText);
   platform::wnd::RegisterPostedRecordFreer(WM_ROOM_SYSTEM_TEXT, WM_ROOM_SYSTEM_TEXT,
                                            FreeQueuedRoomText);
+  platform::wnd::RegisterPostedRecordFreer(WM_AV_SNAPSHOT, WM_AV_SNAPSHOT, FreeQueuedSnapshot);
 }
 
 bool CChatRoomWnd::RouteWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
@@ -447,6 +456,8 @@ void CChatRoomWnd::FreePostedRoomTexts() {
   for (UINT message :
        {WM_ROOM_NOTICE_TEXT, WM_ROOM_SYSTEM_TEXT, WM_ROOM_SET_STRING, WM_ROOM_SHOW_ADMIN_PAGE})
     while (PeekMessageW(&msg, m_hWnd, message, message, PM_REMOVE)) FreeHostText(msg.lParam);
+  while (PeekMessageW(&msg, m_hWnd, WM_AV_SNAPSHOT, WM_AV_SNAPSHOT, PM_REMOVE))
+    FreeSnapshotBuffer(msg.lParam);
 }
 
 void CChatRoomWnd::AppendPlainLine(const CString& text, int index) {

@@ -10,6 +10,7 @@
 #include "app/HostText.h"
 #include "platform/base/codepage.h"
 #include "platform/wnd/message_loop.h"
+#include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"
 #include "shell/HttpUtil.h"
@@ -104,3 +105,13 @@ bool StartIpLookup(std::unique_ptr<IpLookupRequest> request, HWND room) {
 }
 
 int IpLookupsRunning() { return g_running.load(); }
+
+bool CChatRoomWnd::LookUpIpLocation(const CString& ipText, const CString& label) {
+  const CString page = m_pLobbySettings ? m_pLobbySettings->GetUrl(u"lookupip") : CString();
+  if (page.IsEmpty() || m_hWnd == nullptr) return false;
+  auto request = std::make_unique<IpLookupRequest>();
+  request->ipText = ipText;
+  request->label = label;
+  request->urlTemplate = page;
+  return StartIpLookup(std::move(request), m_hWnd);
+}

@@ -5,9 +5,12 @@
 //
 // Posted texts: WM_ROOM_NOTICE_TEXT and WM_ROOM_SYSTEM_TEXT carry a heap text made with
 // NewHostText, which the room frees when it handles the message; a text still queued when the
-// room window goes is freed by the queue (RegisterRoomMessageFreers). Every other pointer in
-// these messages is sent, not posted, and stays the sender's.
+// room window goes is freed by the queue (RegisterRoomMessageFreers). WM_ROOM_SYSTEM_TEXT is
+// plain text: the room escapes it. WM_AV_SNAPSHOT carries a heap picture (below). Every other
+// pointer in these messages is sent, not posted, and stays the sender's.
 #pragma once
+
+#include <cstddef>
 
 #include "platform/base/win_types.h"
 
@@ -54,6 +57,11 @@ constexpr UINT WM_AV_MIKE_BUTTON = 0x3406;            // button 1..3, CAvMikeCtr
 constexpr UINT WM_AV_CAPTURE_STARTED = 0x3407;        //
 constexpr UINT WM_AV_DECODER_EVENT = 0x3408;          // value
 constexpr UINT WM_AV_SEND_MIC_STATE = 0x3409;         //
+
+// WM_AV_SNAPSHOT carries its picture as a heap copy (lParam, wParam the byte count) that the
+// room frees; every snapshot has its own copy.
+LPARAM NewSnapshotBuffer(const void* bytes, size_t count);
+void FreeSnapshotBuffer(LPARAM buffer);
 
 // Registers the queue's freer of the room's posted texts. UI thread; idempotent.
 void RegisterRoomMessageFreers();

@@ -112,6 +112,20 @@ TEST(IpLocation, OneLinePerLookupWithTheSitesPlace) {
   }
 }
 
+TEST(IpLocation, TheRoomLooksUpOnTheUrlTablesPage) {
+  IpPageServer site;
+  RoomFixture f;
+  EXPECT_FALSE(f.room_->LookUpIpLocation(u"10.1.2.3", u"IP"));  // no URL table yet
+  LobbySettings settings;
+  settings.urls[u"lookupip"] = site.Template();
+  f.room_->m_pLobbySettings = &settings;
+  ASSERT_TRUE(f.room_->LookUpIpLocation(u"10.1.2.3", u"IP"));
+  ASSERT_TRUE(WaitForWorkers(f));
+  f.harness_.RunUntilIdle();
+  EXPECT_NE(f.ViewSource(kChatView1).Find(u"IP(局域网&nbsp;测试市)"), -1);
+  f.room_->m_pLobbySettings = nullptr;
+}
+
 TEST(IpLocation, HostileMarkupIsShownAsText) {
   IpPageServer site;
   site.variant_ = sitesim::IpPageRule::Variant::kHostile;

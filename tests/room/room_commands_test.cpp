@@ -3,7 +3,10 @@
 // and the user link that carries a nick from the server. Every posted text is freed on every
 // path (run under ASan).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,6 +187,28 @@ TEST_F(RoomCommandsTest, NoticeSelectorsFollowTheViewFlags) {
   // Queued texts of a room that goes are freed by the queue.
   ASSERT_TRUE(room().PostMessage(WM_ROOM_SYSTEM_TEXT, 0, NewHostText(u"late")));
   ASSERT_TRUE(room().PostMessage(WM_HTML_COMMAND, 7, NewHtmlMessageText(u"link=x&")));
+}
+
+TEST_F(RoomCommandsTest, UsingItemsChecksCoinsFirst) {
+  GiftItem side;
+  SetGiftText(side.id, u"1201");
+  own_.coins = 3199999;
+  room().SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&side));
+  EXPECT_NE(View1().Find(u"不足，请充值"), -1);
+  EXPECT_EQ(room().m_sidePaneMode, 1);
+  own_.coins = 3200000;
+  room().SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&side));
+  EXPECT_EQ(room().m_sidePaneMode, 3);
+  GiftItem cheque;
+  SetGiftText(cheque.id, u"411");
+  cheque.price = 3200001;
+  const int lines = room().ViewLineCount(1);
+  room().SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&cheque));
+  EXPECT_EQ(room().ViewLineCount(1), lines + 1);
+  EXPECT_EQ(room().m_checkToolDlg.CountCalls("SetItem"), 0u);
+  cheque.price = 1;
+  room().SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&cheque));
+  EXPECT_EQ(room().m_checkToolDlg.CountCalls("SetItem 411"), 1u);
 }
 
 TEST_F(RoomCommandsTest, SystemTextIsShownAsText) {
@@ -390,6 +415,32 @@ TEST_F(RoomMenuTest, MikeStatesAndMutesRetitleItems) {
   EXPECT_TRUE(mike.Has(22917));
 }
 
+TEST_F(RoomMenuTest, TargetMikeStatesGreyAndRetitleTheMikeItems) {
+  own_.level = own_.rank = 23;
+  struct Case {
+    int mic_state;
+    std::vector<UINT> greyed;
+    UINT retitled;
+    const char16_t* title;
+  } cases[] = {
+      {2, {22898, 22881, 22877}, 22866, u"取消主持人"},
+      {3, {22866, 22881}, 22898, u"取消VIP私麦主持人"},
+      {4, {22866, 22898}, 22881, u"取消确定私麦主持人"},
+      {5, {22866, 22898, 22881, 22877}, 0, nullptr},
+      {6, {22877, 22898, 22881}, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    room().m_users[1].micState = c.mic_state;
+    MenuSeen seen = ShowUserMenu(kOtherId);
+    for (UINT item : c.greyed) EXPECT_FALSE(seen.Enabled(item)) << c.mic_state << " " << item;
+    if (c.retitled != 0) {
+      EXPECT_EQ(seen.text[c.retitled], c.title) << c.mic_state;
+      EXPECT_TRUE(seen.Enabled(c.retitled)) << c.mic_state;  // a level-23 patrol may
+    }
+    EXPECT_FALSE(seen.Has(22919));  // no acting mike in this room
+  }
+}
+
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
   own_.level = own_.rank = 23;
   ShowUserMenu(kOtherId, 22869);
@@ -405,6 +456,35 @@ TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
   };
   room().ClearSeal(kOtherId);
   EXPECT_EQ(View1().Find(u"此印章已经被清除或者已失效"), -1);
+}
+
+TEST_F(RoomCommandsTest, EverySnapshotGetsAFileOfItsOwn) {
+  const std::string folder =
+      std::string(PLINOVO_TEST_OUTPUT_DIR) + "/snapshots-" + std::to_string(getpid());
+  std::filesystem::remove_all(folder);
+  own_.lobbyText = platform::Utf8ToUtf16(folder).c_str();
+  const std::string picture = "BM picture bytes";
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(room().PostMessage(WM_AV_SNAPSHOT, picture.size(),
+                                   NewSnapshotBuffer(picture.data(), picture.size())));
+  ASSERT_TRUE(room().PostMessage(WM_AV_SNAPSHOT, 0, 0));
+  f_.harness_.RunUntilIdle();
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder + "/snapshot")) {
+    files.push_back(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), picture);
+  }
+  EXPECT_EQ(files.size(), 2u);
+  EXPECT_EQ(room().ViewLineCount(1), 2);
+  // A folder that cannot be made: nothing written, nothing said.
+  std::filesystem::remove_all(folder);
+  std::ofstream(folder) << "a file";
+  ASSERT_TRUE(room().PostMessage(WM_AV_SNAPSHOT, picture.size(),
+                                 NewSnapshotBuffer(picture.data(), picture.size())));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(room().ViewLineCount(1), 2);
+  std::filesystem::remove(folder);
 }
 
 TEST_F(RoomCommandsTest, UserLinkEscapesTheNickInTextAndLink) {

@@ -289,4 +289,88 @@ TEST_F(RoomRequestsTest, AutoReplyOncePerFiveSecondsAndARefusalRestartsTheWindow
   EXPECT_EQ(peer_.Of(0x110).size(), 2u);
 }
 
+TEST_F(RoomRequestsTest, ClearingASealSendsTheNextNumberWithItsFlag) {
+  ASSERT_TRUE(connected_);
+  struct Case {
+    int seal;
+    bool sent;
+    uint8_t flag;
+    uint32_t number;
+  } cases[] = {{39999, true, 1, 40000}, {40001, true, 0, 40002}, {40000, false, 0, 0}};
+  for (const Case& c : cases) {
+    room().m_users[1].seal = c.seal;
+    room().ClearSeal(kOtherId);
+  }
+  EXPECT_EQ(questions_.size(), 3u);  // asked each time, the even seal too
+  EXPECT_NE(ChatView1().Find(u"此印章已经被清除或者已失效"), -1);
+  Flush();
+  const auto sent = peer_.Of(0x13A);
+  ASSERT_EQ(sent.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(sent[i].As<gep_msg_314>().value1, cases[i].flag);
+    EXPECT_EQ(sent[i].As<gep_msg_314>().seal, cases[i].number);
+    EXPECT_EQ(sent[i].As<gep_msg_314>().target_id, kOtherId);
+  }
+}
+
+TEST_F(RoomRequestsTest, SealLinkClearsTheOwnSealWithinTheRange) {
+  ASSERT_TRUE(connected_);
+  room().m_users[0].seal = 49999;
+  room().OnHtmlCommand(19, u"signid=49999&flag=0&");
+  room().m_users[0].seal = 50001;
+  room().OnHtmlCommand(19, u"signid=50001&flag=0&");
+  Flush();
+  const auto sent = peer_.Of(0x13A);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].As<gep_msg_314>().seal, 50000u);
+  EXPECT_EQ(sent[0].As<gep_msg_314>().user_id, kOwnId);
+  EXPECT_EQ(sent[0].As<gep_msg_314>().target_id, kOwnId);
+}
+
+TEST_F(RoomRequestsTest, SealOnAHiddenTargetNeedsLevelTwentyOne) {
+  ASSERT_TRUE(connected_);
+  CWnd& dialog = room().m_signDlg;
+  ASSERT_TRUE(dialog.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), &room(), 0));
+  room().m_signDlg.ShowForUser(FormatUserId(kOtherId), u"other");
+  room().m_users[1].visible = 0;
+  GiftItem seal;
+  SetGiftText(seal.id, u"10003");
+  room().m_users[1].level = 20;
+  EXPECT_EQ(room().SendMessage(WM_ROOM_SEAL_REQUEST, 0, reinterpret_cast<LPARAM>(&seal)), -1);
+  EXPECT_NE(ChatView1().Find(u"此用户已经离开房间，不能进行此操作！"), -1);
+  room().m_users[1].level = 21;
+  EXPECT_GE(room().SendMessage(WM_ROOM_SEAL_REQUEST, 0, reinterpret_cast<LPARAM>(&seal)), 0);
+  Flush();
+  EXPECT_EQ(peer_.Of(0x13A).size(), 1u);
+}
+
+TEST_F(RoomRequestsTest, ColourWordGreetingsArePacedAndMarkTheFirstOfTheDay) {
+  ASSERT_TRUE(connected_);
+  room().m_colourWords = {{7, u"red"}};
+  own_.level = 2;
+  PutOnMike(3, kOtherId);
+  const WPARAM button = 3;
+  const auto mike = reinterpret_cast<LPARAM>(room().m_mikes[3].get());
+  f_.harness_.Advance(200000);  // well past any earlier greeting of this process
+  room().SendMessage(WM_AV_MIKE_BUTTON, button, mike);
+  f_.harness_.Advance(9999);
+  room().SendMessage(WM_AV_MIKE_BUTTON, button, mike);
+  EXPECT_NE(ChatView1().Find(u"您刷得太快啦"), -1);
+  f_.harness_.Advance(1);
+  room().SendMessage(WM_AV_MIKE_BUTTON, button, mike);
+  Flush();
+  const auto sent = peer_.Of(0x110);
+  ASSERT_EQ(sent.size(), 2u);
+  const auto first = sent[0].As<gep_msg_272>();
+  EXPECT_EQ(first.message.target_id, kOtherId);
+  ASSERT_EQ(first.extensions.size(), 2u);
+  EXPECT_EQ(first.extensions[0].value, u"9");
+  EXPECT_EQ(first.extensions[1].value, u"7");
+  EXPECT_EQ(sent[1].As<gep_msg_272>().extensions[0].value, u"1");
+  // Greeting oneself is refused.
+  PutOnMike(4, kOwnId);
+  room().SendMessage(WM_AV_MIKE_BUTTON, button, reinterpret_cast<LPARAM>(room().m_mikes[4].get()));
+  EXPECT_NE(ChatView1().Find(u"无法对自己使用此功能"), -1);
+}
+
 }  // namespace
