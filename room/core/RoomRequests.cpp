@@ -408,8 +408,10 @@ void CChatRoomWnd::SendPostsRequest() {
 
 void CChatRoomWnd::SendRoomSettingsRequest() {
   if (m_pOwnUser == nullptr || m_pSession == nullptr || m_pSession->connection() == nullptr) return;
-  // The room record's own bits, then the settings-text bit, over what the server sent last.
-  uint32_t word = m_lastSettingsWord & 0xFFFF7F80u;
+  // The room record's own bits, then the settings-text bit, over what the server sent last
+  // (the login answer's word until a settings change arrives).
+  const uint32_t received = m_lastSettingsWord != 0 ? m_lastSettingsWord : m_currentRoom.flags;
+  uint32_t word = received & 0xFFFF7F80u;
   word |= m_currentRoom.flags & 0x803Fu;
   if (m_roomSettingsText != u"┃") word |= 0x40;
   m_lastSettingsWord = word;

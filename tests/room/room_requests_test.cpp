@@ -373,4 +373,21 @@ TEST_F(RoomRequestsTest, ColourWordGreetingsArePacedAndMarkTheFirstOfTheDay) {
   EXPECT_NE(ChatView1().Find(u"无法对自己使用此功能"), -1);
 }
 
+TEST_F(RoomRequestsTest, RoomSettingsKeepTheServersBitsAndMarkASettingsText) {
+  ASSERT_TRUE(connected_);
+  room().m_currentRoom.name = u"room";
+  room().m_currentRoom.flags = 0x200 | 0x8000 | 0x1;
+  room().SendMessage(WM_ROOM_ADMIN_REQUEST, 3, 0);
+  room().m_roomSettingsText = u"secret";
+  room().SendMessage(WM_ROOM_ADMIN_REQUEST, 3, 0);
+  Flush();
+  const auto sent = peer_.Of(0x124);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].As<gep_msg_292>().setroom.value1, 0x8201u);
+  EXPECT_EQ(sent[0].As<gep_msg_292>().room_id, kOwnId);
+  EXPECT_EQ(sent[0].As<gep_msg_292>().setroom.text, u"room");
+  EXPECT_EQ(sent[1].As<gep_msg_292>().setroom.value1, 0x8241u);
+  EXPECT_EQ(sent[1].As<gep_msg_292>().setroom.rpasswd, u"secret");
+}
+
 }  // namespace
