@@ -491,7 +491,7 @@ class CChatRoomWnd : public CWnd {
   void SendRoomSettingsRequest();
   void SendPersonalMikeCuts(const std::vector<MemberItem>& viewers);
   void SendWorldLookup(int64_t id, const CString& text);
-  void SendDialogLookup(const CWnd* dialog, const CString& text);
+  void SendDialogLookup(const void* dialog, const CString& text);
   void SendRoomLookup(int64_t room);
   // 0x13A when the seal number lies in 10,001..50,001; -1 when nothing was sent.
   int SendSealRequest(int64_t target, int flag, int64_t seal);

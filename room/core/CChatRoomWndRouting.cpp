@@ -264,7 +264,7 @@ bool OnlineState(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
 
 bool DialogLookup(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   const auto* text = reinterpret_cast<const WCHAR*>(lparam);
-  room.SendDialogLookup(reinterpret_cast<const CWnd*>(wparam), CString(text ? text : u""));
+  room.SendDialogLookup(reinterpret_cast<const void*>(wparam), CString(text ? text : u""));
   return false;
 }
 
@@ -670,8 +670,9 @@ void CChatRoomWnd::OnFontChanged(int kind, LPARAM value) {
 
 void CChatRoomWnd::OnShowBroadcasts(WPARAM wparam, int selector) {
   if (selector == 0) {
-    if (CWnd* window = reinterpret_cast<CWnd*>(wparam); window != nullptr && window->m_hWnd)
-      window->EnableWindow(TRUE);
+    // A handle, checked before use: a window that went meanwhile is left alone.
+    if (HWND window = reinterpret_cast<HWND>(wparam); window != nullptr && ::IsWindow(window))
+      ::EnableWindow(window, TRUE);
     return;
   }
   auto reset = [this](int index) {

@@ -42,6 +42,11 @@ constexpr DWORD kAutoReplyInterval = 5000;
 
 bool IsPrivateSlot(int slot) { return slot >= 3 && slot <= 12; }
 
+// The asking dialog names itself by object or by window handle; neither is dereferenced.
+bool IsDialog(const void* asking, const CWnd& dialog) {
+  return asking == &dialog || (dialog.m_hWnd != nullptr && asking == dialog.m_hWnd);
+}
+
 }  // namespace
 
 int CChatRoomWnd::SendRoomRequest(uint32_t type, const void* record, int64_t context) {
@@ -443,12 +448,12 @@ void CChatRoomWnd::SendWorldLookup(int64_t id, const CString& text) {
   SendRoomRequest(0x24, &request, 2);
 }
 
-void CChatRoomWnd::SendDialogLookup(const CWnd* dialog, const CString& text) {
+void CChatRoomWnd::SendDialogLookup(const void* dialog, const CString& text) {
   if (dialog == nullptr) return;
   static constexpr int kAsking[] = {654, 511, 655, 513, 1206, 1205};
   for (size_t i = 0; i < m_icbmDlg.size(); ++i) {
     const CICBMdlg& prop_dialog = m_icbmDlg[i];
-    if (dialog != &prop_dialog) continue;
+    if (!IsDialog(dialog, prop_dialog)) continue;
     if (std::find(std::begin(kAsking), std::end(kAsking), prop_dialog.m_nPropId) ==
         std::end(kAsking))
       return;
@@ -458,7 +463,7 @@ void CChatRoomWnd::SendDialogLookup(const CWnd* dialog, const CString& text) {
     SendRoomRequest(0x24, &request, prop_dialog.m_nPropId);
     return;
   }
-  if (dialog == &m_wordBigGiftDlg && m_wordBigGiftDlg.m_hWnd != nullptr) {
+  if (IsDialog(dialog, m_wordBigGiftDlg) && m_wordBigGiftDlg.m_hWnd != nullptr) {
     gep_msg_36 request;
     request.value1 = ParseUserId(m_wordBigGiftDlg.m_typedIdText);
     request.texts.push_back(text.GetString());

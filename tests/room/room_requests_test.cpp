@@ -390,4 +390,23 @@ TEST_F(RoomRequestsTest, RoomSettingsKeepTheServersBitsAndMarkASettingsText) {
   EXPECT_EQ(sent[1].As<gep_msg_292>().setroom.rpasswd, u"secret");
 }
 
+TEST_F(RoomRequestsTest, DialogLookupsGoOutForTheAskingWorldPropDialogs) {
+  ASSERT_TRUE(connected_);
+  const char16_t* text = u"who";
+  for (size_t i = 0; i < room().m_icbmDlg.size(); ++i) {
+    room().m_icbmDlg[i].m_typedIdText = FormatUserId(kOtherId + static_cast<int64_t>(i));
+    room().SendMessage(WM_ROOM_DIALOG_LOOKUP, reinterpret_cast<WPARAM>(&room().m_icbmDlg[i]),
+                       reinterpret_cast<LPARAM>(text));
+  }
+  Flush();
+  // 654, 511, 655, 513, 1206 and 1205 ask; 653 and 2001 do not.
+  std::vector<int64_t> asked;
+  for (const auto& sent : peer_.Of(0x24)) asked.push_back(sent.As<gep_msg_36>().value1);
+  std::vector<int64_t> expected;
+  for (size_t i = 0; i < room().m_icbmDlg.size(); ++i)
+    if (kWorldPropIds[i] != 653 && kWorldPropIds[i] != 2001)
+      expected.push_back(kOtherId + static_cast<int64_t>(i));
+  EXPECT_EQ(asked, expected);
+}
+
 }  // namespace
