@@ -40,6 +40,7 @@ constexpr WCHAR kBulletinTemplate[] =
     u"font-size:14px\" face=\"simsun\">%s</font></dl><div style=\"clear:both\"></div></dt>";
 
 std::atomic<uint32_t> g_login_sequence{10000};
+const gep_msg_empty kEmptyBody;
 
 void CopyBlock(const std::vector<uint8_t>& from, uint8_t (&to)[16]) {
   std::fill(std::begin(to), std::end(to), 0);
@@ -209,7 +210,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   m_lastKeepAliveTick = GetTickCount();
   m_serverClock = msg.ie_heart_time.empty() ? 0 : msg.ie_heart_time.front();
   if (m_serverClock == 0) m_serverClock = static_cast<int64_t>(std::time(nullptr));
-  if (m_pSession) m_pSession->Send(kKeepAliveType, nullptr);
+  if (m_pSession) m_pSession->Send(kKeepAliveType, &kEmptyBody);
   StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
   m_sessionLoggedIn = 1;
   m_roomLost = 0;
@@ -393,7 +394,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   }
 
   // 15 to 17.
-  if (m_pSession) m_pSession->Send(kPlatformListType, nullptr);
+  if (m_pSession) m_pSession->Send(kPlatformListType, &kEmptyBody);
   if (m_pLobbySettings != nullptr && m_html[kGameView].m_hWnd != nullptr) {
     const CString game = m_pLobbySettings->GetUrl(u"game_mordal");
     if (IsWebAddress(game)) m_html[kGameView].Navigate2(game);

@@ -1,0 +1,124 @@
+// The room against the test site, headless: the real main window, lobby and chat-room plug-in,
+// the site in this process. A person logs in, enters a room from the lobby and the room logs
+// in to the site's room server; what the site saw is read from its exchange log. One process
+// per scenario (see LobbyScenarioFixture.h).
+#include <gtest/gtest.h>
+
+#include "app/CLobbyWnd.h"
+#include "app/CMsgBoxDlg.h"
+#include "app/HostText.h"
+#include "app/PluginRegistry.h"
+#include "app/UserId.h"
+#include "room/core/CChatRoom.h"
+#include "room/core/CChatRoomWnd.h"
+#include "tests/app/LobbyScenarioFixture.h"
+#include "tests/app/MainWindowFixture.h"
+
+namespace {
+
+class RoomScenario : public app_test::LobbyScenarioTest {
+ protected:
+  // Starts the site with `scenario`, the client with the real chat room, and logs in.
+  void Start(const std::string& scenario) {
+    StartSite(scenario);
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+  }
+  // Asks the lobby for room 77 as the room directory's links do and waits until the room has
+  // logged in to it.
+  void EnterRoom() {
+    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000))
+        << "the room did not log in (" << SiteCount({{"dir", "in"}, {"type", 260}})
+        << " room logins at the site)";
+  }
+  static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+  size_t AcceptedRoomLogins() const {
+    return SiteCount({{"dir", "out"}, {"type", 261}, {"result", 0}});
+  }
+};
+
+TEST_F(RoomScenario, EntersARoomOfFiveThousandWithIdsBeyondThirtyTwoBits) {
+  ASSERT_NO_FATAL_FAILURE(
+      Start(R"({"room": {"id": 77, "members": 5000, "member_ids": [2147483648, 4294967301]}})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CChatRoomWnd& room = *Room();
+  EXPECT_GE(room.m_users.size(), 5003u);
+  ASSERT_NE(room.FindUserById(2147483648LL), nullptr);
+  ASSERT_NE(room.FindUserById(4294967301LL), nullptr);
+  EXPECT_EQ(room.FindUserById(4294967301LL)->idText, u"4294967301");
+  EXPECT_EQ(room.FindUserById(5), nullptr);
+  EXPECT_NE(room.FindUserByIdText(u"10001"), nullptr);
+  EXPECT_EQ(room.m_currentRoom.number, 77);
+  EXPECT_EQ(AcceptedRoomLogins(), 1u);
+  // After the login the platform list and, a second later, the media address are asked for.
+  EXPECT_TRUE(WaitFor([&] { return SiteCount({{"dir", "in"}, {"type", 34}}) == 1; }));
+  AdvanceWithNetwork(1000, 500);
+  EXPECT_TRUE(WaitFor([&] { return SiteCount({{"dir", "in"}, {"type", 286}}) == 1; }));
+}
+
+TEST_F(RoomScenario, ABurstOfEntersAndLeavesReachesTheRoom) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 50},
+      "pushes": [{"server": "room", "at": 0.5, "type": 276, "event": 0, "count": 500},
+                 {"server": "room", "at": 1.5, "type": 276, "event": 2, "count": 200}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  const size_t start = Room()->m_users.size();
+  EXPECT_TRUE(WaitFor([&] { return Room()->m_users.size() == start + 300; }, 15000))
+      << Room()->m_users.size() << " members, " << start << " at the login";
+}
+
+TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
+      "pushes": [{"server": "room", "at": 0.5, "drop": true, "times": 1}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  // The reconnect notice comes 2 s later; the lobby asks for the room again and the room logs
+  // in on a new connection.
+  AdvanceWithNetwork(3000, 500);
+  EXPECT_TRUE(
+      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+      << AcceptedRoomLogins() << " accepted room logins";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+}
+
+TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "heart_time": 30},
+      "pushes": [{"server": "room", "at": 0.2, "stall_keepalive": 600, "times": 1}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  // No keep-alive answer for 2T = 60 s: one reconnect notice 2 s later, and the lobby asks for
+  // the room again; the new connection logs in and its session is left alone by the old one.
+  AdvanceWithNetwork(55000, 5000);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
+  AdvanceWithNetwork(10000, 1000);
+  EXPECT_TRUE(
+      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+      << AcceptedRoomLogins() << " accepted room logins";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+}
+
+TEST_F(RoomScenario, RefusedReentryClosesTheRoomWithoutRetrying) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
+      "pushes": [{"server": "room", "at": 0.5, "refuse_login": "0x80140002", "times": 1},
+                 {"server": "room", "at": 1, "drop": true, "times": 1}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  app_test::Answered answered;
+  harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  AdvanceWithNetwork(3000, 500);
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 261}, {"result", "0x80140002"}}) +
+               SiteCount({{"dir", "out"}, {"type", 261}, {"result", -2146172926}}) ==
+           1;
+  })) << "the re-entry was not refused";
+  // The room is full: the host says so, the room closes and nothing asks for it again,
+  // however long the clock runs.
+  EXPECT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "no message";
+  EXPECT_TRUE(WaitFor([] { return g_CurrentRoomWnd == nullptr; })) << "the room stayed";
+  AdvanceWithNetwork(60000, 5000);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
+}
+
+}  // namespace
