@@ -441,6 +441,21 @@ TEST_F(RoomMenuTest, TargetMikeStatesGreyAndRetitleTheMikeItems) {
   }
 }
 
+TEST_F(RoomMenuTest, OwnerCommandsNeedAnOwnerOrAgent) {
+  own_.level = own_.rank = room().m_users[0].level = room().m_users[0].rank = 3;
+  room().SendMessage(WM_ROOM_OWNER_MENU, 0, 0);
+  EXPECT_NE(View1().Find(u"室长功能只有室长或者代理可以操作"), -1);
+  const int lines = room().ViewLineCount(1);
+  room().SendMessage(WM_COMMAND, 22828, 0);
+  EXPECT_EQ(room().ViewLineCount(1), lines + 1);
+  CWnd& admin = room().m_roomAdminDlg;
+  ASSERT_TRUE(admin.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), &room(), 0));
+  room().m_users[0].rank = 17;
+  room().SendMessage(WM_COMMAND, 22828, 0);
+  EXPECT_EQ(room().m_roomAdminDlg.CountCalls("SetMode 0"), 1u);
+  EXPECT_EQ(room().ViewLineCount(1), lines + 1);
+}
+
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
   own_.level = own_.rank = 23;
   ShowUserMenu(kOtherId, 22869);
