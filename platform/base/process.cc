@@ -149,4 +149,15 @@ bool OpenUrlInBrowser(const std::string& url) {
   return SpawnProcess(opener, {url}).error == 0;
 }
 
+bool OpenFolderInFileManager(const std::string& native_dir) {
+  if (native_dir.empty() || native_dir.front() != '/') return false;
+  for (unsigned char c : native_dir)
+    if (c < 0x20 || c == 0x7f) return false;
+  struct stat st;
+  if (stat(native_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::string opener = FindInPath("xdg-open");
+  if (opener.empty()) opener = "/usr/bin/xdg-open";
+  return SpawnProcess(opener, {native_dir}).error == 0;
+}
+
 }  // namespace platform

@@ -282,40 +282,32 @@ DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file_n
   return GetPrivateProfileStringW(nullptr, nullptr, nullptr, out, size, file_name);
 }
 
-BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value,
-                                const WCHAR* file_name) {
-  if (section == nullptr && key == nullptr && value == nullptr) return TRUE;  // nothing cached
-  if (section == nullptr || file_name == nullptr || HasLineBreak(section) ||
-      View(section).find(u']') != View::npos || HasOuterBlanks(section) ||
-      (key != nullptr && IsUnreadableKey(key)) || (value != nullptr && HasLineBreak(value))) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  const std::string native = platform::NativePath(file_name);
-  std::lock_guard<std::mutex> lock(WriteMutex());
-  // Another process may write the same file: hold its lock from reading to saving.
-  platform::FileLock file_lock(native);
-  if (!file_lock.locked()) return FALSE;
-  std::optional<IniFile> loaded = Load(native);
-  if (!loaded && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
-  IniFile file = loaded ? std::move(*loaded) : IniFile();
+namespace {
 
+bool IsWritable(const WCHAR* section, const WCHAR* key, const WCHAR* value) {
+  return section != nullptr && !HasLineBreak(section) && View(section).find(u']') == View::npos &&
+         !HasOuterBlanks(section) && (key == nullptr || !IsUnreadableKey(key)) &&
+         (value == nullptr || !HasLineBreak(value));
+}
+
+// One write of the profile call's kinds on the loaded file; true when the file changed.
+bool ApplyWrite(IniFile& file, const WCHAR* section, const WCHAR* key, const WCHAR* value) {
   size_t header = FindSection(file, section);
   if (key == nullptr) {
-    if (header == Text::npos) return TRUE;
+    if (header == Text::npos) return false;
     // Every copy of the section goes.
     while (header != Text::npos) {
       file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(header),
                        file.lines.begin() + static_cast<ptrdiff_t>(SectionEnd(file, header)));
       header = FindSection(file, section);
     }
-    return Save(native, file) ? TRUE : FALSE;
+    return true;
   }
   size_t line = header == Text::npos ? Text::npos : FindKey(file, header, key);
   if (value == nullptr) {
-    if (line == Text::npos) return TRUE;
+    if (line == Text::npos) return false;
     file.lines.erase(file.lines.begin() + static_cast<ptrdiff_t>(line));
-    return Save(native, file) ? TRUE : FALSE;
+    return true;
   }
   if (line != Text::npos) {
     // Keep the key as it is spelled in the file.
@@ -330,5 +322,50 @@ BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WC
     file.lines.push_back(u"[" + Text(section) + u"]");
     file.lines.push_back(Text(key) + u"=" + value);
   }
+  return true;
+}
+
+// Loads the file under its locks, applies the writes in order and saves once.
+BOOL ApplyWrites(const WCHAR* file_name, const ProfileWrite* writes, size_t count) {
+  const std::string native = platform::NativePath(file_name);
+  std::lock_guard<std::mutex> lock(WriteMutex());
+  // Another process may write the same file: hold its lock from reading to saving.
+  platform::FileLock file_lock(native);
+  if (!file_lock.locked()) return FALSE;
+  std::optional<IniFile> loaded = Load(native);
+  if (!loaded && GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+  IniFile file = loaded ? std::move(*loaded) : IniFile();
+  bool changed = false;
+  for (size_t i = 0; i < count; ++i)
+    changed = ApplyWrite(file, writes[i].section, writes[i].key, writes[i].value) || changed;
+  if (!changed) return TRUE;
   return Save(native, file) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value,
+                                const WCHAR* file_name) {
+  if (section == nullptr && key == nullptr && value == nullptr) return TRUE;  // nothing cached
+  if (file_name == nullptr || !IsWritable(section, key, value)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const ProfileWrite write{section, key, value};
+  return ApplyWrites(file_name, &write, 1);
+}
+
+BOOL WritePrivateProfileStrings(const WCHAR* file_name, const ProfileWrite* writes, size_t count) {
+  if (file_name == nullptr || (count > 0 && writes == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsWritable(writes[i].section, writes[i].key, writes[i].value)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  if (count == 0) return TRUE;
+  return ApplyWrites(file_name, writes, count);
 }

@@ -15,6 +15,8 @@
 // serialised; readers always see a whole file.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/base/win_types.h"
 
 DWORD GetPrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* default_value,
@@ -30,4 +32,14 @@ UINT GetPrivateProfileIntW(const WCHAR* section, const WCHAR* key, INT default_v
 // reading to saving, so writes by several processes at once all arrive.
 BOOL WritePrivateProfileStringW(const WCHAR* section, const WCHAR* key, const WCHAR* value,
                                 const WCHAR* file);
+// Several writes of WritePrivateProfileString's kinds (a null key deletes the section, a null
+// value the key) applied in order to one file and saved in one atomic replace, so readers and a
+// crash see all of them or none. Every write is checked first: one that the single call would
+// refuse fails the whole call (ERROR_INVALID_PARAMETER) and nothing is written.
+struct ProfileWrite {
+  const WCHAR* section;
+  const WCHAR* key;
+  const WCHAR* value;
+};
+BOOL WritePrivateProfileStrings(const WCHAR* file, const ProfileWrite* writes, size_t count);
 DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "tools/skingen/OptionsSkin.h"
 #include "tools/skingen/ZoneSkin.h"
 
 namespace skingen {
@@ -858,6 +859,21 @@ void DrawLobbySplitter(HDC dc, int width, int height) {
 }
 
 constexpr SkinPicture kPictures[] = {
+    // Options dialog: list separator, selected row, page icons, birthday icon, avatar picker.
+    {"optionsplite.bmp", 116, 5, DrawOptionSeparator},
+    {"optionitembg.bmp", 20, 22, DrawOptionItemBack},
+    {"basicicon.bmp", 16, 16, DrawProfileIcon},
+    {"myfoldicon.bmp", 16, 16, DrawFolderIcon},
+    {"sysicon.bmp", 16, 16, DrawSystemIcon},
+    {"soundicon.bmp", 16, 16, DrawMixerIcon},
+    {"micicon.bmp", 16, 16, DrawMicIcon},
+    {"videoicon.bmp", 16, 16, DrawVideoIcon},
+    {"pwdmodifyicon.bmp", 16, 16, DrawPasswordIcon},
+    {"pwdsaveicon.bmp", 16, 16, DrawShieldIcon},
+    {"birth.bmp", 22, 17, DrawBirthdayIcon},
+    {"btnMemberTab.bmp", 4 * 55, 24, DrawMemberTabStrip},
+    {"headerbg.bmp", 4, 174, DrawHeaderBack},
+    {"gifttabsplite.bmp", 2, 12, DrawTabSeparator},
     {"Icon.bmp", 20, 20, DrawIcon},
     {"wndbg.bmp", 6, 62, DrawDialogFrame},
     {"wndClose.bmp", 4 * 47, 16, DrawCloseStrip},

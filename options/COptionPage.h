@@ -1,0 +1,44 @@
+// COptionPage: the base of the options dialog's pages. The dialog creates every page as its
+// child, hides them all, calls Refresh on the one it is about to show and Apply on each page
+// that stores values when the user applies. A page reaches the dialog's copy of the user record,
+// the lobby's settings and the lobby window through its parent; each of them is null when the
+// page is not (yet) inside an options dialog, and the page then does nothing.
+//
+// A page that has nothing to refresh or apply keeps the defaults. UI thread only.
+#pragma once
+
+#include "platform/wnd/CWnd.h"
+
+class COptionDlg;
+struct LobbySettings;
+struct RoomUser;
+
+class COptionPage : public CWnd {
+ public:
+  COptionPage();
+  ~COptionPage() override;
+
+  // Creates the page as a visible child with an empty rectangle (the dialog places it).
+  BOOL CreatePage(CWnd* parent, UINT id);
+
+  // Reloads the page from the records before it is shown.
+  virtual void Refresh() {}
+  // Takes the page's values over: 1 when done (or nothing to do), 0 when not.
+  virtual int Apply() { return 1; }
+
+ protected:
+  COptionDlg* OptionDialog() const;
+  RoomUser* UserRecord() const;
+  LobbySettings* Settings() const;
+  // The lobby window, or null when there is none.
+  HWND LobbyWindow() const;
+};
+
+// A page that shows an empty white area: it holds the place of a page that has not been built
+// yet, so the dialog's list, layout and page numbers stay as they will be.
+class COptionPlaceholderPage : public COptionPage {
+ protected:
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg void OnPaint();
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,71 @@
+#include "options/CPwdprotectPage.h"
+
+#include "app/LobbySettings.h"
+#include "platform/base/codepage.h"
+#include "platform/base/process.h"
+#include "platform/wnd/CWndDC.h"
+#include "shell/CFontCreator.h"
+#include "shell/CTextConfig.h"
+#include "ui/CSkinDC.h"
+
+BEGIN_MESSAGE_MAP(CPwdprotectPage, COptionPage)
+ON_WM_CREATE()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+ON_MESSAGE(WM_HYPERLINK_CLICK, OnLinkClick)
+END_MESSAGE_MAP()
+
+CPwdprotectPage::CPwdprotectPage() = default;
+CPwdprotectPage::~CPwdprotectPage() = default;
+
+int CPwdprotectPage::OnCreate(LPCREATESTRUCT) {
+  Default();
+  m_text.Set(20, 60, 360, 40, LoadResString(10128));
+  m_linkRecord.Set(210, 150, 80, 20, LoadResString(10129));
+  const CRect none(0, 0, 0, 0);
+  m_link.Create(LoadResString(10127), WS_CHILD | WS_VISIBLE | SS_NOTIFY, none, this, kLinkId);
+  m_link.SetBaseFont(Singleton<CFontCreator>::Instance()->GetFont());
+  m_link.SetText(LoadResString(10127));
+  return 0;
+}
+
+void CPwdprotectPage::OnSize(UINT, int, int) {
+  Default();
+  if (m_link.m_hWnd != nullptr)
+    m_link.MoveWindow(m_linkRecord.x, m_linkRecord.y, m_linkRecord.width, m_linkRecord.height,
+                      TRUE);
+}
+
+void CPwdprotectPage::Refresh() {
+  const LobbySettings* settings = Settings();
+  if (settings == nullptr) return;
+  const CString target = settings->GetUrl(u"savepwd");
+  if (!target.IsEmpty()) m_link.SetUrl(target);
+}
+
+LRESULT CPwdprotectPage::OnLinkClick(WPARAM wparam, LPARAM lparam) {
+  const CString target = TakeHyperlinkTarget(lparam);
+  // Only web addresses reach the browser; the opener refuses every other scheme.
+  if (reinterpret_cast<HWND>(wparam) == m_link.m_hWnd && !target.IsEmpty())
+    platform::OpenUrlInBrowser(platform::Utf16ToUtf8(target.view()));
+  return 0;
+}
+
+BOOL CPwdprotectPage::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CPwdprotectPage::OnPaint() {
+  CPaintDC paint(this);
+  CRect client;
+  GetClientRect(&client);
+  CSkinDC dc(&paint, client);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
+  HFONT font = Singleton<CFontCreator>::Instance()->GetFont();
+  HGDIOBJ old_font = font != nullptr ? ::SelectObject(dc.m_hDC, font) : nullptr;
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(RGB(0, 0, 0));
+  CRect text(m_text.x, m_text.y, m_text.x + m_text.width, m_text.y + m_text.height);
+  dc.DrawText(m_text.image[0], &text, DT_WORDBREAK | DT_NOPREFIX);
+  dc.TextOut(m_linkRecord.x - 165, m_linkRecord.y, m_linkRecord.image[0]);
+  if (old_font != nullptr) ::SelectObject(dc.m_hDC, old_font);
+}

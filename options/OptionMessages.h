@@ -1,0 +1,17 @@
+// The window messages between the options dialog, its pages, its list and its avatar picker.
+#pragma once
+
+#include "platform/wnd/wnd.h"
+
+// List -> dialog: wParam the list, lParam the clicked OptionListItem (inside the list's item
+// table, which never changes while the list lives).
+constexpr UINT WM_OPTION_PAGE_SELECT = WM_USER + 107;
+// Avatar grid -> picker -> dialog: wParam the grid, lParam the chosen avatar number (a value
+// from 0 to 65535, carried by value).
+constexpr UINT WM_ITEM_CHOSEN = WM_USER + 102;
+// Voice and mixer pages -> dialog.
+constexpr UINT WM_PAGE_VOLUME = WM_USER + 160;
+constexpr UINT WM_PAGE_MUTE = WM_USER + 161;
+constexpr UINT WM_PAGE_DEVICE = WM_USER + 162;
+constexpr UINT WM_PAGE_BOOST = WM_USER + 166;
+constexpr UINT WM_PAGE_RECORD_SOURCE = WM_USER + 167;
