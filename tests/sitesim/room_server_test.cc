@@ -16,6 +16,7 @@
 #include "tests/sitesim/site_peer.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/ip_location_page.h"
+#include "tools/sitesim/room_population.h"
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/site_context.h"
 #include "tools/sitesim/state_file.h"
@@ -354,6 +355,36 @@ TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {
   EXPECT_EQ(kick.actor_id, 6000000);
   EXPECT_EQ(kick.kind, 1u);
   EXPECT_TRUE(me.WaitClosed());
+}
+
+TEST_F(RoomServerTest, HostileRoomCarriesMarkupWhereTheClientShowsText) {
+  StartSite(R"({"room": {"members": 2, "hostile": true}})");
+  Peer me;
+  const gep_msg_261 a = Enter(me, 10001);
+  ASSERT_EQ(a.result, 0);
+  const std::u16string hostile = sitesim::Wide(sitesim::kHostileText);
+  std::set<uint32_t> kinds;
+  for (const gep_post_item& p : a.rooms.at(0).posts)
+    if (p.kadmessage == hostile) kinds.insert(p.type);
+  EXPECT_EQ(kinds, (std::set<uint32_t>{0, 3}));  // the welcome text and a bulletin
+  EXPECT_EQ(a.user_lists.at(0).at(1).nick, sitesim::Wide(sitesim::kHostileNick));
+}
+
+TEST(RoomScenario, BadRoomRulesAreRefusedWithAMessage) {
+  for (const char* text : {
+           R"({"pushes": [{"server": "room", "type": 29}]})",
+           R"({"pushes": [{"server": "room", "type": 272, "count": -1}]})",
+           R"({"pushes": [{"server": "room", "refuse_login": "soon"}]})",
+           R"({"room": {"members": -1}})",
+           R"({"room": {"member_ids": ["abc"]}})",
+           R"({"ip_page": {"variant": "sideways"}})",
+       }) {
+    SCOPED_TRACE(text);
+    sitesim::Scenario scenario;
+    std::string error;
+    EXPECT_FALSE(scenario.LoadText(text, &error));
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 TEST_F(RoomServerTest, IpLocationPageVariants) {
