@@ -208,8 +208,9 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   // 1. The watchdog: always started, so a room whose server names no heart time is watched too.
   m_keepAliveInterval = static_cast<int>(KeepAliveIntervalOf(msg.ie_heart_time));
   m_lastKeepAliveTick = GetTickCount();
-  m_serverClock = msg.ie_heart_time.empty() ? 0 : msg.ie_heart_time.front();
-  if (m_serverClock == 0) m_serverClock = static_cast<int64_t>(std::time(nullptr));
+  // The server clock is epoch seconds (seal expiries are compared with it): the "GMT" pair
+  // sets it below; until then the local clock stands in.
+  m_serverClock = static_cast<int64_t>(std::time(nullptr));
   if (m_pSession) m_pSession->Send(kKeepAliveType, &kEmptyBody);
   StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
   m_sessionLoggedIn = 1;

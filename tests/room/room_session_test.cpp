@@ -247,9 +247,11 @@ TEST_F(RoomSessionTest, AcceptedLoginFillsTheRoomAndShowsIt) {
   own_.visible = 1;
   room_->m_roomEntry.presence = 1;
   gep_room_user bot = UserEntry(501, u"<b>bot</b>");
-  gep_user_title seal{501, u"seal", 12345, 0};  // expired: not later than the clock
-  bot.titles = {seal};
-  gep_msg_261 answer = LoginAnswer({bot, UserEntry(kOwnId, u"小明")}, 0);
+  bot.titles = {{501, u"seal", 12345, 1700000000}};  // expires at the server clock: dropped
+  gep_room_user sealed = UserEntry(502, u"印");
+  sealed.titles = {{502, u"seal", 23456, 1700000001}, {502, u"称号", 900, 0}};
+  gep_msg_261 answer = LoginAnswer({bot, sealed, UserEntry(kOwnId, u"小明")}, 0);
+  answer.extensions = {{u"gmt", u"1700000000"}};
   gep_post_item bulletin;
   bulletin.type = 3;
   bulletin.kadmessage = u"公告<script>";
@@ -261,9 +263,11 @@ TEST_F(RoomSessionTest, AcceptedLoginFillsTheRoomAndShowsIt) {
   harness_.RunUntilIdle();
 
   EXPECT_EQ(room_->m_keepAliveInterval, 30000);  // heart time 0
-  EXPECT_EQ(room_->m_users.size(), 2u);
+  EXPECT_EQ(room_->m_users.size(), 3u);
   ASSERT_NE(room_->FindUserById(501), nullptr);
   EXPECT_EQ(room_->FindUserById(501)->seal, 0);
+  EXPECT_EQ(room_->FindUserById(502)->seal, 23456);
+  EXPECT_NE(View(kChatView0).Find(u"称号"), -1);  // a title badge gets its own line
   EXPECT_EQ(room_->FindUserById(501)->micState, 6);
   EXPECT_EQ(room_->m_currentRoom.number, 77);
   EXPECT_EQ(room_->m_roomFlagMikeQueue, 1u);
