@@ -1,5 +1,6 @@
 // Entering a room, the room login and keep-alive, and the end of a connection.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <ctime>
 
@@ -87,6 +88,14 @@ bool IsWebAddress(const CString& url) {
   CString lower = url;
   lower.MakeLower();
   return lower.Find(u"http://") == 0 || lower.Find(u"https://") == 0;
+}
+
+// The level names as texts that never move or change once made.
+const WCHAR* LevelNameText(int level) {
+  static std::array<CString, 32> names;
+  if (level < 0 || level >= static_cast<int>(names.size())) return u"";
+  if (names[level].IsEmpty()) names[level] = UserLevel::Name(level);
+  return names[level].GetString();
 }
 
 CString SkinFolder() {
@@ -358,10 +367,9 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
       if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 2, name)) FreeHostText(name);
       int level = GetEffectiveLevel(m_pOwnUser);
       if (level == 11 && m_pOwnUser->level == 10 && m_pOwnUser->adminRole != 2) level = 10;
-      // Kind 3 is read, not freed: the text lives with the window.
-      m_levelNameText = UserLevel::Name(level);
+      // Kind 3 is read, not freed: the name lives to the end of the process.
       ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 3,
-                     reinterpret_cast<LPARAM>(m_levelNameText.GetString()));
+                     reinterpret_cast<LPARAM>(LevelNameText(level)));
     }
   }
 
