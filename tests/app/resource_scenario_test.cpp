@@ -16,6 +16,8 @@
 
 #include "app/CLobbyWnd.h"
 #include "app/HostMessages.h"
+#include "app/ResourceFolders.h"
+#include "platform/base/path.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tools/sitesim/digest.h"
 
@@ -64,6 +66,10 @@ class ResourceScenarioTest : public LobbyScenarioTest {
     default_faces_ = ReadAll(series_ / "Face" / "face.xml");
     ASSERT_FALSE(default_faces_.empty()) << "the build wrote no default faces";
     setenv("PLINOVO_EXE_DIR", (root_ / "app").c_str(), 1);
+    // The program's folder is read once per process: a scenario that ran earlier in this
+    // process fixed it to the build's, where no pack may be installed.
+    if (platform::NativePath(ResourceSeriesFolder()) != series_.string())
+      GTEST_SKIP() << "needs a process of its own (run it alone with --gtest_filter)";
     user_ = fs::path(PrivateRoot()) / "documents" / "Plinovo";
   }
   void TearDown() override {
