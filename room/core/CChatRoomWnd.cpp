@@ -5,6 +5,7 @@
 #include "app/CheckedFormat.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
+#include "room/core/RoomNotifyMessages.h"
 #include "room/core/RoomSessionMessages.h"
 #include "room/seams/AvMedia.h"
 #include "shell/CEnvConfig.h"
@@ -22,6 +23,7 @@ ON_MESSAGE(WM_HOST_ENTER_ROOM_RELAY, OnHostEnterRoomRelay)
 ON_MESSAGE(WM_HOST_URL_TABLE, OnHostUrlTable)
 ON_MESSAGE(WM_ROOM_LEAVE, OnRoomLeave)
 ON_MESSAGE(WM_ROOM_CLOSED_BY_SERVER, OnRoomClosedByServer)
+ON_MESSAGE(WM_ROOM_KICKED_BOX, OnKickedBox)
 END_MESSAGE_MAP()
 
 namespace {
@@ -55,6 +57,7 @@ void CChatRoomWnd::RegisterHandlers() {
   m_dispatch.On<0x110, &CChatRoomWnd::OnChatNotify>();
   RegisterSessionHandlers(m_dispatch);
   RegisterAnswerHandlers(m_dispatch);
+  RegisterNotificationHandlers(m_dispatch);
 }
 
 BOOL CChatRoomWnd::CreateInHost(CWnd* host) {

@@ -32,9 +32,11 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/HostMessages.h"
@@ -46,6 +48,7 @@
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/wnd/CWnd.h"
 #include "room/core/ChatQueue.h"
+#include "room/core/PlatformItem.h"
 #include "room/core/RoomDispatch.h"
 #include "room/core/RoomRecords.h"
 #include "room/seams/CAdviceDlg.h"
@@ -508,6 +511,8 @@ class CChatRoomWnd : public CWnd {
   void ShowBroadcastMenu(const CString& link);
   void ShowNameLinkMenu(int kind, int64_t id, int levelIndex);
   void OnToolAction(int tool);
+  // Tool 4: the lucky-user picker's group menu (only while the own camera runs).
+  void OnLuckyPicker();
   void ShowPresenceMenu();
   void KickUser(int64_t id, int kind);
   void ClearSeal(int64_t id);
@@ -539,4 +544,87 @@ class CChatRoomWnd : public CWnd {
   void OnRoomLookupAnswer(const gep_msg_285& msg, const SessionMessageRecord& record);
   void OnPersonalMikeAnswer(const gep_msg_result& msg, const SessionMessageRecord& record);
   void OnSealAnswer(const gep_msg_315& msg, const SessionMessageRecord& record);
+
+  // --- notifications: keyed texts, luck, gifts, settings, posts, platforms, lookups, mikes,
+  // roles, kicks, mutes, video invites, seals, user IP, queue state, slot flags -------------
+  // Defined in CChatRoomWndKeyed.cpp, …Luck.cpp, …Major.cpp, …Gifts.cpp, …Posts.cpp,
+  // …Lookup.cpp, …Mikes.cpp and …Seals.cpp. Every text from the server or another user goes
+  // into a view only through HtmlEscape / HtmlEscapeAttribute; numbers of keyed texts are read
+  // by KeyedFields (whole names, clamped 64-bit values).
+  void RegisterNotificationHandlers(RoomDispatchTable& table);
+  // 0x128: the key picks the handler (exact, case-sensitive); other keys are ignored.
+  void OnKeyedNotify(const gep_msg_296& msg, const SessionMessageRecord& record);
+  // The handlers of the keys; each does nothing for a null or empty text.
+  void OnOwnBalanceNotify(int64_t userId, const WCHAR* text);
+  void OnManagerNotify(const WCHAR* text);
+  void OnRoomFlagNotify(const WCHAR* text);
+  void OnTaskNotify(const WCHAR* text);
+  void OnDisplayNotify(const WCHAR* text);
+  void OnLuckNotify(const WCHAR* text);
+  void OnMajorNotify(const WCHAR* text);
+  // The task page's address decoded from "url=" (3 characters, then base64); empty when the
+  // value is short, does not decode, or is not an http/https address.
+  static CString DecodeTaskUrl(const CString& value);
+  CString m_taskUrl;  // the last task page address, as navigated
+
+  // 0x124, 0x11A, 0x23.
+  void OnRoomSettingsNotify(const gep_msg_292& msg, const SessionMessageRecord& record);
+  void OnPostsNotify(const gep_msg_282& msg, const SessionMessageRecord& record);
+  void OnPlatformListAnswer(const gep_msg_35& msg, const SessionMessageRecord& record);
+  std::vector<PlatformItem> m_platforms;
+
+  // 0x112 and the gift queue that timer 41 plays.
+  void OnGiftNotify(const gep_msg_274& msg, const SessionMessageRecord& record);
+  // Records the gift in the detail lists once per serial; true when the serial was new.
+  bool RecordGiftDetail(const gep_prop_record& gift);
+  void UpsertGiftUser(const RoomUser& user);
+  // A gift's picture folder: the local series folder when the picture is there, else the
+  // remote file-update address.
+  CString GetGiftImagePath(const CString& picture) const;
+  void PlayGiftFlash(const GiftItem& gift);
+  // The big-gift broadcast; the broadcast renderer gives it its face.
+  void ShowBigGiftBroadcast(const GiftItem& gift, const CString& srcNick, int64_t srcId,
+                            const CString& dstNick, int64_t dstId, int64_t realId, int64_t count,
+                            const CString& text, int64_t time, const CString& srcPlat,
+                            const CString& dstPlat, const CString& roomName, int64_t roomId,
+                            int64_t type);
+  static constexpr size_t kGiftQueueLimit = 500;
+  static constexpr size_t kGiftUsersLimit = 1000;
+  static constexpr size_t kRecentSerialLimit = 4096;
+  std::vector<gep_prop_record> m_giftQueue;
+  size_t m_giftQueueNext = 0;
+  bool m_giftTimerRunning = false;
+  std::unordered_set<uint32_t> m_recentSerials;
+  std::deque<uint32_t> m_recentSerialOrder;
+  CString m_pendingGiftLine;
+  CString m_lastBigGift[4];  // platform, sender text, gift id, gift name
+  CString m_ownPlatformText;
+  int m_bigGiftBroadcasts = 0;
+  int m_giftFlashes = 0;
+
+  // 0x25.
+  void OnUserLookupAnswer(const gep_msg_37& msg, const SessionMessageRecord& record);
+
+  // 0x116, 0x118, 0x10C, 0x108, 0x10A, 0x120.
+  void OnMikeStartNotify(const gep_msg_278& msg, const SessionMessageRecord& record);
+  void OnMikeStopNotify(const gep_msg_280& msg, const SessionMessageRecord& record);
+  void OnRoleNotify(const gep_msg_266& msg, const SessionMessageRecord& record);
+  void OnKickedNotify(const gep_msg_264& msg, const SessionMessageRecord& record);
+  void OnMuteNotify(const gep_msg_266& msg, const SessionMessageRecord& record);
+  void OnVideoInviteRequest(const gep_msg_266& msg, const SessionMessageRecord& record);
+  // The member update every mike, role and seal change ends with (title mark added).
+  void PostMemberChange(const RoomUser& user);
+  // The kicked user's notice: shown from a message of its own (never inside the handler),
+  // then the room host (and, for kind 2, the main window) is closed.
+  afx_msg LRESULT OnKickedBox(WPARAM kind, LPARAM text);
+
+  // 0x13A, 0x101, 0x12A, 0x121, 0x126.
+  void OnSealNotify(const gep_msg_314& msg, const SessionMessageRecord& record);
+  void OnUserIpAnswer(const gep_msg_257& msg, const SessionMessageRecord& record);
+  void OnUserStateNotify(const gep_msg_298& msg, const SessionMessageRecord& record);
+  void OnVideoInviteAnswer(const gep_msg_result& msg, const SessionMessageRecord& record);
+  void OnSlotFlagsNotify(const gep_msg_266& msg, const SessionMessageRecord& record);
+  CString m_userIpText;
+  CString m_pendingIpLine;
+  std::vector<RoomUser*> m_queueOrder;  // lent to the member panel for one call only
 };

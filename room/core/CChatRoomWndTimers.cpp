@@ -58,6 +58,7 @@ void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
       // The gift queue is filled by the gift notices; with nothing queued the timer stops.
       if (m_toolWnd.HasWindow()) m_toolWnd.Invalidate(FALSE);
       KillTimer(id);
+      m_giftTimerRunning = false;
       break;
     case ROOM_TIMER_WATCHDOG:
       OnWatchdogTick();

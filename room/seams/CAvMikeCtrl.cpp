@@ -39,3 +39,8 @@ void CAvMikeCtrl::SetState(int flags, int visible) {
   m_nState = flags;
   LogCall("SetState " + std::to_string(flags) + " " + std::to_string(visible));
 }
+
+void CAvMikeCtrl::StartDecode(int streamId, int slot, bool playAudio) {
+  LogCall("StartDecode " + std::to_string(streamId) + " " + std::to_string(slot) + " " +
+          (playAudio ? "1" : "0"));
+}

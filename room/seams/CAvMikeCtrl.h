@@ -39,6 +39,8 @@ class CAvMikeCtrl : public SeamCallLog {
   // The mike flag word (MIKE_* bits); `visible` matters to private mikes only.
   void SetState(int flags, int visible);
   int GetState() const { return m_nState; }
+  // Starts decoding the user's stream on the slot's channel (with or without its audio).
+  void StartDecode(int streamId, int slot, bool playAudio);
 
  private:
   CWnd* m_pParent = nullptr;

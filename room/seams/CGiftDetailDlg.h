@@ -16,6 +16,6 @@ class CGiftDetailDlg : public CWnd, public SeamCallLog {
 
   bool HasWindow() const { return m_hWnd != nullptr; }
   // Records a gift in list `list` (0 sent, 1 received).
-  void AddGift(const CString& name, const CString& nick, int64_t id, int price, int count,
+  void AddGift(const CString& name, const CString& nick, int64_t id, int64_t price, int count,
                int list);
 };

@@ -12,3 +12,7 @@ void CICBMdlg::SetProp(const GiftItem& item, int id) {
 void CICBMdlg::OnTargetCheck(int missing, const CString& name) {
   LogCall("OnTargetCheck " + std::to_string(missing) + " " + Utf8(name));
 }
+
+void CICBMdlg::SetPlatforms(const std::vector<PlatformItem>& platforms) {
+  LogCall("SetPlatforms " + std::to_string(platforms.size()));
+}

@@ -4,7 +4,10 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <vector>
+
 #include "platform/wnd/CWnd.h"
+#include "room/core/PlatformItem.h"
 #include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
@@ -19,6 +22,8 @@ class CICBMdlg : public CWnd, public SeamCallLog {
   void SetProp(const GiftItem& item, int id);
   // The answer to the dialog's target lookup: 1 = not found, else the room name.
   void OnTargetCheck(int missing, const CString& name);
+  // The platforms a world prop may be sent to.
+  void SetPlatforms(const std::vector<PlatformItem>& platforms);
   // The user id the user typed.
   CString m_typedIdText;
 };

@@ -4,3 +4,8 @@
 
 CLuckWnd::CLuckWnd() = default;
 CLuckWnd::~CLuckWnd() = default;
+
+void CLuckWnd::AddLuckMessage(const LuckMessage& message) {
+  LogCall("AddLuckMessage " + Utf8(message.who) + " " + Utf8(message.propName) + " " +
+          Utf8(message.rate) + " " + Utf8(message.coin) + " " + std::to_string(message.bigWin));
+}

@@ -4,8 +4,21 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/base/CString.h"
 #include "platform/wnd/CWnd.h"
 #include "room/seams/SeamCallLog.h"
+
+// One lucky-gift payout for the luck window. Texts are kept as received.
+struct LuckMessage {
+  CString who;
+  CString propName;
+  CString rate;
+  CString coin;
+  int32_t bigWin = 0;
+  CWnd* owner = nullptr;
+};
 
 class CLuckWnd : public CWnd, public SeamCallLog {
  public:
@@ -13,4 +26,6 @@ class CLuckWnd : public CWnd, public SeamCallLog {
   ~CLuckWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // Shows the window with the entry (a big win starts its highlight at once).
+  void AddLuckMessage(const LuckMessage& message);
 };

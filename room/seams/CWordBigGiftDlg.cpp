@@ -13,3 +13,7 @@ void CWordBigGiftDlg::SetWorldProps(const std::vector<GiftItem>& props) {
   m_hasWorldProps = !props.empty();
   LogCall("SetWorldProps " + std::to_string(props.size()));
 }
+
+void CWordBigGiftDlg::SetPlatforms(const std::vector<PlatformItem>& platforms) {
+  LogCall("SetPlatforms " + std::to_string(platforms.size()));
+}

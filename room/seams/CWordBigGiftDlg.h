@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/wnd/CWnd.h"
+#include "room/core/PlatformItem.h"
 #include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
@@ -18,6 +19,7 @@ class CWordBigGiftDlg : public CWnd, public SeamCallLog {
   bool HasWindow() const { return m_hWnd != nullptr; }
   void OnTargetCheck(int missing, const CString& name);
   void SetWorldProps(const std::vector<GiftItem>& props);
+  void SetPlatforms(const std::vector<PlatformItem>& platforms);
   bool HasWorldProps() const { return m_hasWorldProps; }
   CString m_typedIdText;
   bool m_hasWorldProps = false;

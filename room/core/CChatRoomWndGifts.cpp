@@ -1,0 +1,251 @@
+// Gift notifications (0x112): the visit's gift detail lists, the announcement lines and the gift
+// queue that the animation timer (41) plays.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "app/CheckedFormat.h"
+#include "app/UserId.h"
+#include "room/core/CChatRoomWnd.h"
+#include "shell/CEnvConfig.h"
+#include "shell/CTextConfig.h"
+#include "shell/ChatText.h"
+#include "shell/FileUtil.h"
+#include "ui/SkinPaths.h"
+
+namespace {
+
+constexpr int64_t kChequeId = 411;
+constexpr int64_t kChequeUnit = 10000;
+constexpr UINT kGiftAnimationMs = 25;
+constexpr WCHAR kMysteryGuest[] = u"神秘嘉宾";
+
+constexpr WCHAR kOwnSentLine[] =
+    u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:您 送给 %s: %d %s <img "
+    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"class=\"rgb1\">点击播放</a></font></dt>";
+constexpr WCHAR kOwnSentSystemLine[] =
+    u"<dt><font style=\"font-size:13px\">【系统消息】: 您 送给 %s %d%s%s </font></dt>";
+constexpr WCHAR kOwnReceivedLine[] =
+    u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s 送给 您: %d %s <img "
+    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"class=\"rgb1\">点击播放</a></font></dt>";
+constexpr WCHAR kOwnReceivedReplayLine[] =
+    u"<dt><font style=\"font-size:13px\">【系统消息】: %s(%d) 送给 您 %d%s%s <a "
+    u"href=\"?replay=1&%s(%d)送给您:%d%s%s&\">转播</a></font></dt>";
+constexpr WCHAR kOwnReceivedSystemLine[] =
+    u"<dt><font style=\"font-size:13px\">【系统消息】: %s(%d) 送给 您 %d%s%s </font></dt>";
+constexpr WCHAR kOthersLine[] =
+    u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s 送给 %s: %d %s <img "
+    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"class=\"rgb1\">点击播放</a></font></dt>";
+constexpr WCHAR kToAbsentLine[] =
+    u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s 送给 神秘嘉宾: %d %s <img "
+    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"class=\"rgb1\">点击播放</a></font></dt>";
+
+// "(%H:%M:%S)" of the seconds in local time; empty when the value has no local time.
+CString ClockText(int64_t seconds) {
+  const time_t t = static_cast<time_t>(seconds);
+  struct tm parts {};
+  if (localtime_r(&t, &parts) == nullptr) return CString();
+  char text[16] = {};
+  if (strftime(text, sizeof text, "(%H:%M:%S)", &parts) == 0) return CString();
+  return CString(std::u16string(text, text + std::char_traits<char>::length(text)));
+}
+
+bool IsWorldPropId(int64_t id) { return id == 653 || id == 655 || id == 1205 || id == 1206; }
+
+uint32_t ClampToU32(int64_t value) {
+  return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
+}
+
+}  // namespace
+
+CString CChatRoomWnd::GetGiftImagePath(const CString& picture) const {
+  const CString root = m_resourceRoot.IsEmpty() ? GetSkinRootFolder() : m_resourceRoot;
+  const CString series = root + GetSeriesName();
+  if (FileExists(series + u"\\gift\\" + picture)) return series;
+  return m_pLobbySettings != nullptr ? m_pLobbySettings->GetUrl(u"fileupdate") : CString();
+}
+
+void CChatRoomWnd::PlayGiftFlash(const GiftItem& gift) {
+  (void)gift;
+  ++m_giftFlashes;  // the animation player gives it its face
+}
+
+void CChatRoomWnd::ShowBigGiftBroadcast(const GiftItem&, const CString&, int64_t, const CString&,
+                                        int64_t, int64_t, int64_t, const CString&, int64_t,
+                                        const CString&, const CString&, const CString&, int64_t,
+                                        int64_t) {
+  ++m_bigGiftBroadcasts;  // the broadcast renderer gives it its face
+}
+
+bool CChatRoomWnd::RecordGiftDetail(const gep_prop_record& p) {
+  // The recent serials are kept in a bounded set: a visit of many gifts never grows it.
+  const bool is_new = m_recentSerials.insert(p.serial).second;
+  if (is_new) {
+    m_recentSerialOrder.push_back(p.serial);
+    if (m_recentSerialOrder.size() > kRecentSerialLimit) {
+      m_recentSerials.erase(m_recentSerialOrder.front());
+      m_recentSerialOrder.pop_front();
+    }
+  }
+  if (!is_new || m_pOwnUser == nullptr) return is_new;
+  const GiftItem* found = m_toolWnd.FindGift(FormatUserId(p.prop_id), 0);
+  if (found == nullptr) return is_new;
+  const GiftItem gift = *found;
+  int64_t price = gift.price;
+  int count = static_cast<int>(p.total);
+  if (p.prop_id == kChequeId) {
+    price = static_cast<int64_t>(p.count) * kChequeUnit;
+    count = 1;
+  }
+  const int64_t own = OwnId();
+  if (own == p.target_id) {
+    if (const RoomUser* sender = FindUserById(p.user_id); sender != nullptr)
+      m_giftDetailDlg.AddGift(CString(gift.name), sender->nick, ParseUserId(sender->idText), price,
+                              count, 1);
+  }
+  if (own == p.user_id) {
+    if (const RoomUser* receiver = FindUserById(p.target_id); receiver != nullptr)
+      m_giftDetailDlg.AddGift(CString(gift.name), receiver->nick, ParseUserId(receiver->idText),
+                              price, count, 0);
+  }
+  return is_new;
+}
+
+void CChatRoomWnd::UpsertGiftUser(const RoomUser& user) {
+  for (RoomUser& known : m_giftUsers)
+    if (known.idText == user.idText) {
+      known = user;
+      return;
+    }
+  if (m_giftUsers.size() >= kGiftUsersLimit) {
+    // Keep only the users a queued gift still names.
+    auto named = [this](const RoomUser& u) {
+      const int64_t id = ParseUserId(u.idText);
+      return std::any_of(m_giftQueue.begin(), m_giftQueue.end(), [id](const gep_prop_record& g) {
+        return g.user_id == id || g.target_id == id;
+      });
+    };
+    std::erase_if(m_giftUsers, [&](const RoomUser& u) { return !named(u); });
+    if (m_giftUsers.size() >= kGiftUsersLimit) m_giftUsers.erase(m_giftUsers.begin());
+  }
+  m_giftUsers.push_back(user);
+}
+
+void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageRecord&) {
+  gep_prop_record p = msg.prop;
+  if (p.count == 0) return;
+  RecordGiftDetail(p);
+  const GiftItem* found = m_toolWnd.FindGift(FormatUserId(p.prop_id), 0);
+  const GiftItem gift = found != nullptr ? *found : GiftItem();
+  if (p.prop_id == kChequeId) {
+    p.total = ClampToU32(static_cast<int64_t>(p.total) + 1 - static_cast<int64_t>(p.count));
+    p.count = 1;
+  }
+  if (IsWorldPropId(p.prop_id)) return;
+
+  if (found != nullptr && (gift.flag & 0x4) != 0) {
+    const int64_t own = OwnId();
+    RoomUser* sender_user = FindUserById(p.user_id);
+    const CString sender = sender_user != nullptr && (p.value4 & 0x1) != 0
+                               ? BuildUserLinkHtml(sender_user, u"#0090FF", u"blue", 0)
+                               : CString(kMysteryGuest);
+    const CString unit = HtmlEscape(CString(gift.unit));
+    const CString name = HtmlEscape(CString(gift.name));
+    const CString folder = HtmlEscapeAttribute(GetGiftImagePath(CString(gift.picture)));
+    const CString picture = HtmlEscapeAttribute(CString(gift.picture));
+    const CString gift_id = HtmlEscapeAttribute(CString(gift.id));
+    const int64_t count = p.count;
+    const int64_t total = static_cast<int32_t>(p.value3 - static_cast<int64_t>(p.count) + 1);
+    const CString greeting = HtmlEscape(CString(std::u16string_view(p.message)));
+    const CString when = ClockText(p.value1);
+    RoomUser* receiver_user = FindUserById(p.target_id);
+    auto tail_line = [&](const WCHAR* format, const CString& a, const CString* b) {
+      if (b != nullptr)
+        return FormatChecked(format, {a, *b, count, unit, folder, picture, name, total, unit,
+                                      greeting, when, gift_id});
+      return FormatChecked(
+          format, {a, count, unit, folder, picture, name, total, unit, greeting, when, gift_id});
+    };
+    if (own != 0 && own == p.user_id) {
+      if (receiver_user != nullptr) {
+        const CString link = BuildUserLinkHtml(receiver_user, u"#0090FF", u"blue", 0);
+        const CString line = tail_line(kOwnSentLine, link, nullptr);
+        AppendHtml(line, 0);
+        AppendHtml(line, 1);
+        AppendHtml(FormatChecked(kOwnSentSystemLine, {link, count, unit, name}), 1);
+      }
+    } else if (own != 0 && own == p.target_id) {
+      const CString line = tail_line(kOwnReceivedLine, sender, nullptr);
+      AppendHtml(line, 0);
+      AppendHtml(line, 1);
+      const CString nick = HtmlEscape(CString(std::u16string_view(p.send_nick)));
+      if ((p.value4 & 0x1) != 0)
+        AppendHtml(FormatChecked(kOwnReceivedReplayLine, {nick, p.user_id, count, unit, name, nick,
+                                                          p.user_id, count, unit, name}),
+                   1);
+      else
+        AppendHtml(FormatChecked(kOwnReceivedSystemLine, {nick, p.user_id, count, unit, name}), 1);
+    } else if (receiver_user != nullptr) {
+      const CString link = BuildUserLinkHtml(receiver_user, u"#0090FF", u"blue", 0);
+      const CString line = tail_line(kOthersLine, sender, &link);
+      AppendHtml(line, 0);
+      AppendHtml(line, 1);
+    } else {
+      const CString line = tail_line(kToAbsentLine, sender, nullptr);
+      AppendHtml(line, 0);
+      AppendHtml(line, 1);
+    }
+    PlayGiftFlash(gift);
+    return;
+  }
+
+  // Queue for the animation: merge into a waiting entry of the same sender, receiver and gift.
+  bool merged = false;
+  for (gep_prop_record& entry : m_giftQueue) {
+    if (entry.user_id != p.user_id || entry.target_id != p.target_id || entry.prop_id != p.prop_id)
+      continue;
+    if (entry.serial == p.serial) {
+      entry.count = ClampToU32(static_cast<int64_t>(entry.count) + p.count);
+      entry.value3 = p.value3;
+      entry.value2 = p.value2;
+      entry.total = p.total;
+      merged = true;
+    } else if (p.count == p.total) {
+      entry.count = ClampToU32(static_cast<int64_t>(entry.count) + p.count);
+      entry.total = ClampToU32(static_cast<int64_t>(entry.total) + p.total);
+      entry.value2 += p.value2;
+      entry.value3 = p.value3;
+      merged = true;
+    }
+    if (merged) break;
+  }
+  if (!merged) {
+    if (m_giftQueue.size() >= kGiftQueueLimit) {
+      std::fprintf(stderr, "room: gift queue full, the oldest waiting gift is dropped\n");
+      m_giftQueue.erase(m_giftQueue.begin());
+    }
+    m_giftQueue.push_back(p);
+    m_giftQueueNext = 0;
+    auto upsert = [this](int64_t id, const CString& nick) {
+      if (const RoomUser* user = FindUserById(id); user != nullptr) {
+        UpsertGiftUser(*user);
+        return;
+      }
+      RoomUser absent;
+      absent.idText = FormatUserId(id);
+      absent.nick = nick.IsEmpty() ? absent.idText : nick;
+      UpsertGiftUser(absent);
+    };
+    upsert(p.user_id, CString(std::u16string_view(p.send_nick)));
+    upsert(p.target_id, CString());
+  }
+  // Started only when not running: restarting it on every arrival would keep a burst of gifts
+  // less than one tick apart from ever being played.
+  if (!m_giftTimerRunning && m_hWnd != nullptr &&
+      SetTimer(ROOM_TIMER_GIFT_ANIMATION, kGiftAnimationMs, nullptr) != 0)
+    m_giftTimerRunning = true;
+}
