@@ -654,12 +654,7 @@ void CChatRoomWnd::OnToolAction(int tool) {
       return;
     }
     case 4:
-      if (m_ownCameraRunning == 0) {
-        m_pickerGroup = -1;
-        m_pickerOpen = 0;
-        AppendHintLine(u"此功能仅对上麦主持用户开放！");
-        PostMessage(WM_SIZE, 0, 0);
-      }
+      OnLuckyPicker();
       return;
     case 5:
       if (m_pOwnUser == nullptr || m_pOwnUser->rank < 2) {
@@ -682,6 +677,58 @@ void CChatRoomWnd::OnToolAction(int tool) {
     default:
       return;
   }
+}
+
+void CChatRoomWnd::OnLuckyPicker() {
+  if (m_ownCameraRunning == 0) {
+    m_pickerGroup = -1;
+    m_pickerOpen = 0;
+    AppendHintLine(u"此功能仅对上麦主持用户开放！");
+    PostMessage(WM_SIZE, 0, 0);
+    return;
+  }
+  if (m_checkWnd.IsRunning()) return;
+  RoomMenu root;
+  HMENU menu = root.Sub(kPickerSubMenu);
+  if (menu == nullptr) return;
+  if (m_pickerGroup > 0)
+    CheckMenuItem(menu, static_cast<UINT>(m_pickerGroup), MF_BYCOMMAND | MF_CHECKED);
+  const UINT choice = Track(menu, m_hWnd);
+  if (choice == 0) return;
+  if (static_cast<int>(choice) == m_pickerGroup) {
+    m_pickerGroup = -1;
+    m_fontBarOpen = 0;
+    m_pickerOpen = !m_pickerOpen;
+    PostMessage(WM_SIZE, 0, 0);
+    return;
+  }
+  int group = 0;
+  switch (choice) {
+    case 22924:
+      group = 1;
+      break;
+    case 22925:
+      group = 2;
+      break;
+    case 22926:
+      group = 3;
+      break;
+    case 22927:
+      group = 0;
+      break;
+    default:
+      return;
+  }
+  m_pickerGroup = static_cast<int>(choice);
+  std::vector<RoomUser> users;
+  m_memberWnd.InsertUser(group, users);
+  if (!users.empty()) {
+    m_checkWnd.SetCandidates(users, group);
+    if (m_checkWnd.m_hWnd != nullptr) m_checkWnd.Invalidate();
+  }
+  m_fontBarOpen = 0;
+  m_pickerOpen = 1;
+  PostMessage(WM_SIZE, 0, 0);
 }
 
 void CChatRoomWnd::ShowPresenceMenu() {

@@ -1,8 +1,6 @@
 // The answers to the room's requests. A successful answer mostly needs nothing (the server
 // follows it with a notification of the change); a failed one (result below 0) becomes a system
 // line with the text of its result code, or with the code in hexadecimal when the table lacks it.
-#include <algorithm>
-
 #include "app/CheckedFormat.h"
 #include "app/HostMessages.h"
 #include "app/HostText.h"
@@ -106,15 +104,14 @@ void CChatRoomWnd::OnChatAnswer(const gep_msg_273& msg, const SessionMessageReco
       AppendHtml(LoadResString(kMutedString), 1);
       return;
     case kTargetAbsent: {
+      // The target has gone: out of the target lists and the user list (the member panel
+      // learns of it from the leave notice).
       const auto target = static_cast<int64_t>(reinterpret_cast<intptr_t>(record.context));
-      const auto gone = std::find_if(m_users.begin(), m_users.end(), [target](const RoomUser& u) {
-        return target > 0 && ParseUserId(u.idText) == target;
-      });
-      if (gone != m_users.end()) {
+      if (const RoomUser* gone = FindUserById(target)) {
         const RoomUser user = *gone;
         m_toolWnd.UpdateTargetList(user, 0, 1);
         m_toolBar.UpdateTargetList(user, 0, 0, 1);
-        m_users.erase(gone);
+        RemoveRoomUser(target);
       }
       break;
     }

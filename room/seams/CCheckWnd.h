@@ -4,6 +4,9 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <vector>
+
+#include "app/RoomUser.h"
 #include "platform/wnd/CWnd.h"
 #include "room/seams/SeamCallLog.h"
 
@@ -13,4 +16,8 @@ class CCheckWnd : public CWnd, public SeamCallLog {
   ~CCheckWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The lucky-user picker: its candidates, and whether a draw is running.
+  void SetCandidates(const std::vector<RoomUser>& users, int group);
+  bool IsRunning() const { return m_running; }
+  bool m_running = false;
 };

@@ -36,3 +36,8 @@ const CMemberWnd::Badge* CMemberWnd::FindBadge(int code, int) const {
 }
 
 void CMemberWnd::LocateUser(int64_t id) { LogCall("LocateUser " + std::to_string(id)); }
+
+void CMemberWnd::InsertUser(int group, std::vector<RoomUser>& users) {
+  users.insert(users.end(), m_pickerMembers.begin(), m_pickerMembers.end());
+  LogCall("InsertUser " + std::to_string(group));
+}

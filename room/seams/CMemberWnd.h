@@ -32,4 +32,8 @@ class CMemberWnd : public CWnd, public SeamCallLog {
   std::vector<Badge> m_badges;
   // Selects the user in the member list.
   void LocateUser(int64_t id);
+  // The members of a picker group (0 all, 1 VIP and up, 2 star hosts and up, 3 tycoons and up),
+  // appended to `users`. The stand-in hands out m_pickerMembers whatever the group.
+  void InsertUser(int group, std::vector<RoomUser>& users);
+  std::vector<RoomUser> m_pickerMembers;
 };

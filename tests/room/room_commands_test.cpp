@@ -456,6 +456,27 @@ TEST_F(RoomMenuTest, OwnerCommandsNeedAnOwnerOrAgent) {
   EXPECT_EQ(room().ViewLineCount(1), lines + 1);
 }
 
+TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 4, 0);
+  EXPECT_NE(View1().Find(u"此功能仅对上麦主持用户开放"), -1);
+  room().m_ownCameraRunning = 1;
+  room().m_memberWnd.m_pickerMembers = {room().m_users[1]};
+  UINT choose = 22925;
+  bool checked = false;
+  platform::ctl::SetPopupMenuHook([&](const platform::ctl::PopupRequest& r) {
+    checked = (GetMenuState(r.menu, 22925, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    return choose;
+  });
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 4, 0);
+  EXPECT_EQ(room().m_memberWnd.CountCalls("InsertUser 2"), 1u);
+  EXPECT_EQ(room().m_checkWnd.CountCalls("SetCandidates 1 2"), 1u);
+  EXPECT_EQ(room().m_pickerOpen, 1);
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 4, 0);  // the same group again closes it
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(room().m_pickerOpen, 0);
+  EXPECT_EQ(room().m_pickerGroup, -1);
+}
+
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
   own_.level = own_.rank = 23;
   ShowUserMenu(kOtherId, 22869);
