@@ -593,6 +593,7 @@ class CChatRoomWnd : public CWnd {
   static constexpr size_t kRecentSerialLimit = 4096;
   std::vector<gep_prop_record> m_giftQueue;
   size_t m_giftQueueNext = 0;
+  size_t m_giftQueueDrops = 0;
   bool m_giftTimerRunning = false;
   std::unordered_set<uint32_t> m_recentSerials;
   std::deque<uint32_t> m_recentSerialOrder;

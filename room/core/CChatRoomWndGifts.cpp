@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <unordered_set>
 
 #include "app/CheckedFormat.h"
 #include "app/UserId.h"
@@ -122,14 +123,14 @@ void CChatRoomWnd::UpsertGiftUser(const RoomUser& user) {
       return;
     }
   if (m_giftUsers.size() >= kGiftUsersLimit) {
-    // Keep only the users a queued gift still names.
-    auto named = [this](const RoomUser& u) {
-      const int64_t id = ParseUserId(u.idText);
-      return std::any_of(m_giftQueue.begin(), m_giftQueue.end(), [id](const gep_prop_record& g) {
-        return g.user_id == id || g.target_id == id;
-      });
-    };
-    std::erase_if(m_giftUsers, [&](const RoomUser& u) { return !named(u); });
+    // Keep only the users a queued gift still names; failing that, the oldest goes.
+    std::unordered_set<int64_t> named;
+    for (const gep_prop_record& g : m_giftQueue) {
+      named.insert(g.user_id);
+      named.insert(g.target_id);
+    }
+    std::erase_if(m_giftUsers,
+                  [&named](const RoomUser& u) { return named.count(ParseUserId(u.idText)) == 0; });
     if (m_giftUsers.size() >= kGiftUsersLimit) m_giftUsers.erase(m_giftUsers.begin());
   }
   m_giftUsers.push_back(user);
@@ -225,7 +226,9 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
   }
   if (!merged) {
     if (m_giftQueue.size() >= kGiftQueueLimit) {
-      std::fprintf(stderr, "room: gift queue full, the oldest waiting gift is dropped\n");
+      if (m_giftQueueDrops++ % 1000 == 0)
+        std::fprintf(stderr, "room: gift queue full, oldest waiting gifts dropped (%zu so far)\n",
+                     m_giftQueueDrops);
       m_giftQueue.erase(m_giftQueue.begin());
     }
     m_giftQueue.push_back(p);

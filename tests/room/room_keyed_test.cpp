@@ -1,0 +1,334 @@
+// Keyed notifications, luck payouts, site-wide gifts and gift notices: what each does to the
+// room's state and which lines it writes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "kycom/kycom.h"
+#include "room/core/KeyedFields.h"
+#include "tests/room/RoomNotifyFixture.h"
+
+namespace {
+
+using namespace room_notify_test;
+
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+TEST(KeyedFields, WholeNamesFirstOccurrenceAndClampedNumbers) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* name;
+    const char16_t* value;
+    int64_t number;
+  } cases[] = {
+      {u"realuid=5;uid=0;", u"uid", u"0", 0},
+      {u"uid=3;realuid=5;", u"realuid", u"5", 5},
+      {u"dstuid=9;", u"uid", u"", 0},
+      {u"roomname=bigavatar;name=x;", u"name", u"x", 0},
+      {u"name=a;name=b", u"name", u"a", 0},
+      {u"coin=99999999999999999999999;", u"coin", u"99999999999999999999999",
+       std::numeric_limits<int64_t>::max()},
+      {u"coin=-99999999999999999999999", u"coin", u"-99999999999999999999999",
+       std::numeric_limits<int64_t>::min()},
+      {u"id=4294967301x;", u"id", u"4294967301x", 4294967301LL},
+      {u"text=a=b;;junk;", u"text", u"a=b", 0},
+      {u"junk;", u"junk", u"", 0},
+      {u"", u"uid", u"", 0},
+  };
+  for (const Case& c : cases) {
+    const KeyedFields fields{CString(c.text)};
+    EXPECT_EQ(fields.Text(c.name), CString(c.value)) << platform::Utf16ToUtf8(c.text);
+    EXPECT_EQ(fields.Number(c.name), c.number) << platform::Utf16ToUtf8(c.text);
+  }
+}
+
+std::u16string TaskValue(const std::string& url) {
+  std::string out(url.size() * 2 + 8, '\0');
+  const int n =
+      kycom_base64_encode(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(url.data()),
+                          static_cast<uint32_t>(url.size()), static_cast<uint32_t>(out.size()));
+  out.resize(static_cast<size_t>(n));
+  return u"abc" + std::u16string(out.begin(), out.end());
+}
+
+TEST(TaskUrl, DecodedIntoABufferSizedFromTheValueAndWebAddressesOnly) {
+  const std::string long_url = "http://127.0.0.1/task?" + std::string(278, 'x');  // 300 bytes
+  struct Case {
+    const char* what;
+    std::u16string value;
+    std::u16string expected;
+  } cases[] = {
+      {"plain", TaskValue("https://127.0.0.1/t?a=1"), u"https://127.0.0.1/t?a=1"},
+      {"300 decoded bytes are not cut", TaskValue(long_url),
+       std::u16string(long_url.begin(), long_url.end())},
+      {"two characters", u"ab", u""},
+      {"prefix only", u"abc", u""},
+      {"group cut short", u"abcaHR0cA", u""},
+      {"not a byte", u"abc\u4e2d\u6587", u""},
+      {"local file refused", TaskValue("file:///etc/passwd"), u""},
+      {"script refused", TaskValue("javascript:alert(1)"), u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CChatRoomWnd::DecodeTaskUrl(CString(c.value)), CString(c.expected)) << c.what;
+}
+
+using KeyedTest = NotifyFixture;
+
+TEST_F(KeyedTest, OwnBalanceCountsGainsAndSpendsOfThisVisit) {
+  struct Step {
+    const char* what;
+    std::u16string text;
+    int64_t user;
+    int64_t coins, balance2, gained, spent;
+  } steps[] = {
+      {"gain past 32 bits", u"value=5000000100;score=7;", kOwnId, 5000000100LL, 7, 5000000000LL, 0},
+      {"equal value adds 0", u"value=5000000100;", kOwnId, 5000000100LL, 7, 5000000000LL, 0},
+      {"spend", u"value=100;", kOwnId, 100, 7, 5000000000LL, 5000000000LL},
+      {"another user changes nothing", u"value=1;score=1;", kBobId, 100, 7, 5000000000LL,
+       5000000000LL},
+      {"no value leaves the balance", u"score=9;", kOwnId, 100, 9, 5000000000LL, 5000000000LL},
+      {"a realvalue field is not the value", u"realvalue=1;", kOwnId, 100, 9, 5000000000LL,
+       5000000000LL},
+  };
+  for (const Step& s : steps) {
+    Keyed(u"uown", s.text, s.user);
+    EXPECT_EQ(own_.coins, s.coins) << s.what;
+    EXPECT_EQ(own_.balance2, s.balance2) << s.what;
+    EXPECT_EQ(room_->visitCoinsGained, s.gained) << s.what;
+    EXPECT_EQ(room_->visitCoinsSpent, s.spent) << s.what;
+  }
+}
+
+TEST_F(KeyedTest, KeysAreExactAndSmallKeysChangeTheirState) {
+  // A key in another letter case is ignored.
+  Keyed(u"Luck", u"propid=800;uid=2147483648;rate=600;coin=1;");
+  Keyed(u"UOWN", u"value=1;", kOwnId);
+  EXPECT_EQ(own_.coins, 100);
+  EXPECT_EQ(Lines(2), 0);
+
+  // Manager arrivals: shown for others only, with the name escaped.
+  Keyed(u"magr", u"name=manager;useridx=10001;username=me;level=1850;");
+  Keyed(u"magr", u"name=boss;useridx=5;username=x;level=1850;");
+  Keyed(u"magr", u"roomname=manager;name=x;useridx=5;username=x;");
+  EXPECT_EQ(Lines(1), 0);
+  Keyed(u"magr", u"name=manager;useridx=4294967301;username=<b>Al</b>;level=1850;");
+  EXPECT_EQ(Lines(1), 1);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView1), "4294967301"));
+  EXPECT_FALSE(Has(ViewUtf8(kChatView1), "<b>Al"));
+
+  // Room flags: replaced as a whole; another name changes nothing.
+  Keyed(u"rmfg", u"name=roomflag;flag=5888;");  // 0x1700
+  EXPECT_EQ(room_->m_roomFlagActingMike, 1u);
+  EXPECT_EQ(room_->m_roomFlagNoPrivateMike, 1u);
+  EXPECT_EQ(room_->m_roomFlagNoPrivateChat, 1u);
+  EXPECT_EQ(room_->m_roomFlagMikeQueue, 1u);
+  Keyed(u"rmfg", u"name=other;flag=0;");
+  EXPECT_EQ(room_->m_roomFlagMikeQueue, 1u);
+  Keyed(u"rmfg", u"name=roomflag;flag=0;");
+  EXPECT_EQ(room_->m_roomFlagActingMike + room_->m_roomFlagNoPrivateMike +
+                room_->m_roomFlagNoPrivateChat + room_->m_roomFlagMikeQueue,
+            0u);
+  Keyed(u"rmfg", u"name=roomflag;flag=99999999999999999999;");  // no 32-bit word: no bits
+  EXPECT_EQ(room_->m_roomFlagMikeQueue, 0u);
+
+  // Task page: the web pane is shown even when the address is refused.
+  room_->m_sidePaneMode = 1;
+  Keyed(u"task", u"url=" + TaskValue("file:///etc/passwd") + u";");
+  EXPECT_EQ(room_->m_sidePaneMode, 2);
+  EXPECT_TRUE(room_->m_taskUrl.IsEmpty());
+  Keyed(u"task", u"url=" + TaskValue("http://127.0.0.1/task") + u";");
+  EXPECT_EQ(room_->m_taskUrl, CString(u"http://127.0.0.1/task"));
+
+  // A gift credited to the own user in this room goes to the received list, once per notice.
+  struct Disp {
+    std::u16string text;
+    size_t calls;
+  } disps[] = {
+      {u"propid=501;dstuid=10001;dstrid=77;coin=6000000000;", 1},
+      {u"propid=501;dstuid=10001;dstrid=78;coin=1;", 1},
+      {u"propid=501;dstuid=2147483648;dstrid=77;coin=1;", 1},
+      {u"propid=999;dstuid=10001;dstrid=77;coin=1;", 1},
+  };
+  for (const Disp& d : disps) {
+    Keyed(u"disp", d.text);
+    EXPECT_EQ(room_->m_giftDetailDlg.CountCalls("AddGift"), d.calls);
+  }
+  EXPECT_EQ(room_->m_giftDetailDlg.calls().back(), "AddGift 玫瑰  10001 6000000000 1 1");
+}
+
+TEST_F(KeyedTest, LuckLinesByRateSenderAndOption) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    int hide_tips;
+    int view0, view1, view2;
+    const char* in_view0;
+  } cases[] = {
+      {"small payout", u"propid=800;uid=2147483648;srcnick=Bob;rate=100;coin=5000000000;", 0, 1, 1,
+       0, "5000000000"},
+      {"499 is small", u"propid=800;uid=2147483648;srcnick=Bob;rate=499;coin=1;", 0, 1, 1, 0,
+       "499"},
+      {"500 gives the box, sender present", u"propid=800;uid=2147483648;srcnick=Bob;rate=500;", 0,
+       1, 1, 1, "500"},
+      {"800 from an absent sender: the box only", u"propid=800;uid=777;srcnick=X;rate=800;", 0, 0,
+       0, 1, nullptr},
+      {"hidden sender", u"propid=800;uid=0;realuid=5;srcnick=X;rate=100;", 0, 1, 1, 0, "神秘嘉宾"},
+      {"tips hidden", u"propid=800;uid=2147483648;rate=100;", 1, 0, 0, 0, nullptr},
+      {"unknown gift: nothing", u"propid=999;uid=2147483648;rate=900;", 0, 0, 0, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    const int before[3] = {Lines(0), Lines(1), Lines(2)};
+    room_->m_hideLuckTips = c.hide_tips;
+    Keyed(u"luck", c.text);
+    EXPECT_EQ(Lines(0) - before[0], c.view0) << c.what;
+    EXPECT_EQ(Lines(1) - before[1], c.view1) << c.what;
+    EXPECT_EQ(Lines(2) - before[2], c.view2) << c.what;
+    if (c.in_view0 != nullptr) {
+      EXPECT_TRUE(Has(ViewUtf8(kChatView0), c.in_view0)) << c.what;
+    }
+  }
+}
+
+TEST_F(KeyedTest, LuckWindowEntriesForTheUsersConcerned) {
+  room_->m_luckWnd.CreateEx(0, nullptr, u"luck", WS_CHILD, CRect(0, 0, 10, 10), room_, 0);
+  room_->m_hideLuckTips = 1;  // entries are made even then
+  Keyed(u"luck", u"propid=800;uid=0;realuid=10001;rate=600;coin=9;propname=草;");
+  Keyed(u"luck", u"propid=800;uid=0;realuid=5;dstuid=10001;rate=600;coin=9;propname=草;");
+  Keyed(u"luck", u"propid=800;uid=2147483648;dstuid=5;rate=600;coin=9;propname=草;");
+  ASSERT_EQ(room_->m_luckWnd.CountCalls("AddLuckMessage"), 2u);
+  EXPECT_EQ(room_->m_luckWnd.calls()[0], "AddLuckMessage 神秘嘉宾 草 600 9 1");
+  EXPECT_EQ(room_->m_luckWnd.calls()[1], "AddLuckMessage 神秘嘉宾 草 600 9 0");
+}
+
+TEST_F(KeyedTest, SiteWideGiftsCheckMarksAndPanes) {
+  // A big gift to the own user leaves a line for the marquee, except gift 653.
+  Keyed(u"mjor",
+        u"name=bigavatar;avataridx=511;srcuid=2147483648;srcnick=Bob;detuid=10001;"
+        u"realuid=2147483648;avatarnum=2;srcplat=0;");
+  EXPECT_FALSE(room_->m_pendingGiftLine.IsEmpty());
+  Keyed(u"mjor", u"name=bigavatar;avataridx=653;srcuid=2147483648;detuid=10001;srcplat=0;");
+  EXPECT_TRUE(room_->m_pendingGiftLine.IsEmpty());
+  EXPECT_EQ(room_->m_bigGiftBroadcasts, 2);
+
+  // World props: 654 goes to view 3 only, 511 into view 1, others nowhere.
+  Keyed(u"kpar", u"name=worldavatar;avataridx=654;srcuid=1;detuid=2;time=1700000000;");
+  Keyed(u"kpar", u"name=worldavatar;avataridx=511;srcuid=1;detuid=2;time=-99999999999999999;");
+  Keyed(u"kpar", u"name=worldavatar;avataridx=502;srcuid=1;detuid=2;");
+  EXPECT_EQ(Lines(3), 1);
+  EXPECT_EQ(Lines(1), 1);
+
+  // A cheque from a hidden sender: everybody sees the guest in view 0; the receiver sees the
+  // sender's nickname in view 1.
+  Keyed(u"game", u"name=checkavatar;avataridx=411;srcuid=0;srcnick=Secret;detuid=10001;");
+  EXPECT_TRUE(Has(ViewUtf8(kChatView0), "神秘嘉宾"));
+  EXPECT_TRUE(Has(ViewUtf8(kChatView1), "Secret"));
+
+  // Mayor and madam: marks move; a holder not in the room only clears the old one.
+  Keyed(u"mjor", u"name=major;majoruid=2147483648;madamuid=4294967301;");
+  EXPECT_EQ(User(kBobId)->titleMark, 2);
+  EXPECT_EQ(User(kEveId)->titleMark, 4);
+  Keyed(u"mjor", u"name=major;majoruid=777;madamuid=4294967301;");
+  EXPECT_EQ(User(kBobId)->titleMark, 0);
+  EXPECT_EQ(User(kEveId)->titleMark, 4);
+
+  // The third pane needs 200 coins.
+  own_.coins = 199;
+  room_->m_sidePaneMode = 1;
+  Keyed(u"mjor", u"name=mordal;");
+  EXPECT_EQ(room_->m_sidePaneMode, 1);
+  own_.coins = 200;
+  Keyed(u"mjor", u"name=mordal;");
+  EXPECT_EQ(room_->m_sidePaneMode, 3);
+
+  // "vip" (and a name hidden in another field) does nothing but note the platform.
+  Keyed(u"mjor", u"name=vip;srcplat=2001;roomname=bigavatar;");
+  EXPECT_EQ(room_->m_lastBigGift[0], CString(u"2001平台"));
+}
+
+gep_msg_274 GiftNotice(int64_t from, int64_t to, uint32_t prop, uint32_t serial, uint32_t count,
+                       uint32_t line_count, uint32_t flags = 1) {
+  gep_msg_274 msg;
+  msg.prop.value1 = 1700000000;
+  msg.prop.user_id = from;
+  msg.prop.target_id = to;
+  msg.prop.prop_id = prop;
+  msg.prop.serial = serial;
+  msg.prop.count = count;
+  msg.prop.total = line_count;
+  msg.prop.value2 = count;
+  msg.prop.value3 = count;
+  msg.prop.value4 = flags;
+  msg.prop.send_nick = u"Bob";
+  msg.prop.message = u"你好";
+  return msg;
+}
+
+TEST_F(KeyedTest, GiftDetailsOncePerSerialAnnouncementsEachTime) {
+  CGiftDetailDlg& detail = room_->m_giftDetailDlg;
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 9, 3, 3), record_);
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 9, 3, 3), record_);
+  EXPECT_EQ(detail.CountCalls("AddGift"), 1u);
+  EXPECT_EQ(detail.calls().back(), "AddGift 玫瑰 Bob 2147483648 10 3 1");
+  EXPECT_EQ(Lines(0), 2) << "announced twice";
+  EXPECT_EQ(room_->m_giftFlashes, 2);
+
+  // A cheque of 5 is worth 50,000 and counts 1; announced with count 1.
+  room_->OnGiftNotify(GiftNotice(kOwnId, kBobId, 411, 10, 5, 5), record_);
+  EXPECT_EQ(detail.calls().back(), "AddGift 支票 Bob 2147483648 50000 1 0");
+  EXPECT_TRUE(Has(ViewUtf8(kChatView0), "您 送给"));
+
+  // A world prop is recorded but neither announced nor queued.
+  const int lines = Lines(0);
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 655, 11, 1, 1), record_);
+  EXPECT_EQ(detail.CountCalls("AddGift"), 3u);
+  EXPECT_EQ(Lines(0), lines);
+  EXPECT_TRUE(room_->m_giftQueue.empty());
+
+  // The own gift to somebody who left: no line, only the animation.
+  room_->OnGiftNotify(GiftNotice(kOwnId, kAbsentId, 501, 12, 1, 1), record_);
+  EXPECT_EQ(Lines(0), lines);
+  EXPECT_EQ(room_->m_giftFlashes, 4);
+
+  // A count of 0 is nothing at all.
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 13, 0, 0), record_);
+  EXPECT_EQ(detail.CountCalls("AddGift"), 3u);
+}
+
+TEST_F(KeyedTest, QueuedGiftsMergeAndTheTimerIsNotRestartedByArrivals) {
+  // Gift 502 has no immediate line: it waits for the animation.
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 1, 2, 5), record_);
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 1, 3, 5), record_);  // same serial
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 2, 4, 4), record_);  // count == line count
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 3, 1, 6), record_);  // neither: new entry
+  room_->OnGiftNotify(GiftNotice(kAbsentId, kEveId, 502, 4, 1, 1), record_);
+  ASSERT_EQ(room_->m_giftQueue.size(), 3u);
+  EXPECT_EQ(room_->m_giftQueue[0].count, 9u);
+  EXPECT_EQ(room_->m_giftQueue[0].total, 9u);
+  EXPECT_EQ(room_->m_giftQueue[1].serial, 3u);
+  // The absent sender is named by the notice's nickname.
+  ASSERT_EQ(room_->m_giftUsers.size(), 3u);
+  EXPECT_EQ(room_->m_giftUsers[2].idText, CString(u"777"));
+  EXPECT_EQ(room_->m_giftUsers[2].nick, CString(u"Bob"));
+
+  // Arrivals every 10 ms do not hold the 25 ms timer back.
+  ASSERT_TRUE(room_->m_giftTimerRunning);
+  harness_.Advance(10);
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 100, 1, 7), record_);
+  harness_.Advance(10);
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 101, 1, 7), record_);
+  harness_.Advance(6);
+  EXPECT_FALSE(room_->m_giftTimerRunning) << "the timer fired 25 ms after the first arrival";
+}
+
+TEST_F(KeyedTest, GiftQueueUsersAndSerialsStayBounded) {
+  for (uint32_t i = 0; i < 5000; ++i)
+    room_->OnGiftNotify(GiftNotice(100000 + i, 200000 + i, 502, i, 1, 2), record_);
+  EXPECT_LE(room_->m_giftQueue.size(), CChatRoomWnd::kGiftQueueLimit);
+  EXPECT_LE(room_->m_giftUsers.size(), CChatRoomWnd::kGiftUsersLimit);
+  EXPECT_LE(room_->m_recentSerials.size(), CChatRoomWnd::kRecentSerialLimit);
+}
+
+}  // namespace
