@@ -1,8 +1,11 @@
 // Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
 // the compiled-in plug-ins are registered, the desktop presenter attached when there is a
-// display, and the application object runs.
+// display, the machine's audio devices listed, and the application object runs.
+#include <stdlib.h>
+
 #include "app/CZarvelApp.h"
 #include "app/ClientPlugins.h"
+#include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 #include "room/RoomPlugin.h"
 
@@ -11,6 +14,10 @@ int main(int argc, char** argv) {
   RegisterRoomPlugin();
   RegisterHostRecordFreers();
   platform::present::Attach();  // headless (and false) without a display
+  // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software
+  // model's devices (silent recordings) for runs without sound hardware access.
+  const char* model = getenv("PLINOVO_AUDIO_MODEL");
+  if (model == nullptr || model[0] != '1') platform::media::InstallMachineAudioSystem();
   CZarvelApp app;
   const int code = AfxWinMain(app, argc, argv);
   platform::present::Detach();

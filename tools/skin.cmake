@@ -7,6 +7,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/MediaSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ZoneSkin.cc
 )
 target_link_libraries(skingen PRIVATE platform_gdi)

@@ -381,6 +381,111 @@ bool MixerSetValues(HMIXER handle, DWORD control_id, const std::vector<LONG>& va
   return true;
 }
 
+namespace {
+
+double Fraction(const Line* line, DWORD type) {
+  if (line == nullptr) return 1.0;
+  for (const Control& c : line->controls) {
+    if (c.spec.type != type || c.spec.values.empty()) continue;
+    const double span = static_cast<double>(c.spec.maximum) - c.spec.minimum;
+    if (type == MIXERCONTROL_CONTROLTYPE_VOLUME)
+      return span > 0 ? std::clamp((c.spec.values[0] - c.spec.minimum) / span, 0.0, 1.0) : 1.0;
+    return c.spec.values[0] != 0 ? 1.0 : 0.0;
+  }
+  return type == MIXERCONTROL_CONTROLTYPE_VOLUME ? 1.0 : 0.0;
+}
+
+// Volume times "not muted".
+double LineGain(const Line* line) {
+  if (line == nullptr) return 1.0;
+  if (Fraction(line, MIXERCONTROL_CONTROLTYPE_MUTE) != 0.0) return 0.0;
+  return Fraction(line, MIXERCONTROL_CONTROLTYPE_VOLUME);
+}
+
+// The mixer attached to a wave device, or null. Caller holds the lock.
+const Mixer* AttachedMixer(const Model& model, const std::vector<int>& table, size_t names,
+                           int device) {
+  if (device < 0 || static_cast<size_t>(device) >= names) return nullptr;
+  const int index = static_cast<size_t>(device) < table.size() ? table[device] : -1;
+  if (index < 0 || static_cast<size_t>(index) >= model.mixers.size()) return nullptr;
+  return model.mixers[index].get();
+}
+
+}  // namespace
+
+double RecordingGain(int wave_in_device) {
+  Model& model = TheModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  const Mixer* mixer = AttachedMixer(model, model.spec.wave_in_mixer,
+                                     model.spec.wave_in_names.size(), wave_in_device);
+  if (mixer == nullptr) return 1.0;
+  for (size_t d = 0; d < mixer->destinations.size(); ++d) {
+    const Line& dest = mixer->destinations[d];
+    if (dest.spec.component_type != MIXERLINE_COMPONENTTYPE_DST_WAVEIN) continue;
+    const std::vector<Line>& sources = mixer->sources[d];
+    const Line* source = nullptr;
+    for (const Control& c : dest.controls) {
+      if (!IsSelector(c.spec.type)) continue;
+      for (size_t i = 0; i < c.spec.values.size() && i < sources.size(); ++i)
+        if (c.spec.values[i] != 0) {
+          source = &sources[i];
+          break;
+        }
+      if (source == nullptr) return 0.0;  // nothing selected: nothing is recorded
+    }
+    if (source == nullptr)
+      for (const Line& s : sources)
+        if (s.spec.component_type == MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE) source = &s;
+    double gain = LineGain(&dest) * LineGain(source);
+    if (source != nullptr && Fraction(source, MIXERCONTROL_CONTROLTYPE_ONOFF) != 0.0)
+      gain *= kMicBoostGain;
+    return gain;
+  }
+  return 1.0;
+}
+
+double PlaybackGain(int wave_out_device) {
+  Model& model = TheModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  const Mixer* mixer = AttachedMixer(model, model.spec.wave_out_mixer,
+                                     model.spec.wave_out_names.size(), wave_out_device);
+  if (mixer == nullptr) return 1.0;
+  for (size_t d = 0; d < mixer->destinations.size(); ++d) {
+    const Line& dest = mixer->destinations[d];
+    if (dest.spec.component_type != MIXERLINE_COMPONENTTYPE_DST_SPEAKERS) continue;
+    const Line* wave = nullptr;
+    for (const Line& s : mixer->sources[d])
+      if (s.spec.component_type == MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT) wave = &s;
+    return LineGain(&dest) * LineGain(wave);
+  }
+  return 1.0;
+}
+
+void ApplyGain(const WAVEFORMATEX& format, double gain, char* data, DWORD size) {
+  if (data == nullptr || gain == 1.0) return;
+  if (format.wBitsPerSample == 8) {
+    for (DWORD i = 0; i < size; ++i) {
+      const double v = (static_cast<unsigned char>(data[i]) - 128) * gain;
+      data[i] = static_cast<char>(static_cast<int>(std::clamp(v, -128.0, 127.0)) + 128);
+    }
+    return;
+  }
+  for (DWORD i = 0; i + 1 < size; i += 2) {
+    const auto sample = static_cast<int16_t>(static_cast<uint16_t>(
+        static_cast<unsigned char>(data[i]) | (static_cast<unsigned char>(data[i + 1]) << 8)));
+    const auto v = static_cast<int>(std::clamp(sample * gain, -32768.0, 32767.0));
+    const auto out = static_cast<uint16_t>(static_cast<int16_t>(v));
+    data[i] = static_cast<char>(out & 0xFF);
+    data[i + 1] = static_cast<char>(out >> 8);
+  }
+}
+
+bool MachineDevices() {
+  Model& model = TheModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  return model.spec.machine_devices;
+}
+
 bool MixerGetListTexts(HMIXER handle, DWORD control_id, std::vector<MixerListText>* out) {
   Model& model = TheModel();
   std::lock_guard<std::mutex> lock(model.mutex);

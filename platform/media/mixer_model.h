@@ -63,6 +63,9 @@ struct AudioSystemSpec {
   // Mixer index of each wave device (-1: none); missing entries count as -1.
   std::vector<int> wave_in_mixer;
   std::vector<int> wave_out_mixer;
+  // True when the wave devices are the machine's (SDL2 audio, opened by name); false for a
+  // model whose recordings come from the test source.
+  bool machine_devices = false;
 };
 
 // One input device with a recording mixer (multiplexer over microphone, line in and stereo
@@ -122,5 +125,20 @@ bool MixerGetValues(HMIXER mixer, DWORD control_id, std::vector<LONG>* values);
 bool MixerSetValues(HMIXER mixer, DWORD control_id, const std::vector<LONG>& values);
 // Selectors only.
 bool MixerGetListTexts(HMIXER mixer, DWORD control_id, std::vector<MixerListText>* out);
+
+// What the software mixer does to the samples. The recording gain of a wave-in device is the
+// recording destination's volume times the selected source's volume (fractions of their
+// ranges), 0 when either is muted, times kMicBoostGain when the selected source's boost
+// (on/off control) is on. The playback gain of a wave-out device is the speakers' volume times
+// the wave source's volume, 0 when either is muted. A line or control that is missing counts
+// as 1; a device without a mixer plays and records unchanged (1).
+constexpr double kMicBoostGain = 2.0;
+double RecordingGain(int wave_in_device);
+double PlaybackGain(int wave_out_device);
+// Multiplies 8- or 16-bit PCM samples by 'gain', clipping at the sample range.
+void ApplyGain(const WAVEFORMATEX& format, double gain, char* data, DWORD size);
+
+// True when the installed system's wave devices are the machine's.
+bool MachineDevices();
 
 }  // namespace platform::media

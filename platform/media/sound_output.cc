@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/media/mixer_model.h"
+
 namespace platform::media {
 
 // The open SDL device and the sounds that play on it. Shared by every SoundOutput and
@@ -102,6 +104,11 @@ void AudioEngine::Callback(void* self, Uint8* stream, int length) {
   std::memset(stream, 0, static_cast<size_t>(length));
   static_cast<AudioEngine*>(self)->Mix(reinterpret_cast<int16_t*>(stream),
                                        static_cast<size_t>(length) / sizeof(int16_t));
+  // The software mixer's master and wave volumes and mutes act on what is played; the
+  // machine's own volume stays as the user set it.
+  const WAVEFORMATEX device_format{WAVE_FORMAT_PCM, 1, 0, 0, 2, 16, 0};
+  ApplyGain(device_format, PlaybackGain(0), reinterpret_cast<char*>(stream),
+            static_cast<DWORD>(length));
 }
 
 void AudioEngine::Mix(int16_t* out, size_t samples) {

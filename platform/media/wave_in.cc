@@ -1,6 +1,7 @@
 #include "platform/media/wave_in.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -10,12 +11,15 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
 
 namespace {
 
 struct WaveIn {
   WAVEFORMATEX format;
+  int device = 0;        // the model's wave-in device (the mapper takes device 0)
+  uint32_t capture = 0;  // the machine's capture device, 0 for the model's source
   WAVEINPROC callback;
   DWORD_PTR instance;
   std::mutex mutex;
@@ -48,6 +52,16 @@ platform::media::WaveInSource& Source() {
   return *source;
 }
 
+std::atomic<int>& MapperChoice() {
+  static std::atomic<int> choice{0};
+  return choice;
+}
+
+int MapperDevice(UINT count) {
+  const int choice = MapperChoice().load();
+  return choice >= 0 && static_cast<UINT>(choice) < count ? choice : 0;
+}
+
 std::shared_ptr<WaveIn> Lookup(HWAVEIN wave) {
   std::lock_guard<std::mutex> lock(TableMutex());
   auto it = Table().find(reinterpret_cast<uintptr_t>(wave));
@@ -58,16 +72,22 @@ void Notify(HWAVEIN handle, WaveIn& w, UINT message, DWORD_PTR param) {
   if (w.callback) w.callback(handle, message, w.instance, param, 0);
 }
 
-void Fill(const WAVEFORMATEX& format, char* data, DWORD size) {
+// A buffer of recording: the test source when one is set, else the machine's capture device
+// (silence where it has not recorded enough yet), else silence; then the software mixer's
+// recording gain.
+void Fill(const WaveIn& w, char* data, DWORD size) {
+  const WAVEFORMATEX& format = w.format;
   platform::media::WaveInSource source;
   {
     std::lock_guard<std::mutex> lock(SourceMutex());
     source = Source();
   }
+  std::memset(data, format.wBitsPerSample == 8 ? 0x80 : 0, size);
   if (source)
     source(format, data, size);
-  else
-    std::memset(data, format.wBitsPerSample == 8 ? 0x80 : 0, size);
+  else if (w.capture != 0)
+    platform::media::ReadCapture(w.capture, data, size);
+  platform::media::ApplyGain(format, platform::media::RecordingGain(w.device), data, size);
 }
 
 // Gives back one buffer per buffer length of real time while started.
@@ -88,7 +108,7 @@ void DriverLoop(HWAVEIN handle, std::shared_ptr<WaveIn> w) {
     });
     if (reset) continue;  // stopped, reset or closing meanwhile
     w->queue.pop_front();
-    Fill(w->format, header->lpData, header->dwBufferLength);
+    Fill(*w, header->lpData, header->dwBufferLength);
     header->dwBytesRecorded = header->dwBufferLength;
     header->dwFlags = (header->dwFlags & ~WHDR_INQUEUE) | WHDR_DONE;
     w->in_callback = true;
@@ -126,6 +146,14 @@ MMRESULT waveInOpen(HWAVEIN* out, UINT device, const WAVEFORMATEX* format, DWORD
     return WAVERR_BADFORMAT;
   auto w = std::make_shared<WaveIn>();
   w->format = *format;
+  w->device = device == WAVE_MAPPER ? MapperDevice(count) : static_cast<int>(device);
+  if (platform::media::MachineDevices()) {
+    std::u16string name;
+    if (!platform::media::DeviceName(platform::media::DeviceKind::kWaveIn, w->device, &name))
+      return MMSYSERR_BADDEVICEID;
+    w->capture = platform::media::OpenCaptureDevice(name, *format);
+    if (w->capture == 0) return MMSYSERR_ALLOCATED;  // busy, gone or refused
+  }
   w->callback = flags == CALLBACK_FUNCTION ? reinterpret_cast<WAVEINPROC>(callback) : nullptr;
   w->instance = instance;
   HWAVEIN handle;
@@ -229,11 +257,15 @@ MMRESULT waveInClose(HWAVEIN wave) {
     w->driver.detach();  // closed from its own callback: it ends when the callback returns
   else
     w->driver.join();
+  platform::media::CloseCaptureDevice(w->capture);
+  w->capture = 0;
   Notify(wave, *w, WIM_CLOSE, 0);
   return MMSYSERR_NOERROR;
 }
 
 namespace platform::media {
+void SetWaveMapperDevice(int device) { MapperChoice() = device; }
+
 void SetWaveInSource(WaveInSource source) {
   std::lock_guard<std::mutex> lock(SourceMutex());
   Source() = std::move(source);

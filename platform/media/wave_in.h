@@ -32,4 +32,7 @@ namespace platform::media {
 // Fills 'size' bytes of a recording in 'format'. Null restores silence.
 using WaveInSource = std::function<void(const WAVEFORMATEX& format, char* data, DWORD size)>;
 void SetWaveInSource(WaveInSource source);
+// The device that WAVE_MAPPER opens (the chosen microphone); 0 at start. An index the system
+// does not have falls back to device 0 when opened.
+void SetWaveMapperDevice(int device);
 }  // namespace platform::media

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "tools/skingen/OptionsSkin.h"
+#include "tools/skingen/MediaSkin.h"
 #include "tools/skingen/ZoneSkin.h"
 
 namespace skingen {
@@ -958,6 +959,23 @@ constexpr SkinPicture kPictures[] = {
     {"icon/1.bmp", 40, 40, DrawZoneIcon1, SkinFolder::kSite},
     {"icon/2.bmp", 40, 40, DrawZoneIcon2, SkinFolder::kSite},
     {"icon/3.bmp", 40, 40, DrawZoneIcon3, SkinFolder::kSite},
+    // Voice and video setup: level meter, sliders, check icons, wizard, no-video picture
+    // (a BMP body under the .jpg name: the image loader goes by the content).
+    {"testGress.bmp", 195, 38, DrawLevelStrip},
+    {"MediaSliderNor.bmp", 112, 12, DrawSliderTrack},
+    {"MediaSliderDown.bmp", 112, 12, DrawSliderFilled},
+    {"MediaSliderFlod.bmp", 8, 12, DrawSliderThumb},
+    {"checkSound.bmp", 40, 20, DrawSpeakerCheck},
+    {"checkMusic.bmp", 40, 20, DrawMusicCheck},
+    {"checkMic.bmp", 40, 20, DrawMicCheck},
+    {"micbgtip.bmp", 150, 48, DrawWizardBanner},
+    {"soundbgtip.bmp", 150, 48, DrawWizardBanner},
+    {"mediabottom.bmp", 1, 30, DrawWizardBottom},
+    {"testOk.bmp", 14, 14, DrawResultOk},
+    {"testError.bmp", 14, 14, DrawResultError},
+    {"btnMediaWizard.bmp", 4 * 82, 14, DrawWizardButtonStrip},
+    {"btnPlaySound.bmp", 4 * 77, 21, DrawPlaySoundStrip},
+    {"noVideo.jpg", 224, 168, DrawNoVideo},
 };
 
 }  // namespace

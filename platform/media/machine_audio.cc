@@ -1,0 +1,74 @@
+#include "platform/media/machine_audio.h"
+
+#include <SDL.h>
+
+#include "platform/base/codepage.h"
+
+namespace platform::media {
+namespace {
+
+std::vector<std::u16string> DeviceNames(int capture) {
+  std::vector<std::u16string> names;
+  const int count = SDL_GetNumAudioDevices(capture);
+  for (int i = 0; i < count; ++i) {
+    const char* name = SDL_GetAudioDeviceName(i, capture);
+    if (name != nullptr && name[0] != 0) names.push_back(platform::Utf8ToUtf16(name));
+  }
+  return names;
+}
+
+}  // namespace
+
+AudioSystemSpec MachineAudioSystem() {
+  AudioSystemSpec spec = DefaultAudioSystem();
+  spec.machine_devices = true;
+  spec.wave_in_names.clear();
+  spec.wave_out_names.clear();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    spec.wave_in_names = DeviceNames(1);
+    spec.wave_out_names = DeviceNames(0);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  spec.wave_in_mixer.assign(spec.wave_in_names.size(), 0);
+  spec.wave_out_mixer.assign(spec.wave_out_names.size(), 1);
+  return spec;
+}
+
+int InstallMachineAudioSystem() {
+  AudioSystemSpec spec = MachineAudioSystem();
+  const int found = static_cast<int>(spec.wave_in_names.size() + spec.wave_out_names.size());
+  InstallAudioSystem(spec);
+  return found;
+}
+
+uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  SDL_AudioSpec want{};
+  want.freq = static_cast<int>(format.nSamplesPerSec);
+  want.format = format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = static_cast<Uint8>(format.nChannels);
+  want.samples = 512;
+  want.callback = nullptr;  // recordings are taken with SDL_DequeueAudio
+  SDL_AudioSpec have{};
+  const std::string utf8 = platform::Utf16ToUtf8(name);
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(utf8.c_str(), 1, &want, &have, 0);
+  if (id == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return 0;
+  }
+  SDL_PauseAudioDevice(id, 0);
+  return id;
+}
+
+uint32_t ReadCapture(uint32_t device, char* data, uint32_t size) {
+  if (device == 0 || data == nullptr) return 0;
+  return SDL_DequeueAudio(device, data, size);
+}
+
+void CloseCaptureDevice(uint32_t device) {
+  if (device == 0) return;
+  SDL_CloseAudioDevice(device);
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace platform::media

@@ -1,0 +1,30 @@
+// The machine's own audio devices, through SDL2 audio.
+//
+// MachineAudioSystem lists the capture and playback devices SDL2 reports, with their names,
+// as the wave-in and wave-out devices of an audio system whose mixers are the software mixer
+// model (one recording and one playback mixer shared by the devices; the mixer scales the
+// samples and never touches the machine's own volume). A machine without devices gets empty
+// lists. The program installs it once at start-up; tests keep the model with its test source.
+//
+// OpenCaptureDevice opens one capture device by name for recording in a PCM format (SDL
+// converts); ReadCapture takes what it recorded so far. Safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/media/mixer_model.h"
+
+namespace platform::media {
+
+AudioSystemSpec MachineAudioSystem();
+// Installs MachineAudioSystem(); returns the number of devices found (capture + playback).
+int InstallMachineAudioSystem();
+
+// 0 when the device cannot be opened (missing, busy, refused).
+uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format);
+// Up to 'size' bytes recorded so far; the rest of 'data' is left as it is. Returns the count.
+uint32_t ReadCapture(uint32_t device, char* data, uint32_t size);
+void CloseCaptureDevice(uint32_t device);
+
+}  // namespace platform::media
