@@ -3,7 +3,9 @@
 //   - UI-thread time from handing the room login answer to the room window to the end of its
 //     handling (member panel included), T(5,000 members) / T(500) (goal <= 12: linear);
 //   - a burst of 1,000 enter notices, T(in a 5,000-member room) / T(in a 500-member room)
-//     (goal <= 1.5: no notice walks or copies the member list).
+//     (goal <= 1.5: no notice walks or copies the member list);
+//   - for the 5,000-member login, its time / the time of its title lines written alone (the
+//     room's own bookkeeping on top of the view work it cannot avoid).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -56,6 +58,7 @@ double Dispatch(room_test::RoomFixture& room, uint32_t type, const Record& paylo
 struct Figures {
   double login_ms = 0;
   double burst_ms = 0;
+  double lines_ms = 0;  // the login's title lines written alone
 };
 
 Figures Measure(int members) {
@@ -78,15 +81,24 @@ Figures Measure(int members) {
     figures.burst_ms += Dispatch(room, 0x114, notice);
   }
   room.harness_.RunUntilIdle();  // the member panel takes its copies
+  // The view work a login cannot avoid: one title line per member into chat view 0.
+  const auto start = clock_type::now();
+  for (const gep_room_user& user : answer.user_lists[0]) {
+    const CString nick(std::u16string_view(user.nick));
+    room.room_->AppendHtml(
+        room.room_->BuildUserTitleHtml(0, nick, FormatUserId(user.id), CString(), 0, 1), 0);
+  }
+  figures.lines_ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
   return figures;
 }
 
 Figures Best(int members) {
-  Figures best{1e18, 1e18};
+  Figures best{1e18, 1e18, 1e18};
   for (int run = 0; run < kRuns; ++run) {
     const Figures f = Measure(members);
     best.login_ms = std::min(best.login_ms, f.login_ms);
     best.burst_ms = std::min(best.burst_ms, f.burst_ms);
+    best.lines_ms = std::min(best.lines_ms, f.lines_ms);
   }
   return best;
 }
@@ -100,6 +112,10 @@ int main() {
   const double burst_ratio = large.burst_ms / small.burst_ms;
   std::printf("entering a room: T(5,000) / T(500) = %.2f ms / %.2f ms = %.2f (goal <= 12)\n",
               large.login_ms, small.login_ms, login_ratio);
+  std::printf(
+      "entering a room of 5,000: T(login) / T(its title lines alone) = %.2f ms / %.2f ms = "
+      "%.2f (room bookkeeping on top of the view work)\n",
+      large.login_ms, large.lines_ms, large.login_ms / large.lines_ms);
   std::printf(
       "1,000 enter notices: T(5,000-member room) / T(500) = %.2f ms / %.2f ms = %.2f (goal <= "
       "1.5)\n",
