@@ -203,7 +203,8 @@ void KyComSession::Connect() {
   const ServerEntry& server = servers_[chosen];
   SessionTrace("kycom connect %s:%hu\n", platform::Utf16ToUtf8(server.host.view()).c_str(),
                server.port);
-  if (com->connect(server.host.GetString(), server.port) < 0) connecting_.store(false);
+  started_ = com->connect(server.host.GetString(), server.port) >= 0;
+  if (!started_) connecting_.store(false);
   index_ = (chosen + 1) % count;
 }
 

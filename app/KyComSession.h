@@ -130,6 +130,9 @@ class KyComSession {
   bool active() const { return active_; }
   void set_active(bool active) { active_ = active; }
   bool connecting() const { return connecting_.load(); }
+  // False when the last Connect could not start its attempt (no host, port 0, no socket): no
+  // event of that attempt will ever come. UI thread.
+  bool started() const { return started_; }
   int32_t preferred_id() const { return preferred_id_; }
   void set_preferred_id(int32_t id) { preferred_id_ = id; }
   // The index of the server the current (or last) attempt went to; -1 before the first.
@@ -178,4 +181,5 @@ class KyComSession {
   int32_t attempted_index_ = -1;
   uint64_t generation_ = 0;
   bool site_query_ = false;
+  bool started_ = false;
 };

@@ -134,6 +134,9 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
       std::make_unique<KyComSession>(m_hWnd, CString(), std::vector<ServerEntry>{*server}, 0);
   AdoptSession(std::move(session));
   m_pSession->Connect();
+  // An attempt that could not even start reports nothing: without this the room would wait
+  // for an event that never comes.
+  if (!m_pSession->started()) OnSessionClosed();
   return 0;
 }
 

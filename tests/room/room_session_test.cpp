@@ -187,6 +187,14 @@ TEST_F(RoomSessionTest, EnterRoomReplacesTheSessionAndTakesTheEntry) {
   EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 0u);
 }
 
+TEST_F(RoomSessionTest, ConnectionThatCannotStartEndsTheSessionAtOnce) {
+  auto* server = new ServerEntry{0, 1, 0, u"127.0.0.1"};  // port 0: refused before any event
+  ASSERT_TRUE(room_->PostMessage(WM_HOST_ENTER_ROOM, reinterpret_cast<WPARAM>(server), 0));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(room_->session(), nullptr);
+  EXPECT_EQ(room_->m_sessionReady, 0);
+}
+
 TEST_F(RoomSessionTest, LoginSequenceGrowsByOneFromTenThousand) {
   const uint16_t first = CChatRoomWnd::TakeLoginSequence();
   EXPECT_GE(first, 10000);
