@@ -6,6 +6,9 @@ target_sources(plinovo_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CAudioPage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CMediaWizardDlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CSoundPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CVideoPage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CVideoPreview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CVirtualCamList.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CWaveform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MediaPageDraw.cpp
 )

@@ -3,6 +3,7 @@
 plinovo_test(media_setup_tests
   ${CMAKE_CURRENT_LIST_DIR}/audio_pages_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_meter_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video_page_test.cpp
 )
 target_link_libraries(media_setup_tests PRIVATE plinovo_app)
 target_compile_definitions(media_setup_tests PRIVATE
