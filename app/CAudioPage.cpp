@@ -9,7 +9,7 @@
 #include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
-BEGIN_MESSAGE_MAP(CAudioPage, CWnd)
+BEGIN_MESSAGE_MAP(CAudioPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_PAINT()

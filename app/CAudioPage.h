@@ -6,17 +6,19 @@
 //   WM_PAGE_VOLUME (line 0 speaker / 2 microphone, position 0..100);
 //   WM_PAGE_MUTE   (line 0 / 2, 1 = now muted).
 // Setter sides are 0 = input (microphone), 1 = output (speaker). The wizard's device choices
-// reach the parent the same way. UI thread only.
+// reach the parent the same way. It sits in the options dialog's page table and in the room's
+// media dialog alike. UI thread only.
 #pragma once
 
 #include "app/CMediaWizardDlg.h"
+#include "options/COptionPage.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CComBoxEx.h"
 #include "ui/CSkinButton.h"
 #include "ui/CSkinSlider.h"
 
-class CAudioPage : public CWnd {
+class CAudioPage : public COptionPage {
  public:
   static constexpr UINT kInputId = 4501;
   static constexpr UINT kOutputId = 4502;

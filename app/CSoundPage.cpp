@@ -23,7 +23,7 @@ constexpr SliderRow kSliders[] = {{3, 0, 1}, {5, 4, 3}, {7, 2, 2}, {11, 3, 4}, {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CSoundPage, CWnd)
+BEGIN_MESSAGE_MAP(CSoundPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_PAINT()

@@ -9,12 +9,13 @@
 // source, 5 recording microphone. UI thread only.
 #pragma once
 
+#include "options/COptionPage.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CComBoxEx.h"
 #include "ui/CSkinSlider.h"
 
-class CSoundPage : public CWnd {
+class CSoundPage : public COptionPage {
  public:
   static constexpr UINT kFirstSliderId = 4101;  // to 4105
   static constexpr UINT kSourceId = 4106;

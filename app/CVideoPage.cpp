@@ -45,7 +45,7 @@ long long LeadingNumber(const CString& text) {
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CVideoPage, CWnd)
+BEGIN_MESSAGE_MAP(CVideoPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
 ON_WM_PAINT()
@@ -113,7 +113,13 @@ int CVideoPage::DeviceIndexByName(const CString& name, int fallback) const {
 }
 
 void CVideoPage::SetPreviewContext(CWnd* window) {
-  if (m_wndPreview.m_hWnd) m_wndPreview.SetContext(window);
+  if (m_wndPreview.m_hWnd) m_wndPreview.SetContext(window != nullptr ? window->m_hWnd : nullptr);
+}
+
+void CVideoPage::Refresh() {
+  if (m_hWnd == nullptr) return;
+  if (const HWND lobby = LobbyWindow(); lobby != nullptr) m_wndPreview.SetContext(lobby);
+  LoadDeviceConfig();
 }
 
 void CVideoPage::LoadDeviceConfig() {

@@ -13,12 +13,13 @@
 
 #include "app/CVideoPreview.h"
 #include "app/CVirtualCamList.h"
+#include "options/COptionPage.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CComBoxEx.h"
 #include "ui/CSkinButton.h"
 
-class CVideoPage : public CWnd {
+class CVideoPage : public COptionPage {
  public:
   static constexpr UINT kComboId = 4601;
   static constexpr UINT kQualityId = 4602;
@@ -29,6 +30,9 @@ class CVideoPage : public CWnd {
 
   void SetPreviewContext(CWnd* window);
   void LoadDeviceConfig();
+  // Inside the options dialog: the lobby window becomes the preview's context, then the
+  // stored choice is applied.
+  void Refresh() override;
 
   int auto_mode() const { return m_bAuto; }
   int default_camera() const { return m_nDefaultCamera; }

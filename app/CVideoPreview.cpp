@@ -88,9 +88,9 @@ int CVideoPreview::StartPreview(int index) {
     return 0;
   }
   WCHAR name[260] = {};
-  if (m_pContext != nullptr && m_pContext->m_hWnd != nullptr && GetDeviceName(index, name, 260)) {
+  if (m_hContext != nullptr && ::IsWindow(m_hContext) && GetDeviceName(index, name, 260)) {
     const LPARAM text = NewHostText(CString(name));
-    if (!::PostMessageW(m_pContext->m_hWnd, WM_ROOM_SET_STRING, 1, text)) FreeHostText(text);
+    if (!::PostMessageW(m_hContext, WM_ROOM_SET_STRING, 1, text)) FreeHostText(text);
   }
   m_bStarted = 1;
   return 1;

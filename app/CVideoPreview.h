@@ -34,7 +34,7 @@ class CVideoPreview : public CWnd {
   // 1 when the device exists; no dialog is shown, since the cameras have no driver pages.
   int ShowPropertyPages(int index);
 
-  void SetContext(CWnd* context) { m_pContext = context; }
+  void SetContext(HWND context) { m_hContext = context; }
   // The picture drawn while no preview runs (owned by the page).
   void SetIdlePicture(const CBitmapEx* picture) { m_pIdle = picture; }
 
@@ -70,6 +70,6 @@ class CVideoPreview : public CWnd {
   int m_nFrame = 0;
   int m_nBuilds = 0;
   bool m_bNoDeviceShown = false;
-  CWnd* m_pContext = nullptr;
+  HWND m_hContext = nullptr;
   const CBitmapEx* m_pIdle = nullptr;
 };
