@@ -12,6 +12,7 @@
 #include "app/UserLevel.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMessages.h"
 #include "room/seams/MemberUpdate.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -160,6 +161,8 @@ LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
     if (m_wordBigGiftDlg.m_hWnd != nullptr && !m_toolWnd.m_gifts.empty())
       m_wordBigGiftDlg.SetWorldProps(m_toolWnd.m_gifts);
   }
+  // The lobby's face catalogue outlives the room, so its children may keep the pointer.
+  SendMessage(WM_ROOM_FORWARD_FACE_MAP, reinterpret_cast<WPARAM>(&m_pLobbySettings->faces), 0);
   return 0;
 }
 

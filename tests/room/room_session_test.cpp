@@ -9,7 +9,9 @@
 
 #include "app/HostMessages.h"
 #include "app/HostText.h"
+#include "app/LobbySettings.h"
 #include "app/UserId.h"
+#include "room/core/RoomMessages.h"
 #include "room/seams/AvMedia.h"
 #include "room/seams/MemberUpdate.h"
 #include "tests/room/RoomTestSupport.h"
@@ -193,6 +195,20 @@ TEST_F(RoomSessionTest, ConnectionThatCannotStartEndsTheSessionAtOnce) {
   harness_.RunUntilIdle();
   EXPECT_EQ(room_->session(), nullptr);
   EXPECT_EQ(room_->m_sessionReady, 0);
+}
+
+TEST_F(RoomSessionTest, UrlTableGivesTheRoomPictureAndTheFaceMap) {
+  LobbySettings settings;
+  settings.urls[u"roompic"] = u"http://127.0.0.1/roompic/";
+  room_->m_toolBar.CreateEx(0, nullptr, u"tools", WS_CHILD, CRect(0, 0, 10, 10), room_, 0);
+  room_->SendMessage(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&settings), 0);
+  EXPECT_EQ(room_->m_pLobbySettings, &settings);
+  EXPECT_EQ(room_->m_pOwnUser, &own_);  // a null user keeps the own user
+  EXPECT_EQ(room_->m_roomPictureUrl, u"http://127.0.0.1/roompic/");
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, room_->m_toolBar.m_hWnd, WM_FACE_MAP, WM_FACE_MAP, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, reinterpret_cast<WPARAM>(&settings.faces));
+  room_->SendMessage(WM_HOST_URL_TABLE, 0, 0);
 }
 
 TEST_F(RoomSessionTest, LoginSequenceGrowsByOneFromTenThousand) {
