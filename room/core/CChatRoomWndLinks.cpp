@@ -136,9 +136,12 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
       return;
     case kLinkFlash: {
       if (!LinkValue(text, u"flash=", nullptr) || !LinkValue(text, u"giftid=", &value)) return;
-      if (m_toolWnd.FindGift(value, 1) == nullptr) return;
-      // The flash player belongs to the chat presentation; with flash off the user is told.
-      if (m_viewState.magic == 0) AppendHtml(LoadResString(kFlashBlockedString), 1);
+      const GiftItem* gift = m_toolWnd.FindGift(value, 1);
+      if (gift == nullptr) return;
+      if (m_viewState.magic == 0)
+        AppendHtml(LoadResString(kFlashBlockedString), 1);
+      else
+        PlayGiftFlash(*gift);
       return;
     }
     case kLinkSeal: {

@@ -147,6 +147,21 @@ TEST_F(RoomCommandsTest, UserAndToggleLinks) {
   EXPECT_NE(View1().Find(u"您不能发送短信"), -1);
 }
 
+TEST_F(RoomCommandsTest, FlashLinkPlaysACatalogueGiftUnlessFlashIsOff) {
+  GiftItem gift;
+  SetGiftText(gift.id, u"12");
+  room().m_toolWnd.m_gifts = {gift};
+  const int played = room().m_giftFlashes;
+  Command(14, u"flash=1&giftid=99&");  // not in the catalogue
+  room().m_viewState.magic = 1;
+  Command(14, u"flash=1&giftid=12&");
+  EXPECT_EQ(room().m_giftFlashes, played + 1);
+  room().m_viewState.magic = 0;
+  Command(14, u"flash=1&giftid=12&");
+  EXPECT_EQ(room().m_giftFlashes, played + 1);
+  EXPECT_NE(View1().Find(u"您已经设置了屏蔽flash动画"), -1);
+}
+
 TEST_F(RoomCommandsTest, SealLinkChecksTheOwnSealAndAsksFirst) {
   room().m_users[0].seal = 40000;  // even: cleared already
   Command(19, u"signid=40000&flag=1&");
