@@ -99,7 +99,8 @@ BOOL COptionDlg::OnInitDialog() {
   m_headerDlg.SetNotifyWindow(m_hWnd);
 
   // The mixer and voice pages read their devices and sliders here, once, when they exist.
-  m_bMultiplexer = 0;
+  m_lineTable.LoadAudioSettings();
+  m_bMultiplexer = m_lineTable.multiplexer();
   ShowPage(m_nPage);
 
   m_strCaption = LoadResString(10105);
@@ -149,7 +150,16 @@ void COptionDlg::ShowPage(int page) {
   if (m_btnApply.m_hWnd != nullptr) m_btnApply.EnableWindow(TRUE);
 }
 
-int COptionDlg::LaunchVideoTool(const CString&) { return 0; }
+int COptionDlg::LaunchVideoTool(const CString& device) {
+  if (m_videoPage.m_hWnd == nullptr) return 0;
+  return m_videoPage.virtual_cams().LaunchByName(device.GetString());
+}
+
+LRESULT COptionDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  LRESULT result = 0;
+  if (m_lineTable.Handle(message, wparam, lparam, &result)) return result;
+  return CBaseDlg::WindowProc(message, wparam, lparam);
+}
 
 bool COptionDlg::ApplyPages() {
   bool all = true;

@@ -7,8 +7,8 @@
 //
 // Pages: each page is a COptionPage child listed in the dialog's page table (page number,
 // control id, window). A page is added by giving it a member here and a row in that table;
-// pages that store values also join the apply order. The mixer, voice and video pages are
-// placeholders that show nothing until their own classes take their places.
+// pages that store values also join the apply order. The mixer and voice pages report their
+// changes to the dialog, which carries them out on the mixer through its line table.
 //
 // Ownership: created and owned by the lobby window, whose settings record and avatar table
 // outlive it; hidden (not destroyed) by OK, cancel and close. UI thread only.
@@ -16,6 +16,10 @@
 
 #include <array>
 
+#include "app/AudioLineTable.h"
+#include "app/CAudioPage.h"
+#include "app/CSoundPage.h"
+#include "app/CVideoPage.h"
 #include "app/LobbySettings.h"
 #include "app/RoomUser.h"
 #include "options/CBasicsetPage.h"
@@ -26,6 +30,7 @@
 #include "options/CProfilePage.h"
 #include "options/CPwdprotectPage.h"
 #include "options/CPwdsafePage.h"
+#include "shell/CAudioConfig.h"
 #include "ui/CBaseDlg.h"
 
 class HeadImageTable;
@@ -70,7 +75,7 @@ class COptionDlg : public CBaseDlg {
   void ShowPage(int page);
   int page() const { return m_nPage; }
   // Starts the virtual-camera tool of a video device through the video page: 1 when it runs or
-  // was started. The video page is not built yet, so nothing starts and the result is 0.
+  // was started; 0 without a video page window.
   int LaunchVideoTool(const CString& device);
   // The pages store their values (profile, system, password, protection, files, each one
   // whatever the others returned), the lobby is told, and the apply button is disabled when
@@ -80,6 +85,8 @@ class COptionDlg : public CBaseDlg {
   HWND LobbyWindow() const;
 
   BOOL OnInitDialog() override;
+  // The voice and mixer pages' messages go to the line table.
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   void DrawContent(CDC* dc) override;
   void OnOK() override;
   void OnCancel() override;
@@ -129,12 +136,14 @@ class COptionDlg : public CBaseDlg {
   CProfilePage m_profilePage;
   CFileMangerPage m_filePage;
   CBasicsetPage m_basicPage;
-  COptionPlaceholderPage m_soundPage;
-  COptionPlaceholderPage m_audioPage;
-  COptionPlaceholderPage m_videoPage;
+  CSoundPage m_soundPage;
+  CAudioPage m_audioPage;
+  CVideoPage m_videoPage;
   CPwdsafePage m_pwdsafePage;
   CPwdprotectPage m_pwdprotectPage;
   std::array<PageSlot, kPageCount> m_pages;
+  CAudioConfig m_audioConfig;
+  AudioLineTable m_lineTable{&m_audioConfig, &m_audioPage, &m_soundPage};
   ButtonSkin m_skin[8];
   CSkinButton m_btnAvatar;
   CSkinButton m_btnOk;

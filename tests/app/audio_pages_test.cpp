@@ -3,6 +3,7 @@
 // and the mixer changes the host makes.
 #include "app/AudioLineTable.h"
 #include "app/CAudioPage.h"
+#include "app/COptionDlg.h"
 #include "app/CSoundPage.h"
 #include "options/OptionMessages.h"
 #include "platform/media/mixer_model.h"
@@ -340,6 +341,24 @@ TEST_F(LineTableTest, MessagesChangeTheMixerLines) {
   EXPECT_EQ(0, Send(WM_PAGE_DEVICE, 1, 0));
   EXPECT_FALSE(table_->Handle(WM_PAGE_VOLUME + 3, 0, 0, nullptr));
   EXPECT_TRUE(Take().empty());  // setting the pages from here posts nothing back
+}
+
+// Inside the options dialog: a slider on the voice page changes the mixer.
+TEST_F(PagesTest, OptionsDialogCarriesOutTheVoicePagesChanges) {
+  LobbySettings settings;
+  COptionDlg dlg;
+  dlg.SetSettings(&settings);
+  ASSERT_TRUE(dlg.CreateHidden(&parent_));
+  auto* voice = dynamic_cast<CAudioPage*>(dlg.PageWindow(5));
+  ASSERT_NE(nullptr, voice);
+  EXPECT_EQ(1, voice->combo(0).GetCount());  // filled from the devices once
+  voice->SendMessage(WM_SLIDER_POS_CHANGED, CAudioPage::kSpeakerSliderId, 40);
+  harness_.RunUntilIdle();
+  CAudioConfig check;
+  ASSERT_TRUE(check.Open(2, 0));
+  EXPECT_NEAR(40, check.GetLineVolume(2, 0), 1);
+  EXPECT_EQ(0, dlg.LaunchVideoTool(u"Chirp Cam"));  // no such program installed
+  dlg.DestroyWindow();
 }
 
 }  // namespace
