@@ -1,6 +1,7 @@
 // The room's timers (all but the chat queue's): the watchdog and the reconnect it asks for,
 // the media address request, refreshes, the marquee, bulletin repeats and the hover buttons.
 #include <algorithm>
+#include <cstdio>
 
 #include "app/CheckedFormat.h"
 #include "app/HostMessages.h"
@@ -155,6 +156,8 @@ void CChatRoomWnd::OnReconnectNoticeTimer() {
 void CChatRoomWnd::AskForReconnect() {
   m_lastReconnectAskTick = GetTickCount();
   ++m_reconnectAsks;
+  std::fprintf(stderr, "room: connection lost, asking the lobby for the room again (%d)\n",
+               m_reconnectAsks);
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
   if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectLine, 1);
 }
