@@ -1,6 +1,5 @@
 #include "shell/SystemUtil.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 
@@ -9,6 +8,8 @@
 #include <string>
 
 #include "platform/base/com.h"
+#include "platform/media/wave_in.h"
+#include "shell/AudioDevices.h"
 
 CString NewGuidString() {
   GUID guid;
@@ -30,14 +31,14 @@ bool HasVideoDevice() {
   return false;
 }
 
-bool HasAudioInput(const char* device_folder) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(device_folder), closedir);
-  if (!dir) return false;
-  while (dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name.rfind("pcmC", 0) == 0 && name.back() == 'c') return true;
-  }
-  return false;
+bool HasAudioInput() {
+  WAVEFORMATEX format;
+  InitDefaultWaveFormat(&format);
+  HWAVEIN wave = nullptr;
+  if (waveInOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+    return false;
+  waveInClose(wave);
+  return true;
 }
 
 bool GetOSVersion(int& version_class) {

@@ -9,9 +9,9 @@ CString NewGuidString();
 
 // True when a video capture device is present (/dev/video0 to /dev/video9).
 bool HasVideoDevice();
-// True when a sound card offers a capture device: ALSA names one "pcmC<card>D<device>c" in its
-// device folder, /dev/snd unless another folder is given.
-bool HasAudioInput(const char* device_folder = "/dev/snd");
+// True when a recording device opens: the wave mapper's device (the chosen microphone) is
+// opened for recording in the default capture format and closed again at once.
+bool HasAudioInput();
 
 // The Windows version class of the system: -1 for "not a listed version". This system is not
 // Windows, so the class is always -1; the result is true when the system's version can be read.

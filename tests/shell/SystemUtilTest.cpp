@@ -1,11 +1,11 @@
-#include "shell/SystemUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 
+#include "platform/media/mixer_model.h"
+#include "shell/SystemUtil.h"
 #include "tests/shell/TempFolder.h"
 
 namespace {
@@ -22,8 +22,8 @@ TEST(SystemUtilTest, GuidTexts) {
       const char16_t c = guid[k];
       if (k == 9 || k == 14 || k == 19 || k == 24) continue;
       const bool lower_group = k >= 15 && k <= 18;  // the third group is lower case
-      EXPECT_TRUE((c >= u'0' && c <= u'9') || (lower_group ? (c >= u'a' && c <= u'f')
-                                                           : (c >= u'A' && c <= u'F')))
+      EXPECT_TRUE((c >= u'0' && c <= u'9') ||
+                  (lower_group ? (c >= u'a' && c <= u'f') : (c >= u'A' && c <= u'F')))
           << k;
     }
     seen.insert(guid.str());
@@ -42,18 +42,14 @@ TEST(SystemUtilTest, ProbesAgreeWithTheMachine) {
   EXPECT_EQ(version, -1);
 }
 
-// The sound devices of a machine as ALSA names them: only a capture device ("...c") counts.
-using SystemUtilDeviceTest = TempFolderTest;
-
-TEST_F(SystemUtilDeviceTest, AudioInputIsACaptureDevice) {
-  const std::string folder = Native("snd");
-  EXPECT_FALSE(HasAudioInput(folder.c_str()));  // no device folder at all
-  std::filesystem::create_directories(folder);
-  for (const char* name : {"controlC0", "pcmC0D0p", "timer", "seq"})
-    WriteFile(std::string("snd/") + name, "");
-  EXPECT_FALSE(HasAudioInput(folder.c_str()));  // playback only
-  WriteFile("snd/pcmC1D2c", "");
-  EXPECT_TRUE(HasAudioInput(folder.c_str()));
+// A recording device counts only when it opens: the audio system's devices decide, not files.
+TEST(SystemUtilDeviceTest, AudioInputOpensARecordingDevice) {
+  EXPECT_TRUE(HasAudioInput());  // the audio model's one input
+  platform::media::AudioSystemSpec playback_only = platform::media::DefaultAudioSystem();
+  playback_only.wave_in_names.clear();
+  platform::media::InstallAudioSystem(playback_only);
+  EXPECT_FALSE(HasAudioInput());
+  platform::media::ResetAudioSystem();
 }
 
 }  // namespace
