@@ -66,7 +66,11 @@ TEST(WaveInTest, RecordsFromTheSourceOnTheDriverThread) {
     EXPECT_EQ(918u, r.recorded[0]);
     EXPECT_NE(std::this_thread::get_id(), r.thread);
   }
-  EXPECT_EQ(0x11, buffer[917]);
+  // The recording passes the software mixer's recording gain (microphone at its default 75%).
+  const auto sample = static_cast<int16_t>(0x1111 * platform::media::RecordingGain(0));
+  EXPECT_NEAR(0x1111 * 0.75, sample, 1.0);
+  EXPECT_EQ(static_cast<char>(sample & 0xFF), buffer[916]);
+  EXPECT_EQ(static_cast<char>(sample >> 8), buffer[917]);
   EXPECT_EQ(WAVERR_STILLPLAYING, waveInClose(wave));  // the buffer is queued again
   EXPECT_EQ(MMSYSERR_NOERROR, waveInReset(wave));
   EXPECT_EQ(0u, header.dwFlags & WHDR_INQUEUE);
