@@ -50,6 +50,9 @@ END_MESSAGE_MAP()
 CLobbyListWnd::CLobbyListWnd() { RegisterLobbyListFreer(); }
 
 CLobbyListWnd::~CLobbyListWnd() {
+  // The panel object can go while its window still stands (its owner deletes it first); the
+  // scroll frame would then outlive everything that could delete it.
+  if (m_list.m_hWnd != nullptr) UnskinWndScroll(m_list.m_hWnd);
   if (m_hScrollSkin != nullptr) DeleteObject(m_hScrollSkin);
 }
 
