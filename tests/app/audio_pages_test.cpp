@@ -262,7 +262,9 @@ TEST_F(PagesTest, WizardDeviceChoicesReachTheHostAndTheTestSoundRestarts) {
   EXPECT_EQ((std::vector<Posted>{{WM_PAGE_DEVICE, 1, 1}, {WM_PAGE_DEVICE, 0, 1}}), Take());
   EXPECT_EQ(0, page.combo(0).GetCurSel() == 1);  // the page's own box is not changed
 
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
   wizard.SendMessage(WM_COMMAND, CMediaWizardDlg::kStepId, 0);
+  harness_.RunUntilIdle();
   played.clear();
   for (int i = 0; i < 2; ++i)
     wizard.sound_page().SendMessage(WM_COMMAND, CSoundWizardPage::kPlayId, 0);
