@@ -64,7 +64,11 @@ TEST_F(RoomScenario, ABurstOfEntersAndLeavesReachesTheRoom) {
       "pushes": [{"server": "room", "at": 0.5, "type": 276, "event": 0, "count": 500},
                  {"server": "room", "at": 1.5, "type": 276, "event": 2, "count": 200}]})"));
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
-  const size_t start = Room()->m_users.size();
+  // The site's login answer listed the members at the login (the burst may already be
+  // under way when the room shows).
+  const std::vector<nlohmann::json> answers = SiteSaw({{"dir", "out"}, {"type", 261}});
+  ASSERT_EQ(answers.size(), 1u);
+  const size_t start = answers[0].at("users").get<size_t>();
   EXPECT_TRUE(WaitFor([&] { return Room()->m_users.size() == start + 300; }, 15000))
       << Room()->m_users.size() << " members, " << start << " at the login";
 }
