@@ -30,7 +30,12 @@ class RoomScenario : public app_test::LobbyScenarioTest {
   void EnterRoom() {
     lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
                          NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000))
+    // A scripted drop may already have followed the login when the loop looks.
+    ASSERT_TRUE(WaitFor(
+        [] {
+          return Room() != nullptr && (Room()->m_sessionReady == 1 || Room()->m_roomLost == 1);
+        },
+        15000))
         << "the room did not log in (" << SiteCount({{"dir", "in"}, {"type", 260}})
         << " room logins at the site)";
   }
