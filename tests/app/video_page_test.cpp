@@ -175,6 +175,7 @@ class VideoPageTest : public dialog_test::DialogTest {
   }
   void TearDown() override {
     if (page_.m_hWnd) page_.DestroyWindow();
+    harness_.RunUntilIdle();  // camera names still queued for the room are received and freed
     for (const dialog_test::Posted& p : room_.received)
       if (p.message == WM_ROOM_SET_STRING) FreeHostText(p.lparam);
     platform::media::ResetVideoDevices();
