@@ -3,6 +3,7 @@
 #include "app/CAudioPage.h"
 #include "app/CSoundPage.h"
 #include "options/OptionMessages.h"
+#include "platform/media/sound_output.h"
 #include "platform/media/wave_in.h"
 #include "shell/AudioDevices.h"
 #include "shell/CAudioConfig.h"
@@ -139,6 +140,7 @@ LRESULT AudioLineTable::OnMute(int line, int muted) {
 LRESULT AudioLineTable::OnDevice(int side, int device) {
   if (side == 0) {
     m_config->Open(kPlayback, static_cast<UINT>(device));
+    platform::media::SetOutputDevice(device);
     return 0;
   }
   if (side == 1) {

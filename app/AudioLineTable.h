@@ -5,7 +5,8 @@
 //   line 0 master (playback destination), 1 recording microphone, 2 playback microphone,
 //   3 the selected recording source, 4 wave playback.
 // Choosing an input device also makes it the device that recordings through the wave mapper
-// use, so the level meter listens to the chosen microphone.
+// use, so the level meter listens to the chosen microphone; choosing an output device makes
+// it the one test sounds play through.
 //
 // The pages and the mixer wrapper belong to the host and outlive the table. UI thread only.
 #pragma once

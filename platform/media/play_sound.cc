@@ -14,6 +14,7 @@ namespace {
 struct Current {
   platform::media::SoundOutput output;
   std::shared_ptr<platform::media::SoundBuffer> sound;
+  int generation = 0;  // of the output device choice the output was opened with
   platform::media::PlaySoundRecorder recorder;
 };
 
@@ -48,7 +49,14 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
   WAVEFORMATEX format{};
   std::vector<uint8_t> data;
   if (!ReadPcmWave(platform::NativePath(sound), &format, &data)) return FALSE;
-  if (!current.output.is_open() && !current.output.Open()) return FALSE;
+  // A new speaker choice: reopen, so the sound plays where the user chose (once no other
+  // holder keeps the old device open).
+  const int generation = platform::media::OutputDeviceGeneration();
+  if (current.output.is_open() && current.generation != generation) current.output.Close();
+  if (!current.output.is_open()) {
+    if (!current.output.Open()) return FALSE;
+    current.generation = generation;
+  }
   current.sound = current.output.CreateBuffer(format, data);
   if (!current.sound || !current.sound->Play((flags & SND_LOOP) != 0)) {
     current.sound.reset();

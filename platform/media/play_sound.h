@@ -1,7 +1,8 @@
 // PlaySound over the audio output: one current sound for the process. A file name with
 // SND_FILENAME plays that PCM WAV file (SND_ASYNC returns at once; without it the call waits
 // until the sound ended); a null sound stops the current one. Starting a sound stops the one
-// before. A missing or unreadable file plays nothing and returns FALSE.
+// before. A missing or unreadable file plays nothing and returns FALSE. Sounds play through
+// the chosen output device (SetOutputDevice).
 //
 // Tests can install a recorder that hears every call (path, flags) instead of the output.
 // UI thread.

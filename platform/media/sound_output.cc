@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
 #include <mutex>
+#include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/media/mixer_model.h"
 
 namespace platform::media {
@@ -43,6 +46,15 @@ class AudioEngine {
 };
 
 namespace {
+std::atomic<int>& ChosenDevice() {
+  static std::atomic<int> device{0};
+  return device;
+}
+std::atomic<int>& ChoiceGeneration() {
+  static std::atomic<int> generation{0};
+  return generation;
+}
+
 std::mutex& EngineMutex() {
   static std::mutex mutex;
   return mutex;
@@ -61,6 +73,11 @@ bool OpenDevice(SDL_AudioDeviceID* device, SDL_AudioSpec* have, void* self,
   want.samples = 1024;
   want.callback = callback;
   want.userdata = self;
+  std::u16string name;
+  if (MachineDevices() && DeviceName(DeviceKind::kWaveOut, ChosenDevice().load(), &name)) {
+    *device = SDL_OpenAudioDevice(platform::Utf16ToUtf8(name).c_str(), 0, &want, have, 0);
+    if (*device != 0) return true;
+  }
   *device = SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
   return *device != 0;
 }
@@ -107,7 +124,7 @@ void AudioEngine::Callback(void* self, Uint8* stream, int length) {
   // The software mixer's master and wave volumes and mutes act on what is played; the
   // machine's own volume stays as the user set it.
   const WAVEFORMATEX device_format{WAVE_FORMAT_PCM, 1, 0, 0, 2, 16, 0};
-  ApplyGain(device_format, PlaybackGain(0), reinterpret_cast<char*>(stream),
+  ApplyGain(device_format, PlaybackGain(OutputDevice()), reinterpret_cast<char*>(stream),
             static_cast<DWORD>(length));
 }
 
@@ -160,6 +177,15 @@ bool SoundBuffer::IsPlaying() const {
   std::lock_guard<std::mutex> lock(engine_->mutex());
   return playing_;
 }
+
+void SetOutputDevice(int wave_out_device) {
+  ChosenDevice() = wave_out_device;
+  ++ChoiceGeneration();
+}
+
+int OutputDevice() { return ChosenDevice().load(); }
+
+int OutputDeviceGeneration() { return ChoiceGeneration().load(); }
 
 bool SoundOutput::Open() {
   if (!engine_) engine_ = AudioEngine::Acquire();

@@ -47,6 +47,14 @@ class SoundBuffer {
   bool loop_ = false;
 };
 
+// The wave-out device that outputs opened from now on play through (the chosen speakers); 0 at
+// start. On the machine's devices it is opened by its name, falling back to the default output
+// when that fails. An output already open keeps its device until every holder released it.
+void SetOutputDevice(int wave_out_device);
+int OutputDevice();
+// Counts SetOutputDevice calls, so a holder can tell that the choice changed.
+int OutputDeviceGeneration();
+
 class SoundOutput {
  public:
   SoundOutput() = default;

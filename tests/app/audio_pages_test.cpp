@@ -8,6 +8,7 @@
 #include "options/OptionMessages.h"
 #include "platform/media/mixer_model.h"
 #include "platform/media/play_sound.h"
+#include "platform/media/sound_output.h"
 #include "platform/media/wave_in.h"
 #include "shell/CAudioConfig.h"
 #include "shell/CTextConfig.h"
@@ -339,6 +340,11 @@ TEST_F(LineTableTest, MessagesChangeTheMixerLines) {
   EXPECT_TRUE(config_.GetMicBoost(2, boost) && boost == 1);
   EXPECT_EQ(0, Send(WM_PAGE_BOOST, 0, 0));
   EXPECT_TRUE(config_.GetMicBoost(2, boost) && boost == 0);
+  // Choosing the speakers makes them the output that test sounds open.
+  const int generation = platform::media::OutputDeviceGeneration();
+  EXPECT_EQ(0, Send(WM_PAGE_DEVICE, 0, 0));
+  EXPECT_EQ(0, platform::media::OutputDevice());
+  EXPECT_EQ(generation + 1, platform::media::OutputDeviceGeneration());
   EXPECT_EQ(87, Send(WM_PAGE_DEVICE, 2, 0));
   EXPECT_EQ(0, Send(WM_PAGE_DEVICE, 1, 0));
   EXPECT_FALSE(table_->Handle(WM_PAGE_VOLUME + 3, 0, 0, nullptr));
