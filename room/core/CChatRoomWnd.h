@@ -589,7 +589,8 @@ class CChatRoomWnd : public CWnd {
                             const CString& dstPlat, const CString& roomName, int64_t roomId,
                             int64_t type);
   static constexpr size_t kGiftQueueLimit = 500;
-  static constexpr size_t kGiftUsersLimit = 1000;
+  // Room for the users every queued gift names, and slack so that pruning is rare.
+  static constexpr size_t kGiftUsersLimit = 2 * kGiftQueueLimit + 200;
   static constexpr size_t kRecentSerialLimit = 4096;
   std::vector<gep_prop_record> m_giftQueue;
   size_t m_giftQueueNext = 0;

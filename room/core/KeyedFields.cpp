@@ -1,5 +1,7 @@
 #include "room/core/KeyedFields.h"
 
+#include <cstdio>
+
 #include "app/UserId.h"
 
 KeyedFields::KeyedFields(const CString& text) {
@@ -11,10 +13,14 @@ KeyedFields::KeyedFields(const CString& text) {
     if (end > start) {
       const CString part = text.Mid(start, end - start);
       const int eq = part.Find(u'=');
-      if (eq < 0)
+      if (eq < 0) {
         fields_.emplace_back(part, CString());
-      else
+      } else if (part.GetLength() - eq - 1 > kMaxValueLength) {
+        std::fprintf(stderr, "room: an overlong field of a keyed notification is ignored\n");
+        fields_.emplace_back(part.Left(eq), CString());
+      } else {
         fields_.emplace_back(part.Left(eq), part.Mid(eq + 1));
+      }
     }
     start = end + 1;
   }

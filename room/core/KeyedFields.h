@@ -5,7 +5,9 @@
 // "realuid=" and "name" never reads "roomname="; when a name appears twice the first one
 // counts. Numbers are read with one clamping 64-bit reader: leading blanks and a sign,
 // digits up to the first other character, values past the 64-bit range saturate, no digits
-// give 0. A plain value; safe on any thread.
+// give 0. A value longer than kMaxValueLength is refused (read as empty, with a log line): no
+// field of any key is that long, and such a text would only weigh on the views.
+// A plain value; safe on any thread.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@
 
 class KeyedFields {
  public:
+  static constexpr int kMaxValueLength = 1024;
+
   explicit KeyedFields(const CString& text);
 
   bool Has(const CString& name) const;

@@ -37,6 +37,8 @@ TEST(KeyedFields, WholeNamesFirstOccurrenceAndClampedNumbers) {
       {u"junk;", u"junk", u"", 0},
       {u"", u"uid", u"", 0},
   };
+  const std::u16string overlong = u"a=" + std::u16string(KeyedFields::kMaxValueLength + 1, u'1');
+  EXPECT_TRUE(KeyedFields(CString(overlong)).Text(u"a").IsEmpty()) << "refused, not cut";
   for (const Case& c : cases) {
     const KeyedFields fields{CString(c.text)};
     EXPECT_EQ(fields.Text(c.name), CString(c.value)) << platform::Utf16ToUtf8(c.text);

@@ -10,6 +10,7 @@
 #include "platform/ctl/html/html_node.h"
 #include "room/seams/AvMedia.h"
 #include "tests/room/RoomNotifyFixture.h"
+#include "tools/sitesim/room_notifications.h"
 
 namespace {
 
@@ -500,6 +501,27 @@ TEST_F(NotifyTest, HostileTextsNeverBecomeMarkup) {
   // The texts did arrive, as text.
   EXPECT_TRUE(Has(AllViews(), "&lt;i"));
   EXPECT_GT(Lines(0) + Lines(1) + Lines(2) + Lines(3), 20);
+}
+
+// The test site's own notifications, realistic and hostile, as the room receives them.
+TEST_F(NotifyTest, TheTestSitesNotificationsLeaveNoServerMarkup) {
+  for (bool hostile : {false, true}) {
+    for (const sitesim::KeyedNotice& n :
+         sitesim::BuildKeyedNotices(hostile, kOwnId, kBobId, kRoomId)) {
+      gep_msg_296 msg;
+      msg.key = platform::Utf8ToUtf16(n.key);
+      msg.user_id = n.user_id;
+      msg.value = platform::Utf8ToUtf16(n.value);
+      room_->OnKeyedNotify(msg, record_);
+    }
+    room_->OnGiftNotify(sitesim::BuildGiftNotice(hostile, kBobId, u"Bob", kOwnId, 501, 1), record_);
+    room_->OnGiftNotify(sitesim::BuildGiftNotice(hostile, kBobId, u"Bob", kEveId, 501, 2), record_);
+    for (int view : {kChatView0, kChatView1, kView2, kView3})
+      ExpectNoServerMarkup(ViewUtf8(view), hostile ? "hostile" : "realistic");
+  }
+  EXPECT_EQ(room_->m_roomFlagMikeQueue, 0u) << "the hostile flag word sets no bit";
+  EXPECT_EQ(room_->m_madamIdText, CString(u"4294967301")) << "ids past 32 bits kept whole";
+  EXPECT_GT(Lines(1), 3);
 }
 
 }  // namespace

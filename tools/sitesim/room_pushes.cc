@@ -1,6 +1,7 @@
 // The scenario's pushes after a room login: notifications (one, a burst, or a paced flood),
 // administrative acts of scripted managers on the client, keep-alive stalls, refused logins and
 // dropped connections.
+#include "tools/sitesim/room_notifications.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/room_server.h"
 #include "tools/sitesim/text.h"
@@ -147,6 +148,23 @@ bool RoomServer::PushOne(int connection, const PushRule& p, int index) {
         if (p.kind == 5)
           for (int c : room.Connections()) CloseSoon(c, "room closed");
       }
+    } else if (p.type == 296 && (p.key == "all" || p.key == "hostile")) {
+      // Every key the room knows, realistic or hostile (room_notifications.h).
+      const RoomMember* other = Speaker(room, index);
+      for (const KeyedNotice& n : BuildKeyedNotices(p.key == "hostile", client,
+                                                    other ? other->user.id : 0, room.id)) {
+        gep_msg_296 keyed;
+        keyed.key = Wide(n.key);
+        keyed.user_id = n.user_id;
+        keyed.value = Wide(n.value);
+        ToConnection(out, connection, 296, keyed, {{"key", n.key}});
+      }
+    } else if (p.type == 274) {
+      const RoomMember* from = p.from != 0 ? room.Find(p.from) : Speaker(room, index);
+      const gep_msg_274 gift =
+          BuildGiftNotice(hostile, from ? from->user.id : p.from, from ? from->user.nick : u"",
+                          target, p.kind != 0 ? p.kind : 501, static_cast<uint32_t>(index + 1));
+      ToRoom(out, room, 274, gift, {{"from", gift.prop.user_id}, {"push", index}});
     } else if (p.type == 296) {
       gep_msg_296 keyed;
       keyed.key = Wide(p.key);
