@@ -252,6 +252,10 @@ class CLobbyWnd : public CWnd {
   HeadImageTable m_headImages;
   CString m_loginAccount;
   CString m_loginPassword;  // kept for the challenge and the room proof; never logged
+  // What the last options apply sent: the answers apply this, not the options dialog's copy,
+  // which the user may have edited or reloaded since. Never logged.
+  RoomUser m_sentProfile;
+  CString m_sentPassword;  // empty when no password change is waiting for its answer
   std::string m_pwdHex;     // the password digest of the last challenge
   std::vector<uint8_t> m_serverId;
   std::vector<uint8_t> m_encryptSeed;

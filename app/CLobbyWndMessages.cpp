@@ -67,11 +67,14 @@ LRESULT CLobbyWnd::OnLoginWith(WPARAM wparam, LPARAM lparam) {
 
 LRESULT CLobbyWnd::OnOptionsApplied(WPARAM, LPARAM) {
   if (!IsConnected() || !m_pOptionDlg) return 0;
-  const RoomUser& edited = m_pOptionDlg->user_info();
+  m_sentProfile = m_pOptionDlg->user_info();
+  const RoomUser& edited = m_sentProfile;
   const CString& next = edited.accountText;
+  m_sentPassword.Empty();
   if (!next.IsEmpty() && next != m_loginPassword) {
     const gep_msg_22 change = BuildPasswordChange(m_loginPassword, next);
     SendRequest(22, &change);
+    m_sentPassword = next;
   }
   gep_msg_24 profile;
   gep_user_profile basic;

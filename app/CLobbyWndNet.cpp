@@ -265,8 +265,9 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
 void CLobbyWnd::OnPasswordAnswer(KyComSession*, const SessionMessageRecord& record) {
   const gep_msg_result* answer = SucceededAnswer<gep_msg_result>(record);
   if (answer == nullptr) return;
-  if (!m_pOptionDlg) return;
-  m_loginPassword = m_pOptionDlg->user_info().accountText;
+  if (m_sentPassword.IsEmpty()) return;
+  m_loginPassword = m_sentPassword;
+  m_sentPassword.Empty();
   m_ownUser.accountText = m_loginPassword;
   if (m_pLoginDlg) {
     CString account, password;
@@ -278,12 +279,10 @@ void CLobbyWnd::OnPasswordAnswer(KyComSession*, const SessionMessageRecord& reco
 void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& record) {
   const gep_msg_result* answer = SucceededAnswer<gep_msg_result>(record);
   if (answer == nullptr) return;
-  if (!m_pOptionDlg) return;
-  const RoomUser& edited = m_pOptionDlg->user_info();
+  // The profile as it was sent; the password reaches the own record only with its own answer.
+  const RoomUser& edited = m_sentProfile;
   m_ownUser.nick = edited.nick;
-  m_ownUser.accountText = edited.accountText;
-  m_ownUser.sendStreamType = edited.sendStreamType;
-  m_ownUser.recvStreamType = edited.recvStreamType;
+  // The stream types are not part of the profile: the system page hands them over at once.
   m_ownUser.headIndex = edited.headIndex;
   m_ownUser.kind = edited.kind;
   m_ownUser.lobbyValue2 = edited.lobbyValue2;

@@ -120,6 +120,7 @@ LRESULT CLobbyWnd::OnRoomRequest(WPARAM, LPARAM lparam) {
 void CLobbyWnd::CreateDialogs() {
   m_pOptionDlg = std::make_unique<COptionDlg>();
   m_pOptionDlg->SetSettings(&m_settings);
+  m_pOptionDlg->SetHeadImages(&m_headImages);
   m_pOptionDlg->CreateHidden(this);
   m_pBankDlg[0] = new CBankDlg(this, 350, 186);
   m_pBankDlg[1] = new CBankDlg(this, 465, 520);

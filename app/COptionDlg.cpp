@@ -151,6 +151,7 @@ void COptionDlg::ShowPage(int page) {
 }
 
 int COptionDlg::LaunchVideoTool(const CString& device) {
+  m_lastVideoTool = device;
   if (m_videoPage.m_hWnd == nullptr) return 0;
   return m_videoPage.virtual_cams().LaunchByName(device.GetString());
 }

@@ -77,6 +77,8 @@ class COptionDlg : public CBaseDlg {
   // Starts the virtual-camera tool of a video device through the video page: 1 when it runs or
   // was started; 0 without a video page window.
   int LaunchVideoTool(const CString& device);
+  // The device of the last LaunchVideoTool call (for the lobby's tests).
+  const CString& last_video_tool() const { return m_lastVideoTool; }
   // The pages store their values (profile, system, password, protection, files, each one
   // whatever the others returned), the lobby is told, and the apply button is disabled when
   // every page took its values over. Returns that outcome.
@@ -131,6 +133,7 @@ class COptionDlg : public CBaseDlg {
   RoomUser m_user;
   LobbySettings* m_pSettings = nullptr;
   const HeadImageTable* m_pHeadImages = nullptr;
+  CString m_lastVideoTool;
   CHeaderDlg m_headerDlg;
   COptionList m_list;
   CProfilePage m_profilePage;

@@ -266,7 +266,8 @@ TEST_F(LobbyWebTest, OptionsPageAddressIsSignedOncePerRun) {
   options.ShowPage(3);
   lobby_->SendMessage(WM_COMMAND, 31793, 0);
   EXPECT_TRUE(options.IsWindowVisible());
-  EXPECT_EQ(options.page(), 3);
+  // Handing the dialog the user's record opens it on the first page.
+  EXPECT_EQ(options.page(), 1);
   EXPECT_EQ(options.user_info().idText, CString(u"10001"));
   EXPECT_EQ(options.settings(), &lobby_->settings());
   const CString first = lobby_->settings().GetUrl(u"savepwd");

@@ -483,5 +483,20 @@ TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
   ASSERT_TRUE(WaitFor([&] { return Log().find("\"type\":22") != std::string::npos; }));
 }
 
+TEST_F(LobbyWndTest, TheAnswersApplyWhatWasSentNotTheDialogsLaterEdits) {
+  LogIn();
+  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  edited = lobby_->own_user();
+  edited.accountText = u"新密码9";
+  edited.nick = u"改过的";
+  lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
+  // Edited again (or reloaded) before the answers arrive.
+  edited.accountText = u"不是这个";
+  edited.nick = u"也不是";
+  ASSERT_TRUE(WaitFor([&] { return lobby_->own_user().nick == CString(u"改过的"); }));
+  ASSERT_TRUE(WaitFor([&] { return lobby_->m_loginPassword == CString(u"新密码9"); }));
+  EXPECT_EQ(lobby_->own_user().accountText, CString(u"新密码9"));
+}
+
 }  // namespace
 }  // namespace app_test
