@@ -43,6 +43,8 @@ int IndexOf(int64_t value) {
 
 CString Name(int index) { return Valid(index) ? CString(kLevels[index].name) : CString(); }
 
+const WCHAR* NameText(int index) { return Valid(index) ? kLevels[index].name : u""; }
+
 CString NameOfValue(int64_t value) { return Name(IndexOf(value)); }
 
 }  // namespace UserLevel

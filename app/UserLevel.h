@@ -17,6 +17,9 @@ int Threshold(int index);
 int IndexOf(int64_t value);
 // The display name of the index; empty outside 0..23.
 CString Name(int index);
+// The same name as characters that stay valid for the life of the program (status messages
+// carry it by pointer); "" outside 0..23.
+const WCHAR* NameText(int index);
 CString NameOfValue(int64_t value);
 
 }  // namespace UserLevel

@@ -390,7 +390,6 @@ class CChatRoomWnd : public CWnd {
   void ApplyRoomFlags(uint32_t flags);
   uint32_t m_roomFlagNoPrivateChat = 0;
   std::vector<RoomBulletin> m_filteredPosts;  // bulletin kinds 1000..1999 of the current room
-  CString m_levelNameText;                    // the level name status 3 points at
   // A leaving member's mike slot: decoding stopped (unless it is the own mike), emptied, hidden.
   void StopMikeOfLeaving(const RoomUser& user);
   afx_msg LRESULT OnRoomClosedByServer(WPARAM, LPARAM);

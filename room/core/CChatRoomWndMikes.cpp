@@ -243,10 +243,9 @@ void CChatRoomWnd::OnRoleNotify(const gep_msg_266& msg, const SessionMessageReco
         1);
   PostMemberChange(*user);
   if (own && m_hMainWnd != nullptr) {
-    // The host reads the text when it handles the message: it lives in the room window.
-    m_levelNameText = UserLevel::Name(GetEffectiveLevel(user));
+    // The host reads the text when it handles the message: the level names never move.
     ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 3,
-                   reinterpret_cast<LPARAM>(m_levelNameText.GetString()));
+                   reinterpret_cast<LPARAM>(UserLevel::NameText(GetEffectiveLevel(user))));
   }
 }
 

@@ -1,6 +1,5 @@
 // Entering a room, the room login and keep-alive, and the end of a connection.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <ctime>
 
@@ -8,6 +7,7 @@
 #include "app/HostPayloads.h"
 #include "app/HostText.h"
 #include "app/LobbyProtocol.h"
+#include "app/LobbyWebAddress.h"
 #include "app/UserId.h"
 #include "app/UserLevel.h"
 #include "platform/base/tick_clock.h"
@@ -83,20 +83,6 @@ CString BulletinShownText(const CString& text, const CString& marker) {
        at = text.Find(marker.GetString(), at + marker.GetLength()))
     last = at;
   return last >= 0 ? text.Left(last) : text;
-}
-
-bool IsWebAddress(const CString& url) {
-  CString lower = url;
-  lower.MakeLower();
-  return lower.Find(u"http://") == 0 || lower.Find(u"https://") == 0;
-}
-
-// The level names as texts that never move or change once made.
-const WCHAR* LevelNameText(int level) {
-  static std::array<CString, 32> names;
-  if (level < 0 || level >= static_cast<int>(names.size())) return u"";
-  if (names[level].IsEmpty()) names[level] = UserLevel::Name(level);
-  return names[level].GetString();
 }
 
 CString SkinFolder() {
@@ -375,7 +361,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
       if (level == 11 && m_pOwnUser->level == 10 && m_pOwnUser->adminRole != 2) level = 10;
       // Kind 3 is read, not freed: the name lives to the end of the process.
       ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 3,
-                     reinterpret_cast<LPARAM>(LevelNameText(level)));
+                     reinterpret_cast<LPARAM>(UserLevel::NameText(level)));
     }
   }
 
