@@ -130,4 +130,36 @@ TEST_F(RoomScenario, RefusedReentryClosesTheRoomWithoutRetrying) {
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
 }
 
+TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3},
+      "pushes": [{"server": "room", "at": 0.5, "kick": {"kind": 0}, "times": 1}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  // The notice is shown from a message of its own once the line is in the chat: read the line
+  // while the box is open, then answer it.
+  app_test::Answered answered;
+  std::string chat_at_box;
+  harness_.OnIdle([&] {
+    if (answered.boxes == 0 && Room() != nullptr &&
+        app_test::FindShownWindow<CMsgBoxDlg>() != nullptr) {
+      const auto* doc = Room()->m_html[kChatView1].GetHtmlDocument();
+      if (doc != nullptr)
+        chat_at_box = platform::Utf16ToUtf8(std::u16string_view(doc->Source().GetString()));
+    }
+    app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+  });
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; }, 10000)) << "no kick notice";
+  const std::string box =
+      platform::Utf16ToUtf8(std::u16string_view(answered.texts.at(0).GetString()));
+  EXPECT_NE(box.find("您 被 6000000("), std::string::npos) << box;
+  EXPECT_NE(box.find("踢出房间"), std::string::npos) << box;
+  EXPECT_NE(chat_at_box.find("您 被"), std::string::npos) << "no kick line in the chat";
+  EXPECT_TRUE(WaitFor([] { return g_CurrentRoomWnd == nullptr; })) << "the room stayed";
+  // The site closes the kicked connection; however long the clock runs, nothing enters again.
+  AdvanceWithNetwork(60000, 5000);
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 264}}), 1u);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 1u);
+  EXPECT_EQ(answered.boxes, 1);
+}
+
 }  // namespace
