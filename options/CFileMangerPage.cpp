@@ -164,7 +164,10 @@ void CFileMangerPage::Refresh() {
       EnableOwnFolder(FALSE);
       break;
     case kOwnFolder:
+      // A record that does not carry the folder yet keeps the stored one: an apply must not
+      // replace it with nothing.
       m_strFolder = user->lobbyText;
+      if (m_strFolder.IsEmpty()) m_strFolder = ReadSysconfig(u"path", kPathChars);
       EnableOwnFolder(TRUE);
       break;
     default:

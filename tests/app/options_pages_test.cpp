@@ -169,6 +169,19 @@ TEST_F(OptionsPagesTest, FilePageStoresThePersonalFolderAndKeepsItWhenBrowsingIs
   EXPECT_EQ(shown, U16(own));
 }
 
+TEST_F(OptionsPagesTest, AnOwnFolderStoredEarlierSurvivesAnApplyInANewRun) {
+  const CString config = GetConfigDatPath();
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sysconfig", u"path", u"/kept", config.GetString()));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sysconfig", u"index", u"2", config.GetString()));
+  RoomUser user = MakeUser(7);
+  user.lobbyText.Empty();  // the lobby's record does not carry the folder
+  Open(user);
+  dlg_.ShowPage(2);
+  EXPECT_EQ(dlg_.file_page().folder(), CString(u"/kept"));
+  EXPECT_EQ(dlg_.file_page().Apply(), 1);
+  EXPECT_EQ(ReadIni(config, u"Sysconfig", u"path"), CString(u"/kept"));
+}
+
 TEST_F(OptionsPagesTest, AFolderTheSettingsFileCannotHoldIsNotShownAsApplied) {
   const CString config = GetConfigDatPath();
   ASSERT_TRUE(WritePrivateProfileStringW(u"Sysconfig", u"path", u"/old", config.GetString()));
