@@ -5,9 +5,9 @@
 # test's build folder. Then it types the site's first demo account into the login dialog through
 # the X server, logs in, waits until the site has accepted the login and saves a screenshot of
 # the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
-# screenshot of the zone's room directory page; then it clicks the page's first room link, waits
-# until the site has accepted the room's login and saves a screenshot of the room. Everything it started is stopped by process id
-# when it ends.
+# screenshot of the zone's room directory page. Last it clicks the page's first room link, waits
+# until the site has accepted the room's login and saves a screenshot of the room. Everything it
+# started is stopped by process id when it ends.
 #
 #   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
@@ -165,8 +165,41 @@ sleep 1  # the page is drawn after it arrived
 echo "e2e: zone page shown; screenshot $out/lobby_zone.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the zone click: $(cat "$work/client.log")"
 
-# The zone page's first room link ("欢乐大厅", room 77): the page view sits 297, 112 into the
-# main window; the link is the first cell of the table under the site's and the zone's headings.
+# The options dialog: a click on the avatar (8, 6 into the lobby, 58 square) opens it, a
+# visible 580 x 396 window.
+xdotool mousemove --window "$window" $((5 + 8 + 29)) $((31 + 6 + 29)) click 1
+options=""
+for _ in $(seq 1 100); do
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 580 ] &&
+       [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = 396 ]; then
+      options=$w
+      break
+    fi
+  done
+  [ -n "$options" ] && break
+  sleep 0.1
+done
+if [ -z "$options" ]; then
+  "$shot" "$out/options_failed.png"
+  fail "a click on the avatar opened no options dialog (screen: $out/options_failed.png)"
+fi
+sleep 1  # drawn after it appeared
+"$shot" "$out/options.png" || fail "no screenshot of the options dialog"
+echo "e2e: options dialog shown; screenshot $out/options.png"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended after opening the options: $(cat "$work/client.log")"
+
+# The room: an open options dialog is closed first (Escape); then a click on the zone page's
+# first room link ("欢乐大厅", room 77): the page view sits 297, 112 into the main window; the
+# link is the first cell of the table under the site's and the zone's headings. Entering the
+# room hides the main window, so this is the last step.
+if [ -n "${options:-}" ]; then
+  xdotool key --window "$options" Escape
+  for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$options" || break
+    sleep 0.1
+  done
+fi
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
 room_entered=""
@@ -196,32 +229,4 @@ sleep 1  # the room's first pictures are drawn
 "$shot" "$out/room.png" || fail "no screenshot of the room"
 echo "e2e: room entered, window $room; screenshot $out/room.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended in the room: $(cat "$work/client.log")"
-# The room stays open; bring the main window back to the front for what follows.
-xdotool windowraise "$window"
-xdotool windowfocus "$window"
-sleep 0.3
-
-# The options dialog: a click on the avatar (8, 6 into the lobby, 58 square) opens it, a
-# visible 580 x 396 window.
-xdotool mousemove --window "$window" $((5 + 8 + 29)) $((31 + 6 + 29)) click 1
-options=""
-for _ in $(seq 1 100); do
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 580 ] &&
-       [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = 396 ]; then
-      options=$w
-      break
-    fi
-  done
-  [ -n "$options" ] && break
-  sleep 0.1
-done
-if [ -z "$options" ]; then
-  "$shot" "$out/options_failed.png"
-  fail "a click on the avatar opened no options dialog (screen: $out/options_failed.png)"
-fi
-sleep 1  # drawn after it appeared
-"$shot" "$out/options.png" || fail "no screenshot of the options dialog"
-echo "e2e: options dialog shown; screenshot $out/options.png"
-kill -0 "$client_pid" 2>/dev/null || fail "the client ended after opening the options: $(cat "$work/client.log")"
 exit 0
