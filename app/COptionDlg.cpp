@@ -1,5 +1,7 @@
 #include "app/COptionDlg.h"
 
+#include <algorithm>
+
 #include "app/HostMessages.h"
 #include "app/LobbyWndMessages.h"
 #include "options/AvatarPath.h"
@@ -238,7 +240,10 @@ LRESULT COptionDlg::OnSkinChanged(WPARAM, LPARAM) {
 void COptionDlg::DrawContent(CDC* dc) {
   const ButtonSkin& avatar = m_skin[kAvatar];
   if (m_bmpAvatar.GetSafeHandle() != nullptr) {
-    DrawBitmapTransparent(dc, avatar.x, avatar.y, avatar.width, avatar.height,
+    // A smaller picture is drawn at its own size: nothing outside it is copied.
+    const CSize size = GetBitmapSize(&m_bmpAvatar);
+    DrawBitmapTransparent(dc, avatar.x, avatar.y, std::min<int>(avatar.width, size.cx),
+                          std::min<int>(avatar.height, size.cy),
                           static_cast<HBITMAP>(m_bmpAvatar.GetSafeHandle()), 0, 0, kSkinKeyColor);
   }
   const ButtonSkin& line = m_skin[kSeparator];

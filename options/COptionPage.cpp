@@ -1,7 +1,6 @@
 #include "options/COptionPage.h"
 
 #include "app/COptionDlg.h"
-#include "platform/wnd/CWndDC.h"
 
 COptionPage::COptionPage() = default;
 COptionPage::~COptionPage() = default;
@@ -28,18 +27,4 @@ LobbySettings* COptionPage::Settings() const {
 HWND COptionPage::LobbyWindow() const {
   COptionDlg* dialog = OptionDialog();
   return dialog != nullptr ? dialog->LobbyWindow() : nullptr;
-}
-
-BEGIN_MESSAGE_MAP(COptionPlaceholderPage, COptionPage)
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
-BOOL COptionPlaceholderPage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void COptionPlaceholderPage::OnPaint() {
-  CPaintDC dc(this);
-  CRect client;
-  GetClientRect(&client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
 }

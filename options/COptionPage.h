@@ -33,12 +33,3 @@ class COptionPage : public CWnd {
   // The lobby window, or null when there is none.
   HWND LobbyWindow() const;
 };
-
-// A page that shows an empty white area: it holds the place of a page that has not been built
-// yet, so the dialog's list, layout and page numbers stay as they will be.
-class COptionPlaceholderPage : public COptionPage {
- protected:
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
-  afx_msg void OnPaint();
-  DECLARE_MESSAGE_MAP()
-};
