@@ -75,6 +75,9 @@ CLobbyWnd::CLobbyWnd() = default;
 
 CLobbyWnd::~CLobbyWnd() {
   if (m_hWnd != nullptr) DestroyWindow();
+  // A window that went without its own destroy handler (its parent was torn down first) still
+  // owns its downloads.
+  StopResourceDownloads();
   CloseSessions();
   DeleteDialogs();
 }
