@@ -3,6 +3,7 @@
 # skin folder, which lies below the folder above the program's folder as "config.xml" says.
 add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/main.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/Draw.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/OptionsSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc

@@ -1,56 +1,13 @@
 #include "tools/skingen/MediaSkin.h"
 
-#include <initializer_list>
+#include "tools/skingen/Draw.h"
 
 namespace skingen {
 namespace {
 
-constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kBorder = RGB(27, 86, 132);
-constexpr COLORREF kLine = RGB(64, 154, 190);
-constexpr COLORREF kCaption = RGB(143, 215, 237);
-constexpr COLORREF kCaptionLight = RGB(216, 246, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(190, 190, 190);
 constexpr COLORREF kGreen = RGB(60, 180, 75);
 constexpr COLORREF kRed = RGB(200, 50, 50);
 constexpr COLORREF kDarkGrey = RGB(90, 90, 90);
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  RECT r{left, top, right, bottom};
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-  SetPixel(dc, x2, y2, colour);
-}
-
-void Outline(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  Line(dc, left, top, right - 1, top, colour);
-  Line(dc, right - 1, top, right - 1, bottom - 1, colour);
-  Line(dc, right - 1, bottom - 1, left, bottom - 1, colour);
-  Line(dc, left, bottom - 1, left, top, colour);
-}
-
-void Polygon(HDC dc, std::initializer_list<POINT> points, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old_brush = SelectObject(dc, brush);
-  HGDIOBJ old_pen = SelectObject(dc, pen);
-  ::Polygon(dc, points.begin(), static_cast<int>(points.size()));
-  SelectObject(dc, old_brush);
-  SelectObject(dc, old_pen);
-  DeleteObject(brush);
-  DeleteObject(pen);
-}
 
 // A loudspeaker glyph in a cell whose left edge is x.
 void Speaker(HDC dc, int x, int height, COLORREF colour) {

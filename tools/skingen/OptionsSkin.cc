@@ -2,22 +2,12 @@
 
 #include <initializer_list>
 
+#include "tools/skingen/Draw.h"
+
 namespace skingen {
 namespace {
 
-constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kBlue = RGB(64, 154, 190);
-constexpr COLORREF kDark = RGB(27, 86, 132);
-constexpr COLORREF kLight = RGB(216, 246, 255);
 constexpr COLORREF kSelected = RGB(52, 140, 200);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  RECT r{left, top, right, bottom};
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
 
 void Frame(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
   Fill(dc, left, top, right, top + 1, colour);
@@ -45,7 +35,7 @@ void Clear(HDC dc, int width, int height) { Fill(dc, 0, 0, width, height, kKey);
 
 void DrawOptionSeparator(HDC dc, int width, int height) {
   Fill(dc, 0, 0, width, height, kWhite);
-  Fill(dc, 0, height / 2, width, height / 2 + 1, kBlue);
+  Fill(dc, 0, height / 2, width, height / 2 + 1, kLine);
 }
 
 // A rounded blue bar; the window stretches its middle column.
@@ -57,8 +47,8 @@ void DrawOptionItemBack(HDC dc, int width, int height) {
 
 void DrawProfileIcon(HDC dc, int width, int height) {
   Clear(dc, width, height);
-  Disc(dc, 5, 1, 11, 7, kDark);
-  Disc(dc, 2, 8, 14, 18, kBlue);
+  Disc(dc, 5, 1, 11, 7, kBorder);
+  Disc(dc, 2, 8, 14, 18, kLine);
   Fill(dc, 0, 14, width, height, kKey);
 }
 
@@ -71,7 +61,7 @@ void DrawFolderIcon(HDC dc, int width, int height) {
 
 void DrawSystemIcon(HDC dc, int width, int height) {
   Clear(dc, width, height);
-  Disc(dc, 2, 2, 14, 14, kBlue);
+  Disc(dc, 2, 2, 14, 14, kLine);
   Disc(dc, 6, 6, 10, 10, kWhite);
 }
 
@@ -79,29 +69,29 @@ void DrawMixerIcon(HDC dc, int width, int height) {
   Clear(dc, width, height);
   for (int i = 0; i < 3; ++i) {
     const int x = 3 + i * 5;
-    Fill(dc, x, 2, x + 1, 14, kDark);
-    Fill(dc, x - 2, 4 + i * 3, x + 3, 7 + i * 3, kBlue);
+    Fill(dc, x, 2, x + 1, 14, kBorder);
+    Fill(dc, x - 2, 4 + i * 3, x + 3, 7 + i * 3, kLine);
   }
 }
 
 void DrawMicIcon(HDC dc, int width, int height) {
   Clear(dc, width, height);
-  Disc(dc, 5, 1, 11, 10, kBlue);
-  Fill(dc, 7, 10, 9, 14, kDark);
-  Fill(dc, 4, 14, 12, 15, kDark);
+  Disc(dc, 5, 1, 11, 10, kLine);
+  Fill(dc, 7, 10, 9, 14, kBorder);
+  Fill(dc, 4, 14, 12, 15, kBorder);
 }
 
 void DrawVideoIcon(HDC dc, int width, int height) {
   Clear(dc, width, height);
-  Fill(dc, 1, 4, 11, 12, kBlue);
-  Fill(dc, 11, 6, 15, 10, kDark);
+  Fill(dc, 1, 4, 11, 12, kLine);
+  Fill(dc, 11, 6, 15, 10, kBorder);
 }
 
 void DrawPasswordIcon(HDC dc, int width, int height) {
   Clear(dc, width, height);
-  Frame(dc, 4, 1, 12, 9, kDark);
+  Frame(dc, 4, 1, 12, 9, kBorder);
   Fill(dc, 2, 7, 14, 15, RGB(230, 170, 40));
-  Fill(dc, 7, 9, 9, 13, kDark);
+  Fill(dc, 7, 9, 9, 13, kBorder);
 }
 
 void DrawShieldIcon(HDC dc, int width, int height) {
@@ -120,24 +110,24 @@ void DrawBirthdayIcon(HDC dc, int width, int height) {
 // Four tabs side by side: normal, hover, pressed, disabled.
 void DrawMemberTabStrip(HDC dc, int width, int height) {
   const int tab = width / 4;
-  const COLORREF faces[] = {kLight, RGB(235, 250, 255), kWhite, RGB(220, 220, 220)};
+  const COLORREF faces[] = {kCaptionLight, RGB(235, 250, 255), kWhite, RGB(220, 220, 220)};
   for (int i = 0; i < 4; ++i) {
     Fill(dc, i * tab, 0, (i + 1) * tab, height, faces[i]);
-    Frame(dc, i * tab, 0, (i + 1) * tab, height + 1, kBlue);
+    Frame(dc, i * tab, 0, (i + 1) * tab, height + 1, kLine);
   }
 }
 
 void DrawHeaderBack(HDC dc, int width, int height) {
   Fill(dc, 0, 0, width, height, kWhite);
-  Fill(dc, 0, 0, width, 25, kLight);
-  Fill(dc, 0, 0, 1, height, kBlue);
-  Fill(dc, width - 1, 0, width, height, kBlue);
-  Fill(dc, 0, height - 1, width, height, kBlue);
+  Fill(dc, 0, 0, width, 25, kCaptionLight);
+  Fill(dc, 0, 0, 1, height, kLine);
+  Fill(dc, width - 1, 0, width, height, kLine);
+  Fill(dc, 0, height - 1, width, height, kLine);
 }
 
 void DrawTabSeparator(HDC dc, int width, int height) {
   Fill(dc, 0, 0, width, height, kWhite);
-  Fill(dc, 0, 0, 1, height, kBlue);
+  Fill(dc, 0, 0, 1, height, kLine);
 }
 
 }  // namespace skingen

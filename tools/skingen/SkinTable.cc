@@ -1,8 +1,8 @@
 #include "tools/skingen/SkinTable.h"
 
 #include <algorithm>
-#include <initializer_list>
 
+#include "tools/skingen/Draw.h"
 #include "tools/skingen/OptionsSkin.h"
 #include "tools/skingen/MediaSkin.h"
 #include "tools/skingen/ZoneSkin.h"
@@ -10,72 +10,16 @@
 namespace skingen {
 namespace {
 
-// The site's palette (the same blues the windows use for their text and lines).
-constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kBorder = RGB(27, 86, 132);
-constexpr COLORREF kCaption = RGB(143, 215, 237);
-constexpr COLORREF kCaptionLight = RGB(216, 246, 255);
-constexpr COLORREF kLine = RGB(64, 154, 190);
-constexpr COLORREF kClient = RGB(240, 247, 253);
+// The rest of the palette (Draw.h holds the shared blues).
 constexpr COLORREF kHover = RGB(107, 204, 255);
 constexpr COLORREF kPressed = RGB(64, 154, 190);
 constexpr COLORREF kDisabledGlyph = RGB(171, 219, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kCloseHover = RGB(220, 64, 64);
 constexpr COLORREF kCloseDown = RGB(170, 32, 32);
-constexpr COLORREF kGrey = RGB(190, 190, 190);
 
 enum State { kNormal = 0, kHoverState = 1, kPressedState = 2, kDisabled = 3 };
 
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  RECT r{left, top, right, bottom};
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
 void Pixel(HDC dc, int x, int y, COLORREF colour) { SetPixel(dc, x, y, colour); }
-
-// A line from (x1, y1) to (x2, y2), both ends included.
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-  SetPixel(dc, x2, y2, colour);
-}
-
-void Outline(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  Line(dc, left, top, right - 1, top, colour);
-  Line(dc, right - 1, top, right - 1, bottom - 1, colour);
-  Line(dc, right - 1, bottom - 1, left, bottom - 1, colour);
-  Line(dc, left, bottom - 1, left, top, colour);
-}
-
-void Polygon(HDC dc, std::initializer_list<POINT> points, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old_brush = SelectObject(dc, brush);
-  HGDIOBJ old_pen = SelectObject(dc, pen);
-  ::Polygon(dc, points.begin(), static_cast<int>(points.size()));
-  SelectObject(dc, old_pen);
-  SelectObject(dc, old_brush);
-  DeleteObject(pen);
-  DeleteObject(brush);
-}
-
-void VerticalGradient(HDC dc, int left, int top, int right, int bottom, COLORREF from,
-                      COLORREF to) {
-  TRIVERTEX v[2] = {
-      {left, top, static_cast<COLOR16>(GetRValue(from) << 8),
-       static_cast<COLOR16>(GetGValue(from) << 8), static_cast<COLOR16>(GetBValue(from) << 8), 0},
-      {right, bottom, static_cast<COLOR16>(GetRValue(to) << 8),
-       static_cast<COLOR16>(GetGValue(to) << 8), static_cast<COLOR16>(GetBValue(to) << 8), 0}};
-  GRADIENT_RECT rect{0, 1};
-  GradientFill(dc, v, 2, &rect, 1, GRADIENT_FILL_RECT_V);
-}
 
 // The three magenta pixels that round a corner of a (width x height) picture.
 void RoundCorners(HDC dc, int width, int height) {

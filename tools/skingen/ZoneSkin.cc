@@ -1,44 +1,11 @@
 #include "tools/skingen/ZoneSkin.h"
 
+#include "tools/skingen/Draw.h"
+
 namespace skingen {
 namespace {
 
-constexpr COLORREF kKey = RGB(255, 0, 255);
-constexpr COLORREF kBorder = RGB(27, 86, 132);
-constexpr COLORREF kLine = RGB(64, 154, 190);
 constexpr COLORREF kRowLine = RGB(200, 224, 238);
-constexpr COLORREF kClient = RGB(240, 247, 253);
-constexpr COLORREF kCaption = RGB(143, 215, 237);
-constexpr COLORREF kCaptionLight = RGB(216, 246, 255);
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kGrey = RGB(190, 190, 190);
-
-void Fill(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
-  HBRUSH brush = CreateSolidBrush(colour);
-  RECT r{left, top, right, bottom};
-  FillRect(dc, &r, brush);
-  DeleteObject(brush);
-}
-
-void Line(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour) {
-  HPEN pen = CreatePen(PS_SOLID, 1, colour);
-  HGDIOBJ old = SelectObject(dc, pen);
-  MoveToEx(dc, x1, y1, nullptr);
-  LineTo(dc, x2, y2);
-  SelectObject(dc, old);
-  DeleteObject(pen);
-  SetPixel(dc, x2, y2, colour);
-}
-
-void Gradient(HDC dc, int left, int top, int right, int bottom, COLORREF from, COLORREF to) {
-  TRIVERTEX v[2] = {
-      {left, top, static_cast<COLOR16>(GetRValue(from) << 8),
-       static_cast<COLOR16>(GetGValue(from) << 8), static_cast<COLOR16>(GetBValue(from) << 8), 0},
-      {right, bottom, static_cast<COLOR16>(GetRValue(to) << 8),
-       static_cast<COLOR16>(GetGValue(to) << 8), static_cast<COLOR16>(GetBValue(to) << 8), 0}};
-  GRADIENT_RECT rect{0, 1};
-  GradientFill(dc, v, 2, &rect, 1, GRADIENT_FILL_RECT_V);
-}
 
 void Disc(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
@@ -52,7 +19,7 @@ void Disc(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
 
 // A row: a vertical wash with a separator line at the bottom.
 void ZoneRow(HDC dc, int width, int height, COLORREF top, COLORREF bottom) {
-  Gradient(dc, 0, 0, width, height - 1, top, bottom);
+  VerticalGradient(dc, 0, 0, width, height - 1, top, bottom);
   Line(dc, 0, height - 1, width - 1, height - 1, kRowLine);
 }
 
@@ -95,7 +62,7 @@ void DrawZoneRowDown(HDC dc, int width, int height) {
 }
 
 void DrawOnlineBack(HDC dc, int width, int height) {
-  Gradient(dc, 0, 0, width, height, kCaptionLight, kClient);
+  VerticalGradient(dc, 0, 0, width, height, kCaptionLight, kClient);
   Line(dc, 0, 0, width - 1, 0, kLine);
   // The edge pixels of the last row carry on as the panel's frame.
   Line(dc, 0, 0, 0, height - 1, kLine);
