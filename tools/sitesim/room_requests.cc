@@ -38,6 +38,11 @@ uint32_t ActiveSeal(const gep_room_user& u, int64_t now) {
   return 0;
 }
 
+// Whether `actor` may act on `target`'s mike or place: himself, or someone above him.
+bool MayActFor(const RoomMember& actor, const RoomMember& target) {
+  return &actor == &target || Outranks(actor.user, target.user);
+}
+
 }  // namespace
 
 int32_t RoomServer::Decide(const Received& r, const std::function<int32_t(Sender&)>& decide) {
@@ -45,6 +50,13 @@ int32_t RoomServer::Decide(const Received& r, const std::function<int32_t(Sender
   Sender s = SenderOf(r.connection);
   if (!s.member) return kBadSession;
   return decide(s);
+}
+
+void RoomServer::Act(const Received& r, const std::function<int32_t(Sender&, Sends&)>& decide) {
+  Sends out;
+  const int32_t result = Decide(r, [&](Sender& s) { return decide(s, out); });
+  AnswerResult(r, result);
+  Run(out);
 }
 
 gep_relay_record RoomServer::Relay(int64_t room_id) const {
@@ -118,8 +130,7 @@ void RoomServer::OnUserIp(const Received& r) {
 
 void RoomServer::OnPresence(const Received& r) {
   const uint32_t state = Rec<gep_msg_262>(r).update.value2;
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     if (state != 1 && state != 2) return kBadParameter;
     gep_msg_276 notice;
     notice.event = 1;
@@ -127,14 +138,11 @@ void RoomServer::OnPresence(const Received& r) {
     ToRoom(out, *s.room, 276, notice, {{"event", "changed"}, {"presence", state}}, r.connection);
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnKick(const Received& r) {
   gep_msg_264 kick = Rec<gep_msg_264>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     RoomMember* target = s.room->Find(kick.user_id);
     if (!target) return kNotInRoom;
     if (!Outranks(s.member->user, target->user)) return kNoRight;
@@ -145,14 +153,11 @@ void RoomServer::OnKick(const Received& r) {
     RemoveMember(out, *s.room, kick.user_id);
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnMute(const Received& r) {
   gep_msg_266 mute = Rec<gep_msg_266>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     RoomMember* target = s.room->Find(mute.user_id);
     if (!target) return kNotInRoom;
     if (!Outranks(s.member->user, target->user)) return kNoRight;
@@ -167,14 +172,11 @@ void RoomServer::OnMute(const Received& r) {
     ToRoom(out, *s.room, 266, mute, {{"user_id", mute.user_id}, {"mode", mute.value1}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnRole(const Received& r) {
   gep_msg_266 role = Rec<gep_msg_266>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     RoomMember* target = s.room->Find(role.user_id);
     if (!target) return kNotInRoom;
     const int actor = RankIndex(s.member->user);
@@ -187,8 +189,6 @@ void RoomServer::OnRole(const Received& r) {
     ToRoom(out, *s.room, 268, role, {{"user_id", role.user_id}, {"value", role.value1}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnGift(const Received& r) {
@@ -234,7 +234,7 @@ void RoomServer::OnMikeStart(const Received& r) {
     RoomModel& room = *s.room;
     RoomMember* user = room.Find(user_id);
     if (!user) return kNotInRoom;
-    if (user != s.member && !Outranks(s.member->user, user->user)) return kNoRight;
+    if (!MayActFor(*s.member, *user)) return kNoRight;
     if (kind > 3) return kBadParameter;
     if ((kind == 1 || kind == 2) && (room.settings & kNoPrivateMikes)) return kNoPrivateMike;
     if (kind == 3 && !(room.settings & kActingMike)) return kNoActingMike;
@@ -288,24 +288,20 @@ void RoomServer::OnMikeStart(const Received& r) {
 
 void RoomServer::OnMikeStop(const Received& r) {
   gep_msg_280 stop = Rec<gep_msg_280>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     RoomMember* user = s.room->Find(stop.user_id);
     if (!user) return kNotInRoom;
-    if (user != s.member && !Outranks(s.member->user, user->user)) return kNoRight;
+    if (!MayActFor(*s.member, *user)) return kNoRight;
     if (!s.room->LeaveMike(stop.user_id)) return kBadParameter;
     stop.actor_id = s.member->user.id;
     ToRoom(out, *s.room, 280, stop, {{"user_id", stop.user_id}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnPosts(const Received& r) {
   gep_msg_282 posts = Rec<gep_msg_282>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     if (RankIndex(s.member->user) < kRoomAdminIndex) return kNoRight;
     s.room->posts.clear();
     for (gep_post_item& p : posts.posts) {
@@ -315,8 +311,6 @@ void RoomServer::OnPosts(const Received& r) {
     ToRoom(out, *s.room, 282, posts, {{"posts", posts.posts.size()}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnRoomLookup(const Received& r) {
@@ -347,8 +341,7 @@ void RoomServer::OnMediaAddress(const Received& r) {
 
 void RoomServer::OnVideoRequest(const Received& r) {
   gep_msg_266 ask = Rec<gep_msg_266>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     RoomMember* owner = s.room->Find(ask.actor_id);
     if (!owner) return kNotInRoom;
     const int slot = s.room->SlotOf(owner->user.id);
@@ -357,14 +350,11 @@ void RoomServer::OnVideoRequest(const Received& r) {
     ToConnection(out, owner->connection, 288, ask, {{"viewer", ask.user_id}, {"slot", slot}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnPersonalMikeCut(const Received& r) {
   const gep_msg_290& q = Rec<gep_msg_290>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     const int slot = s.room->SlotOf(s.member->user.id);
     if (!PrivateSlot(slot) || static_cast<uint32_t>(slot) != q.value3) return kNoRight;
     RoomMember* viewer = s.room->Find(q.value2);
@@ -377,14 +367,11 @@ void RoomServer::OnPersonalMikeCut(const Received& r) {
     ToConnection(out, viewer->connection, 288, cut, {{"viewer", cut.user_id}, {"cut", true}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnRoomSettings(const Received& r) {
   const gep_msg_292& q = Rec<gep_msg_292>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     if (RankIndex(s.member->user) < kRoomAdminIndex) return kNoRight;
     if (!q.setroom.text.empty()) s.room->name = q.setroom.text;
     s.room->settings = q.setroom.value1;
@@ -397,17 +384,14 @@ void RoomServer::OnRoomSettings(const Received& r) {
     ToRoom(out, *s.room, 292, notice, {{"settings", notice.setroom.value1}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnSlotFlags(const Received& r) {
   gep_msg_266 flags = Rec<gep_msg_266>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     RoomMember* user = s.room->Find(flags.user_id);
     if (!user) return kNotInRoom;
-    if (user != s.member && !Outranks(s.member->user, user->user)) return kNoRight;
+    if (!MayActFor(*s.member, *user)) return kNoRight;
     const int slot = s.room->SlotOf(flags.user_id);
     if (slot < 0 || static_cast<uint32_t>(slot) != flags.value1) return kBadParameter;
     s.room->slots[static_cast<size_t>(slot)].flags = static_cast<uint8_t>(flags.value2 & 6);
@@ -415,18 +399,15 @@ void RoomServer::OnSlotFlags(const Received& r) {
     ToRoom(out, *s.room, 294, flags, {{"user_id", flags.user_id}, {"flags", flags.value2}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnUserState(const Received& r) {
   gep_msg_298 state = Rec<gep_msg_298>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     if (state.user_id == 0) state.user_id = s.member->user.id;
     RoomMember* user = s.room->Find(state.user_id);
     if (!user) return kNotInRoom;
-    if (user != s.member && !Outranks(s.member->user, user->user)) return kNoRight;
+    if (!MayActFor(*s.member, *user)) return kNoRight;
     RoomModel& room = *s.room;
     room.Unqueue(state.user_id);
     if (state.state == 0) {
@@ -438,14 +419,11 @@ void RoomServer::OnUserState(const Received& r) {
            {{"user_id", state.user_id}, {"state", state.state}, {"queue", room.queue.size()}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnViewerAccepted(const Received& r) {
   const gep_msg_300& q = Rec<gep_msg_300>(r);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
+  Act(r, [&](Sender& s, Sends& out) {
     const int slot = s.room->SlotOf(s.member->user.id);
     if (!PrivateSlot(slot) || static_cast<uint32_t>(slot) != q.value1) return kNoRight;
     RoomMember* viewer = s.room->Find(q.user_id);
@@ -458,8 +436,6 @@ void RoomServer::OnViewerAccepted(const Received& r) {
     ToConnection(out, viewer->connection, 294, open, {{"viewer", q.user_id}, {"slot", slot}});
     return 0;
   });
-  AnswerResult(r, result);
-  Run(out);
 }
 
 void RoomServer::OnSeal(const Received& r) {

@@ -103,6 +103,9 @@ class RoomServer : public GepReplier {
   // Runs `decide` under the lock for the person on the request's connection (kBadSession when
   // there is none) and returns its result.
   int32_t Decide(const Received& r, const std::function<int32_t(Sender&)>& decide);
+  // Decides as above with `decide` queuing what the room is told, answers the request with the
+  // result alone, then sends what was queued.
+  void Act(const Received& r, const std::function<int32_t(Sender&, Sends&)>& decide);
 
   // Login, keep-alive, chat (room_server.cc).
   void OnLogin(const Received& r);
