@@ -113,6 +113,18 @@ void RoomModel::Unqueue(int64_t user_id) {
   queue.erase(std::remove(queue.begin(), queue.end(), user_id), queue.end());
 }
 
+void RoomModel::SetRank(RoomMember& member, uint32_t value) {
+  member.user.role_value = value;
+  ranks[member.user.id] = value;
+}
+
+void SetMuted(gep_room_user& user, bool muted) {
+  if (muted)
+    user.flags |= 1u;
+  else
+    user.flags &= ~1u;
+}
+
 std::vector<gep_slot_record> RoomModel::SlotList() const {
   int last = -1;
   for (int s = 0; s < kSlots; ++s)

@@ -38,6 +38,9 @@ struct RoomMember {
   int connection = -1;  // -1: a scripted member
 };
 
+// Mutes or frees a user's public chat (bit 0 of his flags).
+void SetMuted(gep_room_user& user, bool muted);
+
 // A mike slot: 0..2 public, 3..12 private, 13 acting.
 struct MikeSlot {
   int64_t user_id = 0;  // 0: free
@@ -91,6 +94,8 @@ class RoomModel {
   // Frees the user's slot and queue place; true when he was on a mike.
   bool LeaveMike(int64_t user_id);
   void Unqueue(int64_t user_id);
+  // Gives a member a room rank value: on his entry and in `ranks`.
+  void SetRank(RoomMember& member, uint32_t value);
 
   // The slot list the client reads by position (channel = position): every slot up to the last
   // occupied one, free ones with user 0.

@@ -197,23 +197,17 @@ void RoomServer::PushAdministration(int connection, const PushRule& p) {
       kick.user_id = target_id;
       kick.actor_id = actor;
       kick.kind = p.number;
-      ToRoom(out, room, 264, kick, {{"target_id", target_id}, {"kind", p.number}});
-      CloseSoon(target->connection, "kicked");
-      RemoveMember(out, room, target_id);
+      Kick(out, room, *target, kick);
     } else {
       gep_msg_266 act;
       act.user_id = target_id;
       act.actor_id = actor;
       act.value1 = p.number;
       if (p.action == PushRule::Action::kMute) {
-        if (p.number == 0)
-          target->user.flags |= 1u;
-        else
-          target->user.flags &= ~1u;
+        SetMuted(target->user, p.number == 0);
         ToRoom(out, room, 266, act, {{"user_id", target_id}, {"mode", p.number}});
       } else {
-        target->user.role_value = p.number;
-        room.ranks[target_id] = p.number;
+        room.SetRank(*target, p.number);
         ToRoom(out, room, 268, act, {{"user_id", target_id}, {"value", p.number}});
       }
     }

@@ -148,9 +148,7 @@ void RoomServer::OnKick(const Received& r) {
     if (!Outranks(s.member->user, target->user)) return kNoRight;
     if (kick.kind == 2 && RankIndex(s.member->user) < kSiteAdminIndex) return kNoRight;
     kick.actor_id = s.member->user.id;
-    ToRoom(out, *s.room, 264, kick, {{"target_id", kick.user_id}, {"kind", kick.kind}});
-    CloseSoon(target->connection, "kicked");
-    RemoveMember(out, *s.room, kick.user_id);
+    Kick(out, *s.room, *target, kick);
     return 0;
   });
 }
@@ -162,12 +160,7 @@ void RoomServer::OnMute(const Received& r) {
     if (!target) return kNotInRoom;
     if (!Outranks(s.member->user, target->user)) return kNoRight;
     if (mute.value1 > 1) return kBadParameter;
-    if (mute.value2 == 0) {
-      if (mute.value1 == 0)
-        target->user.flags |= 1u;
-      else
-        target->user.flags &= ~1u;
-    }
+    if (mute.value2 == 0) SetMuted(target->user, mute.value1 == 0);
     mute.actor_id = s.member->user.id;
     ToRoom(out, *s.room, 266, mute, {{"user_id", mute.user_id}, {"mode", mute.value1}});
     return 0;
@@ -183,8 +176,7 @@ void RoomServer::OnRole(const Received& r) {
     if (actor < kRoomAdminIndex || !Outranks(s.member->user, target->user) ||
         LevelIndex(role.value1) >= actor)
       return kNoRight;
-    target->user.role_value = role.value1;
-    s.room->ranks[role.user_id] = role.value1;
+    s.room->SetRank(*target, role.value1);
     role.actor_id = s.member->user.id;
     ToRoom(out, *s.room, 268, role, {{"user_id", role.user_id}, {"value", role.value1}});
     return 0;

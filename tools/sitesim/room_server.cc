@@ -184,6 +184,13 @@ void RoomServer::RemoveMember(Sends& out, RoomModel& room, int64_t user_id) {
   ToRoom(out, room, 276, notice, {{"event", "left"}, {"user_id", user_id}});
 }
 
+void RoomServer::Kick(Sends& out, RoomModel& room, const RoomMember& target,
+                      const gep_msg_264& kick) {
+  ToRoom(out, room, 264, kick, {{"target_id", kick.user_id}, {"kind", kick.kind}});
+  CloseSoon(target.connection, "kicked");
+  RemoveMember(out, room, target.user.id);
+}
+
 void RoomServer::CloseSoon(int connection, const std::string& why) {
   if (connection < 0) return;
   site_.scheduler.After(kCloseDelay, [this, connection, why] { Drop(connection, why); });

@@ -97,6 +97,8 @@ class RoomServer : public GepReplier {
   static void Run(Sends& out);
   // A member leaves (kicked, closed, gone): removed, the rest told (0x114 kind 2).
   void RemoveMember(Sends& out, RoomModel& room, int64_t user_id);
+  // `kick` told to the room, its target's connection closed soon and the target removed.
+  void Kick(Sends& out, RoomModel& room, const RoomMember& target, const gep_msg_264& kick);
   // Closes a connection a little later, so that what was sent to it arrives first.
   void CloseSoon(int connection, const std::string& why);
   void AnswerResult(const Received& r, int32_t result, int type = -1);
