@@ -311,32 +311,25 @@ void RoomServer::OnKeepAlive(const Received& r) {
 
 void RoomServer::OnChat(const Received& r) {
   gep_msg_272 line = *static_cast<const gep_msg_272*>(r.record);
-  int32_t result = 0;
   Sends out;
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    Sender s = SenderOf(r.connection);
-    if (!s.member) {
-      result = kBadSession;
-    } else {
-      // The sender is who logged in, not who the line claims.
-      line.message.user_id = s.member->user.id;
-      line.message.srcnick = s.member->user.nick;
-      const uint32_t kind = line.message.value1;
-      const bool manager = RankIndex(s.member->user) >= kManagerIndex;
-      RoomMember* target =
-          line.message.target_id != 0 ? s.room->Find(line.message.target_id) : nullptr;
-      if ((s.member->user.flags & 1) != 0 ||
-          ((s.room->settings & 1) != 0 && !manager && !PrivateChat(kind)))
-        result = kMuted;
-      else if ((PrivateChat(kind) || line.message.target_id != 0) && !target)
-        result = kNotInRoom;
-      else if (PrivateChat(kind))
-        ToConnection(out, target->connection, 272, line, {{"from", line.message.user_id}});
-      else
-        ToRoom(out, *s.room, 272, line, {{"from", line.message.user_id}}, r.connection);
-    }
-  }
+  const int32_t result = Decide(r, [&](Sender& s) {
+    // The sender is who logged in, not who the line claims.
+    line.message.user_id = s.member->user.id;
+    line.message.srcnick = s.member->user.nick;
+    const uint32_t kind = line.message.value1;
+    const bool manager = RankIndex(s.member->user) >= kManagerIndex;
+    RoomMember* target =
+        line.message.target_id != 0 ? s.room->Find(line.message.target_id) : nullptr;
+    if ((s.member->user.flags & 1) != 0 ||
+        ((s.room->settings & 1) != 0 && !manager && !PrivateChat(kind)))
+      return kMuted;
+    if ((PrivateChat(kind) || line.message.target_id != 0) && !target) return kNotInRoom;
+    if (PrivateChat(kind))
+      ToConnection(out, target->connection, 272, line, {{"from", line.message.user_id}});
+    else
+      ToRoom(out, *s.room, 272, line, {{"from", line.message.user_id}}, r.connection);
+    return 0;
+  });
   gep_msg_273 a;
   a.result = result;
   Answer(r, a, {{"result", a.result}});
