@@ -1,7 +1,5 @@
 #include "shell/CWavePlayer.h"
 
-#include <cstring>
-
 #include "platform/base/path.h"
 #include "platform/base/sync.h"
 #include "platform/media/riff_file.h"
@@ -9,19 +7,6 @@
 namespace {
 
 constexpr size_t kMaxKeptEntries = 10;
-
-// Reads a PCM WAV file: the "fmt " chunk's first 16 bytes and the whole "data" chunk.
-bool ReadPcmWave(const std::string& native_path, WAVEFORMATEX* format,
-                 std::vector<uint8_t>* data) {
-  platform::media::RiffFile file;
-  uint32_t size = 0;
-  if (!file.Open(native_path) || !file.DescendRiff("WAVE") || !file.FindChunk("fmt ", &size) ||
-      size < 16)
-    return false;
-  std::memset(format, 0, sizeof *format);
-  if (!file.Read(format, 16) || format->wFormatTag != WAVE_FORMAT_PCM) return false;
-  return file.FindChunk("data", &size) && file.ReadChunk(data);
-}
 
 }  // namespace
 
@@ -47,7 +32,7 @@ bool CWavePlayer::PlayFile(const WCHAR* path, BOOL loop) {
   }
   WAVEFORMATEX format;
   std::vector<uint8_t> data;
-  if (!ReadPcmWave(platform::NativePath(path), &format, &data)) return false;
+  if (!platform::media::ReadPcmWave(platform::NativePath(path), &format, &data)) return false;
 
   std::vector<Entry> evicted;  // released after the lock is let go
   std::lock_guard<std::mutex> lock(m_lock);

@@ -1,7 +1,6 @@
 #include "platform/media/play_sound.h"
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -23,17 +22,6 @@ Current& TheCurrent() {
   return *current;
 }
 
-bool ReadPcmWave(const std::string& native_path, WAVEFORMATEX* format, std::vector<uint8_t>* data) {
-  platform::media::RiffFile file;
-  uint32_t size = 0;
-  if (!file.Open(native_path) || !file.DescendRiff("WAVE") || !file.FindChunk("fmt ", &size) ||
-      size < 16)
-    return false;
-  std::memset(format, 0, sizeof *format);
-  if (!file.Read(format, 16) || format->wFormatTag != WAVE_FORMAT_PCM) return false;
-  return file.FindChunk("data", &size) && file.ReadChunk(data);
-}
-
 }  // namespace
 
 BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
@@ -48,7 +36,7 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
   if ((flags & SND_FILENAME) == 0) return FALSE;  // no sound resources or aliases here
   WAVEFORMATEX format{};
   std::vector<uint8_t> data;
-  if (!ReadPcmWave(platform::NativePath(sound), &format, &data)) return FALSE;
+  if (!platform::media::ReadPcmWave(platform::NativePath(sound), &format, &data)) return FALSE;
   // A new speaker choice: reopen, so the sound plays where the user chose (once no other
   // holder keeps the old device open).
   const int generation = platform::media::OutputDeviceGeneration();

@@ -88,4 +88,15 @@ bool RiffFile::ReadChunk(std::vector<uint8_t>* data) {
   return data->empty() || Read(data->data(), static_cast<uint32_t>(data->size()));
 }
 
+bool ReadPcmWave(const std::string& native_path, WAVEFORMATEX* format, std::vector<uint8_t>* data) {
+  RiffFile file;
+  uint32_t size = 0;
+  if (!file.Open(native_path) || !file.DescendRiff("WAVE") || !file.FindChunk("fmt ", &size) ||
+      size < 16)
+    return false;
+  std::memset(format, 0, sizeof *format);
+  if (!file.Read(format, 16) || format->wFormatTag != WAVE_FORMAT_PCM) return false;
+  return file.FindChunk("data", &size) && file.ReadChunk(data);
+}
+
 }  // namespace platform::media

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/mmsystem.h"
+
 namespace platform::media {
 
 class RiffFile {
@@ -43,5 +45,9 @@ class RiffFile {
   uint64_t chunk_pos_ = 0;  // read position inside the current chunk (absolute)
   uint64_t chunk_end_ = 0;
 };
+
+// Reads a PCM WAV file (native path): the "fmt " chunk's first 16 bytes into *format (the rest
+// zeroed) and the whole "data" chunk. False for anything but PCM or a file without both chunks.
+bool ReadPcmWave(const std::string& native_path, WAVEFORMATEX* format, std::vector<uint8_t>* data);
 
 }  // namespace platform::media
