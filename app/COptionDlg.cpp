@@ -102,7 +102,6 @@ BOOL COptionDlg::OnInitDialog() {
 
   // The mixer and voice pages read their devices and sliders here, once, when they exist.
   m_lineTable.LoadAudioSettings();
-  m_bMultiplexer = m_lineTable.multiplexer();
   ShowPage(m_nPage);
 
   m_strCaption = LoadResString(10105);
@@ -178,7 +177,6 @@ bool COptionDlg::ApplyPages() {
 
 void COptionDlg::HideDialog() {
   ShowPage(1);
-  if (m_list.m_hWnd != nullptr) m_list.ResetSelection();
   // Typed passwords never outlive the showing they were typed in.
   m_pwdsafePage.Refresh();
   if (m_headerDlg.m_hWnd != nullptr) m_headerDlg.ShowWindow(SW_HIDE);

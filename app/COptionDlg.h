@@ -129,7 +129,6 @@ class COptionDlg : public CBaseDlg {
   bool LoadAvatar(int number);
 
   int m_nPage = 1;
-  int m_bMultiplexer = 0;
   RoomUser m_user;
   LobbySettings* m_pSettings = nullptr;
   const HeadImageTable* m_pHeadImages = nullptr;
