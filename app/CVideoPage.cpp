@@ -8,6 +8,7 @@
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
+#include "shell/TextUtil.h"
 #include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
@@ -28,19 +29,6 @@ CString ReadDevice(const WCHAR* key) {
 bool WriteDevice(std::initializer_list<ProfileWrite> writes) {
   const CString file = GetConfigDatPath();
   return WritePrivateProfileStrings(file.GetString(), writes.begin(), writes.size()) != FALSE;
-}
-
-// The number a text starts with (blanks and a sign allowed), 0 when it starts otherwise.
-long long LeadingNumber(const CString& text) {
-  const std::u16string_view s = text.view();
-  size_t i = 0;
-  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
-  long long value = 0;
-  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9' && value < 1000000000; ++i)
-    value = value * 10 + (s[i] - u'0');
-  return negative ? -value : value;
 }
 
 }  // namespace
@@ -86,7 +74,6 @@ int CVideoPage::OnCreate(LPCREATESTRUCT) {
   for (int i = 0; i < count; ++i) {
     WCHAR name[260] = {};
     CVideoPreview::GetDeviceName(i, name, 260);
-    m_devices[i] = CString(name);
     m_comboCamera.AddString(name);
     m_camList.AddCamera(name);
   }
@@ -94,7 +81,7 @@ int CVideoPage::OnCreate(LPCREATESTRUCT) {
   for (const CVirtualCamList::KnownProgram& program : CVirtualCamList::kPrograms) {
     const int item = FindExactItem(m_comboCamera, CString(program.device));
     if (item >= 0) {
-      m_nDefaultCamera = DeviceIndexByName(CString(program.device), m_nDefaultCamera);
+      m_nDefaultCamera = item;
       break;
     }
   }
@@ -103,13 +90,6 @@ int CVideoPage::OnCreate(LPCREATESTRUCT) {
   m_btnQuality.SetWindowText(LoadResString(10156));
   m_strFailure = LoadResString(10155);
   return 0;
-}
-
-int CVideoPage::DeviceIndexByName(const CString& name, int fallback) const {
-  if (name.IsEmpty()) return fallback;
-  for (const auto& [index, device] : m_devices)
-    if (device == name) return index;
-  return fallback;
 }
 
 void CVideoPage::SetPreviewContext(CWnd* window) {
@@ -126,7 +106,7 @@ void CVideoPage::LoadDeviceConfig() {
   const CString automatic = ReadDevice(kAutoKey);
   int start = CVideoPreview::kNoDevice;
   const bool empty_list = m_comboCamera.GetCount() == 0;
-  if (automatic.IsEmpty() || LeadingNumber(automatic) != 0) {
+  if (automatic.IsEmpty() || ParseLeadingInt(automatic.view()) != 0) {
     m_bAuto = 1;
     m_comboCamera.EnableWindow(FALSE);
     if (!empty_list) {
@@ -141,7 +121,7 @@ void CVideoPage::LoadDeviceConfig() {
       const int item = FindExactItem(m_comboCamera, camera);
       if (item >= 0) {
         m_comboCamera.SetCurSel(item);
-        start = DeviceIndexByName(camera, item);
+        start = item;
       }
     }
   }
@@ -154,7 +134,9 @@ void CVideoPage::OnCameraChange() {
   if (sel < 0) return;
   CString text;
   m_comboCamera.GetLBText(sel, text);
-  if (m_wndPreview.StartPreview(DeviceIndexByName(text, sel)) == 1)
+  // A name listed twice starts its first device.
+  const int device = text.IsEmpty() ? sel : FindExactItem(m_comboCamera, text);
+  if (m_wndPreview.StartPreview(device) == 1)
     WriteDevice({{kSection, kCameraKey, text.GetString()}});
 }
 

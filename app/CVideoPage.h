@@ -9,8 +9,6 @@
 // chosen that was not stored. UI thread only.
 #pragma once
 
-#include <map>
-
 #include "app/CVideoPreview.h"
 #include "app/CVirtualCamList.h"
 #include "options/COptionPage.h"
@@ -41,8 +39,6 @@ class CVideoPage : public COptionPage {
   CVideoPreview& preview() { return m_wndPreview; }
   CVirtualCamList& virtual_cams() { return m_camList; }
   CRect ManualRect() const;
-  // The device index of a camera name, or 'fallback'.
-  int DeviceIndexByName(const CString& name, int fallback) const;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -62,7 +58,6 @@ class CVideoPage : public COptionPage {
   int m_bFailure = 0;
   int m_bAuto = 1;
   int m_nDefaultCamera = 0;
-  std::map<int, CString> m_devices;
   ButtonSkin m_skin[6];
   CVirtualCamList m_camList;
   CVideoPreview m_wndPreview{0, 0};
