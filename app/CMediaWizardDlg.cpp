@@ -258,17 +258,12 @@ BOOL CMediaWizardDlg::OnInitDialog() {
   const CString strip = GetSkinImagePath(m_strBase, m_skin[1].image[0]);
   m_btnStep.SetBitmap(strip, 4);
   m_btnEnd.SetBitmap(strip, 4);
-  m_btnStep.SetWindowText(LoadResString(10094));
-  m_btnEnd.SetWindowText(LoadResString(10049));
   m_strCaption = LoadResString(10095);
   SetWindowText(m_strCaption);
 
-  m_nStep = kMicStep;
-  m_strStepTitle = LoadResString(10093);
-  m_pageMic.ShowWindow(SW_HIDE);
-  m_pageSound.ShowWindow(SW_HIDE);
-  PlaySound(nullptr, nullptr, 0);
-  m_pageMic.ShowWindow(SW_SHOW);
+  // The microphone step first; the wizard is not visible yet, so its meter stays off.
+  m_nStep = kSoundStep;
+  SwitchStep();
 
   MoveWindow(0, 0, 400, 300);
   CenterWindow();
