@@ -2,18 +2,14 @@
 
 #include "app/MediaPageDraw.h"
 #include "options/OptionMessages.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
-#include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
 BEGIN_MESSAGE_MAP(CAudioPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_CBN_SELCHANGE(CAudioPage::kInputId, OnInputChange)
 ON_CBN_SELCHANGE(CAudioPage::kOutputId, OnOutputChange)
@@ -77,10 +73,6 @@ void CAudioPage::OnSize(UINT, int, int) {
     const ButtonSkin& r = m_skin[p.record];
     if (p.wnd->m_hWnd) p.wnd->MoveWindow(r.x, r.y, r.width, r.height, TRUE);
   }
-}
-
-void CAudioPage::PostToParent(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (CWnd* parent = GetParent()) parent->PostMessage(message, wparam, lparam);
 }
 
 void CAudioPage::SetDeviceSel(int side, int index) {
@@ -161,14 +153,7 @@ void CAudioPage::OnLButtonDown(UINT, CPoint point) {
   Default();
 }
 
-BOOL CAudioPage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CAudioPage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CAudioPage::DrawPage(CDC& dc, const CRect&) {
   HGDIOBJ old_font = SelectPageFont(&dc);
   dc.TextOut(m_skin[0].x - 30, m_skin[0].y - 32, LoadResString(10060));
   dc.TextOut(m_skin[1].x - 30, m_skin[1].y - 32, LoadResString(10061));

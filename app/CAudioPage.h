@@ -43,10 +43,9 @@ class CAudioPage : public COptionPage {
   CRect CheckRect(int side) const;
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnInputChange();
   afx_msg void OnOutputChange();
@@ -56,7 +55,6 @@ class CAudioPage : public COptionPage {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void PostToParent(UINT message, WPARAM wparam, LPARAM lparam);
   void ReportSelection(CComboBox& box, int* last, WPARAM side);
 
   CString m_strBase;

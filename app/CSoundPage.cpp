@@ -4,11 +4,9 @@
 
 #include "app/MediaPageDraw.h"
 #include "options/OptionMessages.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
-#include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -26,8 +24,6 @@ constexpr SliderRow kSliders[] = {{3, 0, 1}, {5, 4, 3}, {7, 2, 2}, {11, 3, 4}, {
 BEGIN_MESSAGE_MAP(CSoundPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_CBN_SELCHANGE(CSoundPage::kSourceId, OnSourceChange)
 ON_MESSAGE(WM_SLIDER_POS_CHANGING, OnSliderPos)
@@ -104,10 +100,6 @@ void CSoundPage::OnSize(UINT, int, int) {
   PlaceCombo(m_comboSource, m_skin[14]);
 }
 
-void CSoundPage::PostToParent(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (CWnd* parent = GetParent()) parent->PostMessage(message, wparam, lparam);
-}
-
 void CSoundPage::SetSliderPos(int index, int position) {
   for (size_t i = 0; i < std::size(kSliders); ++i)
     if (kSliders[i].index == index && m_slider[i].m_hWnd) m_slider[i].SetPos(position);
@@ -166,14 +158,7 @@ void CSoundPage::OnLButtonDown(UINT, CPoint point) {
   Default();
 }
 
-BOOL CSoundPage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CSoundPage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CSoundPage::DrawPage(CDC& dc, const CRect&) {
   HGDIOBJ old_font = SelectPageFont(&dc);
   for (int i : {0, 1, 9}) dc.TextOut(m_skin[i].x, m_skin[i].y, m_skin[i].image[0]);
   for (int i : {2, 4, 6, 10, 12}) dc.TextOut(m_skin[i].x, m_skin[i].y + 4, m_skin[i].image[0]);

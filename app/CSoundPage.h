@@ -37,18 +37,15 @@ class CSoundPage : public COptionPage {
   static int LineOfSlider(UINT id);
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnSourceChange();
   afx_msg LRESULT OnSliderPos(WPARAM wparam, LPARAM lparam);
   DECLARE_MESSAGE_MAP()
 
  private:
-  void PostToParent(UINT message, WPARAM wparam, LPARAM lparam);
-
   CString m_strBase;
   int m_nBoost = 0;
   int m_nLastSource = -1;

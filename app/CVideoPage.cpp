@@ -3,13 +3,11 @@
 #include "app/LobbySettings.h"
 #include "app/MediaPageDraw.h"
 #include "platform/base/profile.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
 #include "shell/TextUtil.h"
-#include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -36,8 +34,6 @@ bool WriteDevice(std::initializer_list<ProfileWrite> writes) {
 BEGIN_MESSAGE_MAP(CVideoPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_WM_SHOWWINDOW()
 ON_CBN_SELCHANGE(CVideoPage::kComboId, OnCameraChange)
@@ -204,14 +200,7 @@ void CVideoPage::OnSize(UINT, int, int) {
     m_wndPreview.MoveWindow(preview.x, preview.y, preview.width, preview.height, TRUE);
 }
 
-BOOL CVideoPage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CVideoPage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CVideoPage::DrawPage(CDC& dc, const CRect&) {
   const ButtonSkin& area = m_skin[0];
   HGDIOBJ old_font = SelectPageFont(&dc);
   dc.TextOut(area.x, area.y - 22, LoadResString(10157));

@@ -41,10 +41,9 @@ class CVideoPage : public COptionPage {
   CRect ManualRect() const;
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnShowWindow(BOOL show, UINT status);
   afx_msg void OnCameraChange();

@@ -4,14 +4,12 @@
 #include "app/LobbyWndMessages.h"
 #include "platform/base/autostart.h"
 #include "platform/base/known_folders.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
 #include "shell/CRegisterKey.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/FileUtil.h"
-#include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -29,8 +27,6 @@ CString CBasicsetPage::RunValueName() { return GetConfigText(u"IDS_VERSION_BROAD
 BEGIN_MESSAGE_MAP(CBasicsetPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
@@ -137,8 +133,6 @@ void CBasicsetPage::OnLButtonDown(UINT, CPoint point) {
   Default();
 }
 
-BOOL CBasicsetPage::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CBasicsetPage::DrawCell(CDC* dc, const CBitmapEx& strip, const CRect& where, bool on) {
   if (strip.GetSafeHandle() == nullptr) return;
   const CSize size = GetBitmapSize(&strip);
@@ -148,12 +142,7 @@ void CBasicsetPage::DrawCell(CDC* dc, const CBitmapEx& strip, const CRect& where
                         kSkinKeyColor);
 }
 
-void CBasicsetPage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CBasicsetPage::DrawPage(CDC& dc, const CRect&) {
   DrawCell(&dc, m_bmpCheck, m_hit[kAutoLogin], m_bAutoLogin == 1);
   DrawCell(&dc, m_bmpCheck, m_hit[kStartRun], m_bStartRun == 1);
   for (int type = 0; type < 3; ++type) {

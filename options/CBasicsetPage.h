@@ -46,10 +46,9 @@ class CBasicsetPage : public COptionPage {
   static CString RunValueName();
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 

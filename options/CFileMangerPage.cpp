@@ -10,7 +10,6 @@
 #include "platform/base/path.h"
 #include "platform/base/process.h"
 #include "platform/base/profile.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CFontCreator.h"
@@ -19,7 +18,6 @@
 #include "shell/DrawUtil.h"
 #include "shell/FileUtil.h"
 #include "shell/TextUtil.h"
-#include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -58,8 +56,6 @@ bool InstallFolderWritable() {
 BEGIN_MESSAGE_MAP(CFileMangerPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_COMMAND(CFileMangerPage::kOpenId, OnOpen)
 ON_COMMAND(CFileMangerPage::kBrowseId, OnBrowse)
@@ -246,14 +242,7 @@ void CFileMangerPage::OnBrowse() {
 
 void CFileMangerPage::OnRestore() { Restore(); }
 
-BOOL CFileMangerPage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CFileMangerPage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CFileMangerPage::DrawPage(CDC& dc, const CRect& client) {
   if (m_bmpRadio.GetSafeHandle() != nullptr) {
     const HBITMAP radio = static_cast<HBITMAP>(m_bmpRadio.GetSafeHandle());
     const CSize size = GetBitmapSize(&m_bmpRadio);

@@ -46,10 +46,9 @@ class CFileMangerPage : public COptionPage {
   static CString DocumentsDataFolder();
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnOpen();
   afx_msg void OnBrowse();

@@ -1,6 +1,13 @@
 #include "options/COptionPage.h"
 
 #include "app/COptionDlg.h"
+#include "platform/wnd/CWndDC.h"
+#include "ui/CSkinDC.h"
+
+BEGIN_MESSAGE_MAP(COptionPage, CWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
 
 COptionPage::COptionPage() = default;
 COptionPage::~COptionPage() = default;
@@ -8,6 +15,21 @@ COptionPage::~COptionPage() = default;
 BOOL COptionPage::CreatePage(CWnd* parent, UINT id) {
   const CRect none(0, 0, 0, 0);
   return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, none, parent, id);
+}
+
+BOOL COptionPage::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void COptionPage::OnPaint() {
+  CPaintDC paint(this);
+  CRect client;
+  GetClientRect(&client);
+  CSkinDC dc(&paint, client);
+  dc.FillSolidRect(&client, RGB(255, 255, 255));
+  DrawPage(dc, client);
+}
+
+void COptionPage::PostToParent(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (CWnd* parent = GetParent()) parent->PostMessage(message, wparam, lparam);
 }
 
 COptionDlg* COptionPage::OptionDialog() const {

@@ -4,9 +4,11 @@
 // the lobby's settings and the lobby window through its parent; each of them is null when the
 // page is not (yet) inside an options dialog, and the page then does nothing.
 //
-// A page that has nothing to refresh or apply keeps the defaults. UI thread only.
+// A page draws its face in DrawPage, on a back buffer the size of the page that is already
+// white. A page that has nothing to refresh or apply keeps the defaults. UI thread only.
 #pragma once
 
+#include "platform/gdi/CDC.h"
 #include "platform/wnd/CWnd.h"
 
 class COptionDlg;
@@ -27,6 +29,13 @@ class COptionPage : public CWnd {
   virtual int Apply() { return 1; }
 
  protected:
+  virtual void DrawPage(CDC& /*dc*/, const CRect& /*client*/) {}
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  DECLARE_MESSAGE_MAP()
+
+  // Posts to the parent window, when there is one.
+  void PostToParent(UINT message, WPARAM wparam, LPARAM lparam);
   COptionDlg* OptionDialog() const;
   RoomUser* UserRecord() const;
   LobbySettings* Settings() const;

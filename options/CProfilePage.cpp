@@ -6,13 +6,11 @@
 #include "app/RoomUser.h"
 #include "app/UserLevel.h"
 #include "options/RegionTables.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
 #include "shell/TextUtil.h"
-#include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -65,8 +63,6 @@ int CurrentYear() {
 BEGIN_MESSAGE_MAP(CProfilePage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_CBN_SELCHANGE(CProfilePage::kYearId, OnDateChanged)
 ON_CBN_SELCHANGE(CProfilePage::kMonthId, OnDateChanged)
 ON_CBN_SELCHANGE(CProfilePage::kProvinceId, OnProvinceChanged)
@@ -364,14 +360,7 @@ void CProfilePage::OnGroupChanged() {
   InvalidateRect(&strip);
 }
 
-BOOL CProfilePage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CProfilePage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CProfilePage::DrawPage(CDC& dc, const CRect& client) {
   const ButtonSkin& birth = m_skin[kBirth];
   if (m_bmpBirth.GetSafeHandle() != nullptr)
     DrawBitmap(&dc, birth.x, birth.y, birth.width, birth.height,

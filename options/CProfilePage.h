@@ -49,10 +49,9 @@ class CProfilePage : public COptionPage {
   int shift() const { return m_nShift; }
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnDateChanged();
   afx_msg void OnProvinceChanged();
   afx_msg void OnGroupChanged();

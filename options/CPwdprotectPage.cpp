@@ -3,16 +3,12 @@
 #include "app/LobbySettings.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"
-#include "ui/CSkinDC.h"
 
 BEGIN_MESSAGE_MAP(CPwdprotectPage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_MESSAGE(WM_HYPERLINK_CLICK, OnLinkClick)
 END_MESSAGE_MAP()
 
@@ -52,14 +48,7 @@ LRESULT CPwdprotectPage::OnLinkClick(WPARAM wparam, LPARAM lparam) {
   return 0;
 }
 
-BOOL CPwdprotectPage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CPwdprotectPage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CPwdprotectPage::DrawPage(CDC& dc, const CRect&) {
   HFONT font = Singleton<CFontCreator>::Instance()->GetFont();
   HGDIOBJ old_font = font != nullptr ? ::SelectObject(dc.m_hDC, font) : nullptr;
   dc.SetBkMode(TRANSPARENT);

@@ -21,10 +21,9 @@ class CPwdprotectPage : public COptionPage {
   CHyperlinkStatic& link() { return m_link; }
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg LRESULT OnLinkClick(WPARAM wparam, LPARAM lparam);
   DECLARE_MESSAGE_MAP()
 

@@ -1,13 +1,11 @@
 #include "options/CPwdsafePage.h"
 
 #include "app/RoomUser.h"
-#include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
-#include "ui/CSkinDC.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -25,8 +23,6 @@ CString FieldText(const CEdit& edit) {
 BEGIN_MESSAGE_MAP(CPwdsafePage, COptionPage)
 ON_WM_CREATE()
 ON_WM_SIZE()
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
 ON_WM_LBUTTONDOWN()
 ON_EN_CHANGE(CPwdsafePage::kNewId, OnNewChanged)
 ON_EN_KILLFOCUS(CPwdsafePage::kConfirmId, OnConfirmLeft)
@@ -128,14 +124,7 @@ void CPwdsafePage::OnConfirmLeft() {
   Invalidate();
 }
 
-BOOL CPwdsafePage::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CPwdsafePage::OnPaint() {
-  CPaintDC paint(this);
-  CRect client;
-  GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
+void CPwdsafePage::DrawPage(CDC& dc, const CRect&) {
   const ButtonSkin& mark = m_skin[kMark];
   if (m_bmpCheck.GetSafeHandle() != nullptr) {
     const CSize size = GetBitmapSize(&m_bmpCheck);

@@ -34,10 +34,9 @@ class CPwdsafePage : public COptionPage {
   const CRect& mark_rect() const { return m_rcMark; }
 
  protected:
+  void DrawPage(CDC& dc, const CRect& client) override;
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnNewChanged();
   afx_msg void OnConfirmLeft();
