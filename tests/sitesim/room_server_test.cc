@@ -1,7 +1,8 @@
 // The room server of the test site against the client side of the communication library: the
 // login answer built from the room's model, enter and leave notices, the rank check of an
-// administrative request, a kick that closes its target, the scenario's acts on the client, a
-// flood paced by the scheduler, and the IP location page.
+// administrative request, a kick that closes its target, mute and rank requests kept in the
+// room's model, the scenario's acts on the client, a flood paced by the scheduler, and the IP
+// location page.
 #include "tools/sitesim/room_server.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ using sitesim_test::Peer;
 constexpr int32_t kNoRight = static_cast<int32_t>(0x80010019);
 constexpr int32_t kNotInRoom = static_cast<int32_t>(0x80140004);
 constexpr int32_t kRoomFull = static_cast<int32_t>(0x80140002);
+constexpr int32_t kMuted = static_cast<int32_t>(0x80140001);
 constexpr int64_t kId31 = int64_t{1} << 31;
 constexpr int64_t kId32 = (int64_t{1} << 32) + 5;
 
@@ -299,6 +301,54 @@ TEST_F(RoomServerTest, RequestsAreAnsweredAndToldToTheRoom) {
   const std::string lines((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(lines.find("\"settings\":33"), std::string::npos);
   EXPECT_EQ(lines.find("secret"), std::string::npos);
+}
+
+TEST_F(RoomServerTest, MuteAndRankRequestsChangeTheRoomsModel) {
+  StartSite(R"({"room": {"members": 1}})");
+  Peer owner, user;
+  ASSERT_EQ(Enter(owner, 10003).result, 0);  // a room manager
+  ASSERT_EQ(Enter(user, 10001).result, 0);
+  auto muted = [&] {
+    return (site_->room_server().Snapshot(77)->Find(10001)->user.flags & 1) != 0;
+  };
+  gep_msg_272 line;
+  line.message.message = u"你好";
+
+  // Mode 0 mutes, mode 1 frees; a request with value2 set is passed on but changes nothing.
+  struct Case {
+    uint32_t mode;
+    uint32_t value2;
+    bool muted;
+  } cases[] = {{0, 0, true}, {1, 1, true}, {1, 0, false}, {0, 1, false}, {0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.value2);
+    gep_msg_266 mute;
+    mute.user_id = 10001;
+    mute.value1 = c.mode;
+    mute.value2 = c.value2;
+    EXPECT_EQ(Result(owner, 266, mute), 0);
+    gep_msg_266 told;
+    ASSERT_TRUE(user.Next(266, &told));
+    EXPECT_EQ(told.actor_id, 10003);
+    EXPECT_EQ(muted(), c.muted);
+    EXPECT_EQ((user.Ask<gep_msg_272, gep_msg_273>(272, line).result), c.muted ? kMuted : 0);
+  }
+
+  // A rank the room gives stays with the user when he comes again.
+  gep_msg_266 role;
+  role.user_id = 10003;
+  role.value1 = 900;
+  EXPECT_EQ(Result(user, 268, role), kNoRight);
+  role.user_id = 10001;
+  EXPECT_EQ(Result(owner, 268, role), 0);
+  gep_msg_266 told;
+  ASSERT_TRUE(user.Next(268, &told));
+  EXPECT_EQ(told.value1, 900u);
+  EXPECT_EQ(site_->room_server().Snapshot(77)->Find(10001)->user.role_value, 900u);
+  Peer again;
+  const gep_msg_261 entered = Enter(again, 10001);
+  ASSERT_EQ(entered.result, 0);
+  EXPECT_EQ(entered.user_lists.at(0).back().role_value, 900u);
 }
 
 TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
