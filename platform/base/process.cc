@@ -93,6 +93,13 @@ bool HasSchemeNoCase(const std::string& url, const std::string& scheme) {
   return true;
 }
 
+// xdg-open with one argument; true when it was started.
+bool XdgOpen(const std::string& argument) {
+  std::string opener = FindInPath("xdg-open");
+  if (opener.empty()) opener = "/usr/bin/xdg-open";  // the spawn then reports it missing
+  return SpawnProcess(opener, {argument}).error == 0;
+}
+
 }  // namespace
 
 SpawnResult SpawnProcess(const std::string& program, const std::vector<std::string>& args,
@@ -144,9 +151,7 @@ bool OpenUrlInBrowser(const std::string& url) {
   if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://")) return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return false;
-  std::string opener = FindInPath("xdg-open");
-  if (opener.empty()) opener = "/usr/bin/xdg-open";  // the spawn then reports it missing
-  return SpawnProcess(opener, {url}).error == 0;
+  return XdgOpen(url);
 }
 
 bool OpenFolderInFileManager(const std::string& native_dir) {
@@ -155,9 +160,7 @@ bool OpenFolderInFileManager(const std::string& native_dir) {
     if (c < 0x20 || c == 0x7f) return false;
   struct stat st;
   if (stat(native_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  std::string opener = FindInPath("xdg-open");
-  if (opener.empty()) opener = "/usr/bin/xdg-open";
-  return SpawnProcess(opener, {native_dir}).error == 0;
+  return XdgOpen(native_dir);
 }
 
 }  // namespace platform
