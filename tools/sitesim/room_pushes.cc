@@ -12,8 +12,6 @@ namespace {
 constexpr std::chrono::milliseconds kPaceStep{10};
 constexpr size_t kSpeakers = 16;  // scripted members who take turns in a flood
 
-bool PrivateChat(uint32_t kind) { return kind == 2 || kind == 6; }
-
 // The `index`-th of the room's first scripted members (in turn), or null when there is none.
 const RoomMember* Speaker(const RoomModel& room, int index) {
   std::vector<const RoomMember*> speakers;

@@ -14,8 +14,6 @@ namespace {
 constexpr uint32_t kEntered = 0;
 constexpr uint32_t kLoggedInElsewhere = 3;
 constexpr std::chrono::milliseconds kCloseDelay{200};
-
-bool PrivateChat(uint32_t kind) { return kind == 2 || kind == 6; }
 }  // namespace
 
 gep_room_user RoomUserOf(const Account& a) {
