@@ -9,7 +9,9 @@
 
 namespace app_test {
 
-bool LocalTestSite::Start(const std::string& dir, const std::string& site_xml, std::string* error) {
+bool LocalTestSite::Start(const std::string& dir, const std::string& site_xml, std::string* error,
+                          const std::string& scenario) {
+  Stop();
   dir_ = dir;
   std::filesystem::create_directories(dir_);
   std::ofstream(dir_ + "/site.xml") << site_xml;
@@ -18,6 +20,10 @@ bool LocalTestSite::Start(const std::string& dir, const std::string& site_xml, s
   o.state_file = dir_ + "/state";
   o.log_file = dir_ + "/log.jsonl";
   o.bots = false;
+  if (!scenario.empty()) {
+    std::ofstream(dir_ + "/scenario.json") << scenario;
+    o.scenario_file = dir_ + "/scenario.json";
+  }
   site_ = std::make_unique<sitesim::Site>(o);
   if (!site_->Start(error)) return false;
   const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
@@ -37,11 +43,15 @@ void LocalTestSite::Stop() {
   dir_.clear();
 }
 
-size_t LocalTestSite::Count(const std::string& needle) const {
+std::string LocalTestSite::Log() const {
   std::ifstream in(dir_ + "/log.jsonl");
   std::stringstream s;
   s << in.rdbuf();
-  const std::string log = s.str();
+  return s.str();
+}
+
+size_t LocalTestSite::Count(const std::string& needle) const {
+  const std::string log = Log();
   size_t count = 0;
   for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
     ++count;

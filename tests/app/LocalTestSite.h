@@ -24,14 +24,18 @@ class LocalTestSite {
   LocalTestSite(const LocalTestSite&) = delete;
   LocalTestSite& operator=(const LocalTestSite&) = delete;
 
-  // Starts the site from `site_xml` in `dir` (created). False with `error` set on failure.
-  bool Start(const std::string& dir, const std::string& site_xml, std::string* error);
+  // Starts the site from `site_xml` in `dir` (created), with the answers and pushes of
+  // `scenario` (JSON) when it is not empty; a site started before is stopped first. False with
+  // `error` set on failure.
+  bool Start(const std::string& dir, const std::string& site_xml, std::string* error,
+             const std::string& scenario = "");
   void Stop();
 
   uint16_t lobby_port() const { return lobby_port_; }
   uint16_t http_port() const { return http_port_; }
   const std::string& http_base() const { return http_base_; }  // "http://127.0.0.1:<port>/"
-  // How often `needle` occurs in the site's exchange log.
+  // The site's exchange log, and how often `needle` occurs in it.
+  std::string Log() const;
   size_t Count(const std::string& needle) const;
 
  private:

@@ -6,9 +6,6 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,10 +22,9 @@
 #include "platform/ctl/menu.h"
 #include "platform/wnd/window.h"
 #include "shell/ShellValues.h"
+#include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_output.h"
-#include "tools/sitesim/site.h"
-#include "tools/sitesim/state_file.h"
 
 namespace app_test {
 namespace {
@@ -507,20 +503,7 @@ TEST_F(LobbyFaceTest, PicturesOfTheFaceAtTwoSizes) {
   EXPECT_TRUE(harness_.SavePng(lobby_->m_hWnd, plinovo_test::TestOutputPath("lobby_face_900.png")));
 }
 
-// After a login the main page shows the site's room directory of the session, the small banner
-// its picture page, and the user area the user's name and head image.
-class LobbyFaceLoginTest : public LobbyFaceTest {
- protected:
-  void TearDown() override {
-    LobbyFaceTest::TearDown();
-    if (site_) site_->Stop();
-    site_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  void StartSite() {
-    dir_ = PrivateRoot() + "/face-site";
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ + "/site.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+const char kFaceSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <site name="测试" heartbeat="30" lobby_servers="1">
   <accounts>
     <account name="10001" password="pass1" id="10001" nick="小明" level="1"/>
@@ -529,29 +512,26 @@ class LobbyFaceLoginTest : public LobbyFaceTest {
   <rooms><room id="77" zone="1" name="大厅"/></rooms>
 </site>
 )";
-    sitesim::SiteOptions o;
-    o.site_file = dir_ + "/site.xml";
-    o.state_file = dir_ + "/state";
-    o.log_file = dir_ + "/log.jsonl";
-    o.bots = false;
-    site_ = std::make_unique<sitesim::Site>(o);
-    std::string error;
-    ASSERT_TRUE(site_->Start(&error)) << error;
-    const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
-    std::stringstream ports(sitesim::StateValue(state, "lobby_ports"));
-    std::string first;
-    std::getline(ports, first, ',');
-    port_ = static_cast<uint16_t>(std::stoi(first));
+
+// After a login the main page shows the site's room directory of the session, the small banner
+// its picture page, and the user area the user's name and head image.
+class LobbyFaceLoginTest : public LobbyFaceTest {
+ protected:
+  void TearDown() override {
+    LobbyFaceTest::TearDown();
+    site_.Stop();
   }
-  std::unique_ptr<sitesim::Site> site_;
-  std::string dir_;
-  uint16_t port_ = 0;
+  void StartSite() {
+    std::string error;
+    ASSERT_TRUE(site_.Start(PrivateRoot() + "/face-site", kFaceSite, &error)) << error;
+  }
+  LocalTestSite site_;
 };
 
 TEST_F(LobbyFaceLoginTest, LoginShowsTheRoomDirectoryAndTheUser) {
   StartSite();
   MakeLobby(1005, 600);
-  lobby_->m_servers = {ServerEntry{0, 1, port_, CString(u"127.0.0.1")}};
+  lobby_->m_servers = {ServerEntry{0, 1, site_.lobby_port(), CString(u"127.0.0.1")}};
   ASSERT_TRUE(lobby_->PostMessage(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(u"10001")),
                                   NewHostText(u"pass1")));
   ASSERT_TRUE(harness_.RunUntil([&] { return !lobby_->zones().zones().empty(); }, 10000));

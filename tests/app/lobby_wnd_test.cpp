@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "app/CLobbyWnd.h"
@@ -25,9 +22,8 @@
 #include "app/RoomEntry.h"
 #include "app/ServerEntry.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
-#include "tools/sitesim/site.h"
-#include "tools/sitesim/state_file.h"
 #include "ui/CHtmlCtrl.h"
 
 namespace app_test {
@@ -107,32 +103,15 @@ class LobbyWndTest : public MainWindowTest {
   void TearDown() override {
     lobby_.reset();
     MainWindowTest::TearDown();
-    if (site_) site_->Stop();
-    site_.reset();
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    site_.Stop();
   }
 
   void StartSite(const std::string& scenario = "") {
-    dir_ = PrivateRoot() + "/site-" + std::to_string(++sites_);
-    std::filesystem::create_directories(dir_);
-    std::ofstream(dir_ + "/site.xml") << kSite;
-    sitesim::SiteOptions o;
-    o.site_file = dir_ + "/site.xml";
-    o.state_file = dir_ + "/state";
-    o.log_file = dir_ + "/log.jsonl";
-    o.bots = false;
-    if (!scenario.empty()) {
-      std::ofstream(dir_ + "/scenario.json") << scenario;
-      o.scenario_file = dir_ + "/scenario.json";
-    }
-    site_ = std::make_unique<sitesim::Site>(o);
     std::string error;
-    ASSERT_TRUE(site_->Start(&error)) << error;
-    const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
-    std::stringstream ports(sitesim::StateValue(state, "lobby_ports"));
-    std::string first;
-    std::getline(ports, first, ',');
-    port_ = static_cast<uint16_t>(std::stoi(first));
+    ASSERT_TRUE(site_.Start(PrivateRoot() + "/site-" + std::to_string(++sites_), kSite, &error,
+                            scenario))
+        << error;
+    port_ = site_.lobby_port();
   }
 
   void MakeLobby() {
@@ -150,20 +129,8 @@ class LobbyWndTest : public MainWindowTest {
 
   bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 10000); }
 
-  size_t Count(const std::string& needle) {
-    const std::string log = Log();
-    size_t count = 0;
-    for (size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
-      ++count;
-    return count;
-  }
-
-  std::string Log() {
-    std::ifstream in(dir_ + "/log.jsonl");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  size_t Count(const std::string& needle) const { return site_.Count(needle); }
+  std::string Log() const { return site_.Log(); }
 
   // Posts a record as the login session's current attempt would (or an older one).
   template <typename T>
@@ -186,8 +153,7 @@ class LobbyWndTest : public MainWindowTest {
   }
 
   std::unique_ptr<TestLobbyWnd> lobby_;
-  std::unique_ptr<sitesim::Site> site_;
-  std::string dir_;
+  LocalTestSite site_;
   int sites_ = 0;
   uint16_t port_ = 0;
 };
@@ -308,8 +274,7 @@ TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
     EXPECT_EQ(lobby_->m_answered, 0);
     lobby_.reset();
     harness_.RunUntilIdle();
-    site_->Stop();
-    site_.reset();
+    site_.Stop();
   }
 }
 
@@ -460,12 +425,7 @@ TEST_F(LobbyWndTest, RoomRequestsThatSendNothing) {
   EXPECT_EQ(g_prompts, 0);
   EXPECT_EQ(g_room->entry->presence, 0);
   // Only the last request reached the site.
-  const std::string log = Log();
-  size_t count = 0;
-  for (size_t at = log.find("\"type\":258"); at != std::string::npos;
-       at = log.find("\"type\":258", at + 1))
-    ++count;
-  EXPECT_EQ(count, 1u) << log;
+  EXPECT_EQ(Count("\"type\":258"), 1u) << Log();
 }
 
 TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
