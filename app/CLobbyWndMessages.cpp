@@ -152,7 +152,7 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
       OpenWebPage(m_settings.GetUrl(u"help"));
       break;
     case 2:
-      PostMessage(WM_COMMAND, 31793, 0);
+      PostMessage(WM_COMMAND, kLobbyPersonalSettingsCommand, 0);
       break;
     case 3:
       if (value == 1) {

@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr UINT kChangeLoginCommand = 31783;
-constexpr UINT kPersonalSettingsCommand = 31793;
-
 // Palette entries of the face.
 constexpr int kBackgroundColour = 4;
 constexpr int kNameColour = 5;
@@ -128,7 +125,7 @@ void CLobbyWnd::OnLButtonDown(UINT flags, CPoint point) {
   if (::PtInRect(&m_places.linkRect, point)) {
     OpenQuickLink();
   } else if (::PtInRect(&m_places.avatarRect, point)) {
-    PostMessage(WM_COMMAND, kPersonalSettingsCommand, 0);
+    PostMessage(WM_COMMAND, kLobbyPersonalSettingsCommand, 0);
   }
   CWnd::OnLButtonDown(flags, point);
 }
@@ -143,9 +140,9 @@ void CLobbyWnd::OpenQuickLink() {
 void CLobbyWnd::OnLobbyMenu() {
   CMenu menu;
   if (!menu.CreatePopupMenu()) return;
-  menu.AppendMenu(MF_STRING, kChangeLoginCommand, u"换名登录");
+  menu.AppendMenu(MF_STRING, kLobbyChangeLoginCommand, u"换名登录");
   menu.AppendMenu(MF_SEPARATOR);
-  menu.AppendMenu(MF_STRING, kPersonalSettingsCommand, u"个人设置");
+  menu.AppendMenu(MF_STRING, kLobbyPersonalSettingsCommand, u"个人设置");
   POINT cursor{};
   ::GetCursorPos(&cursor);
   menu.TrackPopupMenu(TPM_LEFTBUTTON, cursor.x, cursor.y, this);

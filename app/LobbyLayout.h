@@ -33,6 +33,10 @@ inline constexpr UINT kLobbyMenuButtonId = 3004;
 inline constexpr UINT kLobbyBannerId = 3013;
 inline constexpr UINT kLobbySplitterId = 3015;
 
+// The lobby menu's commands (the avatar click raises the second one too).
+inline constexpr UINT kLobbyChangeLoginCommand = 31783;
+inline constexpr UINT kLobbyPersonalSettingsCommand = 31793;
+
 // The splitter's drag range (lobby client x).
 inline constexpr int kLobbySplitMin = 281;
 inline constexpr int kLobbySplitMax = 484;
