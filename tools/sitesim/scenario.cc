@@ -26,26 +26,25 @@ int64_t Id(const json& v) {
   throw std::invalid_argument("a user id is a number");
 }
 
+// A scripted manager's act: who acts ("by"), on whom ("target"), and the act's number.
+void ManagerAct(const json& k, PushRule::Action action, uint32_t number, PushRule* r) {
+  r->action = action;
+  r->number = number;
+  r->by = Id(k.value("by", json(0)));
+  r->target = Id(k.value("target", json(0)));
+}
+
 // The room pushes that are not notifications: {"kick": {...}} and the like.
 bool RoomAction(const json& p, PushRule* r) {
   if (p.contains("kick")) {
     const json& k = p.at("kick");
-    r->action = PushRule::Action::kKick;
-    r->number = k.value("kind", 0u);
-    r->by = Id(k.value("by", json(0)));
-    r->target = Id(k.value("target", json(0)));
+    ManagerAct(k, PushRule::Action::kKick, k.value("kind", 0u), r);
   } else if (p.contains("mute")) {
     const json& k = p.at("mute");
-    r->action = PushRule::Action::kMute;
-    r->number = k.value("mode", 0u);
-    r->by = Id(k.value("by", json(0)));
-    r->target = Id(k.value("target", json(0)));
+    ManagerAct(k, PushRule::Action::kMute, k.value("mode", 0u), r);
   } else if (p.contains("role")) {
     const json& k = p.at("role");
-    r->action = PushRule::Action::kRole;
-    r->number = k.at("value").get<uint32_t>();
-    r->by = Id(k.value("by", json(0)));
-    r->target = Id(k.value("target", json(0)));
+    ManagerAct(k, PushRule::Action::kRole, k.at("value").get<uint32_t>(), r);
   } else if (p.contains("stall_keepalive")) {
     r->action = PushRule::Action::kStallKeepAlive;
     r->seconds = p.at("stall_keepalive").get<double>();
