@@ -1,8 +1,8 @@
 // The room server of the test site against the client side of the communication library: the
 // login answer built from the room's model, enter and leave notices, the rank check of an
 // administrative request, a kick that closes its target, mute and rank requests kept in the
-// room's model, the scenario's acts on the client, a flood paced by the scheduler, and the IP
-// location page.
+// room's model, the scenario's acts on the client (kick, mute, rank), a flood paced by the
+// scheduler, and the IP location page.
 #include "tools/sitesim/room_server.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +405,30 @@ TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {
   EXPECT_EQ(kick.actor_id, 6000000);
   EXPECT_EQ(kick.kind, 1u);
   EXPECT_TRUE(me.WaitClosed());
+}
+
+TEST_F(RoomServerTest, ScriptedManagersMuteAndRankTheClient) {
+  StartSite(R"({"room": {"members": 2},
+    "pushes": [{"server": "room", "at": 0, "mute": {"mode": 0, "by": 6000001}, "times": 1},
+               {"server": "room", "at": 0.1, "role": {"value": 900}, "times": 1}]})");
+  Peer me;
+  ASSERT_EQ(Enter(me, 10001).result, 0);
+  gep_msg_266 mute;
+  ASSERT_TRUE(me.Next(266, &mute));
+  EXPECT_EQ(mute.user_id, 10001);
+  EXPECT_EQ(mute.actor_id, 6000001);
+  EXPECT_EQ(mute.value1, 0u);
+  gep_msg_266 role;
+  ASSERT_TRUE(me.Next(268, &role));
+  EXPECT_EQ(role.actor_id, 6000000);  // the first scripted member when "by" is left out
+  EXPECT_EQ(role.value1, 900u);
+  const auto room = site_->room_server().Snapshot(77);
+  ASSERT_TRUE(room);
+  const sitesim::RoomMember* self = room->Find(10001);
+  ASSERT_NE(self, nullptr);
+  EXPECT_NE(self->user.flags & 1, 0u);
+  EXPECT_EQ(self->user.role_value, 900u);
+  EXPECT_EQ(room->ranks.at(10001), 900u);
 }
 
 TEST_F(RoomServerTest, HostileRoomCarriesMarkupWhereTheClientShowsText) {
