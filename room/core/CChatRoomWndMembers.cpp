@@ -18,8 +18,6 @@ constexpr UINT kEnterLineString = 10212;
 constexpr UINT kLeaveLineString = 10213;
 constexpr UINT kRoomClosedString = 10214;
 constexpr UINT kRoomWordString = 10571;
-constexpr int kMikeOwn = 0x4;
-constexpr int kMikeVideoAudioOff = 0x3;
 
 bool IsSeal(int32_t value) { return value > 10000 && value < 50000; }
 
@@ -232,7 +230,7 @@ void CChatRoomWnd::StopMikeOfLeaving(const RoomUser& user) {
     }
     const int flags = mike->GetState();
     if ((flags & kMikeOwn) == 0) AvMedia::StopDecode(mike->GetSlot());
-    mike->SetState(flags | kMikeVideoAudioOff, 1);
+    mike->SetState(flags | kMikeVideoOff | kMikeAudioOff, 1);
     mike->SetUser(CString(), CString(), -1);
     mike->Show(false);
     return;

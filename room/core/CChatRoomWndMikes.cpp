@@ -20,12 +20,6 @@
 
 namespace {
 
-// Mike flag word bits.
-constexpr int kMikeVideoOff = 0x1;
-constexpr int kMikeAudioOff = 0x2;
-constexpr int kMikeOwn = 0x4;
-constexpr int kMikePrivateEntry = 0x200;
-
 constexpr UINT kRoomWordString = 10571;
 constexpr UINT kKindConfirmString = 10226;
 constexpr UINT kKindVipString = 10227;

@@ -14,18 +14,6 @@
 
 namespace {
 
-constexpr int kMikeVideoOff = 0x1;
-constexpr int kMikeAudioOff = 0x2;
-constexpr int kMikeOwn = 0x4;
-constexpr int kMikeVideoSwitch = 0x8;
-constexpr int kMikeAudioSwitch = 0x10;
-constexpr int kMikeKeepSwitch = 0x20;
-constexpr int kMikeSkipVideoAudio = 0xC0;
-constexpr int kMikeHiddenEntry = 0x100;
-constexpr int kMikePrivateEntry = 0x200;
-constexpr int kMikeVideoClosed = 0x400;
-constexpr int kMikeAudioClosed = 0x800;
-
 constexpr UINT kIpShownString = 10237;
 constexpr UINT kIpPendingString = 10238;
 

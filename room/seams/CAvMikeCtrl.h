@@ -12,6 +12,19 @@
 
 class CWnd;
 
+// The bits of a mike's flag word (CAvMikeCtrl::SetState).
+constexpr int kMikeVideoOff = 0x1;
+constexpr int kMikeAudioOff = 0x2;
+constexpr int kMikeOwn = 0x4;
+constexpr int kMikeVideoSwitch = 0x8;
+constexpr int kMikeAudioSwitch = 0x10;
+constexpr int kMikeKeepSwitch = 0x20;
+constexpr int kMikeSkipVideoAudio = 0xC0;
+constexpr int kMikeHiddenEntry = 0x100;
+constexpr int kMikePrivateEntry = 0x200;
+constexpr int kMikeVideoClosed = 0x400;
+constexpr int kMikeAudioClosed = 0x800;
+
 class CAvMikeCtrl : public SeamCallLog {
  public:
   CAvMikeCtrl() = default;
@@ -36,7 +49,7 @@ class CAvMikeCtrl : public SeamCallLog {
   const CString& GetUserIdText() const { return m_strUserId; }
   const CString& GetNick() const { return m_strNick; }
   int GetSlot() const { return m_nSlot; }
-  // The mike flag word (MIKE_* bits); `visible` matters to private mikes only.
+  // The mike flag word (kMike* bits); `visible` matters to private mikes only.
   void SetState(int flags, int visible);
   int GetState() const { return m_nState; }
   // Starts decoding the user's stream on the slot's channel (with or without its audio).
