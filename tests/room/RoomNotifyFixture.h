@@ -23,41 +23,7 @@ constexpr int64_t kEveId = 4294967301LL;  // 2^32 + 5: not user 5
 constexpr int64_t kAbsentId = 777;
 constexpr int64_t kRoomId = 77;
 
-// Keeps the host messages and WM_CLOSE it gets, frees the heap texts, never closes.
-class RecorderWnd : public CWnd {
- public:
-  struct Seen {
-    UINT message;
-    WPARAM wparam;
-    std::u16string text;
-  };
-  std::vector<Seen> seen;
-  size_t Count(UINT message) const {
-    size_t n = 0;
-    for (const Seen& s : seen) n += s.message == message;
-    return n;
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
-    if (message >= kFirstHostMessage && message <= kLastHostMessage) {
-      Seen s{message, wparam, {}};
-      if (message == WM_ROOM_STATUS_EVENT && (wparam == 0 || wparam == 2)) {
-        s.text = HostText(lparam);
-        FreeHostText(lparam);
-      } else if (message == WM_ROOM_STATUS_EVENT && wparam == 3 && lparam != 0) {
-        s.text = reinterpret_cast<const char16_t*>(lparam);
-      }
-      seen.push_back(s);
-      return 0;
-    }
-    if (message == WM_CLOSE) {
-      seen.push_back({message, wparam, {}});
-      return 0;
-    }
-    return CWnd::WindowProc(message, wparam, lparam);
-  }
-};
+using room_test::RecorderWnd;
 
 inline GiftItem Gift(const char16_t* id, const char16_t* name, int flag = 0, int price = 10) {
   GiftItem g;

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/HostMessages.h"
+#include "app/HostText.h"
 #include "app/KyComSession.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/test_harness.h"
@@ -60,6 +63,50 @@ inline gep_msg_272 ChatLine(uint32_t kind, const std::u16string& text,
   chat.message.message = text;
   return chat;
 }
+
+// A window that keeps the host messages and WM_CLOSE it gets (the room's main window and its
+// host), frees the heap texts they carry and does not close on WM_CLOSE. Status kinds 0 and 2
+// carry a heap text; kind 3 a text that lives to the end of the process.
+class RecorderWnd : public CWnd {
+ public:
+  struct Seen {
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+    std::u16string text;
+  };
+  std::vector<Seen> seen;
+  size_t Count(UINT message) const {
+    size_t n = 0;
+    for (const Seen& s : seen) n += s.message == message;
+    return n;
+  }
+  size_t Count(UINT message, WPARAM wparam) const {
+    size_t n = 0;
+    for (const Seen& s : seen) n += s.message == message && s.wparam == wparam;
+    return n;
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message >= kFirstHostMessage && message <= kLastHostMessage) {
+      Seen s{message, wparam, lparam, {}};
+      if (message == WM_ROOM_STATUS_EVENT && (wparam == 0 || wparam == 2)) {
+        s.text = HostText(lparam);
+        FreeHostText(lparam);
+      } else if (message == WM_ROOM_STATUS_EVENT && wparam == 3 && lparam != 0) {
+        s.text = reinterpret_cast<const char16_t*>(lparam);
+      }
+      seen.push_back(s);
+      return 0;
+    }
+    if (message == WM_CLOSE) {
+      seen.push_back({message, wparam, lparam, {}});
+      return 0;
+    }
+    return CWnd::WindowProc(message, wparam, lparam);
+  }
+};
 
 // A host window holding the plug-in; the room window has an ended session of its own.
 class RoomFixture {

@@ -18,46 +18,8 @@
 
 namespace {
 
-// A window that keeps the messages it gets (the room's main window and its host), frees the
-// heap texts they carry and does not close on WM_CLOSE.
-struct Seen {
-  UINT message;
-  WPARAM wparam;
-  LPARAM lparam;
-  std::u16string text;
-};
-class RecorderWnd : public CWnd {
- public:
-  std::vector<Seen> seen;
-  size_t Count(UINT message, WPARAM wparam) const {
-    size_t n = 0;
-    for (const Seen& s : seen) n += s.message == message && s.wparam == wparam;
-    return n;
-  }
-  size_t Count(UINT message) const {
-    size_t n = 0;
-    for (const Seen& s : seen) n += s.message == message;
-    return n;
-  }
-
- protected:
-  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
-    if (message >= kFirstHostMessage && message <= kLastHostMessage) {
-      Seen s{message, wparam, lparam, {}};
-      if (message == WM_ROOM_STATUS_EVENT && (wparam == 0 || wparam == 2)) {
-        s.text = HostText(lparam);
-        FreeHostText(lparam);
-      }
-      seen.push_back(s);
-      return 0;
-    }
-    if (message == WM_CLOSE) {
-      seen.push_back({message, wparam, lparam, {}});
-      return 0;
-    }
-    return CWnd::WindowProc(message, wparam, lparam);
-  }
-};
+using room_test::RecorderWnd;
+using Seen = RecorderWnd::Seen;
 
 std::vector<std::pair<WPARAM, std::u16string>>& HostCalls() {
   static std::vector<std::pair<WPARAM, std::u16string>> calls;
