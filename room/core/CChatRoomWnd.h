@@ -515,12 +515,11 @@ class CChatRoomWnd : public CWnd {
   void ShowPresenceMenu();
   void KickUser(int64_t id, int kind);
   void ClearSeal(int64_t id);
-  void TogglePublicMike(int64_t id);
-  void ToggleActingMike(int64_t id);
-  void ToggleVipPrivateMike(int64_t id);
-  void ToggleConfirmPrivateMike(int64_t id);
-  void PostUserAction1(int64_t id);
-  void PostUserAction2(int64_t id);
+  // Takes `id` off the mike when its mike state is `onState` (2 public, 3 VIP private,
+  // 4 confirmed private, 5 acting), else puts it on a mike of `kind` (StartMike).
+  void ToggleMike(int64_t id, int onState, int kind);
+  // WM_ROOM_USER_ACTION `action` (1 pick as gift target, 2 pick as chat partner) for `id`.
+  void PostUserAction(int action, int64_t id);
   // The controller of the first mike slot holding `id`; null for 0 or none.
   CAvMikeCtrl* FindMikeWindow(int64_t id) const;
   // A free slot of kind 1 public, 2 private, 3 acting.

@@ -284,7 +284,7 @@ void CChatRoomWnd::ShowUserMenu(int64_t id) {
   const UINT choice = Track(menu, m_hWnd);
   switch (choice) {
     case 22866:
-      TogglePublicMike(id);
+      ToggleMike(id, 2, 0);
       break;
     case 22867:
       AppointRoomManager(id);
@@ -305,25 +305,25 @@ void CChatRoomWnd::ShowUserMenu(int64_t id) {
       KickUser(id, 1);
       break;
     case 22872:
-      PostUserAction1(id);
+      PostUserAction(1, id);
       break;
     case 22873:
-      PostUserAction2(id);
+      PostUserAction(2, id);
       break;
     case 22877:
       RequestPrivateVideo(id);
       break;
     case 22898:
-      ToggleVipPrivateMike(id);
+      ToggleMike(id, 3, 2);
       break;
     case 22881:
-      ToggleConfirmPrivateMike(id);
+      ToggleMike(id, 4, 1);
       break;
     case 22883:
       ToggleRoomMute(id);
       break;
     case 22919:
-      ToggleActingMike(id);
+      ToggleMike(id, 5, 3);
       break;
     case 31794:
       if (const RoomUser* user = FindUserById(id); user != nullptr && m_signDlg.m_hWnd) {
@@ -441,10 +441,10 @@ void CChatRoomWnd::ShowMikeWindowMenu(int kind, int64_t id) {
   SetTimer(ROOM_TIMER_HOVER, kHoverTickMs, nullptr);
   switch (choice) {
     case 22891:
-      PostUserAction1(id);
+      PostUserAction(1, id);
       break;
     case 22892:
-      PostUserAction2(id);
+      PostUserAction(2, id);
       break;
     case 22893:
       m_memberWnd.LocateUser(id);
@@ -498,10 +498,10 @@ void CChatRoomWnd::ShowNameLinkMenu(int kind, int64_t id, int levelIndex) {
       KickUser(id, 2);
       break;
     case 22891:
-      PostUserAction1(id);
+      PostUserAction(1, id);
       break;
     case 22892:
-      PostUserAction2(id);
+      PostUserAction(2, id);
       break;
     case 22893:
       m_memberWnd.LocateUser(id);
@@ -795,48 +795,17 @@ void CChatRoomWnd::ClearSeal(int64_t id) {
     AppendHintLine(u"此印章已经被清除或者已失效");
 }
 
-void CChatRoomWnd::TogglePublicMike(int64_t id) {
+void CChatRoomWnd::ToggleMike(int64_t id, int onState, int kind) {
   const RoomUser* user = FindUserById(id);
   if (user == nullptr) return;
-  if (user->micState == 2)
+  if (user->micState == onState)
     StopMike(id);
   else
-    StartMike(id, 0);
+    StartMike(id, kind);
 }
 
-void CChatRoomWnd::ToggleActingMike(int64_t id) {
-  const RoomUser* user = FindUserById(id);
-  if (user == nullptr) return;
-  if (user->micState == 5)
-    StopMike(id);
-  else
-    StartMike(id, 3);
-}
-
-void CChatRoomWnd::ToggleVipPrivateMike(int64_t id) {
-  const RoomUser* user = FindUserById(id);
-  if (user == nullptr) return;
-  if (user->micState == 3)
-    StopMike(id);
-  else
-    StartMike(id, 2);
-}
-
-void CChatRoomWnd::ToggleConfirmPrivateMike(int64_t id) {
-  const RoomUser* user = FindUserById(id);
-  if (user == nullptr) return;
-  if (user->micState == 4)
-    StopMike(id);
-  else
-    StartMike(id, 1);
-}
-
-void CChatRoomWnd::PostUserAction1(int64_t id) {
-  PostMessage(WM_ROOM_USER_ACTION, 1, static_cast<LPARAM>(id));
-}
-
-void CChatRoomWnd::PostUserAction2(int64_t id) {
-  PostMessage(WM_ROOM_USER_ACTION, 2, static_cast<LPARAM>(id));
+void CChatRoomWnd::PostUserAction(int action, int64_t id) {
+  PostMessage(WM_ROOM_USER_ACTION, static_cast<WPARAM>(action), static_cast<LPARAM>(id));
 }
 
 CAvMikeCtrl* CChatRoomWnd::FindMikeWindow(int64_t id) const {

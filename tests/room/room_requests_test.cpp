@@ -8,6 +8,7 @@
 
 #include "app/UserId.h"
 #include "app/UserLevel.h"
+#include "platform/ctl/menu.h"
 #include "room/core/RoomMessages.h"
 #include "tests/room/RoomPeer.h"
 
@@ -243,6 +244,52 @@ TEST_F(RoomRequestsTest, RefusalsGoToChatViewOneAndSendNothing) {
   Flush();
   for (uint16_t type : {0x108, 0x10C, 0x112, 0x118, 0x120})
     EXPECT_TRUE(peer_.Of(type).empty()) << std::hex << type;
+}
+
+TEST_F(RoomRequestsTest, UserMenuMikeItemsTakeOffTheirOwnMikeAndPutOnTheirKind) {
+  ASSERT_TRUE(connected_);
+  // Each mike item takes the user off when the user is on that item's mike, and otherwise
+  // asks for a mike of its kind; the pick items hand the user to the gift or chat target list.
+  struct Case {
+    UINT item;
+    int onState;  // the mike state the item takes the user off
+    uint32_t kind;
+    bool actingRoom;  // the acting mike item is offered in acting rooms only
+  } cases[] = {
+      {22866, 2, 0, false}, {22898, 3, 2, false}, {22881, 4, 1, false}, {22919, 5, 3, true}};
+  UINT choose = 0;
+  platform::ctl::SetPopupMenuHook([&](const platform::ctl::PopupRequest&) { return choose; });
+  for (const Case& c : cases) {
+    choose = c.item;
+    room().m_roomFlagActingMike = c.actingRoom;
+    for (int state : {c.onState, 0}) {
+      room().m_users[1].micState = state;
+      room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kOtherId));
+    }
+  }
+  room().m_roomFlagActingMike = false;
+  const std::string other = platform::Utf16ToUtf8(FormatUserId(kOtherId).GetString());
+  choose = 22872;  // the gift target
+  room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kOtherId));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList 1 1 " + other), 1u);
+  EXPECT_EQ(room().m_toolBar.CountCalls("UpdateTargetList"), 0u);
+  choose = 22873;  // the chat partner
+  room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kOtherId));
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList"), 1u);
+  EXPECT_EQ(room().m_toolBar.CountCalls("UpdateTargetList 1 0 1 " + other), 1u);
+  platform::ctl::SetPopupMenuHook({});
+  Flush();
+  const auto stops = peer_.Of(0x118);
+  const auto starts = peer_.Of(0x116);
+  ASSERT_EQ(stops.size(), std::size(cases));
+  ASSERT_EQ(starts.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(stops[i].As<gep_msg_280>().user_id, kOtherId) << cases[i].item;
+    EXPECT_EQ(starts[i].As<gep_msg_278>().window.user_id, kOtherId) << cases[i].item;
+    EXPECT_EQ(starts[i].As<gep_msg_278>().window.value2, cases[i].kind) << cases[i].item;
+  }
 }
 
 TEST_F(RoomRequestsTest, CostlyGiftsAskFirstAndUseTheCopiedItem) {
