@@ -485,6 +485,9 @@ class CChatRoomWnd : public CWnd {
   void BroadcastUserAction(int64_t room, int64_t password, int64_t id, int action, int type);
   bool SendAutoReply(int64_t target, int kind);
   void SendGiftTo(int64_t target, int giftNumber, int count);
+  // False, with a chat line, when the own user cannot pay price x count or the count is below
+  // one; asks before a large spend (the box's owner, or the room) and is false on "no".
+  bool MayPayForGift(int64_t price, int32_t count, HWND owner);
   void SendGift(int64_t target, const GiftItem* gift, int countLimit, const CString& targetText,
                 HWND owner);
   void SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode, const CString& targetText,

@@ -301,7 +301,34 @@ struct GiftOrder {
   CString name;
 };
 
+GiftOrder OrderOf(int64_t target, const GiftItem& gift) {
+  GiftOrder order;
+  order.target = target;
+  order.propNumber = static_cast<uint32_t>(ParseUserId(CString(gift.propid)));
+  order.count = gift.count;
+  order.price = gift.price;
+  order.greeting = gift.greeting;
+  order.name = gift.name;
+  return order;
+}
+
 }  // namespace
+
+bool CChatRoomWnd::MayPayForGift(int64_t price, int32_t count, HWND owner) {
+  const int64_t cost = price * count;
+  if (cost < 0 || m_pOwnUser->coins < cost) {
+    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
+    return false;
+  }
+  if (count < 1) return false;
+  if (cost >= kConfirmSpend) {
+    const CString question =
+        FormatChecked(LoadResString(kSpendQuestionString), {cost, LoadResString(kCoinUnitString)});
+    if (ConfirmBox(question, owner != nullptr ? owner : m_hWnd) == 2) return false;
+    if (m_pOwnUser == nullptr) return false;
+  }
+  return true;
+}
 
 void CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit,
                             const CString& targetText, HWND owner) {
@@ -316,24 +343,8 @@ void CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
     AppendHtml(LoadResString(kHiddenGiftString), 1);
     return;
   }
-  GiftOrder order;
-  order.target = target;
-  order.propNumber = static_cast<uint32_t>(ParseUserId(CString(gift->propid)));
-  order.count = gift->count;
-  order.price = gift->price;
-  order.greeting = gift->greeting;
-  const int64_t cost = order.price * order.count;
-  if (cost < 0 || m_pOwnUser->coins < cost) {
-    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
-    return;
-  }
-  if (order.count < 1) return;
-  if (cost >= kConfirmSpend) {
-    const CString question =
-        FormatChecked(LoadResString(kSpendQuestionString), {cost, LoadResString(kCoinUnitString)});
-    if (ConfirmBox(question, owner != nullptr ? owner : m_hWnd) == 2) return;
-    if (m_pOwnUser == nullptr) return;
-  }
+  const GiftOrder order = OrderOf(target, *gift);
+  if (!MayPayForGift(order.price, order.count, owner)) return;
   gep_msg_274 request;
   request.prop.user_id = OwnId();
   request.prop.target_id = order.target;
@@ -353,26 +364,9 @@ void CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
 void CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode,
                                       const CString& targetText, HWND owner) {
   if (m_pOwnUser == nullptr || gift == nullptr) return;
-  GiftOrder order;
-  order.target = target;
-  order.propNumber = static_cast<uint32_t>(ParseUserId(CString(gift->propid)));
-  order.count = gift->count;
-  order.price = gift->price;
-  order.greeting = gift->greeting;
-  order.name = gift->name;
+  const GiftOrder order = OrderOf(target, *gift);
   const int id = static_cast<int>(ParseUserId(CString(gift->id)));
-  const int64_t cost = order.price * order.count;
-  if (cost < 0 || m_pOwnUser->coins < cost) {
-    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
-    return;
-  }
-  if (order.count < 1) return;
-  if (cost >= kConfirmSpend) {
-    const CString question =
-        FormatChecked(LoadResString(kSpendQuestionString), {cost, LoadResString(kCoinUnitString)});
-    if (ConfirmBox(question, owner != nullptr ? owner : m_hWnd) == 2) return;
-    if (m_pOwnUser == nullptr) return;
-  }
+  if (!MayPayForGift(order.price, order.count, owner)) return;
   gep_msg_274 request;
   request.prop.user_id = OwnId();
   request.prop.target_id = order.target;
