@@ -118,6 +118,12 @@ void RoomModel::SetRank(RoomMember& member, uint32_t value) {
   ranks[member.user.id] = value;
 }
 
+gep_room_user RoomModel::EntryOf(gep_room_user user) const {
+  auto rank = ranks.find(user.id);
+  if (rank != ranks.end()) user.role_value = rank->second;
+  return user;
+}
+
 void SetMuted(gep_room_user& user, bool muted) {
   if (muted)
     user.flags |= 1u;

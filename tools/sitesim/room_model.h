@@ -98,6 +98,8 @@ class RoomModel {
   void Unqueue(int64_t user_id);
   // Gives a member a room rank value: on his entry and in `ranks`.
   void SetRank(RoomMember& member, uint32_t value);
+  // A user's entry with the room rank `ranks` gives him, if any.
+  gep_room_user EntryOf(gep_room_user user) const;
 
   // The slot list the client reads by position (channel = position): every slot up to the last
   // occupied one, free ones with user 0.

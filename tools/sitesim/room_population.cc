@@ -76,12 +76,9 @@ void PopulateRoom(RoomModel* model, const Room* room, const std::optional<RoomRu
   const int64_t gmt = RoomClock(*model);
   int n = 0;
   for (; n < rule->members; ++n)
-    model->Add({ScriptedMember(n, kFirstScriptedId + n, gmt, rule->hostile), -1});
-  for (int64_t id : rule->member_ids) model->Add({ScriptedMember(n++, id, gmt, rule->hostile), -1});
-  for (const RoomMember& m : model->members()) {
-    auto rank = model->ranks.find(m.user.id);
-    if (rank != model->ranks.end()) model->Find(m.user.id)->user.role_value = rank->second;
-  }
+    model->Add({model->EntryOf(ScriptedMember(n, kFirstScriptedId + n, gmt, rule->hostile)), -1});
+  for (int64_t id : rule->member_ids)
+    model->Add({model->EntryOf(ScriptedMember(n++, id, gmt, rule->hostile)), -1});
 }
 
 int64_t RoomClock(const RoomModel& model) {

@@ -160,12 +160,6 @@ RoomServer::Sender RoomServer::SenderOf(int connection) {
   return {&room, m};
 }
 
-gep_room_user RoomServer::EntryOf(const RoomModel& room, gep_room_user user) const {
-  auto rank = room.ranks.find(user.id);
-  if (rank != room.ranks.end()) user.role_value = rank->second;
-  return user;
-}
-
 void RoomServer::Run(Sends& out) {
   for (auto& send : out) send();
   out.clear();
@@ -248,7 +242,7 @@ void RoomServer::OnLogin(const Received& r) {
         room.Remove(c.user_id);
         site_.registry.Leave(room.id, c.user_id);
       }
-      const gep_room_user me = EntryOf(room, RoomUserOf(*account));
+      const gep_room_user me = room.EntryOf(RoomUserOf(*account));
       room.Add({me, r.connection});
       connection_room_[r.connection] = room.id;
       site_.registry.Enter(room.id, me.id);
@@ -339,7 +333,7 @@ void RoomServer::Enter(int64_t room_id, const gep_room_user& user) {
   {
     std::lock_guard<std::mutex> lock(lock_);
     RoomModel& room = Model(room_id);
-    const gep_room_user entry = EntryOf(room, user);
+    const gep_room_user entry = room.EntryOf(user);
     if (!room.Add({entry, -1})) return;
     site_.registry.Enter(room_id, user.id);
     gep_msg_276 notice;

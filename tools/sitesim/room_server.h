@@ -85,7 +85,6 @@ class RoomServer : public GepReplier {
   int32_t CheckLogin(const gep_room_credentials& c);
   RoomModel& Model(int64_t room_id);  // REQUIRES: lock_ held
   Sender SenderOf(int connection);    // REQUIRES: lock_ held
-  gep_room_user EntryOf(const RoomModel& room, gep_room_user user) const;
 
   // Queues `record` of `type` to every person in the room but `except`, or to one connection.
   template <class R>
