@@ -111,13 +111,14 @@ TEST_F(VirtualCamTest, TableNamesDuplicatesAndLongValues) {
 }
 
 TEST_F(VirtualCamTest, HostilePathsStartNothing) {
+  const std::string marker = folder_ + "/touched";
   const std::string hostile[] = {
       "ChirpPlayer.exe",                               // relative
       "bin/ChirpPlayer.exe",                           // relative with a folder
       folder_ + "/plain/ChirpPlayer.exe",              // not executable
       "/bin/sleep",                                    // another program's name
       folder_ + "/ChirpPlayer.exe.d/ChirpPlayer.exe",  // a folder
-      "/bin/sh -c 'touch /tmp/x'; " + good_,           // shell words
+      good_ + "; touch " + marker,                     // shell words after the path
       good_ + " --evil",                               // an argument glued on
       "C:\\Program Files\\Chirp\\ChirpPlayer.exe",     // a Windows path
       folder_ + "/missing/ChirpPlayer.exe",            // missing
@@ -130,6 +131,7 @@ TEST_F(VirtualCamTest, HostilePathsStartNothing) {
     EXPECT_EQ(0, list.LaunchByName(u"Chirp Cam")) << path;
   }
   EXPECT_TRUE(spawns.programs.empty());
+  EXPECT_FALSE(fs::exists(marker));
   // The good path starts that program itself, with no arguments.
   SetMachineValue(kChirpKey, nullptr, U16(good_));
   CVirtualCamList list;
