@@ -11,6 +11,7 @@
 #include "app/HostCallbacks.h"
 #include "app/HostMessages.h"
 #include "app/LobbyResourceMessages.h"
+#include "app/LobbyWebAddress.h"
 #include "app/LobbyWndMessages.h"
 #include "app/ResourceFolders.h"
 #include "app/ResourcePack.h"
@@ -21,7 +22,6 @@
 #include "shell/CTextConfig.h"
 #include "shell/FileUtil.h"
 #include "shell/HttpUtil.h"
-#include "shell/SystemUtil.h"
 #include "shell/TextUtil.h"
 
 namespace {
@@ -104,8 +104,7 @@ void CLobbyWnd::StartResourceDownload(WPARAM kind) {
   const CString base = m_settings.GetUrl(u"res_update");
   if (base.IsEmpty() || m_hWnd == nullptr) return;
   const bool description = kind == kResourceDescription;
-  const CString url = base + (description ? u"res.xml?guid=" : u"res.zip?guid=") +
-                      CString(UrlEncode(CStringA(NewGuidString())));
+  const CString url = base + (description ? u"res.xml?guid=" : u"res.zip?guid=") + EncodedGuid();
   // Both files start empty: the download library resumes what a file holds, and an old
   // description or a stale partial package must not be continued.
   const CString file = description ? FreshDescriptionPath() : ResourceUpdateFolder() + u"res.temp";

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "app/LobbyResourceMessages.h"
+#include "app/LobbyWebAddress.h"
 #include "platform/base/codepage.h"
 #include "platform/wnd/posted_records.h"
 #include "shell/CXmlParse.h"
-#include "shell/SystemUtil.h"
 #include "shell/TextUtil.h"
 
 namespace {
@@ -29,7 +29,7 @@ void FreeFilterWordsMessage(UINT, WPARAM, LPARAM lparam) { FreeFilterWords(lpara
 
 CString WordFilterAddress(const CString& base) {
   if (base.IsEmpty()) return CString();
-  return base + u"?guid=" + CString(UrlEncode(CStringA(NewGuidString())));
+  return base + u"?guid=" + EncodedGuid();
 }
 
 bool ParseFilterWords(const CString& text, FilterWords* words) {
