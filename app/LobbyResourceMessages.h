@@ -8,7 +8,8 @@
 // list was read, 0 when the list is empty because nothing usable came.
 constexpr UINT WM_LOBBY_FILTER_WORDS = 1250;
 // wParam: which download (kResourceDescription or kResourcePackage); lParam: the download's
-// number (MakeResourceDownloadTag). Posted when the download finished or failed.
+// number shifted left by one, bit 0 set when it finished (clear when it failed). Posted when the
+// download finished or failed.
 constexpr UINT WM_LOBBY_RESOURCE_DOWNLOAD = 1251;
 // wParam 1 when the pack was installed, else 0; lParam the description it was checked against
 // (1 the installed one, 0 the fresh one).
