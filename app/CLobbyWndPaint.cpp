@@ -2,9 +2,8 @@
 // quick link, the cursor and clicks over them, the lobby menu, the head image and the pages a
 // login shows.
 #include "app/CLobbyWnd.h"
+#include "app/LobbyWebAddress.h"
 #include "app/LobbyWndMessages.h"
-#include "platform/base/codepage.h"
-#include "platform/base/process.h"
 #include "platform/ctl/CMenu.h"
 #include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
@@ -131,10 +130,8 @@ void CLobbyWnd::OnLButtonDown(UINT flags, CPoint point) {
 }
 
 void CLobbyWnd::OpenQuickLink() {
-  const CString address = QuickLinkAddress(m_settings, m_ownUser.level, m_ownUser.account);
   // Only web pages open: an address the site filled with something else is refused.
-  if (address.IsEmpty() || !platform::OpenUrlInBrowser(platform::Utf16ToUtf8(address.view())))
-    std::fprintf(stderr, "lobby: quick link not opened (not a web address)\n");
+  OpenWebPage(QuickLinkAddress(m_settings, m_ownUser.level, m_ownUser.account));
 }
 
 void CLobbyWnd::OnLobbyMenu() {
