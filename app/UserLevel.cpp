@@ -41,7 +41,7 @@ int IndexOf(int64_t value) {
   return i;
 }
 
-CString Name(int index) { return Valid(index) ? CString(kLevels[index].name) : CString(); }
+CString Name(int index) { return CString(NameText(index)); }
 
 const WCHAR* NameText(int index) { return Valid(index) ? kLevels[index].name : u""; }
 
