@@ -461,6 +461,8 @@ class CChatRoomWnd : public CWnd {
   // Asks with a cancel button (2 = cancel). Runs a modal loop: callers look users up again
   // by id afterwards.
   int ConfirmBox(const CString& text, HWND owner);
+  // Shows a dialog that has a window and asks it to lay itself out.
+  static void ShowWithSize(CWnd& dialog);
   UINT m_lastRoutedMessage = 0;
 
   // Requests (RoomRequests.cpp). Each sends only with a session whose connection exists; the

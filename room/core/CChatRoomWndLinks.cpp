@@ -117,8 +117,7 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
       }
       if (m_worldChatDlg.m_hWnd == nullptr) return;
       m_worldChatDlg.SetTargetUser(value, m_pOwnUser->level >= 20 ? 1 : 0);
-      m_worldChatDlg.ShowWindow(SW_SHOW);
-      m_worldChatDlg.PostMessage(WM_SIZE, 0, 0);
+      ShowWithSize(m_worldChatDlg);
       return;
     }
     case kLinkRoomUrl:

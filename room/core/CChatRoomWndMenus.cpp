@@ -408,8 +408,7 @@ BOOL CChatRoomWnd::OnCommand(WPARAM wparam, LPARAM lparam) {
     const RoomUser* own = m_pOwnUser ? FindUserByIdText(m_pOwnUser->idText) : nullptr;
     if (own != nullptr && IsOwnerRank(*own) && m_roomAdminDlg.m_hWnd != nullptr) {
       m_roomAdminDlg.SetMode(0);
-      m_roomAdminDlg.ShowWindow(SW_SHOW);
-      m_roomAdminDlg.PostMessage(WM_SIZE, 0, 0);
+      ShowWithSize(m_roomAdminDlg);
     } else {
       AppendHtml(LoadResString(kOwnerOnlyString), 1);
     }
@@ -539,8 +538,7 @@ void CChatRoomWnd::ShowBroadcastMenu(const CString& link) {
       if (m_worldChatDlg.m_hWnd != nullptr) {
         m_worldChatDlg.SetTargetUser(FormatUserId(user),
                                      m_pOwnUser == nullptr || m_pOwnUser->level >= 20 ? 1 : 0);
-        m_worldChatDlg.ShowWindow(SW_SHOW);
-        m_worldChatDlg.PostMessage(WM_SIZE, 0, 0);
+        ShowWithSize(m_worldChatDlg);
       }
       break;
     default:
@@ -623,8 +621,7 @@ void CChatRoomWnd::OnToolAction(int tool) {
       if (level < 11) {
         AppendHtml(LoadResString(kNoBulletinString), 1);
       } else if (m_adviceDlg.m_hWnd != nullptr) {
-        m_adviceDlg.ShowWindow(SW_SHOW);
-        m_adviceDlg.PostMessage(WM_SIZE, 0, 0);
+        ShowWithSize(m_adviceDlg);
       }
       return;
     case 3: {
@@ -660,8 +657,7 @@ void CChatRoomWnd::OnToolAction(int tool) {
       if (m_pOwnUser == nullptr || m_pOwnUser->rank < 2) {
         AppendHtml(LoadResString(kShortMessageRefusedString), 1);
       } else if (m_worldChatDlg.m_hWnd != nullptr) {
-        m_worldChatDlg.ShowWindow(SW_SHOW);
-        m_worldChatDlg.PostMessage(WM_SIZE, 0, 0);
+        ShowWithSize(m_worldChatDlg);
       }
       return;
     case 6:

@@ -34,12 +34,6 @@ constexpr int64_t kSidePaneCoins = 3200000;
 void FreeQueuedRoomText(UINT, WPARAM, LPARAM lparam) { FreeHostText(lparam); }
 void FreeQueuedSnapshot(UINT, WPARAM, LPARAM lparam) { FreeSnapshotBuffer(lparam); }
 
-// Shows a dialog that has a window and asks it to lay itself out.
-void ShowWithSize(CWnd& dialog) {
-  dialog.ShowWindow(SW_SHOW);
-  dialog.PostMessage(WM_SIZE, 0, 0);
-}
-
 void PostIfWindow(CWnd& window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (window.m_hWnd != nullptr) window.PostMessage(message, wparam, lparam);
 }
@@ -129,7 +123,7 @@ bool ToggleFontBar(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
 bool ShowHornDialog(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
   if (room.m_broadOptionDlg.m_hWnd == nullptr) return false;
   room.m_broadOptionDlg.ClearText();
-  ShowWithSize(room.m_broadOptionDlg);
+  CChatRoomWnd::ShowWithSize(room.m_broadOptionDlg);
   return false;
 }
 
@@ -170,7 +164,7 @@ bool MikeMenu(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
 
 bool ShowOptionDialog(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
   CWnd& dialog = room.m_personalMicDlg;
-  if (dialog.m_hWnd != nullptr && !dialog.IsWindowVisible()) ShowWithSize(dialog);
+  if (dialog.m_hWnd != nullptr && !dialog.IsWindowVisible()) CChatRoomWnd::ShowWithSize(dialog);
   return false;
 }
 
@@ -198,7 +192,7 @@ bool PersonalMicRequest(CChatRoomWnd& room, WPARAM, LPARAM lparam, LRESULT*) {
 }
 
 bool ShowGiftDetail(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
-  if (room.m_giftDetailDlg.m_hWnd != nullptr) ShowWithSize(room.m_giftDetailDlg);
+  if (room.m_giftDetailDlg.m_hWnd != nullptr) CChatRoomWnd::ShowWithSize(room.m_giftDetailDlg);
   return false;
 }
 
@@ -240,7 +234,7 @@ bool ShowAdminPage(CChatRoomWnd& room, WPARAM, LPARAM lparam, LRESULT*) {
 }
 
 bool ShowMediaDialog(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
-  if (room.m_mediaDlg.m_hWnd != nullptr) ShowWithSize(room.m_mediaDlg);
+  if (room.m_mediaDlg.m_hWnd != nullptr) CChatRoomWnd::ShowWithSize(room.m_mediaDlg);
   return false;
 }
 
@@ -428,6 +422,11 @@ constexpr bool RoutesSorted() {
 static_assert(RoutesSorted(), "the routing table is searched by message number");
 
 }  // namespace
+
+void CChatRoomWnd::ShowWithSize(CWnd& dialog) {
+  dialog.ShowWindow(SW_SHOW);
+  dialog.PostMessage(WM_SIZE, 0, 0);
+}
 
 void RegisterRoomMessageFreers() {
   static bool registered = false;
