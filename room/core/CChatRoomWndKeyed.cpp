@@ -12,7 +12,7 @@
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/KeyedFields.h"
-#include "room/core/RoomNotifyMessages.h"
+#include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 
@@ -59,7 +59,7 @@ void CChatRoomWnd::RegisterNotificationHandlers(RoomDispatchTable& table) {
   table.On<0x12A, &CChatRoomWnd::OnUserStateNotify>();
   table.On<0x121, &CChatRoomWnd::OnVideoInviteAnswer>();
   table.On<0x126, &CChatRoomWnd::OnSlotFlagsNotify>();
-  RegisterNotifyMessageFreers();
+  RegisterRoomMessageFreers();
 }
 
 void CChatRoomWnd::OnKeyedNotify(const gep_msg_296& msg, const SessionMessageRecord&) {

@@ -9,7 +9,6 @@
 #include "app/UserId.h"
 #include "app/UserLevel.h"
 #include "platform/wnd/flash_window.h"
-#include "platform/wnd/posted_records.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomNotifyMessages.h"
@@ -58,13 +57,7 @@ constexpr KickTexts kKickTexts[3] = {
     {10249, 10250, 10251, false, u"已经被系统管理员踢出大厅并加入全站黑名单"},
 };
 
-void FreeKickedBox(UINT, WPARAM, LPARAM text) { FreeHostText(text); }
-
 }  // namespace
-
-void RegisterNotifyMessageFreers() {
-  platform::wnd::RegisterPostedRecordFreer(WM_ROOM_KICKED_BOX, WM_ROOM_KICKED_BOX, FreeKickedBox);
-}
 
 void CChatRoomWnd::PostMemberChange(const RoomUser& user) {
   RoomUser copy = user;

@@ -15,6 +15,7 @@
 #include "platform/wnd/posted_records.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/core/RoomNotifyMessages.h"
 #include "room/seams/AvMedia.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
@@ -435,6 +436,8 @@ void RegisterRoomMessageFreers() {
   platform::wnd::RegisterPostedRecordFreer(WM_ROOM_NOTICE_TEXT, WM_ROOM_NOTICE_TEXT,
                                            FreeQueuedRoomText);
   platform::wnd::RegisterPostedRecordFreer(WM_ROOM_SYSTEM_TEXT, WM_ROOM_SYSTEM_TEXT,
+                                           FreeQueuedRoomText);
+  platform::wnd::RegisterPostedRecordFreer(WM_ROOM_KICKED_BOX, WM_ROOM_KICKED_BOX,
                                            FreeQueuedRoomText);
   platform::wnd::RegisterPostedRecordFreer(WM_AV_SNAPSHOT, WM_AV_SNAPSHOT, FreeQueuedSnapshot);
 }

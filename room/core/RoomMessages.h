@@ -63,5 +63,6 @@ constexpr UINT WM_AV_SEND_MIC_STATE = 0x3409;         //
 LPARAM NewSnapshotBuffer(const void* bytes, size_t count);
 void FreeSnapshotBuffer(LPARAM buffer);
 
-// Registers the queue's freer of the room's posted texts. UI thread; idempotent.
+// Registers the queue's freer of the room's posted texts (with WM_ROOM_KICKED_BOX's) and
+// snapshots. UI thread; idempotent.
 void RegisterRoomMessageFreers();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ctl/html/html_node.h"
+#include "room/core/RoomNotifyMessages.h"
 #include "room/seams/AvMedia.h"
 #include "tests/room/RoomNotifyFixture.h"
 #include "tools/sitesim/room_notifications.h"
@@ -382,6 +383,17 @@ TEST_F(NotifyTest, KickMuteAndRoleChangeInOrderThenTheOwnKick) {
   EXPECT_TRUE(Has(ViewUtf8(kChatView1), "您 被"));
   EXPECT_EQ(host_.Count(WM_CLOSE), 1u) << "after the notice, shown outside the handler";
   EXPECT_EQ(main_.Count(WM_CLOSE), 1u) << "a lobby kick closes the main window too";
+}
+
+TEST_F(NotifyTest, AnOwnKickNoticeStillQueuedWhenTheRoomGoesIsFreedByTheQueue) {
+  gep_msg_264 kick;
+  kick.user_id = kOwnId;
+  kick.actor_id = kBobId;
+  room_->OnKickedNotify(kick, record_);
+  MSG msg;
+  ASSERT_TRUE(
+      PeekMessageW(&msg, room_->m_hWnd, WM_ROOM_KICKED_BOX, WM_ROOM_KICKED_BOX, PM_NOREMOVE));
+  // The fixture destroys the room with the notice's text still queued (a leak under ASan).
 }
 
 // ---- Hostile texts --------------------------------------------------------------------------
