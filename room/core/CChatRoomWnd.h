@@ -47,6 +47,7 @@
 #include "platform/base/CString.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/wnd/CWnd.h"
+#include "room/core/ChatLineContext.h"
 #include "room/core/ChatQueue.h"
 #include "room/core/PlatformItem.h"
 #include "room/core/RoomDispatch.h"
@@ -632,4 +633,12 @@ class CChatRoomWnd : public CWnd {
   CString m_userIpText;
   CString m_pendingIpLine;
   std::vector<RoomUser*> m_queueOrder;  // lent to the member panel for one call only
+
+  // --- chat lines other than chat: horns, temporary bulletins, short messages ---------------
+  // Defined in CChatRoomWndHorn.cpp. The chat renderer (OnChatText) calls these for chat kinds
+  // 2 and 4 (small horn), 5 (world horn), 3 (temporary bulletin) and 6 (short message) after it
+  // has resolved the sender and the target.
+  void ShowHornLine(const gep_msg_272& chat, const ChatLineContext& line);
+  void ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineContext& line);
+  void ShowShortMessageLine(const gep_msg_272& chat, const ChatLineContext& line);
 };
