@@ -45,7 +45,7 @@ endforeach()
 
 add_custom_command(
   OUTPUT ${PLINOVO_SKIN_DIR}/skin/.generated
-  COMMAND skingen ${PLINOVO_SKIN_DIR}
+  COMMAND skingen ${PLINOVO_SKIN_DIR} ${PLINOVO_APP_DIR}/res
   COMMAND ${CMAKE_COMMAND} -E touch ${PLINOVO_SKIN_DIR}/skin/.generated
   DEPENDS skingen
   COMMENT "Drawing the default skin into ${PLINOVO_SKIN_DIR}/skin")

@@ -8,6 +8,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/known_folders.h"
+#include "platform/gdi/image.h"
 
 namespace {
 
@@ -86,6 +87,14 @@ HICON LoadIconW(HINSTANCE, LPCWSTR name) {
   HICON h = reinterpret_cast<HICON>(0x7F000000u + named->size());
   named->emplace(name, h);
   return h;
+}
+
+HBITMAP LoadBitmapW(HINSTANCE, LPCWSTR name) {
+  if (name == nullptr || !IS_INTRESOURCE(name)) return nullptr;
+  const std::string dir = platform::ExecutableDir();
+  if (dir.empty()) return nullptr;
+  const auto id = static_cast<unsigned>(reinterpret_cast<uintptr_t>(name));
+  return platform::gdi::LoadImageFile(dir + "/res/" + std::to_string(id) + ".bmp");
 }
 
 namespace platform::ctl {

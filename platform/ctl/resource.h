@@ -2,8 +2,9 @@
 // string table is the file "strings.xml" next to the executable, read on first use:
 //   <STRINGTABLE><string id="10451" value="..."/>...</STRINGTABLE>
 // and strings set in code (SetStringResource). Icons carry no pixels in this layer: LoadIconW
-// gives a stable handle per id. Dialog templates are registered with RegisterDialogTemplate
-// (CDialog.h). UI thread only (the table is read-only once loaded).
+// gives a stable handle per id. Bitmap resources are the pictures "res/<id>.bmp" in the
+// executable's folder (LoadBitmapW with MAKEINTRESOURCEW(id)). Dialog templates are registered
+// with RegisterDialogTemplate (CDialog.h). UI thread only (the table is read-only once loaded).
 #pragma once
 
 #include <string>
@@ -17,6 +18,9 @@
 // With max 0, *buffer receives a pointer to the read-only string (as on Windows).
 int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int max);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+// A new bitmap from the picture of a numeric resource id (any format the image loader reads);
+// null for a string name or a missing or unreadable picture. The caller deletes it.
+HBITMAP LoadBitmapW(HINSTANCE instance, LPCWSTR name);
 
 namespace platform::ctl {
 void SetStringResource(UINT id, const CString& text);

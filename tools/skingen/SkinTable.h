@@ -15,6 +15,7 @@ namespace skingen {
 enum class SkinFolder {
   kSkin,  // the current site's skin folder + "/skin/"
   kSite,  // the current site's skin folder itself (the name may hold a subfolder)
+  kResource,  // the program's bitmap resources: "<program folder>/res/<name>", name "<id>.bmp"
 };
 
 struct SkinPicture {

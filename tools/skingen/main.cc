@@ -1,5 +1,6 @@
-// skingen: draws the default skin. Usage: skingen <skin folder>
-// Every picture of the skin table is drawn and written as a BMP file into <skin folder>/skin/.
+// skingen: draws the default skin. Usage: skingen <skin folder> [<resource folder>]
+// Every picture of the skin table is drawn and written as a BMP file into <skin folder>/skin/;
+// the program's bitmap resources go into <resource folder> (skipped when it is not given).
 // Exit status 0 when every file was written.
 #include <cstdio>
 #include <filesystem>
@@ -10,8 +11,8 @@
 #include "tools/skingen/SkinTable.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <skin folder>\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s <skin folder> [<resource folder>]\n", argv[0]);
     return 2;
   }
   const std::filesystem::path site_folder = std::filesystem::path(argv[1]);
@@ -22,8 +23,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "skingen: cannot create %s: %s\n", folder.c_str(), error.message().c_str());
     return 1;
   }
+  const std::filesystem::path resource_folder = argc == 3 ? argv[2] : "";
   int failures = 0;
   for (const skingen::SkinPicture& picture : skingen::SkinPictures()) {
+    if (picture.folder == skingen::SkinFolder::kResource && resource_folder.empty()) continue;
     HBITMAP bitmap = CreateBitmap(picture.width, picture.height, 1, 32, nullptr);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -31,7 +34,10 @@ int main(int argc, char** argv) {
     SelectObject(dc, old);
     DeleteDC(dc);
     const std::filesystem::path target =
-        (picture.folder == skingen::SkinFolder::kSite ? site_folder : folder) / picture.name;
+        (picture.folder == skingen::SkinFolder::kSite       ? site_folder
+         : picture.folder == skingen::SkinFolder::kResource ? resource_folder
+                                                            : folder) /
+        picture.name;
     std::filesystem::create_directories(target.parent_path(), error);
     const std::string path = target.string();
     const std::string name = picture.name;
