@@ -1,0 +1,47 @@
+// Test control of kydec: deterministic tests without a relay. Frames, audio and events pushed
+// here go through the same paths as the relay's, synchronously on the calling thread (call them
+// from the UI thread; the callbacks then run on it). Not for the program itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/media/kydec/kydec.h"
+
+namespace kydec_test {
+
+enum class FailPoint { kNew, kStartStream, kStartDecode };
+// The next call at `point` fails (once).
+void FailNext(FailPoint point);
+// While set, KYDEC_StartStream records its arguments and succeeds without connecting (no
+// receive thread, no event 3). Off by default.
+void SetOffline(bool offline);
+// Whether decoded audio also goes to the machine's sound output (on by default).
+void SetSoundOutput(bool play);
+
+// A frame of `width` x `height` 24-bit pixels, rows top-down, 3 bytes per pixel (B, G, R)
+// without padding, as if received on `channel`: kept as the latest frame, event 6 raised.
+// False for an unknown decoder, a channel not decoding or a size that does not match.
+bool PushFrame(KYDEC_HANDLE decoder, int channel, int width, int height, const uint8_t* bgr,
+               size_t bytes);
+// A block of PCM received on `channel`: played and handed to the played-audio callback when
+// the channel's audio plays.
+bool PushAudio(KYDEC_HANDLE decoder, int channel, const WAVEFORMATEX& format, const uint8_t* pcm,
+               size_t bytes);
+// Calls the event callback as the receive thread would.
+bool RaiseEvent(KYDEC_HANDLE decoder, int code, intptr_t a, intptr_t b);
+
+// Frames kept for a channel (received or pushed) and frames drawn by its window's painting.
+struct ChannelCounters {
+  uint64_t delivered = 0;
+  uint64_t drawn = 0;
+};
+ChannelCounters Counters(KYDEC_HANDLE decoder, int channel);
+
+// One line per library call, oldest first ("KYDEC_StartDecode2 channel=3 stream=7 audio=1").
+std::vector<std::string> CallLog();
+void ClearCallLog();
+
+}  // namespace kydec_test
