@@ -10,6 +10,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MediaSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ZoneSkin.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatInputSkin.cc
 )
 target_link_libraries(skingen PRIVATE platform_gdi)
 

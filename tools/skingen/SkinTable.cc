@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/skingen/ChatInputSkin.h"
 #include "tools/skingen/Draw.h"
 #include "tools/skingen/OptionsSkin.h"
 #include "tools/skingen/MediaSkin.h"
@@ -920,6 +921,9 @@ constexpr SkinPicture kPictures[] = {
     {"btnMediaWizard.bmp", 4 * 82, 14, DrawWizardButtonStrip},
     {"btnPlaySound.bmp", 4 * 77, 21, DrawPlaySoundStrip},
     {"noVideo.jpg", 224, 168, DrawNoVideo},
+    // Room chat input strip: the send button; the selected row of the phrase and bulletin lists.
+    {"btnChatSend.bmp", 4 * 61, 44, DrawChatSendStrip},
+    {"textBG.bmp", 10, 20, DrawTextSelection},
 };
 
 }  // namespace
