@@ -19,6 +19,7 @@ add_library(platform_ctl_basic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CListBox.cc
   ${CMAKE_CURRENT_LIST_DIR}/CToolTipCtrl.cc
   ${CMAKE_CURRENT_LIST_DIR}/CMenu.cc
+  ${CMAKE_CURRENT_LIST_DIR}/CColorDialog.cc
 )
 target_link_libraries(platform_ctl_basic PUBLIC platform_wnd platform_gdi platform_base
   PRIVATE PkgConfig::LIBXML2)

@@ -557,6 +557,41 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
 inline BOOL GetTextMetrics(HDC hdc, TEXTMETRICW* metrics) { return GetTextMetricsW(hdc, metrics); }
 int GetTextFaceW(HDC hdc, int size, LPWSTR face);
 
+// Font families as fontconfig knows them. The callback gets one call per family (the LOGFONTW
+// points at an ENUMLOGFONTEXW, the TEXTMETRICW at a NEWTEXTMETRICEXW, as on Windows) and stops
+// the enumeration by returning 0; the result is the last value it returned (1 with no family).
+// A family's face name is its Simplified Chinese name where the font has one (so the CJK font
+// is "文泉驿微米黑"), else its first name, cut to LF_FACESIZE - 1 units. `filter->lfCharSet`:
+// DEFAULT_CHARSET lists every family, GB2312_CHARSET the families that cover Simplified
+// Chinese, any other only the families that cover Latin text; a non-empty
+// `filter->lfFaceName` lists only the family of that (any of its) name(s). TrueType and
+// OpenType outlines report TRUETYPE_FONTTYPE. hdc and flags are not used.
+constexpr DWORD RASTER_FONTTYPE = 0x0001;
+constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+constexpr int LF_FULLFACESIZE = 64;
+struct ENUMLOGFONTEXW {
+  LOGFONTW elfLogFont;
+  WCHAR elfFullName[LF_FULLFACESIZE];
+  WCHAR elfStyle[LF_FACESIZE];
+  WCHAR elfScript[LF_FACESIZE];
+};
+struct NEWTEXTMETRICEXW {
+  TEXTMETRICW ntmTm;
+  DWORD ntmFlags;
+  UINT ntmSizeEM;
+  UINT ntmCellHeight;
+  UINT ntmAvgWidth;
+};
+using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD font_type,
+                              LPARAM lparam);
+int EnumFontFamiliesExW(HDC hdc, const LOGFONTW* filter, FONTENUMPROCW proc, LPARAM lparam,
+                        DWORD flags);
+inline int EnumFontFamiliesEx(HDC hdc, const LOGFONTW* filter, FONTENUMPROCW proc, LPARAM lparam,
+                              DWORD flags) {
+  return EnumFontFamiliesExW(hdc, filter, proc, lparam, flags);
+}
+
 // ---- Regions -------------------------------------------------------------------------------
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
