@@ -1,35 +1,577 @@
 #include "platform/media/kydec/kydec.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/codepage.h"
 #include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/sound_output.h"
+#include "platform/media/standin_common/frame_paint.h"
+#include "platform/media/standin_common/relay_wire.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using media_relay::Header;
+using media_relay::Kind;
+using media_standin::BgrFrame;
+
+constexpr int kChannels = 256;
+constexpr int kConnectTimeoutMs = 5000;
+// A frame event not followed by KYDEC_Display within this time is raised again (the post of
+// the first may have been lost).
+constexpr auto kEventRetry = std::chrono::milliseconds(500);
+// Sound blocks kept alive while they play.
+constexpr size_t kPlayingBlocks = 4;
+
+struct Channel {
+  // Guarded by Decoder::mutex.
+  bool active = false;
+  uint32_t stream = 0;
+  int mode = 0;
+  std::shared_ptr<const BgrFrame> latest;
+  bool event_pending = false;
+  Clock::time_point pending_since;
+  uint64_t delivered = 0;
+  uint64_t drawn = 0;
+  uint32_t drawn_sequence = 0;
+  bool drawn_any = false;
+  std::deque<std::shared_ptr<platform::media::SoundBuffer>> playing;
+  // UI thread only.
+  HWND window = nullptr;
+  HBITMAP loading = nullptr;
+  HBITMAP no_video = nullptr;
+};
+
+// One decoder. The receive thread and the UI thread share the channels under `mutex`; the
+// stream fields (socket, receiver, stop) change only on the UI thread while no receive thread
+// runs.
+struct Decoder {
+  KYDEC_HANDLE handle = 0;
+  std::mutex mutex;
+  std::array<Channel, kChannels> channels;
+  KYDEC_EventCallback event_callback = nullptr;
+  void* event_user = nullptr;
+  KYDEC_AudioPlayCallback audio_callback = nullptr;
+  bool connected = false;  // guarded by mutex: subscriptions may be sent
+
+  std::string host;
+  int port = 0;
+  std::vector<uint8_t> key;
+  std::unique_ptr<media_relay::Socket> socket;
+  std::thread receiver;
+  std::atomic<bool> stop{false};
+  platform::media::SoundOutput output;  // receive thread only
+};
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<KYDEC_HANDLE, std::shared_ptr<Decoder>>& Registry() {
+  static auto* decoders = new std::map<KYDEC_HANDLE, std::shared_ptr<Decoder>>;
+  return *decoders;
+}
+KYDEC_HANDLE next_handle = 1;  // under RegistryMutex
+
+std::shared_ptr<Decoder> Find(KYDEC_HANDLE handle) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto it = Registry().find(handle);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+std::atomic<bool> fail_new{false}, fail_stream{false}, fail_decode{false};
+std::atomic<bool> offline{false};
+std::atomic<bool> sound_output{true};
+
+bool TakeFailure(std::atomic<bool>& flag) { return flag.exchange(false); }
+
+std::mutex& LogMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<std::string>& Log() {
+  static auto* log = new std::vector<std::string>;
+  return *log;
+}
+void Record(const std::string& line) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  if (Log().size() < 10000) Log().push_back(line);
+}
+
+bool ValidChannel(int channel) { return channel >= 0 && channel < kChannels; }
+
+// Sends under the decoder's mutex so that subscriptions keep their order.
+void SendSubscription(Decoder& d, bool subscribe, int channel, uint32_t stream) {
+  if (!d.connected || !d.socket) return;
+  Header h;
+  h.kind = subscribe ? Kind::kSubscribe : Kind::kUnsubscribe;
+  h.channel = static_cast<uint8_t>(channel);
+  h.stream = stream;
+  d.socket->Send(h, nullptr, 0);
+}
+
+void RaiseFrameEvent(Decoder& d, int channel, uint32_t sequence) {
+  KYDEC_EventCallback callback;
+  void* user;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    Channel& c = d.channels[static_cast<size_t>(channel)];
+    const auto now = Clock::now();
+    if (c.event_pending && now - c.pending_since < kEventRetry) return;
+    c.event_pending = true;
+    c.pending_since = now;
+    callback = d.event_callback;
+    user = d.event_user;
+  }
+  if (callback) callback(KYDEC_EVENT_FRAME, channel, static_cast<intptr_t>(sequence), user);
+}
+
+// A checked frame for the channel: kept as the latest, then event 6.
+void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const BgrFrame> frame) {
+  const uint32_t sequence = frame->sequence;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    Channel& c = d.channels[static_cast<size_t>(channel)];
+    if (!c.active || (stream != 0 && c.stream != stream)) return;
+    c.latest = std::move(frame);
+    ++c.delivered;
+  }
+  RaiseFrameEvent(d, channel, sequence);
+}
+
+// Played when the channel's audio plays: to the sound output and the played-audio callback,
+// always as 16-bit PCM.
+void TakeAudio(Decoder& d, int channel, uint32_t stream, uint32_t rate, int channels, int bits,
+               const uint8_t* pcm, size_t bytes) {
+  KYDEC_AudioPlayCallback callback;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    const Channel& c = d.channels[static_cast<size_t>(channel)];
+    if (!c.active || (stream != 0 && c.stream != stream) || !(c.mode & KYDEC_PLAY_AUDIO)) return;
+    callback = d.audio_callback;
+  }
+  std::vector<uint8_t> wide;
+  if (bits == 8) {
+    wide.resize(bytes * 2);
+    for (size_t i = 0; i < bytes; ++i) {
+      const int16_t s = static_cast<int16_t>((int(pcm[i]) - 128) << 8);
+      std::memcpy(wide.data() + 2 * i, &s, 2);
+    }
+  } else {
+    wide.assign(pcm, pcm + bytes);
+  }
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<WORD>(channels);
+  format.nSamplesPerSec = rate;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = static_cast<WORD>(2 * channels);
+  format.nAvgBytesPerSec = rate * format.nBlockAlign;
+  if (sound_output && (d.output.is_open() || d.output.Open())) {
+    auto block = d.output.CreateBuffer(format, wide);
+    if (block && block->Play(false)) {
+      std::lock_guard<std::mutex> lock(d.mutex);
+      auto& playing = d.channels[static_cast<size_t>(channel)].playing;
+      playing.push_back(std::move(block));
+      while (playing.size() > kPlayingBlocks) playing.pop_front();
+    }
+  }
+  if (callback) callback(channel, wide.data(), static_cast<int>(wide.size()), &format);
+}
+
+void ReceiveLoop(Decoder* d) {
+  media_relay::Socket& socket = *d->socket;
+  bool ok = socket.Connect(d->host, d->port, kConnectTimeoutMs, d->stop);
+  if (ok) {
+    Header hello;
+    hello.kind = Kind::kSubscriberHello;
+    ok = socket.Send(hello, d->key.data(), d->key.size());
+  }
+  if (ok) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->connected = true;
+    for (int ch = 0; ch < kChannels; ++ch) {
+      const Channel& c = d->channels[static_cast<size_t>(ch)];
+      if (c.active) SendSubscription(*d, true, ch, c.stream);
+    }
+  }
+  Record(ok ? "relay connected" : "relay connection failed");
+  Header h;
+  std::vector<uint8_t> payload;
+  while (ok && !d->stop && socket.Receive(&h, &payload)) {
+    if (!ValidChannel(h.channel)) continue;
+    if (h.kind == Kind::kVideo) {
+      const media_relay::VideoFrame v = media_relay::ReadVideo(payload.data());
+      TakeFrame(*d, h.channel, h.stream,
+                media_standin::MakeBgrFrame(v.width, v.height, v.sequence, v.bgr));
+    } else if (h.kind == Kind::kAudio) {
+      const media_relay::AudioBlock a = media_relay::ReadAudio(payload.data(), payload.size());
+      TakeAudio(*d, h.channel, h.stream, a.rate, a.channels, a.bits, a.pcm, a.bytes);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->connected = false;
+  }
+  if (d->stop) return;
+  Record("relay connection lost");
+  KYDEC_EventCallback callback;
+  void* user;
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    callback = d->event_callback;
+    user = d->event_user;
+  }
+  if (callback) callback(KYDEC_EVENT_STREAM_LOST, 0, 0, user);
+}
+
+void StopReceiver(Decoder& d) {
+  d.stop = true;
+  if (d.socket) d.socket->Shutdown();
+  if (d.receiver.joinable()) d.receiver.join();
+  d.socket.reset();
+  d.stop = false;
+}
+
+// The channel window's painting (UI thread).
+void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client) {
+  auto d = Find(handle);
+  if (!d) return;
+  std::shared_ptr<const BgrFrame> frame;
+  int mode;
+  HBITMAP loading, no_video;
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    Channel& c = d->channels[static_cast<size_t>(channel)];
+    frame = c.latest;
+    mode = c.mode;
+    loading = c.loading;
+    no_video = c.no_video;
+    if (frame && (mode & KYDEC_PLAY_VIDEO) &&
+        (!c.drawn_any || c.drawn_sequence != frame->sequence)) {
+      ++c.drawn;
+      c.drawn_any = true;
+      c.drawn_sequence = frame->sequence;
+    }
+  }
+  if (!(mode & KYDEC_PLAY_VIDEO))
+    media_standin::DrawPicture(hdc, client, no_video);
+  else if (frame)
+    media_standin::DrawFrame(hdc, client, *frame);
+  else
+    media_standin::DrawPicture(hdc, client, loading);
+}
+
+HBITMAP LoadPicture(LPCWSTR path) {
+  if (!path || !*path) return nullptr;
+  return static_cast<HBITMAP>(LoadImageW(nullptr, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+}
+
+// UI thread: ends a channel's decoding, its window painting its own again.
+void EndChannel(Decoder& d, int channel) {
+  Channel& c = d.channels[static_cast<size_t>(channel)];
+  HWND window;
+  HBITMAP loading, no_video;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (c.active) SendSubscription(d, false, channel, c.stream);
+    c.active = false;
+    c.stream = 0;
+    c.latest.reset();
+    c.event_pending = false;
+    c.playing.clear();
+    window = c.window;
+    loading = c.loading;
+    no_video = c.no_video;
+    c.window = nullptr;
+    c.loading = c.no_video = nullptr;
+  }
+  if (window) media_standin::RemovePaintHook(window);
+  if (loading) DeleteObject(loading);
+  if (no_video) DeleteObject(no_video);
+}
+
+std::string Narrow(LPCWSTR text) {
+  return text ? platform::Utf16ToUtf8(text) : std::string("(null)");
+}
+
+}  // namespace
 
 extern "C" {
-int KYDEC_Init(void) { return 1; }
-int KYDEC_Uninit(void) { return 1; }
-KYDEC_HANDLE KYDEC_New(void) { return 0; }
-int KYDEC_Delete(KYDEC_HANDLE) { return 0; }
-int KYDEC_StartStream(KYDEC_HANDLE, LPCWSTR, int, DWORD, int, DWORD, DWORD, DWORD, DWORD, int,
-                      const char*) {
-  return 0;
-}
-int KYDEC_StopStream(KYDEC_HANDLE) { return 0; }
-int KYDEC_SetAudioPlayCallback(KYDEC_HANDLE, KYDEC_AudioPlayCallback, void*) { return 0; }
-int KYDEC_SetEventCallback(KYDEC_HANDLE, KYDEC_EventCallback, void*) { return 0; }
-int KYDEC_StartDecode2(KYDEC_HANDLE, int, DWORD, HWND, int, LPCWSTR, LPCWSTR) { return 0; }
-int KYDEC_PlayPause(KYDEC_HANDLE, int, int) { return 0; }
-int KYDEC_StopDecode(KYDEC_HANDLE, int) { return 0; }
-int KYDEC_Display(KYDEC_HANDLE, intptr_t) { return 0; }
-int KYDEC_SnapShot(KYDEC_HANDLE, int, BYTE*, int) { return 0; }
-int KYDEC_OnTimer(KYDEC_HANDLE) { return 0; }
+
+int KYDEC_Init(void) {
+  Record("KYDEC_Init");
+  return 1;
 }
 
+int KYDEC_Uninit(void) {
+  Record("KYDEC_Uninit");
+  return 1;
+}
+
+KYDEC_HANDLE KYDEC_New(void) {
+  if (TakeFailure(fail_new)) {
+    Record("KYDEC_New failed");
+    return 0;
+  }
+  auto d = std::make_shared<Decoder>();
+  {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    d->handle = next_handle++;
+    Registry()[d->handle] = d;
+  }
+  Record("KYDEC_New " + std::to_string(d->handle));
+  return d->handle;
+}
+
+int KYDEC_Delete(KYDEC_HANDLE decoder) {
+  Record("KYDEC_Delete " + std::to_string(decoder));
+  auto d = Find(decoder);
+  if (!d) return 0;
+  StopReceiver(*d);
+  for (int ch = 0; ch < kChannels; ++ch) EndChannel(*d, ch);
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry().erase(decoder);
+  return 1;
+}
+
+int KYDEC_StartStream(KYDEC_HANDLE decoder, LPCWSTR host, int port, DWORD local_ip, int reserved,
+                      DWORD k0, DWORD k1, DWORD k2, DWORD k3, int mode, const char* bind_address) {
+  std::ostringstream line;
+  line << "KYDEC_StartStream host=" << Narrow(host) << " port=" << port << " ip=" << local_ip
+       << " mode=" << mode << " bind=" << (bind_address ? bind_address : "(null)");
+  Record(line.str());
+  auto d = Find(decoder);
+  if (!d || !host || port <= 0 || port > 65535 || reserved != 0) return 0;
+  if (TakeFailure(fail_stream)) return 0;
+  StopReceiver(*d);
+  const DWORD words[4] = {k0, k1, k2, k3};
+  d->key.assign(reinterpret_cast<const uint8_t*>(words),
+                reinterpret_cast<const uint8_t*>(words) + sizeof words);
+  d->host = platform::Utf16ToUtf8(host);
+  d->port = port;
+  if (offline) return 1;
+  d->socket = std::make_unique<media_relay::Socket>();
+  d->receiver = std::thread(ReceiveLoop, d.get());
+  return 1;
+}
+
+int KYDEC_StopStream(KYDEC_HANDLE decoder) {
+  Record("KYDEC_StopStream " + std::to_string(decoder));
+  auto d = Find(decoder);
+  if (!d) return 0;
+  StopReceiver(*d);
+  return 1;
+}
+
+int KYDEC_SetAudioPlayCallback(KYDEC_HANDLE decoder, KYDEC_AudioPlayCallback callback,
+                               void* reserved) {
+  Record(std::string("KYDEC_SetAudioPlayCallback") + (callback ? "" : " none"));
+  (void)reserved;
+  auto d = Find(decoder);
+  if (!d) return 0;
+  std::lock_guard<std::mutex> lock(d->mutex);
+  d->audio_callback = callback;
+  return 1;
+}
+
+int KYDEC_SetEventCallback(KYDEC_HANDLE decoder, KYDEC_EventCallback callback, void* user) {
+  Record(std::string("KYDEC_SetEventCallback") + (callback ? "" : " none"));
+  auto d = Find(decoder);
+  if (!d) return 0;
+  std::lock_guard<std::mutex> lock(d->mutex);
+  d->event_callback = callback;
+  d->event_user = user;
+  return 1;
+}
+
+int KYDEC_StartDecode2(KYDEC_HANDLE decoder, int channel, DWORD stream_id, HWND window,
+                       int play_audio, LPCWSTR loading_image, LPCWSTR no_video_image) {
+  std::ostringstream line;
+  line << "KYDEC_StartDecode2 channel=" << channel << " stream=" << stream_id
+       << " audio=" << play_audio << " loading=" << Narrow(loading_image)
+       << " novideo=" << Narrow(no_video_image);
+  Record(line.str());
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel) || !IsWindow(window)) return 0;
+  if (TakeFailure(fail_decode)) return 0;
+  EndChannel(*d, channel);
+  Channel& c = d->channels[static_cast<size_t>(channel)];
+  c.window = window;
+  c.loading = LoadPicture(loading_image);
+  c.no_video = LoadPicture(no_video_image);
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    c.active = true;
+    c.stream = stream_id;
+    c.mode = KYDEC_PLAY_VIDEO | (play_audio ? KYDEC_PLAY_AUDIO : 0);
+    c.drawn_any = false;
+    SendSubscription(*d, true, channel, stream_id);
+  }
+  const KYDEC_HANDLE handle = d->handle;
+  media_standin::InstallPaintHook(window, [handle, channel](HDC hdc, const RECT& client) {
+    PaintChannel(handle, channel, hdc, client);
+  });
+  return 1;
+}
+
+int KYDEC_PlayPause(KYDEC_HANDLE decoder, int channel, int mode) {
+  Record("KYDEC_PlayPause channel=" + std::to_string(channel) + " mode=" + std::to_string(mode));
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel)) return 0;
+  Channel& c = d->channels[static_cast<size_t>(channel)];
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    c.mode = mode & (KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
+    if (!(c.mode & KYDEC_PLAY_AUDIO)) c.playing.clear();
+  }
+  if (c.window && IsWindow(c.window)) InvalidateRect(c.window, nullptr, FALSE);
+  return 1;
+}
+
+int KYDEC_StopDecode(KYDEC_HANDLE decoder, int channel) {
+  Record("KYDEC_StopDecode channel=" + std::to_string(channel));
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel)) return 0;
+  EndChannel(*d, channel);
+  return 1;
+}
+
+int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel) {
+  auto d = Find(decoder);
+  if (!d || channel < 0 || channel >= kChannels) return 0;
+  Channel& c = d->channels[static_cast<size_t>(channel)];
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    c.event_pending = false;
+  }
+  if (!c.window || !IsWindow(c.window)) return 0;
+  InvalidateRect(c.window, nullptr, FALSE);
+  return 1;
+}
+
+int KYDEC_SnapShot(KYDEC_HANDLE decoder, int channel, BYTE* buffer, int size) {
+  Record("KYDEC_SnapShot channel=" + std::to_string(channel) + " size=" + std::to_string(size));
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel) || !buffer || size <= 0) return 0;
+  std::shared_ptr<const BgrFrame> frame;
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    frame = d->channels[static_cast<size_t>(channel)].latest;
+  }
+  if (!frame) return 0;
+  const std::vector<uint8_t> file = media_standin::BmpFileBytes(*frame);
+  if (file.size() > static_cast<size_t>(size)) return 0;
+  std::memcpy(buffer, file.data(), file.size());
+  return static_cast<int>(file.size());
+}
+
+int KYDEC_OnTimer(KYDEC_HANDLE decoder) {
+  auto d = Find(decoder);
+  if (!d) return 0;
+  // A frame event whose display never came (a lost post) must not hold the channel back.
+  std::lock_guard<std::mutex> lock(d->mutex);
+  const auto now = Clock::now();
+  for (Channel& c : d->channels)
+    if (c.event_pending && now - c.pending_since >= kEventRetry) c.event_pending = false;
+  return 1;
+}
+
+}  // extern "C"
+
 namespace kydec_test {
-void FailNext(FailPoint) {}
-void SetOffline(bool) {}
-void SetSoundOutput(bool) {}
-bool PushFrame(KYDEC_HANDLE, int, int, int, const uint8_t*, size_t) { return false; }
-bool PushAudio(KYDEC_HANDLE, int, const WAVEFORMATEX&, const uint8_t*, size_t) { return false; }
-bool RaiseEvent(KYDEC_HANDLE, int, intptr_t, intptr_t) { return false; }
-ChannelCounters Counters(KYDEC_HANDLE, int) { return {}; }
-std::vector<std::string> CallLog() { return {}; }
-void ClearCallLog() {}
+
+void FailNext(FailPoint point) {
+  switch (point) {
+    case FailPoint::kNew:
+      fail_new = true;
+      break;
+    case FailPoint::kStartStream:
+      fail_stream = true;
+      break;
+    case FailPoint::kStartDecode:
+      fail_decode = true;
+      break;
+  }
+}
+
+void SetOffline(bool value) { offline = value; }
+void SetSoundOutput(bool play) { sound_output = play; }
+
+bool PushFrame(KYDEC_HANDLE decoder, int channel, int width, int height, const uint8_t* bgr,
+               size_t bytes) {
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel) || !bgr || width < 1 || height < 1 ||
+      width > media_relay::kMaxVideoWidth || height > media_relay::kMaxVideoHeight ||
+      bytes != size_t(width) * size_t(height) * 3)
+    return false;
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    if (!d->channels[static_cast<size_t>(channel)].active) return false;
+  }
+  static std::atomic<uint32_t> sequence{1};
+  TakeFrame(*d, channel, 0, media_standin::MakeBgrFrame(width, height, sequence++, bgr));
+  return true;
+}
+
+bool PushAudio(KYDEC_HANDLE decoder, int channel, const WAVEFORMATEX& format, const uint8_t* pcm,
+               size_t bytes) {
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel) || !pcm) return false;
+  const auto payload = media_relay::AudioPayload(format.nSamplesPerSec, format.nChannels,
+                                                 format.wBitsPerSample, pcm, bytes);
+  Header h;
+  h.kind = Kind::kAudio;
+  h.length = static_cast<uint32_t>(payload.size());
+  if (!media_relay::CheckPayload(h, payload.data(), payload.size())) return false;
+  TakeAudio(*d, channel, 0, format.nSamplesPerSec, format.nChannels, format.wBitsPerSample, pcm,
+            bytes);
+  return true;
+}
+
+bool RaiseEvent(KYDEC_HANDLE decoder, int code, intptr_t a, intptr_t b) {
+  auto d = Find(decoder);
+  if (!d) return false;
+  KYDEC_EventCallback callback;
+  void* user;
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    callback = d->event_callback;
+    user = d->event_user;
+  }
+  if (callback) callback(code, a, b, user);
+  return true;
+}
+
+ChannelCounters Counters(KYDEC_HANDLE decoder, int channel) {
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel)) return {};
+  std::lock_guard<std::mutex> lock(d->mutex);
+  const Channel& c = d->channels[static_cast<size_t>(channel)];
+  return {c.delivered, c.drawn};
+}
+
+std::vector<std::string> CallLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  return Log();
+}
+
+void ClearCallLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  Log().clear();
+}
+
 }  // namespace kydec_test

@@ -1,46 +1,630 @@
 #include "platform/media/kyenc/kyenc.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/base/codepage.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
+#include "platform/media/kyenc/test_picture.h"
+#include "platform/media/mixer_model.h"
+#include "platform/media/standin_common/frame_paint.h"
+#include "platform/media/standin_common/relay_wire.h"
+#include "platform/media/wave_in.h"
+#include "platform/wnd/message_loop.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/window.h"
+
+namespace {
+
+using media_relay::Header;
+using media_relay::Kind;
+using media_standin::BgrFrame;
+
+constexpr DWORD kFirstCamera = 1;
+constexpr DWORD kFirstMicrophone = 101;
+const char16_t* const kCameras[] = {u"Test Camera", u"Test Camera 2"};
+constexpr int kCameraCount = 2;
+constexpr int kConnectTimeoutMs = 5000;
+constexpr int kSentMaxWidth = 160;  // frames are published reduced to this width or less
+constexpr int kAudioBuffers = 3;
+
+struct Encoder {
+  KYENC_HANDLE handle = 0;
+  std::mutex mutex;  // guards the fields marked (m)
+
+  // Transfer. The socket is shared with the capture threads through `relay` (m).
+  std::shared_ptr<media_relay::Socket> relay;
+  std::atomic<bool> relay_ready{false};
+  std::thread transfer;
+  std::atomic<bool> transfer_stop{false};
+  std::string host;
+  int port = 0;
+  std::vector<uint8_t> key;
+  std::atomic<uint64_t> frames_sent{0};
+  std::atomic<uint64_t> audio_sent{0};
+
+  // Video (set on the UI thread before the thread starts).
+  bool video_running = false;
+  KYENC_VIDEO_FORMAT video_format{};
+  KYENC_VideoCallback video_callback = nullptr;
+  HWND user_window = nullptr;
+  HWND preview = nullptr;
+  HWND video_notify = nullptr;
+  UINT video_message = 0;
+  std::unique_ptr<kyenc_internal::TestPicture> picture;
+  std::thread video_thread;
+  std::atomic<bool> video_stop{false};
+  std::atomic<uint32_t> frame_number{0};
+  std::shared_ptr<const BgrFrame> preview_frame;  // (m)
+  std::atomic<bool> preview_notice_pending{false};
+
+  // Audio.
+  bool audio_running = false;
+  KYENC_AUDIO_FORMAT audio_format{};
+  WAVEFORMATEX wave_format{};
+  KYENC_AudioCallback audio_callback = nullptr;
+  INT_PTR audio_user = 0;
+  HWND audio_notify = nullptr;
+  UINT audio_message = 0;
+  HWAVEIN wave = nullptr;
+  std::vector<std::vector<char>> buffers;
+  std::vector<WAVEHDR> headers;
+  std::atomic<bool> audio_stopping{false};
+};
+
+std::mutex& RegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::map<KYENC_HANDLE, std::shared_ptr<Encoder>>& Registry() {
+  static auto* encoders = new std::map<KYENC_HANDLE, std::shared_ptr<Encoder>>;
+  return *encoders;
+}
+KYENC_HANDLE next_handle = 1;  // under RegistryMutex
+
+std::shared_ptr<Encoder> Find(KYENC_HANDLE handle) {
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  auto it = Registry().find(handle);
+  return it == Registry().end() ? nullptr : it->second;
+}
+
+std::atomic<bool> fail_new{false}, fail_prepare{false}, fail_transfer{false}, fail_video{false},
+    fail_audio{false};
+std::atomic<bool> manual{false};
+bool TakeFailure(std::atomic<bool>& flag) { return flag.exchange(false); }
+
+std::mutex& LogMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<std::string>& Log() {
+  static auto* log = new std::vector<std::string>;
+  return *log;
+}
+void Record(const std::string& line) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  if (Log().size() < 10000) Log().push_back(line);
+}
+
+std::string Narrow(LPCWSTR text) {
+  return text ? platform::Utf16ToUtf8(text) : std::string("(null)");
+}
+
+bool InRange(DWORD v, DWORD low, DWORD high) { return v >= low && v <= high; }
+
+bool ValidVideoFormat(const KYENC_VIDEO_FORMAT& f) {
+  return InRange(f.width, 16, 640) && f.width % 2 == 0 && InRange(f.height, 16, 480) &&
+         InRange(f.frame_rate, 1, 30) && f.quality <= 100 && InRange(f.bit_rate, 8000, 4000000) &&
+         InRange(f.key_interval, 1, 300);
+}
+
+bool ValidAudioFormat(const KYENC_AUDIO_FORMAT& f) {
+  const DWORD channels = f.channels_bits & 0xFFFF;
+  const DWORD bits = f.channels_bits >> 16;
+  return InRange(f.sample_rate, 8000, 48000) && InRange(channels, 1, 2) &&
+         (bits == 8 || bits == 16) && f.byte_rate <= 192000 && f.bytes_per_sample == bits / 8 &&
+         (f.block_ms == 0 || InRange(f.block_ms, 20, 1000));
+}
+
+void Publish(Encoder& e, Kind kind, const std::vector<uint8_t>& payload) {
+  std::shared_ptr<media_relay::Socket> relay;
+  {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    relay = e.relay;
+  }
+  if (!relay || !e.relay_ready) return;
+  Header h;
+  h.kind = kind;
+  if (relay->Send(h, payload.data(), payload.size()))
+    ++(kind == Kind::kVideo ? e.frames_sent : e.audio_sent);
+}
+
+BITMAPINFOHEADER FrameHeader(const Encoder& e) {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = static_cast<LONG>(e.video_format.width);
+  h.biHeight = static_cast<LONG>(e.video_format.height);
+  h.biPlanes = 1;
+  h.biBitCount = 16;
+  h.biCompression = KYENC_FOURCC_YUY2;
+  h.biSizeImage = e.video_format.width * e.video_format.height * 2;
+  return h;
+}
+
+// One captured frame: to the callback, to the preview, to the relay.
+void DeliverFrame(Encoder& e, const std::vector<uint8_t>& yuy2) {
+  const BITMAPINFOHEADER header = FrameHeader(e);
+  if (e.video_callback) e.video_callback(e.user_window, yuy2.data(), &header, 0);
+  const int width = header.biWidth, height = header.biHeight;
+  auto frame = std::make_shared<BgrFrame>();
+  frame->width = width;
+  frame->height = height;
+  frame->sequence = e.frame_number;
+  frame->rows.resize(BgrFrame::Stride(width) * size_t(height));
+  kyenc_internal::Yuy2ToBgr(yuy2.data(), width, height, true, BgrFrame::Stride(width),
+                            frame->rows.data());
+  int sent_width = 0, sent_height = 0;
+  const std::vector<uint8_t> reduced =
+      media_standin::ReducedBgr(*frame, kSentMaxWidth, &sent_width, &sent_height);
+  {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.preview_frame = frame;
+  }
+  if (e.video_notify && !e.preview_notice_pending.exchange(true))
+    if (!PostMessageW(e.video_notify, e.video_message, 0, KYENC_NOTIFY_FRAME))
+      e.preview_notice_pending = false;
+  Publish(e, Kind::kVideo,
+          media_relay::VideoPayload(sent_width, sent_height, frame->sequence, reduced.data()));
+}
+
+void VideoLoop(Encoder* e) {
+  const auto period = std::chrono::microseconds(1000000 / e->video_format.frame_rate);
+  auto due = std::chrono::steady_clock::now();
+  std::vector<uint8_t> yuy2;
+  while (!e->video_stop) {
+    e->picture->Make(++e->frame_number, &yuy2);
+    DeliverFrame(*e, yuy2);
+    due += period;
+    const auto now = std::chrono::steady_clock::now();
+    if (due < now) due = now;  // fell behind: no burst to catch up
+    while (!e->video_stop && std::chrono::steady_clock::now() < due)
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+          due - std::chrono::steady_clock::now(), std::chrono::milliseconds(20)));
+  }
+}
+
+void DeliverAudio(Encoder& e, const uint8_t* pcm, size_t bytes) {
+  if (e.audio_callback)
+    e.audio_callback(e.audio_user, pcm, static_cast<int>(bytes), &e.wave_format);
+  Publish(e, Kind::kAudio,
+          media_relay::AudioPayload(e.wave_format.nSamplesPerSec, e.wave_format.nChannels,
+                                    e.wave_format.wBitsPerSample, pcm, bytes));
+}
+
+void CALLBACK_WaveIn(HWAVEIN wave, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
+  if (message != WIM_DATA) return;
+  Encoder* e = reinterpret_cast<Encoder*>(instance);
+  if (e->audio_stopping) return;
+  WAVEHDR* header = reinterpret_cast<WAVEHDR*>(param1);
+  DeliverAudio(*e, reinterpret_cast<const uint8_t*>(header->lpData), header->dwBytesRecorded);
+  if (!e->audio_stopping) waveInAddBuffer(wave, header, sizeof *header);
+}
+
+void TransferLoop(Encoder* e, std::shared_ptr<media_relay::Socket> relay) {
+  bool ok = relay->Connect(e->host, e->port, kConnectTimeoutMs, e->transfer_stop);
+  if (ok) {
+    Header hello;
+    hello.kind = Kind::kPublisherHello;
+    ok = relay->Send(hello, e->key.data(), e->key.size());
+  }
+  Record(ok ? "relay connected" : "relay connection failed");
+  if (!ok) return;
+  e->relay_ready = true;
+  // The relay says nothing to a publisher: reading only notices the end of the connection.
+  Header h;
+  std::vector<uint8_t> payload;
+  while (!e->transfer_stop && relay->Receive(&h, &payload)) {
+  }
+  e->relay_ready = false;
+  if (!e->transfer_stop) Record("relay connection lost");
+}
+
+void StopTransfer(Encoder& e) {
+  std::shared_ptr<media_relay::Socket> relay;
+  {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    relay = std::move(e.relay);
+  }
+  e.transfer_stop = true;
+  e.relay_ready = false;
+  if (relay) relay->Shutdown();
+  if (e.transfer.joinable()) e.transfer.join();
+  e.transfer_stop = false;
+}
+
+void StopVideo(Encoder& e) {
+  if (!e.video_running) return;
+  e.video_stop = true;
+  if (e.video_thread.joinable()) e.video_thread.join();
+  e.video_stop = false;
+  e.video_running = false;
+  if (e.preview) media_standin::RemovePaintHook(e.preview);
+  std::lock_guard<std::mutex> lock(e.mutex);
+  e.preview_frame.reset();
+}
+
+void StopAudio(Encoder& e) {
+  if (!e.audio_running) return;
+  e.audio_stopping = true;
+  if (e.wave) {
+    waveInReset(e.wave);
+    for (WAVEHDR& h : e.headers) waveInUnprepareHeader(e.wave, &h, sizeof h);
+    waveInClose(e.wave);
+    e.wave = nullptr;
+  }
+  e.headers.clear();
+  e.buffers.clear();
+  e.audio_running = false;
+  e.audio_stopping = false;
+}
+
+void PaintPreview(KYENC_HANDLE handle, HDC hdc, const RECT& client) {
+  auto e = Find(handle);
+  std::shared_ptr<const BgrFrame> frame;
+  if (e) {
+    std::lock_guard<std::mutex> lock(e->mutex);
+    frame = e->preview_frame;
+  }
+  if (frame)
+    media_standin::DrawFrame(hdc, client, *frame);
+  else
+    media_standin::DrawPicture(hdc, client, nullptr);
+}
+
+}  // namespace
 
 extern "C" {
-int kyenc_init(void) { return 1; }
-KYENC_HANDLE kyenc_new(void) { return 0; }
-int kyenc_delete(KYENC_HANDLE) { return 0; }
-int kyenc_prepare_transfer(KYENC_HANDLE, const char*, DWORD* out) {
-  if (out) *out = 0;
-  return 0;
-}
-int kyenc_start_transfer(KYENC_HANDLE, LPCWSTR, int, DWORD, const BYTE*, int) { return 0; }
-KYENC_DEVICEINFO* kyenc_enum_device(void) { return nullptr; }
-void kyenc_free_deviceinfo(KYENC_DEVICEINFO*) {}
-int kyenc_start_audio(KYENC_HANDLE, int, KYENC_AUDIO_FORMAT, KYENC_AudioCallback, INT_PTR, HWND,
-                      UINT) {
-  return 0;
-}
-int kyenc_start_video(KYENC_HANDLE, int, KYENC_VIDEO_FORMAT, KYENC_VideoCallback, HWND, HWND, HWND,
-                      UINT) {
-  return 0;
-}
-int kyenc_stop_audio(KYENC_HANDLE) { return 0; }
-int kyenc_stop_video(KYENC_HANDLE) { return 0; }
-int kyenc_color_convert(const BYTE*, BYTE*, const BITMAPINFOHEADER*) { return 0; }
-int kyenc_event(KYENC_HANDLE, WPARAM, LPARAM) { return 0; }
-int kyenc_resize_video(KYENC_HANDLE) { return 0; }
-HRESULT KyCreateInstanceW(LPCWSTR, REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
-                          void** out) {
-  return CoCreateInstance(clsid, outer, context, iid, out);
-}
+
+int kyenc_init(void) {
+  Record("kyenc_init");
+  return 1;
 }
 
+KYENC_HANDLE kyenc_new(void) {
+  if (TakeFailure(fail_new)) {
+    Record("kyenc_new failed");
+    return 0;
+  }
+  auto e = std::make_shared<Encoder>();
+  {
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    e->handle = next_handle++;
+    Registry()[e->handle] = e;
+  }
+  Record("kyenc_new " + std::to_string(e->handle));
+  return e->handle;
+}
+
+int kyenc_delete(KYENC_HANDLE encoder) {
+  Record("kyenc_delete " + std::to_string(encoder));
+  auto e = Find(encoder);
+  if (!e) return 0;
+  StopAudio(*e);
+  StopVideo(*e);
+  StopTransfer(*e);
+  std::lock_guard<std::mutex> lock(RegistryMutex());
+  Registry().erase(encoder);
+  return 1;
+}
+
+int kyenc_prepare_transfer(KYENC_HANDLE encoder, const char* option, DWORD* out) {
+  Record(std::string("kyenc_prepare_transfer option=") + (option ? option : "(null)"));
+  if (out) *out = 0;
+  if (!Find(encoder) || TakeFailure(fail_prepare)) return 0;
+  return 1;
+}
+
+int kyenc_start_transfer(KYENC_HANDLE encoder, LPCWSTR host, int port, DWORD local_ip,
+                         const BYTE* key, int key_bytes) {
+  std::ostringstream line;
+  line << "kyenc_start_transfer host=" << Narrow(host) << " port=" << port << " ip=" << local_ip
+       << " key_bytes=" << key_bytes;
+  Record(line.str());
+  auto e = Find(encoder);
+  if (!e || !host || port <= 0 || port > 65535 || key_bytes < 0 || (!key && key_bytes > 0))
+    return 0;
+  if (TakeFailure(fail_transfer)) return 0;
+  StopTransfer(*e);
+  e->host = platform::Utf16ToUtf8(host);
+  e->port = port;
+  e->key = media_relay::NormalizeKey(key, static_cast<size_t>(key_bytes));
+  if (manual) return 1;
+  auto relay = std::make_shared<media_relay::Socket>();
+  {
+    std::lock_guard<std::mutex> lock(e->mutex);
+    e->relay = relay;
+  }
+  e->transfer = std::thread(TransferLoop, e.get(), relay);
+  return 1;
+}
+
+KYENC_DEVICEINFO* kyenc_enum_device(void) {
+  Record("kyenc_enum_device");
+  const int microphones = static_cast<int>(waveInGetNumDevs());
+  std::vector<std::u16string> names;
+  for (const char16_t* camera : kCameras) names.emplace_back(camera);
+  for (int i = 0; i < microphones; ++i) {
+    std::u16string name;
+    platform::media::DeviceName(platform::media::DeviceKind::kWaveIn, i, &name);
+    names.push_back(name);
+  }
+  // One block: the entries, then the names they point to.
+  size_t text = 0;
+  for (const auto& n : names) text += n.size() + 1;
+  const size_t entries = names.size() + 1;
+  auto* list = static_cast<KYENC_DEVICEINFO*>(
+      ::operator new(entries * sizeof(KYENC_DEVICEINFO) + text * sizeof(WCHAR)));
+  WCHAR* names_at = reinterpret_cast<WCHAR*>(list + entries);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool camera = i < kCameraCount;
+    list[i].id = camera ? kFirstCamera + DWORD(i) : kFirstMicrophone + DWORD(i - kCameraCount);
+    list[i].kind = camera ? KYENC_DEVICE_VIDEO : KYENC_DEVICE_AUDIO_IN;
+    std::memcpy(names_at, names[i].c_str(), (names[i].size() + 1) * sizeof(WCHAR));
+    list[i].name = names_at;
+    names_at += names[i].size() + 1;
+  }
+  list[names.size()] = KYENC_DEVICEINFO{0, nullptr, 0};
+  return list;
+}
+
+void kyenc_free_deviceinfo(KYENC_DEVICEINFO* list) {
+  Record("kyenc_free_deviceinfo");
+  ::operator delete(list);
+}
+
+int kyenc_start_audio(KYENC_HANDLE encoder, int device, KYENC_AUDIO_FORMAT format,
+                      KYENC_AudioCallback callback, INT_PTR user, HWND notify_window,
+                      UINT notify_message) {
+  std::ostringstream line;
+  line << "kyenc_start_audio device=" << device << " rate=" << format.sample_rate
+       << " channels_bits=" << format.channels_bits << " user=" << user;
+  Record(line.str());
+  auto e = Find(encoder);
+  const int index = device - static_cast<int>(kFirstMicrophone);
+  if (!e || index < 0 || index >= static_cast<int>(waveInGetNumDevs())) return 0;
+  if (!ValidAudioFormat(format)) {
+    Record("kyenc_start_audio refused format");
+    return 0;
+  }
+  if (TakeFailure(fail_audio)) return 0;
+  StopAudio(*e);
+  WAVEFORMATEX& w = e->wave_format;
+  w = WAVEFORMATEX{};
+  w.wFormatTag = WAVE_FORMAT_PCM;
+  w.nChannels = static_cast<WORD>(format.channels_bits & 0xFFFF);
+  w.wBitsPerSample = static_cast<WORD>(format.channels_bits >> 16);
+  w.nSamplesPerSec = format.sample_rate;
+  w.nBlockAlign = static_cast<WORD>(w.nChannels * w.wBitsPerSample / 8);
+  w.nAvgBytesPerSec = w.nSamplesPerSec * w.nBlockAlign;
+  e->audio_format = format;
+  e->audio_callback = callback;
+  e->audio_user = user;
+  e->audio_notify = notify_window;
+  e->audio_message = notify_message;
+  if (!manual) {
+    const DWORD block_ms = format.block_ms ? format.block_ms : 100;
+    const size_t block =
+        size_t(w.nAvgBytesPerSec) * block_ms / 1000 / w.nBlockAlign * w.nBlockAlign;
+    if (waveInOpen(&e->wave, static_cast<UINT>(index), &w,
+                   reinterpret_cast<DWORD_PTR>(&CALLBACK_WaveIn),
+                   reinterpret_cast<DWORD_PTR>(e.get()), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+      e->wave = nullptr;
+      Record("kyenc_start_audio device does not open");
+      return 0;
+    }
+    e->buffers.assign(kAudioBuffers, std::vector<char>(block));
+    e->headers.assign(kAudioBuffers, WAVEHDR{});
+    for (int i = 0; i < kAudioBuffers; ++i) {
+      WAVEHDR& h = e->headers[static_cast<size_t>(i)];
+      h.lpData = e->buffers[static_cast<size_t>(i)].data();
+      h.dwBufferLength = static_cast<DWORD>(block);
+      waveInPrepareHeader(e->wave, &h, sizeof h);
+      waveInAddBuffer(e->wave, &h, sizeof h);
+    }
+    waveInStart(e->wave);
+  }
+  e->audio_running = true;
+  if (notify_window) PostMessageW(notify_window, notify_message, 0, KYENC_NOTIFY_AUDIO_STARTED);
+  return 1;
+}
+
+int kyenc_start_video(KYENC_HANDLE encoder, int device, KYENC_VIDEO_FORMAT format,
+                      KYENC_VideoCallback callback, HWND user_window, HWND preview_window,
+                      HWND notify_window, UINT notify_message) {
+  std::ostringstream line;
+  line << "kyenc_start_video device=" << device << " size=" << format.width << "x" << format.height
+       << " rate=" << format.frame_rate;
+  Record(line.str());
+  auto e = Find(encoder);
+  const int index = device - static_cast<int>(kFirstCamera);
+  if (!e || index < 0 || index >= kCameraCount) return 0;
+  if (!ValidVideoFormat(format)) {
+    Record("kyenc_start_video refused format");
+    return 0;
+  }
+  if (TakeFailure(fail_video)) return 0;
+  StopVideo(*e);
+  e->video_format = format;
+  e->video_callback = callback;
+  e->user_window = user_window;
+  e->preview = IsWindow(preview_window) ? preview_window : nullptr;
+  e->video_notify = notify_window;
+  e->video_message = notify_message;
+  e->frame_number = 0;
+  e->preview_notice_pending = false;
+  e->picture = std::make_unique<kyenc_internal::TestPicture>(
+      static_cast<int>(format.width), static_cast<int>(format.height), kCameras[index]);
+  if (e->preview) {
+    const KYENC_HANDLE handle = e->handle;
+    media_standin::InstallPaintHook(
+        e->preview, [handle](HDC hdc, const RECT& client) { PaintPreview(handle, hdc, client); });
+  }
+  e->video_running = true;
+  if (!manual) e->video_thread = std::thread(VideoLoop, e.get());
+  if (notify_window) PostMessageW(notify_window, notify_message, 0, KYENC_NOTIFY_VIDEO_STARTED);
+  return 1;
+}
+
+int kyenc_stop_audio(KYENC_HANDLE encoder) {
+  Record("kyenc_stop_audio");
+  auto e = Find(encoder);
+  if (!e) return 0;
+  StopAudio(*e);
+  return 1;
+}
+
+int kyenc_stop_video(KYENC_HANDLE encoder) {
+  Record("kyenc_stop_video");
+  auto e = Find(encoder);
+  if (!e) return 0;
+  StopVideo(*e);
+  return 1;
+}
+
+int kyenc_color_convert(const BYTE* frame, BYTE* rgb24, const BITMAPINFOHEADER* header) {
+  if (!frame || !rgb24 || !header || header->biCompression != KYENC_FOURCC_YUY2 ||
+      header->biBitCount != 16 || header->biWidth % 2 != 0 || KyencRgb24Bytes(*header) == 0)
+    return 0;
+  const int width = header->biWidth;
+  const bool top_down = header->biHeight < 0;
+  const int height = top_down ? -header->biHeight : header->biHeight;
+  kyenc_internal::Yuy2ToBgr(frame, width, height, top_down, (size_t(width) * 24 + 31) / 32 * 4,
+                            rgb24);
+  return 1;
+}
+
+int kyenc_event(KYENC_HANDLE encoder, WPARAM wparam, LPARAM lparam) {
+  auto e = Find(encoder);
+  if (!e || wparam != 0) return 0;
+  switch (lparam) {
+    case KYENC_NOTIFY_FRAME:
+      e->preview_notice_pending = false;
+      if (e->preview && IsWindow(e->preview)) InvalidateRect(e->preview, nullptr, FALSE);
+      return 1;
+    case KYENC_NOTIFY_VIDEO_STARTED:
+      Record("kyenc_event video started");
+      return 1;
+    case KYENC_NOTIFY_AUDIO_STARTED:
+      Record("kyenc_event audio started");
+      return 1;
+    case KYENC_NOTIFY_DEVICE_LOST:
+      Record("kyenc_event device lost");
+      StopAudio(*e);
+      StopVideo(*e);
+      return 1;
+  }
+  return 0;
+}
+
+int kyenc_resize_video(KYENC_HANDLE encoder) {
+  Record("kyenc_resize_video");
+  auto e = Find(encoder);
+  if (!e) return 0;
+  if (e->preview && IsWindow(e->preview)) InvalidateRect(e->preview, nullptr, FALSE);
+  return 1;
+}
+
+HRESULT KyCreateInstanceW(LPCWSTR library_path, REFCLSID clsid, IUnknown* outer, DWORD context,
+                          REFIID iid, void** out) {
+  Record("KyCreateInstanceW " + Narrow(library_path));
+  return CoCreateInstance(clsid, outer, context, iid, out);
+}
+
+}  // extern "C"
+
 namespace kyenc_test {
-void FailNext(FailPoint) {}
-void SetManual(bool) {}
-bool PushFrame(KYENC_HANDLE) { return false; }
-bool PushRawFrame(KYENC_HANDLE, const uint8_t*, const BITMAPINFOHEADER&, int) { return false; }
-bool PushAudio(KYENC_HANDLE, const uint8_t*, size_t) { return false; }
-bool Notify(KYENC_HANDLE, int) { return false; }
-Sent SentCounts(KYENC_HANDLE) { return {}; }
-void MakeTestFrame(int, int, uint32_t, const std::u16string&, std::vector<uint8_t>*) {}
-std::vector<std::string> CallLog() { return {}; }
-void ClearCallLog() {}
+
+void FailNext(FailPoint point) {
+  switch (point) {
+    case FailPoint::kNew:
+      fail_new = true;
+      break;
+    case FailPoint::kPrepareTransfer:
+      fail_prepare = true;
+      break;
+    case FailPoint::kStartTransfer:
+      fail_transfer = true;
+      break;
+    case FailPoint::kStartVideo:
+      fail_video = true;
+      break;
+    case FailPoint::kStartAudio:
+      fail_audio = true;
+      break;
+  }
+}
+
+void SetManual(bool value) { manual = value; }
+
+bool PushFrame(KYENC_HANDLE encoder) {
+  auto e = Find(encoder);
+  if (!e || !e->video_running || !e->picture) return false;
+  std::vector<uint8_t> yuy2;
+  e->picture->Make(++e->frame_number, &yuy2);
+  DeliverFrame(*e, yuy2);
+  return true;
+}
+
+bool PushRawFrame(KYENC_HANDLE encoder, const uint8_t* frame, const BITMAPINFOHEADER& header,
+                  int flag) {
+  auto e = Find(encoder);
+  if (!e || !e->video_running || !e->video_callback) return false;
+  e->video_callback(e->user_window, frame, &header, flag);
+  return true;
+}
+
+bool PushAudio(KYENC_HANDLE encoder, const uint8_t* pcm, size_t bytes) {
+  auto e = Find(encoder);
+  if (!e || !e->audio_running || !pcm || bytes == 0) return false;
+  DeliverAudio(*e, pcm, bytes);
+  return true;
+}
+
+bool Notify(KYENC_HANDLE encoder, int code) {
+  auto e = Find(encoder);
+  if (!e) return false;
+  HWND window = e->video_notify ? e->video_notify : e->audio_notify;
+  const UINT message = e->video_notify ? e->video_message : e->audio_message;
+  return window && PostMessageW(window, message, 0, code);
+}
+
+Sent SentCounts(KYENC_HANDLE encoder) {
+  auto e = Find(encoder);
+  if (!e) return {};
+  return {e->frames_sent, e->audio_sent};
+}
+
+void MakeTestFrame(int width, int height, uint32_t frame_number, const std::u16string& name,
+                   std::vector<uint8_t>* out) {
+  kyenc_internal::TestPicture(width, height, name).Make(frame_number, out);
+}
+
+std::vector<std::string> CallLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  return Log();
+}
+
+void ClearCallLog() {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  Log().clear();
+}
+
 }  // namespace kyenc_test

@@ -67,6 +67,7 @@ enum {
   KYENC_NOTIFY_VIDEO_STARTED = 1,
   KYENC_NOTIFY_AUDIO_STARTED = 2,
   KYENC_NOTIFY_DEVICE_LOST = 3,
+  KYENC_NOTIFY_FRAME = 4,  // a new preview frame waits: kyenc_event repaints the preview
 };
 
 // biCompression of a captured frame: 'YUY2' (4:2:2, two bytes per pixel, rows top-down).

@@ -1,0 +1,162 @@
+#include "platform/media/standin_common/frame_paint.h"
+
+#include <cstring>
+#include <map>
+
+#include "platform/wnd/paint.h"
+#include "platform/wnd/window.h"
+
+namespace media_standin {
+
+std::shared_ptr<BgrFrame> MakeBgrFrame(int width, int height, uint32_t sequence,
+                                       const uint8_t* bgr) {
+  auto frame = std::make_shared<BgrFrame>();
+  frame->width = width;
+  frame->height = height;
+  frame->sequence = sequence;
+  const size_t stride = BgrFrame::Stride(width);
+  const size_t row = size_t(width) * 3;
+  frame->rows.assign(stride * size_t(height), 0);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(frame->rows.data() + stride * size_t(y), bgr + row * size_t(y), row);
+  return frame;
+}
+
+std::vector<uint8_t> ReducedBgr(const BgrFrame& frame, int max_width, int* width, int* height) {
+  int step = 1;
+  while (frame.width / step > max_width && frame.width / (step * 2) >= 1) step *= 2;
+  const int w = frame.width / step;
+  const int h = frame.height / step > 0 ? frame.height / step : 1;
+  std::vector<uint8_t> out(size_t(w) * size_t(h) * 3);
+  const size_t stride = BgrFrame::Stride(frame.width);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = frame.rows.data() + stride * size_t(y * step);
+    uint8_t* dst = out.data() + size_t(w) * 3 * size_t(y);
+    for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, src + 3 * size_t(x * step), 3);
+  }
+  *width = w;
+  *height = h;
+  return out;
+}
+
+std::vector<uint8_t> BmpFileBytes(const BgrFrame& frame) {
+  const size_t stride = BgrFrame::Stride(frame.width);
+  const size_t pixels = stride * size_t(frame.height);
+  const size_t offset = 14 + sizeof(BITMAPINFOHEADER);
+  std::vector<uint8_t> out(offset + pixels, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + size_t(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, static_cast<uint32_t>(out.size()));
+  put32(10, static_cast<uint32_t>(offset));
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = frame.width;
+  info.biHeight = frame.height;  // bottom-up
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biCompression = BI_RGB;
+  info.biSizeImage = static_cast<DWORD>(pixels);
+  std::memcpy(out.data() + 14, &info, sizeof info);
+  for (int y = 0; y < frame.height; ++y)
+    std::memcpy(out.data() + offset + stride * size_t(frame.height - 1 - y),
+                frame.rows.data() + stride * size_t(y), stride);
+  return out;
+}
+
+void DrawFrame(HDC hdc, const RECT& area, const BgrFrame& frame) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = frame.width;
+  info.bmiHeader.biHeight = -frame.height;  // rows top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(hdc, COLORONCOLOR);
+  StretchDIBits(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0,
+                frame.width, frame.height, frame.rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+void DrawPicture(HDC hdc, const RECT& area, HBITMAP picture) {
+  BITMAP size{};
+  if (!picture || !GetObjectW(picture, sizeof size, &size)) {
+    FillRect(hdc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    return;
+  }
+  HDC source = CreateCompatibleDC(hdc);
+  HGDIOBJ old = SelectObject(source, picture);
+  SetStretchBltMode(hdc, COLORONCOLOR);
+  StretchBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, source, 0, 0,
+             size.bmWidth, size.bmHeight, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
+namespace {
+
+struct Hook {
+  WNDPROC previous = nullptr;
+  PaintFunction paint;
+};
+
+// UI thread only.
+std::map<HWND, Hook>& Hooks() {
+  static auto* hooks = new std::map<HWND, Hook>;
+  return *hooks;
+}
+
+LRESULT HookProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto it = Hooks().find(hwnd);
+  if (it == Hooks().end()) return DefWindowProcW(hwnd, message, wparam, lparam);
+  const WNDPROC previous = it->second.previous;
+  if (message == WM_PAINT && it->second.paint) {
+    const PaintFunction paint = it->second.paint;  // the function may remove the hook
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(hwnd, &ps);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    paint(hdc, client);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  if (message == WM_ERASEBKGND && it->second.paint) return 1;
+  if (message == WM_NCDESTROY) Hooks().erase(hwnd);
+  return CallWindowProcW(previous, hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+bool InstallPaintHook(HWND window, PaintFunction paint) {
+  if (!IsWindow(window)) return false;
+  auto it = Hooks().find(window);
+  if (it != Hooks().end()) {
+    it->second.paint = std::move(paint);
+  } else {
+    Hook hook;
+    hook.previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+    hook.paint = std::move(paint);
+    Hooks()[window] = std::move(hook);
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&HookProc));
+  }
+  InvalidateRect(window, nullptr, FALSE);
+  return true;
+}
+
+void RemovePaintHook(HWND window) {
+  auto it = Hooks().find(window);
+  if (it == Hooks().end()) return;
+  const bool ours = IsWindow(window) && GetWindowLongPtrW(window, GWLP_WNDPROC) ==
+                                            reinterpret_cast<LONG_PTR>(&HookProc);
+  if (ours) {
+    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.previous));
+    Hooks().erase(it);
+  } else {
+    // Someone subclassed the window after us: stay in the chain, passing everything on.
+    it->second.paint = nullptr;
+  }
+  if (IsWindow(window)) InvalidateRect(window, nullptr, TRUE);
+}
+
+}  // namespace media_standin

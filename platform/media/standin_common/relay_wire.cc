@@ -1,0 +1,228 @@
+#include "platform/media/standin_common/relay_wire.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace media_relay {
+namespace {
+
+void Put16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+bool KnownKind(uint8_t kind) { return kind >= 1 && kind <= 6; }
+
+bool ResolveIpv4(const std::string& host, in_addr* out) {
+  if (inet_pton(AF_INET, host.c_str(), out) == 1) return true;
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
+  *out = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+  freeaddrinfo(found);
+  return true;
+}
+
+}  // namespace
+
+void EncodeHeader(const Header& header, uint8_t out[kHeaderBytes]) {
+  Put32(out, kMagic);
+  out[4] = static_cast<uint8_t>(header.kind);
+  out[5] = header.channel;
+  Put16(out + 6, 0);
+  Put32(out + 8, header.stream);
+  Put32(out + 12, header.length);
+}
+
+bool DecodeHeader(const uint8_t in[kHeaderBytes], Header* header) {
+  if (Get32(in) != kMagic || !KnownKind(in[4])) return false;
+  const uint32_t length = Get32(in + 12);
+  if (length > kMaxPayloadBytes) return false;
+  header->kind = static_cast<Kind>(in[4]);
+  header->channel = in[5];
+  header->stream = Get32(in + 8);
+  header->length = length;
+  return true;
+}
+
+bool CheckPayload(const Header& header, const uint8_t* payload, size_t bytes) {
+  if (bytes != header.length) return false;
+  switch (header.kind) {
+    case Kind::kPublisherHello:
+    case Kind::kSubscriberHello:
+      return bytes == kKeyBytes;
+    case Kind::kSubscribe:
+    case Kind::kUnsubscribe:
+      return bytes == 0;
+    case Kind::kVideo: {
+      if (bytes < kVideoPrefixBytes) return false;
+      const int width = Get16(payload);
+      const int height = Get16(payload + 2);
+      if (width < 1 || width > kMaxVideoWidth || height < 1 || height > kMaxVideoHeight)
+        return false;
+      return bytes == kVideoPrefixBytes + size_t(width) * size_t(height) * 3;
+    }
+    case Kind::kAudio: {
+      if (bytes < kAudioPrefixBytes) return false;
+      const uint32_t rate = Get32(payload);
+      const int channels = Get16(payload + 4);
+      const int bits = Get16(payload + 6);
+      if (rate < 8000 || rate > 48000 || channels < 1 || channels > 2 || (bits != 8 && bits != 16))
+        return false;
+      const size_t pcm = bytes - kAudioPrefixBytes;
+      const size_t frame = size_t(channels) * size_t(bits / 8);
+      return pcm > 0 && pcm % frame == 0 && pcm <= rate * frame;  // at most one second
+    }
+  }
+  return false;
+}
+
+VideoFrame ReadVideo(const uint8_t* payload) {
+  return {Get16(payload), Get16(payload + 2), Get32(payload + 4), payload + kVideoPrefixBytes};
+}
+
+AudioBlock ReadAudio(const uint8_t* payload, size_t bytes) {
+  return {Get32(payload), Get16(payload + 4), Get16(payload + 6), payload + kAudioPrefixBytes,
+          bytes - kAudioPrefixBytes};
+}
+
+std::vector<uint8_t> VideoPayload(int width, int height, uint32_t sequence, const uint8_t* bgr) {
+  std::vector<uint8_t> out(kVideoPrefixBytes + size_t(width) * size_t(height) * 3);
+  Put16(out.data(), static_cast<uint16_t>(width));
+  Put16(out.data() + 2, static_cast<uint16_t>(height));
+  Put32(out.data() + 4, sequence);
+  std::memcpy(out.data() + kVideoPrefixBytes, bgr, out.size() - kVideoPrefixBytes);
+  return out;
+}
+
+std::vector<uint8_t> AudioPayload(uint32_t rate, int channels, int bits, const uint8_t* pcm,
+                                  size_t bytes) {
+  std::vector<uint8_t> out(kAudioPrefixBytes + bytes);
+  Put32(out.data(), rate);
+  Put16(out.data() + 4, static_cast<uint16_t>(channels));
+  Put16(out.data() + 6, static_cast<uint16_t>(bits));
+  if (bytes) std::memcpy(out.data() + kAudioPrefixBytes, pcm, bytes);
+  return out;
+}
+
+std::vector<uint8_t> NormalizeKey(const uint8_t* key, size_t bytes) {
+  std::vector<uint8_t> out(kKeyBytes, 0);
+  if (key) std::memcpy(out.data(), key, bytes < kKeyBytes ? bytes : kKeyBytes);
+  return out;
+}
+
+Socket::~Socket() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool Socket::Connect(const std::string& host, int port, int timeout_ms,
+                     const std::atomic<bool>& stop) {
+  in_addr address{};
+  if (fd_ >= 0 || port <= 0 || port > 65535 || !ResolveIpv4(host, &address)) return false;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  to.sin_addr = address;
+  bool ok = connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  if (!ok && errno == EINPROGRESS) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!stop && std::chrono::steady_clock::now() < due) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 50) > 0) {
+        int error = 0;
+        socklen_t length = sizeof error;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
+        ok = error == 0;
+        break;
+      }
+    }
+  }
+  if (!ok) {
+    close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  timeval send_limit{2, 0};
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  // Published before `stop` is looked at again: a Shutdown that comes after this either sees
+  // the descriptor or was preceded by `stop`, so no Receive blocks unwoken.
+  fd_ = fd;
+  return !stop;
+}
+
+bool Socket::Send(const Header& header, const uint8_t* payload, size_t bytes) {
+  if (fd_ < 0) return false;
+  Header h = header;
+  h.length = static_cast<uint32_t>(bytes);
+  uint8_t head[kHeaderBytes];
+  EncodeHeader(h, head);
+  std::lock_guard<std::mutex> lock(send_mutex_);
+  const uint8_t* parts[2] = {head, payload};
+  const size_t sizes[2] = {kHeaderBytes, bytes};
+  for (int i = 0; i < 2; ++i) {
+    size_t done = 0;
+    while (done < sizes[i]) {
+      const ssize_t n = send(fd_, parts[i] + done, sizes[i] - done, MSG_NOSIGNAL);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+      }
+      done += static_cast<size_t>(n);
+    }
+  }
+  return true;
+}
+
+namespace {
+bool ReadExact(int fd, uint8_t* out, size_t bytes) {
+  size_t done = 0;
+  while (done < bytes) {
+    const ssize_t n = recv(fd, out + done, bytes - done, 0);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+}  // namespace
+
+bool Socket::Receive(Header* header, std::vector<uint8_t>* payload) {
+  if (fd_ < 0) return false;
+  uint8_t head[kHeaderBytes];
+  if (!ReadExact(fd_, head, kHeaderBytes) || !DecodeHeader(head, header)) return false;
+  payload->resize(header->length);
+  if (header->length && !ReadExact(fd_, payload->data(), header->length)) return false;
+  return CheckPayload(*header, payload->data(), payload->size());
+}
+
+void Socket::Shutdown() {
+  const int fd = fd_;
+  if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+}  // namespace media_relay
