@@ -51,6 +51,7 @@ class CAvActMike : public CDialog {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg void OnShowWindow(BOOL show, UINT status);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
   afx_msg void OnSysCommand(UINT id, LPARAM lparam);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -62,14 +63,16 @@ class CAvActMike : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void EnforceShowRules();
+  // A free slot, or one the room hid, stays hidden.
+  bool HiddenByRules() const;
+  // A caption drag from the cursor's place.
+  void StartDrag();
   // Resizes the window keeping its right edge.
   void ResizeKeepingRight(SIZE size);
   bool InExpandSpot(POINT point) const;
 
   CAvMikeParts m_parts;
   int m_nShowCommand = 0;
-  bool m_bEnforcing = false;
   bool m_bCollapsed = false;
   bool m_bBarHover = false;
   bool m_bTracking = false;

@@ -24,6 +24,24 @@ class CAVToolDlg;
 class CAVWaveCtrl;
 class CDC;
 
+// Dialog templates 2000 (mike windows and pop-out: an empty pop-up of 163 x 90 dialog units)
+// and 2001 (the toolbar, 203 x 46); registering twice is harmless.
+void RegisterMikeDialogTemplates();
+// The frame picture drawn in nine parts over `client`: its four quarter-size corners copied
+// (keyed on magenta when `keyed_corners`), the edges stretched from its middle row and column,
+// the centre from its middle pixel.
+void PaintNinePartFrame(CDC* dc, HBITMAP frame, const RECT& client, bool keyed_corners);
+// The background photo of a mike kind (1 public, 2 private, 3 acting) stretched over `area`.
+void PaintMikePhoto(CDC* dc, int kind, const RECT& area);
+// The capture library's preview follows a move or new parent of the preview window (only
+// while there is an encoder).
+void ResizePreviewVideo();
+// "/skin/<name>" of the current skin, loaded through the bitmap pool; false when missing.
+bool LoadMikeSkinBitmap(const WCHAR* name, CBitmap& bitmap);
+// The caption text's colour shared by the mike windows and the pop-out.
+constexpr COLORREF kMikeCaptionColour = RGB(33, 92, 134);
+constexpr COLORREF kMikeOutlineColour = RGB(200, 223, 240);
+
 class CAvMikeParts {
  public:
   enum Kind { kPublic = 1, kPrivate = 2, kActing = 3 };
@@ -84,6 +102,8 @@ class CAvMikeParts {
   int flags() const { return m_nFlags; }
   void set_flags(int flags) { m_nFlags = flags; }
   bool video_shown() const { return m_bVideoShown; }
+  // Private mikes: the visibility given with the last state change.
+  int visible() const { return m_nVisible; }
   bool has_user() const;
   bool own() const;
   CAvVideoWnd* video() const { return m_pVideo.get(); }
@@ -111,6 +131,7 @@ class CAvMikeParts {
   CAvMikeCtrl* m_pCtrl;
   CWnd* m_pHost;
   int m_nFlags = 0;
+  int m_nVisible = 1;
   bool m_bVideoShown = false;
   int m_nButtonState = 0;  // 0 normal, 1 hovered, 2 pressed
   bool m_bNameHover = false;

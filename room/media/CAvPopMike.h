@@ -54,7 +54,7 @@ class CAvPopMike : public CDialog {
   afx_msg void OnPaint();
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
-  afx_msg void OnShowWindow(BOOL show, UINT status);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
   void OnOK() override {}
   void OnCancel() override {}
   DECLARE_MESSAGE_MAP()
@@ -67,6 +67,7 @@ class CAvPopMike : public CDialog {
   CWnd* m_pSource = nullptr;
   CWnd* m_pOwner = nullptr;
   int m_nZoom = kStartZoom;
+  int m_nHover = kHoverNone;
   CBitmapEx m_bmpFrame;
   CBitmap m_bmpStrip;
   CToolTipCtrl m_tooltip;

@@ -29,7 +29,7 @@ class CAvPriMike : public CDialog {
   // The state change (flags -1: the slot became free) with the slot's visibility to the user.
   void SetState(int flags, int visible);
   int GetState() const { return m_parts.flags(); }
-  int visible() const { return m_nVisible; }
+  int visible() const { return m_parts.visible(); }
   // Show command 4 (show without activating) or 0 (hide), kept for the show rules.
   void ShowMike(int command);
   int show_command() const { return m_nShowCommand; }
@@ -46,6 +46,7 @@ class CAvPriMike : public CDialog {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg void OnShowWindow(BOOL show, UINT status);
+  afx_msg void OnWindowPosChanging(WINDOWPOS* pos);
   afx_msg void OnSysCommand(UINT id, LPARAM lparam);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
@@ -57,11 +58,12 @@ class CAvPriMike : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void EnforceShowRules();
+  // A free slot, or one the room hid, stays hidden.
+  bool HiddenByRules() const;
+  // A caption drag from the cursor's place.
+  void StartDrag();
 
   CAvMikeParts m_parts;
-  int m_nVisible = 1;
   int m_nShowCommand = 0;
-  bool m_bEnforcing = false;
   CBitmapEx m_bmpFrame;
 };
