@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <string_view>
 
 CString FormatUserId(int64_t id) {
   const std::string digits = std::to_string(id);
@@ -38,3 +39,17 @@ int64_t ParseDecimal(const Char* p) {
 
 int64_t ParseUserId(const CString& text) { return ParseDecimal(text.GetString()); }
 int64_t ParseUserId(const CStringA& text) { return ParseDecimal(text.GetString()); }
+
+int64_t ParseId64(const CString& text) {
+  const std::u16string_view digits = text.view();
+  if (digits.empty()) return 0;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  int64_t value = 0;
+  for (char16_t c : digits) {
+    if (c < u'0' || c > u'9') return 0;
+    const int digit = static_cast<int>(c - u'0');
+    if (value > (kMax - digit) / 10) return 0;
+    value = value * 10 + digit;
+  }
+  return value;
+}

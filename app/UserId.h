@@ -15,3 +15,8 @@ CString FormatUserId(int64_t id);
 // Values outside the 64-bit range saturate.
 int64_t ParseUserId(const CString& text);
 int64_t ParseUserId(const CStringA& text);
+
+// A text that must be a whole id: decimal digits only (no sign, blanks or other characters), at
+// most the 64-bit range. 0 when the text is empty, holds anything else or overflows, so a
+// malformed or oversized id never names some other user.
+int64_t ParseId64(const CString& text);

@@ -130,6 +130,35 @@ CString HtmlEscapeAttribute(const CString& text) {
 
 namespace {
 
+// White space of any kind (ASCII, no-break, ideographic, the Unicode space range, line and
+// paragraph separators, the byte-order mark) and control characters.
+bool IsSpaceOrControl(char16_t c) {
+  if (c <= 0x20 || (c >= 0x7F && c <= 0xA0)) return true;
+  if (c >= 0x2000 && c <= 0x200F) return true;
+  switch (c) {
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+CString HtmlLinkValue(const CString& text) {
+  std::u16string kept;
+  kept.reserve(static_cast<size_t>(text.GetLength()));
+  for (char16_t c : text.view())
+    if (!IsSpaceOrControl(c)) kept += c;
+  return HtmlEscape(CString(std::move(kept)));
+}
+
+namespace {
+
 // CR LF becomes <br>; a lone LF becomes <br> too and its neighbours stay as they are.
 std::u16string BreakLines(std::u16string t) {
   for (size_t i = 0; i < t.size(); ++i) {

@@ -30,6 +30,13 @@ CString HtmlEscape(const CString& text);
 // dropped, everything else is unchanged.
 CString HtmlEscapeAttribute(const CString& text);
 
+// Text for a value inside the unquoted link commands of the chat line templates
+// ("href=?userid=5&nick=%s&"): HtmlEscape, and every white-space and control character is dropped
+// instead of kept or turned into "&nbsp;". An unquoted attribute value ends at white space, so a
+// value that kept a TAB or space could end the link early and add attributes of its own; "&"
+// becomes its full-width form, so a value can never add a key to the command.
+CString HtmlLinkValue(const CString& text);
+
 // One chat line: <dt>prefix<font ...>text</font></dt>. The prefix is HTML from the caller and is
 // inserted as it is. CR LF (or a lone LF) becomes <br>; "label┣address┣" becomes a link command
 // when the address is http or https; face codes "[/N]" become images, from

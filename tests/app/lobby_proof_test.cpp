@@ -144,6 +144,26 @@ TEST(UserIdTest, WholeTextRoundTrip) {
   EXPECT_EQ(ParseUserId(CStringA("77")), 77);
 }
 
+TEST(UserIdTest, ParseId64IsStrict) {
+  struct Case {
+    const char16_t* text;
+    int64_t id;
+  } cases[] = {{u"0", 0},
+               {u"00123", 123},
+               {u"4294967301", 4294967301LL},
+               {u"9223372036854775807", std::numeric_limits<int64_t>::max()},
+               {u"9223372036854775808", 0},
+               {u"1234567890123456789012345", 0},
+               {u"12a", 0},
+               {u"-5", 0},
+               {u"+5", 0},
+               {u" 5", 0},
+               {u"5 ", 0},
+               {u"..\\x", 0},
+               {u"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(ParseId64(CString(c.text)), c.id) << CStringA(CString(c.text)).GetString();
+}
+
 TEST(RoomUserTest, NewRecordAndCopy) {
   RoomUser user;
   EXPECT_EQ(user.visible, 1);

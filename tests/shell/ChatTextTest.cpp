@@ -96,6 +96,23 @@ TEST(ChatTextTest, HtmlEscape) {
   EXPECT_EQ(HtmlEscapeAttribute(u"a\"b'c<d>e&f g\x02"), u"a&quot;b&#39;c&lt;d&gt;e&amp;f g");
 }
 
+TEST(ChatTextTest, HtmlLinkValueKeepsALinkCommandWhole) {
+  struct Case {
+    const char16_t* in;
+    const char16_t* out;
+  } cases[] = {
+      {u"plain", u"plain"},
+      {u"ab\tstyle=font-size:90px\tclass=x", u"abstyle=font-size:90pxclass=x"},
+      {u"a b\r\nc\x0B\x0C\x01\x7F\x85" u"d", u"abcd"},
+      {u"no\u00A0break\u3000wide\u2003em\u2028line\uFEFFbom", u"nobreakwideemlinebom"},
+      {u"&userid=9&", u"\uFF06userid=9\uFF06"},
+      {u"<script>\"x\"'`#", u"&lt;script&gt;&quot;x&quot;\u00B7\u00B7\uFF03"},
+      {u"\u6635\u79F0\u00D7", u"\u6635\u79F0&times;"},
+      {u"", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HtmlLinkValue(c.in), CString(c.out)) << CStringA(CString(c.in)).GetString();
+}
+
 const CString kNoFolder = u"\\no\\such\\folder";
 
 CString Line(const CString& text, const LOGFONTW& font = Font(400, 0, 0, 12, u"SimSun"),
