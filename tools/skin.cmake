@@ -9,6 +9,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MediaSkin.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/MikeSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ZoneSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatInputSkin.cc
 )

@@ -6,6 +6,7 @@
 #include "tools/skingen/Draw.h"
 #include "tools/skingen/OptionsSkin.h"
 #include "tools/skingen/MediaSkin.h"
+#include "tools/skingen/MikeSkin.h"
 #include "tools/skingen/ZoneSkin.h"
 
 namespace skingen {
@@ -921,6 +922,15 @@ constexpr SkinPicture kPictures[] = {
     {"btnMediaWizard.bmp", 4 * 82, 14, DrawWizardButtonStrip},
     {"btnPlaySound.bmp", 4 * 77, 21, DrawPlaySoundStrip},
     {"noVideo.jpg", 224, 168, DrawNoVideo},
+    // Room mike windows: the video frame, the public number's band, the acting animation;
+    // the program's bitmap resources of the acting frame and bar, button 1 and the toolbar.
+    {"avvideobg.bmp", 16, 16, DrawMikeFrame},
+    {"colorbg.bmp", 44, 16, DrawMikeNumberBack},
+    {"ActActingNow.gif", 4 * 64, 42, DrawActingNow, SkinFolder::kSkin, 4, 30},
+    {"2003.bmp", 16, 16, DrawActingFrame, SkinFolder::kResource},
+    {"2004.bmp", 72, 2 * 18, DrawActingBar, SkinFolder::kResource},
+    {"2005.bmp", 3 * 15, 15, DrawMikeButton, SkinFolder::kResource},
+    {"2007.bmp", 10 * 18, 2 * 18, DrawMikeToolStrip, SkinFolder::kResource},
     // Room chat input strip: the send button; the selected row of the phrase and bulletin lists.
     {"btnChatSend.bmp", 4 * 61, 44, DrawChatSendStrip},
     {"textBG.bmp", 10, 20, DrawTextSelection},
