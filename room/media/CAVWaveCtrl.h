@@ -9,8 +9,8 @@
 
 #include <array>
 
+#include "platform/gdi/CGdiObject.h"
 #include "platform/wnd/CWnd.h"
-#include "ui/CBitmapEx.h"
 
 class CAVWaveCtrl : public CWnd {
  public:
@@ -37,5 +37,5 @@ class CAVWaveCtrl : public CWnd {
 
  private:
   std::array<int, kBarCount> m_levels{};
-  CBitmapEx m_bmpBars;
+  CBitmap m_bmpBars;
 };
