@@ -400,6 +400,7 @@ void LobbyServer::Push(int connection, const PushRule& p) {
     case PushRule::Action::kRole:
     case PushRule::Action::kStallKeepAlive:
     case PushRule::Action::kRefuseLogin:
+    case PushRule::Action::kMedia:
       return;  // the room server's acts: a lobby push never carries them
   }
   if (p.type == 296) {

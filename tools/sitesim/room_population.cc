@@ -79,6 +79,14 @@ void PopulateRoom(RoomModel* model, const Room* room, const std::optional<RoomRu
     model->Add({model->EntryOf(ScriptedMember(n, kFirstScriptedId + n, gmt, rule->hostile)), -1});
   for (int64_t id : rule->member_ids)
     model->Add({model->EntryOf(ScriptedMember(n++, id, gmt, rule->hostile)), -1});
+  for (const auto& [slot, id] : rule->mikes) {
+    if (!model->Find(id)) model->Add({model->EntryOf(ScriptedMember(n++, id, gmt, false)), -1});
+    MikeSlot& m = model->slots[static_cast<size_t>(slot)];
+    if (m.user_id != 0 || model->SlotOf(id) >= 0) continue;
+    m.user_id = id;
+    m.stream_id = model->next_stream++;
+    m.kind = slot == RoomModel::kActingSlot ? 3 : (slot < 3 ? 0 : 1);
+  }
 }
 
 int64_t RoomClock(const RoomModel& model) {

@@ -62,7 +62,34 @@ void RoomServer::Push(int connection, const PushRule& p) {
     case PushRule::Action::kNotify:
       PushNotifications(connection, p);
       return;
+    case PushRule::Action::kMedia:
+      PushMedia(connection, p);
+      return;
   }
+}
+
+void RoomServer::PushMedia(int connection, const PushRule& p) {
+  uint32_t stream = 0;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = connection_room_.find(connection);
+    if (it != connection_room_.end())
+      stream = Model(it->second).slots[static_cast<size_t>(p.slot)].stream_id;
+  }
+  site_.log.Write({{"dir", "media"},
+                   {"server", name()},
+                   {"act", p.media},
+                   {"slot", p.slot},
+                   {"stream", stream}});
+  if (!media_relay_ || stream == 0) return;
+  if (p.media == "drop") {
+    media_relay_->DropStream(stream);
+    return;
+  }
+  media_relay_->PauseStream(stream, true);
+  MediaRelay* relay = media_relay_;
+  site_.scheduler.After(std::chrono::milliseconds(static_cast<int64_t>(p.seconds * 1000)),
+                        [relay, stream] { relay->PauseStream(stream, false); });
 }
 
 void RoomServer::PushNotifications(int connection, const PushRule& p) {
@@ -149,8 +176,8 @@ bool RoomServer::PushOne(int connection, const PushRule& p, int index) {
     } else if (p.type == 296 && (p.key == "all" || p.key == "hostile")) {
       // Every key the room knows, realistic or hostile (room_notifications.h).
       const RoomMember* other = Speaker(room, index);
-      for (const KeyedNotice& n : BuildKeyedNotices(p.key == "hostile", client,
-                                                    other ? other->user.id : 0, room.id)) {
+      for (const KeyedNotice& n :
+           BuildKeyedNotices(p.key == "hostile", client, other ? other->user.id : 0, room.id)) {
         gep_msg_296 keyed;
         keyed.key = Wide(n.key);
         keyed.user_id = n.user_id;

@@ -13,6 +13,12 @@ namespace sitesim {
 namespace {
 
 constexpr uint32_t kAnySlot = 0xFFFFFFFFu;
+
+MediaRelay::Key RelayKey(const std::vector<uint8_t>& bytes) {
+  MediaRelay::Key key{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), key.size()), key.begin());
+  return key;
+}
 constexpr uint32_t kViewCut = 0xFFFFFFFFu;
 constexpr uint32_t kFirstSeal = 10001;
 constexpr uint32_t kLastSeal = 50001;
@@ -66,6 +72,16 @@ gep_relay_record RoomServer::Relay(int64_t room_id) const {
   relay.relay.addr = u"127.0.0.1";
   // The room's stream key: 16 bytes the media relay and the room agree on.
   ParseHex(Md5Hex("room stream " + std::to_string(room_id)), 16, &relay.guid);
+  if (media_relay_) media_relay_->AllowSubscriberKey(RelayKey(relay.guid));
+  return relay;
+}
+
+gep_relay_record RoomServer::PublisherRelay(int64_t room_id, uint32_t stream) const {
+  gep_relay_record relay = Relay(room_id);
+  relay.guid.clear();
+  ParseHex(Md5Hex("publisher " + std::to_string(room_id) + " " + std::to_string(stream)), 16,
+           &relay.guid);
+  if (media_relay_) media_relay_->SetPublisherKey(RelayKey(relay.guid), stream);
   return relay;
 }
 
@@ -255,7 +271,7 @@ void RoomServer::OnMikeStart(const Received& r) {
     // The new holder is asked to publish (server request 0x10E, answered with 0x10F).
     if (user->connection >= 0) {
       gep_msg_270 publish;
-      publish.relays = {Relay(room.id)};
+      publish.relays = {PublisherRelay(room.id, m.stream_id)};
       publish.video_formats = {{320, 240, 10, 256000, 30, 0}};
       publish.audio_formats = {{16000, 1, 16, 32000, 16, 0}};
       const int connection = user->connection;

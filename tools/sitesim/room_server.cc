@@ -147,6 +147,9 @@ RoomModel& RoomServer::Model(int64_t room_id) {
     slot->id = room_id;
     PopulateRoom(slot.get(), site_.data.FindRoom(room_id), site_.scenario.room(room_id),
                  site_.data.name);
+    if (media_relay_)
+      for (const MikeSlot& m : slot->slots)
+        if (m.user_id != 0) media_relay_->StartScriptedStream(m.stream_id);
   }
   return *slot;
 }

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "tools/sitesim/gep_replier.h"
+#include "tools/sitesim/media_relay.h"
 #include "tools/sitesim/room_model.h"
 
 namespace sitesim {
@@ -71,6 +72,9 @@ class RoomServer : public GepReplier {
   std::optional<RoomModel> Snapshot(int64_t room_id);
   // The media relay that the media answer and the publish request name (0 until one exists).
   void set_media_port(uint16_t port) { media_port_ = port; }
+  // The relay is told the rooms' keys, each publisher's key and the scripted mikes' streams.
+  // REQUIRES: set before StartRoom; the relay outlives the room server.
+  void set_media_relay(MediaRelay* relay) { media_relay_ = relay; }
 
  private:
   // Messages decided under the lock and sent after it.
@@ -136,6 +140,9 @@ class RoomServer : public GepReplier {
   void OnViewerAccepted(const Received& r);
   void OnSeal(const Received& r);
   gep_relay_record Relay(int64_t room_id) const;
+  // The relay record of a publish request: the key the relay takes for `stream` alone.
+  gep_relay_record PublisherRelay(int64_t room_id, uint32_t stream) const;
+  void PushMedia(int connection, const PushRule& rule);
 
   // Scenario pushes after a room login (room_pushes.cc).
   void SchedulePushes(int connection);
@@ -161,6 +168,7 @@ class RoomServer : public GepReplier {
   std::chrono::steady_clock::time_point stall_until_{};
   bool sweeping_ = false;
   std::atomic<uint16_t> media_port_{0};
+  MediaRelay* media_relay_ = nullptr;
 };
 
 // A room user entry for an account of the site file.

@@ -48,6 +48,13 @@ bool RoomAction(const json& p, PushRule* r) {
   } else if (p.contains("stall_keepalive")) {
     r->action = PushRule::Action::kStallKeepAlive;
     r->seconds = p.at("stall_keepalive").get<double>();
+  } else if (p.contains("media")) {
+    const json& m = p.at("media");
+    r->action = PushRule::Action::kMedia;
+    r->media = m.contains("drop") ? "drop" : "pause";
+    r->slot = m.at(r->media).get<int>();
+    r->seconds = m.value("seconds", 0.0);
+    if (r->slot < 0 || r->slot >= 14) throw std::invalid_argument("a media slot is 0..13");
   } else if (p.contains("refuse_login")) {
     r->action = PushRule::Action::kRefuseLogin;
     r->result = ResultValue(p.at("refuse_login"));
@@ -90,6 +97,11 @@ RoomRule RoomOf(const json& j) {
   for (const json& b : j.value("bulletins", json::array()))
     r.posts.push_back({b.value("kind", 3u), Id(b.value("from", json(0))), b.value("text", "")});
   for (const json& id : j.value("queue", json::array())) r.queue.push_back(Id(id));
+  for (const json& m : j.value("mikes", json::array())) {
+    const int slot = m.at("slot").get<int>();
+    if (slot < 0 || slot >= 14) throw std::invalid_argument("a mike slot is 0..13");
+    r.mikes.emplace_back(slot, Id(m.at("user")));
+  }
   r.settings = j.value("settings", 0u);
   if (j.contains("server_text")) {
     const json& t = j.at("server_text");

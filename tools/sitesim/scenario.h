@@ -41,6 +41,8 @@
 //     "welcome": {"from": 90001, "text": "欢迎"},
 //     "bulletins": [{"kind": 3, "text": "公告"}, {"kind": 1000, "text": "..."}],
 //     "queue": [90001],                // the mike queue
+//     "mikes": [{"slot": 0, "user": 90001}],  // scripted users on mikes (added to the room when
+//                                      // absent) publishing a generated picture and a tone
 //     "settings": 4096,                // the settings word
 //     "server_text": {"value": 1, "texts": ["a", "b", "c", "d", "e"]},
 //     "hostile": true                  // markup and link commands in nicknames, bulletins,
@@ -58,7 +60,9 @@
 //     {"server": "room", "at": 5, "role": {"value": 900, "by": 90001}},
 //     {"server": "room", "at": 2, "stall_keepalive": 60},  // no keep-alive answers for N s
 //     {"server": "room", "at": 2, "refuse_login": "0x80140002"},  // the next room login
-//     {"server": "room", "at": 2, "drop": true}
+//     {"server": "room", "at": 2, "drop": true},
+//     {"server": "room", "at": 3, "media": {"drop": 0}},  // the media relay drops the stream of
+//         // slot 0 (its subscribers lose their connection); {"pause": 0, "seconds": 2} holds it
 //   ],
 //   "ip_page": {"variant": "plain" | "continuation" | "no_close" | "hostile", "place": "北京"}
 //
@@ -95,7 +99,8 @@ struct PushRule {
     kMute,
     kRole,
     kStallKeepAlive,
-    kRefuseLogin
+    kRefuseLogin,
+    kMedia
   } action = Action::kNotify;
   int type = 0;
   std::string key, value;    // 296
@@ -113,7 +118,9 @@ struct PushRule {
   int64_t by = 0;       // kick, mute, role: who acts (0: the room's first scripted member)
   uint32_t number = 0;  // kick kind, mute mode, role value
   int32_t result = 0;   // refuse_login
-  double seconds = 0;   // stall_keepalive
+  double seconds = 0;   // stall_keepalive; media pause
+  std::string media;    // media: "drop" or "pause"
+  int slot = 0;         // media: the mike slot whose stream is dropped or paused
 };
 
 struct RoomPostRule {
@@ -131,6 +138,7 @@ struct RoomRule {
   int64_t gmt = 0;
   std::vector<RoomPostRule> posts;  // the welcome text (kind 0) and the bulletins
   std::vector<int64_t> queue;
+  std::vector<std::pair<int, int64_t>> mikes;  // slot, scripted user publishing on it
   uint32_t settings = 0;
   bool has_server_text = false;
   uint32_t server_value = 0;

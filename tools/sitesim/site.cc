@@ -17,6 +17,7 @@ struct Site::Parts {
   Scenario scenario;
   Scheduler scheduler;
   std::unique_ptr<SiteContext> context;
+  MediaRelay relay;  // outlives the room server
   std::unique_ptr<RoomServer> room;
   std::unique_ptr<HttpSite> http;
   std::vector<std::unique_ptr<LobbyServer>> lobbies;
@@ -31,6 +32,7 @@ Site::~Site() { Stop(); }
 
 SiteContext& Site::context() { return *parts_->context; }
 RoomServer& Site::room_server() { return *parts_->room; }
+MediaRelay& Site::media_relay() { return parts_->relay; }
 
 bool Site::Start(std::string* error) {
   Parts& p = *parts_;
@@ -47,7 +49,13 @@ bool Site::Start(std::string* error) {
   p.started = true;
 
   // Answers point at the room and web servers: those listen first.
+  if (p.relay.Start() != 0) {
+    *error = "the media relay cannot listen";
+    return false;
+  }
   p.room.reset(new RoomServer(*p.context));
+  p.room->set_media_relay(&p.relay);
+  p.room->set_media_port(p.relay.port());
   if (p.room->StartRoom() != 0) {
     *error = "the room server cannot listen";
     return false;
@@ -97,6 +105,7 @@ void Site::Stop() {
   for (auto& l : p.lobbies) l->Stop();
   if (p.http) p.http->Stop();
   if (p.room) p.room->StopRoom();
+  p.relay.Stop();
 }
 
 StateValues Site::State() const {
@@ -111,6 +120,7 @@ StateValues Site::State() const {
   for (const auto& l : p.lobbies) ports += (ports.empty() ? "" : ",") + std::to_string(l->port());
   v.emplace_back("lobby_ports", ports);
   v.emplace_back("room_port", std::to_string(p.room ? p.room->port() : 0));
+  v.emplace_back("media_port", std::to_string(p.relay.port()));
   v.emplace_back("log", options_.log_file);
   return v;
 }

@@ -24,6 +24,7 @@ struct SiteOptions {
   std::chrono::milliseconds bot_period{4000};
 };
 
+class MediaRelay;
 class RoomServer;
 struct SiteContext;
 
@@ -42,6 +43,7 @@ class Site {
   StateValues State() const;
   SiteContext& context();
   RoomServer& room_server();
+  MediaRelay& media_relay();
 
  private:
   struct Parts;

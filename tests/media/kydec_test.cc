@@ -1,0 +1,191 @@
+// The decode library without a relay: what a channel's window shows, frame events, played audio,
+// snapshots and the test-control failures.
+#include "platform/media/kydec/kydec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/standin_common/frame_paint.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/media/media_test_window.h"
+#include "tests/test_output.h"
+
+namespace {
+
+struct Events {
+  std::vector<std::vector<intptr_t>> seen;  // code, a, b
+  std::vector<int> audio_channels;
+  std::vector<int> audio_bytes;
+  WAVEFORMATEX audio_format{};
+};
+Events* g_events = nullptr;
+
+int OnEvent(int code, intptr_t a, intptr_t b, void* user) {
+  if (g_events && user == g_events) g_events->seen.push_back({code, a, b});
+  return 0;
+}
+int OnPlayed(int channel, const BYTE*, int bytes, const WAVEFORMATEX* format) {
+  if (!g_events) return 0;
+  g_events->audio_channels.push_back(channel);
+  g_events->audio_bytes.push_back(bytes);
+  g_events->audio_format = *format;
+  return 0;
+}
+
+std::vector<uint8_t> Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r) {
+  std::vector<uint8_t> bgr(size_t(width) * size_t(height) * 3);
+  for (size_t i = 0; i < bgr.size(); i += 3) {
+    bgr[i] = b;
+    bgr[i + 1] = g;
+    bgr[i + 2] = r;
+  }
+  return bgr;
+}
+
+// A picture file of one colour, written as the snapshot writer writes frames.
+std::u16string WritePicture(const std::string& folder, const char* name, uint8_t b, uint8_t g,
+                            uint8_t r) {
+  const auto bgr = Solid(8, 8, b, g, r);
+  const auto file = media_standin::BmpFileBytes(*media_standin::MakeBgrFrame(8, 8, 0, bgr.data()));
+  const std::string path = folder + "/" + name;
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  std::u16string wide(path.begin(), path.end());
+  for (char16_t& c : wide)
+    if (c == u'/') c = u'\\';
+  return wide;
+}
+
+class Kydec : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kydec_test::SetOffline(true);
+    kydec_test::SetSoundOutput(false);
+    g_events = &events_;
+    decoder_ = KYDEC_New();
+    ASSERT_NE(decoder_, 0);
+    ASSERT_EQ(
+        1, KYDEC_StartStream(decoder_, u"127.0.0.1", 9, 0x7F000001, 0, 1, 2, 3, 4, 1, "0.0.0.0"));
+    ASSERT_EQ(1, KYDEC_SetAudioPlayCallback(decoder_, OnPlayed, nullptr));
+    ASSERT_EQ(1, KYDEC_SetEventCallback(decoder_, OnEvent, &events_));
+    window_ = media_test::MakeWindow(64, 48);
+  }
+  void TearDown() override {
+    KYDEC_StopStream(decoder_);
+    KYDEC_Delete(decoder_);
+    KYDEC_Uninit();
+    g_events = nullptr;
+    kydec_test::SetOffline(false);
+    kydec_test::SetSoundOutput(true);
+  }
+  platform::wnd::Harness harness_;
+  Events events_;
+  KYDEC_HANDLE decoder_ = 0;
+  HWND window_ = nullptr;
+};
+
+TEST_F(Kydec, WindowShowsLoadingThenTheFrameThenNoVideoWhilePaused) {
+  const std::string folder = plinovo_test::MakeTestFolder("kydec");
+  const auto loading = WritePicture(folder, "loading.bmp", 0, 255, 0);   // green
+  const auto no_video = WritePicture(folder, "novideo.bmp", 255, 0, 0);  // blue
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 3, 77, window_, 1, loading.c_str(), no_video.c_str()));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(media_test::PixelAt(window_, 30, 20), RGB(0, 255, 0));
+
+  const auto red = Solid(16, 12, 0, 0, 255);
+  ASSERT_TRUE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
+  ASSERT_EQ(events_.seen.size(), 1u);
+  EXPECT_EQ(events_.seen[0][0], KYDEC_EVENT_FRAME);
+  EXPECT_EQ(events_.seen[0][1], 3);
+  // A second frame before the display is not announced again.
+  ASSERT_TRUE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
+  EXPECT_EQ(events_.seen.size(), 1u);
+  EXPECT_EQ(1, KYDEC_Display(decoder_, events_.seen[0][1]));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(media_test::PixelAt(window_, 30, 20), RGB(255, 0, 0));
+  EXPECT_EQ(kydec_test::Counters(decoder_, 3).delivered, 2u);
+  EXPECT_EQ(kydec_test::Counters(decoder_, 3).drawn, 1u);
+
+  KYDEC_PlayPause(decoder_, 3, KYDEC_PLAY_AUDIO);  // video paused
+  harness_.RunUntilIdle();
+  EXPECT_EQ(media_test::PixelAt(window_, 30, 20), RGB(0, 0, 255));
+
+  // Frames of the wrong size, or for a channel that does not decode, are refused.
+  EXPECT_FALSE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size() - 1));
+  EXPECT_FALSE(kydec_test::PushFrame(decoder_, 3, 641, 1, red.data(), 641 * 3));
+  EXPECT_FALSE(kydec_test::PushFrame(decoder_, 4, 16, 12, red.data(), red.size()));
+
+  // After StopDecode the window paints itself again.
+  EXPECT_EQ(1, KYDEC_StopDecode(decoder_, 3));
+  EXPECT_EQ(GetWindowLongPtrW(window_, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&DefWindowProcW));
+  EXPECT_FALSE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
+}
+
+TEST_F(Kydec, SnapshotIsAComplete24BitBmpOfTheLastFrame) {
+  BYTE buffer[KYDEC_SNAPSHOT_BUFFER_BYTES] = {};
+  EXPECT_EQ(0, KYDEC_SnapShot(decoder_, 2, buffer, sizeof buffer)) << "no frame yet";
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 2, 5, window_, 0, nullptr, nullptr));
+  // 3 x 2: the top row red, the bottom row blue; rows of 9 bytes padded to 12.
+  std::vector<uint8_t> bgr = Solid(3, 2, 0, 0, 255);
+  for (int i = 9; i < 18; i += 3) bgr[size_t(i)] = 255, bgr[size_t(i) + 2] = 0;
+  ASSERT_TRUE(kydec_test::PushFrame(decoder_, 2, 3, 2, bgr.data(), bgr.size()));
+  const int n = KYDEC_SnapShot(decoder_, 2, buffer, sizeof buffer);
+  ASSERT_EQ(n, 54 + 24);
+  EXPECT_EQ(buffer[0], 'B');
+  EXPECT_EQ(buffer[1], 'M');
+  uint32_t file_size, offset;
+  std::memcpy(&file_size, buffer + 2, 4);
+  std::memcpy(&offset, buffer + 10, 4);
+  EXPECT_EQ(file_size, 78u);
+  EXPECT_EQ(offset, 54u);
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, buffer + 14, sizeof info);
+  EXPECT_EQ(info.biWidth, 3);
+  EXPECT_EQ(info.biHeight, 2);
+  EXPECT_EQ(info.biBitCount, 24);
+  EXPECT_EQ(info.biSizeImage, 24u);
+  // Bottom-up: the blue row first.
+  EXPECT_EQ(buffer[54], 255);
+  EXPECT_EQ(buffer[56], 0);
+  EXPECT_EQ(buffer[54 + 12 + 2], 255);
+  EXPECT_EQ(0, KYDEC_SnapShot(decoder_, 2, buffer, 77)) << "a buffer too small gets nothing";
+}
+
+TEST_F(Kydec, AudioReachesTheCallbackAs16BitOnlyWhileTheChannelPlaysAudio) {
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 1, 9, window_, 1, nullptr, nullptr));
+  const WAVEFORMATEX eight_bit{WAVE_FORMAT_PCM, 1, 8000, 8000, 1, 8, 0};
+  std::vector<uint8_t> pcm(800, 200);
+  ASSERT_TRUE(kydec_test::PushAudio(decoder_, 1, eight_bit, pcm.data(), pcm.size()));
+  ASSERT_EQ(events_.audio_channels.size(), 1u);
+  EXPECT_EQ(events_.audio_bytes[0], 1600);
+  EXPECT_EQ(events_.audio_format.wBitsPerSample, 16);
+  EXPECT_EQ(events_.audio_format.nSamplesPerSec, 8000u);
+  KYDEC_PlayPause(decoder_, 1, KYDEC_PLAY_VIDEO);
+  ASSERT_TRUE(kydec_test::PushAudio(decoder_, 1, eight_bit, pcm.data(), pcm.size()));
+  EXPECT_EQ(events_.audio_channels.size(), 1u);
+  // A block that is not whole sample frames is refused.
+  const WAVEFORMATEX stereo{WAVE_FORMAT_PCM, 2, 8000, 32000, 4, 16, 0};
+  EXPECT_FALSE(kydec_test::PushAudio(decoder_, 1, stereo, pcm.data(), 802));
+}
+
+TEST_F(Kydec, FailuresOfTheTestControlAndUnknownHandles) {
+  kydec_test::FailNext(kydec_test::FailPoint::kNew);
+  EXPECT_EQ(KYDEC_New(), 0);
+  const KYDEC_HANDLE second = KYDEC_New();
+  EXPECT_NE(second, 0);
+  EXPECT_EQ(1, KYDEC_Delete(second));
+  EXPECT_EQ(0, KYDEC_StartDecode2(second, 0, 1, window_, 1, nullptr, nullptr)) << "deleted";
+  kydec_test::FailNext(kydec_test::FailPoint::kStartDecode);
+  EXPECT_EQ(0, KYDEC_StartDecode2(decoder_, 0, 1, window_, 1, nullptr, nullptr));
+  EXPECT_EQ(1, KYDEC_StartDecode2(decoder_, 0, 1, window_, 1, nullptr, nullptr));
+  EXPECT_EQ(0, KYDEC_StartDecode2(decoder_, 256, 1, window_, 1, nullptr, nullptr));
+  EXPECT_EQ(0, KYDEC_StartDecode2(decoder_, 1, 1, nullptr, 1, nullptr, nullptr));
+  kydec_test::FailNext(kydec_test::FailPoint::kStartStream);
+  EXPECT_EQ(0, KYDEC_StartStream(decoder_, u"127.0.0.1", 9, 0, 0, 0, 0, 0, 0, 1, "0.0.0.0"));
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// The decode and capture libraries against the test site's media relay on loopback: a
+// published camera reaches a subscribed channel, scripted streams, a dropped stream (event 3),
+// the relay's checks and its bound for slow subscribers, and deleting while streaming.
+#include "tools/sitesim/media_relay.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "platform/media/kydec/kydec.h"
+#include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/kyenc/kyenc.h"
+#include "platform/media/kyenc/kyenc_test_control.h"
+#include "platform/media/standin_common/relay_wire.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/media/media_test_window.h"
+
+namespace {
+
+using sitesim::MediaRelay;
+
+constexpr MediaRelay::Key kRoomKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr MediaRelay::Key kPublisherKey = {9, 9, 9, 9, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0};
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+std::atomic<int> g_frame_events{0};
+std::atomic<int> g_lost_events{0};
+std::atomic<bool> g_deleted{false};
+std::atomic<int> g_after_delete{0};
+
+int OnEvent(int code, intptr_t, intptr_t, void*) {
+  if (g_deleted) ++g_after_delete;
+  if (code == KYDEC_EVENT_FRAME) ++g_frame_events;
+  if (code == KYDEC_EVENT_STREAM_LOST) ++g_lost_events;
+  return 0;
+}
+
+DWORD KeyWord(const MediaRelay::Key& key, int i) {
+  DWORD w;
+  std::memcpy(&w, key.data() + 4 * i, 4);
+  return w;
+}
+
+class MediaRelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kydec_test::SetSoundOutput(false);
+    g_frame_events = g_lost_events = g_after_delete = 0;
+    g_deleted = false;
+    ASSERT_EQ(relay_.Start(), 0);
+    relay_.AllowSubscriberKey(kRoomKey);
+    relay_.SetPublisherKey(kPublisherKey, 7);
+  }
+  void TearDown() override {
+    relay_.Stop();
+    kydec_test::SetSoundOutput(true);
+  }
+  KYDEC_HANDLE Subscribe(const MediaRelay::Key& key, int channel, uint32_t stream, HWND window) {
+    const KYDEC_HANDLE d = KYDEC_New();
+    EXPECT_EQ(1,
+              KYDEC_StartStream(d, u"127.0.0.1", relay_.port(), 0x7F000001, 0, KeyWord(key, 0),
+                                KeyWord(key, 1), KeyWord(key, 2), KeyWord(key, 3), 1, "0.0.0.0"));
+    EXPECT_EQ(1, KYDEC_SetEventCallback(d, OnEvent, nullptr));
+    EXPECT_EQ(1, KYDEC_StartDecode2(d, channel, stream, window, 1, nullptr, nullptr));
+    return d;
+  }
+  platform::wnd::Harness harness_;
+  MediaRelay relay_;
+};
+
+TEST_F(MediaRelayTest, PublishedCameraReachesTheSubscribedChannelUntilTheStreamIsDropped) {
+  HWND window = media_test::MakeWindow(80, 60);
+  const KYDEC_HANDLE d = Subscribe(kRoomKey, 4, 7, window);
+  ASSERT_TRUE(WaitFor([&] { return relay_.counts().subscribers == 1; }, 5000));
+
+  const KYENC_HANDLE e = kyenc_new();
+  DWORD ignored;
+  ASSERT_EQ(1, kyenc_prepare_transfer(e, nullptr, &ignored));
+  // An 8-byte key: zero-filled to the 16 bytes the relay gave out.
+  ASSERT_EQ(
+      1, kyenc_start_transfer(e, u"127.0.0.1", relay_.port(), 0x7F000001, kPublisherKey.data(), 8));
+  ASSERT_EQ(1, kyenc_start_video(e, 1, {320, 240, 30, 0, 256000, 30, 0}, nullptr, nullptr, nullptr,
+                                 nullptr, 0));
+  ASSERT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 4).delivered >= 3; }, 5000));
+  EXPECT_GE(g_frame_events.load(), 1);
+
+  // Sent reduced: the snapshot is of a 160 x 120 frame.
+  std::vector<BYTE> snapshot(KYDEC_SNAPSHOT_BUFFER_BYTES);
+  ASSERT_EQ(KYDEC_SnapShot(d, 4, snapshot.data(), static_cast<int>(snapshot.size())),
+            54 + 160 * 120 * 3);
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, snapshot.data() + 14, sizeof info);
+  EXPECT_EQ(info.biWidth, 160);
+  EXPECT_EQ(info.biHeight, 120);
+  EXPECT_GE(kyenc_test::SentCounts(e).frames, 3u);
+
+  EXPECT_EQ(1, KYDEC_Display(d, 4));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(kydec_test::Counters(d, 4).drawn, 1u);
+
+  relay_.DropStream(7);
+  ASSERT_TRUE(WaitFor([] { return g_lost_events.load() == 1; }, 5000));
+  kyenc_stop_video(e);
+  kyenc_delete(e);
+  KYDEC_StopStream(d);
+  KYDEC_Delete(d);
+  EXPECT_EQ(g_lost_events.load(), 1) << "a stop of our own raises no loss";
+}
+
+TEST_F(MediaRelayTest, ScriptedStreamBringsPictureAndToneAndPausesHoldIt) {
+  HWND window = media_test::MakeWindow(80, 60);
+  relay_.StartScriptedStream(12);
+  const KYDEC_HANDLE d = Subscribe(kRoomKey, 0, 12, window);
+  ASSERT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered >= 2; }, 5000));
+  relay_.PauseStream(12, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // what was queued arrives
+  const uint64_t held = kydec_test::Counters(d, 0).delivered;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(kydec_test::Counters(d, 0).delivered, held);
+  relay_.PauseStream(12, false);
+  EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered > held; }, 5000));
+  KYDEC_Delete(d);
+}
+
+TEST_F(MediaRelayTest, UnknownKeysAndMessagesBeforeTheHelloAreRefused) {
+  struct Case {
+    const char* what;
+    media_relay::Kind kind;
+    std::vector<uint8_t> payload;
+  } cases[] = {
+      {"subscriber with a key nobody gave", media_relay::Kind::kSubscriberHello,
+       std::vector<uint8_t>(16, 0xEE)},
+      {"publisher with the room's key", media_relay::Kind::kPublisherHello,
+       std::vector<uint8_t>(kRoomKey.begin(), kRoomKey.end())},
+      {"a frame before any hello", media_relay::Kind::kSubscribe, {}},
+  };
+  for (const Case& c : cases) {
+    media_relay::Socket s;
+    std::atomic<bool> stop{false};
+    ASSERT_TRUE(s.Connect("127.0.0.1", relay_.port(), 2000, stop));
+    media_relay::Header h;
+    h.kind = c.kind;
+    ASSERT_TRUE(s.Send(h, c.payload.data(), c.payload.size()));
+    std::vector<uint8_t> payload;
+    EXPECT_FALSE(s.Receive(&h, &payload)) << c.what << ": the relay closes the connection";
+  }
+  EXPECT_EQ(relay_.counts().subscribers, 0);
+  EXPECT_EQ(relay_.counts().publishers, 0);
+}
+
+TEST_F(MediaRelayTest, ASubscriberThatDoesNotReadLosesFramesInsteadOfGrowingAQueue) {
+  media_relay::Socket s;
+  std::atomic<bool> stop{false};
+  ASSERT_TRUE(s.Connect("127.0.0.1", relay_.port(), 2000, stop));
+  media_relay::Header h;
+  h.kind = media_relay::Kind::kSubscriberHello;
+  ASSERT_TRUE(s.Send(h, kRoomKey.data(), kRoomKey.size()));
+  h.kind = media_relay::Kind::kSubscribe;
+  h.stream = 7;
+  h.channel = 1;
+  ASSERT_TRUE(s.Send(h, nullptr, 0));
+  ASSERT_TRUE(WaitFor([&] { return relay_.counts().subscribers == 1; }, 5000));
+
+  media_relay::Socket publisher;
+  ASSERT_TRUE(publisher.Connect("127.0.0.1", relay_.port(), 2000, stop));
+  h.kind = media_relay::Kind::kPublisherHello;
+  ASSERT_TRUE(publisher.Send(h, kPublisherKey.data(), kPublisherKey.size()));
+  const std::vector<uint8_t> bgr(640 * 480 * 3, 0x40);
+  const auto frame = media_relay::VideoPayload(640, 480, 1, bgr.data());
+  h.kind = media_relay::Kind::kVideo;
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(publisher.Send(h, frame.data(), frame.size()));
+  ASSERT_TRUE(WaitFor([&] { return relay_.counts().received == 200; }, 10000));
+  const MediaRelay::Counts counts = relay_.counts();
+  EXPECT_GT(counts.dropped, 0u);
+  EXPECT_EQ(counts.forwarded + counts.dropped, 200u);
+}
+
+TEST_F(MediaRelayTest, DeleteWhileStreamingReturnsWithNoLaterCallback) {
+  HWND window = media_test::MakeWindow(80, 60);
+  relay_.StartScriptedStream(3);
+  const KYDEC_HANDLE d = Subscribe(kRoomKey, 2, 3, window);
+  ASSERT_TRUE(WaitFor([] { return g_frame_events.load() >= 1; }, 5000));
+  KYDEC_OnTimer(d);
+  EXPECT_EQ(1, KYDEC_Delete(d));
+  g_deleted = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(g_after_delete.load(), 0);
+  EXPECT_EQ(g_lost_events.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+#include "tools/sitesim/media_relay.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <deque>
+
+#include "platform/media/standin_common/relay_wire.h"
+
+namespace sitesim {
+
+using media_relay::Header;
+using media_relay::Kind;
+
+struct MediaRelay::Outgoing {
+  Header header;
+  std::shared_ptr<const std::vector<uint8_t>> payload;
+};
+
+struct MediaRelay::Connection {
+  explicit Connection(int fd) : socket(fd) {}
+  media_relay::Socket socket;
+  std::thread reader;
+  std::thread writer;
+  // Guarded by MediaRelay::mutex_.
+  enum class Role { kNone, kPublisher, kSubscriber } role = Role::kNone;
+  uint32_t stream = 0;                   // a publisher's stream
+  std::map<uint8_t, uint32_t> channels;  // a subscriber's channel -> stream
+  std::deque<Outgoing> queue;
+  bool closed = false;
+  std::condition_variable wake;
+};
+
+namespace {
+
+constexpr int kScriptWidth = 160;
+constexpr int kScriptHeight = 120;
+constexpr uint32_t kToneRate = 16000;
+constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
+
+// 3 x 5 digits, one row per 3 bits.
+constexpr uint8_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}};
+constexpr uint32_t kBars[8] = {0xFFFFFF, 0xFFFF00, 0x00FFFF, 0x00FF00,
+                               0xFF00FF, 0xFF0000, 0x0000FF, 0x000000};
+
+void PutNumber(std::vector<uint8_t>& bgr, uint32_t number, int x, int y) {
+  const std::string text = std::to_string(number);
+  constexpr int kScale = 3;
+  for (char ch : text) {
+    const uint8_t* glyph = kDigits[ch - '0'];
+    for (int row = 0; row < 5 * kScale; ++row)
+      for (int col = 0; col < 3 * kScale; ++col) {
+        const int px = x + col, py = y + row;
+        if (px >= kScriptWidth || py >= kScriptHeight) continue;
+        const bool on = glyph[row / kScale] & (4 >> (col / kScale));
+        uint8_t* p = &bgr[(size_t(py) * kScriptWidth + size_t(px)) * 3];
+        p[0] = p[1] = p[2] = on ? 255 : 32;
+      }
+    x += 4 * kScale;
+  }
+}
+
+std::vector<uint8_t> ScriptedPicture(uint32_t stream, uint32_t frame) {
+  std::vector<uint8_t> bgr(size_t(kScriptWidth) * kScriptHeight * 3);
+  for (int y = 0; y < kScriptHeight; ++y)
+    for (int x = 0; x < kScriptWidth; ++x) {
+      const uint32_t c = kBars[(x * 8 / kScriptWidth + frame) % 8];
+      uint8_t* p = &bgr[(size_t(y) * kScriptWidth + size_t(x)) * 3];
+      p[0] = c & 0xFF;
+      p[1] = (c >> 8) & 0xFF;
+      p[2] = (c >> 16) & 0xFF;
+    }
+  PutNumber(bgr, stream, 4, 4);
+  PutNumber(bgr, frame, 4, kScriptHeight - 19);
+  return bgr;
+}
+
+std::vector<uint8_t> ScriptedTone(uint32_t stream, uint32_t block) {
+  const size_t samples = kToneRate / 10;
+  const double hz = 330.0 + 110.0 * (stream % 4);
+  std::vector<uint8_t> pcm(samples * 2);
+  for (size_t i = 0; i < samples; ++i) {
+    const double t = double(block * samples + i) / kToneRate;
+    const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * hz * t));
+    pcm[2 * i] = static_cast<uint8_t>(v & 0xFF);
+    pcm[2 * i + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  }
+  return pcm;
+}
+
+}  // namespace
+
+MediaRelay::MediaRelay() = default;
+
+MediaRelay::~MediaRelay() { Stop(); }
+
+int MediaRelay::Start() {
+  listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listen_fd_ < 0) return -1;
+  const int one = 1;
+  setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listen_fd_, 64) != 0 ||
+      getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listen_fd_);
+    listen_fd_ = -1;
+    return -1;
+  }
+  port_ = ntohs(address.sin_port);
+  stop_ = false;
+  accept_thread_ = std::thread([this] { AcceptLoop(); });
+  script_thread_ = std::thread([this] { ScriptLoop(); });
+  return 0;
+}
+
+void MediaRelay::Stop() {
+  if (listen_fd_ < 0) return;
+  stop_ = true;
+  script_wake_.notify_all();
+  if (accept_thread_.joinable()) accept_thread_.join();
+  if (script_thread_.joinable()) script_thread_.join();
+  std::vector<std::shared_ptr<Connection>> all;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& c : connections_) Close(*c);
+    all.swap(connections_);
+  }
+  for (auto& c : all) {
+    if (c->reader.joinable()) c->reader.join();
+    if (c->writer.joinable()) c->writer.join();
+  }
+  close(listen_fd_);
+  listen_fd_ = -1;
+  port_ = 0;
+}
+
+void MediaRelay::AllowSubscriberKey(const Key& key) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  subscriber_keys_.insert(key);
+}
+
+void MediaRelay::SetPublisherKey(const Key& key, uint32_t stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  publisher_keys_[key] = stream;
+}
+
+void MediaRelay::StartScriptedStream(uint32_t stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scripted_.emplace(stream, 0);
+}
+
+void MediaRelay::StopScriptedStream(uint32_t stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  scripted_.erase(stream);
+}
+
+void MediaRelay::DropStream(uint32_t stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& c : connections_) {
+    if (c->role != Connection::Role::kSubscriber) continue;
+    for (const auto& [channel, s] : c->channels)
+      if (s == stream) {
+        Close(*c);
+        break;
+      }
+  }
+}
+
+void MediaRelay::PauseStream(uint32_t stream, bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (paused)
+    paused_.insert(stream);
+  else
+    paused_.erase(stream);
+}
+
+MediaRelay::Counts MediaRelay::counts() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Counts out = counts_;
+  for (auto& c : connections_) {
+    if (c->closed) continue;
+    if (c->role == Connection::Role::kPublisher) ++out.publishers;
+    if (c->role == Connection::Role::kSubscriber) ++out.subscribers;
+  }
+  return out;
+}
+
+// REQUIRES: mutex_ held.
+void MediaRelay::Close(Connection& c) {
+  c.closed = true;
+  c.queue.clear();
+  c.socket.Shutdown();
+  c.wake.notify_all();
+}
+
+void MediaRelay::Sweep() {
+  std::vector<std::shared_ptr<Connection>> done;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if ((*it)->closed) {
+        done.push_back(*it);
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : done) {
+    if (c->reader.joinable()) c->reader.join();
+    if (c->writer.joinable()) c->writer.join();
+  }
+}
+
+void MediaRelay::AcceptLoop() {
+  while (!stop_) {
+    Sweep();
+    pollfd p{listen_fd_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    timeval send_limit{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+    auto c = std::make_shared<Connection>(fd);
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.push_back(c);
+    c->reader = std::thread([this, c] { ReadLoop(c); });
+    c->writer = std::thread([this, c] { WriteLoop(c); });
+  }
+}
+
+void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
+  Header h;
+  std::vector<uint8_t> payload;
+  while (!stop_ && c->socket.Receive(&h, &payload)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (c->closed) break;
+    bool ok = true;
+    switch (c->role) {
+      case Connection::Role::kNone: {
+        Key key{};
+        if (h.kind == Kind::kPublisherHello || h.kind == Kind::kSubscriberHello)
+          std::copy(payload.begin(), payload.end(), key.begin());
+        if (h.kind == Kind::kPublisherHello && publisher_keys_.count(key)) {
+          c->role = Connection::Role::kPublisher;
+          c->stream = publisher_keys_[key];
+        } else if (h.kind == Kind::kSubscriberHello && subscriber_keys_.count(key)) {
+          c->role = Connection::Role::kSubscriber;
+        } else {
+          ok = false;  // no hello, or a key nobody gave out
+        }
+        break;
+      }
+      case Connection::Role::kSubscriber:
+        if (h.kind == Kind::kSubscribe)
+          c->channels[h.channel] = h.stream;
+        else if (h.kind == Kind::kUnsubscribe)
+          c->channels.erase(h.channel);
+        else
+          ok = false;
+        break;
+      case Connection::Role::kPublisher:
+        if (h.kind == Kind::kVideo || h.kind == Kind::kAudio) {
+          const uint32_t stream = c->stream;  // the key's stream, whatever the header says
+          lock.unlock();
+          Forward(static_cast<uint8_t>(h.kind), stream,
+                  std::make_shared<const std::vector<uint8_t>>(std::move(payload)));
+          payload = {};
+        } else {
+          ok = false;
+        }
+        break;
+    }
+    if (!ok) break;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  Close(*c);
+}
+
+void MediaRelay::WriteLoop(std::shared_ptr<Connection> c) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_ && !c->closed) {
+    if (c->queue.empty()) {
+      c->wake.wait(lock);
+      continue;
+    }
+    Outgoing out = std::move(c->queue.front());
+    c->queue.pop_front();
+    lock.unlock();
+    const bool sent = c->socket.Send(out.header, out.payload->data(), out.payload->size());
+    lock.lock();
+    if (!sent) Close(*c);
+  }
+}
+
+void MediaRelay::Forward(uint8_t kind, uint32_t stream,
+                         std::shared_ptr<const std::vector<uint8_t>> payload) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++counts_.received;
+  if (paused_.count(stream)) return;
+  for (auto& c : connections_) {
+    if (c->closed || c->role != Connection::Role::kSubscriber) continue;
+    for (const auto& [channel, s] : c->channels) {
+      if (s != stream) continue;
+      if (c->queue.size() >= kQueueLimit) {
+        ++counts_.dropped;
+        continue;
+      }
+      Outgoing out;
+      out.header.kind = static_cast<Kind>(kind);
+      out.header.channel = channel;
+      out.header.stream = stream;
+      out.payload = payload;
+      c->queue.push_back(std::move(out));
+      ++counts_.forwarded;
+      c->wake.notify_one();
+    }
+  }
+}
+
+void MediaRelay::ScriptLoop() {
+  auto due = std::chrono::steady_clock::now();
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stop_) {
+    due += kScriptPeriod;
+    script_wake_.wait_until(lock, due, [this] { return stop_.load(); });
+    if (stop_) break;
+    std::vector<std::pair<uint32_t, uint32_t>> streams;
+    for (auto& [stream, frames] : scripted_) streams.emplace_back(stream, frames++);
+    lock.unlock();
+    for (const auto& [stream, frame] : streams) {
+      const auto picture = ScriptedPicture(stream, frame);
+      Forward(static_cast<uint8_t>(Kind::kVideo), stream,
+              std::make_shared<const std::vector<uint8_t>>(
+                  media_relay::VideoPayload(kScriptWidth, kScriptHeight, frame, picture.data())));
+      const auto tone = ScriptedTone(stream, frame);
+      Forward(static_cast<uint8_t>(Kind::kAudio), stream,
+              std::make_shared<const std::vector<uint8_t>>(
+                  media_relay::AudioPayload(kToneRate, 1, 16, tone.data(), tone.size())));
+    }
+    lock.lock();
+    const auto now = std::chrono::steady_clock::now();
+    if (due < now) due = now;
+  }
+}
+
+}  // namespace sitesim

@@ -1,0 +1,98 @@
+// The test site's media relay: publishers send one stream each (the stream their key was
+// given), subscribers ask for streams on channels and receive them. TCP on 127.0.0.1, the wire
+// format of platform/media/standin_common/relay_wire.h. Scripted users' streams are made here
+// too: a moving picture and a tone, ten frames and ten 100 ms audio blocks a second.
+//
+// Every message is checked (sizes, kinds, the hello first) before use; a connection that breaks
+// a rule is closed. Each subscriber has a bounded queue: when it is full, a slow subscriber
+// loses frames instead of the queue growing.
+//
+// Threads: an accept thread, a reader per connection and a writer per subscriber, one thread
+// for the scripted streams. Every public method is safe from any thread. Stop (or the
+// destructor) joins them all.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sitesim {
+
+class MediaRelay {
+ public:
+  using Key = std::array<uint8_t, 16>;
+
+  MediaRelay();
+  ~MediaRelay();
+  MediaRelay(const MediaRelay&) = delete;
+  MediaRelay& operator=(const MediaRelay&) = delete;
+
+  // Listens on 127.0.0.1, a port the system chooses. 0 on success.
+  int Start();
+  void Stop();
+  uint16_t port() const { return port_; }
+
+  // Subscribers must say one of these keys (the rooms' keys).
+  void AllowSubscriberKey(const Key& key);
+  // A publisher saying `key` sends `stream`.
+  void SetPublisherKey(const Key& key, uint32_t stream);
+
+  // Scripted streams: a generated picture (moving bars, the stream id and the frame number)
+  // and a tone, until stopped.
+  void StartScriptedStream(uint32_t stream);
+  void StopScriptedStream(uint32_t stream);
+
+  // Test hooks: every subscriber of the stream loses its connection; a paused stream is not
+  // forwarded.
+  void DropStream(uint32_t stream);
+  void PauseStream(uint32_t stream, bool paused);
+
+  struct Counts {
+    uint64_t received = 0;   // video and audio messages from publishers and scripted streams
+    uint64_t forwarded = 0;  // queued to subscribers
+    uint64_t dropped = 0;    // not queued: the subscriber's queue was full
+    int publishers = 0;
+    int subscribers = 0;
+  };
+  Counts counts();
+
+  static constexpr size_t kQueueLimit = 16;
+
+ private:
+  struct Connection;
+  struct Outgoing;
+
+  void AcceptLoop();
+  void ReadLoop(std::shared_ptr<Connection> c);
+  void WriteLoop(std::shared_ptr<Connection> c);
+  void ScriptLoop();
+  // Hands a checked video or audio payload of `stream` to its subscribers.
+  void Forward(uint8_t kind, uint32_t stream, std::shared_ptr<const std::vector<uint8_t>> payload);
+  void Close(Connection& c);
+  void Sweep();  // joins the threads of closed connections
+
+  int listen_fd_ = -1;
+  std::atomic<uint16_t> port_{0};
+  std::atomic<bool> stop_{false};
+  std::thread accept_thread_;
+  std::thread script_thread_;
+
+  std::mutex mutex_;  // guards everything below
+  std::condition_variable script_wake_;
+  std::vector<std::shared_ptr<Connection>> connections_;
+  std::set<Key> subscriber_keys_;
+  std::map<Key, uint32_t> publisher_keys_;
+  std::set<uint32_t> paused_;
+  std::map<uint32_t, uint32_t> scripted_;  // stream -> frames made
+  Counts counts_;
+};
+
+}  // namespace sitesim
