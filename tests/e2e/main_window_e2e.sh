@@ -6,8 +6,9 @@
 # the X server, logs in, waits until the site has accepted the login and saves a screenshot of
 # the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
 # screenshot of the zone's room directory page. Last it clicks the page's first room link, waits
-# until the site has accepted the room's login and saves a screenshot of the room. Everything it
-# started is stopped by process id when it ends.
+# until the site has accepted the room's login and saves a screenshot of the room, then one of
+# the video the site's scripted performers publish on two public mikes. Everything it started is
+# stopped by process id when it ends.
 #
 #   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
@@ -229,4 +230,24 @@ sleep 1  # the room's first pictures are drawn
 "$shot" "$out/room.png" || fail "no screenshot of the room"
 echo "e2e: room entered, window $room; screenshot $out/room.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended in the room: $(cat "$work/client.log")"
+
+# Video in the room: the site's scripted performers sit on the first two public mikes and
+# publish a moving picture of colour bars through the media relay; the client draws them in the
+# two upper mike slots (video areas 8..232 across, 67..235 and 266..434 down in the room window).
+# A line across a slot showing video crosses several bars; a still background shows one or two
+# colours.
+colours="$(dirname "$shot")/png_colours"
+video_slots=0
+for _ in $(seq 1 50); do
+  "$shot" "$out/room_video.png" "$room" || fail "no screenshot of the room's video"
+  video_slots=0
+  for y in 150 350; do
+    [ "$("$colours" "$out/room_video.png" "$y" 20 220 20)" -ge 4 ] && video_slots=$((video_slots + 1))
+  done
+  [ "$video_slots" = 2 ] && break
+  sleep 0.2
+done
+echo "e2e: room video in $video_slots of 2 public mike slots; screenshot $out/room_video.png"
+[ "$video_slots" = 2 ] || fail "the room shows no video in both public mike slots (screen: $out/room_video.png)"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended showing the room's video: $(cat "$work/client.log")"
 exit 0
