@@ -1,6 +1,7 @@
-// The test site's rooms and media relay together: scripted users on public mikes publish
-// through the relay, the media answer names the relay and the streams, the user who takes a
-// mike publishes with the key of his publish request, and a scenario drops a stream.
+// The test site's rooms and media relay together: scripted users on public mikes (the site
+// file's performers and a scenario's) publish through the relay, the media answer names the relay
+// and the streams, the user who takes a mike publishes with the key of his publish request, and a
+// scenario drops a stream.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,7 +35,7 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <account name="10001" password="a" id="10001" nick="小明" level="100"/>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
-  <rooms><room id="77" zone="1" name="大厅" capacity="50"/></rooms>
+  <rooms><room id="77" zone="1" name="大厅" capacity="50" mikes="90101"/></rooms>
 </site>
 )";
 
@@ -66,7 +67,7 @@ TEST(MediaSite, ScriptedMikesAndTheOwnMikePublishThroughTheRelayUntilAStreamIsDr
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/site.xml") << kSite;
   std::ofstream(dir + "/scenario.json") << R"({
-    "room": {"mikes": [{"slot": 0, "user": 90001}, {"slot": 1, "user": 90002}]},
+    "room": {"mikes": [{"slot": 1, "user": 90002}]},
     "pushes": [{"server": "room", "at": 1.5, "media": {"drop": 1}}]})";
   sitesim::SiteOptions o;
   o.site_file = dir + "/site.xml";
@@ -97,8 +98,8 @@ TEST(MediaSite, ScriptedMikesAndTheOwnMikePublishThroughTheRelayUntilAStreamIsDr
   const gep_msg_261 login = peer.Ask<gep_msg_260, gep_msg_261>(260, entry);
   ASSERT_EQ(login.result, 0);
   ASSERT_EQ(login.slots.size(), 2u);
-  EXPECT_EQ(login.slots[0].user_id, 90001);
-  EXPECT_EQ(login.slots[1].user_id, 90002);
+  EXPECT_EQ(login.slots[0].user_id, 90101);  // the site file's performer
+  EXPECT_EQ(login.slots[1].user_id, 90002);  // the scenario's
   EXPECT_NE(login.slots[0].value1, login.slots[1].value1);
 
   gep_msg_286 where;

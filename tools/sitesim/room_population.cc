@@ -13,6 +13,16 @@ const char kHostileText[] =
 
 namespace {
 constexpr int64_t kFirstScriptedId = 6000000;
+
+// A scripted user (added to the room when absent) on `slot`, with a new stream.
+void SeatScriptedMike(RoomModel* model, int slot, int64_t id, gep_room_user user) {
+  if (!model->Find(id)) model->Add({model->EntryOf(std::move(user)), -1});
+  MikeSlot& m = model->slots[static_cast<size_t>(slot)];
+  if (m.user_id != 0 || model->SlotOf(id) >= 0) return;
+  m.user_id = id;
+  m.stream_id = model->next_stream++;
+  m.kind = slot == RoomModel::kActingSlot ? 3 : (slot < 3 ? 0 : 1);
+}
 constexpr uint32_t kManagerRank = 1200;  // what the site file's managers hold in their rooms
 }  // namespace
 
@@ -45,6 +55,11 @@ void PopulateRoom(RoomModel* model, const Room* room, const std::optional<RoomRu
   if (room) {
     model->name = Wide(room->name);
     for (int64_t m : room->managers) model->ranks[m] = kManagerRank;
+    for (size_t i = 0; i < room->mikes.size(); ++i) {
+      gep_room_user performer = ScriptedMember(static_cast<int>(i), room->mikes[i], 0, false);
+      performer.nick = Wide("主播" + std::to_string(i + 1));
+      SeatScriptedMike(model, static_cast<int>(i), room->mikes[i], performer);
+    }
   }
   gep_entry_record server_text;
   server_text.name = Wide(site_name);
@@ -79,14 +94,8 @@ void PopulateRoom(RoomModel* model, const Room* room, const std::optional<RoomRu
     model->Add({model->EntryOf(ScriptedMember(n, kFirstScriptedId + n, gmt, rule->hostile)), -1});
   for (int64_t id : rule->member_ids)
     model->Add({model->EntryOf(ScriptedMember(n++, id, gmt, rule->hostile)), -1});
-  for (const auto& [slot, id] : rule->mikes) {
-    if (!model->Find(id)) model->Add({model->EntryOf(ScriptedMember(n++, id, gmt, false)), -1});
-    MikeSlot& m = model->slots[static_cast<size_t>(slot)];
-    if (m.user_id != 0 || model->SlotOf(id) >= 0) continue;
-    m.user_id = id;
-    m.stream_id = model->next_stream++;
-    m.kind = slot == RoomModel::kActingSlot ? 3 : (slot < 3 ? 0 : 1);
-  }
+  for (const auto& [slot, id] : rule->mikes)
+    SeatScriptedMike(model, slot, id, ScriptedMember(n++, id, gmt, false));
 }
 
 int64_t RoomClock(const RoomModel& model) {

@@ -151,7 +151,9 @@ bool LoadSiteFile(const std::string& path, SiteData* out, std::string* error) {
         m.hidden = r.Flag(n, "hidden");
         m.min_level = r.Number<uint32_t>(n, "min_level", 0);
         m.managers = IdList(r, n, r.Text(n, "managers"));
+        m.mikes = IdList(r, n, r.Text(n, "mikes"));
         if (m.id <= 0) r.Fail(n, "a room needs an id above 0");
+        if (m.mikes.size() > 3) r.Fail(n, "a room has three public mikes");
         if (m.type != 1 && m.type != 10) r.Fail(n, "a room's type is 1 or 10");
         d.rooms.push_back(m);
       } else if (Named(group, "gifts") && Named(n, "gift")) {
