@@ -62,6 +62,24 @@ add_custom_command(
   COMMENT "Copying the site's avatar groups next to its pictures")
 list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/imageheader/imageheader.xml)
 
+# The room's enter lines (plain) and colour words (enciphered as the room reads them).
+add_custom_command(
+  OUTPUT ${PLINOVO_SKIN_DIR}/head/enterroomtip.xml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PLINOVO_SKIN_DIR}/head
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/site/enterroomtip.xml
+          ${PLINOVO_SKIN_DIR}/head/enterroomtip.xml
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/site/enterroomtip.xml
+  COMMENT "Copying the site's enter lines next to its pictures")
+list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/head/enterroomtip.xml)
+add_executable(cryptgen ${CMAKE_CURRENT_LIST_DIR}/cryptgen/main.cc)
+target_link_libraries(cryptgen PRIVATE shell)
+add_custom_command(
+  OUTPUT ${PLINOVO_SKIN_DIR}/colorword/colorword.xml
+  COMMAND cryptgen ${CMAKE_SOURCE_DIR}/data/site/colorword.xml
+          ${PLINOVO_SKIN_DIR}/colorword/colorword.xml
+  DEPENDS cryptgen ${CMAKE_SOURCE_DIR}/data/site/colorword.xml
+  COMMENT "Enciphering the site's colour words next to its pictures")
+list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/colorword/colorword.xml)
 # The default site's emoticons: the catalogue enciphered as the client reads it, and its pictures,
 # in the series folder's "Face" folder.
 add_executable(facegen

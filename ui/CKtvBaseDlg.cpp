@@ -49,6 +49,10 @@ void RegisterSkinDialogTemplate() {
   static const bool registered = [] {
     DialogTemplate tmpl;  // WS_POPUP | WS_SYSMENU | DS_SETFONT | DS_FIXEDSYS, 316 x 183
     RegisterDialogTemplate(CKtvBaseDlg::kTemplateId, tmpl);
+    // The room's own empty templates: the emoticon picker, the user-information and seal
+    // dialogs, and the private-mike viewers. Their windows size themselves in code too.
+    for (UINT id : {kFacePickerTemplateId, kUserInfoTemplateId, kPersonalMicTemplateId})
+      RegisterDialogTemplate(id, tmpl);
     return true;
   }();
   (void)registered;

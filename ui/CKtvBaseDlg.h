@@ -68,5 +68,11 @@ class CKtvBaseDlg : public CDialog {
   POINT m_ptPressed{};
 };
 
-// Registers the empty template 22007 that the skinned windows and dialogs are made from.
+// The other empty templates of the skinned dialogs (registered with 22007).
+constexpr UINT kFacePickerTemplateId = 22000;
+constexpr UINT kUserInfoTemplateId = 22011;
+constexpr UINT kPersonalMicTemplateId = 22012;
+
+// Registers the empty template 22007 that the skinned windows and dialogs are made from, and
+// the templates above.
 void RegisterSkinDialogTemplate();

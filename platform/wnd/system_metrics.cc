@@ -1,6 +1,10 @@
 // Fixed metrics and colours of the virtual screen.
 #include "platform/wnd/system_metrics.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "platform/gdi/gdi.h"
 
 namespace {
@@ -84,6 +88,29 @@ int GetSystemMetrics(int index) {
 BOOL SystemParametersInfoW(UINT action, UINT, PVOID pparam, UINT) {
   if (action == SPI_GETWORKAREA && pparam) {
     *static_cast<RECT*>(pparam) = platform::wnd::WorkArea();
+    return TRUE;
+  }
+  if (action == SPI_GETNONCLIENTMETRICS && pparam) {
+    auto* metrics = static_cast<NONCLIENTMETRICSW*>(pparam);
+    if (metrics->cbSize < offsetof(NONCLIENTMETRICSW, iPaddedBorderWidth)) return FALSE;
+    const UINT size = metrics->cbSize;
+    LOGFONTW ui_font{};
+    if (GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof ui_font, &ui_font) == 0) return FALSE;
+    NONCLIENTMETRICSW out{};
+    out.cbSize = size;
+    out.iBorderWidth = 1;
+    out.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    out.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    out.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    out.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    out.iSmCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    out.iSmCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    out.iMenuWidth = GetSystemMetrics(SM_CXSIZE);
+    out.iMenuHeight = GetSystemMetrics(SM_CYMENU);
+    out.lfCaptionFont = out.lfSmCaptionFont = out.lfMenuFont = out.lfStatusFont =
+        out.lfMessageFont = ui_font;
+    // A caller that passes the older, shorter structure gets only what it has room for.
+    std::memcpy(metrics, &out, std::min<size_t>(size, sizeof out));
     return TRUE;
   }
   return FALSE;

@@ -2,11 +2,39 @@
 // that pixel tests hold. The presenting layer may set the real screen size.
 #pragma once
 
+#include "platform/gdi/gdi.h"
 #include "platform/wnd/wnd_structs.h"
 #include "platform/wnd/wnd_styles.h"
 
+// SPI_GETNONCLIENTMETRICS fills this (cbSize must be set, at least up to lfMessageFont). Every
+// font is the layer's UI font (the stock DEFAULT_GUI_FONT: its face and height).
+struct NONCLIENTMETRICSW {
+  UINT cbSize;
+  int iBorderWidth;
+  int iScrollWidth;
+  int iScrollHeight;
+  int iCaptionWidth;
+  int iCaptionHeight;
+  LOGFONTW lfCaptionFont;
+  int iSmCaptionWidth;
+  int iSmCaptionHeight;
+  LOGFONTW lfSmCaptionFont;
+  int iMenuWidth;
+  int iMenuHeight;
+  LOGFONTW lfMenuFont;
+  LOGFONTW lfStatusFont;
+  LOGFONTW lfMessageFont;
+  int iPaddedBorderWidth;
+};
+using NONCLIENTMETRICS = NONCLIENTMETRICSW;
+
 int GetSystemMetrics(int index);
+// SPI_GETWORKAREA (RECT) and SPI_GETNONCLIENTMETRICS (NONCLIENTMETRICSW whose cbSize covers at
+// least lfMessageFont); FALSE for any other action or a short structure.
 BOOL SystemParametersInfoW(UINT action, UINT uparam, PVOID pparam, UINT winini);
+inline BOOL SystemParametersInfo(UINT action, UINT uparam, PVOID pparam, UINT winini) {
+  return SystemParametersInfoW(action, uparam, pparam, winini);
+}
 DWORD GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
 

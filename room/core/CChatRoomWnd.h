@@ -49,9 +49,11 @@
 #include "platform/wnd/CWnd.h"
 #include "room/core/ChatLineContext.h"
 #include "room/core/ChatQueue.h"
+#include "room/core/RoomLayout.h"
 #include "room/core/PlatformItem.h"
 #include "room/core/RoomDispatch.h"
 #include "room/core/RoomRecords.h"
+#include "room/core/VisitSummary.h"
 #include "room/seams/CAdviceDlg.h"
 #include "room/seams/CAvMikeCtrl.h"
 #include "room/seams/CBroadOptionDlg.h"
@@ -119,17 +121,38 @@ constexpr uint32_t kGiftAnswerType = 0x113;
 
 // The room's nine HTML views, by member index.
 enum RoomHtmlView : int {
-  kMarqueeView = 0,
-  kChatView0 = 1,  // enter lines, titles, gift lines (AppendHtml index 0)
-  kSecondView = 2,
-  kChatView1 = 3,  // system lines and chat (index 1)
-  kView2 = 4,      // index 2
-  kView3 = 5,      // index 3
-  kFurtherView1 = 6,
-  kFurtherView2 = 7,
-  kGameView = 8,
+  kMarqueeView = 0,   // 1004 banner
+  kChatView0 = 1,     // 1005 public chat view (AppendHtml index 0)
+  kSecondView = 2,    // 1048 its chat-only twin
+  kChatView1 = 3,     // 1006 private chat view (index 1)
+  kView2 = 4,         // 1016 broadcast view under the gift panel (index 2)
+  kView3 = 5,         // 1034 side pane 1 (index 3)
+  kFurtherView1 = 6,  // 1049 the private view's chat-only twin
+  kFurtherView2 = 7,  // 1039 side pane 2 (web pages)
+  kGameView = 8,      // 1040 side pane 3
   kHtmlViewCount = 9,
 };
+// The control ids of the views, by RoomHtmlView.
+inline constexpr UINT kHtmlViewIds[kHtmlViewCount] = {1004, 1005, 1048, 1006, 1016,
+                                                      1034, 1049, 1039, 1040};
+
+// The frame's own control ids and the index of each skinned button in m_skinButtons.
+constexpr UINT kSplitterId = 1015;
+constexpr UINT kModifyButtonId = 1035;
+constexpr UINT kPayButtonId = 1036;
+constexpr UINT kDetailButtonId = 1037;
+constexpr UINT kChargeButtonId = 1038;
+constexpr UINT kArrowButtonId = 1041;
+constexpr UINT kCleanButtonId = 1044;
+constexpr UINT kScrollButtonId = 1045;
+constexpr UINT kLowerFilterId = 1046;
+constexpr UINT kUpperFilterId = 1047;
+constexpr size_t kCleanButton = 0;
+constexpr size_t kScrollButton = 1;
+constexpr size_t kLowerFilterButton = 2;
+constexpr size_t kUpperFilterButton = 3;
+constexpr size_t kModifyButton = 4;  // 4..7: 1035..1038
+constexpr size_t kArrowButton = 8;
 
 // The world-prop item ids of the eight world-prop dialogs, in member order.
 inline constexpr int kWorldPropIds[8] = {511, 653, 654, 2001, 655, 1205, 1206, 513};
@@ -154,21 +177,28 @@ class CChatRoomWnd : public CWnd {
   void ShutDown();
 
   // --- Views ---------------------------------------------------------------------------------
-  // Appends an HTML fragment to chat view `index` (0, 1, 2 or 3); empty html and other indexes
-  // are ignored. A view that already holds its limit of lines (100, 1000, 20, 80) is first
-  // reset to its page header, so no view grows without bound; index 3 also switches the side
-  // pane to mode 1. Callers that show others' chat check the view options (bChatPublic for
-  // view 0, bChatPrivate for view 1) themselves; system lines are always shown.
+  // Appends an HTML fragment to chat view `index` (0 public, 1 private, 2 broadcast, 3 side
+  // pane 1); empty html, other indexes and views without a window change nothing. Each view
+  // counts its lines: the line past its limit (kViewLineLimits) first resets the view to the
+  // page header (disabled until WM_ROOM_SHOW_BROADCASTS with its handle comes back), and is
+  // itself not counted. Index 2 follows the broadcast pin flag and the ten-minute rule; index 3
+  // also shows side pane 1. Callers that show others' chat check the view options (bChatPublic
+  // for view 0, bChatPrivate for view 1) themselves; system lines are always shown.
   // REQUIRES: every text from the server or another user in `html` went through HtmlEscape /
-  // HtmlEscapeAttribute.
+  // HtmlEscapeAttribute / HtmlLinkValue.
   void AppendHtml(const CString& html, int index);
-  // String 10167 with `text` (escaped here) and the message type, into chat view 1. Nothing
-  // for a null or empty text.
+  // The same for the chat-only twins (pair 0: 1048 of the public view, 1: 1049 of the
+  // private view), which the chat renderer writes directly; they reset past kTwinLineLimit.
+  void AppendTwinHtml(const CString& html, int pair);
+  // String 10167 with `text` (escaped here) and the message type, straight into chat view 1
+  // (the view options do not hold it back; the line limit counts it). Nothing for a null or
+  // empty text.
   void ShowSystemLine(const CString& text, uint32_t type);
   void ShowSystemLine(const WCHAR* text, uint32_t type);
   // Lines written to chat view `index` since its last reset.
   int ViewLineCount(int index) const;
-  static constexpr int kViewLineLimits[4] = {100, 1000, 20, 80};
+  static constexpr int kViewLineLimits[4] = {100, 500, 20, 80};
+  static constexpr int kTwinLineLimit = 500;
   // Shows the side pane of m_sidePaneMode and hides the others.
   void ShowSidePane();
   // Mode 1 loads "room.dat" of the user `idText` into m_roomSettings (0 when the id text is
@@ -247,7 +277,7 @@ class CChatRoomWnd : public CWnd {
   CWorldChatDlg m_worldChatDlg;
   CWavePlayer m_wavePlayer;
   std::array<CSkinButton, 9> m_skinButtons;  // 0..3: the chat views' hover buttons
-  std::array<ButtonSkin, 9> m_buttonSkins;
+  std::array<ButtonSkin, kLayoutRecordCount> m_buttonSkins;  // the layout records
   CToolTipCtrl m_toolTip;
   std::array<CBitmapEx, 2> m_bitmaps;
 
@@ -311,7 +341,6 @@ class CChatRoomWnd : public CWnd {
   // Frees every session record still posted to this window.
   void FreePostedSessionRecords();
   void CreateViews();
-  void CreateMikes();
   void DestroyMikes();
   // Fills the table with the handlers of every topic.
   void RegisterHandlers();
@@ -440,11 +469,11 @@ class CChatRoomWnd : public CWnd {
   // Colour words offered to the greeting and the colour-word menu ("colorword.xml").
   struct ColourWord {
     int id = 0;
-    CString text;
+    CString text;  // the menu label ("name")
+    CString html;  // what the chat renderer shows for it
   };
   std::vector<ColourWord> m_colourWords;
   int m_hideLuckTips = 0;
-  int m_hornAutoScroll = 1;
   int m_worldPropSoundOff = 0;
   int m_fontBarOpen = 0;
   int m_pickerOpen = 0;
@@ -641,4 +670,96 @@ class CChatRoomWnd : public CWnd {
   void ShowHornLine(const gep_msg_272& chat, const ChatLineContext& line);
   void ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineContext& line);
   void ShowShortMessageLine(const gep_msg_272& chat, const ChatLineContext& line);
+
+  // --- frame: layout, painting, view buttons, view limits, settings files, user lookups -----
+  // Defined in CChatRoomWndFrame.cpp, CChatRoomWndViews.cpp, CChatRoomWndSettings.cpp,
+  // CChatRoomWndDataFiles.cpp and CChatRoomWndUserActions.cpp.
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnPaint();
+  afx_msg void OnSplitterMoved(NMHDR* header, LRESULT* result);
+  // Flag 0 fills the layout records (kLayoutRecords); every call loads "chatsplite.bmp" and
+  // "splitter.bmp"; true when both loaded.
+  bool InitLayout(int flag);
+  // Creates the mike controllers that do not exist yet: 3 public, 10 private and 1 acting (the
+  // last two kinds hidden).
+  void CreateMikeWindows();
+  // Adds `delta` to the split offset and places the four chat views again.
+  void ResizeChatViews(int delta);
+  // The button's strip of four pictures from the layout record's picture.
+  void LoadSkinImage(CSkinButton& button, int record);
+  // Checks (flag non-zero) or unchecks a menu item by command.
+  void CheckMenuItem(HMENU menu, UINT command, int flag);
+  // Relays a mouse message of the room window to its tooltip control (when it exists).
+  void RelayToolTip(UINT message, WPARAM wparam, LPARAM lparam);
+  // Commands 1035..1047 of the frame's buttons; false for any other id.
+  bool OnFrameCommand(UINT id);
+  // Opens or closes the side area (command 1041).
+  void ToggleSidePane();
+  // The views' automatic scrolling from the view options: chat scroll non-zero holds the
+  // upper pair; horn scrolling non-zero lets the broadcast view scroll.
+  void ApplyScrollSettings();
+  void ToggleViewFilter(bool upper);
+  void ToggleHoveredScroll();
+  RoomLayoutState LayoutState() const;
+  void PlaceChatViews(const RoomLayout& layout);
+  // Private mikes left without a usable place go to their default places (after login).
+  void PlacePrivateMikes();
+  // A skin picture: base folder + skin path + "/skin/" + name.
+  CString SkinFile(const CString& name) const;
+  void ResetView(int view);
+  // Counts a line of `view`; past `limit` resets the view and the counter. True on a reset.
+  bool CountLine(int view, int& counter, int limit);
+  CString m_baseFolder;   // the skin root (the series root's parent), with its backslash
+  int m_splitOffset = 0;  // negative: dragged up
+  int m_sidePaneOpen = 0;
+  int m_giftPanelShown = 1;
+  int m_upperFilterOn = 0;
+  int m_lowerFilterOn = 0;
+  RECT m_collapseBar{};
+  std::array<int, 2> m_twinLines{};
+  DWORD m_broadcastStamp = 0;
+  bool m_broadcastStampSet = false;
+  VisitChanges m_visitSummary;  // the last summary worked out on leaving
+  int m_visitSummaries = 0;
+
+  // Settings and data files. "config.dat": [Device] AutoDev/camera and [WorldSound] Sound.
+  void LoadRoomConfig();
+  // Copies the loaded "room.dat" record into the live view options, the scrolling and the chat
+  // input's font and colour.
+  void ApplyRoomSettings();
+  // "enterroomtip.xml" (a plain file): 1 when loaded, 0 when the path is empty or the file
+  // does not load (the list is then kept).
+  int LoadEnterRoomTips(const CString& path);
+  // The text of "colorword.xml" (mode 2): 1 when parsed, 0 when empty or not a document (the
+  // list is then kept). A leading byte-order mark is dropped; the text is parsed as it is.
+  int LoadColorWords(const CString& text, int mode);
+  // Reads the enciphered "colorword.xml" and parses it.
+  int LoadColorWordFile(const CString& path);
+  // The texts of "IDS_VERSION_BROAD_NAME" and "IDS_VERSION_BACKUP_NAME" + the first.
+  std::pair<CString, CString> GetBrandNames() const;
+  struct EnterRoomTip {
+    CString name;
+    CString id;
+    CString rgb;
+  };
+  std::vector<EnterRoomTip> m_enterRoomTips;
+
+  // User lookups and actions.
+  // The first user of the gift users list (m_giftUsers) with that id (no test for id <= 0).
+  RoomUser* FindUserById2(int64_t id);
+  void LocateUserInMemberList(int64_t id);
+  void PostUserAction1(int64_t id) { PostUserAction(1, id); }
+  void PostUserAction2(int64_t id) { PostUserAction(2, id); }
+  void ShowSignDlgForUser(int64_t id);
+  void ShowToolTextDlgForUser(int64_t id);
+  void ShowWorldPropDlgForUser(int64_t id);
+  // The user page of `id` in the user-information dialog: only an http or https address.
+  void ShowUserInfo(int64_t id);
+  // The mute request (the same request as ToggleRoomMute).
+  void RequestUserCard(int64_t id) { ToggleRoomMute(id); }
+  // Whether the emoticon (kind 1) or seal (kind 2) picture named in a chat record is present.
+  // A name that is not [A-Za-z0-9_-] is never present (and so never fetched).
+  int GetSignOrFaceImagePath(int kind, const CString& name) const;
+  // Replaces every occurrence of each filtered word, in list order, by as many "*".
+  void MaskFilteredWords(CString& text) const;
 };

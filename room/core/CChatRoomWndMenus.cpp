@@ -402,6 +402,7 @@ void CChatRoomWnd::ShowOwnerMenu() {
 
 BOOL CChatRoomWnd::OnCommand(WPARAM wparam, LPARAM lparam) {
   const UINT id = LOWORD(wparam);
+  if (HIWORD(wparam) == 0 && OnFrameCommand(id)) return TRUE;
   if (id == 22827) {
     PostMessage(WM_ROOM_OPEN_PAGE, 0, 5);
   } else if (id == 22828) {
@@ -556,17 +557,16 @@ void CChatRoomWnd::OnToolAction(int tool) {
       UINT choice = 0;
       if (menu != nullptr) {
         if (m_hideLuckTips) Retitle(menu, 22939, u"开启幸运道具提示");
-        const auto check = [menu](UINT item, bool on) {
-          CheckMenuItem(menu, item, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
-        };
-        check(22805, m_viewState.scroll != 0);
+        const auto check = [this, menu](UINT item, bool on) { CheckMenuItem(menu, item, on); };
+        // The scroll items show a mark while their views scroll.
+        check(22805, m_viewState.scroll == 0);
         check(22806, m_viewState.chatPublic != 0);
         check(22807, m_viewState.chatPrivate != 0);
         check(22808, m_viewState.comeIn != 0);
         check(22809, m_viewState.tool != 0);
         check(22930, m_viewState.broad == 0);
         check(22810, m_viewState.magic == 0);
-        check(22811, m_hornAutoScroll != 0);
+        check(22811, m_viewState.hornScroll != 0);
         check(22932, m_worldPropSoundOff != 0);
         check(22939, m_hideLuckTips != 0);
         choice = Track(menu, m_hWnd);
@@ -575,7 +575,7 @@ void CChatRoomWnd::OnToolAction(int tool) {
       switch (choice) {
         case 22805:
           m_viewState.scroll = !m_viewState.scroll;
-          m_html[kChatView0].m_bAutoScroll = m_viewState.scroll;
+          ApplyScrollSettings();
           break;
         case 22806:
           m_viewState.chatPublic = !m_viewState.chatPublic;
@@ -596,8 +596,8 @@ void CChatRoomWnd::OnToolAction(int tool) {
           m_viewState.magic = !m_viewState.magic;
           break;
         case 22811:
-          m_hornAutoScroll = !m_hornAutoScroll;
-          m_html[kView2].m_bAutoScroll = m_hornAutoScroll;
+          m_viewState.hornScroll = !m_viewState.hornScroll;
+          ApplyScrollSettings();
           break;
         case 22939:
           m_hideLuckTips = !m_hideLuckTips;
@@ -688,7 +688,7 @@ void CChatRoomWnd::OnLuckyPicker() {
   HMENU menu = root.Sub(kPickerSubMenu);
   if (menu == nullptr) return;
   if (m_pickerGroup > 0)
-    CheckMenuItem(menu, static_cast<UINT>(m_pickerGroup), MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(menu, static_cast<UINT>(m_pickerGroup), 1);
   const UINT choice = Track(menu, m_hWnd);
   if (choice == 0) return;
   if (static_cast<int>(choice) == m_pickerGroup) {

@@ -473,35 +473,6 @@ void CChatRoomWnd::AppendHintLine(const CString& text) {
              1);
 }
 
-void CChatRoomWnd::OnNoticeText(int selector, const CString& text) {
-  if (text.IsEmpty()) return;
-  const bool public_blocked = m_viewState.chatPublic != 0;
-  const bool private_blocked = m_viewState.chatPrivate != 0;
-  switch (selector) {
-    case 0:
-      if (!public_blocked) AppendHtml(text, 0);
-      break;
-    case 1:
-      if (!private_blocked) AppendHtml(text, 1);
-      break;
-    case 2:
-      AppendHtml(text, 2);
-      break;
-    case 3:
-      AppendHtml(text, 0);
-      break;
-    case 4:
-      AppendHtml(text, 3);
-      break;
-    case 5:
-      if (!public_blocked) AppendHtml(text, 0);
-      if (!private_blocked) AppendHtml(text, 1);
-      break;
-    default:
-      break;
-  }
-}
-
 void CChatRoomWnd::OnUserAction(int action, int64_t id) {
   const RoomUser* found = FindUserById(id);
   if (action != 1 && found != nullptr && m_signDlg.m_hWnd != nullptr)

@@ -157,11 +157,6 @@ LRESULT CChatRoomWnd::OnRoomLeave(WPARAM, LPARAM) {
   return 0;
 }
 
-void CChatRoomWnd::ShowGiftStatistics() {
-  // The summary line of the visit (coins gained and spent) belongs to the chat renderer; until
-  // it exists the totals stay where it will read them.
-}
-
 // ---- Login ------------------------------------------------------------------------------------
 
 uint16_t CChatRoomWnd::TakeLoginSequence() {
@@ -371,26 +366,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
 
   // 14. The own view options.
   if (m_pOwnUser != nullptr) {
-    if (LoadSaveRoomSettings(m_pOwnUser->idText, 1) == 1) {
-      m_viewState.scroll = m_roomSettings.bChatScroll;
-      m_viewState.chatPublic = m_roomSettings.bChatPublic;
-      m_viewState.chatPrivate = m_roomSettings.bChatPrivate;
-      m_viewState.comeIn = m_roomSettings.bChatComeIn;
-      m_viewState.tool = m_roomSettings.bChatTool;
-      m_viewState.magic = m_roomSettings.bChatMagic;
-      m_viewState.broad = m_roomSettings.bChatBroad;
-      m_viewState.luckTip = m_roomSettings.bLuckGiftTip;
-      LOGFONTW font{};
-      font.lfHeight = m_roomSettings.lfHeight;
-      font.lfWeight = m_roomSettings.lfWeight;
-      font.lfItalic = static_cast<BYTE>(m_roomSettings.lfItalic);
-      font.lfUnderline = static_cast<BYTE>(m_roomSettings.lfUnderline);
-      font.lfCharSet = DEFAULT_CHARSET;
-      const int length = std::min(m_roomSettings.lfFaceName.GetLength(), LF_FACESIZE - 1);
-      std::copy_n(m_roomSettings.lfFaceName.GetString(), length, font.lfFaceName);
-      m_chatWnd.SetInputFont(font);
-      m_chatWnd.SetInputColor(m_roomSettings.rgb);
-    }
+    if (LoadSaveRoomSettings(m_pOwnUser->idText, 1) == 1) ApplyRoomSettings();
     if (m_pOwnUser->level < 20 && m_toolBar.HasWindow()) m_toolBar.HideToolButton5();
   }
 

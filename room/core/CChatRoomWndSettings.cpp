@@ -1,8 +1,12 @@
-// The room's view options, kept per user in "room.dat" section Room.
+// The room's view options, kept per user in "room.dat" section Room, and the two switches of
+// the user's "config.dat" the room reads when it is created.
+#include <algorithm>
+
 #include "app/LobbySettings.h"
 #include "app/UserId.h"
 #include "platform/base/file.h"
 #include "platform/base/profile.h"
+#include "platform/wnd/system_metrics.h"
 #include "room/core/CChatRoomWnd.h"
 
 namespace {
@@ -10,25 +14,57 @@ namespace {
 constexpr WCHAR kSection[] = u"Room";
 
 // The key's value; empty when the key is absent or empty.
-CString ReadKey(const CString& file, const WCHAR* key) {
-  WCHAR value[256] = {};
-  GetPrivateProfileStringW(kSection, key, u"", value, 256, file.GetString());
-  return CString(value);
+CString ReadKey(const CString& file, const WCHAR* section, const WCHAR* key, int size = 256) {
+  std::u16string value(static_cast<size_t>(size), u'\0');
+  GetPrivateProfileStringW(section, key, u"", value.data(), static_cast<DWORD>(size),
+                           file.GetString());
+  return CString(value.c_str());
 }
+
+// As wtol reads it: the number at the start of the text, kept to 32 bits.
+int ToInt(const CString& text) { return static_cast<int32_t>(ParseUserId(text)); }
 
 void ReadNumber(const CString& file, const WCHAR* key, int& field) {
-  const CString value = ReadKey(file, key);
-  if (!value.IsEmpty()) field = static_cast<int>(ParseUserId(value));  // as wtol reads it
+  const CString value = ReadKey(file, kSection, key);
+  if (!value.IsEmpty()) field = ToInt(value);
 }
 
-void WriteNumber(const CString& file, const WCHAR* key, int64_t value) {
+void WriteNumber(const CString& file, const WCHAR* key, int value) {
   WritePrivateProfileStringW(kSection, key, FormatUserId(value).GetString(), file.GetString());
+}
+
+// The id text names a folder: only a plain decimal number may do that.
+bool IsDigits(const CString& text) {
+  if (text.IsEmpty()) return false;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] < u'0' || text[i] > u'9') return false;
+  return true;
 }
 
 }  // namespace
 
+LOGFONTW ChatFontOf(const RoomSettings& s) {
+  LOGFONTW font{};
+  font.lfHeight = s.lfHeight;
+  font.lfWeight = s.lfWeight;
+  font.lfItalic = static_cast<BYTE>(s.lfItalic);
+  font.lfUnderline = static_cast<BYTE>(s.lfUnderline);
+  font.lfCharSet = DEFAULT_CHARSET;
+  const int length = std::min(s.lfFaceName.GetLength(), LF_FACESIZE - 1);
+  std::copy_n(s.lfFaceName.GetString(), length, font.lfFaceName);
+  return font;
+}
+
+RoomSettings::RoomSettings() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = 500;  // the size the file format was written against; the layer checks it
+  metrics.cbSize = std::min<UINT>(metrics.cbSize, sizeof metrics);
+  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0))
+    lfFaceName = metrics.lfMenuFont.lfFaceName;
+}
+
 int CChatRoomWnd::LoadSaveRoomSettings(const CString& idText, int mode) {
-  if (idText.IsEmpty()) return m_roomSettingsResult = 0;
+  if (!IsDigits(idText)) return m_roomSettingsResult = 0;
   const CString file = GetRoomDatPath(idText);
   RoomSettings& s = m_roomSettings;
   if (mode == 1) {
@@ -51,7 +87,7 @@ int CChatRoomWnd::LoadSaveRoomSettings(const CString& idText, int mode) {
     s.lfItalic &= 0xFF;
     ReadNumber(file, u"lfUnderline", s.lfUnderline);
     s.lfUnderline &= 0xFF;
-    const CString face = ReadKey(file, u"lfFaceName");
+    const CString face = ReadKey(file, kSection, u"lfFaceName");
     if (!face.IsEmpty()) s.lfFaceName = face;
     return m_roomSettingsResult = 1;
   }
@@ -61,8 +97,15 @@ int CChatRoomWnd::LoadSaveRoomSettings(const CString& idText, int mode) {
   s.bChatComeIn = m_viewState.comeIn;
   s.bChatTool = m_viewState.tool;
   s.bChatMagic = m_viewState.magic;
-  s.bChatBroad = m_viewState.broad;
-  s.bLuckGiftTip = m_viewState.luckTip;
+  s.bChatBroad = m_viewState.hornScroll;
+  s.bLuckGiftTip = m_hideLuckTips;
+  // The chat font and colour as the user last chose them (they start as the record's).
+  s.rgb = m_chatColor;
+  s.lfHeight = m_chatFont.lfHeight;
+  s.lfWeight = m_chatFont.lfWeight;
+  s.lfItalic = m_chatFont.lfItalic;
+  s.lfUnderline = m_chatFont.lfUnderline;
+  s.lfFaceName = CString(m_chatFont.lfFaceName);
   WriteNumber(file, u"bChatScroll", s.bChatScroll);
   WriteNumber(file, u"bChatPublic", s.bChatPublic);
   WriteNumber(file, u"bChatPrivate", s.bChatPrivate);
@@ -78,4 +121,32 @@ int CChatRoomWnd::LoadSaveRoomSettings(const CString& idText, int mode) {
   WriteNumber(file, u"lfUnderline", s.lfUnderline);
   WritePrivateProfileStringW(kSection, u"lfFaceName", s.lfFaceName.GetString(), file.GetString());
   return m_roomSettingsResult = 1;
+}
+
+void CChatRoomWnd::ApplyRoomSettings() {
+  const RoomSettings& s = m_roomSettings;
+  m_viewState.scroll = s.bChatScroll;
+  m_viewState.chatPublic = s.bChatPublic;
+  m_viewState.chatPrivate = s.bChatPrivate;
+  m_viewState.comeIn = s.bChatComeIn;
+  m_viewState.tool = s.bChatTool;
+  m_viewState.magic = s.bChatMagic;
+  m_viewState.hornScroll = s.bChatBroad;
+  m_hideLuckTips = s.bLuckGiftTip;
+  ApplyScrollSettings();
+  const LOGFONTW font = ChatFontOf(s);
+  m_chatFont = font;
+  m_chatColor = s.rgb;
+  m_chatWnd.SetInputFont(font);
+  m_chatWnd.SetInputColor(s.rgb);
+}
+
+void CChatRoomWnd::LoadRoomConfig() {
+  const CString config = GetConfigDatPath();
+  const CString auto_device = ReadKey(config, u"Device", u"AutoDev", 128);
+  if (!auto_device.IsEmpty() && ToInt(auto_device) == 0) {
+    const CString camera = ReadKey(config, u"Device", u"camera", 260);
+    if (!camera.IsEmpty()) m_cameraName = camera;
+  }
+  m_worldPropSoundOff = ToInt(ReadKey(config, u"WorldSound", u"Sound")) != 0 ? 1 : 0;
 }

@@ -7,17 +7,21 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/gdi.h"
 
-// The room's view options, saved per user in "room.dat" section Room.
+// The room's view options, saved per user in "room.dat" section Room: the record that is
+// loaded and saved (the live switches are RoomViewState). The constructor gives the defaults;
+// the face is the system's menu font face (empty when the system gives none).
 struct RoomSettings {
-  int bChatScroll = 1;
-  int bChatPublic = 1;
-  int bChatPrivate = 1;
-  int bChatComeIn = 1;
-  int bChatTool = 1;
-  int bChatMagic = 1;
-  int bChatBroad = 1;
-  int bLuckGiftTip = 1;
+  RoomSettings();
+  int bChatScroll = 0;   // non-zero: the upper chat views hold their place
+  int bChatPublic = 0;   // public chat lines are not shown
+  int bChatPrivate = 0;  // private chat lines are not shown
+  int bChatComeIn = 0;   // enter and leave lines are not shown
+  int bChatTool = 0;     // prop lines are not shown
+  int bChatMagic = 0;    // gift animations are played
+  int bChatBroad = 1;    // the broadcast view follows new horn lines
+  int bLuckGiftTip = 0;  // luck-prop win tips are not shown
   COLORREF rgb = 0;
   int lfHeight = 14;
   int lfWeight = 400;
@@ -25,6 +29,9 @@ struct RoomSettings {
   int lfUnderline = 0;
   CString lfFaceName;
 };
+
+// The chat font a record describes (DEFAULT_CHARSET, the face cut to LF_FACESIZE - 1).
+LOGFONTW ChatFontOf(const RoomSettings& settings);
 
 // One bulletin of a room record (kinds 0, 1, 3 and on; 1000 and on are filtered words).
 struct RoomBulletin {
@@ -49,14 +56,16 @@ struct ServerTextRecord {
   CString texts[5];
 };
 
-// The view flags copied from the view options at login; magic and broadcast start shown.
+// The room's live view switches, taken from the view options after login (their own
+// starting values differ: gift animations start shown). Luck tips and the world-prop sound are
+// kept by the room window itself (m_hideLuckTips, m_worldPropSoundOff).
 struct RoomViewState {
-  int scroll = 0;
+  int scroll = 0;  // chat scroll: non-zero holds the upper chat views
   int chatPublic = 0;
   int chatPrivate = 0;
   int comeIn = 0;
   int tool = 0;
   int magic = 1;
-  int broad = 1;
-  int luckTip = 0;
+  int hornScroll = 1;  // the broadcast view follows new horn lines
+  int broad = 1;       // temporary bulletins are shown (not saved)
 };

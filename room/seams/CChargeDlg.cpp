@@ -4,3 +4,5 @@
 
 CChargeDlg::CChargeDlg() = default;
 CChargeDlg::~CChargeDlg() = default;
+
+void CChargeDlg::SetPoints(int64_t points, HWND) { LogCall("SetPoints " + std::to_string(points)); }

@@ -4,6 +4,8 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/wnd/CWnd.h"
 #include "room/seams/SeamCallLog.h"
 
@@ -13,4 +15,6 @@ class CChargeDlg : public CWnd, public SeamCallLog {
   ~CChargeDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The own points and the window the exchange reports to.
+  void SetPoints(int64_t points, HWND host);
 };

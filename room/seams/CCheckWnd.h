@@ -16,6 +16,8 @@ class CCheckWnd : public CWnd, public SeamCallLog {
   ~CCheckWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The real panel creates its window here; the stand-in makes none.
+  BOOL Create(CWnd* parent, UINT id);
   // The lucky-user picker: its candidates, and whether a draw is running.
   void SetCandidates(const std::vector<RoomUser>& users, int group);
   bool IsRunning() const { return m_running; }

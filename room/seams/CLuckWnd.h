@@ -26,6 +26,8 @@ class CLuckWnd : public CWnd, public SeamCallLog {
   ~CLuckWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // Shows the strip when it holds an entry and `show` is set (the host is not minimised).
+  void ShowIfAny(bool show);
   // Shows the window with the entry (a big win starts its highlight at once).
   void AddLuckMessage(const LuckMessage& message);
 };

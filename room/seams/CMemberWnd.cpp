@@ -41,3 +41,5 @@ void CMemberWnd::InsertUser(int group, std::vector<RoomUser>& users) {
   users.insert(users.end(), m_pickerMembers.begin(), m_pickerMembers.end());
   LogCall("InsertUser " + std::to_string(group));
 }
+
+BOOL CMemberWnd::Create(CWnd*, UINT) { return FALSE; }

@@ -18,6 +18,8 @@ class CMemberWnd : public CWnd, public SeamCallLog {
   ~CMemberWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The real panel creates its window here; the stand-in makes none.
+  BOOL Create(CWnd* parent, UINT id);
   // WM_MEMBER_UPDATE (MemberUpdate.h): logged as "MemberUpdate <op> <id text>" (the count for
   // the lent lists); the heap copies are freed here.
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;

@@ -13,6 +13,8 @@ class COptionWnd : public CWnd, public SeamCallLog {
   ~COptionWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The real panel creates its window here; the stand-in makes none.
+  BOOL Create(CWnd* parent, UINT id);
   // 0 while on the mike or queued, 1 off.
   void SetMicButton(int state);
   // Shows or hides a control group (group 2: the private-mike controls).

@@ -4,7 +4,10 @@
 // room's "when it has a window" guards skip it. UI thread only.
 #pragma once
 
+#include <vector>
+
 #include "platform/wnd/CWnd.h"
+#include "room/seams/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CToolTextDlg : public CWnd, public SeamCallLog {
@@ -13,4 +16,7 @@ class CToolTextDlg : public CWnd, public SeamCallLog {
   ~CToolTextDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The greeting gifts offered, and the user they go to.
+  void SetGifts(const std::vector<GiftItem>& gifts);
+  void SetTexts(const CString& idText, const CString& nick);
 };

@@ -17,3 +17,5 @@ const GiftItem* CToolWnd::FindGift(const CString& id, int) const {
 }
 
 void CToolWnd::LoadGiftXml(int mode) { LogCall("LoadGiftXml " + std::to_string(mode)); }
+
+BOOL CToolWnd::Create(CWnd*, UINT) { return FALSE; }

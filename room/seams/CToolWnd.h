@@ -17,6 +17,8 @@ class CToolWnd : public CWnd, public SeamCallLog {
   ~CToolWnd() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // The real panel creates its window here; the stand-in makes none.
+  BOOL Create(CWnd* parent, UINT id);
   // Adds (add 1) or removes (0) the user in the gift recipient list.
   void UpdateTargetList(const RoomUser& user, int add, int select);
   // The catalogue item with that id (kind 1: by id text), or null.

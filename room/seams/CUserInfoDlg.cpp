@@ -4,3 +4,5 @@
 
 CUserInfoDlg::CUserInfoDlg() = default;
 CUserInfoDlg::~CUserInfoDlg() = default;
+
+void CUserInfoDlg::Navigate(const CString& url) { LogCall("Navigate " + Utf8(url)); }

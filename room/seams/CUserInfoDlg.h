@@ -13,4 +13,6 @@ class CUserInfoDlg : public CWnd, public SeamCallLog {
   ~CUserInfoDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // Shows the user page at `url`.
+  void Navigate(const CString& url);
 };

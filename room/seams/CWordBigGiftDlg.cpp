@@ -17,3 +17,8 @@ void CWordBigGiftDlg::SetWorldProps(const std::vector<GiftItem>& props) {
 void CWordBigGiftDlg::SetPlatforms(const std::vector<PlatformItem>& platforms) {
   LogCall("SetPlatforms " + std::to_string(platforms.size()));
 }
+
+bool CWordBigGiftDlg::CheckWorldProps(const CString& idText, const CString& nick, int64_t room) {
+  LogCall("CheckWorldProps " + Utf8(idText) + " " + Utf8(nick) + " " + std::to_string(room));
+  return m_hasWorldProps;
+}

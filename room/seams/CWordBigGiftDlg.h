@@ -17,6 +17,8 @@ class CWordBigGiftDlg : public CWnd, public SeamCallLog {
   ~CWordBigGiftDlg() override;
 
   bool HasWindow() const { return m_hWnd != nullptr; }
+  // Whether the world props can go to the user in room `room`.
+  bool CheckWorldProps(const CString& idText, const CString& nick, int64_t room);
   void OnTargetCheck(int missing, const CString& name);
   void SetWorldProps(const std::vector<GiftItem>& props);
   void SetPlatforms(const std::vector<PlatformItem>& platforms);

@@ -1,0 +1,154 @@
+// The room's chat views: appending lines with the views' line limits, the broadcast view's
+// scrolling rules, system lines, and where notice lines go.
+#include <ctime>
+
+#include "app/CheckedFormat.h"
+#include "platform/base/codepage.h"
+#include "platform/base/tick_clock.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMessages.h"
+#include "room/core/RoomViews.h"
+#include "shell/CTextConfig.h"
+#include "shell/ChatText.h"
+
+const char16_t kRoomPageHeader[] =
+    u"<meta http-equiv=Content-Type content=text/html; charset=UTF-8/><body "
+    u"style=\"background-color: #F8F8F8;\"><style type=text/css>body "
+    u"{margin:0;padding:5px}font{word-break:break-all; "
+    u"table-layout:fixed}.STYLE1{word-wrap:break-word;}a.gry {color:#a7a7a7; "
+    u"text-decoration:underline}a.gry:hover {color:#a7a7a7; text-decoration:underline}a.blue "
+    u"{color:#0090FF}a.blue:hover{color:#0090FF}a.red {color:#DE00FF}a.red:hover "
+    u"{color:#DE00FF}a.red1 {color:#FF0000}a.red1:hover {color:#FF0000}a.rgb "
+    u"{color:#0090FF}a.rgb:hover {color:#0090FF}a.rgb1 {color:#0000FF}a.rgb1:hover "
+    u"{color:#0000FF}</style></body>";
+
+namespace {
+
+constexpr UINT kSystemLineString = 10167;
+constexpr DWORD kBroadcastScrollPauseMs = 600000;
+// The view of each AppendHtml index, and of each chat-only twin (public, private).
+constexpr int kViewOfIndex[4] = {kChatView0, kChatView1, kView2, kView3};
+constexpr int kTwinViews[2] = {kSecondView, kFurtherView1};
+
+}  // namespace
+
+unsigned NoticeViewsOf(uintptr_t wparam, bool publicBlocked, bool privateBlocked) {
+  const unsigned pub = publicBlocked ? 0u : 1u << 0;
+  const unsigned priv = privateBlocked ? 0u : 1u << 1;
+  switch (wparam) {
+    case 0:
+      return pub;
+    case 1:
+      return priv;
+    case 2:
+      return 1u << 2;
+    case 3:
+      return 1u << 0;
+    case 4:
+      return 1u << 3;
+    case 5:
+      return pub | priv;
+    default:
+      return 0;
+  }
+}
+
+CString FormatChatTime(int64_t seconds, const char* format) {
+  if (format == nullptr) return CString();
+  const time_t t = static_cast<time_t>(seconds);
+  if (static_cast<int64_t>(t) != seconds) return CString();
+  struct tm parts {};
+  if (localtime_r(&t, &parts) == nullptr) return CString();
+  char text[128];
+  const size_t length = strftime(text, sizeof text, format, &parts);
+  if (length == 0) return CString();
+  return platform::Utf8ToUtf16(std::string_view(text, length)).c_str();
+}
+
+void CChatRoomWnd::ResetView(int view) {
+  CHtmlCtrl& ctrl = m_html[view];
+  // Disabled until the queue reaches the posted message, so a click cannot land in a document
+  // that is being rebuilt.
+  ctrl.EnableWindow(FALSE);
+  ctrl.Clear();
+  ctrl.WriteHtml(kRoomPageHeader);
+  PostMessage(WM_ROOM_SHOW_BROADCASTS, reinterpret_cast<WPARAM>(ctrl.m_hWnd), 0);
+}
+
+bool CChatRoomWnd::CountLine(int view, int& counter, int limit) {
+  ++counter;
+  if (counter <= limit) return false;
+  ResetView(view);
+  counter = 0;
+  return true;
+}
+
+void CChatRoomWnd::AppendHtml(const CString& html, int index) {
+  if (html.IsEmpty() || index < 0 || index > 3) return;
+  CHtmlCtrl& view = m_html[kViewOfIndex[index]];
+  if (view.m_hWnd == nullptr) return;
+  CountLine(kViewOfIndex[index], m_viewLines[index], kViewLineLimits[index]);
+  if (index == 2) {
+    // A pinned broadcast (a world horn) is scrolled into view and then holds the view; an
+    // unpinned one lets the view scroll again only ten minutes after it last started to.
+    if (m_broadcastPin) {
+      view.m_bAutoScroll = 1;
+    } else if (view.m_bAutoScroll == 0) {
+      const DWORD now = GetTickCount();
+      if (!m_broadcastStampSet) {
+        m_broadcastStamp = now;
+        m_broadcastStampSet = true;
+      }
+      // Unsigned difference: right across the tick count's wrap.
+      if (now - m_broadcastStamp > kBroadcastScrollPauseMs) {
+        view.m_bAutoScroll = 1;
+        m_broadcastStamp = now;
+      }
+    }
+    view.WriteHtml(html);
+    if (m_broadcastPin) view.m_bAutoScroll = 0;
+    return;
+  }
+  if (index == 3) {
+    m_sidePaneMode = 1;
+    ShowSidePane();
+  }
+  view.WriteHtml(html);
+}
+
+void CChatRoomWnd::AppendTwinHtml(const CString& html, int pair) {
+  if (html.IsEmpty() || pair < 0 || pair > 1) return;
+  CHtmlCtrl& view = m_html[kTwinViews[pair]];
+  if (view.m_hWnd == nullptr) return;
+  CountLine(kTwinViews[pair], m_twinLines[pair], kTwinLineLimit);
+  view.WriteHtml(html);
+}
+
+int CChatRoomWnd::ViewLineCount(int index) const {
+  return index >= 0 && index < 4 ? m_viewLines[index] : 0;
+}
+
+void CChatRoomWnd::ShowSystemLine(const WCHAR* text, uint32_t type) {
+  if (text == nullptr || text[0] == 0) return;
+  ShowSystemLine(CString(text), type);
+}
+
+void CChatRoomWnd::ShowSystemLine(const CString& text, uint32_t type) {
+  if (text.IsEmpty()) return;
+  const CString line = FormatChecked(LoadResString(kSystemLineString),
+                                     {HtmlEscape(text), static_cast<int64_t>(type)});
+  // Straight into the private view: the notice filters do not hold system lines back, but the
+  // view's line limit does count them.
+  CHtmlCtrl& view = m_html[kChatView1];
+  if (view.m_hWnd == nullptr) return;
+  CountLine(kChatView1, m_viewLines[1], kViewLineLimits[1]);
+  view.WriteHtml(line);
+}
+
+void CChatRoomWnd::OnNoticeText(int selector, const CString& text) {
+  if (text.IsEmpty()) return;
+  const unsigned views = NoticeViewsOf(static_cast<uintptr_t>(static_cast<unsigned>(selector)),
+                                       m_viewState.chatPublic != 0, m_viewState.chatPrivate != 0);
+  for (int index = 0; index < 4; ++index)
+    if (views & (1u << index)) AppendHtml(text, index);
+}
