@@ -617,7 +617,7 @@ void CChatRoomWnd::OnFaceChosen(int wparam, const FaceItem* face) {
     AppendHtml(LoadResString(kMemberFaceString), 1);
     return;
   }
-  m_chatWnd.InsertFace(CString(face->name), face->index);
+  m_chatWnd.InsertFace(CString(face->path), face->index);
 }
 
 void CChatRoomWnd::OnFontChanged(int kind, LPARAM value) {
