@@ -609,6 +609,7 @@ TEST_F(MikeWindowsTest, HoverTimerShowsTheToolbarOverTheVideo) {
   EXPECT_EQ(bar.top, rect.top + 3);
   EXPECT_EQ(bar.Width(), 240 - 6);
   EXPECT_EQ(bar.Height(), 18);
+  EXPECT_TRUE(harness_.SavePng(toolbar->m_hWnd, plinovo_test::TestOutputPath("mike_toolbar.png")));
   harness_.MouseMove(rect.right + 50, rect.bottom + 50);
   harness_.Advance(300);
   EXPECT_FALSE(toolbar->IsWindowVisible());
