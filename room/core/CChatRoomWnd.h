@@ -291,15 +291,11 @@ class CChatRoomWnd : public CWnd {
   ServerTextRecord m_serverText;
   CString m_mayorIdText;
   CString m_madamIdText;
-  CString m_broadMarqueeText;  // texts the broadcast renderer leaves for timer 205
-  CString m_broadChatText;
   RoomViewState m_viewState;
-  int m_worldPropKind = 0;
   int m_hoverArea = 0;
   int m_broadLineCount = 0;
   int m_reconnectAllowed = 1;
   int m_sessionReady = 0;
-  int m_marqueeStarted = 0;
   DWORD m_lastKeepAliveTick = 0;
   int m_keepAliveInterval = 0;
   int64_t m_serverClock = 0;
@@ -615,12 +611,6 @@ class CChatRoomWnd : public CWnd {
   // remote file-update address.
   CString GetGiftImagePath(const CString& picture) const;
   void PlayGiftFlash(const GiftItem& gift);
-  // The big-gift broadcast; the broadcast renderer gives it its face.
-  void ShowBigGiftBroadcast(const GiftItem& gift, const CString& srcNick, int64_t srcId,
-                            const CString& dstNick, int64_t dstId, int64_t realId, int64_t count,
-                            const CString& text, int64_t time, const CString& srcPlat,
-                            const CString& dstPlat, const CString& roomName, int64_t roomId,
-                            int64_t type);
   static constexpr size_t kGiftQueueLimit = 500;
   // Room for the users every queued gift names, and slack so that pruning is rare.
   static constexpr size_t kGiftUsersLimit = 2 * kGiftQueueLimit + 200;
@@ -634,7 +624,6 @@ class CChatRoomWnd : public CWnd {
   CString m_pendingGiftLine;
   CString m_lastBigGift[4];  // platform, sender text, gift id, gift name
   CString m_ownPlatformText;
-  int m_bigGiftBroadcasts = 0;
   int m_giftFlashes = 0;
 
   // 0x25.
@@ -670,6 +659,51 @@ class CChatRoomWnd : public CWnd {
   void ShowHornLine(const gep_msg_272& chat, const ChatLineContext& line);
   void ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineContext& line);
   void ShowShortMessageLine(const gep_msg_272& chat, const ChatLineContext& line);
+  // The world horn's site address: "url=" decoded (3 characters, then base64, up to the first
+  // zero byte); empty unless it is an http or https address.
+  static CString DecodeWorldHornUrl(const CString& value);
+  // Posts WM_ROOM_NOTICE_TEXT (selector, heap copy of `line`) to the room; nothing for an empty
+  // line or without a window; the copy is freed when the post fails.
+  void PostNoticeLine(WPARAM selector, const CString& line);
+  // The base folder followed by the skin folder; the remote file-update base.
+  CString HornLocalBase() const;
+  CString HornRemoteBase() const;
+  // The formatted message followed by the line's time.
+  CString HornBody(const gep_msg_272& chat, const ChatLineContext& line) const;
+  // The broadcast view's pin: 1 while a world horn is the last horn line, so the view stops
+  // scrolling after it (AppendHtml reads it for index 2); small horns set it back to 0.
+  int m_broadcastPin = 0;
+
+  // --- big-gift broadcast banner ----------------------------------------------------------
+  // Defined in CChatRoomWndBanner.cpp. The keyed-notification handler calls
+  // ShowBigGiftBroadcast for each big gift of the site; timers 205 (OnMarqueeTimer) and 206 play
+  // the show it leaves in the state below. REQUIRES: the nicknames, the platform texts, the room
+  // name and `text` went through HtmlEscape; the gift is a copy the caller owns.
+  void ShowBigGiftBroadcast(const GiftItem& gift, const CString& srcNick, int64_t srcId,
+                            const CString& dstNick, int64_t dstId, int64_t realId, int64_t count,
+                            const CString& text, int64_t time, const CString& srcPlat,
+                            const CString& dstPlat, const CString& roomName, int64_t roomId,
+                            int64_t type);
+  // The honour-battle text of a broadcast from `senderPlatform`, judged by the previous big
+  // broadcast (m_lastBigGift); empty before the first.
+  CString BigGiftContributionText(const CString& senderPlatform) const;
+  // Clears the banner view and writes the page header and `page` (nothing without a window).
+  void ResetBannerView(const CString& page);
+  // Every mike slot's sound off until timer 204 (defined with the timers).
+  void PauseMikeSound();
+  // The state slot of a show kind (511, 653, 655, 1205, 1206: 0..4); -1 for any other gift.
+  static int MarqueeSlotOf(int64_t kind);
+  // 0 until the first broadcast after the room login answer.
+  int m_bannerUsed = 0;
+  // The show timer 205 plays: its gift id, the count of the last gift-511 show, whether the
+  // own user received it while on the mike (no sound then), the pages and lines by slot.
+  int m_marqueeKind = 0;
+  int64_t m_marqueeCount = 0;
+  int m_marqueeReceiver = 0;
+  std::array<CString, 5> m_marqueePages;
+  std::array<CString, 5> m_marqueeLines;  // 653, 655, 1205, 1206
+  CString m_marqueeLine511Head;
+  CString m_marqueeLine511Tail;
 
   // --- frame: layout, painting, view buttons, view limits, settings files, user lookups -----
   // Defined in CChatRoomWndFrame.cpp, CChatRoomWndViews.cpp, CChatRoomWndSettings.cpp,

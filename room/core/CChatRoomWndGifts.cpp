@@ -75,13 +75,6 @@ void CChatRoomWnd::PlayGiftFlash(const GiftItem& gift) {
   ++m_giftFlashes;  // the animation player gives it its face
 }
 
-void CChatRoomWnd::ShowBigGiftBroadcast(const GiftItem&, const CString&, int64_t, const CString&,
-                                        int64_t, int64_t, int64_t, const CString&, int64_t,
-                                        const CString&, const CString&, const CString&, int64_t,
-                                        int64_t) {
-  ++m_bigGiftBroadcasts;  // the broadcast renderer gives it its face
-}
-
 bool CChatRoomWnd::RecordGiftDetail(const gep_prop_record& p) {
   // The recent serials are kept in a bounded set: a visit of many gifts never grows it.
   const bool is_new = m_recentSerials.insert(p.serial).second;

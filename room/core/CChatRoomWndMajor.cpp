@@ -83,7 +83,9 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
   const CString mystery = LoadResString(kMysteryGuestString);
   const CString sender = src_uid == 0 ? mystery : src_nick + u"(" + src_uid_text + u")";
   const CString receiver = det_uid == 0 ? mystery : det_nick + u"(" + det_uid_text + u")";
-  if (!src_plat.IsEmpty()) m_lastBigGift[0] = src_plat;
+  // A big gift's contribution text compares its platform with the previous broadcast's, so
+  // that one records its platform only after the broadcast is drawn.
+  if (!src_plat.IsEmpty() && name != u"bigavatar") m_lastBigGift[0] = src_plat;
 
   const GiftItem* found = m_toolWnd.FindGift(fields.Text(u"avataridx"), 0);
   // A copy: nothing below may be left holding a catalogue item.
@@ -116,10 +118,10 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
             FormatChecked(kBigGiftLine, {src_plat, src_nick, real, count, unit, gift_name, src_plat,
                                          src_nick, real, count, unit, gift_name});
     }
-    ShowBigGiftBroadcast(gift, fields.Text(u"srcnick"), src_uid, fields.Text(u"detnick"), det_uid,
-                         fields.Number(u"realuid"), fields.Number(u"avatarnum"), words, time,
-                         src_plat, det_plat, fields.Text(u"roomname"), fields.Number(u"roomid"),
-                         fields.Number(u"type"));
+    ShowBigGiftBroadcast(gift, src_nick, src_uid, det_nick, det_uid, fields.Number(u"realuid"),
+                         fields.Number(u"avatarnum"), words, time, src_plat, det_plat,
+                         escaped(u"roomname"), fields.Number(u"roomid"), fields.Number(u"type"));
+    if (!src_plat.IsEmpty()) m_lastBigGift[0] = src_plat;
     m_lastBigGift[1] = sender;
     m_lastBigGift[2] = CString(gift.id);
     m_lastBigGift[3] = CString(gift.name);

@@ -216,7 +216,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   // 2, 3.
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
   if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
-  m_marqueeStarted = 0;
+  m_bannerUsed = 0;
 
   // 4.
   if (msg.user_lists.empty()) return;

@@ -6,7 +6,6 @@
 #include "app/CheckedFormat.h"
 #include "app/HostMessages.h"
 #include "platform/base/tick_clock.h"
-#include "platform/wnd/flash_window.h"
 #include "platform/wnd/input.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/seams/AvMedia.h"
@@ -23,7 +22,6 @@ constexpr uint16_t kMediaPort = 10010;
 constexpr UINT kNetworkLostString = 10341;
 constexpr UINT kMarqueeEndMessage = 0x4BA;
 constexpr UINT kReconnectNoticeMs = 2000;
-constexpr UINT kResumeDecodeMs = 5000;
 constexpr int kAudioOff = 2;
 
 constexpr WCHAR kReconnectLine[] =
@@ -162,32 +160,12 @@ void CChatRoomWnd::AskForReconnect() {
   if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectLine, 1);
 }
 
-// ---- Marquee and hover buttons ----------------------------------------------------------------
-
-void CChatRoomWnd::OnMarqueeTimer() {
-  KillTimer(ROOM_TIMER_MARQUEE);
-  CHtmlCtrl& marquee = m_html[kMarqueeView];
-  if (marquee.m_hWnd != nullptr) {
-    marquee.Clear();
-    if (!m_viewHeaders[0].IsEmpty()) marquee.WriteHtml(m_viewHeaders[0]);
-  }
-  switch (m_worldPropKind) {
-    case 511:
-    case 653:
-    case 655:
-    case 1205:
-    case 1206:
-      // The broadcast renderer left both texts as HTML it built from escaped parts.
-      if (marquee.m_hWnd != nullptr) marquee.WriteHtml(m_broadMarqueeText);
-      AppendHtml(m_broadChatText, 0);
-      AppendHtml(m_broadChatText, 1);
-      break;
-    default:
-      break;
-  }
-  if (CWnd* host = GetParent()) ::FlashWindow(host->m_hWnd, TRUE);
-  StartRoomTimer(ROOM_TIMER_RESUME_DECODE, kResumeDecodeMs);
+void CChatRoomWnd::PauseMikeSound() {
+  for (int i = 0; i < kMikeSlotCount; ++i)
+    if (m_mikes[i]) AvMedia::PlayPause(i, m_mikes[i]->GetState() | kAudioOff);
 }
+
+// ---- Hover buttons (the marquee timer 205 is the banner's: CChatRoomWndBanner.cpp) -------
 
 void CChatRoomWnd::OnHoverTimer() {
   const bool all_exist = std::all_of(m_skinButtons.begin(), m_skinButtons.begin() + 4,

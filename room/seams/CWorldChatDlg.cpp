@@ -14,6 +14,7 @@ void CWorldChatDlg::SetPlatforms(const std::vector<PlatformItem>& platforms) {
 }
 
 void CWorldChatDlg::OnOnlineCheck(int state, const CString& name, int online) {
+  if (state == 0) m_targetNick = name;
   LogCall("OnOnlineCheck " + std::to_string(state) + " " + Utf8(name) + " " +
           std::to_string(online));
 }

@@ -23,4 +23,6 @@ class CWorldChatDlg : public CWnd, public SeamCallLog {
   void OnOnlineCheck(int state, const CString& name, int online);
   // The id of the user the message is for.
   CString m_typedIdText;
+  // The nickname of the last online answer (that user's).
+  CString m_targetNick;
 };

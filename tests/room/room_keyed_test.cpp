@@ -213,7 +213,7 @@ TEST_F(KeyedTest, SiteWideGiftsCheckMarksAndPanes) {
   EXPECT_FALSE(room_->m_pendingGiftLine.IsEmpty());
   Keyed(u"mjor", u"name=bigavatar;avataridx=653;srcuid=2147483648;detuid=10001;srcplat=0;");
   EXPECT_TRUE(room_->m_pendingGiftLine.IsEmpty());
-  EXPECT_EQ(room_->m_bigGiftBroadcasts, 2);
+  EXPECT_EQ(room_->m_bannerUsed, 1) << "both went to the banner";
 
   // World props: 654 goes to view 3 only, 511 into view 1, others nowhere.
   Keyed(u"kpar", u"name=worldavatar;avataridx=654;srcuid=1;detuid=2;time=1700000000;");
