@@ -169,7 +169,8 @@ TEST_F(Kydec, AudioReachesTheCallbackAs16BitOnlyWhileTheChannelPlaysAudio) {
   EXPECT_EQ(events_.audio_channels.size(), 1u);
   // A block that is not whole sample frames is refused.
   const WAVEFORMATEX stereo{WAVE_FORMAT_PCM, 2, 8000, 32000, 4, 16, 0};
-  EXPECT_FALSE(kydec_test::PushAudio(decoder_, 1, stereo, pcm.data(), 802));
+  const std::vector<uint8_t> ragged(802, 0);
+  EXPECT_FALSE(kydec_test::PushAudio(decoder_, 1, stereo, ragged.data(), ragged.size()));
 }
 
 TEST_F(Kydec, FailuresOfTheTestControlAndUnknownHandles) {
