@@ -8,6 +8,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatToolSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MediaSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MikeSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ZoneSkin.cc
@@ -84,6 +85,7 @@ list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/colorword/colorword.xml)
 # in the series folder's "Face" folder.
 add_executable(facegen
   ${CMAKE_CURRENT_LIST_DIR}/facegen/main.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
 )
 target_link_libraries(facegen PRIVATE shell platform_gdi)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/skingen/ChatInputSkin.h"
+#include "tools/skingen/ChatToolSkin.h"
 #include "tools/skingen/Draw.h"
 #include "tools/skingen/OptionsSkin.h"
 #include "tools/skingen/MediaSkin.h"
@@ -934,6 +935,28 @@ constexpr SkinPicture kPictures[] = {
     // Room chat input strip: the send button; the selected row of the phrase and bulletin lists.
     {"btnChatSend.bmp", 4 * 61, 44, DrawChatSendStrip},
     {"textBG.bmp", 10, 20, DrawTextSelection},
+    // Room chat tools: the font bar, the emoticon picker's pager and tabs, the tool bar.
+    {"btnFontBold.bmp", 4 * 20, 19, DrawFontBoldStrip},
+    {"btnFontItalic.bmp", 4 * 20, 19, DrawFontItalicStrip},
+    {"btnFontUnderline.bmp", 4 * 20, 19, DrawFontUnderlineStrip},
+    {"btnFontColor.bmp", 4 * 20, 19, DrawFontColorStrip},
+    {"btnVideoClose.bmp", 4 * 18, 18, DrawSmallCloseStrip},
+    {"btnPrePage.bmp", 4 * 56, 13, DrawPrevPageStrip},
+    {"btnPreNext.bmp", 4 * 56, 13, DrawNextPageStrip},
+    {"btnFaceTab.bmp", 4 * 45, 18, DrawFaceTabStrip},
+    {"btnToolChatCheck.bmp", 2 * 50, 20, DrawPrivateChatSwitch},
+    {"btnAutoChat.bmp", 2 * 60, 20, DrawQuickReplySwitch},
+    {"btnToolFont.bmp", 4 * 20, 20, DrawToolFontStrip},
+    {"btnToolFace.bmp", 4 * 20, 20, DrawToolFaceStrip},
+    {"btnToolColorWord.bmp", 4 * 20, 20, DrawToolColorWordStrip},
+    {"btnToolBroad.bmp", 4 * 20, 20, DrawToolHornStrip},
+    {"btnAdvice.bmp", 4 * 20, 20, DrawToolBulletinStrip},
+    {"btnToolOption.bmp", 4 * 20, 20, DrawToolOptionStrip},
+    {"btnToolClear.bmp", 4 * 20, 20, DrawToolClearStrip},
+    {"btnToolCheck.bmp", 4 * 20, 20, DrawToolLuckyStrip},
+    {"btnSign.bmp", 4 * 20, 20, DrawToolSealStrip},
+    {"btnMsg.bmp", 4 * 20, 20, DrawToolMessageStrip},
+    {"toolBarBG.bmp", 1, 24, DrawToolBarBack},
 };
 
 }  // namespace
