@@ -11,6 +11,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatToolSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MediaSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MikeSkin.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/MikeSlotSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ZoneSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatInputSkin.cc
 )

@@ -8,7 +8,7 @@
 #include "room/core/RoomNotifyMessages.h"
 #include "room/core/RoomViews.h"
 #include "room/core/RoomSessionMessages.h"
-#include "room/seams/AvMedia.h"
+#include "room/media/AvMedia.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
@@ -55,6 +55,7 @@ void CChatRoomWnd::RegisterHandlers() {
   RegisterSessionHandlers(m_dispatch);
   RegisterAnswerHandlers(m_dispatch);
   RegisterNotificationHandlers(m_dispatch);
+  RegisterMediaHandlers(m_dispatch);
 }
 
 BOOL CChatRoomWnd::CreateInHost(CWnd* host) {

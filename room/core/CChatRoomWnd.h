@@ -56,7 +56,8 @@
 #include "room/core/RoomRecords.h"
 #include "room/core/VisitSummary.h"
 #include "room/seams/CAdviceDlg.h"
-#include "room/seams/CAvMikeCtrl.h"
+#include "room/media/AvMedia.h"
+#include "room/media/CAvMikeCtrl.h"
 #include "room/seams/CBroadOptionDlg.h"
 #include "room/seams/CChargeDlg.h"
 #include "room/seams/CCheckToolDlg.h"
@@ -455,6 +456,22 @@ class CChatRoomWnd : public CWnd {
   // Saves a picture of another user's video under a name no earlier picture holds, in the
   // snapshot folder, and posts WM_ROOM_SNAPSHOT_SAVED; false (nothing posted) on any failure.
   bool SaveRemoteSnapshot(const uint8_t* data, size_t count);
+  // Saves a picture of the own camera (an uncompressed frame of more than 8 bits per pixel) as
+  // a BMP file the same way; false on any failure.
+  bool SaveSnapshot(const BYTE* pixels, const BITMAPINFOHEADER* header);
+  // Writes the bytes as a new file in the snapshot folder (see SaveRemoteSnapshot).
+  bool WriteSnapshotFile(const uint8_t* data, size_t count);
+
+  // --- media: the media server answer and the mike slots, the publish request ------------
+  // Defined in CChatRoomWndMedia.cpp.
+  void RegisterMediaHandlers(RoomDispatchTable& table);
+  // 0x11F: connects the decoder to the media server and applies the occupied mike slots.
+  void OnMediaServerAnswer(const gep_msg_287& msg, const SessionMessageRecord& record);
+  // 0x10E: keeps the capture formats, starts sending to the media server, answers 0x10F.
+  void OnUploadRequest(const gep_msg_270& msg, const SessionMessageRecord& record);
+  // The own capture formats from the last publish request.
+  AvVideoFormat m_videoFormat{};
+  AvAudioFormat m_audioFormat{};
   // Starts the IP location lookup of `ipText` on the page the URL table names ("lookupip"); its
   // line, `label` and the place, comes back as WM_ROOM_SYSTEM_TEXT. Nothing without that page.
   bool LookUpIpLocation(const CString& ipText, const CString& label);

@@ -7,7 +7,7 @@
 #include "platform/wnd/flash_window.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomSessionMessages.h"
-#include "room/seams/AvMedia.h"
+#include "room/media/AvMedia.h"
 #include "room/seams/MemberUpdate.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"

@@ -12,7 +12,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomNotifyMessages.h"
-#include "room/seams/AvMedia.h"
+#include "room/media/AvMedia.h"
 #include "room/seams/MemberUpdate.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"

@@ -16,7 +16,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomNotifyMessages.h"
-#include "room/seams/AvMedia.h"
+#include "room/media/AvMedia.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 #include "ui/SkinPaths.h"
@@ -304,6 +304,8 @@ bool PreviewState(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
     if (CAvMikeCtrl* own = room.FindMikeWindow(room.OwnId())) {
       own->SetState(own->GetState() | 3, 1);
       AvMedia::StopCapture();
+      // Capture has ended: the next request for the camera must start it again.
+      room.m_ownCameraRunning = 0;
     }
     room.SetTimer(ROOM_TIMER_MEDIA_ADDRESS, 5000, nullptr);
     return false;
@@ -311,11 +313,11 @@ bool PreviewState(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   if (wparam != 0) return false;
   if (lparam == 1) {
     if (room.m_ownCameraRunning == 0) {
-      room.m_ownCameraRunning = AvMedia::StartLocalVideo(room.m_cameraName);
+      room.m_ownCameraRunning = AvMedia::StartLocalVideo(room.m_videoFormat, room.m_cameraName);
       if (room.m_ownCameraRunning == 0) room.AppendHtml(LoadResString(kCameraFailedString), 0);
     }
   } else if (lparam == 2) {
-    AvMedia::StartLocalAudio(room.m_ownMikeSlot);
+    AvMedia::StartLocalAudio(room.m_audioFormat, room.m_ownMikeSlot);
   }
   return false;
 }
@@ -334,6 +336,12 @@ bool PrivateMike(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
 bool Snapshot(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   room.SaveRemoteSnapshot(reinterpret_cast<const uint8_t*>(lparam), static_cast<size_t>(wparam));
   FreeSnapshotBuffer(lparam);
+  return false;
+}
+
+bool CapturedFrame(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
+  room.SaveSnapshot(reinterpret_cast<const BYTE*>(wparam),
+                    reinterpret_cast<const BITMAPINFOHEADER*>(lparam));
   return false;
 }
 
@@ -410,6 +418,7 @@ constexpr RoomRoute kRoutes[] = {
     {WM_AV_PREVIEW_STATE, PreviewState},
     {WM_AV_PRIVATE_MIKE, PrivateMike},
     {WM_AV_SNAPSHOT, Snapshot},
+    {WM_AV_CAPTURED_FRAME, CapturedFrame},
     {WM_AV_MIKE_BUTTON, MikeButton},
     {WM_AV_DECODER_EVENT, DecoderEvent},
     {WM_AV_SEND_MIC_STATE, SendMicState},

@@ -8,7 +8,7 @@
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/input.h"
 #include "room/core/CChatRoomWnd.h"
-#include "room/seams/AvMedia.h"
+#include "room/media/AvMedia.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"

@@ -1,5 +1,6 @@
-// Pictures of another user's video that the media engine hands the room: each is saved once, in
-// a file of its own in the user's snapshot folder, and the room says so in the chat.
+// Pictures of another user's video and of the own camera that the media engine hands the room:
+// each is saved once, in a file of its own in the user's snapshot folder, and the room says so
+// in the chat.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "app/CheckedFormat.h"
 #include "platform/base/file.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int kNameTries = 100;
+constexpr int64_t kMaxPictureSide = 16384;
 
 // Writes `data` to a new file at `native` that no other file may already hold: the bytes go to a
 // private temporary file first, which then takes the name only if it is still free, so an
@@ -52,10 +55,49 @@ void FreeSnapshotBuffer(LPARAM buffer) { delete[] reinterpret_cast<uint8_t*>(buf
 
 bool CChatRoomWnd::SaveRemoteSnapshot(const uint8_t* data, size_t count) {
   if (data == nullptr) return false;
+  return WriteSnapshotFile(data, count);
+}
+
+bool CChatRoomWnd::SaveSnapshot(const BYTE* pixels, const BITMAPINFOHEADER* header) {
+  if (pixels == nullptr || header == nullptr || header->biBitCount <= 8) return false;
+  // The pixel size comes from the picture's own dimensions, never from its size field: a
+  // frame that claims more bytes than it has would be read past its end.
+  const int64_t width = header->biWidth;
+  const int64_t height =
+      header->biHeight < 0 ? -static_cast<int64_t>(header->biHeight) : header->biHeight;
+  if (width < 1 || width > kMaxPictureSide || height < 1 || height > kMaxPictureSide ||
+      header->biBitCount > 32)
+    return false;
+  const size_t image = static_cast<size_t>((header->biBitCount * width + 31) / 32 * 4 * height);
+  constexpr size_t kFileHeaderBytes = 14;
+  constexpr size_t kInfoBytes = sizeof(BITMAPINFOHEADER);
+  std::vector<uint8_t> file(kFileHeaderBytes + kInfoBytes + image);
+  auto put16 = [&](size_t at, uint32_t v) {
+    file[at] = static_cast<uint8_t>(v);
+    file[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<uint32_t>(file.size()));
+  put32(10, static_cast<uint32_t>(kFileHeaderBytes + kInfoBytes));
+  BITMAPINFOHEADER info = *header;
+  info.biSize = kInfoBytes;
+  info.biSizeImage = static_cast<DWORD>(image);
+  std::memcpy(file.data() + kFileHeaderBytes, &info, kInfoBytes);
+  std::memcpy(file.data() + kFileHeaderBytes + kInfoBytes, pixels, image);
+  return WriteSnapshotFile(file.data(), file.size());
+}
+
+bool CChatRoomWnd::WriteSnapshotFile(const uint8_t* data, size_t count) {
   if (m_pOwnUser != nullptr && !m_pOwnUser->lobbyText.IsEmpty())
     m_snapshotFolder = m_pOwnUser->lobbyText;
-  if (m_snapshotFolder.IsEmpty()) return false;
-  const CString folder = m_snapshotFolder + u"\\snapshot\\";
+  const CString base = m_snapshotFolder.IsEmpty() ? m_dataFolder : m_snapshotFolder;
+  if (base.IsEmpty()) return false;
+  const CString folder = base + u"\\snapshot\\";
   if (!platform::MakeDirs(platform::NativePath(folder))) return false;
   const time_t now = time(nullptr);
   struct tm local {};
@@ -64,8 +106,8 @@ bool CChatRoomWnd::SaveRemoteSnapshot(const uint8_t* data, size_t count) {
   for (int i = 0; i < kNameTries; ++i) {
     const CString name =
         FormatChecked(u"%s\\snapshot\\%02d%02d%02d%02d%02d%02d%02d.bmp",
-                      {m_snapshotFolder, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                       local.tm_hour, local.tm_min, local.tm_sec, (first + i) % 100});
+                      {base, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                       local.tm_min, local.tm_sec, (first + i) % 100});
     const std::string native = platform::NativePath(name);
     struct stat existing {};
     if (lstat(native.c_str(), &existing) == 0) continue;

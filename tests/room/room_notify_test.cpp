@@ -4,12 +4,14 @@
 // documents must hold no element or attribute the server wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
 #include "platform/ctl/html/html_node.h"
+#include "platform/media/kydec/kydec_test_control.h"
 #include "room/core/RoomNotifyMessages.h"
-#include "room/seams/AvMedia.h"
+#include "room/media/AvMedia.h"
 #include "tests/room/RoomNotifyFixture.h"
 #include "tools/sitesim/room_notifications.h"
 
@@ -174,41 +176,54 @@ TEST_F(NotifyTest, MikeStartsAndStopsRecordStatesSlotsAndLines) {
     int64_t user;
     int mic_state;
     int slot;
-    const char* slot_call;  // the slot controller's last call, or null for no call
+    const char16_t* slot_user;  // the slot's user afterwards
+    bool decoded;               // the slot's stream was started on its channel
     int view0_lines, view1_lines;
   } cases[] = {
       {"public mike by an operator", MikeStart(kBobId, 1, 0, kEveId, 0x4), kBobId, 2, 1,
-       "SetUser 2147483648 1", 1, 0},
+       u"2147483648", true, 1, 0},
       {"confirm private mike, no right: the open link", MikeStart(kEveId, 4, 1, kEveId), kEveId, 4,
-       4, "SetUser 4294967301 4", 1, 1},
+       4, u"4294967301", true, 1, 1},
+      // No publish request has come, so the own camera cannot start: its line, no start line.
       {"own private mike connects, no link", MikeStart(kOwnId, 5, 1, kOwnId), kOwnId, 4, 5,
-       "SetUser 10001 5", 0, 0},
-      {"kind 4: no slot work, still announced", MikeStart(kBobId, 6, 4, kBobId), kBobId, 2, 6,
-       nullptr, 1, 0},
+       u"10001", false, 1, 0},
+      {"kind 4: no slot work, still announced", MikeStart(kBobId, 6, 4, kBobId), kBobId, 2, 6, u"",
+       false, 1, 0},
       {"absent user on a private mike: decoding without a line", MikeStart(kAbsentId, 7, 2, kBobId),
-       kAbsentId, -9, 7, "SetState 512 0", 0, 0},
+       kAbsentId, -9, 7, u"", true, 0, 0},
   };
   own_.rank = 1;  // the own user may not open private mikes: Eve's needs the link
   for (const Case& c : cases) {
     const int before0 = Lines(0), before1 = Lines(1);
     CAvMikeCtrl& mike = *room_->m_mikes[c.slot];
-    mike.ClearCalls();
+    kydec_test::ClearCallLog();
     room_->OnMikeStartNotify(c.msg, record_);
     if (c.mic_state != -9) {
       EXPECT_EQ(User(c.user)->micState, c.mic_state) << c.what;
     }
-    if (c.slot_call != nullptr) {
-      ASSERT_FALSE(mike.calls().empty()) << c.what;
-      EXPECT_EQ(mike.calls().back(), c.slot_call) << c.what;
-    } else {
-      EXPECT_TRUE(mike.calls().empty()) << c.what;
+    EXPECT_EQ(mike.GetUserIdText(), CString(c.slot_user)) << c.what;
+    const std::vector<std::string> media = kydec_test::CallLog();
+    const std::string decode =
+        "KYDEC_StartDecode2 channel=" + std::to_string(c.slot) + " stream=55";
+    const bool decoded = std::any_of(media.begin(), media.end(), [&](const std::string& line) {
+      return line.rfind(decode, 0) == 0;
+    });
+    EXPECT_EQ(decoded, c.decoded) << c.what;
+    if (c.slot == 1) {
+      EXPECT_TRUE(std::find(media.begin(), media.end(),
+                            decode + " audio=0 loading=" +
+                                platform::Utf16ToUtf8(std::u16string_view(
+                                    AvMedia::image_paths().pubLoading.GetString())) +
+                                " novideo=" +
+                                platform::Utf16ToUtf8(std::u16string_view(
+                                    AvMedia::image_paths().pubNoVideo.GetString()))) != media.end())
+          << "audio off: no play; the public pictures";
     }
     EXPECT_EQ(Lines(0) - before0, c.view0_lines) << c.what;
     EXPECT_EQ(Lines(1) - before1, c.view1_lines) << c.what;
   }
   EXPECT_TRUE(Has(ViewUtf8(kChatView1), "?open=1&userid=4294967301&"));
-  EXPECT_EQ(room_->m_mikes[1]->CountCalls("StartDecode 55 1 0"), 1u) << "audio off: no play";
-  EXPECT_EQ(room_->m_mikes[5]->calls().front(), "SetState 6 1") << "own mike: capture state";
+  EXPECT_EQ(room_->m_mikes[5]->GetState(), kMikeAudioOff | kMikeOwn) << "own mike: capture state";
 
   // Stop: the slot is emptied and hidden, the state cleared, a line for a known operator only.
   const int before = Lines(0);
@@ -217,8 +232,9 @@ TEST_F(NotifyTest, MikeStartsAndStopsRecordStatesSlotsAndLines) {
   stop.actor_id = kAbsentId;
   room_->OnMikeStopNotify(stop, record_);
   EXPECT_EQ(User(kBobId)->micState, 0);
-  EXPECT_FALSE(room_->m_mikes[1]->shown());
+  EXPECT_TRUE(room_->m_mikes[1]->shown()) << "a public mike is never hidden";
   EXPECT_TRUE(room_->m_mikes[1]->GetUserIdText().IsEmpty());
+  EXPECT_EQ(room_->m_mikes[1]->GetState(), 0) << "the slot is free";
   EXPECT_EQ(Lines(0), before);
   stop.user_id = kEveId;
   stop.actor_id = kEveId;
@@ -320,12 +336,12 @@ TEST_F(NotifyTest, SealsIpQueueAndSlotFlags) {
     const char* what;
     int current;
     uint32_t media;
-    const char* call;
+    int state;  // the slot's flag word afterwards
   } flags[] = {
-      {"video off", 0, 0x2, "SetState 513 1"},
-      {"own bits kept", 0x4 | 0x400 | 0x800, 0x4, "SetState 3590 1"},
-      {"viewer's video switch kept", 0x20 | 0x400, 0, "SetState 1545 1"},
-      {"a private entry is only updated", 0x200, 0x6, "SetState 515 0"},
+      {"video off", 0, 0x2, 513},
+      {"own bits kept", 0x4 | 0x400 | 0x800, 0x4, 3590},
+      {"viewer's video switch kept", 0x20 | 0x400, 0, 1545},
+      {"a private entry is only updated (its toolbar's copy)", 0x200, 0x6, 515},
   };
   CAvMikeCtrl& mike = *room_->m_mikes[8];
   mike.SetUser(u"2147483648", u"Bob", 8);
@@ -333,7 +349,7 @@ TEST_F(NotifyTest, SealsIpQueueAndSlotFlags) {
     mike.SetState(f.current, 1);
     gep_msg_266 msg = Act(kBobId, 0, 8, f.media);
     room_->OnSlotFlagsNotify(msg, record_);
-    EXPECT_EQ(mike.calls().back(), f.call) << f.what;
+    EXPECT_EQ(mike.GetState(), f.state) << f.what;
   }
 
   // The answer to the own wish to watch: the private entry opens the slot.
@@ -343,7 +359,9 @@ TEST_F(NotifyTest, SealsIpQueueAndSlotFlags) {
   SessionMessageRecord answer;
   answer.context = reinterpret_cast<void*>(static_cast<intptr_t>(kBobId));
   room_->OnVideoInviteAnswer(refused_or_done, answer);
-  EXPECT_EQ(mike.GetState(), 0x20);
+  // The hidden slot's word came from its toolbar, which adds the switch bits of halves that are
+  // on.
+  EXPECT_EQ(mike.GetState() & ~(kMikeVideoSwitch | kMikeAudioSwitch), 0x20);
   EXPECT_TRUE(mike.shown());
 }
 

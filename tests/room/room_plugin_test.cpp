@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/PluginRegistry.h"
+#include "platform/media/kydec/kydec_test_control.h"
 #include "room/RoomPlugin.h"
-#include "room/seams/AvMedia.h"
+#include "room/media/AvMedia.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST(ChatRoomPlugin, AfterDestroyNothingReachesTheRoom) {
 TEST(ChatRoomWindow, CreationMakesViewsMediaMikesAndTheHoverTimer) {
   RoomFixture f;
   CChatRoomWnd* room = f.room_;
-  EXPECT_TRUE(AvMedia::initialised());
+  EXPECT_NE(AvMedia::decoder(), 0);
   EXPECT_TRUE(AvMedia::image_paths().pubNoVideo.Find(u"Pubnovideo.gif") >= 0);
   for (int i = 0; i < kHtmlViewCount; ++i) EXPECT_NE(room->m_html[i].m_hWnd, nullptr) << i;
   int kinds[4] = {};
@@ -111,7 +112,7 @@ TEST(ChatRoomWindow, CreationMakesViewsMediaMikesAndTheHoverTimer) {
 TEST(ChatRoomWindow, DestroyShutsMediaAndSessionBeforeTheWindowAndFreesQueuedRecords) {
   RoomFixture f;
   f.GiveSession();
-  AvMedia::log().ClearCalls();
+  kydec_test::ClearCallLog();
   // Records still waiting in the window's queue and in the room's chat queue.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(f.Post(0x110, room_test::ChatLine(0, u"waiting")));
   f.harness_.RunUntilIdle();
@@ -120,8 +121,10 @@ TEST(ChatRoomWindow, DestroyShutsMediaAndSessionBeforeTheWindowAndFreesQueuedRec
   HWND window = f.room_->m_hWnd;
   f.plugin_->Destroy();
   EXPECT_FALSE(IsWindow(window));
-  ASSERT_FALSE(AvMedia::log().calls().empty());
-  EXPECT_EQ(AvMedia::log().calls().front(), "Shutdown");
+  EXPECT_EQ(AvMedia::decoder(), 0);
+  const std::vector<std::string> media = kydec_test::CallLog();
+  ASSERT_FALSE(media.empty());
+  EXPECT_EQ(media.front().rfind("KYDEC_StopStream", 0), 0u) << "the decoder stops first";
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_SESSION_BASE, kLastSessionMessage, PM_NOREMOVE));
 }

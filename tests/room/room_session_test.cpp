@@ -4,6 +4,7 @@
 // and leaving with 64-bit ids. Run under ASan, so every heap record must be freed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@
 #include "app/LobbySettings.h"
 #include "app/UserId.h"
 #include "room/core/RoomMessages.h"
-#include "room/seams/AvMedia.h"
+#include "platform/media/kydec/kydec_test_control.h"
+#include "room/media/AvMedia.h"
 #include "room/seams/MemberUpdate.h"
 #include "tests/room/RoomTestSupport.h"
 
@@ -410,13 +412,14 @@ TEST_F(RoomSessionTest, OwnEnterHasNoLineAndLeavingMikeIsStoppedAndHidden) {
   mike.SetUser(u"600", u"麦手", 0);
   mike.SetState(0, 1);
   mike.Show(true);
-  AvMedia::log().ClearCalls();
+  kydec_test::ClearCallLog();
   Post(0x114, MemberNotice(2, UserEntry(600, u"麦手")));
   harness_.RunUntilIdle();
-  EXPECT_FALSE(mike.shown());
+  EXPECT_TRUE(mike.shown()) << "a public mike is never hidden";
   EXPECT_TRUE(mike.GetUserIdText().IsEmpty());
-  EXPECT_EQ(mike.GetState() & 3, 3);
-  EXPECT_EQ(AvMedia::log().CountCalls("StopDecode"), 1u);
+  EXPECT_EQ(mike.GetState(), 0) << "the slot is free";
+  const std::vector<std::string> media = kydec_test::CallLog();
+  EXPECT_EQ(std::count(media.begin(), media.end(), "KYDEC_StopDecode channel=0"), 1);
 }
 
 TEST_F(RoomSessionTest, RoomClosedAndElsewhereLogin) {

@@ -7,6 +7,7 @@
 #include "tools/skingen/Draw.h"
 #include "tools/skingen/OptionsSkin.h"
 #include "tools/skingen/MediaSkin.h"
+#include "tools/skingen/MikeSlotSkin.h"
 #include "tools/skingen/MikeSkin.h"
 #include "tools/skingen/ZoneSkin.h"
 
@@ -932,6 +933,19 @@ constexpr SkinPicture kPictures[] = {
     {"2004.bmp", 72, 2 * 18, DrawActingBar, SkinFolder::kResource},
     {"2005.bmp", 3 * 15, 15, DrawMikeButton, SkinFolder::kResource},
     {"2007.bmp", 10 * 18, 2 * 18, DrawMikeToolStrip, SkinFolder::kResource},
+    // Room mike slots without video: loading and no-video pictures and the free slot's photo
+    // per kind (BMP bodies under the .jpg names: the image loader goes by the content); the
+    // level bar's bars (program resource 2002).
+    {"Actloadvideo.gif", 448, 336, DrawActLoading},
+    {"Actnovideo.gif", 448, 336, DrawActNoVideo},
+    {"ActBgphoto.jpg", 448, 336, DrawActBackground},
+    {"Publoadvideo.gif", 224, 168, DrawPubLoading},
+    {"Pubnovideo.gif", 224, 168, DrawPubNoVideo},
+    {"PubBgphoto.jpg", 224, 168, DrawPubBackground},
+    {"Priloadvideo.gif", 224, 168, DrawPriLoading},
+    {"Prinovideo.gif", 224, 168, DrawPriNoVideo},
+    {"PriBgphoto.jpg", 224, 168, DrawPriBackground},
+    {"2002.bmp", 2, 20, DrawLevelBars, SkinFolder::kResource},
     // Room chat input strip: the send button; the selected row of the phrase and bulletin lists.
     {"btnChatSend.bmp", 4 * 61, 44, DrawChatSendStrip},
     {"textBG.bmp", 10, 20, DrawTextSelection},
