@@ -12,6 +12,7 @@
 #include "platform/ctl/menu.h"
 #include "platform/wnd/input.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMenuResource.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomRights.h"
 #include "shell/CTextConfig.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr UINT kRoomMenu = 22003;
+constexpr UINT kRoomMenu = kRoomMenuId;
 constexpr int kMikeSubMenu = 0;
 constexpr int kUserSubMenu = 1;
 constexpr int kSettingsSubMenu = 2;
@@ -123,7 +124,8 @@ HMENU BuildRoomMenu() {
                                             {22893, u"用户定位"}};
   static constexpr MenuItemText kHorn[] = {{22910, u"禁言发送小喇叭/世界喇叭"},
                                            {22911, u"进入该用户所在房间"}};
-  static constexpr MenuItemText kReply[] = {{22914, u"快速回复"}, {22915, u"快速回复"}};
+  static constexpr MenuItemText kReply[] = {{22914, u"关闭快速回复功能"},
+                                            {22915, u"编辑快速回复内容"}};
   static constexpr MenuItemText kPicker[] = {{22924, u"vip以上用户"},
                                              {22925, u"一星主持以上用户"},
                                              {22926, u"大亨以上用户"},
@@ -147,11 +149,7 @@ HMENU BuildRoomMenu() {
 class RoomMenu {
  public:
   RoomMenu() {
-    static const bool registered = [] {
-      platform::ctl::RegisterMenuResource(kRoomMenu, BuildRoomMenu);
-      return true;
-    }();
-    (void)registered;
+    RegisterRoomMenuResource();
     menu_ = LoadMenuW(nullptr, MAKEINTRESOURCEW(kRoomMenu));
   }
   ~RoomMenu() {
@@ -185,6 +183,14 @@ bool IsOwnerRank(const RoomUser& user) {
 }
 
 }  // namespace
+
+void RegisterRoomMenuResource() {
+  static const bool registered = [] {
+    platform::ctl::RegisterMenuResource(kRoomMenu, BuildRoomMenu);
+    return true;
+  }();
+  (void)registered;
+}
 
 // --- Menus ---------------------------------------------------------------------------------
 
