@@ -242,8 +242,9 @@ class CChatRoomWnd : public CWnd {
   RoomDispatchTable& dispatch_table() { return m_dispatch; }
   const ChatQueue& chat_queue() const { return m_chatQueue; }
   bool chat_timer_running() const { return m_chatTimerRunning; }
-  // The chat kind of a chat line (0 and 1 public, 2 private, 3 temporary bulletin, 6 paid).
-  static uint32_t ChatKindOf(const gep_msg_272& chat) { return chat.message.value1; }
+  // The chat kind of a chat line (0 public, 1 whisper, 2 and 4 small horn, 3 temporary
+  // bulletin, 5 world horn, 6 paid short message): the record's `mode`; `value1` is the time.
+  static uint32_t ChatKindOf(const gep_msg_272& chat) { return chat.message.mode; }
 
   // --- Owned panels, dialogs and views, in construction order ---------------------------------
   RoomSettings m_roomSettings;
@@ -403,9 +404,11 @@ class CChatRoomWnd : public CWnd {
   // The index of the member with that id, or -1. Rebuilds the index when the list was changed
   // behind its back.
   int FindUserIndex(int64_t id);
-  // A user's enter or title line (empty for an empty nickname); every text is escaped here.
-  CString BuildUserTitleHtml(int titleValue, const CString& nick, const CString& idText,
-                             const CString& titleText, int level, int flag) const;
+  // The "【提示】" line of a user with a title entering (CChatRoomWndTitles.cpp): the title's
+  // colour and picture, and for a host the one-click welcome link (not with `noWelcome` 1).
+  // Empty when no line applies. Nick, caption and id text are escaped here for where they go.
+  CString BuildUserTitleHtml(int titleId, const CString& nick, const CString& idText,
+                             const CString& caption, int levelIndex, int noWelcome) const;
   // Seal and title badges of a user entry; returns whether a title line was written.
   bool ApplyUserBadges(RoomUser& user, const gep_room_user& entry, bool write_titles, int flag);
   int TitleMarkOf(const CString& idText) const;
@@ -545,8 +548,6 @@ class CChatRoomWnd : public CWnd {
   void SendRoomLookup(int64_t room);
   // 0x13A when the seal number lies in 10,001..50,001; -1 when nothing was sent.
   int SendSealRequest(int64_t target, int flag, int64_t seal);
-  DWORD m_lastAutoReplyTick = 0;
-  bool m_autoReplyUsed = false;
   uint32_t m_lastSettingsWord = 0;
   CString m_roomSettingsText = u"┃";  // the room's settings text; "┃" when it has none
 
@@ -627,7 +628,10 @@ class CChatRoomWnd : public CWnd {
   // A gift's picture folder: the local series folder when the picture is there, else the
   // remote file-update address.
   CString GetGiftImagePath(const CString& picture) const;
-  void PlayGiftFlash(const GiftItem& gift);
+  // Starts the gift's animation in the outside player: 1 when started; 0 while flash is off,
+  // the host is minimised, the gift id is not all digits or its ".swf" file is missing.
+  // m_giftFlashes counts the requests.
+  int PlayGiftFlash(const GiftItem& gift);
   static constexpr size_t kGiftQueueLimit = 500;
   // Room for the users every queued gift names, and slack so that pruning is rare.
   static constexpr size_t kGiftUsersLimit = 2 * kGiftQueueLimit + 200;
@@ -813,4 +817,61 @@ class CChatRoomWnd : public CWnd {
   int GetSignOrFaceImagePath(int kind, const CString& name) const;
   // Replaces every occurrence of each filtered word, in list order, by as many "*".
   void MaskFilteredWords(CString& text) const;
+
+  // --- chat sending, chat lines, title lines and gift resources ------------------------------
+  // Defined in CChatRoomWndSend.cpp, CChatRoomWndChatText.cpp (with ChatHeads.h) and
+  // CChatRoomWndTitles.cpp. Every sender builds one request and sends it only while the
+  // session has a connection; a refusal is one line in the private chat view (index 1) and no
+  // request. Tick differences are unsigned 32-bit (right across the tick count's wrap).
+  //
+  // Public or whispered chat from the input strip (or the colour-word menu): 1 when sent, or
+  // dropped because the room blocks colour bars; 0 when refused or when there is no
+  // connection, so the input keeps its text. `text` is in the chat text format, `face` the
+  // emoticon codes of the text (may be null).
+  int SendChatText(const WCHAR* text, const WCHAR* face);
+  // A horn: `mode` 1 the world horn (kind 5), else the small horn (kind 2). The filtered words
+  // are masked. 1 when the request was queued, else 0.
+  int SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face);
+  // A temporary bulletin (kind 3): true only when it was sent, so an editor can keep a text
+  // that was refused.
+  bool SendTempBulletin(const WCHAR* text, const WCHAR* face);
+  // A paid short message (kind 6) to a user of any room: 1 when sent, 0 when refused or when
+  // there is no connection.
+  int SendShortMessage(const WCHAR* text, int64_t target, const WCHAR* face);
+  // The mike-queue request (0x12A) for a user in the room: flag 1 when he is queued already.
+  void RequestUserState(int64_t userId);
+  static constexpr int kChatTextLimit = 500;
+  static constexpr DWORD kGuestChatPauseMs = 5000;
+  static constexpr DWORD kChatFloodPauseMs = 1000;
+  static constexpr int64_t kShortMessageCoins = 10000;
+  // The last chat send (SendChatText and the automatic reply share it); never set at first,
+  // so the first line of a visit is never held back.
+  DWORD m_lastChatSendTick = 0;
+  bool m_chatSent = false;
+
+  // Chat lines. OnChatText (declared with the views) acts on the control parameters, resolves
+  // sender and target by whole 64-bit id once (ResolveChatLine) and renders kinds 0 and 1
+  // here, the other kinds through the horn, bulletin and short-message renderers.
+  ChatLineContext ResolveChatLine(const gep_msg_272& chat);
+  // "flag" and "clrwordnum": the addressed mike's value and the host's thanks whisper.
+  void OnChatControlParams(const gep_msg_272& chat);
+  void ShowChatLine(const gep_msg_272& chat, const ChatLineContext& line);
+  // The thanks whisper goes to one sender at most once per this pause; the map keeps the
+  // last thanks per sender and is pruned, so a stream of senders cannot grow it without bound.
+  static constexpr DWORD kThanksPauseMs = 5000;
+  static constexpr size_t kThanksMemory = 256;
+  std::unordered_map<int64_t, DWORD> m_lastThanks;
+  int m_thanksSent = 0;
+
+  // Title lines and gift resources.
+  // The colour word `n`'s HTML with its pictures taken from the skin's colorword folder;
+  // empty when the list has no such word.
+  CString GetColorWordHtml(int n) const;
+  // The remote base of gift and face pictures ("fileupdate" of the URL table): kept for the
+  // process once the table gives a non-empty value, empty until then.
+  CString GetFileUpdateBase() const;
+  // The collapse bar above the gift panel: its tooltip, and a click shows or hides the panel.
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  void UpdateCollapseTip(UINT message, UINT flags, CPoint point);
 };

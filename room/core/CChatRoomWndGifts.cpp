@@ -63,18 +63,6 @@ uint32_t ClampToU32(int64_t value) {
 
 }  // namespace
 
-CString CChatRoomWnd::GetGiftImagePath(const CString& picture) const {
-  const CString root = m_resourceRoot.IsEmpty() ? GetSkinRootFolder() : m_resourceRoot;
-  const CString series = root + GetSeriesName();
-  if (FileExists(series + u"\\gift\\" + picture)) return series;
-  return m_pLobbySettings != nullptr ? m_pLobbySettings->GetUrl(u"fileupdate") : CString();
-}
-
-void CChatRoomWnd::PlayGiftFlash(const GiftItem& gift) {
-  (void)gift;
-  ++m_giftFlashes;  // the animation player gives it its face
-}
-
 bool CChatRoomWnd::RecordGiftDetail(const gep_prop_record& p) {
   // The recent serials are kept in a bounded set: a visit of many gifts never grows it.
   const bool is_new = m_recentSerials.insert(p.serial).second;

@@ -72,19 +72,6 @@ int CChatRoomWnd::TitleMarkOf(const CString& idText) const {
   return 0;
 }
 
-CString CChatRoomWnd::BuildUserTitleHtml(int titleValue, const CString& nick, const CString& idText,
-                                         const CString& titleText, int level, int flag) const {
-  (void)flag;
-  if (nick.IsEmpty()) return CString();
-  CString line = u"<dt><font style=\"font-size:13px;padding:5px 0 0 5px;color:#a7a7a7\">";
-  line += u"<a href=\"?userid=" + HtmlEscapeAttribute(idText) + u"&nick=" +
-          HtmlEscapeAttribute(nick) + u"&level=" + FormatUserId(level) + u"&\" class=\"gry\">" +
-          HtmlEscape(nick) + u"</a>";
-  if (titleValue != 0) line += u" [" + HtmlEscape(titleText) + u"]";
-  line += u" 进入房间</font></dt>";
-  return line;
-}
-
 bool CChatRoomWnd::ApplyUserBadges(RoomUser& user, const gep_room_user& entry, bool write_titles,
                                    int flag) {
   bool wrote_title = false;

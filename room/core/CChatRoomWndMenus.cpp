@@ -838,8 +838,8 @@ bool CChatRoomWnd::HasFreeMikeSlot(int kind) const {
   return false;
 }
 
-CString CChatRoomWnd::BuildUserLinkHtml(const RoomUser* user, const CString&, const CString& cls,
-                                        int flag) {
+CString CChatRoomWnd::BuildUserLinkHtml(const RoomUser* user, const CString& colour,
+                                        const CString& cls, int flag) {
   if (user == nullptr) return CString();
   int code = user->rank;
   if (code == 11 || code == 15) code = user->level;
@@ -855,13 +855,13 @@ CString CChatRoomWnd::BuildUserLinkHtml(const RoomUser* user, const CString&, co
     icon = u"<img src=\"file://" + HtmlEscapeAttribute(head + u"Mayor.gif") + u"\">";
   if (!m_madamIdText.IsEmpty() && user->idText == m_madamIdText)
     icon = u"<img src=\"file://" + HtmlEscapeAttribute(head + u"MrsMayor.gif") + u"\">";
-  // HtmlEscape leaves no quote, "<", ">" or bare "&" in the nick, so it can neither leave the
-  // attribute nor add a field to the link.
+  // Link values lose white space and controls and have no quote, "<", ">" or bare "&" left, so
+  // the nick can neither leave the attribute nor add a field to the link.
   const CString nick_text = HtmlEscape(user->nick);
-  const CString link =
-      FormatChecked(u"?userid=%s&nick=%s&level=%d&", {HtmlEscape(user->idText), nick_text, code});
-  return BuildSealImageHtml(user->seal) + icon +
-         u"<font style=\"font-size:13px\" color=\"#0090FF\"><a href=\"" + link + u"\" class=\"" +
+  const CString link = FormatChecked(u"?userid=%s&nick=%s&level=%d&",
+                                     {HtmlLinkValue(user->idText), HtmlLinkValue(user->nick), code});
+  return BuildSealImageHtml(user->seal) + icon + u"<font style=\"font-size:13px\" color=\"" +
+         HtmlEscapeAttribute(colour) + u"\"><a href=\"" + link + u"\" class=\"" +
          HtmlEscapeAttribute(cls) + u"\">" + nick_text + u"(" + HtmlEscape(user->idText) +
          u")</a></font>";
 }

@@ -254,9 +254,10 @@ void CChatRoomWnd::BroadcastUserAction(int64_t room, int64_t password, int64_t i
 
 bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   const DWORD now = GetTickCount();
-  const bool too_soon = m_autoReplyUsed && now - m_lastAutoReplyTick < kAutoReplyInterval;
-  m_autoReplyUsed = true;
-  m_lastAutoReplyTick = now;
+  // The stamp is the last chat send's, which SendChatText keeps too.
+  const bool too_soon = m_chatSent && now - m_lastChatSendTick < kAutoReplyInterval;
+  m_chatSent = true;
+  m_lastChatSendTick = now;
   if (too_soon) return false;
   if (kind == 1 && GetEffectiveLevel(m_pOwnUser) <= 1) return false;
   if (m_toolBar.m_hWnd == nullptr) return false;
@@ -268,7 +269,7 @@ bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   gep_msg_272 chat;
   chat.message.user_id = OwnId();
   chat.message.target_id = target;
-  chat.message.value1 = static_cast<uint32_t>(kind);
+  chat.message.mode = static_cast<uint32_t>(kind);
   if (OwnHidden()) chat.message.srcnick = m_pOwnUser->nick.GetString();
   chat.message.message = encoded.GetString();
   SendRoomRequest(0x110, &chat, target);

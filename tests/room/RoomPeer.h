@@ -79,6 +79,7 @@ class RoomPeer {
       ROOM_PEER_KEEP(0x122)
       ROOM_PEER_KEEP(0x124)
       ROOM_PEER_KEEP(0x126)
+      ROOM_PEER_KEEP(0x12A)
       ROOM_PEER_KEEP(0x12C)
       ROOM_PEER_KEEP(0x13A)
 #undef ROOM_PEER_KEEP

@@ -246,6 +246,7 @@ TEST_F(RoomSessionTest, AcceptedLoginFillsTheRoomAndShowsIt) {
   answer.rooms[0].posts = {bulletin};
   answer.rooms[0].value1 = 0x1000 | 0x2;
   answer.id_lists = {{501}};
+  room_->m_enterRoomTips = {{u"title", u"900", u"#123456"}};
   GiveSession();
   Post(0x105, answer);
   harness_.RunUntilIdle();
