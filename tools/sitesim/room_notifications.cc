@@ -39,6 +39,16 @@ std::vector<KeyedNotice> BuildKeyedNotices(bool hostile, int64_t own, int64_t ot
              ";propid=800;rate=500;coin=50000;srclevel=1850;propname=幸运草;srcnick=幸运儿;"},
         {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;detuid=" + me +
                      ";detnick=我;avataridx=511;avatarnum=1;time=" + now + ";text=祝好;"},
+        // The other big gifts of the banner's show, from other platforms and to a room.
+        {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;srcplat=2001" +
+                     ";detuid=" + me + ";detnick=我;detplat=2002;avataridx=655;avatarnum=1;time=" +
+                     now + ";text=流星雨;"},
+        {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;srcplat=2001" +
+                     ";avataridx=653;avatarnum=1;roomid=" + std::to_string(room) +
+                     ";roomname=大厅;type=4;time=" + now + ";text=全场;"},
+        {"mjor", "name=bigavatar;srcuid=0;realuid=" + him +
+                     ";srcnick=大方;srcplat=2002;detuid=" + him +
+                     ";detnick=她;detplat=2001;avataridx=1205;avatarnum=2;time=" + now + ";text=;"},
         {"kpar", "name=worldavatar;srcuid=" + him + ";srcnick=大方;detuid=" + me +
                      ";detnick=我;avataridx=654;avatarnum=3;time=" + now + ";text=烟花;"},
         {"game", "name=checkavatar;srcuid=0;srcnick=匿名;detuid=" + me +
@@ -74,7 +84,7 @@ std::vector<KeyedNotice> BuildKeyedNotices(bool hostile, int64_t own, int64_t ot
                              ";srcplat=" + h + ";detplat=" + h + ";roomid=" + h + ";roomname=" + h +
                              ";type=" + huge + ";";
   for (const char* name : {"bigavatar", "worldavatar", "checkavatar"})
-    for (const char* id : {"511", "653", "654", "655", "411", "<b>1</b>"})
+    for (const char* id : {"511", "653", "654", "655", "1205", "1206", "323", "411", "<b>1</b>"})
       out.push_back({"mjor", std::string("name=") + name + ";avataridx=" + id + fields});
   out.push_back({"mjor", "name=major;majoruid=" + h + ";madamuid=" + past32 + ";"});
   out.push_back({"majorActivity", "name=majorActivity;text=" + big + ";time=" + huge + ";"});
