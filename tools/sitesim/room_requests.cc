@@ -267,8 +267,7 @@ void RoomServer::OnMikeStart(const Received& r) {
     notice.slot = static_cast<uint32_t>(slot);
     notice.window = {user_id, m.stream_id, kind, m.flags};
     notice.user_id = s.member->user.id;
-    ToRoom(out, room, 278, notice, {{"slot", slot}, {"user_id", user_id}, {"kind", kind}});
-    // The new holder is asked to publish (server request 0x10E, answered with 0x10F).
+    // The new holder is asked to publish first (server request 0x10E, answered with 0x10F).
     if (user->connection >= 0) {
       gep_msg_270 publish;
       publish.relays = {PublisherRelay(room.id, m.stream_id)};
@@ -285,6 +284,9 @@ void RoomServer::OnMikeStart(const Received& r) {
                          {"rc", rc}});
       });
     }
+    // Announced after the publish request, so that the holder's client can send as soon as
+    // the announcement turns its camera on.
+    ToRoom(out, room, 278, notice, {{"slot", slot}, {"user_id", user_id}, {"kind", kind}});
     return 0;
   });
   gep_msg_279 a;
