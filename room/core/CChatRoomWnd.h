@@ -686,9 +686,8 @@ class CChatRoomWnd : public CWnd {
   // Posts WM_ROOM_NOTICE_TEXT (selector, heap copy of `line`) to the room; nothing for an empty
   // line or without a window; the copy is freed when the post fails.
   void PostNoticeLine(WPARAM selector, const CString& line);
-  // The base folder followed by the skin folder; the remote file-update base.
+  // The base folder followed by the skin folder.
   CString HornLocalBase() const;
-  CString HornRemoteBase() const;
   // The formatted message followed by the line's time.
   CString HornBody(const gep_msg_272& chat, const ChatLineContext& line) const;
   // The broadcast view's pin: 1 while a world horn is the last horn line, so the view stops

@@ -208,12 +208,8 @@ CString CChatRoomWnd::HornLocalBase() const {
   return GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath();
 }
 
-CString CChatRoomWnd::HornRemoteBase() const {
-  return m_pLobbySettings != nullptr ? m_pLobbySettings->GetUrl(u"fileupdate") : CString();
-}
-
 CString CChatRoomWnd::HornBody(const gep_msg_272& chat, const ChatLineContext& line) const {
-  return FormatChatHtml(CString(chat.message.message), CString(), HornRemoteBase(),
+  return FormatChatHtml(CString(chat.message.message), CString(), GetFileUpdateBase(),
                         GetSeriesRootDir()) +
          u" <font style=\"font-size:13px\">" + line.timeText + u"</font>";
 }
@@ -318,7 +314,7 @@ void CChatRoomWnd::ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineC
   const RoomUser* sender = line.sender;
   if (sender == nullptr) return;
   const CString head = FormatChecked(kBulletinHead, {HtmlEscapeAttribute(HornLocalBase())});
-  CString text = FormatChatHtml(CString(chat.message.message), head, HornRemoteBase(),
+  CString text = FormatChatHtml(CString(chat.message.message), head, GetFileUpdateBase(),
                                 GetSkinRootFolder() + GetSeriesName());
   text.Replace(kThanksMarker, kThanksText);
   const CString signature = FormatChecked(LoadResString(kBulletinSignatureString),
@@ -342,9 +338,9 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
                              : CString();
     const CString head =
         FormatChecked(LoadResString(kOwnShortMessageString), {target, nick, target});
-    PostNoticeLine(
-        kNoticeSidePaneView,
-        FormatChatHtml(message, head, HornRemoteBase(), GetSeriesRootDir()) + clock + u"</font>");
+    PostNoticeLine(kNoticeSidePaneView,
+                   FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir()) + clock +
+                       u"</font>");
   }
   if (line.ownIsTarget) {
     if (CWnd* parent = GetParent(); parent != nullptr) ::FlashWindow(parent->m_hWnd, TRUE);
@@ -356,7 +352,7 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
       const CString head =
           FormatChecked(LoadResString(kShortMessageString),
                         {source, HtmlEscape(CString(chat.message.srcnick)), source});
-      text = FormatChatHtml(message, head, HornRemoteBase(), GetSeriesRootDir()) + clock +
+      text = FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir()) + clock +
              FormatChecked(kReplyLink, {source}) + u"</font>";
     }
     PostNoticeLine(kNoticeSidePaneView, text);

@@ -257,6 +257,24 @@ TEST_F(HornTest, ShortMessagesWithWholeIds) {
   EXPECT_EQ(Lines(3), before);
 }
 
+// The chat renderer hands each kind to its line with the sender and target it found.
+TEST_F(HornTest, TheChatRendererRoutesEachKind) {
+  struct Case {
+    gep_msg_272 chat;
+    int view;
+  } cases[] = {
+      {HornLine(2, kBobId, u"small"), 2},   {HornLine(4, kBobId, u"small"), 2},
+      {HornLine(5, kBobId, u"world"), 2},   {Line(3, kBobId, 0, u"bulletin"), 1},
+      {Line(6, kEveId, kOwnId, u"sms"), 3},
+  };
+  for (const Case& c : cases) {
+    const int before = Lines(c.view);
+    room_->OnChatText(c.chat);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(Lines(c.view), before + 1) << c.chat.message.mode;
+  }
+}
+
 // Every line with harmless texts, then with hostile ones: the documents keep the same elements,
 // attributes and link fields, and links stay the view's own commands or web addresses.
 TEST_F(HornTest, HostileTextsKeepTheTemplatesShape) {
