@@ -162,6 +162,7 @@ TEST(MediaSite, ScriptedMikesAndTheOwnMikePublishThroughTheRelayUntilAStreamIsDr
   KYDEC_StopStream(d);
   KYDEC_Delete(d);
   site.Stop();
+  EXPECT_TRUE(peer.WaitClosed());  // no close event still on its way when the peer goes
   kydec_test::SetSoundOutput(true);
 }
 
