@@ -8,6 +8,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/RoomFrameSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatToolSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MediaSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MikeSkin.cc

@@ -775,6 +775,7 @@ class CChatRoomWnd : public CWnd {
   bool m_broadcastStampSet = false;
   VisitChanges m_visitSummary;  // the last summary worked out on leaving
   int m_visitSummaries = 0;
+  int m_scrollButtonRecord = -1;  // the picture button 1045 shows (a layout record)
 
   // Settings and data files. "config.dat": [Device] AutoDev/camera and [WorldSound] Sound.
   void LoadRoomConfig();

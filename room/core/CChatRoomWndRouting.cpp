@@ -632,6 +632,7 @@ void CChatRoomWnd::OnFaceChosen(int wparam, const FaceItem* face) {
 void CChatRoomWnd::OnFontChanged(int kind, LPARAM value) {
   if (kind == 1) {
     m_chatColor = static_cast<COLORREF>(value);
+    m_roomSettings.rgb = m_chatColor;
     m_chatWnd.SetInputColor(m_chatColor);
   } else if (kind == 0) {
     const auto* font = reinterpret_cast<const LOGFONTW*>(value);
@@ -643,6 +644,13 @@ void CChatRoomWnd::OnFontChanged(int kind, LPARAM value) {
       m_chatFont.lfUnderline = font->lfUnderline;
       std::copy(std::begin(font->lfFaceName), std::end(font->lfFaceName),
                 std::begin(m_chatFont.lfFaceName));
+      m_chatFont.lfFaceName[LF_FACESIZE - 1] = 0;
+      // The record "room.dat" is written from.
+      m_roomSettings.lfHeight = m_chatFont.lfHeight;
+      m_roomSettings.lfWeight = m_chatFont.lfWeight;
+      m_roomSettings.lfItalic = m_chatFont.lfItalic;
+      m_roomSettings.lfUnderline = m_chatFont.lfUnderline;
+      m_roomSettings.lfFaceName = CString(m_chatFont.lfFaceName);
     }
   } else {
     return;

@@ -99,13 +99,6 @@ int CChatRoomWnd::LoadSaveRoomSettings(const CString& idText, int mode) {
   s.bChatMagic = m_viewState.magic;
   s.bChatBroad = m_viewState.hornScroll;
   s.bLuckGiftTip = m_hideLuckTips;
-  // The chat font and colour as the user last chose them (they start as the record's).
-  s.rgb = m_chatColor;
-  s.lfHeight = m_chatFont.lfHeight;
-  s.lfWeight = m_chatFont.lfWeight;
-  s.lfItalic = m_chatFont.lfItalic;
-  s.lfUnderline = m_chatFont.lfUnderline;
-  s.lfFaceName = CString(m_chatFont.lfFaceName);
   WriteNumber(file, u"bChatScroll", s.bChatScroll);
   WriteNumber(file, u"bChatPublic", s.bChatPublic);
   WriteNumber(file, u"bChatPrivate", s.bChatPrivate);

@@ -183,26 +183,37 @@ void CChatRoomWnd::OnHoverTimer() {
     return cursor.x >= rect->left && cursor.x < rect->right && cursor.y >= rect->top &&
            cursor.y < rect->bottom;
   };
+  // A pair is hovered through whichever of its two views is shown (a filter shows the twin).
   RECT rect{};
-  int shown[3] = {0, 1, 3};
-  if (inside(m_html[kChatView0], &rect)) {
+  size_t shown[3] = {kCleanButton, kScrollButton, kUpperFilterButton};
+  int scrolling = 0;
+  if (inside(m_html[kChatView0], &rect) || inside(m_html[kSecondView], &rect)) {
     m_hoverArea = 1;
-  } else if (inside(m_html[kChatView1], &rect)) {
+    scrolling = m_html[kChatView0].m_bAutoScroll;
+  } else if (inside(m_html[kChatView1], &rect) || inside(m_html[kFurtherView1], &rect)) {
     m_hoverArea = 2;
-    shown[2] = 2;
+    shown[2] = kLowerFilterButton;
+    scrolling = m_html[kChatView1].m_bAutoScroll;
   } else {
     m_hoverArea = 0;
     return;
   }
-  // A row at the view's upper right corner, in room coordinates.
+  const int scroll_record = scrolling ? kRecScrollButton : kRecNoScrollButton;
+  if (scroll_record != m_scrollButtonRecord) {
+    LoadSkinImage(m_skinButtons[kScrollButton], scroll_record);
+    m_scrollButtonRecord = scroll_record;
+  }
+  // A row at the view's upper right corner, in room coordinates, in the layout records' sizes.
   POINT corner{rect.right, rect.top};
   ScreenToClient(&corner);
-  constexpr int kButtonSize = 20;
-  int x = corner.x - 3 * kButtonSize - 4;
-  for (int index : shown) {
-    m_skinButtons[index].SetWindowPos(nullptr, x, corner.y + 2, kButtonSize, kButtonSize,
+  const ButtonSkin& wide = m_buttonSkins[kRecCleanButton];
+  const ButtonSkin& filter = m_buttonSkins[kRecFilterButton];
+  int x = corner.x - 2 * wide.width - filter.width - 4;
+  for (size_t index : shown) {
+    const ButtonSkin& size = index == shown[2] ? filter : wide;
+    m_skinButtons[index].SetWindowPos(nullptr, x, corner.y + 2, size.width, size.height,
                                       SWP_NOZORDER | SWP_NOACTIVATE);
     m_skinButtons[index].ShowWindow(SW_SHOW);
-    x += kButtonSize;
+    x += size.width;
   }
 }

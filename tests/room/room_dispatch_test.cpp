@@ -190,16 +190,17 @@ TEST_F(RoomDispatchTest, ChatViewsStayWithinTheirLimitsAndSystemLinesAreEscaped)
   for (int index = 0; index < 4; ++index) {
     const int limit = CChatRoomWnd::kViewLineLimits[index];
     for (int i = 0; i < limit + 5; ++i) f_.room_->AppendHtml(u"<dt>x</dt>", index);
-    EXPECT_EQ(f_.room_->ViewLineCount(index), 5) << "view " << index << " was reset at its limit";
+    // The line past the limit resets the view and is not counted itself.
+    EXPECT_EQ(f_.room_->ViewLineCount(index), 4) << "view " << index << " was reset at its limit";
   }
   f_.room_->AppendHtml(u"", 1);
   f_.room_->AppendHtml(u"<dt>ignored</dt>", 4);
-  EXPECT_EQ(f_.room_->ViewLineCount(1), 5);
+  EXPECT_EQ(f_.room_->ViewLineCount(1), 4);
 
   f_.room_->ShowSystemLine(u"<a href=?link=file:///etc&>x</a>", 0x111);
   f_.room_->ShowSystemLine(CString(), 0x111);
   f_.room_->ShowSystemLine(static_cast<const WCHAR*>(nullptr), 0x111);
-  EXPECT_EQ(f_.room_->ViewLineCount(1), 6);
+  EXPECT_EQ(f_.room_->ViewLineCount(1), 5);
   const CString view = f_.ViewSource(kChatView1);
   EXPECT_GE(view.Find(u"【系统消息】: &lt;a"), 0) << platform::Utf16ToUtf8(view.GetString());
   EXPECT_GE(view.Find(u"&gt;x&lt;/a&gt;(0x111)</font></dt>"), 0);

@@ -399,7 +399,9 @@ TEST_F(RoomSettingsTest, LoadingKeepsMissingKeysAndReadsNumbersAsTheyStand) {
 TEST_F(RoomSettingsTest, SavedSwitchesComeBackAfterARestart) {
   Remove();
   room().m_hideLuckTips = 1;  // only the luck tips were toggled
-  room().m_chatFont.lfHeight = 18;
+  LOGFONTW font = room().m_chatFont;
+  font.lfHeight = 18;
+  room().SendMessage(WM_ROOM_FONT_CHANGED, 0, reinterpret_cast<LPARAM>(&font));
   ASSERT_EQ(room().LoadSaveRoomSettings(kId, 0), 1);
   {
     CChatRoomWnd again;  // a later visit

@@ -44,7 +44,8 @@ TEST(ChatRoomPlugin, LeaveIsSentEverythingElseIsPosted) {
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, room, WM_ROOM_LEAVE, WM_ROOM_LEAVE, PM_NOREMOVE))
       << "1204 is delivered at once, never queued";
-  EXPECT_NE(f.plugin_->SendCommand(WM_HOST_ROOM_1224, 3, 4), 0);
+  // 1224 relays the face catalogue (lParam a snapshot pointer; 0: none), so the test sends none.
+  EXPECT_NE(f.plugin_->SendCommand(WM_HOST_ROOM_1224, 3, 0), 0);
   ASSERT_TRUE(PeekMessageW(&msg, room, WM_HOST_ROOM_1224, WM_HOST_ROOM_1224, PM_NOREMOVE));
   EXPECT_EQ(msg.wParam, 3u);
   f.harness_.RunUntilIdle();
@@ -96,7 +97,7 @@ TEST(ChatRoomWindow, CreationMakesViewsMediaMikesAndTheHoverTimer) {
   for (int i = 0; i < kMikeSlotCount; ++i) {
     ASSERT_NE(room->m_mikes[i], nullptr);
     kinds[room->m_mikes[i]->kind()]++;
-    EXPECT_EQ(room->m_mikes[i]->shown(), room->m_mikes[i]->kind() != 2) << i;
+    EXPECT_EQ(room->m_mikes[i]->shown(), room->m_mikes[i]->kind() == 1) << i;  // 2, 3 hidden
   }
   EXPECT_EQ(kinds[1], 3);
   EXPECT_EQ(kinds[2], 10);

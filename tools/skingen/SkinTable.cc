@@ -6,6 +6,7 @@
 #include "tools/skingen/ChatToolSkin.h"
 #include "tools/skingen/Draw.h"
 #include "tools/skingen/OptionsSkin.h"
+#include "tools/skingen/RoomFrameSkin.h"
 #include "tools/skingen/MediaSkin.h"
 #include "tools/skingen/MikeSlotSkin.h"
 #include "tools/skingen/MikeSkin.h"
@@ -971,6 +972,21 @@ constexpr SkinPicture kPictures[] = {
     {"btnSign.bmp", 4 * 20, 20, DrawToolSealStrip},
     {"btnMsg.bmp", 4 * 20, 20, DrawToolMessageStrip},
     {"toolBarBG.bmp", 1, 24, DrawToolBarBack},
+    // Room frame: the gift panel's buttons, the side-pane arrow, the chat views' buttons, the
+    // collapse bar and the chat split.
+    {"btnModify.bmp", 4 * 50, 27, DrawModifyStrip},
+    {"btnPay.bmp", 4 * 50, 27, DrawPayStrip},
+    {"btnDetailsConsumer.bmp", 4 * 71, 27, DrawConsumeDetailStrip},
+    {"btnChargeMoney.bmp", 4 * 71, 27, DrawChargeMoneyStrip},
+    {"btnleftshortmsg.bmp", 4 * 9, 92, DrawArrowLeftStrip},
+    {"btnrightshortmsg.bmp", 4 * 9, 92, DrawArrowRightStrip},
+    {"btnClean.bmp", 4 * 52, 23, DrawCleanStrip},
+    {"btnScroll.bmp", 4 * 52, 23, DrawScrollStrip},
+    {"btnNoScrl.bmp", 4 * 52, 23, DrawNoScrollStrip},
+    {"btnHtmlTalk.bmp", 4 * 31, 31, DrawChatOnlyStrip},
+    {"btnHtmlAll.bmp", 4 * 31, 31, DrawShowAllStrip},
+    {"splitter.bmp", 79, 6, DrawCollapseBar},
+    {"chatsplite.bmp", 2, 94, DrawChatSplit},
 };
 
 }  // namespace
