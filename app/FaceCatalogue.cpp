@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kAttributeBuffer = 256;
+constexpr int kShortText = 63;
+constexpr int kPathText = 255;
 
 CString Attribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
   WCHAR buffer[kAttributeBuffer] = {};
@@ -29,15 +31,12 @@ bool IsElement(XmlNodePtr node) { return node != nullptr && node->type == XML_EL
 
 }  // namespace
 
-void CopyFaceField(WCHAR* field, size_t capacity, const CString& text, size_t limit) {
-  if (capacity == 0) return;
-  size_t count = std::min({static_cast<size_t>(text.GetLength()), limit, capacity - 1});
-  // Never end on the first half of a surrogate pair.
-  if (count > 0 && count < static_cast<size_t>(text.GetLength()) && text[count - 1] >= 0xD800 &&
+CString CutFaceText(const CString& text, int limit) {
+  int count = std::min(text.GetLength(), std::max(limit, 0));
+  if (count > 0 && count < text.GetLength() && text[count - 1] >= 0xD800 &&
       text[count - 1] <= 0xDBFF)
     --count;
-  std::copy_n(text.GetString(), count, field);
-  field[count] = 0;
+  return text.Left(count);
 }
 
 bool ParseFaceCatalogue(const CString& text, const CString& folder, FaceCatalogue* faces) {
@@ -55,14 +54,13 @@ bool ParseFaceCatalogue(const CString& text, const CString& folder, FaceCatalogu
          entry = xml.NextSibling(entry)) {
       if (!IsElement(entry)) continue;
       FaceItem item;
-      CopyFaceField(item.name, std::size(item.name), name, 63);
-      const CString pic = Attribute(xml, entry, u"pic");
-      CopyFaceField(item.pic, std::size(item.pic), pic, 63);
-      CopyFaceField(item.tip, std::size(item.tip), Attribute(xml, entry, u"tip"), 63);
+      item.name = CutFaceText(name, kShortText);
+      item.pic = CutFaceText(Attribute(xml, entry, u"pic"), kShortText);
+      item.tip = CutFaceText(Attribute(xml, entry, u"tip"), kShortText);
       item.index = ReadNumber(Attribute(xml, entry, u"index"));
       item.type = type;
-      CopyFaceField(item.path, std::size(item.path), folder + u"\\" + CString(item.pic), 255);
-      if (FileExists(CString(item.path))) items.push_back(item);
+      item.path = CutFaceText(folder + u"\\" + item.pic, kPathText);
+      if (FileExists(item.path)) items.push_back(std::move(item));
     }
     built.emplace(name, std::move(items));  // the first group of a name stays
   }

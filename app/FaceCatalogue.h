@@ -11,25 +11,30 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/base/CString.h"
 
-// A plain record the room's face picker copies as a whole; every text is cut to fit and
-// terminated.
+// One face. The texts are cut to the lengths a face record always had: name, tip and picture
+// to 63 units, the path to 255.
 struct FaceItem {
-  int32_t index = 0;
-  int32_t type = 0;
-  WCHAR name[64] = {};
-  WCHAR tip[64] = {};
-  WCHAR pic[256] = {};
-  WCHAR path[256] = {};
+  int32_t index = 0;  // the face's number: its code in chat text is "[/index]"
+  int32_t type = 0;   // the group's "type"; above 0 marks member faces
+  CString name;       // the group's name
+  CString tip;
+  CString pic;   // the picture's file name
+  CString path;  // the picture's full path (Windows form)
 };
 
 using FaceCatalogue = std::map<CString, std::vector<FaceItem>>;
+// The catalogue as the room's windows keep it: a read-only snapshot shared by every holder,
+// so a window replacing its map never pulls a face from under another one.
+using FaceMap = FaceCatalogue;
+using FaceMapSnapshot = std::shared_ptr<const FaceMap>;
 
-// Copies at most `limit` characters of `text` into `field` (of `capacity` units) and terminates.
-void CopyFaceField(WCHAR* field, size_t capacity, const CString& text, size_t limit);
+// The first `limit` units of `text`, never ending on the first half of a surrogate pair.
+CString CutFaceText(const CString& text, int limit);
 
 // Parses the plain catalogue; `folder` holds the pictures (Windows form, no trailing "\").
 // False, with `faces` untouched, when the text is not XML.

@@ -3,6 +3,7 @@
 // every handler frees the heap argument its message carries on every path.
 #include <algorithm>
 #include <ctime>
+#include <initializer_list>
 #include <iterator>
 
 #include "app/CheckedFormat.h"
@@ -133,8 +134,8 @@ bool ShowBroadcasts(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) 
   return false;
 }
 
-bool SettingsMenu(CChatRoomWnd& room, WPARAM wparam, LPARAM, LRESULT*) {
-  room.OnToolAction(static_cast<int>(wparam));
+bool SettingsMenu(CChatRoomWnd& room, WPARAM, LPARAM lparam, LRESULT*) {
+  room.OnToolAction(static_cast<int>(lparam));
   return false;
 }
 
@@ -279,11 +280,12 @@ bool SnapshotSaved(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
   return false;
 }
 
-bool ForwardFaceMap(CChatRoomWnd& room, WPARAM wparam, LPARAM, LRESULT*) {
-  PostIfWindow(room.m_adviceDlg, WM_FACE_MAP, wparam, 0);
-  PostIfWindow(room.m_broadOptionDlg, WM_FACE_MAP, wparam, 0);
-  PostIfWindow(room.m_toolBar, WM_FACE_MAP, wparam, 0);
-  PostIfWindow(room.m_worldChatDlg, WM_FACE_MAP, wparam, 0);
+// Sent with a pointer to the caller's snapshot, so it is passed on within this call; each
+// window keeps its own reference to the shared catalogue.
+bool ForwardFaceMap(CChatRoomWnd& room, WPARAM, LPARAM lparam, LRESULT*) {
+  for (CWnd* child : std::initializer_list<CWnd*>{&room.m_adviceDlg, &room.m_broadOptionDlg,
+                                                  &room.m_toolBar, &room.m_worldChatDlg})
+    if (child->m_hWnd != nullptr) child->SendMessage(WM_FACE_MAP, 0, lparam);
   return false;
 }
 

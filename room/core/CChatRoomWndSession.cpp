@@ -147,8 +147,9 @@ LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
     if (m_wordBigGiftDlg.m_hWnd != nullptr && !m_toolWnd.m_gifts.empty())
       m_wordBigGiftDlg.SetWorldProps(m_toolWnd.m_gifts);
   }
-  // The lobby's face catalogue outlives the room, so its children may keep the pointer.
-  SendMessage(WM_ROOM_FORWARD_FACE_MAP, reinterpret_cast<WPARAM>(&m_pLobbySettings->faces), 0);
+  // The children share one read-only copy of the catalogue; a later table replaces it whole.
+  const FaceMapSnapshot faces = std::make_shared<const FaceMap>(m_pLobbySettings->faces);
+  SendMessage(WM_ROOM_FORWARD_FACE_MAP, 0, reinterpret_cast<LPARAM>(&faces));
   return 0;
 }
 

@@ -136,11 +136,11 @@ TEST_F(FaceCatalogueTest, ReadsGroupsKeepsThemOnceAndDropsMissingPictures) {
   ASSERT_EQ(first.size(), 2u);  // the later group of the same name is not taken
   EXPECT_EQ(first[0].index, 7);
   EXPECT_EQ(first[0].type, 1);
-  EXPECT_EQ(CString(first[0].name), CString(u"默认"));
-  EXPECT_EQ(CString(first[0].tip), CString(u"微笑"));
-  EXPECT_EQ(CString(first[0].path), folder_ + u"\\1.gif");
+  EXPECT_EQ(first[0].name, CString(u"默认"));
+  EXPECT_EQ(first[0].tip, CString(u"微笑"));
+  EXPECT_EQ(first[0].path, folder_ + u"\\1.gif");
   EXPECT_EQ(first[1].index, 0);
-  EXPECT_EQ(CString(first[1].tip).GetLength(), 63);
+  EXPECT_EQ(first[1].tip.GetLength(), 63);
   EXPECT_TRUE(faces[u"空"].empty());  // every picture missing: the group stays, empty
 }
 
@@ -154,11 +154,9 @@ TEST_F(FaceCatalogueTest, BoundedFieldsAndUnreadableFiles) {
   ASSERT_EQ(faces.size(), 1u);
   EXPECT_EQ(faces.begin()->first.GetLength(), 80);  // the map keeps the group's whole name
 
-  FaceItem item;
-  CopyFaceField(item.path, std::size(item.path), CString(std::u16string(400, u'a').c_str()), 255);
-  EXPECT_EQ(CString(item.path).GetLength(), 255);
-  CopyFaceField(item.tip, std::size(item.tip), CString(u"ab\U0001F600"), 3);
-  EXPECT_EQ(CString(item.tip), CString(u"ab"));  // never half a surrogate pair
+  EXPECT_EQ(faces.begin()->second.size(), 0u);  // the cut picture name names no file
+  EXPECT_EQ(CutFaceText(CString(std::u16string(400, u'a').c_str()), 255).GetLength(), 255);
+  EXPECT_EQ(CutFaceText(CString(u"ab\U0001F600"), 3), CString(u"ab"));  // never half a pair
 
   faces = {{u"kept", {}}};
   WriteCatalogue("<Faces><Face name=");

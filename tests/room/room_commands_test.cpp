@@ -134,7 +134,7 @@ TEST_F(RoomCommandsTest, LinksOpenWebAddressesOnly) {
 TEST_F(RoomCommandsTest, UserAndToggleLinks) {
   Command(4, u"userid=" + FormatUserId(kOtherId) + u"&");
   EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList 1 1 2147483648"), 1u);
-  EXPECT_EQ(room().m_toolBar.CountCalls("UpdateTargetList 1 0 1 2147483648"), 1u);
+  EXPECT_EQ(room().m_toolBar.GetChatTarget(), kOtherId);
   Command(4, u"userid=99&");
   EXPECT_NE(View1().Find(u"该用户已经不在房间中"), -1);
   Command(13, u"luckgift=1&");
@@ -472,7 +472,7 @@ TEST_F(RoomMenuTest, OwnerCommandsNeedAnOwnerOrAgent) {
 }
 
 TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
-  room().SendMessage(WM_ROOM_SETTINGS_MENU, 4, 0);
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);
   EXPECT_NE(View1().Find(u"此功能仅对上麦主持用户开放"), -1);
   room().m_ownCameraRunning = 1;
   room().m_memberWnd.m_pickerMembers = {room().m_users[1]};
@@ -482,11 +482,11 @@ TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
     checked = (GetMenuState(r.menu, 22925, MF_BYCOMMAND) & MF_CHECKED) != 0;
     return choose;
   });
-  room().SendMessage(WM_ROOM_SETTINGS_MENU, 4, 0);
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);
   EXPECT_EQ(room().m_memberWnd.CountCalls("InsertUser 2"), 1u);
   EXPECT_EQ(room().m_checkWnd.CountCalls("SetCandidates 1 2"), 1u);
   EXPECT_EQ(room().m_pickerOpen, 1);
-  room().SendMessage(WM_ROOM_SETTINGS_MENU, 4, 0);  // the same group again closes it
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // the same group again closes it
   EXPECT_TRUE(checked);
   EXPECT_EQ(room().m_pickerOpen, 0);
   EXPECT_EQ(room().m_pickerGroup, -1);

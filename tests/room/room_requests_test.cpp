@@ -273,12 +273,12 @@ TEST_F(RoomRequestsTest, UserMenuMikeItemsTakeOffTheirOwnMikeAndPutOnTheirKind) 
   room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kOtherId));
   f_.harness_.RunUntilIdle();
   EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList 1 1 " + other), 1u);
-  EXPECT_EQ(room().m_toolBar.CountCalls("UpdateTargetList"), 0u);
+  EXPECT_EQ(room().m_toolBar.GetChatTarget(), CToolBarWnd::kEveryone);
   choose = 22873;  // the chat partner
   room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kOtherId));
   f_.harness_.RunUntilIdle();
   EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList"), 1u);
-  EXPECT_EQ(room().m_toolBar.CountCalls("UpdateTargetList 1 0 1 " + other), 1u);
+  EXPECT_EQ(room().m_toolBar.GetChatTarget(), kOtherId);
   platform::ctl::SetPopupMenuHook({});
   Flush();
   const auto stops = peer_.Of(0x118);
@@ -322,9 +322,16 @@ TEST_F(RoomRequestsTest, CostlyGiftsAskFirstAndUseTheCopiedItem) {
 
 TEST_F(RoomRequestsTest, AutoReplyOncePerFiveSecondsAndARefusalRestartsTheWindow) {
   ASSERT_TRUE(connected_);
-  CWnd& bar = room().m_toolBar;
-  ASSERT_TRUE(bar.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), &room(), 0));
-  room().m_toolBar.m_hostedText = u"away";
+  CToolBarWnd& bar = room().m_toolBar;
+  if (!bar.HasWindow()) ASSERT_TRUE(bar.Create(&room(), 1007));
+  bar.MoveWindow(0, 0, 600, 24);
+  // Quick reply on, through the bar's menu: the reply editor's text is the automatic reply.
+  platform::ctl::SetPopupMenuHook(
+      [](const platform::ctl::PopupRequest&) { return CToolBarWnd::kQuickReplyToggleItem; });
+  const CRect quick = bar.quick_reply_rect();
+  bar.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(quick.left + 1, quick.top + 1));
+  platform::ctl::SetPopupMenuHook({});
+  ASSERT_FALSE(bar.GetHostedText().IsEmpty());
   EXPECT_TRUE(room().SendAutoReply(kOtherId, 0));
   f_.harness_.Advance(4999);
   EXPECT_FALSE(room().SendAutoReply(kOtherId, 0));

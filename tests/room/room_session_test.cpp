@@ -164,14 +164,16 @@ TEST_F(RoomSessionTest, ConnectionThatCannotStartEndsTheSessionAtOnce) {
 TEST_F(RoomSessionTest, UrlTableGivesTheRoomPictureAndTheFaceMap) {
   LobbySettings settings;
   settings.urls[u"roompic"] = u"http://127.0.0.1/roompic/";
-  room_->m_toolBar.CreateEx(0, nullptr, u"tools", WS_CHILD, CRect(0, 0, 10, 10), room_, 0);
+  settings.faces[u"默认"] = {FaceItem{}};
   room_->SendMessage(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&settings), 0);
   EXPECT_EQ(room_->m_pLobbySettings, &settings);
   EXPECT_EQ(room_->m_pOwnUser, &own_);  // a null user keeps the own user
   EXPECT_EQ(room_->m_roomPictureUrl, u"http://127.0.0.1/roompic/");
-  MSG msg{};
-  ASSERT_TRUE(PeekMessageW(&msg, room_->m_toolBar.m_hWnd, WM_FACE_MAP, WM_FACE_MAP, PM_REMOVE));
-  EXPECT_EQ(msg.wParam, reinterpret_cast<WPARAM>(&settings.faces));
+  // The tool bar's picker keeps its own shared copy of the catalogue.
+  ASSERT_TRUE(room_->m_toolBar.HasWindow());
+  const FaceMapSnapshot& faces = room_->m_toolBar.picker().face_map();
+  ASSERT_NE(faces, nullptr);
+  EXPECT_EQ(faces->count(u"默认"), 1u);
   room_->SendMessage(WM_HOST_URL_TABLE, 0, 0);
 }
 

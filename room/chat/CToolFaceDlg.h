@@ -1,0 +1,125 @@
+// CToolFaceDlg: the emoticon picker, a small popup (template 22000) showing the faces of one
+// group at a time as page pictures of 11 x 6 cells ("face<group><page>.bmp" of the series'
+// face folder), with up to seven group tabs (1604-1610), page buttons (1602, 1603), a tooltip
+// and an animated preview of the face under the cursor (timer 100).
+//
+// The catalogue arrives as WM_FACE_MAP, SENT with lParam a `const FaceMapSnapshot*`; the
+// picker keeps the shared snapshot (never a pointer into another window's map). Tab k shows
+// the k-th group in key order. A click hides the picker and hands a copy of the chosen face
+// to the owner (or, without one, the current room window) as WM_ITEM_CHOSEN, SENT with
+// wParam 0 and lParam a `const FaceItem*` valid for the call only.
+// UI thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/FaceCatalogue.h"
+#include "platform/ctl/CToolTipCtrl.h"
+#include "platform/gdi/CGdiObject.h"
+#include "platform/wnd/CDialog.h"
+#include "shell/CGifImage.h"
+#include "ui/ButtonSkin.h"
+#include "ui/CSkinButton.h"
+
+class CToolFaceDlg : public CDialog {
+ public:
+  static constexpr UINT kTemplateId = 22000;
+  static constexpr UINT kPrevPageId = 1602;
+  static constexpr UINT kNextPageId = 1603;
+  static constexpr UINT kFirstTabId = 1604;
+  static constexpr int kTabCount = 7;
+  static constexpr int kColumns = 11;
+  static constexpr int kRows = 6;
+  static constexpr int kFacesPerPage = kColumns * kRows;
+  static constexpr UINT_PTR kPreviewTimerId = 100;
+  static constexpr UINT kPreviewTimerMs = 400;
+  static constexpr int kPreviewSide = 90;
+  static constexpr int kGridTop = 25;
+
+  CToolFaceDlg();
+  ~CToolFaceDlg() override;
+
+  // Creates the picker hidden, owned by `parent`.
+  BOOL Create(CWnd* parent);
+  bool HasWindow() const { return m_hWnd != nullptr; }
+
+  // Whether the first page of the first group is installed; embedding windows show the
+  // picker only then.
+  static bool HasFaceImages();
+  // "<base folder><series>/face/face<group><page>.bmp"
+  static CString PageImagePath(int group, int page);
+
+  // Makes the group with this key current (nothing selected when there is none).
+  void SelectGroup(const CString& key);
+
+  // Set by the embedding window; the room window gets the picks when null.
+  CWnd* m_pOwner = nullptr;
+
+  // State, for the embedding window and tests.
+  const FaceMapSnapshot& face_map() const { return m_faceMap; }
+  int current_page() const { return m_nCurPage; }
+  int page_count() const { return m_nPageCount; }
+  int hover_index() const { return m_nHoverIndex; }
+  bool hover_shown() const { return m_nHoverShown != 0; }
+  const CString& current_key() const { return m_strCurKey; }
+  const CRect& preview_rect() const { return m_rcPreview; }
+  const CRect& hover_rect() const { return m_rcHover; }
+  size_t page_image_count(const CString& key) const;
+  CSkinButton& tab(int k) { return m_btnTabs[k]; }
+  CSkinButton& prev_button() { return m_btnPrev; }
+  CSkinButton& next_button() { return m_btnNext; }
+  CToolTipCtrl& tooltip() { return m_tooltip; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  afx_msg LRESULT OnFaceMap(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnItemChosen(WPARAM wparam, LPARAM lparam);
+  afx_msg void OnPrevPage();
+  afx_msg void OnNextPage();
+  afx_msg void OnTab(UINT id);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+  afx_msg void OnShowWindow(BOOL show, UINT status);
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  using PageList = std::vector<std::unique_ptr<CBitmap>>;
+
+  void SetButtonSkin(CSkinButton& button, const ButtonSkin& record, bool pressed);
+  void BuildPages();
+  void UpdatePager();
+  const std::vector<FaceItem>* CurrentGroup() const;
+  const CBitmap* FirstPageImage() const;
+  void RelayToTooltip(UINT message, CPoint point);
+  void ShowTip(const CString& tip, UINT message, CPoint point);
+  void RepaintPager();
+
+  int m_nCurPage = 1;
+  int m_nPageCount = 1;
+  int m_nHoverIndex = -1;
+  CString m_strBase;
+  CString m_strCurKey = u"-1";
+  FaceMapSnapshot m_faceMap;
+  int m_nHoverShown = 0;
+  CRect m_rcHover;
+  CRect m_rcPreview;
+  CToolTipCtrl m_tooltip;
+  CString m_strLastTip;
+  std::unique_ptr<CGifImage> m_pPreview;
+  CSkinButton m_btnPrev;
+  CSkinButton m_btnNext;
+  CSkinButton m_btnTabs[kTabCount];
+  const CBitmap* m_pCurPageImage = nullptr;
+  std::map<CString, PageList> m_pages;
+  ButtonSkin m_skinPrev;
+  ButtonSkin m_skinNext;
+  ButtonSkin m_skinTab;
+};

@@ -1,0 +1,194 @@
+// The emoticon picker: pages per group and the page pictures it reads, paging, the hovered
+// face under the 11 x 6 grid, where the preview box goes, and a pick handed to its owner that
+// stays whole while the owner replaces the catalogue (run under ASan).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/wnd/test_harness.h"
+#include "room/chat/CToolFaceDlg.h"
+#include "room/core/RoomMessages.h"
+#include "tests/chat/ChatSkinRoot.h"
+
+namespace {
+
+FaceMapSnapshot MakeMap(const std::vector<std::pair<const char16_t*, int>>& groups) {
+  auto map = std::make_shared<FaceMap>();
+  for (const auto& [key, count] : groups) {
+    std::vector<FaceItem>& faces = (*map)[CString(key)];
+    for (int i = 0; i < count; ++i) {
+      FaceItem face;
+      face.index = i + 1;
+      face.name = CString(u"组") + key;
+      face.tip.Format(u"tip%d", i);
+      face.path.Format(u"/nowhere/%d.gif", i);
+      faces.push_back(face);
+    }
+  }
+  return map;
+}
+
+// Shown by its own style (the picker around it may be hidden).
+bool Shown(CWnd& child) { return (child.GetStyle() & WS_VISIBLE) != 0; }
+
+// The picker's owner. On a pick it can hand the picker a new catalogue before it reads the
+// face, as a receiver running a nested loop might.
+class PickOwner : public CWnd {
+ public:
+  CToolFaceDlg* picker = nullptr;
+  FaceMapSnapshot replacement;
+  std::vector<CString> tips;
+  BOOL Make() {
+    return CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 0, 300, 400, 100, nullptr,
+                    nullptr);
+  }
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_ITEM_CHOSEN) {
+      EXPECT_EQ(wparam, 0u);
+      const auto* face = reinterpret_cast<const FaceItem*>(lparam);
+      if (replacement != nullptr) {
+        picker->SendMessage(WM_FACE_MAP, 0, reinterpret_cast<LPARAM>(&replacement));
+        replacement.reset();
+      }
+      tips.push_back(face->tip + u"|" + face->path);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wparam, lparam);
+  }
+};
+
+class FacePickerTest : public ::testing::Test {
+ protected:
+  FacePickerTest() {
+    owner_.Make();
+    owner_.picker = &picker_;
+    EXPECT_TRUE(picker_.Create(&owner_));
+    picker_.m_pOwner = &owner_;
+    picker_.MoveWindow(0, 0, 335, 235);
+    harness_.RunUntilIdle();
+  }
+  void Give(FaceMapSnapshot map) {
+    picker_.SendMessage(WM_FACE_MAP, 0, reinterpret_cast<LPARAM>(&map));
+  }
+  // The centre of cell (column, row) of a 330 x 180 page in a 335-pixel wide picker.
+  static LPARAM Cell(int column, int row) {
+    return MAKELPARAM(2 + column * 30 + 15, 25 + row * 30 + 15);
+  }
+  void Hover(LPARAM at) { picker_.SendMessage(WM_MOUSEMOVE, 0, at); }
+
+  platform::wnd::Harness harness_;
+  chat_test::ChatSkinRoot skin_;
+  PickOwner owner_;
+  CToolFaceDlg picker_;
+};
+
+TEST_F(FacePickerTest, PagesPerGroupAndThePicturesTheyRead) {
+  EXPECT_FALSE(CToolFaceDlg::HasFaceImages());
+  for (auto [group, page] : {std::pair{1, 0}, {1, 1}, {3, 0}}) skin_.WritePage(group, page);
+  EXPECT_TRUE(CToolFaceDlg::HasFaceImages());
+  EXPECT_TRUE(CToolFaceDlg::PageImagePath(1, 1).Right(16) == u"/face/face11.bmp");
+  EXPECT_TRUE(CToolFaceDlg::PageImagePath(3, 0).Right(16) == u"/face/face30.bmp");
+
+  Give(MakeMap({{u"0", 67}, {u"1", 5}, {u"2", 66}}));
+  EXPECT_EQ(picker_.page_image_count(u"0"), 2u);
+  EXPECT_EQ(picker_.page_image_count(u"1"), 0u);  // face20.bmp is missing: left out
+  EXPECT_EQ(picker_.page_image_count(u"2"), 1u);
+  EXPECT_EQ(picker_.current_key(), CString(u"0"));
+  EXPECT_EQ(picker_.page_count(), 2);
+  for (int k = 0; k < CToolFaceDlg::kTabCount; ++k) {
+    EXPECT_EQ(Shown(picker_.tab(k)), k < 3) << k;
+    if (k < 3) {
+      CString title;
+      picker_.tab(k).GetWindowText(title);
+      EXPECT_EQ(title, CString(u"组") + CString(std::u16string(1, u'0' + k).c_str()));
+    }
+  }
+  EXPECT_FALSE(picker_.prev_button().IsWindowEnabled());
+  EXPECT_TRUE(picker_.next_button().IsWindowEnabled());
+  picker_.SendMessage(WM_COMMAND, CToolFaceDlg::kNextPageId, 0);
+  EXPECT_EQ(picker_.current_page(), 2);
+  EXPECT_TRUE(picker_.prev_button().IsWindowEnabled());
+  EXPECT_FALSE(picker_.next_button().IsWindowEnabled());
+
+  // The third tab: 66 faces are one page, and the page starts again at 1.
+  picker_.SendMessage(WM_COMMAND, CToolFaceDlg::kFirstTabId + 2, 0);
+  EXPECT_EQ(picker_.current_key(), CString(u"2"));
+  EXPECT_EQ(picker_.current_page(), 1);
+  EXPECT_EQ(picker_.page_count(), 1);
+  EXPECT_FALSE(picker_.next_button().IsWindowEnabled());
+  EXPECT_FALSE(picker_.prev_button().IsWindowEnabled());
+}
+
+TEST_F(FacePickerTest, HoverFindsTheFaceUnderTheCursor) {
+  skin_.WritePage(1, 0);
+  skin_.WritePage(1, 1);
+  Give(MakeMap({{u"0", 67}}));
+  Hover(Cell(0, 0));
+  EXPECT_EQ(picker_.hover_index(), 0);
+  EXPECT_TRUE(picker_.hover_shown());
+  EXPECT_EQ(picker_.hover_rect(), CRect(2, 25, 32, 55));
+  EXPECT_EQ(picker_.preview_rect(), CRect(242, 25, 332, 115));  // away from the cursor
+  Hover(Cell(9, 1));  // under the preview box: it moves to the left
+  EXPECT_EQ(picker_.hover_index(), 20);
+  EXPECT_EQ(picker_.preview_rect(), CRect(2, 25, 92, 115));
+  Hover(Cell(10, 5));
+  EXPECT_EQ(picker_.hover_index(), 65);
+  EXPECT_EQ(picker_.preview_rect(), CRect(2, 25, 92, 115));
+  Hover(MAKELPARAM(5, 5));  // above the grid
+  EXPECT_EQ(picker_.hover_index(), -1);
+  EXPECT_FALSE(picker_.hover_shown());
+
+  picker_.SendMessage(WM_COMMAND, CToolFaceDlg::kNextPageId, 0);
+  Hover(Cell(0, 0));
+  EXPECT_EQ(picker_.hover_index(), 66);  // the 67th face, alone on the second page
+  EXPECT_TRUE(picker_.hover_shown());
+  CString tip;
+  picker_.tooltip().GetText(tip, &picker_);
+  EXPECT_EQ(tip, CString(u"tip66"));
+  Hover(Cell(1, 0));
+  EXPECT_EQ(picker_.hover_index(), 67);
+  EXPECT_FALSE(picker_.hover_shown());  // no face there
+  picker_.SendMessage(WM_LBUTTONDOWN, 0, Cell(1, 0));
+  EXPECT_TRUE(owner_.tips.empty());
+}
+
+TEST_F(FacePickerTest, NoPagePicturesMeansNoHover) {
+  Give(MakeMap({{u"0", 5}}));
+  Hover(Cell(0, 0));
+  EXPECT_EQ(picker_.hover_index(), -1);
+  EXPECT_FALSE(picker_.hover_shown());
+  EXPECT_EQ(picker_.page_count(), 1);
+}
+
+TEST_F(FacePickerTest, APickStaysWholeWhileTheOwnerReplacesTheCatalogue) {
+  skin_.WritePage(1, 0);
+  Give(MakeMap({{u"0", 5}}));  // the picker holds the only reference
+  picker_.ShowWindow(SW_SHOW);
+  owner_.replacement = MakeMap({{u"0", 2}});
+  Hover(Cell(3, 0));
+  picker_.SendMessage(WM_LBUTTONDOWN, 0, Cell(3, 0));
+  ASSERT_EQ(owner_.tips.size(), 1u);
+  EXPECT_EQ(owner_.tips[0], CString(u"tip3|/nowhere/3.gif"));
+  EXPECT_FALSE(picker_.IsWindowVisible());
+  EXPECT_EQ(picker_.face_map()->begin()->second.size(), 2u);
+}
+
+TEST_F(FacePickerTest, TabsFollowTheGroupsInKeyOrder) {
+  Give(MakeMap({{u"b", 1}, {u"a", 2}}));
+  EXPECT_EQ(picker_.current_key(), CString(u"a"));
+  picker_.SendMessage(WM_COMMAND, CToolFaceDlg::kFirstTabId + 1, 0);
+  EXPECT_EQ(picker_.current_key(), CString(u"b"));
+  picker_.SendMessage(WM_COMMAND, CToolFaceDlg::kFirstTabId + 5, 0);  // no such group
+  EXPECT_EQ(picker_.current_key(), CString(u"5"));
+  Hover(Cell(0, 0));
+  EXPECT_FALSE(picker_.hover_shown());
+  // A smaller catalogue hides the tabs it no longer fills.
+  Give(MakeMap({{u"x", 1}}));
+  EXPECT_TRUE(Shown(picker_.tab(0)));
+  EXPECT_FALSE(Shown(picker_.tab(1)));
+}
+
+}  // namespace
