@@ -65,7 +65,7 @@ class MediaRelayTest : public ::testing::Test {
     g_deleted = false;
     ASSERT_EQ(relay_.Start(), 0);
     relay_.AllowSubscriberKey(kRoomKey);
-    relay_.SetPublisherKey(kPublisherKey, 7);
+    relay_.SetPublisherKey(kPublisherKey, kRoomKey, 7);
   }
   void TearDown() override {
     relay_.Stop();
@@ -114,7 +114,7 @@ TEST_F(MediaRelayTest, PublishedCameraReachesTheSubscribedChannelUntilTheStreamI
   harness_.RunUntilIdle();
   EXPECT_EQ(kydec_test::Counters(d, 4).drawn, 1u);
 
-  relay_.DropStream(7);
+  relay_.DropStream(kRoomKey, 7);
   ASSERT_TRUE(WaitFor([] { return g_lost_events.load() == 1; }, 5000));
   kyenc_stop_video(e);
   kyenc_delete(e);
@@ -125,16 +125,29 @@ TEST_F(MediaRelayTest, PublishedCameraReachesTheSubscribedChannelUntilTheStreamI
 
 TEST_F(MediaRelayTest, ScriptedStreamBringsPictureAndToneAndPausesHoldIt) {
   HWND window = media_test::MakeWindow(80, 60);
-  relay_.StartScriptedStream(12);
+  relay_.StartScriptedStream(kRoomKey, 12);
   const KYDEC_HANDLE d = Subscribe(kRoomKey, 0, 12, window);
   ASSERT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered >= 2; }, 5000));
-  relay_.PauseStream(12, true);
+  relay_.PauseStream(kRoomKey, 12, true);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));  // what was queued arrives
   const uint64_t held = kydec_test::Counters(d, 0).delivered;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(kydec_test::Counters(d, 0).delivered, held);
-  relay_.PauseStream(12, false);
+  relay_.PauseStream(kRoomKey, 12, false);
   EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered > held; }, 5000));
+  KYDEC_Delete(d);
+}
+
+TEST_F(MediaRelayTest, StreamNumbersBelongToTheirRoom) {
+  const MediaRelay::Key other_room = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+  relay_.AllowSubscriberKey(other_room);
+  relay_.StartScriptedStream(other_room, 5);
+  HWND window = media_test::MakeWindow(40, 30);
+  const KYDEC_HANDLE d = Subscribe(kRoomKey, 0, 5, window);
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(kydec_test::Counters(d, 0).delivered, 0u) << "another room's stream 5";
+  relay_.StartScriptedStream(kRoomKey, 5);
+  EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered >= 1; }, 5000));
   KYDEC_Delete(d);
 }
 
@@ -194,7 +207,7 @@ TEST_F(MediaRelayTest, ASubscriberThatDoesNotReadLosesFramesInsteadOfGrowingAQue
 
 TEST_F(MediaRelayTest, DeleteWhileStreamingReturnsWithNoLaterCallback) {
   HWND window = media_test::MakeWindow(80, 60);
-  relay_.StartScriptedStream(3);
+  relay_.StartScriptedStream(kRoomKey, 3);
   const KYDEC_HANDLE d = Subscribe(kRoomKey, 2, 3, window);
   ASSERT_TRUE(WaitFor([] { return g_frame_events.load() >= 1; }, 5000));
   KYDEC_OnTimer(d);

@@ -29,8 +29,9 @@ struct MediaRelay::Connection {
   std::thread writer;
   // Guarded by MediaRelay::mutex_.
   enum class Role { kNone, kPublisher, kSubscriber } role = Role::kNone;
-  uint32_t stream = 0;                   // a publisher's stream
-  std::map<uint8_t, uint32_t> channels;  // a subscriber's channel -> stream
+  Stream stream;                         // a publisher's stream
+  Key room_key{};                        // a subscriber's room
+  std::map<uint8_t, uint32_t> channels;  // a subscriber's channel -> stream of its room
   std::deque<Outgoing> queue;
   bool closed = false;
   std::condition_variable wake;
@@ -150,25 +151,25 @@ void MediaRelay::AllowSubscriberKey(const Key& key) {
   subscriber_keys_.insert(key);
 }
 
-void MediaRelay::SetPublisherKey(const Key& key, uint32_t stream) {
+void MediaRelay::SetPublisherKey(const Key& key, const Key& room_key, uint32_t stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  publisher_keys_[key] = stream;
+  publisher_keys_[key] = {room_key, stream};
 }
 
-void MediaRelay::StartScriptedStream(uint32_t stream) {
+void MediaRelay::StartScriptedStream(const Key& room_key, uint32_t stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  scripted_.emplace(stream, 0);
+  scripted_.emplace(Stream{room_key, stream}, 0);
 }
 
-void MediaRelay::StopScriptedStream(uint32_t stream) {
+void MediaRelay::StopScriptedStream(const Key& room_key, uint32_t stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  scripted_.erase(stream);
+  scripted_.erase({room_key, stream});
 }
 
-void MediaRelay::DropStream(uint32_t stream) {
+void MediaRelay::DropStream(const Key& room_key, uint32_t stream) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& c : connections_) {
-    if (c->role != Connection::Role::kSubscriber) continue;
+    if (c->role != Connection::Role::kSubscriber || c->room_key != room_key) continue;
     for (const auto& [channel, s] : c->channels)
       if (s == stream) {
         Close(*c);
@@ -177,12 +178,12 @@ void MediaRelay::DropStream(uint32_t stream) {
   }
 }
 
-void MediaRelay::PauseStream(uint32_t stream, bool paused) {
+void MediaRelay::PauseStream(const Key& room_key, uint32_t stream, bool paused) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (paused)
-    paused_.insert(stream);
+    paused_.insert({room_key, stream});
   else
-    paused_.erase(stream);
+    paused_.erase({room_key, stream});
 }
 
 MediaRelay::Counts MediaRelay::counts() {
@@ -257,6 +258,7 @@ void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
           c->stream = publisher_keys_[key];
         } else if (h.kind == Kind::kSubscriberHello && subscriber_keys_.count(key)) {
           c->role = Connection::Role::kSubscriber;
+          c->room_key = key;
         } else {
           ok = false;  // no hello, or a key nobody gave out
         }
@@ -272,7 +274,7 @@ void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
         break;
       case Connection::Role::kPublisher:
         if (h.kind == Kind::kVideo || h.kind == Kind::kAudio) {
-          const uint32_t stream = c->stream;  // the key's stream, whatever the header says
+          const Stream stream = c->stream;  // the key's stream, whatever the header says
           lock.unlock();
           Forward(static_cast<uint8_t>(h.kind), stream,
                   std::make_shared<const std::vector<uint8_t>>(std::move(payload)));
@@ -304,15 +306,16 @@ void MediaRelay::WriteLoop(std::shared_ptr<Connection> c) {
   }
 }
 
-void MediaRelay::Forward(uint8_t kind, uint32_t stream,
+void MediaRelay::Forward(uint8_t kind, const Stream& stream,
                          std::shared_ptr<const std::vector<uint8_t>> payload) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counts_.received;
   if (paused_.count(stream)) return;
   for (auto& c : connections_) {
-    if (c->closed || c->role != Connection::Role::kSubscriber) continue;
+    if (c->closed || c->role != Connection::Role::kSubscriber || c->room_key != stream.first)
+      continue;
     for (const auto& [channel, s] : c->channels) {
-      if (s != stream) continue;
+      if (s != stream.second) continue;
       if (c->queue.size() >= kQueueLimit) {
         ++counts_.dropped;
         continue;
@@ -320,7 +323,7 @@ void MediaRelay::Forward(uint8_t kind, uint32_t stream,
       Outgoing out;
       out.header.kind = static_cast<Kind>(kind);
       out.header.channel = channel;
-      out.header.stream = stream;
+      out.header.stream = stream.second;
       out.payload = payload;
       c->queue.push_back(std::move(out));
       ++counts_.forwarded;
@@ -336,15 +339,15 @@ void MediaRelay::ScriptLoop() {
     due += kScriptPeriod;
     script_wake_.wait_until(lock, due, [this] { return stop_.load(); });
     if (stop_) break;
-    std::vector<std::pair<uint32_t, uint32_t>> streams;
+    std::vector<std::pair<Stream, uint32_t>> streams;
     for (auto& [stream, frames] : scripted_) streams.emplace_back(stream, frames++);
     lock.unlock();
     for (const auto& [stream, frame] : streams) {
-      const auto picture = ScriptedPicture(stream, frame);
+      const auto picture = ScriptedPicture(stream.second, frame);
       Forward(static_cast<uint8_t>(Kind::kVideo), stream,
               std::make_shared<const std::vector<uint8_t>>(
                   media_relay::VideoPayload(kScriptWidth, kScriptHeight, frame, picture.data())));
-      const auto tone = ScriptedTone(stream, frame);
+      const auto tone = ScriptedTone(stream.second, frame);
       Forward(static_cast<uint8_t>(Kind::kAudio), stream,
               std::make_shared<const std::vector<uint8_t>>(
                   media_relay::AudioPayload(kToneRate, 1, 16, tone.data(), tone.size())));

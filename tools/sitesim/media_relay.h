@@ -1,5 +1,7 @@
 // The test site's media relay: publishers send one stream each (the stream their key was
-// given), subscribers ask for streams on channels and receive them. TCP on 127.0.0.1, the wire
+// given), subscribers ask for streams on channels and receive them. Streams are numbered per
+// room: a stream is (room key, number), and a subscriber sees the streams of the room whose key
+// it said. TCP on 127.0.0.1, the wire
 // format of platform/media/standin_common/relay_wire.h. Scripted users' streams are made here
 // too: a moving picture and a tone, ten frames and ten 100 ms audio blocks a second.
 //
@@ -42,18 +44,18 @@ class MediaRelay {
 
   // Subscribers must say one of these keys (the rooms' keys).
   void AllowSubscriberKey(const Key& key);
-  // A publisher saying `key` sends `stream`.
-  void SetPublisherKey(const Key& key, uint32_t stream);
+  // A publisher saying `key` sends `stream` of the room with `room_key`.
+  void SetPublisherKey(const Key& key, const Key& room_key, uint32_t stream);
 
   // Scripted streams: a generated picture (moving bars, the stream id and the frame number)
   // and a tone, until stopped.
-  void StartScriptedStream(uint32_t stream);
-  void StopScriptedStream(uint32_t stream);
+  void StartScriptedStream(const Key& room_key, uint32_t stream);
+  void StopScriptedStream(const Key& room_key, uint32_t stream);
 
   // Test hooks: every subscriber of the stream loses its connection; a paused stream is not
   // forwarded.
-  void DropStream(uint32_t stream);
-  void PauseStream(uint32_t stream, bool paused);
+  void DropStream(const Key& room_key, uint32_t stream);
+  void PauseStream(const Key& room_key, uint32_t stream, bool paused);
 
   struct Counts {
     uint64_t received = 0;   // video and audio messages from publishers and scripted streams
@@ -74,8 +76,10 @@ class MediaRelay {
   void ReadLoop(std::shared_ptr<Connection> c);
   void WriteLoop(std::shared_ptr<Connection> c);
   void ScriptLoop();
+  using Stream = std::pair<Key, uint32_t>;  // room key, number
   // Hands a checked video or audio payload of `stream` to its subscribers.
-  void Forward(uint8_t kind, uint32_t stream, std::shared_ptr<const std::vector<uint8_t>> payload);
+  void Forward(uint8_t kind, const Stream& stream,
+               std::shared_ptr<const std::vector<uint8_t>> payload);
   void Close(Connection& c);
   void Sweep();  // joins the threads of closed connections
 
@@ -89,9 +93,9 @@ class MediaRelay {
   std::condition_variable script_wake_;
   std::vector<std::shared_ptr<Connection>> connections_;
   std::set<Key> subscriber_keys_;
-  std::map<Key, uint32_t> publisher_keys_;
-  std::set<uint32_t> paused_;
-  std::map<uint32_t, uint32_t> scripted_;  // stream -> frames made
+  std::map<Key, Stream> publisher_keys_;
+  std::set<Stream> paused_;
+  std::map<Stream, uint32_t> scripted_;  // stream -> frames made
   Counts counts_;
 };
 

@@ -70,11 +70,14 @@ void RoomServer::Push(int connection, const PushRule& p) {
 
 void RoomServer::PushMedia(int connection, const PushRule& p) {
   uint32_t stream = 0;
+  int64_t room_id = 0;
   {
     std::lock_guard<std::mutex> lock(lock_);
     auto it = connection_room_.find(connection);
-    if (it != connection_room_.end())
-      stream = Model(it->second).slots[static_cast<size_t>(p.slot)].stream_id;
+    if (it != connection_room_.end()) {
+      room_id = it->second;
+      stream = Model(room_id).slots[static_cast<size_t>(p.slot)].stream_id;
+    }
   }
   site_.log.Write({{"dir", "media"},
                    {"server", name()},
@@ -82,14 +85,15 @@ void RoomServer::PushMedia(int connection, const PushRule& p) {
                    {"slot", p.slot},
                    {"stream", stream}});
   if (!media_relay_ || stream == 0) return;
+  const MediaRelay::Key key = RoomStreamKey(room_id);
   if (p.media == "drop") {
-    media_relay_->DropStream(stream);
+    media_relay_->DropStream(key, stream);
     return;
   }
-  media_relay_->PauseStream(stream, true);
+  media_relay_->PauseStream(key, stream, true);
   MediaRelay* relay = media_relay_;
   site_.scheduler.After(std::chrono::milliseconds(static_cast<int64_t>(p.seconds * 1000)),
-                        [relay, stream] { relay->PauseStream(stream, false); });
+                        [relay, key, stream] { relay->PauseStream(key, stream, false); });
 }
 
 void RoomServer::PushNotifications(int connection, const PushRule& p) {

@@ -71,9 +71,16 @@ gep_relay_record RoomServer::Relay(int64_t room_id) const {
   relay.relay.port = media_port_.load();
   relay.relay.addr = u"127.0.0.1";
   // The room's stream key: 16 bytes the media relay and the room agree on.
-  ParseHex(Md5Hex("room stream " + std::to_string(room_id)), 16, &relay.guid);
-  if (media_relay_) media_relay_->AllowSubscriberKey(RelayKey(relay.guid));
+  const MediaRelay::Key key = RoomStreamKey(room_id);
+  relay.guid.assign(key.begin(), key.end());
+  if (media_relay_) media_relay_->AllowSubscriberKey(key);
   return relay;
+}
+
+MediaRelay::Key RoomServer::RoomStreamKey(int64_t room_id) {
+  std::vector<uint8_t> bytes;
+  ParseHex(Md5Hex("room stream " + std::to_string(room_id)), 16, &bytes);
+  return RelayKey(bytes);
 }
 
 gep_relay_record RoomServer::PublisherRelay(int64_t room_id, uint32_t stream) const {
@@ -81,7 +88,8 @@ gep_relay_record RoomServer::PublisherRelay(int64_t room_id, uint32_t stream) co
   relay.guid.clear();
   ParseHex(Md5Hex("publisher " + std::to_string(room_id) + " " + std::to_string(stream)), 16,
            &relay.guid);
-  if (media_relay_) media_relay_->SetPublisherKey(RelayKey(relay.guid), stream);
+  if (media_relay_)
+    media_relay_->SetPublisherKey(RelayKey(relay.guid), RoomStreamKey(room_id), stream);
   return relay;
 }
 

@@ -149,7 +149,7 @@ RoomModel& RoomServer::Model(int64_t room_id) {
                  site_.data.name);
     if (media_relay_)
       for (const MikeSlot& m : slot->slots)
-        if (m.user_id != 0) media_relay_->StartScriptedStream(m.stream_id);
+        if (m.user_id != 0) media_relay_->StartScriptedStream(RoomStreamKey(room_id), m.stream_id);
   }
   return *slot;
 }

@@ -142,6 +142,8 @@ class RoomServer : public GepReplier {
   gep_relay_record Relay(int64_t room_id) const;
   // The relay record of a publish request: the key the relay takes for `stream` alone.
   gep_relay_record PublisherRelay(int64_t room_id, uint32_t stream) const;
+  // The key a room's viewers say to the relay; the room's streams are numbered under it.
+  static MediaRelay::Key RoomStreamKey(int64_t room_id);
   void PushMedia(int connection, const PushRule& rule);
 
   // Scenario pushes after a room login (room_pushes.cc).
