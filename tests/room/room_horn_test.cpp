@@ -140,6 +140,23 @@ TEST_F(HornTest, SmallHornsBySenderRoomAndTitle) {
   EXPECT_TRUE(Has(ViewUtf8(kView2), "broad.gif"));
 }
 
+// A world horn is scrolled into view and then holds the broadcast view; the small horns after it
+// let the view scroll again only once ten minutes have passed.
+TEST_F(HornTest, AWorldHornHoldsTheBroadcastViewForTenMinutes) {
+  CHtmlCtrl& view = room_->m_html[kView2];
+  view.m_bAutoScroll = 1;
+  Show(HornLine(5, kBobId, u"world", u"id=Plinovo;name=Plinovo;"));
+  EXPECT_EQ(view.m_bAutoScroll, 0);
+  Show(HornLine(2, kBobId, u"small"));
+  EXPECT_EQ(view.m_bAutoScroll, 0);
+  harness_.Advance(600000);
+  Show(HornLine(2, kBobId, u"small"));
+  EXPECT_EQ(view.m_bAutoScroll, 0);
+  harness_.Advance(1);
+  Show(HornLine(2, kBobId, u"small"));
+  EXPECT_EQ(view.m_bAutoScroll, 1);
+}
+
 TEST_F(HornTest, TheLevel21BadgeShowsOnSmallHornsOnly) {
   room_->m_memberWnd.m_badges = {{21, u"/badges/b21.png"}, {12, u"/badges/b12.png"}};
   struct Case {
