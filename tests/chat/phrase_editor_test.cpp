@@ -144,6 +144,11 @@ class PhraseEditorTest : public ::testing::Test {
       ::SendMessageW(::GetParent(edit), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     });
   }
+  // A picture of the editor for a person to look at.
+  void SavePicture() {
+    harness_.RunUntilIdle();
+    harness_.SavePng(editor_.m_hWnd, plinovo_test::TestOutputPath("phrase_editor.png"));
+  }
   void ClickRow(int row) {
     editor_.list().SendMessage(WM_LBUTTONDOWN, 0,
                                MAKELPARAM(20, editor_.list().GetItemRect(row).top + 5));
@@ -212,6 +217,8 @@ TEST_F(PhraseEditorTest, ModifyEditsTheSelectedEntryAndSaveHandsTheListToTheOwne
   Press(CEditChatDlg::kSaveId);
   ASSERT_EQ(owner_.saved.size(), 1u);
   EXPECT_EQ(owner_.saved[0], (std::vector<CString>{u"changed", u""}));
+  editor_.ShowWindow(SW_SHOW);
+  SavePicture();
   EXPECT_FALSE(harness_.stuck());
 }
 
