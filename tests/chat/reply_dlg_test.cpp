@@ -77,6 +77,7 @@ TEST_F(ReplyDlgTest, AReplyOfAtMost106CharactersIsKeptAndWritten) {
   EXPECT_EQ(dlg_.error_text(), LoadResString(10456));
   EXPECT_TRUE(dlg_.IsWindowVisible());
   EXPECT_EQ(dlg_.GetReplyText(), CString(u"稍后回复"));
+  f_.harness_.SavePng(dlg_.m_hWnd, plinovo_test::TestOutputPath("reply_too_long.png"));
 
   // 106 characters: taken, written, and the dialog closes.
   const CString reply(std::u16string(106, u'y').c_str());
