@@ -7,8 +7,10 @@
 # the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
 # screenshot of the zone's room directory page. Last it clicks the page's first room link, waits
 # until the site has accepted the room's login and saves a screenshot of the room, then one of
-# the video the site's scripted performers publish on two public mikes. Everything it started is
-# stopped by process id when it ends.
+# the video the site's scripted performers publish on two public mikes. Then it types a chat
+# line into the room's input strip, waits until the line came back from the site and saves a
+# screenshot of it in the chat view. Everything it started is stopped by process id when it
+# ends.
 #
 #   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
@@ -250,4 +252,46 @@ done
 echo "e2e: room video in $video_slots of 2 public mike slots; screenshot $out/room_video.png"
 [ "$video_slots" = 2 ] || fail "the room shows no video in both public mike slots (screen: $out/room_video.png)"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended showing the room's video: $(cat "$work/client.log")"
+
+# A chat line: a click into the room's input strip (the strip lies 236 pixels into the room
+# window's client area and 94 above its bottom, the window's client starting 3 pixels in), a
+# short line typed through the X server (the demo guest may send 8 characters) and Return. The
+# line must reach the site and come back to this client as the room's chat notification; then
+# it shows in the chat view.
+chat_text="hi all"
+room_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+xdotool windowraise "$room"
+xdotool windowfocus "$room"
+xdotool mousemove --window "$room" $((3 + 236 + 60)) $((room_height - 3 - 94 + 40)) click 1
+sleep 0.3
+xdotool type --delay 30 "$chat_text"
+xdotool key Return
+chat_sent() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":272' | tail -n 1; }
+sent_line=""
+for _ in $(seq 1 50); do
+  sent_line=$(chat_sent)
+  [ -n "$sent_line" ] && break
+  sleep 0.1
+done
+if [ -z "$sent_line" ]; then
+  "$shot" "$out/room_chat_failed.png" "$room"
+  fail "the typed chat line never reached the site (screen: $out/room_chat_failed.png)"
+fi
+own_id=$(printf '%s' "$sent_line" | sed -n 's/.*"user_id":\([0-9]*\).*/\1/p')
+chat_back=""
+for _ in $(seq 1 50); do
+  if grep '"dir":"out"' "$work/exchange.jsonl" | grep '"type":272' | grep -q "\"from\":$own_id[,}]"; then
+    chat_back=1
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$chat_back" ]; then
+  "$shot" "$out/room_chat_failed.png" "$room"
+  fail "the chat line of user $own_id did not come back from the site (screen: $out/room_chat_failed.png)"
+fi
+sleep 1  # the chat queue shows the line and the view repaints
+"$shot" "$out/room_chat.png" "$room" || fail "no screenshot of the chat line"
+echo "e2e: chat line \"$chat_text\" sent by user $own_id and shown; screenshot $out/room_chat.png"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the chat line: $(cat "$work/client.log")"
 exit 0
