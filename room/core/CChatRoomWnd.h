@@ -785,6 +785,8 @@ class CChatRoomWnd : public CWnd {
   // "enterroomtip.xml" (a plain file): 1 when loaded, 0 when the path is empty or the file
   // does not load (the list is then kept).
   int LoadEnterRoomTips(const CString& path);
+  // The skin's "enterroomtip.xml" again (WM_ROOM_RELOAD_TIPS).
+  int ReloadEnterRoomTips();
   // The text of "colorword.xml" (mode 2): 1 when parsed, 0 when empty or not a document (the
   // list is then kept). A leading byte-order mark is dropped; the text is parsed as it is.
   int LoadColorWords(const CString& text, int mode);

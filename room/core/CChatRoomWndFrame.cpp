@@ -167,7 +167,7 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   ApplyScrollSettings();
 
   // 11.
-  LoadEnterRoomTips(m_baseFolder + GetSkinPathText() + u"/head/enterroomtip.xml");
+  ReloadEnterRoomTips();
   LoadColorWordFile(m_baseFolder + GetSkinPathText() + u"/colorword/colorword.xml");
 
   // 12. The option strip starts with the media dialog's values once both exist.
@@ -190,6 +190,11 @@ void CChatRoomWnd::CreateMikeWindows() {
     m_mikes[i]->CreateWindows(kind, this);
     if (kind != kMikeKindPublic) m_mikes[i]->Show(false);
   }
+}
+
+int CChatRoomWnd::ReloadEnterRoomTips() {
+  const CString base = m_baseFolder.IsEmpty() ? GetSkinRootFolder() : m_baseFolder;
+  return LoadEnterRoomTips(base + GetSkinPathText() + u"/head/enterroomtip.xml");
 }
 
 bool CChatRoomWnd::InitLayout(int flag) {

@@ -129,6 +129,11 @@ bool ShowHornDialog(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
   return false;
 }
 
+bool ReloadTips(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
+  room.ReloadEnterRoomTips();
+  return false;
+}
+
 bool ShowBroadcasts(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   room.OnShowBroadcasts(wparam, static_cast<int>(lparam));
   return false;
@@ -397,6 +402,7 @@ constexpr RoomRoute kRoutes[] = {
     {WM_ROOM_USER_MENU, UserMenu},
     {WM_ROOM_MIKE_MENU, MikeMenu},
     {WM_ROOM_SHOW_OPTION_DLG, ShowOptionDialog},
+    {WM_ROOM_RELOAD_TIPS, ReloadTips},
     {WM_ROOM_ADMIN_REQUEST, AdminRequest},
     {WM_ROOM_PERSONAL_MIC_REQUEST, PersonalMicRequest},
     {WM_ROOM_SHOW_GIFT_DETAIL, ShowGiftDetail},

@@ -470,6 +470,10 @@ TEST_F(RoomSettingsTest, EnterTipsAndTheDefaultSiteFiles) {
   EXPECT_EQ(room().LoadEnterRoomTips(u""), 0);
   EXPECT_EQ(room().LoadEnterRoomTips(u"/nonexistent.xml"), 0);
   EXPECT_EQ(room().m_enterRoomTips.size(), 2u);
+  // The room's reload message reads the skin's file again.
+  room().SendMessage(WM_ROOM_RELOAD_TIPS, 0, 0);
+  ASSERT_FALSE(room().m_enterRoomTips.empty());
+  EXPECT_NE(Utf8(room().m_enterRoomTips[0].id), "5");
 }
 
 // ---- Users ----------------------------------------------------------------------------------
