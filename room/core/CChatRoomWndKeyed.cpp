@@ -151,7 +151,7 @@ CString CChatRoomWnd::DecodeTaskUrl(const CString& value) {
   output.resize(static_cast<size_t>(n));
   const CString url(platform::GbkToUtf16(output));
   if (!IsWebAddress(url)) {
-    std::fprintf(stderr, "room: task page refused (not an http/https address)\n");
+    std::fprintf(stderr, "room: an address from the site refused (not http/https)\n");
     return CString();
   }
   return url;
