@@ -138,6 +138,28 @@ TEST_F(MediaRelayTest, ScriptedStreamBringsPictureAndToneAndPausesHoldIt) {
   KYDEC_Delete(d);
 }
 
+TEST_F(MediaRelayTest, AFullRoomOfScriptedStreamsReachesEveryChannelWithoutDrops) {
+  const KYDEC_HANDLE d = KYDEC_New();
+  ASSERT_EQ(1, KYDEC_StartStream(d, u"127.0.0.1", relay_.port(), 0x7F000001, 0,
+                                 KeyWord(kRoomKey, 0), KeyWord(kRoomKey, 1), KeyWord(kRoomKey, 2),
+                                 KeyWord(kRoomKey, 3), 1, "0.0.0.0"));
+  std::vector<HWND> windows;
+  for (int ch = 0; ch < 14; ++ch) {
+    windows.push_back(media_test::MakeWindow(40, 30));
+    relay_.StartScriptedStream(kRoomKey, 100 + ch);
+    ASSERT_EQ(1, KYDEC_StartDecode2(d, ch, 100 + ch, windows.back(), 1, nullptr, nullptr));
+  }
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (int ch = 0; ch < 14; ++ch)
+          if (kydec_test::Counters(d, ch).delivered < 5) return false;
+        return true;
+      },
+      10000));
+  EXPECT_EQ(relay_.counts().dropped, 0u);
+  KYDEC_Delete(d);
+}
+
 TEST_F(MediaRelayTest, StreamNumbersBelongToTheirRoom) {
   const MediaRelay::Key other_room = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
   relay_.AllowSubscriberKey(other_room);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -33,6 +34,7 @@ struct MediaRelay::Connection {
   Key room_key{};                        // a subscriber's room
   std::map<uint8_t, uint32_t> channels;  // a subscriber's channel -> stream of its room
   std::deque<Outgoing> queue;
+  size_t queued_bytes = 0;
   bool closed = false;
   std::condition_variable wake;
 };
@@ -201,6 +203,7 @@ MediaRelay::Counts MediaRelay::counts() {
 void MediaRelay::Close(Connection& c) {
   c.closed = true;
   c.queue.clear();
+  c.queued_bytes = 0;
   c.socket.Shutdown();
   c.wake.notify_all();
 }
@@ -299,6 +302,7 @@ void MediaRelay::WriteLoop(std::shared_ptr<Connection> c) {
     }
     Outgoing out = std::move(c->queue.front());
     c->queue.pop_front();
+    c->queued_bytes -= out.payload->size();
     lock.unlock();
     const bool sent = c->socket.Send(out.header, out.payload->data(), out.payload->size());
     lock.lock();
@@ -316,7 +320,8 @@ void MediaRelay::Forward(uint8_t kind, const Stream& stream,
       continue;
     for (const auto& [channel, s] : c->channels) {
       if (s != stream.second) continue;
-      if (c->queue.size() >= kQueueLimit) {
+      const size_t limit = kQueuePerChannel * std::max<size_t>(1, c->channels.size());
+      if (c->queue.size() >= limit || c->queued_bytes + payload->size() > kQueueBytes) {
         ++counts_.dropped;
         continue;
       }
@@ -325,6 +330,7 @@ void MediaRelay::Forward(uint8_t kind, const Stream& stream,
       out.header.channel = channel;
       out.header.stream = stream.second;
       out.payload = payload;
+      c->queued_bytes += payload->size();
       c->queue.push_back(std::move(out));
       ++counts_.forwarded;
       c->wake.notify_one();

@@ -66,7 +66,10 @@ class MediaRelay {
   };
   Counts counts();
 
-  static constexpr size_t kQueueLimit = 16;
+  // A subscriber's queue holds at most this many messages per subscribed channel (the scripted
+  // streams of a full room arrive together), and never more than kQueueBytes.
+  static constexpr size_t kQueuePerChannel = 8;
+  static constexpr size_t kQueueBytes = size_t{16} << 20;
 
  private:
   struct Connection;
