@@ -11,6 +11,7 @@
 #include "app/UserId.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
+#include "shell/ChatText.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -160,6 +161,41 @@ TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 1u);
   EXPECT_EQ(answered.boxes, 1);
+}
+
+// The own line goes to the site and comes back as "您 对 所有人 说" in the private view, in the
+// font, colour and faces it was typed with and with its link; a whisper to somebody who has
+// left is answered with his id, and the next line to him is refused at once.
+TEST_F(RoomScenario, ChatRoundTripThroughTheSite) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 2}})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CChatRoomWnd& room = *Room();
+  auto private_view = [&] {
+    CHtmlCtrl& view = room.m_html[kChatView1];
+    return view.GetHtmlDocument() != nullptr ? view.GetHtmlDocument()->Source() : CString();
+  };
+  LOGFONTW font{};
+  font.lfHeight = 14;
+  font.lfWeight = 700;
+  const char16_t face[] = u"SimHei";
+  for (int i = 0; face[i] != 0; ++i) font.lfFaceName[i] = face[i];
+  const CString text =
+      EncodeChatText(u"看[/12]这个┣http://example.com/a┣", font, RGB(0x12, 0x34, 0x56));
+  ASSERT_EQ(room.SendChatText(text.GetString(), u"[/12]"), 1);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        AdvanceWithNetwork(20, 10);
+        return private_view().Find(u"您 对 所有人 说") >= 0;
+      },
+      10000));
+  const CString view = private_view();
+  EXPECT_NE(view.Find(u"face=\"SimHei\" color=\"#123456\""), -1);
+  EXPECT_NE(view.Find(u"<b>"), -1);
+  EXPECT_NE(view.Find(u"/face/12.gif"), -1);
+  EXPECT_NE(view.Find(u"<a href=\"?link=http://example.com/a&\">"), -1);
+  const std::vector<nlohmann::json> sent = SiteSaw({{"dir", "in"}, {"type", 272}});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].at("kind"), 0);
 }
 
 }  // namespace

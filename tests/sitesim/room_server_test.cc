@@ -45,7 +45,8 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <account name="10003" password="c" id="10003" nick="室主" level="100"/>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
-  <rooms><room id="77" zone="1" name="大厅" capacity="50" managers="10003"/></rooms>
+  <rooms><room id="77" zone="1" name="大厅" capacity="50" managers="10003"/>
+    <room id="78" zone="1" name="包厢" capacity="50"/></rooms>
 </site>
 )";
 
@@ -231,21 +232,22 @@ TEST_F(RoomServerTest, RequestsAreAnsweredAndToldToTheRoom) {
   ASSERT_EQ(Enter(owner, 10003).result, 0);  // a room manager
   ASSERT_EQ(Enter(user, 10001).result, 0);
 
-  // Chat: a scripted refusal, then a public line to the others, a private one to its target.
+  // Chat: a scripted refusal, then a public line to the room, a whisper to its target; the
+  // sender hears both back.
   gep_msg_272 line;
-  line.message.value1 = 0;
+  line.message.mode = 0;
   line.message.message = u"你好";
   EXPECT_EQ((user.Ask<gep_msg_272, gep_msg_273>(272, line).result),
             static_cast<int32_t>(0x80140007));
   EXPECT_EQ((user.Ask<gep_msg_272, gep_msg_273>(272, line).result), 0);
-  line.message.value1 = 2;
+  line.message.mode = 1;
   line.message.target_id = 10003;
   EXPECT_EQ((user.Ask<gep_msg_272, gep_msg_273>(272, line).result), 0);
   const auto heard = owner.Take(272, 2);
   ASSERT_EQ(heard.size(), 2u);
   EXPECT_EQ(std::any_cast<const gep_msg_272&>(heard[0].record).message.user_id, 10001);
-  EXPECT_EQ(std::any_cast<const gep_msg_272&>(heard[1].record).message.value1, 2u);
-  EXPECT_TRUE(user.Take(272, 1, 100).empty());  // nobody echoes a line to its sender
+  EXPECT_EQ(std::any_cast<const gep_msg_272&>(heard[1].record).message.mode, 1u);
+  EXPECT_EQ(user.Take(272, 2).size(), 2u);
 
   // A public mike: the room is told, the holder asked to publish; the media answer lists it.
   gep_msg_278 mike;
@@ -354,7 +356,7 @@ TEST_F(RoomServerTest, MuteAndRankRequestsChangeTheRoomsModel) {
 TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
   StartSite(R"({"room": {"members": 20},
     "pushes": [{"server": "room", "at": 0, "type": 272, "kind": 0, "count": 200, "rate": 1000},
-               {"server": "room", "at": 0.05, "type": 272, "kind": 2, "text": "悄悄话"}]})");
+               {"server": "room", "at": 0.05, "type": 272, "kind": 1, "text": "悄悄话"}]})");
   Peer me;
   ASSERT_EQ(Enter(me, 10001).result, 0);
   const auto lines = me.Take(272, 201, 5000);
@@ -364,7 +366,7 @@ TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
   for (const auto& got : lines) {
     const auto& m = std::any_cast<const gep_msg_272&>(got.record).message;
     speakers.insert(m.user_id);
-    if (m.value1 == 2) {
+    if (m.mode == 1) {
       ++whispers;
       EXPECT_EQ(m.target_id, 10001);
     }
@@ -375,6 +377,83 @@ TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
   const auto spread = lines.back().at - lines.front().at;
   EXPECT_GE(spread, std::chrono::milliseconds(150));
   EXPECT_LT(spread, std::chrono::seconds(3));
+}
+
+TEST_F(RoomServerTest, EachChatKindGoesWhereItBelongs) {
+  StartSite(R"({"room": {"members": 1, "gmt": 1700000000}})");
+  Peer me, other, far;
+  ASSERT_EQ(Enter(me, 10001).result, 0);
+  ASSERT_EQ(Enter(other, 10003).result, 0);
+  ASSERT_EQ(Enter(far, 10002, 78).result, 0);
+  auto say = [&](uint32_t kind, int64_t target) {
+    gep_msg_272 line;
+    line.message.mode = kind;
+    line.message.target_id = target;
+    line.message.user_id = 10003;  // claimed: the site takes who logged in
+    line.message.message = u"┃400┃┃0┃┃0┃┃0┃┃12┃┃宋体┃┃hi┃";
+    return me.Ask<gep_msg_272, gep_msg_273>(272, line);
+  };
+  auto heard = [](Peer& peer, size_t n) {
+    std::vector<gep_msg_272> lines;
+    for (const auto& got : peer.Take(272, n, n == 0 ? 100 : 2000))
+      lines.push_back(std::any_cast<const gep_msg_272&>(got.record));
+    return lines;
+  };
+
+  // A whisper to somebody who is not in the room: refused, naming him.
+  const gep_msg_273 gone = say(1, 10002);
+  EXPECT_EQ(gone.result, kNotInRoom);
+  EXPECT_EQ(gone.ids, std::vector<int64_t>{10002});
+  // Public chat and a bulletin: the room, the sender included, with the server's clock.
+  EXPECT_EQ(say(0, 0).result, 0);
+  EXPECT_EQ(say(3, 0).result, 0);
+  for (Peer* p : {&me, &other}) {
+    const auto lines = heard(*p, 2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message.user_id, 10001);
+    EXPECT_EQ(lines[0].message.value1, 1700000000u);
+    EXPECT_EQ(lines[1].message.mode, 3u);
+  }
+  EXPECT_TRUE(heard(far, 0).empty());
+  // A short message reaches its target in another room, and comes back.
+  EXPECT_EQ(say(6, 10002).result, 0);
+  EXPECT_EQ(heard(far, 1).size(), 1u);
+  EXPECT_EQ(heard(me, 1).size(), 1u);
+  EXPECT_TRUE(heard(other, 0).empty());
+  // Horns reach every room with the sender's room and the horn fields.
+  EXPECT_EQ(say(5, 0).result, 0);
+  for (Peer* p : {&me, &other, &far}) {
+    const auto lines = heard(*p, 1);
+    ASSERT_EQ(lines.size(), 1u);
+    const gep_msg_272& horn = lines[0];
+    ASSERT_EQ(horn.items.size(), 1u);
+    EXPECT_EQ(horn.items[0].value1, 77);
+    EXPECT_EQ(horn.items[0].value2, 0);
+    std::vector<std::u16string> names;
+    for (const auto& e : horn.extensions) names.push_back(std::u16string(e.name));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"roomtype", u"stampseal", u"src"}));
+    EXPECT_EQ(std::u16string(horn.extensions[2].value).rfind(u"id=1;name=", 0), 0u);
+  }
+  EXPECT_EQ(say(9, 0).result, static_cast<int32_t>(0x800A0007));
+}
+
+TEST_F(RoomServerTest, ScriptedHornsCarryHostileFields) {
+  StartSite(R"({"room": {"members": 1},
+    "pushes": [{"server": "room", "at": 0, "type": 272, "kind": 2, "from": -1, "text": "系统"},
+               {"server": "room", "at": 0, "type": 272, "kind": 5, "src_bytes": 8192,
+                "nick": "a\tb<i>"}]})");
+  Peer me;
+  ASSERT_EQ(Enter(me, 10001).result, 0);
+  const auto got = me.Take(272, 2, 5000);
+  ASSERT_EQ(got.size(), 2u);
+  const auto& system = std::any_cast<const gep_msg_272&>(got[0].record);
+  EXPECT_EQ(system.message.user_id, 0);
+  EXPECT_EQ(system.message.mode, 2u);
+  const auto& world = std::any_cast<const gep_msg_272&>(got[1].record);
+  EXPECT_EQ(std::u16string(world.message.srcnick), u"a\tb<i>");
+  ASSERT_EQ(world.extensions.size(), 3u);
+  EXPECT_GT(world.extensions[2].value.size(), 8000u);
+  EXPECT_LE(world.extensions[2].value.size(), 8192u);
 }
 
 TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {

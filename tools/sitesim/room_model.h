@@ -40,8 +40,6 @@ struct RoomMember {
 
 // Mutes or frees a user's public chat (bit 0 of his flags).
 void SetMuted(gep_room_user& user, bool muted);
-// Chat kinds 2 and 6 go to their target only.
-inline bool PrivateChat(uint32_t kind) { return kind == 2 || kind == 6; }
 
 // A mike slot: 0..2 public, 3..12 private, 13 acting.
 struct MikeSlot {

@@ -131,21 +131,25 @@ bool RoomServer::PushOne(int connection, const PushRule& p, int index) {
     const bool hostile = rule && rule->hostile;
     if (p.type == 272) {
       gep_msg_272 line;
-      const RoomMember* from = p.from != 0 ? room.Find(p.from) : Speaker(room, index);
-      line.message.user_id = from ? from->user.id : p.from;
-      line.message.srcnick = from ? from->user.nick : u"";
-      line.message.value1 = p.kind;
+      // "from" -1: a line of the site itself (user 0), such as a system horn.
+      const RoomMember* from = p.from < 0    ? nullptr
+                               : p.from != 0 ? room.Find(p.from)
+                                             : Speaker(room, index);
+      line.message.user_id = from ? from->user.id : std::max<int64_t>(p.from, 0);
+      line.message.srcnick = !p.nick.empty() ? Wide(p.nick) : from ? from->user.nick : u"";
+      line.message.mode = p.kind;
       std::string text = !p.text.empty() ? p.text : hostile ? kHostileText : "大家好";
       if (p.count > 1) text += " " + std::to_string(index + 1);
-      line.message.message = Wide(text);
-      if (PrivateChat(p.kind)) {
-        line.message.target_id = target;
-        const RoomMember* to = room.Find(target);
-        if (to) ToConnection(out, to->connection, 272, line, {{"from", line.message.user_id}});
-      } else {
-        line.message.target_id = p.target;
-        ToRoom(out, room, 272, line, {{"from", line.message.user_id}, {"push", index}});
-      }
+      line.message.message = Wide(ChatWireText(text));
+      line.message.target_id = p.kind == 1 || p.kind == 6 ? target : p.target;
+      // A world horn whose "src" value is about src_bytes characters long.
+      std::string url = site_.HttpBase() + "horn";
+      const size_t prefix = Wide(WorldHornSource("")).size();
+      const size_t room_left = static_cast<size_t>(p.src_bytes) > prefix
+                                   ? (static_cast<size_t>(p.src_bytes) - prefix) / 4 * 3
+                                   : 0;
+      if (room_left > url.size()) url += std::string(room_left - url.size(), 'a');
+      RouteChat(out, room, line, -1, url);
     } else if (p.type == 276 && p.kind == 0) {
       const int64_t id = next_burst_id_++;
       gep_room_user u = ScriptedMember(static_cast<int>(id % 100000), id, RoomClock(room), hostile);

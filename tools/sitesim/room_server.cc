@@ -92,7 +92,7 @@ nlohmann::json RoomServer::Describe(const Received& r) {
       const auto& m = static_cast<const gep_msg_272*>(r.record)->message;
       j["user_id"] = m.user_id;
       j["target_id"] = m.target_id;
-      j["kind"] = m.value1;
+      j["kind"] = m.mode;
       j["length"] = m.message.size();
       break;
     }
@@ -304,33 +304,6 @@ void RoomServer::OnKeepAlive(const Received& r) {
   Answer(r, a, {{"result", 0}, {"count", a.server_time}});
 }
 
-void RoomServer::OnChat(const Received& r) {
-  gep_msg_272 line = *static_cast<const gep_msg_272*>(r.record);
-  Sends out;
-  const int32_t result = Decide(r, [&](Sender& s) {
-    // The sender is who logged in, not who the line claims.
-    line.message.user_id = s.member->user.id;
-    line.message.srcnick = s.member->user.nick;
-    const uint32_t kind = line.message.value1;
-    const bool manager = RankIndex(s.member->user) >= kManagerIndex;
-    RoomMember* target =
-        line.message.target_id != 0 ? s.room->Find(line.message.target_id) : nullptr;
-    if ((s.member->user.flags & 1) != 0 ||
-        ((s.room->settings & 1) != 0 && !manager && !PrivateChat(kind)))
-      return kMuted;
-    if ((PrivateChat(kind) || line.message.target_id != 0) && !target) return kNotInRoom;
-    if (PrivateChat(kind))
-      ToConnection(out, target->connection, 272, line, {{"from", line.message.user_id}});
-    else
-      ToRoom(out, *s.room, 272, line, {{"from", line.message.user_id}}, r.connection);
-    return 0;
-  });
-  gep_msg_273 a;
-  a.result = result;
-  Answer(r, a, {{"result", a.result}});
-  Run(out);
-}
-
 void RoomServer::Enter(int64_t room_id, const gep_room_user& user) {
   Sends out;
   {
@@ -366,7 +339,8 @@ void RoomServer::Say(int64_t room_id, int64_t user_id, const std::string& text) 
     gep_msg_272 line;
     line.message.user_id = user_id;
     line.message.srcnick = m->user.nick;
-    line.message.message = Wide(text);
+    line.message.message = Wide(ChatWireText(text));
+    line.message.value1 = static_cast<uint32_t>(RoomClock(room));
     ToRoom(out, room, 272, line, {{"from", user_id}});
   }
   Run(out);

@@ -15,7 +15,8 @@
 //   user entry: id, nick, level_value, value1 coins, value2 second balance, ipaddr, value4 head,
 //       value5 kind, role_value room rank, flags (bit 0 muted), value8 flag byte, titles
 //       {value1 = user id, title, value2 = value (10001..49999: a seal), value3 = expiry}.
-//   chat 272: message.value1 is the chat kind (0, 1 public; 2, 6 to the target only).
+//   chat 272: message.mode is the chat kind, value1 the server's clock; where each kind goes:
+//       room_chat.cc.
 //   mike start 278: slot; window {user_id = the mike's user, value1 = stream id, value2 = kind,
 //       flags = media flags}; user_id = who acted.
 //   266 records (0x10A, 0x10C, 0x120, 0x126): user_id, actor_id, value1, value2 as the room fills
@@ -112,11 +113,19 @@ class RoomServer : public GepReplier {
   // result alone, then sends what was queued.
   void Act(const Received& r, const std::function<int32_t(Sender&, Sends&)>& decide);
 
-  // Login, keep-alive, chat (room_server.cc).
+  // Login, keep-alive (room_server.cc).
   void OnLogin(const Received& r);
   void OnKeepAlive(const Received& r);
-  void OnChat(const Received& r);
   void Sweep();
+
+  // Chat (room_chat.cc). RouteChat sends `line` where its kind goes (the clock set, horn fields
+  // added; `source_url` is the world horn's site address) and returns 0, or kNotInRoom when the
+  // target is not where the kind needs him. `from_connection` is -1 for scripted senders.
+  // REQUIRES: lock_ held.
+  void OnChat(const Received& r);
+  int32_t RouteChat(Sends& out, RoomModel& room, gep_msg_272& line, int from_connection,
+                    const std::string& source_url);
+  void AddHornFields(const RoomModel& room, gep_msg_272& line, const std::string& source_url);
 
   // The requests of the room (room_requests.cc).
   void OnPlatforms(const Received& r);
@@ -172,6 +181,11 @@ class RoomServer : public GepReplier {
   std::atomic<uint16_t> media_port_{0};
   MediaRelay* media_relay_ = nullptr;
 };
+
+// `text` in the chat wire format (normal 12-pixel 宋体, black), as clients send it.
+std::string ChatWireText(const std::string& text);
+// A world horn's "src" parameter naming this site and `url`.
+std::string WorldHornSource(const std::string& url);
 
 // A room user entry for an account of the site file.
 gep_room_user RoomUserOf(const Account& a);

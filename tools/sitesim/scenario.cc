@@ -75,6 +75,10 @@ void RoomNotification(const json& p, PushRule* r) {
   r->text = p.value("text", "");
   r->from = Id(p.value("from", json(0)));
   r->target = Id(p.value("target", json(0)));
+  r->nick = p.value("nick", "");
+  r->src_bytes = p.value("src_bytes", 0);
+  // A parameter value holds at most 8192 characters.
+  if (r->src_bytes < 0 || r->src_bytes > 8192) throw std::invalid_argument("src_bytes is 0..8192");
   r->key = p.value("key", "");
   r->value = p.value("value", "");
 }

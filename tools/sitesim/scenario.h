@@ -51,6 +51,9 @@
 //   "pushes": [
 //     {"server": "room", "at": 1, "type": 272, "kind": 0, "text": "好", "from": 90001,
 //      "target": 0, "count": 10000, "rate": 1000},   // N chat lines, paced at `rate` per second
+//         // (kinds as the room server routes them; "from": -1 a system line with user 0;
+//         // "nick": the sender's nickname on the line; "src_bytes": a world horn (kind 5)
+//         // whose "src" value is about that long, at most 8192)
 //     {"server": "room", "at": 1, "type": 276, "event": 0, "count": 1000},  // a burst of new
 //         // scripted members entering ("event" 2: the newest of them leave; 1, 3, 4, 5: one
 //         // notice about "target"; 5 also closes the room's connections)
@@ -113,6 +116,8 @@ struct PushRule {
   double rate = 0;      // notifications per second; 0: all at once
   uint32_t kind = 0;    // 272: chat kind; 276: event
   std::string text;     // 272
+  std::string nick;     // 272: the nickname on the line (empty: the sender's own)
+  int src_bytes = 0;    // 272 kind 5: about the length of the "src" value (0: a short one)
   int64_t from = 0;     // 272: the sender (0: scripted members in turn)
   int64_t target = 0;   // 0: the client of the connection
   int64_t by = 0;       // kick, mute, role: who acts (0: the room's first scripted member)
