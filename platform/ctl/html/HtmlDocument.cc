@@ -13,7 +13,7 @@ std::unique_ptr<HtmlNode> NewBody() {
 
 }  // namespace
 
-HtmlDocument::HtmlDocument() : body_(NewBody()) {}
+HtmlDocument::HtmlDocument() : body_(NewBody()) { index_.Add(*body_, false); }
 
 void HtmlDocument::Clear() {
   source_.clear();
@@ -21,11 +21,22 @@ void HtmlDocument::Clear() {
   committed_children_ = 0;
   body_ = NewBody();
   sheet_.Clear();
-  committed_style_.clear();
-  current_style_.clear();
+  index_.Clear();
+  index_.Add(*body_, false);
+  blocks_.clear();
+  block_of_text_.clear();
+  use_clock_ = 0;
+  open_style_.clear();
+  open_block_ = kNoBlock;
+  open_block_new_ = false;
   committed_body_attributes_.clear();
   title_.clear();
   first_dirty_ = 0;
+  RestyleAll();
+}
+
+void HtmlDocument::RestyleAll() {
+  if (!restyle_all_) ++full_restyles_;
   restyle_all_ = true;
 }
 
@@ -38,11 +49,18 @@ void HtmlDocument::Write(std::string_view utf8) {
 void HtmlDocument::Close() {
   committed_bytes_ = source_.size();
   committed_children_ = body_->children.size();
-  committed_style_ = current_style_;
+  open_style_.clear();
+  open_block_ = kNoBlock;
+  open_block_new_ = false;
   committed_body_attributes_ = body_->attributes;
 }
 
 void HtmlDocument::SetBodyAttribute(const std::string& name, const std::string& value) {
+  const std::string* now = body_->Attribute(name);
+  bool kept = false;
+  for (const auto& [key, v] : committed_body_attributes_)
+    kept = kept || (key == name && v == value);
+  if (now && *now == value && kept) return;  // nothing changes: nothing to style again
   auto set = [&](AttributeList& list) {
     for (auto& [key, v] : list) {
       if (key == name) {
@@ -54,7 +72,70 @@ void HtmlDocument::SetBodyAttribute(const std::string& name, const std::string& 
   };
   set(committed_body_attributes_);
   set(body_->attributes);
-  restyle_all_ = true;
+  index_.Add(*body_, false);
+  RestyleAll();
+}
+
+// The open part's style text, whatever it holds, counts as one block.
+void HtmlDocument::UseStyle(const std::string& text) {
+  const auto found = block_of_text_.find(text);
+  if (found == block_of_text_.end()) {
+    StyleBlock block;
+    block.text = text;
+    block.first_rule = sheet_.rule_count();
+    sheet_.Add(text);
+    block.end_rule = sheet_.rule_count();
+    block.use = ++use_clock_;
+    open_block_ = blocks_.size();
+    open_block_new_ = true;
+    block_of_text_.emplace(text, blocks_.size());
+    blocks_.push_back(std::move(block));
+    // New rules reach the new elements anyway; the old ones only when a rule may apply.
+    if (sheet_.MayMatch(blocks_.back().first_rule, blocks_.back().end_rule, index_)) RestyleAll();
+    return;
+  }
+  StyleBlock& block = blocks_[found->second];
+  open_block_ = found->second;
+  open_block_new_ = false;
+  open_block_prev_use_ = block.use;
+  if (block.use == use_clock_) return;  // already the latest: adding it again changes nothing
+  block.use = ++use_clock_;
+  if (sheet_.Renew(block.first_rule, block.end_rule) &&
+      sheet_.MayMatch(block.first_rule, block.end_rule, index_))
+    RestyleAll();
+}
+
+// Takes back what the open part's style did before the open part is parsed again.
+void HtmlDocument::ForgetOpenStyle() {
+  if (open_block_ == kNoBlock) return;
+  if (open_block_new_) {
+    // The newest block: its rules are the last ones in the sheet.
+    sheet_.Truncate(blocks_[open_block_].first_rule);
+    block_of_text_.erase(blocks_[open_block_].text);
+    blocks_.pop_back();
+    --use_clock_;
+    RestyleAll();
+  } else if (blocks_[open_block_].use != open_block_prev_use_) {
+    blocks_[open_block_].use = open_block_prev_use_;
+    RebuildSheet();
+  }
+  open_block_ = kNoBlock;
+  open_block_new_ = false;
+}
+
+// The sheet again from the blocks, each in its latest place.
+void HtmlDocument::RebuildSheet() {
+  std::vector<size_t> order(blocks_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return blocks_[a].use < blocks_[b].use; });
+  sheet_.Clear();
+  for (size_t i : order) {
+    blocks_[i].first_rule = sheet_.rule_count();
+    sheet_.Add(blocks_[i].text);
+    blocks_[i].end_rule = sheet_.rule_count();
+  }
+  RestyleAll();
 }
 
 void HtmlDocument::ParseOpenPart() {
@@ -66,18 +147,18 @@ void HtmlDocument::ParseOpenPart() {
     Dirty(committed_children_);
     body_->children.resize(committed_children_);
   }
+  // The style first, so that its rules are checked against the elements already there.
+  if (parsed.style_text != open_style_) {
+    ForgetOpenStyle();
+    open_style_ = parsed.style_text;
+    if (!open_style_.empty()) UseStyle(open_style_);
+  }
+
   if (!parsed.nodes.empty()) Dirty(body_->children.size());
   for (auto& node : parsed.nodes) {
     node->parent = body_.get();
+    index_.Add(*node);
     body_->children.push_back(std::move(node));
-  }
-
-  std::string style = committed_style_ + parsed.style_text;
-  if (style != current_style_) {
-    sheet_.Clear();
-    sheet_.Add(style);
-    current_style_ = std::move(style);
-    restyle_all_ = true;
   }
 
   // A later body tag adds the attributes the body does not have yet.
@@ -89,7 +170,8 @@ void HtmlDocument::ParseOpenPart() {
   }
   if (attributes != body_->attributes) {
     body_->attributes = std::move(attributes);
-    restyle_all_ = true;
+    index_.Add(*body_, false);
+    RestyleAll();
   }
   if (!parsed.title.empty()) title_ = parsed.title;
 

@@ -9,11 +9,14 @@
 // committed as it is.
 //
 // The document remembers the first body child that changed since the layout last looked
-// (FirstDirtyChild) and whether everything must be styled again (a new style sheet or body
-// attribute). UI thread.
+// (FirstDirtyChild) and whether everything must be styled again (a body attribute, or a style
+// rule that may apply to elements already there). Chat lines often carry the same <style>
+// block each time: a block is added to the sheet once; seen again it only takes its place as
+// the latest, which restyles nothing unless a rule added since competes with it. UI thread.
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +48,8 @@ class HtmlDocument {
   const std::u16string& title() const { return title_; }
 
   size_t first_dirty_child() const { return first_dirty_; }
+  // How many times every element was due to be styled again since the document was made.
+  size_t full_restyles() const { return full_restyles_; }
   bool restyle_all() const { return restyle_all_; }
   void MarkClean() {
     first_dirty_ = kNoChange;
@@ -56,14 +61,34 @@ class HtmlDocument {
  private:
   void ParseOpenPart();
   void Dirty(size_t index) { first_dirty_ = std::min(first_dirty_, index); }
+  void RestyleAll();
+  void UseStyle(const std::string& text);
+  void ForgetOpenStyle();
+  void RebuildSheet();
+
+  // One distinct <style> text and its rules in the sheet.
+  struct StyleBlock {
+    std::string text;
+    size_t first_rule = 0;
+    size_t end_rule = 0;
+    size_t use = 0;  // when it last took its place as the latest
+  };
+  static constexpr size_t kNoBlock = static_cast<size_t>(-1);
 
   std::string source_;
   size_t committed_bytes_ = 0;     // source_[0, committed_bytes_) is parsed for good
   size_t committed_children_ = 0;  // body children that came from the committed source
   std::unique_ptr<HtmlNode> body_;
   StyleSheet sheet_;
-  std::string committed_style_;  // style text of the committed source
-  std::string current_style_;    // style text of the whole source
+  SelectorIndex index_;  // the elements of the document, for new rules to be checked against
+  std::vector<StyleBlock> blocks_;
+  std::map<std::string, size_t> block_of_text_;
+  size_t use_clock_ = 0;
+  std::string open_style_;          // style text of the open part as last parsed
+  size_t open_block_ = kNoBlock;    // the block the open part used
+  bool open_block_new_ = false;     // ... which it added
+  size_t open_block_prev_use_ = 0;  // ... or the use it had before
+  size_t full_restyles_ = 0;
   AttributeList committed_body_attributes_;
   std::u16string title_;
   size_t first_dirty_ = 0;

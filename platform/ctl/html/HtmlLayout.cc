@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/base/codepage.h"
 
@@ -175,7 +176,7 @@ class LayoutContext {
   }
 
   int LineHeight(const ComputedStyle& s) {
-    const HtmlLayout::Font& f = layout_.FontFor(s);
+    const HtmlLayout::Font f = layout_.FontFor(s);
     return f.ascent + f.descent;
   }
 
@@ -200,6 +201,23 @@ class LayoutContext {
     if (n == 0) n = (text.size() > 1 && IsSurrogateLead(text[0])) ? 2 : 1;
     if (n < text.size() && n > 1 && IsSurrogateLead(text[n - 1])) --n;
     return std::min(n, text.size());
+  }
+
+  // A rest of a broken word longer than this is not measured whole: it is sure to be broken
+  // again (no line is that wide), and fitting the next line tells where.
+  static constexpr size_t kShortWord = 512;
+
+  // How many units of `word` start the line of `room` pixels, measuring a window that grows
+  // until it holds more than the line.
+  size_t FitLine(const ComputedStyle& s, std::u16string_view word, int room) {
+    size_t window = 64;
+    for (;;) {
+      if (window >= word.size()) return Fit(s, word, room);
+      if (IsSurrogateLead(word[window - 1])) ++window;
+      const size_t n = Fit(s, word.substr(0, window), room);
+      if (n < window) return n;
+      window *= 2;
+    }
   }
 
   void Text(const HtmlNode& node) {
@@ -245,14 +263,19 @@ class LayoutContext {
       EndLine();
       space = 0;
     }
-    // A word longer than a whole line is broken where the line ends.
+    // A word longer than a whole line is broken where the line ends. Each line is fitted in a
+    // window of the word a little longer than the line, never in the whole rest of it, so
+    // that breaking costs time in proportion to the word's length.
     while (wrap && flow_.line.empty() && width > flow_.width && word.size() > 1) {
-      const size_t n = Fit(s, word, flow_.width);
-      if (n >= word.size()) break;
+      const size_t n = FitLine(s, word, flow_.width);
+      if (n >= word.size()) {
+        width = Measure(s, word);
+        break;
+      }
       Place(node, s, word.substr(0, n), Measure(s, word.substr(0, n)), 0);
       EndLine();
       word.remove_prefix(n);
-      width = Measure(s, word);
+      width = word.size() <= kShortWord ? Measure(s, word) : std::numeric_limits<int>::max();
       if (width <= flow_.width) break;
     }
     Place(node, s, word, width, space);
@@ -270,7 +293,7 @@ class LayoutContext {
         return;
       }
     }
-    const HtmlLayout::Font& f = layout_.FontFor(s);
+    const HtmlLayout::Font f = layout_.FontFor(s);
     Item item;
     item.fragment.kind = Fragment::Kind::kText;
     item.fragment.node = &node;
@@ -530,14 +553,17 @@ HtmlLayout::HtmlLayout(ImageSource* images)
     : images_(images), measure_dc_(CreateCompatibleDC(nullptr)) {}
 
 HtmlLayout::~HtmlLayout() {
-  for (auto& [key, font] : fonts_) DeleteObject(font.font);
+  for (auto& [key, cached] : fonts_) DeleteObject(cached.font.font);
   DeleteDC(measure_dc_);
 }
 
-const HtmlLayout::Font& HtmlLayout::FontFor(const ComputedStyle& s) const {
-  const std::string key = FontKey(s);
+HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
+  std::string key = FontKey(s);
   auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
+  if (it != fonts_.end()) {
+    recent_fonts_.splice(recent_fonts_.begin(), recent_fonts_, it->second.recent);
+    return it->second.font;
+  }
   LOGFONTW lf{};
   lf.lfHeight = -std::max(1, s.font_px);
   lf.lfWeight = s.bold ? FW_BOLD : FW_NORMAL;
@@ -558,7 +584,15 @@ const HtmlLayout::Font& HtmlLayout::FontFor(const ComputedStyle& s) const {
     font.descent = s.font_px / 4;
   }
   SelectObject(measure_dc_, old);
-  return fonts_.emplace(key, font).first->second;
+  while (fonts_.size() >= kMaxFonts && !recent_fonts_.empty()) {
+    auto last = fonts_.find(recent_fonts_.back());
+    DeleteObject(last->second.font.font);
+    fonts_.erase(last);
+    recent_fonts_.pop_back();
+  }
+  recent_fonts_.push_front(key);
+  fonts_.emplace(std::move(key), CachedFont{font, recent_fonts_.begin()});
+  return font;
 }
 
 void HtmlLayout::Update(HtmlDocument& doc, int width) {
@@ -594,9 +628,13 @@ void HtmlLayout::Update(HtmlDocument& doc, int width) {
       for (size_t i = first; i < body.children.size(); ++i)
         Restyle(*body.children[i], body.style, doc.style_sheet());
       // The block that holds the first changed child, or the inline run it continues.
-      size_t k = 0;
-      while (k < blocks_.size() && blocks_[k].end_child <= first) ++k;
-      if (k > 0 && blocks_[k - 1].inline_run && blocks_[k - 1].end_child == first) --k;
+      size_t k = static_cast<size_t>(
+          std::upper_bound(blocks_.begin(), blocks_.end(), first,
+                           [](size_t child, const Block& b) { return child < b.end_child; }) -
+          blocks_.begin());
+      if (k > 0 && blocks_[k - 1].inline_run && !blocks_[k - 1].ends_line &&
+          blocks_[k - 1].end_child == first)
+        --k;
       LayOutFrom(doc, k);
     }
   }
@@ -624,8 +662,15 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
       bottom = context.Block(first, content_left_, 0, content_width_);
     } else {
       std::vector<const HtmlNode*> run;
-      while (child < body.children.size() && !IsBlockLevel(*body.children[child]))
-        run.push_back(body.children[child++].get());
+      while (child < body.children.size() && !IsBlockLevel(*body.children[child])) {
+        const HtmlNode* node = body.children[child++].get();
+        run.push_back(node);
+        // After a line break the flow starts afresh, as the next block does.
+        if (node->Is("br") && node->style.display != Display::kNone) {
+          block.ends_line = true;
+          break;
+        }
+      }
       block.end_child = child;
       block.inline_run = true;
       bottom = context.Flow(run, content_left_, 0, content_width_, body.style.text_align);

@@ -1,11 +1,12 @@
 // HtmlLayout: boxes of the document for a view of a given width, painted and hit-tested.
 //
 // The body's children are laid out in blocks: each block-level child is one block, each run of
-// inline children one anonymous block. A block keeps its fragments (text runs with their font
-// and colour, images, form fields, fills and frames) relative to its own top, so that writing
-// at the end of the document lays out only the blocks from the first changed child on, and
-// painting and hit tests look only at the blocks in view. A new width or a new style sheet lays
-// out everything again.
+// inline children one anonymous block, ended after a <br> child (so that a log of inline lines
+// is many small blocks, and appending a line lays out that line only). A block keeps its fragments
+// (text runs with their font and colour, images, form fields, fills and frames) relative to its own
+// top, so that writing at the end of the document lays out only the blocks from the first changed
+// child on, and painting and hit tests look only at the blocks in view. A new width or a new style
+// sheet lays out everything again.
 //
 // What is drawn: blocks with margins, padding and backgrounds; inline runs with face, size,
 // colour, bold, italic and underline, wrapped at spaces and between CJK characters (a word
@@ -15,9 +16,10 @@
 // UI thread.
 #pragma once
 
-#include <map>
+#include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/win_handles.h"
@@ -79,13 +81,18 @@ class HtmlLayout {
     int ascent = 0;
     int descent = 0;
   };
-  const Font& FontFor(const ComputedStyle& style) const;
+  // The font of a style. The handle stays valid until the next call (the least recently used
+  // of more than kMaxFonts fonts is deleted), so use it before asking for another.
+  Font FontFor(const ComputedStyle& style) const;
+  static constexpr size_t kMaxFonts = 64;
+  size_t font_count() const { return fonts_.size(); }
 
  private:
   struct Block {
     size_t first_child = 0;
     size_t end_child = 0;
     bool inline_run = false;
+    bool ends_line = false;  // an inline run that ends with a <br>
     int top = 0;
     int height = 0;
     std::vector<Fragment> fragments;
@@ -97,7 +104,12 @@ class HtmlLayout {
 
   ImageSource* images_;
   HDC measure_dc_ = nullptr;
-  mutable std::map<std::string, Font> fonts_;
+  struct CachedFont {
+    Font font;
+    std::list<std::string>::iterator recent;
+  };
+  mutable std::unordered_map<std::string, CachedFont> fonts_;
+  mutable std::list<std::string> recent_fonts_;  // most recently used first
   std::vector<Block> blocks_;
   std::vector<std::string> dirty_images_;
   int width_ = -1;

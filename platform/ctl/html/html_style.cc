@@ -209,6 +209,29 @@ void ApplyProperty(const std::string& name, std::string_view value, ComputedStyl
   }
 }
 
+// "margin-top" and "margin" set the same family; a shorthand and its parts conflict.
+std::vector<std::string> PropertyFamilies(std::string_view declarations) {
+  std::vector<std::string> families;
+  size_t pos = 0;
+  while (pos < declarations.size()) {
+    size_t end = declarations.find(';', pos);
+    if (end == std::string_view::npos) end = declarations.size();
+    const std::string_view item = declarations.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t colon = item.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string name = Lower(Trim(item.substr(0, colon)));
+    name = name.substr(0, name.find('-'));
+    if (std::find(families.begin(), families.end(), name) == families.end())
+      families.push_back(std::move(name));
+  }
+  return families;
+}
+
+void IndexClasses(std::string_view text, std::unordered_set<std::string>& out) {
+  for (std::string_view name : SplitSpaces(text)) out.insert(Lower(name));
+}
+
 bool InList(std::string_view tag, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), tag) != list.end();
 }
@@ -431,9 +454,53 @@ void StyleSheet::Add(std::string_view css) {
       if (!usable || rule.chain.empty()) continue;
       rule.order = next_order_++;
       rule.declarations = std::string(body);
+      rule.properties = PropertyFamilies(body);
       rules_.push_back(std::move(rule));
     }
   }
+}
+
+void SelectorIndex::Add(const HtmlNode& node, bool descendants) {
+  if (!node.IsElement()) return;
+  tags.insert(node.tag);
+  if (const std::string* cls = node.Attribute("class")) IndexClasses(*cls, classes);
+  if (const std::string* id = node.Attribute("id")) ids.insert(Lower(*id));
+  if (!descendants) return;
+  for (const auto& child : node.children) Add(*child);
+}
+
+bool StyleSheet::Renew(size_t first, size_t end) {
+  end = std::min(end, rules_.size());
+  if (first >= end) return false;
+  size_t newest = 0;
+  for (size_t i = first; i < end; ++i) newest = std::max(newest, rules_[i].order);
+  bool conflict = false;
+  for (size_t j = 0; j < rules_.size() && !conflict; ++j) {
+    const Rule& later = rules_[j];
+    if ((j >= first && j < end) || later.order <= newest) continue;
+    for (size_t i = first; i < end && !conflict; ++i) {
+      if (rules_[i].specificity != later.specificity) continue;
+      for (const std::string& family : rules_[i].properties)
+        if (std::find(later.properties.begin(), later.properties.end(), family) !=
+            later.properties.end())
+          conflict = true;
+    }
+  }
+  for (size_t i = first; i < end; ++i) rules_[i].order = next_order_++;
+  return conflict;
+}
+
+bool StyleSheet::MayMatch(size_t first, size_t end, const SelectorIndex& index) const {
+  end = std::min(end, rules_.size());
+  for (size_t i = first; i < end; ++i) {
+    const Compound& subject = rules_[i].chain.back();
+    if (!subject.tag.empty() && !index.tags.count(subject.tag)) continue;
+    if (!subject.id.empty() && !index.ids.count(subject.id)) continue;
+    if (std::all_of(subject.classes.begin(), subject.classes.end(),
+                    [&](const std::string& c) { return index.classes.count(c) > 0; }))
+      return true;
+  }
+  return false;
 }
 
 bool StyleSheet::Matches(const Rule& rule, const HtmlNode& node) {

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -41,11 +42,41 @@ struct ComputedStyle {
   int height = -1;
 };
 
+// The tags, classes and ids that occur in a set of elements (a superset is fine): whether a
+// new rule could apply to any of them is answered without visiting them.
+struct SelectorIndex {
+  std::unordered_set<std::string> tags;
+  std::unordered_set<std::string> classes;
+  std::unordered_set<std::string> ids;
+  // Adds the element and, unless told otherwise, its descendants.
+  void Add(const HtmlNode& node, bool descendants = true);
+  void Clear() {
+    tags.clear();
+    classes.clear();
+    ids.clear();
+  }
+};
+
 class StyleSheet {
  public:
   void Add(std::string_view css);
-  void Clear() { rules_.clear(); }
+  void Clear() {
+    rules_.clear();
+    next_order_ = 0;
+  }
   bool empty() const { return rules_.empty(); }
+  size_t rule_count() const { return rules_.size(); }
+  // Drops the rules from `count` on (the last ones added).
+  void Truncate(size_t count) {
+    if (count < rules_.size()) rules_.resize(count);
+  }
+  // Gives the rules [first, end) the latest cascade order, as adding their text again would
+  // (an earlier copy of a rule is always overridden by the later one). True when a rule added
+  // after them with the same specificity sets a property they set too: only then can the move
+  // change a style.
+  bool Renew(size_t first, size_t end);
+  // Whether a rule of [first, end) could apply to an element listed in `index`.
+  bool MayMatch(size_t first, size_t end, const SelectorIndex& index) const;
   // Applies the matching rules to `style` in cascade order.
   void Apply(const HtmlNode& node, ComputedStyle& style, const ComputedStyle& parent) const;
 
@@ -60,6 +91,7 @@ class StyleSheet {
     int specificity = 0;
     size_t order = 0;
     std::string declarations;
+    std::vector<std::string> properties;  // property families the declarations set
   };
   static bool Matches(const Rule& rule, const HtmlNode& node);
   std::vector<Rule> rules_;
