@@ -31,7 +31,8 @@ int MikeFlagsOf(uint32_t media) {
 // cut.
 AvKeyBlock KeyBlockOf(const gep_bytes& bytes) {
   AvKeyBlock block;
-  std::memcpy(block.bytes, bytes.data(), std::min(bytes.size(), sizeof(block.bytes)));
+  if (!bytes.empty())
+    std::memcpy(block.bytes, bytes.data(), std::min(bytes.size(), sizeof(block.bytes)));
   return block;
 }
 

@@ -197,12 +197,9 @@ int AvMedia::StartLocalVideo(const AvVideoFormat& format, const CString& deviceN
     result = kyenc_start_video(s.encoder, static_cast<int>(chosen->id), format,
                                &AvMedia::OnCapturedFrame, preview, preview, preview,
                                CAvVideoWnd::kEncoderNotifyMessage);
-    if (s.room != nullptr) {
-      // The name travels as a heap text so that a later start cannot change it underway.
-      auto* name = new CString(s.captureDevice);
-      if (!PostMessageW(s.room, WM_AV_CAPTURE_STARTED, 0, reinterpret_cast<LPARAM>(name)))
-        delete name;
-    }
+    // The kept name lives as long as the process; the room does not act on this message.
+    if (s.room != nullptr)
+      PostMessageW(s.room, WM_AV_CAPTURE_STARTED, 0, reinterpret_cast<LPARAM>(&s.captureDevice));
   }
   kyenc_free_deviceinfo(list);
   return result;

@@ -14,8 +14,6 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/media/AvMedia.h"
 #include "tests/app/LobbyScenarioFixture.h"
-#include "tools/sitesim/media_relay.h"
-#include "tools/sitesim/site.h"
 
 namespace {
 
@@ -44,7 +42,8 @@ class MediaScenario : public app_test::LobbyScenarioTest {
 
 TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIsAskedAgain) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77,
-      "mikes": [{"slot": 0, "user": 90001}, {"slot": 1, "user": 90002}]}})"));
+      "mikes": [{"slot": 0, "user": 90001}, {"slot": 1, "user": 90002}]},
+      "pushes": [{"server": "room", "at": 12, "media": {"drop": 0}}]})"));
   CChatRoomWnd& room = *Room();
   // A second after the login the room asks where the media server is and subscribes.
   AdvanceWithNetwork(1000, 500);
@@ -69,9 +68,9 @@ TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIs
       << "the own camera sent nothing";
   EXPECT_NE(room.m_ownCameraRunning, 0);
 
-  // The relay drops slot 0's stream: the connection is lost, the room asks again 5 s later.
-  site_->media_relay().DropStream(static_cast<uint32_t>(room.m_mikes[0]->GetStreamId()));
-  ASSERT_TRUE(WaitFor([] { return AvMedia::encoder() == 0; }, 10000))
+  // 12 s after the room login the relay drops slot 0's stream: the connection is lost, own
+  // capture stops, and the room asks again 5 s later.
+  ASSERT_TRUE(WaitFor([] { return AvMedia::encoder() == 0; }, 20000))
       << "capture goes with the stream";
   AdvanceWithNetwork(4000, 500);
   EXPECT_EQ(MediaAsks(), 1u);
