@@ -74,6 +74,9 @@ class HtmlLayout {
   };
   std::vector<LinkBox> Links() const;
   size_t block_count() const { return blocks_.size(); }
+  // What block `i` draws: its top in the document and its fragments relative to that top.
+  int block_top(size_t i) const { return blocks_.at(i).top; }
+  const std::vector<Fragment>& block_fragments(size_t i) const { return blocks_.at(i).fragments; }
   size_t layouts_done() const { return layouts_done_; }  // blocks laid out since creation
 
   struct Font {

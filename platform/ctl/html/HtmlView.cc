@@ -18,7 +18,6 @@ const WCHAR kHtmlViewClass[] = u"PlinovoHtmlView";
 namespace {
 
 constexpr UINT kFetchedMessage = WM_APP + 0x3A1;
-constexpr size_t kMaxImages = 512;
 constexpr size_t kMaxLocalPage = 8 * 1024 * 1024;
 constexpr COLORREF kTrackColor = 0xF0F0F0;
 constexpr COLORREF kThumbColor = 0xC0C0C0;
@@ -190,7 +189,11 @@ void HtmlView::OnFetched() {
     auto it = images_.find(url);
     if (it == images_.end()) continue;
     it->second.loading = false;
-    if (result.ok) it->second.bitmap = html::DecodeImageBytes(result.body, &it->second.size);
+    if (result.ok) {
+      it->second.bitmap = html::DecodeImageBytes(result.body, &it->second.size);
+      image_bytes_ += BytesOf(it->second);
+      TrimImages(0);
+    }
     for (const std::string& src : image_users_[url]) layout_.ImageChanged(src);
     image_users_.erase(url);
     InvalidateRect(hwnd_, nullptr, FALSE);
@@ -206,16 +209,7 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
   const std::string url = html::ResolveUrl(BaseUrl(), src);
   auto it = images_.find(url);
   if (it == images_.end()) {
-    if (images_.size() >= kMaxImages) {  // forget the pictures that are not loading
-      for (auto i = images_.begin(); i != images_.end();) {
-        if (i->second.loading) {
-          ++i;
-          continue;
-        }
-        if (i->second.bitmap) DeleteObject(i->second.bitmap);
-        i = images_.erase(i);
-      }
-    }
+    TrimImages(1);
     Image image;
     const std::string local = html::LocalPathOf(url);
     if (!local.empty()) {
@@ -232,12 +226,36 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
         image_fetches_[id] = url;
       }
     }
+    recent_images_.push_front(url);
+    image.recent = recent_images_.begin();
+    image_bytes_ += BytesOf(image);
     it = images_.emplace(url, image).first;
+    TrimImages(0);
+  } else {
+    recent_images_.splice(recent_images_.begin(), recent_images_, it->second.recent);
   }
   if (it->second.loading) image_users_[url].insert(src);
   if (!it->second.bitmap) return nullptr;
   *size = it->second.size;
   return it->second.bitmap;
+}
+
+// Forgets the least recently used pictures until `room_for` more addresses fit and the pixels
+// are within bounds. A picture still loading is kept: its answer has somewhere to go; so is the
+// one used last, however large, so that what was just asked for is shown.
+void HtmlView::TrimImages(size_t room_for) {
+  if (recent_images_.empty()) return;
+  auto next = recent_images_.end();
+  while (std::prev(next) != recent_images_.begin() &&
+         (images_.size() + room_for > kMaxImages || image_bytes_ > kMaxImageBytes)) {
+    --next;
+    auto found = images_.find(*next);
+    if (found == images_.end() || found->second.loading) continue;
+    if (found->second.bitmap) DeleteObject(found->second.bitmap);
+    image_bytes_ -= BytesOf(found->second);
+    images_.erase(found);
+    next = recent_images_.erase(next);
+  }
 }
 
 // ---- Layout and scrolling ------------------------------------------------------------------

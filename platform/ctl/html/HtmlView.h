@@ -16,6 +16,7 @@
 // UI thread only.
 #pragma once
 
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -105,6 +106,13 @@ class HtmlView : private html::ImageSource {
   // Copies the selection; the view has no selection, so there is nothing to copy.
   void Copy() {}
 
+  // Decoded pictures are kept for at most kMaxImages addresses and kMaxImageBytes of pixels;
+  // the least recently used go first (a picture still loading stays).
+  static constexpr size_t kMaxImages = 256;
+  static constexpr size_t kMaxImageBytes = 64 * 1024 * 1024;
+  size_t image_count() const { return images_.size(); }
+  size_t image_bytes() const { return image_bytes_; }
+
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
   void SetFetchTimeouts(long connect_ms, long total_ms) {
@@ -136,7 +144,13 @@ class HtmlView : private html::ImageSource {
     HBITMAP bitmap = nullptr;
     SIZE size{0, 0};
     bool loading = false;
+    std::list<std::string>::iterator recent;
   };
+  static size_t BytesOf(const Image& image) {
+    return static_cast<size_t>(std::max(0L, static_cast<long>(image.size.cx))) *
+           static_cast<size_t>(std::max(0L, static_cast<long>(image.size.cy))) * 4;
+  }
+  void TrimImages(size_t room_for);
 
   HWND hwnd_;
   HtmlViewClient* client_ = nullptr;
@@ -146,7 +160,9 @@ class HtmlView : private html::ImageSource {
   CString url_;
   uint64_t pending_page_ = 0;
   std::string pending_url_;
-  std::map<std::string, Image> images_;                       // by resolved address
+  std::map<std::string, Image> images_;   // by resolved address
+  std::list<std::string> recent_images_;  // most recently used first
+  size_t image_bytes_ = 0;
   std::map<uint64_t, std::string> image_fetches_;             // fetch id -> resolved address
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
   int scroll_y_ = 0;

@@ -1,0 +1,224 @@
+// The HTML view as a chat log grows: style blocks that lines carry, long unbroken words, and
+// the fonts and pictures the view keeps.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/base/codepage.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/image.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/test_output.h"
+
+namespace platform::ctl {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+
+class HtmlGrowthTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterHtmlViewClass(); }
+  void TearDown() override {
+    for (HWND hwnd : windows_) DestroyWindow(hwnd);
+  }
+
+  HtmlView* NewView() {
+    HWND hwnd = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                kHeight, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(hwnd);
+    windows_.push_back(hwnd);
+    return HtmlView::FromHandle(hwnd);
+  }
+
+  std::vector<uint32_t> Snapshot(HtmlView* view) {
+    InvalidateRect(view->hwnd(), nullptr, FALSE);
+    platform::wnd::PaintTree(view->hwnd());
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(view->hwnd()), &w, &h, &stride);
+    std::vector<uint32_t> out;
+    if (!px) return out;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(px[static_cast<size_t>(y) * (stride / 4) + x]);
+    return out;
+  }
+
+  int RedPixels(HtmlView* view) {
+    int n = 0;
+    for (uint32_t v : Snapshot(view))
+      if ((v & 0xFFFFFF) == 0xFF0000) ++n;
+    return n;
+  }
+
+  platform::wnd::Harness harness_;
+  std::vector<HWND> windows_;
+};
+
+// The room's line template: the same <style> block in front of every line.
+const char16_t kTemplateLine[] =
+    u"<style type=\"text/css\">a {color:#0090FF}a:hover {color:#0090FF}</style>"
+    u"<font style=\"font-size:13px\" color=\"#0090FF\">您 对 <a href=?userid=7&nick=x&>42</a> "
+    u"说：</font>hello<br>";
+
+struct GrowthCase {
+  const char* name;
+  std::vector<std::u16string> writes;
+  bool no_full_restyle_after_first;  // after the first write that carries a style block
+};
+
+std::vector<GrowthCase> GrowthCases() {
+  std::vector<GrowthCase> cases;
+  GrowthCase repeated{"the same style block on 500 lines", {u"<body style=\"margin:2px\">"}, true};
+  for (int i = 0; i < 500; ++i) repeated.writes.push_back(kTemplateLine);
+  cases.push_back(repeated);
+
+  GrowthCase competing{"two blocks that compete, alternately", {}, false};
+  for (int i = 0; i < 20; ++i)
+    competing.writes.push_back(
+        i % 2 ? u"<style>.n{color:#0000ff}</style><font class=n>xx</font><br>"
+              : u"<style>.n{color:#ff0000}</style><font class=n>xx</font><br>");
+  cases.push_back(competing);
+
+  GrowthCase unrelated{"blocks for other elements", {}, true};
+  for (int i = 0; i < 20; ++i)
+    unrelated.writes.push_back(u"<style>.c" + Utf8ToUtf16(std::to_string(i)) +
+                               u"{color:#ff0000}</style><font class=c" +
+                               Utf8ToUtf16(std::to_string(i)) + u">line</font><br>");
+  cases.push_back(unrelated);
+
+  GrowthCase later_rule{"a later rule for old links", {}, false};
+  for (int i = 0; i < 30; ++i) later_rule.writes.push_back(u"<a href=x>link</a> text<br>");
+  later_rule.writes.push_back(u"<style>a{color:#00a000;font-size:20px}</style>");
+  later_rule.writes.push_back(u"<a href=y>last</a><br>");
+  cases.push_back(later_rule);
+
+  cases.push_back(
+      {"a style element across writes",
+       {u"<font class=q>a</font><br><style>.q{color:#ff",
+        u"0000}</style><font class=q>b</font><br>", u"<style>.q{color:#0000ff}</style>"},
+       false});
+  return cases;
+}
+
+TEST_F(HtmlGrowthTest, StyledLinesRenderAsAFreshDocumentAndRestyleOnlyWhatTheyMust) {
+  for (const GrowthCase& c : GrowthCases()) {
+    SCOPED_TRACE(c.name);
+    HtmlView* grown = NewView();
+    HtmlView* fresh = NewView();
+    std::u16string whole;
+    size_t full_after_first = 0;
+    bool styled = false;
+    for (const std::u16string& w : c.writes) {
+      const size_t laid_out = grown->layout().layouts_done();
+      grown->Write(CString(w));
+      whole += w;
+      const bool carries_style = w.find(u"<style") != std::u16string::npos;
+      if (styled && c.no_full_restyle_after_first) {
+        EXPECT_EQ(grown->document().full_restyles(), full_after_first);
+        // A line that ends with <br> is a block of its own: only it is laid out.
+        EXPECT_EQ(grown->layout().layouts_done(), laid_out + 1);
+      }
+      if (carries_style && !styled) {
+        grown->layout();
+        styled = true;
+        full_after_first = grown->document().full_restyles();
+      }
+    }
+    fresh->Write(CString(whole));
+    EXPECT_EQ(grown->layout().height(), fresh->layout().height());
+    EXPECT_EQ(grown->layout().block_count(), fresh->layout().block_count());
+    EXPECT_EQ(Snapshot(grown), Snapshot(fresh)) << "top";
+    grown->ScrollToEnd();
+    fresh->ScrollToEnd();
+    EXPECT_EQ(Snapshot(grown), Snapshot(fresh)) << "end";
+  }
+}
+
+TEST_F(HtmlGrowthTest, ALongUnbrokenWordIsBrokenInLinearTimeAndKeptWhole) {
+  struct Case {
+    const char* name;
+    std::u16string word;
+  };
+  const Case cases[] = {
+      {"5,000 letters", std::u16string(5000, u'x')},
+      {"1,500 pictographs outside the basic plane",
+       [] {
+         std::u16string w;
+         for (int i = 0; i < 1500; ++i) w += u"\U0001F600";
+         return w;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HtmlView* view = NewView();
+    view->Write(CString(u"<body style=\"margin:0\">a " + c.word + u" b"));
+    const auto start = std::chrono::steady_clock::now();
+    const html::HtmlLayout& layout = view->layout();
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Generous for sanitizer builds; breaking by re-measuring the rest took minutes.
+    EXPECT_LT(took, std::chrono::seconds(4));
+    std::u16string drawn;
+    for (size_t b = 0; b < layout.block_count(); ++b) {
+      for (const html::Fragment& f : layout.block_fragments(b)) {
+        if (f.kind != html::Fragment::Kind::kText) continue;
+        EXPECT_LE(f.rect.right, kWidth - HtmlView::kScrollBarWidth);
+        ASSERT_FALSE(f.text.empty());
+        EXPECT_FALSE(f.text.back() >= 0xD800 && f.text.back() <= 0xDBFF) << "a pair split";
+        drawn += f.text;
+      }
+    }
+    // Spaces where a line ends are not drawn; every other unit is, once and in order.
+    std::u16string expected = u"a" + c.word + u"b";
+    drawn.erase(std::remove(drawn.begin(), drawn.end(), u' '), drawn.end());
+    EXPECT_TRUE(drawn == expected) << drawn.size() << " units drawn of " << expected.size();
+  }
+}
+
+TEST_F(HtmlGrowthTest, FontsAndPicturesStayWithinTheirBounds) {
+  const std::string folder = plinovo_test::MakeTestFolder("html_growth");
+  ASSERT_FALSE(folder.empty());
+  HBITMAP red = CreateBitmap(2, 2, 1, 32, nullptr);
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, red);
+    RECT all{0, 0, 2, 2};
+    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+  }
+  HtmlView* view = NewView();
+  view->Write(u"<body style=\"margin:0\">");
+  const int pictures = static_cast<int>(HtmlView::kMaxImages) + 60;
+  for (int i = 0; i < pictures; ++i) {
+    const std::string path = folder + "/p" + std::to_string(i) + ".png";
+    ASSERT_TRUE(platform::gdi::SaveBitmapPng(red, path));
+    view->Write(CString(
+        Utf8ToUtf16("<img src=\"file://" + path + "\" width=20 height=20><font style=\"font-size:" +
+                    std::to_string(8 + i % 40) + "px" + (i / 40 % 2 ? ";font-weight:bold" : "") +
+                    (i / 80 % 2 ? ";font-style:italic" : "") + "\">x</font><br>")));
+    view->layout();
+  }
+  DeleteObject(red);
+  EXPECT_LE(view->layout().font_count(), html::HtmlLayout::kMaxFonts);
+  EXPECT_LE(view->image_count(), HtmlView::kMaxImages);
+  EXPECT_LE(view->image_bytes(), HtmlView::kMaxImageBytes);
+  // Pictures and fonts that were let go come back when they are shown again.
+  view->ScrollTo(0);
+  EXPECT_GT(RedPixels(view), 20 * 20);
+  view->ScrollToEnd();
+  EXPECT_GT(RedPixels(view), 20 * 20);
+  EXPECT_LE(view->layout().font_count(), html::HtmlLayout::kMaxFonts);
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace platform::ctl
