@@ -14,6 +14,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
+#include "platform/ctl/CToolTipCtrl.h"
 #include "platform/wnd/message_loop.h"
 #include "room/core/RoomLayout.h"
 #include "room/core/RoomMessages.h"
@@ -555,6 +556,40 @@ TEST(VisitSummary, ChangesLeaveOutWhatTheExchangeMoved) {
     EXPECT_EQ(v.points, c.points);
     EXPECT_EQ(v.coins, c.coins);
   }
+}
+
+TEST_F(RoomFrameTest, TheSummaryIsWorkedOutOnlyAfterLoginAndWhenSomethingMoved) {
+  RoomUser own = User(9, u"me");
+  own.coins = 500;
+  own.balance2 = 40;
+  room().m_pOwnUser = &own;
+  room().m_startCoins = 500;
+  room().m_startBalance2 = 40;
+  room().ShowGiftStatistics();
+  EXPECT_EQ(room().m_visitSummaries, 0) << "before login";
+  room().m_sessionLoggedIn = 1;
+  room().ShowGiftStatistics();
+  EXPECT_EQ(room().m_visitSummaries, 0) << "nothing moved";
+  own.coins = 300;
+  room().visitCoinsGained = 10;
+  room().m_exchangedPointsValue = 25;
+  room().ShowGiftStatistics();
+  EXPECT_EQ(room().m_visitSummaries, 1);
+  EXPECT_EQ(room().m_visitSummary.coins, -225);
+  EXPECT_EQ(room().m_visitSummary.points, 0);
+  EXPECT_EQ(room().m_visitSummary.kind, 2) << "the points did not move";
+  EXPECT_EQ(room().visitCoinsGained, 0) << "reduced by the exchange, not below 0";
+  room().m_pOwnUser = nullptr;
+}
+
+TEST_F(RoomFrameTest, MouseMessagesReachTheRoomsTooltip) {
+  const auto* record = platform::ctl::GetToolTipRecord(room().m_toolTip.m_hWnd);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->max_width, 200);
+  const int relayed = record->relayed;
+  room().RelayToolTip(WM_MOUSEMOVE, 0, MAKELPARAM(850, 300));
+  EXPECT_EQ(record->relayed, relayed + 1);
+  EXPECT_EQ(record->last_relayed, static_cast<UINT>(WM_MOUSEMOVE));
 }
 
 TEST(RoomFrameLifetime, DestroyingTheRoomFreesTheNoticesStillQueued) {
