@@ -58,7 +58,7 @@ inline gep_msg_272 ChatLine(uint32_t kind, const std::u16string& text,
                             const std::u16string& nick = u"bot") {
   gep_msg_272 chat;
   chat.message.user_id = 7;
-  chat.message.value1 = kind;
+  chat.message.mode = kind;
   chat.message.srcnick = nick;
   chat.message.message = text;
   return chat;
