@@ -647,13 +647,10 @@ void CChatRoomWnd::OnToolAction(int tool) {
       SetTimer(ROOM_TIMER_HOVER, kHoverTickMs, nullptr);
       DestroyMenu(popup);
       if (choice == 0 || m_pOwnUser == nullptr) return;
-      gep_msg_272 chat;
-      chat.message.user_id = OwnId();
-      chat.message.value1 = 0;
-      chat.message.message =
-          EncodeChatText(FormatChecked(u"colorword=%d&", {static_cast<int>(choice)}), m_chatFont, 0)
-              .GetString();
-      SendRoomRequest(0x110, &chat, 0);
+      // Through the chat sender, so the pacing, the target and the room's switches apply.
+      const CString encoded = EncodeChatText(
+          FormatChecked(u"colorword=%d&", {static_cast<int>(choice)}), m_chatFont, 0);
+      SendChatText(encoded.GetString(), nullptr);
       return;
     }
     case 4:
