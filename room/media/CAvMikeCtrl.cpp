@@ -126,8 +126,6 @@ void CAvMikeCtrl::SetState(int flags, int visible) {
     m_pPriMike->SetState(flags, visible);
   else if (m_pActMike)
     m_pActMike->SetState(flags, visible);
-  else
-    m_nState = flags == kMikeSlotFree ? 0 : flags;
 }
 
 int CAvMikeCtrl::GetState() const {
@@ -139,7 +137,7 @@ int CAvMikeCtrl::GetState() const {
     return toolbar != nullptr && toolbar->m_hWnd != nullptr ? toolbar->GetFlags()
                                                             : kHiddenPrivateState;
   }
-  return m_nState;
+  return 0;
 }
 
 void CAvMikeCtrl::Show(bool show) {

@@ -114,6 +114,4 @@ class CAvMikeCtrl {
   std::unique_ptr<CAvPubMike> m_pPubMike;
   std::unique_ptr<CAvPriMike> m_pPriMike;
   std::unique_ptr<CAvActMike> m_pActMike;
-  // The flag word while the kind's mike window does not exist yet.
-  int m_nState = 0;
 };

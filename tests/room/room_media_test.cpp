@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -351,6 +353,41 @@ TEST_F(MediaRoomTest, TwoOwnSnapshotsInOneSecondMakeTwoFiles) {
     EXPECT_EQ(file.extension(), ".bmp");
   }
   AvMedia::StopCapture();
+}
+
+TEST_F(MediaRoomTest, EachRemoteSnapshotIsWrittenFromItsOwnCopy) {
+  const std::filesystem::path folder =
+      std::filesystem::path(PLINOVO_TEST_OUTPUT_DIR) / "media_remote_snapshots";
+  std::filesystem::remove_all(folder);
+  room_->m_dataFolder = CString(platform::Utf8ToUtf16(folder.string()).c_str());
+  gep_msg_287 answer;
+  answer.relays = {Relay({})};
+  answer.slots = {Slot(0, 0, 0), Slot(kBobId, 71, 0)};
+  room_->OnMediaServerAnswer(answer, record_);
+  harness_.RunUntilIdle();
+  CAvMikeCtrl& mike = *room_->m_mikes[1];
+  mike.Snapshot();  // no frame yet: nothing
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(std::filesystem::exists(folder / "snapshot"));
+  // Two pictures of different frames, both taken before the room writes either.
+  for (uint8_t shade : {0x20, 0xE0}) {
+    std::vector<uint8_t> bgr(8 * 6 * 3, shade);
+    ASSERT_TRUE(kydec_test::PushFrame(AvMedia::decoder(), 1, 8, 6, bgr.data(), bgr.size()));
+    mike.Snapshot();
+  }
+  harness_.RunUntilIdle();
+  std::vector<uint8_t> last_pixels;
+  std::set<uint8_t> shades;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "snapshot")) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    shades.insert(bytes[54]);
+  }
+  EXPECT_EQ(shades, (std::set<uint8_t>{0x20, 0xE0})) << "two files, each its own picture";
 }
 
 TEST_F(MediaRoomTest, CapturedFramesAreCheckedBeforeTheyAreCopied) {
