@@ -17,6 +17,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomNotifyMessages.h"
+#include "room/core/RoomViews.h"
 #include "room/media/AvMedia.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
@@ -673,7 +674,14 @@ void CChatRoomWnd::OnShowBroadcasts(WPARAM wparam, int selector) {
       ::EnableWindow(window, TRUE);
     return;
   }
+  // A pair is cleared together: the full view and its chat-only twin.
   auto reset = [this](int index) {
+    CHtmlCtrl& twin = m_html[index == 0 ? kSecondView : kFurtherView1];
+    if (twin.m_hWnd != nullptr) {
+      twin.Clear();
+      twin.WriteHtml(kRoomPageHeader);
+      m_twinLines[static_cast<size_t>(index)] = 0;
+    }
     CHtmlCtrl& view = m_html[index == 0 ? kChatView0 : kChatView1];
     if (view.m_hWnd == nullptr) return false;
     view.Clear();

@@ -221,11 +221,13 @@ TEST_F(RoomFrameTest, ButtonsOpenTheSideAreaSwitchTheFiltersAndClearTheHoveredVi
   // Clear over the upper pair; over the lower pair the standing bulletin comes back.
   room().m_currentRoom.bulletins = {{0, 0, 0, u"公告<b>"}};
   room().AppendHtml(u"<dt>up</dt>", 0);
+  room().AppendTwinHtml(u"<dt>up twin</dt>", 0);
   room().AppendHtml(u"<dt>down</dt>", 1);
   room().m_hoverArea = 1;
   room().SendMessage(WM_COMMAND, kCleanButtonId, 0);
   f_.harness_.RunUntilIdle();
   EXPECT_EQ(f_.ViewSource(kChatView0).Find(u"up</dt>"), -1);
+  EXPECT_EQ(f_.ViewSource(kSecondView).Find(u"up twin</dt>"), -1);
   EXPECT_GE(f_.ViewSource(kChatView1).Find(u"down</dt>"), 0);
   room().m_hoverArea = 2;
   room().SendMessage(WM_COMMAND, kCleanButtonId, 0);
