@@ -103,7 +103,8 @@ bool AvMedia::Init(const AvImagePaths& paths, HWND roomWindow) {
   MediaState& s = State();
   kyenc_init();
   KYDEC_Init();
-  s.decoder = KYDEC_New();
+  // One decoder per process: a second start keeps the running one instead of losing it.
+  if (s.decoder == 0) s.decoder = KYDEC_New();
   LoadPhoto(s.actPhoto, paths.actBackground);
   LoadPhoto(s.pubPhoto, paths.pubBackground);
   LoadPhoto(s.priPhoto, paths.priBackground);

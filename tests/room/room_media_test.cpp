@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/path.h"
+#include "platform/gdi/image.h"
 #include "platform/gdi/region.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
@@ -124,6 +125,22 @@ TEST(MediaEngine, LibrariesStartAndStopInOrder) {
   EXPECT_EQ(IndexOf(kyenc_test::CallLog(), "kyenc_init"), 0);
   ASSERT_GE(IndexOf(dec, "KYDEC_Init"), 0);
   EXPECT_LT(IndexOf(dec, "KYDEC_Init"), IndexOf(dec, "KYDEC_New"));
+
+  // A second start keeps the decoder and the photos already loaded.
+  const std::string photo = std::string(PLINOVO_TEST_OUTPUT_DIR) + "/media_photo.jpg";
+  HBITMAP picture = CreateBitmap(4, 3, 1, 32, nullptr);
+  ASSERT_TRUE(platform::gdi::SaveBitmapPng(picture, photo));
+  DeleteObject(picture);
+  AvImagePaths paths;
+  paths.pubBackground = CString(platform::Utf8ToUtf16(photo).c_str());
+  const KYDEC_HANDLE decoder = AvMedia::decoder();
+  ASSERT_TRUE(AvMedia::Init(paths, nullptr));
+  const HBITMAP loaded = AvMedia::photo(kMikeKindPublic);
+  ASSERT_NE(loaded, nullptr);
+  ASSERT_TRUE(AvMedia::Init(paths, nullptr));
+  EXPECT_EQ(AvMedia::photo(kMikeKindPublic), loaded);
+  EXPECT_EQ(AvMedia::decoder(), decoder);
+  EXPECT_EQ(AvMedia::image_paths().pubBackground, paths.pubBackground);
 
   // A transfer creates the encoder; shut-down deletes both.
   kyenc_test::SetManual(true);
