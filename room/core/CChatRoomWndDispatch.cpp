@@ -48,7 +48,12 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
   if (!record) return;
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
   if (WaitsInChatQueue(message, *record)) {
-    if (m_chatQueue.Push({message, std::move(record), lparam})) {
+    // A flood may drop others' public lines, never the own user's or those addressed to him.
+    const gep_msg_272* chat = record->Payload<gep_msg_272>();
+    const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
+    const bool keep = chat != nullptr && own != 0 &&
+                      (chat->message.user_id == own || chat->message.target_id == own);
+    if (m_chatQueue.Push({message, std::move(record), lparam, keep})) {
       const DWORD now = GetTickCount();
       if (m_lastDropLogTick == 0 || now - m_lastDropLogTick >= 1000) {
         m_lastDropLogTick = now;

@@ -5,7 +5,10 @@
 bool ChatQueue::Push(Entry entry) {
   bool dropped = false;
   if (entries_.size() >= kCapacity) {
-    entries_.pop_front();  // frees the oldest line's record
+    auto victim = entries_.begin();
+    while (victim != entries_.end() && victim->keep) ++victim;
+    if (victim == entries_.end()) victim = entries_.begin();
+    entries_.erase(victim);  // frees that line's record
     ++dropped_;
     ++total_dropped_;
     dropped = true;

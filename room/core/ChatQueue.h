@@ -2,11 +2,12 @@
 // releases one line per tick of its chat-queue timer whatever the arrival rate, so a flood
 // shows at a steady pace instead of freezing the window.
 //
-// The queue holds at most kCapacity lines. Only public lines ever wait (private lines, kicks,
-// system lines and every answer are handled on arrival), so when a line arrives at a full
-// queue the oldest waiting line is dropped (its record freed) to make room, and counted;
-// TakeDropped hands the count over once. Entries own their records: clearing or destroying
-// the queue frees them. UI thread only.
+// The queue holds at most kCapacity lines. Only public lines and whispers ever wait (horns,
+// kicks, system lines and every answer are handled on arrival), so when a line arrives at a
+// full queue the oldest waiting line that is not kept (the own user's lines and lines
+// addressed to him are kept) is dropped (its record freed) to make room, and counted; when
+// every waiting line is kept the oldest goes. TakeDropped hands the count over once. Entries
+// own their records: clearing or destroying the queue frees them. UI thread only.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,7 @@ class ChatQueue {
     UINT message = 0;
     SessionRecordPtr record;
     LPARAM session = 0;
+    bool keep = false;  // the own user's line or one addressed to him
   };
 
   // Appends the line; at capacity the oldest line is dropped first. True when one was dropped.

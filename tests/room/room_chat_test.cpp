@@ -128,6 +128,22 @@ TEST(ChatHeadsTest, EveryRowOfBothTables) {
   EXPECT_FALSE(BuildChatHead(2, {}).shown);
 }
 
+// A full queue drops the oldest line that is not kept; only a queue of kept lines drops its
+// oldest kept line.
+TEST(ChatQueueTest, FullQueueKeepsTheOwnLines) {
+  ChatQueue queue;
+  for (size_t i = 0; i < ChatQueue::kCapacity; ++i)
+    queue.Push({static_cast<UINT>(i), nullptr, 0, i == 0});
+  EXPECT_TRUE(queue.Push({9999, nullptr, 0, false}));
+  EXPECT_EQ(queue.size(), ChatQueue::kCapacity);
+  EXPECT_EQ(queue.Pop().message, 0u);  // kept
+  EXPECT_EQ(queue.Pop().message, 2u);  // line 1 made room
+  ChatQueue kept;
+  for (size_t i = 0; i <= ChatQueue::kCapacity; ++i)
+    kept.Push({static_cast<UINT>(i), nullptr, 0, true});
+  EXPECT_EQ(kept.Pop().message, 1u);
+}
+
 // ---- The room ------------------------------------------------------------------------------
 
 RoomUser User(int64_t id, const char16_t* nick, int level, int visible = 1) {

@@ -198,4 +198,31 @@ TEST_F(RoomScenario, ChatRoundTripThroughTheSite) {
   EXPECT_EQ(sent[0].at("kind"), 0);
 }
 
+// 300 public lines a second for 10 s: the chat queue stays within its cap, the public view
+// keeps its line limit, and a whisper sent in the middle of the flood is shown at once.
+TEST_F(RoomScenario, ChatFloodStaysBounded) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 20},
+      "pushes": [{"server": "room", "at": 0.2, "type": 272, "kind": 0, "count": 3000, "rate": 300},
+                 {"server": "room", "at": 5, "type": 272, "kind": 1, "text": "悄悄话"}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CChatRoomWnd& room = *Room();
+  size_t longest = 0;
+  auto private_view = [&] {
+    CHtmlCtrl& view = room.m_html[kChatView1];
+    return view.GetHtmlDocument() != nullptr ? view.GetHtmlDocument()->Source() : CString();
+  };
+  const bool all_sent = WaitFor(
+      [&] {
+        AdvanceWithNetwork(20, 10);
+        longest = std::max(longest, room.chat_queue().size());
+        return SiteCount({{"dir", "out"}, {"type", 272}}) >= 3001;
+      },
+      30000);
+  EXPECT_TRUE(all_sent);
+  EXPECT_LE(longest, ChatQueue::kCapacity);
+  EXPECT_GT(room.chat_queue().released(), 0u);
+  EXPECT_LE(room.ViewLineCount(0), CChatRoomWnd::kViewLineLimits[0]);
+  EXPECT_NE(private_view().Find(u"悄悄话"), -1);
+}
+
 }  // namespace
