@@ -506,6 +506,29 @@ TEST(MediaRetry, StreamLossAsksForTheMediaServerAgainAfterFiveSeconds) {
   f.room_->m_pOwnUser = nullptr;
 }
 
+TEST(MediaRetry, AStreamThatCannotStartIsTreatedAsLost) {
+  room_test::RoomFixture f;
+  room_test::RoomPeer peer;
+  ASSERT_TRUE(room_test::ConnectRoom(f, peer));
+  RoomUser own;
+  own.idText = u"10001";
+  f.room_->m_pOwnUser = &own;
+  kydec_test::SetOffline(true);
+  kydec_test::FailNext(kydec_test::FailPoint::kStartStream);
+  gep_msg_287 answer;
+  gep_relay_record relay;
+  relay.relay.port = 4000;
+  relay.relay.addr = u"127.0.0.1";
+  answer.relays = {relay};
+  f.room_->OnMediaServerAnswer(answer, SessionMessageRecord{});
+  f.harness_.RunUntilIdle();
+  f.harness_.Advance(5000);
+  EXPECT_TRUE(f.harness_.RunUntil([&] { return !peer.Of(0x11E).empty(); }, 5000))
+      << "the failed start posts no loss of its own: the room asks again all the same";
+  kydec_test::SetOffline(false);
+  f.room_->m_pOwnUser = nullptr;
+}
+
 TEST(MediaLevelBar, BarsFollowTheLevelsAndOnlyBarsAreVisible) {
   platform::wnd::Harness harness;
   CWnd parent;
