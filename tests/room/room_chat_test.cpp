@@ -382,6 +382,20 @@ TEST_F(RoomChatTest, CollapseBarTogglesTheGiftPanelOnlyInsideItsRectangle) {
   room().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(15, 15));
 }
 
+// The remote base is kept for the process once the URL table gives one, and only then.
+TEST_F(RoomChatTest, FileUpdateBaseFillsOnceWhenGiven) {
+  LobbySettings settings;
+  room().m_pLobbySettings = &settings;
+  EXPECT_EQ(room().GetFileUpdateBase(), u"");
+  settings.urls[u"fileupdate"] = u"http://files.example/";
+  EXPECT_EQ(room().GetFileUpdateBase(), u"http://files.example/");
+  settings.urls[u"fileupdate"] = u"http://other.example/";
+  room().m_pLobbySettings = nullptr;
+  EXPECT_EQ(room().GetFileUpdateBase(), u"http://files.example/");
+  // A picture that is not in the local gift folder comes from there; a name cannot leave it.
+  EXPECT_EQ(room().GetGiftImagePath(u"..\\..\\etc\\passwd"), u"http://files.example/");
+}
+
 TEST_F(RoomChatTest, GiftAnimationNeedsADigitIdAndItsFile) {
   GiftItem gift;
   SetGiftText(gift.id, u"..\\..\\x");
