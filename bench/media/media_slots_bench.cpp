@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/UserId.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/media/AvMedia.h"
 #include "tests/room/RoomTestSupport.h"
@@ -43,7 +44,7 @@ int main() {
   sitesim::MediaRelay::Key key{};
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
   relay.AllowSubscriberKey(key);
-  for (int i = 0; i < kSlots; ++i) relay.StartScriptedStream(kFirstStream + i);
+  for (int i = 0; i < kSlots; ++i) relay.StartScriptedStream(key, kFirstStream + i);
 
   kydec_test::SetSoundOutput(false);
   room_test::RoomFixture room;
