@@ -1,0 +1,172 @@
+// Chat views as they grow. Prints ratios measured side by side in this run:
+//   - appending one line (write, scroll to the end, paint) to a view holding 2,000 lines /
+//     to one holding 100 lines, for plain lines and for lines that carry the room's <style>
+//     block (goal <= 2 for both);
+//   - a flood through the room window (virtual clock): 300 public lines a second for 10 s;
+//     lines shown / lines arrived (goal >= 0.3), the longest chat queue / its cap (goal <= 1),
+//     and the real time the run took per virtual second (below 1: the room keeps up).
+// Run by hand on a Release build.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/UserId.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/test_harness.h"
+#include "room/core/RoomMessages.h"
+#include "shell/ChatText.h"
+#include "tests/room/RoomTestSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using platform::ctl::HtmlView;
+
+const char16_t kHeader[] =
+    u"<meta http-equiv=Content-Type content=text/html; charset=UTF-8/><body "
+    u"style=\"background-color: #F8F8F8;\"><style type=text/css>body {margin:0;padding:5px}"
+    u"font{word-break:break-all; table-layout:fixed}</style></body>";
+
+std::u16string PlainLine(int n) {
+  return u"<font style=\"font-size:13px\" color=\"#0090FF\">bot(7) 对 所有人 说：</font>"
+         u"<font style=\"font-size:12px\" face=\"SimSun\" color=\"#000000\">hello number " +
+         std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) + u" 你好</font><br>";
+}
+
+// The shape of the room's whisper template: its own style block in front of every line.
+std::u16string StyledLine(int n) {
+  return u"<style type=\"text/css\">a {color:#0090FF}a:hover {color:#0090FF}</style>"
+         u"<font style=\"font-size:13px\" color=\"#0090FF\">您 对 "
+         u"<a href=?userid=7&nick=bot&>7</a> 说：</font>"
+         u"<font style=\"font-size:12px\" face=\"SimSun\" color=\"#000000\">hello number " +
+         std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) + u" 你好</font><br>";
+}
+
+// Milliseconds per appended line, after `base` lines, over `appends` appends.
+double AppendCost(int base, std::u16string (*line)(int), int appends) {
+  HWND hwnd = CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0,
+                              600, 400, nullptr, nullptr, nullptr, nullptr);
+  HtmlView* view = HtmlView::FromHandle(hwnd);
+  view->Write(kHeader);
+  for (int i = 0; i < base; ++i) view->Write(CString(line(i)));
+  view->ScrollToEnd();
+  platform::wnd::PaintTree(hwnd);
+  const auto start = Clock::now();
+  for (int i = 0; i < appends; ++i) {
+    view->Write(CString(line(base + i)));
+    view->ScrollToEnd();
+    InvalidateRect(hwnd, nullptr, FALSE);
+    platform::wnd::PaintTree(hwnd);
+  }
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  DestroyWindow(hwnd);
+  return ms / appends;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool ViewRatios() {
+  platform::wnd::Harness harness;
+  platform::ctl::RegisterHtmlViewClass();
+  bool ok = true;
+  struct Kind {
+    const char* name;
+    std::u16string (*line)(int);
+  };
+  for (const Kind& kind : {Kind{"plain", PlainLine}, Kind{"styled", StyledLine}}) {
+    std::vector<double> small, large;
+    for (int round = 0; round < 5; ++round) {  // side by side, alternately
+      small.push_back(AppendCost(100, kind.line, 50));
+      large.push_back(AppendCost(2000, kind.line, 50));
+    }
+    const double ratio = Median(large) / Median(small);
+    std::printf("append one %s line: 2,000 lines %.3f ms / 100 lines %.3f ms = %.2f (goal <= 2)\n",
+                kind.name, Median(large), Median(small), ratio);
+    ok = ok && ratio <= 2.0;
+  }
+  return ok;
+}
+
+RoomUser User(int64_t id, const char16_t* nick) {
+  RoomUser u;
+  u.idText = FormatUserId(id);
+  u.nick = nick;
+  u.level = u.rank = 3;
+  u.visible = 1;
+  return u;
+}
+
+// A public line from user 7 to everyone, in the site's chat text format.
+gep_msg_272 PublicLine(int n) {
+  LOGFONTW font{};
+  font.lfHeight = 12;
+  font.lfWeight = 400;
+  std::char_traits<char16_t>::copy(font.lfFaceName, u"SimSun", 6);
+  gep_msg_272 chat;
+  chat.message.user_id = 7;
+  chat.message.target_id = 0;
+  chat.message.mode = 0;
+  chat.message.srcnick = u"bob";
+  chat.message.message =
+      EncodeChatText(
+          CString(u"flood line " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10))), font,
+          RGB(1, 2, 3))
+          .GetString();
+  return chat;
+}
+
+bool Flood() {
+  room_test::RoomFixture room;
+  room.GiveSession();
+  RoomUser own = User((int64_t{1} << 32) + 5, u"me");
+  room.room_->m_pOwnUser = &own;
+  room.room_->ClearRoomUsers();
+  room.room_->AddRoomUser(own);
+  room.room_->AddRoomUser(User(7, u"bob"));
+  room.room_->MoveWindow(0, 0, 900, 700);
+  room.harness_.RunUntilIdle();
+  constexpr int kSeconds = 10;
+  constexpr int kLinesPerSecond = 300;
+  size_t max_queue = 0;
+  int arrived = 0;
+  const auto start = Clock::now();
+  for (int ms = 0; ms < kSeconds * 1000; ++ms) {
+    // 300 a second: one at every millisecond whose share of 0.3 crosses a whole line.
+    while (arrived < (ms + 1) * kLinesPerSecond / 1000) {
+      room.Post(0x110,
+                room_test::ChatLine(0, u"flood line " + std::u16string(1, u'0' + arrived % 10)));
+      ++arrived;
+    }
+    room.harness_.Advance(1);
+    max_queue = std::max(max_queue, room.room_->chat_queue().size());
+    if (ms % 50 == 49) platform::wnd::PaintTree(room.room_->m_hWnd);  // 20 frames a second
+  }
+  const double real_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  room.room_->m_pOwnUser = nullptr;
+  const size_t shown = room.room_->chat_queue().released();
+  const double ratio = static_cast<double>(shown) / arrived;
+  const int public_view_chars = room.ViewSource(kChatView0).GetLength();
+  std::printf("flood, %d public lines/s for %d s through the room window (virtual clock)\n",
+              kLinesPerSecond, kSeconds);
+  std::printf("  lines shown / arrived: %zu / %d = %.3f (goal >= 0.3)\n", shown, arrived, ratio);
+  std::printf("  longest queue / cap: %zu / %zu = %.3f (goal <= 1)\n", max_queue,
+              ChatQueue::kCapacity, static_cast<double>(max_queue) / ChatQueue::kCapacity);
+  std::printf("  the public view's source: %d characters\n", public_view_chars);
+  std::printf("  real time per virtual second: %.3f s (below 1: the room keeps up)\n",
+              real_ms / 1000.0 / kSeconds);
+  return ratio >= 0.3 && max_queue <= ChatQueue::kCapacity;
+}
+
+}  // namespace
+
+int main() {
+  const bool views = ViewRatios();
+  const bool flood = Flood();
+  return views && flood ? 0 : 1;
+}
