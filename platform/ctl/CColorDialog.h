@@ -1,7 +1,7 @@
-// CColorDialog: the modal colour chooser. There is no chooser to show on this platform, so
-// DoModal asks a hook that tests (or a desktop front end) set for the user's answer: a colour
-// (IDOK) or nothing (IDCANCEL). Without a hook the dialog is cancelled. While the hook runs the
-// parent window is disabled, as under any modal dialog. UI thread only.
+// CColorDialog: the modal colour chooser: a grid of swatches with OK and Cancel, run in a
+// nested loop like any modal dialog. A hook that tests set answers instead of the chooser: a
+// colour (IDOK) or nothing (IDCANCEL); while it runs the parent window is disabled, as under
+// the chooser. UI thread only.
 #pragma once
 
 #include <functional>
