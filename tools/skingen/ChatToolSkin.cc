@@ -31,7 +31,8 @@ void ButtonStrip(HDC dc, int width, int height, Glyph glyph) {
   const int frame = width / 4;
   for (int state = 0; state < 4; ++state) {
     const int x = state * frame;
-    Fill(dc, x, 0, x + frame, height, kKey);
+    // Skinned buttons are copied opaque: the resting face is the bars' own light colour.
+    Fill(dc, x, 0, x + frame, height, kClient);
     if (state == 1 || state == 2) {
       Fill(dc, x, 0, x + frame, height, state == 1 ? kHoverFace : kPressedFace);
       Outline(dc, x, 0, x + frame, height, kLine);
@@ -120,8 +121,6 @@ void DrawFaceTabStrip(HDC dc, int width, int height) {
     const COLORREF face = state == 2 ? kWhite : state == 1 ? kHoverFace : kCaptionLight;
     Fill(dc, x, 0, x + frame, height, face);
     Outline(dc, x, 0, x + frame, height + 1, state == 3 ? kGrey : kLine);
-    SetPixel(dc, x, 0, kKey);
-    SetPixel(dc, x + frame - 1, 0, kKey);
   }
 }
 void DrawPrivateChatSwitch(HDC dc, int w, int h) { SwitchPicture(dc, w, h, u"私聊"); }
