@@ -139,8 +139,7 @@ bool Flood() {
   for (int ms = 0; ms < kSeconds * 1000; ++ms) {
     // 300 a second: one at every millisecond whose share of 0.3 crosses a whole line.
     while (arrived < (ms + 1) * kLinesPerSecond / 1000) {
-      room.Post(0x110,
-                room_test::ChatLine(0, u"flood line " + std::u16string(1, u'0' + arrived % 10)));
+      room.Post(0x110, PublicLine(arrived));
       ++arrived;
     }
     room.harness_.Advance(1);
