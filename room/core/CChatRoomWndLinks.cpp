@@ -47,6 +47,25 @@ void OpenWebLink(const CString& address) {
     fprintf(stderr, "room: link not opened (web addresses only): %s\n", Utf8(address).c_str());
 }
 
+// A site address in a horn's link has "&" and "%" escaped (as %26 and %25) so that it fits in
+// the link command; those two are turned back. Other escapes are left as they are: they are
+// valid in an address and the browser reads them.
+CString UnescapeLinkAddress(const CString& address) {
+  CString out;
+  for (int i = 0; i < address.GetLength(); ++i) {
+    if (address[i] == u'%' && i + 2 < address.GetLength() && address[i + 1] == u'2') {
+      const char16_t low = address[i + 2];
+      if (low == u'5' || low == u'6') {
+        out += low == u'5' ? u'%' : u'&';
+        i += 2;
+        continue;
+      }
+    }
+    out += address[i];
+  }
+  return out;
+}
+
 }  // namespace
 
 bool CChatRoomWnd::LinkValue(const CString& text, const CString& key, CString* value) {
@@ -123,7 +142,7 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
     case kLinkRoomUrl:
       if (LinkValue(text, u"broomid=", nullptr) && LinkValue(text, u"url=", &value) &&
           !value.IsEmpty())
-        OpenWebLink(value);
+        OpenWebLink(UnescapeLinkAddress(value));
       return;
     case kLinkCrossRank:
       if (LinkValue(text, u"crossrank=", nullptr)) PostMessage(WM_ROOM_OPEN_PAGE, 0, 9);

@@ -117,6 +117,8 @@ TEST_F(RoomCommandsTest, LinksOpenWebAddressesOnly) {
       {7, u"link=http://127.0.0.1/", nullptr},  // no "&" ends the value
       {11, u"broomid=5&url=https://127.0.0.1/r&", "https://127.0.0.1/r"},
       {11, u"broomid=5&url=file:///tmp/x&", nullptr},
+      {11, u"broomid=5&url=https://127.0.0.1/r?a=1%26b=%2541%E4&",
+       "https://127.0.0.1/r?a=1&b=%41%E4"},
       {11, u"broomid=5&myurl=http://127.0.0.1/&", nullptr},
       {6, u"url=http://127.0.0.1/&", nullptr},  // "url=" alone does nothing in a room
   };
