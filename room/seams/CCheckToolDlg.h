@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/wnd/CWnd.h"
-#include "room/seams/GiftItem.h"
+#include "room/gifts/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CCheckToolDlg : public CWnd, public SeamCallLog {

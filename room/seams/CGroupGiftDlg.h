@@ -8,7 +8,7 @@
 
 #include "app/RoomUser.h"
 #include "platform/wnd/CWnd.h"
-#include "room/seams/GiftItem.h"
+#include "room/gifts/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CGroupGiftDlg : public CWnd, public SeamCallLog {

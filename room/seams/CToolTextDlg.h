@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/wnd/CWnd.h"
-#include "room/seams/GiftItem.h"
+#include "room/gifts/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CToolTextDlg : public CWnd, public SeamCallLog {

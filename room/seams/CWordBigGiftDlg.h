@@ -8,7 +8,7 @@
 
 #include "platform/wnd/CWnd.h"
 #include "room/core/PlatformItem.h"
-#include "room/seams/GiftItem.h"
+#include "room/gifts/GiftItem.h"
 #include "room/seams/SeamCallLog.h"
 
 class CWordBigGiftDlg : public CWnd, public SeamCallLog {

@@ -135,7 +135,7 @@ TEST_F(RoomCommandsTest, LinksOpenWebAddressesOnly) {
 
 TEST_F(RoomCommandsTest, UserAndToggleLinks) {
   Command(4, u"userid=" + FormatUserId(kOtherId) + u"&");
-  EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList 1 1 2147483648"), 1u);
+  EXPECT_EQ(room().m_toolWnd.SelectedTarget(), kOtherId);
   EXPECT_EQ(room().m_toolBar.GetChatTarget(), kOtherId);
   Command(4, u"userid=99&");
   EXPECT_NE(View1().Find(u"该用户已经不在房间中"), -1);
@@ -295,7 +295,7 @@ TEST_F(RoomCommandsTest, ChatAnswersRemoveAnAbsentTargetOrShowTheirOwnLine) {
   msg.result = static_cast<int32_t>(0x80140004);
   Answer(0x111, msg, kOtherId);
   EXPECT_EQ(room().FindUserById(kOtherId), nullptr);
-  EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList 0 1 2147483648"), 1u);
+  EXPECT_EQ(room().m_toolWnd.TargetIndex(kOtherId), -1);
   const int lines = room().ViewLineCount(1);
   Answer(0x111, msg, kOtherId);  // already gone: only the line
   EXPECT_EQ(room().ViewLineCount(1), lines + 1);

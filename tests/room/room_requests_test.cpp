@@ -268,16 +268,15 @@ TEST_F(RoomRequestsTest, UserMenuMikeItemsTakeOffTheirOwnMikeAndPutOnTheirKind) 
     }
   }
   room().m_roomFlagActingMike = false;
-  const std::string other = platform::Utf16ToUtf8(FormatUserId(kOtherId).GetString());
   choose = 22872;  // the gift target
   room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kOtherId));
   f_.harness_.RunUntilIdle();
-  EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList 1 1 " + other), 1u);
+  EXPECT_EQ(room().m_toolWnd.SelectedTarget(), kOtherId);
   EXPECT_EQ(room().m_toolBar.GetChatTarget(), CToolBarWnd::kEveryone);
   choose = 22873;  // the chat partner
   room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kOtherId));
   f_.harness_.RunUntilIdle();
-  EXPECT_EQ(room().m_toolWnd.CountCalls("UpdateTargetList"), 1u);
+  EXPECT_EQ(room().m_toolWnd.targets().GetCount(), 1);
   EXPECT_EQ(room().m_toolBar.GetChatTarget(), kOtherId);
   platform::ctl::SetPopupMenuHook({});
   Flush();

@@ -2,9 +2,10 @@
 // fields, copied as a whole; every field is zero in a new record and every text is a
 // zero-terminated UTF-16 array. Senders hand the room a pointer that stays valid for the call
 // (the messages that carry one are sent, not posted); the room copies what it needs before any
-// modal box.
+// modal box. `bitmap` belongs to the grid that loaded it; a copy only borrows it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/CString.h"
@@ -13,7 +14,7 @@
 struct GiftItem {
   WCHAR type[32] = {};
   int32_t index = 0;  // 5: a luxury prop a hidden user may still send
-  int32_t flag = 0;
+  int32_t flag = 0;   // 1: group gift, 2: world prop, 4: read by the gift notifications
   WCHAR name[32] = {};
   WCHAR picture[32] = {};
   WCHAR unit[32] = {};
@@ -28,11 +29,18 @@ struct GiftItem {
   HWND owner = nullptr;  // owner of the cost confirmation; null: the room window
 };
 
+// How many units of `text` fit a field of `capacity` units with its terminator, never ending
+// between the two halves of a surrogate pair.
+inline size_t GiftTextFit(const WCHAR* text, size_t length, size_t capacity) {
+  size_t n = length < capacity - 1 ? length : capacity - 1;
+  if (n > 0 && n < length && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  return n;
+}
+
 // Copies `text` into a GiftItem text field, cut to fit and terminated.
 template <size_t N>
 void SetGiftText(WCHAR (&field)[N], const CString& text) {
-  size_t n = static_cast<size_t>(text.GetLength());
-  if (n > N - 1) n = N - 1;
+  const size_t n = GiftTextFit(text.GetString(), static_cast<size_t>(text.GetLength()), N);
   for (size_t i = 0; i < n; ++i) field[i] = text.GetString()[i];
   field[n] = 0;
 }

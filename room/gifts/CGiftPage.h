@@ -1,0 +1,74 @@
+// CGiftPage: the scrolling grid of gift pictures (the gift panel, the greeting-gift and the
+// world big gift dialogs). It keeps its own copies of the records it shows, each with a picture
+// it loaded and owns (released by ClearItems and on destruction), draws each as a picture with
+// the first three characters of its name, explains an item in a tooltip, and sends a click to
+// its owner as ClickMessage() (WM_ROOM_USE_ITEM, wParam 0, lParam the grid's copy, which the
+// owner may change during the call). For 200 ms after a click (timer 200) no tooltip shows.
+//
+// The seal grid derives from it and overrides the three hooks: PicturePath, TooltipText and
+// ClickMessage. Each class keeps its own remembered mouse point and tooltip text (see
+// LastPoint/LastText). UI thread only.
+#pragma once
+
+#include <vector>
+
+#include "platform/ctl/CToolTipCtrl.h"
+#include "room/gifts/GiftItem.h"
+#include "ui/CBitmapEx.h"
+#include "ui/CSkinList.h"
+
+class CGiftPage : public CSkinList {
+ public:
+  static constexpr UINT_PTR kTooltipPauseTimer = 200;
+  static constexpr UINT kTooltipPauseMs = 200;
+
+  CGiftPage();
+  ~CGiftPage() override;
+
+  // Appends a copy with its own picture, unless an item of exactly that name is already shown.
+  void AddItem(const GiftItem& item);
+  // Scrolls to the top, clears the selection and removes every item, releasing the pictures.
+  void ClearItems();
+  // Selects the item when 0 <= index < count; otherwise nothing changes.
+  void SetSelection(int index);
+  void SetOwner(CWnd* owner) { m_pOwner = owner; }
+
+  const std::vector<GiftItem>& items() const { return m_items; }
+  int selected() const { return m_nSelected; }
+  int hovered() const { return m_nHover; }
+  bool tooltips_on() const { return m_bTooltip != 0; }
+  CToolTipCtrl* tooltip() { return m_pToolTip.m_hWnd != nullptr ? &m_pToolTip : nullptr; }
+
+  // The tooltip text of an item: "name(price币)", "name(price币)\ntip" when there is a tip,
+  // and the cheque's name alone.
+  virtual CString TooltipText(const GiftItem& item) const;
+
+ protected:
+  // The file of the item's picture.
+  virtual CString PicturePath(const GiftItem& item) const;
+  // The message a click sends to the owner.
+  virtual UINT ClickMessage() const;
+  virtual CPoint& LastPoint() const;
+  virtual CString& LastText() const;
+
+  void DrawItem(CDC* dc, int index, const CRect& rect) override;
+  void DrawBackground(CDC* dc) override;
+
+  afx_msg int OnCreate(LPCREATESTRUCT create);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDestroy();
+  DECLARE_MESSAGE_MAP()
+
+  void Relay(UINT message, UINT flags, CPoint point);
+
+  CString m_strBaseDir;
+  CBitmapEx m_bmpDefault;
+  std::vector<GiftItem> m_items;
+  int m_nHover = -1;
+  int m_nSelected = -1;
+  int m_bTooltip = 1;
+  CWnd* m_pOwner = nullptr;
+  CToolTipCtrl m_pToolTip;
+};
