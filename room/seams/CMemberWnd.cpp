@@ -12,11 +12,20 @@ LRESULT CMemberWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_MEMBER_UPDATE) return CWnd::WindowProc(message, wparam, lparam);
   std::string what;
   if (MemberUpdateCarriesUser(wparam)) {
-    if (const auto* user = reinterpret_cast<const RoomUser*>(lparam)) what = Utf8(user->idText);
+    if (const auto* user = reinterpret_cast<const RoomUser*>(lparam)) {
+      what = Utf8(user->idText);
+      if (wparam == MEMBER_OP_ADD) m_content.Add(*user);
+      if (wparam == MEMBER_OP_CHANGE) m_content.Change(*user);
+      if (wparam == MEMBER_OP_REMOVE) m_content.Remove(*user);
+    }
   } else if (wparam == MEMBER_OP_RELOAD && lparam != 0) {
-    what = std::to_string(reinterpret_cast<const std::vector<RoomUser>*>(lparam)->size());
+    const auto& users = *reinterpret_cast<const std::vector<RoomUser>*>(lparam);
+    what = std::to_string(users.size());
+    m_content.Reload(users);
   } else if (wparam == MEMBER_OP_QUEUE && lparam != 0) {
-    what = std::to_string(reinterpret_cast<const std::vector<RoomUser*>*>(lparam)->size());
+    const auto& queue = *reinterpret_cast<const std::vector<RoomUser*>*>(lparam);
+    what = std::to_string(queue.size());
+    m_content.Queue(queue);
   }
   LogCall("MemberUpdate " + std::to_string(static_cast<int>(wparam)) + " " + what);
   FreeMemberUpdate(wparam, lparam);
@@ -24,9 +33,7 @@ LRESULT CMemberWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void CMemberWnd::FillMemberItem(const RoomUser& user, MemberItem& item) const {
-  item.idText = user.idText;
-  item.nick = user.nick;
-  item.checked = 0;
+  item = m_content.FillMemberItem(user);
 }
 
 const CMemberWnd::Badge* CMemberWnd::FindBadge(int code, int) const {

@@ -9,6 +9,7 @@
 
 #include "app/RoomUser.h"
 #include "platform/wnd/CWnd.h"
+#include "room/members/MemberPanelContent.h"
 #include "room/seams/MemberItem.h"
 #include "room/seams/SeamCallLog.h"
 
@@ -20,8 +21,8 @@ class CMemberWnd : public CWnd, public SeamCallLog {
   bool HasWindow() const { return m_hWnd != nullptr; }
   // The real panel creates its window here; the stand-in makes none.
   BOOL Create(CWnd* parent, UINT id);
-  // WM_MEMBER_UPDATE (MemberUpdate.h): logged as "MemberUpdate <op> <id text>" (the count for
-  // the lent lists); the heap copies are freed here.
+  // WM_MEMBER_UPDATE (MemberUpdate.h): applied to m_content and logged as
+  // "MemberUpdate <op> <id text>" (the count for the lent lists); the heap copies are freed here.
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   // A member list entry for `user`.
   void FillMemberItem(const RoomUser& user, MemberItem& item) const;
@@ -38,4 +39,6 @@ class CMemberWnd : public CWnd, public SeamCallLog {
   // appended to `users`. The stand-in hands out m_pickerMembers whatever the group.
   void InsertUser(int group, std::vector<RoomUser>& users);
   std::vector<RoomUser> m_pickerMembers;
+  // The three lists, kept up to date by WM_MEMBER_UPDATE.
+  MemberPanelContent m_content;
 };

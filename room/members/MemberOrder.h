@@ -1,0 +1,23 @@
+// The member order: who comes first in a member list. A total order over the 64-bit ids: two
+// items compare equal only when their ids are equal.
+//
+// The priority table is chosen by the text "IDS_CHATROOM_MEMPAGELISTNEW"; a list reads it once
+// when it is built or reloaded (MemberOrder::FromConfig) so the order of a live list never
+// changes under it.
+#pragma once
+
+#include <cstdint>
+
+#include "room/seams/MemberItem.h"
+
+struct MemberOrder {
+  bool newTable = false;  // the second priority table
+
+  static MemberOrder FromConfig();
+  int Priority(const MemberItem& item) const;
+  // True when a comes before b.
+  bool operator()(const MemberItem& a, const MemberItem& b) const;
+};
+
+// The numeric id of an item (0 for a malformed id text).
+int64_t MemberNumericId(const MemberItem& item);

@@ -1,0 +1,193 @@
+#include "room/members/MemberPanelContent.h"
+
+#include "shell/CTextConfig.h"
+
+namespace {
+
+CString Cut(const CString& text, int limit) {
+  return text.GetLength() > limit ? text.Left(limit) : text;
+}
+
+// The picture of a mike state (badge types, looked up with kind 0); 0 for none.
+int MicBadgeType(int micState, int idleBadge) {
+  switch (micState) {
+    case 2:
+      return -2;
+    case 3:
+      return -5;
+    case 4:
+      return -6;
+    case 5:
+      return -4;
+    case 6:
+      return -3;
+    case 0:
+    case 1:
+      return idleBadge == 1 ? -1 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Replaces the file name after the last backslash (or slash).
+CString WithFileName(const CString& path, const char16_t* name) {
+  int cut = path.ReverseFind(u'\\');
+  const int slash = path.ReverseFind(u'/');
+  if (slash > cut) cut = slash;
+  return path.Left(cut + 1) + CString(name);
+}
+
+}  // namespace
+
+CString StripControlCharacters(const CString& text) {
+  CString result;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const char16_t ch = text[i];
+    if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0) || ch == 0x2028 || ch == 0x2029)
+      continue;
+    result.AppendChar(ch);
+  }
+  return result;
+}
+
+// The priority table is read when the lists are loaded (Reload), not at construction, which
+// may come before the site's texts are loaded.
+MemberPanelContent::MemberPanelContent() = default;
+
+std::optional<HeadItem> MemberPanelContent::FindBadge(int type, int kind) const {
+  for (const HeadItem& entry : badges) {
+    if (entry.type != type) continue;
+    HeadItem copy = entry;
+    if ((type == 2 || type == 4) && !GetConfigText(u"IDS_CONFIG_MULTISEX").IsEmpty()) {
+      const char16_t* stem = kind == 3   ? u"vituser"
+                             : kind == 5 ? u"vihuser"
+                             : kind == 6 ? u"vizuser"
+                             : kind == 7 ? u"viguser"
+                                         : u"vipuser";
+      const CString base = CString(type == 4 ? u"long" : u"") + CString(stem);
+      copy.picture = WithFileName(copy.picture, (base + CString(u".bmp")).GetString());
+      copy.animation = WithFileName(copy.animation, (base + CString(u".gif")).GetString());
+    }
+    return copy;
+  }
+  return std::nullopt;
+}
+
+MemberItem MemberPanelContent::FillMemberItem(const RoomUser& user) const {
+  MemberItem item;
+  item.idText = Cut(user.idText, 31);
+  item.nick = Cut(StripControlCharacters(user.nick), 63);
+  item.extraText = Cut(StripControlCharacters(user.remark), 63);
+  item.badgeLevel = (user.rank == 11 || user.rank == 15) ? user.level : user.rank;
+  item.level = user.level;
+  item.spare1 = user.reserved1;
+  item.roleValue = user.levelValue;
+  item.certified = user.levelOdd;
+  item.managerRole = user.adminRole;
+  item.micState = user.micState;
+  item.idleBadge = user.entryFlag;
+  item.kind = user.kind;
+  item.title = user.titleMark;
+  item.seal = user.seal;
+
+  const int head = user.headIndex > 1 ? user.headIndex : 1;
+  for (const auto& [type, group] : headGroups) {
+    auto found = group.find(head);
+    if (found != group.end()) {
+      item.headPicture = found->second;
+      break;
+    }
+  }
+  auto takeBadge = [&](const std::optional<HeadItem>& badge) {
+    if (!badge) return;
+    item.badgePicture = badge->picture;
+    item.badgeTip = badge->tip;
+    item.badgeAnimation = badge->animation;
+  };
+  if (user.level >= 0 && user.level <= 23) {
+    takeBadge(FindBadge(item.badgeLevel, user.kind));
+    if (item.title == 2) takeBadge(FindBadge(-7, 0));
+    if (item.title == 4) takeBadge(FindBadge(-8, 0));
+  }
+  if (const int mic = MicBadgeType(item.micState, item.idleBadge); mic != 0) {
+    if (auto badge = FindBadge(mic, 0)) {
+      item.micPicture = badge->picture;
+      item.micTip = badge->tip;
+    }
+  }
+  return item;
+}
+
+void MemberPanelContent::AddToPages(const MemberItem& item) {
+  members.Add(item);
+  if (item.managerRole > 0) managers.Add(item);
+  if (item.micState > 1) micOrder.Add(item);
+}
+
+void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
+  // Read the priority table again: a reload is where a changed site text takes effect.
+  const MemberOrder order = MemberOrder::FromConfig();
+  std::vector<MemberItem> all, managing, onMic;
+  all.reserve(users.size());
+  for (const RoomUser& user : users) {
+    MemberItem item = FillMemberItem(user);
+    if (item.managerRole > 0) managing.push_back(item);
+    if (item.micState > 1) onMic.push_back(item);
+    all.push_back(std::move(item));
+  }
+  for (MemberList* page : {&managers, &micOrder, &members}) {
+    page->Clear();
+    page->Reorder(order);
+  }
+  // A later record of the same id replaces an earlier one, as one Add after another would.
+  auto lastWins = [](std::vector<MemberItem>& items) {
+    std::vector<MemberItem> reversed(items.rbegin(), items.rend());
+    items = std::move(reversed);
+  };
+  lastWins(all);
+  lastWins(managing);
+  lastWins(onMic);
+  members.AddMembers(std::move(all), CString());
+  managers.AddMembers(std::move(managing), CString());
+  micOrder.AddMembers(std::move(onMic), CString());
+}
+
+void MemberPanelContent::Add(const RoomUser& user) { AddToPages(FillMemberItem(user)); }
+
+void MemberPanelContent::Change(const RoomUser& user) {
+  const MemberItem item = FillMemberItem(user);
+  managers.Remove(item.idText);
+  micOrder.Remove(item.idText);
+  AddToPages(item);
+}
+
+void MemberPanelContent::Remove(const RoomUser& user) {
+  const CString id = Cut(user.idText, 31);
+  managers.Remove(id);
+  micOrder.Remove(id);
+  members.Remove(id);
+}
+
+void MemberPanelContent::Queue(const std::vector<RoomUser*>& queue) {
+  int number = 1;
+  for (const RoomUser* user : queue) {
+    if (user == nullptr) continue;
+    MemberItem item = FillMemberItem(*user);
+    members.Add(item);
+    if (item.managerRole > 0) managers.Add(item);
+    micOrder.Remove(item.idText);
+    if (item.micState == 6) {
+      item.queueNumber = number++;
+      micOrder.Add(item);
+    }
+  }
+}
+
+std::vector<MemberItem> MemberPanelContent::Group(int group) const {
+  static constexpr int kLowest[] = {0, 2, 5, 12};
+  if (group < 0 || group > 3) return {};
+  std::vector<MemberItem> result;
+  for (const MemberItem& item : members.Items())
+    if (item.badgeLevel >= kLowest[group]) result.push_back(item);
+  return result;
+}

@@ -1,0 +1,56 @@
+// MemberPanelContent: what the member panel lists: the managers, the mike order and the
+// members, kept up to date from the room's user records (WM_MEMBER_UPDATE operations), and the
+// badge and head picture tables that turn a RoomUser into a MemberItem.
+// UI thread only. The tables are never rewritten by a lookup.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "app/RoomUser.h"
+#include "room/members/MemberList.h"
+
+// One entry of the badge table ("head.xml").
+struct HeadItem {
+  int index = 0;
+  int type = 0;  // 0..23 level badges; -1 idle, -2..-6 mike states, -7 major, -8 madam
+  CString tip;
+  CString picture;
+  CString animation;
+};
+
+class MemberPanelContent {
+ public:
+  MemberPanelContent();
+
+  // The display record of a user (texts cut to 31, 63 and 63 characters; control characters
+  // removed from the nickname and extra text).
+  MemberItem FillMemberItem(const RoomUser& user) const;
+  // A copy of the first badge of `type`, with the kind's file names applied to VIP badges when
+  // the site lists several identities; none when the table has no such badge.
+  std::optional<HeadItem> FindBadge(int type, int kind) const;
+
+  // The operations of WM_MEMBER_UPDATE.
+  void Reload(const std::vector<RoomUser>& users);
+  void Add(const RoomUser& user);
+  void Change(const RoomUser& user);
+  void Remove(const RoomUser& user);
+  void Queue(const std::vector<RoomUser*>& queue);
+
+  // Members page items of a picker group (0 all, 1 VIP and up, 2 star hosts and up, 3 tycoons
+  // and up; others none), in member order.
+  std::vector<MemberItem> Group(int group) const;
+
+  MemberList managers;
+  MemberList micOrder;
+  MemberList members;
+  std::vector<HeadItem> badges;                      // in file order
+  std::map<int, std::map<int, CString>> headGroups;  // group type -> index -> picture (first wins)
+
+ private:
+  void AddToPages(const MemberItem& item);
+};
+
+// Removes control characters (line breaks, tabs, ...) so a name cannot forge extra lines.
+CString StripControlCharacters(const CString& text);

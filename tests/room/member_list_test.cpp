@@ -1,0 +1,294 @@
+// The member order, the member lists (replace, remove, filter, ticks, bursts of enter and
+// leave), the panel's update operations and the member image cache.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/base/path.h"
+#include "platform/gdi/gdi.h"
+#include "platform/wnd/test_harness.h"
+#include "room/members/CMemberBmpMgr.h"
+#include "room/members/CMemberPage.h"
+#include "room/members/MemberList.h"
+#include "room/members/MemberPanelContent.h"
+
+namespace {
+
+MemberItem Item(const char16_t* id, int badge = 0, int queue = 0, int title = 0, int role = 0) {
+  MemberItem item;
+  item.idText = id;
+  item.nick = CString(u"n") + CString(id);
+  item.badgeLevel = badge;
+  item.queueNumber = queue;
+  item.title = title;
+  item.managerRole = role;
+  return item;
+}
+
+std::vector<std::u16string> Ids(const MemberList& list) {
+  std::vector<std::u16string> ids;
+  for (const MemberItem& item : list.Items()) ids.emplace_back(item.idText.GetString());
+  return ids;
+}
+
+TEST(MemberOrder, Table) {
+  struct Case {
+    const char* what;
+    MemberItem first, second;
+    bool newTable;
+  };
+  const Case cases[] = {
+      {"unnumbered before queue 3", Item(u"9", 0, 0), Item(u"1", 19, 3), false},
+      {"smaller queue number first", Item(u"9", 0, 1), Item(u"1", 19, 2), false},
+      {"title 2 above level 19", Item(u"9", 0, 0, 2), Item(u"1", 19), false},
+      {"title 2 above title 4", Item(u"9", 0, 0, 2), Item(u"1", 0, 0, 4), false},
+      {"old table: 19 above super manager", Item(u"9", 19), Item(u"1", 20), false},
+      {"new table: super manager above 19", Item(u"9", 20), Item(u"1", 19), true},
+      {"priority, not level: 10 above 11", Item(u"9", 10), Item(u"1", 11), false},
+      {"same priority: higher level", Item(u"9", 4), Item(u"1", 2), false},
+      {"manager above temporary manager", Item(u"9", 0, 0, 0, 1), Item(u"1", 0, 0, 0, 2), false},
+      {"agent above owner", Item(u"9", 0, 0, 0, 5), Item(u"1", 0, 0, 0, 4), false},
+      {"smaller 64-bit id", Item(u"5"), Item(u"4294967301"), false},
+      {"level outside the table has priority 0", Item(u"9", 1), Item(u"1", 30), false},
+  };
+  for (const Case& c : cases) {
+    const MemberOrder order{c.newTable};
+    EXPECT_TRUE(order(c.first, c.second)) << c.what;
+    EXPECT_FALSE(order(c.second, c.first)) << c.what;
+  }
+}
+
+TEST(MemberList, AddReplacesRemoveAndLargeIds) {
+  MemberList list;
+  MemberItem a = Item(u"5");
+  a.checked = 1;
+  list.Add(a);
+  list.Add(Item(u"4294967301"));
+  list.Add(Item(u"7", 12));
+  EXPECT_EQ(Ids(list), (std::vector<std::u16string>{u"7", u"5", u"4294967301"}));
+
+  // Same id again: the row is replaced, new data and the new item's tick.
+  list.Add(Item(u"5", 19));
+  EXPECT_EQ(list.MemberCount(), 3);
+  EXPECT_EQ(Ids(list).front(), u"5");
+  EXPECT_EQ(list.CheckedCount(), 0);
+
+  list.Remove(u"4294967301");
+  list.Remove(u"123");  // not listed: nothing
+  EXPECT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.GetItemAt(2), nullptr);
+}
+
+TEST(MemberList, FilterIsCaseBlindAndCountsRows) {
+  MemberList list;
+  MemberItem a = Item(u"100");
+  a.nick = u"abcd";
+  MemberItem b = Item(u"200");
+  b.nick = u"xyz";
+  MemberItem c = Item(u"3001");
+  c.nick = u"Q";
+  for (const auto& item : {a, b, c}) list.Add(item);
+  list.SetFilter(u"BC");
+  EXPECT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(list.GetItemAt(list.PositionOfRow(0))->idText, CString(u"100"));
+  list.SetFilter(u"00");  // matches ids too
+  EXPECT_EQ(list.RowCount(), 3);
+  list.SetFilter(u"300");
+  EXPECT_EQ(list.RowOfId(3001), 0);
+  EXPECT_EQ(list.RowOfId(100), -1);  // hidden by the filter
+  list.Add(Item(u"3002"));           // the filter applies to new rows
+  EXPECT_EQ(list.RowCount(), 2);
+  list.SetFilter(u"");
+  EXPECT_EQ(list.RowCount(), 4);
+  EXPECT_EQ(list.MemberCount(), 4);
+}
+
+TEST(MemberList, AddMembersKeepsTicksAndLeavesOutOwnUser) {
+  MemberList list;
+  MemberItem kept = Item(u"11");
+  kept.checked = 1;
+  list.Add(kept);
+  list.Add(Item(u"12"));
+  list.AddMembers({Item(u"12"), Item(u"11"), Item(u"99"), Item(u"13")}, u"99");
+  EXPECT_EQ(Ids(list), (std::vector<std::u16string>{u"11", u"12", u"13"}));
+  EXPECT_EQ(list.GetItemAt(0)->checked, 1);
+  EXPECT_EQ(list.CheckedCount(), 1);
+}
+
+TEST(MemberList, BurstsOfEnterAndLeaveKeepTheOrder) {
+  MemberList list;
+  std::mt19937 random(7);
+  std::vector<int> present;
+  for (int step = 0; step < 3000; ++step) {
+    const int id = static_cast<int>(random() % 500) + 1;
+    const std::u16string text = std::u16string(CString(std::to_string(id).c_str()).GetString());
+    if (random() % 3 == 0) {
+      list.Remove(text.c_str());
+      present.erase(std::remove(present.begin(), present.end(), id), present.end());
+    } else {
+      list.Add(Item(text.c_str(), static_cast<int>(random() % 24)));
+      if (std::find(present.begin(), present.end(), id) == present.end()) present.push_back(id);
+    }
+  }
+  EXPECT_EQ(list.MemberCount(), static_cast<int>(present.size()));
+  EXPECT_TRUE(std::is_sorted(list.Items().begin(), list.Items().end(), list.Order()));
+  for (int id : present) EXPECT_GE(list.RowOfId(id), 0) << id;
+}
+
+TEST(MemberList, LocatesRow4000Of5000) {
+  std::vector<MemberItem> items;
+  for (int i = 1; i <= 5000; ++i) items.push_back(Item(CString(std::to_string(i).c_str())));
+  MemberList list;
+  list.AddMembers(std::move(items), CString());
+  EXPECT_EQ(list.RowOfId(4001), 4000);
+}
+
+RoomUser User(const char16_t* id, int role = 0, int mic = 0) {
+  RoomUser user;
+  user.idText = id;
+  user.nick = u"nick";
+  user.adminRole = role;
+  user.micState = mic;
+  return user;
+}
+
+TEST(MemberPanelContent, OperationsAndTabCounts) {
+  MemberPanelContent panel;
+  std::vector<RoomUser> users = {User(u"5", 1), User(u"4294967301", 0, 2), User(u"8", 0, 6),
+                                 User(u"9", 0, 6)};
+  panel.Reload(users);
+  EXPECT_EQ(panel.members.MemberCount(), 4);
+  EXPECT_EQ(panel.managers.MemberCount(), 1);
+  EXPECT_EQ(panel.micOrder.MemberCount(), 3);
+  EXPECT_GE(panel.members.RowOfId(4294967301), 0);
+  EXPECT_GE(panel.members.RowOfId(5), 0);
+
+  // Queue: numbers 1.. for the queued users in queue order; a user on a mike but not in the
+  // vector keeps its row.
+  std::vector<RoomUser*> queue = {&users[3], &users[0], &users[2]};
+  panel.Queue(queue);
+  EXPECT_EQ(panel.micOrder.MemberCount(), 3);
+  EXPECT_EQ(panel.micOrder.GetItemAt(0)->idText, CString(u"4294967301"));  // unnumbered first
+  EXPECT_EQ(panel.micOrder.GetItemAt(1)->idText, CString(u"9"));
+  EXPECT_EQ(panel.micOrder.GetItemAt(1)->queueNumber, 1);
+  EXPECT_EQ(panel.micOrder.GetItemAt(2)->queueNumber, 2);
+
+  // Change after the manager role was dropped: gone from the managers page only.
+  panel.Change(User(u"5"));
+  EXPECT_EQ(panel.managers.MemberCount(), 0);
+  EXPECT_EQ(panel.members.MemberCount(), 4);
+
+  panel.Remove(User(u"8"));
+  EXPECT_EQ(panel.micOrder.MemberCount(), 2);
+  EXPECT_EQ(panel.members.MemberCount(), 3);
+  panel.Add(User(u"77", 3));
+  EXPECT_EQ(panel.managers.MemberCount(), 1);
+}
+
+TEST(MemberPanelContent, FillCutsTextsAndStripsControlCharacters) {
+  MemberPanelContent panel;
+  panel.badges = {{0, 2, u"vip", u"/s/head/vipuser.bmp", u"/s/head/vipuser.gif"}};
+  RoomUser user = User(u"12");
+  user.nick = CString(u"a\nb") + CString(std::u16string(80, u'x').c_str());
+  user.rank = 2;
+  user.level = 2;
+  const MemberItem item = panel.FillMemberItem(user);
+  EXPECT_EQ(item.nick.GetLength(), 63);
+  EXPECT_EQ(item.nick.Left(3), CString(u"abx"));
+  EXPECT_EQ(item.badgePicture, CString(u"/s/head/vipuser.bmp"));
+  // A lookup hands out a copy; the table keeps its names.
+  EXPECT_TRUE(panel.FindBadge(2, 3).has_value());
+  EXPECT_EQ(panel.badges[0].picture, CString(u"/s/head/vipuser.bmp"));
+}
+
+// A 2 x 2 24-bit BMP.
+void WriteBmp(const std::string& path) {
+  const unsigned char header[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                  2,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 16, 0,
+                                  0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(header), sizeof header);
+  const std::string pixels(16, '\x40');
+  out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+}
+
+TEST(CMemberBmpMgr, ReadsEachPathOnceAndOutlivesTheCache) {
+  char pattern[] = "/tmp/member-bmp-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  WriteBmp(dir + "/b.bmp");
+  const CString path(platform::WindowsPath(dir + "/b.bmp").c_str());
+  const CString missing(platform::WindowsPath(dir + "/none.bmp").c_str());
+
+  CMemberBmpMgr::DestroyInstance();
+  CMemberBmpMgr* cache = CMemberBmpMgr::Instance();
+  auto first = cache->GetBitmap(path);
+  ASSERT_TRUE(first && first->handle);
+  EXPECT_EQ(cache->GetBitmap(path), first);
+  EXPECT_EQ(cache->FileReads(), 1);
+  EXPECT_EQ(cache->GetBitmap(CString()), nullptr);
+
+  EXPECT_EQ(cache->GetBitmap(missing)->handle, nullptr);
+  EXPECT_EQ(cache->GetBitmap(missing)->handle, nullptr);
+  EXPECT_EQ(cache->FileReads(), 2);  // the missing file was tried once
+
+  CString upper = path;
+  upper.MakeUpper();
+  cache->GetBitmap(upper);
+  EXPECT_EQ(cache->FileReads(), 3);  // letter case makes another entry
+
+  auto image = cache->GetImage(missing);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetFrameCount(), 0u);
+  EXPECT_EQ(cache->GetImage(missing), image);
+
+  // A held picture stays valid after the cache is gone; a new cache reads the file again.
+  CMemberBmpMgr::DestroyInstance();
+  BITMAP info{};
+  EXPECT_GT(GetObjectW(first->handle, sizeof info, &info), 0);
+  CMemberBmpMgr* fresh = CMemberBmpMgr::Instance();
+  EXPECT_NE(fresh->GetBitmap(path), first);
+  EXPECT_EQ(fresh->FileReads(), 1);
+  CMemberBmpMgr::DestroyInstance();
+  std::filesystem::remove_all(dir);
+}
+
+TEST(CMemberPage, LocateScrollsFarRowsIntoView) {
+  platform::wnd::Harness harness;
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                              nullptr));
+  CMemberPage page(TRUE, FALSE, 0);
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100,
+                            parent.GetSafeHwnd(), nullptr));
+  std::vector<MemberItem> items;
+  for (int i = 1; i <= 5000; ++i) items.push_back(Item(CString(std::to_string(i).c_str())));
+  page.AddMembers(std::move(items), CString());
+  harness.RunUntilIdle();
+  EXPECT_EQ(page.m_nItemCount, 5000);
+
+  page.Locate(4001);                     // row 4,000: far past a 16-bit pixel offset
+  EXPECT_EQ(page.HitTest(5, 99), 4000);  // at the bottom edge
+  EXPECT_EQ(page.HighlightedRow(), 4000);
+  EXPECT_EQ(page.SelectedId(), CString(u"4001"));
+  page.Locate(4);  // above the view: to the top edge
+  EXPECT_EQ(page.HitTest(5, 0), 3);
+  page.Locate(999999);  // not listed: nothing changes
+  EXPECT_EQ(page.HighlightedRow(), 3);
+
+  page.SetFilter(u"4999");
+  EXPECT_EQ(page.m_nItemCount, 1);
+  page.Locate(4999);
+  EXPECT_EQ(page.HitTest(5, 0), 0);
+  page.DestroyWindow();
+  parent.DestroyWindow();
+}
+
+}  // namespace
