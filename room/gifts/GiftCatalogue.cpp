@@ -73,8 +73,9 @@ std::optional<std::vector<GiftGroup>> ReadGiftCatalogue(const CString& path) {
     const int32_t group_index = GiftNumber32(entry.index);
     for (XmlNodePtr node = xml.FirstChild(group); node != nullptr; node = xml.NextSibling(node)) {
       if (!IsElement(xml, node)) continue;
-      const CString id = Attribute(xml, node, u"id", 15);
-      CString propid = Attribute(xml, node, u"propid", 15);
+      // Read past the field size so that an overlong id is refused, not cut into another id.
+      const CString id = Attribute(xml, node, u"id", 31);
+      CString propid = Attribute(xml, node, u"propid", 31);
       if (!IsGiftIdText(id) || (!propid.IsEmpty() && !IsGiftIdText(propid))) continue;
       if (propid.IsEmpty()) propid = id;
       GiftItem item;

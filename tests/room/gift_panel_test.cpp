@@ -1,0 +1,230 @@
+// The gift catalogue reader (hostile entries, numbers), the gift grid (copies, tooltip texts,
+// the tooltip pause after a click) and the panel's recipient list.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/base/codepage.h"
+#include "platform/base/path.h"
+#include "platform/wnd/test_harness.h"
+#include "room/gifts/CGiftPage.h"
+#include "room/gifts/CToolWnd.h"
+#include "room/gifts/GiftCatalogue.h"
+#include "tests/app/AppTestEnvironment.h"
+
+namespace {
+
+std::string Utf8(const CString& text) {
+  return platform::Utf16ToUtf8(std::u16string_view(text.GetString()));
+}
+
+std::string PrivateFolder() {
+  char pattern[] = PLINOVO_TEST_OUTPUT_DIR "/giftsXXXXXX";
+  const char* made = mkdtemp(pattern);
+  return made != nullptr ? made : "";
+}
+
+GiftItem Gift(const char16_t* id, const char16_t* name, int price = 0, const char16_t* tip = u"") {
+  GiftItem item;
+  SetGiftText(item.id, id);
+  SetGiftText(item.propid, id);
+  SetGiftText(item.name, name);
+  SetGiftText(item.tip, tip);
+  item.price = price;
+  return item;
+}
+
+TEST(GiftCatalogue, ReadsGroupsAndSkipsHostileItems) {
+  const std::string dir = PrivateFolder();
+  ASSERT_FALSE(dir.empty());
+  const std::string path = dir + "/gift.xml";
+  std::ofstream(path) << R"(<?xml version="1.0" encoding="UTF-8"?>
+<Gifts>
+  <Gift type="普通" index="0">
+    <item id="101" name="玫瑰" value="10" flag="1" unit="朵" tip="好看" flash="rose"/>
+    <item id="102" propid="9102" name="蛋糕" value="99999999999" index="6"/>
+    <item id="..\..\x" name="路径"/>
+    <item id="abc" name="字母"/>
+    <item id="1234567890123456" name="太长"/>
+    <item id="103" propid="1/2" name="斜线"/>
+    <other id="321" name="受限" value="-5" flag="x"/>
+  </Gift>
+  <Gift type="其他" index="01"><item id="104" name="一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五"/></Gift>
+  <Gift type="七" index="7"><item id="105" name="七"/></Gift>
+</Gifts>)";
+  const auto groups = ReadGiftCatalogue(CString(platform::Utf8ToUtf16(path).c_str()));
+  ASSERT_TRUE(groups.has_value());
+  ASSERT_EQ(groups->size(), 3u);
+  const GiftGroup& first = (*groups)[0];
+  EXPECT_EQ(Utf8(first.type), "普通");
+  ASSERT_EQ(first.items.size(), 3u);  // 101, 102 and 321 (any tag); the four hostile ids skipped
+  const GiftItem& rose = first.items[0];
+  EXPECT_EQ(Utf8(rose.propid), "101");  // copied from the id
+  EXPECT_EQ(Utf8(rose.picture), "101.gif");
+  EXPECT_EQ(Utf8(rose.type), "普通");
+  EXPECT_EQ(rose.price, 10);
+  EXPECT_EQ(rose.flag, 1);
+  EXPECT_EQ(rose.index, 0);
+  EXPECT_EQ(Utf8(rose.flash), "rose");
+  const GiftItem& cake = first.items[1];
+  EXPECT_EQ(Utf8(cake.propid), "9102");
+  EXPECT_EQ(cake.price, 2147483647);  // saturated, not wrapped
+  EXPECT_EQ(cake.index, 6);
+  EXPECT_EQ(first.items[2].price, -5);
+  EXPECT_EQ(first.items[2].flag, 0);
+  // The group index "01" is the number 1 for the items, and the name is cut to its field.
+  EXPECT_EQ(Utf8((*groups)[1].index), "01");
+  EXPECT_EQ((*groups)[1].items[0].index, 1);
+  EXPECT_EQ(CString((*groups)[1].items[0].name).GetLength(), 31);
+  EXPECT_FALSE(ReadGiftCatalogue(CString(platform::Utf8ToUtf16(dir + "/none.xml").c_str())));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(GiftCatalogue, NumbersAndIds) {
+  struct Case {
+    const char16_t* text;
+    int64_t as64;
+    int32_t as32;
+    bool id;
+  };
+  const Case cases[] = {
+      {u"12", 12, 12, true},
+      {u" 12abc", 12, 12, false},
+      {u"abc", 0, 0, false},
+      {u"", 0, 0, false},
+      {u"-3", -3, -3, false},
+      {u"99999999999", 99999999999, 2147483647, true},
+      {u"-99999999999", -99999999999, -2147483647 - 1, false},
+      {u"99999999999999999999", INT64_MAX, 2147483647, false},
+      {u"123456789012345", 123456789012345, 2147483647, true},
+      {u"1234567890123456", 1234567890123456, 2147483647, false},
+      {u"1.5", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GiftNumber64(c.text), c.as64) << Utf8(c.text);
+    EXPECT_EQ(GiftNumber32(c.text), c.as32) << Utf8(c.text);
+    EXPECT_EQ(IsGiftIdText(c.text), c.id) << Utf8(c.text);
+  }
+}
+
+TEST(GiftItemText, CutNeverSplitsASurrogatePair) {
+  WCHAR field[4];
+  SetGiftText(field, u"ab\U0001F339");  // the pair would need units 2 and 3
+  EXPECT_EQ(CString(field), CString(u"ab"));
+  SetGiftText(field, u"a\U0001F339z");
+  EXPECT_EQ(CString(field), CString(u"a\U0001F339"));
+}
+
+class GiftGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(parent_.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                                 nullptr, nullptr));
+    page_.m_nColumnWidth = 46;
+    page_.m_nRowHeight = 52;
+    page_.m_nLineStep = 52;
+    ASSERT_TRUE(page_.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 230, 156),
+                             &parent_, CToolWnd::kGridId));
+  }
+  platform::wnd::Harness harness_;
+  CWnd parent_;
+  CGiftPage page_;
+};
+
+TEST_F(GiftGridTest, KeepsOneCopyPerNameAndClearsToTheTop) {
+  page_.AddItem(Gift(u"1", u"玫瑰"));
+  page_.AddItem(Gift(u"2", u"玫瑰"));
+  page_.AddItem(Gift(u"3", u"蛋糕"));
+  ASSERT_EQ(page_.items().size(), 2u);
+  EXPECT_EQ(Utf8(page_.items()[1].id), "3");
+  EXPECT_EQ(page_.m_nItemCount, 2);
+  page_.SetSelection(1);
+  page_.SetSelection(5);
+  EXPECT_EQ(page_.selected(), 1);
+  page_.ClearItems();
+  EXPECT_EQ(page_.m_nItemCount, 0);
+  EXPECT_EQ(page_.selected(), -1);
+  EXPECT_EQ(page_.m_nVertPos, 0);
+}
+
+TEST_F(GiftGridTest, TooltipTexts) {
+  app_test::PrivateRoot();  // the build's string table
+  struct Case {
+    GiftItem item;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Gift(u"1", u"玫瑰", 10), "玫瑰(10币)"},
+      {Gift(u"1", u"玫瑰"), "玫瑰"},
+      {Gift(u"1", u"玫瑰", 0, u"好看"), "玫瑰(0币)\n好看"},
+      {Gift(u"411", u"支票", 100, u"好看"), "支票"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Utf8(page_.TooltipText(c.item)), c.text);
+}
+
+TEST_F(GiftGridTest, AClickSendsTheCopyAndPausesTooltipsFor200Ms) {
+  app_test::PrivateRoot();
+  page_.AddItem(Gift(u"1", u"玫瑰", 10));
+  page_.AddItem(Gift(u"2", u"蛋糕", 20));
+  harness_.RunUntilIdle();
+  harness_.MouseMove(10, 10);
+  ASSERT_NE(page_.tooltip(), nullptr);
+  page_.SetOwner(nullptr);  // a click without an owner still selects
+  harness_.MouseDown(10, 10);
+  EXPECT_EQ(page_.selected(), 0);
+  EXPECT_FALSE(page_.tooltips_on());
+  harness_.MouseMove(60, 10);  // over the second item within the pause
+  CString text;
+  page_.tooltip()->GetText(text, &page_);
+  EXPECT_TRUE(text.IsEmpty());
+  harness_.Advance(200);
+  EXPECT_TRUE(page_.tooltips_on());
+  harness_.MouseMove(62, 12);
+  page_.tooltip()->GetText(text, &page_);
+  EXPECT_EQ(Utf8(text), "蛋糕(20币)");
+}
+
+class GiftPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(parent_.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                                 nullptr, nullptr));
+    ASSERT_TRUE(panel_.Create(&parent_, 1011));
+  }
+  void Update(int64_t id, const char16_t* nick, int add, int select) {
+    RoomUser user;
+    user.idText.Format(u"%lld", static_cast<long long>(id));
+    user.nick = nick;
+    panel_.UpdateTargetList(user, add, select);
+  }
+  std::string Entry(int i) {
+    CString text;
+    panel_.targets().GetLBText(i, text);
+    return Utf8(text);
+  }
+  platform::wnd::Harness harness_;
+  CWnd parent_;
+  CToolWnd panel_;
+};
+
+TEST_F(GiftPanelTest, RecipientListRenewsMovesAndRemoves) {
+  constexpr int64_t kBig = 4294967301;
+  Update(5, u"甲", 1, 0);
+  Update(kBig, u"乙", 1, 1);
+  EXPECT_EQ(panel_.SelectedTarget(), kBig);
+  Update(5, u"丙", 1, 1);  // renewed, moved to the end and selected
+  ASSERT_EQ(panel_.targets().GetCount(), 2);
+  EXPECT_EQ(Entry(0), "乙(4294967301)");
+  EXPECT_EQ(Entry(1), "丙(5)");
+  EXPECT_EQ(panel_.SelectedTarget(), 5);
+  Update(7, u"丁", 0, 1);  // not listed: nothing changes
+  EXPECT_EQ(panel_.targets().GetCount(), 2);
+  Update(kBig, u"乙", 0, 1);
+  EXPECT_EQ(panel_.TargetIndex(kBig), -1);
+  EXPECT_EQ(panel_.targets().GetCount(), 1);
+}
+
+}  // namespace
