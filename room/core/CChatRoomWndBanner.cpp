@@ -6,12 +6,12 @@
 // catalogue and are escaped here for their place. The banner view runs no scripts and draws
 // <marquee> as plain content, so its page shows the gift without scrolling.
 #include <algorithm>
-#include <ctime>
 
 #include "app/CheckedFormat.h"
 #include "app/UserId.h"
 #include "platform/wnd/flash_window.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomViews.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
@@ -61,32 +61,6 @@ constexpr WCHAR kLineFired[] =
     u"color=\"#0090ff\">%s%s</font> 向 <font color=\"#0090ff\">%s%s</font> 发射%d%s%s<img "
     u"src=\"%s\\gift\\%sb.gif\"> <font color=\"#0090ff\">%s</font>%s %s<a "
     u"href=?flash=1&giftid=%s& class=\"rgb1\">点击播放</a></b></font></dt>";
-
-// "(%m.%d %H:%M)" of the seconds in local time; empty when the value has no local time.
-CString BannerTimeText(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  struct tm parts {};
-  if (localtime_r(&t, &parts) == nullptr) return CString();
-  char text[32] = {};
-  if (strftime(text, sizeof text, "(%m.%d %H:%M)", &parts) == 0) return CString();
-  return CString(std::u16string(text, text + std::char_traits<char>::length(text)));
-}
-
-// The group a gift to a room was given to.
-CString GroupText(int64_t target_type) {
-  switch (target_type) {
-    case 4:
-      return LoadResString(10290);
-    case 8:
-      return LoadResString(10291);
-    case 16:
-      return LoadResString(10292);
-    case 32:
-      return LoadResString(10293);
-    default:
-      return CString();
-  }
-}
 
 // The configured banner background as a CSS colour: "#", letters and digits only.
 CString BannerBackground() {
@@ -154,7 +128,7 @@ void CChatRoomWnd::ShowBigGiftBroadcast(const GiftItem& gift, const CString& src
   const CString mystery = LoadResString(kMysteryGuestString);
   CString sender = srcId == 0 ? mystery : FormatChecked(u"%s(%d)", {srcNick, srcId});
   const CString receiver = dstId == 0 ? mystery : FormatChecked(u"%s(%d)", {dstNick, dstId});
-  const CString when = BannerTimeText(time);
+  const CString when = FormatChatTime(time, kShortTimeFormat);
   const CString background = BannerBackground();
   const CString room_word = LoadResString(kRoomWordString);
   const CString group = GroupText(type);

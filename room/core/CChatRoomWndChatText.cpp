@@ -88,7 +88,7 @@ ChatLineContext CChatRoomWnd::ResolveChatLine(const gep_msg_272& chat) {
   line.target = FindUserById(chat.message.target_id);
   line.ownIsTarget =
       m_pOwnUser != nullptr && line.target != nullptr && line.target->idText == m_pOwnUser->idText;
-  line.timeText = FormatChatTime(chat.message.value1, "(%H:%M:%S)");
+  line.timeText = FormatChatTime(chat.message.value1, kClockTimeFormat);
   return line;
 }
 

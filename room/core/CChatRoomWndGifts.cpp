@@ -2,12 +2,12 @@
 // queue that the animation timer (41) plays.
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <unordered_set>
 
 #include "app/CheckedFormat.h"
 #include "app/UserId.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomViews.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
@@ -44,16 +44,6 @@ constexpr WCHAR kToAbsentLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s 送给 神秘嘉宾: %d %s <img "
     u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
     u"class=\"rgb1\">点击播放</a></font></dt>";
-
-// "(%H:%M:%S)" of the seconds in local time; empty when the value has no local time.
-CString ClockText(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  struct tm parts {};
-  if (localtime_r(&t, &parts) == nullptr) return CString();
-  char text[16] = {};
-  if (strftime(text, sizeof text, "(%H:%M:%S)", &parts) == 0) return CString();
-  return CString(std::u16string(text, text + std::char_traits<char>::length(text)));
-}
 
 bool IsWorldPropId(int64_t id) { return id == 653 || id == 655 || id == 1205 || id == 1206; }
 
@@ -143,7 +133,7 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
     const int64_t count = p.count;
     const int64_t total = static_cast<int32_t>(p.value3 - static_cast<int64_t>(p.count) + 1);
     const CString greeting = HtmlEscape(CString(std::u16string_view(p.message)));
-    const CString when = ClockText(p.value1);
+    const CString when = FormatChatTime(p.value1, kClockTimeFormat);
     RoomUser* receiver_user = FindUserById(p.target_id);
     auto tail_line = [&](const WCHAR* format, const CString& a, const CString* b) {
       if (b != nullptr)

@@ -1,7 +1,6 @@
 // Site-wide gift and activity notifications (keyed "mjor", "majorActivity", "kpar", "game"):
 // big gifts, world props, cheques, the room's mayor and madam, the reign notice and the web
 // side pane. The "name=" field says what happened.
-#include <ctime>
 
 #include "app/CChatRoomDlg.h"
 #include "app/CheckedFormat.h"
@@ -9,6 +8,7 @@
 #include "app/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/KeyedFields.h"
+#include "room/core/RoomViews.h"
 #include "room/seams/MemberUpdate.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
@@ -35,32 +35,6 @@ constexpr WCHAR kHiddenBigGiftLine[] =
 constexpr WCHAR kBigGiftLine[] =
     u"<dt><font style=\"font-size:13px\" >【系统消息】:%s %s(%s) 送给 您: %s %s %s <a "
     u"href=\"?replay=1&%s%s(%s)送给您:%s%s%s&\">转播</a></font></dt>";
-
-// "(%m.%d %H:%M)" of the seconds in local time; empty when the value has no local time.
-CString ShortTimeText(int64_t seconds) {
-  const time_t t = static_cast<time_t>(seconds);
-  struct tm parts {};
-  if (localtime_r(&t, &parts) == nullptr) return CString();
-  char text[32] = {};
-  if (strftime(text, sizeof text, "(%m.%d %H:%M)", &parts) == 0) return CString();
-  return CString(std::u16string(text, text + std::char_traits<char>::length(text)));
-}
-
-// The group a world prop was fired at.
-CString GroupText(int64_t type) {
-  switch (type) {
-    case 4:
-      return LoadResString(10290);
-    case 8:
-      return LoadResString(10291);
-    case 16:
-      return LoadResString(10292);
-    case 32:
-      return LoadResString(10293);
-    default:
-      return CString();
-  }
-}
 
 }  // namespace
 
@@ -128,7 +102,7 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
   } else if (name == u"worldavatar") {
     if (found == nullptr) return;
     const int64_t id = ParseUserId(CString(gift.id));
-    const CString when = ShortTimeText(time);
+    const CString when = FormatChatTime(time, kShortTimeFormat);
     CString line;
     if (id == 511) {
       line = FormatChecked(LoadResString(kWorldProp511String),
@@ -153,7 +127,7 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
     AppendHtml(line, 1);
   } else if (name == u"checkavatar") {
     if (found == nullptr) return;
-    const CString when = ShortTimeText(time);
+    const CString when = FormatChatTime(time, kShortTimeFormat);
     auto cheque_line = [&](const CString& who) {
       return FormatChecked(LoadResString(kChequeString),
                            {who, receiver, unit, folder, HtmlEscapeAttribute(CString(gift.picture)),
@@ -191,7 +165,7 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
     CWnd* host = GetParent();
     if (host == nullptr || host->m_hWnd == nullptr) return;
     const CString holder = fields.Text(u"text");
-    const CString start = ShortTimeText(time);
+    const CString start = FormatChatTime(time, kShortTimeFormat);
     RoomReignTexts pair{holder.GetString(), start.GetString()};
     // Sent, not posted: the texts live for the call only.
     host->SendMessage(WM_ROOM_STATUS_EVENT, 1, reinterpret_cast<LPARAM>(&pair));

@@ -65,6 +65,21 @@ CString FormatChatTime(int64_t seconds, const char* format) {
   return platform::Utf8ToUtf16(std::string_view(text, length)).c_str();
 }
 
+CString GroupText(int64_t type) {
+  switch (type) {
+    case 4:
+      return LoadResString(10290);
+    case 8:
+      return LoadResString(10291);
+    case 16:
+      return LoadResString(10292);
+    case 32:
+      return LoadResString(10293);
+    default:
+      return CString();
+  }
+}
+
 void CChatRoomWnd::ResetView(int view) {
   CHtmlCtrl& ctrl = m_html[view];
   // Disabled until the queue reaches the posted message, so a click cannot land in a document

@@ -18,3 +18,10 @@ unsigned NoticeViewsOf(uintptr_t wparam, bool publicBlocked, bool privateBlocked
 // `seconds` since 1970 as local time through a strftime `format` ("(%H:%M:%S)"); empty when
 // the time cannot be converted or the text would not fit 128 characters.
 CString FormatChatTime(int64_t seconds, const char* format);
+
+// The stamp formats of chat lines: the clock alone, and month, day and minute of site notices.
+inline constexpr char kClockTimeFormat[] = "(%H:%M:%S)";
+inline constexpr char kShortTimeFormat[] = "(%m.%d %H:%M)";
+
+// The group a gift or world prop was given to (target type 4, 8, 16 or 32); empty otherwise.
+CString GroupText(int64_t type);
