@@ -1,5 +1,37 @@
 #include "room/members/CMemberPage.h"
 
+#include <string>
+
+#include "room/members/CMemberBmpMgr.h"
+#include "shell/DrawUtil.h"
+
+namespace {
+
+// Levels whose badge is always the still picture.
+bool StaticBadgeLevel(int level) {
+  return level == 2 || level == 12 || level == 14 || level == 19 || level == 20 || level == 22;
+}
+
+// Draws a bitmap centred in the column [left, left + 20) and vertically in [top, bottom).
+void DrawCentred(CDC* dc, const CachedMemberBitmap* bitmap, int left, int top, int bottom) {
+  if (bitmap == nullptr || bitmap->handle == nullptr) return;
+  BITMAP info{};
+  if (GetObjectW(bitmap->handle, sizeof info, &info) == 0) return;
+  const int x = left + (20 - info.bmWidth) / 2;
+  const int y = top + (bottom - top - info.bmHeight) / 2;
+  DrawBitmapTransparent(dc->GetSafeHdc(), x, y, info.bmWidth, info.bmHeight, bitmap->handle, 0, 0,
+                        kSkinKeyColor);
+}
+
+void DrawAnimation(CDC* dc, CGifImage* image, int left, int top, int bottom) {
+  if (image == nullptr || image->GetFrameCount() == 0) return;
+  const int y = top + (bottom - top - 16) / 2;
+  const RECT r{left + 2, y, left + 18, y + 16};
+  image->Draw(dc, r);
+}
+
+}  // namespace
+
 CMemberPage::CMemberPage(BOOL vertical, BOOL horizontal, int checkMode)
     : CSkinList(vertical, horizontal), m_checkMode(checkMode) {
   // The priority table is read when the list is loaded (AddMembers).
@@ -68,11 +100,13 @@ void CMemberPage::Locate(int64_t id) {
 
 void CMemberPage::DrawItem(CDC* dc, int index, const CRect& rect) {
   const int position = m_list.PositionOfRow(index);
-  const MemberItem* item = m_list.GetItemAt(position);
+  MemberItem* item = m_list.GetItemAt(position);
   if (item == nullptr) return;
   COLORREF fill = index % 2 == 0 ? RGB(0xE9, 0xEB, 0xEC) : RGB(0xF8, 0xF8, 0xF8);
   if (position == m_highlighted) fill = RGB(0x33, 0x99, 0xFF);
   dc->FillSolidRect(&rect, fill);
+  ResolvePictures(*item);
+  if (m_checkMode != 1) DrawPictures(dc, *item, rect);
   dc->SetBkMode(TRANSPARENT);
   const bool red = item->managerRole > 0 && item->managerRole != 2;
   dc->SetTextColor(red ? RGB(0xFF, 0, 0) : RGB(0, 0, 0));
@@ -83,4 +117,52 @@ void CMemberPage::DrawItem(CDC* dc, int index, const CRect& rect) {
   const UINT format = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
   dc->DrawText(item->nick, -1, &name, format);
   dc->DrawText(item->idText, -1, &id, format);
+}
+
+void CMemberPage::ResolvePictures(MemberItem& item) {
+  if (item.badgeImage) return;  // resolved before: every resolved item has an image
+  CMemberBmpMgr* cache = CMemberBmpMgr::Instance();
+  item.badgeBitmap = cache->GetBitmap(item.badgePicture);
+  item.micBitmap = cache->GetBitmap(item.micPicture);
+  item.headBitmap = cache->GetBitmap(item.headPicture);
+  item.badgeImage = item.badgeAnimation.IsEmpty() ? std::make_shared<CGifImage>()
+                                                  : cache->GetImage(item.badgeAnimation);
+}
+
+void CMemberPage::DrawPictures(CDC* dc, const MemberItem& item, const CRect& rect) {
+  const int top = rect.top + 2, bottom = rect.bottom - 2;
+  const int a = rect.left + 3, b = rect.left + 26, c = rect.left + 49;
+  CGifImage* animation =
+      item.badgeImage && item.badgeImage->GetFrameCount() > 0 ? item.badgeImage.get() : nullptr;
+  const bool titled = item.title != 0;
+  const bool still = StaticBadgeLevel(item.level) && !titled;
+  if (item.badgeLevel >= 19) {
+    if (item.micState > 1) DrawCentred(dc, item.micBitmap.get(), b, top, bottom);
+    if (still || animation == nullptr)
+      DrawCentred(dc, item.badgeBitmap.get(), c, top, bottom);
+    else
+      DrawAnimation(dc, animation, c, top, bottom);
+  } else if (titled) {
+    DrawCentred(dc, item.micBitmap.get(), b, top, bottom);
+    DrawAnimation(dc, animation, c, top, bottom);
+  } else {
+    const bool animated = item.badgeLevel == 4 || item.badgeLevel >= 6;
+    if (animated && !(still && item.badgeLevel >= 6) && animation != nullptr)
+      DrawAnimation(dc, animation, a, top, bottom);
+    else
+      DrawCentred(dc, item.badgeBitmap.get(), a, top, bottom);
+    DrawCentred(dc, item.micBitmap.get(), b, top, bottom);
+    DrawCentred(dc, item.headBitmap.get(), c, top, bottom);
+  }
+  // Seals: read once through the cache, not from disk on every paint.
+  if (item.seal > 10000 && item.seal < 50000 && !m_skinFolder.IsEmpty()) {
+    const CString path = m_skinFolder + CString(u"/sign/") +
+                         CString(std::to_string(item.seal).c_str()) + CString(u"_a.png");
+    if (auto seal = CMemberBmpMgr::Instance()->GetBitmap(path); seal && seal->handle) {
+      BITMAP info{};
+      if (GetObjectW(seal->handle, sizeof info, &info) > 0)
+        StretchDrawBitmap(dc->GetSafeHdc(), rect.left + 130, rect.top + (rect.Height() - 20) / 2,
+                          44, 20, seal->handle, 0, 0, info.bmWidth, info.bmHeight);
+    }
+  }
 }

@@ -24,6 +24,8 @@ class CMemberPage : public CSkinList {
   // lies above the view, to the bottom edge when below. Nothing when no row shows the user.
   void Locate(int64_t id);
   void SetVisibleFlag(int flag) { m_visible = flag; }
+  // Base folder + skin path, where the seal pictures lie ("<folder>/sign/<id>_a.png").
+  void SetSkinFolder(const CString& folder) { m_skinFolder = folder; }
 
   int GetMemberCount() const { return m_list.MemberCount(); }
   int GetCheckedCount() const { return m_list.CheckedCount(); }
@@ -38,10 +40,14 @@ class CMemberPage : public CSkinList {
  private:
   // The base list's count follows the rows shown; recomputes the scroll range.
   void Sync();
+  // Reads the item's pictures through the member image cache the first time it is drawn.
+  static void ResolvePictures(MemberItem& item);
+  void DrawPictures(CDC* dc, const MemberItem& item, const CRect& rect);
 
   MemberList m_list;
   int m_checkMode;
   int m_visible = 0;
   int m_highlighted = -1;  // set position
   CString m_selectedId;
+  CString m_skinFolder;
 };

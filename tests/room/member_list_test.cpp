@@ -291,4 +291,37 @@ TEST(CMemberPage, LocateScrollsFarRowsIntoView) {
   parent.DestroyWindow();
 }
 
+TEST(CMemberPage, SealPicturesAreReadOnceAndOnlyInsideTheRange) {
+  char pattern[] = "/tmp/member-seal-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::filesystem::create_directories(dir + "/sign");
+  for (const char* name : {"/sign/20000_a.png", "/sign/10000_a.png", "/sign/50000_a.png"})
+    WriteBmp(dir + name);
+
+  platform::wnd::Harness harness;
+  CMemberBmpMgr::DestroyInstance();
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                              nullptr));
+  CMemberPage page(TRUE, FALSE, 0);
+  page.SetSkinFolder(CString(platform::WindowsPath(dir).c_str()));
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100,
+                            parent.GetSafeHwnd(), nullptr));
+  std::vector<MemberItem> items = {Item(u"1"), Item(u"2"), Item(u"3")};
+  items[0].seal = 20000;
+  items[1].seal = 10000;
+  items[2].seal = 50000;
+  page.AddMembers(std::move(items), CString());
+  for (int paint = 0; paint < 2; ++paint) {
+    page.Invalidate();
+    harness.RunUntilIdle();
+  }
+  EXPECT_EQ(CMemberBmpMgr::Instance()->FileReads(), 1);
+  page.DestroyWindow();
+  parent.DestroyWindow();
+  CMemberBmpMgr::DestroyInstance();
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
