@@ -99,6 +99,16 @@ add_custom_command(
   DEPENDS facegen ${CMAKE_SOURCE_DIR}/data/site/face.xml
   COMMENT "Writing the default site's emoticons into ${PLINOVO_FACE_DIR}")
 list(APPEND _data_outputs ${PLINOVO_FACE_DIR}/face.xml)
+# The default site's gift catalogue in the series folder's "gift" folder.
+get_filename_component(PLINOVO_GIFT_DIR ${PLINOVO_FACE_DIR}/../gift ABSOLUTE)
+add_custom_command(
+  OUTPUT ${PLINOVO_GIFT_DIR}/gift.xml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PLINOVO_GIFT_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/site/gift.xml
+          ${PLINOVO_GIFT_DIR}/gift.xml
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/site/gift.xml
+  COMMENT "Copying the default site's gift catalogue into ${PLINOVO_GIFT_DIR}")
+list(APPEND _data_outputs ${PLINOVO_GIFT_DIR}/gift.xml)
 
 add_custom_target(plinovo_data ALL DEPENDS ${_data_outputs} ${PLINOVO_SKIN_DIR}/skin/.generated)
 if(TARGET Plinovo)

@@ -190,6 +190,7 @@ TEST_F(GiftGridTest, AClickSendsTheCopyAndPausesTooltipsFor200Ms) {
 class GiftPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    app_test::PrivateRoot();  // the build's default site with its gift catalogue
     ASSERT_TRUE(parent_.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
                                  nullptr, nullptr));
     ASSERT_TRUE(panel_.Create(&parent_, 1011));
@@ -225,6 +226,32 @@ TEST_F(GiftPanelTest, RecipientListRenewsMovesAndRemoves) {
   Update(kBig, u"乙", 0, 1);
   EXPECT_EQ(panel_.TargetIndex(kBig), -1);
   EXPECT_EQ(panel_.targets().GetCount(), 1);
+}
+
+TEST_F(GiftPanelTest, LoadsTheSiteCatalogueAndKeepsRestrictedItemsOutOfTheGrids) {
+  auto shown = [&](const char* group, int64_t id) {
+    for (const GiftItem& item : panel_.groups().at(CString(platform::Utf8ToUtf16(group).c_str())))
+      if (GiftNumber64(CString(item.id)) == id) return true;
+    return false;
+  };
+  for (int restricted : {0, 1}) {
+    ASSERT_EQ(panel_.LoadGiftXml(restricted), 1);
+    EXPECT_EQ(panel_.groups().size(), 7u);
+    for (int64_t id : {321, 322, 323}) {
+      EXPECT_EQ(shown("2", id), restricted == 1) << id;
+      ASSERT_NE(panel_.FindGift(id, 1), nullptr) << id;
+    }
+    ASSERT_NE(panel_.GetGiftVector(), nullptr);
+    EXPECT_EQ(Utf8(panel_.GetGiftVector()->front().id), "511");
+  }
+  harness_.RunUntilIdle();
+  EXPECT_EQ(Utf8(panel_.shown_index()), "0");
+  EXPECT_EQ(panel_.grid().items().size(), panel_.groups().at(u"0").size());
+  panel_.SendMessage(WM_COMMAND, CToolWnd::kFirstTabId + 2, 0);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(Utf8(panel_.shown_index()), "2");
+  EXPECT_EQ(Utf8(panel_.grid().items().front().id), "301");
+  EXPECT_EQ(panel_.FindGift(CString(u"2001"), 0), panel_.FindGift(2001, 1));
 }
 
 }  // namespace
