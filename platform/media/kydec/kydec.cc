@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -18,6 +17,7 @@
 #include "platform/media/sound_output.h"
 #include "platform/media/standin_common/frame_paint.h"
 #include "platform/media/standin_common/relay_wire.h"
+#include "platform/media/standin_common/standin_books.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 
@@ -76,40 +76,24 @@ struct Decoder {
   platform::media::SoundOutput output;  // receive thread only
 };
 
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::map<KYDEC_HANDLE, std::shared_ptr<Decoder>>& Registry() {
-  static auto* decoders = new std::map<KYDEC_HANDLE, std::shared_ptr<Decoder>>;
+media_standin::HandleTable<KYDEC_HANDLE, Decoder>& Handles() {
+  static auto* decoders = new media_standin::HandleTable<KYDEC_HANDLE, Decoder>;
   return *decoders;
 }
-KYDEC_HANDLE next_handle = 1;  // under RegistryMutex
 
-std::shared_ptr<Decoder> Find(KYDEC_HANDLE handle) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto it = Registry().find(handle);
-  return it == Registry().end() ? nullptr : it->second;
-}
+std::shared_ptr<Decoder> Find(KYDEC_HANDLE handle) { return Handles().Find(handle); }
 
 std::atomic<bool> fail_new{false}, fail_stream{false}, fail_decode{false};
 std::atomic<bool> offline{false};
 std::atomic<bool> sound_output{true};
 
-bool TakeFailure(std::atomic<bool>& flag) { return flag.exchange(false); }
+using media_standin::TakeFailure;
 
-std::mutex& LogMutex() {
-  static std::mutex mutex;
-  return mutex;
+media_standin::CallRecord& Calls() {
+  static auto* calls = new media_standin::CallRecord;
+  return *calls;
 }
-std::vector<std::string>& Log() {
-  static auto* log = new std::vector<std::string>;
-  return *log;
-}
-void Record(const std::string& line) {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  if (Log().size() < 10000) Log().push_back(line);
-}
+void Record(const std::string& line) { Calls().Add(line); }
 
 bool ValidChannel(int channel) { return channel >= 0 && channel < kChannels; }
 
@@ -328,11 +312,7 @@ KYDEC_HANDLE KYDEC_New(void) {
     return 0;
   }
   auto d = std::make_shared<Decoder>();
-  {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    d->handle = next_handle++;
-    Registry()[d->handle] = d;
-  }
+  Handles().Add(d);
   Record("KYDEC_New " + std::to_string(d->handle));
   return d->handle;
 }
@@ -343,8 +323,7 @@ int KYDEC_Delete(KYDEC_HANDLE decoder) {
   if (!d) return 0;
   StopReceiver(*d);
   for (int ch = 0; ch < kChannels; ++ch) EndChannel(*d, ch);
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  Registry().erase(decoder);
+  Handles().Remove(decoder);
   return 1;
 }
 
@@ -564,14 +543,8 @@ ChannelCounters Counters(KYDEC_HANDLE decoder, int channel) {
   return {c.delivered, c.drawn};
 }
 
-std::vector<std::string> CallLog() {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  return Log();
-}
+std::vector<std::string> CallLog() { return Calls().Lines(); }
 
-void ClearCallLog() {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  Log().clear();
-}
+void ClearCallLog() { Calls().Clear(); }
 
 }  // namespace kydec_test

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "platform/media/mixer_model.h"
 #include "platform/media/standin_common/frame_paint.h"
 #include "platform/media/standin_common/relay_wire.h"
+#include "platform/media/standin_common/standin_books.h"
 #include "platform/media/wave_in.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
@@ -80,39 +80,23 @@ struct Encoder {
   std::atomic<bool> audio_stopping{false};
 };
 
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::map<KYENC_HANDLE, std::shared_ptr<Encoder>>& Registry() {
-  static auto* encoders = new std::map<KYENC_HANDLE, std::shared_ptr<Encoder>>;
+media_standin::HandleTable<KYENC_HANDLE, Encoder>& Handles() {
+  static auto* encoders = new media_standin::HandleTable<KYENC_HANDLE, Encoder>;
   return *encoders;
 }
-KYENC_HANDLE next_handle = 1;  // under RegistryMutex
 
-std::shared_ptr<Encoder> Find(KYENC_HANDLE handle) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  auto it = Registry().find(handle);
-  return it == Registry().end() ? nullptr : it->second;
-}
+std::shared_ptr<Encoder> Find(KYENC_HANDLE handle) { return Handles().Find(handle); }
 
 std::atomic<bool> fail_new{false}, fail_prepare{false}, fail_transfer{false}, fail_video{false},
     fail_audio{false};
 std::atomic<bool> manual{false};
-bool TakeFailure(std::atomic<bool>& flag) { return flag.exchange(false); }
+using media_standin::TakeFailure;
 
-std::mutex& LogMutex() {
-  static std::mutex mutex;
-  return mutex;
+media_standin::CallRecord& Calls() {
+  static auto* calls = new media_standin::CallRecord;
+  return *calls;
 }
-std::vector<std::string>& Log() {
-  static auto* log = new std::vector<std::string>;
-  return *log;
-}
-void Record(const std::string& line) {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  if (Log().size() < 10000) Log().push_back(line);
-}
+void Record(const std::string& line) { Calls().Add(line); }
 
 std::string Narrow(LPCWSTR text) {
   return text ? platform::Utf16ToUtf8(text) : std::string("(null)");
@@ -304,11 +288,7 @@ KYENC_HANDLE kyenc_new(void) {
     return 0;
   }
   auto e = std::make_shared<Encoder>();
-  {
-    std::lock_guard<std::mutex> lock(RegistryMutex());
-    e->handle = next_handle++;
-    Registry()[e->handle] = e;
-  }
+  Handles().Add(e);
   Record("kyenc_new " + std::to_string(e->handle));
   return e->handle;
 }
@@ -320,8 +300,7 @@ int kyenc_delete(KYENC_HANDLE encoder) {
   StopAudio(*e);
   StopVideo(*e);
   StopTransfer(*e);
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  Registry().erase(encoder);
+  Handles().Remove(encoder);
   return 1;
 }
 
@@ -617,14 +596,8 @@ void MakeTestFrame(int width, int height, uint32_t frame_number, const std::u16s
   kyenc_internal::TestPicture(width, height, name).Make(frame_number, out);
 }
 
-std::vector<std::string> CallLog() {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  return Log();
-}
+std::vector<std::string> CallLog() { return Calls().Lines(); }
 
-void ClearCallLog() {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  Log().clear();
-}
+void ClearCallLog() { Calls().Clear(); }
 
 }  // namespace kyenc_test
