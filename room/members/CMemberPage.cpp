@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "app/UserId.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMessages.h"
 #include "room/members/CMemberBmpMgr.h"
 #include "shell/DrawUtil.h"
 
@@ -165,4 +168,45 @@ void CMemberPage::DrawPictures(CDC* dc, const MemberItem& item, const CRect& rec
                           44, 20, seal->handle, 0, 0, info.bmWidth, info.bmHeight);
     }
   }
+}
+
+namespace {
+
+void PostToRoom(UINT message, WPARAM wparam, int64_t id) {
+  if (g_CurrentRoomWnd == nullptr || g_CurrentRoomWnd->GetSafeHwnd() == nullptr) return;
+  ::PostMessageW(g_CurrentRoomWnd->GetSafeHwnd(), message, wparam, static_cast<LPARAM>(id));
+}
+
+}  // namespace
+
+LRESULT CMemberPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK && message != WM_RBUTTONDOWN)
+    return CSkinList::WindowProc(message, wparam, lparam);
+  if (message == WM_RBUTTONDOWN && m_checkMode == 1) return 0;
+  const int x = GET_X_LPARAM(lparam), y = GET_Y_LPARAM(lparam);
+  const int row = HitTest(x, y);
+  const int position = m_list.PositionOfRow(row);
+  MemberItem* item = m_list.GetItemAt(position);
+  if (message == WM_LBUTTONDBLCLK) {
+    if (item != nullptr) PostToRoom(WM_ROOM_USER_ACTION, 0, ParseId64(item->idText));
+    return 0;
+  }
+  m_highlighted = position;
+  m_selectedId.Empty();
+  if (item != nullptr) {
+    m_selectedId = item->idText;
+    if (message == WM_RBUTTONDOWN) {
+      PostToRoom(WM_ROOM_USER_MENU, 0, ParseId64(item->idText));
+    } else if (m_checkMode == 1) {
+      const CRect r = GetItemRect(row);
+      if (x >= r.left + 3 && x < r.left + 25) item->checked = item->checked == 1 ? 0 : 1;
+      if (m_notify != nullptr && m_notify->GetSafeHwnd() != nullptr)
+        m_notify->PostMessage(kCheckClicked, 0, 0);
+    } else {
+      PostToRoom(WM_ROOM_USER_ACTION, 2, ParseId64(item->idText));
+    }
+  }
+  SetFocus();
+  Invalidate(FALSE);
+  return 0;
 }

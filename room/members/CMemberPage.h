@@ -24,6 +24,9 @@ class CMemberPage : public CSkinList {
   // lies above the view, to the bottom edge when below. Nothing when no row shows the user.
   void Locate(int64_t id);
   void SetVisibleFlag(int flag) { m_visible = flag; }
+  // Check-box mode: receives kCheckClicked on every click on a row.
+  void SetNotifyWindow(CWnd* window) { m_notify = window; }
+  static constexpr UINT kCheckClicked = 0x4AC;
   // Base folder + skin path, where the seal pictures lie ("<folder>/sign/<id>_a.png").
   void SetSkinFolder(const CString& folder) { m_skinFolder = folder; }
 
@@ -36,6 +39,8 @@ class CMemberPage : public CSkinList {
 
  protected:
   void DrawItem(CDC* dc, int index, const CRect& rect) override;
+  // Clicks: the room hears of clicks on users (normal mode), the owner of ticks (check-box mode).
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
  private:
   // The base list's count follows the rows shown; recomputes the scroll range.
@@ -50,4 +55,5 @@ class CMemberPage : public CSkinList {
   int m_highlighted = -1;  // set position
   CString m_selectedId;
   CString m_skinFolder;
+  CWnd* m_notify = nullptr;
 };

@@ -324,4 +324,42 @@ TEST(CMemberPage, SealPicturesAreReadOnceAndOnlyInsideTheRange) {
   std::filesystem::remove_all(dir);
 }
 
+class NotifyCounter : public CWnd {
+ public:
+  int clicks = 0;
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == CMemberPage::kCheckClicked) ++clicks;
+    return CWnd::WindowProc(message, wparam, lparam);
+  }
+};
+
+TEST(CMemberPage, CheckBoxClicksToggleOnlyOnTheBoxAndAlwaysNotify) {
+  platform::wnd::Harness harness;
+  NotifyCounter parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                              nullptr));
+  CMemberPage page(TRUE, FALSE, 1);
+  ASSERT_TRUE(page.CreateEx(0, nullptr, u"", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100,
+                            parent.GetSafeHwnd(), nullptr));
+  page.SetNotifyWindow(&parent);
+  page.AddMembers({Item(u"1"), Item(u"2")}, CString());
+  struct Click {
+    UINT message;
+    int x, y;
+    int checked, clicks;
+  } clicks[] = {{WM_LBUTTONDOWN, 10, 5, 1, 1},    // on the box of row 0: ticked
+                {WM_LBUTTONDOWN, 100, 5, 1, 2},   // on the name: no toggle, still notified
+                {WM_RBUTTONDOWN, 10, 5, 1, 2},    // ignored
+                {WM_LBUTTONDOWN, 10, 5, 0, 3},    // untick
+                {WM_LBUTTONDOWN, 10, 90, 0, 3}};  // below the rows: no notice
+  for (const Click& c : clicks) {
+    page.SendMessage(c.message, 0, MAKELPARAM(c.x, c.y));
+    harness.RunUntilIdle();
+    EXPECT_EQ(page.GetItemAt(0)->checked, c.checked) << c.x << "," << c.y;
+    EXPECT_EQ(parent.clicks, c.clicks) << c.x << "," << c.y;
+  }
+  page.DestroyWindow();
+  parent.DestroyWindow();
+}
+
 }  // namespace
