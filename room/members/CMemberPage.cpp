@@ -179,7 +179,37 @@ void PostToRoom(UINT message, WPARAM wparam, int64_t id) {
 
 }  // namespace
 
+void CMemberPage::OnAnimationTimer() {
+  if (!m_visible || IsIconic()) return;
+  const int position = m_selectedId.IsEmpty() ? -1 : m_list.PositionOf(m_selectedId);
+  CRect client;
+  GetClientRect(&client);
+  bool shown = false, stepped = false;
+  for (int row = UpdateScroll(); row >= 0 && row < m_list.RowCount(); ++row) {
+    const CRect r = GetItemRect(row);
+    if (r.top >= client.bottom) break;
+    const int at = m_list.PositionOfRow(row);
+    if (at == position) shown = true;
+    MemberItem* item = m_list.GetItemAt(at);
+    if (item != nullptr && item->badgeImage && item->badgeImage->GetFrameCount() > 1) {
+      item->badgeImage->NextFrame();
+      stepped = true;
+    }
+  }
+  m_highlighted = shown ? position : -1;
+  if (stepped) Invalidate(FALSE);
+}
+
 LRESULT CMemberPage::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_CREATE) {
+    const LRESULT result = CSkinList::WindowProc(message, wparam, lparam);
+    SetTimer(kAnimationTimer, 600, nullptr);
+    return result;
+  }
+  if (message == WM_TIMER && wparam == kAnimationTimer) {
+    OnAnimationTimer();
+    return 0;
+  }
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONDBLCLK && message != WM_RBUTTONDOWN)
     return CSkinList::WindowProc(message, wparam, lparam);
   if (message == WM_RBUTTONDOWN && m_checkMode == 1) return 0;

@@ -27,6 +27,9 @@ class CMemberPage : public CSkinList {
   // Check-box mode: receives kCheckClicked on every click on a row.
   void SetNotifyWindow(CWnd* window) { m_notify = window; }
   static constexpr UINT kCheckClicked = 0x4AC;
+  // Timer 300 (600 ms): the highlight follows the selected user, visible animated badges step
+  // one frame. Started when the window is created.
+  static constexpr UINT_PTR kAnimationTimer = 300;
   // Base folder + skin path, where the seal pictures lie ("<folder>/sign/<id>_a.png").
   void SetSkinFolder(const CString& folder) { m_skinFolder = folder; }
 
@@ -48,6 +51,7 @@ class CMemberPage : public CSkinList {
   // Reads the item's pictures through the member image cache the first time it is drawn.
   static void ResolvePictures(MemberItem& item);
   void DrawPictures(CDC* dc, const MemberItem& item, const CRect& rect);
+  void OnAnimationTimer();
 
   MemberList m_list;
   int m_checkMode;

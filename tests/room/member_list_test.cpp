@@ -282,6 +282,12 @@ TEST(CMemberPage, LocateScrollsFarRowsIntoView) {
   EXPECT_EQ(page.HitTest(5, 0), 3);
   page.Locate(999999);  // not listed: nothing changes
   EXPECT_EQ(page.HighlightedRow(), 3);
+  // The highlight follows the selected user when rows above it come and go.
+  page.SetVisibleFlag(1);
+  page.Add(Item(u"7", 19));
+  harness.Advance(600);
+  harness.RunUntilIdle();
+  EXPECT_EQ(page.HighlightedRow(), 4);
 
   page.SetFilter(u"4999");
   EXPECT_EQ(page.m_nItemCount, 1);
