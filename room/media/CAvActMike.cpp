@@ -216,20 +216,8 @@ void CAvActMike::OnMouseLeave() {
 }
 
 LRESULT CAvActMike::OnToolCommand(WPARAM command, LPARAM) {
-  switch (command) {
-    case CAVToolDlg::kVideo:
-      m_parts.ToggleVideo();
-      break;
-    case CAVToolDlg::kAudio:
-      m_parts.ToggleAudio();
-      break;
-    case CAVToolDlg::kSnapshot:
-      m_parts.Snapshot();
-      break;
-    case CAVToolDlg::kClose:
-      Collapse();
-      break;
-  }
+  // The acting mike has no pop-out: the shared steps ignore that command for it.
+  if (!m_parts.RunToolCommand(command) && command == CAVToolDlg::kClose) Collapse();
   return 0;
 }
 

@@ -279,6 +279,25 @@ void CAvMikeParts::Snapshot() {
   }
 }
 
+bool CAvMikeParts::RunToolCommand(WPARAM command) {
+  switch (command) {
+    case CAVToolDlg::kPopOut:
+      PopOut();
+      return true;
+    case CAVToolDlg::kVideo:
+      ToggleVideo();
+      return true;
+    case CAVToolDlg::kAudio:
+      ToggleAudio();
+      return true;
+    case CAVToolDlg::kSnapshot:
+      Snapshot();
+      return true;
+    default:
+      return false;
+  }
+}
+
 void CAvMikeParts::PopOut() {
   if (m_nKind == kActing) return;
   if (!m_pPopOut || !m_pPopOut->GetSafeHwnd()) {

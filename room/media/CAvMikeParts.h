@@ -70,6 +70,9 @@ class CAvMikeParts {
   void ToggleAudio();
   void Snapshot();
   void PopOut();
+  // Runs toolbar command 1..4 through the steps above; false for any other command, which
+  // the window handles itself (close or collapse).
+  bool RunToolCommand(WPARAM command);
   void OnPopOutClosed();
   // Takes the source away from the pop-out and hides it (no-op without a pop-out).
   void ReleasePopOut();

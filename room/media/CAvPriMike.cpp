@@ -148,23 +148,7 @@ void CAvPriMike::OnMouseMove(UINT flags, CPoint point) {
 }
 
 LRESULT CAvPriMike::OnToolCommand(WPARAM command, LPARAM) {
-  switch (command) {
-    case CAVToolDlg::kPopOut:
-      m_parts.PopOut();
-      break;
-    case CAVToolDlg::kVideo:
-      m_parts.ToggleVideo();
-      break;
-    case CAVToolDlg::kAudio:
-      m_parts.ToggleAudio();
-      break;
-    case CAVToolDlg::kSnapshot:
-      m_parts.Snapshot();
-      break;
-    case CAVToolDlg::kClose:
-      CloseMike();
-      break;
-  }
+  if (!m_parts.RunToolCommand(command) && command == CAVToolDlg::kClose) CloseMike();
   return 0;
 }
 

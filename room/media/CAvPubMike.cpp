@@ -105,20 +105,7 @@ void CAvPubMike::OnMouseMove(UINT flags, CPoint point) {
 }
 
 LRESULT CAvPubMike::OnToolCommand(WPARAM command, LPARAM) {
-  switch (command) {
-    case CAVToolDlg::kPopOut:
-      m_parts.PopOut();
-      break;
-    case CAVToolDlg::kVideo:
-      m_parts.ToggleVideo();
-      break;
-    case CAVToolDlg::kAudio:
-      m_parts.ToggleAudio();
-      break;
-    case CAVToolDlg::kSnapshot:
-      m_parts.Snapshot();
-      break;
-  }
+  m_parts.RunToolCommand(command);
   return 0;
 }
 
