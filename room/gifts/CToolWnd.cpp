@@ -51,6 +51,8 @@ CString Decimal(int64_t value) {
 
 CToolWnd::CToolWnd() = default;
 CToolWnd::~CToolWnd() {
+  // Destroyed here, while the grid and its frame still exist, so OnDestroy can unwrap them.
+  if (m_hWnd != nullptr) DestroyWindow();
   if (m_hScrollBitmap != nullptr) ::DeleteObject(m_hScrollBitmap);
 }
 
@@ -111,7 +113,8 @@ int CToolWnd::OnCreate(LPCREATESTRUCT create) {
 }
 
 void CToolWnd::OnDestroy() {
-  // The frame goes down with the panel and deletes itself (see CSkinScrollWnd).
+  // Put the grid back and delete its frame while both windows still exist.
+  if (m_giftPage.m_hWnd != nullptr && m_pScrollFrame != nullptr) UnskinWndScroll(m_giftPage.m_hWnd);
   m_pScrollFrame = nullptr;
   if (m_hScrollBitmap != nullptr) ::DeleteObject(m_hScrollBitmap);
   m_hScrollBitmap = nullptr;
