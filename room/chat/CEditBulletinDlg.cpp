@@ -1,5 +1,6 @@
 #include "room/chat/CEditBulletinDlg.h"
 
+#include "room/chat/SkinPlacement.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
@@ -43,12 +44,9 @@ void CEditBulletinDlg::OnSize(UINT type, int cx, int cy) {
   if (m_edit.m_hWnd == nullptr) return;
   CRect client;
   GetClientRect(&client);
-  auto place = [&client](CWnd& child, const ButtonSkin& skin) {
-    child.MoveWindow(client.left + skin.x, client.top + skin.y, skin.width, skin.height, TRUE);
-  };
-  place(m_btnOk, m_skinOk);
-  place(m_btnCancel, m_skinCancel);
-  place(m_edit, m_skinEdit);
+  PlaceAtSkin(m_btnOk, client, m_skinOk);
+  PlaceAtSkin(m_btnCancel, client, m_skinCancel);
+  PlaceAtSkin(m_edit, client, m_skinEdit);
 }
 
 void CEditBulletinDlg::DrawContent(CDC* dc) {

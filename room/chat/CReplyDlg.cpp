@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "room/chat/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CEnvConfig.h"
@@ -96,12 +97,9 @@ void CReplyDlg::OnSize(UINT type, int cx, int cy) {
   if (m_edit.m_hWnd == nullptr) return;
   CRect client;
   GetClientRect(&client);
-  auto place = [&client](CWnd& child, const ButtonSkin& skin) {
-    child.MoveWindow(client.left + skin.x, client.top + skin.y, skin.width, skin.height, TRUE);
-  };
-  place(m_btnFace, m_skinFace);
-  place(m_btnOk, m_skinOk);
-  place(m_edit, m_skinEdit);
+  PlaceAtSkin(m_btnFace, client, m_skinFace);
+  PlaceAtSkin(m_btnOk, client, m_skinOk);
+  PlaceAtSkin(m_edit, client, m_skinEdit);
 }
 
 void CReplyDlg::DrawContent(CDC* dc) {
