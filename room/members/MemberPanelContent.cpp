@@ -1,6 +1,9 @@
 #include "room/members/MemberPanelContent.h"
 
+#include "app/UserId.h"
+#include "app/UserLevel.h"
 #include "shell/CTextConfig.h"
+#include "shell/CXmlParse.h"
 
 namespace {
 
@@ -53,6 +56,46 @@ CString StripControlCharacters(const CString& text) {
 // The priority table is read when the lists are loaded (Reload), not at construction, which
 // may come before the site's texts are loaded.
 MemberPanelContent::MemberPanelContent() = default;
+
+namespace {
+
+CString Attribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name, int limit) {
+  std::u16string buffer(static_cast<size_t>(limit) + 1, u'\0');
+  buffer[0] = 0;
+  xml.GetAttribute(node, name, buffer.data(), limit + 1);
+  return CString(buffer.c_str());
+}
+
+// A picture name from the file stays inside the head folder.
+bool SafeFileName(const CString& name) {
+  return !name.IsEmpty() && name.Find(u'/') < 0 && name.Find(u'\\') < 0 && name.Find(u"..") < 0;
+}
+
+}  // namespace
+
+bool MemberPanelContent::LoadBadges(const CString& file, const CString& skinFolder) {
+  badges.clear();
+  CXmlParse xml(file, CXmlParse::kLoadFile);
+  if (!xml.Load()) return false;
+  for (XmlNodePtr node = xml.SelectSingleNode(u"Heads/Head"); node != nullptr;
+       node = xml.NextSibling(node)) {
+    WCHAR probe[2] = {0, 0};
+    if (!xml.GetAttribute(node, u"index", probe, 2)) continue;  // a comment, not an entry
+    const CString index = Attribute(xml, node, u"index", 15);
+    HeadItem item;
+    item.index = static_cast<int>(ParseUserId(index));
+    const int level = static_cast<int>(ParseUserId(Attribute(xml, node, u"level", 15)));
+    item.type = level > 0 ? UserLevel::IndexOf(level) : level;
+    item.tip = Attribute(xml, node, u"tip", 63);
+    const CString folder = skinFolder + CString(u"\\head\\");
+    const CString pic = Attribute(xml, node, u"pic", 259);
+    const CString gif = Attribute(xml, node, u"gif", 259);
+    if (SafeFileName(pic)) item.picture = Cut(folder + pic, 259);
+    if (SafeFileName(gif)) item.animation = Cut(folder + gif, 259);
+    badges.push_back(std::move(item));
+  }
+  return true;
+}
 
 std::optional<HeadItem> MemberPanelContent::FindBadge(int type, int kind) const {
   for (const HeadItem& entry : badges) {

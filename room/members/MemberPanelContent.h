@@ -31,6 +31,10 @@ class MemberPanelContent {
   // the site lists several identities; none when the table has no such badge.
   std::optional<HeadItem> FindBadge(int type, int kind) const;
 
+  // Reads the badge table ("Heads/Head": index, level, tip, pic, gif); pictures lie in
+  // <skinFolder>\head\. A missing or unreadable file leaves the table empty. False then.
+  bool LoadBadges(const CString& file, const CString& skinFolder);
+
   // The operations of WM_MEMBER_UPDATE.
   void Reload(const std::vector<RoomUser>& users);
   void Add(const RoomUser& user);

@@ -368,4 +368,27 @@ TEST(CMemberPage, CheckBoxClicksToggleOnlyOnTheBoxAndAlwaysNotify) {
   parent.DestroyWindow();
 }
 
+TEST(MemberPanelContent, LoadsTheBadgeTableKeepingPicturesInTheirFolder) {
+  char pattern[] = "/tmp/member-head-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::ofstream(dir + "/head.xml") << R"(<?xml version="1.0" encoding="utf-8"?>
+<Heads>
+  <Head index="1" level="0" tip="guest" pic="guest.bmp"/>
+  <!-- a comment between entries -->
+  <Head index="2" level="-2" tip="mike" pic="mic.bmp" gif="mic.gif"/>
+  <Head index="3" level="-7" tip="major" pic="../../etc/passwd"/>
+</Heads>)";
+  MemberPanelContent panel;
+  ASSERT_TRUE(panel.LoadBadges(CString(platform::WindowsPath(dir + "/head.xml").c_str()), u"S"));
+  ASSERT_EQ(panel.badges.size(), 3u);
+  EXPECT_EQ(panel.badges[1].type, -2);
+  EXPECT_EQ(panel.badges[1].picture, CString(u"S\\head\\mic.bmp"));
+  EXPECT_EQ(panel.badges[1].animation, CString(u"S\\head\\mic.gif"));
+  EXPECT_TRUE(panel.badges[2].picture.IsEmpty());
+  EXPECT_FALSE(panel.LoadBadges(u"/no/such/head.xml", u"S"));
+  EXPECT_TRUE(panel.badges.empty());
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
