@@ -250,18 +250,25 @@ void CToolWnd::OnTab(UINT id) {
   if (k >= 4) SelectFirstCount();
 }
 
-void CToolWnd::OnDetail() {
-  if (g_CurrentRoomWnd != nullptr) g_CurrentRoomWnd->PostMessage(WM_ROOM_SHOW_GIFT_DETAIL, 0, 0);
+bool CToolWnd::HasRoom() const {
+  return g_CurrentRoomWnd != nullptr && g_CurrentRoomWnd->m_hWnd != nullptr;
 }
 
-void CToolWnd::OnExchange() {
-  if (g_CurrentRoomWnd != nullptr) g_CurrentRoomWnd->PostMessage(WM_ROOM_OPEN_PAGE, 1, 3);
+LRESULT CToolWnd::SendToRoom(UINT message, WPARAM wparam, LPARAM lparam) {
+  return HasRoom() ? g_CurrentRoomWnd->SendMessage(message, wparam, lparam) : 0;
 }
+
+void CToolWnd::PostToRoom(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (HasRoom()) g_CurrentRoomWnd->PostMessage(message, wparam, lparam);
+}
+
+void CToolWnd::OnDetail() { PostToRoom(WM_ROOM_SHOW_GIFT_DETAIL, 0, 0); }
+
+void CToolWnd::OnExchange() { PostToRoom(WM_ROOM_OPEN_PAGE, 1, 3); }
 
 LRESULT CToolWnd::OnUseItem(WPARAM, LPARAM lparam) {
   GiftItem* item = reinterpret_cast<GiftItem*>(lparam);
-  if (g_CurrentRoomWnd == nullptr || g_CurrentRoomWnd->m_hWnd == nullptr || item == nullptr)
-    return 0;
+  if (!HasRoom() || item == nullptr) return 0;
   const int64_t id = GiftNumber64(CString(item->id));
   if (id == 511 || id == 653 || id == 654) SelectFirstCount();
   CString count_text;
@@ -271,11 +278,11 @@ LRESULT CToolWnd::OnUseItem(WPARAM, LPARAM lparam) {
   if (count < 1 || count > std::numeric_limits<int32_t>::max()) return 0;
   item->count = static_cast<int32_t>(count);
   if (m_targetCombo.GetCurSel() < 0) {
-    g_CurrentRoomWnd->SendMessage(WM_ROOM_USE_ITEM, 0, lparam);
+    SendToRoom(WM_ROOM_USE_ITEM, 0, lparam);
     return 0;
   }
   const int64_t target = SelectedTarget();
-  g_CurrentRoomWnd->SendMessage(WM_ROOM_USE_ITEM, static_cast<WPARAM>(target), lparam);
+  SendToRoom(WM_ROOM_USE_ITEM, static_cast<WPARAM>(target), lparam);
   if (item->index == 5 || item->index == 6) SelectFirstCount();
   return 0;
 }

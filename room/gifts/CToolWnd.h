@@ -76,6 +76,11 @@ class CToolWnd : public CWnd {
   const std::map<CString, std::vector<GiftItem>>& groups() const { return m_groups; }
 
  protected:
+  // The room window the panel reports to: g_CurrentRoomWnd while it has a window.
+  virtual bool HasRoom() const;
+  virtual LRESULT SendToRoom(UINT message, WPARAM wparam, LPARAM lparam);
+  virtual void PostToRoom(UINT message, WPARAM wparam, LPARAM lparam);
+
   afx_msg int OnCreate(LPCREATESTRUCT create);
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnPaint();

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
 #include "platform/wnd/test_harness.h"
+#include "room/core/RoomMessages.h"
 #include "room/gifts/CGiftPage.h"
 #include "room/gifts/CToolWnd.h"
 #include "room/gifts/GiftCatalogue.h"
@@ -187,6 +189,25 @@ TEST_F(GiftGridTest, AClickSendsTheCopyAndPausesTooltipsFor200Ms) {
   EXPECT_EQ(Utf8(text), "蛋糕(20币)");
 }
 
+// A panel whose room only records what reaches it.
+class RecordingPanel : public CToolWnd {
+ public:
+  struct Sent {
+    int64_t target;
+    int32_t count;
+  };
+  std::vector<Sent> sent;
+
+ protected:
+  bool HasRoom() const override { return true; }
+  LRESULT SendToRoom(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_ROOM_USE_ITEM)
+      sent.push_back({static_cast<int64_t>(wparam), reinterpret_cast<GiftItem*>(lparam)->count});
+    return 0;
+  }
+  void PostToRoom(UINT, WPARAM, LPARAM) override {}
+};
+
 class GiftPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,7 +229,7 @@ class GiftPanelTest : public ::testing::Test {
   }
   platform::wnd::Harness harness_;
   CWnd parent_;
-  CToolWnd panel_;
+  RecordingPanel panel_;
 };
 
 TEST_F(GiftPanelTest, RecipientListRenewsMovesAndRemoves) {
@@ -252,6 +273,52 @@ TEST_F(GiftPanelTest, LoadsTheSiteCatalogueAndKeepsRestrictedItemsOutOfTheGrids)
   EXPECT_EQ(Utf8(panel_.shown_index()), "2");
   EXPECT_EQ(Utf8(panel_.grid().items().front().id), "301");
   EXPECT_EQ(panel_.FindGift(CString(u"2001"), 0), panel_.FindGift(2001, 1));
+}
+
+TEST_F(GiftPanelTest, ClickHandsOnTheCountAndRecipient) {
+  constexpr int64_t kBig = 4294967301;
+  struct Case {
+    const char16_t* id;
+    int index;
+    const char16_t* typed;
+    bool recipient;
+    int32_t sent;  // -1: nothing sent
+    const char* after;
+  };
+  const Case cases[] = {
+      {u"101", 0, u"88", true, 88, "88"},
+      {u"511", 0, u"88", true, 1, "1"},  // always one piece
+      {u"653", 0, u"99", false, 1, "1"},
+      {u"654", 0, u"520", true, 1, "1"},
+      {u"101", 5, u"88", true, 88, "1"},  // back to the first preset after a send
+      {u"101", 6, u"88", true, 88, "1"},
+      {u"101", 5, u"88", false, 88, "88"},  // not without a recipient
+      {u"101", 0, u"abc", true, -1, "abc"},
+      {u"101", 0, u"0", true, -1, "0"},
+      {u"101", 0, u"-3", true, -1, "-3"},
+      {u"101", 0, u"99999999999", true, -1, "99999999999"},
+      {u"101", 0, u"2147483647", true, 2147483647, "2147483647"},
+  };
+  for (const Case& c : cases) {
+    panel_.targets().ResetContent();
+    if (c.recipient) Update(kBig, u"乙", 1, 1);
+    panel_.counts().SetWindowText(c.typed);
+    GiftItem item = Gift(c.id, u"礼物");
+    item.index = c.index;
+    panel_.sent.clear();
+    panel_.SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&item));
+    const std::string what = Utf8(c.id) + " " + Utf8(c.typed);
+    if (c.sent < 0) {
+      EXPECT_TRUE(panel_.sent.empty()) << what;
+    } else {
+      ASSERT_EQ(panel_.sent.size(), 1u) << what;
+      EXPECT_EQ(panel_.sent[0].count, c.sent) << what;
+      EXPECT_EQ(panel_.sent[0].target, c.recipient ? kBig : 0) << what;
+    }
+    CString shown;
+    panel_.counts().GetWindowText(shown);
+    EXPECT_EQ(Utf8(shown), c.after) << what;
+  }
 }
 
 }  // namespace
