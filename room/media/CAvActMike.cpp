@@ -70,12 +70,7 @@ void CAvActMike::OnDestroy() {
 
 void CAvActMike::SetState(int flags, int visible) { m_parts.ApplyState(flags, visible); }
 
-void CAvActMike::ShowMike(int command) {
-  m_nShowCommand = command == SW_HIDE ? SW_HIDE : SW_SHOWNOACTIVATE;
-  if (GetSafeHwnd()) ShowWindow(m_nShowCommand);
-}
-
-bool CAvActMike::HiddenByRules() const { return !m_parts.has_user() || m_nShowCommand == SW_HIDE; }
+void CAvActMike::ShowMike(int command) { m_parts.ShowHost(command); }
 
 void CAvActMike::OnWindowPosChanging(WINDOWPOS* pos) {
   if (pos && (pos->flags & SWP_SHOWWINDOW) && HiddenByRules()) pos->flags &= ~SWP_SHOWWINDOW;

@@ -35,7 +35,7 @@ class CAvActMike : public CDialog {
   int GetState() const { return m_parts.flags(); }
   // Show command 4 (show without activating) or 0 (hide), kept for the show rules.
   void ShowMike(int command);
-  int show_command() const { return m_nShowCommand; }
+  int show_command() const { return m_parts.show_command(); }
   void SetLevels(const int* levels) { m_parts.SetLevels(levels); }
   void Collapse();
   // Expands when the window is exactly the collapsed size.
@@ -63,8 +63,7 @@ class CAvActMike : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // A free slot, or one the room hid, stays hidden.
-  bool HiddenByRules() const;
+  bool HiddenByRules() const { return m_parts.HiddenByRules(); }
   // A caption drag from the cursor's place.
   void StartDrag();
   // Resizes the window keeping its right edge.
@@ -72,7 +71,6 @@ class CAvActMike : public CDialog {
   bool InExpandSpot(POINT point) const;
 
   CAvMikeParts m_parts;
-  int m_nShowCommand = 0;
   bool m_bCollapsed = false;
   bool m_bBarHover = false;
   bool m_bTracking = false;

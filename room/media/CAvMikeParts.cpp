@@ -279,6 +279,11 @@ void CAvMikeParts::Snapshot() {
   }
 }
 
+void CAvMikeParts::ShowHost(int command) {
+  m_nShowCommand = command == SW_HIDE ? SW_HIDE : SW_SHOWNOACTIVATE;
+  if (m_pHost->GetSafeHwnd()) m_pHost->ShowWindow(m_nShowCommand);
+}
+
 bool CAvMikeParts::RunToolCommand(WPARAM command) {
   switch (command) {
     case CAVToolDlg::kPopOut:

@@ -109,6 +109,12 @@ class CAvMikeParts {
   int visible() const { return m_nVisible; }
   bool has_user() const;
   bool own() const;
+  // Show command 4 (show without activating) or 0 (hide) from the room: kept for the show
+  // rules and applied to the host once its window exists.
+  void ShowHost(int command);
+  int show_command() const { return m_nShowCommand; }
+  // A free slot, or one the room hid, stays hidden.
+  bool HiddenByRules() const { return !has_user() || m_nShowCommand == SW_HIDE; }
   CAvVideoWnd* video() const { return m_pVideo.get(); }
   CAVToolDlg* toolbar() const { return m_pToolbar.get(); }
   CAVWaveCtrl* level_bar() const { return m_pLevel.get(); }
@@ -135,6 +141,7 @@ class CAvMikeParts {
   CWnd* m_pHost;
   int m_nFlags = 0;
   int m_nVisible = 1;
+  int m_nShowCommand = 0;
   bool m_bVideoShown = false;
   int m_nButtonState = 0;  // 0 normal, 1 hovered, 2 pressed
   bool m_bNameHover = false;

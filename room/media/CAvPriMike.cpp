@@ -57,12 +57,7 @@ void CAvPriMike::OnDestroy() {
 
 void CAvPriMike::SetState(int flags, int visible) { m_parts.ApplyState(flags, visible); }
 
-void CAvPriMike::ShowMike(int command) {
-  m_nShowCommand = command == SW_HIDE ? SW_HIDE : SW_SHOWNOACTIVATE;
-  if (GetSafeHwnd()) ShowWindow(m_nShowCommand);
-}
-
-bool CAvPriMike::HiddenByRules() const { return !m_parts.has_user() || m_nShowCommand == SW_HIDE; }
+void CAvPriMike::ShowMike(int command) { m_parts.ShowHost(command); }
 
 void CAvPriMike::OnWindowPosChanging(WINDOWPOS* pos) {
   // A free slot, or one the room hid, is never shown.
@@ -78,7 +73,7 @@ void CAvPriMike::OnShowWindow(BOOL show, UINT status) {
     return;
   }
   CAvVideoWnd* video = m_parts.video();
-  if (show && m_parts.video_shown() && m_nShowCommand == SW_SHOWNOACTIVATE && video &&
+  if (show && m_parts.video_shown() && m_parts.show_command() == SW_SHOWNOACTIVATE && video &&
       video->GetSafeHwnd())
     video->ShowWindow(SW_SHOWNOACTIVATE);
 }

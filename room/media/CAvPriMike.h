@@ -32,7 +32,7 @@ class CAvPriMike : public CDialog {
   int visible() const { return m_parts.visible(); }
   // Show command 4 (show without activating) or 0 (hide), kept for the show rules.
   void ShowMike(int command);
-  int show_command() const { return m_nShowCommand; }
+  int show_command() const { return m_parts.show_command(); }
   void SetLevels(const int* levels) { m_parts.SetLevels(levels); }
   // The close command (toolbar button 5 or the system close).
   void CloseMike();
@@ -58,12 +58,10 @@ class CAvPriMike : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
-  // A free slot, or one the room hid, stays hidden.
-  bool HiddenByRules() const;
+  bool HiddenByRules() const { return m_parts.HiddenByRules(); }
   // A caption drag from the cursor's place.
   void StartDrag();
 
   CAvMikeParts m_parts;
-  int m_nShowCommand = 0;
   CBitmapEx m_bmpFrame;
 };
