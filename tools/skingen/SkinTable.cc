@@ -209,6 +209,19 @@ void DrawMaxStrip(HDC dc, int width, int height) { Strip(dc, width, height, MaxF
 void DrawRestoreStrip(HDC dc, int width, int height) { Strip(dc, width, height, RestoreFrame); }
 void DrawPushStrip(HDC dc, int width, int height) { Strip(dc, width, height, PushFrame); }
 void DrawArrowStrip(HDC dc, int width, int height) { Strip(dc, width, height, ArrowFrame); }
+// The gift panel's background: a light face between two border columns.
+void DrawGiftPanelBack(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, RGB(236, 244, 250));
+  Fill(dc, 0, 0, 1, height, RGB(150, 180, 200));
+  Fill(dc, width - 1, 0, width, height, RGB(150, 180, 200));
+}
+// The picture of a gift that has none of its own: a wrapped box on white.
+void DrawGiftDefault(HDC dc, int width, int height) {
+  Fill(dc, 0, 0, width, height, RGB(255, 255, 255));
+  Fill(dc, 6, 10, width - 6, height - 4, RGB(220, 60, 80));
+  Fill(dc, width / 2 - 2, 10, width / 2 + 2, height - 4, RGB(250, 210, 60));
+  Fill(dc, 4, 8, width - 4, 12, RGB(250, 210, 60));
+}
 
 // ---- Scroll bars, lists, check boxes -------------------------------------------------------
 
@@ -824,6 +837,9 @@ constexpr SkinPicture kPictures[] = {
     {"btnMemberTab.bmp", 4 * 55, 24, DrawMemberTabStrip},
     {"headerbg.bmp", 4, 174, DrawHeaderBack},
     {"gifttabsplite.bmp", 2, 12, DrawTabSeparator},
+    {"giftwndbg1.bmp", 4, 230, DrawGiftPanelBack},
+    {"btnToolTab.bmp", 4 * 33, 24, DrawPushStrip},
+    {"gift.bmp", 32, 32, DrawGiftDefault},
     {"Icon.bmp", 20, 20, DrawIcon},
     {"wndbg.bmp", 6, 62, DrawDialogFrame},
     {"wndClose.bmp", 4 * 47, 16, DrawCloseStrip},
