@@ -109,6 +109,18 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/data/site/gift.xml
   COMMENT "Copying the default site's gift catalogue into ${PLINOVO_GIFT_DIR}")
 list(APPEND _data_outputs ${PLINOVO_GIFT_DIR}/gift.xml)
+add_executable(giftgen
+  ${CMAKE_CURRENT_LIST_DIR}/giftgen/main.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
+)
+target_link_libraries(giftgen PRIVATE shell platform_gdi)
+add_custom_command(
+  OUTPUT ${PLINOVO_GIFT_DIR}/.generated
+  COMMAND giftgen ${CMAKE_SOURCE_DIR}/data/site/gift.xml ${PLINOVO_GIFT_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${PLINOVO_GIFT_DIR}/.generated
+  DEPENDS giftgen ${CMAKE_SOURCE_DIR}/data/site/gift.xml
+  COMMENT "Drawing the default site's gift pictures into ${PLINOVO_GIFT_DIR}")
+list(APPEND _data_outputs ${PLINOVO_GIFT_DIR}/.generated)
 
 add_custom_target(plinovo_data ALL DEPENDS ${_data_outputs} ${PLINOVO_SKIN_DIR}/skin/.generated)
 if(TARGET Plinovo)
