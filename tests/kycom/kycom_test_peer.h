@@ -84,11 +84,10 @@ class KycomPeer {
   void Wake() { com.pimpl()->reactor()->wake(); }
   template <class Pred>
   static bool WaitUntil(Pred pred, int ms = 3000) {
-    for (int i = 0; i < ms && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < ms && !pred(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return pred();
   }
-
-  kycom com;
 
  private:
   static void OnEvent(kycom*, void* user, int event, uint32_t address, uint16_t port) {
@@ -120,4 +119,9 @@ class KycomPeer {
   std::condition_variable cv_;
   std::deque<Event> events_;
   std::deque<Delivery> deliveries_;
+
+ public:
+  // Declared last so that it is destroyed first: deleting it stops its reactor thread before
+  // the state its callbacks write goes.
+  kycom com;
 };

@@ -84,8 +84,6 @@ class Peer {
     return out;
   }
 
-  kycom com;
-
  private:
   static void OnMessage(kycom*, void* user, int result, unsigned type, const void* record, void*,
                         const kycom_context_header&) {
@@ -120,6 +118,11 @@ class Peer {
   std::deque<Got> got_;
   bool connected_ = false;
   bool closed_ = false;
+
+ public:
+  // Declared last so that it is destroyed first: deleting it stops its reactor thread before
+  // the state its callbacks write goes.
+  kycom com;
 };
 
 }  // namespace sitesim_test

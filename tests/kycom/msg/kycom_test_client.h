@@ -45,7 +45,6 @@ class Client {
 
   bool answer_270 = false;
   int answer_270_result = 1;
-  kycom com;
 
  private:
   static void OnMessage(kycom* com, void* user, int result, unsigned type, const void* record,
@@ -57,9 +56,9 @@ class Client {
     r.context = context;
     r.header = header;
     switch (type) {
-#define COPY_RECORD(N, R, IN, OUT, C)                              \
-  case N:                                                          \
-    r.record = *static_cast<const gep_msg_##R*>(record);           \
+#define COPY_RECORD(N, R, IN, OUT, C)                    \
+  case N:                                                \
+    r.record = *static_cast<const gep_msg_##R*>(record); \
     break;
       GEP_MSG_TYPES(COPY_RECORD)
 #undef COPY_RECORD
@@ -84,4 +83,9 @@ class Client {
   std::condition_variable cv_;
   std::deque<Received> received_;
   bool connected_ = false;
+
+ public:
+  // Declared last so that it is destroyed first: deleting it stops its reactor thread before
+  // the state its callbacks write goes.
+  kycom com;
 };
