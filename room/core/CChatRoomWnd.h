@@ -70,7 +70,7 @@
 #include "room/seams/CLuckWnd.h"
 #include "room/seams/CMediaDlg.h"
 #include "room/seams/CMemberWnd.h"
-#include "room/seams/COptionWnd.h"
+#include "room/chat/COptionWnd.h"
 #include "room/seams/CPersonalMicDlg.h"
 #include "room/seams/CRoomAdminDlg.h"
 #include "room/seams/CSignDlg.h"

@@ -12,10 +12,11 @@
 
 #include <cstddef>
 
+#include "options/OptionMessages.h"  // WM_ITEM_CHOSEN (0x466) and the audio page messages
 #include "platform/base/win_types.h"
 
 constexpr UINT WM_ROOM_RESIZE_VIEWS = 0x4E;           // WM_NOTIFY of control 1015
-constexpr UINT WM_ITEM_CHOSEN = 0x466;                // 0, FaceItem* (sent)
+static_assert(WM_ITEM_CHOSEN == 0x466);              // 0, FaceItem* (sent)
 constexpr UINT WM_ROOM_USE_ITEM = 0x467;              // target id, GiftItem* (sent)
 constexpr UINT WM_ROOM_FONT_CHANGED = 0x469;          // 0 + LOGFONTW*, or 1 + COLORREF (sent)
 constexpr UINT WM_FACE_MAP = 0x4BF;                   // 0, const FaceMapSnapshot* (sent)

@@ -74,7 +74,45 @@ void PlayGlyph(HDC dc, int x, int, int height, COLORREF colour) {
   Polygon(dc, {{x + 22, 5}, {x + 22, height - 5}, {x + 30, height / 2}}, colour);
 }
 
+// The option strip's mike buttons: a microphone with a plus (take) or a minus (leave), or
+// with a small second head (the private-mike viewers).
+void TakeMikeGlyph(HDC dc, int x, int, int height, COLORREF colour) {
+  Microphone(dc, x + 8, height, colour);
+  Line(dc, x + 24, height / 2, x + 32, height / 2, kGreen);
+  Line(dc, x + 28, height / 2 - 4, x + 28, height / 2 + 4, kGreen);
+}
+
+void LeaveMikeGlyph(HDC dc, int x, int, int height, COLORREF colour) {
+  Microphone(dc, x + 8, height, colour);
+  Line(dc, x + 24, height / 2, x + 32, height / 2, kRed);
+}
+
+void PrivateMikeGlyph(HDC dc, int x, int, int height, COLORREF colour) {
+  Microphone(dc, x + 8, height, colour);
+  Outline(dc, x + 26, height / 2 - 6, x + 32, height / 2, colour);
+  Fill(dc, x + 24, height / 2 + 1, x + 34, height / 2 + 6, colour);
+}
+
 }  // namespace
+
+void DrawTakeMikeStrip(HDC dc, int width, int height) {
+  ButtonStrip<TakeMikeGlyph>(dc, width, height);
+}
+
+void DrawLeaveMikeStrip(HDC dc, int width, int height) {
+  ButtonStrip<LeaveMikeGlyph>(dc, width, height);
+}
+
+void DrawPrivateMikeStrip(HDC dc, int width, int height) {
+  ButtonStrip<PrivateMikeGlyph>(dc, width, height);
+}
+
+// Three slices: the left and right halves are the strip's edges, the middle column is stretched.
+void DrawOptionStripBack(HDC dc, int width, int height) {
+  VerticalGradient(dc, 0, 0, width, height, kClient, kCaptionLight);
+  Line(dc, 0, 0, 0, height - 1, kLine);
+  Line(dc, width - 1, 0, width - 1, height - 1, kLine);
+}
 
 void DrawLevelStrip(HDC dc, int width, int height) {
   const int half = height / 2;

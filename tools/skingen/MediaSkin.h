@@ -22,5 +22,9 @@ void DrawResultError(HDC dc, int width, int height);
 void DrawWizardButtonStrip(HDC dc, int width, int height);
 void DrawPlaySoundStrip(HDC dc, int width, int height);
 void DrawNoVideo(HDC dc, int width, int height);
+void DrawTakeMikeStrip(HDC dc, int width, int height);
+void DrawLeaveMikeStrip(HDC dc, int width, int height);
+void DrawPrivateMikeStrip(HDC dc, int width, int height);
+void DrawOptionStripBack(HDC dc, int width, int height);
 
 }  // namespace skingen

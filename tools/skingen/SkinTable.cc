@@ -941,6 +941,17 @@ constexpr SkinPicture kPictures[] = {
     {"btnMediaWizard.bmp", 4 * 82, 14, DrawWizardButtonStrip},
     {"btnPlaySound.bmp", 4 * 77, 21, DrawPlaySoundStrip},
     {"noVideo.jpg", 224, 168, DrawNoVideo},
+    // Room option strip and media dialog: background, mike buttons, the small volume slider,
+    // the dialog's tabs and top band.
+    {"optionbg.bmp", 4, 67, DrawOptionStripBack},
+    {"btnOptionUpMike.bmp", 4 * 88, 33, DrawTakeMikeStrip},
+    {"btnOptionDownMike.bmp", 4 * 88, 33, DrawLeaveMikeStrip},
+    {"btnOptionPersonMike.bmp", 4 * 88, 33, DrawPrivateMikeStrip},
+    {"sliderBack.bmp", 64, 10, DrawSliderTrack},
+    {"sliderFocus.bmp", 64, 10, DrawSliderFilled},
+    {"sliderBold.bmp", 6, 10, DrawSliderThumb},
+    {"btnMediaTabNor.bmp", 4 * 46, 23, DrawPushStrip},
+    {"mediatop.bmp", 1, 23, DrawWizardBottom},
     // Room mike windows: the video frame, the public number's band, the acting animation;
     // the program's bitmap resources of the acting frame and bar, button 1 and the toolbar.
     {"avvideobg.bmp", 16, 16, DrawMikeFrame},
