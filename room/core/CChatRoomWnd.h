@@ -68,7 +68,7 @@
 #include "room/seams/CGroupGiftDlg.h"
 #include "room/seams/CICBMdlg.h"
 #include "room/seams/CLuckWnd.h"
-#include "room/seams/CMediaDlg.h"
+#include "room/media/CMediaDlg.h"
 #include "room/seams/CMemberWnd.h"
 #include "room/chat/COptionWnd.h"
 #include "room/seams/CPersonalMicDlg.h"

@@ -128,6 +128,7 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   CreateViews();
 
   // 5. The room's dialogs are created here, hidden, as each of them is built.
+  m_mediaDlg.Create(this);
 
   // 6.
   if (m_toolTip.Create(this)) {
@@ -170,7 +171,14 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   ReloadEnterRoomTips();
   LoadColorWordFile(m_baseFolder + GetSkinPathText() + u"/colorword/colorword.xml");
 
-  // 12. The option strip starts with the media dialog's values once both exist.
+  // 12. The option strip starts with the media dialog's values: the playback microphone and
+  // master volumes, the microphone check on, and the master's muted state.
+  if (m_optionWnd.HasWindow()) {
+    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 1, m_mediaDlg.GetVolume(1));
+    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 2, m_mediaDlg.GetVolume(2));
+    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 3, 0);
+    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 4, m_mediaDlg.GetMute(2));
+  }
 
   // 13.
   PostMessage(WM_SIZE, 0, 0);
