@@ -51,7 +51,11 @@ CString Decimal(int64_t value) {
 
 CToolWnd::CToolWnd() = default;
 CToolWnd::~CToolWnd() {
-  // Destroyed here, while the grid and its frame still exist, so OnDestroy can unwrap them.
+  // The panel object can go while its window still stands and no destroy message reaches it
+  // any more (its owner is being torn down): the grid is unwrapped here, or the scroll frame
+  // would outlive everything that could delete it.
+  if (m_giftPage.m_hWnd != nullptr && m_pScrollFrame != nullptr) UnskinWndScroll(m_giftPage.m_hWnd);
+  m_pScrollFrame = nullptr;
   if (m_hWnd != nullptr) DestroyWindow();
   if (m_hScrollBitmap != nullptr) ::DeleteObject(m_hScrollBitmap);
 }
