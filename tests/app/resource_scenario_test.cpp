@@ -58,6 +58,8 @@ class ResourceScenarioTest : public LobbyScenarioTest {
     for (const auto& entry : fs::directory_iterator(build_series)) {
       if (entry.path().filename() == "Face")
         fs::copy(entry.path(), series_ / "Face", fs::copy_options::recursive);
+      else if (entry.path().filename() == "gift")
+        continue;  // a folder of its own below: an install must never write into the build's
       else
         fs::create_symlink(entry.path(), series_ / entry.path().filename());
     }
