@@ -54,10 +54,16 @@ CToolWnd::~CToolWnd() {
   // The panel object can go while its window still stands and no destroy message reaches it
   // any more (its owner is being torn down): the grid is unwrapped here, or the scroll frame
   // would outlive everything that could delete it.
+  ReleaseScrollFrame();
+  if (m_hWnd != nullptr) DestroyWindow();
+}
+
+void CToolWnd::ReleaseScrollFrame() {
+  // Put the grid back and delete its frame while both windows still exist.
   if (m_giftPage.m_hWnd != nullptr && m_pScrollFrame != nullptr) UnskinWndScroll(m_giftPage.m_hWnd);
   m_pScrollFrame = nullptr;
-  if (m_hWnd != nullptr) DestroyWindow();
   if (m_hScrollBitmap != nullptr) ::DeleteObject(m_hScrollBitmap);
+  m_hScrollBitmap = nullptr;
 }
 
 BOOL CToolWnd::Create(CWnd* parent, UINT id) {
@@ -117,11 +123,7 @@ int CToolWnd::OnCreate(LPCREATESTRUCT create) {
 }
 
 void CToolWnd::OnDestroy() {
-  // Put the grid back and delete its frame while both windows still exist.
-  if (m_giftPage.m_hWnd != nullptr && m_pScrollFrame != nullptr) UnskinWndScroll(m_giftPage.m_hWnd);
-  m_pScrollFrame = nullptr;
-  if (m_hScrollBitmap != nullptr) ::DeleteObject(m_hScrollBitmap);
-  m_hScrollBitmap = nullptr;
+  ReleaseScrollFrame();
   CWnd::OnDestroy();
 }
 

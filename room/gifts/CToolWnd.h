@@ -85,6 +85,8 @@ class CToolWnd : public CWnd {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnPaint();
   afx_msg void OnDestroy();
+  // Unwraps the grid from its scroll frame (deleting the frame) and frees the scroll picture.
+  void ReleaseScrollFrame();
   afx_msg void OnTab(UINT id);
   afx_msg void OnDetail();
   afx_msg void OnExchange();
