@@ -294,4 +294,12 @@ sleep 1  # the chat queue shows the line and the view repaints
 "$shot" "$out/room_chat.png" "$room" || fail "no screenshot of the chat line"
 echo "e2e: chat line \"$chat_text\" sent by user $own_id and shown; screenshot $out/room_chat.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the chat line: $(cat "$work/client.log")"
+
+# Further steps in the room, one file each, run in name order in this shell (they see $room,
+# $work, $out, $shot, fail and state_value).
+for step in "$(dirname "$0")"/steps/*.sh; do
+  [ -e "$step" ] || continue
+  . "$step"
+  kill -0 "$client_pid" 2>/dev/null || fail "the client ended after $(basename "$step"): $(cat "$work/client.log")"
+done
 exit 0
