@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "tools/sitesim/http_web_pages.h"
+#include "tools/sitesim/room_pictures.h"
 #include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/http_resources.h"
 #include "tools/sitesim/lobby_server.h"
@@ -230,6 +231,7 @@ void HttpSite::AddPages() {
   for (const auto& [path, page] : pages) server_->Get(path, page);
   AddResourcePages(*server_, site_);
   AddWebCommandPages(*server_, site_);
+  AddRoomPicturePages(*server_, site_);
   for (const auto& [name, path] : LobbyServer::Extensions()) {
     std::string p = std::string("/") + path;
     p = p.substr(0, p.find('?'));

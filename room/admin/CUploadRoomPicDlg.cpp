@@ -1,0 +1,92 @@
+#include "room/admin/CUploadRoomPicDlg.h"
+
+#include "shell/CTextConfig.h"
+
+namespace {
+
+constexpr UINT kUploadTitleString = 10513;
+constexpr int kCloseCommandWord = 5;  // "close="
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CUploadRoomPicDlg, CChatroomBaseDlg)
+ON_WM_SIZE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_HTML_COMMAND, OnHtmlCommand)
+END_MESSAGE_MAP()
+
+CUploadRoomPicDlg::CUploadRoomPicDlg() : CChatroomBaseDlg(nullptr, kWidth, kHeight) {}
+
+CUploadRoomPicDlg::~CUploadRoomPicDlg() = default;
+
+BOOL CUploadRoomPicDlg::Create(CWnd* parent) { return CDialog::Create(kTemplateId, parent); }
+
+BOOL CUploadRoomPicDlg::OnInitDialog() {
+  CChatroomBaseDlg::OnInitDialog();
+  m_skinMargins.Set(5, 30, 10, 35, CString());
+  m_browser.CreateControl(CRect(0, 0, 0, 0), this, kBrowserId);
+  m_strCaption = LoadResString(kUploadTitleString);
+  SetWindowText(m_strCaption);
+  PostMessage(WM_SIZE, 0, 0);
+  return TRUE;
+}
+
+void CUploadRoomPicDlg::OpenUrl(const CString& url, HWND notify) {
+  m_hNotify = notify;
+  if (!url.IsEmpty()) m_strUrl = url;
+  if (!url.IsEmpty() && m_browser.m_hWnd != nullptr) m_browser.Navigate2(url);
+}
+
+RoomPictureResult CUploadRoomPicDlg::UploadFile(const CString& path) {
+  const RoomPictureResult result = UploadRoomPicture(m_strUrl, path);
+  if (result == RoomPictureResult::kSent && m_browser.m_hWnd != nullptr)
+    m_browser.Navigate2(m_strUrl);
+  return result;
+}
+
+int CUploadRoomPicDlg::CloseValue(const CString& command) {
+  static const CString kKey(u"close=");
+  const int key = command.Find(kKey);
+  if (key < 0) return -1;
+  const int start = key + kKey.GetLength();
+  const int end = command.Find(u'&', start);
+  if (end < 0) return -1;
+  const CString value = command.Mid(start, end - start);
+  // Read as a whole number: "1" only, not "1x" or " 1".
+  if (value.IsEmpty() || value.GetLength() > 9) return -1;
+  int number = 0;
+  for (int i = 0; i < value.GetLength(); ++i) {
+    if (value[i] < u'0' || value[i] > u'9') return -1;
+    number = number * 10 + (value[i] - u'0');
+  }
+  return number;
+}
+
+void CUploadRoomPicDlg::OnSize(UINT type, int cx, int cy) {
+  CChatroomBaseDlg::OnSize(type, cx, cy);
+  if (m_browser.m_hWnd == nullptr) return;
+  CRect client;
+  GetClientRect(&client);
+  const int width = client.right - m_skinMargins.width - client.left;
+  const int height = client.bottom - m_skinMargins.height - client.top;
+  m_browser.MoveWindow(client.left + m_skinMargins.x, client.top + m_skinMargins.y,
+                       width > 0 ? width : 0, height > 0 ? height : 0, TRUE);
+}
+
+LRESULT CUploadRoomPicDlg::OnHtmlCommand(WPARAM wparam, LPARAM lparam) {
+  const CString command(HtmlMessageText(lparam));
+  FreeHtmlMessageText(lparam);
+  if (static_cast<int>(wparam) == kCloseCommandWord && CloseValue(command) == 1) {
+    if (m_hNotify != nullptr) ::PostMessageW(m_hNotify, WM_UPLOAD_CLOSE, 0, 0);
+    PostMessage(WM_CLOSE, 0, 0);
+  }
+  return 0;
+}
+
+void CUploadRoomPicDlg::OnDestroy() {
+  // Command texts still queued for this window are owned by their messages.
+  MSG msg;
+  while (::PeekMessageW(&msg, m_hWnd, WM_HTML_COMMAND, WM_HTML_COMMAND, PM_REMOVE))
+    FreeHtmlMessageText(msg.lParam);
+  CChatroomBaseDlg::OnDestroy();
+}
