@@ -121,7 +121,8 @@ int CRoomSetupPage::OnCreate(LPCREATESTRUCT cs) {
   m_btnName.Create(LoadResString(10477), style, none, this, kNameButtonId);
   m_btnPicture.Create(LoadResString(10478), style, none, this, kPictureButtonId);
   m_deputyEdit.Create(style, none, this, kDeputyEditId);
-  m_passwordEdit.Create(style, none, this, kPasswordEditId);
+  // The new room password is masked on screen like any other password.
+  m_passwordEdit.Create(style | ES_PASSWORD, none, this, kPasswordEditId);
   m_nameEdit.Create(style, none, this, kNameEditId);
   m_preview.CreateControl(none, this, kPreviewId);
   m_uploadDlg.Create(this);

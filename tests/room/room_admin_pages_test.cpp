@@ -150,6 +150,7 @@ TEST_F(AdminPagesTest, PasswordAndNameButtonsStoreAndPostTheSettingsRequest) {
   setup_.name_edit().GetWindowText(shown);
   EXPECT_EQ(shown, u"hall");
 
+  EXPECT_NE(setup_.password_edit().GetStyle() & ES_PASSWORD, 0u);
   // A pending option click travels with the request the button posts.
   Click(setup_, setup_.hit_rect(4));  // free mic queue
   setup_.password_edit().SetWindowText(u"  pw 1");
