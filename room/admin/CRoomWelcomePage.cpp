@@ -54,7 +54,8 @@ int CRoomWelcomePage::OnCreate(LPCREATESTRUCT cs) {
   m_btnSave.Create(LoadResString(10493), style, none, this, kSaveButtonId);
   m_edit.Create(style | WS_VSCROLL | ES_WANTRETURN | ES_AUTOVSCROLL | ES_MULTILINE, none, this,
                 kEditId);
-  m_fontBar.Create(this, kFontBarId);
+  // Hidden until the font button asks for it.
+  if (m_fontBar.Create(this, kFontBarId)) m_fontBar.ShowWindow(SW_HIDE);
   const CString strip = GetSkinImagePath(m_strSkinRoot, m_skins[kFontButton].image[0]);
   m_btnFont.SetBitmap(strip, 4);
   m_btnSave.SetBitmap(strip, 4);

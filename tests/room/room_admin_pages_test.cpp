@@ -250,8 +250,11 @@ TEST_F(AdminPagesTest, WelcomeTextRoundTripsWithItsFontAndColourAndShowsEscaped)
   EXPECT_TRUE(Drain().empty());
   EXPECT_FALSE(welcome_.editor().IsWindowEnabled());
 
+  EXPECT_EQ(welcome_.font_bar().GetStyle() & WS_VISIBLE, 0u);
   Click(welcome_, welcome_.check_rect());
   ASSERT_TRUE(welcome_.WelcomeEnabled());
+  Command(welcome_, CRoomWelcomePage::kFontButtonId);
+  EXPECT_NE(welcome_.font_bar().GetStyle() & WS_VISIBLE, 0u);
   EXPECT_TRUE(welcome_.editor().IsWindowEnabled());
   // An empty editor is stored too; the colour starts black.
   Command(welcome_, CRoomWelcomePage::kSaveButtonId);
