@@ -57,10 +57,10 @@
 #include "room/core/RoomDispatch.h"
 #include "room/core/RoomRecords.h"
 #include "room/core/VisitSummary.h"
-#include "room/seams/CAdviceDlg.h"
+#include "room/dialogs/CAdviceDlg.h"
 #include "room/media/AvMedia.h"
 #include "room/media/CAvMikeCtrl.h"
-#include "room/seams/CBroadOptionDlg.h"
+#include "room/dialogs/CBroadOptionDlg.h"
 #include "room/seams/CChargeDlg.h"
 #include "room/seams/CCheckToolDlg.h"
 #include "room/seams/CCheckWnd.h"
@@ -834,6 +834,11 @@ class CChatRoomWnd : public CWnd {
   // A horn: `mode` 1 the world horn (kind 5), else the small horn (kind 2). The filtered words
   // are masked. 1 when the request was queued, else 0.
   int SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face);
+  // The horn dialog's encoded text: free for the mayor and his wife, else the own user needs
+  // kHornCoins; sent as the dialog's kind with its emoticon codes, and the dialog reset when
+  // it went out.
+  void SendHornFromDialog(const WCHAR* text);
+  static constexpr int64_t kHornCoins = 2000;
   // A temporary bulletin (kind 3): true only when it was sent, so an editor can keep a text
   // that was refused.
   bool SendTempBulletin(const WCHAR* text, const WCHAR* face);

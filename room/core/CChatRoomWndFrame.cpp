@@ -129,6 +129,8 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
 
   // 5. The room's dialogs are created here, hidden, as each of them is built.
   m_mediaDlg.Create(this);
+  if (m_broadOptionDlg.Create(this)) m_broadOptionDlg.m_pRoomWnd = this;
+  m_adviceDlg.Create(this);
 
   // 6.
   if (m_toolTip.Create(this)) {

@@ -100,8 +100,12 @@ bool UserAction(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
 bool SendHorn(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   const auto* text = reinterpret_cast<const WCHAR*>(lparam);
   if (text == nullptr || text[0] == 0) return false;
-  // The horn dialog's own preview of what the user typed.
-  if (wparam == 0) room.AppendHtml(CString(text), 1);
+  // The horn dialog's notices for the private chat view.
+  if (wparam == 0) {
+    room.AppendHtml(CString(text), 1);
+    return false;
+  }
+  if (wparam == 1) room.SendHornFromDialog(text);
   return false;
 }
 

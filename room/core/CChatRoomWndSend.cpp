@@ -166,6 +166,20 @@ int CChatRoomWnd::SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face
   return SendRoomRequest(kChatType, &chat, 0) >= 0 ? 1 : 0;
 }
 
+void CChatRoomWnd::SendHornFromDialog(const WCHAR* text) {
+  if (IsEmptyText(text) || m_pOwnUser == nullptr) return;
+  const CString& own = m_pOwnUser->idText;
+  const bool free_horn = !own.IsEmpty() && (own == m_mayorIdText || own == m_madamIdText);
+  if (!free_horn && m_pOwnUser->coins < kHornCoins) {
+    AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
+    return;
+  }
+  if (m_broadOptionDlg.m_hWnd == nullptr) return;
+  const CString faces = m_broadOptionDlg.GetBroadText();
+  if (SendPrivateChat(text, m_broadOptionDlg.kind(), faces.GetString()) == 1)
+    m_broadOptionDlg.ResetCost();
+}
+
 bool CChatRoomWnd::SendTempBulletin(const WCHAR* text, const WCHAR* face) {
   if (IsEmptyText(text) || m_pOwnUser == nullptr) return false;
   const CString message(text);

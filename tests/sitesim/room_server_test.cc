@@ -17,6 +17,7 @@
 #include "tests/sitesim/site_peer.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/ip_location_page.h"
+#include "tools/sitesim/room_horn.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/site_context.h"
@@ -34,13 +35,14 @@ constexpr int32_t kNoRight = static_cast<int32_t>(0x80010019);
 constexpr int32_t kNotInRoom = static_cast<int32_t>(0x80140004);
 constexpr int32_t kRoomFull = static_cast<int32_t>(0x80140002);
 constexpr int32_t kMuted = static_cast<int32_t>(0x80140001);
+constexpr int32_t kNoCoins = static_cast<int32_t>(0x800A000C);
 constexpr int64_t kId31 = int64_t{1} << 31;
 constexpr int64_t kId32 = (int64_t{1} << 32) + 5;
 
 const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <site name="房间测试" heartbeat="30">
   <accounts>
-    <account name="10001" password="a" id="10001" nick="小明" level="100" coins="500"/>
+    <account name="10001" password="a" id="10001" nick="小明" level="100" coins="6000"/>
     <account name="10002" password="b" id="10002" nick="小红" level="100"/>
     <account name="10003" password="c" id="10003" nick="室主" level="100"/>
   </accounts>
@@ -385,13 +387,13 @@ TEST_F(RoomServerTest, EachChatKindGoesWhereItBelongs) {
   ASSERT_EQ(Enter(me, 10001).result, 0);
   ASSERT_EQ(Enter(other, 10003).result, 0);
   ASSERT_EQ(Enter(far, 10002, 78).result, 0);
-  auto say = [&](uint32_t kind, int64_t target) {
+  auto say = [&](uint32_t kind, int64_t target, Peer* from = nullptr) {
     gep_msg_272 line;
     line.message.mode = kind;
     line.message.target_id = target;
     line.message.user_id = 10003;  // claimed: the site takes who logged in
     line.message.message = u"┃400┃┃0┃┃0┃┃0┃┃12┃┃宋体┃┃hi┃";
-    return me.Ask<gep_msg_272, gep_msg_273>(272, line);
+    return (from != nullptr ? *from : me).Ask<gep_msg_272, gep_msg_273>(272, line);
   };
   auto heard = [](Peer& peer, size_t n) {
     std::vector<gep_msg_272> lines;
@@ -404,9 +406,10 @@ TEST_F(RoomServerTest, EachChatKindGoesWhereItBelongs) {
   const gep_msg_273 gone = say(1, 10002);
   EXPECT_EQ(gone.result, kNotInRoom);
   EXPECT_EQ(gone.ids, std::vector<int64_t>{10002});
-  // Public chat and a bulletin: the room, the sender included, with the server's clock.
+  // Public chat and a bulletin (a manager's): the room, the sender included, with the server's
+  // clock.
   EXPECT_EQ(say(0, 0).result, 0);
-  EXPECT_EQ(say(3, 0).result, 0);
+  EXPECT_EQ(say(3, 0, &other).result, 0);
   for (Peer* p : {&me, &other}) {
     const auto lines = heard(*p, 2);
     ASSERT_EQ(lines.size(), 2u);
@@ -435,6 +438,35 @@ TEST_F(RoomServerTest, EachChatKindGoesWhereItBelongs) {
     EXPECT_EQ(std::u16string(horn.extensions[2].value).rfind(u"id=1;name=", 0), 0u);
   }
   EXPECT_EQ(say(9, 0).result, static_cast<int32_t>(0x800A0007));
+}
+
+TEST_F(RoomServerTest, HornsCostTheirPriceAndBulletinsNeedAManager) {
+  StartSite(R"({"room": {"members": 0}})");
+  Peer me, manager;
+  ASSERT_EQ(Enter(me, 10001).result, 0);  // level index 1, 6000 coins
+  ASSERT_EQ(Enter(manager, 10003).result, 0);
+  auto say = [](Peer& from, uint32_t kind) {
+    gep_msg_272 line;
+    line.message.mode = kind;
+    line.message.message = u"┃400┃┃0┃┃0┃┃0┃┃12┃┃宋体┃┃hi┃";
+    return from.Ask<gep_msg_272, gep_msg_273>(272, line).result;
+  };
+  auto coins = [&] { return site_->room_server().Snapshot(77)->Find(10001)->user.value1; };
+  EXPECT_EQ(say(me, 3), kNoRight);
+  EXPECT_TRUE(manager.Take(272, 0, 100).empty());
+  EXPECT_EQ(say(manager, 3), 0);
+  EXPECT_EQ(say(me, 5), 0);
+  EXPECT_EQ(coins(), 6000 - sitesim::kWorldHornPrice);
+  EXPECT_EQ(say(me, 5), kNoCoins);
+  EXPECT_EQ(say(me, 2), 0);
+  EXPECT_EQ(coins(), 0);
+  EXPECT_EQ(say(me, 2), kNoCoins);
+  // The bulletin and the two horns that went out, nothing of the refused ones.
+  std::vector<uint32_t> kinds;
+  for (const auto& got : manager.Take(272, 3, 2000))
+    kinds.push_back(std::any_cast<const gep_msg_272&>(got.record).message.mode);
+  EXPECT_EQ(kinds, (std::vector<uint32_t>{3, 5, 2}));
+  EXPECT_TRUE(manager.Take(272, 0, 100).empty());
 }
 
 TEST_F(RoomServerTest, ScriptedHornsCarryHostileFields) {

@@ -12,6 +12,7 @@
 
 #include "kycom/kycom.h"
 #include "tools/sitesim/room_codes.h"
+#include "tools/sitesim/room_horn.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/room_server.h"
 #include "tools/sitesim/site_file.h"
@@ -115,6 +116,7 @@ void RoomServer::OnChat(const Received& r) {
     if ((s.member->user.flags & 1) != 0 ||
         ((s.room->settings & 1) != 0 && !manager && line.message.mode == 0))
       return kMuted;
+    if (const int32_t paid = ChargeChatKind(s.member->user, line.message.mode)) return paid;
     // The horn's own kind carries no level threshold the site checks; its room is the sender's.
     const int32_t routed = RouteChat(out, *s.room, line, r.connection, site_.HttpBase() + "horn");
     if (routed == kNotInRoom) missing = line.message.target_id;
