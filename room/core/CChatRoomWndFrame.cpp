@@ -129,6 +129,9 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
 
   // 5. The room's dialogs are created here, hidden, as each of them is built.
   m_mediaDlg.Create(this);
+  for (CICBMdlg& dialog : m_icbmDlg) dialog.Create(this);
+  m_wordBigGiftDlg.Create(this);
+  m_worldChatDlg.Create(this);
   if (m_broadOptionDlg.Create(this)) m_broadOptionDlg.m_pRoomWnd = this;
   m_adviceDlg.Create(this);
 

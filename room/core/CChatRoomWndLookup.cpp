@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/CheckedFormat.h"
+#include "app/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CTextConfig.h"
 #include "shell/ResultCodeTable.h"
@@ -41,27 +42,33 @@ void CChatRoomWnd::OnUserLookupAnswer(const gep_msg_37& msg, const SessionMessag
 
   static const std::vector<gep_lookup_item> kNone;
   const std::vector<gep_lookup_item>& entries = msg.lookups.empty() ? kNone : msg.lookups.front();
+  // The entry of the id the dialog asked about, compared as numbers ("0123" is 123). An answer
+  // without it (for an earlier target, or an empty list) does not vouch for that id.
   auto find = [&entries](const CString& target) -> const gep_lookup_item* {
+    const int64_t asked = ParseId64(target);
+    if (asked <= 0) return nullptr;
     for (const gep_lookup_item& entry : entries)
-      if (CString(std::u16string_view(entry.text2)) == target) return &entry;
+      if (ParseId64(CString(std::u16string_view(entry.text2))) == asked) return &entry;
     return nullptr;
   };
   // The dialogs show the nickname as plain text in their own controls.
   if (prop_dialog != nullptr || big_gift) {
     auto tell = [&](auto& dialog) {
       if (!dialog.HasWindow()) return;
-      dialog.OnTargetCheck(0, CString());
       if (const gep_lookup_item* hit = find(dialog.m_typedIdText); hit != nullptr)
         dialog.OnTargetCheck(
             0, LoadResString(kUserPrefixString) + CString(std::u16string_view(hit->text1)));
+      else
+        dialog.OnTargetCheck(1, CString());
     };
     if (prop_dialog != nullptr) tell(*prop_dialog);
     if (big_gift) tell(m_wordBigGiftDlg);
   } else if (world_chat) {
     if (!m_worldChatDlg.HasWindow()) return;
     const gep_lookup_item* hit = find(m_worldChatDlg.m_typedIdText);
-    m_worldChatDlg.OnOnlineCheck(
-        0, hit != nullptr ? CString(std::u16string_view(hit->text1)) : CString(),
-        hit != nullptr ? hit->value3 : 0);
+    if (hit == nullptr)
+      m_worldChatDlg.OnOnlineCheck(1, CString(), 0);
+    else
+      m_worldChatDlg.OnOnlineCheck(0, CString(std::u16string_view(hit->text1)), hit->value3);
   }
 }

@@ -148,10 +148,15 @@ void CChatRoomWnd::OnRoomLookupAnswer(const gep_msg_285& msg, const SessionMessa
     return;
   }
   if (msg.rooms.empty()) return;
-  // The room's name is the server's text: the dialogs show it as text.
+  // The room's name is the server's text: the dialogs show it as text. An answer that names
+  // another room than the one a dialog asked about is not for that dialog.
   const CString name(msg.rooms.front().text.c_str());
-  if (prop_dialog != nullptr && prop_dialog->m_hWnd != nullptr) prop_dialog->OnTargetCheck(0, name);
-  if (m_wordBigGiftDlg.m_hWnd != nullptr) m_wordBigGiftDlg.OnTargetCheck(0, name);
+  const int64_t answered = msg.rooms.front().room_id;
+  auto asked = [answered](const CString& id) { return answered == 0 || ParseId64(id) == answered; };
+  if (prop_dialog != nullptr && prop_dialog->m_hWnd != nullptr && asked(prop_dialog->m_typedIdText))
+    prop_dialog->OnTargetCheck(0, name);
+  if (m_wordBigGiftDlg.m_hWnd != nullptr && asked(m_wordBigGiftDlg.m_typedIdText))
+    m_wordBigGiftDlg.OnTargetCheck(0, name);
 }
 
 void CChatRoomWnd::OnPersonalMikeAnswer(const gep_msg_result& msg,

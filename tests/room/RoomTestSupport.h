@@ -12,6 +12,7 @@
 #include "app/HostMessages.h"
 #include "app/HostText.h"
 #include "app/KyComSession.h"
+#include "platform/base/codepage.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/CChatRoom.h"

@@ -110,8 +110,6 @@ TEST_F(NotifyTest, PostsReplaceTheBulletinsAndPlatformsGoToTheOpenDialogs) {
   EXPECT_EQ(room_->m_currentRoom.bulletins.size(), 1u) << "an empty list changes nothing";
 
   // Platforms: every open world dialog but 2001's gets a copy.
-  for (size_t i = 0; i < room_->m_icbmDlg.size(); ++i)
-    room_->m_icbmDlg[i].CreateEx(0, nullptr, u"d", WS_CHILD, CRect(0, 0, 1, 1), room_, 0);
   gep_msg_35 list;
   list.entries.resize(2);
   list.entries[0].id = u"2001";
@@ -122,10 +120,12 @@ TEST_F(NotifyTest, PostsReplaceTheBulletinsAndPlatformsGoToTheOpenDialogs) {
   ASSERT_EQ(room_->m_platforms.size(), 2u);
   EXPECT_EQ(room_->m_platforms[1].name, CString(u"友站"));
   for (size_t i = 0; i < room_->m_icbmDlg.size(); ++i)
-    EXPECT_EQ(room_->m_icbmDlg[i].CountCalls("SetPlatforms 2"), kWorldPropIds[i] == 2001 ? 0u : 1u);
+    EXPECT_EQ(room_->m_icbmDlg[i].platform_box().GetCount(), kWorldPropIds[i] == 2001 ? 0 : 2);
+  EXPECT_EQ(room_->m_worldChatDlg.platform_box().GetCount(), 2);
+  EXPECT_EQ(room_->m_wordBigGiftDlg.platform_box().GetCount(), 2);
   room_->OnPlatformListAnswer(gep_msg_35{}, record_);
   EXPECT_TRUE(room_->m_platforms.empty());
-  EXPECT_EQ(room_->m_icbmDlg[0].CountCalls("SetPlatforms 0"), 1u);
+  EXPECT_EQ(room_->m_icbmDlg[0].platform_box().GetCount(), 0);
   gep_msg_35 refused;
   refused.result = static_cast<int32_t>(0x80FF0001u);
   room_->OnPlatformListAnswer(refused, record_);
@@ -133,40 +133,54 @@ TEST_F(NotifyTest, PostsReplaceTheBulletinsAndPlatformsGoToTheOpenDialogs) {
 }
 
 TEST_F(NotifyTest, UserLookupAnswersTellTheAskingDialog) {
+  // The dialogs ask about an id (the world-prop dialog of 511 and the short message); the
+  // answer's entry for that id, compared as a number, tells them the nickname.
   CICBMdlg& rocket = room_->m_icbmDlg[0];  // item 511
-  rocket.CreateEx(0, nullptr, u"d", WS_CHILD, CRect(0, 0, 1, 1), room_, 0);
-  rocket.m_typedIdText = u"4294967301";
-  room_->m_worldChatDlg.CreateEx(0, nullptr, u"w", WS_CHILD, CRect(0, 0, 1, 1), room_, 0);
-  room_->m_worldChatDlg.m_typedIdText = u"4294967301";
+  CWorldChatDlg& chat = room_->m_worldChatDlg;
+  const std::vector<PlatformItem> platforms = {{u"2001", u"本站"}};
+  rocket.SetPlatforms(platforms);
+  chat.SetPlatforms(platforms);
+  auto ask = [&](CWnd& dialog, CWnd& edit, UINT id) {
+    edit.SetWindowText(u"4294967301");
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), 0);
+  };
+  ask(rocket, rocket.target_edit(), CICBMdlg::kTargetId);
+  ask(chat, chat.target_edit(), CWorldChatDlg::kTargetId);
+  ASSERT_EQ(rocket.m_typedIdText, CString(u"4294967301"));
   SessionMessageRecord for_rocket;
   for_rocket.context = reinterpret_cast<void*>(511);
   SessionMessageRecord for_chat;
   for_chat.context = reinterpret_cast<void*>(2);
 
   gep_msg_37 found;
-  found.lookups = {{{5, u"五", u"5", 0, 1}, {4294967301LL, u"Eve", u"4294967301", 0, 1}},
+  found.lookups = {{{5, u"五", u"5", 0, 1}, {4294967301LL, u"Eve", u"04294967301", 0, 1}},
                    {{4294967301LL, u"Second", u"4294967301", 0, 0}}};
   room_->OnUserLookupAnswer(found, for_rocket);
   room_->OnUserLookupAnswer(found, for_chat);
-  EXPECT_EQ(rocket.calls()[0], "OnTargetCheck 0 ");
-  EXPECT_EQ(rocket.calls()[1], "OnTargetCheck 0 用户：Eve");
-  EXPECT_EQ(room_->m_worldChatDlg.calls().back(), "OnOnlineCheck 0 Eve 1");
+  EXPECT_TRUE(rocket.target().verified());
+  EXPECT_EQ(rocket.note(), CString(u"用户：Eve"));
+  EXPECT_EQ(chat.note(), CString(u"用户：Eve  在线"));
 
+  // An answer without the asked id does not verify it.
+  ask(rocket, rocket.target_edit(), CICBMdlg::kTargetId);
   gep_msg_37 empty_list;
   empty_list.lookups = {{}};
   room_->OnUserLookupAnswer(empty_list, for_rocket);
-  EXPECT_EQ(rocket.calls().back(), "OnTargetCheck 0 ") << "reset, nothing else";
+  EXPECT_FALSE(rocket.target().verified());
 
+  ask(rocket, rocket.target_edit(), CICBMdlg::kTargetId);
   gep_msg_37 unknown;
   unknown.result = static_cast<int32_t>(0x80010013u);
   room_->OnUserLookupAnswer(unknown, for_rocket);
-  EXPECT_EQ(rocket.calls().back(), "OnTargetCheck 1 ");
+  EXPECT_FALSE(rocket.target().verified());
+  EXPECT_FALSE(rocket.target().pending());
   EXPECT_TRUE(Has(ViewUtf8(kChatView1), "用户不存在"));
+  // Another context is nobody's: the asking dialog still waits.
+  ask(rocket, rocket.target_edit(), CICBMdlg::kTargetId);
   SessionMessageRecord other;
   other.context = reinterpret_cast<void*>(12345);
-  const size_t calls = rocket.calls().size();
   room_->OnUserLookupAnswer(found, other);
-  EXPECT_EQ(rocket.calls().size(), calls);
+  EXPECT_TRUE(rocket.target().pending());
 }
 
 TEST_F(NotifyTest, MikeStartsAndStopsRecordStatesSlotsAndLines) {

@@ -9,6 +9,7 @@
 #include "app/HostText.h"
 #include "app/PluginRegistry.h"
 #include "app/UserId.h"
+#include "platform/base/codepage.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/ChatText.h"

@@ -116,6 +116,8 @@ void RoomServer::OnChat(const Received& r) {
     if ((s.member->user.flags & 1) != 0 ||
         ((s.room->settings & 1) != 0 && !manager && line.message.mode == 0))
       return kMuted;
+    if (line.message.mode == 6)
+      if (const int32_t refused = ChargeShortMessage(s.member->user); refused != 0) return refused;
     if (const int32_t paid = ChargeChatKind(s.member->user, line.message.mode)) return paid;
     // The horn's own kind carries no level threshold the site checks; its room is the sender's.
     const int32_t routed = RouteChat(out, *s.room, line, r.connection, site_.HttpBase() + "horn");

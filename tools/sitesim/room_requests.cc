@@ -6,6 +6,7 @@
 #include "tools/sitesim/room_codes.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/room_server.h"
+#include "tools/sitesim/room_world.h"
 #include "tools/sitesim/text.h"
 
 namespace sitesim {
@@ -115,6 +116,8 @@ void RoomServer::OnUserLookup(const Received& r) {
   const gep_msg_36& q = Rec<gep_msg_36>(r);
   gep_msg_37 a;
   a.result = Decide(r, [&](Sender&) {
+    // The site's users are all on its own platform.
+    if (!q.texts.empty() && Narrow(q.texts[0]) != OwnPlatformCode()) return kUnknownUser;
     gep_lookup_item item;
     bool found = false;
     for (const auto& [id, room] : rooms_) {
@@ -208,6 +211,7 @@ void RoomServer::OnRole(const Received& r) {
 }
 
 void RoomServer::OnGift(const Received& r) {
+  if (IsWorldGift(Rec<gep_msg_274>(r))) return OnWorldGift(r);
   gep_msg_274 gift = Rec<gep_msg_274>(r);
   Sends out;
   const int32_t result = Decide(r, [&](Sender& s) {
@@ -340,7 +344,7 @@ void RoomServer::OnRoomLookup(const Received& r) {
     if (!room) return kUnknownRoom;
     gep_room_record record;
     record.room_id = room->id;
-    record.text = Wide(room->name);
+    record.text = Wide(OwnPlatformCode());  // the platform the room belongs to
     a.rooms = {record};
     return 0;
   });

@@ -148,6 +148,9 @@ class RoomServer : public GepReplier {
   void OnUserState(const Received& r);
   void OnViewerAccepted(const Received& r);
   void OnSeal(const Received& r);
+  // World gifts and the checks of short messages (room_world.cc).
+  void OnWorldGift(const Received& r);
+  int32_t ChargeShortMessage(gep_room_user& sender);  // REQUIRES: lock_ held
   gep_relay_record Relay(int64_t room_id) const;
   // The relay record of a publish request: the key the relay takes for `stream` alone.
   gep_relay_record PublisherRelay(int64_t room_id, uint32_t stream) const;

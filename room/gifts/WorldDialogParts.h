@@ -1,0 +1,29 @@
+// Pieces the world-prop, world big-gift and short-message dialogs share on screen: the count
+// box's presets, the notes they show for refusals they make themselves, whether the room can
+// send at all, the group-option check mark and the frames around the edits. UI thread only.
+#pragma once
+
+#include "platform/gdi/CDC.h"
+#include "platform/wnd/CWnd.h"
+#include "ui/ButtonSkin.h"
+#include "ui/CBitmapEx.h"
+#include "ui/CComBoxEx.h"
+
+class CChatRoomWnd;
+
+// Fills a count box with the gift counts "1" to "9999" (selection height 14) and selects "1".
+void FillCountBox(CComBoxEx& box);
+// The text of a control with a window; empty otherwise.
+CString ComboTextOf(const CWnd& control);
+// Whether the room has a connection its senders can use.
+bool RoomCanSend(const CChatRoomWnd& room);
+// The note of a send refused because the room has no connection.
+CString NotConnectedNote();
+// The note of a count outside 1 to 9999.
+CString BadCountNote();
+// The empty (22 x 22, left half of `check`) or ticked (right half) mark at (x, y); a plain
+// box when the picture is missing.
+void DrawCheckMark(CDC* dc, const CBitmapEx& check, int x, int y, bool ticked);
+// A one-pixel frame in chat colour 0 one pixel outside the control's place; nothing for an
+// empty place.
+void FrameControl(CDC* dc, const RECT& client, const ButtonSkin& place);

@@ -1,0 +1,85 @@
+// WorldTarget: what the world-prop, world big-gift and short-message dialogs share about the
+// person or room they spend on elsewhere on the network: reading the typed id, finding the
+// chosen platform by name, the cost line, the count box, and the lookup state of one target.
+//
+// A dialog asks the room to look its target up and the answer comes back later. The state
+// keeps the id that was asked about and whether an answer is still awaited, so an answer that
+// arrives after the target was changed or checked again is ignored, and a send goes to the id
+// that was verified, never to whatever the edit holds by then. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "room/core/PlatformItem.h"
+
+namespace world_target {
+
+enum class IdText { kEmpty, kMalformed, kValid };
+
+// The text trimmed of white space on both sides: empty, or 1 to 19 decimal digits naming an id
+// above 0 (stored in `id`); anything else, "0" and values past 64 bits are malformed.
+IdText ReadId(const CString& text, int64_t* id);
+
+// The first platform of that name in list order, or null.
+const PlatformItem* FindByName(const std::vector<PlatformItem>& platforms, const CString& name);
+// The name of the platform with that code; the code itself when the list has none.
+CString NameOfCode(const std::vector<PlatformItem>& platforms, const CString& code);
+
+// The largest count the count boxes accept.
+constexpr int kMaxCount = 9999;
+// A count box's text as a count from 1 to kMaxCount; 0 for anything else (empty, signs,
+// letters, too large).
+int ReadCount(const CString& text);
+
+// price x count in units of 10,000, truncated, computed in 64 bits; negative inputs give 0.
+int64_t CostInTenThousands(int64_t price, int64_t count);
+
+}  // namespace world_target
+
+class WorldTarget {
+ public:
+  // Forgets the target: nothing verified, no answer awaited for it. Lookups still on their way
+  // stay counted, so their answers are recognised as old ones.
+  void Clear() {
+    id_ = 0;
+    code_.Empty();
+    pending_ = false;
+    verified_ = false;
+  }
+  // A new opening of the dialog: forgets the lookups on their way too.
+  void Reset() { *this = WorldTarget(); }
+  // A lookup for `id` on the platform `code` has gone out.
+  void Asked(int64_t id, const CString& code) {
+    Clear();
+    id_ = id;
+    code_ = code;
+    pending_ = true;
+    ++outstanding_;
+  }
+  // Takes an answer. Answers come back in the order the lookups went out, so only the answer
+  // to the last lookup counts, and only while the target it was asked for is still current:
+  // false (nothing changes) otherwise.
+  bool Answer(bool found) {
+    if (outstanding_ > 0) --outstanding_;
+    if (outstanding_ > 0 || !pending_) return false;
+    pending_ = false;
+    verified_ = found;
+    return true;
+  }
+  // The room's answer named the platform (a room lookup).
+  void SetCode(const CString& code) { code_ = code; }
+
+  bool verified() const { return verified_; }
+  bool pending() const { return pending_; }
+  int64_t id() const { return id_; }
+  const CString& code() const { return code_; }
+
+ private:
+  int64_t id_ = 0;
+  CString code_;
+  bool pending_ = false;
+  bool verified_ = false;
+  int outstanding_ = 0;
+};

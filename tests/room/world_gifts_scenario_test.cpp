@@ -1,0 +1,236 @@
+// The world-prop, world big-gift and short-message dialogs against the test site, headless:
+// lookups answered by the site, gifts to other platforms' users and to a room's groups
+// granted, refused for too few coins and for a guest, and what the site then tells the rooms.
+// One process per scenario (see LobbyScenarioFixture.h).
+#include <gtest/gtest.h>
+
+#include "app/CLobbyWnd.h"
+#include "app/CheckedFormat.h"
+#include "app/HostText.h"
+#include "app/PluginRegistry.h"
+#include "app/UserId.h"
+#include "room/core/CChatRoom.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMessages.h"
+#include "room/core/RoomViews.h"
+#include "room/gifts/WorldDialogParts.h"
+#include "shell/CTextConfig.h"
+#include "tests/app/LobbyScenarioFixture.h"
+
+namespace {
+
+// 10001 may spend; 10002 has too few coins for the site's price of 654 (6000, while the
+// client's catalogue says 3000); 20001 is a guest. Every account is a user of platform 2001.
+constexpr char kWorldSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="场景站" heartbeat="30" randstr="k7Qz" lobby_servers="2" version="1.4.0.11">
+  <accounts>
+    <account name="10001" password="pass1" id="10001" nick="小明" level="300" head="3" coins="120000"/>
+    <account name="10002" password="pass2" id="10002" nick="小红" level="100" head="2" coins="5000"/>
+    <account name="20001" password="g1" id="20001" nick="游客" level="0" guest="1" coins="100000"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/></zones>
+  <rooms><room id="77" zone="1" name="大厅"/></rooms>
+  <gifts>
+    <gift id="511" name="许愿" price="500"/>
+    <gift id="653" name="烟花" price="2000"/>
+    <gift id="654" name="流星雨" price="6000"/>
+  </gifts>
+</site>
+)";
+
+constexpr int32_t kNoCoins = static_cast<int32_t>(0x800A000C);
+constexpr int32_t kNoRight = static_cast<int32_t>(0x80010019);
+constexpr int32_t kNotInRoom = static_cast<int32_t>(0x80140004);
+
+class WorldGiftsScenario : public app_test::LobbyScenarioTest {
+ protected:
+  void Start(const std::string& account, const std::string& password) {
+    StartSite(R"({"room": {"id": 77, "members": 1}})", kWorldSite);
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
+    ASSERT_NO_FATAL_FAILURE(LogIn(account, password));
+    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    // The platform list and the catalogue reach the dialogs after the login.
+    ASSERT_TRUE(WaitFor([] {
+      return Room()->m_platforms.size() == 3 && Room()->m_toolWnd.FindGift(511, 1) != nullptr;
+    }));
+  }
+  static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+  static CICBMdlg& Dialog(int mode) {
+    for (size_t i = 0; i < Room()->m_icbmDlg.size(); ++i)
+      if (kWorldPropIds[i] == mode) return Room()->m_icbmDlg[i];
+    return Room()->m_icbmDlg[0];
+  }
+  static void Command(CWnd& dialog, UINT id, UINT code) {
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(id, code), 0);
+  }
+  // Opens the world-prop dialog of `mode` as the gift panel would and checks `target`; true once
+  // the site's answer has verified it.
+  bool Verified(int mode, const CString& target) {
+    CICBMdlg& d = Dialog(mode);
+    d.SetProp(*Room()->m_toolWnd.FindGift(mode, 1), mode);
+    d.ShowWindow(SW_SHOW);
+    d.target_edit().SetWindowText(target);
+    Command(d, CICBMdlg::kTargetId, EN_KILLFOCUS);
+    return WaitFor([&] { return d.target().verified(); });
+  }
+  std::vector<nlohmann::json> WorldAnswers() const {
+    return SiteSaw({{"dir", "out"}, {"type", 275}, {"world", true}});
+  }
+  CString View(int view) {
+    CHtmlCtrl& html = Room()->m_html[view];
+    return html.GetHtmlDocument() != nullptr ? html.GetHtmlDocument()->Source() : CString();
+  }
+};
+
+TEST_F(WorldGiftsScenario, WorldPropsReachTheSiteWithTheCountsTheCostLinesShow) {
+  ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
+  CChatRoomWnd& room = *Room();
+  // The count sent is the count typed, up to the room's cap of 150; counts outside 1..9999 are
+  // refused by the dialog with a note.
+  const struct {
+    const char16_t* typed;
+    int sent;  // 0: refused
+  } counts[] = {{u"3", 3}, {u"200", 150}, {u"0", 0}, {u"x", 0}, {u"-5", 0}, {u"10000", 0}};
+  CICBMdlg& missile = Dialog(511);
+  for (const auto& c : counts) {
+    ASSERT_TRUE(Verified(511, u"10002")) << "the site did not find 10002";
+    EXPECT_EQ(missile.note(), CString(u"用户：小红"));
+    const size_t before = WorldAnswers().size();
+    missile.count_box().SetWindowText(c.typed);
+    missile.text_edit().SetWindowText(CString(std::u16string(60, u'长').c_str()));
+    Command(missile, CICBMdlg::kSendId, BN_CLICKED);
+    if (c.sent == 0) {
+      EXPECT_EQ(missile.note(), BadCountNote());
+      EXPECT_TRUE(missile.IsWindowVisible());
+      AdvanceWithNetwork(200, 100);
+      EXPECT_EQ(WorldAnswers().size(), before) << "nothing went out";
+      continue;
+    }
+    ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == before + 1; }));
+    const nlohmann::json answer = WorldAnswers().back();
+    EXPECT_EQ(answer.at("result"), 0);
+    EXPECT_EQ(answer.at("count"), c.sent);
+    EXPECT_EQ(answer.at("to"), 10002);
+    EXPECT_EQ(answer.at("platform"), "2001");
+    EXPECT_FALSE(missile.IsWindowVisible()) << "handed over and closed";
+  }
+  // The site tells every room; the line names the prop, and the greeting went cut to 20.
+  ASSERT_TRUE(WaitFor([&] { return View(kChatView1).Find(u"许愿") != -1; }));
+  EXPECT_NE(View(kChatView1).Find(CString(std::u16string(20, u'长').c_str())), -1);
+  EXPECT_EQ(View(kChatView1).Find(CString(std::u16string(21, u'长').c_str())), -1);
+
+  // The in-room prop goes to a member of this room.
+  CICBMdlg& card = Dialog(2001);
+  card.SetProp(*room.m_toolWnd.FindGift(2001, 1), 2001);
+  card.target_edit().SetWindowText(u" 6000000 ");
+  const size_t answers = SiteCount({{"dir", "out"}, {"type", 275}, {"result", 0}});
+  Command(card, CICBMdlg::kSendId, BN_CLICKED);
+  EXPECT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 275}, {"result", 0}}) == answers + 1;
+  }));
+}
+
+TEST_F(WorldGiftsScenario, BigGiftStaysOpenAndReachesAUserAndARoomGroup) {
+  ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
+  CChatRoomWnd& room = *Room();
+  CWordBigGiftDlg& d = room.m_wordBigGiftDlg;
+  ASSERT_TRUE(d.HasWorldProps());
+  ASSERT_TRUE(d.CheckWorldProps(u"10002", u"小红", 77));
+  d.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); }));
+  d.count_box().SetWindowText(u"2");
+  Command(d, CWordBigGiftDlg::kSendId, BN_CLICKED);
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 1; }));
+  EXPECT_EQ(WorldAnswers()[0].at("count"), 2);
+  EXPECT_EQ(WorldAnswers()[0].at("result"), 0);
+  EXPECT_TRUE(d.IsWindowVisible()) << "it stays open";
+  EXPECT_EQ(ComboTextOf(d.count_box()), CString(u"1"));
+  // Sent again without leaving the target edit: the same verification.
+  Command(d, CWordBigGiftDlg::kSendId, BN_CLICKED);
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 2; }));
+  EXPECT_EQ(WorldAnswers()[1].at("count"), 1);
+
+  // The room prop to the VIP users of room 77.
+  GiftItem fireworks = *room.m_toolWnd.FindGift(653, 1);
+  d.SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&fireworks));
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); })) << "the room lookup";
+  EXPECT_EQ(d.note(), CString(u"此房间在 场景站 平台中！"));
+  d.SendMessage(WM_SIZE, 0, 0);
+  const CRect vip = d.option_rect(2);
+  d.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(vip.left + 3, vip.top + 3));
+  Command(d, CWordBigGiftDlg::kSendId, BN_CLICKED);
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 3; }));
+  const nlohmann::json group = WorldAnswers()[2];
+  EXPECT_EQ(group.at("result"), 0);
+  EXPECT_EQ(group.at("to"), 77);
+  EXPECT_EQ(group.at("flags"), 16);
+  EXPECT_EQ(group.at("platform"), "2001");
+}
+
+TEST_F(WorldGiftsScenario, TheSiteRefusesTooFewCoins) {
+  ASSERT_NO_FATAL_FAILURE(Start("10002", "pass2"));
+  ASSERT_TRUE(Verified(654, u"10001"));
+  Command(Dialog(654), CICBMdlg::kSendId, BN_CLICKED);
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 1; }));
+  EXPECT_EQ(WorldAnswers()[0].at("result"), kNoCoins);
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 296}, {"key", "kpar"}}), 0u) << "nobody told";
+  // Another platform has no such user.
+  CICBMdlg& d = Dialog(654);
+  d.SetProp(*Room()->m_toolWnd.FindGift(654, 1), 654);
+  d.platform_box().SetCurSel(1);
+  d.target_edit().SetWindowText(u"10001");
+  Command(d, CICBMdlg::kTargetId, EN_KILLFOCUS);
+  ASSERT_TRUE(WaitFor([&] { return !d.target().pending(); }));
+  EXPECT_FALSE(d.target().verified());
+  EXPECT_EQ(d.note(), FormatChecked(LoadResString(10433), {Room()->m_platforms[1].name}));
+}
+
+TEST_F(WorldGiftsScenario, TheSiteRefusesAGuest) {
+  ASSERT_NO_FATAL_FAILURE(Start("20001", "g1"));
+  ASSERT_TRUE(Verified(655, u"10001"));
+  Command(Dialog(655), CICBMdlg::kSendId, BN_CLICKED);
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 1; }));
+  EXPECT_EQ(WorldAnswers()[0].at("result"), kNoRight);
+}
+
+TEST_F(WorldGiftsScenario, ShortMessagesGoToTheVerifiedUserAndKeepRefusedText) {
+  ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
+  CWorldChatDlg& d = Room()->m_worldChatDlg;
+  d.SetTargetUser(u"10002", 1);
+  d.ShowWindow(SW_SHOW);
+  Command(d, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); }));
+  EXPECT_EQ(d.note(), CString(u"用户：小红  不在线")) << "an offline user may still be written to";
+
+  // Longer than the sender takes: refused in the chat, the text stays.
+  const CString long_text(std::u16string(501, u'a').c_str());
+  d.editor().SetWindowText(long_text);
+  Command(d, CWorldChatDlg::kSendId, BN_CLICKED);
+  CString kept;
+  d.editor().GetWindowText(kept);
+  EXPECT_EQ(kept, long_text);
+  EXPECT_TRUE(d.IsWindowVisible());
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 272}}), 0u);
+
+  // Markup in the message reaches the site as text and never shows as markup.
+  d.editor().SetWindowText(u"<b>hi</b>&<script>");
+  Command(d, CWorldChatDlg::kSendId, BN_CLICKED);
+  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "in"}, {"type", 272}, {"kind", 6}}) == 1; }));
+  const nlohmann::json sent = SiteSaw({{"dir", "in"}, {"type", 272}, {"kind", 6}})[0];
+  EXPECT_EQ(sent.at("target_id"), 10002);
+  EXPECT_FALSE(d.IsWindowVisible()) << "handed over: emptied and hidden";
+  // The site refuses it: 10002 is not online anywhere.
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 273}, {"result", kNotInRoom}}) == 1;
+  }));
+  harness_.RunUntilIdle();
+  for (int view : {kChatView0, kChatView1, kView2, kView3}) {
+    EXPECT_EQ(View(view).Find(u"<b>hi"), -1);
+    EXPECT_EQ(View(view).Find(u"<script>"), -1);
+  }
+}
+
+}  // namespace
