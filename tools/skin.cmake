@@ -121,6 +121,16 @@ add_custom_command(
   DEPENDS giftgen ${CMAKE_SOURCE_DIR}/data/site/gift.xml
   COMMENT "Drawing the default site's gift pictures into ${PLINOVO_GIFT_DIR}")
 list(APPEND _data_outputs ${PLINOVO_GIFT_DIR}/.generated)
+# The site's seal catalogue and a picture "<id>.bmp" for each seal, in its skin's "sign" folder.
+add_custom_command(
+  OUTPUT ${PLINOVO_SKIN_DIR}/sign/seal.xml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PLINOVO_SKIN_DIR}/sign
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/site/seal.xml
+          ${PLINOVO_SKIN_DIR}/sign/seal.xml
+  COMMAND giftgen ${CMAKE_SOURCE_DIR}/data/site/seal.xml ${PLINOVO_SKIN_DIR}/sign
+  DEPENDS giftgen ${CMAKE_SOURCE_DIR}/data/site/seal.xml
+  COMMENT "Copying the site's seals and drawing their pictures into ${PLINOVO_SKIN_DIR}/sign")
+list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/sign/seal.xml)
 
 add_custom_target(plinovo_data ALL DEPENDS ${_data_outputs} ${PLINOVO_SKIN_DIR}/skin/.generated)
 if(TARGET Plinovo)

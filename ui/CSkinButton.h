@@ -18,6 +18,7 @@ class CSkinButton : public CButtonEx {
   // While set, the pressed picture replaces the normal, hover and pressed ones (not the
   // disabled one). Does not repaint.
   void SetPressed(BOOL pressed) { m_bPressedLock = pressed ? 1 : 0; }
+  BOOL IsPressed() const { return m_bPressedLock; }
 
   // The x of the strip picture for a draw state (0 normal, 1 hover, 2 pressed, 3 disabled),
   // or -1 when nothing is drawn.

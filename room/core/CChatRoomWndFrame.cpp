@@ -2,6 +2,7 @@
 // size changes, what it paints around them, the view and side-pane buttons, and the summary of
 // the visit when it is left.
 #include <algorithm>
+#include <memory>
 
 #include "app/HostMessages.h"
 #include "app/LobbySettings.h"
@@ -12,6 +13,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomViews.h"
+#include "room/gifts/CGiftStatDlg.h"
 #include "room/media/AvMedia.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
@@ -73,6 +75,12 @@ int64_t SaturatingSub(int64_t a, int64_t b) {
   return b < 0 ? INT64_MAX : INT64_MIN;
 }
 
+int64_t SaturatingMul(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (!__builtin_mul_overflow(a, b, &out)) return out;
+  return (a < 0) != (b < 0) ? INT64_MIN : INT64_MAX;
+}
+
 int64_t ClampToInt64(uint64_t value) {
   return value > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(value);
 }
@@ -129,6 +137,8 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
 
   // 5. The room's dialogs are created here, hidden, as each of them is built.
   m_mediaDlg.Create(this);
+  m_giftDetailDlg.Create(this);
+  m_signDlg.Create(this);
   for (CICBMdlg& dialog : m_icbmDlg) dialog.Create(this);
   m_wordBigGiftDlg.Create(this);
   m_worldChatDlg.Create(this);
@@ -144,6 +154,7 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
 
   // 7.
   m_wavePlayer.Init(m_hWnd);
+  m_luckWnd.Create(this);
   if (m_optionWnd.HasWindow()) m_optionWnd.ShowPart(2, false);
   for (int view : {kChatView0, kSecondView, kChatView1, kFurtherView1, kView2, kView3,
                    kFurtherView2, kGameView})
@@ -515,8 +526,31 @@ void CChatRoomWnd::ShowGiftStatistics() {
   if (balances.coinsFromExchange > 0)
     visitCoinsGained =
         std::max<int64_t>(0, SaturatingSub(visitCoinsGained, balances.coinsFromExchange));
-  // 4, 6, 7: the summary dialog takes these over once the gift detail lists exist.
   m_visitSummary = changes;
   m_visitSummary.kind = m_pOwnUser->balance2 == m_startBalance2 ? 2 : 1;
   ++m_visitSummaries;
+  // 4. The main window runs the summary modally after the room has gone, so it is the
+  // summary's parent and receives it; without one, the room's own host does.
+  const HWND receiver = m_hMainWnd != nullptr ? m_hMainWnd : host->m_hWnd;
+  CWnd* parent = CWnd::FromHandlePermanent(receiver);
+  auto summary =
+      std::make_unique<CGiftStatDlg>(parent != nullptr ? parent : host, m_visitSummary.kind);
+  // 6. List 0 holds what was given, list 1 what was received.
+  int64_t received = 0;
+  bool any = false;
+  for (int list : {CGiftDetailDlg::kGiven, CGiftDetailDlg::kReceived}) {
+    for (const GiftDetailEntry& entry : m_giftDetailDlg.entries(list)) {
+      summary->AddRow(list, entry.name, entry.value, entry.count);
+      any = true;
+      if (list == CGiftDetailDlg::kReceived)
+        received = SaturatingAdd(received, SaturatingMul(entry.value, entry.count));
+    }
+  }
+  summary->m_coinsReceived = received;
+  summary->m_coinsSpent = visitCoinsSpent;
+  summary->m_pointsReceived = changes.points;
+  // 7. The receiver takes the summary over (runs it and deletes it).
+  if (!any || !::IsWindow(receiver)) return;
+  if (::PostMessageW(receiver, WM_HOST_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(summary.get())))
+    summary.release();
 }

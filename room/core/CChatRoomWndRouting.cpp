@@ -561,6 +561,11 @@ LRESULT CChatRoomWnd::OnSealRequest(const GiftItem* seal) {
     AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
     return -1;
   }
+  if (session() == nullptr || session()->connection() == nullptr) {
+    // Nothing can go out: say so rather than leave the user waiting for an answer.
+    AppendHintLine(u"与服务器的连接已断开，印章没有送出！");
+    return -1;
+  }
   return SendSealRequest(ParseUserId(target->idText), seal->flag & 0xFF,
                          ParseUserId(CString(seal->id)));
 }

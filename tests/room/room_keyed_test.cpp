@@ -156,9 +156,14 @@ TEST_F(KeyedTest, KeysAreExactAndSmallKeysChangeTheirState) {
   };
   for (const Disp& d : disps) {
     Keyed(u"disp", d.text);
-    EXPECT_EQ(room_->m_giftDetailDlg.CountCalls("AddGift"), d.calls);
+    EXPECT_EQ(room_->m_giftDetailDlg.entries(1).size(), d.calls);
   }
-  EXPECT_EQ(room_->m_giftDetailDlg.calls().back(), "AddGift 玫瑰  10001 6000000000 1 1");
+  const GiftDetailEntry& credited = room_->m_giftDetailDlg.entries(1).back();
+  EXPECT_EQ(credited.name, CString(u"玫瑰"));
+  EXPECT_EQ(credited.party, CString());
+  EXPECT_EQ(credited.partyId, 10001);
+  EXPECT_EQ(credited.value, 6000000000);
+  EXPECT_EQ(credited.count, 1);
 }
 
 TEST_F(KeyedTest, LuckLinesByRateSenderAndOption) {
@@ -195,14 +200,21 @@ TEST_F(KeyedTest, LuckLinesByRateSenderAndOption) {
 }
 
 TEST_F(KeyedTest, LuckWindowEntriesForTheUsersConcerned) {
-  room_->m_luckWnd.CreateEx(0, nullptr, u"luck", WS_CHILD, CRect(0, 0, 10, 10), room_, 0);
+  const CLuckWnd& strip = room_->m_luckWnd;
+  ASSERT_TRUE(strip.HasWindow());
   room_->m_hideLuckTips = 1;  // entries are made even then
   Keyed(u"luck", u"propid=800;uid=0;realuid=10001;rate=600;coin=9;propname=草;");
   Keyed(u"luck", u"propid=800;uid=0;realuid=5;dstuid=10001;rate=600;coin=9;propname=草;");
   Keyed(u"luck", u"propid=800;uid=2147483648;dstuid=5;rate=600;coin=9;propname=草;");
-  ASSERT_EQ(room_->m_luckWnd.CountCalls("AddLuckMessage"), 2u);
-  EXPECT_EQ(room_->m_luckWnd.calls()[0], "AddLuckMessage 神秘嘉宾 草 600 9 1");
-  EXPECT_EQ(room_->m_luckWnd.calls()[1], "AddLuckMessage 神秘嘉宾 草 600 9 0");
+  ASSERT_EQ(strip.entry_count(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(strip.entry(i).who, CString(u"神秘嘉宾"));
+    EXPECT_EQ(strip.entry(i).propName, CString(u"草"));
+    EXPECT_EQ(strip.entry(i).rate, CString(u"600"));
+    EXPECT_EQ(strip.entry(i).coin, CString(u"9"));
+  }
+  EXPECT_EQ(strip.entry(0).bigWin, 1);
+  EXPECT_EQ(strip.entry(1).bigWin, 0);
 }
 
 TEST_F(KeyedTest, SiteWideGiftsCheckMarksAndPanes) {
@@ -272,20 +284,30 @@ TEST_F(KeyedTest, GiftDetailsOncePerSerialAnnouncementsEachTime) {
   CGiftDetailDlg& detail = room_->m_giftDetailDlg;
   room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 9, 3, 3), record_);
   room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 9, 3, 3), record_);
-  EXPECT_EQ(detail.CountCalls("AddGift"), 1u);
-  EXPECT_EQ(detail.calls().back(), "AddGift 玫瑰 Bob 2147483648 10 3 1");
+  ASSERT_EQ(detail.GetCount(1), 1);
+  const GiftDetailEntry& rose = detail.entries(1).back();
+  EXPECT_EQ(rose.name, CString(u"玫瑰"));
+  EXPECT_EQ(rose.party, CString(u"Bob"));
+  EXPECT_EQ(rose.partyId, kBobId);
+  EXPECT_EQ(rose.value, 10);
+  EXPECT_EQ(rose.count, 3);
   EXPECT_EQ(Lines(0), 2) << "announced twice";
   EXPECT_EQ(room_->m_giftFlashes, 2);
 
   // A cheque of 5 is worth 50,000 and counts 1; announced with count 1.
   room_->OnGiftNotify(GiftNotice(kOwnId, kBobId, 411, 10, 5, 5), record_);
-  EXPECT_EQ(detail.calls().back(), "AddGift 支票 Bob 2147483648 50000 1 0");
+  ASSERT_EQ(detail.GetCount(0), 1);
+  const GiftDetailEntry& cheque = detail.entries(0).back();
+  EXPECT_EQ(cheque.name, CString(u"支票"));
+  EXPECT_EQ(cheque.partyId, kBobId);
+  EXPECT_EQ(cheque.value, 50000);
+  EXPECT_EQ(cheque.count, 1);
   EXPECT_TRUE(Has(ViewUtf8(kChatView0), "您 送给"));
 
   // A world prop is recorded but neither announced nor queued.
   const int lines = Lines(0);
   room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 655, 11, 1, 1), record_);
-  EXPECT_EQ(detail.CountCalls("AddGift"), 3u);
+  EXPECT_EQ(detail.GetCount(1), 2);
   EXPECT_EQ(Lines(0), lines);
   EXPECT_TRUE(room_->m_giftQueue.empty());
 
@@ -296,7 +318,8 @@ TEST_F(KeyedTest, GiftDetailsOncePerSerialAnnouncementsEachTime) {
 
   // A count of 0 is nothing at all.
   room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 13, 0, 0), record_);
-  EXPECT_EQ(detail.CountCalls("AddGift"), 3u);
+  EXPECT_EQ(detail.GetCount(0) + detail.GetCount(1), 3);
+  EXPECT_EQ(detail.entries(1).front().count, 3);
 }
 
 TEST_F(KeyedTest, QueuedGiftsMergeAndTheTimerIsNotRestartedByArrivals) {

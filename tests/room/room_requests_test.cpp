@@ -154,8 +154,7 @@ TEST_F(RoomRequestsTest, MikeStateGoesToTheOwnSlotOrAsksForAnotherMikesVideo) {
 
 TEST_F(RoomRequestsTest, SealNumbersOutsideTheRangeAreNeverSent) {
   ASSERT_TRUE(connected_);
-  CWnd& dialog = room().m_signDlg;
-  ASSERT_TRUE(dialog.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), &room(), 0));
+  ASSERT_TRUE(room().m_signDlg.HasWindow());
   room().m_signDlg.ShowForUser(FormatUserId(kOtherId), u"other");
   struct Case {
     const char16_t* id;
@@ -382,8 +381,7 @@ TEST_F(RoomRequestsTest, SealLinkClearsTheOwnSealWithinTheRange) {
 
 TEST_F(RoomRequestsTest, SealOnAHiddenTargetNeedsLevelTwentyOne) {
   ASSERT_TRUE(connected_);
-  CWnd& dialog = room().m_signDlg;
-  ASSERT_TRUE(dialog.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), &room(), 0));
+  ASSERT_TRUE(room().m_signDlg.HasWindow());
   room().m_signDlg.ShowForUser(FormatUserId(kOtherId), u"other");
   room().m_users[1].visible = 0;
   GiftItem seal;

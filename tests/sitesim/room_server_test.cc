@@ -44,7 +44,7 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <accounts>
     <account name="10001" password="a" id="10001" nick="小明" level="100" coins="6000"/>
     <account name="10002" password="b" id="10002" nick="小红" level="100"/>
-    <account name="10003" password="c" id="10003" nick="室主" level="100"/>
+    <account name="10003" password="c" id="10003" nick="室主" level="100" coins="1500"/>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
   <rooms><room id="77" zone="1" name="大厅" capacity="50" managers="10003"/>
@@ -287,6 +287,14 @@ TEST_F(RoomServerTest, RequestsAreAnsweredAndToldToTheRoom) {
   EXPECT_EQ((user.Ask<gep_msg_314, gep_msg_315>(314, seal).result), 0);
   seal.seal = 50003;
   EXPECT_NE((user.Ask<gep_msg_314, gep_msg_315>(314, seal).result), 0);
+  // A seal costs its sender: the owner has 500 coins left, too few for another room seal or a
+  // platform seal; the refused ones cost nothing.
+  constexpr int32_t kTooPoor = static_cast<int32_t>(0x800A000C);
+  seal.seal = 10005;
+  EXPECT_EQ((owner.Ask<gep_msg_314, gep_msg_315>(314, seal).result), kTooPoor);
+  seal.seal = 40001;
+  EXPECT_EQ((owner.Ask<gep_msg_314, gep_msg_315>(314, seal).result), kTooPoor);
+  EXPECT_EQ(site_->room_server().Snapshot(77)->Find(10003)->user.value1, 500);
 
   // Settings: managers only; the room hears the word and the name, never the password text.
   gep_msg_292 settings;

@@ -472,6 +472,8 @@ void RoomServer::OnSeal(const Received& r) {
     const bool clear = seal.seal % 2 == 0;
     if (clear && (target != s.member || held == 0 || held + 1 != seal.seal)) return kBadParameter;
     if (!clear && held != 0) return kNoRight;  // already sealed
+    if (const int32_t refused = ChargeSeal(out, r.connection, s.member->user, seal.seal))
+      return refused;
     auto& titles = target->user.titles;
     std::erase_if(titles, [](const gep_user_title& t) { return IsSeal(t.value2); });
     seal.value2 = clear ? 0 : now + kSealSeconds;

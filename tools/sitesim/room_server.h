@@ -148,6 +148,8 @@ class RoomServer : public GepReplier {
   void OnUserState(const Received& r);
   void OnViewerAccepted(const Received& r);
   void OnSeal(const Received& r);
+  // A seal's price taken from the sender, his new balance told to him (room_seals.cc).
+  int32_t ChargeSeal(Sends& out, int connection, gep_room_user& sender, uint32_t seal);
   // World gifts and the checks of short messages (room_world.cc).
   void OnWorldGift(const Received& r);
   int32_t ChargeShortMessage(gep_room_user& sender);  // REQUIRES: lock_ held

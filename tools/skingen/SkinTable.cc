@@ -839,6 +839,11 @@ constexpr SkinPicture kPictures[] = {
     {"gifttabsplite.bmp", 2, 12, DrawTabSeparator},
     {"giftwndbg1.bmp", 4, 230, DrawGiftPanelBack},
     {"btnToolTab.bmp", 4 * 33, 24, DrawPushStrip},
+    // Gift summary's shop button; the luck strip's bar and its paging buttons.
+    {"btnShopping.bmp", 4 * 120, 22, DrawPushStrip},
+    {"luck.bmp", 20, 25, DrawHeaderBar},
+    {"up.bmp", 4 * 14, 13, DrawPushStrip},
+    {"dw.bmp", 4 * 14, 13, DrawPushStrip},
     {"gift.bmp", 32, 32, DrawGiftDefault},
     {"Icon.bmp", 20, 20, DrawIcon},
     {"wndbg.bmp", 6, 62, DrawDialogFrame},
