@@ -1,7 +1,8 @@
 // Menus: popup and bar menus built in code (items with command ids, texts, check and enable
 // state, separators and submenus), menus registered by resource id for LoadMenuW, and
-// TrackPopupMenu, which has no screen to show on: a hook that tests set chooses the command
-// (none chosen without a hook). UI thread only.
+// TrackPopupMenu, which asks a hook for the command: tests set one that chooses, a program
+// that shows its windows on a desktop installs ShowPopupMenuWindow (popup_menu_window.h);
+// none is chosen without a hook. UI thread only.
 #pragma once
 
 #include <functional>
