@@ -72,7 +72,7 @@
 #include "room/seams/CMemberWnd.h"
 #include "room/chat/COptionWnd.h"
 #include "room/seams/CPersonalMicDlg.h"
-#include "room/seams/CRoomAdminDlg.h"
+#include "room/admin/CRoomAdminDlg.h"
 #include "room/gifts/CSignDlg.h"
 #include "room/seams/CToolTextDlg.h"
 #include "room/gifts/CToolWnd.h"
@@ -881,4 +881,30 @@ class CChatRoomWnd : public CWnd {
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   void UpdateCollapseTip(UINT message, UINT flags, CPoint point);
+
+  // --- room administration: the fields the administration dialog edits ----------------------
+  // Defined in CChatRoomWndAdmin.cpp. The dialog's pages write these fields and post
+  // WM_ROOM_ADMIN_REQUEST; the posts request (1) and the settings request (3) are built from the
+  // fields when that message is handled (RoomRequests.cpp). The welcome text is
+  // m_currentRoom.welcome, the room name m_currentRoom.name, the password m_roomSettingsText.
+  //
+  // True when the own user, looked up in the room by id, holds room rank 17, 18 or 23 or level
+  // 23. Checked when the dialog opens and again whenever a page stores its edits or a request 1
+  // or 3 is built, so a role revoked while the dialog is open sends nothing.
+  bool MayAdministerRoom();
+  // The refusal line 10180 in chat view 1.
+  void ShowAdminRefusal();
+  // The bulletin list: the texts of the bulletins (kinds 3..999) in order, auto-display marker
+  // included. Setting it numbers the entries 3, 4, ... from the own id.
+  std::vector<CString> BulletinTexts() const;
+  void SetBulletinTexts(const std::vector<CString>& texts);
+  // The filtered-word list (kinds 1000..1999), in order.
+  std::vector<CString> FilteredWords() const;
+  void SetFilteredWords(const std::vector<CString>& words);
+  // The bulletin bar text (post kind 1).
+  CString m_bulletinBarText;
+  // Set once the room login answer's room record or a posts notice has filled the fields of the
+  // room being entered: a posts request sent before would replace the server's bulletins and
+  // words with empty lists.
+  bool m_adminFieldsLoaded = false;
 };

@@ -136,6 +136,7 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   CreateViews();
 
   // 5. The room's dialogs are created here, hidden, as each of them is built.
+  m_roomAdminDlg.Create(this);
   m_mediaDlg.Create(this);
   m_giftDetailDlg.Create(this);
   m_signDlg.Create(this);

@@ -412,8 +412,7 @@ BOOL CChatRoomWnd::OnCommand(WPARAM wparam, LPARAM lparam) {
   if (id == 22827) {
     PostMessage(WM_ROOM_OPEN_PAGE, 0, 5);
   } else if (id == 22828) {
-    const RoomUser* own = m_pOwnUser ? FindUserByIdText(m_pOwnUser->idText) : nullptr;
-    if (own != nullptr && IsOwnerRank(*own) && m_roomAdminDlg.m_hWnd != nullptr) {
+    if (MayAdministerRoom() && m_roomAdminDlg.m_hWnd != nullptr) {
       m_roomAdminDlg.SetMode(0);
       ShowWithSize(m_roomAdminDlg);
     } else {

@@ -103,6 +103,8 @@ void CChatRoomWnd::OnPostsNotify(const gep_msg_282& msg, const SessionMessageRec
   if (msg.posts.empty()) return;
   m_currentRoom.bulletins.clear();
   m_filteredPosts.clear();
+  m_bulletinBarText.Empty();
+  m_adminFieldsLoaded = true;
   for (const gep_post_item& post : msg.posts) {
     const CString text(std::u16string_view(post.kadmessage));
     if (post.value1 != 0 || text.IsEmpty()) continue;
@@ -114,6 +116,8 @@ void CChatRoomWnd::OnPostsNotify(const gep_msg_282& msg, const SessionMessageRec
       m_welcomeSender = post.user_id;
       m_currentRoom.welcome = text;
       if (m_enteredRoom.welcome != text) m_enteredRoom.welcome = text;
+    } else if (bulletin.kind == 1) {
+      m_bulletinBarText = text;
     } else if (bulletin.kind >= 3 && bulletin.kind <= 999) {
       m_currentRoom.bulletins.push_back(bulletin);
     } else if (bulletin.kind >= 1000 && bulletin.kind <= 1999) {

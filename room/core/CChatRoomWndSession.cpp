@@ -116,6 +116,7 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   m_sessionLoggedIn = 0;
   m_sessionReady = 0;
   m_noticeThisEntry = 0;
+  m_adminFieldsLoaded = false;  // until this entry's login answer brings the room's lists
   if (entry) m_roomEntry = *entry;
   auto session =
       std::make_unique<KyComSession>(m_hWnd, CString(), std::vector<ServerEntry>{*server}, 0);
@@ -271,6 +272,9 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
     const gep_room_record& room = msg.rooms.front();
     m_currentRoom.bulletins.clear();
     m_enteredRoom.bulletins.clear();
+    m_filteredPosts.clear();
+    m_bulletinBarText.Empty();
+    m_adminFieldsLoaded = true;
     for (const gep_post_item& post : room.posts) {
       if (post.value1 != 0) continue;
       RoomBulletin bulletin;
@@ -288,6 +292,8 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
           welcome_line = FormatChatHtml(bulletin.text, prefix, CString(), CString());
           m_welcomeSender = post.user_id;
         }
+      } else if (bulletin.kind == 1) {
+        m_bulletinBarText = bulletin.text;
       } else if (bulletin.kind >= 3 && bulletin.kind <= 999) {
         m_currentRoom.bulletins.push_back(bulletin);
         m_enteredRoom.bulletins.push_back(bulletin);

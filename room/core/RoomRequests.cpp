@@ -386,6 +386,13 @@ void CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int 
 }
 
 void CChatRoomWnd::SendPostsRequest() {
+  if (!MayAdministerRoom()) {
+    ShowAdminRefusal();
+    return;
+  }
+  // Until the room's own lists arrived the request would carry empty ones, and the server
+  // would replace the room's bulletins and filtered words with them.
+  if (!m_adminFieldsLoaded) return;
   gep_msg_282 request;
   auto add = [&](uint32_t kind, const CString& text) {
     gep_post_item item;
@@ -396,18 +403,19 @@ void CChatRoomWnd::SendPostsRequest() {
     request.posts.push_back(std::move(item));
   };
   add(0, m_currentRoom.welcome);
+  add(1, m_bulletinBarText);
   uint32_t next_bulletin = 3, next_word = 1000;
-  for (const RoomBulletin& b : m_currentRoom.bulletins)
-    if (b.kind == 1) add(1, b.text);
-  for (const RoomBulletin& b : m_currentRoom.bulletins)
-    if (b.kind >= 3 && b.kind < 1000) add(next_bulletin++, b.text);
-  for (const RoomBulletin& b : m_currentRoom.bulletins)
-    if (b.kind >= 1000) add(next_word++, b.text);
+  for (const CString& text : BulletinTexts()) add(next_bulletin++, text);
+  for (const CString& word : FilteredWords()) add(next_word++, word);
   SendRoomRequest(0x11A, &request, 0);
 }
 
 void CChatRoomWnd::SendRoomSettingsRequest() {
   if (m_pOwnUser == nullptr || m_pSession == nullptr || m_pSession->connection() == nullptr) return;
+  if (!MayAdministerRoom()) {
+    ShowAdminRefusal();
+    return;
+  }
   // The room record's own bits, then the settings-text bit, over what the server sent last
   // (the login answer's word until a settings change arrives).
   const uint32_t received = m_lastSettingsWord != 0 ? m_lastSettingsWord : m_currentRoom.flags;
@@ -421,6 +429,8 @@ void CChatRoomWnd::SendRoomSettingsRequest() {
   request.setroom.rpasswd = m_roomSettingsText.GetString();
   request.setroom.value1 = word;
   SendRoomRequest(0x124, &request, 0);
+  // A new password is not kept in the clear once it is on its way.
+  m_roomSettingsText = u"┃";
 }
 
 void CChatRoomWnd::SendPersonalMikeCuts(const std::vector<MemberItem>& viewers) {

@@ -465,11 +465,10 @@ TEST_F(RoomMenuTest, OwnerCommandsNeedAnOwnerOrAgent) {
   const int lines = room().ViewLineCount(1);
   room().SendMessage(WM_COMMAND, 22828, 0);
   EXPECT_EQ(room().ViewLineCount(1), lines + 1);
-  CWnd& admin = room().m_roomAdminDlg;
-  ASSERT_TRUE(admin.CreateEx(0, nullptr, u"", WS_CHILD, CRect(0, 0, 1, 1), &room(), 0));
+  EXPECT_FALSE(room().m_roomAdminDlg.IsWindowVisible());
   room().m_users[0].rank = 17;
   room().SendMessage(WM_COMMAND, 22828, 0);
-  EXPECT_EQ(room().m_roomAdminDlg.CountCalls("SetMode 0"), 1u);
+  EXPECT_TRUE(room().m_roomAdminDlg.IsWindowVisible());
   EXPECT_EQ(room().ViewLineCount(1), lines + 1);
 }
 

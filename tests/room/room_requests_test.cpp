@@ -72,8 +72,10 @@ TEST_F(RoomRequestsTest, EachRequestCarriesItsFieldsWithWholeIds) {
   PutOnMike(5, kOtherId);
   PutOnMike(8, kOwnId, 4);
   room().m_currentRoom.welcome = u"welcome";
-  room().m_currentRoom.bulletins = {
-      {1, 0, 0, u"one"}, {3, 0, 0, u"b1"}, {7, 0, 0, u"b2"}, {1000, 0, 0, u"w"}};
+  room().m_bulletinBarText = u"one";
+  room().m_currentRoom.bulletins = {{3, 0, 0, u"b1"}, {7, 0, 0, u"b2"}};
+  room().m_filteredPosts = {{1000, 0, 0, u"w"}};
+  room().m_adminFieldsLoaded = true;
   room().RequestUserIp(kOtherId);
   room().SendPresence(2);
   room().KickUser(kOtherId, 1);

@@ -24,6 +24,7 @@ void SeatScriptedMike(RoomModel* model, int slot, int64_t id, gep_room_user user
   m.kind = slot == RoomModel::kActingSlot ? 3 : (slot < 3 ? 0 : 1);
 }
 constexpr uint32_t kManagerRank = 1200;  // what the site file's managers hold in their rooms
+constexpr uint32_t kOwnerRank = 1400;    // and its owners
 }  // namespace
 
 gep_room_user ScriptedMember(int n, int64_t id, int64_t gmt, bool hostile) {
@@ -55,6 +56,7 @@ void PopulateRoom(RoomModel* model, const Room* room, const std::optional<RoomRu
   if (room) {
     model->name = Wide(room->name);
     for (int64_t m : room->managers) model->ranks[m] = kManagerRank;
+    for (int64_t o : room->owners) model->ranks[o] = kOwnerRank;
     for (size_t i = 0; i < room->mikes.size(); ++i) {
       gep_room_user performer = ScriptedMember(static_cast<int>(i), room->mikes[i], 0, false);
       performer.nick = Wide("主播" + std::to_string(i + 1));

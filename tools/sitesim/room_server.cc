@@ -213,6 +213,7 @@ int32_t RoomServer::CheckLogin(const gep_room_credentials& c) {
     return typed ? kRoomPassword : kLoginFailed;
   bool manager = false;
   for (int64_t m : room->managers) manager = manager || m == c.user_id;
+  for (int64_t o : room->owners) manager = manager || o == c.user_id;
   if (!room->password.empty() && !typed && !manager) return kRoomPassword;
   if (!manager && site_.registry.Online(c.room_id) >= room->capacity) return kRoomFull;
   return 0;

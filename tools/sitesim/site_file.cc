@@ -151,6 +151,7 @@ bool LoadSiteFile(const std::string& path, SiteData* out, std::string* error) {
         m.hidden = r.Flag(n, "hidden");
         m.min_level = r.Number<uint32_t>(n, "min_level", 0);
         m.managers = IdList(r, n, r.Text(n, "managers"));
+        m.owners = IdList(r, n, r.Text(n, "owners"));
         m.mikes = IdList(r, n, r.Text(n, "mikes"));
         if (m.id <= 0) r.Fail(n, "a room needs an id above 0");
         if (m.mikes.size() > 3) r.Fail(n, "a room has three public mikes");

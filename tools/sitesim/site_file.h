@@ -44,6 +44,7 @@ struct Room {
   bool hidden = false;     // the directory link asks for an invisible entry
   uint32_t min_level = 0;  // below it: no right to enter
   std::vector<int64_t> managers;
+  std::vector<int64_t> owners;  // the room's owners (room rank 1400)
   std::vector<int64_t> mikes;  // scripted performers on the public mikes from the start
 };
 
