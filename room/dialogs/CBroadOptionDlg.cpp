@@ -129,6 +129,7 @@ BOOL CBroadOptionDlg::OnInitDialog() {
   for (CSkinButton* button : {&m_btnFace, &m_btnFont, &m_btnPhrase, &m_btnSend})
     LoadButtonSkin(*button, m_skin[kFaceButton]);
   m_strCaption = LoadResString(kTitle);
+  m_nPrice = PriceOf(m_nKind);  // the text table may have been read after construction
   m_strHint = FormatChecked(LoadResString(KindOf(m_nKind).hint), {LoadResString(kCoinUnit)});
 
   if (HFONT ui_font = Singleton<CFontCreator>::Instance()->GetFont())

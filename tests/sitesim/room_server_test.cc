@@ -42,7 +42,7 @@ constexpr int64_t kId32 = (int64_t{1} << 32) + 5;
 const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <site name="房间测试" heartbeat="30">
   <accounts>
-    <account name="10001" password="a" id="10001" nick="小明" level="100" coins="6000"/>
+    <account name="10001" password="a" id="10001" nick="小明" level="100" coins="16000"/>
     <account name="10002" password="b" id="10002" nick="小红" level="100"/>
     <account name="10003" password="c" id="10003" nick="室主" level="100" coins="1500"/>
   </accounts>
@@ -451,7 +451,7 @@ TEST_F(RoomServerTest, EachChatKindGoesWhereItBelongs) {
 TEST_F(RoomServerTest, HornsCostTheirPriceAndBulletinsNeedAManager) {
   StartSite(R"({"room": {"members": 0}})");
   Peer me, manager;
-  ASSERT_EQ(Enter(me, 10001).result, 0);  // level index 1, 6000 coins
+  ASSERT_EQ(Enter(me, 10001).result, 0);  // level index 1, 16000 coins
   ASSERT_EQ(Enter(manager, 10003).result, 0);
   auto say = [](Peer& from, uint32_t kind) {
     gep_msg_272 line;
@@ -463,17 +463,26 @@ TEST_F(RoomServerTest, HornsCostTheirPriceAndBulletinsNeedAManager) {
   EXPECT_EQ(say(me, 3), kNoRight);
   EXPECT_TRUE(manager.Take(272, 0, 100).empty());
   EXPECT_EQ(say(manager, 3), 0);
-  EXPECT_EQ(say(me, 5), 0);
-  EXPECT_EQ(coins(), 6000 - sitesim::kWorldHornPrice);
-  EXPECT_EQ(say(me, 5), kNoCoins);
-  EXPECT_EQ(say(me, 2), 0);
-  EXPECT_EQ(coins(), 0);
+  // World horns until the coins are too few for one; then small horns.
+  const int64_t start = coins();
+  int worlds = 0;
+  while (worlds < 10 && say(me, 5) == 0) ++worlds;
+  EXPECT_EQ(worlds, start / sitesim::kWorldHornPrice);
+  EXPECT_EQ(coins(), start % sitesim::kWorldHornPrice);
+  int smalls = 0;
+  while (smalls < 10 && say(me, 2) == 0) ++smalls;
+  EXPECT_EQ(smalls, start % sitesim::kWorldHornPrice / sitesim::kSmallHornPrice);
+  EXPECT_LT(coins(), sitesim::kSmallHornPrice);
   EXPECT_EQ(say(me, 2), kNoCoins);
-  // The bulletin and the two horns that went out, nothing of the refused ones.
+  // The bulletin and the horns that went out, nothing of the refused ones.
   std::vector<uint32_t> kinds;
-  for (const auto& got : manager.Take(272, 3, 2000))
+  const size_t sent = 1 + static_cast<size_t>(worlds + smalls);
+  for (const auto& got : manager.Take(272, sent, 2000))
     kinds.push_back(std::any_cast<const gep_msg_272&>(got.record).message.mode);
-  EXPECT_EQ(kinds, (std::vector<uint32_t>{3, 5, 2}));
+  std::vector<uint32_t> expected{3};
+  expected.insert(expected.end(), static_cast<size_t>(worlds), 5u);
+  expected.insert(expected.end(), static_cast<size_t>(smalls), 2u);
+  EXPECT_EQ(kinds, expected);
   EXPECT_TRUE(manager.Take(272, 0, 100).empty());
 }
 
