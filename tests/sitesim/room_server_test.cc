@@ -45,10 +45,11 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <account name="10001" password="a" id="10001" nick="小明" level="100" coins="16000"/>
     <account name="10002" password="b" id="10002" nick="小红" level="100"/>
     <account name="10003" password="c" id="10003" nick="室主" level="100" coins="1500"/>
+    <account name="10004" password="d" id="10004" nick="房东" level="100"/>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
   <rooms><room id="77" zone="1" name="大厅" capacity="50" managers="10003"/>
-    <room id="78" zone="1" name="包厢" capacity="50"/></rooms>
+    <room id="78" zone="1" name="包厢" capacity="50" owners="10004"/></rooms>
 </site>
 )";
 
@@ -624,6 +625,40 @@ TEST_F(RoomServerTest, IpLocationPageVariants) {
     ASSERT_NE(at, std::string::npos) << page->body;
     EXPECT_EQ(page->body.find("</li>", at) != std::string::npos, c.closed);
   }
+}
+
+TEST_F(RoomServerTest, PostsComeBackAtEntryAndOnlyAdministratorsChangeThem) {
+  StartSite("{}");
+  Peer owner, user, later;
+  const gep_msg_261 entered = Enter(owner, 10004, 78);  // the site file's owner of room 78
+  ASSERT_EQ(entered.result, 0);
+  EXPECT_EQ(entered.user_lists.at(0).back().role_value, 1400u);
+  ASSERT_EQ(Enter(user, 10001, 78).result, 0);
+  gep_msg_282 posts;
+  for (const auto& [kind, text] : std::vector<std::pair<uint32_t, std::u16string>>{
+           {0, u"欢迎"}, {1, u""}, {3, u"公告"}, {1000, u"敏感"}}) {
+    gep_post_item item;
+    item.type = kind;
+    item.user_id = 5;  // the site takes the sender from the connection
+    item.kadmessage = text;
+    posts.posts.push_back(item);
+  }
+  EXPECT_EQ(Result(user, 282, posts), kNoRight);
+  EXPECT_EQ(Result(owner, 282, posts), 0);
+  gep_msg_282 told;
+  ASSERT_TRUE(user.Next(282, &told));
+  EXPECT_EQ(told.posts.size(), 4u);
+  // The next visitor's login answer carries them, sender and all.
+  const gep_msg_261 a = Enter(later, 10003, 78);
+  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(a.rooms.size(), 1u);
+  std::vector<std::pair<uint32_t, std::u16string>> back;
+  for (const gep_post_item& p : a.rooms[0].posts) {
+    back.emplace_back(p.type, p.kadmessage);
+    EXPECT_EQ(p.user_id, 10004);
+  }
+  EXPECT_EQ(back, (std::vector<std::pair<uint32_t, std::u16string>>{
+                      {0, u"欢迎"}, {1, u""}, {3, u"公告"}, {1000, u"敏感"}}));
 }
 
 }  // namespace
