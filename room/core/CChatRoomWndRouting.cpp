@@ -186,6 +186,11 @@ bool AdminRequest(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
       room.SendPostsRequest();
       break;
     case 2:
+      // The owner's role may have been taken away while the page stood open.
+      if (!room.MayAdministerRoom()) {
+        room.ShowAdminRefusal();
+        break;
+      }
       room.SetUserLevel(static_cast<int64_t>(lparam), 1300);
       break;
     case 3:

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/HostMessages.h"
+#include "app/HostText.h"
 #include "platform/base/codepage.h"
+#include "room/admin/CRoomAdminDlg.h"
 #include "room/admin/CRoomSetupPage.h"
 #include "room/admin/CRoomWelcomePage.h"
 #include "room/core/RoomMessages.h"
@@ -108,6 +110,38 @@ TEST_F(AdminPagesTest, DeputyNumbersArePostedOnlyWhenTheyAreWholeIds) {
     setup_.deputy_edit().GetWindowText(kept);
     EXPECT_EQ(kept, CString(c.text));
   }
+}
+
+TEST_F(AdminPagesTest, DeputyRequestIsRefusedOnceTheOwnersRoleIsGone) {
+  RoomUser own;
+  own.idText = u"10003";
+  own.rank = 17;
+  own.level = 17;
+  RoomUser other;
+  other.idText = u"10004";
+  other.level = 5;
+  room().m_pOwnUser = &own;
+  room().m_users = {own, other};
+  room().m_users[0].rank = 5;  // the role was taken away while the dialog stood open
+  room().m_users[0].level = 5;
+  room().SendMessage(WM_ROOM_ADMIN_REQUEST, 2, 10004);
+  EXPECT_EQ(Occurrences(PrivateView(), u"室长功能只有室长或者代理可以操作"), 1);
+  room().m_pOwnUser = nullptr;
+}
+
+TEST_F(AdminPagesTest, TheRoomHandsTheUploadAddressToTheSetupPage) {
+  CRoomSetupPage& page = room().m_roomAdminDlg.setup_page();
+  ASSERT_NE(page.upload_dialog().m_hWnd, nullptr);
+  room().SendMessage(WM_ROOM_SHOW_ADMIN_PAGE, 0,
+                     NewHostText(u"http://127.0.0.1:9/uploadroompic.aspx?77&sessionId=ab"));
+  f_.harness_.RunUntilIdle();
+  EXPECT_TRUE(page.upload_dialog().IsWindowVisible());
+  EXPECT_EQ(page.upload_dialog().notify_window(), page.m_hWnd);
+  // An empty address opens nothing.
+  page.upload_dialog().ShowWindow(SW_HIDE);
+  room().SendMessage(WM_ROOM_SHOW_ADMIN_PAGE, 0, NewHostText(u""));
+  f_.harness_.RunUntilIdle();
+  EXPECT_FALSE(page.upload_dialog().IsWindowVisible());
 }
 
 TEST_F(AdminPagesTest, OptionClicksWaitForARequestAndApplyOnce) {
