@@ -25,6 +25,7 @@ constexpr int kPickerHeight = 235;
 constexpr int kFontHeight = 14;
 constexpr int kLabelRise = 20;
 constexpr int kPriceOffset = 120;
+constexpr char16_t kPriceGap[] = u"   ";
 constexpr int kOptionSide = 22;
 constexpr int kOptionLabelX = 25;
 constexpr int kOptionLabelY = 5;
@@ -172,7 +173,26 @@ void CBroadOptionDlg::DrawContent(CDC* dc) {
   if (m_hCaptionFont != nullptr) old_font = dc->SelectObject(static_cast<HGDIOBJ>(m_hCaptionFont));
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(RGB(0, 0, 0));
-  dc->TextOut(left, top - kLabelRise, m_strHint);
+  // The hint leaves a run of blanks for the price. Its width depends on the font, so the price
+  // is put into the run and the rest of the hint follows it; without a run the price goes to
+  // its fixed place.
+  const CString price = FormatChecked(u"%d", {m_nPrice});
+  const int gap = m_strHint.Find(kPriceGap);
+  if (gap >= 0) {
+    const CString before = m_strHint.Left(gap + 1);
+    CString after = m_strHint.Mid(gap);
+    after.TrimLeft(u' ');
+    int x = left;
+    dc->TextOut(x, top - kLabelRise, before);
+    x += dc->GetTextExtent(before).cx;
+    dc->SetTextColor(RGB(255, 0, 0));
+    dc->TextOut(x, top - kLabelRise, price);
+    x += dc->GetTextExtent(price + u" ").cx;
+    dc->SetTextColor(RGB(0, 0, 0));
+    dc->TextOut(x, top - kLabelRise, after);
+  } else {
+    dc->TextOut(left, top - kLabelRise, m_strHint);
+  }
   const HBITMAP option = static_cast<HBITMAP>(m_bmpOption.GetSafeHandle());
   for (int kind : {kSmallHorn, kWorldHorn}) {
     const ButtonSkin& record = m_skin[kind == kSmallHorn ? kSmallOption : kWorldOption];
@@ -182,8 +202,10 @@ void CBroadOptionDlg::DrawContent(CDC* dc) {
                             kind == m_nKind ? kOptionSide : 0, 0, kSkinKeyColor);
     dc->TextOut(x + kOptionLabelX, y + kOptionLabelY, record.image[0]);
   }
-  dc->SetTextColor(RGB(255, 0, 0));
-  dc->TextOut(left + kPriceOffset, top - kLabelRise, FormatChecked(u"%d", {m_nPrice}));
+  if (gap < 0) {
+    dc->SetTextColor(RGB(255, 0, 0));
+    dc->TextOut(left + kPriceOffset, top - kLabelRise, price);
+  }
   if (old_font != nullptr) dc->SelectObject(old_font);
   CPen pen(PS_SOLID, 1, GetTypeColor(0));
   CPen* old_pen = dc->SelectObject(&pen);
