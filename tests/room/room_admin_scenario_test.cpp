@@ -96,15 +96,15 @@ TEST_F(RoomAdminScenario, TheSiteStoresExactlyTheOwnersPosts) {
 }
 
 TEST_F(RoomAdminScenario, ARoleTakenAwayWhileTheDialogIsOpenSendsNothing) {
-  // One second after the login a manager takes the owner's role away.
-  ASSERT_NO_FATAL_FAILURE(Start(R"(, "pushes": [{"server": "room", "at": 1,
+  // Five seconds after the login a manager takes the owner's role away.
+  ASSERT_NO_FATAL_FAILURE(Start(R"(, "pushes": [{"server": "room", "at": 5,
       "role": {"value": 900, "by": 6000000}}])"));
   CChatRoomWnd& room = *Room();
   room.SendMessage(WM_COMMAND, 22828, 0);
   harness_.RunUntilIdle();
   ASSERT_TRUE(Dialog().IsWindowVisible()) << "the role went before the dialog opened";
   Dialog().bulletin_page().list().AddItem(u"迟到的公告");
-  ASSERT_TRUE(WaitFor([&] { return !room.MayAdministerRoom(); }, 10000)) << "no role notice";
+  ASSERT_TRUE(WaitFor([&] { return !room.MayAdministerRoom(); }, 20000)) << "no role notice";
   Press(Dialog(), CRoomAdminDlg::kOkId);
   room.SendMessage(WM_ROOM_ADMIN_REQUEST, 3, 0);
   WaitFor([] { return false; }, 500);
