@@ -83,6 +83,14 @@ void CComboBox::GetDroppedControlRect(LPRECT rect) const {
   SELF->SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect));
 }
 
+int CComboBox::SetDroppedWidth(UINT width) {
+  return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, width, 0));
+}
+
+int CComboBox::GetDroppedWidth() const {
+  return static_cast<int>(SELF->SendMessage(CB_GETDROPPEDWIDTH, 0, 0));
+}
+
 void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
 void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
 void CComboBox::DeleteItem(DELETEITEMSTRUCT*) {}

@@ -44,6 +44,8 @@ constexpr UINT CB_SETITEMHEIGHT = 0x0153;
 constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 constexpr UINT CB_SETMINVISIBLE = 0x1701;
 constexpr UINT CB_GETMINVISIBLE = 0x1702;
 constexpr LRESULT CB_ERR = -1;
@@ -85,6 +87,9 @@ class CComboBox : public CWnd {
   int SetItemHeight(int index, UINT height);
   int GetItemHeight(int index) const;
   void GetDroppedControlRect(LPRECT rect) const;
+  // The drop-down list is at least this wide (it is never narrower than the box).
+  int SetDroppedWidth(UINT width);
+  int GetDroppedWidth() const;
 
   // Owner-draw hooks; the defaults do nothing.
   virtual void DrawItem(LPDRAWITEMSTRUCT dis);

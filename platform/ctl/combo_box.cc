@@ -25,6 +25,7 @@ struct Combo {
   int item_height = 0;
   int min_visible = kDefaultMinVisible;
   int limit = 0;
+  int dropped_width = 0;  // the least width of the drop-down list (CB_SETDROPPEDWIDTH)
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items.size()); }
@@ -98,7 +99,8 @@ struct Combo {
   RECT DropRect() {
     RECT rc{};
     GetWindowRect(hwnd, &rc);
-    return RECT{rc.left, rc.bottom, rc.right, rc.bottom + ShownRows() * ItemHeight() + 2};
+    const LONG right = std::max<LONG>(rc.right, rc.left + dropped_width);
+    return RECT{rc.left, rc.bottom, right, rc.bottom + ShownRows() * ItemHeight() + 2};
   }
   void Drop();
   void Close(bool select_hot);
@@ -383,6 +385,15 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case CB_LIMITTEXT:
       c->limit = static_cast<int>(wparam);
       return TRUE;
+    case CB_SETDROPPEDWIDTH:
+      if (static_cast<int>(wparam) < 0) return CB_ERR;
+      c->dropped_width = static_cast<int>(wparam);
+      return c->dropped_width;
+    case CB_GETDROPPEDWIDTH: {
+      RECT face{};
+      GetWindowRect(hwnd, &face);
+      return std::max<LRESULT>(face.right - face.left, c->dropped_width);
+    }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
       SetFocus(hwnd);

@@ -62,10 +62,10 @@
 #include "room/media/CAvMikeCtrl.h"
 #include "room/dialogs/CBroadOptionDlg.h"
 #include "room/seams/CChargeDlg.h"
-#include "room/seams/CCheckToolDlg.h"
+#include "room/gifts/CCheckToolDlg.h"
 #include "room/seams/CCheckWnd.h"
 #include "room/gifts/CGiftDetailDlg.h"
-#include "room/seams/CGroupGiftDlg.h"
+#include "room/gifts/CGroupGiftDlg.h"
 #include "room/gifts/CICBMdlg.h"
 #include "room/gifts/CLuckWnd.h"
 #include "room/media/CMediaDlg.h"
@@ -74,7 +74,7 @@
 #include "room/seams/CPersonalMicDlg.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/gifts/CSignDlg.h"
-#include "room/seams/CToolTextDlg.h"
+#include "room/gifts/CToolTextDlg.h"
 #include "room/gifts/CToolWnd.h"
 #include "room/seams/CUserInfoDlg.h"
 #include "room/gifts/CWordBigGiftDlg.h"
@@ -448,7 +448,8 @@ class CChatRoomWnd : public CWnd {
   void OnUserAction(int action, int64_t id);
   LRESULT OnSealRequest(const GiftItem* seal);
   void OnMikeState(CAvMikeCtrl* mike, int flags);
-  void OnUseItem(int64_t target, const GiftItem* item);
+  // True when a gift request went out (a dialog that opens instead, or a refusal, is false).
+  bool OnUseItem(int64_t target, const GiftItem* item);
   void OnFaceChosen(int wparam, const FaceItem* face);
   void OnFontChanged(int kind, LPARAM value);
   void OnShowBroadcasts(WPARAM wparam, int selector);
@@ -532,11 +533,14 @@ class CChatRoomWnd : public CWnd {
   void ToggleRoomMute(int64_t id);
   void BroadcastUserAction(int64_t room, int64_t password, int64_t id, int action, int type);
   bool SendAutoReply(int64_t target, int kind);
-  void SendGiftTo(int64_t target, int giftNumber, int count);
+  // False when nothing went out (no own user, the own id, a count below one, no connection).
+  bool SendGiftTo(int64_t target, int giftNumber, int count);
   // False, with a chat line, when the own user cannot pay price x count or the count is below
   // one; asks before a large spend (the box's owner, or the room) and is false on "no".
   bool MayPayForGift(int64_t price, int32_t count, HWND owner);
-  void SendGift(int64_t target, const GiftItem* gift, int countLimit, const CString& targetText,
+  // True when the request went out; a refusal or a missing connection leaves a line in chat
+  // view 1 and is false.
+  bool SendGift(int64_t target, const GiftItem* gift, int countLimit, const CString& targetText,
                 HWND owner);
   void SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode, const CString& targetText,
                           HWND owner);
@@ -809,6 +813,8 @@ class CChatRoomWnd : public CWnd {
   void PostUserAction2(int64_t id) { PostUserAction(2, id); }
   void ShowSignDlgForUser(int64_t id);
   void ShowToolTextDlgForUser(int64_t id);
+  // Hands the group gift dialog the member panel's members and shows it.
+  void ShowGroupGiftDlg();
   void ShowWorldPropDlgForUser(int64_t id);
   // The user page of `id` in the user-information dialog: only an http or https address.
   void ShowUserInfo(int64_t id);

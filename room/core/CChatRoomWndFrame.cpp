@@ -138,6 +138,9 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   // 5. The room's dialogs are created here, hidden, as each of them is built.
   m_roomAdminDlg.Create(this);
   m_mediaDlg.Create(this);
+  m_toolTextDlg.Create(this);
+  m_checkToolDlg.Create(this);
+  m_groupGiftDlg.Create(this);
   m_giftDetailDlg.Create(this);
   m_signDlg.Create(this);
   for (CICBMdlg& dialog : m_icbmDlg) dialog.Create(this);

@@ -75,9 +75,11 @@ bool ItemChosen(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   return false;
 }
 
-bool UseItem(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
-  room.OnUseItem(static_cast<int64_t>(wparam), reinterpret_cast<const GiftItem*>(lparam));
-  return false;
+bool UseItem(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  *result = room.OnUseItem(static_cast<int64_t>(wparam), reinterpret_cast<const GiftItem*>(lparam))
+                ? 1
+                : 0;
+  return true;
 }
 
 bool FontChanged(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
@@ -598,19 +600,19 @@ void CChatRoomWnd::OnMikeState(CAvMikeCtrl* mike, int flags) {
   SendRoomRequest(0x120, &request, user);
 }
 
-void CChatRoomWnd::OnUseItem(int64_t target, const GiftItem* item) {
-  if (item == nullptr) return;
+bool CChatRoomWnd::OnUseItem(int64_t target, const GiftItem* item) {
+  if (item == nullptr) return false;
   const CString no_coins =
       FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)});
   if (m_pOwnUser != nullptr && m_pOwnUser->coins < item->price) {
     AppendHtml(no_coins, 1);
-    return;
+    return false;
   }
   const int id = static_cast<int>(ParseUserId(CString(item->id)));
   if (id == 411) {
     m_checkToolDlg.SetItem(*item);
     if (m_checkToolDlg.m_hWnd != nullptr) ShowWithSize(m_checkToolDlg);
-    return;
+    return false;
   }
   for (size_t i = 0; i < m_icbmDlg.size(); ++i) {
     if (kWorldPropIds[i] != id) continue;
@@ -618,29 +620,27 @@ void CChatRoomWnd::OnUseItem(int64_t target, const GiftItem* item) {
       m_icbmDlg[i].SetProp(*item, id);
       ShowWithSize(m_icbmDlg[i]);
     }
-    return;
+    return false;
   }
   if (id == 1201) {
-    if (m_pOwnUser == nullptr) return;
+    if (m_pOwnUser == nullptr) return false;
     if (m_pOwnUser->coins >= kSidePaneCoins) {
       m_sidePaneMode = 3;
       ShowSidePane();
     } else {
       AppendHtml(no_coins, 1);
     }
-    return;
+    return false;
   }
   if (id == 656) {
-    if (m_pOwnUser == nullptr) return;
-    if (m_pOwnUser->coins >= item->price) {
-      m_groupGiftDlg.SetMembers(m_users);
-      if (m_groupGiftDlg.m_hWnd != nullptr) ShowWithSize(m_groupGiftDlg);
-    } else {
+    if (m_pOwnUser == nullptr) return false;
+    if (m_pOwnUser->coins >= item->price)
+      ShowGroupGiftDlg();
+    else
       AppendHtml(no_coins, 1);
-    }
-    return;
+    return false;
   }
-  SendGift(target, item, 150, CString(), item->owner);
+  return SendGift(target, item, 150, CString(), item->owner);
 }
 
 void CChatRoomWnd::OnFaceChosen(int wparam, const FaceItem* face) {

@@ -144,7 +144,7 @@ LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
   m_roomPictureUrl = m_pLobbySettings->GetUrl(u"roompic");
   if (m_toolWnd.HasWindow()) {
     m_toolWnd.LoadGiftXml(0);
-    if (m_groupGiftDlg.m_hWnd != nullptr) m_groupGiftDlg.SetGiftList(m_toolWnd.m_gifts);
+    if (m_groupGiftDlg.m_hWnd != nullptr) m_groupGiftDlg.SetGiftList(m_toolWnd.groups());
     if (m_wordBigGiftDlg.m_hWnd != nullptr && !m_toolWnd.m_gifts.empty())
       m_wordBigGiftDlg.SetWorldProps(m_toolWnd.m_gifts);
   }

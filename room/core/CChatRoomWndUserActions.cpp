@@ -46,10 +46,20 @@ void CChatRoomWnd::ShowSignDlgForUser(int64_t id) {
 void CChatRoomWnd::ShowToolTextDlgForUser(int64_t id) {
   if (!m_toolWnd.HasWindow()) return;
   const RoomUser* user = FindUserById(id);
-  if (user == nullptr || m_toolWnd.m_gifts.empty() || !m_toolTextDlg.HasWindow()) return;
-  m_toolTextDlg.SetGifts(m_toolWnd.m_gifts);
+  // The dialog offers the greeting group only; it keeps its own copy.
+  const std::vector<GiftItem>* greetings = m_toolWnd.GetGiftVector();
+  if (user == nullptr || greetings == nullptr || greetings->empty() || !m_toolTextDlg.HasWindow())
+    return;
+  m_toolTextDlg.SetGifts(*greetings);
   m_toolTextDlg.SetTexts(user->idText, user->nick);
   ShowWithSize(m_toolTextDlg);
+}
+
+void CChatRoomWnd::ShowGroupGiftDlg() {
+  if (!m_groupGiftDlg.HasWindow()) return;
+  m_groupGiftDlg.SetMembers(m_memberWnd.m_content.Group(0),
+                            m_pOwnUser != nullptr ? m_pOwnUser->idText : CString());
+  ShowWithSize(m_groupGiftDlg);
 }
 
 void CChatRoomWnd::ShowWorldPropDlgForUser(int64_t id) {

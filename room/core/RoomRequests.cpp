@@ -24,6 +24,7 @@ constexpr UINT kCoinUnitString = 10372;
 constexpr UINT kSpendQuestionString = 10198;
 constexpr UINT kGiftTargetGoneString = 10200;
 constexpr UINT kHiddenGiftString = 10295;
+constexpr UINT kNetworkFailedString = 10341;
 constexpr UINT kAlreadyManagerString = 10206;
 constexpr UINT kAlreadyTempManagerString = 10207;
 constexpr UINT kVipOnlyString = 10208;
@@ -276,8 +277,9 @@ bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   return true;
 }
 
-void CChatRoomWnd::SendGiftTo(int64_t target, int giftNumber, int count) {
-  if (m_pOwnUser == nullptr || target == OwnId()) return;
+bool CChatRoomWnd::SendGiftTo(int64_t target, int giftNumber, int count) {
+  // A count below one would travel as a huge unsigned number.
+  if (m_pOwnUser == nullptr || target == OwnId() || count < 1) return false;
   gep_msg_274 request;
   request.prop.user_id = OwnId();
   request.prop.target_id = target;
@@ -286,7 +288,7 @@ void CChatRoomWnd::SendGiftTo(int64_t target, int giftNumber, int count) {
   request.prop.count = static_cast<uint32_t>(std::min(count, kGiftCountCap));
   request.prop.total = static_cast<uint32_t>(count);
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  SendRoomRequest(0x112, &request, 1);
+  return SendRoomRequest(0x112, &request, 1) >= 0;
 }
 
 namespace {
@@ -331,21 +333,27 @@ bool CChatRoomWnd::MayPayForGift(int64_t price, int32_t count, HWND owner) {
   return true;
 }
 
-void CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit,
+bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit,
                             const CString& targetText, HWND owner) {
-  if (m_pOwnUser == nullptr || gift == nullptr) return;
+  if (m_pOwnUser == nullptr || gift == nullptr) return false;
   if (targetText.IsEmpty() && FindUserById(target) == nullptr) {
     AppendHtml(LoadResString(kGiftTargetGoneString), 1);
-    return;
+    return false;
   }
   const int id = static_cast<int>(ParseUserId(CString(gift->id)));
   if (OwnHidden() && m_pOwnUser->level < 21 && gift->index != 5 && id != 411 && id != 511 &&
       id != 655) {
     AppendHtml(LoadResString(kHiddenGiftString), 1);
-    return;
+    return false;
+  }
+  // Without a connection the user is told so before any spend is confirmed, and the caller
+  // keeps what was typed.
+  if (m_pSession == nullptr || m_pSession->connection() == nullptr) {
+    AppendHtml(LoadResString(kNetworkFailedString), 1);
+    return false;
   }
   const GiftOrder order = OrderOf(target, *gift);
-  if (!MayPayForGift(order.price, order.count, owner)) return;
+  if (!MayPayForGift(order.price, order.count, owner)) return false;
   gep_msg_274 request;
   request.prop.user_id = OwnId();
   request.prop.target_id = order.target;
@@ -359,7 +367,9 @@ void CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
   if (!targetText.IsEmpty()) request.texts.push_back(targetText.GetString());
   request.prop.serial = ++m_giftSerial;
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  SendRoomRequest(0x112, &request, 0);
+  if (SendRoomRequest(0x112, &request, 0) >= 0) return true;
+  AppendHtml(LoadResString(kNetworkFailedString), 1);
+  return false;
 }
 
 void CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode,

@@ -1,6 +1,8 @@
 #include "room/gifts/CToolWnd.h"
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
@@ -8,6 +10,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/GiftCatalogue.h"
+#include "room/gifts/GiftCountBox.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CFontCreator.h"
@@ -32,9 +35,6 @@ ON_MESSAGE(WM_ROOM_USE_ITEM, OnUseItem)
 END_MESSAGE_MAP()
 
 namespace {
-
-constexpr const char16_t* kCountPresets[] = {u"1",   u"11",  u"88",   u"99",   u"520",
-                                             u"888", u"999", u"1314", u"3344", u"9999"};
 
 bool IsRestricted(const GiftItem& item) {
   const int64_t id = GiftNumber64(CString(item.id));
@@ -96,18 +96,13 @@ int CToolWnd::OnCreate(LPCREATESTRUCT create) {
   m_targetCombo.Create(
       WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
       none, this, kTargetId);
-  m_countCombo.Create(
-      WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS, none,
-      this, kCountId);
+  m_countCombo.Create(kGiftCountBoxStyle, none, this, kCountId);
   m_btnDetail.Create(u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, none, this, kDetailId);
   m_btnExchange.Create(u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, none, this, kExchangeId);
 
   const CString arrow = SkinPath(m_layout[kTarget].images[0]);
   m_targetCombo.SetBitmap(arrow.GetString(), GetTypeColor(14));
-  m_countCombo.SetBitmap(arrow.GetString(), GetTypeColor(14));
-  m_countCombo.SetItemHeight(-1, 14);
-  for (const char16_t* preset : kCountPresets) m_countCombo.AddString(preset);
-  m_countCombo.SetCurSel(0);
+  SetUpGiftCountBox(m_countCombo, arrow);
 
   // Their layout entries carry no picture and no rectangle: created, but taking no room.
   if (!m_layout[kDetail].images[0].IsEmpty())
@@ -300,6 +295,9 @@ void CToolWnd::OnSize(UINT, int, int) {
   const int width = client.Width() - 2;
   if (m_pScrollFrame != nullptr && m_pScrollFrame->m_hWnd != nullptr) {
     m_pScrollFrame->MoveWindow(client.left + 1, client.top + grid.y, width, grid.height);
+    // The frame only clips the grid at its inner window's origin: the grid is sized here, or
+    // it keeps the empty size it was made with and shows nothing.
+    m_giftPage.MoveWindow(0, 0, std::max(0, width), grid.height);
     if (!client.IsRectEmpty())
       m_pScrollFrame->SendMessage(WM_SIZE, 0, MAKELPARAM(width, grid.height));
   } else if (m_giftPage.m_hWnd != nullptr) {
@@ -313,8 +311,11 @@ void CToolWnd::OnSize(UINT, int, int) {
   auto place = [](CWnd& wnd, const LayoutEntry& at) {
     if (wnd.m_hWnd != nullptr) wnd.MoveWindow(at.x, at.y, at.width, at.height);
   };
-  place(m_targetCombo, m_layout[kTarget]);
-  place(m_countCombo, m_layout[kCount]);
+  // The entries' heights are the dropped lists' room; a face as tall would draw its text
+  // below the panel.
+  for (auto [box, at] :
+       {std::pair{&m_targetCombo, &m_layout[kTarget]}, std::pair{&m_countCombo, &m_layout[kCount]}})
+    PlaceGiftCombo(*box, at->x, at->y, at->width, at->height);
   place(m_btnDetail, m_layout[kDetail]);
   place(m_btnExchange, m_layout[kExchange]);
 }

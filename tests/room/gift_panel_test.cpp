@@ -275,6 +275,51 @@ TEST_F(GiftPanelTest, LoadsTheSiteCatalogueAndKeepsRestrictedItemsOutOfTheGrids)
   EXPECT_EQ(panel_.FindGift(CString(u"2001"), 0), panel_.FindGift(2001, 1));
 }
 
+TEST_F(GiftPanelTest, TheFirstGroupShowsInASizedGridThatTakesClicks) {
+  // The grid sits in a scroll frame that only clips it: unless the panel sizes the grid too, it
+  // keeps its empty size, shows nothing and takes no click.
+  panel_.MoveWindow(0, 0, 250, 230);
+  ASSERT_EQ(panel_.LoadGiftXml(0), 1);
+  harness_.RunUntilIdle();
+  CRect grid;
+  panel_.grid().GetClientRect(&grid);
+  EXPECT_GE(grid.Width(), 4 * 46);
+  EXPECT_EQ(grid.Height(), 156);
+  ASSERT_EQ(panel_.grid().items().size(), panel_.groups().at(u"0").size());
+  CRect cell = panel_.grid().GetItemRect(1);
+  panel_.grid().ClientToScreen(&cell);
+  panel_.sent.clear();
+  harness_.Click(cell.CenterPoint().x, cell.CenterPoint().y);
+  ASSERT_EQ(panel_.sent.size(), 1u);
+  EXPECT_EQ(panel_.sent[0].count, 1);
+  EXPECT_EQ(panel_.grid().selected(), 1);
+  // The count box's face lies inside the panel, shows the first preset and drops 105 wide.
+  CRect face;
+  panel_.counts().GetWindowRect(&face);
+  panel_.ScreenToClient(&face);
+  EXPECT_LE(face.bottom, 230);
+  EXPECT_EQ(panel_.counts().GetCurSel(), 0);
+  EXPECT_EQ(panel_.counts().GetDroppedWidth(), 105);
+}
+
+TEST_F(GiftPanelTest, EachTabKeepsItsScrollPosition) {
+  panel_.MoveWindow(0, 0, 60, 230);  // one column: group "4" (five gifts) scrolls
+  ASSERT_EQ(panel_.LoadGiftXml(0), 1);
+  harness_.RunUntilIdle();
+  auto tab = [&](int k) {
+    panel_.SendMessage(WM_COMMAND, CToolWnd::kFirstTabId + k, 0);
+    harness_.RunUntilIdle();
+  };
+  tab(4);
+  panel_.grid().SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+  harness_.RunUntilIdle();
+  ASSERT_EQ(panel_.grid().m_nVertPos, 52);
+  tab(0);
+  EXPECT_EQ(panel_.grid().m_nVertPos, 0);
+  tab(4);
+  EXPECT_EQ(panel_.grid().m_nVertPos, 52);
+}
+
 TEST_F(GiftPanelTest, ClickHandsOnTheCountAndRecipient) {
   constexpr int64_t kBig = 4294967301;
   struct Case {

@@ -222,10 +222,11 @@ TEST_F(RoomCommandsTest, UsingItemsChecksCoinsFirst) {
   const int lines = room().ViewLineCount(1);
   room().SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&cheque));
   EXPECT_EQ(room().ViewLineCount(1), lines + 1);
-  EXPECT_EQ(room().m_checkToolDlg.CountCalls("SetItem"), 0u);
+  EXPECT_FALSE(room().m_checkToolDlg.IsWindowVisible());
   cheque.price = 1;
   room().SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&cheque));
-  EXPECT_EQ(room().m_checkToolDlg.CountCalls("SetItem 411"), 1u);
+  EXPECT_TRUE(room().m_checkToolDlg.IsWindowVisible());
+  EXPECT_EQ(CString(room().m_checkToolDlg.item().id), CString(u"411"));
 }
 
 TEST_F(RoomCommandsTest, SystemTextIsShownAsText) {

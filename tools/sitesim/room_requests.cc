@@ -4,6 +4,7 @@
 
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/room_codes.h"
+#include "tools/sitesim/room_gifts.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/room_server.h"
 #include "tools/sitesim/room_world.h"
@@ -218,10 +219,9 @@ void RoomServer::OnGift(const Received& r) {
     gep_prop_record& p = gift.prop;
     if (!s.room->Find(p.target_id)) return kNotInRoom;
     if (p.count < 1) return kBadParameter;
-    int64_t price = 1;
-    for (const Gift& g : site_.data.gifts)
-      if (g.id == p.prop_id) price = g.price;
-    const int64_t cost = price * static_cast<int64_t>(p.count);
+    if (const int32_t refused = GiftRefusal(s.member->user, p.prop_id); refused != 0)
+      return refused;
+    const int64_t cost = GiftUnitPrice(site_.data, p.prop_id) * static_cast<int64_t>(p.count);
     gep_room_user& me = s.member->user;
     if (cost > me.value1) return kNoCoins;
     me.value1 -= cost;

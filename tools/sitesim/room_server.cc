@@ -5,6 +5,7 @@
 
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/room_codes.h"
+#include "tools/sitesim/room_gifts.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/text.h"
 
@@ -120,6 +121,9 @@ nlohmann::json RoomServer::Describe(const Received& r) {
     }
     case 280:
       j["user_id"] = static_cast<const gep_msg_280*>(r.record)->user_id;
+      break;
+    case 274:
+      DescribeGiftRequest(*static_cast<const gep_msg_274*>(r.record), j);
       break;
     case 292:
       j["settings"] = static_cast<const gep_msg_292*>(r.record)->setroom.value1;
