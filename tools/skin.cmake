@@ -15,6 +15,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MikeSlotSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ZoneSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatInputSkin.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/MemberSkin.cc
 )
 target_link_libraries(skingen PRIVATE platform_gdi)
 
@@ -74,6 +75,15 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/data/site/enterroomtip.xml
   COMMENT "Copying the site's enter lines next to its pictures")
 list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/head/enterroomtip.xml)
+# The member list's badge table beside its pictures.
+add_custom_command(
+  OUTPUT ${PLINOVO_SKIN_DIR}/head/head.xml
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PLINOVO_SKIN_DIR}/head
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/data/site/head.xml
+          ${PLINOVO_SKIN_DIR}/head/head.xml
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/site/head.xml
+  COMMENT "Copying the site's badge table next to its pictures")
+list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/head/head.xml)
 add_executable(cryptgen ${CMAKE_CURRENT_LIST_DIR}/cryptgen/main.cc)
 target_link_libraries(cryptgen PRIVATE shell)
 add_custom_command(

@@ -69,7 +69,7 @@
 #include "room/gifts/CICBMdlg.h"
 #include "room/gifts/CLuckWnd.h"
 #include "room/media/CMediaDlg.h"
-#include "room/seams/CMemberWnd.h"
+#include "room/members/CMemberWnd.h"
 #include "room/chat/COptionWnd.h"
 #include "room/seams/CPersonalMicDlg.h"
 #include "room/admin/CRoomAdminDlg.h"
@@ -293,6 +293,7 @@ class CChatRoomWnd : public CWnd {
   ServerTextRecord m_serverText;
   CString m_mayorIdText;
   CString m_madamIdText;
+  CString m_vipIdText;  // the "vip" user, whose name flashes in the member list; empty: none
   RoomViewState m_viewState;
   int m_hoverArea = 0;
   int m_broadLineCount = 0;

@@ -245,10 +245,9 @@ void CChatRoomWnd::ShowHornLine(const gep_msg_272& chat, const ChatLineContext& 
                              : CString();
     CString badge;
     if (HasHornBadge(UserLevel::IndexOf(chat.message.target_id), world)) {
-      const CMemberWnd::Badge* found =
-          m_memberWnd.FindBadge(UserLevel::IndexOf(chat.message.target_id), 0);
-      if (found != nullptr && !found->longPicture.IsEmpty())
-        badge = u"<img src=\"file://" + HtmlEscapeAttribute(found->longPicture) + u"\"/>";
+      const auto found = m_memberWnd.FindBadge(UserLevel::IndexOf(chat.message.target_id), 0);
+      if (found && !found->picture.IsEmpty())
+        badge = u"<img src=\"file://" + HtmlEscapeAttribute(found->picture) + u"\"/>";
     }
     const CString nick_link = HtmlLinkValue(CString(chat.message.srcnick));
     const CString nick_text = HtmlEscape(CString(chat.message.srcnick));

@@ -66,9 +66,9 @@ void CChatRoomWnd::OnLuckNotify(const WCHAR* text) {
 
   const int level = UserLevel::IndexOf(fields.Number(u"srclevel"));
   CString badge_html;
-  if (const CMemberWnd::Badge* badge = m_memberWnd.FindBadge(level, 0);
-      badge != nullptr && !badge->longPicture.IsEmpty() && level >= kLongBadgeLevel)
-    badge_html = u"<img src=\"file://" + HtmlEscapeAttribute(badge->longPicture) + u"\"/>";
+  if (const auto badge = m_memberWnd.FindBadge(level, 0);
+      badge && !badge->picture.IsEmpty() && level >= kLongBadgeLevel)
+    badge_html = u"<img src=\"file://" + HtmlEscapeAttribute(badge->picture) + u"\"/>";
   const CString sender =
       uid == 0 ? CString(kMysteryGuest) : badge_html + nick + u"(" + uid_text + u")";
 

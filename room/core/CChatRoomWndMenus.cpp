@@ -842,9 +842,9 @@ CString CChatRoomWnd::BuildUserLinkHtml(const RoomUser* user, const CString& col
   CString icon;
   const bool badge_code = code == 10 || (code >= 12 && code <= 14) || (code >= 16 && code <= 23);
   if (badge_code || flag != 0) {
-    const CMemberWnd::Badge* badge = m_memberWnd.FindBadge(code, 0);
-    if (badge != nullptr && !badge->longPicture.IsEmpty())
-      icon = u"<img src=\"file://" + HtmlEscapeAttribute(badge->longPicture) + u"\">";
+    const auto badge = m_memberWnd.FindBadge(code, 0);
+    if (badge && !badge->picture.IsEmpty())
+      icon = u"<img src=\"file://" + HtmlEscapeAttribute(badge->picture) + u"\">";
   }
   const CString head = GetSkinRootFolder() + u"\\head\\";
   if (!m_mayorIdText.IsEmpty() && user->idText == m_mayorIdText)

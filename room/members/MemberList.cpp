@@ -22,23 +22,52 @@ CString Lower(CString text) {
 
 }  // namespace
 
-std::vector<MemberItem>::iterator MemberList::Find(const CString& idText) {
+namespace {
+
+// The member order between a stored slot and an item, both ways round.
+struct SlotOrder {
+  const MemberOrder& order;
+  bool operator()(const std::unique_ptr<MemberItem>& a, const MemberItem& b) const {
+    return order(*a, b);
+  }
+  bool operator()(const MemberItem& a, const std::unique_ptr<MemberItem>& b) const {
+    return order(a, *b);
+  }
+  bool operator()(const std::unique_ptr<MemberItem>& a,
+                  const std::unique_ptr<MemberItem>& b) const {
+    return order(*a, *b);
+  }
+};
+
+}  // namespace
+
+std::vector<MemberList::Slot>::iterator MemberList::Find(const CString& idText) {
   auto found = m_index.find(KeyOf(idText));
   if (found == m_index.end()) return m_items.end();
   // Items with malformed ids compare equal, so look through the equal range for the text.
-  auto [first, last] = std::equal_range(m_items.begin(), m_items.end(), found->second, m_order);
+  auto [first, last] =
+      std::equal_range(m_items.begin(), m_items.end(), found->second, SlotOrder{m_order});
   for (auto it = first; it != last; ++it)
-    if (it->idText == idText) return it;
+    if ((*it)->idText == idText) return it;
   return m_items.end();
+}
+
+void MemberList::Sort() { std::stable_sort(m_items.begin(), m_items.end(), SlotOrder{m_order}); }
+
+std::vector<MemberItem> MemberList::Items() const {
+  std::vector<MemberItem> items;
+  items.reserve(m_items.size());
+  for (const Slot& slot : m_items) items.push_back(*slot);
+  return items;
 }
 
 void MemberList::Add(const MemberItem& item) {
   auto old = Find(item.idText);
   if (old != m_items.end()) m_items.erase(old);
-  MemberItem copy = item;
-  copy.ClearImages();
-  auto at = std::upper_bound(m_items.begin(), m_items.end(), copy, m_order);
-  m_index[KeyOf(copy.idText)] = OrderKeyOf(copy);
+  auto copy = std::make_unique<MemberItem>(item);
+  copy->ClearImages();
+  auto at = std::upper_bound(m_items.begin(), m_items.end(), *copy, SlotOrder{m_order});
+  m_index[KeyOf(copy->idText)] = OrderKeyOf(*copy);
   m_items.insert(at, std::move(copy));
   ApplyFilter();
 }
@@ -59,7 +88,7 @@ void MemberList::Clear() {
 
 void MemberList::AddMembers(std::vector<MemberItem> items, const CString& ownId) {
   std::unordered_map<Key, int> ticks;
-  for (const MemberItem& item : m_items) ticks[KeyOf(item.idText)] = item.checked;
+  for (const Slot& item : m_items) ticks[KeyOf(item->idText)] = item->checked;
   Clear();
   m_items.reserve(items.size());
   for (MemberItem& item : items) {
@@ -69,15 +98,15 @@ void MemberList::AddMembers(std::vector<MemberItem> items, const CString& ownId)
     auto tick = ticks.find(KeyOf(item.idText));
     if (tick != ticks.end()) item.checked = tick->second;
     m_index[KeyOf(item.idText)] = OrderKeyOf(item);
-    m_items.push_back(std::move(item));
+    m_items.push_back(std::make_unique<MemberItem>(std::move(item)));
   }
-  std::stable_sort(m_items.begin(), m_items.end(), m_order);
+  Sort();
   ApplyFilter();
 }
 
 void MemberList::Reorder(MemberOrder order) {
   m_order = order;
-  std::stable_sort(m_items.begin(), m_items.end(), m_order);
+  Sort();
   ApplyFilter();
 }
 
@@ -94,7 +123,7 @@ void MemberList::ApplyFilter() {
   m_matches.clear();
   if (m_filter.IsEmpty()) return;
   for (size_t i = 0; i < m_items.size(); ++i)
-    if (Matches(m_items[i])) m_matches.push_back(static_cast<int>(i));
+    if (Matches(*m_items[i])) m_matches.push_back(static_cast<int>(i));
 }
 
 int MemberList::RowCount() const {
@@ -102,18 +131,18 @@ int MemberList::RowCount() const {
 }
 
 int MemberList::CheckedCount() const {
-  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
-                                        [](const MemberItem& i) { return i.checked == 1; }));
+  return static_cast<int>(
+      std::count_if(m_items.begin(), m_items.end(), [](const Slot& i) { return i->checked == 1; }));
 }
 
 const MemberItem* MemberList::GetItemAt(int position) const {
   if (position < 0 || position >= MemberCount()) return nullptr;
-  return &m_items[static_cast<size_t>(position)];
+  return m_items[static_cast<size_t>(position)].get();
 }
 
 MemberItem* MemberList::GetItemAt(int position) {
   if (position < 0 || position >= MemberCount()) return nullptr;
-  return &m_items[static_cast<size_t>(position)];
+  return m_items[static_cast<size_t>(position)].get();
 }
 
 int MemberList::PositionOfRow(int row) const {
@@ -128,6 +157,6 @@ int MemberList::PositionOf(const CString& idText) const {
 
 int MemberList::RowOfId(int64_t id) const {
   for (int row = 0; row < RowCount(); ++row)
-    if (MemberNumericId(m_items[static_cast<size_t>(PositionOfRow(row))]) == id) return row;
+    if (MemberNumericId(*m_items[static_cast<size_t>(PositionOfRow(row))]) == id) return row;
   return -1;
 }

@@ -3,9 +3,12 @@
 // of the filter, or every item without one. The row count is always derived from the content.
 //
 // Ordered by the MemberOrder given at construction or by Reorder; an insert or removal costs a
-// binary search plus the shift of the vector, a row lookup is O(1). UI thread only.
+// binary search plus the shift of a vector of pointers (the items themselves never move, so a
+// big room costs a few microseconds more per change, not a copy of every item); a row lookup
+// is O(1). UI thread only.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,19 +48,22 @@ class MemberList {
   int RowOfId(int64_t id) const;
   // The set position of the item with this id text, or -1.
   int PositionOf(const CString& idText) const;
-  const std::vector<MemberItem>& Items() const { return m_items; }
+  // A copy of the items in member order.
+  std::vector<MemberItem> Items() const;
   const MemberOrder& Order() const { return m_order; }
 
  private:
   using Key = std::u16string;
   static Key KeyOf(const CString& id) { return Key(id.GetString()); }
-  std::vector<MemberItem>::iterator Find(const CString& idText);
+  using Slot = std::unique_ptr<MemberItem>;
+  std::vector<Slot>::iterator Find(const CString& idText);
+  void Sort();
   void RebuildIndex();
   void ApplyFilter();
   bool Matches(const MemberItem& item) const;
 
   MemberOrder m_order;
-  std::vector<MemberItem> m_items;  // sorted by m_order
+  std::vector<Slot> m_items;  // sorted by m_order
   // id text -> the order fields of the listed item, to find its place by binary search.
   std::unordered_map<Key, MemberItem> m_index;
   CString m_filter;

@@ -97,6 +97,29 @@ bool MemberPanelContent::LoadBadges(const CString& file, const CString& skinFold
   return true;
 }
 
+bool MemberPanelContent::LoadHeads(const CString& file, const CString& skinFolder) {
+  headGroups.clear();
+  CXmlParse xml(file, CXmlParse::kLoadFile);
+  if (!xml.Load()) return false;
+  const CString folder = skinFolder + CString(u"\\imageHeader\\");
+  for (XmlNodePtr node = xml.SelectSingleNode(u"ImageHeaders/ImageHeader"); node != nullptr;
+       node = xml.NextSibling(node)) {
+    WCHAR probe[2] = {0, 0};
+    if (!xml.GetAttribute(node, u"type", probe, 2)) continue;  // a comment, not a group
+    const int type = static_cast<int>(ParseUserId(Attribute(xml, node, u"type", 15)));
+    if (headGroups.count(type)) continue;
+    std::map<int, CString>& group = headGroups[type];
+    for (XmlNodePtr child = xml.FirstChild(node); child != nullptr;
+         child = xml.NextSibling(child)) {
+      const CString pic = Attribute(xml, child, u"pic", 259);
+      if (!SafeFileName(pic)) continue;
+      const int index = static_cast<int>(ParseUserId(Attribute(xml, child, u"index", 15)));
+      group.emplace(index, Cut(folder + pic + CString(u"-1.bmp"), 259));
+    }
+  }
+  return true;
+}
+
 std::optional<HeadItem> MemberPanelContent::FindBadge(int type, int kind) const {
   for (const HeadItem& entry : badges) {
     if (entry.type != type) continue;
@@ -230,7 +253,8 @@ std::vector<MemberItem> MemberPanelContent::Group(int group) const {
   static constexpr int kLowest[] = {0, 2, 5, 12};
   if (group < 0 || group > 3) return {};
   std::vector<MemberItem> result;
-  for (const MemberItem& item : members.Items())
-    if (item.badgeLevel >= kLowest[group]) result.push_back(item);
+  for (int at = 0; at < members.MemberCount(); ++at)
+    if (const MemberItem* item = members.GetItemAt(at); item->badgeLevel >= kLowest[group])
+      result.push_back(*item);
   return result;
 }

@@ -34,6 +34,10 @@ class MemberPanelContent {
   // Reads the badge table ("Heads/Head": index, level, tip, pic, gif); pictures lie in
   // <skinFolder>\head\. A missing or unreadable file leaves the table empty. False then.
   bool LoadBadges(const CString& file, const CString& skinFolder);
+  // Reads the head pictures ("ImageHeaders/ImageHeader" groups by "type", each child an
+  // "index" and a "pic"); pictures are <skinFolder>\imageHeader\<pic>-1.bmp. The first group
+  // of a type wins. False when the file cannot be read (the map stays empty).
+  bool LoadHeads(const CString& file, const CString& skinFolder);
 
   // The operations of WM_MEMBER_UPDATE.
   void Reload(const std::vector<RoomUser>& users);

@@ -138,7 +138,8 @@ TEST(MemberList, BurstsOfEnterAndLeaveKeepTheOrder) {
     }
   }
   EXPECT_EQ(list.MemberCount(), static_cast<int>(present.size()));
-  EXPECT_TRUE(std::is_sorted(list.Items().begin(), list.Items().end(), list.Order()));
+  const std::vector<MemberItem> items = list.Items();
+  EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), list.Order()));
   for (int id : present) EXPECT_GE(list.RowOfId(id), 0) << id;
 }
 

@@ -477,7 +477,10 @@ TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);
   EXPECT_NE(View1().Find(u"此功能仅对上麦主持用户开放"), -1);
   room().m_ownCameraRunning = 1;
-  room().m_memberWnd.m_pickerMembers = {room().m_users[1]};
+  // The member panel lists one star host, who is in group 2.
+  RoomUser star = room().m_users[1];
+  star.rank = 5;
+  room().m_memberWnd.m_content.Reload({star});
   UINT choose = 22925;
   bool checked = false;
   platform::ctl::SetPopupMenuHook([&](const platform::ctl::PopupRequest& r) {
@@ -485,7 +488,6 @@ TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
     return choose;
   });
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);
-  EXPECT_EQ(room().m_memberWnd.CountCalls("InsertUser 2"), 1u);
   EXPECT_EQ(room().m_checkWnd.CountCalls("SetCandidates 1 2"), 1u);
   EXPECT_EQ(room().m_pickerOpen, 1);
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // the same group again closes it

@@ -158,7 +158,8 @@ TEST_F(HornTest, AWorldHornHoldsTheBroadcastViewForTenMinutes) {
 }
 
 TEST_F(HornTest, TheLevel21BadgeShowsOnSmallHornsOnly) {
-  room_->m_memberWnd.m_badges = {{21, u"/badges/b21.png"}, {12, u"/badges/b12.png"}};
+  room_->m_memberWnd.m_content.badges = {{0, 21, u"", u"/badges/b21.png", u""},
+                                         {0, 12, u"", u"/badges/b12.png", u""}};
   struct Case {
     uint32_t kind;
     int level;

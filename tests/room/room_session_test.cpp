@@ -372,9 +372,8 @@ TEST_F(RoomSessionTest, IdsBeyondThirtyTwoBitsStayDistinctMembers) {
 }
 
 TEST_F(RoomSessionTest, EnterAndLeaveBurstKeepsListIndexAndPanelInStep) {
-  room_->m_memberWnd.CreateEx(0, nullptr, u"members", WS_CHILD, CRect(0, 0, 10, 10), room_, 0);
+  ASSERT_TRUE(room_->m_memberWnd.HasWindow());
   LogIn();
-  room_->m_memberWnd.ClearCalls();
   room_->m_viewState.comeIn = 0;
   for (int i = 0; i < 300; ++i)
     Post(0x114, MemberNotice(0, UserEntry(20000 + i, u"客" + std::u16string(1, u'a' + i % 26))));
@@ -383,8 +382,11 @@ TEST_F(RoomSessionTest, EnterAndLeaveBurstKeepsListIndexAndPanelInStep) {
   EXPECT_EQ(room_->m_users.size(), 151u);
   for (int i = 0; i < 300; ++i)
     EXPECT_EQ(room_->FindUserById(20000 + i) != nullptr, i % 2 == 1) << i;
-  EXPECT_EQ(room_->m_memberWnd.CountCalls("MemberUpdate 1 "), 300u);
-  EXPECT_EQ(room_->m_memberWnd.CountCalls("MemberUpdate 3 "), 150u);
+  const MemberList& members = room_->m_memberWnd.m_content.members;
+  EXPECT_EQ(members.MemberCount(), static_cast<int>(room_->m_users.size()));
+  for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(members.PositionOf(CString(std::to_string(20000 + i).c_str())) >= 0, i % 2 == 1)
+        << i;
   EXPECT_NE(View(kChatView0).Find(u"离开"), -1);
 }
 

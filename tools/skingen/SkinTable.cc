@@ -8,6 +8,7 @@
 #include "tools/skingen/OptionsSkin.h"
 #include "tools/skingen/RoomFrameSkin.h"
 #include "tools/skingen/MediaSkin.h"
+#include "tools/skingen/MemberSkin.h"
 #include "tools/skingen/MikeSlotSkin.h"
 #include "tools/skingen/MikeSkin.h"
 #include "tools/skingen/ZoneSkin.h"
@@ -1019,6 +1020,38 @@ constexpr SkinPicture kPictures[] = {
     {"btnHtmlAll.bmp", 4 * 31, 31, DrawShowAllStrip},
     {"splitter.bmp", 79, 6, DrawCollapseBar},
     {"chatsplite.bmp", 2, 94, DrawChatSplit},
+    // Room member panel: background, buttons, search icon; in the site's head folder the
+    // identity marks and the badge table's pictures (see the site's head.xml).
+    {"giftwndbg.bmp", 4, 176, DrawMemberPanelBack},
+    {"btnbatbrush.bmp", 4 * 38, 21, DrawGroupGiftStrip},
+    {"btnfind.bmp", 4 * 38, 21, DrawSearchToggleStrip},
+    {"btnFindmyself.bmp", 4 * 18, 18, DrawFindMyselfStrip},
+    {"findUser.bmp", 12, 12, DrawSearchIcon},
+    {"head/identy.bmp", 14, 12, DrawIdentity<0>, SkinFolder::kSite},
+    {"head/identyt.bmp", 14, 12, DrawIdentity<3>, SkinFolder::kSite},
+    {"head/identyp.bmp", 14, 12, DrawIdentity<4>, SkinFolder::kSite},
+    {"head/identyh.bmp", 14, 12, DrawIdentity<5>, SkinFolder::kSite},
+    {"head/identyz.bmp", 14, 12, DrawIdentity<6>, SkinFolder::kSite},
+    {"head/identyg.bmp", 14, 12, DrawIdentity<7>, SkinFolder::kSite},
+    {"head/badge0.bmp", 16, 16, DrawLevelBadge<0>, SkinFolder::kSite},
+    {"head/badge1.bmp", 16, 16, DrawLevelBadge<1>, SkinFolder::kSite},
+    {"head/badge2.bmp", 16, 16, DrawLevelBadge<2>, SkinFolder::kSite},
+    {"head/badge3.bmp", 16, 16, DrawLevelBadge<3>, SkinFolder::kSite},
+    {"head/badge4.bmp", 16, 16, DrawLevelBadge<4>, SkinFolder::kSite},
+    {"head/badge5.bmp", 16, 16, DrawLevelBadge<5>, SkinFolder::kSite},
+    {"head/badge6.bmp", 16, 16, DrawLevelBadge<6>, SkinFolder::kSite},
+    {"head/badge2.gif", 4 * 16, 16, DrawLevelBadgeFrames<2>, SkinFolder::kSite, 4, 30},
+    {"head/badge3.gif", 4 * 16, 16, DrawLevelBadgeFrames<3>, SkinFolder::kSite, 4, 30},
+    {"head/badge4.gif", 4 * 16, 16, DrawLevelBadgeFrames<4>, SkinFolder::kSite, 4, 30},
+    {"head/badge5.gif", 4 * 16, 16, DrawLevelBadgeFrames<5>, SkinFolder::kSite, 4, 30},
+    {"head/badge6.gif", 4 * 16, 16, DrawLevelBadgeFrames<6>, SkinFolder::kSite, 4, 30},
+    {"head/micidle.bmp", 16, 16, DrawMikeState<0>, SkinFolder::kSite},
+    {"head/micon.bmp", 16, 16, DrawMikeState<1>, SkinFolder::kSite},
+    {"head/micqueue.bmp", 16, 16, DrawMikeState<2>, SkinFolder::kSite},
+    {"head/major.bmp", 16, 16, DrawLevelBadge<7>, SkinFolder::kSite},
+    {"head/major.gif", 4 * 16, 16, DrawTitleFrames<0>, SkinFolder::kSite, 4, 30},
+    {"head/madam.bmp", 16, 16, DrawLevelBadge<7>, SkinFolder::kSite},
+    {"head/madam.gif", 4 * 16, 16, DrawTitleFrames<1>, SkinFolder::kSite, 4, 30},
 };
 
 }  // namespace

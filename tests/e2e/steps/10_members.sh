@@ -1,0 +1,47 @@
+# The member panel: the room window's right-hand pane lists the room's members under three tab
+# buttons. The panel lies 4 pixels from the client area's right edge, 250 wide, from 1 pixel
+# below its top (the client starting 3 pixels into the window); its list starts 25 pixels lower
+# with 20-pixel rows, the names 74 to 176 pixels into the panel. A row showing a name crosses
+# several colours along a line through it (the text and its smoothed edges), an empty row one.
+# The step looks for names in the first rows, clicks the second tab (the mike order) and then
+# the third again, and checks the names are back.
+members_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+members_left=$((members_width - 3 - 4 - 250))
+members_top=$((3 + 1))
+members_colours="$(dirname "$shot")/png_colours"
+# The most colours along the name column of the first three rows.
+member_names() {
+  best=0
+  for row in 0 1 2; do
+    n=$("$members_colours" "$1" $((members_top + 25 + row * 20 + 10)) $((members_left + 76)) \
+      $((members_left + 174)) 1)
+    [ "${n:-0}" -gt "$best" ] && best=$n
+  done
+  echo "$best"
+}
+names=0
+for _ in $(seq 1 30); do
+  "$shot" "$out/room_members.png" "$room" || fail "no screenshot of the member panel"
+  names=$(member_names "$out/room_members.png")
+  [ "$names" -ge 3 ] && break
+  sleep 0.2
+done
+echo "e2e: member panel, $names colours along the first names; screenshot $out/room_members.png"
+[ "$names" -ge 3 ] || fail "the member panel shows no names (screen: $out/room_members.png)"
+
+xdotool windowraise "$room"
+xdotool mousemove --window "$room" $((members_left + 60 + 27)) $((members_top + 12)) click 1
+sleep 0.8  # the page slides in over 10 ms steps
+"$shot" "$out/room_members_tab2.png" "$room" || fail "no screenshot of the member panel's second tab"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended on the member panel's second tab"
+xdotool mousemove --window "$room" $((members_left + 117 + 27)) $((members_top + 12)) click 1
+sleep 0.8
+names=0
+for _ in $(seq 1 10); do
+  "$shot" "$out/room_members_back.png" "$room" || fail "no screenshot of the member panel"
+  names=$(member_names "$out/room_members_back.png")
+  [ "$names" -ge 3 ] && break
+  sleep 0.2
+done
+echo "e2e: member panel back on its members tab, $names colours; screenshot $out/room_members_back.png"
+[ "$names" -ge 3 ] || fail "the members tab shows no names after the tab change (screen: $out/room_members_back.png)"
