@@ -1,0 +1,62 @@
+# A gift from the gift panel: a double click on a performer's row in the member panel makes him
+# the gift recipient, a click on the "掌声" gift (the third of the first tab, one coin, announced in
+# the chat views) sends it with the count box's first preset. The site must receive the gift
+# request for that performer and send the gift notification back; then the gift line shows in
+# the chat views. The room window lies 5 pixels into its host window's client area and 65 down,
+# and ends 5 pixels before its right and bottom edges. The member panel is 250 wide, 4 from the
+# room's right edge, its rows (20 high) 25 below its top (1 below the room's top); the gift
+# panel is as wide, 395 above the room's bottom, its grid (46 x 52 cells) 26 below its top.
+gift_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+gift_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+gift_room_right=$((gift_width - 5))
+gift_room_bottom=$((gift_height - 5))
+gift_panel_left=$((gift_room_right - 4 - 250))
+gift_panel_top=$((gift_room_bottom - 395))
+gift_requests() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":274' | grep -c '"prop":103'; }
+gift_requests_before=$(gift_requests)
+
+xdotool windowraise "$room"
+xdotool windowfocus "$room"
+# A double click on the second row of the members list (the first is the e2e's own user, who
+# gets no gifts) makes that member the gift recipient; a single click only picks the chat
+# partner. The pointer rests a moment before each click, so the program sees it arrive.
+xdotool mousemove --window "$room" $((gift_panel_left + 100)) $((65 + 1 + 25 + 20 + 10))
+sleep 0.3
+xdotool click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool mousemove --window "$room" $((gift_panel_left + 1 + 2 * 46 + 23)) $((gift_panel_top + 26 + 26))
+sleep 0.3
+xdotool click 1
+
+gift_line=""
+for _ in $(seq 1 50); do
+  [ "$(gift_requests)" -gt "$gift_requests_before" ] && {
+    gift_line=$(grep '"dir":"in"' "$work/exchange.jsonl" | grep '"type":274' | grep '"prop":103' | tail -n 1)
+    break
+  }
+  sleep 0.1
+done
+if [ -z "$gift_line" ]; then
+  "$shot" "$out/room_gift_failed.png" "$room"
+  fail "a click on a gift sent no gift request to the site (screen: $out/room_gift_failed.png)"
+fi
+gift_target=$(printf '%s' "$gift_line" | sed -n 's/.*"target_id":\([0-9]*\).*/\1/p')
+gift_sender=$(printf '%s' "$gift_line" | sed -n 's/.*"user_id":\([0-9]*\).*/\1/p')
+echo "e2e: gift request from $gift_sender to $gift_target: $gift_line"
+gift_back=""
+for _ in $(seq 1 50); do
+  if grep '"dir":"out"' "$work/exchange.jsonl" | grep '"type":274' |
+     grep "\"from\":$gift_sender[,}]" | grep -q "\"to\":$gift_target[,}]"; then
+    gift_back=1
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$gift_back" ]; then
+  "$shot" "$out/room_gift_failed.png" "$room"
+  tail -n 5 "$work/exchange.jsonl" >&2
+  fail "the site sent no gift notification for the gift to $gift_target (screen: $out/room_gift_failed.png)"
+fi
+sleep 1  # the notification's lines are written and the views repaint
+"$shot" "$out/room_gift.png" "$room" || fail "no screenshot of the gift line"
+echo "e2e: gift sent to $gift_target and announced; screenshot $out/room_gift.png"
