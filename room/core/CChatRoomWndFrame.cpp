@@ -136,8 +136,11 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   CreateViews();
 
   // 5. The room's dialogs are created here, hidden, as each of them is built.
+  m_chargeDlg.Create(this);
+  m_personalMicDlg.Create(this);
   m_roomAdminDlg.Create(this);
   m_mediaDlg.Create(this);
+  m_userInfoDlg.Create(this);
   m_toolTextDlg.Create(this);
   m_checkToolDlg.Create(this);
   m_groupGiftDlg.Create(this);
@@ -464,8 +467,12 @@ bool CChatRoomWnd::OnFrameCommand(UINT id) {
       return true;
     case kChargeButtonId:
       if (m_chargeDlg.HasWindow() && m_pOwnUser != nullptr) {
+        // The main window hands the exchange on to the lobby; before the room knows it, the
+        // room's own host gets it.
         CWnd* host = GetParent();
-        m_chargeDlg.SetPoints(m_pOwnUser->balance2, host != nullptr ? host->m_hWnd : nullptr);
+        const HWND receiver =
+            m_hMainWnd != nullptr ? m_hMainWnd : (host != nullptr ? host->m_hWnd : nullptr);
+        m_chargeDlg.SetPoints(m_pOwnUser->balance2, receiver);
         ShowWithSize(m_chargeDlg);
       }
       return true;

@@ -720,10 +720,10 @@ void CChatRoomWnd::OnLuckyPicker() {
   m_pickerGroup = static_cast<int>(choice);
   std::vector<RoomUser> users;
   m_memberWnd.InsertUser(group, users);
-  if (!users.empty()) {
-    m_checkWnd.SetCandidates(users, group);
-    if (m_checkWnd.m_hWnd != nullptr) m_checkWnd.Invalidate();
-  }
+  // An empty group reaches the picker too, which then says that the group has nobody.
+  std::vector<MemberItem> candidates(users.size());
+  for (size_t i = 0; i < users.size(); ++i) m_memberWnd.FillMemberItem(users[i], candidates[i]);
+  m_checkWnd.SetCandidates(candidates, group);
   m_fontBarOpen = 0;
   m_pickerOpen = 1;
   PostMessage(WM_SIZE, 0, 0);

@@ -488,7 +488,9 @@ TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
     return choose;
   });
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);
-  EXPECT_EQ(room().m_checkWnd.CountCalls("SetCandidates 1 2"), 1u);
+  EXPECT_EQ(room().m_checkWnd.Group(), 2);
+  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 1u);
+  EXPECT_EQ(room().m_checkWnd.Candidates()[0].idText, room().m_users[1].idText);
   EXPECT_EQ(room().m_pickerOpen, 1);
   room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // the same group again closes it
   EXPECT_TRUE(checked);

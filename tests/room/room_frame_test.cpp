@@ -537,7 +537,8 @@ TEST_F(RoomFrameTest, TheUserPageOpensOnlyAWebAddress) {
   room().m_pOwnUser = &own;
   room().m_users = {User(5, u"five")};
   room().ShowUserInfo(5);
-  EXPECT_EQ(room().m_userInfoDlg.CountCalls("Navigate"), 0u);
+  EXPECT_EQ(room().m_userInfoDlg.view().GetLocationURL(), CString(u"about:blank"));
+  EXPECT_FALSE(room().m_userInfoDlg.IsWindowVisible());
   room().m_pOwnUser = nullptr;
 }
 
