@@ -140,9 +140,6 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   m_personalMicDlg.Create(this);
   m_roomAdminDlg.Create(this);
   m_mediaDlg.Create(this);
-  m_toolTextDlg.Create(this);
-  m_checkToolDlg.Create(this);
-  m_groupGiftDlg.Create(this);
   m_userInfoDlg.Create(this);
   m_toolTextDlg.Create(this);
   m_checkToolDlg.Create(this);
