@@ -25,6 +25,10 @@ int64_t GiftUnitPrice(const SiteData& data, uint32_t prop);
 // 0 when `sender` may give `prop`; kNoRight for a cheque from a guest (level index 0): only
 // registered users may hand out coins.
 int32_t GiftRefusal(const gep_room_user& sender, uint32_t prop);
+// Fills what the room's gift notification adds to a granted request: the site's clock
+// (`now`, epoch seconds), the running total the announcement shows ("共 N": the full count) and
+// the flag that names the sender.
+void StampGiftNotice(gep_prop_record& gift, int64_t now);
 // The request's fields for the exchange log: sender, target, prop, serial, count, full count,
 // flags, greeting and the target names (platform codes).
 void DescribeGiftRequest(const gep_msg_274& request, nlohmann::json& fields);
