@@ -64,6 +64,9 @@ void CPersonalMicDlg::OnSize(UINT type, int cx, int cy) {
   if (frame != nullptr && frame->m_hWnd != nullptr) {
     PlaceAtSkin(*frame, client, m_skinList);
     frame->SendMessage(WM_SIZE, 0, MAKELPARAM(m_skinList.width, m_skinList.height));
+    // The frame keeps the list where it is; the list takes the frame's size.
+    ::SetWindowPos(m_list.m_hWnd, nullptr, 0, 0, m_skinList.width, m_skinList.height,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   } else {
     PlaceAtSkin(m_list, client, m_skinList);
   }
