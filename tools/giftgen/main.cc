@@ -1,5 +1,6 @@
-// giftgen: draws a grid picture "<id>.bmp" for every item of a gift catalogue ("gift.xml") into
-// the given folder. Only ids of decimal digits become file names.
+// giftgen: draws a grid picture "<id>.bmp" and the same picture as "<id>.gif" (the one chat
+// lines show) for every item of a gift catalogue ("gift.xml") into the given folder. Only ids
+// of decimal digits become file names.
 //
 // Usage: giftgen <gift.xml> <output folder>
 #include <libxml/parser.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "tools/giftgen/GifWriter.h"
 #include "tools/skingen/BmpWriter.h"
 
 namespace {
@@ -32,7 +34,7 @@ void Box(HDC dc, int left, int top, int right, int bottom, COLORREF colour) {
 }
 
 // A wrapped present whose colours follow the id, on white (the grid's transparent colour).
-bool DrawGift(unsigned long id, const std::string& path) {
+bool DrawGift(unsigned long id, const std::string& path_without_type) {
   HBITMAP bitmap = CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
@@ -46,7 +48,8 @@ bool DrawGift(unsigned long id, const std::string& path) {
   Box(dc, kWidth / 2 - 6, 3, kWidth / 2 + 6, 7, ribbon);
   SelectObject(dc, old_bitmap);
   DeleteDC(dc);
-  const bool written = skingen::WriteBmp(bitmap, path);
+  const bool written = skingen::WriteBmp(bitmap, path_without_type + ".bmp") &&
+                       giftgen::WriteGif(bitmap, path_without_type + ".gif");
   DeleteObject(bitmap);
   return written;
 }
@@ -79,7 +82,7 @@ int main(int argc, char** argv) {
       if (item->type != XML_ELEMENT_NODE) continue;
       const std::string id = Attribute(item, "id");
       if (!IsDigits(id)) continue;
-      if (!DrawGift(std::stoul(id), std::string(argv[2]) + "/" + id + ".bmp")) ++failures;
+      if (!DrawGift(std::stoul(id), std::string(argv[2]) + "/" + id)) ++failures;
     }
   }
   xmlFreeDoc(doc);
