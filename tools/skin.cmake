@@ -121,8 +121,8 @@ add_custom_command(
 list(APPEND _data_outputs ${PLINOVO_GIFT_DIR}/gift.xml)
 add_executable(giftgen
   ${CMAKE_CURRENT_LIST_DIR}/giftgen/main.cc
-  ${CMAKE_CURRENT_LIST_DIR}/giftgen/GifWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
 )
 target_link_libraries(giftgen PRIVATE shell platform_gdi)
 add_custom_command(

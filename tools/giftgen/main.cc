@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
-#include "tools/giftgen/GifWriter.h"
 #include "tools/skingen/BmpWriter.h"
+#include "tools/skingen/GifWriter.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ bool DrawGift(unsigned long id, const std::string& path_without_type) {
   SelectObject(dc, old_bitmap);
   DeleteDC(dc);
   const bool written = skingen::WriteBmp(bitmap, path_without_type + ".bmp") &&
-                       giftgen::WriteGif(bitmap, path_without_type + ".gif");
+                       skingen::WriteGif(bitmap, 1, 0, path_without_type + ".gif");
   DeleteObject(bitmap);
   return written;
 }

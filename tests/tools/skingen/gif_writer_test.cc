@@ -1,11 +1,11 @@
-// The GIF pictures of the gift generator decode to the pixels drawn (read back with the same
-// library the HTML view uses), also past the runs between clear codes; too many colours fail.
+// The skin's and the gifts' GIF pictures decode to the pixels drawn (read back with the same
+// library the HTML view uses); too many colours fail.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "tools/giftgen/GifWriter.h"
+#include "tools/skingen/GifWriter.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(GifWriter, PicturesDecodeToTheDrawnPixels) {
   struct Case {
     int colours;
     bool written;
-  } cases[] = {{1, true}, {3, true}, {17, true}, {256, true}, {257, false}};
+  } cases[] = {{1, true}, {3, true}, {17, true}, {255, true}, {256, false}};
   for (const Case& c : cases) {
     constexpr int kWidth = 40, kHeight = 30;
     HBITMAP bitmap = CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
@@ -37,7 +37,7 @@ TEST(GifWriter, PicturesDecodeToTheDrawnPixels) {
     SelectObject(dc, old);
     DeleteDC(dc);
     const std::string path = (folder / (std::to_string(c.colours) + ".gif")).string();
-    EXPECT_EQ(giftgen::WriteGif(bitmap, path), c.written) << c.colours << " colours";
+    EXPECT_EQ(skingen::WriteGif(bitmap, 1, 0, path), c.written) << c.colours << " colours";
     DeleteObject(bitmap);
     if (!c.written) continue;
     GError* error = nullptr;
