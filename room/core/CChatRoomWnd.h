@@ -314,7 +314,7 @@ class CChatRoomWnd : public CWnd {
   int m_sidePaneMode = 1;
   CString m_dataFolder;    // snapshots
   CString m_cameraName;    // "config.dat" [Device] camera when AutoDev is 0
-  CString m_resourceRoot;  // the series root folder
+  CString m_resourceRoot;  // the series root's parent (series and skin folders lie below it)
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT create);

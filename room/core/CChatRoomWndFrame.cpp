@@ -101,7 +101,9 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   if (CWnd::OnCreate(create) == -1) return -1;
   m_shutDown = false;
   m_baseFolder = GetSkinRootFolder();
-  m_resourceRoot = GetSeriesRootDir();
+  // The folder that holds the series and skin folders: pictures are looked up below it as
+  // root + series name or root + skin folder, so it must not be the series folder itself.
+  m_resourceRoot = GetSkinRootFolder();
   m_dataFolder = GetUserDataDir(GetConfigText(u"IDS_VERSION_BACKUP_PATH"));
 
   // 2.

@@ -4,6 +4,8 @@
 // bar.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,12 +13,15 @@
 #include "app/UserId.h"
 #include "app/UserLevel.h"
 #include "platform/base/codepage.h"
+#include "platform/base/path.h"
 #include "platform/wnd/flash_window.h"
 #include "room/core/ChatHeads.h"
 #include "room/core/RoomMessages.h"
+#include "shell/CEnvConfig.h"
 #include "shell/ChatText.h"
 #include "tests/room/MarkupShape.h"
 #include "tests/room/RoomPeer.h"
+#include "ui/SkinPaths.h"
 
 namespace {
 
@@ -394,6 +399,18 @@ TEST_F(RoomChatTest, FileUpdateBaseFillsOnceWhenGiven) {
   EXPECT_EQ(room().GetFileUpdateBase(), u"http://files.example/");
   // A picture that is not in the local gift folder comes from there; a name cannot leave it.
   EXPECT_EQ(room().GetGiftImagePath(u"..\\..\\etc\\passwd"), u"http://files.example/");
+}
+
+// A picture in the series folder's gift folder (below the folder that holds the series and
+// skin folders) is shown from there.
+TEST_F(RoomChatTest, GiftPicturesComeFromTheLocalGiftFolderWhenThere) {
+  const CString series = GetSkinRootFolder() + GetSeriesName();
+  const std::filesystem::path folder = platform::NativePath(series + u"\\gift");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path picture = folder / "777001.gif";
+  std::ofstream(picture) << "GIF89a";
+  EXPECT_EQ(room().GetGiftImagePath(u"777001.gif"), series);
+  std::filesystem::remove(picture);
 }
 
 TEST_F(RoomChatTest, GiftAnimationNeedsADigitIdAndItsFile) {
