@@ -9,7 +9,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/KeyedFields.h"
 #include "room/core/RoomViews.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 

@@ -8,7 +8,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomSessionMessages.h"
 #include "room/media/AvMedia.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 

@@ -13,7 +13,7 @@
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomNotifyMessages.h"
 #include "room/media/AvMedia.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 

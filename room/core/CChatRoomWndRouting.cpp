@@ -221,7 +221,9 @@ bool OpenPage(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
 }
 
 bool ExchangeResult(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
-  if (lparam != 1) return false;
+  // The exchange page answers 0 when it granted the exchange (the lobby reads it so too and
+  // asks for the user's new figures); anything else changed nothing.
+  if (lparam != 0) return false;
   if (room.m_toolWnd.m_hWnd != nullptr) room.m_toolWnd.Invalidate();
   const uint32_t score = static_cast<uint32_t>(wparam);
   room.m_exchangedPoints += score;

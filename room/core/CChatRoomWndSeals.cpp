@@ -7,7 +7,7 @@
 #include "app/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 #include "shell/ResultCodeTable.h"

@@ -13,7 +13,7 @@
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"

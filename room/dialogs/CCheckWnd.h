@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/wnd/CWnd.h"
-#include "room/seams/MemberItem.h"
+#include "room/members/MemberItem.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinButton.h"

@@ -24,7 +24,7 @@
 
 #include "room/gifts/GiftItem.h"
 #include "room/members/CMemberPage.h"
-#include "room/seams/MemberItem.h"
+#include "room/members/MemberItem.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CChatroomBaseDlg.h"
 #include "ui/CComBoxEx.h"

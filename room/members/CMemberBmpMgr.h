@@ -15,7 +15,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/sync.h"
 #include "platform/base/win_handles.h"
-#include "room/seams/MemberItem.h"
+#include "room/members/MemberItem.h"
 #include "shell/CGifImage.h"
 #include "shell/Singleton.h"
 

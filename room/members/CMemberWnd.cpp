@@ -7,7 +7,7 @@
 #include "platform/wnd/CWndDC.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/members/CMemberBmpMgr.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CFontCreator.h"

@@ -17,8 +17,8 @@
 #include "platform/ctl/CEdit.h"
 #include "platform/wnd/CWnd.h"
 #include "room/members/CMemberPage.h"
+#include "room/members/MemberItem.h"
 #include "room/members/MemberPanelContent.h"
-#include "room/seams/MemberItem.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinButton.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "room/seams/MemberItem.h"
+#include "room/members/MemberItem.h"
 
 struct MemberOrder {
   bool newTable = false;  // the second priority table

@@ -12,7 +12,7 @@
 #include "app/HostText.h"
 #include "app/UserId.h"
 #include "platform/base/codepage.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace room_notify_test {

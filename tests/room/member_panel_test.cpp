@@ -13,7 +13,7 @@
 #include "platform/base/path.h"
 #include "platform/wnd/test_harness.h"
 #include "room/members/CMemberWnd.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "ui/CSkinScrollWnd.h"
 

@@ -585,6 +585,17 @@ TEST_F(RoomFrameTest, TheSummaryIsWorkedOutOnlyAfterLoginAndWhenSomethingMoved) 
   room().m_pOwnUser = nullptr;
 }
 
+// Only a granted exchange (the page's answer 0) counts towards the visit's exchanged points.
+TEST_F(RoomFrameTest, OnlyAGrantedExchangeCountsItsPoints) {
+  const uint64_t points = room().m_exchangedPoints, value = room().m_exchangedPointsValue;
+  room().SendMessage(WM_ROOM_EXCHANGE_RESULT, 1000, static_cast<LPARAM>(-1));
+  room().SendMessage(WM_ROOM_EXCHANGE_RESULT, 1000, 1);
+  EXPECT_EQ(room().m_exchangedPoints, points);
+  room().SendMessage(WM_ROOM_EXCHANGE_RESULT, 1000, 0);
+  EXPECT_EQ(room().m_exchangedPoints, points + 1000);
+  EXPECT_EQ(room().m_exchangedPointsValue, value + 800);
+}
+
 TEST_F(RoomFrameTest, MouseMessagesReachTheRoomsTooltip) {
   const auto* record = platform::ctl::GetToolTipRecord(room().m_toolTip.m_hWnd);
   ASSERT_NE(record, nullptr);

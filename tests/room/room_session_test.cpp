@@ -12,10 +12,10 @@
 #include "app/HostText.h"
 #include "app/LobbySettings.h"
 #include "app/UserId.h"
-#include "room/core/RoomMessages.h"
 #include "platform/media/kydec/kydec_test_control.h"
+#include "room/core/RoomMessages.h"
 #include "room/media/AvMedia.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -385,8 +385,7 @@ TEST_F(RoomSessionTest, EnterAndLeaveBurstKeepsListIndexAndPanelInStep) {
   const MemberList& members = room_->m_memberWnd.m_content.members;
   EXPECT_EQ(members.MemberCount(), static_cast<int>(room_->m_users.size()));
   for (int i = 0; i < 300; ++i)
-    EXPECT_EQ(members.PositionOf(CString(std::to_string(20000 + i).c_str())) >= 0, i % 2 == 1)
-        << i;
+    EXPECT_EQ(members.PositionOf(CString(std::to_string(20000 + i).c_str())) >= 0, i % 2 == 1) << i;
   EXPECT_NE(View(kChatView0).Find(u"离开"), -1);
 }
 

@@ -1,4 +1,4 @@
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 
 #include "platform/wnd/posted_records.h"
 
