@@ -16,15 +16,10 @@
 namespace {
 
 constexpr int kTextBuffer = 51200;
-constexpr int kPickerWidth = 335;
-constexpr int kPickerHeight = 235;
 constexpr int kPrivateView = 1;
 constexpr UINT kDefaultReply = 10451;
 constexpr UINT kTooLongText = 10456;
 constexpr UINT kMemberFaceText = 10455;
-constexpr char16_t kFacesLoading[] =
-    u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>"
-    u"正在加载房间资源图片，请稍候！</font></dt>";
 
 }  // namespace
 
@@ -127,19 +122,10 @@ void CReplyDlg::OnFaceButton() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr) return;
   if (!CToolFaceDlg::HasFaceImages()) {
-    room->AppendHtml(kFacesLoading, kPrivateView);
+    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView);
     return;
   }
-  if (m_faceDlg.m_hWnd == nullptr) return;
-  if (m_faceDlg.IsWindowVisible()) {
-    m_faceDlg.ShowWindow(SW_HIDE);
-    return;
-  }
-  CRect window;
-  GetWindowRect(&window);
-  m_faceDlg.MoveWindow(window.left, window.top - kPickerHeight, kPickerWidth, kPickerHeight, TRUE);
-  m_faceDlg.ShowWindow(SW_SHOW);
-  m_faceDlg.PostMessage(WM_SIZE, 0, 0);
+  m_faceDlg.ToggleAbove(*this);
 }
 
 LRESULT CReplyDlg::OnItemChosen(WPARAM, LPARAM lparam) {

@@ -26,9 +26,7 @@ constexpr int kListFaceHeight = 20;
 constexpr int kMenuOffsetX = 70;
 constexpr int kMenuOffsetY = 22;
 constexpr COLORREF kClockText = RGB(0, 0, 255);
-constexpr const char16_t* kLoadingFacesLine =
-    u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>"
-    u"正在加载房间资源图片，请稍候！</font></dt>";
+constexpr const char16_t* kLoadingFacesLine = CToolFaceDlg::kFacesLoadingLine;
 
 // What each tool button asks of the room window.
 struct ToolAction {

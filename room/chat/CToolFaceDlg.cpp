@@ -71,6 +71,19 @@ CString CToolFaceDlg::PageImagePath(int group, int page) {
 
 bool CToolFaceDlg::HasFaceImages() { return FileExists(PageImagePath(1, 0)); }
 
+void CToolFaceDlg::ToggleAbove(CWnd& owner) {
+  if (m_hWnd == nullptr) return;
+  if (IsWindowVisible()) {
+    ShowWindow(SW_HIDE);
+    return;
+  }
+  CRect window;
+  owner.GetWindowRect(&window);
+  MoveWindow(window.left, window.top - kPopupHeight, kPopupWidth, kPopupHeight, TRUE);
+  ShowWindow(SW_SHOW);
+  SendMessage(WM_SIZE, 0, 0);
+}
+
 size_t CToolFaceDlg::page_image_count(const CString& key) const {
   auto it = m_pages.find(key);
   return it == m_pages.end() ? 0 : it->second.size();

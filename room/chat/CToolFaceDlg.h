@@ -48,6 +48,15 @@ class CToolFaceDlg : public CDialog {
   // Whether the first page of the first group is installed; embedding windows show the
   // picker only then.
   static bool HasFaceImages();
+  // The picker's size when a dialog shows it above itself, and the line a dialog shows while
+  // the room's emoticon pictures are still loading.
+  static constexpr int kPopupWidth = 335;
+  static constexpr int kPopupHeight = 235;
+  static constexpr char16_t kFacesLoadingLine[] =
+      u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>"
+      u"正在加载房间资源图片，请稍候！</font></dt>";
+  // Hides the picker when it shows; else shows it above `owner`'s window, left edges aligned.
+  void ToggleAbove(CWnd& owner);
   // "<base folder><series>/face/face<group><page>.bmp"
   static CString PageImagePath(int group, int page);
 

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kPickerWidth = 335;
-constexpr int kPickerHeight = 235;
 constexpr int kPrivateView = 1;
 constexpr int kFontHeight = 14;
 constexpr int kCounterOffset = 155;
@@ -30,9 +28,6 @@ constexpr char16_t kLinkPrefix[] = u"http://";
 constexpr char16_t kSecureLinkPrefix[] = u"https://";
 constexpr char16_t kLinkMarker = u'\u2523';  // ┣
 constexpr char16_t kCounterFormat[] = u"(可输入%d个字,插入%d个表情)";
-constexpr char16_t kFacesLoading[] =
-    u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>"
-    u"正在加载房间资源图片，请稍候！</font></dt>";
 
 bool StartsWithNoCase(const CString& text, const CString& prefix) {
   return text.GetLength() >= prefix.GetLength() &&
@@ -256,19 +251,10 @@ void CAdviceDlg::OnFaceButton() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr) return;
   if (!CToolFaceDlg::HasFaceImages()) {
-    room->AppendHtml(kFacesLoading, kPrivateView);
+    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView);
     return;
   }
-  if (m_faceDlg.m_hWnd == nullptr) return;
-  if (m_faceDlg.IsWindowVisible()) {
-    m_faceDlg.ShowWindow(SW_HIDE);
-    return;
-  }
-  CRect window;
-  GetWindowRect(&window);
-  m_faceDlg.MoveWindow(window.left, window.top - kPickerHeight, kPickerWidth, kPickerHeight, TRUE);
-  m_faceDlg.ShowWindow(SW_SHOW);
-  m_faceDlg.SendMessage(WM_SIZE, 0, 0);
+  m_faceDlg.ToggleAbove(*this);
 }
 
 void CAdviceDlg::OnFontButton() {

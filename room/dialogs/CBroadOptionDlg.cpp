@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kPickerWidth = 335;
-constexpr int kPickerHeight = 235;
 constexpr int kFontHeight = 14;
 constexpr int kLabelRise = 20;
 constexpr int kPriceOffset = 120;
@@ -52,10 +50,6 @@ constexpr HornKind kKinds[] = {
     {10356, 10357, 10352, u"IDS_CHATROOM_BROADOPTIONDLGMONEYVAULE"},
     {10360, 10361, 10369, u"IDS_CHATROOM_BROADOPTIONDLGWORLDMONEYVAULE"},
 };
-
-constexpr char16_t kFacesLoading[] =
-    u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>"
-    u"正在加载房间资源图片，请稍候！</font></dt>";
 
 const HornKind& KindOf(int kind) { return kKinds[kind == CBroadOptionDlg::kWorldHorn ? 1 : 0]; }
 
@@ -277,20 +271,10 @@ void CBroadOptionDlg::OnSend() {
 
 void CBroadOptionDlg::OnFaceButton() {
   if (CToolFaceDlg::HasFaceImages() || m_pRoomWnd == nullptr) {
-    if (m_faceDlg.m_hWnd == nullptr) return;
-    if (m_faceDlg.IsWindowVisible()) {
-      m_faceDlg.ShowWindow(SW_HIDE);
-      return;
-    }
-    CRect window;
-    GetWindowRect(&window);
-    m_faceDlg.MoveWindow(window.left, window.top - kPickerHeight, kPickerWidth, kPickerHeight,
-                         TRUE);
-    m_faceDlg.ShowWindow(SW_SHOW);
-    m_faceDlg.SendMessage(WM_SIZE, 0, 0);
+    m_faceDlg.ToggleAbove(*this);
     return;
   }
-  SendToRoom(kShowLine, kFacesLoading);
+  SendToRoom(kShowLine, CToolFaceDlg::kFacesLoadingLine);
 }
 
 LRESULT CBroadOptionDlg::OnItemChosen(WPARAM, LPARAM lparam) {

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int kPrivateView = 1;
-constexpr int kPickerWidth = 335;
-constexpr int kPickerHeight = 235;
 constexpr int kFontHeight = 14;
 constexpr int kWireFontHeight = 12;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
@@ -42,9 +40,6 @@ constexpr UINT kNotToSelf = 10530;
 constexpr UINT kOffline = 10531;
 constexpr UINT kOnline = 10532;
 constexpr UINT kNotThere = 10533;
-constexpr char16_t kFacesLoading[] =
-    u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>"
-    u"正在加载房间资源图片，请稍候！</font></dt>";
 
 }  // namespace
 
@@ -233,19 +228,10 @@ void CWorldChatDlg::OnFaceButton() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr || room->m_hWnd == nullptr) return;
   if (!CToolFaceDlg::HasFaceImages()) {
-    room->AppendHtml(kFacesLoading, kPrivateView);
+    room->AppendHtml(CToolFaceDlg::kFacesLoadingLine, kPrivateView);
     return;
   }
-  if (m_faceDlg.m_hWnd == nullptr) return;
-  if (m_faceDlg.IsWindowVisible()) {
-    m_faceDlg.ShowWindow(SW_HIDE);
-    return;
-  }
-  CRect window;
-  GetWindowRect(&window);
-  m_faceDlg.MoveWindow(window.left, window.top - kPickerHeight, kPickerWidth, kPickerHeight, TRUE);
-  m_faceDlg.ShowWindow(SW_SHOW);
-  m_faceDlg.PostMessage(WM_SIZE, 0, 0);
+  m_faceDlg.ToggleAbove(*this);
 }
 
 void CWorldChatDlg::OnFontButton() {
