@@ -140,15 +140,18 @@ TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
   // while the box is open, then answer it.
   app_test::Answered answered;
   std::string chat_at_box;
-  harness_.OnIdle([&] {
-    if (answered.boxes == 0 && Room() != nullptr &&
-        app_test::FindShownWindow<CMsgBoxDlg>() != nullptr) {
-      const auto* doc = Room()->m_html[kChatView1].GetHtmlDocument();
-      if (doc != nullptr)
-        chat_at_box = platform::Utf16ToUtf8(std::u16string_view(doc->Source().GetString()));
-    }
-    app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
-  });
+  // One step per idle moment of a nested loop: the box may not show at the first one (a busy
+  // machine), so several steps wait for it; once it is answered the rest do nothing.
+  for (int step = 0; step < 50; ++step)
+    harness_.OnIdle([&] {
+      if (answered.boxes != 0 || app_test::FindShownWindow<CMsgBoxDlg>() == nullptr) return;
+      if (Room() != nullptr) {
+        const auto* doc = Room()->m_html[kChatView1].GetHtmlDocument();
+        if (doc != nullptr)
+          chat_at_box = platform::Utf16ToUtf8(std::u16string_view(doc->Source().GetString()));
+      }
+      app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
   ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; }, 10000)) << "no kick notice";
   const std::string box =
       platform::Utf16ToUtf8(std::u16string_view(answered.texts.at(0).GetString()));
