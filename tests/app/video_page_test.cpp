@@ -124,7 +124,16 @@ TEST_F(VirtualCamTest, HostilePathsStartNothing) {
       folder_ + "/missing/ChirpPlayer.exe",            // missing
   };
   SpawnRecorder spawns;
+  // A launch counts a running "ChirpPlayer.exe" as started; another test of this folder, run in
+  // parallel, may have one running for a moment: wait until it has gone (bounded).
+  const auto chirp_runs = [] {
+    for (const platform::ProcessInfo& process : platform::ListProcesses())
+      if (process.name == "ChirpPlayer.exe") return true;
+    return false;
+  };
   for (const std::string& path : hostile) {
+    for (int wait = 0; wait < 100 && chirp_runs(); ++wait)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     SetMachineValue(kChirpKey, nullptr, U16(path));
     CVirtualCamList list;
     ASSERT_EQ(1, list.AddCamera(u"Chirp Cam")) << path;
