@@ -448,6 +448,7 @@ HWND SetActiveWindow(HWND hwnd) {
         ++it;
       }
     list.insert(it, hwnd);
+    KeepOwnedAboveOwners();
     Send(hwnd, WM_NCACTIVATE, TRUE, 0);
     Send(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
          reinterpret_cast<LPARAM>(old));
