@@ -295,6 +295,13 @@ TEST_F(Input, ClickOnTheLobbyWhileAModelessRoomIsOpenActivatesTheLobby) {
   harness.Click(500, 100);
   EXPECT_EQ(GetActiveWindow(), lobby);
   EXPECT_EQ(Picked({WM_LBUTTONDOWN}), (std::vector<std::pair<HWND, UINT>>{{lobby, WM_LBUTTONDOWN}}));
+  // The room raised over the active lobby without taking the activation: a press on the lobby
+  // brings it forward again.
+  SetWindowPos(room, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(GetTopWindow(nullptr), room);
+  harness.Click(500, 100);
+  EXPECT_EQ(GetTopWindow(nullptr), lobby);
+  EXPECT_EQ(GetActiveWindow(), lobby);
 }
 
 }  // namespace
