@@ -63,7 +63,15 @@ bool IsWebAddress(const CString& address) {
 
 bool OpenWebPage(const CString& address) {
   if (address.IsEmpty()) return false;
-  if (platform::OpenUrlInBrowser(platform::Utf16ToUtf8(address.view()))) return true;
-  std::fprintf(stderr, "lobby: a page that is not a web address was not opened\n");
+  switch (platform::OpenUrlInBrowserWithReason(platform::Utf16ToUtf8(address.view()))) {
+    case platform::BrowserOpening::kOpened:
+      return true;
+    case platform::BrowserOpening::kNotWebAddress:
+      std::fprintf(stderr, "lobby: a page that is not a web address was not opened\n");
+      return false;
+    case platform::BrowserOpening::kNoBrowser:
+      std::fprintf(stderr, "lobby: no web browser was found to open a page (xdg-open)\n");
+      return false;
+  }
   return false;
 }
