@@ -1,6 +1,10 @@
 // The options dialog: pages and list, apply and cancel, the avatar button and the picker.
 #include "options/OptionMessages.h"
+#include "shell/CEnvConfig.h"
+#include "shell/Singleton.h"
 #include "tests/app/OptionsFixture.h"
+#include "ui/CSkinScrollWnd.h"
+#include "ui/SkinPaths.h"
 
 namespace options_test {
 namespace {
@@ -146,6 +150,25 @@ TEST_F(OptionsDialogTest, ThePickerListsEachAvatarOnceAndTheChoiceWaitsForItsPic
   ASSERT_TRUE(Visible(picker));
   picker.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
   EXPECT_FALSE(Visible(picker));
+}
+
+TEST_F(OptionsDialogTest, TheDefaultSitesZodiacTabShowsTwelveAvatarsWithTheSkinsScrollBar) {
+  ASSERT_TRUE(heads_.Load(GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath() +
+                          u"/imageheader/imageheader.xml"));
+  CHeaderDlg& picker = dlg_.header_dlg();
+  Click(dlg_, dialog_test::ChildCentre(dlg_, COptionDlg::kAvatarId));
+  ASSERT_TRUE(Visible(picker));
+  Click(picker, dialog_test::ChildCentre(picker, CHeaderDlg::kZodiacTabId));
+  EXPECT_EQ(picker.current_group(), 3);
+  ASSERT_EQ(picker.grid().count(), 12);  // every zodiac picture loads
+  CSkinScrollWnd* frame = CSkinScrollWnd::FromControl(picker.grid().m_hWnd);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  SavedPicture picture(harness_, picker, "options_avatar_zodiac");
+  ASSERT_TRUE(picture.ok());
+  // Three rows of four do not fit in the grid's 148 pixels: the skin's bar is drawn at the right
+  // edge, not the white grid.
+  EXPECT_NE(picture.Pixel(260 - 2 - 8, 100), RGB(255, 255, 255));
 }
 
 TEST_F(OptionsDialogTest, PicturesOfEveryBuiltPage) {
