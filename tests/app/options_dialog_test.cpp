@@ -1,4 +1,8 @@
 // The options dialog: pages and list, apply and cancel, the avatar button and the picker.
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "options/OptionMessages.h"
 #include "shell/CEnvConfig.h"
 #include "shell/Singleton.h"
@@ -180,14 +184,34 @@ TEST_F(OptionsDialogTest, PicturesOfEveryBuiltPage) {
                {3, "options_system"},
                {7, "options_password"},
                {8, "options_protection"}};
+  const auto dark = [](COLORREF c) {
+    return GetRValue(c) < 120 && GetGValue(c) < 120 && GetBValue(c) < 120;
+  };
+  const auto drawn = [](COLORREF c) { return c != RGB(255, 255, 255); };
+  const auto empty = [](const RECT& r) { return r.right <= r.left; };
+  std::vector<std::tuple<LONG, LONG, LONG, LONG>> contents;
   for (const auto& p : pages) {
+    SCOPED_TRACE(p.name);
     dlg_.ShowPage(p.page);
     harness_.RunUntilIdle();
     SavedPicture picture(harness_, dlg_, p.name);
-    ASSERT_TRUE(picture.ok()) << p.name;
-    // The page area is white inside its frame line.
-    EXPECT_EQ(picture.Pixel(300, 340), RGB(255, 255, 255)) << p.name;
+    ASSERT_TRUE(picture.ok());
+    // The page area is white inside its frame line, below whatever the page draws.
+    EXPECT_EQ(picture.Pixel(300, 340), RGB(255, 255, 255));
+    // Every page starts with a heading or its first line in the upper part of its area.
+    EXPECT_FALSE(empty(picture.InkBox(RECT{140, 40, 560, 120}, dark))) << "no heading: " << p.name;
+    // The avatar and the three buttons below the pages stay drawn whatever the page.
+    EXPECT_FALSE(empty(picture.InkBox(RECT{39, 47, 93, 101}, drawn))) << "no avatar";
+    for (const RECT& button : {RECT{330, 365, 400, 387}, RECT{405, 365, 475, 387},
+                               RECT{480, 365, 550, 387}})
+      EXPECT_FALSE(empty(picture.InkBox(button, dark))) << "a button without its caption";
+    // What the page draws is its own: no two pages leave the same ink in the area.
+    const RECT ink = picture.InkBox(RECT{131, 36, 569, 359}, dark);
+    contents.emplace_back(ink.left, ink.top, ink.right, ink.bottom);
   }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(std::adjacent_find(contents.begin(), contents.end()), contents.end())
+      << "two pages drew the same thing";
 }
 
 }  // namespace
