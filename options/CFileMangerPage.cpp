@@ -140,7 +140,8 @@ void CFileMangerPage::EnableOwnFolder(BOOL enable) {
 
 void CFileMangerPage::ShowFolder() {
   // Shown as the desktop writes folders; the setting keeps its own form.
-  if (m_editFolder.m_hWnd != nullptr) m_editFolder.SetWindowText(platform::DisplayPath(m_strFolder));
+  if (m_editFolder.m_hWnd != nullptr)
+    m_editFolder.SetWindowText(platform::DisplayPath(m_strFolder));
 }
 
 void CFileMangerPage::Refresh() {

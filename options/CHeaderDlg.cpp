@@ -83,8 +83,8 @@ BOOL CHeaderDlg::OnInitDialog() {
 
   const CRect none(0, 0, 0, 0);
   m_grid.Create(nullptr, nullptr,
-                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, none,
-                this, kGridId);
+                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, none, this,
+                kGridId);
   static constexpr UINT kCaptions[] = {10076, 10077, 10078};
   for (int i = 0; i < 3; ++i)
     m_tabs[i].Create(LoadResString(kCaptions[i]), WS_CHILD | WS_VISIBLE, none, this,

@@ -15,9 +15,9 @@
 #include "app/HostMessages.h"
 #include "app/HostText.h"
 #include "platform/ctl/menu.h"
-#include "shell/CTextConfig.h"
 #include "platform/wnd/peer_link.h"
 #include "platform/wnd/window.h"
+#include "shell/CTextConfig.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -276,8 +276,8 @@ TEST_F(LobbyScenarioTest, EverySuccessfulLoginClosesTheLoginDialogAndShowsTheLob
       return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) > before &&
              ShownLoginDialog() == nullptr && IsWindowVisible(main_) &&
              lobby()->display_name() == CString(c.shown);
-    })) << "login dialog shown: " << (ShownLoginDialog() != nullptr)
-        << ", main window shown: " << IsWindowVisible(main_);
+    })) << "login dialog shown: "
+        << (ShownLoginDialog() != nullptr) << ", main window shown: " << IsWindowVisible(main_);
   }
   platform::ctl::SetPopupMenuHook({});
 }

@@ -54,6 +54,7 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 // Reaches the window's protected state for the tests.
 class TestLobbyWnd : public CLobbyWnd {
  public:
+  using CLobbyWnd::GetSessionIdHex;
   using CLobbyWnd::m_answered;
   using CLobbyWnd::m_helloAddr;
   using CLobbyWnd::m_loginPassword;
@@ -67,7 +68,6 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::m_roomIdText;
   using CLobbyWnd::m_servers;
   using CLobbyWnd::m_settings;
-  using CLobbyWnd::GetSessionIdHex;
 };
 
 // The room plug-in of these tests: keeps copies of the room entries it is given.
@@ -224,8 +224,8 @@ TEST_F(LobbyWndTest, EveryWatchPassReportsNormalBeforeItsOwnState) {
   LogIn(R"({"answers":[{"type":28,"withhold":0,"times":1},{"type":28,"no_answer":true}]})");
   std::vector<LPARAM> states;
   g_netStates = &states;
-  g_mainProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-      main().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordNetStates)));
+  g_mainProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(main().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordNetStates)));
   for (int pass = 0; pass < 13; ++pass) {  // 65 s of silence, one pass every 5 s
     harness_.Advance(5000);
     harness_.RunUntilIdle();
@@ -235,7 +235,8 @@ TEST_F(LobbyWndTest, EveryWatchPassReportsNormalBeforeItsOwnState) {
   ASSERT_GE(states.size(), 2u);
   EXPECT_GE(std::count(states.begin(), states.end(), 0), 13);  // and the site-query retry's pass
   for (size_t i = 0; i < states.size(); ++i)
-    if (states[i] != 0) EXPECT_TRUE(i > 0 && states[i - 1] == 0) << "state " << states[i] << " at " << i;
+    if (states[i] != 0)
+      EXPECT_TRUE(i > 0 && states[i - 1] == 0) << "state " << states[i] << " at " << i;
   EXPECT_EQ(states.back(), 1);  // not stable from 2T on
 }
 

@@ -202,8 +202,8 @@ TEST_F(OptionsDialogTest, PicturesOfEveryBuiltPage) {
     EXPECT_FALSE(empty(picture.InkBox(RECT{140, 40, 560, 120}, dark))) << "no heading: " << p.name;
     // The avatar and the three buttons below the pages stay drawn whatever the page.
     EXPECT_FALSE(empty(picture.InkBox(RECT{39, 47, 93, 101}, drawn))) << "no avatar";
-    for (const RECT& button : {RECT{330, 365, 400, 387}, RECT{405, 365, 475, 387},
-                               RECT{480, 365, 550, 387}})
+    for (const RECT& button :
+         {RECT{330, 365, 400, 387}, RECT{405, 365, 475, 387}, RECT{480, 365, 550, 387}})
       EXPECT_FALSE(empty(picture.InkBox(button, dark))) << "a button without its caption";
     // What the page draws is its own: no two pages leave the same ink in the area.
     const RECT ink = picture.InkBox(RECT{131, 36, 569, 359}, dark);

@@ -2,6 +2,7 @@
 // scripts/run: its demo accounts are the kinds of user the client tells apart, every room is
 // on a page the lobby's zone panel opens, and the lobby's banner and resource list are served.
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,8 +16,6 @@
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/site_file.h"
 #include "tools/sitesim/state_file.h"
-
-#include <httplib.h>
 
 namespace {
 
@@ -77,8 +76,8 @@ class ShippedSiteServing : public testing::Test {
     std::string error;
     ASSERT_TRUE(site_->Start(&error)) << error;
     const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
-    http_ = std::make_unique<httplib::Client>(
-        "127.0.0.1", std::stoi(sitesim::StateValue(state, "http_port")));
+    http_ = std::make_unique<httplib::Client>("127.0.0.1",
+                                              std::stoi(sitesim::StateValue(state, "http_port")));
   }
   void TearDown() override {
     if (site_) site_->Stop();

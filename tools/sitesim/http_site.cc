@@ -3,11 +3,11 @@
 #include <cctype>
 
 #include "tools/sitesim/banner_picture.h"
-#include "tools/sitesim/http_web_pages.h"
-#include "tools/sitesim/room_pictures.h"
-#include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/http_resources.h"
+#include "tools/sitesim/http_web_pages.h"
+#include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/lobby_server.h"
+#include "tools/sitesim/room_pictures.h"
 #include "tools/sitesim/text.h"
 
 // Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
@@ -202,9 +202,10 @@ void HttpSite::AddPages() {
        }},
       {"/lobbypic.htm",
        [](const httplib::Request&, httplib::Response& a) {
-         a.set_content("<html><head><meta charset=\"utf-8\"><title>lobbypic</title></head>"
-                       "<body style=\"margin:0\"><img src=\"lobbypic.bmp\"></body></html>",
-                       "text/html; charset=utf-8");
+         a.set_content(
+             "<html><head><meta charset=\"utf-8\"><title>lobbypic</title></head>"
+             "<body style=\"margin:0\"><img src=\"lobbypic.bmp\"></body></html>",
+             "text/html; charset=utf-8");
        }},
       {"/lobbypic.bmp",
        [](const httplib::Request&, httplib::Response& a) {

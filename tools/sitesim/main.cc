@@ -40,7 +40,8 @@ const char kUsage[] =
     "  --lobby-servers N    number of lobby servers (default: as the site file says)\n"
     "  --no-bots            no scripted users\n"
     "  --bot-period MS      time between two turns of a scripted user (default 4000)\n"
-    "  --demo-accounts      print the demo accounts of the site file (name, password, role) and exit\n"
+    "  --demo-accounts      print the demo accounts of the site file (name, password, role) and "
+    "exit\n"
     "  --help               this text\n";
 
 bool Value(int argc, char** argv, int* i, std::string* out) {
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sitesim: %s\n", error.c_str());
       return 1;
     }
-    for (const std::string& line : sitesim::DemoAccountLines(data)) std::printf("%s\n", line.c_str());
+    for (const std::string& line : sitesim::DemoAccountLines(data))
+      std::printf("%s\n", line.c_str());
     return 0;
   }
 

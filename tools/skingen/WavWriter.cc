@@ -42,8 +42,8 @@ bool WriteToneWav(const std::string& native_path, int hertz, int milliseconds) {
   Put32(out, data_bytes);
   const uint32_t fade = kRate / 50;  // 20 ms
   for (uint32_t i = 0; i < samples; ++i) {
-    const double edge = std::min({1.0, static_cast<double>(i) / fade,
-                                  static_cast<double>(samples - 1 - i) / fade});
+    const double edge =
+        std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(samples - 1 - i) / fade});
     const double value = std::sin(2 * kPi * hertz * i / kRate) * edge * 0.5;
     Put16(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(value * 32767))));
   }
