@@ -202,8 +202,8 @@ class CLobbyWnd : public CWnd {
   // After every zone list: the launch link (once) and a pending room re-entry.
   void AfterZoneList();
   // The zone list after a login the user asked for: the login dialog and status popup go, the
-  // main window shows the lobby (the link tree and the daily message only the first time). A
-  // connection that came back by itself only runs AfterZoneList.
+  // main window shows the lobby, the daily message is asked for (the link tree is collapsed the
+  // first time only). A connection that came back by itself only runs AfterZoneList.
   void ShowLobbyAfterLogin();
   bool m_shownAfterLogin = false;
   // Shows the error text of a failed answer through the host (a heap copy).

@@ -20,7 +20,7 @@ constexpr UINT kDailyMessageDelayMs = 5000;
 }  // namespace
 
 void CLobbyWnd::ShowLobbyAfterLogin() {
-  // What belongs to the window's first showing happens once; everything that ends a login
+  // The link tree is collapsed at the window's first showing only; everything that ends a login
   // (the login dialog closed, the lobby shown, the new user's settings) happens after every
   // successful login, so a login under another name does not leave the user at a disabled
   // login dialog over a hidden main window.
@@ -46,6 +46,7 @@ void CLobbyWnd::ShowLobbyAfterLogin() {
   m_settings.manualMic = 2;
   if (MayChooseManualMic(m_ownUser.level)) m_settings.manualMic = ReadManualMic(m_ownUser.idText);
 
-  if (first) SetTimer(kLobbyDailyMessageTimer, kDailyMessageDelayMs, nullptr);
+  // Asked after every login; the day's message itself shows once a day.
+  SetTimer(kLobbyDailyMessageTimer, kDailyMessageDelayMs, nullptr);
   if (CWnd* host = GetParent()) host->ShowWindow(SW_SHOWNORMAL);
 }

@@ -27,6 +27,8 @@
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/wnd/window.h"
+#include "shell/CRegisterKey.h"
+#include "shell/CTextConfig.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui/CHtmlCtrl.h"
@@ -353,6 +355,35 @@ TEST_F(LobbyWndTest, OnlyLevelTwelveAndFromNineteenOnReadTheirPrivateMikeChoice)
     lobby_.reset();
     harness_.RunUntilIdle();
     site_.Stop();
+  }
+}
+
+TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
+  CRegisterKey key;
+  ASSERT_EQ(key.Create(HKEY_CURRENT_USER, GetConfigText(u"IDS_CONFIG_APPROOT"), KEY_ALL_ACCESS), 0);
+  key.DeleteValue(u"LastShowHint");
+  const struct {
+    bool shown;  // after the login's five seconds
+  } logins[] = {{true}, {false}};  // the second login is on the same day
+  for (const auto& c : logins) {
+    SCOPED_TRACE(c.shown);
+    const size_t pages = Count("\"path\":\"/msg.aspx\"");
+    if (!lobby_) {
+      LogIn();
+    } else {
+      lobby_->m_pSysMsgDlg->ShowWindow(SW_HIDE);
+      const size_t logins_before = Count("\"type\":19");
+      Login(u"10001", u"pass1");
+      ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") > logins_before; }));
+      harness_.RunUntilIdle();
+    }
+    EXPECT_FALSE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+    harness_.Advance(5000);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(lobby_->m_pSysMsgDlg->IsWindowVisible() != FALSE, c.shown);
+    if (c.shown)
+      EXPECT_TRUE(WaitFor([&] { return Count("\"path\":\"/msg.aspx\"") > pages; }))
+          << "the site's message page was not loaded";
   }
 }
 
