@@ -237,8 +237,9 @@ TEST_F(LobbyWndTest, EveryWatchPassReportsNormalBeforeItsOwnState) {
   ASSERT_GE(states.size(), 2u);
   EXPECT_GE(std::count(states.begin(), states.end(), 0), 13);  // and the site-query retry's pass
   for (size_t i = 0; i < states.size(); ++i)
-    if (states[i] != 0)
+    if (states[i] != 0) {
       EXPECT_TRUE(i > 0 && states[i - 1] == 0) << "state " << states[i] << " at " << i;
+    }
   EXPECT_EQ(states.back(), 1);  // not stable from 2T on
 }
 
@@ -325,7 +326,9 @@ TEST_F(LobbyWndTest, AnAccountCheckLogsInOrSaysTheUserDoesNotExist) {
     harness_.RunUntil([&] { return boxes.boxes >= c.boxes; }, 3000);
     harness_.OnIdle([] {});
     ASSERT_EQ(boxes.boxes, c.boxes);
-    if (c.boxes > 0) EXPECT_EQ(boxes.texts[0], CString(u"用户不存在"));
+    if (c.boxes > 0) {
+      EXPECT_EQ(boxes.texts[0], CString(u"用户不存在"));
+    }
     EXPECT_EQ(lobby_->m_pLoginSession != nullptr, c.login);
   }
 }
@@ -381,9 +384,10 @@ TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
     harness_.Advance(5000);
     harness_.RunUntilIdle();
     EXPECT_EQ(lobby_->m_pSysMsgDlg->IsWindowVisible() != FALSE, c.shown);
-    if (c.shown)
+    if (c.shown) {
       EXPECT_TRUE(WaitFor([&] { return Count("\"path\":\"/msg.aspx\"") > pages; }))
           << "the site's message page was not loaded";
+    }
   }
 }
 
