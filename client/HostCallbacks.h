@@ -1,5 +1,5 @@
 // The host callbacks the plug-ins receive. Both reach the main window through its handle in
-// MainWindowRecord and do nothing while there is none (the message's heap arguments are then
+// MainWindowHandle and do nothing while there is none (the message's heap arguments are then
 // freed here, as they are when posting fails).
 //
 // LobbyHostCallback sends WM_HOST_ASK_ENTER (the answer comes back through lParam) and posts

@@ -38,6 +38,7 @@ ON_MESSAGE(WM_ROOM_SET_STRING, OnRoomSetString)
 ON_MESSAGE(WM_LOBBY_GUEST_LOGIN, OnGuestLogin)
 ON_MESSAGE(WM_LOBBY_LEFT_PANEL, OnLeftPanelShown)
 ON_MESSAGE(WM_LOBBY_VIDEO_TOOL, OnLaunchVideoTool)
+ON_MESSAGE(WM_LOBBY_ROOM_STATUS, OnRefreshMainPage)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 // The word filter, the faces and the resource packs.
@@ -114,5 +115,6 @@ void CLobbyWnd::OnDestroy() {
   StopResourceDownloads();
   LoadSaveConfig(0);
   CloseSessions();
+  if (m_tooltip.m_hWnd != nullptr) m_tooltip.DestroyWindow();
   m_linkFont.DeleteObject();
 }

@@ -27,6 +27,7 @@
 #include "client/ServerEntry.h"
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
+#include "platform/ctl/CToolTipCtrl.h"
 #include "platform/wnd/CWnd.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CHtmlCtrl.h"
@@ -45,6 +46,10 @@ constexpr UINT kLobbySiteQueryTimer = 706;
 constexpr UINT kLobbySiteQueryDelayMs = 3000;
 // Command id of the login dialog's login button (the automatic login posts it).
 constexpr UINT kLoginButtonId = 3404;
+// The login dialog's hint while it waits for the user ("请输入您的帐号进行登录...").
+constexpr UINT kLoginHintText = 10053;
+// What the toolbar's score button (the user's points and rights) is called.
+inline constexpr const WCHAR* kRightsButtonCaption = u"我的权限";
 constexpr int kMaxProbes = 10;
 
 class CLobbyWnd : public CWnd {
@@ -196,12 +201,16 @@ class CLobbyWnd : public CWnd {
   void OnKeyedPush(KyComSession* session, const SessionMessageRecord& record);
   // After every zone list: the launch link (once) and a pending room re-entry.
   void AfterZoneList();
-  // The first zone list after a login: the login dialog and status popup go, the main window
-  // shows the lobby. Once per window; a relogin only runs AfterZoneList.
+  // The zone list after a login the user asked for: the login dialog and status popup go, the
+  // main window shows the lobby, the daily message is asked for (the link tree is collapsed the
+  // first time only). A connection that came back by itself only runs AfterZoneList.
   void ShowLobbyAfterLogin();
   bool m_shownAfterLogin = false;
   // Shows the error text of a failed answer through the host (a heap copy).
   void ShowLobbyError(int32_t result);
+  // After a refused login: nobody is logged in any more, the login dialog waits for the user
+  // and the main window is shown behind it.
+  void ShowLoginRefused();
   // The record's answer when it succeeded; a failed answer shows its error text. Null for a
   // failure or a missing payload.
   template <typename T>
@@ -226,6 +235,8 @@ class CLobbyWnd : public CWnd {
   // Messages of the main window, the pages and the dialogs.
   afx_msg LRESULT OnLobbyLogin(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnLoginWith(WPARAM wparam, LPARAM lparam);
+  // 1192: the room reported it was entered; the main page is loaded again.
+  afx_msg LRESULT OnRefreshMainPage(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnOptionsApplied(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnRefreshUser(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnStreamType(WPARAM wparam, LPARAM lparam);
@@ -291,6 +302,7 @@ class CLobbyWnd : public CWnd {
   const CString& link_text() const { return m_linkText; }
   // The name shown beside the avatar: nickname and user number.
   const CString& display_name() const { return m_displayName; }
+  CToolTipCtrl& tooltip() { return m_tooltip; }
   bool has_head_image() const { return m_bmpHead.m_hObject != nullptr; }
   CHtmlCtrl& main_page() { return m_mainPage; }
   CHtmlCtrl& banner_page() { return m_bannerPage; }
@@ -334,6 +346,7 @@ class CLobbyWnd : public CWnd {
   CBitmapEx m_bmpHead;  // the own user's head image; may be absent
   CSkinButton m_btnMenu;
   std::array<CSkinButton, kToolCount> m_btnTools;
+  CToolTipCtrl m_tooltip;
   CHtmlCtrl m_mainPage;
   CHtmlCtrl m_bannerPage;
   std::unique_ptr<CSplitWnd> m_pSplitter;

@@ -59,6 +59,11 @@ void CLobbyWnd::CreateFace() {
   m_pSplitter = std::make_unique<CSplitWnd>();
   m_pSplitter->Create(kChildStyle, CRect(0, 0, 10, 100), this, kLobbySplitterId);
   m_pSplitter->SetOrientation(CSplitterControl::kVertical);
+
+  // The score button's picture carries its own label; the page it opens (the user's points and
+  // rights) is named in its tooltip.
+  if (m_tooltip.m_hWnd == nullptr && m_tooltip.Create(this))
+    m_tooltip.AddTool(&m_btnTools[kToolScore], kRightsButtonCaption);
 }
 
 void CLobbyWnd::OnSize(UINT type, int cx, int cy) {

@@ -36,6 +36,7 @@ void CLobbyWnd::LoadHeadImages() {
 
 void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
   LobbyHostCallback(WM_HOST_STATUS, 0, 1);
+  m_relogin = 0;  // a login the user asked for, not a connection coming back
   m_loginAccount = account;
   m_loginPassword = password;
   m_ownUser.account = account;
@@ -52,6 +53,12 @@ LRESULT CLobbyWnd::OnLobbyLogin(WPARAM, LPARAM lparam) {
   } else if (lparam == 0) {
     LobbyHostCallback(WM_HOST_STATUS, m_sessionId.empty() ? 0 : 1, 0);
   }
+  return 0;
+}
+
+LRESULT CLobbyWnd::OnRefreshMainPage(WPARAM, LPARAM) {
+  // A room was entered: the room directory's counts are out of date.
+  if (m_mainPage.m_hWnd != nullptr) m_mainPage.Refresh();
   return 0;
 }
 

@@ -104,6 +104,23 @@ void CLobbyWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   }
 }
 
+void CLobbyWnd::ShowLoginRefused() {
+  // The attempt replaced the connection of whoever was logged in before: nobody is logged in
+  // now, and the lobby behind the login dialog shows no user.
+  if (!m_sessionId.empty()) {
+    m_sessionId.clear();
+    KillTimer(kLobbyWatchTimer);
+    m_displayName.Empty();
+    m_bmpHead.Detach();
+    m_ownUser.level = 0;
+    Invalidate(FALSE);
+  }
+  if (m_pLoginDlg) m_pLoginDlg->SetHintText(LoadResString(kLoginHintText));
+  LobbyHostCallback(WM_HOST_STATUS, 0, 2);  // the status popup goes
+  // The main window comes back behind the dialog instead of leaving a bare desktop.
+  LobbyHostCallback(WM_HOST_STATUS, 1, 0);
+}
+
 void CLobbyWnd::ShowLobbyError(int32_t result) {
   LobbyHostCallback(WM_HOST_MESSAGE_TEXT, 0, NewHostText(LobbyErrorText(result)));
 }
@@ -144,6 +161,7 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
                     m_pLoginDlg ? m_pLoginDlg->GetSafeHwnd() : nullptr, 1);
     if (hello->result == kResultAccountFrozen) ::PostMessageW(MainWindowHandle(), WM_CLOSE, 0, 0);
     if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
+    ShowLoginRefused();
     return;
   }
   const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
@@ -169,10 +187,11 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
     if (name == u"loginurl") continue;
     CString value = FromText(pair.value);
     if (name == u"reg") {
-      // Values joined into an address are encoded, so an "&" or "#" cannot change the request.
-      value += CString(UrlEncode(ToAnsi(m_settings.introducer)));
+      // Values joined into an address are encoded, so an "&" or "#" cannot change the request;
+      // the same way as the settings' own "reg" and "loginurl", so the site reads one encoding.
+      value += QueryValue(m_settings.introducer);
       if (!m_settings.setupName.IsEmpty())
-        value += CString(u"&setup=") + CString(UrlEncode(ToAnsi(m_settings.setupName)));
+        value += CString(u"&setup=") + QueryValue(m_settings.setupName);
     } else if (name == u"userdata") {
       m_ownUser.userDataUrl = value;
     } else if (name == u"randstr") {
@@ -202,10 +221,12 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
     m_answered = 0;
     session->set_active(false);
     const CString text = LobbyErrorText(answer->result);
+    bool retrying = false;
     if (answer->result == kResultTimeout) {
       if (m_pLoginDlg && m_pLoginDlg->retries_exhausted() == 0) {
         m_pLoginDlg->SetRetryMode(1);
         m_pLoginDlg->PostMessage(WM_COMMAND, kLoginButtonId, 0);
+        retrying = true;
       } else {
         if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
         ShowLobbyError(answer->result);
@@ -219,6 +240,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
       if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
       if (answer->result == kResultWrongPassword && m_pLoginDlg) m_pLoginDlg->ResetPassword();
     }
+    if (!retrying) ShowLoginRefused();
     return;
   }
 

@@ -1,4 +1,4 @@
-// The lobby window after its first successful zone list: the dialogs of the login phase are
+// The lobby window after a successful login's zone list: the dialogs of the login phase are
 // hidden and the main window shows the lobby.
 #include "lobby/CBankDlg.h"
 #include "lobby/CLobbyListWnd.h"
@@ -20,9 +20,16 @@ constexpr UINT kDailyMessageDelayMs = 5000;
 }  // namespace
 
 void CLobbyWnd::ShowLobbyAfterLogin() {
-  if (m_shownAfterLogin) return;
+  // The link tree is collapsed at the window's first showing only; everything that ends a login
+  // (the login dialog closed, the lobby shown, the new user's settings) happens after every
+  // successful login, so a login under another name does not leave the user at a disabled
+  // login dialog over a hidden main window.
+  const bool first = !m_shownAfterLogin;
+  // A connection brought back by itself changes nothing the user sees (the main window may be
+  // minimised under a room).
+  if (!first && m_relogin) return;
   m_shownAfterLogin = true;
-  if (m_pListWnd) m_pListWnd->CollapseMarkedLinks();
+  if (first && m_pListWnd) m_pListWnd->CollapseMarkedLinks();
 
   m_ownUser.sendStreamType = m_settings.sendStreamType;
   m_ownUser.recvStreamType = m_settings.recvStreamType;
@@ -39,6 +46,7 @@ void CLobbyWnd::ShowLobbyAfterLogin() {
   m_settings.manualMic = 2;
   if (MayChooseManualMic(m_ownUser.level)) m_settings.manualMic = ReadManualMic(m_ownUser.idText);
 
+  // Asked after every login; the day's message itself shows once a day.
   SetTimer(kLobbyDailyMessageTimer, kDailyMessageDelayMs, nullptr);
   if (CWnd* host = GetParent()) host->ShowWindow(SW_SHOWNORMAL);
 }

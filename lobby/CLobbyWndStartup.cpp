@@ -23,7 +23,6 @@
 namespace {
 
 constexpr UINT kInstanceMutexName = 10003;
-constexpr UINT kLoginHintText = 10053;
 
 // The named mutexes are kept open for the life of the process (a process-wide handle, opened
 // once). `is_new` tells whether this opening made it: no other process held the name and this

@@ -33,6 +33,7 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
       KillTimer(id);
       if (m_servers.empty()) StartSiteQuery();
       RunConnectionWatch();
+      PollUpdate();
       break;
     default:
       break;
@@ -42,7 +43,9 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
 
 void CLobbyWnd::RunConnectionWatch() {
   const ConnectionWatch::Pass pass = m_watch.Run(GetTickCount());
-  LobbyHostCallback(WM_HOST_NET_STATE, 1, pass.state);
+  // Every pass starts from "normal", so a state the host shows is always this pass's.
+  LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
+  if (pass.state != ConnectionWatch::kNormal) LobbyHostCallback(WM_HOST_NET_STATE, 1, pass.state);
   if (pass.reconnect) ReconnectLoginSession();
 }
 

@@ -101,6 +101,7 @@ void CAudioPage::SetVolumePos(int side, int position) {
 void CAudioPage::AddDeviceName(int side, const CString& name) {
   if (side != 0 && side != 1) return;
   AddUniqueItem(combo(side), name);
+  if (m_hWnd != nullptr) Invalidate(FALSE);  // the "no device" line goes
   if (m_dlgWizard.m_hWnd) m_dlgWizard.AddDeviceName(side, name);
 }
 
@@ -155,8 +156,20 @@ void CAudioPage::OnLButtonDown(UINT, CPoint point) {
 
 void CAudioPage::DrawPage(CDC& dc, const CRect&) {
   HGDIOBJ old_font = SelectPageFont(&dc);
-  dc.TextOut(m_skin[0].x - 30, m_skin[0].y - 32, LoadResString(10060));
-  dc.TextOut(m_skin[1].x - 30, m_skin[1].y - 32, LoadResString(10061));
+  // An empty list says why it is empty, beside its heading.
+  static constexpr const WCHAR* kNoDevice[] = {kNoInputDeviceText, kNoOutputDeviceText};
+  static constexpr UINT kHeadings[] = {10060, 10061};
+  for (int side = 0; side < 2; ++side) {
+    const CString heading = LoadResString(kHeadings[side]);
+    const int x = m_skin[side].x - 30, y = m_skin[side].y - 32;
+    dc.TextOut(x, y, heading);
+    CComboBox& box = combo(side);
+    if (box.m_hWnd != nullptr && box.GetCount() == 0) {
+      const COLORREF old_colour = dc.SetTextColor(kNoDeviceColour);
+      dc.TextOut(x + dc.GetTextExtent(heading).cx + 8, y, kNoDevice[side]);
+      dc.SetTextColor(old_colour);
+    }
+  }
   dc.TextOut(m_skin[2].x - 30, m_skin[2].y - 32, m_skin[2].image[0]);
   dc.TextOut(m_skin[6].x, m_skin[6].y, m_skin[6].image[0]);
   dc.TextOut(m_skin[7].x - 50, m_skin[7].y, LoadResString(10062));

@@ -18,6 +18,11 @@
 #include "ui/CSkinButton.h"
 #include "ui/CSkinSlider.h"
 
+// What an empty device list says beside its heading.
+inline constexpr const WCHAR* kNoInputDeviceText = u"（未找到音频输入设备）";
+inline constexpr const WCHAR* kNoOutputDeviceText = u"（未找到音频输出设备）";
+inline constexpr COLORREF kNoDeviceColour = RGB(200, 0, 0);
+
 class CAudioPage : public COptionPage {
  public:
   static constexpr UINT kInputId = 4501;

@@ -139,7 +139,9 @@ void CFileMangerPage::EnableOwnFolder(BOOL enable) {
 }
 
 void CFileMangerPage::ShowFolder() {
-  if (m_editFolder.m_hWnd != nullptr) m_editFolder.SetWindowText(m_strFolder);
+  // Shown as the desktop writes folders; the setting keeps its own form.
+  if (m_editFolder.m_hWnd != nullptr)
+    m_editFolder.SetWindowText(platform::DisplayPath(m_strFolder));
 }
 
 void CFileMangerPage::Refresh() {

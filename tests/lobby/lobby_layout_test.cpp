@@ -288,6 +288,13 @@ TEST_F(LobbyFaceTest, ChildrenFollowTheWindowSize) {
   CWnd* menu = lobby_->GetDlgItem(kLobbyMenuButtonId);
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(Same(ChildRect(*menu), RECT{71, 14, 84, 27}));
+  // The score button (the user's points and rights) is named in the lobby's tooltip.
+  CWnd* score = lobby_->GetDlgItem(3008);
+  ASSERT_NE(score, nullptr);
+  ASSERT_NE(lobby_->tooltip().m_hWnd, nullptr);
+  CString tip;
+  lobby_->tooltip().GetText(tip, score);
+  EXPECT_EQ(tip, CString(u"我的权限"));
 }
 
 TEST_F(LobbyFaceTest, ToggleCollapsesThePanelAndSecondClickRestoresIt) {

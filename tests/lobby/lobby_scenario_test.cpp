@@ -8,13 +8,16 @@
 
 #include <algorithm>
 
+#include "app/CExitDlg.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "platform/ctl/menu.h"
 #include "platform/wnd/peer_link.h"
 #include "platform/wnd/window.h"
+#include "shell/CTextConfig.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -223,6 +226,100 @@ TEST_F(RoomEntryScenario, AsksForTheRoomPasswordAndEntersWithIt) {
   EXPECT_EQ(entry.roomId, 88);
   EXPECT_EQ(entry.presence, 3);  // visible, password typed
   EXPECT_EQ(LogIntoRoom(room.servers[0], entry), 0);
+}
+
+// The screen point at the centre of child `id` of `parent`.
+POINT ChildOnScreen(HWND parent, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(parent, id), &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+constexpr int kLobbyMenuButton = 3004;
+constexpr UINT kChangeLoginCommand = 31783;
+constexpr int kMainCloseButton = 2003;
+
+TEST_F(LobbyScenarioTest, EverySuccessfulLoginClosesTheLoginDialogAndShowsTheLobby) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() == nullptr && IsWindowVisible(main_); }));
+
+  // The lobby menu's "换名登录", then the exit dialog's change of login: each brings the login
+  // dialog back, and a login under the other name shows that user's lobby.
+  platform::ctl::SetPopupMenuHook(
+      [](const platform::ctl::PopupRequest&) -> UINT { return kChangeLoginCommand; });
+  struct Change {
+    bool from_menu;
+    const char* account;
+    const char* password;
+    const char16_t* shown;
+  } changes[] = {
+      {true, "10002", "pass3", u"小红(10002)"},
+      {false, "10001", "pass1", u"小明(10001)"},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.account);
+    if (c.from_menu) {
+      const POINT menu = ChildOnScreen(lobby()->m_hWnd, kLobbyMenuButton);
+      harness_.Click(menu.x, menu.y);
+    } else {
+      harness_.OnIdle([] { AnswerExitDialog(CExitDlg::kChangeLoginId); });
+      const POINT close = ChildOnScreen(main_, kMainCloseButton);
+      harness_.Click(close.x, close.y);
+    }
+    ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() != nullptr; })) << "no login dialog";
+    harness_.OnIdle([] {});
+    const size_t before = SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}});
+    TypeAndLogin(c.account, c.password);
+    EXPECT_TRUE(WaitFor([&] {
+      return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) > before &&
+             ShownLoginDialog() == nullptr && IsWindowVisible(main_) &&
+             lobby()->display_name() == CString(c.shown);
+    })) << "login dialog shown: "
+        << (ShownLoginDialog() != nullptr) << ", main window shown: " << IsWindowVisible(main_);
+  }
+  platform::ctl::SetPopupMenuHook({});
+}
+
+TEST_F(LobbyScenarioTest, ARefusedLoginShowsTheLobbyWithNobodyLoggedInBehindTheDialog) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() == nullptr && IsWindowVisible(main_); }));
+
+  // The exit dialog's change of login, then a wrong password: the attempt has replaced the
+  // first user's connection.
+  harness_.OnIdle([] { AnswerExitDialog(CExitDlg::kChangeLoginId); });
+  const POINT close = ChildOnScreen(main_, kMainCloseButton);
+  harness_.Click(close.x, close.y);
+  ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() != nullptr; }));
+  EXPECT_FALSE(IsWindowVisible(main_));
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  TypeAndLogin("10002", "not-it");
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "no message";
+  harness_.RunUntilIdle();
+  CLoginDlg* login = ShownLoginDialog();
+  ASSERT_NE(login, nullptr);
+  EXPECT_EQ(login->hint_text(), LoadResString(kLoginHintText));
+  EXPECT_TRUE(IsWindowVisible(main_)) << "a bare desktop behind the login dialog";
+  EXPECT_TRUE(lobby()->display_name().IsEmpty()) << "the first user is shown but logged out";
+
+  // Closing the dialog now is leaving a program where nobody is logged in.
+  login->SendMessage(WM_CLOSE);
+  EXPECT_TRUE(WaitFor([&] { return harness_.quit_seen(); })) << "the program did not end";
+}
+
+TEST_F(LobbyScenarioTest, EnteringARoomReloadsTheRoomDirectoryPage) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  const auto pages = [&] { return SiteCount({{"dir", "http"}, {"path", "/lobby.aspx"}}); };
+  ASSERT_TRUE(WaitFor([&] { return pages() == 1; })) << "the lobby page was not loaded";
+  // The room window reports its entry (status kind 5) through the host, as a room does.
+  PostMessageW(main_, WM_ROOM_STATUS_EVENT, 5, 0);
+  EXPECT_TRUE(WaitFor([&] { return pages() == 2; })) << "the page was not loaded again";
 }
 
 TEST_F(LobbyScenarioTest, SecondStartHandsItsRoomLinkToTheRunningCopy) {

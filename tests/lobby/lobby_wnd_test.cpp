@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <optional>
 #include <thread>
 
@@ -17,11 +18,17 @@
 #include "client/HostText.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyProof.h"
+#include "client/LobbySettings.h"
 #include "client/LobbyWndMessages.h"
 #include "app/PluginRegistry.h"
 #include "client/RoomEntry.h"
 #include "client/ServerEntry.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "platform/base/codepage.h"
+#include "platform/base/process.h"
+#include "platform/wnd/window.h"
+#include "shell/CRegisterKey.h"
+#include "shell/CTextConfig.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
 #include "ui/CHtmlCtrl.h"
@@ -34,6 +41,9 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <accounts>
     <account name="10001" password="pass1" id="10001" nick="小明" level="1" coins="5000" balance2="7"/>
     <account name="3000000001" password="密码2" id="3000000001" nick="大号" level="5"/>
+    <account name="10011" password="p11" id="10011" nick="临管" level="900"/>
+    <account name="10012" password="p12" id="10012" nick="大亨" level="1000"/>
+    <account name="10019" password="p19" id="10019" nick="财主" level="1600"/>
   </accounts>
   <zones><zone id="1" name="热门"/><zone id="2" name="音乐"/></zones>
   <rooms>
@@ -46,6 +56,7 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 // Reaches the window's protected state for the tests.
 class TestLobbyWnd : public CLobbyWnd {
  public:
+  using CLobbyWnd::GetSessionIdHex;
   using CLobbyWnd::m_answered;
   using CLobbyWnd::m_helloAddr;
   using CLobbyWnd::m_loginPassword;
@@ -58,6 +69,7 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::m_relogin;
   using CLobbyWnd::m_roomIdText;
   using CLobbyWnd::m_servers;
+  using CLobbyWnd::m_settings;
 };
 
 // The room plug-in of these tests: keeps copies of the room entries it is given.
@@ -200,6 +212,183 @@ TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
   harness_.RunUntilIdle();
   harness_.Advance(5000);
   EXPECT_EQ(main().net_state(), 0);
+}
+
+// The net states the main window is told, in order (a procedure in front of its own).
+std::vector<LPARAM>* g_netStates = nullptr;
+WNDPROC g_mainProc = nullptr;
+LRESULT RecordNetStates(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_HOST_NET_STATE && wparam == 1 && g_netStates) g_netStates->push_back(lparam);
+  return CallWindowProcW(g_mainProc, hwnd, message, wparam, lparam);
+}
+
+TEST_F(LobbyWndTest, EveryWatchPassReportsNormalBeforeItsOwnState) {
+  LogIn(R"({"answers":[{"type":28,"withhold":0,"times":1},{"type":28,"no_answer":true}]})");
+  std::vector<LPARAM> states;
+  g_netStates = &states;
+  g_mainProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(main().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordNetStates)));
+  for (int pass = 0; pass < 13; ++pass) {  // 65 s of silence, one pass every 5 s
+    harness_.Advance(5000);
+    harness_.RunUntilIdle();
+  }
+  SetWindowLongPtrW(main().m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
+  g_netStates = nullptr;
+  ASSERT_GE(states.size(), 2u);
+  EXPECT_GE(std::count(states.begin(), states.end(), 0), 13);  // and the site-query retry's pass
+  for (size_t i = 0; i < states.size(); ++i)
+    if (states[i] != 0) {
+      EXPECT_TRUE(i > 0 && states[i - 1] == 0) << "state " << states[i] << " at " << i;
+    }
+  EXPECT_EQ(states.back(), 1);  // not stable from 2T on
+}
+
+TEST_F(LobbyWndTest, TheSitesRegistrationAddressCarriesTheIntroducerAsTheDefaultOneDoes) {
+  StartSite();
+  MakeLobby();
+  // A space, an "&" and a character the ANSI code page does not have.
+  lobby_->m_settings.introducer = u"渠道 a&b\U0001F600";
+  lobby_->m_settings.setupName = u"s 1";
+  LobbySettings defaults = lobby_->m_settings;
+  CString personal;
+  BuildDefaultUrls(defaults, personal);
+  const CString tail = u"introducer=" + QueryValue(lobby_->m_settings.introducer) + u"&setup=" +
+                       QueryValue(lobby_->m_settings.setupName);
+  const CString before = defaults.GetUrl(u"reg");
+  EXPECT_EQ(before.Right(tail.GetLength()), tail) << CStringA(before).GetString();
+  Login(u"10001", u"pass1");
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+  const CString after = lobby_->m_settings.GetUrl(u"reg");
+  EXPECT_NE(after, before);  // the site's own address
+  EXPECT_EQ(after.Right(tail.GetLength()), tail) << CStringA(after).GetString();
+}
+
+TEST_F(LobbyWndTest, PageCommandsOfTheRoomOpenTheirPages) {
+  LogIn();
+  std::vector<std::string> opened;
+  platform::SetSpawnHook(
+      [&opened](const std::string&, const std::vector<std::string>& args, const std::string&) {
+        opened.push_back(args.empty() ? std::string() : args.back());
+        return platform::SpawnResult{0, 4242};
+      });
+  lobby_->m_roomIdText = u"77";
+  const std::string base = site_.http_base();
+  const std::string session = platform::Utf16ToUtf8(lobby_->GetSessionIdHex().view());
+  // What each kind opens in the browser; "" when it opens nothing there.
+  const struct {
+    WPARAM value;
+    LPARAM kind;
+    std::string opens;
+  } cases[] = {
+      {0, 1, base + "help.htm"},
+      {0, 2, ""},  // the options dialog
+      {1, 3, base + "roomchangemoney.aspx?10001&roomid=77"},
+      {0, 3, base + "bank.aspx?sessionid="},
+      {0, 4, ""},  // the room's administration page, through the host
+      {0, 5, base + "roomadmin.aspx?77&sessionId=" + session},
+      {0, 6, base + "sendqus.aspx?" + session + "&sign="},
+      {0, 7, ""},  // the system message popup
+      {0, 8, base + "icon_dcr.aspx?"},
+      {0, 9, base + "crossrank.aspx?" + session + "&sign="},
+      {1, 9, base + "usercoin.aspx?" + session + "&sign="},
+      {0, 10, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    opened.clear();
+    lobby_->SendMessage(WM_ROOM_OPEN_PAGE, c.value, c.kind);
+    harness_.RunUntilIdle();
+    if (c.opens.empty()) {
+      EXPECT_TRUE(opened.empty()) << opened.front();
+    } else {
+      ASSERT_EQ(opened.size(), 1u);
+      EXPECT_EQ(opened[0].substr(0, c.opens.size()), c.opens) << opened[0];
+    }
+  }
+  platform::SetSpawnHook(nullptr);
+  EXPECT_TRUE(lobby_->m_pOptionDlg->IsWindowVisible());
+  EXPECT_TRUE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+}
+
+TEST_F(LobbyWndTest, AnAccountCheckLogsInOrSaysTheUserDoesNotExist) {
+  StartSite();
+  MakeLobby();
+  const struct {
+    LPARAM found;
+    bool login;
+    int boxes;
+  } cases[] = {{0, false, 1}, {1, true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.found);
+    Answered boxes;
+    harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
+    lobby_->SendMessage(WM_LOBBY_USER_CHECKED, 0, c.found);
+    harness_.RunUntil([&] { return boxes.boxes >= c.boxes; }, 3000);
+    harness_.OnIdle([] {});
+    ASSERT_EQ(boxes.boxes, c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(boxes.texts[0], CString(u"用户不存在"));
+    }
+    EXPECT_EQ(lobby_->m_pLoginSession != nullptr, c.login);
+  }
+}
+
+TEST_F(LobbyWndTest, OnlyLevelTwelveAndFromNineteenOnReadTheirPrivateMikeChoice) {
+  const struct {
+    const char16_t* account;
+    const char16_t* password;
+    int level;
+    int manual_mic;  // 2: not the user's to choose; 0: read (nothing stored yet)
+  } cases[] = {
+      {u"10001", u"pass1", 0, 2},
+      {u"10011", u"p11", 11, 2},
+      {u"10012", u"p12", 12, 0},
+      {u"10019", u"p19", 19, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    StartSite();
+    MakeLobby();
+    lobby_->m_settings.manualMic = 7;
+    Login(c.account, c.password);
+    ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+    harness_.RunUntilIdle();
+    EXPECT_EQ(lobby_->own_user().level, c.level);
+    EXPECT_EQ(lobby_->m_settings.manualMic, c.manual_mic);
+    lobby_.reset();
+    harness_.RunUntilIdle();
+    site_.Stop();
+  }
+}
+
+TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
+  CRegisterKey key;
+  ASSERT_EQ(key.Create(HKEY_CURRENT_USER, GetConfigText(u"IDS_CONFIG_APPROOT"), KEY_ALL_ACCESS), 0);
+  key.DeleteValue(u"LastShowHint");
+  const struct {
+    bool shown;  // after the login's five seconds
+  } logins[] = {{true}, {false}};  // the second login is on the same day
+  for (const auto& c : logins) {
+    SCOPED_TRACE(c.shown);
+    const size_t pages = Count("\"path\":\"/msg.aspx\"");
+    if (!lobby_) {
+      LogIn();
+    } else {
+      lobby_->m_pSysMsgDlg->ShowWindow(SW_HIDE);
+      const size_t logins_before = Count("\"type\":19");
+      Login(u"10001", u"pass1");
+      ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") > logins_before; }));
+      harness_.RunUntilIdle();
+    }
+    EXPECT_FALSE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+    harness_.Advance(5000);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(lobby_->m_pSysMsgDlg->IsWindowVisible() != FALSE, c.shown);
+    if (c.shown) {
+      EXPECT_TRUE(WaitFor([&] { return Count("\"path\":\"/msg.aspx\"") > pages; }))
+          << "the site's message page was not loaded";
+    }
+  }
 }
 
 TEST_F(LobbyWndTest, LoginFromAWorkerThread) {

@@ -1,11 +1,15 @@
 // The audio page, the mixer page, the voice test wizard and the host's line table: what each
 // posts, what the setters keep quiet about, the wizard's steps and the meter's life with them,
 // and the mixer changes the host makes.
+#include <cstring>
+
 #include "options/AudioLineTable.h"
 #include "options/CAudioPage.h"
 #include "options/COptionDlg.h"
 #include "options/CSoundPage.h"
+#include "options/COptionList.h"
 #include "client/OptionMessages.h"
+#include "platform/base/file.h"
 #include "platform/media/mixer_model.h"
 #include "platform/media/play_sound.h"
 #include "platform/media/sound_output.h"
@@ -274,6 +278,18 @@ TEST_F(PagesTest, WizardDeviceChoicesReachTheHostAndTheTestSoundRestarts) {
     EXPECT_TRUE(sound.ends_with(u"/Sound/sound.wav"));
     EXPECT_EQ(SND_ASYNC | SND_FILENAME, flags);
   }
+  // The default skin has the sound: a PCM tone of some length.
+  FILE* file = _wfopen(played.front().first.c_str(), u"rb");
+  ASSERT_NE(nullptr, file) << "no test sound in the default skin";
+  char header[44] = {};
+  const size_t got = fread(header, 1, sizeof header, file);
+  fclose(file);
+  ASSERT_EQ(sizeof header, got);
+  EXPECT_EQ(std::string(header, 4), "RIFF");
+  EXPECT_EQ(std::string(header + 8, 8), "WAVEfmt ");
+  uint32_t data_bytes = 0;
+  std::memcpy(&data_bytes, header + 40, 4);
+  EXPECT_GT(data_bytes, 22050u);  // more than half a second of 16-bit sound
   dialog_test::SavedPicture picture(harness_, wizard.m_hWnd, "media_wizard_speaker");
   EXPECT_TRUE(picture.ok());
 }
@@ -352,6 +368,43 @@ TEST_F(LineTableTest, MessagesChangeTheMixerLines) {
 }
 
 // Inside the options dialog: a slider on the voice page changes the mixer.
+TEST_F(PagesTest, WithoutSoundDevicesTheVoicePageSaysSoBesideEachEmptyList) {
+  platform::media::InstallAudioSystem(platform::media::AudioSystemSpec{});
+  LobbySettings settings;
+  COptionDlg dlg;
+  dlg.SetSettings(&settings);
+  ASSERT_TRUE(dlg.CreateHidden(&parent_));
+  dlg.ShowWindow(SW_SHOW);
+  // The user picks "语音设置", the fifth row of the list.
+  COptionList& list = dlg.option_list();
+  dialog_test::ClickAt(list.m_hWnd, POINT{30, 4 * COptionList::kRowHeight + 5});
+  harness_.RunUntilIdle();
+  auto* voice = dynamic_cast<CAudioPage*>(dlg.PageWindow(5));
+  ASSERT_NE(nullptr, voice);
+  ASSERT_TRUE(voice->IsWindowVisible());
+  EXPECT_EQ(0, voice->combo(0).GetCount());
+  EXPECT_EQ(0, voice->combo(1).GetCount());
+  const auto red = [](COLORREF c) {
+    return GetRValue(c) > 150 && GetGValue(c) < 90 && GetBValue(c) < 90;
+  };
+  // Beside the input heading (16 down) and the output heading (98 down).
+  const RECT input_line{120, 10, 420, 34}, output_line{120, 92, 420, 116};
+  {
+    dialog_test::SavedPicture picture(harness_, voice->m_hWnd, "options_voice_no_devices");
+    ASSERT_TRUE(picture.ok());
+    EXPECT_GT(picture.InkBox(input_line, red).right, 0) << "no word about the missing input";
+    EXPECT_GT(picture.InkBox(output_line, red).right, 0) << "no word about the missing output";
+  }
+  // A device that arrives later takes its line away.
+  voice->AddDeviceName(0, u"Mic A");
+  harness_.RunUntilIdle();
+  dialog_test::SavedPicture picture(harness_, voice->m_hWnd, "options_voice_one_device");
+  ASSERT_TRUE(picture.ok());
+  EXPECT_EQ(picture.InkBox(input_line, red).right, 0);
+  EXPECT_GT(picture.InkBox(output_line, red).right, 0);
+  dlg.DestroyWindow();
+}
+
 TEST_F(PagesTest, OptionsDialogCarriesOutTheVoicePagesChanges) {
   LobbySettings settings;
   COptionDlg dlg;

@@ -1,6 +1,14 @@
 // The options dialog: pages and list, apply and cancel, the avatar button and the picker.
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include "client/OptionMessages.h"
+#include "shell/CEnvConfig.h"
+#include "shell/Singleton.h"
 #include "tests/options/OptionsFixture.h"
+#include "ui/CSkinScrollWnd.h"
+#include "ui/SkinPaths.h"
 
 namespace options_test {
 namespace {
@@ -148,6 +156,25 @@ TEST_F(OptionsDialogTest, ThePickerListsEachAvatarOnceAndTheChoiceWaitsForItsPic
   EXPECT_FALSE(Visible(picker));
 }
 
+TEST_F(OptionsDialogTest, TheDefaultSitesZodiacTabShowsTwelveAvatarsWithTheSkinsScrollBar) {
+  ASSERT_TRUE(heads_.Load(GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath() +
+                          u"/imageheader/imageheader.xml"));
+  CHeaderDlg& picker = dlg_.header_dlg();
+  Click(dlg_, dialog_test::ChildCentre(dlg_, COptionDlg::kAvatarId));
+  ASSERT_TRUE(Visible(picker));
+  Click(picker, dialog_test::ChildCentre(picker, CHeaderDlg::kZodiacTabId));
+  EXPECT_EQ(picker.current_group(), 3);
+  ASSERT_EQ(picker.grid().count(), 12);  // every zodiac picture loads
+  CSkinScrollWnd* frame = CSkinScrollWnd::FromControl(picker.grid().m_hWnd);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  SavedPicture picture(harness_, picker, "options_avatar_zodiac");
+  ASSERT_TRUE(picture.ok());
+  // Three rows of four do not fit in the grid's 148 pixels: the skin's bar is drawn at the right
+  // edge, not the white grid.
+  EXPECT_NE(picture.Pixel(260 - 2 - 8, 100), RGB(255, 255, 255));
+}
+
 TEST_F(OptionsDialogTest, PicturesOfEveryBuiltPage) {
   const struct {
     int page;
@@ -157,14 +184,34 @@ TEST_F(OptionsDialogTest, PicturesOfEveryBuiltPage) {
                {3, "options_system"},
                {7, "options_password"},
                {8, "options_protection"}};
+  const auto dark = [](COLORREF c) {
+    return GetRValue(c) < 120 && GetGValue(c) < 120 && GetBValue(c) < 120;
+  };
+  const auto drawn = [](COLORREF c) { return c != RGB(255, 255, 255); };
+  const auto empty = [](const RECT& r) { return r.right <= r.left; };
+  std::vector<std::tuple<LONG, LONG, LONG, LONG>> contents;
   for (const auto& p : pages) {
+    SCOPED_TRACE(p.name);
     dlg_.ShowPage(p.page);
     harness_.RunUntilIdle();
     SavedPicture picture(harness_, dlg_, p.name);
-    ASSERT_TRUE(picture.ok()) << p.name;
-    // The page area is white inside its frame line.
-    EXPECT_EQ(picture.Pixel(300, 340), RGB(255, 255, 255)) << p.name;
+    ASSERT_TRUE(picture.ok());
+    // The page area is white inside its frame line, below whatever the page draws.
+    EXPECT_EQ(picture.Pixel(300, 340), RGB(255, 255, 255));
+    // Every page starts with a heading or its first line in the upper part of its area.
+    EXPECT_FALSE(empty(picture.InkBox(RECT{140, 40, 560, 120}, dark))) << "no heading: " << p.name;
+    // The avatar and the three buttons below the pages stay drawn whatever the page.
+    EXPECT_FALSE(empty(picture.InkBox(RECT{39, 47, 93, 101}, drawn))) << "no avatar";
+    for (const RECT& button :
+         {RECT{330, 365, 400, 387}, RECT{405, 365, 475, 387}, RECT{480, 365, 550, 387}})
+      EXPECT_FALSE(empty(picture.InkBox(button, dark))) << "a button without its caption";
+    // What the page draws is its own: no two pages leave the same ink in the area.
+    const RECT ink = picture.InkBox(RECT{131, 36, 569, 359}, dark);
+    contents.emplace_back(ink.left, ink.top, ink.right, ink.bottom);
   }
+  std::sort(contents.begin(), contents.end());
+  EXPECT_EQ(std::adjacent_find(contents.begin(), contents.end()), contents.end())
+      << "two pages drew the same thing";
 }
 
 }  // namespace

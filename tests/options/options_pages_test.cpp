@@ -141,6 +141,13 @@ TEST_F(OptionsPagesTest, FilePageStoresThePersonalFolderAndKeepsItWhenBrowsingIs
   dlg_.ShowPage(2);
   EXPECT_EQ(page.choice(), CFileMangerPage::kDocumentsFolder);
   EXPECT_EQ(page.folder(), CFileMangerPage::DocumentsDataFolder());
+  // The field shows the folder as the desktop writes it.
+  CString documents;
+  page.folder_field().GetWindowText(documents);
+  const std::string shown_documents = platform::Utf16ToUtf8(documents.view());
+  EXPECT_EQ(shown_documents.rfind(app_test::PrivateRoot() + "/documents/", 0), 0u)
+      << shown_documents;
+  EXPECT_EQ(shown_documents.find('\\'), std::string::npos) << shown_documents;
 
   const std::string own = app_test::PrivateRoot() + "/我的文件夹";
   std::filesystem::create_directories(own);

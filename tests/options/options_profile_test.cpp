@@ -88,6 +88,20 @@ TEST_F(ProfilePageTest, RefreshShowsTheRecordAndApplyWritesItBack) {
   EXPECT_EQ(user.idText, CString(u"2147483648"));
 }
 
+TEST_F(ProfilePageTest, AnUnknownSexOrProvinceLeavesTheBoxAsTheLastShowingLeftIt) {
+  // The first showing chose "男" and "山西"; the site now sends what the boxes do not list.
+  RoomUser user = MakeUser(3);
+  user.kind = 9;
+  user.profileText1 = u"火星";
+  user.profileText2 = u"某城";
+  Open(user);
+  CProfilePage& page = dlg_.profile_page();
+  EXPECT_EQ(Selected(page.box(CProfilePage::kSexId)), CString(u"男"));
+  EXPECT_EQ(Selected(page.box(CProfilePage::kProvinceId)), CString(u"山西"));
+  EXPECT_EQ(page.box(CProfilePage::kCityId).GetCount(), 1);
+  EXPECT_EQ(Selected(page.box(CProfilePage::kCityId)), CString(u"请选择"));
+}
+
 TEST_F(ProfilePageTest, DaysFollowYearAndMonthAndAnUntouchedApplyStoresThePlaceholders) {
   RoomUser user = MakeUser(3);
   user.lobbyValue2 = 0;
@@ -106,7 +120,8 @@ TEST_F(ProfilePageTest, DaysFollowYearAndMonthAndAnUntouchedApplyStoresThePlaceh
   EXPECT_EQ(dlg_.user_info().lobbyValue2, 0);
   EXPECT_EQ(dlg_.user_info().lobbyValue3, 0);
   EXPECT_EQ(dlg_.user_info().lobbyValue4, 0);
-  EXPECT_EQ(dlg_.user_info().profileText1, CString(u"请选择"));
+  // An empty province is not a province: the box keeps the earlier showing's choice.
+  EXPECT_EQ(dlg_.user_info().profileText1, CString(u"山西"));
   EXPECT_EQ(dlg_.user_info().profileText2, CString(u"请选择"));
 }
 
