@@ -181,12 +181,7 @@ class LayoutContext {
   }
 
   int Measure(const ComputedStyle& s, std::u16string_view text) {
-    if (text.empty()) return 0;
-    HGDIOBJ old = SelectObject(layout_.measure_dc_, layout_.FontFor(s).font);
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(layout_.measure_dc_, text.data(), static_cast<int>(text.size()), &size);
-    SelectObject(layout_.measure_dc_, old);
-    return size.cx;
+    return layout_.MeasureWord(s, text);
   }
 
   // How many units of `text` fit in `room` pixels (at least one character).
@@ -595,6 +590,34 @@ HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
   return font;
 }
 
+int HtmlLayout::MeasureWord(const ComputedStyle& s, std::u16string_view text) {
+  if (text.empty()) return 0;
+  // Rests of long broken words are measured once and would only crowd the table.
+  const bool keep = text.size() <= 64;
+  std::u16string key;
+  if (keep) {
+    key.reserve(s.face.size() + text.size() + 8);
+    key = s.face;
+    key += u'\1';
+    key += static_cast<char16_t>(s.font_px & 0xFFFF);
+    key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0) | 8);
+    key += u'\1';
+    key.append(text);
+    const auto found = widths_.find(key);
+    if (found != widths_.end()) return found->second;
+  }
+  HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(measure_dc_, text.data(), static_cast<int>(text.size()), &size);
+  SelectObject(measure_dc_, old);
+  ++words_measured_;
+  if (keep) {
+    if (widths_.size() >= kMaxWidths) widths_.clear();
+    widths_.emplace(std::move(key), size.cx);
+  }
+  return size.cx;
+}
+
 void HtmlLayout::Update(HtmlDocument& doc, int width) {
   width = std::max(width, 1);
   HtmlNode& body = doc.body();
@@ -624,24 +647,93 @@ void HtmlLayout::Update(HtmlDocument& doc, int width) {
       }
     }
     dirty_images_.clear();
-    if (first != HtmlDocument::kNoChange) {
+    if (first != HtmlDocument::kNoChange)
       for (size_t i = first; i < body.children.size(); ++i)
         Restyle(*body.children[i], body.style, doc.style_sheet());
-      // The block that holds the first changed child, or the inline run it continues.
-      size_t k = static_cast<size_t>(
-          std::upper_bound(blocks_.begin(), blocks_.end(), first,
-                           [](size_t child, const Block& b) { return child < b.end_child; }) -
-          blocks_.begin());
-      if (k > 0 && blocks_[k - 1].inline_run && !blocks_[k - 1].ends_line &&
-          blocks_[k - 1].end_child == first)
-        --k;
-      LayOutFrom(doc, k);
+    // The block that holds the first changed child, or the inline run it continues.
+    size_t from = blocks_.size() + 1;  // none
+    if (first != HtmlDocument::kNoChange) {
+      from = BlockOfChild(first);
+      if (from > 0 && blocks_[from - 1].inline_run && !blocks_[from - 1].ends_line &&
+          blocks_[from - 1].end_child == first)
+        --from;
     }
+    // Older children a new style rule reaches: their blocks again, in place.
+    size_t last_block = static_cast<size_t>(-1);
+    for (size_t child : doc.restyle_children()) {
+      if (child >= body.children.size() || (first != HtmlDocument::kNoChange && child >= first))
+        break;
+      Restyle(*body.children[child], body.style, doc.style_sheet());
+      const size_t k = BlockOfChild(child);
+      if (k == last_block || k >= blocks_.size() || k >= from) continue;
+      last_block = k;
+      if (!RelayBlock(doc, k)) {
+        from = k;
+        for (size_t rest : doc.restyle_children())
+          if (rest > child && rest < body.children.size())
+            Restyle(*body.children[rest], body.style, doc.style_sheet());
+        break;
+      }
+    }
+    if (from <= blocks_.size()) LayOutFrom(doc, from);
   }
   doc.MarkClean();
 }
 
 void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(src); }
+
+size_t HtmlLayout::BlockOfChild(size_t child) const {
+  return static_cast<size_t>(
+      std::upper_bound(blocks_.begin(), blocks_.end(), child,
+                       [](size_t c, const Block& b) { return c < b.end_child; }) -
+      blocks_.begin());
+}
+
+HtmlLayout::Block HtmlLayout::BuildBlock(const HtmlDocument& doc, size_t child, int top) {
+  const HtmlNode& body = doc.body();
+  Block block;
+  block.first_child = child;
+  block.top = top;
+  LayoutContext context(*this, block.fragments, block.images);
+  const HtmlNode& first = *body.children[child];
+  int bottom;
+  if (IsBlockLevel(first)) {
+    block.end_child = child + 1;
+    bottom = context.Block(first, content_left_, 0, content_width_);
+  } else {
+    std::vector<const HtmlNode*> run;
+    while (child < body.children.size() && !IsBlockLevel(*body.children[child])) {
+      const HtmlNode* node = body.children[child++].get();
+      run.push_back(node);
+      // After a line break the flow starts afresh, as the next block does.
+      if (node->Is("br") && node->style.display != Display::kNone) {
+        block.ends_line = true;
+        break;
+      }
+    }
+    block.end_child = child;
+    block.inline_run = true;
+    bottom = context.Flow(run, content_left_, 0, content_width_, body.style.text_align);
+  }
+  block.height = std::max(0, bottom);
+  ++layouts_done_;
+  return block;
+}
+
+bool HtmlLayout::RelayBlock(const HtmlDocument& doc, size_t k) {
+  Block& old = blocks_[k];
+  Block block = BuildBlock(doc, old.first_child, old.top);
+  if (block.end_child != old.end_child || block.inline_run != old.inline_run ||
+      block.ends_line != old.ends_line)
+    return false;
+  const int moved = block.height - old.height;
+  old = std::move(block);
+  if (moved != 0) {
+    for (size_t i = k + 1; i < blocks_.size(); ++i) blocks_[i].top += moved;
+    height_ += moved;
+  }
+  return true;
+}
 
 void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
   const HtmlNode& body = doc.body();
@@ -651,34 +743,9 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
   int y = blocks_.empty() ? content_top_ : blocks_.back().top + blocks_.back().height;
   while (child < body.children.size()) {
-    Block block;
-    block.first_child = child;
-    block.top = y;
-    LayoutContext context(*this, block.fragments, block.images);
-    const HtmlNode& first = *body.children[child];
-    int bottom;
-    if (IsBlockLevel(first)) {
-      block.end_child = child + 1;
-      bottom = context.Block(first, content_left_, 0, content_width_);
-    } else {
-      std::vector<const HtmlNode*> run;
-      while (child < body.children.size() && !IsBlockLevel(*body.children[child])) {
-        const HtmlNode* node = body.children[child++].get();
-        run.push_back(node);
-        // After a line break the flow starts afresh, as the next block does.
-        if (node->Is("br") && node->style.display != Display::kNone) {
-          block.ends_line = true;
-          break;
-        }
-      }
-      block.end_child = child;
-      block.inline_run = true;
-      bottom = context.Flow(run, content_left_, 0, content_width_, body.style.text_align);
-    }
+    Block block = BuildBlock(doc, child, y);
     child = block.end_child;
-    block.height = std::max(0, bottom);
     y += block.height;
-    ++layouts_done_;
     blocks_.push_back(std::move(block));
   }
   height_ = y + bottom_space_;

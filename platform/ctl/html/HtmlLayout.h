@@ -5,8 +5,10 @@
 // is many small blocks, and appending a line lays out that line only). A block keeps its fragments
 // (text runs with their font and colour, images, form fields, fills and frames) relative to its own
 // top, so that writing at the end of the document lays out only the blocks from the first changed
-// child on, and painting and hit tests look only at the blocks in view. A new width or a new style
-// sheet lays out everything again.
+// child on, a style rule that reaches older elements lays out again only the blocks that hold them
+// (moving the ones below), and painting and hit tests look only at the blocks in view. A new width
+// or a restyle of the body lays out everything again. Word widths are kept per font, so a line
+// laid out again measures nothing it measured before.
 //
 // What is drawn: blocks with margins, padding and backgrounds; inline runs with face, size,
 // colour, bold, italic and underline, wrapped at spaces and between CJK characters (a word
@@ -78,6 +80,7 @@ class HtmlLayout {
   int block_top(size_t i) const { return blocks_.at(i).top; }
   const std::vector<Fragment>& block_fragments(size_t i) const { return blocks_.at(i).fragments; }
   size_t layouts_done() const { return layouts_done_; }  // blocks laid out since creation
+  size_t words_measured() const { return words_measured_; }  // text measured, not remembered
 
   struct Font {
     HFONT font = nullptr;
@@ -104,6 +107,14 @@ class HtmlLayout {
   friend class LayoutContext;
 
   void LayOutFrom(HtmlDocument& doc, size_t block_index);
+  // The block that starts at body child `child`, laid out at `top`.
+  Block BuildBlock(const HtmlDocument& doc, size_t child, int top);
+  // Lays block `k` out again where it is, moving the blocks below by its change of height.
+  // False when its children no longer make up one block as they did (nothing is changed then).
+  bool RelayBlock(const HtmlDocument& doc, size_t k);
+  size_t BlockOfChild(size_t child) const;
+  // The width of `text` in the font of `style`, measured once per font and text.
+  int MeasureWord(const ComputedStyle& style, std::u16string_view text);
 
   ImageSource* images_;
   HDC measure_dc_ = nullptr;
@@ -113,6 +124,8 @@ class HtmlLayout {
   };
   mutable std::unordered_map<std::string, CachedFont> fonts_;
   mutable std::list<std::string> recent_fonts_;  // most recently used first
+  static constexpr size_t kMaxWidths = 32 * 1024;
+  std::unordered_map<std::u16string, int> widths_;  // font description, '\1', text -> pixels
   std::vector<Block> blocks_;
   std::vector<std::string> dirty_images_;
   int width_ = -1;
@@ -123,6 +136,7 @@ class HtmlLayout {
   int bottom_space_ = 0;
   COLORREF background_ = 0xFFFFFF;
   size_t layouts_done_ = 0;
+  size_t words_measured_ = 0;
 };
 
 }  // namespace platform::ctl::html
