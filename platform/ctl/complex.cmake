@@ -15,7 +15,6 @@ add_library(platform_ctl_complex STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CScrollBar.cc
   ${CMAKE_CURRENT_LIST_DIR}/track_bar.cc
   ${CMAKE_CURRENT_LIST_DIR}/CSliderCtrl.cc
-  ${CMAKE_CURRENT_LIST_DIR}/clipboard.cc
   ${CMAKE_CURRENT_LIST_DIR}/FacePicture.cc
   ${CMAKE_CURRENT_LIST_DIR}/rich_edit.cc
   ${CMAKE_CURRENT_LIST_DIR}/CRichEditCtrl.cc

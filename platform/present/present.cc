@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/present/event_translator.h"
+#include "platform/present/sdl_clipboard.h"
 #include "platform/present/sdl_windows.h"
 #include "platform/present/window_tracker.h"
 #include "platform/wnd/wnd.h"
@@ -135,6 +136,7 @@ bool Attach() {
   g_presenter = std::make_unique<Presenter>();
   platform::wnd::SetIdleHook(PumpWhenIdle);
   platform::wnd::SetFlashHook(FlashOnDesktop);
+  InstallSdlClipboard();
   return true;
 }
 
@@ -142,6 +144,7 @@ void Detach() {
   if (!g_presenter) return;
   platform::wnd::SetIdleHook(nullptr);
   platform::wnd::SetFlashHook(nullptr);
+  RemoveSdlClipboard();
   g_presenter.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // Sound may still be playing through SDL; otherwise let SDL release what it keeps for the

@@ -11,6 +11,8 @@ namespace {
 
 constexpr COLORREF kFieldBorder = 0x808080;  // RGB(128, 128, 128)
 constexpr COLORREF kRuleColor = 0xA0A0A0;
+constexpr COLORREF kSelectionColor = 0xFF9933;  // RGB(51, 153, 255)
+constexpr COLORREF kSelectedTextColor = 0xFFFFFF;
 
 bool IsBlockLevel(const HtmlNode& node) {
   if (!node.IsElement()) return false;
@@ -728,6 +730,7 @@ bool HtmlLayout::RelayBlock(const HtmlDocument& doc, size_t k) {
     return false;
   const int moved = block.height - old.height;
   old = std::move(block);
+  first_changed_ = std::min(first_changed_, k);
   if (moved != 0) {
     for (size_t i = k + 1; i < blocks_.size(); ++i) blocks_[i].top += moved;
     height_ += moved;
@@ -741,6 +744,7 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
                                     : (blocks_.empty() ? 0 : blocks_.back().end_child);
   if (k < blocks_.size())
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
+  first_changed_ = std::min(first_changed_, blocks_.size());
   int y = blocks_.empty() ? content_top_ : blocks_.back().top + blocks_.back().height;
   while (child < body.children.size()) {
     Block block = BuildBlock(doc, child, y);
@@ -751,7 +755,22 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
   height_ = y + bottom_space_;
 }
 
-void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
+std::vector<int> HtmlLayout::CharacterEdges(const Fragment& f) const {
+  std::vector<int> edges(f.text.size(), 0);
+  if (f.kind != Fragment::Kind::kText || f.text.empty() || !f.style) return edges;
+  HGDIOBJ old = SelectObject(measure_dc_, FontFor(*f.style).font);
+  INT fit = 0;
+  SIZE size{0, 0};
+  GetTextExtentExPointW(measure_dc_, f.text.data(), static_cast<int>(f.text.size()), 0, &fit,
+                        edges.data(), &size);
+  SelectObject(measure_dc_, old);
+  return edges;
+}
+
+void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from,
+                       TextPoint selection_to) const {
+  if (selection_to < selection_from) std::swap(selection_from, selection_to);
+  const bool selection = selection_from != selection_to;
   const int first_y = scroll_y;
   const int last_y = scroll_y + (view.bottom - view.top);
   auto it = std::upper_bound(blocks_.begin(), blocks_.end(), first_y,
@@ -763,9 +782,33 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
     if (it->top + it->height < first_y && it->height > 0) continue;
     const int dy = view.top + it->top - scroll_y;
     const int dx = view.left;
-    for (const Fragment& f : it->fragments) {
+    const size_t block = static_cast<size_t>(it - blocks_.begin());
+    for (size_t fi = 0; fi < it->fragments.size(); ++fi) {
+      const Fragment& f = it->fragments[fi];
       RECT r{f.rect.left + dx, f.rect.top + dy, f.rect.right + dx, f.rect.bottom + dy};
       if (r.bottom < view.top || r.top > view.bottom) continue;
+      // The selected part of a text or a picture: [from, to) in units, highlighted behind it.
+      RECT picked{0, 0, 0, 0};
+      if (selection && f.node && (f.kind == Fragment::Kind::kText || f.kind == Fragment::Kind::kImage)) {
+        const size_t units = f.kind == Fragment::Kind::kText ? f.text.size() : 1;
+        const TextPoint start{block, fi, 0}, end{block, fi, units};
+        if (selection_from < end && start < selection_to) {
+          const size_t from = selection_from > start ? selection_from.offset : 0;
+          const size_t to = selection_to < end ? selection_to.offset : units;
+          int left = 0, right = r.right - r.left;
+          if (f.kind == Fragment::Kind::kText) {
+            const std::vector<int> edges = CharacterEdges(f);
+            left = from > 0 && from <= edges.size() ? edges[from - 1] : 0;
+            right = to > 0 && to <= edges.size() ? edges[to - 1] : 0;
+          }
+          picked = RECT{r.left + left, r.top, r.left + right, r.bottom};
+          if (picked.right > picked.left) {
+            HBRUSH brush = CreateSolidBrush(kSelectionColor);
+            FillRect(dc, &picked, brush);
+            DeleteObject(brush);
+          }
+        }
+      }
       switch (f.kind) {
         case Fragment::Kind::kFill: {
           HBRUSH brush = CreateSolidBrush(f.color);
@@ -783,6 +826,11 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
           HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
           SetTextColor(dc, f.style->color);
           TextOutW(dc, r.left, r.top, f.text.data(), static_cast<int>(f.text.size()));
+          if (picked.right > picked.left) {
+            SetTextColor(dc, kSelectedTextColor);
+            ExtTextOutW(dc, r.left, r.top, ETO_CLIPPED, &picked, f.text.data(),
+                        static_cast<UINT>(f.text.size()), nullptr);
+          }
           SelectObject(dc, old);
           break;
         }

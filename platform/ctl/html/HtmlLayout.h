@@ -48,6 +48,15 @@ struct Fragment {
   COLORREF color = 0;   // fills and frames
 };
 
+// A place in the laid-out text: before unit `offset` of fragment `fragment` of block `block`
+// (an image has two places, before and after it). Places compare in reading order.
+struct TextPoint {
+  size_t block = 0;
+  size_t fragment = 0;
+  size_t offset = 0;
+  friend auto operator<=>(const TextPoint&, const TextPoint&) = default;
+};
+
 class HtmlLayout {
  public:
   explicit HtmlLayout(ImageSource* images);
@@ -65,8 +74,10 @@ class HtmlLayout {
 
   int height() const { return height_; }
   COLORREF background() const { return background_; }
-  // Paints the part of the document from `scroll_y` into `view` (client coordinates).
-  void Paint(HDC dc, int scroll_y, const RECT& view) const;
+  // Paints the part of the document from `scroll_y` into `view` (client coordinates), the text
+  // between `selection_from` and `selection_to` highlighted when they differ.
+  void Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from = {},
+             TextPoint selection_to = {}) const;
   // The node drawn at a document point (a text node, an image or a field), or null.
   const HtmlNode* HitTest(POINT point) const;
 
@@ -79,6 +90,16 @@ class HtmlLayout {
   // What block `i` draws: its top in the document and its fragments relative to that top.
   int block_top(size_t i) const { return blocks_.at(i).top; }
   const std::vector<Fragment>& block_fragments(size_t i) const { return blocks_.at(i).fragments; }
+  int block_height(size_t i) const { return blocks_.at(i).height; }
+  // The first block laid out again since the last call (block_count() when none was), and the
+  // count restarts: places in blocks before it are still where they were.
+  size_t TakeFirstChangedBlock() {
+    const size_t first = std::min(first_changed_, blocks_.size());
+    first_changed_ = static_cast<size_t>(-1);
+    return first;
+  }
+  // The right edge of each unit of a text fragment, relative to its left.
+  std::vector<int> CharacterEdges(const Fragment& fragment) const;
   size_t layouts_done() const { return layouts_done_; }  // blocks laid out since creation
   size_t words_measured() const { return words_measured_; }  // text measured, not remembered
 
@@ -137,6 +158,7 @@ class HtmlLayout {
   COLORREF background_ = 0xFFFFFF;
   size_t layouts_done_ = 0;
   size_t words_measured_ = 0;
+  size_t first_changed_ = static_cast<size_t>(-1);
 };
 
 }  // namespace platform::ctl::html

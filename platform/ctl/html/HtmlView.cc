@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/ctl/clipboard.h"
 #include "platform/ctl/html/html_image.h"
+#include "platform/ctl/html/html_selection.h"
 #include "platform/ctl/html/html_url.h"
 #include "platform/gdi/image.h"
 
@@ -115,6 +117,7 @@ void HtmlView::Write(const CString& html) {
 void HtmlView::Clear() {
   document_.Clear();
   scroll_y_ = 0;
+  ClearSelection();
   Changed();
 }
 
@@ -170,6 +173,7 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
   focused_ = nullptr;
+  ClearSelection();
   Changed();
   if (client_) client_->DocumentComplete(url_);
 }
@@ -285,6 +289,7 @@ int HtmlView::ClientHeight() const {
 
 void HtmlView::EnsureLayout() {
   layout_.Update(document_, ContentWidth());
+  KeepSelectionIfLaidOut();
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
   scroll_y_ = std::clamp(scroll_y_, 0, max_scroll);
 }
@@ -365,6 +370,60 @@ std::vector<HtmlLink> HtmlView::Links() {
   return links;
 }
 
+// ---- Selection -----------------------------------------------------------------------------
+
+// Places in blocks laid out anew may name other text now: such a selection is dropped.
+void HtmlView::KeepSelectionIfLaidOut() {
+  const size_t first = layout_.TakeFirstChangedBlock();
+  if (!has_selection() && !selecting_) return;
+  if (std::max(selection_from_.block, selection_to_.block) >= first) {
+    selection_from_ = selection_to_ = html::TextPoint{};
+    selecting_ = false;
+  }
+}
+
+void HtmlView::Select(html::TextPoint from, html::TextPoint to) {
+  if (from == selection_from_ && to == selection_to_) return;
+  selection_from_ = from;
+  selection_to_ = to;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void HtmlView::ClearSelection() {
+  selecting_ = false;
+  Select(html::TextPoint{}, html::TextPoint{});
+}
+
+void HtmlView::SelectAll() {
+  EnsureLayout();
+  Select(html::DocumentStart(), html::DocumentEnd(layout_));
+}
+
+std::u16string HtmlView::SelectedText() {
+  EnsureLayout();
+  return html::TextBetween(layout_, selection_from_, selection_to_);
+}
+
+void HtmlView::Copy() {
+  if (!has_selection()) return;
+  const std::u16string text = SelectedText();
+  if (!text.empty()) SetClipboardText(hwnd_, text);
+}
+
+html::TextPoint HtmlView::TextPointAt(POINT client) {
+  EnsureLayout();
+  return html::TextPointAt(layout_, ToDocument(client));
+}
+
+// Dragging past the top or the bottom scrolls the view along.
+void HtmlView::OnSelectingMove(POINT client) {
+  const int height = ClientHeight();
+  if (client.y < 0) ScrollTo(scroll_y_ + client.y);
+  if (client.y >= height) ScrollTo(scroll_y_ + client.y - height + 1);
+  const POINT inside{client.x, std::clamp(client.y, 0, std::max(0, height - 1))};
+  Select(selection_from_, TextPointAt(inside));
+}
+
 // ---- Messages ------------------------------------------------------------------------------
 
 void HtmlView::OnPaint() {
@@ -378,7 +437,7 @@ void HtmlView::OnPaint() {
   Fill(dc, content, layout_.background());
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
-  layout_.Paint(dc, scroll_y_, content);
+  layout_.Paint(dc, scroll_y_, content, selection_from_, selection_to_);
   RestoreDC(dc, saved);
   if (!scroll_bar_hidden()) {
     Fill(dc, ScrollBarRect(), kTrackColor);
@@ -407,6 +466,9 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOUSEWHEEL:
       ScrollTo(scroll_y_ - GET_WHEEL_DELTA_WPARAM(wparam) * kWheelStep / 120);
       return 0;
+    case WM_COPY:
+      Copy();
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd_);
@@ -432,9 +494,21 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
           if (children[i].get() == top) focused_child_ = i;
       }
       pressed_link_ = element ? element->Closest("a") : nullptr;
+      if (focused_) return 0;
+      const html::TextPoint at = TextPointAt(point);
+      if (message == WM_LBUTTONDBLCLK) {
+        html::TextPoint from, to;
+        html::WordAround(layout_, at, &from, &to);
+        Select(from, to);
+        return 0;
+      }
+      Select(at, at);
+      selecting_ = true;
+      SetCapture(hwnd_);
       return 0;
     }
     case WM_MOUSEMOVE:
+      if (selecting_ && (wparam & MK_LBUTTON)) OnSelectingMove(point);
       if (dragging_thumb_) {
         const int track = ClientHeight();
         const RECT thumb = ThumbRect();
@@ -448,6 +522,12 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         dragging_thumb_ = false;
         ReleaseCapture();
         return 0;
+      }
+      if (selecting_) {
+        selecting_ = false;
+        ReleaseCapture();
+        // A drag selects; only a click follows a link.
+        if (has_selection()) pressed_link_ = nullptr;
       }
       const HtmlNode* element = ElementAt(point);
       const HtmlNode* anchor = element ? element->Closest("a") : nullptr;
@@ -485,6 +565,14 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             field->value.pop_back();
         }
         InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+      }
+      if (GetKeyState(VK_CONTROL) < 0 && (wparam == 'C' || wparam == VK_INSERT)) {
+        Copy();
+        return 0;
+      }
+      if (GetKeyState(VK_CONTROL) < 0 && wparam == 'A') {
+        SelectAll();
         return 0;
       }
       switch (wparam) {

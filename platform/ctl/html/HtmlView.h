@@ -10,6 +10,11 @@
 // client about the context menu (the view has no menu of its own). Scripts never run and forms
 // are never submitted; a click on a text field focuses it and typing edits its value.
 //
+// Text is selected by dragging over it (a double click selects a word, Ctrl+A everything) and
+// drawn highlighted; Ctrl+C, WM_COPY or Copy put it on the clipboard as plain text, pictures as
+// their alt text. Writing more keeps the selection unless the lines it covers are laid out
+// anew.
+//
 // Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
 // which also stops the fetcher). The client is not owned and must outlive the window or be
 // unset. Node pointers handed out are valid until the next write, clear or navigation.
@@ -103,8 +108,12 @@ class HtmlView : private html::ImageSource {
   const html::HtmlNode* FocusedElement() const;
   std::vector<HtmlLink> Links();
 
-  // Copies the selection; the view has no selection, so there is nothing to copy.
-  void Copy() {}
+  // The selection. Copy puts its text on the clipboard (nothing when it is empty).
+  void Copy();
+  void SelectAll();
+  void ClearSelection();
+  bool has_selection() const { return selection_from_ != selection_to_; }
+  std::u16string SelectedText();
 
   // Decoded pictures are kept for at most kMaxImages addresses and kMaxImageBytes of pixels;
   // the least recently used go first (a picture still loading stays).
@@ -139,6 +148,10 @@ class HtmlView : private html::ImageSource {
   POINT ToDocument(POINT client) const { return POINT{client.x, client.y + scroll_y_}; }
   std::string BaseUrl() const;
   void ForgetFocusIfReplaced();
+  void KeepSelectionIfLaidOut();
+  void Select(html::TextPoint from, html::TextPoint to);
+  html::TextPoint TextPointAt(POINT client);
+  void OnSelectingMove(POINT client);
 
   struct Image {
     HBITMAP bitmap = nullptr;
@@ -169,6 +182,9 @@ class HtmlView : private html::ImageSource {
   const html::HtmlNode* pressed_link_ = nullptr;
   const html::HtmlNode* focused_ = nullptr;
   size_t focused_child_ = 0;  // the body child that holds the focused field
+  html::TextPoint selection_from_;  // where the drag began
+  html::TextPoint selection_to_;    // where it is now
+  bool selecting_ = false;
   bool dragging_thumb_ = false;
   bool following_link_ = false;
   int drag_offset_ = 0;
