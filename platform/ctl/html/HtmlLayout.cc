@@ -28,6 +28,13 @@ bool IsBlockLevel(const HtmlNode& node) {
   }
 }
 
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 bool IsCollapsibleSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
 }
@@ -70,8 +77,9 @@ void Restyle(HtmlNode& node, const ComputedStyle& parent, const StyleSheet& shee
 // One pass of layout over some nodes: the line being filled and where fragments go.
 class LayoutContext {
  public:
-  LayoutContext(HtmlLayout& layout, std::vector<Fragment>& out, std::vector<std::string>& images)
-      : layout_(layout), out_(out), images_(images) {}
+  LayoutContext(HtmlLayout& layout, std::vector<Fragment>& out, std::vector<std::string>& images,
+                std::vector<MarqueeBox>& marquees)
+      : layout_(layout), out_(out), images_(images), marquees_(marquees) {}
 
   // Lays out `nodes` as the content of a box at x, y of the given width; returns the bottom.
   int Flow(const std::vector<const HtmlNode*>& nodes, int x, int y, int width, int align) {
@@ -107,6 +115,8 @@ class LayoutContext {
     int bottom;
     if (s.display == Display::kTable) {
       bottom = Table(el, bx, y, bw);
+    } else if (el.Is("marquee")) {
+      bottom = Marquee(el, bx, y, bw);
     } else if (el.Is("hr")) {
       Fragment f;
       f.kind = Fragment::Kind::kFill;
@@ -124,6 +134,33 @@ class LayoutContext {
     if (s.height >= 0) bottom = std::max(bottom, y + s.height);
     if (fill != static_cast<size_t>(-1)) out_[fill].rect = RECT{bx, y, bx + bw, bottom};
     return bottom + s.margin[2];
+  }
+
+  // A marquee across lays its content out on one line as long as it needs; up or down, in the
+  // box's width. The box is as high as the content unless a height is given.
+  int Marquee(const HtmlNode& el, int x, int y, int width) {
+    const std::string* direction = el.Attribute("direction");
+    const std::string dir = direction ? Lower(*direction) : "left";
+    MarqueeBox box;
+    box.node = &el;
+    box.vertical = dir == "up" || dir == "down";
+    const size_t first = out_.size();
+    const int content_bottom =
+        Flow(Children(el), x, y, box.vertical ? width : kUnbounded, el.style.text_align);
+    int right = x;
+    for (size_t i = first; i < out_.size(); ++i) {
+      Fragment& f = out_[i];
+      if (f.marquee < 0) f.marquee = static_cast<int>(marquees_.size());
+      if (f.kind != Fragment::Kind::kFill && f.kind != Fragment::Kind::kFrame)
+        right = std::max(right, static_cast<int>(f.rect.right));
+      else
+        f.rect.right = std::min(f.rect.right, static_cast<LONG>(x + width));
+    }
+    const int bottom = el.style.height >= 0 ? y + el.style.height : content_bottom;
+    box.box = RECT{x, y, x + width, bottom};
+    box.extent = box.vertical ? content_bottom - y : right - x;
+    marquees_.push_back(box);
+    return bottom;
   }
 
   static std::vector<const HtmlNode*> Children(const HtmlNode& el) {
@@ -540,9 +577,12 @@ class LayoutContext {
     return bottom;
   }
 
+  static constexpr int kUnbounded = 1 << 20;
+
   HtmlLayout& layout_;
   std::vector<Fragment>& out_;
   std::vector<std::string>& images_;
+  std::vector<MarqueeBox>& marquees_;
   FlowState flow_;
 };
 
@@ -684,6 +724,13 @@ void HtmlLayout::Update(HtmlDocument& doc, int width) {
 
 void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(src); }
 
+std::vector<size_t> HtmlLayout::MarqueeBlocks() const {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < blocks_.size(); ++i)
+    if (!blocks_[i].marquees.empty()) found.push_back(i);
+  return found;
+}
+
 size_t HtmlLayout::BlockOfChild(size_t child) const {
   return static_cast<size_t>(
       std::upper_bound(blocks_.begin(), blocks_.end(), child,
@@ -696,7 +743,7 @@ HtmlLayout::Block HtmlLayout::BuildBlock(const HtmlDocument& doc, size_t child, 
   Block block;
   block.first_child = child;
   block.top = top;
-  LayoutContext context(*this, block.fragments, block.images);
+  LayoutContext context(*this, block.fragments, block.images, block.marquees);
   const HtmlNode& first = *body.children[child];
   int bottom;
   if (IsBlockLevel(first)) {
@@ -786,6 +833,26 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selecti
     for (size_t fi = 0; fi < it->fragments.size(); ++fi) {
       const Fragment& f = it->fragments[fi];
       RECT r{f.rect.left + dx, f.rect.top + dy, f.rect.right + dx, f.rect.bottom + dy};
+      // Content of a marquee: moved by its offset and drawn only inside its box.
+      int clip = 0;
+      if (f.marquee >= 0 && static_cast<size_t>(f.marquee) < it->marquees.size()) {
+        const MarqueeBox& m = it->marquees[static_cast<size_t>(f.marquee)];
+        const auto found = marquee_offsets_.find(m.node);
+        const int offset = found == marquee_offsets_.end() ? 0 : found->second;
+        OffsetRect(&r, m.vertical ? 0 : offset, m.vertical ? offset : 0);
+        RECT box{m.box.left + dx, m.box.top + dy, m.box.right + dx, m.box.bottom + dy};
+        RECT visible{};
+        if (!IntersectRect(&visible, &r, &box)) continue;
+        clip = SaveDC(dc);
+        IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+      }
+      struct ClipEnd {
+        HDC dc;
+        int saved;
+        ~ClipEnd() {
+          if (saved) RestoreDC(dc, saved);
+        }
+      } clip_end{dc, clip};
       if (r.bottom < view.top || r.top > view.bottom) continue;
       // The selected part of a text or a picture: [from, to) in units, highlighted behind it.
       RECT picked{0, 0, 0, 0};

@@ -46,6 +46,16 @@ struct Fragment {
   const ComputedStyle* style = nullptr;
   std::u16string text;  // text runs, field labels
   COLORREF color = 0;   // fills and frames
+  int marquee = -1;     // the block's marquee that moves it, if any
+};
+
+// A <marquee>: its box (relative to its block's top), which its content is drawn moved within
+// and clipped to, and how far the content reaches (across, or down for up and down).
+struct MarqueeBox {
+  const HtmlNode* node = nullptr;
+  RECT box{};
+  int extent = 0;
+  bool vertical = false;
 };
 
 // A place in the laid-out text: before unit `offset` of fragment `fragment` of block `block`
@@ -91,6 +101,12 @@ class HtmlLayout {
   int block_top(size_t i) const { return blocks_.at(i).top; }
   const std::vector<Fragment>& block_fragments(size_t i) const { return blocks_.at(i).fragments; }
   int block_height(size_t i) const { return blocks_.at(i).height; }
+  const std::vector<MarqueeBox>& block_marquees(size_t i) const { return blocks_.at(i).marquees; }
+  // Blocks that hold a marquee, ascending.
+  std::vector<size_t> MarqueeBlocks() const;
+  // How far a marquee's content is moved (right, or down, in pixels); unset, it is not moved.
+  void SetMarqueeOffset(const HtmlNode* marquee, int offset) { marquee_offsets_[marquee] = offset; }
+  void ForgetMarqueeOffsets() { marquee_offsets_.clear(); }
   // The first block laid out again since the last call (block_count() when none was), and the
   // count restarts: places in blocks before it are still where they were.
   size_t TakeFirstChangedBlock() {
@@ -124,6 +140,7 @@ class HtmlLayout {
     int height = 0;
     std::vector<Fragment> fragments;
     std::vector<std::string> images;
+    std::vector<MarqueeBox> marquees;
   };
   friend class LayoutContext;
 
@@ -159,6 +176,7 @@ class HtmlLayout {
   size_t layouts_done_ = 0;
   size_t words_measured_ = 0;
   size_t first_changed_ = static_cast<size_t>(-1);
+  std::unordered_map<const HtmlNode*, int> marquee_offsets_;
 };
 
 }  // namespace platform::ctl::html

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/base/tick_clock.h"
 #include "platform/ctl/clipboard.h"
 #include "platform/ctl/html/html_image.h"
 #include "platform/ctl/html/html_selection.h"
@@ -117,6 +118,7 @@ void HtmlView::Write(const CString& html) {
 void HtmlView::Clear() {
   document_.Clear();
   scroll_y_ = 0;
+  marquees_.clear();
   ClearSelection();
   Changed();
 }
@@ -173,6 +175,7 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
   focused_ = nullptr;
+  marquees_.clear();
   ClearSelection();
   Changed();
   if (client_) client_->DocumentComplete(url_);
@@ -290,6 +293,7 @@ int HtmlView::ClientHeight() const {
 void HtmlView::EnsureLayout() {
   layout_.Update(document_, ContentWidth());
   KeepSelectionIfLaidOut();
+  FollowMarquees();
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
   scroll_y_ = std::clamp(scroll_y_, 0, max_scroll);
 }
@@ -375,6 +379,7 @@ std::vector<HtmlLink> HtmlView::Links() {
 // Places in blocks laid out anew may name other text now: such a selection is dropped.
 void HtmlView::KeepSelectionIfLaidOut() {
   const size_t first = layout_.TakeFirstChangedBlock();
+  if (first < layout_.block_count()) marquees_changed_ = true;
   if (!has_selection() && !selecting_) return;
   if (std::max(selection_from_.block, selection_to_.block) >= first) {
     selection_from_ = selection_to_ = html::TextPoint{};
@@ -424,6 +429,114 @@ void HtmlView::OnSelectingMove(POINT client) {
   Select(selection_from_, TextPointAt(inside));
 }
 
+// ---- Marquees ------------------------------------------------------------------------------
+
+namespace {
+
+int IntAttribute(const HtmlNode& node, std::string_view name, int fallback) {
+  const std::string* v = node.Attribute(name);
+  if (!v || v->empty()) return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(v->c_str(), &end, 10);
+  return end == v->c_str() ? fallback : static_cast<int>(std::clamp(n, -1L, 100000L));
+}
+
+}  // namespace
+
+// After a layout: the marquees found again keep their place; new ones start outside their box.
+void HtmlView::FollowMarquees() {
+  if (!marquees_changed_) return;
+  marquees_changed_ = false;
+  std::vector<Marquee> found;
+  const uint64_t now = GetTickCount64();
+  for (size_t block : layout_.MarqueeBlocks()) {
+    for (const html::MarqueeBox& box : layout_.block_marquees(block)) {
+      Marquee m;
+      m.block = static_cast<int>(block);
+      m.box = box;
+      const HtmlNode& node = *box.node;
+      const std::string* direction = node.Attribute("direction");
+      const std::string dir = direction ? Lower(*direction) : "left";
+      m.sign = dir == "right" || dir == "down" ? 1 : -1;
+      m.amount = std::max(0, IntAttribute(node, "scrollamount", 6));
+      m.delay_ms = std::max(1, IntAttribute(node, "scrolldelay", 85));
+      if (m.delay_ms < 60 && !node.Attribute("truespeed")) m.delay_ms = 60;
+      m.loops_left = IntAttribute(node, "loop", -1);
+      if (m.loops_left == 0) m.loops_left = -1;
+      const int size = box.vertical ? box.box.bottom - box.box.top : box.box.right - box.box.left;
+      m.offset = m.sign < 0 ? size : -box.extent;
+      m.last_ms = now;
+      for (const Marquee& old : marquees_)
+        if (old.box.node == box.node) {
+          m.offset = old.offset;
+          m.running = old.running;
+          m.loops_left = old.loops_left;
+          m.last_ms = old.last_ms;
+        }
+      found.push_back(m);
+    }
+  }
+  marquees_ = std::move(found);
+  layout_.ForgetMarqueeOffsets();
+  UINT period = 0;
+  for (const Marquee& m : marquees_) {
+    layout_.SetMarqueeOffset(m.box.node, m.offset);
+    if (m.running && m.amount > 0)
+      period = period ? std::min<UINT>(period, static_cast<UINT>(m.delay_ms))
+                      : static_cast<UINT>(m.delay_ms);
+  }
+  if (period == marquee_period_) return;
+  marquee_period_ = period;
+  if (period)
+    SetTimer(hwnd_, kMarqueeTimer, period, nullptr);
+  else
+    KillTimer(hwnd_, kMarqueeTimer);
+}
+
+void HtmlView::OnMarqueeTick() {
+  EnsureLayout();
+  const uint64_t now = GetTickCount64();
+  bool any_running = false;
+  for (Marquee& m : marquees_) {
+    if (!m.running || m.amount <= 0) continue;
+    const uint64_t steps = (now - m.last_ms) / static_cast<uint64_t>(m.delay_ms);
+    if (steps == 0) {
+      any_running = true;
+      continue;
+    }
+    m.last_ms += steps * static_cast<uint64_t>(m.delay_ms);
+    const int size =
+        m.box.vertical ? m.box.box.bottom - m.box.box.top : m.box.box.right - m.box.box.left;
+    for (uint64_t i = 0; i < steps && m.running; ++i) {
+      m.offset += m.sign * m.amount;
+      // Gone out at the far side: round again from the near side, while loops are left.
+      const bool out = m.sign < 0 ? m.offset + m.box.extent <= 0 : m.offset >= size;
+      if (!out) continue;
+      if (m.loops_left > 0 && --m.loops_left == 0) {
+        m.running = false;
+        break;
+      }
+      m.offset = m.sign < 0 ? size : -m.box.extent;
+    }
+    any_running = any_running || m.running;
+    layout_.SetMarqueeOffset(m.box.node, m.offset);
+    const int top = layout_.block_top(static_cast<size_t>(m.block)) - scroll_y_;
+    RECT box{m.box.box.left, m.box.box.top + top, m.box.box.right, m.box.box.bottom + top};
+    InvalidateRect(hwnd_, &box, FALSE);
+  }
+  if (!any_running) {
+    KillTimer(hwnd_, kMarqueeTimer);
+    marquee_period_ = 0;
+  }
+}
+
+std::vector<HtmlView::MarqueeState> HtmlView::Marquees() {
+  EnsureLayout();
+  std::vector<MarqueeState> states;
+  for (const Marquee& m : marquees_) states.push_back(MarqueeState{m.box.node, m.offset, m.running});
+  return states;
+}
+
 // ---- Messages ------------------------------------------------------------------------------
 
 void HtmlView::OnPaint() {
@@ -460,6 +573,9 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case kFetchedMessage:
       OnFetched();
+      return 0;
+    case WM_TIMER:
+      if (wparam == kMarqueeTimer) OnMarqueeTick();
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;

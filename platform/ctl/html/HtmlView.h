@@ -10,6 +10,11 @@
 // client about the context menu (the view has no menu of its own). Scripts never run and forms
 // are never submitted; a click on a text field focuses it and typing edits its value.
 //
+// A <marquee> moves on the view's own timer: by `scrollamount` pixels (6) every `scrolldelay`
+// milliseconds (85; below 60 only with `truespeed`) in its `direction` (left, right, up, down),
+// starting outside its box and coming round `loop` times (for ever when absent or -1); each
+// step repaints only the marquee's box.
+//
 // Text is selected by dragging over it (a double click selects a word, Ctrl+A everything) and
 // drawn highlighted; Ctrl+C, WM_COPY or Copy put it on the clipboard as plain text, pictures as
 // their alt text. Writing more keeps the selection unless the lines it covers are laid out
@@ -115,6 +120,15 @@ class HtmlView : private html::ImageSource {
   bool has_selection() const { return selection_from_ != selection_to_; }
   std::u16string SelectedText();
 
+  // The marquees shown, in document order, with how far each has moved its content.
+  struct MarqueeState {
+    const html::HtmlNode* node = nullptr;
+    int offset = 0;  // right, or down, in pixels
+    bool running = true;
+  };
+  std::vector<MarqueeState> Marquees();
+  static constexpr UINT_PTR kMarqueeTimer = 0x4D51;
+
   // Decoded pictures are kept for at most kMaxImages addresses and kMaxImageBytes of pixels;
   // the least recently used go first (a picture still loading stays).
   static constexpr size_t kMaxImages = 256;
@@ -152,6 +166,22 @@ class HtmlView : private html::ImageSource {
   void Select(html::TextPoint from, html::TextPoint to);
   html::TextPoint TextPointAt(POINT client);
   void OnSelectingMove(POINT client);
+  void FollowMarquees();
+  void OnMarqueeTick();
+  struct Marquee {
+    int block = 0;
+    html::MarqueeBox box;
+    int amount = 6;
+    int delay_ms = 85;
+    int sign = -1;        // -1 left or up
+    int loops_left = -1;  // -1: for ever
+    int offset = 0;
+    bool running = true;
+    uint64_t last_ms = 0;
+  };
+  std::vector<Marquee> marquees_;
+  UINT marquee_period_ = 0;  // the running timer's period; 0 when it is stopped
+  bool marquees_changed_ = true;  // blocks were laid out anew since the marquees were found
 
   struct Image {
     HBITMAP bitmap = nullptr;

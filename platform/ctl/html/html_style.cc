@@ -248,7 +248,7 @@ void ApplyTagDefaults(const HtmlNode& node, ComputedStyle& s) {
   const int em = s.font_px;
   if (InList(t, {"html", "body", "div", "dl", "dt", "center", "form", "address", "fieldset",
                  "noscript", "section", "article", "header", "footer", "nav", "thead", "tbody",
-                 "tfoot", "caption"})) {
+                 "tfoot", "caption", "marquee"})) {
     s.display = Display::kBlock;
   } else if (t == "p" || t == "blockquote" || t == "ul" || t == "ol" || t == "pre") {
     s.display = Display::kBlock;
@@ -319,7 +319,7 @@ void ApplyAttributes(const HtmlNode& node, ComputedStyle& s, const ComputedStyle
     if (t != "img" && t != "table") s.text_align = a == "center" ? 1 : a == "right" ? 2 : 0;
   }
   if (node.Attribute("nowrap")) s.nowrap = true;
-  if (InList(t, {"table", "td", "th", "img", "iframe", "input", "textarea", "hr"})) {
+  if (InList(t, {"table", "td", "th", "img", "iframe", "input", "textarea", "hr", "marquee"})) {
     if (const std::string* v = node.Attribute("width")) ApplyProperty("width", *v, s, parent);
     if (const std::string* v = node.Attribute("height")) ApplyProperty("height", *v, s, parent);
   }
