@@ -1,5 +1,6 @@
 #include "room/admin/CUploadRoomPicDlg.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/ctl/file_chooser.h"
@@ -94,14 +95,15 @@ void CUploadRoomPicDlg::OnSize(UINT type, int cx, int cy) {
   CRect client;
   GetClientRect(&client);
   const int width = client.right - m_skinMargins.width - client.left;
-  const int height = client.bottom - m_skinMargins.height - client.top;
+  // The page above, the chooser's button in a strip of its own below it.
+  const int strip = m_btnChoose.m_hWnd != nullptr ? kChooseHeight + 8 : 0;
+  const int height = client.bottom - m_skinMargins.height - client.top - strip;
   m_browser.MoveWindow(client.left + m_skinMargins.x, client.top + m_skinMargins.y,
                        width > 0 ? width : 0, height > 0 ? height : 0, TRUE);
-  // In the bottom margin, below the page, at its left.
   if (m_btnChoose.m_hWnd != nullptr)
     m_btnChoose.MoveWindow(client.left + m_skinMargins.x,
-                           client.bottom - m_skinMargins.height + (m_skinMargins.height - kChooseHeight) / 2,
-                           kChooseWidth, kChooseHeight, TRUE);
+                           client.top + m_skinMargins.y + std::max(height, 0) + 4, kChooseWidth,
+                           kChooseHeight, TRUE);
 }
 
 void CUploadRoomPicDlg::OnChoosePicture() {
