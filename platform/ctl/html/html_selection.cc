@@ -161,7 +161,10 @@ std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint t
       line_bottom = std::max<int>(line_bottom, f.rect.bottom);
       new_block = false;
       if (f.kind == Fragment::Kind::kText) {
+        // A non-breaking space (how typed spaces reach a chat view) copies as a space.
+        const size_t at = text.size();
         text.append(f.text, first, last - first);
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), u'\u00A0', u' ');
       } else if (const std::string* alt = f.node->Attribute("alt"); alt && last > first) {
         text += Utf8ToUtf16(*alt);
       }

@@ -1,6 +1,6 @@
 // Selecting text in a laid-out document: the place nearest a point, the word around a place,
 // and the plain text between two places (a picture gives its alt text, so a chat face copies as
-// the code that was typed for it). Lines are ended with CR LF. Stateless; UI thread.
+// the code that was typed for it; a non-breaking space gives a space). Lines are ended with CR LF. Stateless; UI thread.
 #pragma once
 
 #include <string>

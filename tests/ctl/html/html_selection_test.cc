@@ -21,7 +21,7 @@ constexpr COLORREF kHighlight = RGB(51, 153, 255);
 
 // Three lines of 20 pixels each (the body has no margin), the first with a face picture.
 const char16_t kLog[] =
-    u"<body style=\"margin:0;padding:0\"><dt style=\"height:20px\"><font>hello world</font>"
+    u"<body style=\"margin:0;padding:0\"><dt style=\"height:20px\"><font>hello&nbsp;world</font>"
     u"<img width=16 height=16 alt=\"[/12]\">tail</dt>"
     u"<dt style=\"height:20px\"><a href=\"http://x/\">second line</a></dt>"
     u"<dt style=\"height:20px\">third</dt>";
