@@ -192,11 +192,14 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
     CString path;
     path.Format(u"%s\\face\\%s.gif", face_folder.GetString(), number.GetString());
     CString image;
+    // The code as its alt text: copying the line gives back what was typed.
     if (FileExists(path)) {
-      image.Format(u"<img src=\"file://%s\"/>", HtmlEscapeAttribute(path).GetString());
+      image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
+                   HtmlEscapeAttribute(path).GetString(), number.GetString());
     } else {
-      image.Format(u"<img src=\"%s/face/%s.gif\"/>",
-                   HtmlEscapeAttribute(face_url_base).GetString(), number.GetString());
+      image.Format(u"<img src=\"%s/face/%s.gif\" alt=\"[/%s]\"/>",
+                   HtmlEscapeAttribute(face_url_base).GetString(), number.GetString(),
+                   number.GetString());
     }
     body += image.str();
     copied = pos + 1;

@@ -1,7 +1,8 @@
 // Chat views as they grow. Prints ratios measured side by side in this run:
 //   - appending one line (write, scroll to the end, paint) to a view holding 2,000 lines /
-//     to one holding 100 lines, for plain lines and for lines that carry the room's <style>
-//     block (goal <= 2 for both);
+//     to one holding 100 lines, for plain lines, for lines that carry the room's <style>
+//     block and for lines that alternate between two style blocks, as the horn view's small and
+//     mayor horns do (goal <= 2 for each);
 //   - a flood through the room window (virtual clock): 300 public lines a second for 10 s;
 //     lines shown / lines arrived (goal >= 0.3), the longest chat queue / its cap (goal <= 1),
 //     and the real time the run took per virtual second (below 1: the room keeps up).
@@ -45,6 +46,20 @@ std::u16string StyledLine(int n) {
          std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) + u" 你好</font><br>";
 }
 
+// The shape of the horn view: two kinds of line, each with its own style block for its own
+// class of link, alternating, so that every line brings back the block before the last.
+std::u16string AlternatingLine(int n) {
+  const std::u16string cls = n % 2 ? u"rgb1" : u"rgb2";
+  const std::u16string color = n % 2 ? u"#0000FF" : u"#FF0000";
+  return u"<style type=\"text/css\">a." + cls + u" {color:" + color +
+         u"; text-decoration: none;}a." + cls + u":hover {color:" + color +
+         u"; text-decoration: none;}</style><dt><font style=\"font-size:13px\" color=\"" +
+         color + u"\"><a href=?userid=7&nick=bot& class=\"" + cls + u"\">bot(7)</a> ：</font>"
+         u"</dt><dl style=\"padding:3px 0 5px 18px;margin:0;float:left;line-height:16px\">"
+         u"hello number " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) +
+         u" 你好</dl><div style=\"clear:both\"></div>";
+}
+
 // Milliseconds per appended line, after `base` lines, over `appends` appends.
 double AppendCost(int base, std::u16string (*line)(int), int appends) {
   HWND hwnd = CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0,
@@ -79,7 +94,8 @@ bool ViewRatios() {
     const char* name;
     std::u16string (*line)(int);
   };
-  for (const Kind& kind : {Kind{"plain", PlainLine}, Kind{"styled", StyledLine}}) {
+  for (const Kind& kind : {Kind{"plain", PlainLine}, Kind{"styled", StyledLine},
+                           Kind{"alternating", AlternatingLine}}) {
     std::vector<double> small, large;
     for (int round = 0; round < 5; ++round) {  // side by side, alternately
       small.push_back(AppendCost(100, kind.line, 50));

@@ -1,5 +1,5 @@
 # platform_ctl_basic: button, static, edit, list box, tooltip, caret, scroll state, menus,
-# message boxes and resources.
+# message boxes, resources and the clipboard.
 add_library(platform_ctl_basic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/control_util.cc
   ${CMAKE_CURRENT_LIST_DIR}/controls.cc
@@ -14,6 +14,7 @@ add_library(platform_ctl_basic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/popup_menu_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cc
   ${CMAKE_CURRENT_LIST_DIR}/resource.cc
+  ${CMAKE_CURRENT_LIST_DIR}/clipboard.cc
   ${CMAKE_CURRENT_LIST_DIR}/CButton.cc
   ${CMAKE_CURRENT_LIST_DIR}/CStatic.cc
   ${CMAKE_CURRENT_LIST_DIR}/CEdit.cc

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/wnd/desktop_clipboard.h"
+
 struct GlobalBlock__ {
   std::vector<unsigned char> bytes;
   int locks = 0;
@@ -47,6 +49,7 @@ namespace {
 struct Clipboard {
   bool open = false;
   HWND opener = nullptr;
+  bool text_set = false;  // text was put here while open: it goes to the desktop at the close
   std::map<UINT, HGLOBAL> data;
 
   void Clear() {
@@ -60,6 +63,38 @@ Clipboard& C() {
   return *clipboard;
 }
 
+HGLOBAL TextBlock(const std::u16string& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t));
+  if (!block) return nullptr;
+  auto* out = static_cast<char16_t*>(GlobalLock(block));
+  std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
+  out[text.size()] = 0;
+  GlobalUnlock(block);
+  return block;
+}
+
+std::u16string BlockText(HGLOBAL block) {
+  const auto* in = static_cast<const char16_t*>(GlobalLock(block));
+  const size_t units = GlobalSize(block) / sizeof(char16_t);
+  size_t n = 0;
+  while (n < units && in[n]) ++n;  // a block without a terminator ends at its size
+  std::u16string text(in, n);
+  GlobalUnlock(block);
+  return text;
+}
+
+// What another program copied since replaces the text kept here.
+void TakeDesktopText(Clipboard& c) {
+  std::u16string desktop;
+  if (!platform::wnd::GetDesktopClipboardText(&desktop)) return;
+  auto it = c.data.find(CF_UNICODETEXT);
+  if (it != c.data.end() && BlockText(it->second) == desktop) return;
+  HGLOBAL block = TextBlock(desktop);
+  if (!block) return;
+  c.Clear();
+  c.data[CF_UNICODETEXT] = block;
+}
+
 }  // namespace
 
 BOOL OpenClipboard(HWND owner) {
@@ -67,6 +102,8 @@ BOOL OpenClipboard(HWND owner) {
   if (c.open) return FALSE;
   c.open = true;
   c.opener = owner;
+  c.text_set = false;
+  TakeDesktopText(c);
   return TRUE;
 }
 
@@ -75,6 +112,11 @@ BOOL CloseClipboard() {
   if (!c.open) return FALSE;
   c.open = false;
   c.opener = nullptr;
+  if (c.text_set) {
+    c.text_set = false;
+    auto it = c.data.find(CF_UNICODETEXT);
+    if (it != c.data.end()) platform::wnd::PutDesktopClipboardText(BlockText(it->second));
+  }
   return TRUE;
 }
 
@@ -94,6 +136,7 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL data) {
     GlobalFree(it->second);
   }
   c.data[format] = data;
+  if (format == CF_UNICODETEXT) c.text_set = true;
   return data;
 }
 
@@ -114,11 +157,7 @@ bool SetClipboardText(HWND owner, const std::u16string& text) {
   if (!OpenClipboard(owner)) return false;
   EmptyClipboard();
   bool ok = false;
-  if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t))) {
-    auto* out = static_cast<char16_t*>(GlobalLock(block));
-    std::memcpy(out, text.data(), text.size() * sizeof(char16_t));
-    out[text.size()] = 0;
-    GlobalUnlock(block);
+  if (HGLOBAL block = TextBlock(text)) {
     ok = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
     if (!ok) GlobalFree(block);
   }
@@ -130,12 +169,7 @@ bool GetClipboardText(HWND owner, std::u16string* text) {
   if (!text || !OpenClipboard(owner)) return false;
   bool ok = false;
   if (HGLOBAL block = GetClipboardData(CF_UNICODETEXT)) {
-    const auto* in = static_cast<const char16_t*>(GlobalLock(block));
-    const size_t units = GlobalSize(block) / sizeof(char16_t);
-    size_t n = 0;
-    while (n < units && in[n]) ++n;  // a block without a terminator ends at its size
-    text->assign(in, n);
-    GlobalUnlock(block);
+    *text = BlockText(block);
     ok = true;
   }
   CloseClipboard();

@@ -1,5 +1,8 @@
 // The clipboard, kept in this process: what one window copies another can paste, as long as
-// the program runs (there is no desktop clipboard to share headless). The data are movable
+// the program runs. When windows are shown on a display, text also goes to the desktop's
+// clipboard when the clipboard is closed after it was set, and text another program copied
+// replaces the text kept here when the clipboard is opened (platform/wnd/desktop_clipboard.h);
+// headless the clipboard is the process's alone. The data are movable
 // memory blocks (GlobalAlloc) handed over to the clipboard with SetClipboardData, which owns
 // them afterwards; GetClipboardData lends its block until the clipboard is emptied.
 //

@@ -15,9 +15,9 @@ add_library(platform_ctl_complex STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CScrollBar.cc
   ${CMAKE_CURRENT_LIST_DIR}/track_bar.cc
   ${CMAKE_CURRENT_LIST_DIR}/CSliderCtrl.cc
-  ${CMAKE_CURRENT_LIST_DIR}/clipboard.cc
   ${CMAKE_CURRENT_LIST_DIR}/FacePicture.cc
   ${CMAKE_CURRENT_LIST_DIR}/rich_edit.cc
   ${CMAKE_CURRENT_LIST_DIR}/CRichEditCtrl.cc
+  ${CMAKE_CURRENT_LIST_DIR}/file_chooser.cc
 )
 target_link_libraries(platform_ctl_complex PUBLIC platform_ctl_basic platform_wnd platform_gdi)

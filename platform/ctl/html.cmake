@@ -9,6 +9,7 @@ add_library(platform_ctl_html STATIC
   html/html_node.cc
   html/HtmlDocument.cc
   html/HtmlLayout.cc
+  html/html_selection.cc
   html/HtmlFetcher.cc
   html/html_url.cc
   html/html_image.cc
@@ -16,6 +17,6 @@ add_library(platform_ctl_html STATIC
   html/CHtmlView.cc
 )
 target_link_libraries(platform_ctl_html
-  PUBLIC platform_wnd platform_gdi platform_base
+  PUBLIC platform_ctl_basic platform_wnd platform_gdi platform_base
   PRIVATE PkgConfig::LIBXML2 PkgConfig::CURL PkgConfig::HTMLVIEW_PIXBUF Threads::Threads
 )

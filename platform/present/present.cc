@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/present/event_translator.h"
+#include "platform/present/sdl_clipboard.h"
 #include "platform/present/sdl_windows.h"
 #include "platform/present/window_tracker.h"
 #include "platform/wnd/wnd.h"
@@ -162,6 +163,7 @@ bool Attach() {
   platform::wnd::SetIdleHook(PumpWhenIdle);
   platform::wnd::SetFlashHook(FlashOnDesktop);
   platform::wnd::SetDesktopWait(WaitForDesktop, WakeDesktop);
+  InstallSdlClipboard();
   return true;
 }
 
@@ -170,6 +172,7 @@ void Detach() {
   platform::wnd::SetDesktopWait(nullptr, nullptr);
   platform::wnd::SetIdleHook(nullptr);
   platform::wnd::SetFlashHook(nullptr);
+  RemoveSdlClipboard();
   g_presenter.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // Sound may still be playing through SDL; otherwise let SDL release what it keeps for the

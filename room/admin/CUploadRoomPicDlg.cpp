@@ -1,11 +1,33 @@
 #include "room/admin/CUploadRoomPicDlg.h"
 
+#include <algorithm>
+#include <iterator>
+
+#include "platform/ctl/file_chooser.h"
+#include "platform/ctl/message_box.h"
 #include "shell/CTextConfig.h"
 
 namespace {
 
 constexpr UINT kUploadTitleString = 10513;
 constexpr int kCloseCommandWord = 5;  // "close="
+constexpr int kChooseWidth = 90;
+constexpr int kChooseHeight = 24;
+constexpr WCHAR kPictureFilter[] =
+    u"图片文件 (*.jpg;*.png;*.gif;*.bmp)\0*.jpg;*.jpeg;*.png;*.gif;*.bmp\0所有文件 (*.*)\0*.*\0";
+
+// Why a chosen picture was not sent, or null when it was.
+const WCHAR* UploadProblem(RoomPictureResult result) {
+  switch (result) {
+    case RoomPictureResult::kSent: return nullptr;
+    case RoomPictureResult::kUnreadable: return u"无法读取所选的文件。";
+    case RoomPictureResult::kTooLarge: return u"图片不能超过512K。";
+    case RoomPictureResult::kNotPicture: return u"所选的文件不是JPG、PNG、GIF或BMP图片。";
+    case RoomPictureResult::kBadAddress:
+    case RoomPictureResult::kNotAccepted: return u"图片上传失败，请稍后再试。";
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -13,6 +35,7 @@ BEGIN_MESSAGE_MAP(CUploadRoomPicDlg, CChatroomBaseDlg)
 ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_HTML_COMMAND, OnHtmlCommand)
+ON_BN_CLICKED(CUploadRoomPicDlg::kChooseId, OnChoosePicture)
 END_MESSAGE_MAP()
 
 CUploadRoomPicDlg::CUploadRoomPicDlg() : CChatroomBaseDlg(nullptr, kWidth, kHeight) {}
@@ -25,6 +48,10 @@ BOOL CUploadRoomPicDlg::OnInitDialog() {
   CChatroomBaseDlg::OnInitDialog();
   m_skinMargins.Set(5, 30, 10, 35, CString());
   m_browser.CreateControl(CRect(0, 0, 0, 0), this, kBrowserId);
+  m_btnChoose.Create(u"选择图片...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this,
+                     kChooseId);
+  m_btnChoose.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                          TRUE);
   m_strCaption = LoadResString(kUploadTitleString);
   SetWindowText(m_strCaption);
   PostMessage(WM_SIZE, 0, 0);
@@ -68,9 +95,29 @@ void CUploadRoomPicDlg::OnSize(UINT type, int cx, int cy) {
   CRect client;
   GetClientRect(&client);
   const int width = client.right - m_skinMargins.width - client.left;
-  const int height = client.bottom - m_skinMargins.height - client.top;
+  // The page above, the chooser's button in a strip of its own below it.
+  const int strip = m_btnChoose.m_hWnd != nullptr ? kChooseHeight + 8 : 0;
+  const int height = client.bottom - m_skinMargins.height - client.top - strip;
   m_browser.MoveWindow(client.left + m_skinMargins.x, client.top + m_skinMargins.y,
                        width > 0 ? width : 0, height > 0 ? height : 0, TRUE);
+  if (m_btnChoose.m_hWnd != nullptr)
+    m_btnChoose.MoveWindow(client.left + m_skinMargins.x,
+                           client.top + m_skinMargins.y + std::max(height, 0) + 4, kChooseWidth,
+                           kChooseHeight, TRUE);
+}
+
+void CUploadRoomPicDlg::OnChoosePicture() {
+  WCHAR path[1024] = {};
+  OPENFILENAMEW ofn;
+  ofn.hwndOwner = m_hWnd;
+  ofn.lpstrFilter = kPictureFilter;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = static_cast<DWORD>(std::size(path));
+  ofn.lpstrTitle = u"选择房间图片";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&ofn)) return;
+  if (const WCHAR* problem = UploadProblem(UploadFile(path)))
+    MessageBoxW(m_hWnd, problem, m_strCaption.GetString(), MB_OK | MB_ICONWARNING);
 }
 
 LRESULT CUploadRoomPicDlg::OnHtmlCommand(WPARAM wparam, LPARAM lparam) {

@@ -4,11 +4,15 @@
 // (WM_UPLOAD_CLOSE) and closes (hides) itself. A value at the very end of the command text,
 // without the "&", does not close it.
 //
+// Its "选择图片..." button opens the file chooser on pictures and sends the chosen one through
+// UploadFile; a picture that was not sent is explained in a message box.
+//
 // The upload address carries the login's session id: it is handed to the browser only and never
 // written to a log. Created hidden (template 22007) by its owner page and reused for every
 // upload. UI thread only.
 #pragma once
 
+#include "platform/ctl/CButton.h"
 #include "room/admin/RoomPictureUpload.h"
 #include "ui/CChatroomBaseDlg.h"
 #include "ui/CHtmlCtrl.h"
@@ -21,6 +25,7 @@ class CUploadRoomPicDlg : public CChatroomBaseDlg {
   static constexpr int kWidth = 410;
   static constexpr int kHeight = 380;
   static constexpr UINT kBrowserId = 4001;
+  static constexpr UINT kChooseId = 4002;
 
   CUploadRoomPicDlg();
   ~CUploadRoomPicDlg() override;
@@ -45,10 +50,12 @@ class CUploadRoomPicDlg : public CChatroomBaseDlg {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg LRESULT OnHtmlCommand(WPARAM wparam, LPARAM lparam);
   afx_msg void OnDestroy();
+  afx_msg void OnChoosePicture();
   DECLARE_MESSAGE_MAP()
 
   ButtonSkin m_skinMargins;  // x left, y top, width right, height bottom
   HWND m_hNotify = nullptr;
   CString m_strUrl;  // carries the session id: never logged
   CHtmlCtrl m_browser;
+  CButton m_btnChoose;
 };

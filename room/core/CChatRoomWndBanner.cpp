@@ -3,8 +3,8 @@
 //
 // The caller (the keyed-notification handler) passes the nicknames, the platform texts, the room
 // name and the broadcast's own text already through HtmlEscape; the gift's fields come from the
-// catalogue and are escaped here for their place. The banner view runs no scripts and draws
-// <marquee> as plain content, so its page shows the gift without scrolling.
+// catalogue and are escaped here for their place. The banner view runs no scripts; its page's
+// <marquee> scrolls the gift across the banner.
 #include <algorithm>
 
 #include "client/CheckedFormat.h"

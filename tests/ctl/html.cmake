@@ -5,5 +5,7 @@ plinovo_test(platform_ctl_html_tests
   html/html_document_test.cc
   html/html_view_test.cc
   html/html_growth_test.cc
+  html/html_selection_test.cc
+  html/html_marquee_test.cc
 )
 target_link_libraries(platform_ctl_html_tests PRIVATE platform_ctl_html PkgConfig::HTMLVIEW_HTTPLIB)

@@ -4,11 +4,11 @@
 # (the window must go from the work area to its normal size), and saves a screenshot into this
 # test's build folder. Then it types the site's first demo account into the login dialog through
 # the X server, logs in, waits until the site has accepted the login and saves a screenshot of
-# the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
-# screenshot of the zone's room directory page. It opens the options dialog from the avatar and
-# the voice test wizard from the voice page, then changes the login through the exit dialog and
-# logs in as the second demo account, which must bring the lobby back. Last it clicks the room
-# directory's first room link, waits
+# the logged-in lobby and two of its scrolling broadcast strip a second apart; then it clicks the
+# first zone of the lobby's zone panel and saves a screenshot of the zone's room directory page.
+# It opens the options dialog from the avatar and the voice test wizard from the voice page,
+# then changes the login through the exit dialog and logs in as the second demo account, which
+# must bring the lobby back. Last it clicks the room directory's first room link, waits
 # until the site has accepted the room's login and saves a screenshot of the room, then one of
 # the video the site's scripted performers publish on two public mikes. Then it types a chat
 # line into the room's input strip, waits until the line came back from the site and saves a
@@ -155,6 +155,16 @@ sleep 6  # the lobby's pages arrive and the connection watch (every 5 s) reports
 "$shot" "$out/lobby_logged_in.png" || fail "no screenshot of the lobby"
 echo "e2e: logged in as $account; screenshot $out/lobby_logged_in.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the login: $(cat "$work/client.log")"
+
+# The broadcast strip (600 x 16 at 25, height - 20 of the main window) shows the site's page,
+# whose <marquee> scrolls: two screenshots of the window a second apart differ inside the strip.
+strip_top=$(( $(geometry HEIGHT) - 20 ))
+"$shot" "$out/broadcast_1.png" "$window" || fail "no screenshot of the broadcast strip"
+sleep 1
+"$shot" "$out/broadcast_2.png" "$window" || fail "no screenshot of the broadcast strip"
+strip_moved=$("$(dirname "$shot")/png_diff" "$out/broadcast_1.png" "$out/broadcast_2.png" 25 "$strip_top" 600 16)
+echo "e2e: broadcast strip: $strip_moved pixels changed in a second; screenshots $out/broadcast_1.png, $out/broadcast_2.png"
+[ "${strip_moved:-0}" -gt 20 ] || fail "the broadcast strip did not move (screens: $out/broadcast_1.png, $out/broadcast_2.png)"
 
 # The first zone of the panel: the lobby sits 5, 31 into the main window, its zone panel 1, 81
 # into the lobby, and the panel's rows (64 high) begin 55 down.

@@ -11,6 +11,11 @@
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/ctl/CTreeCtrl.h"
+#include "platform/ctl/file_chooser.h"
+#include "platform/ctl/message_box.h"
+#include "platform/wnd/test_harness.h"
+#include "room/admin/CUploadRoomPicDlg.h"
 #include "room/admin/RoomPictureUpload.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tools/sitesim/digest.h"
@@ -148,6 +153,68 @@ TEST_F(RoomPictureUploadTest, OnlyAManagerOfTheRoomWithAKnownSessionStoresThePic
   const auto preview = http.Get("/roompic.aspx?roomid=77");
   ASSERT_TRUE(preview);
   EXPECT_NE(preview->body.find("roompicfile.aspx?roomid=77"), std::string::npos);
+}
+
+// The upload window's button opens the chooser (in the user's home folder) on pictures; the
+// chosen picture goes to the page and the site stores it; one that is no picture is explained.
+TEST_F(RoomPictureUploadTest, TheUploadWindowsButtonSendsThePictureChosenInTheChooser) {
+  platform::wnd::Harness harness;
+  const char* home = std::getenv("HOME");
+  const std::string old_home = home ? home : "";
+  ::setenv("HOME", dir_.c_str(), 1);
+  const std::string bmp = SmallBmp();
+  File("room.bmp", bmp);
+  File("fake.png", "no picture");
+  File("notes.txt", "text");
+  CUploadRoomPicDlg upload;
+  ASSERT_TRUE(upload.Create(nullptr));
+  upload.OpenUrl(UploadUrl(Login(10003)), nullptr);
+  upload.ShowWindow(SW_SHOW);
+  harness.RunUntilIdle();
+  CRect button;
+  ::GetWindowRect(::GetDlgItem(upload.m_hWnd, CUploadRoomPicDlg::kChooseId), &button);
+  ASSERT_GT(button.Width(), 0);
+
+  auto choose = [&](const std::u16string& name, std::vector<std::u16string>* listed) {
+    harness.OnIdle([&, name, listed] {
+      HWND tree = ::GetDlgItem(platform::ctl::RunningFileChooser(), platform::ctl::kFileChooserTreeId);
+      auto next = [&](UINT code, HTREEITEM item) {
+        return reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+      };
+      for (HTREEITEM i = next(TVGN_CHILD, next(TVGN_ROOT, nullptr)); i; i = next(TVGN_NEXT, i)) {
+        WCHAR text[260] = {};
+        TVITEMW tv{};
+        tv.mask = TVIF_TEXT;
+        tv.hItem = i;
+        tv.pszText = text;
+        tv.cchTextMax = 260;
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+        if (listed) listed->push_back(text);
+        if (name == text) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(i));
+      }
+      SendMessageW(platform::ctl::RunningFileChooser(), WM_COMMAND, IDOK, 0);
+    });
+  };
+  std::vector<std::u16string> listed;
+  std::vector<std::u16string> warnings;
+  platform::ctl::SetMessageBoxHook([&](const platform::ctl::MessageBoxRequest& box) {
+    warnings.push_back(box.text.str());
+    return IDOK;
+  });
+  choose(u"fake.png", &listed);
+  harness.Click(button.CenterPoint().x, button.CenterPoint().y);
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"fake.png", u"room.bmp"}));
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(Stored().empty());
+
+  choose(u"room.bmp", nullptr);
+  harness.Click(button.CenterPoint().x, button.CenterPoint().y);
+  EXPECT_EQ(Stored(), bmp);
+  EXPECT_EQ(warnings.size(), 1u);
+  platform::ctl::SetMessageBoxHook({});
+  upload.DestroyWindow();
+  ::setenv("HOME", old_home.c_str(), 1);
 }
 
 TEST(RoomPictureFileNameTest, OnlyTheNameTravels) {

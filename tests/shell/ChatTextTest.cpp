@@ -136,8 +136,8 @@ TEST(ChatTextTest, FormatsLines) {
       {u"\nfirst", u"<br>first"},        // a line feed first touches nothing else
       {u"ab\ncd", u"ab<br>cd"},          // nor does one without a carriage return
       {u"a\r\n\r\nb", u"a<br><br>b"},
-      {u"a[/12]b", u"a<img src=\"http://site/res/face/12.gif\"/>b"},
-      {u"[/1][/2]", u"<img src=\"http://site/res/face/1.gif\"/><img src=\"http://site/res/face/2.gif\"/>"},
+      {u"a[/12]b", u"a<img src=\"http://site/res/face/12.gif\" alt=\"[/12]\"/>b"},
+      {u"[/1][/2]", u"<img src=\"http://site/res/face/1.gif\" alt=\"[/1]\"/><img src=\"http://site/res/face/2.gif\" alt=\"[/2]\"/>"},
       {u"[/] [/1a] [/12", u"[/]&nbsp;[/1a]&nbsp;[/12"},
       {u"x┣http://a.b/c?d=1┣z", u"<a href=\"?link=http://a.b/c?d=1&\">x</a>"},
       {u"x┣javascript:alert(1)┣z", u"x┣javascript:alert(1)┣z"},  // only web addresses link
@@ -146,7 +146,7 @@ TEST(ChatTextTest, FormatsLines) {
       // Faces become pictures in the label, never inside the address.
       {u"[/3]x┣http://a.b/[/12]┣",
        u"<a href=\"?link=http://a.b/[/12]&\"><img "
-       u"src=\"http://site/res/face/3.gif\"/>x</a>"},
+       u"src=\"http://site/res/face/3.gif\" alt=\"[/3]\"/>x</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Line(c.text), Wrap(c.body)) << CStringA(CString(c.text)).GetString();
 }
@@ -181,8 +181,8 @@ TEST_F(ChatTextFaceTest, LocalFaceImageWins) {
   const CString root = folder.Left(folder.GetLength() - 1);  // without the trailing "\"
   const CString line = FormatChatLine(u"[/7][/8]", u"", Font(400, 0, 0, 12, u"S"), 0,
                                       u"http://site", root);
-  EXPECT_NE(line.Find((u"<img src=\"file://" + root + u"\\face\\7.gif\"/>").GetString()), -1);
-  EXPECT_NE(line.Find(u"<img src=\"http://site/face/8.gif\"/>"), -1);
+  EXPECT_NE(line.Find((u"<img src=\"file://" + root + u"\\face\\7.gif\" alt=\"[/7]\"/>").GetString()), -1);
+  EXPECT_NE(line.Find(u"<img src=\"http://site/face/8.gif\" alt=\"[/8]\"/>"), -1);
 }
 
 }  // namespace

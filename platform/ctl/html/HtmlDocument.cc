@@ -13,7 +13,7 @@ std::unique_ptr<HtmlNode> NewBody() {
 
 }  // namespace
 
-HtmlDocument::HtmlDocument() : body_(NewBody()) { index_.Add(*body_, false); }
+HtmlDocument::HtmlDocument() : body_(NewBody()) {}
 
 void HtmlDocument::Clear() {
   source_.clear();
@@ -21,8 +21,8 @@ void HtmlDocument::Clear() {
   committed_children_ = 0;
   body_ = NewBody();
   sheet_.Clear();
-  index_.Clear();
-  index_.Add(*body_, false);
+  kinds_.clear();
+  restyle_children_.clear();
   blocks_.clear();
   block_of_text_.clear();
   use_clock_ = 0;
@@ -38,6 +38,49 @@ void HtmlDocument::Clear() {
 void HtmlDocument::RestyleAll() {
   if (!restyle_all_) ++full_restyles_;
   restyle_all_ = true;
+}
+
+void HtmlDocument::AddKinds(const HtmlNode& element, size_t child) {
+  if (!element.IsElement()) return;
+  ElementKind kind = ElementKind::Of(element);
+  std::string key = kind.Key();
+  auto it = kinds_.find(key);
+  if (it == kinds_.end()) it = kinds_.emplace(std::move(key), KindUse{std::move(kind), {}}).first;
+  std::vector<size_t>& children = it->second.children;
+  if (children.empty() || children.back() != child) children.push_back(child);
+  for (const auto& c : element.children) AddKinds(*c, child);
+}
+
+void HtmlDocument::DropKinds(size_t count) {
+  for (auto& [key, use] : kinds_)
+    while (!use.children.empty() && use.children.back() >= count) use.children.pop_back();
+}
+
+void HtmlDocument::RestyleMatches(size_t rule, size_t rival) {
+  const auto may_match = [&](const ElementKind& kind) {
+    return sheet_.SubjectMayMatch(rule, kind) &&
+           (rival == kNoRule || sheet_.SubjectMayMatch(rival, kind));
+  };
+  // Everything inherits from the body.
+  if (may_match(ElementKind::Of(*body_))) {
+    RestyleAll();
+    return;
+  }
+  for (const auto& [key, use] : kinds_) {
+    if (use.children.empty() || !may_match(use.kind)) continue;
+    restyle_children_.insert(restyle_children_.end(), use.children.begin(), use.children.end());
+    restyle_children_sorted_ = false;
+  }
+}
+
+const std::vector<size_t>& HtmlDocument::restyle_children() {
+  if (!restyle_children_sorted_) {
+    std::sort(restyle_children_.begin(), restyle_children_.end());
+    restyle_children_.erase(std::unique(restyle_children_.begin(), restyle_children_.end()),
+                            restyle_children_.end());
+    restyle_children_sorted_ = true;
+  }
+  return restyle_children_;
 }
 
 void HtmlDocument::Write(std::string_view utf8) {
@@ -72,7 +115,6 @@ void HtmlDocument::SetBodyAttribute(const std::string& name, const std::string& 
   };
   set(committed_body_attributes_);
   set(body_->attributes);
-  index_.Add(*body_, false);
   RestyleAll();
 }
 
@@ -90,8 +132,9 @@ void HtmlDocument::UseStyle(const std::string& text) {
     open_block_new_ = true;
     block_of_text_.emplace(text, blocks_.size());
     blocks_.push_back(std::move(block));
-    // New rules reach the new elements anyway; the old ones only when a rule may apply.
-    if (sheet_.MayMatch(blocks_.back().first_rule, blocks_.back().end_rule, index_)) RestyleAll();
+    // New rules reach the new elements anyway; the old ones only where a rule may apply.
+    for (size_t rule = blocks_.back().first_rule; rule < blocks_.back().end_rule; ++rule)
+      RestyleMatches(rule);
     return;
   }
   StyleBlock& block = blocks_[found->second];
@@ -100,9 +143,8 @@ void HtmlDocument::UseStyle(const std::string& text) {
   open_block_prev_use_ = block.use;
   if (block.use == use_clock_) return;  // already the latest: adding it again changes nothing
   block.use = ++use_clock_;
-  if (sheet_.Renew(block.first_rule, block.end_rule) &&
-      sheet_.MayMatch(block.first_rule, block.end_rule, index_))
-    RestyleAll();
+  for (const auto& [moved, rival] : sheet_.Renew(block.first_rule, block.end_rule))
+    RestyleMatches(moved, rival);
 }
 
 // Takes back what the open part's style did before the open part is parsed again.
@@ -146,6 +188,7 @@ void HtmlDocument::ParseOpenPart() {
   if (body_->children.size() > committed_children_) {
     Dirty(committed_children_);
     body_->children.resize(committed_children_);
+    DropKinds(committed_children_);
   }
   // The style first, so that its rules are checked against the elements already there.
   if (parsed.style_text != open_style_) {
@@ -157,7 +200,7 @@ void HtmlDocument::ParseOpenPart() {
   if (!parsed.nodes.empty()) Dirty(body_->children.size());
   for (auto& node : parsed.nodes) {
     node->parent = body_.get();
-    index_.Add(*node);
+    AddKinds(*node, body_->children.size());
     body_->children.push_back(std::move(node));
   }
 
@@ -170,7 +213,6 @@ void HtmlDocument::ParseOpenPart() {
   }
   if (attributes != body_->attributes) {
     body_->attributes = std::move(attributes);
-    index_.Add(*body_, false);
     RestyleAll();
   }
   if (!parsed.title.empty()) title_ = parsed.title;

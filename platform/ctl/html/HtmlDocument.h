@@ -9,10 +9,13 @@
 // committed as it is.
 //
 // The document remembers the first body child that changed since the layout last looked
-// (FirstDirtyChild) and whether everything must be styled again (a body attribute, or a style
-// rule that may apply to elements already there). Chat lines often carry the same <style>
-// block each time: a block is added to the sheet once; seen again it only takes its place as
-// the latest, which restyles nothing unless a rule added since competes with it. UI thread.
+// (FirstDirtyChild), the older body children a new or moved style rule may restyle
+// (restyle_children) and whether everything must be styled again (a body attribute, or a rule
+// that may apply to the body itself). Chat lines often carry the same <style> block each time:
+// a block is added to the sheet once; seen again it only takes its place as the latest, which
+// restyles only the elements that both one of its rules and a competing later rule may match.
+// Which elements a rule may match is answered from the document's element kinds (tag, id,
+// classes), each with the body children that hold one, without visiting the elements. UI thread.
 #pragma once
 
 #include <cstddef>
@@ -51,9 +54,12 @@ class HtmlDocument {
   // How many times every element was due to be styled again since the document was made.
   size_t full_restyles() const { return full_restyles_; }
   bool restyle_all() const { return restyle_all_; }
+  // Body children before first_dirty_child() whose elements must be styled again, sorted.
+  const std::vector<size_t>& restyle_children();
   void MarkClean() {
     first_dirty_ = kNoChange;
     restyle_all_ = false;
+    restyle_children_.clear();
   }
   // Sets (or adds) a body attribute, as a script setting body.scroll would.
   void SetBodyAttribute(const std::string& name, const std::string& value);
@@ -62,6 +68,13 @@ class HtmlDocument {
   void ParseOpenPart();
   void Dirty(size_t index) { first_dirty_ = std::min(first_dirty_, index); }
   void RestyleAll();
+  // Adds `element` and its descendants as held by body child `child`.
+  void AddKinds(const HtmlNode& element, size_t child);
+  // Forgets the body children from `count` on.
+  void DropKinds(size_t count);
+  // Marks for restyling what rule `rule` may match; with `rival`, only what both may match.
+  void RestyleMatches(size_t rule, size_t rival = kNoRule);
+  static constexpr size_t kNoRule = static_cast<size_t>(-1);
   void UseStyle(const std::string& text);
   void ForgetOpenStyle();
   void RebuildSheet();
@@ -80,7 +93,13 @@ class HtmlDocument {
   size_t committed_children_ = 0;  // body children that came from the committed source
   std::unique_ptr<HtmlNode> body_;
   StyleSheet sheet_;
-  SelectorIndex index_;  // the elements of the document, for new rules to be checked against
+  struct KindUse {
+    ElementKind kind;
+    std::vector<size_t> children;  // body children holding an element of the kind, ascending
+  };
+  std::map<std::string, KindUse> kinds_;  // by ElementKind::Key
+  std::vector<size_t> restyle_children_;
+  bool restyle_children_sorted_ = true;
   std::vector<StyleBlock> blocks_;
   std::map<std::string, size_t> block_of_text_;
   size_t use_clock_ = 0;

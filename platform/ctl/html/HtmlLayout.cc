@@ -11,6 +11,8 @@ namespace {
 
 constexpr COLORREF kFieldBorder = 0x808080;  // RGB(128, 128, 128)
 constexpr COLORREF kRuleColor = 0xA0A0A0;
+constexpr COLORREF kSelectionColor = 0xFF9933;  // RGB(51, 153, 255)
+constexpr COLORREF kSelectedTextColor = 0xFFFFFF;
 
 bool IsBlockLevel(const HtmlNode& node) {
   if (!node.IsElement()) return false;
@@ -24,6 +26,13 @@ bool IsBlockLevel(const HtmlNode& node) {
     default:
       return false;
   }
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 
 bool IsCollapsibleSpace(char16_t c) {
@@ -68,8 +77,9 @@ void Restyle(HtmlNode& node, const ComputedStyle& parent, const StyleSheet& shee
 // One pass of layout over some nodes: the line being filled and where fragments go.
 class LayoutContext {
  public:
-  LayoutContext(HtmlLayout& layout, std::vector<Fragment>& out, std::vector<std::string>& images)
-      : layout_(layout), out_(out), images_(images) {}
+  LayoutContext(HtmlLayout& layout, std::vector<Fragment>& out, std::vector<std::string>& images,
+                std::vector<MarqueeBox>& marquees)
+      : layout_(layout), out_(out), images_(images), marquees_(marquees) {}
 
   // Lays out `nodes` as the content of a box at x, y of the given width; returns the bottom.
   int Flow(const std::vector<const HtmlNode*>& nodes, int x, int y, int width, int align) {
@@ -105,6 +115,8 @@ class LayoutContext {
     int bottom;
     if (s.display == Display::kTable) {
       bottom = Table(el, bx, y, bw);
+    } else if (el.Is("marquee")) {
+      bottom = Marquee(el, bx, y, bw);
     } else if (el.Is("hr")) {
       Fragment f;
       f.kind = Fragment::Kind::kFill;
@@ -122,6 +134,33 @@ class LayoutContext {
     if (s.height >= 0) bottom = std::max(bottom, y + s.height);
     if (fill != static_cast<size_t>(-1)) out_[fill].rect = RECT{bx, y, bx + bw, bottom};
     return bottom + s.margin[2];
+  }
+
+  // A marquee across lays its content out on one line as long as it needs; up or down, in the
+  // box's width. The box is as high as the content unless a height is given.
+  int Marquee(const HtmlNode& el, int x, int y, int width) {
+    const std::string* direction = el.Attribute("direction");
+    const std::string dir = direction ? Lower(*direction) : "left";
+    MarqueeBox box;
+    box.node = &el;
+    box.vertical = dir == "up" || dir == "down";
+    const size_t first = out_.size();
+    const int content_bottom =
+        Flow(Children(el), x, y, box.vertical ? width : kUnbounded, el.style.text_align);
+    int right = x;
+    for (size_t i = first; i < out_.size(); ++i) {
+      Fragment& f = out_[i];
+      if (f.marquee < 0) f.marquee = static_cast<int>(marquees_.size());
+      if (f.kind != Fragment::Kind::kFill && f.kind != Fragment::Kind::kFrame)
+        right = std::max(right, static_cast<int>(f.rect.right));
+      else
+        f.rect.right = std::min(f.rect.right, static_cast<LONG>(x + width));
+    }
+    const int bottom = el.style.height >= 0 ? y + el.style.height : content_bottom;
+    box.box = RECT{x, y, x + width, bottom};
+    box.extent = box.vertical ? content_bottom - y : right - x;
+    marquees_.push_back(box);
+    return bottom;
   }
 
   static std::vector<const HtmlNode*> Children(const HtmlNode& el) {
@@ -181,12 +220,7 @@ class LayoutContext {
   }
 
   int Measure(const ComputedStyle& s, std::u16string_view text) {
-    if (text.empty()) return 0;
-    HGDIOBJ old = SelectObject(layout_.measure_dc_, layout_.FontFor(s).font);
-    SIZE size{0, 0};
-    GetTextExtentPoint32W(layout_.measure_dc_, text.data(), static_cast<int>(text.size()), &size);
-    SelectObject(layout_.measure_dc_, old);
-    return size.cx;
+    return layout_.MeasureWord(s, text);
   }
 
   // How many units of `text` fit in `room` pixels (at least one character).
@@ -543,9 +577,12 @@ class LayoutContext {
     return bottom;
   }
 
+  static constexpr int kUnbounded = 1 << 20;
+
   HtmlLayout& layout_;
   std::vector<Fragment>& out_;
   std::vector<std::string>& images_;
+  std::vector<MarqueeBox>& marquees_;
   FlowState flow_;
 };
 
@@ -595,6 +632,34 @@ HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
   return font;
 }
 
+int HtmlLayout::MeasureWord(const ComputedStyle& s, std::u16string_view text) {
+  if (text.empty()) return 0;
+  // Rests of long broken words are measured once and would only crowd the table.
+  const bool keep = text.size() <= 64;
+  std::u16string key;
+  if (keep) {
+    key.reserve(s.face.size() + text.size() + 8);
+    key = s.face;
+    key += u'\1';
+    key += static_cast<char16_t>(s.font_px & 0xFFFF);
+    key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0) | 8);
+    key += u'\1';
+    key.append(text);
+    const auto found = widths_.find(key);
+    if (found != widths_.end()) return found->second;
+  }
+  HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
+  SIZE size{0, 0};
+  GetTextExtentPoint32W(measure_dc_, text.data(), static_cast<int>(text.size()), &size);
+  SelectObject(measure_dc_, old);
+  ++words_measured_;
+  if (keep) {
+    if (widths_.size() >= kMaxWidths) widths_.clear();
+    widths_.emplace(std::move(key), size.cx);
+  }
+  return size.cx;
+}
+
 void HtmlLayout::Update(HtmlDocument& doc, int width) {
   width = std::max(width, 1);
   HtmlNode& body = doc.body();
@@ -624,24 +689,101 @@ void HtmlLayout::Update(HtmlDocument& doc, int width) {
       }
     }
     dirty_images_.clear();
-    if (first != HtmlDocument::kNoChange) {
+    if (first != HtmlDocument::kNoChange)
       for (size_t i = first; i < body.children.size(); ++i)
         Restyle(*body.children[i], body.style, doc.style_sheet());
-      // The block that holds the first changed child, or the inline run it continues.
-      size_t k = static_cast<size_t>(
-          std::upper_bound(blocks_.begin(), blocks_.end(), first,
-                           [](size_t child, const Block& b) { return child < b.end_child; }) -
-          blocks_.begin());
-      if (k > 0 && blocks_[k - 1].inline_run && !blocks_[k - 1].ends_line &&
-          blocks_[k - 1].end_child == first)
-        --k;
-      LayOutFrom(doc, k);
+    // The block that holds the first changed child, or the inline run it continues.
+    size_t from = blocks_.size() + 1;  // none
+    if (first != HtmlDocument::kNoChange) {
+      from = BlockOfChild(first);
+      if (from > 0 && blocks_[from - 1].inline_run && !blocks_[from - 1].ends_line &&
+          blocks_[from - 1].end_child == first)
+        --from;
     }
+    // Older children a new style rule reaches: their blocks again, in place.
+    size_t last_block = static_cast<size_t>(-1);
+    for (size_t child : doc.restyle_children()) {
+      if (child >= body.children.size() || (first != HtmlDocument::kNoChange && child >= first))
+        break;
+      Restyle(*body.children[child], body.style, doc.style_sheet());
+      const size_t k = BlockOfChild(child);
+      if (k == last_block || k >= blocks_.size() || k >= from) continue;
+      last_block = k;
+      if (!RelayBlock(doc, k)) {
+        from = k;
+        for (size_t rest : doc.restyle_children())
+          if (rest > child && rest < body.children.size())
+            Restyle(*body.children[rest], body.style, doc.style_sheet());
+        break;
+      }
+    }
+    if (from <= blocks_.size()) LayOutFrom(doc, from);
   }
   doc.MarkClean();
 }
 
 void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(src); }
+
+std::vector<size_t> HtmlLayout::MarqueeBlocks() const {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < blocks_.size(); ++i)
+    if (!blocks_[i].marquees.empty()) found.push_back(i);
+  return found;
+}
+
+size_t HtmlLayout::BlockOfChild(size_t child) const {
+  return static_cast<size_t>(
+      std::upper_bound(blocks_.begin(), blocks_.end(), child,
+                       [](size_t c, const Block& b) { return c < b.end_child; }) -
+      blocks_.begin());
+}
+
+HtmlLayout::Block HtmlLayout::BuildBlock(const HtmlDocument& doc, size_t child, int top) {
+  const HtmlNode& body = doc.body();
+  Block block;
+  block.first_child = child;
+  block.top = top;
+  LayoutContext context(*this, block.fragments, block.images, block.marquees);
+  const HtmlNode& first = *body.children[child];
+  int bottom;
+  if (IsBlockLevel(first)) {
+    block.end_child = child + 1;
+    bottom = context.Block(first, content_left_, 0, content_width_);
+  } else {
+    std::vector<const HtmlNode*> run;
+    while (child < body.children.size() && !IsBlockLevel(*body.children[child])) {
+      const HtmlNode* node = body.children[child++].get();
+      run.push_back(node);
+      // After a line break the flow starts afresh, as the next block does.
+      if (node->Is("br") && node->style.display != Display::kNone) {
+        block.ends_line = true;
+        break;
+      }
+    }
+    block.end_child = child;
+    block.inline_run = true;
+    bottom = context.Flow(run, content_left_, 0, content_width_, body.style.text_align);
+  }
+  block.height = std::max(0, bottom);
+  ++layouts_done_;
+  return block;
+}
+
+bool HtmlLayout::RelayBlock(const HtmlDocument& doc, size_t k) {
+  Block& old = blocks_[k];
+  Block block = BuildBlock(doc, old.first_child, old.top);
+  if (block.end_child != old.end_child || block.inline_run != old.inline_run ||
+      block.ends_line != old.ends_line)
+    return false;
+  const int moved = block.height - old.height;
+  old = std::move(block);
+  first_changed_ = std::min(first_changed_, k);
+  if (moved != 0) {
+    for (size_t i = k + 1; i < blocks_.size(); ++i) blocks_[i].top += moved;
+    height_ += moved;
+  }
+  return true;
+}
 
 void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
   const HtmlNode& body = doc.body();
@@ -649,42 +791,33 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
                                     : (blocks_.empty() ? 0 : blocks_.back().end_child);
   if (k < blocks_.size())
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
+  first_changed_ = std::min(first_changed_, blocks_.size());
   int y = blocks_.empty() ? content_top_ : blocks_.back().top + blocks_.back().height;
   while (child < body.children.size()) {
-    Block block;
-    block.first_child = child;
-    block.top = y;
-    LayoutContext context(*this, block.fragments, block.images);
-    const HtmlNode& first = *body.children[child];
-    int bottom;
-    if (IsBlockLevel(first)) {
-      block.end_child = child + 1;
-      bottom = context.Block(first, content_left_, 0, content_width_);
-    } else {
-      std::vector<const HtmlNode*> run;
-      while (child < body.children.size() && !IsBlockLevel(*body.children[child])) {
-        const HtmlNode* node = body.children[child++].get();
-        run.push_back(node);
-        // After a line break the flow starts afresh, as the next block does.
-        if (node->Is("br") && node->style.display != Display::kNone) {
-          block.ends_line = true;
-          break;
-        }
-      }
-      block.end_child = child;
-      block.inline_run = true;
-      bottom = context.Flow(run, content_left_, 0, content_width_, body.style.text_align);
-    }
+    Block block = BuildBlock(doc, child, y);
     child = block.end_child;
-    block.height = std::max(0, bottom);
     y += block.height;
-    ++layouts_done_;
     blocks_.push_back(std::move(block));
   }
   height_ = y + bottom_space_;
 }
 
-void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
+std::vector<int> HtmlLayout::CharacterEdges(const Fragment& f) const {
+  std::vector<int> edges(f.text.size(), 0);
+  if (f.kind != Fragment::Kind::kText || f.text.empty() || !f.style) return edges;
+  HGDIOBJ old = SelectObject(measure_dc_, FontFor(*f.style).font);
+  INT fit = 0;
+  SIZE size{0, 0};
+  GetTextExtentExPointW(measure_dc_, f.text.data(), static_cast<int>(f.text.size()), 0, &fit,
+                        edges.data(), &size);
+  SelectObject(measure_dc_, old);
+  return edges;
+}
+
+void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from,
+                       TextPoint selection_to) const {
+  if (selection_to < selection_from) std::swap(selection_from, selection_to);
+  const bool selection = selection_from != selection_to;
   const int first_y = scroll_y;
   const int last_y = scroll_y + (view.bottom - view.top);
   auto it = std::upper_bound(blocks_.begin(), blocks_.end(), first_y,
@@ -696,9 +829,53 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
     if (it->top + it->height < first_y && it->height > 0) continue;
     const int dy = view.top + it->top - scroll_y;
     const int dx = view.left;
-    for (const Fragment& f : it->fragments) {
+    const size_t block = static_cast<size_t>(it - blocks_.begin());
+    for (size_t fi = 0; fi < it->fragments.size(); ++fi) {
+      const Fragment& f = it->fragments[fi];
       RECT r{f.rect.left + dx, f.rect.top + dy, f.rect.right + dx, f.rect.bottom + dy};
+      // Content of a marquee: moved by its offset and drawn only inside its box.
+      int clip = 0;
+      if (f.marquee >= 0 && static_cast<size_t>(f.marquee) < it->marquees.size()) {
+        const MarqueeBox& m = it->marquees[static_cast<size_t>(f.marquee)];
+        const auto found = marquee_offsets_.find(m.node);
+        const int offset = found == marquee_offsets_.end() ? 0 : found->second;
+        OffsetRect(&r, m.vertical ? 0 : offset, m.vertical ? offset : 0);
+        RECT box{m.box.left + dx, m.box.top + dy, m.box.right + dx, m.box.bottom + dy};
+        RECT visible{};
+        if (!IntersectRect(&visible, &r, &box)) continue;
+        clip = SaveDC(dc);
+        IntersectClipRect(dc, box.left, box.top, box.right, box.bottom);
+      }
+      struct ClipEnd {
+        HDC dc;
+        int saved;
+        ~ClipEnd() {
+          if (saved) RestoreDC(dc, saved);
+        }
+      } clip_end{dc, clip};
       if (r.bottom < view.top || r.top > view.bottom) continue;
+      // The selected part of a text or a picture: [from, to) in units, highlighted behind it.
+      RECT picked{0, 0, 0, 0};
+      if (selection && f.node && (f.kind == Fragment::Kind::kText || f.kind == Fragment::Kind::kImage)) {
+        const size_t units = f.kind == Fragment::Kind::kText ? f.text.size() : 1;
+        const TextPoint start{block, fi, 0}, end{block, fi, units};
+        if (selection_from < end && start < selection_to) {
+          const size_t from = selection_from > start ? selection_from.offset : 0;
+          const size_t to = selection_to < end ? selection_to.offset : units;
+          int left = 0, right = r.right - r.left;
+          if (f.kind == Fragment::Kind::kText) {
+            const std::vector<int> edges = CharacterEdges(f);
+            left = from > 0 && from <= edges.size() ? edges[from - 1] : 0;
+            right = to > 0 && to <= edges.size() ? edges[to - 1] : 0;
+          }
+          picked = RECT{r.left + left, r.top, r.left + right, r.bottom};
+          if (picked.right > picked.left) {
+            HBRUSH brush = CreateSolidBrush(kSelectionColor);
+            FillRect(dc, &picked, brush);
+            DeleteObject(brush);
+          }
+        }
+      }
       switch (f.kind) {
         case Fragment::Kind::kFill: {
           HBRUSH brush = CreateSolidBrush(f.color);
@@ -716,6 +893,11 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view) const {
           HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
           SetTextColor(dc, f.style->color);
           TextOutW(dc, r.left, r.top, f.text.data(), static_cast<int>(f.text.size()));
+          if (picked.right > picked.left) {
+            SetTextColor(dc, kSelectedTextColor);
+            ExtTextOutW(dc, r.left, r.top, ETO_CLIPPED, &picked, f.text.data(),
+                        static_cast<UINT>(f.text.size()), nullptr);
+          }
           SelectObject(dc, old);
           break;
         }

@@ -5,8 +5,10 @@
 // is many small blocks, and appending a line lays out that line only). A block keeps its fragments
 // (text runs with their font and colour, images, form fields, fills and frames) relative to its own
 // top, so that writing at the end of the document lays out only the blocks from the first changed
-// child on, and painting and hit tests look only at the blocks in view. A new width or a new style
-// sheet lays out everything again.
+// child on, a style rule that reaches older elements lays out again only the blocks that hold them
+// (moving the ones below), and painting and hit tests look only at the blocks in view. A new width
+// or a restyle of the body lays out everything again. Word widths are kept per font, so a line
+// laid out again measures nothing it measured before.
 //
 // What is drawn: blocks with margins, padding and backgrounds; inline runs with face, size,
 // colour, bold, italic and underline, wrapped at spaces and between CJK characters (a word
@@ -44,6 +46,25 @@ struct Fragment {
   const ComputedStyle* style = nullptr;
   std::u16string text;  // text runs, field labels
   COLORREF color = 0;   // fills and frames
+  int marquee = -1;     // the block's marquee that moves it, if any
+};
+
+// A <marquee>: its box (relative to its block's top), which its content is drawn moved within
+// and clipped to, and how far the content reaches (across, or down for up and down).
+struct MarqueeBox {
+  const HtmlNode* node = nullptr;
+  RECT box{};
+  int extent = 0;
+  bool vertical = false;
+};
+
+// A place in the laid-out text: before unit `offset` of fragment `fragment` of block `block`
+// (an image has two places, before and after it). Places compare in reading order.
+struct TextPoint {
+  size_t block = 0;
+  size_t fragment = 0;
+  size_t offset = 0;
+  friend auto operator<=>(const TextPoint&, const TextPoint&) = default;
 };
 
 class HtmlLayout {
@@ -63,8 +84,10 @@ class HtmlLayout {
 
   int height() const { return height_; }
   COLORREF background() const { return background_; }
-  // Paints the part of the document from `scroll_y` into `view` (client coordinates).
-  void Paint(HDC dc, int scroll_y, const RECT& view) const;
+  // Paints the part of the document from `scroll_y` into `view` (client coordinates), the text
+  // between `selection_from` and `selection_to` highlighted when they differ.
+  void Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from = {},
+             TextPoint selection_to = {}) const;
   // The node drawn at a document point (a text node, an image or a field), or null.
   const HtmlNode* HitTest(POINT point) const;
 
@@ -77,7 +100,24 @@ class HtmlLayout {
   // What block `i` draws: its top in the document and its fragments relative to that top.
   int block_top(size_t i) const { return blocks_.at(i).top; }
   const std::vector<Fragment>& block_fragments(size_t i) const { return blocks_.at(i).fragments; }
+  int block_height(size_t i) const { return blocks_.at(i).height; }
+  const std::vector<MarqueeBox>& block_marquees(size_t i) const { return blocks_.at(i).marquees; }
+  // Blocks that hold a marquee, ascending.
+  std::vector<size_t> MarqueeBlocks() const;
+  // How far a marquee's content is moved (right, or down, in pixels); unset, it is not moved.
+  void SetMarqueeOffset(const HtmlNode* marquee, int offset) { marquee_offsets_[marquee] = offset; }
+  void ForgetMarqueeOffsets() { marquee_offsets_.clear(); }
+  // The first block laid out again since the last call (block_count() when none was), and the
+  // count restarts: places in blocks before it are still where they were.
+  size_t TakeFirstChangedBlock() {
+    const size_t first = std::min(first_changed_, blocks_.size());
+    first_changed_ = static_cast<size_t>(-1);
+    return first;
+  }
+  // The right edge of each unit of a text fragment, relative to its left.
+  std::vector<int> CharacterEdges(const Fragment& fragment) const;
   size_t layouts_done() const { return layouts_done_; }  // blocks laid out since creation
+  size_t words_measured() const { return words_measured_; }  // text measured, not remembered
 
   struct Font {
     HFONT font = nullptr;
@@ -100,10 +140,19 @@ class HtmlLayout {
     int height = 0;
     std::vector<Fragment> fragments;
     std::vector<std::string> images;
+    std::vector<MarqueeBox> marquees;
   };
   friend class LayoutContext;
 
   void LayOutFrom(HtmlDocument& doc, size_t block_index);
+  // The block that starts at body child `child`, laid out at `top`.
+  Block BuildBlock(const HtmlDocument& doc, size_t child, int top);
+  // Lays block `k` out again where it is, moving the blocks below by its change of height.
+  // False when its children no longer make up one block as they did (nothing is changed then).
+  bool RelayBlock(const HtmlDocument& doc, size_t k);
+  size_t BlockOfChild(size_t child) const;
+  // The width of `text` in the font of `style`, measured once per font and text.
+  int MeasureWord(const ComputedStyle& style, std::u16string_view text);
 
   ImageSource* images_;
   HDC measure_dc_ = nullptr;
@@ -113,6 +162,8 @@ class HtmlLayout {
   };
   mutable std::unordered_map<std::string, CachedFont> fonts_;
   mutable std::list<std::string> recent_fonts_;  // most recently used first
+  static constexpr size_t kMaxWidths = 32 * 1024;
+  std::unordered_map<std::u16string, int> widths_;  // font description, '\1', text -> pixels
   std::vector<Block> blocks_;
   std::vector<std::string> dirty_images_;
   int width_ = -1;
@@ -123,6 +174,9 @@ class HtmlLayout {
   int bottom_space_ = 0;
   COLORREF background_ = 0xFFFFFF;
   size_t layouts_done_ = 0;
+  size_t words_measured_ = 0;
+  size_t first_changed_ = static_cast<size_t>(-1);
+  std::unordered_map<const HtmlNode*, int> marquee_offsets_;
 };
 
 }  // namespace platform::ctl::html

@@ -5,7 +5,10 @@
 #include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/base/tick_clock.h"
+#include "platform/ctl/clipboard.h"
 #include "platform/ctl/html/html_image.h"
+#include "platform/ctl/html/html_selection.h"
 #include "platform/ctl/html/html_url.h"
 #include "platform/gdi/image.h"
 
@@ -115,6 +118,8 @@ void HtmlView::Write(const CString& html) {
 void HtmlView::Clear() {
   document_.Clear();
   scroll_y_ = 0;
+  marquees_.clear();
+  ClearSelection();
   Changed();
 }
 
@@ -170,6 +175,8 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
   focused_ = nullptr;
+  marquees_.clear();
+  ClearSelection();
   Changed();
   if (client_) client_->DocumentComplete(url_);
 }
@@ -285,6 +292,8 @@ int HtmlView::ClientHeight() const {
 
 void HtmlView::EnsureLayout() {
   layout_.Update(document_, ContentWidth());
+  KeepSelectionIfLaidOut();
+  FollowMarquees();
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
   scroll_y_ = std::clamp(scroll_y_, 0, max_scroll);
 }
@@ -365,6 +374,169 @@ std::vector<HtmlLink> HtmlView::Links() {
   return links;
 }
 
+// ---- Selection -----------------------------------------------------------------------------
+
+// Places in blocks laid out anew may name other text now: such a selection is dropped.
+void HtmlView::KeepSelectionIfLaidOut() {
+  const size_t first = layout_.TakeFirstChangedBlock();
+  if (first < layout_.block_count()) marquees_changed_ = true;
+  if (!has_selection() && !selecting_) return;
+  if (std::max(selection_from_.block, selection_to_.block) >= first) {
+    selection_from_ = selection_to_ = html::TextPoint{};
+    selecting_ = false;
+  }
+}
+
+void HtmlView::Select(html::TextPoint from, html::TextPoint to) {
+  if (from == selection_from_ && to == selection_to_) return;
+  selection_from_ = from;
+  selection_to_ = to;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void HtmlView::ClearSelection() {
+  selecting_ = false;
+  Select(html::TextPoint{}, html::TextPoint{});
+}
+
+void HtmlView::SelectAll() {
+  EnsureLayout();
+  Select(html::DocumentStart(), html::DocumentEnd(layout_));
+}
+
+std::u16string HtmlView::SelectedText() {
+  EnsureLayout();
+  return html::TextBetween(layout_, selection_from_, selection_to_);
+}
+
+void HtmlView::Copy() {
+  if (!has_selection()) return;
+  const std::u16string text = SelectedText();
+  if (!text.empty()) SetClipboardText(hwnd_, text);
+}
+
+html::TextPoint HtmlView::TextPointAt(POINT client) {
+  EnsureLayout();
+  return html::TextPointAt(layout_, ToDocument(client));
+}
+
+// Dragging past the top or the bottom scrolls the view along.
+void HtmlView::OnSelectingMove(POINT client) {
+  const int height = ClientHeight();
+  if (client.y < 0) ScrollTo(scroll_y_ + client.y);
+  if (client.y >= height) ScrollTo(scroll_y_ + client.y - height + 1);
+  const POINT inside{client.x, std::clamp(client.y, 0, std::max(0, height - 1))};
+  Select(selection_from_, TextPointAt(inside));
+}
+
+// ---- Marquees ------------------------------------------------------------------------------
+
+namespace {
+
+int IntAttribute(const HtmlNode& node, std::string_view name, int fallback) {
+  const std::string* v = node.Attribute(name);
+  if (!v || v->empty()) return fallback;
+  char* end = nullptr;
+  const long n = std::strtol(v->c_str(), &end, 10);
+  return end == v->c_str() ? fallback : static_cast<int>(std::clamp(n, -1L, 100000L));
+}
+
+}  // namespace
+
+// After a layout: the marquees found again keep their place; new ones start outside their box.
+void HtmlView::FollowMarquees() {
+  if (!marquees_changed_) return;
+  marquees_changed_ = false;
+  std::vector<Marquee> found;
+  const uint64_t now = GetTickCount64();
+  for (size_t block : layout_.MarqueeBlocks()) {
+    for (const html::MarqueeBox& box : layout_.block_marquees(block)) {
+      Marquee m;
+      m.block = static_cast<int>(block);
+      m.box = box;
+      const HtmlNode& node = *box.node;
+      const std::string* direction = node.Attribute("direction");
+      const std::string dir = direction ? Lower(*direction) : "left";
+      m.sign = dir == "right" || dir == "down" ? 1 : -1;
+      m.amount = std::max(0, IntAttribute(node, "scrollamount", 6));
+      m.delay_ms = std::max(1, IntAttribute(node, "scrolldelay", 85));
+      if (m.delay_ms < 60 && !node.Attribute("truespeed")) m.delay_ms = 60;
+      m.loops_left = IntAttribute(node, "loop", -1);
+      if (m.loops_left == 0) m.loops_left = -1;
+      const int size = box.vertical ? box.box.bottom - box.box.top : box.box.right - box.box.left;
+      m.offset = m.sign < 0 ? size : -box.extent;
+      m.last_ms = now;
+      for (const Marquee& old : marquees_)
+        if (old.box.node == box.node) {
+          m.offset = old.offset;
+          m.running = old.running;
+          m.loops_left = old.loops_left;
+          m.last_ms = old.last_ms;
+        }
+      found.push_back(m);
+    }
+  }
+  marquees_ = std::move(found);
+  layout_.ForgetMarqueeOffsets();
+  UINT period = 0;
+  for (const Marquee& m : marquees_) {
+    layout_.SetMarqueeOffset(m.box.node, m.offset);
+    if (m.running && m.amount > 0)
+      period = period ? std::min<UINT>(period, static_cast<UINT>(m.delay_ms))
+                      : static_cast<UINT>(m.delay_ms);
+  }
+  if (period == marquee_period_) return;
+  marquee_period_ = period;
+  if (period)
+    SetTimer(hwnd_, kMarqueeTimer, period, nullptr);
+  else
+    KillTimer(hwnd_, kMarqueeTimer);
+}
+
+void HtmlView::OnMarqueeTick() {
+  EnsureLayout();
+  const uint64_t now = GetTickCount64();
+  bool any_running = false;
+  for (Marquee& m : marquees_) {
+    if (!m.running || m.amount <= 0) continue;
+    const uint64_t steps = (now - m.last_ms) / static_cast<uint64_t>(m.delay_ms);
+    if (steps == 0) {
+      any_running = true;
+      continue;
+    }
+    m.last_ms += steps * static_cast<uint64_t>(m.delay_ms);
+    const int size =
+        m.box.vertical ? m.box.box.bottom - m.box.box.top : m.box.box.right - m.box.box.left;
+    for (uint64_t i = 0; i < steps && m.running; ++i) {
+      m.offset += m.sign * m.amount;
+      // Gone out at the far side: round again from the near side, while loops are left.
+      const bool out = m.sign < 0 ? m.offset + m.box.extent <= 0 : m.offset >= size;
+      if (!out) continue;
+      if (m.loops_left > 0 && --m.loops_left == 0) {
+        m.running = false;
+        break;
+      }
+      m.offset = m.sign < 0 ? size : -m.box.extent;
+    }
+    any_running = any_running || m.running;
+    layout_.SetMarqueeOffset(m.box.node, m.offset);
+    const int top = layout_.block_top(static_cast<size_t>(m.block)) - scroll_y_;
+    RECT box{m.box.box.left, m.box.box.top + top, m.box.box.right, m.box.box.bottom + top};
+    InvalidateRect(hwnd_, &box, FALSE);
+  }
+  if (!any_running) {
+    KillTimer(hwnd_, kMarqueeTimer);
+    marquee_period_ = 0;
+  }
+}
+
+std::vector<HtmlView::MarqueeState> HtmlView::Marquees() {
+  EnsureLayout();
+  std::vector<MarqueeState> states;
+  for (const Marquee& m : marquees_) states.push_back(MarqueeState{m.box.node, m.offset, m.running});
+  return states;
+}
+
 // ---- Messages ------------------------------------------------------------------------------
 
 void HtmlView::OnPaint() {
@@ -378,7 +550,7 @@ void HtmlView::OnPaint() {
   Fill(dc, content, layout_.background());
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
-  layout_.Paint(dc, scroll_y_, content);
+  layout_.Paint(dc, scroll_y_, content, selection_from_, selection_to_);
   RestoreDC(dc, saved);
   if (!scroll_bar_hidden()) {
     Fill(dc, ScrollBarRect(), kTrackColor);
@@ -402,10 +574,16 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case kFetchedMessage:
       OnFetched();
       return 0;
+    case WM_TIMER:
+      if (wparam == kMarqueeTimer) OnMarqueeTick();
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_MOUSEWHEEL:
       ScrollTo(scroll_y_ - GET_WHEEL_DELTA_WPARAM(wparam) * kWheelStep / 120);
+      return 0;
+    case WM_COPY:
+      Copy();
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -432,9 +610,21 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
           if (children[i].get() == top) focused_child_ = i;
       }
       pressed_link_ = element ? element->Closest("a") : nullptr;
+      if (focused_) return 0;
+      const html::TextPoint at = TextPointAt(point);
+      if (message == WM_LBUTTONDBLCLK) {
+        html::TextPoint from, to;
+        html::WordAround(layout_, at, &from, &to);
+        Select(from, to);
+        return 0;
+      }
+      Select(at, at);
+      selecting_ = true;
+      SetCapture(hwnd_);
       return 0;
     }
     case WM_MOUSEMOVE:
+      if (selecting_ && (wparam & MK_LBUTTON)) OnSelectingMove(point);
       if (dragging_thumb_) {
         const int track = ClientHeight();
         const RECT thumb = ThumbRect();
@@ -448,6 +638,12 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         dragging_thumb_ = false;
         ReleaseCapture();
         return 0;
+      }
+      if (selecting_) {
+        selecting_ = false;
+        ReleaseCapture();
+        // A drag selects; only a click follows a link.
+        if (has_selection()) pressed_link_ = nullptr;
       }
       const HtmlNode* element = ElementAt(point);
       const HtmlNode* anchor = element ? element->Closest("a") : nullptr;
@@ -485,6 +681,14 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
             field->value.pop_back();
         }
         InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
+      }
+      if (GetKeyState(VK_CONTROL) < 0 && (wparam == 'C' || wparam == VK_INSERT)) {
+        Copy();
+        return 0;
+      }
+      if (GetKeyState(VK_CONTROL) < 0 && wparam == 'A') {
+        SelectAll();
         return 0;
       }
       switch (wparam) {

@@ -10,6 +10,16 @@
 // client about the context menu (the view has no menu of its own). Scripts never run and forms
 // are never submitted; a click on a text field focuses it and typing edits its value.
 //
+// A <marquee> moves on the view's own timer: by `scrollamount` pixels (6) every `scrolldelay`
+// milliseconds (85; below 60 only with `truespeed`) in its `direction` (left, right, up, down),
+// starting outside its box and coming round `loop` times (for ever when absent or -1); each
+// step repaints only the marquee's box.
+//
+// Text is selected by dragging over it (a double click selects a word, Ctrl+A everything) and
+// drawn highlighted; Ctrl+C, WM_COPY or Copy put it on the clipboard as plain text, pictures as
+// their alt text. Writing more keeps the selection unless the lines it covers are laid out
+// anew.
+//
 // Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
 // which also stops the fetcher). The client is not owned and must outlive the window or be
 // unset. Node pointers handed out are valid until the next write, clear or navigation.
@@ -103,8 +113,21 @@ class HtmlView : private html::ImageSource {
   const html::HtmlNode* FocusedElement() const;
   std::vector<HtmlLink> Links();
 
-  // Copies the selection; the view has no selection, so there is nothing to copy.
-  void Copy() {}
+  // The selection. Copy puts its text on the clipboard (nothing when it is empty).
+  void Copy();
+  void SelectAll();
+  void ClearSelection();
+  bool has_selection() const { return selection_from_ != selection_to_; }
+  std::u16string SelectedText();
+
+  // The marquees shown, in document order, with how far each has moved its content.
+  struct MarqueeState {
+    const html::HtmlNode* node = nullptr;
+    int offset = 0;  // right, or down, in pixels
+    bool running = true;
+  };
+  std::vector<MarqueeState> Marquees();
+  static constexpr UINT_PTR kMarqueeTimer = 0x4D51;
 
   // Decoded pictures are kept for at most kMaxImages addresses and kMaxImageBytes of pixels;
   // the least recently used go first (a picture still loading stays).
@@ -139,6 +162,26 @@ class HtmlView : private html::ImageSource {
   POINT ToDocument(POINT client) const { return POINT{client.x, client.y + scroll_y_}; }
   std::string BaseUrl() const;
   void ForgetFocusIfReplaced();
+  void KeepSelectionIfLaidOut();
+  void Select(html::TextPoint from, html::TextPoint to);
+  html::TextPoint TextPointAt(POINT client);
+  void OnSelectingMove(POINT client);
+  void FollowMarquees();
+  void OnMarqueeTick();
+  struct Marquee {
+    int block = 0;
+    html::MarqueeBox box;
+    int amount = 6;
+    int delay_ms = 85;
+    int sign = -1;        // -1 left or up
+    int loops_left = -1;  // -1: for ever
+    int offset = 0;
+    bool running = true;
+    uint64_t last_ms = 0;
+  };
+  std::vector<Marquee> marquees_;
+  UINT marquee_period_ = 0;  // the running timer's period; 0 when it is stopped
+  bool marquees_changed_ = true;  // blocks were laid out anew since the marquees were found
 
   struct Image {
     HBITMAP bitmap = nullptr;
@@ -169,6 +212,9 @@ class HtmlView : private html::ImageSource {
   const html::HtmlNode* pressed_link_ = nullptr;
   const html::HtmlNode* focused_ = nullptr;
   size_t focused_child_ = 0;  // the body child that holds the focused field
+  html::TextPoint selection_from_;  // where the drag began
+  html::TextPoint selection_to_;    // where it is now
+  bool selecting_ = false;
   bool dragging_thumb_ = false;
   bool following_link_ = false;
   int drag_offset_ = 0;

@@ -228,10 +228,6 @@ std::vector<std::string> PropertyFamilies(std::string_view declarations) {
   return families;
 }
 
-void IndexClasses(std::string_view text, std::unordered_set<std::string>& out) {
-  for (std::string_view name : SplitSpaces(text)) out.insert(Lower(name));
-}
-
 bool InList(std::string_view tag, std::initializer_list<std::string_view> list) {
   return std::find(list.begin(), list.end(), tag) != list.end();
 }
@@ -252,7 +248,7 @@ void ApplyTagDefaults(const HtmlNode& node, ComputedStyle& s) {
   const int em = s.font_px;
   if (InList(t, {"html", "body", "div", "dl", "dt", "center", "form", "address", "fieldset",
                  "noscript", "section", "article", "header", "footer", "nav", "thead", "tbody",
-                 "tfoot", "caption"})) {
+                 "tfoot", "caption", "marquee"})) {
     s.display = Display::kBlock;
   } else if (t == "p" || t == "blockquote" || t == "ul" || t == "ol" || t == "pre") {
     s.display = Display::kBlock;
@@ -323,7 +319,7 @@ void ApplyAttributes(const HtmlNode& node, ComputedStyle& s, const ComputedStyle
     if (t != "img" && t != "table") s.text_align = a == "center" ? 1 : a == "right" ? 2 : 0;
   }
   if (node.Attribute("nowrap")) s.nowrap = true;
-  if (InList(t, {"table", "td", "th", "img", "iframe", "input", "textarea", "hr"})) {
+  if (InList(t, {"table", "td", "th", "img", "iframe", "input", "textarea", "hr", "marquee"})) {
     if (const std::string* v = node.Attribute("width")) ApplyProperty("width", *v, s, parent);
     if (const std::string* v = node.Attribute("height")) ApplyProperty("height", *v, s, parent);
   }
@@ -460,47 +456,57 @@ void StyleSheet::Add(std::string_view css) {
   }
 }
 
-void SelectorIndex::Add(const HtmlNode& node, bool descendants) {
-  if (!node.IsElement()) return;
-  tags.insert(node.tag);
-  if (const std::string* cls = node.Attribute("class")) IndexClasses(*cls, classes);
-  if (const std::string* id = node.Attribute("id")) ids.insert(Lower(*id));
-  if (!descendants) return;
-  for (const auto& child : node.children) Add(*child);
+ElementKind ElementKind::Of(const HtmlNode& element) {
+  ElementKind kind;
+  kind.tag = element.tag;
+  if (const std::string* id = element.Attribute("id")) kind.id = Lower(*id);
+  if (const std::string* cls = element.Attribute("class"))
+    for (std::string_view name : SplitSpaces(*cls)) kind.classes.push_back(Lower(name));
+  std::sort(kind.classes.begin(), kind.classes.end());
+  kind.classes.erase(std::unique(kind.classes.begin(), kind.classes.end()), kind.classes.end());
+  return kind;
 }
 
-bool StyleSheet::Renew(size_t first, size_t end) {
+std::string ElementKind::Key() const {
+  std::string key = tag;
+  key += '#';
+  key += id;
+  for (const std::string& c : classes) {
+    key += '.';
+    key += c;
+  }
+  return key;
+}
+
+std::vector<std::pair<size_t, size_t>> StyleSheet::Renew(size_t first, size_t end) {
+  std::vector<std::pair<size_t, size_t>> overridden;
   end = std::min(end, rules_.size());
-  if (first >= end) return false;
-  size_t newest = 0;
-  for (size_t i = first; i < end; ++i) newest = std::max(newest, rules_[i].order);
-  bool conflict = false;
-  for (size_t j = 0; j < rules_.size() && !conflict; ++j) {
-    const Rule& later = rules_[j];
-    if ((j >= first && j < end) || later.order <= newest) continue;
-    for (size_t i = first; i < end && !conflict; ++i) {
+  if (first >= end) return overridden;
+  for (size_t i = first; i < end; ++i) {
+    for (size_t j = 0; j < rules_.size(); ++j) {
+      const Rule& later = rules_[j];
+      if ((j >= first && j < end) || later.order <= rules_[i].order) continue;
       if (rules_[i].specificity != later.specificity) continue;
-      for (const std::string& family : rules_[i].properties)
-        if (std::find(later.properties.begin(), later.properties.end(), family) !=
-            later.properties.end())
-          conflict = true;
+      const bool shared = std::any_of(
+          rules_[i].properties.begin(), rules_[i].properties.end(), [&](const std::string& f) {
+            return std::find(later.properties.begin(), later.properties.end(), f) !=
+                   later.properties.end();
+          });
+      if (shared) overridden.emplace_back(i, j);
     }
   }
   for (size_t i = first; i < end; ++i) rules_[i].order = next_order_++;
-  return conflict;
+  return overridden;
 }
 
-bool StyleSheet::MayMatch(size_t first, size_t end, const SelectorIndex& index) const {
-  end = std::min(end, rules_.size());
-  for (size_t i = first; i < end; ++i) {
-    const Compound& subject = rules_[i].chain.back();
-    if (!subject.tag.empty() && !index.tags.count(subject.tag)) continue;
-    if (!subject.id.empty() && !index.ids.count(subject.id)) continue;
-    if (std::all_of(subject.classes.begin(), subject.classes.end(),
-                    [&](const std::string& c) { return index.classes.count(c) > 0; }))
-      return true;
-  }
-  return false;
+bool StyleSheet::SubjectMayMatch(size_t rule, const ElementKind& kind) const {
+  if (rule >= rules_.size()) return false;
+  const Compound& subject = rules_[rule].chain.back();
+  if (!subject.tag.empty() && subject.tag != kind.tag) return false;
+  if (!subject.id.empty() && subject.id != kind.id) return false;
+  return std::all_of(subject.classes.begin(), subject.classes.end(), [&](const std::string& c) {
+    return std::binary_search(kind.classes.begin(), kind.classes.end(), c);
+  });
 }
 
 bool StyleSheet::Matches(const Rule& rule, const HtmlNode& node) {

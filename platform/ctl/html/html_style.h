@@ -8,7 +8,7 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/base/win_types.h"
@@ -42,19 +42,16 @@ struct ComputedStyle {
   int height = -1;
 };
 
-// The tags, classes and ids that occur in a set of elements (a superset is fine): whether a
-// new rule could apply to any of them is answered without visiting them.
-struct SelectorIndex {
-  std::unordered_set<std::string> tags;
-  std::unordered_set<std::string> classes;
-  std::unordered_set<std::string> ids;
-  // Adds the element and, unless told otherwise, its descendants.
-  void Add(const HtmlNode& node, bool descendants = true);
-  void Clear() {
-    tags.clear();
-    classes.clear();
-    ids.clear();
-  }
+// What a selector's last part can tell about an element without looking at its ancestors: its
+// tag, id and classes (lower-case, classes sorted and unique). Elements of one kind are matched
+// alike by every rule's subject, so a document can keep its elements by kind and ask, per kind,
+// whether a rule may apply.
+struct ElementKind {
+  std::string tag;
+  std::string id;
+  std::vector<std::string> classes;
+  static ElementKind Of(const HtmlNode& element);
+  std::string Key() const;
 };
 
 class StyleSheet {
@@ -71,12 +68,12 @@ class StyleSheet {
     if (count < rules_.size()) rules_.resize(count);
   }
   // Gives the rules [first, end) the latest cascade order, as adding their text again would
-  // (an earlier copy of a rule is always overridden by the later one). True when a rule added
-  // after them with the same specificity sets a property they set too: only then can the move
-  // change a style.
-  bool Renew(size_t first, size_t end);
-  // Whether a rule of [first, end) could apply to an element listed in `index`.
-  bool MayMatch(size_t first, size_t end, const SelectorIndex& index) const;
+  // (an earlier copy of a rule is always overridden by the later one). Returns the pairs (moved
+  // rule, rule it now overrides) where the other rule was later, has the same specificity and
+  // sets a property the moved one sets too: only an element both match can change its style.
+  std::vector<std::pair<size_t, size_t>> Renew(size_t first, size_t end);
+  // Whether rule `rule`'s subject could be an element of `kind` (its ancestors aside).
+  bool SubjectMayMatch(size_t rule, const ElementKind& kind) const;
   // Applies the matching rules to `style` in cascade order.
   void Apply(const HtmlNode& node, ComputedStyle& style, const ComputedStyle& parent) const;
 

@@ -86,6 +86,13 @@ std::vector<GrowthCase> GrowthCases() {
               : u"<style>.n{color:#ff0000}</style><font class=n>xx</font><br>");
   cases.push_back(competing);
 
+  GrowthCase own_class{"two blocks for links of their own class, alternately", {}, true};
+  for (int i = 0; i < 20; ++i)
+    own_class.writes.push_back(
+        i % 2 ? u"<style>a.b1{color:#0000ff}</style><a class=b1 href=x>one</a> text<br>"
+              : u"<style>a.b2{color:#ff0000}</style><a class=b2 href=y>two</a> text<br>");
+  cases.push_back(own_class);
+
   GrowthCase unrelated{"blocks for other elements", {}, true};
   for (int i = 0; i < 20; ++i)
     unrelated.writes.push_back(u"<style>.c" + Utf8ToUtf16(std::to_string(i)) +
@@ -139,6 +146,28 @@ TEST_F(HtmlGrowthTest, StyledLinesRenderAsAFreshDocumentAndRestyleOnlyWhatTheyMu
     fresh->ScrollToEnd();
     EXPECT_EQ(Snapshot(grown), Snapshot(fresh)) << "end";
   }
+}
+
+TEST_F(HtmlGrowthTest, AMovedRuleLaysOutAgainOnlyTheLinesItReachesAndMeasuresNoWordAgain) {
+  HtmlView* view = NewView();
+  for (int i = 0; i < 40; ++i)
+    view->Write(CString(i % 4 ? u"<font>plain words here</font><br>"
+                              : u"<style>.n{color:#ff0000}</style><font class=n>red "
+                                u"words</font><br>"));
+  view->Write(u"<style>.n{color:#0000ff;font-size:20px}</style><font class=n>big</font><br>");
+  html::HtmlLayout& layout = view->layout();
+  const size_t full = view->document().full_restyles();
+  const size_t laid_out = layout.layouts_done();
+  const size_t measured = layout.words_measured();
+  const int height = layout.height();
+  // The first block again, out of order: the eleven lines of class n (ten old, one new) change,
+  // the thirty plain ones do not.
+  view->Write(u"<style>.n{color:#ff0000}</style><font class=n>red words</font><br>");
+  EXPECT_EQ(view->layout().layouts_done(), laid_out + 12);
+  EXPECT_EQ(view->document().full_restyles(), full);
+  EXPECT_EQ(layout.words_measured(), measured) << "every word was measured before";
+  EXPECT_GT(layout.height(), height);
+  EXPECT_GT(RedPixels(view), 0);
 }
 
 TEST_F(HtmlGrowthTest, ALongUnbrokenWordIsBrokenInLinearTimeAndKeptWhole) {

@@ -11,7 +11,7 @@
 desk_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
 desk_bar_top=$((desk_height - 3 - 94 - 24))
 desk_bar_left=$((3 + 236))
-desk_same="$(dirname "$shot")/png_same"
+desk_same="$(dirname "$shot")/png_diff"
 # X windows from the top of the stack down (xwininfo lists the root's children that way).
 desk_stack() { xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'; }
 desk_hex() { printf '0x%x' "$1"; }

@@ -1,0 +1,107 @@
+// <marquee> in the HTML view: offsets per tick of the virtual clock by direction, amount and
+// delay, loops, and repainting only the marquee's box.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/base/tick_clock.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/test_harness.h"
+
+namespace platform::ctl {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+constexpr int kBoxWidth = kWidth - HtmlView::kScrollBarWidth;
+
+class HtmlMarqueeTest : public ::testing::Test {
+ protected:
+  HtmlView* NewView(const std::u16string& marquee) {
+    RegisterHtmlViewClass();
+    HWND hwnd = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                kHeight, nullptr, nullptr, nullptr, nullptr);
+    HtmlView* view = HtmlView::FromHandle(hwnd);
+    view->Write(CString(u"<body style=\"margin:0\"><dt style=\"height:30px\">above</dt>" +
+                        marquee + u"<dt>below</dt>"));
+    harness_.RunUntilIdle();
+    return view;
+  }
+  int Offset(HtmlView* view) {
+    const auto marquees = view->Marquees();
+    EXPECT_EQ(marquees.size(), 1u);
+    return marquees.empty() ? 0 : marquees[0].offset;
+  }
+  int Extent(HtmlView* view) {
+    const html::HtmlLayout& layout = view->layout();
+    for (size_t b : layout.MarqueeBlocks()) return layout.block_marquees(b).at(0).extent;
+    return 0;
+  }
+
+  platform::wnd::Harness harness_;
+};
+
+TEST_F(HtmlMarqueeTest, ContentMovesByItsAmountEveryDelayInItsDirection) {
+  struct Case {
+    const char* name;
+    std::u16string marquee;
+    bool starts_right;  // else it starts left of the box, as far as its content reaches
+    int ms_per_step;
+    int step;  // pixels, signed
+  };
+  const Case cases[] = {
+      {"the defaults: left, 6 pixels every 85 ms", u"<marquee>some moving words</marquee>", true,
+       85, -6},
+      {"right, 2 pixels every 100 ms", u"<marquee direction=right scrollamount=2 "
+       u"scrolldelay=100>words</marquee>", false, 100, 2},
+      {"a delay below 60 ms is 60 ms", u"<marquee scrollamount=2 scrolldelay=1>words</marquee>",
+       true, 60, -2},
+      {"... unless truespeed", u"<marquee scrollamount=1 scrolldelay=20 truespeed>w</marquee>",
+       true, 20, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HtmlView* view = NewView(c.marquee);
+    const int start = c.starts_right ? kBoxWidth : -Extent(view);
+    EXPECT_GT(Extent(view), 0);
+    EXPECT_EQ(Offset(view), start);
+    harness_.Advance(c.ms_per_step - 1);
+    EXPECT_EQ(Offset(view), start);
+    harness_.Advance(1);
+    EXPECT_EQ(Offset(view), start + c.step);
+    harness_.Advance(10 * c.ms_per_step);
+    EXPECT_EQ(Offset(view), start + 11 * c.step);
+    DestroyWindow(view->hwnd());
+  }
+}
+
+TEST_F(HtmlMarqueeTest, ItComesRoundUntilItsLoopsAreDoneAndRepaintsOnlyItsBox) {
+  HtmlView* view = NewView(u"<marquee loop=2 scrollamount=50 scrolldelay=100 "
+                           u"height=20>round</marquee>");
+  const int extent = Extent(view);
+  // Out at the left after this many steps, then in again from the right.
+  const int steps_per_round = (kBoxWidth + extent + 49) / 50;
+  harness_.Advance(100 * steps_per_round);
+  EXPECT_EQ(Offset(view), kBoxWidth);
+  EXPECT_TRUE(view->Marquees()[0].running);
+  harness_.Advance(100 * steps_per_round);
+  EXPECT_FALSE(view->Marquees()[0].running);
+  const int stopped = Offset(view);
+  harness_.Advance(1000);
+  EXPECT_EQ(Offset(view), stopped);
+
+  HtmlView* moving = NewView(u"<marquee scrolldelay=100 height=20>on</marquee>");
+  platform::wnd::PaintTree(moving->hwnd());
+  platform::VirtualClock::Advance(100);
+  SendMessageW(moving->hwnd(), WM_TIMER, HtmlView::kMarqueeTimer, 0);
+  RECT dirty{};
+  ASSERT_TRUE(GetUpdateRect(moving->hwnd(), &dirty, FALSE));
+  EXPECT_EQ(dirty.left, 0);
+  EXPECT_EQ(dirty.right, kBoxWidth);
+  EXPECT_EQ(dirty.top, 30);
+  EXPECT_EQ(dirty.bottom, 50);
+}
+
+}  // namespace
+}  // namespace platform::ctl

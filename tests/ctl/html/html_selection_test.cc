@@ -1,0 +1,157 @@
+// Selecting and copying text in the HTML view: dragging, double clicks, Ctrl+A and Ctrl+C, the
+// highlight, pictures copied as their alt text, the selection kept while lines are appended, and
+// the copied text reaching the desktop's clipboard when there is one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/ctl/clipboard.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/desktop_clipboard.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/test_harness.h"
+
+namespace platform::ctl {
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 200;
+constexpr COLORREF kHighlight = RGB(51, 153, 255);
+
+// Three lines of 20 pixels each (the body has no margin), the first with a face picture.
+const char16_t kLog[] =
+    u"<body style=\"margin:0;padding:0\"><dt style=\"height:20px\"><font>hello&nbsp;world</font>"
+    u"<img width=16 height=16 alt=\"[/12]\">tail</dt>"
+    u"<dt style=\"height:20px\"><a href=\"http://x/\">second line</a></dt>"
+    u"<dt style=\"height:20px\">third</dt>";
+
+class HtmlSelectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetClipboardForTests();
+    RegisterHtmlViewClass();
+    hwnd_ = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                            nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hwnd_);
+    view_ = HtmlView::FromHandle(hwnd_);
+    view_->Write(kLog);
+    harness_.RunUntilIdle();
+  }
+  void TearDown() override {
+    platform::wnd::SetDesktopClipboardHooks({});
+    ResetClipboardForTests();
+  }
+
+  void Drag(int x0, int y0, int x1, int y1) {
+    harness_.MouseDown(x0, y0);
+    harness_.MouseMove((x0 + x1) / 2, (y0 + y1) / 2);
+    harness_.MouseMove(x1, y1);
+    harness_.MouseUp(x1, y1);
+  }
+  void CtrlKey(UINT vk) {
+    platform::wnd::InjectKey(VK_CONTROL, true);
+    harness_.Key(vk);
+    platform::wnd::InjectKey(VK_CONTROL, false);
+    harness_.RunUntilIdle();
+  }
+  std::u16string Clipboard() {
+    std::u16string text;
+    if (!GetClipboardText(hwnd_, &text)) return u"<none>";
+    return text;
+  }
+  int HighlightedPixels() {
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    platform::wnd::PaintTree(hwnd_);
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
+    int n = 0;
+    for (int y = 0; px && y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t v = px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + x];
+        if (RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF) == kHighlight) ++n;
+      }
+    return n;
+  }
+
+  platform::wnd::Harness harness_;
+  HWND hwnd_ = nullptr;
+  HtmlView* view_ = nullptr;
+};
+
+TEST_F(HtmlSelectionTest, DraggingSelectsWhatItCoversAndCtrlCCopiesItWithFacesAsTheirCodes) {
+  struct Case {
+    const char* name;
+    POINT from, to;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"the first line, left to right", {0, 10}, {kWidth - 20, 10}, u"hello world[/12]tail"},
+      {"backwards over two lines", {kWidth - 20, 30}, {0, 10},
+       u"hello world[/12]tail\r\nsecond line"},
+      {"from the top into the third line", {0, 0}, {kWidth - 20, 50},
+       u"hello world[/12]tail\r\nsecond line\r\nthird"},
+  };
+  EXPECT_EQ(HighlightedPixels(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drag(c.from.x, c.from.y, c.to.x, c.to.y);
+    EXPECT_TRUE(view_->has_selection());
+    EXPECT_EQ(view_->SelectedText(), c.text);
+    EXPECT_GT(HighlightedPixels(), 50);
+    CtrlKey('C');
+    EXPECT_EQ(Clipboard(), c.text);
+  }
+  // A drag that ends on a link selects and does not follow it; a click follows it.
+  EXPECT_EQ(view_->url(), CString(u"about:blank"));
+  harness_.Click(10, 30);
+  EXPECT_FALSE(view_->has_selection());
+}
+
+TEST_F(HtmlSelectionTest, DoubleClickSelectsAWordAndCtrlASelectsEverything) {
+  harness_.DoubleClick(5, 10);
+  EXPECT_EQ(view_->SelectedText(), u"hello");
+  CtrlKey('A');
+  EXPECT_EQ(view_->SelectedText(), u"hello world[/12]tail\r\nsecond line\r\nthird");
+  // A click empties the selection: Ctrl+C then leaves the clipboard as it was.
+  SetClipboardText(hwnd_, u"before");
+  harness_.Click(5, 50);
+  EXPECT_FALSE(view_->has_selection());
+  CtrlKey('C');
+  EXPECT_EQ(Clipboard(), u"before");
+}
+
+TEST_F(HtmlSelectionTest, TheSelectionStaysWhileLinesAreAppended) {
+  Drag(0, 10, kWidth - 20, 10);
+  const int highlighted = HighlightedPixels();
+  ASSERT_GT(highlighted, 0);
+  for (int i = 0; i < 50; ++i) view_->Write(u"<dt>another line</dt>");
+  EXPECT_EQ(view_->SelectedText(), u"hello world[/12]tail");
+  EXPECT_EQ(HighlightedPixels(), highlighted);
+  // A new document forgets it.
+  view_->Clear();
+  EXPECT_FALSE(view_->has_selection());
+}
+
+// The desktop's clipboard (the presenter's hooks) gets what is copied, and text copied in
+// another program replaces what the clipboard held.
+std::u16string g_desktop;
+TEST_F(HtmlSelectionTest, CopiedTextReachesTheDesktopClipboard) {
+  platform::wnd::DesktopClipboardHooks hooks;
+  hooks.set_text = [](const std::u16string& text) { g_desktop = text; };
+  hooks.get_text = [](std::u16string* text) {
+    *text = g_desktop;
+    return !g_desktop.empty();
+  };
+  platform::wnd::SetDesktopClipboardHooks(hooks);
+  g_desktop.clear();
+  Drag(0, 30, kWidth - 20, 30);
+  view_->Copy();
+  EXPECT_EQ(g_desktop, u"second line");
+  g_desktop = u"from elsewhere";
+  EXPECT_EQ(Clipboard(), u"from elsewhere");
+}
+
+}  // namespace
+}  // namespace platform::ctl

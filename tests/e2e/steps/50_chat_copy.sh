@@ -1,0 +1,28 @@
+# Copying chat text: a drag over the chat line typed earlier (the first line of the public chat
+# view, 243 pixels into the room window and 483 down) selects it, Ctrl+C copies it, and the
+# desktop's clipboard, read through the X server with xclip, holds the typed text.
+command -v xclip >/dev/null || fail "xclip is not installed (scripts/setup installs it)"
+xdotool windowraise "$room"
+xdotool windowfocus "$room"
+xdotool mousemove --window "$room" 243 483
+sleep 0.3
+xdotool mousedown 1
+xdotool mousemove --window "$room" 400 484
+sleep 0.2
+xdotool mousemove --window "$room" 700 485
+sleep 0.2
+xdotool mouseup 1
+sleep 0.3
+xdotool key ctrl+c
+copied=""
+for _ in $(seq 1 30); do
+  copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
+  case "$copied" in *"$chat_text"*) break ;; esac
+  sleep 0.1
+done
+"$shot" "$out/room_chat_selected.png" "$room" || fail "no screenshot of the selected chat line"
+echo "e2e: copied from the chat view: \"$copied\"; screenshot $out/room_chat_selected.png"
+case "$copied" in
+  *"$chat_text"*) ;;
+  *) fail "the clipboard holds \"$copied\", not the chat line \"$chat_text\" (screen: $out/room_chat_selected.png)" ;;
+esac
