@@ -498,6 +498,30 @@ TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
   EXPECT_EQ(room().m_pickerGroup, -1);
 }
 
+TEST_F(RoomMenuTest, TheOpenPickerLosesAMemberWhoLeaves) {
+  room().m_ownCameraRunning = 1;
+  room().m_memberWnd.m_content.Reload(room().m_users);
+  platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22927u; });
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // all users
+  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 2u);
+  gep_msg_276 left;
+  left.event = 2;
+  gep_room_user other;
+  other.id = kOtherId;
+  left.user_lists = {{other}};
+  Answer(0x114, left);
+  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 1u);
+  EXPECT_EQ(room().m_checkWnd.Candidates()[0].idText, own_.idText);
+
+  // The tool bar's font button: an idle picker gives way to the font bar.
+  CToolBarWnd& bar = room().m_toolBar;
+  ASSERT_NE(bar.tool_button(CToolBarWnd::kFontId), nullptr);
+  bar.SendMessage(WM_COMMAND, CToolBarWnd::kFontId, 0);
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(room().m_fontBarOpen, 1);
+  EXPECT_EQ(room().m_pickerOpen, 0);
+}
+
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
   own_.level = own_.rank = 23;
   ShowUserMenu(kOtherId, 22869);
