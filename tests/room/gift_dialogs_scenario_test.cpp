@@ -16,6 +16,7 @@
 #include "room/core/RoomMessages.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/room/RoomTestSupport.h"
 
 namespace {
 

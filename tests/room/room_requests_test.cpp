@@ -466,6 +466,19 @@ TEST_F(RoomRequestsTest, DialogLookupsGoOutForTheAskingWorldPropDialogs) {
 
 namespace {
 
+TEST_F(RoomRequestsTest, TheMikeMenusQueueItemAsksForTheQueue) {
+  ASSERT_TRUE(connected_);
+  room().m_roomFlagMikeQueue = 1;
+  int offered = 0;
+  room_test::ChooseInMenus(22934, &offered);
+  room().SendMessage(WM_ROOM_MIC_MENU, 0, 0);
+  platform::ctl::SetPopupMenuHook({});
+  ASSERT_EQ(offered, 1);
+  Flush();
+  ASSERT_EQ(peer_.Of(0x12A).size(), 1u);
+  EXPECT_EQ(peer_.Of(0x12A)[0].As<gep_msg_298>().user_id, kOwnId);
+}
+
 TEST_F(RoomRequestsTest, GiftLineLinksRebroadcastAndOpenThePayPage) {
   ASSERT_TRUE(connected_);
   room_test::RecorderWnd main;
