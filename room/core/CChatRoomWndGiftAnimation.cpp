@@ -1,8 +1,8 @@
 // The gift animation (timer 41): one step of one queued gift per tick, round robin over the
 // queue that the gift notifications fill. Each step writes the gift's line (or, with prop lines
 // folded away, one summary line per gift) and the last step the closing line.
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomViews.h"
 #include "room/core/ServerNumbers.h"
