@@ -528,7 +528,8 @@ TEST_F(RoomMenuTest, MenuItemsOpenTheirDialogs) {
   EXPECT_TRUE(room().m_wordBigGiftDlg.IsWindowVisible());
   // The microphone menu's "高级设置": the media settings.
   choose(COptionWnd::kMediaDlgId, WM_ROOM_MIC_MENU, 0);
-  EXPECT_TRUE(room().m_mediaDlg.IsWindowVisible());
+  ASSERT_TRUE(room().m_mediaDlg && room().m_mediaDlg->HasWindow());
+  EXPECT_TRUE(room().m_mediaDlg->Window().IsWindowVisible());
 }
 
 TEST_F(RoomMenuTest, TheOpenPickerLosesAMemberWhoLeaves) {
