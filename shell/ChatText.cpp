@@ -175,7 +175,7 @@ std::u16string BreakLines(std::u16string t) {
 }
 
 std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url_base,
-                                const CString& face_folder) {
+                                const CString& face_folder, const FacePictures* local_faces) {
   std::u16string body;
   size_t copied = 0;
   size_t pos = 0;
@@ -191,15 +191,28 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
     const CString number(digits);
     CString path;
     path.Format(u"%s\\face\\%s.gif", face_folder.GetString(), number.GetString());
+    const CString* known = nullptr;
+    if (local_faces != nullptr && digits.size() <= 9) {
+      int32_t index = 0;
+      for (char16_t c : digits) index = index * 10 + (c - u'0');
+      const auto found = local_faces->find(index);
+      if (found != local_faces->end()) known = &found->second;
+    }
     CString image;
     // The code as its alt text: copying the line gives back what was typed.
-    if (FileExists(path)) {
+    if (known != nullptr && FileExists(*known)) {
+      image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
+                   HtmlEscapeAttribute(*known).GetString(), number.GetString());
+    } else if (FileExists(path)) {
       image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
                    HtmlEscapeAttribute(path).GetString(), number.GetString());
-    } else {
+    } else if (!face_url_base.IsEmpty()) {
       image.Format(u"<img src=\"%s/face/%s.gif\" alt=\"[/%s]\"/>",
                    HtmlEscapeAttribute(face_url_base).GetString(), number.GetString(),
                    number.GetString());
+    } else {
+      // No picture anywhere: the code stays as it was typed.
+      image = CString(std::u16string_view(t).substr(open, close - open + 1));
     }
     body += image.str();
     copied = pos + 1;
@@ -212,14 +225,16 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
 // pictures in the label and in text without a link, never inside the address: a picture there
 // would end the href early and break the link.
 std::u16string LinkAndFaces(const std::u16string& t, const CString& face_url_base,
-                            const CString& face_folder) {
+                            const CString& face_folder, const FacePictures* local_faces) {
   const size_t first = t.find(kLinkMarker);
   const size_t second = first == std::u16string::npos ? first : t.find(kLinkMarker, first + 1);
-  if (second == std::u16string::npos) return ReplaceFaceCodes(t, face_url_base, face_folder);
+  if (second == std::u16string::npos)
+    return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces);
   const std::u16string_view view(t);
   const std::u16string_view link = view.substr(first + 1, second - first - 1);
-  if (!IsWebAddress(link)) return ReplaceFaceCodes(t, face_url_base, face_folder);
-  const CString label(ReplaceFaceCodes(t.substr(0, first), face_url_base, face_folder));
+  if (!IsWebAddress(link)) return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces);
+  const CString label(
+      ReplaceFaceCodes(t.substr(0, first), face_url_base, face_folder, local_faces));
   CString anchor;
   anchor.Format(u"<a href=\"?link=%s&\">%s</a>", CString(link).GetString(), label.GetString());
   return anchor.str();
@@ -228,10 +243,11 @@ std::u16string LinkAndFaces(const std::u16string& t, const CString& face_url_bas
 }  // namespace
 
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
-                       COLORREF color, CString face_url_base, CString face_folder) {
+                       COLORREF color, CString face_url_base, CString face_folder,
+                       const FacePictures* local_faces) {
   std::u16string t = HtmlEscape(text).str();
   t = BreakLines(std::move(t));
-  const CString body(LinkAndFaces(t, face_url_base, face_folder));
+  const CString body(LinkAndFaces(t, face_url_base, face_folder, local_faces));
 
   CString open, close;
   if (font.lfWeight == 700) open += u"<b>", close += u"</b>";
@@ -250,9 +266,10 @@ CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONT
 }
 
 CString FormatChatHtml(const CString& chat_text, const CString& prefix,
-                       const CString& face_url_base, const CString& face_folder) {
+                       const CString& face_url_base, const CString& face_folder,
+                       const FacePictures* local_faces) {
   LOGFONTW font{};
   COLORREF color = 0;
   const CString text = DecodeChatText(chat_text, font, color);
-  return FormatChatLine(text, prefix, font, color, face_url_base, face_folder);
+  return FormatChatLine(text, prefix, font, color, face_url_base, face_folder, local_faces);
 }

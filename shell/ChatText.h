@@ -9,6 +9,9 @@
 // only for http and https addresses. Stateless; safe on any thread.
 #pragma once
 
+#include <cstdint>
+#include <map>
+
 #include "platform/base/CString.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/gdi.h"  // LOGFONTW
@@ -37,14 +40,20 @@ CString HtmlEscapeAttribute(const CString& text);
 // becomes its full-width form, so a value can never add a key to the command.
 CString HtmlLinkValue(const CString& text);
 
+// The pictures of the faces the program has locally: face number → full path.
+using FacePictures = std::map<int32_t, CString>;
+
 // One chat line: <dt>prefix<font ...>text</font></dt>. The prefix is HTML from the caller and is
 // inserted as it is. CR LF (or a lone LF) becomes <br>; "label┣address┣" becomes a link command
-// when the address is http or https; face codes "[/N]" become images, from
-// face_folder\face\N.gif when that file exists, else from face_url_base/face/N.gif.
+// when the address is http or https; face codes "[/N]" become images: the local picture of face
+// N when `local_faces` has one that exists, else face_folder\face\N.gif when that file exists,
+// else face_url_base/face/N.gif; with no base either the code stays as text.
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
-                       COLORREF color, CString face_url_base, CString face_folder);
+                       COLORREF color, CString face_url_base, CString face_folder,
+                       const FacePictures* local_faces = nullptr);
 
 // DecodeChatText, then FormatChatLine. A chat text that does not decode gives a line with an
 // empty body; font fields the decoder did not reach are zero (empty face) and the colour black.
 CString FormatChatHtml(const CString& chat_text, const CString& prefix,
-                       const CString& face_url_base, const CString& face_folder);
+                       const CString& face_url_base, const CString& face_folder,
+                       const FacePictures* local_faces = nullptr);

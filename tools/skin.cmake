@@ -17,6 +17,7 @@ add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ZoneSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatInputSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/MemberSkin.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatLineSkin.cc
 )
 target_link_libraries(skingen PRIVATE platform_gdi)
 

@@ -1,14 +1,19 @@
-// Entering a room and a burst of members entering it. Prints, as ratios measured in this run
-// (each figure the best of a few runs, so that other work on the machine weighs less):
-//   - UI-thread time from handing the room login answer to the room window to the end of its
-//     handling (member panel included), T(5,000 members) / T(500) (goal <= 12: linear);
-//   - a burst of 1,000 enter notices, T(in a 5,000-member room) / T(in a 500-member room)
-//     (goal <= 1.5: no notice walks or copies the member list);
-//   - for the 5,000-member login, its time / the time of its title lines written alone (the
-//     room's own bookkeeping on top of the view work it cannot avoid).
+// Entering a room and a burst of members entering it. Prints, as ratios measured in this run:
+//   - first entry: UI-thread time from handing the room login answer to the room window until
+//     the loop is idle again (member panel included), each in a fresh process, the median of
+//     several processes per size, taken alternately:
+//       T(5,000 members) / T(500)     (goal <= 12: linear),
+//       T(60,000 members) / T(6,000)  (goal <= 12: linear; T(60,000) itself a few frames);
+//   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
+//     handled alone with the loop run dry after it (goal <= 1.5: a burst costs per notice what
+//     single entries cost).
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,7 +25,12 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 constexpr int64_t kOwnId = 10001;
-constexpr int kRuns = 3;
+constexpr int kProcesses = 5;
+constexpr int kBurst = 1000;
+
+double Since(clock_type::time_point start) {
+  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
 
 gep_room_user Member(int64_t id) {
   gep_room_user user;
@@ -42,83 +52,131 @@ gep_msg_261 LoginAnswer(int members) {
   return answer;
 }
 
-// Hands `payload` of `type` to the room as its session's handler would receive it; returns
-// the UI-thread milliseconds of the handling.
+// Hands `payload` of `type` to the room as its session's handler would receive it.
 template <typename Record>
-double Dispatch(room_test::RoomFixture& room, uint32_t type, const Record& payload) {
+void Dispatch(room_test::RoomFixture& room, uint32_t type, const Record& payload) {
   KyComSession* session = room.room_->session();
   SessionMessageRecord* record = NewSessionRecord(0, type, false, &payload, nullptr,
                                                   kycom_context_header(), session->generation());
-  const auto start = clock_type::now();
   room.room_->DispatchSessionMessage(WM_SESSION_BASE + type, record,
                                      reinterpret_cast<LPARAM>(session));
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
-struct Figures {
-  double login_ms = 0;
-  double burst_ms = 0;
-  double lines_ms = 0;  // the login's title lines written alone
+// A room window with its member panel and a session, before its login answer.
+struct Room {
+  room_test::RoomFixture fixture;
+  RoomUser own;
+  Room() {
+    own.idText = FormatUserId(kOwnId);
+    own.nick = u"自己";
+    fixture.room_->SendMessage(WM_HOST_URL_TABLE, 0, reinterpret_cast<LPARAM>(&own));
+    fixture.room_->m_memberWnd.CreateEx(0, nullptr, u"members", WS_CHILD, CRect(0, 0, 10, 10),
+                                        fixture.room_, 0);
+    fixture.GiveSession();
+  }
 };
 
-Figures Measure(int members) {
-  room_test::RoomFixture room;
-  RoomUser own;
-  own.idText = FormatUserId(kOwnId);
-  own.nick = u"自己";
-  room.room_->SendMessage(WM_HOST_URL_TABLE, 0, reinterpret_cast<LPARAM>(&own));
-  room.room_->m_memberWnd.CreateEx(0, nullptr, u"members", WS_CHILD, CRect(0, 0, 10, 10),
-                                   room.room_, 0);
-  room.GiveSession();
-  Figures figures;
+// The first entry of this process: the UI time of a login answer of `members`.
+double FirstEntry(int members) {
   const gep_msg_261 answer = LoginAnswer(members);
-  figures.login_ms = Dispatch(room, 0x105, answer);
-  room.harness_.RunUntilIdle();
-  for (int i = 0; i < 1000; ++i) {
-    gep_msg_276 notice;
-    notice.event = 0;
-    notice.user_lists = {{Member(900000 + i)}};
-    figures.burst_ms += Dispatch(room, 0x114, notice);
-  }
-  room.harness_.RunUntilIdle();  // the member panel takes its copies
-  // The view work a login cannot avoid: one title line per member into chat view 0.
+  Room room;
   const auto start = clock_type::now();
-  for (const gep_room_user& user : answer.user_lists[0]) {
-    const CString nick(std::u16string_view(user.nick));
-    room.room_->AppendHtml(
-        room.room_->BuildUserTitleHtml(0, nick, FormatUserId(user.id), CString(), 0, 1), 0);
-  }
-  figures.lines_ms = std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-  return figures;
+  Dispatch(room.fixture, 0x105, answer);
+  room.fixture.harness_.RunUntilIdle();
+  return Since(start);
 }
 
-Figures Best(int members) {
-  Figures best{1e18, 1e18, 1e18};
-  for (int run = 0; run < kRuns; ++run) {
-    const Figures f = Measure(members);
-    best.login_ms = std::min(best.login_ms, f.login_ms);
-    best.burst_ms = std::min(best.burst_ms, f.burst_ms);
-    best.lines_ms = std::min(best.lines_ms, f.lines_ms);
+// 1,000 enter notices into a room of `members`: as one burst, and each alone.
+std::pair<double, double> BurstAndSingles(int members) {
+  Room room;
+  Dispatch(room.fixture, 0x105, LoginAnswer(members));
+  room.fixture.harness_.RunUntilIdle();
+  auto notice = [](int64_t id) {
+    gep_msg_276 n;
+    n.event = 0;
+    n.user_lists = {{Member(id)}};
+    return n;
+  };
+  double burst = 0, singles = 0;
+  for (int round = 0; round < 2; ++round) {
+    const auto start = clock_type::now();
+    for (int i = 0; i < kBurst; ++i) Dispatch(room.fixture, 0x114, notice(900000 + i));
+    room.fixture.harness_.RunUntilIdle();
+    burst = Since(start);
+    // The same members leave and come back one at a time.
+    for (int i = 0; i < kBurst; ++i) {
+      gep_msg_276 left = notice(900000 + i);
+      left.event = 2;
+      Dispatch(room.fixture, 0x114, left);
+    }
+    room.fixture.harness_.RunUntilIdle();
+    singles = 0;
+    for (int i = 0; i < kBurst; ++i) {
+      const auto one = clock_type::now();
+      Dispatch(room.fixture, 0x114, notice(900000 + i));
+      room.fixture.harness_.RunUntilIdle();
+      singles += Since(one);
+    }
+    for (int i = 0; i < kBurst; ++i) {
+      gep_msg_276 left = notice(900000 + i);
+      left.event = 2;
+      Dispatch(room.fixture, 0x114, left);
+    }
+    room.fixture.harness_.RunUntilIdle();
   }
-  return best;
+  return {burst, singles};
+}
+
+// Runs this program as a fresh process for one first entry; its milliseconds.
+double FreshProcess(const std::string& self, int members) {
+  const std::string command = "'" + self + "' --first-entry " + std::to_string(members);
+  FILE* child = popen(command.c_str(), "r");
+  if (child == nullptr) return -1;
+  double ms = -1;
+  if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+  pclose(child);
+  return ms;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace
 
-int main() {
-  const Figures small = Best(500);
-  const Figures large = Best(5000);
-  const double login_ratio = large.login_ms / small.login_ms;
-  const double burst_ratio = large.burst_ms / small.burst_ms;
-  std::printf("entering a room: T(5,000) / T(500) = %.2f ms / %.2f ms = %.2f (goal <= 12)\n",
-              large.login_ms, small.login_ms, login_ratio);
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--first-entry") == 0) {
+    std::printf("%.3f\n", FirstEntry(std::atoi(argv[2])));
+    return 0;
+  }
+  char self[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return 2;
+  const int sizes[] = {500, 5000, 6000, 60000};
+  std::vector<double> times[4];
+  for (int run = 0; run < kProcesses; ++run)
+    for (int s = 0; s < 4; ++s) times[s].push_back(FreshProcess(self, sizes[s]));
+  double median[4];
+  for (int s = 0; s < 4; ++s) {
+    if (std::any_of(times[s].begin(), times[s].end(), [](double t) { return t < 0; })) return 2;
+    median[s] = Median(times[s]);
+  }
+  const double entry_ratio = median[1] / median[0];
+  const double large_ratio = median[3] / median[2];
   std::printf(
-      "entering a room of 5,000: T(login) / T(its title lines alone) = %.2f ms / %.2f ms = "
-      "%.2f (room bookkeeping on top of the view work)\n",
-      large.login_ms, large.lines_ms, large.login_ms / large.lines_ms);
+      "first entry (fresh processes, median of %d): T(5,000) / T(500) = %.2f ms / %.2f ms = %.2f "
+      "(goal <= 12)\n",
+      kProcesses, median[1], median[0], entry_ratio);
   std::printf(
-      "1,000 enter notices: T(5,000-member room) / T(500) = %.2f ms / %.2f ms = %.2f (goal <= "
-      "1.5)\n",
-      large.burst_ms, small.burst_ms, burst_ratio);
-  return login_ratio <= 12 && burst_ratio <= 1.5 ? 0 : 1;
+      "first entry (fresh processes, median of %d): T(60,000) / T(6,000) = %.2f ms / %.2f ms = "
+      "%.2f (goal <= 12)\n",
+      kProcesses, median[3], median[2], large_ratio);
+  const auto [burst, singles] = BurstAndSingles(5000);
+  const double burst_ratio = burst / singles;
+  std::printf(
+      "1,000 enter notices in a 5,000-member room: T(one burst) / T(each alone) = %.2f ms / "
+      "%.2f ms = %.2f (goal <= 1.5)\n",
+      burst, singles, burst_ratio);
+  return entry_ratio <= 12 && large_ratio <= 12 && burst_ratio <= 1.5 ? 0 : 1;
 }

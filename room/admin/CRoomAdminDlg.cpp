@@ -13,6 +13,7 @@ namespace {
 constexpr UINT kWelcomeCaption = 10457;
 constexpr UINT kBulletinCaption = 10458;
 constexpr UINT kSetupCaption = 10459;
+constexpr char16_t kKeyWordCaption[] = u"敏感文字";
 constexpr UINT kDialogCaption = 10460;
 constexpr UINT kOkCaption = 10048;
 constexpr UINT kCancelCaption = 10049;
@@ -28,7 +29,7 @@ CChatRoomWnd* Room() {
 
 BEGIN_MESSAGE_MAP(CRoomAdminDlg, CChatroomBaseDlg)
 ON_WM_SIZE()
-ON_COMMAND_RANGE(CRoomAdminDlg::kWelcomeTabId, CRoomAdminDlg::kSetupTabId, OnTab)
+ON_COMMAND_RANGE(CRoomAdminDlg::kWelcomeTabId, CRoomAdminDlg::kKeyWordTabId, OnTab)
 ON_COMMAND(CRoomAdminDlg::kOkId, OnOkButton)
 ON_COMMAND(CRoomAdminDlg::kCancelId, OnCancelButton)
 END_MESSAGE_MAP()
@@ -59,25 +60,30 @@ BOOL CRoomAdminDlg::OnInitDialog() {
   m_btnWelcome.Create(u"", style, none, this, kWelcomeTabId);
   m_btnBulletin.Create(u"", style, none, this, kBulletinTabId);
   m_btnSetup.Create(u"", style, none, this, kSetupTabId);
+  m_btnKeyWord.Create(u"", style, none, this, kKeyWordTabId);
   m_btnOk.Create(u"", style, none, this, kOkId);
   m_btnCancel.Create(u"", style, none, this, kCancelId);
   m_welcomePage.Create(nullptr, nullptr, style, none, this, kWelcomePageId);
   m_bulletinPage.Create(nullptr, nullptr, style, none, this, kBulletinPageId);
   m_setupPage.Create(nullptr, nullptr, style, none, this, kSetupPageId);
+  m_keyWordPage.Create(nullptr, nullptr, style, none, this, kKeyWordPageId);
 
   SetTabButton(m_btnWelcome, kTabRecord, true);
   SetTabButton(m_btnBulletin, kTabRecord, false);
   SetTabButton(m_btnSetup, kTabRecord, false);
+  SetTabButton(m_btnKeyWord, kTabRecord, false);
   LoadButtonSkin(m_btnOk, m_skin[kOkRecord]);
   LoadButtonSkin(m_btnCancel, m_skin[kOkRecord]);
 
   m_btnWelcome.SetWindowText(LoadResString(kWelcomeCaption));
   m_btnBulletin.SetWindowText(LoadResString(kBulletinCaption));
   m_btnSetup.SetWindowText(LoadResString(kSetupCaption));
+  m_btnKeyWord.SetWindowText(kKeyWordCaption);
   m_btnOk.SetWindowText(LoadResString(kOkCaption));
   m_btnCancel.SetWindowText(LoadResString(kCancelCaption));
   // The tabs wait for the room window's first SetMode.
-  for (CSkinButton* tab : {&m_btnWelcome, &m_btnBulletin, &m_btnSetup}) tab->EnableWindow(FALSE);
+  for (CSkinButton* tab : {&m_btnWelcome, &m_btnBulletin, &m_btnSetup, &m_btnKeyWord})
+    tab->EnableWindow(FALSE);
   m_strCaption = LoadResString(kDialogCaption);
 
   SetTabButton(m_btnWelcome, kTabRecord, true);
@@ -87,7 +93,7 @@ BOOL CRoomAdminDlg::OnInitDialog() {
 }
 
 void CRoomAdminDlg::SetTabButton(CSkinButton& button, Record record, bool pressed) {
-  for (CSkinButton* tab : {&m_btnWelcome, &m_btnBulletin, &m_btnSetup}) {
+  for (CSkinButton* tab : {&m_btnWelcome, &m_btnBulletin, &m_btnSetup, &m_btnKeyWord}) {
     tab->SetPressed(FALSE);
     if (tab->m_hWnd != nullptr) tab->Invalidate();
   }
@@ -97,7 +103,7 @@ void CRoomAdminDlg::SetTabButton(CSkinButton& button, Record record, bool presse
 
 void CRoomAdminDlg::ShowPage(int page) {
   m_nCurPage = page;
-  CWnd* pages[] = {&m_welcomePage, &m_bulletinPage, &m_setupPage};
+  CWnd* pages[] = {&m_welcomePage, &m_bulletinPage, &m_setupPage, &m_keyWordPage};
   for (CWnd* p : pages)
     if (p->m_hWnd != nullptr) p->ShowWindow(SW_HIDE);
   CWnd* shown = pages[page - 1];
@@ -106,18 +112,19 @@ void CRoomAdminDlg::ShowPage(int page) {
 
 void CRoomAdminDlg::OnTab(UINT id) {
   const int page = static_cast<int>(id - kWelcomeTabId) + 1;
-  CSkinButton* tabs[] = {&m_btnWelcome, &m_btnBulletin, &m_btnSetup};
+  CSkinButton* tabs[] = {&m_btnWelcome, &m_btnBulletin, &m_btnSetup, &m_btnKeyWord};
   SetTabButton(*tabs[page - 1], kTabRecord, true);
   if (page != m_nCurPage) ShowPage(page);
 }
 
 void CRoomAdminDlg::SetMode(int mode) {
   if (mode == 0)
-    for (CSkinButton* tab : {&m_btnWelcome, &m_btnBulletin, &m_btnSetup})
+    for (CSkinButton* tab : {&m_btnWelcome, &m_btnBulletin, &m_btnSetup, &m_btnKeyWord})
       if (tab->m_hWnd != nullptr) tab->EnableWindow(TRUE);
   if (m_welcomePage.m_hWnd != nullptr) m_welcomePage.LoadWelcome();
   if (m_bulletinPage.m_hWnd != nullptr) m_bulletinPage.LoadBulletins(0);
   if (m_setupPage.m_hWnd != nullptr) m_setupPage.LoadSettings();
+  if (m_keyWordPage.m_hWnd != nullptr) m_keyWordPage.LoadWords();
 }
 
 void CRoomAdminDlg::ShowUploadPage(const CString& url) {
@@ -142,8 +149,12 @@ void CRoomAdminDlg::OnOkButton() {
     m_bulletinPage.PostMessage(WM_COMMAND, CRoomBulletinPage::kBarButtonId, 0);
     bulletinsChanged = m_bulletinPage.SaveBulletins();
   }
+  int wordsChanged = 0;
+  if (room != nullptr && m_keyWordPage.m_hWnd != nullptr &&
+      m_keyWordPage.list().items() != room->FilteredWords())
+    wordsChanged = m_keyWordPage.SaveWords();
   if (room != nullptr) {
-    if (bulletinsChanged != 0 || welcomeChanged != 0)
+    if (bulletinsChanged != 0 || welcomeChanged != 0 || wordsChanged != 0)
       room->PostMessage(WM_ROOM_ADMIN_REQUEST, kPostsRequest, 0);
     if (m_setupPage.m_hWnd != nullptr && m_setupPage.OptionsChanged()) {
       m_setupPage.ApplyOptionsToRoom();
@@ -164,7 +175,8 @@ void CRoomAdminDlg::OnSize(UINT type, int cx, int cy) {
     CWnd* window;
     Record record;
   } places[] = {{&m_btnWelcome, kTabRecord},   {&m_btnBulletin, kTab2},
-                {&m_btnSetup, kTab3},          {&m_btnOk, kOkRecord},
+                {&m_btnSetup, kTab3},          {&m_btnKeyWord, kTab4},
+                {&m_btnOk, kOkRecord},         {&m_keyWordPage, kPageArea},
                 {&m_btnCancel, kCancelRecord}, {&m_welcomePage, kPageArea},
                 {&m_bulletinPage, kPageArea},  {&m_setupPage, kPageArea}};
   for (const auto& p : places)

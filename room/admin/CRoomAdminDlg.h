@@ -1,7 +1,6 @@
-// CRoomAdminDlg: the room owner's dialog "室长功能" (444 x 440). Tabs "迎宾", "公告" and "设置"
-// show the welcome page (2507), the bulletin page (2508) and the setup page (2509) in one page
-// area; the keyword page is a member but gets neither a window nor a tab (its list would start
-// empty, and saving it would wipe the room's filtered words on the server).
+// CRoomAdminDlg: the room owner's dialog "室长功能" (444 x 440). Tabs "迎宾", "公告", "设置" and
+// "敏感文字" show the welcome page (2507), the bulletin page (2508), the setup page (2509) and the
+// keyword page (2510) in one page area.
 //
 // The pages edit the room window's administration fields; OK gathers their edits and posts
 // WM_ROOM_ADMIN_REQUEST to the room window: 1 (posts) after the welcome text and the bulletin
@@ -28,15 +27,18 @@ class CRoomAdminDlg : public CChatroomBaseDlg {
   static constexpr UINT kWelcomeTabId = 2501;
   static constexpr UINT kBulletinTabId = 2502;
   static constexpr UINT kSetupTabId = 2503;
+  static constexpr UINT kKeyWordTabId = 2504;
   static constexpr UINT kOkId = 2505;
   static constexpr UINT kCancelId = 2506;
   static constexpr UINT kWelcomePageId = 2507;
   static constexpr UINT kBulletinPageId = 2508;
   static constexpr UINT kSetupPageId = 2509;
+  static constexpr UINT kKeyWordPageId = 2510;
   // Current page values.
   static constexpr int kWelcomePage = 1;
   static constexpr int kBulletinPage = 2;
   static constexpr int kSetupPage = 3;
+  static constexpr int kKeyWordPage = 4;
 
   CRoomAdminDlg();
   ~CRoomAdminDlg() override;
@@ -46,7 +48,7 @@ class CRoomAdminDlg : public CChatroomBaseDlg {
   BOOL Create(CWnd* parent);
   bool HasWindow() const { return m_hWnd != nullptr; }
 
-  // Mode 0 enables the three tabs; then every page that has a window reloads itself from the
+  // Mode 0 enables the four tabs; then every page that has a window reloads itself from the
   // room window's fields. The room window shows the dialog afterwards.
   void SetMode(int mode);
   // Hands a non-empty upload address to the setup page, which opens it in its upload window;
@@ -73,7 +75,7 @@ class CRoomAdminDlg : public CChatroomBaseDlg {
   enum Record { kTabRecord, kTab2, kTab3, kTab4, kOkRecord, kCancelRecord, kPageArea, kRecords };
 
   void FillRecords();
-  // Presses `button` (when `pressed`) after releasing all three tabs, and gives it the image
+  // Presses `button` (when `pressed`) after releasing all four tabs, and gives it the image
   // strip of `record`.
   void SetTabButton(CSkinButton& button, Record record, bool pressed);
   void ShowPage(int page);
@@ -87,7 +89,7 @@ class CRoomAdminDlg : public CChatroomBaseDlg {
   CSkinButton m_btnWelcome;
   CSkinButton m_btnBulletin;
   CSkinButton m_btnSetup;
-  CSkinButton m_btnFourth;  // its place stays empty: never created
+  CSkinButton m_btnKeyWord;
   CSkinButton m_btnOk;
   CSkinButton m_btnCancel;
 };

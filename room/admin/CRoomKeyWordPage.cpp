@@ -103,6 +103,14 @@ void CRoomKeyWordPage::DrawContent(CDC* dc) {
   dc->SelectObject(old_pen);
 }
 
+void CRoomKeyWordPage::LoadWords() {
+  CChatRoomWnd* room = Room();
+  if (room == nullptr || m_list.m_hWnd == nullptr) return;
+  m_list.DeleteAll();
+  for (const CString& word : room->FilteredWords()) m_list.AddItem(word);
+  EnableEditButtons(false);
+}
+
 int CRoomKeyWordPage::SaveWords() {
   if (m_list.m_hWnd == nullptr) return 0;
   if (CChatRoomWnd* room = Room()) room->SetFilteredWords(m_list.items());

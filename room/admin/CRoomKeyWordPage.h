@@ -3,10 +3,9 @@
 // words (add and modify through the modal CEditBulletinDlg, delete) and saves it into the room
 // window's filtered-word list, then asks the room window to send the posts request.
 //
-// The administration dialog holds this page but creates no window or tab for it: the page has
-// no way to load the room's current words, so a save from its empty start would wipe them on
-// the server. A save checks the owner rule first (a revoked role stores and sends nothing).
-// UI thread only.
+// The administration dialog shows it behind its fourth tab and loads it (LoadWords) from the
+// room's current words before each showing, so a save never starts from an empty list. A save
+// checks the owner rule first (a revoked role stores and sends nothing). UI thread only.
 #pragma once
 
 #include "room/chat/CBulletinList.h"
@@ -29,6 +28,8 @@ class CRoomKeyWordPage : public CBaseRoomAdminPage {
   // 0 when the list has no window. Otherwise replaces the room window's filtered-word list with
   // the list's entries, when there is a room window, and returns 1.
   int SaveWords();
+  // Fills the list with the room window's filtered words (nothing without a list or a room).
+  void LoadWords();
 
   void DrawContent(CDC* dc) override;
 

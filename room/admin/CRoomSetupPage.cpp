@@ -1,6 +1,7 @@
 #include "room/admin/CRoomSetupPage.h"
 
 #include "client/HostMessages.h"
+#include "client/LobbyWebAddress.h"
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -167,8 +168,9 @@ void CRoomSetupPage::LoadSettings() {
   m_nOptionsChanged = 0;
   if (m_passwordEdit.m_hWnd != nullptr) m_passwordEdit.SetWindowText(u"");
   if (m_nameEdit.m_hWnd != nullptr) m_nameEdit.SetWindowText(room->m_currentRoom.name);
-  if (m_preview.m_hWnd != nullptr)
-    m_preview.Navigate2(room->m_roomPictureUrl + FormatUserId(room->m_currentRoom.number));
+  // The picture's base comes from the server: anything but a web address is never opened.
+  const CString picture = room->m_roomPictureUrl + FormatUserId(room->m_currentRoom.number);
+  if (m_preview.m_hWnd != nullptr && IsWebAddress(picture)) m_preview.Navigate2(picture);
   if (m_hWnd != nullptr) Invalidate();
 }
 

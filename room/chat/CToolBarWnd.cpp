@@ -335,9 +335,13 @@ void CToolBarWnd::UpdateTargetList(const RoomUser& user, int add, int select_fir
   }
   at = FindTarget(id);
   if (at >= 0) {
-    if (add == 0)
+    if (add == 0) {
+      // A partner who left: the talk goes back to everyone, not to a blank box that refuses
+      // every later line.
+      const bool was_selected = m_targetList.GetCurSel() == at;
       m_targetList.DeleteString(at);
-    else if (select_this == 1)
+      if (was_selected) m_targetList.SetCurSel(0);
+    } else if (select_this == 1)
       m_targetList.SetCurSel(at);
   } else if (add == 1) {
     const int added = m_targetList.AddString(label.GetString());

@@ -83,6 +83,7 @@
 #include "room/members/MemberItem.h"
 #include "shell/CFlashPlayer.h"
 #include "shell/CWavePlayer.h"
+#include "shell/ChatText.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CHtmlCtrl.h"
@@ -400,7 +401,8 @@ class CChatRoomWnd : public CWnd {
   // an id index so that no notice walks the list.
   void OnUserEnterLeave(const gep_msg_276& msg, const SessionMessageRecord& record);
   void ClearRoomUsers();
-  RoomUser& AddRoomUser(const RoomUser& user);
+  // Takes the record (move it in where the caller is done with it).
+  RoomUser& AddRoomUser(RoomUser user);
   // Removes the member (the last one takes its place: the list has no order of its own).
   void RemoveRoomUser(int64_t id);
   // The index of the member with that id, or -1. Rebuilds the index when the list was changed
@@ -424,6 +426,8 @@ class CChatRoomWnd : public CWnd {
   std::vector<RoomBulletin> m_filteredPosts;  // bulletin kinds 1000..1999 of the current room
   // A leaving member's mike slot: decoding stopped (unless it is the own mike), emptied, hidden.
   void StopMikeOfLeaving(const RoomUser& user);
+  // Hands the open lucky picker the members of its group as the room now has them.
+  void RefreshPickerCandidates();
   afx_msg LRESULT OnRoomClosedByServer(WPARAM, LPARAM);
   void OnMarqueeTimer();
   void OnHoverTimer();
@@ -540,6 +544,8 @@ class CChatRoomWnd : public CWnd {
   // False, with a chat line, when the own user cannot pay price x count or the count is below
   // one; asks before a large spend (the box's owner, or the room) and is false on "no".
   bool MayPayForGift(int64_t price, int32_t count, HWND owner);
+  // True, with a hint line naming the limit, when `count` is above `limit`.
+  bool RefuseCountAboveLimit(int32_t count, int limit, const GiftItem& gift);
   // True when the request went out; a refusal or a missing connection leaves a line in chat
   // view 1 and is false.
   bool SendGift(int64_t target, const GiftItem* gift, int countLimit, const CString& targetText,
@@ -638,6 +644,10 @@ class CChatRoomWnd : public CWnd {
   // the host is minimised, the gift id is not all digits or its ".swf" file is missing.
   // m_giftFlashes counts the requests.
   int PlayGiftFlash(const GiftItem& gift);
+  // Timer 41: one step of the queued gift at m_giftQueueNext (CChatRoomWndGiftAnimation.cpp).
+  void OnGiftAnimationTick();
+  // Removes a queue entry; the next step starts again at the first entry.
+  void DropGiftQueueEntry(size_t index);
   static constexpr size_t kGiftQueueLimit = 500;
   // Room for the users every queued gift names, and slack so that pruning is rare.
   static constexpr size_t kGiftUsersLimit = 2 * kGiftQueueLimit + 200;
@@ -646,9 +656,12 @@ class CChatRoomWnd : public CWnd {
   size_t m_giftQueueNext = 0;
   size_t m_giftQueueDrops = 0;
   bool m_giftTimerRunning = false;
+  int m_giftAnimationTicks = 0;  // steps since the playing line's time last moved
   std::unordered_set<uint32_t> m_recentSerials;
   std::deque<uint32_t> m_recentSerialOrder;
   CString m_pendingGiftLine;
+  // The face pictures of the site's catalogue, by face number, for faces in chat lines.
+  FacePictures m_facePictures;
   CString m_lastBigGift[4];  // platform, sender text, gift id, gift name
   CString m_ownPlatformText;
   int m_giftFlashes = 0;
@@ -685,6 +698,9 @@ class CChatRoomWnd : public CWnd {
   // has resolved the sender and the target.
   void ShowHornLine(const gep_msg_272& chat, const ChatLineContext& line);
   void ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineContext& line);
+  // A room bulletin as the chat views show it: the part before the last version marker,
+  // escaped, after the bulletin picture of the skin folder.
+  CString BulletinHtml(const CString& bulletin) const;
   void ShowShortMessageLine(const gep_msg_272& chat, const ChatLineContext& line);
   // The world horn's site address: "url=" decoded (3 characters, then base64, up to the first
   // zero byte); empty unless it is an http or https address.

@@ -8,6 +8,7 @@
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomViews.h"
+#include "room/core/ServerNumbers.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
@@ -47,10 +48,6 @@ constexpr WCHAR kToAbsentLine[] =
 
 bool IsWorldPropId(int64_t id) { return id == 653 || id == 655 || id == 1205 || id == 1206; }
 
-uint32_t ClampToU32(int64_t value) {
-  return static_cast<uint32_t>(std::clamp<int64_t>(value, 0, UINT32_MAX));
-}
-
 }  // namespace
 
 bool CChatRoomWnd::RecordGiftDetail(const gep_prop_record& p) {
@@ -70,7 +67,7 @@ bool CChatRoomWnd::RecordGiftDetail(const gep_prop_record& p) {
   int64_t price = gift.price;
   int count = static_cast<int>(p.total);
   if (p.prop_id == kChequeId) {
-    price = static_cast<int64_t>(p.count) * kChequeUnit;
+    price = SaturatingMul<int64_t>(p.count, kChequeUnit);
     count = 1;
   }
   const int64_t own = OwnId();
@@ -131,7 +128,9 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
     const CString picture = HtmlEscapeAttribute(CString(gift.picture));
     const CString gift_id = HtmlEscapeAttribute(CString(gift.id));
     const int64_t count = p.count;
-    const int64_t total = static_cast<int32_t>(p.value3 - static_cast<int64_t>(p.count) + 1);
+    // The line's total is the low half of the server's 64-bit number.
+    const int64_t total = static_cast<int32_t>(static_cast<uint64_t>(
+        SaturatingAdd<int64_t>(SaturatingSub<int64_t>(p.value3, p.count), 1)));
     const CString greeting = HtmlEscape(CString(std::u16string_view(p.message)));
     const CString when = FormatChatTime(p.value1, kClockTimeFormat);
     RoomUser* receiver_user = FindUserById(p.target_id);
@@ -189,7 +188,7 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
     } else if (p.count == p.total) {
       entry.count = ClampToU32(static_cast<int64_t>(entry.count) + p.count);
       entry.total = ClampToU32(static_cast<int64_t>(entry.total) + p.total);
-      entry.value2 += p.value2;
+      entry.value2 = SaturatingAdd(entry.value2, p.value2);
       entry.value3 = p.value3;
       merged = true;
     }

@@ -210,7 +210,7 @@ CString CChatRoomWnd::HornLocalBase() const {
 
 CString CChatRoomWnd::HornBody(const gep_msg_272& chat, const ChatLineContext& line) const {
   return FormatChatHtml(CString(chat.message.message), CString(), GetFileUpdateBase(),
-                        GetSeriesRootDir()) +
+                        GetSeriesRootDir(), &m_facePictures) +
          u" <font style=\"font-size:13px\">" + line.timeText + u"</font>";
 }
 
@@ -314,7 +314,7 @@ void CChatRoomWnd::ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineC
   if (sender == nullptr) return;
   const CString head = FormatChecked(kBulletinHead, {HtmlEscapeAttribute(HornLocalBase())});
   CString text = FormatChatHtml(CString(chat.message.message), head, GetFileUpdateBase(),
-                                GetSkinRootFolder() + GetSeriesName());
+                                GetSkinRootFolder() + GetSeriesName(), &m_facePictures);
   text.Replace(kThanksMarker, kThanksText);
   const CString signature = FormatChecked(LoadResString(kBulletinSignatureString),
                                           {HtmlEscape(sender->nick), HtmlEscape(sender->idText)}) +
@@ -337,9 +337,9 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
                              : CString();
     const CString head =
         FormatChecked(LoadResString(kOwnShortMessageString), {target, nick, target});
-    PostNoticeLine(kNoticeSidePaneView,
-                   FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir()) + clock +
-                       u"</font>");
+    PostNoticeLine(kNoticeSidePaneView, FormatChatHtml(message, head, GetFileUpdateBase(),
+                                                       GetSeriesRootDir(), &m_facePictures) +
+                                            clock + u"</font>");
   }
   if (line.ownIsTarget) {
     if (CWnd* parent = GetParent(); parent != nullptr) ::FlashWindow(parent->m_hWnd, TRUE);
@@ -351,8 +351,9 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
       const CString head =
           FormatChecked(LoadResString(kShortMessageString),
                         {source, HtmlEscape(CString(chat.message.srcnick)), source});
-      text = FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir()) + clock +
-             FormatChecked(kReplyLink, {source}) + u"</font>";
+      text =
+          FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir(), &m_facePictures) +
+          clock + FormatChecked(kReplyLink, {source}) + u"</font>";
     }
     PostNoticeLine(kNoticeSidePaneView, text);
   }

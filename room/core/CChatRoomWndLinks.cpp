@@ -12,6 +12,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"
+#include "shell/ChatText.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ enum LinkCommand : int {
 };
 
 constexpr UINT kShortMessageRefusedString = 10268;
+// Put before a rebroadcast gift line, so that the room shows it as a rebroadcast.
+constexpr WCHAR kReplayMarker[] = u"{BCA7E800-1F9F-4E82-8703-8E22DFB811DF}";
 constexpr UINT kLuckTipsHiddenString = 10560;
 constexpr UINT kLuckTipsShownString = 10561;
 constexpr UINT kFlashBlockedString = 10579;
@@ -144,6 +147,23 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
           !value.IsEmpty())
         OpenWebLink(UnescapeLinkAddress(value));
       return;
+    case kLinkMoney:
+      // The same page as the pay button: where coins are bought.
+      if (LinkValue(text, u"money=", nullptr)) PostMessage(WM_ROOM_OPEN_PAGE, 1, 3);
+      return;
+    case kLinkReplay: {
+      // "replay=n&<text>&": the text of a gift line, passed on as a temporary bulletin.
+      if (!LinkValue(text, u"replay=", &value)) return;
+      int key = text.Find(u"replay=");
+      while (key > 0 && text[key - 1] != u'&') key = text.Find(u"replay=", key + 1);
+      const int start = key + 7 + value.GetLength() + 1;
+      const int last = text.ReverseFind(u'&');
+      if (last <= start) return;
+      CString bulletin = text.Mid(start, last - start);
+      if (ParseUserId(value) == 1) bulletin = CString(kReplayMarker) + bulletin;
+      SendTempBulletin(EncodeChatText(bulletin, m_chatFont, m_chatColor).GetString(), nullptr);
+      return;
+    }
     case kLinkCrossRank:
       if (LinkValue(text, u"crossrank=", nullptr)) PostMessage(WM_ROOM_OPEN_PAGE, 0, 9);
       return;

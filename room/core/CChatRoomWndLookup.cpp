@@ -43,7 +43,8 @@ void CChatRoomWnd::OnUserLookupAnswer(const gep_msg_37& msg, const SessionMessag
   static const std::vector<gep_lookup_item> kNone;
   const std::vector<gep_lookup_item>& entries = msg.lookups.empty() ? kNone : msg.lookups.front();
   // The entry of the id the dialog asked about, compared as numbers ("0123" is 123). An answer
-  // without it (for an earlier target, or an empty list) does not vouch for that id.
+  // without it (for an earlier target, or an empty list) names nobody: the dialog is answered
+  // with no name, and the server judges the id when the gift is sent.
   auto find = [&entries](const CString& target) -> const gep_lookup_item* {
     const int64_t asked = ParseId64(target);
     if (asked <= 0) return nullptr;
@@ -55,11 +56,10 @@ void CChatRoomWnd::OnUserLookupAnswer(const gep_msg_37& msg, const SessionMessag
   if (prop_dialog != nullptr || big_gift) {
     auto tell = [&](auto& dialog) {
       if (!dialog.HasWindow()) return;
-      if (const gep_lookup_item* hit = find(dialog.m_typedIdText); hit != nullptr)
-        dialog.OnTargetCheck(
-            0, LoadResString(kUserPrefixString) + CString(std::u16string_view(hit->text1)));
-      else
-        dialog.OnTargetCheck(1, CString());
+      const gep_lookup_item* hit = find(dialog.m_typedIdText);
+      dialog.OnTargetCheck(0, hit != nullptr ? LoadResString(kUserPrefixString) +
+                                                   CString(std::u16string_view(hit->text1))
+                                             : CString());
     };
     if (prop_dialog != nullptr) tell(*prop_dialog);
     if (big_gift) tell(m_wordBigGiftDlg);
@@ -67,7 +67,7 @@ void CChatRoomWnd::OnUserLookupAnswer(const gep_msg_37& msg, const SessionMessag
     if (!m_worldChatDlg.HasWindow()) return;
     const gep_lookup_item* hit = find(m_worldChatDlg.m_typedIdText);
     if (hit == nullptr)
-      m_worldChatDlg.OnOnlineCheck(1, CString(), 0);
+      m_worldChatDlg.OnOnlineCheck(0, CString(), 0);
     else
       m_worldChatDlg.OnOnlineCheck(0, CString(std::u16string_view(hit->text1)), hit->value3);
   }

@@ -31,9 +31,10 @@ void CChatRoomWnd::ClearRoomUsers() {
   m_userIndex.clear();
 }
 
-RoomUser& CChatRoomWnd::AddRoomUser(const RoomUser& user) {
-  m_users.push_back(user);
-  m_userIndex[ParseUserId(user.idText)] = m_users.size() - 1;
+RoomUser& CChatRoomWnd::AddRoomUser(RoomUser user) {
+  const int64_t id = ParseUserId(user.idText);
+  m_users.push_back(std::move(user));
+  m_userIndex[id] = m_users.size() - 1;
   return m_users.back();
 }
 
@@ -205,6 +206,19 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
 
   const bool enter_lines_hidden = (m_currentRoom.flags & 0x2) != 0 || m_viewState.comeIn != 0;
   if (!enter_lines_hidden) AppendHtml(pending, 0);
+  if (msg.event <= 2) RefreshPickerCandidates();
+}
+
+void CChatRoomWnd::RefreshPickerCandidates() {
+  // The picker's list follows the room while its pane is open, so a draw never lands on a user
+  // who has left. A running draw keeps its list when nobody of its group is left.
+  if (m_pickerOpen == 0 || !m_memberWnd.HasWindow()) return;
+  std::vector<RoomUser> users;
+  m_memberWnd.InsertUser(m_checkWnd.Group(), users);
+  if (users.empty() && m_checkWnd.IsRunning()) return;
+  std::vector<MemberItem> candidates(users.size());
+  for (size_t i = 0; i < users.size(); ++i) m_memberWnd.FillMemberItem(users[i], candidates[i]);
+  m_checkWnd.SetCandidates(candidates, m_checkWnd.Group());
 }
 
 void CChatRoomWnd::StopMikeOfLeaving(const RoomUser& user) {

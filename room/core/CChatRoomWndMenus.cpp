@@ -15,9 +15,11 @@
 #include "room/core/RoomMenuResource.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomRights.h"
+#include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 #include "shell/FileUtil.h"
+#include "shell/Singleton.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -32,6 +34,7 @@ constexpr int kHornSubMenu = 6;
 constexpr int kPickerSubMenu = 8;
 constexpr UINT kShortMessageItem = 0xFFFF;
 constexpr UINT kOnlineItem = 1031;
+constexpr char16_t kMediaSettingsItem[] = u"高级设置";
 constexpr UINT kHiddenItem = 1032;
 
 constexpr UINT kOwnerOnlyString = 10180;
@@ -176,6 +179,11 @@ UINT Track(HMENU menu, HWND owner, UINT flags = TPM_RETURNCMD | TPM_NONOTIFY) {
   POINT at{};
   GetCursorPos(&at);
   return static_cast<UINT>(TrackPopupMenu(menu, flags, at.x, at.y, 0, owner, nullptr));
+}
+
+// The current site's skin folder: its head marks and seal pictures live there.
+CString SiteSkinFolder() {
+  return GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath();
 }
 
 bool IsOwnerRank(const RoomUser& user) {
@@ -340,8 +348,16 @@ void CChatRoomWnd::ShowUserMenu(int64_t id) {
     case 31795:
       ClearSeal(id);
       break;
+    case 22874:
+      ShowToolTextDlgForUser(id);
+      break;
+    case 22875:
+      ShowUserInfo(id);
+      break;
+    case 22945:
+      ShowWorldPropDlgForUser(id);
+      break;
     default:
-      // Gift-with-greeting, user information and world props open panels of their own.
       break;
   }
 }
@@ -372,6 +388,9 @@ void CChatRoomWnd::ShowMikeMenu() {
   }
   if (!m_roomFlagActingMike) Remove(menu, 22917);
   if (!m_roomFlagMikeQueue || o.rank < 1) Remove(menu, 22934);
+  // The audio and video settings of the mike: the option strip's media dialog command.
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, COptionWnd::kMediaDlgId, kMediaSettingsItem);
   const int64_t own = OwnId();
   switch (Track(menu, m_hWnd)) {
     case 22777:
@@ -389,8 +408,14 @@ void CChatRoomWnd::ShowMikeMenu() {
     case 22779:
       StopMike(own);
       break;
+    case 22934:
+      RequestUserState(own);
+      break;
+    case COptionWnd::kMediaDlgId:
+      if (m_optionWnd.m_hWnd != nullptr)
+        m_optionWnd.SendMessage(WM_COMMAND, COptionWnd::kMediaDlgId, 0);
+      break;
     default:
-      // 22934 asks for the mike queue through the user-state request of the chat sender.
       break;
   }
 }
@@ -511,8 +536,11 @@ void CChatRoomWnd::ShowNameLinkMenu(int kind, int64_t id, int levelIndex) {
     case 22893:
       m_memberWnd.LocateUser(id);
       break;
+    case 22894:
+      ShowUserInfo(id);
+      break;
     default:
-      break;  // 22894: the user information dialog
+      break;
   }
 }
 
@@ -846,7 +874,7 @@ CString CChatRoomWnd::BuildUserLinkHtml(const RoomUser* user, const CString& col
     if (badge && !badge->picture.IsEmpty())
       icon = u"<img src=\"file://" + HtmlEscapeAttribute(badge->picture) + u"\">";
   }
-  const CString head = GetSkinRootFolder() + u"\\head\\";
+  const CString head = SiteSkinFolder() + u"\\head\\";
   if (!m_mayorIdText.IsEmpty() && user->idText == m_mayorIdText)
     icon = u"<img src=\"file://" + HtmlEscapeAttribute(head + u"Mayor.gif") + u"\">";
   if (!m_madamIdText.IsEmpty() && user->idText == m_madamIdText)
@@ -864,7 +892,7 @@ CString CChatRoomWnd::BuildUserLinkHtml(const RoomUser* user, const CString& col
 
 CString CChatRoomWnd::BuildSealImageHtml(int seal) const {
   if (seal % 2 == 0) return CString();
-  const CString local = FormatChecked(u"%s/sign/%d_a.png", {GetSkinRootFolder(), seal});
+  const CString local = FormatChecked(u"%s/sign/%d_a.png", {SiteSkinFolder(), seal});
   if (FileExists(local)) return u"<img src=\"file://" + HtmlEscapeAttribute(local) + u"\">";
   const CString base = m_pLobbySettings ? m_pLobbySettings->GetUrl(u"signdown") : CString();
   return u"<img src=\"" + HtmlEscapeAttribute(FormatChecked(u"%s/%d_a.png", {base, seal})) + u"\">";

@@ -117,7 +117,8 @@ bool ToggleFontBar(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
     room.AppendHtml(LoadResString(kGuestFontString), 1);
     return false;
   }
-  if (room.m_pickerOpen) return false;
+  // Only a draw in progress keeps the picker's pane: an idle picker gives way to the font bar.
+  if (room.m_checkWnd.IsRunning()) return false;
   room.m_pickerGroup = -1;
   room.m_fontBarOpen = !room.m_fontBarOpen;
   room.m_pickerOpen = 0;
@@ -708,20 +709,8 @@ void CChatRoomWnd::OnShowBroadcasts(WPARAM wparam, int selector) {
   };
   if (selector == 1 || (selector == 2 && wparam == 0)) reset(0);
   if (selector != 2 || !reset(1) || m_currentRoom.bulletins.empty()) return;
-  // Only the first bulletin, up to the version marker; escaped, since it is the server's.
-  CString text = m_currentRoom.bulletins.front().text;
-  const CString marker = GetConfigText(u"IDS_VERSION_BROAD_GUID");
-  if (!marker.IsEmpty()) {
-    int last = -1;
-    for (int at = text.Find(marker.GetString()); at >= 0;
-         at = text.Find(marker.GetString(), at + 1))
-      last = at;
-    if (last >= 0) text = text.Left(last);
-  }
-  AppendHtml(u"<dt><font style=\"font-size:13px\"><img src=\"file://" +
-                 HtmlEscapeAttribute(GetSkinRootFolder() + u"\\icon_fang.gif") + u"\">" +
-                 HtmlEscape(text) + u"</font></dt>",
-             1);
+  // Only the first bulletin, up to the version marker, as the entry shows it.
+  AppendHtml(BulletinHtml(m_currentRoom.bulletins.front().text), 1);
 }
 
 void CChatRoomWnd::OnColourWordGreeting(CAvMikeCtrl* mike) {

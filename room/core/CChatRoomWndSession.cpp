@@ -91,6 +91,12 @@ CString SkinFolder() {
 
 }  // namespace
 
+CString CChatRoomWnd::BulletinHtml(const CString& bulletin) const {
+  const CString marker = GetConfigText(u"IDS_VERSION_BROAD_GUID");
+  return FormatChecked(kBulletinTemplate, {HtmlEscapeAttribute(SkinFolder()),
+                                           HtmlEscape(BulletinShownText(bulletin, marker))});
+}
+
 void CChatRoomWnd::RegisterSessionHandlers(RoomDispatchTable& table) {
   table.OnEvent(KYCOM_EVENT_CONNECTED,
                 [](CChatRoomWnd& room, const SessionMessageRecord&) { room.SendRoomLogin(); });
@@ -148,6 +154,10 @@ LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
     if (m_wordBigGiftDlg.m_hWnd != nullptr && !m_toolWnd.m_gifts.empty())
       m_wordBigGiftDlg.SetWorldProps(m_toolWnd.m_gifts);
   }
+  // Faces in chat lines come from the program's own pictures where it has them.
+  m_facePictures.clear();
+  for (const auto& [group, items] : m_pLobbySettings->faces)
+    for (const FaceItem& face : items) m_facePictures.emplace(face.index, face.path);
   // The children share one read-only copy of the catalogue; a later table replaces it whole.
   const FaceMapSnapshot faces = std::make_shared<const FaceMap>(m_pLobbySettings->faces);
   SendMessage(WM_ROOM_FORWARD_FACE_MAP, 0, reinterpret_cast<LPARAM>(&faces));
@@ -263,7 +273,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
       AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
     if (gmt > 0) m_serverClock = gmt;
     ApplyUserBadges(user, entry, !hidden_self, 1);
-    AddRoomUser(user);
+    AddRoomUser(std::move(user));
   }
 
   // 7. The room record: bulletins, welcome, number, name and settings.
@@ -301,13 +311,9 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
         m_filteredPosts.push_back(bulletin);
       }
     }
-    const CString marker = GetConfigText(u"IDS_VERSION_BROAD_GUID");
-    const CString skin = HtmlEscapeAttribute(SkinFolder());
     for (const RoomBulletin& bulletin : m_currentRoom.bulletins) {
       if (m_html[kChatView1].m_hWnd == nullptr) break;
-      AppendHtml(FormatChecked(kBulletinTemplate,
-                               {skin, HtmlEscape(BulletinShownText(bulletin.text, marker))}),
-                 1);
+      AppendHtml(BulletinHtml(bulletin.text), 1);
     }
     if (!m_currentRoom.bulletins.empty())
       StartRoomTimer(ROOM_TIMER_BULLETIN_REPEAT, kBulletinRepeatMs);
@@ -332,6 +338,15 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
     m_serverText.value = static_cast<int32_t>(text.value1);
     const gep_text* fields[5] = {&text.type, &text.id, &text.name, &text.url, &text.desc};
     for (int i = 0; i < 5; ++i) m_serverText.texts[i] = CString(std::u16string_view(*fields[i]));
+    // The record is the room's own platform: its name is what broadcasts name the platform by.
+    m_ownPlatformText = m_serverText.texts[2];
+  }
+
+  // 9. The pairs carry the activity notices of the moment of entry (mayor and madam, the side
+  // pane, the reign notice), in the keyed notices' text form.
+  for (const gep_name_value& pair : msg.extensions) {
+    const CString value(std::u16string_view(pair.value));
+    if (!value.IsEmpty()) OnMajorNotify(value.GetString());
   }
 
   // 10, 11. The member panel reads the list during the call: a post would hand it a list that

@@ -54,10 +54,7 @@ void CChatRoomWnd::StartRoomTimer(UINT_PTR id, UINT interval) {
 void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
   switch (id) {
     case ROOM_TIMER_GIFT_ANIMATION:
-      // The gift queue is filled by the gift notices; with nothing queued the timer stops.
-      if (m_toolWnd.HasWindow()) m_toolWnd.Invalidate(FALSE);
-      KillTimer(id);
-      m_giftTimerRunning = false;
+      OnGiftAnimationTick();
       break;
     case ROOM_TIMER_WATCHDOG:
       OnWatchdogTick();

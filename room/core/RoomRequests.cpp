@@ -333,6 +333,13 @@ bool CChatRoomWnd::MayPayForGift(int64_t price, int32_t count, HWND owner) {
   return true;
 }
 
+bool CChatRoomWnd::RefuseCountAboveLimit(int32_t count, int limit, const GiftItem& gift) {
+  if (count <= limit) return false;
+  AppendHintLine(FormatChecked(u"一次最多只能赠送%d%s%s，请减少数量后再送。",
+                               {limit, CString(gift.unit), CString(gift.name)}));
+  return true;
+}
+
 bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit,
                             const CString& targetText, HWND owner) {
   if (m_pOwnUser == nullptr || gift == nullptr) return false;
@@ -353,14 +360,17 @@ bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
     return false;
   }
   const GiftOrder order = OrderOf(target, *gift);
+  // A count above the limit is refused, never cut: what was asked for, confirmed and charged
+  // is one number.
+  if (GetConfigText(u"IDS_CHATROOM_SENDGIFTDISPOSABLE").IsEmpty() &&
+      RefuseCountAboveLimit(order.count, countLimit, *gift))
+    return false;
   if (!MayPayForGift(order.price, order.count, owner)) return false;
   gep_msg_274 request;
   request.prop.user_id = OwnId();
   request.prop.target_id = order.target;
   request.prop.prop_id = order.propNumber;
-  int32_t count = order.count;
-  if (GetConfigText(u"IDS_CHATROOM_SENDGIFTDISPOSABLE").IsEmpty())
-    count = std::min(count, countLimit);
+  const int32_t count = order.count;
   request.prop.count = static_cast<uint32_t>(count);
   request.prop.total = static_cast<uint32_t>(count);
   request.prop.message = order.greeting.GetString();
@@ -377,12 +387,13 @@ void CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int 
   if (m_pOwnUser == nullptr || gift == nullptr) return;
   const GiftOrder order = OrderOf(target, *gift);
   const int id = static_cast<int>(ParseUserId(CString(gift->id)));
+  if (RefuseCountAboveLimit(order.count, kGiftCountCap, *gift)) return;
   if (!MayPayForGift(order.price, order.count, owner)) return;
   gep_msg_274 request;
   request.prop.user_id = OwnId();
   request.prop.target_id = order.target;
   request.prop.prop_id = order.propNumber;
-  const int32_t count = std::min(order.count, kGiftCountCap);
+  const int32_t count = order.count;
   request.prop.count = static_cast<uint32_t>(count);
   request.prop.total = static_cast<uint32_t>(count);
   if (id == 653 && mode >= 1 && mode <= 4) request.prop.value1 = 4u << (mode - 1);

@@ -127,7 +127,7 @@ void CMemberPage::Clear() {
 
 void CMemberPage::AddMembers(std::vector<MemberItem> items, const CString& ownId) {
   // A reload reads the priority table again.
-  m_list->Reorder(MemberOrder::FromConfig());
+  m_list->Reorder(CompareMembers::FromConfig());
   m_list->AddMembers(std::move(items), ownId);
   Refresh();
 }

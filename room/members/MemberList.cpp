@@ -26,7 +26,7 @@ namespace {
 
 // The member order between a stored slot and an item, both ways round.
 struct SlotOrder {
-  const MemberOrder& order;
+  const CompareMembers& order;
   bool operator()(const std::unique_ptr<MemberItem>& a, const MemberItem& b) const {
     return order(*a, b);
   }
@@ -91,20 +91,24 @@ void MemberList::AddMembers(std::vector<MemberItem> items, const CString& ownId)
   for (const Slot& item : m_items) ticks[KeyOf(item->idText)] = item->checked;
   Clear();
   m_items.reserve(items.size());
+  m_index.reserve(items.size());
   for (MemberItem& item : items) {
     if (!ownId.IsEmpty() && item.idText == ownId) continue;
-    if (m_index.count(KeyOf(item.idText))) continue;  // the first record of an id wins
+    auto [at, added] = m_index.try_emplace(KeyOf(item.idText));
+    if (!added) continue;  // the first record of an id wins
     item.ClearImages();
-    auto tick = ticks.find(KeyOf(item.idText));
-    if (tick != ticks.end()) item.checked = tick->second;
-    m_index[KeyOf(item.idText)] = OrderKeyOf(item);
+    if (!ticks.empty()) {
+      auto tick = ticks.find(at->first);
+      if (tick != ticks.end()) item.checked = tick->second;
+    }
+    at->second = OrderKeyOf(item);
     m_items.push_back(std::make_unique<MemberItem>(std::move(item)));
   }
   Sort();
   ApplyFilter();
 }
 
-void MemberList::Reorder(MemberOrder order) {
+void MemberList::Reorder(CompareMembers order) {
   m_order = order;
   Sort();
   ApplyFilter();

@@ -2,7 +2,7 @@
 // text to the item's place, and the search filter. Rows are what the page draws: the matches
 // of the filter, or every item without one. The row count is always derived from the content.
 //
-// Ordered by the MemberOrder given at construction or by Reorder; an insert or removal costs a
+// Ordered by the CompareMembers given at construction or by Reorder; an insert or removal costs a
 // binary search plus the shift of a vector of pointers (the items themselves never move, so a
 // big room costs a few microseconds more per change, not a copy of every item); a row lookup
 // is O(1). UI thread only.
@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "room/members/MemberOrder.h"
+#include "room/members/CompareMembers.h"
 
 class MemberList {
  public:
-  explicit MemberList(MemberOrder order = MemberOrder{}) : m_order(order) {}
+  explicit MemberList(CompareMembers order = CompareMembers{}) : m_order(order) {}
 
   // Replaces the row with the same id text (exact comparison) by a copy of `item` with its
   // pictures cleared. The filter is applied again.
@@ -30,7 +30,7 @@ class MemberList {
   // leaving out the item whose id text is `ownId` (none when empty).
   void AddMembers(std::vector<MemberItem> items, const CString& ownId);
   // Sorts again under another order (the priority table changed).
-  void Reorder(MemberOrder order);
+  void Reorder(CompareMembers order);
 
   // Lower-cases the text; an empty text shows every item.
   void SetFilter(const CString& text);
@@ -50,7 +50,7 @@ class MemberList {
   int PositionOf(const CString& idText) const;
   // A copy of the items in member order.
   std::vector<MemberItem> Items() const;
-  const MemberOrder& Order() const { return m_order; }
+  const CompareMembers& Order() const { return m_order; }
 
  private:
   using Key = std::u16string;
@@ -62,7 +62,7 @@ class MemberList {
   void ApplyFilter();
   bool Matches(const MemberItem& item) const;
 
-  MemberOrder m_order;
+  CompareMembers m_order;
   std::vector<Slot> m_items;  // sorted by m_order
   // id text -> the order fields of the listed item, to find its place by binary search.
   std::unordered_map<Key, MemberItem> m_index;

@@ -192,11 +192,13 @@ void MemberPanelContent::AddToPages(const MemberItem& item) {
 
 void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
   // Read the priority table again: a reload is where a changed site text takes effect.
-  const MemberOrder order = MemberOrder::FromConfig();
+  const CompareMembers order = CompareMembers::FromConfig();
   std::vector<MemberItem> all, managing, onMic;
   all.reserve(users.size());
-  for (const RoomUser& user : users) {
-    MemberItem item = FillMemberItem(user);
+  // One pass from the last record to the first: the lists keep the first record of an id, and a
+  // later record of the same id replaces an earlier one, as one Add after another would.
+  for (auto user = users.rbegin(); user != users.rend(); ++user) {
+    MemberItem item = FillMemberItem(*user);
     if (item.managerRole > 0) managing.push_back(item);
     if (item.micState > 1) onMic.push_back(item);
     all.push_back(std::move(item));
@@ -205,14 +207,6 @@ void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
     page->Clear();
     page->Reorder(order);
   }
-  // A later record of the same id replaces an earlier one, as one Add after another would.
-  auto lastWins = [](std::vector<MemberItem>& items) {
-    std::vector<MemberItem> reversed(items.rbegin(), items.rend());
-    items = std::move(reversed);
-  };
-  lastWins(all);
-  lastWins(managing);
-  lastWins(onMic);
   members.AddMembers(std::move(all), CString());
   managers.AddMembers(std::move(managing), CString());
   micOrder.AddMembers(std::move(onMic), CString());

@@ -17,6 +17,7 @@
 #include "app/HostFunctions.h"
 #include "client/HostMessages.h"
 #include "client/HostPayloads.h"
+#include "client/KyComSession.h"
 #include "app/MainWindowRecord.h"
 #include "app/PluginRegistry.h"
 #include "kycom/kycom.h"
@@ -132,8 +133,9 @@ void LobbyScenarioTest::SetUp() {
   std::string pattern = std::string(PLINOVO_TEST_OUTPUT_DIR) + "/scenario-XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
-  // Every scenario starts as a first start: no settings, accounts or registry values left by an
-  // earlier one in this process.
+  // Every scenario starts as a first start of the process: the site query takes an answer
+  // again, and no settings, accounts or registry values are left by an earlier scenario.
+  KyComSession::ResetSiteAnswerForTests();
   for (const char* sub : {"documents", "appdata", "config", "temp"}) {
     std::error_code ignored;
     for (const auto& entry :

@@ -7,8 +7,8 @@
 // What the site saw is read from its exchange log, so the scenarios check the conversation from
 // the server's side without trusting the client's own account of it.
 //
-// The client takes the first site-query answer of its process only, so each scenario needs a
-// process of its own: ctest runs every test alone (run one at a time with --gtest_filter).
+// The client takes the first site-query answer of its process only; each scenario resets that
+// and whatever else a process keeps, so a binary's scenarios pass together and in any order.
 #pragma once
 
 #include <gtest/gtest.h>

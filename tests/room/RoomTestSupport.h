@@ -13,6 +13,7 @@
 #include "client/HostText.h"
 #include "client/KyComSession.h"
 #include "platform/base/codepage.h"
+#include "platform/ctl/menu.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/CChatRoom.h"
@@ -21,6 +22,17 @@
 #include "tests/app/ClosedPort.h"
 
 namespace room_test {
+
+// From now on a popup menu chooses `item` the way a user can: only when the menu shows it
+// enabled; otherwise the menu is dismissed. `offered` counts the menus that offered it.
+inline void ChooseInMenus(UINT item, int* offered) {
+  platform::ctl::SetPopupMenuHook([item, offered](const platform::ctl::PopupRequest& r) -> UINT {
+    const UINT state = GetMenuState(r.menu, item, MF_BYCOMMAND);
+    if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) != 0) return 0;
+    if (offered != nullptr) ++*offered;
+    return item;
+  });
+}
 
 // A session whose one connection attempt has ended (refused on a closed loopback port), so it
 // has a current generation; its closed event is taken off the queue and freed, leaving the

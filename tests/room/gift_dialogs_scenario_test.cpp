@@ -16,6 +16,7 @@
 #include "room/core/RoomMessages.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/room/RoomTestSupport.h"
 
 namespace {
 
@@ -63,7 +64,11 @@ TEST_F(GiftDialogsScenario, GreetingGiftTooPoorAtTheSiteThenGranted) {
       "answers": [{"server": "room", "type": 274, "result": "0x800A000C", "times": 1}]})",
                                 "10002", "pass2"));
   CToolTextDlg& dialog = Room()->m_toolTextDlg;
-  Room()->ShowToolTextDlgForUser(kFirstMember);
+  int offered = 0;
+  room_test::ChooseInMenus(22874, &offered);
+  Room()->SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(kFirstMember));
+  platform::ctl::SetPopupMenuHook({});
+  ASSERT_EQ(offered, 1) << "the member menu offers the greeting gift";
   ASSERT_TRUE(dialog.IsWindowVisible());
   const GiftItem* birthday = nullptr;
   for (const GiftItem& item : dialog.grid().items())

@@ -80,6 +80,14 @@ class GiftDialogsTest : public ::testing::Test {
   }
   CString View1() { return f_.ViewSource(kChatView1); }
   void Command(CWnd& dialog, UINT id) { dialog.SendMessage(WM_COMMAND, id, 0); }
+  // Right-click on the member and choose the greeting gift ("发送赠言道具").
+  void OpenGreetingGiftFor(int64_t id) {
+    int offered = 0;
+    room_test::ChooseInMenus(22874, &offered);
+    room().SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(id));
+    platform::ctl::SetPopupMenuHook({});
+    EXPECT_EQ(offered, 1) << "the member menu offers the greeting gift";
+  }
 
   RoomFixture f_;
   RoomPeer peer_;
@@ -91,7 +99,7 @@ class GiftDialogsTest : public ::testing::Test {
 TEST_F(GiftDialogsTest, GreetingGiftSendsItsOwnCopyWithCountAndACutGreeting) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   CToolTextDlg& dialog = room().m_toolTextDlg;
-  room().ShowToolTextDlgForUser(kOtherId);
+  OpenGreetingGiftFor(kOtherId);
   f_.harness_.RunUntilIdle();
   ASSERT_TRUE(dialog.IsWindowVisible());
   EXPECT_EQ(dialog.gifts().size(), room().m_toolWnd.GetGiftVector()->size());
@@ -137,16 +145,43 @@ TEST_F(GiftDialogsTest, GreetingGiftSendsItsOwnCopyWithCountAndACutGreeting) {
             CString(u"一二三四五六七八九十一二三四五六七八九十"));
 
   // Opening it for another user keeps the gifts and the picked gift.
-  room().ShowToolTextDlgForUser(kViewerId);
+  OpenGreetingGiftFor(kViewerId);
   EXPECT_EQ(Utf8(dialog.recipient_nick()), "viewer");
   EXPECT_EQ(dialog.grid().items().size(), 2u);
   EXPECT_EQ(Utf8(CString(dialog.current_gift().id)), "501");
 }
 
+TEST_F(GiftDialogsTest, CountsAboveTheLimitAreRefusedNotCut) {
+  // The gift panel hands the room the count chosen in its box (presets up to 9999).
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  const GiftItem* found = room().m_toolWnd.FindGift(u"101", 0);
+  ASSERT_NE(found, nullptr);
+  GiftItem rose = *found;
+  const int64_t coins = own_.coins;
+  for (int32_t count : {151, 520, 9999}) {
+    const int lines = room().ViewLineCount(1);
+    rose.count = count;
+    room().SendMessage(WM_ROOM_USE_ITEM, static_cast<WPARAM>(kOtherId),
+                       reinterpret_cast<LPARAM>(&rose));
+    EXPECT_EQ(room().ViewLineCount(1), lines + 1) << count;
+  }
+  EXPECT_NE(View1().Find(u"一次最多只能赠送150朵玫瑰"), -1) << Utf8(View1());
+  EXPECT_TRUE(questions_.empty()) << "no spend was confirmed for a refused count";
+  rose.count = 150;
+  room().SendMessage(WM_ROOM_USE_ITEM, static_cast<WPARAM>(kOtherId),
+                     reinterpret_cast<LPARAM>(&rose));
+  Flush();
+  const std::vector<gep_msg_274> sent = Gifts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].prop.count, 150u);
+  EXPECT_EQ(sent[0].prop.total, 150u);
+  EXPECT_EQ(own_.coins, coins);
+}
+
 TEST_F(GiftDialogsTest, AGiftThatCannotGoOutKeepsCountAndGreeting) {
   // No connection: the room says so and the dialog keeps what was typed.
   CToolTextDlg& dialog = room().m_toolTextDlg;
-  room().ShowToolTextDlgForUser(kOtherId);
+  OpenGreetingGiftFor(kOtherId);
   dialog.SendMessage(WM_ROOM_USE_ITEM, 0,
                      reinterpret_cast<LPARAM>(&const_cast<GiftItem&>(dialog.grid().items()[1])));
   dialog.counts().SetWindowText(u"88");

@@ -38,7 +38,7 @@ std::vector<std::u16string> Ids(const MemberList& list) {
   return ids;
 }
 
-TEST(MemberOrder, Table) {
+TEST(CompareMembers, Table) {
   struct Case {
     const char* what;
     MemberItem first, second;
@@ -59,7 +59,7 @@ TEST(MemberOrder, Table) {
       {"level outside the table has priority 0", Item(u"9", 1), Item(u"1", 30), false},
   };
   for (const Case& c : cases) {
-    const MemberOrder order{c.newTable};
+    const CompareMembers order{c.newTable};
     EXPECT_TRUE(order(c.first, c.second)) << c.what;
     EXPECT_FALSE(order(c.second, c.first)) << c.what;
   }

@@ -238,6 +238,14 @@ TEST_F(AdminPagesTest, PreviewShowsTheRoomPicturePage) {
   site.stop();
   serving.join();
   EXPECT_EQ(asked, "/roompic.aspx?roomid=4294967301");
+
+  // A base that is not a web address is never opened.
+  for (const char16_t* base : {u"file:///etc/passwd?", u"javascript:alert(1)//", u"/tmp/x"}) {
+    room().m_roomPictureUrl = base;
+    setup_.LoadSettings();
+    f_.harness_.RunUntilIdle();
+    EXPECT_EQ(setup_.preview().GetLocationURL().Find(base), -1) << platform::Utf16ToUtf8(base);
+  }
 }
 
 TEST_F(AdminPagesTest, CloseCommandNeedsValueOneFollowedByAnAmpersand) {

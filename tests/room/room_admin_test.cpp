@@ -138,9 +138,13 @@ TEST_F(RoomAdminTest, OkSendsThePostsOnceWithTheWelcomeCheckOffAndCancelSendsNot
   EXPECT_TRUE(page().IsWindowVisible());
   EXPECT_FALSE(dialog().welcome_page().IsWindowVisible());
   EXPECT_EQ(page().list().items(), (std::vector<CString>{u"first", u"second"}));
-  // No window and no tab for the keyword page.
-  EXPECT_EQ(dialog().keyword_page().m_hWnd, nullptr);
-  EXPECT_EQ(dialog().GetDlgItem(2504), nullptr);
+  // The keyword page has its tab and opens with the room's current words.
+  Press(dialog(), CRoomAdminDlg::kKeyWordTabId);
+  EXPECT_EQ(dialog().current_page(), CRoomAdminDlg::kKeyWordPage);
+  EXPECT_TRUE(dialog().keyword_page().IsWindowVisible());
+  EXPECT_FALSE(page().IsWindowVisible());
+  EXPECT_EQ(dialog().keyword_page().list().items(), std::vector<CString>{u"word"});
+  Press(dialog(), CRoomAdminDlg::kBulletinTabId);
 
   // An added entry and Cancel: nothing sent, nothing stored; the next opening reloads the list.
   AnswerEntryEditor(u"third");
@@ -309,11 +313,13 @@ TEST_F(RoomAdminTest, PostsWaitForTheRoomsListsAndASentPasswordIsNotKept) {
 TEST_F(RoomAdminTest, KeywordPageSavesPlainWordsAndAnEmptyListToo) {
   ASSERT_TRUE(connected_);
   CRoomKeyWordPage& words = dialog().keyword_page();
-  ASSERT_TRUE(words.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 424, 335),
-                           &dialog(), 2510));
-  f_.harness_.RunUntilIdle();
-  EXPECT_TRUE(words.list().items().empty());  // it has no load from the room
+  Open();
+  Press(dialog(), CRoomAdminDlg::kKeyWordTabId);
+  ASSERT_TRUE(words.IsWindowVisible());
+  EXPECT_EQ(words.list().items(), std::vector<CString>{u"word"});  // the room's own list
   EXPECT_FALSE(Enabled(words, CRoomKeyWordPage::kModifyId));
+  ClickRow(words.list(), 0);
+  Press(words, CRoomKeyWordPage::kDeleteId);
   AnswerEntryEditor(u"spam");
   Press(words, CRoomKeyWordPage::kAddId);
   AnswerEntryEditor(u"scam" + marker_);  // words are plain texts: a marker is just text
@@ -347,7 +353,6 @@ TEST_F(RoomAdminTest, KeywordPageSavesPlainWordsAndAnEmptyListToo) {
   for (const gep_post_item& p : peer_.Of(0x11A)[0].As<gep_msg_282>().posts) kinds.push_back(p.type);
   EXPECT_EQ(kinds, (std::vector<uint32_t>{0, 1, 3, 4, 1000, 1001}));
   EXPECT_EQ(peer_.Of(0x11A)[1].As<gep_msg_282>().posts.size(), 4u);
-  words.DestroyWindow();
 }
 
 TEST_F(RoomAdminTest, HostileBulletinTextsShowEscapedInTheRoom) {

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "room/core/RoomMessages.h"
+#include "shell/CEnvConfig.h"
+#include "shell/FileUtil.h"
+#include "shell/Singleton.h"
+#include "ui/SkinPaths.h"
 #include "tests/room/MarkupShape.h"
 #include "tests/room/RoomNotifyFixture.h"
 
@@ -25,7 +31,29 @@ class BannerTest : public NotifyFixture {
   BannerTest() {
     for (const char16_t* id : {u"1205", u"1206", u"323"})
       room_->m_toolWnd.m_gifts.push_back(Gift(id, u"礼物"));
-    room_->m_ownPlatformText = u"P1";
+    // The room's own platform arrives with the room login answer.
+    gep_msg_261 login;
+    login.ie_heart_time = {30};
+    login.user_lists.emplace_back();
+    for (const auto& [id, nick] :
+         {std::pair{kOwnId, u"小明"}, {kBobId, u"Bob"}, {kEveId, u"Eve"}}) {
+      gep_room_user user;
+      user.id = id;
+      user.nick = nick;
+      login.user_lists[0].push_back(user);
+    }
+    gep_room_record room;
+    room.room_id = kRoomId;
+    login.rooms.push_back(room);
+    gep_entry_record platform;
+    platform.name = u"P1";
+    login.entries.push_back(platform);
+    room_->OnRoomLoginAnswer(login, record_);
+    harness_.RunUntilIdle();
+    // Minutes of virtual time pass here with no server to answer the keep-alive watch.
+    room_->KillTimer(ROOM_TIMER_WATCHDOG);
+    // Only what the broadcasts write is counted below.
+    room_->SendMessage(WM_ROOM_SHOW_BROADCASTS, 0, 2);
   }
   void Broadcast(const char16_t* id, int64_t count, const CString& dstPlat = u"P1",
                  int64_t srcId = kBobId, int64_t dstId = kEveId, int64_t type = 4) {
@@ -176,6 +204,31 @@ TEST_F(BannerTest, HostileTextsKeepThePagesShape) {
   ASSERT_EQ(shapes.size(), harmless.size());
   for (size_t i = 0; i < shapes.size(); ++i) EXPECT_EQ(shapes[i], harmless[i]) << "step " << i;
   EXPECT_TRUE(Has(AllViews() + Banner(), "pwn")) << "the texts show, as text";
+}
+
+}  // namespace
+
+namespace {
+
+// Every picture the chat lines and boxes name from the skin folder is there, so none shows as
+// a blank box.
+TEST_F(BannerTest, ThePicturesOfTheLinesAreInTheSkin) {
+  const CString skin = GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath();
+  for (const char16_t* name :
+       {u"\\broad\\icon_fang.gif", u"\\broad\\t_l.gif", u"\\broad\\t_m.gif", u"\\broad\\t_r.gif",
+        u"\\broad\\m_l.gif", u"\\broad\\m_m.gif", u"\\broad\\m_r.gif", u"\\broad\\b_l.gif",
+        u"\\broad\\b_m.gif", u"\\broad\\b_r.gif", u"\\skin\\promote.gif", u"\\head\\Mayor.gif",
+        u"\\head\\MrsMayor.gif"})
+    EXPECT_TRUE(FileExists(skin + name)) << Narrow(name);
+  // The mayor's mark in a user link is the local picture.
+  room_->m_mayorIdText = FormatUserId(kBobId);
+  const std::string link = platform::Utf16ToUtf8(
+      room_->BuildUserLinkHtml(User(kBobId), u"#0090FF", u"blue", 0).GetString());
+  const size_t from = link.find("file://"), to = link.find("Mayor.gif");
+  ASSERT_NE(from, std::string::npos) << link;
+  ASSERT_NE(to, std::string::npos) << link;
+  EXPECT_TRUE(FileExists(CString(platform::Utf8ToUtf16(link.substr(from + 7, to + 9 - from - 7)))))
+      << link;
 }
 
 }  // namespace

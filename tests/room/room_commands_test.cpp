@@ -498,6 +498,64 @@ TEST_F(RoomMenuTest, LuckyPickerNeedsTheOwnCameraAndTogglesItsGroup) {
   EXPECT_EQ(room().m_pickerGroup, -1);
 }
 
+TEST_F(RoomMenuTest, MenuItemsOpenTheirDialogs) {
+  own_.userDataUrl = u"http://127.0.0.1:9/userinfo?id=";
+  auto choose = [&](UINT item, UINT message, LPARAM lparam) {
+    int offered = 0;
+    room_test::ChooseInMenus(item, &offered);
+    room().SendMessage(message, 0, lparam);
+    f_.harness_.RunUntilIdle();
+    platform::ctl::SetPopupMenuHook({});
+    EXPECT_EQ(offered, 1) << item;
+  };
+  // The member menu's "用户信息".
+  choose(22875, WM_ROOM_USER_MENU, static_cast<LPARAM>(kOtherId));
+  EXPECT_TRUE(room().m_userInfoDlg.IsWindowVisible());
+  room().m_userInfoDlg.ShowWindow(SW_HIDE);
+  // A right click on a name in a chat line: the name link menu's "用户信息".
+  int offered = 0;
+  room_test::ChooseInMenus(22894, &offered);
+  ASSERT_TRUE(room().PostMessage(WM_ROOM_BROADCAST_LINK, 0,
+                                 NewHtmlMessageText(u"userid=2147483648&nick=other&level=3&")));
+  f_.harness_.RunUntilIdle();
+  platform::ctl::SetPopupMenuHook({});
+  EXPECT_EQ(offered, 1);
+  EXPECT_TRUE(room().m_userInfoDlg.IsWindowVisible());
+  // "发送世界道具" with the catalogue's world props.
+  ASSERT_EQ(room().m_toolWnd.LoadGiftXml(0), 1);
+  room().m_wordBigGiftDlg.SetWorldProps(room().m_toolWnd.m_gifts);
+  choose(22945, WM_ROOM_USER_MENU, static_cast<LPARAM>(kOtherId));
+  EXPECT_TRUE(room().m_wordBigGiftDlg.IsWindowVisible());
+  // The microphone menu's "高级设置": the media settings.
+  choose(COptionWnd::kMediaDlgId, WM_ROOM_MIC_MENU, 0);
+  ASSERT_TRUE(room().m_mediaDlg && room().m_mediaDlg->HasWindow());
+  EXPECT_TRUE(room().m_mediaDlg->Window().IsWindowVisible());
+}
+
+TEST_F(RoomMenuTest, TheOpenPickerLosesAMemberWhoLeaves) {
+  room().m_ownCameraRunning = 1;
+  room().m_memberWnd.m_content.Reload(room().m_users);
+  platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22927u; });
+  room().SendMessage(WM_ROOM_SETTINGS_MENU, 0, 4);  // all users
+  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 2u);
+  gep_msg_276 left;
+  left.event = 2;
+  gep_room_user other;
+  other.id = kOtherId;
+  left.user_lists = {{other}};
+  Answer(0x114, left);
+  ASSERT_EQ(room().m_checkWnd.Candidates().size(), 1u);
+  EXPECT_EQ(room().m_checkWnd.Candidates()[0].idText, own_.idText);
+
+  // The tool bar's font button: an idle picker gives way to the font bar.
+  CToolBarWnd& bar = room().m_toolBar;
+  ASSERT_NE(bar.tool_button(CToolBarWnd::kFontId), nullptr);
+  bar.SendMessage(WM_COMMAND, CToolBarWnd::kFontId, 0);
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(room().m_fontBarOpen, 1);
+  EXPECT_EQ(room().m_pickerOpen, 0);
+}
+
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
   own_.level = own_.rank = 23;
   ShowUserMenu(kOtherId, 22869);

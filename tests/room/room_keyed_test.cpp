@@ -322,7 +322,7 @@ TEST_F(KeyedTest, GiftDetailsOncePerSerialAnnouncementsEachTime) {
   EXPECT_EQ(detail.entries(1).front().count, 3);
 }
 
-TEST_F(KeyedTest, QueuedGiftsMergeAndTheTimerIsNotRestartedByArrivals) {
+TEST_F(KeyedTest, QueuedGiftsMerge) {
   // Gift 502 has no immediate line: it waits for the animation.
   room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 1, 2, 5), record_);
   room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 1, 3, 5), record_);  // same serial
@@ -337,15 +337,118 @@ TEST_F(KeyedTest, QueuedGiftsMergeAndTheTimerIsNotRestartedByArrivals) {
   ASSERT_EQ(room_->m_giftUsers.size(), 3u);
   EXPECT_EQ(room_->m_giftUsers[2].idText, CString(u"777"));
   EXPECT_EQ(room_->m_giftUsers[2].nick, CString(u"Bob"));
+}
+
+TEST_F(KeyedTest, QueuedGiftsPlayOneStepPerTickInTurnAndTheQueueDrains) {
+  // Bob gives Eve two cakes in two steps; Bob gives the own user one cake.
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 1, 2, 2), record_);
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 502, 2, 1, 1), record_);
+  ASSERT_EQ(room_->m_giftQueue.size(), 2u);
+  EXPECT_EQ(Lines(0), 0) << "nothing before the first tick";
 
   // Arrivals every 10 ms do not hold the 25 ms timer back.
-  ASSERT_TRUE(room_->m_giftTimerRunning);
   harness_.Advance(10);
-  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 100, 1, 7), record_);
-  harness_.Advance(10);
-  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 101, 1, 7), record_);
-  harness_.Advance(6);
-  EXPECT_FALSE(room_->m_giftTimerRunning) << "the timer fired 25 ms after the first arrival";
+  room_->OnGiftNotify(GiftNotice(kAbsentId, kEveId, 502, 3, 1, 1, 0), record_);
+  harness_.Advance(15);
+  ASSERT_EQ(Lines(0), 1) << "the first step 25 ms after the first arrival";
+  std::string public_view = ViewUtf8(kChatView0);
+  EXPECT_TRUE(Has(public_view, "Bob(2147483648)"));
+  EXPECT_TRUE(Has(public_view, "Eve(4294967301)"));
+  EXPECT_TRUE(Has(public_view, "蛋糕, 共 1 个 你好(")) << public_view;
+
+  // Round robin: the own user's cake; a finished entry sends the turn back to the first, so
+  // Bob's second step comes next and the hidden sender's cake last.
+  harness_.Advance(25);
+  EXPECT_EQ(Lines(0), 2);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView1), "【系统消息】:Bob(2147483648) 送给 您: 1 个 蛋糕"))
+      << "the closing line of a gift to the own user, with its rebroadcast link";
+  EXPECT_TRUE(Has(ViewUtf8(kChatView1), "?replay=1&Bob(2147483648)送给您:1个蛋糕&"))
+      << ViewUtf8(kChatView1);
+  harness_.Advance(25);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView0), "蛋糕, 共 2 个")) << "Bob's second step";
+  harness_.Advance(25);
+  public_view = ViewUtf8(kChatView0);
+  EXPECT_TRUE(Has(public_view, "【提示】:神秘嘉宾 送给")) << "a sender not shown by name\n"
+                                                      << public_view;
+  EXPECT_EQ(Lines(0), 4);
+  EXPECT_TRUE(room_->m_giftQueue.empty());
+
+  // The empty queue stops the timer on the next tick; nothing more is written.
+  harness_.Advance(100);
+  EXPECT_FALSE(room_->m_giftTimerRunning);
+  EXPECT_EQ(Lines(0), 4);
+}
+
+TEST_F(KeyedTest, QueuedGiftLinesFoldedMysteryAndMicQueueGifts) {
+  GiftItem slipper = Gift(u"323", u"拖鞋");
+  GiftItem tomato = Gift(u"322", u"西红柿");
+  room_->m_toolWnd.m_gifts.push_back(slipper);
+  room_->m_toolWnd.m_gifts.push_back(tomato);
+
+  // A mystery gift between others: the receiver is hidden; to the own user it is not.
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 1, 1, 1, 0x81), record_);
+  harness_.Advance(25);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView0), "<font color=\"0090FF\">神秘嘉宾:</font>"))
+      << ViewUtf8(kChatView0);
+  EXPECT_FALSE(Has(ViewUtf8(kChatView0), "Eve("));
+
+  // Gift 322 to the own user: the mic-queue line closes it.
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 322, 2, 1, 1), record_);
+  harness_.Advance(25);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView1), "您提前3位麦序"));
+
+  // Gift 323 goes to both views, its receiver named by nick and id.
+  const int private_lines = Lines(1);
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 323, 3, 1, 1), record_);
+  harness_.Advance(25);
+  EXPECT_TRUE(
+      Has(ViewUtf8(kChatView0), "Bob(2147483648) 送给 <font color=\"0090FF\">Eve(4294967301):"));
+  EXPECT_GT(Lines(1), private_lines);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView1), "受赠者直接优先麦序第一"));
+
+  // Prop lines folded away: one summary line for a gift of three steps between others, and
+  // the own user's gift summed up in the private view.
+  room_->m_viewState.tool = 1;
+  const int public_lines = Lines(0);
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 502, 4, 3, 3), record_);
+  harness_.Advance(25 * 4);
+  EXPECT_EQ(Lines(0), public_lines + 1);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView0), "Eve(4294967301)</a></font>: 3 个"));
+  room_->OnGiftNotify(GiftNotice(kOwnId, kBobId, 502, 5, 2, 2), record_);
+  harness_.Advance(25 * 3);
+  EXPECT_TRUE(Has(ViewUtf8(kChatView1), "【提示】:您 送给 "));
+  EXPECT_EQ(Lines(0), public_lines + 1);
+  EXPECT_TRUE(room_->m_giftQueue.empty());
+
+  // A gift that left the catalogue, or a receiver nobody knows, is dropped without a line.
+  room_->m_viewState.tool = 0;
+  room_->OnGiftNotify(GiftNotice(kBobId, kEveId, 999, 6, 1, 1), record_);
+  harness_.Advance(25);
+  EXPECT_TRUE(room_->m_giftQueue.empty());
+  EXPECT_EQ(Lines(0), public_lines + 1);
+}
+
+TEST_F(KeyedTest, GiftFieldsAtTheEndsOfTheirRangeAreHeldThere) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  for (int64_t a : {kMax, kMin})
+    for (int64_t b : {kMax, kMin}) {
+      for (uint32_t prop : {501u, 502u, 411u}) {
+        gep_msg_274 first = GiftNotice(kBobId, kOwnId, prop, 1, UINT32_MAX, UINT32_MAX);
+        first.prop.value2 = a;
+        first.prop.value3 = b;
+        first.prop.value1 = UINT32_MAX;
+        gep_msg_274 second = first;
+        second.prop.serial = 2;  // merged by its count
+        room_->OnGiftNotify(first, record_);
+        room_->OnGiftNotify(second, record_);
+        room_->OnGiftNotify(first, record_);  // merged by its serial
+      }
+      harness_.Advance(25 * 3);
+      for (const gep_prop_record& entry : room_->m_giftQueue)
+        EXPECT_TRUE(entry.value2 == kMax || entry.value2 == kMin || entry.value2 == a);
+      room_->m_giftQueue.clear();
+    }
 }
 
 TEST_F(KeyedTest, GiftQueueUsersAndSerialsStayBounded) {

@@ -161,12 +161,19 @@ TEST_F(NotifyTest, UserLookupAnswersTellTheAskingDialog) {
   EXPECT_EQ(rocket.note(), CString(u"用户：Eve"));
   EXPECT_EQ(chat.note(), CString(u"用户：Eve  在线"));
 
-  // An answer without the asked id does not verify it.
+  // An answer without the asked id resets the dialog and says nothing else: no name, no
+  // failure (the server judges the id when the prop is sent).
   ask(rocket, rocket.target_edit(), CICBMdlg::kTargetId);
+  ask(chat, chat.target_edit(), CWorldChatDlg::kTargetId);
   gep_msg_37 empty_list;
   empty_list.lookups = {{}};
+  const int lines = Lines(1);
   room_->OnUserLookupAnswer(empty_list, for_rocket);
-  EXPECT_FALSE(rocket.target().verified());
+  room_->OnUserLookupAnswer(empty_list, for_chat);
+  EXPECT_FALSE(rocket.target().pending());
+  EXPECT_TRUE(rocket.note().IsEmpty()) << ViewUtf8(kChatView1);
+  EXPECT_EQ(chat.note().Find(u"不存在"), -1);
+  EXPECT_EQ(Lines(1), lines);
 
   ask(rocket, rocket.target_edit(), CICBMdlg::kTargetId);
   gep_msg_37 unknown;

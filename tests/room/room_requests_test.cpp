@@ -463,3 +463,52 @@ TEST_F(RoomRequestsTest, DialogLookupsGoOutForTheAskingWorldPropDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RoomRequestsTest, TheMikeMenusQueueItemAsksForTheQueue) {
+  ASSERT_TRUE(connected_);
+  room().m_roomFlagMikeQueue = 1;
+  int offered = 0;
+  room_test::ChooseInMenus(22934, &offered);
+  room().SendMessage(WM_ROOM_MIC_MENU, 0, 0);
+  platform::ctl::SetPopupMenuHook({});
+  ASSERT_EQ(offered, 1);
+  Flush();
+  ASSERT_EQ(peer_.Of(0x12A).size(), 1u);
+  EXPECT_EQ(peer_.Of(0x12A)[0].As<gep_msg_298>().user_id, kOwnId);
+}
+
+TEST_F(RoomRequestsTest, GiftLineLinksRebroadcastAndOpenThePayPage) {
+  ASSERT_TRUE(connected_);
+  room_test::RecorderWnd main;
+  main.CreateEx(0, nullptr, u"main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 100, 100), nullptr, 0);
+  room().m_hMainWnd = main.m_hWnd;
+  auto click = [&](int index, const CString& text) {
+    ASSERT_TRUE(room().PostMessage(WM_HTML_COMMAND, index, NewHtmlMessageText(text)));
+    f_.harness_.RunUntilIdle();
+  };
+  // The no-coins and upgrade lines' "money=" link opens the pay page, as the pay button does.
+  click(8, u"money=1&");
+  EXPECT_EQ(main.Count(WM_ROOM_OPEN_PAGE, 1), 1u);
+  // The rebroadcast link of a gift line sends its text as a temporary bulletin, marked as a
+  // rebroadcast when its value is 1.
+  click(15, u"replay=1&Bob(2147483648)送给您:1个蛋糕&");
+  click(15, u"replay=0&plain&");
+  click(15, u"replay=1&");  // no text: nothing
+  Flush();
+  std::vector<std::u16string> sent;
+  for (const RoomPeer::Sent& s : peer_.Of(0x110)) {
+    const gep_msg_272 chat = s.As<gep_msg_272>();
+    EXPECT_EQ(chat.message.mode, 3u);
+    sent.push_back(chat.message.message);
+  }
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[0].find(u"{BCA7E800-1F9F-4E82-8703-8E22DFB811DF}Bob(2147483648)送给您:1个蛋糕"),
+            std::u16string::npos);
+  EXPECT_NE(sent[1].find(u"plain"), std::u16string::npos);
+  EXPECT_EQ(sent[1].find(u"{BCA7E800"), std::u16string::npos);
+  room().m_hMainWnd = nullptr;
+}
+
+}  // namespace

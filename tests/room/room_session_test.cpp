@@ -274,6 +274,26 @@ TEST_F(RoomSessionTest, AcceptedLoginFillsTheRoomAndShowsIt) {
   EXPECT_EQ(own_.accountText, u"pass1");
 }
 
+TEST_F(RoomSessionTest, EntryPairsReachTheActivityNoticesAndTheOwnPlatformIsKept) {
+  gep_msg_261 answer =
+      LoginAnswer({UserEntry(501, u"市长"), UserEntry(502, u"夫人"), UserEntry(kOwnId, u"小明")});
+  answer.extensions = {{u"GMT", u"1700000000"},
+                       {u"major", u"name=major;majoruid=501;madamuid=502;"},
+                       {u"majorActivity", u"name=majorActivity;text=市长;time=1700000000;"}};
+  gep_entry_record platform;
+  platform.name = u"2001平台";
+  answer.entries = {platform};
+  GiveSession();
+  Post(0x105, answer);
+  harness_.RunUntilIdle();
+  ASSERT_EQ(room_->m_sessionReady, 1);
+  EXPECT_EQ(room_->FindUserById(501)->titleMark, 2);
+  EXPECT_EQ(room_->FindUserById(502)->titleMark, 4);
+  EXPECT_EQ(room_->m_mayorIdText, u"501");
+  EXPECT_EQ(room_->m_ownPlatformText, u"2001平台");
+  EXPECT_EQ(room_->m_serverClock, 1700000000);
+}
+
 // ---- Watchdog ---------------------------------------------------------------------------------
 
 TEST_F(RoomSessionTest, WatchdogWithoutKeepAlivesUnstableThenOneNoticeThenLost) {

@@ -1,10 +1,10 @@
-#include "shell/ChatText.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 
+#include "platform/base/codepage.h"
+#include "shell/ChatText.h"
 #include "tests/shell/TempFolder.h"
 
 namespace {
@@ -183,6 +183,19 @@ TEST_F(ChatTextFaceTest, LocalFaceImageWins) {
                                       u"http://site", root);
   EXPECT_NE(line.Find((u"<img src=\"file://" + root + u"\\face\\7.gif\" alt=\"[/7]\"/>").GetString()), -1);
   EXPECT_NE(line.Find(u"<img src=\"http://site/face/8.gif\" alt=\"[/8]\"/>"), -1);
+}
+
+TEST_F(ChatTextFaceTest, TheProgramsOwnFacesByNumberAndNoBrokenAddress) {
+  // The site's face catalogue names its pictures ("smile.gif"), not by number.
+  WriteFile("smile.gif", "GIF89a");
+  const FacePictures faces = {{7, Windows("smile.gif")}, {9, Windows("gone.gif")}};
+  const LOGFONTW font = Font(400, 0, 0, 12, u"S");
+  const CString line = FormatChatLine(u"[/7][/9]", u"", font, 0, u"", u"/nowhere", &faces);
+  EXPECT_NE(line.Find((u"<img src=\"file://" + Windows("smile.gif") + u"\"/>").GetString()), -1)
+      << platform::Utf16ToUtf8(line.GetString());
+  // No picture and no remote base: the code stays text, never "/face/9.gif".
+  EXPECT_EQ(line.Find(u"/face/"), -1) << platform::Utf16ToUtf8(line.GetString());
+  EXPECT_NE(line.Find(u"[/9]"), -1);
 }
 
 }  // namespace

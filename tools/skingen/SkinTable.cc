@@ -3,14 +3,15 @@
 #include <algorithm>
 
 #include "tools/skingen/ChatInputSkin.h"
+#include "tools/skingen/ChatLineSkin.h"
 #include "tools/skingen/ChatToolSkin.h"
 #include "tools/skingen/Draw.h"
-#include "tools/skingen/OptionsSkin.h"
-#include "tools/skingen/RoomFrameSkin.h"
 #include "tools/skingen/MediaSkin.h"
 #include "tools/skingen/MemberSkin.h"
-#include "tools/skingen/MikeSlotSkin.h"
 #include "tools/skingen/MikeSkin.h"
+#include "tools/skingen/MikeSlotSkin.h"
+#include "tools/skingen/OptionsSkin.h"
+#include "tools/skingen/RoomFrameSkin.h"
 #include "tools/skingen/ZoneSkin.h"
 
 namespace skingen {
@@ -1095,6 +1096,21 @@ constexpr SkinPicture kPictures[] = {
     {"head/major.gif", 4 * 16, 16, DrawTitleFrames<0>, SkinFolder::kSite, 4, 30},
     {"head/madam.bmp", 16, 16, DrawLevelBadge<7>, SkinFolder::kSite},
     {"head/madam.gif", 4 * 16, 16, DrawTitleFrames<1>, SkinFolder::kSite, 4, 30},
+    // The marks of the mayor and the madam in user links.
+    {"head/Mayor.gif", 4 * 16, 16, DrawTitleFrames<0>, SkinFolder::kSite, 4, 30},
+    {"head/MrsMayor.gif", 4 * 16, 16, DrawTitleFrames<1>, SkinFolder::kSite, 4, 30},
+    // Chat lines: the bulletin mark, the broadcast box's nine pieces, the luck line's mark.
+    {"broad/icon_fang.gif", 16, 16, DrawBulletinMark, SkinFolder::kSite},
+    {"broad/t_l.gif", 4, 4, DrawBoxPiece<kTop | kLeft>, SkinFolder::kSite},
+    {"broad/t_m.gif", 8, 4, DrawBoxPiece<kTop>, SkinFolder::kSite},
+    {"broad/t_r.gif", 4, 4, DrawBoxPiece<kTop | kRight>, SkinFolder::kSite},
+    {"broad/m_l.gif", 4, 8, DrawBoxPiece<kLeft>, SkinFolder::kSite},
+    {"broad/m_m.gif", 8, 8, DrawBoxPiece<0>, SkinFolder::kSite},
+    {"broad/m_r.gif", 4, 8, DrawBoxPiece<kRight>, SkinFolder::kSite},
+    {"broad/b_l.gif", 4, 9, DrawBoxPiece<kBottom | kLeft>, SkinFolder::kSite},
+    {"broad/b_m.gif", 8, 9, DrawBoxPiece<kBottom>, SkinFolder::kSite},
+    {"broad/b_r.gif", 31, 9, DrawBoxPiece<kBottom | kRight>, SkinFolder::kSite},
+    {"promote.gif", 16, 16, DrawPromoteMark},
 };
 
 }  // namespace

@@ -61,3 +61,33 @@ fi
 sleep 1  # the notification's lines are written and the views repaint
 "$shot" "$out/room_gift.png" "$room" || fail "no screenshot of the gift line"
 echo "e2e: gift sent to $gift_target and announced; screenshot $out/room_gift.png"
+
+# A rose (the first gift of the first tab) waits for the gift animation: its line comes from the
+# animation's timer, one step after the notification.
+rose_requests() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":274' | grep -c '"prop":101'; }
+rose_before=$(rose_requests)
+xdotool mousemove --window "$room" $((gift_panel_left + 1 + 23)) $((gift_panel_top + 26 + 26))
+sleep 0.3
+xdotool click 1
+rose_sent=""
+for _ in $(seq 1 50); do
+  [ "$(rose_requests)" -gt "$rose_before" ] && { rose_sent=1; break; }
+  sleep 0.1
+done
+[ -n "$rose_sent" ] || {
+  "$shot" "$out/room_rose_failed.png" "$room"
+  fail "a click on the rose sent no gift request to the site (screen: $out/room_rose_failed.png)"
+}
+rose_back=""
+for _ in $(seq 1 50); do
+  if grep '"dir":"out"' "$work/exchange.jsonl" | grep '"type":274' | grep -q '"prop":101'; then
+    rose_back=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$rose_back" ] || fail "the site sent no gift notification for the rose"
+sleep 1  # the animation's step writes the line and the views repaint
+"$shot" "$out/room_rose.png" "$room" || fail "no screenshot of the rose's line"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the rose"
+echo "e2e: rose sent and its line played; screenshot $out/room_rose.png"

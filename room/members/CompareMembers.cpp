@@ -1,4 +1,4 @@
-#include "room/members/MemberOrder.h"
+#include "room/members/CompareMembers.h"
 
 #include "client/UserId.h"
 #include "shell/CTextConfig.h"
@@ -20,11 +20,11 @@ int RoleRank(int role) {
 
 }  // namespace
 
-MemberOrder MemberOrder::FromConfig() {
-  return MemberOrder{!GetConfigText(u"IDS_CHATROOM_MEMPAGELISTNEW").IsEmpty()};
+CompareMembers CompareMembers::FromConfig() {
+  return CompareMembers{!GetConfigText(u"IDS_CHATROOM_MEMPAGELISTNEW").IsEmpty()};
 }
 
-int MemberOrder::Priority(const MemberItem& item) const {
+int CompareMembers::Priority(const MemberItem& item) const {
   if (item.title == 2) return 230;
   if (item.title == 4) return 220;
   if (item.badgeLevel < 0 || item.badgeLevel >= kLevels) return 0;
@@ -33,7 +33,7 @@ int MemberOrder::Priority(const MemberItem& item) const {
 
 int64_t MemberNumericId(const MemberItem& item) { return ParseId64(item.idText); }
 
-bool MemberOrder::operator()(const MemberItem& a, const MemberItem& b) const {
+bool CompareMembers::operator()(const MemberItem& a, const MemberItem& b) const {
   if (a.queueNumber != b.queueNumber) return a.queueNumber < b.queueNumber;
   const int pa = Priority(a), pb = Priority(b);
   if (pa != pb) return pa > pb;

@@ -1,8 +1,8 @@
-// The member order: who comes first in a member list. A total order over the 64-bit ids: two
-// items compare equal only when their ids are equal.
+// The member order (CompareMembers): who comes first in a member list. A total order over the
+// 64-bit ids: two items compare equal only when their ids are equal.
 //
 // The priority table is chosen by the text "IDS_CHATROOM_MEMPAGELISTNEW"; a list reads it once
-// when it is built or reloaded (MemberOrder::FromConfig) so the order of a live list never
+// when it is built or reloaded (CompareMembers::FromConfig) so the order of a live list never
 // changes under it.
 #pragma once
 
@@ -10,10 +10,10 @@
 
 #include "room/members/MemberItem.h"
 
-struct MemberOrder {
+struct CompareMembers {
   bool newTable = false;  // the second priority table
 
-  static MemberOrder FromConfig();
+  static CompareMembers FromConfig();
   int Priority(const MemberItem& item) const;
   // True when a comes before b.
   bool operator()(const MemberItem& a, const MemberItem& b) const;

@@ -1,0 +1,74 @@
+# Two menus of the room, used as a person uses them. A right click on a member's row opens the
+# member menu; for the room's owner (the e2e's account) "用户信息" sits five rows above its end
+# (past two separators and three greyed mike items), so Up five times and Enter choose it, and
+# the user information dialog opens as a new window. Then the option
+# strip's microphone button (the strip lies 1 pixel from the room's left edge and 68 above its
+# bottom; the button 10 pixels into it and 30 down, 88 x 33) opens the microphone menu, whose
+# last row "高级设置" (Up once from none lit, Enter) opens the media settings dialog.
+menus_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+menus_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+menus_members_left=$((menus_width - 5 - 4 - 250))
+shown_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
+# Waits for a visible window of the client that was not in $1 and is at least $2 x $3 pixels
+# (default any size: a menu; a dialog is bigger than the status popups that come and go);
+# prints its id.
+new_window() {
+  for _ in $(seq 1 40); do
+    for fresh in $(comm -13 <(printf '%s\n' "$1" | sort) <(shown_windows)); do
+      size=$(xdotool getwindowgeometry --shell "$fresh" 2>/dev/null)
+      w=$(printf '%s\n' "$size" | sed -n 's/^WIDTH=//p')
+      h=$(printf '%s\n' "$size" | sed -n 's/^HEIGHT=//p')
+      [ "${w:-0}" -ge "${2:-1}" ] && [ "${h:-0}" -ge "${3:-1}" ] && { echo "$fresh"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+xdotool windowraise "$room"
+xdotool windowfocus "$room"
+before=$(shown_windows)
+xdotool mousemove --window "$room" $((menus_members_left + 100)) $((65 + 1 + 25 + 20 + 10))
+sleep 0.3
+xdotool click 3
+menu=$(new_window "$before") || {
+  "$shot" "$out/room_member_menu_failed.png"
+  fail "a right click on a member opened no menu (screen: $out/room_member_menu_failed.png)"
+}
+"$shot" "$out/room_member_menu.png" || fail "no screenshot of the member menu"
+echo "e2e: member menu open; screenshot $out/room_member_menu.png"
+xdotool key Up Up Up Up Up Return
+sleep 0.3
+# The menu's own window is on its way out: only a window other than it counts.
+info=$(new_window "$before"$'\n'"$menu" 300 250) || {
+  "$shot" "$out/room_user_info_failed.png"
+  fail "\"用户信息\" opened no user information window (screen: $out/room_user_info_failed.png)"
+}
+sleep 1  # the user page loads
+"$shot" "$out/room_user_info.png" "$info" || fail "no screenshot of the user information dialog"
+echo "e2e: user information dialog open; screenshot $out/room_user_info.png"
+xdotool windowunmap "$info" 2>/dev/null || true
+sleep 0.3
+
+xdotool windowraise "$room"
+xdotool windowfocus "$room"
+before=$(shown_windows)
+xdotool mousemove --window "$room" $((5 + 1 + 10 + 44)) $((menus_height - 5 - 68 + 30 + 16))
+sleep 0.3
+xdotool click 1
+menu=$(new_window "$before") || {
+  "$shot" "$out/room_mic_menu_failed.png"
+  fail "the microphone button opened no menu (screen: $out/room_mic_menu_failed.png)"
+}
+"$shot" "$out/room_mic_menu.png" || fail "no screenshot of the microphone menu"
+echo "e2e: microphone menu open; screenshot $out/room_mic_menu.png"
+xdotool key Up Return
+sleep 0.3
+media=$(new_window "$before"$'\n'"$menu" 300 250) || {
+  "$shot" "$out/room_media_settings_failed.png"
+  fail "\"高级设置\" opened no media settings window (screen: $out/room_media_settings_failed.png)"
+}
+sleep 0.5
+"$shot" "$out/room_media_settings.png" "$media" || fail "no screenshot of the media settings"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended in the room's menus"
+echo "e2e: media settings open from the microphone menu; screenshot $out/room_media_settings.png"
