@@ -1,5 +1,6 @@
 #include "platform/media/kyenc/kyenc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,8 @@
 #include "platform/media/standin_common/frame_paint.h"
 #include "platform/media/standin_common/relay_wire.h"
 #include "platform/media/standin_common/standin_books.h"
+#include "platform/media/standin_common/video_codec.h"
+#include "platform/media/standin_common/voice_codec.h"
 #include "platform/media/wave_in.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
@@ -33,7 +36,6 @@ constexpr DWORD kFirstMicrophone = 101;
 const char16_t* const kCameras[] = {u"Test Camera", u"Test Camera 2"};
 constexpr int kCameraCount = 2;
 constexpr int kConnectTimeoutMs = 5000;
-constexpr int kSentMaxWidth = 160;  // frames are published reduced to this width or less
 constexpr int kAudioBuffers = 3;
 
 struct Encoder {
@@ -50,6 +52,11 @@ struct Encoder {
   std::vector<uint8_t> key;
   std::atomic<uint64_t> frames_sent{0};
   std::atomic<uint64_t> audio_sent{0};
+  std::atomic<uint64_t> video_bytes_sent{0};
+  std::atomic<uint64_t> audio_bytes_sent{0};
+  // Set by the relay's key-frame request (transfer thread) and by a new connection; taken by
+  // the thread that encodes video.
+  std::atomic<bool> key_wanted{true};
 
   // Video (set on the UI thread before the thread starts).
   bool video_running = false;
@@ -65,6 +72,11 @@ struct Encoder {
   std::atomic<uint32_t> frame_number{0};
   std::shared_ptr<const BgrFrame> preview_frame;  // (m)
   std::atomic<bool> preview_notice_pending{false};
+  // The capture thread's (or, without one, the UI thread's) compression state.
+  media_codec::Vp8Encoder video_encoder;
+  bool video_encoder_open = false;
+  media_codec::I420Picture i420;
+  std::vector<uint8_t> compressed;
 
   // Audio.
   bool audio_running = false;
@@ -78,6 +90,12 @@ struct Encoder {
   std::vector<std::vector<char>> buffers;
   std::vector<WAVEHDR> headers;
   std::atomic<bool> audio_stopping{false};
+  // The recording callback's compression state.
+  media_codec::VoiceEncoder voice_encoder;
+  bool voice_encoder_open = false;
+  uint32_t audio_sequence = 0;
+  std::vector<int16_t> samples;
+  std::vector<std::vector<uint8_t>> packets;
 };
 
 media_standin::HandleTable<KYENC_HANDLE, Encoder>& Handles() {
@@ -118,6 +136,8 @@ bool ValidAudioFormat(const KYENC_AUDIO_FORMAT& f) {
          (f.block_ms == 0 || InRange(f.block_ms, 20, 1000));
 }
 
+bool Publishing(const Encoder& e) { return e.relay_ready; }
+
 void Publish(Encoder& e, Kind kind, const std::vector<uint8_t>& payload) {
   std::shared_ptr<media_relay::Socket> relay;
   {
@@ -127,8 +147,34 @@ void Publish(Encoder& e, Kind kind, const std::vector<uint8_t>& payload) {
   if (!relay || !e.relay_ready) return;
   Header h;
   h.kind = kind;
-  if (relay->Send(h, payload.data(), payload.size()))
-    ++(kind == Kind::kVideo ? e.frames_sent : e.audio_sent);
+  if (!relay->Send(h, payload.data(), payload.size())) return;
+  ++(kind == Kind::kVideo ? e.frames_sent : e.audio_sent);
+  (kind == Kind::kVideo ? e.video_bytes_sent : e.audio_bytes_sent) += payload.size();
+}
+
+// Compresses the captured frame at the format's size and publishes it.
+void PublishFrame(Encoder& e, const std::vector<uint8_t>& yuy2, uint32_t sequence) {
+  const int width = static_cast<int>(e.video_format.width);
+  const int height = static_cast<int>(e.video_format.height);
+  if (!e.video_encoder_open) {
+    media_codec::VideoSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.frame_rate = static_cast<int>(e.video_format.frame_rate);
+    settings.bit_rate = static_cast<int>(e.video_format.bit_rate);
+    settings.key_interval = static_cast<int>(e.video_format.key_interval);
+    settings.quality = static_cast<int>(e.video_format.quality);
+    e.video_encoder_open = e.video_encoder.Open(settings);
+    if (!e.video_encoder_open) {
+      Record("video encoder refused the format");
+      return;
+    }
+  }
+  if (e.key_wanted.exchange(false)) e.video_encoder.ForceKeyFrame();
+  media_codec::Yuy2ToI420(yuy2.data(), width, height, &e.i420);
+  bool key = false;
+  if (!e.video_encoder.Encode(e.i420, &e.compressed, &key)) return;
+  Publish(e, Kind::kVideo, media_relay::VideoPayload(width, height, sequence, key, e.compressed));
 }
 
 BITMAPINFOHEADER FrameHeader(const Encoder& e) {
@@ -155,9 +201,6 @@ void DeliverFrame(Encoder& e, const std::vector<uint8_t>& yuy2) {
   frame->rows.resize(BgrFrame::Stride(width) * size_t(height));
   kyenc_internal::Yuy2ToBgr(yuy2.data(), width, height, true, BgrFrame::Stride(width),
                             frame->rows.data());
-  int sent_width = 0, sent_height = 0;
-  const std::vector<uint8_t> reduced =
-      media_standin::ReducedBgr(*frame, kSentMaxWidth, &sent_width, &sent_height);
   {
     std::lock_guard<std::mutex> lock(e.mutex);
     e.preview_frame = frame;
@@ -165,8 +208,7 @@ void DeliverFrame(Encoder& e, const std::vector<uint8_t>& yuy2) {
   if (e.video_notify && !e.preview_notice_pending.exchange(true))
     if (!PostMessageW(e.video_notify, e.video_message, 0, KYENC_NOTIFY_FRAME))
       e.preview_notice_pending = false;
-  Publish(e, Kind::kVideo,
-          media_relay::VideoPayload(sent_width, sent_height, frame->sequence, reduced.data()));
+  if (Publishing(e)) PublishFrame(e, yuy2, frame->sequence);
 }
 
 void VideoLoop(Encoder* e) {
@@ -185,12 +227,43 @@ void VideoLoop(Encoder* e) {
   }
 }
 
+// Compresses a recorded block (8-bit samples widened first) and publishes the whole packets.
+void PublishAudio(Encoder& e, const uint8_t* pcm, size_t bytes) {
+  const WAVEFORMATEX& w = e.wave_format;
+  if (!e.voice_encoder_open) {
+    e.voice_encoder_open = e.voice_encoder.Open(static_cast<int>(w.nSamplesPerSec), w.nChannels,
+                                                static_cast<int>(e.audio_format.byte_rate * 8));
+    e.audio_sequence = 0;
+    if (!e.voice_encoder_open) {
+      Record("voice encoder refused the format");
+      return;
+    }
+  }
+  e.samples.clear();
+  if (w.wBitsPerSample == 8) {
+    for (size_t i = 0; i < bytes; ++i) e.samples.push_back(int16_t((int(pcm[i]) - 128) << 8));
+  } else {
+    e.samples.resize(bytes / 2);
+    std::memcpy(e.samples.data(), pcm, e.samples.size() * 2);
+  }
+  e.packets.clear();
+  if (!e.voice_encoder.Encode(e.samples.data(), e.samples.size() / w.nChannels, &e.packets) ||
+      e.packets.empty())
+    return;
+  for (size_t at = 0; at < e.packets.size(); at += media_relay::kMaxAudioPackets) {
+    const size_t end = std::min(e.packets.size(), at + media_relay::kMaxAudioPackets);
+    const std::vector<std::vector<uint8_t>> part(e.packets.begin() + long(at),
+                                                 e.packets.begin() + long(end));
+    Publish(e, Kind::kAudio,
+            media_relay::AudioPayload(w.nSamplesPerSec, w.nChannels, e.audio_sequence, part));
+    e.audio_sequence += static_cast<uint32_t>(part.size());
+  }
+}
+
 void DeliverAudio(Encoder& e, const uint8_t* pcm, size_t bytes) {
   if (e.audio_callback)
     e.audio_callback(e.audio_user, pcm, static_cast<int>(bytes), &e.wave_format);
-  Publish(e, Kind::kAudio,
-          media_relay::AudioPayload(e.wave_format.nSamplesPerSec, e.wave_format.nChannels,
-                                    e.wave_format.wBitsPerSample, pcm, bytes));
+  if (Publishing(e)) PublishAudio(e, pcm, bytes);
 }
 
 void CALLBACK_WaveIn(HWAVEIN wave, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
@@ -211,11 +284,13 @@ void TransferLoop(Encoder* e, std::shared_ptr<media_relay::Socket> relay) {
   }
   Record(ok ? "relay connected" : "relay connection failed");
   if (!ok) return;
+  e->key_wanted = true;
   e->relay_ready = true;
-  // The relay says nothing to a publisher: reading only notices the end of the connection.
+  // The relay asks a publisher for nothing but key frames (a subscriber joined or lost one).
   Header h;
   std::vector<uint8_t> payload;
   while (!e->transfer_stop && relay->Receive(&h, &payload)) {
+    if (h.kind == Kind::kKeyRequest) e->key_wanted = true;
   }
   e->relay_ready = false;
   if (!e->transfer_stop) Record("relay connection lost");
@@ -240,6 +315,7 @@ void StopVideo(Encoder& e) {
   if (e.video_thread.joinable()) e.video_thread.join();
   e.video_stop = false;
   e.video_running = false;
+  e.video_encoder_open = false;
   if (e.preview) media_standin::RemovePaintHook(e.preview);
   std::lock_guard<std::mutex> lock(e.mutex);
   e.preview_frame.reset();
@@ -256,6 +332,7 @@ void StopAudio(Encoder& e) {
   }
   e.headers.clear();
   e.buffers.clear();
+  e.voice_encoder_open = false;
   e.audio_running = false;
   e.audio_stopping = false;
 }
@@ -588,7 +665,7 @@ bool Notify(KYENC_HANDLE encoder, int code) {
 Sent SentCounts(KYENC_HANDLE encoder) {
   auto e = Find(encoder);
   if (!e) return {};
-  return {e->frames_sent, e->audio_sent};
+  return {e->frames_sent, e->audio_sent, e->video_bytes_sent, e->audio_bytes_sent};
 }
 
 void MakeTestFrame(int width, int height, uint32_t frame_number, const std::u16string& name,
