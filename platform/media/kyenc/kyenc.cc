@@ -15,6 +15,8 @@
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "platform/media/kyenc/test_picture.h"
 #include "platform/media/mixer_model.h"
+#include "platform/media/v4l2_cameras.h"
+#include "platform/media/video_devices.h"
 #include "platform/media/standin_common/frame_paint.h"
 #include "platform/media/standin_common/relay_wire.h"
 #include "platform/media/standin_common/standin_books.h"
@@ -33,8 +35,6 @@ using media_standin::BgrFrame;
 
 constexpr DWORD kFirstCamera = 1;
 constexpr DWORD kFirstMicrophone = 101;
-const char16_t* const kCameras[] = {u"Test Camera", u"Test Camera 2"};
-constexpr int kCameraCount = 2;
 constexpr int kConnectTimeoutMs = 5000;
 constexpr int kAudioBuffers = 3;
 
@@ -66,7 +66,9 @@ struct Encoder {
   HWND preview = nullptr;
   HWND video_notify = nullptr;
   UINT video_message = 0;
-  std::unique_ptr<kyenc_internal::TestPicture> picture;
+  std::unique_ptr<kyenc_internal::TestPicture> picture;  // a generated camera
+  std::unique_ptr<platform::media::V4l2Stream> camera;    // a machine camera
+  std::vector<uint8_t> captured;                          // the camera's frame at its own size
   std::thread video_thread;
   std::atomic<bool> video_stop{false};
   std::atomic<uint32_t> frame_number{0};
@@ -211,7 +213,34 @@ void DeliverFrame(Encoder& e, const std::vector<uint8_t>& yuy2) {
   if (Publishing(e)) PublishFrame(e, yuy2, frame->sequence);
 }
 
+// A machine camera sets its own pace: each frame it gives is scaled to the format's size and
+// delivered. One that goes away ends the capture with the device-lost notification.
+void CameraLoop(Encoder* e) {
+  const int width = static_cast<int>(e->video_format.width);
+  const int height = static_cast<int>(e->video_format.height);
+  std::vector<uint8_t> yuy2;
+  while (!e->video_stop) {
+    int w = 0, h = 0;
+    bool gone = false;
+    if (!e->camera->Read(&e->captured, &w, &h, 200, &gone)) {
+      if (!gone) continue;
+      Record("camera lost");
+      if (e->video_notify)
+        PostMessageW(e->video_notify, e->video_message, 0, KYENC_NOTIFY_DEVICE_LOST);
+      return;
+    }
+    ++e->frame_number;
+    if (w == width && h == height) {
+      DeliverFrame(*e, e->captured);
+    } else {
+      platform::media::ScaleYuy2(e->captured, w, h, width, height, &yuy2);
+      DeliverFrame(*e, yuy2);
+    }
+  }
+}
+
 void VideoLoop(Encoder* e) {
+  if (e->camera) return CameraLoop(e);
   const auto period = std::chrono::microseconds(1000000 / e->video_format.frame_rate);
   auto due = std::chrono::steady_clock::now();
   std::vector<uint8_t> yuy2;
@@ -316,6 +345,7 @@ void StopVideo(Encoder& e) {
   e.video_stop = false;
   e.video_running = false;
   e.video_encoder_open = false;
+  e.camera.reset();
   if (e.preview) media_standin::RemovePaintHook(e.preview);
   std::lock_guard<std::mutex> lock(e.mutex);
   e.preview_frame.reset();
@@ -416,7 +446,12 @@ KYENC_DEVICEINFO* kyenc_enum_device(void) {
   Record("kyenc_enum_device");
   const int microphones = static_cast<int>(waveInGetNumDevs());
   std::vector<std::u16string> names;
-  for (const char16_t* camera : kCameras) names.emplace_back(camera);
+  const int cameras = platform::media::VideoDeviceCount();
+  for (int i = 0; i < cameras; ++i) {
+    std::u16string name;
+    platform::media::VideoDeviceName(i, &name);
+    names.push_back(name);
+  }
   for (int i = 0; i < microphones; ++i) {
     std::u16string name;
     platform::media::DeviceName(platform::media::DeviceKind::kWaveIn, i, &name);
@@ -430,8 +465,8 @@ KYENC_DEVICEINFO* kyenc_enum_device(void) {
       ::operator new(entries * sizeof(KYENC_DEVICEINFO) + text * sizeof(WCHAR)));
   WCHAR* names_at = reinterpret_cast<WCHAR*>(list + entries);
   for (size_t i = 0; i < names.size(); ++i) {
-    const bool camera = i < kCameraCount;
-    list[i].id = camera ? kFirstCamera + DWORD(i) : kFirstMicrophone + DWORD(i - kCameraCount);
+    const bool camera = i < size_t(cameras);
+    list[i].id = camera ? kFirstCamera + DWORD(i) : kFirstMicrophone + DWORD(i - size_t(cameras));
     list[i].kind = camera ? KYENC_DEVICE_VIDEO : KYENC_DEVICE_AUDIO_IN;
     std::memcpy(names_at, names[i].c_str(), (names[i].size() + 1) * sizeof(WCHAR));
     list[i].name = names_at;
@@ -511,13 +546,28 @@ int kyenc_start_video(KYENC_HANDLE encoder, int device, KYENC_VIDEO_FORMAT forma
   Record(line.str());
   auto e = Find(encoder);
   const int index = device - static_cast<int>(kFirstCamera);
-  if (!e || index < 0 || index >= kCameraCount) return 0;
+  std::u16string camera_name;
+  if (!e || index < 0 || !platform::media::VideoDeviceName(index, &camera_name)) return 0;
   if (!ValidVideoFormat(format)) {
     Record("kyenc_start_video refused format");
     return 0;
   }
   if (TakeFailure(fail_video)) return 0;
   StopVideo(*e);
+  std::string path;
+  if (platform::media::VideoDevicePath(index, &path)) {
+    platform::media::VideoOpenResult why = platform::media::VideoOpenResult::kFails;
+    e->camera = platform::media::CurrentV4l2()->Open(path, static_cast<int>(format.width),
+                                                     static_cast<int>(format.height), &why);
+    if (!e->camera) {
+      Record("kyenc_start_video camera does not open");
+      return 0;
+    }
+  } else if (platform::media::ProbeVideoDevice(index) !=
+             platform::media::VideoOpenResult::kOk) {
+    Record("kyenc_start_video camera does not open");
+    return 0;
+  }
   e->video_format = format;
   e->video_callback = callback;
   e->user_window = user_window;
@@ -527,7 +577,7 @@ int kyenc_start_video(KYENC_HANDLE encoder, int device, KYENC_VIDEO_FORMAT forma
   e->frame_number = 0;
   e->preview_notice_pending = false;
   e->picture = std::make_unique<kyenc_internal::TestPicture>(
-      static_cast<int>(format.width), static_cast<int>(format.height), kCameras[index]);
+      static_cast<int>(format.width), static_cast<int>(format.height), camera_name);
   if (e->preview) {
     const KYENC_HANDLE handle = e->handle;
     media_standin::InstallPaintHook(
@@ -632,7 +682,7 @@ void SetManual(bool value) { manual = value; }
 
 bool PushFrame(KYENC_HANDLE encoder) {
   auto e = Find(encoder);
-  if (!e || !e->video_running || !e->picture) return false;
+  if (!e || !e->video_running || !e->picture || e->camera) return false;
   std::vector<uint8_t> yuy2;
   e->picture->Make(++e->frame_number, &yuy2);
   DeliverFrame(*e, yuy2);
