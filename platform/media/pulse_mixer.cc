@@ -20,6 +20,8 @@ enum Key : int {
   kSinkMute = 1,
   kRecordingVolume = 2,
   kSelector = 3,
+  kRecordingMute = 4,
+  kRecordingBoost = 5,
   kFirstSource = 100,  // then per source: volume, mute, boost
 };
 int SourceKey(size_t source, int which) { return kFirstSource + 3 * int(source) + which; }
@@ -34,6 +36,10 @@ class ServerMixer : public MixerBackend {
 
   bool Read(int key, std::vector<LONG>* values) override {
     PulseDevice d;
+    if (key == kRecordingMute || key == kRecordingBoost) {
+      const int i = DefaultIndex();
+      return i >= 0 && Read(SourceKey(size_t(i), key == kRecordingMute ? 1 : 2), values);
+    }
     switch (key) {
       case kSinkVolume:
         if (!client_->Sink(kDefaultSink, &d)) return false;
@@ -74,6 +80,10 @@ class ServerMixer : public MixerBackend {
 
   bool Write(int key, const std::vector<LONG>& values) override {
     if (values.empty()) return false;
+    if (key == kRecordingMute || key == kRecordingBoost) {
+      const int i = DefaultIndex();
+      return i >= 0 && Write(SourceKey(size_t(i), key == kRecordingMute ? 1 : 2), values);
+    }
     switch (key) {
       case kSinkVolume:
         return client_->SetSinkVolume(kDefaultSink, Volume(values[0], 1.0));
@@ -202,14 +212,15 @@ bool SoundServerAudioSystem(std::shared_ptr<PulseClient> client, AudioSystemSpec
        true,
        {Software(MIXERCONTROL_CONTROLTYPE_VOLUME, kSliderMax, 49152),
         Software(MIXERCONTROL_CONTROLTYPE_MUTE, 1, 0)}},
-      // Hearing one's own microphone is not something the server does for us: a software line,
-      // muted, as sound cards ship.
+      // The server does not play the microphone back to us; the pages' microphone slider, mute
+      // and boost on this side are the chosen recording source's, so they change what is
+      // recorded.
       {MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
        u"Microphone",
        true,
-       {Software(MIXERCONTROL_CONTROLTYPE_VOLUME, kSliderMax, 49152),
-        Software(MIXERCONTROL_CONTROLTYPE_MUTE, 1, 1),
-        Software(MIXERCONTROL_CONTROLTYPE_ONOFF, 1, 0)}}};
+       {Backed(MIXERCONTROL_CONTROLTYPE_VOLUME, kRecordingVolume, kSliderMax),
+        Backed(MIXERCONTROL_CONTROLTYPE_MUTE, kRecordingMute, 1),
+        Backed(MIXERCONTROL_CONTROLTYPE_ONOFF, kRecordingBoost, 1)}}};
   playback.destinations.push_back(speakers);
 
   spec.mixers = {recording, playback};

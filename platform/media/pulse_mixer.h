@@ -6,8 +6,9 @@
 // kSoundServerDevice. Its recording mixer has a destination whose multiplexer lists the
 // server's sources (microphones as microphone lines, monitors of sinks as analog lines) and
 // selects the default source, with each source's volume, mute and, where the source can be
-// amplified, a boost. Its playback mixer's destination is the default sink's volume and mute;
-// its wave and microphone-monitor lines are software lines, as in the software mixer.
+// amplified, a boost. Its playback mixer's destination is the default sink's volume and mute,
+// its wave line a software line as in the software mixer, and its microphone line the chosen
+// source's volume, mute and boost (the server plays no microphone back).
 // Every value is read from and written to the server, so a change is heard at once and stays
 // after the program exits.
 #pragma once

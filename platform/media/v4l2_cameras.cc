@@ -207,6 +207,28 @@ std::shared_ptr<V4l2Backend> CurrentV4l2() {
   return Installed() ? Installed() : MachineV4l2();
 }
 
+void Yuy2ToBgrRows(const std::vector<uint8_t>& yuy2, int width, int height,
+                   std::vector<uint8_t>* rows) {
+  const size_t stride = (size_t(width) * 3 + 3) & ~size_t{3};
+  rows->assign(stride * size_t(height), 0);
+  if (yuy2.size() < size_t(width) * size_t(height) * 2) return;
+  auto clip = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); };
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* src = yuy2.data() + size_t(y) * size_t(width) * 2;
+    uint8_t* dst = rows->data() + stride * size_t(y);
+    for (int x = 0; x + 1 < width; x += 2) {
+      const int d = src[2 * x + 1] - 128, e = src[2 * x + 3] - 128;
+      for (int k = 0; k < 2; ++k) {
+        const int c = src[2 * x + 2 * k] - 16;
+        uint8_t* p = dst + 3 * size_t(x + k);
+        p[0] = clip((298 * c + 516 * d + 128) >> 8);
+        p[1] = clip((298 * c - 100 * d - 208 * e + 128) >> 8);
+        p[2] = clip((298 * c + 409 * e + 128) >> 8);
+      }
+    }
+  }
+}
+
 void ScaleYuy2(const std::vector<uint8_t>& in, int in_width, int in_height, int out_width,
                int out_height, std::vector<uint8_t>* out) {
   out->resize(size_t(out_width) * size_t(out_height) * 2);

@@ -59,6 +59,10 @@ std::shared_ptr<V4l2Backend> MachineV4l2();
 void InstallV4l2Backend(std::shared_ptr<V4l2Backend> backend);
 std::shared_ptr<V4l2Backend> CurrentV4l2();
 
+// A YUY2 picture as 24-bit B,G,R rows, top-down, each padded to 4 bytes (a DIB's rows).
+void Yuy2ToBgrRows(const std::vector<uint8_t>& yuy2, int width, int height,
+                   std::vector<uint8_t>* rows);
+
 // Scales a YUY2 picture (nearest pixel) to another size; both widths even.
 void ScaleYuy2(const std::vector<uint8_t>& in, int in_width, int in_height, int out_width,
                int out_height, std::vector<uint8_t>* out);

@@ -157,6 +157,21 @@ TEST_F(SoundServer, MicrophoneVolumeMuteAndBoostAreTheSourcesOwn) {
   ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
   EXPECT_NEAR(double(mic.volume), norm, norm * 0.01);
   EXPECT_EQ(RecordingGain(0), 1.0) << "the server applies it, not our samples";
+
+  // The voice page's microphone slider (the playback side's microphone line) is the chosen
+  // source's too: the server plays no microphone back, so the slider changes what is recorded.
+  const HMIXER playback = Open(DeviceKind::kWaveOut);
+  ASSERT_TRUE(MixerSetValues(playback,
+                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                                     MIXERCONTROL_CONTROLTYPE_VOLUME),
+                             {65535 / 4}));
+  ASSERT_TRUE(MixerSetValues(playback,
+                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                                     MIXERCONTROL_CONTROLTYPE_MUTE),
+                             {0}));
+  ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
+  EXPECT_NEAR(double(mic.volume), norm / 4, norm * 0.01);
+  EXPECT_FALSE(mic.muted);
 }
 
 TEST_F(SoundServer, SettingsSurviveTheProgramAndTheServerRestarting) {
