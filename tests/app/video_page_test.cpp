@@ -22,6 +22,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/ctl/message_box.h"
+#include "platform/media/v4l2_cameras.h"
 #include "platform/media/video_devices.h"
 #include "shell/CTextConfig.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -374,3 +375,4 @@ TEST(VideoDeviceSave, KilledMidSaveLeavesOldOrNew) {
 }
 
 }  // namespace
+
