@@ -5,6 +5,7 @@
 
 #include "app/HostMessages.h"
 #include "app/HostText.h"
+#include "options/CCameraControlsDlg.h"
 #include "platform/base/codepage.h"
 #include "platform/ctl/message_box.h"
 #include "platform/media/video_devices.h"
@@ -118,7 +119,13 @@ int CVideoPreview::StartOnce(int index) {
 }
 
 int CVideoPreview::ShowPropertyPages(int index) {
-  return index >= 0 && index < GetDeviceCount() ? 1 : 0;
+  if (index < 0 || index >= GetDeviceCount()) return 0;
+  // A machine camera's own settings; a generated camera has none to show.
+  std::string path;
+  WCHAR name[260] = {};
+  if (platform::media::VideoDevicePath(index, &path) && GetDeviceName(index, name, 260))
+    CCameraControlsDlg::ShowFor(GetParent() ? GetParent() : this, path, CString(name));
+  return 1;
 }
 
 int CVideoPreview::OnCreate(LPCREATESTRUCT) {

@@ -8,7 +8,7 @@
 // The parent (the page) hears WM_PREVIEW_STATE (0, 1) when a start failed and (0, 0) when
 // showing the window started it. A camera switch is announced to the context window, when
 // there is one, as WM_ROOM_SET_STRING (1, heap copy of the camera name), which the receiver
-// frees. There are no driver settings dialogs: ShowPropertyPages opens nothing.
+// frees. ShowPropertyPages opens a machine camera's own settings ("画质调节").
 // UI thread only.
 #pragma once
 
@@ -37,7 +37,8 @@ class CVideoPreview : public CWnd {
   int StartPreview(int index);
   int StartOnce(int index);
   void StopPreview();
-  // 1 when the device exists; no dialog is shown.
+  // 1 when the device exists; a machine camera's settings dialog is shown (modally), a
+  // generated camera has none.
   int ShowPropertyPages(int index);
 
   void SetContext(HWND context) { m_hContext = context; }
