@@ -330,6 +330,30 @@ TEST_F(LineTableTest, LoadFillsBothPagesFromTheMixer) {
   ASSERT_TRUE(voice.ok() && mixer.ok());
 }
 
+// The wizard's microphone step records through the sound server from the chosen source: the
+// monitor of the speakers, fed with noise, is heard.
+TEST_F(PagesTest, WizardHearsTheSoundServersChosenSource) {
+  media_test::PrivateSoundServer server;
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
+  ASSERT_TRUE(platform::media::PulseClient().SetDefaultSource("test_speakers.monitor"));
+  ASSERT_TRUE(server.PlayNoise());
+  CAudioPage page;
+  Make(page);
+  page.AddDeviceName(0, u"Sound Server");
+  CMicWizardPage& mic = page.wizard().mic_page();
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(mic.meter().is_open());
+  EXPECT_TRUE(harness_.RunUntil([&] { return mic.meter().current_level() > 0; }, 10000));
+  harness_.Advance(200);
+  EXPECT_EQ(CMicWizardPage::kWorking, mic.result());
+  page.wizard().SendMessage(WM_COMMAND, CMediaWizardDlg::kEndId, 0);
+  harness_.RunUntilIdle();
+  server.Stop();
+}
+
 // The pages over a real sound server: what the pages report changes the server, and a new
 // program (new pages, a new mixer) finds it there.
 TEST_F(PagesTest, PagesWorkOnTheMachinesSoundServer) {
