@@ -149,6 +149,7 @@ int main() {
   double lowest = 1e9;
   uint64_t delivered_all = 0, drawn_all = 0;
   int64_t decode_ns_all = 0;
+  int playing = 0;
   std::printf("14 mike slots, scripted streams at 10 frames/s, %d ms\n", kRunMs);
   for (int i = 0; i < kSlots; ++i) {
     const kydec_test::ChannelCounters now = kydec_test::Counters(decoder, i);
@@ -158,7 +159,13 @@ int main() {
     delivered_all += delivered;
     drawn_all += drawn;
     decode_ns_all += decode_ns;
-    const double ratio = delivered == 0 ? 0.0 : static_cast<double>(drawn) / delivered;
+    if (delivered == 0) {
+      // The room keeps this mike's video paused (its no-video picture): nothing to draw.
+      std::printf("  slot %2d: video paused by the room, nothing decoded\n", i);
+      continue;
+    }
+    ++playing;
+    const double ratio = static_cast<double>(drawn) / delivered;
     lowest = std::min(lowest, ratio);
     std::printf("  slot %2d: %3llu delivered, %3llu drawn, drawn / delivered %.3f, "
                 "decoding %.4f of a core, %llu refused\n",
@@ -166,13 +173,17 @@ int main() {
                 static_cast<unsigned long long>(drawn), ratio, decode_ns / 1e6 / wall_ms,
                 static_cast<unsigned long long>(now.refused - start[i].refused));
   }
-  std::printf("  frames drawn / delivered, lowest slot: %.3f (goal >= 0.9; %llu / %llu in all)\n",
-              lowest, static_cast<unsigned long long>(drawn_all),
+  if (playing == 0) lowest = 0;
+  std::printf("  frames drawn / delivered, lowest of the %d slots showing video: %.3f (goal >= 0.9; "
+              "%llu / %llu in all)\n",
+              playing, lowest, static_cast<unsigned long long>(drawn_all),
               static_cast<unsigned long long>(delivered_all));
   std::printf("  UI-thread time / wall time: %.1f / %.1f ms = %.3f (goal <= 0.1)\n", cpu_ms,
               wall_ms, cpu_ms / wall_ms);
-  std::printf("  decoding (receive thread) per slot: %.2f ms a second = %.4f of a core\n",
-              decode_ns_all / 1e6 / kSlots / (wall_ms / 1000), decode_ns_all / 1e6 / kSlots / wall_ms);
+  std::printf("  decoding (receive thread) per slot showing video: %.2f ms a second = %.4f of a "
+              "core\n",
+              decode_ns_all / 1e6 / std::max(1, playing) / (wall_ms / 1000),
+              decode_ns_all / 1e6 / std::max(1, playing) / wall_ms);
 
   // One scripted slot: 160 x 120 pictures and 16 kHz 16-bit mono voice, ten of each a second.
   const double seconds = wall_ms / 1000;

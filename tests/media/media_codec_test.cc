@@ -289,12 +289,27 @@ TEST_F(VideoCodec, ALostFrameMakesTheSubscriberAskThePublisherForAKeyFrame) {
   send(4);
   EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 3).delivered == 3; }, 5000));
 
+  // Paused video decodes nothing; playing again starts from a key frame it asks for.
+  ASSERT_EQ(1, KYDEC_PlayPause(d, 3, 0));
+  const kydec_test::ChannelCounters paused = kydec_test::Counters(d, 3);
+  send(5);
+  send(6);
+  const int asked = key_requests.load();
+  ASSERT_EQ(1, KYDEC_PlayPause(d, 3, KYDEC_PLAY_VIDEO));
+  send(7);
+  ASSERT_TRUE(WaitFor([&] { return key_requests.load() > asked; }, 5000));
+  EXPECT_EQ(kydec_test::Counters(d, 3).delivered, paused.delivered) << "no key frame yet";
+  encoder_.ForceKeyFrame();
+  send(8);
+  EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 3).delivered == 4; }, 5000));
+
   // Garbage in a well-formed message: refused, nothing drawn, no crash, a key frame asked for.
   h.kind = media_relay::Kind::kVideo;
-  const auto junk = media_relay::VideoPayload(kWidth, kHeight, 5, true, std::vector<uint8_t>(900, 0x9d));
+  const uint64_t refused = kydec_test::Counters(d, 3).refused;
+  const auto junk = media_relay::VideoPayload(kWidth, kHeight, 9, true, std::vector<uint8_t>(900, 0x9d));
   ASSERT_TRUE(publisher.Send(h, junk.data(), junk.size()));
-  EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 3).refused >= 2; }, 5000));
-  EXPECT_EQ(kydec_test::Counters(d, 3).delivered, 3u);
+  EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 3).refused > refused; }, 5000));
+  EXPECT_EQ(kydec_test::Counters(d, 3).delivered, 4u);
 
   KYDEC_Delete(d);
   publisher.Shutdown();

@@ -61,6 +61,8 @@ struct ChannelCodec {
   uint32_t next_sequence = 0;
   Clock::time_point last_key_request{};
   bool key_requested = false;
+  // Set by the UI thread when the channel's video plays again after a pause.
+  std::atomic<bool> restart{false};
 
   media_codec::VoiceDecoder voice;
   bool have_audio_sequence = false;
@@ -244,6 +246,22 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
   std::shared_ptr<ChannelCodec> codec = CodecFor(d, channel, stream);
   if (!codec) return;
   ChannelCodec& k = *codec;
+  if (k.restart.exchange(false)) {
+    k.have_sequence = false;
+    k.awaiting_key = true;
+    k.key_requested = false;
+  }
+  {
+    // While the channel's video is paused nothing is decoded: the window shows its no-video
+    // picture. Playing again starts from a key frame, asked for by the first frame after.
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!(d.channels[static_cast<size_t>(channel)].mode & KYDEC_PLAY_VIDEO)) {
+      k.have_sequence = false;
+      k.awaiting_key = true;
+      k.key_requested = false;
+      return;
+    }
+  }
   const bool gap = k.have_sequence && v.sequence != k.next_sequence;
   k.have_sequence = true;
   k.next_sequence = v.sequence + 1;
@@ -559,6 +577,8 @@ int KYDEC_PlayPause(KYDEC_HANDLE decoder, int channel, int mode) {
   Channel& c = d->channels[static_cast<size_t>(channel)];
   {
     std::lock_guard<std::mutex> lock(d->mutex);
+    if (!(c.mode & KYDEC_PLAY_VIDEO) && (mode & KYDEC_PLAY_VIDEO) && c.codec)
+      c.codec->restart = true;
     c.mode = mode & (KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
     if (!(c.mode & KYDEC_PLAY_AUDIO)) c.playing.clear();
   }
