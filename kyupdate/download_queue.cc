@@ -79,17 +79,14 @@ void http_download_file(const QueueItem& item, TransferControl& control) {
   const FileDownloadOutcome outcome =
       RunFileDownload(U8(item.url), path, options, progress, &control);
   if (outcome == FileDownloadOutcome::kComplete) {
-    KYLOG("http_download_file: ok, file = %s, url = %s", U8(item.file).c_str(),
-          U8(item.url).c_str());
+    KYLOG("http_download_file: ok, file = %s, url = %s", path.c_str(), U8(item.url).c_str());
     Post(item, 101);
   } else if (outcome == FileDownloadOutcome::kStopped) {
     // The library is shutting down: the host asked for it and expects no more messages.
-    KYLOG("http_download_file: stopped, file = %s, url = %s", U8(item.file).c_str(),
-          U8(item.url).c_str());
+    KYLOG("http_download_file: stopped, file = %s, url = %s", path.c_str(), U8(item.url).c_str());
     RemoveFile(path);
   } else {
-    KYLOG("http_download_file: failed, file = %s, url = %s", U8(item.file).c_str(),
-          U8(item.url).c_str());
+    KYLOG("http_download_file: failed, file = %s, url = %s", path.c_str(), U8(item.url).c_str());
     RemoveFile(path);
     Post(item, -2);
   }

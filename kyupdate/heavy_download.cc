@@ -85,7 +85,7 @@ void HeavyDownload::Run() {
         Report(KYUPDATE_HEAVY_FINISHED);
         break;
       case FileDownloadOutcome::kPrepareFailed:
-        KYLOG("heavy_prepare: failed, file = %s, url = %s", U8(file_).c_str(), U8(url_).c_str());
+        KYLOG("heavy_prepare: failed, file = %s, url = %s", path.c_str(), U8(url_).c_str());
         RemoveFile(path);
         Report(KYUPDATE_HEAVY_FAILED);
         break;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/LobbySettings.h"
-#include "app/RoomUser.h"
+#include "client/LobbySettings.h"
+#include "client/RoomUser.h"
 #include "options/FolderChooser.h"
 #include "platform/base/path.h"
 #include "platform/base/process.h"
@@ -139,7 +139,9 @@ void CFileMangerPage::EnableOwnFolder(BOOL enable) {
 }
 
 void CFileMangerPage::ShowFolder() {
-  if (m_editFolder.m_hWnd != nullptr) m_editFolder.SetWindowText(m_strFolder);
+  // Shown as the desktop writes folders; the setting keeps its own form.
+  if (m_editFolder.m_hWnd != nullptr)
+    m_editFolder.SetWindowText(platform::DisplayPath(m_strFolder));
 }
 
 void CFileMangerPage::Refresh() {

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
-#include "app/COptionDlg.h"
-#include "app/HeadImageTable.h"
-#include "options/OptionMessages.h"
+#include "options/COptionDlg.h"
+#include "client/HeadImageTable.h"
+#include "client/OptionMessages.h"
+#include "platform/base/path.h"
+#include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "ui/CSkinDC.h"
+#include "ui/CSkinScrollWnd.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -40,11 +43,29 @@ ON_WM_ACTIVATE()
 ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CHeaderDlg::CHeaderDlg() { RegisterPickerTemplate(); }
 
-CHeaderDlg::~CHeaderDlg() = default;
+CHeaderDlg::~CHeaderDlg() {
+  // The picker object can go while its window still stands; the scroll frame would then
+  // outlive everything that could delete it.
+  ReleaseScrollSkin();
+}
+
+void CHeaderDlg::ReleaseScrollSkin() {
+  if (m_grid.m_hWnd != nullptr) UnskinWndScroll(m_grid.m_hWnd);
+  if (m_hScrollSkin != nullptr) {
+    DeleteObject(m_hScrollSkin);
+    m_hScrollSkin = nullptr;
+  }
+}
+
+void CHeaderDlg::OnDestroy() {
+  Default();
+  ReleaseScrollSkin();
+}
 
 BOOL CHeaderDlg::CreatePicker(CWnd* parent) { return Create(kTemplateId, parent); }
 
@@ -61,8 +82,9 @@ BOOL CHeaderDlg::OnInitDialog() {
   LoadPoolBitmap(GetSkinImagePath(m_strSkinRoot, m_skin[kSeparator].image[0]), m_bmpSeparator);
 
   const CRect none(0, 0, 0, 0);
-  m_grid.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, none,
-                this, kGridId);
+  m_grid.Create(nullptr, nullptr,
+                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, none, this,
+                kGridId);
   static constexpr UINT kCaptions[] = {10076, 10077, 10078};
   for (int i = 0; i < 3; ++i)
     m_tabs[i].Create(LoadResString(kCaptions[i]), WS_CHILD | WS_VISIBLE, none, this,
@@ -74,6 +96,12 @@ BOOL CHeaderDlg::OnInitDialog() {
   SetTabState(m_tabs[0], m_skin[kTab0], 1);
   SetTabState(m_tabs[1], m_skin[kTab0], 0);
   SetTabState(m_tabs[2], m_skin[kTab0], 0);
+  // The grid scrolls with the skin's own bar, like every other list of the program.
+  m_hScrollSkin = platform::gdi::LoadImageFile(
+      platform::NativePath(GetSkinImagePath(m_strSkinRoot, u"scroll.bmp")));
+  if (m_hScrollSkin != nullptr) {
+    if (CSkinScrollWnd* frame = SkinWndScroll(&m_grid, m_hScrollSkin)) frame->ShowWindow(SW_SHOW);
+  }
   return TRUE;
 }
 
@@ -134,7 +162,13 @@ void CHeaderDlg::OnSize(UINT, int, int) {
   if (m_grid.m_hWnd != nullptr) {
     const int width = std::max(0, client.Width() - place.width);
     const int height = std::max(0, client.Height() - place.height);
-    m_grid.MoveWindow(place.x, place.y, width, height, TRUE);
+    if (CSkinScrollWnd* frame = CSkinScrollWnd::FromControl(m_grid.m_hWnd)) {
+      // The frame holds the grid at its inner window's origin and draws the bar beside it.
+      frame->MoveWindow(place.x, place.y, width, height, TRUE);
+      m_grid.MoveWindow(0, 0, width, height, TRUE);
+    } else {
+      m_grid.MoveWindow(place.x, place.y, width, height, TRUE);
+    }
   }
   for (int i = 0; i < 3; ++i) {
     if (m_tabs[i].m_hWnd == nullptr) continue;

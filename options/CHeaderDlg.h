@@ -46,7 +46,10 @@ class CHeaderDlg : public CDialog {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
+
+  void ReleaseScrollSkin();
 
   CString m_strSkinRoot;
   HWND m_hNotify = nullptr;
@@ -56,4 +59,5 @@ class CHeaderDlg : public CDialog {
   CBitmapEx m_bmpBack;
   CBitmapEx m_bmpSeparator;
   int m_nGroup = 0;
+  HBITMAP m_hScrollSkin = nullptr;  // owned
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/COptionDlg.h"
+#include "options/COptionDlg.h"
 #include "platform/wnd/CWndDC.h"
 #include "ui/CSkinDC.h"
 

@@ -3,8 +3,8 @@
 #include <ctime>
 #include <limits>
 
-#include "app/RoomUser.h"
-#include "app/UserLevel.h"
+#include "client/RoomUser.h"
+#include "client/UserLevel.h"
 #include "options/RegionTables.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
@@ -232,15 +232,15 @@ void CProfilePage::Refresh() {
   if (user == nullptr) return;
   m_editUser.SetWindowText(user->idText);
   m_editNick.SetWindowText(user->nick);
-  // A value the box cannot show selects the placeholder: a choice left over from an earlier,
-  // cancelled showing must not be stored by the next apply.
-  int sex = 0;
+  // A value the box cannot show leaves the box as it is (the site may know sexes and provinces
+  // this program does not list).
+  int sex = -1;
   if (MultiSex()) {
     if (user->kind >= 3 && user->kind - 2 < m_boxSex.GetCount()) sex = user->kind - 2;
   } else if (user->kind >= 0 && user->kind <= 2) {
     sex = user->kind;
   }
-  m_boxSex.SetCurSel(sex);
+  if (sex >= 0) m_boxSex.SetCurSel(sex);
   auto select_number = [](CComBoxEx& combo, int value) {
     int found = 0;
     for (int i = 0; i < combo.GetCount(); ++i) {
@@ -265,7 +265,7 @@ void CProfilePage::Refresh() {
       break;
     }
   }
-  m_boxProvince.SetCurSel(province);
+  if (province > 0) m_boxProvince.SetCurSel(province);
   FillCities(province);
   int city = 0;
   for (int i = 1; i < m_boxCity.GetCount() && city == 0; ++i) {

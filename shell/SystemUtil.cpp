@@ -1,6 +1,5 @@
 #include "shell/SystemUtil.h"
 
-#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include <cstdio>
@@ -8,8 +7,9 @@
 #include <string>
 
 #include "platform/base/com.h"
+#include "platform/media/mixer_model.h"
+#include "platform/media/video_devices.h"
 #include "platform/media/wave_in.h"
-#include "shell/AudioDevices.h"
 
 CString NewGuidString() {
   GUID guid;
@@ -23,17 +23,23 @@ CString NewGuidString() {
 }
 
 bool HasVideoDevice() {
+  // The cameras the client can preview and send are the ones it offers: one list for both.
   for (int index = 0; index <= 9; ++index) {
-    const std::string path = "/dev/video" + std::to_string(index);
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode)) return true;
+    std::u16string name;
+    if (platform::media::VideoDeviceName(index, &name)) return true;
   }
   return false;
 }
 
 bool HasAudioInput() {
-  WAVEFORMATEX format;
-  InitDefaultWaveFormat(&format);
+  if (platform::media::DeviceCount(platform::media::DeviceKind::kMixer) == 0) return false;
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 1;
+  format.nSamplesPerSec = kAudioProbeSamplesPerSec;
+  format.wBitsPerSample = 16;
+  format.nBlockAlign = 2;
+  format.nAvgBytesPerSec = kAudioProbeSamplesPerSec * 2;
   HWAVEIN wave = nullptr;
   if (waveInOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
     return false;

@@ -7,10 +7,12 @@
 // lower case): always 38 characters; empty when no GUID can be made.
 CString NewGuidString();
 
-// True when a video capture device is present (/dev/video0 to /dev/video9).
+// True when the camera list (the one the video page offers) holds a device among its first ten.
 bool HasVideoDevice();
-// True when a recording device opens: the wave mapper's device (the chosen microphone) is
-// opened for recording in the default capture format and closed again at once.
+// The format HasAudioInput tries: PCM, one channel, 16 bits at this rate.
+inline constexpr unsigned kAudioProbeSamplesPerSec = 22050;
+// True when the system has a mixer and a recording device opens: the wave mapper's device (the
+// chosen microphone) is opened for recording in the probe format and closed again at once.
 bool HasAudioInput();
 
 // The Windows version class of the system: -1 for "not a listed version". This system is not

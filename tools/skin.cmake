@@ -1,12 +1,13 @@
 # The default site next to the program: data/'s configuration files go into the program's
-# folder (build/app), and the skin generator draws the skin pictures into the current site's
-# skin folder, which lies below the folder above the program's folder as "config.xml" says.
+# folder (build/app), and the skin generator draws the skin pictures (and writes the voice
+# wizard's test sound) into the current site's skin folder, which lies below the folder above the program's folder as "config.xml" says.
 add_executable(skingen
   ${CMAKE_CURRENT_LIST_DIR}/skingen/main.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/Draw.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/OptionsSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/WavWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/SkinTable.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/RoomFrameSkin.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/ChatToolSkin.cc
@@ -50,7 +51,7 @@ foreach(file ${PLINOVO_DATA_FILES})
 endforeach()
 
 add_custom_command(
-  OUTPUT ${PLINOVO_SKIN_DIR}/skin/.generated
+  OUTPUT ${PLINOVO_SKIN_DIR}/skin/.generated ${PLINOVO_SKIN_DIR}/Sound/sound.wav
   COMMAND skingen ${PLINOVO_SKIN_DIR} ${PLINOVO_APP_DIR}/res
   COMMAND ${CMAKE_COMMAND} -E touch ${PLINOVO_SKIN_DIR}/skin/.generated
   DEPENDS skingen

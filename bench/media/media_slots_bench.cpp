@@ -18,7 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "platform/media/standin_common/video_codec.h"

@@ -95,4 +95,9 @@ std::u16string WindowsPath(std::string_view posix) {
   return out;
 }
 
+CString DisplayPath(const CString& path) {
+  if (path.IsEmpty()) return CString();
+  return CString(Utf8ToUtf16(NativePath(path)));
+}
+
 }  // namespace platform

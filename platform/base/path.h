@@ -28,4 +28,8 @@ std::string NativePathUtf8(std::string_view path);
 // The Windows form of a native UTF-8 path.
 std::u16string WindowsPath(std::string_view posix);
 
+// A path as the desktop shows it to a person ("/home/a/b"), whichever form it was given in;
+// for texts on screen and in log lines, never for building paths.
+CString DisplayPath(const CString& path);
+
 }  // namespace platform

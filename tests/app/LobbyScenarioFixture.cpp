@@ -8,15 +8,15 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/CLobby.h"
+#include "lobby/CLobby.h"
 #include "app/CLobbyDlg.h"
-#include "app/CLobbyWnd.h"
-#include "app/CLoginDlg.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/ClientPlugins.h"
 #include "app/HostFunctions.h"
-#include "app/HostMessages.h"
-#include "app/HostPayloads.h"
+#include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "app/MainWindowRecord.h"
 #include "app/PluginRegistry.h"
 #include "kycom/kycom.h"
@@ -115,6 +115,7 @@ const char kScenarioSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <accounts>
     <account name="10001" password="pass1" id="10001" nick="小明" level="1" head="3"/>
     <account name="3000000001" password="pass2" id="3000000001" nick="大号" level="5"/>
+    <account name="10002" password="pass3" id="10002" nick="小红" level="150" head="7"/>
     <account name="10009" password="frozen" id="10009" nick="冻结" level="1" frozen="1"/>
     <account name="20001" password="g1" id="20001" nick="游客" level="0" guest="1"/>
   </accounts>

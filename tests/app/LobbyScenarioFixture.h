@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/IplugIns.h"
-#include "app/RoomEntry.h"
-#include "app/ServerEntry.h"
+#include "client/IplugIns.h"
+#include "client/RoomEntry.h"
+#include "client/ServerEntry.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tools/sitesim/site.h"
@@ -35,6 +35,7 @@ namespace app_test {
 
 // The site file of the scenarios: two lobby servers, a keep-alive period of 30 seconds.
 //   10001 / pass1 (level 1), 3000000001 / pass2 (level 5, a number above 2^31),
+//   10002 / pass3 (a member, level 150),
 //   10009 / frozen (frozen), 20001 / g1 (a guest account);
 //   room 77 open, room 88 with the password "r88".
 extern const char kScenarioSite[];

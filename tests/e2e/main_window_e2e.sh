@@ -5,7 +5,10 @@
 # test's build folder. Then it types the site's first demo account into the login dialog through
 # the X server, logs in, waits until the site has accepted the login and saves a screenshot of
 # the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
-# screenshot of the zone's room directory page. Last it clicks the page's first room link, waits
+# screenshot of the zone's room directory page. It opens the options dialog from the avatar and
+# the voice test wizard from the voice page, then changes the login through the exit dialog and
+# logs in as the second demo account, which must bring the lobby back. Last it clicks the room
+# directory's first room link, waits
 # until the site has accepted the room's login and saves a screenshot of the room, then one of
 # the video the site's scripted performers publish on two public mikes. Then it types a chat
 # line into the room's input strip, waits until the line came back from the site and saves a
@@ -63,7 +66,11 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=$display
 
+# The site offers no resource pack here: the client would unpack it into the build's program
+# folder, which the other tests read.
+echo '{"resources":{"pack":"none"}}' >"$work/scenario.json"
 "$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+  --scenario "$work/scenario.json" \
   --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
 site_pid=$!
 state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
@@ -115,7 +122,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$login" ] || fail "no login dialog appeared"
-read -r account password < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
 [ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
 # The click on the main window raised it over the dialog and made it the program's active
 # window. There is no window manager in Xvfb, so do what one does: bring the dialog to the front
@@ -192,6 +199,40 @@ sleep 1  # drawn after it appeared
 echo "e2e: options dialog shown; screenshot $out/options.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after opening the options: $(cat "$work/client.log")"
 
+# The voice test wizard: the options list's fifth row ("语音设置", rows 24 high from 140 down,
+# 10 in) shows the voice page (its area 130, 35 into the dialog); the page's wizard button
+# (130, 282 into the page, 82 x 14) opens the 400 x 300 wizard.
+window_of_size() {
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = "$1" ] &&
+       [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = "$2" ]; then
+      echo "$w"
+      return
+    fi
+  done
+}
+xdotool mousemove --window "$options" 60 $((140 + 4 * 24 + 12)) click 1
+sleep 0.5
+xdotool mousemove --window "$options" $((130 + 130 + 41)) $((35 + 282 + 7)) click 1
+wizard=""
+for _ in $(seq 1 50); do
+  wizard=$(window_of_size 400 300)
+  [ -n "$wizard" ] && break
+  sleep 0.1
+done
+if [ -z "$wizard" ]; then
+  "$shot" "$out/media_wizard_failed.png"
+  fail "the voice page's wizard button opened no wizard (screen: $out/media_wizard_failed.png)"
+fi
+sleep 1
+"$shot" "$out/media_wizard.png" || fail "no screenshot of the voice test wizard"
+echo "e2e: voice test wizard shown; screenshot $out/media_wizard.png"
+xdotool key --window "$wizard" Escape
+for _ in $(seq 1 50); do
+  xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$wizard" || break
+  sleep 0.1
+done
+
 # The room: an open options dialog is closed first (Escape); then a click on the zone page's
 # first room link ("欢乐大厅", room 77): the page view sits 297, 112 into the main window; the
 # link is the first cell of the table under the site's and the zone's headings. Entering the
@@ -203,6 +244,68 @@ if [ -n "${options:-}" ]; then
     sleep 0.1
   done
 fi
+# A second login under another name: the main window's close button asks what to do (the
+# 320 x 160 exit dialog); its "切换用户" button (50, 50, 80 x 84) brings the login dialog back;
+# the second demo account logs in. The login dialog must go and the main window show the
+# lobby again.
+read -r account2 password2 _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | sed -n 2p)
+[ -n "$account2" ] || fail "the site file lists no second demo account"
+main_width=$(geometry WIDTH)
+xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
+exit_dialog=""
+for _ in $(seq 1 50); do
+  exit_dialog=$(window_of_size 320 160)
+  [ -n "$exit_dialog" ] && break
+  sleep 0.1
+done
+[ -n "$exit_dialog" ] || { "$shot" "$out/relogin_failed.png"; fail "the close button showed no exit dialog (screen: $out/relogin_failed.png)"; }
+xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
+login=""
+for _ in $(seq 1 50); do
+  login=$(window_of_size 404 330)
+  [ -n "$login" ] && break
+  sleep 0.1
+done
+[ -n "$login" ] || { "$shot" "$out/relogin_failed.png"; fail "切换用户 brought no login dialog back (screen: $out/relogin_failed.png)"; }
+xdotool windowraise "$login"
+xdotool windowfocus "$login"
+sleep 0.3
+# The boxes hold the first account: emptied from their ends first.
+xdotool mousemove --window "$login" 150 162 click 1
+xdotool key End
+for _ in $(seq 1 24); do xdotool key BackSpace; done
+xdotool type --delay 30 "$account2"
+xdotool mousemove --window "$login" 190 194 click 1
+xdotool key End
+for _ in $(seq 1 24); do xdotool key BackSpace; done
+xdotool type --delay 30 "$password2"
+xdotool key Return
+relogged=""
+for _ in $(seq 1 150); do
+  if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep '"result":0,' |
+     grep -q "\"user_id\":$account2[,}]"; then
+    relogged=1
+    break
+  fi
+  sleep 0.1
+done
+[ -n "$relogged" ] || { "$shot" "$out/relogin_failed.png"; fail "the site saw no login of $account2 (screen: $out/relogin_failed.png)"; }
+lobby_back=""
+for _ in $(seq 1 100); do
+  visible=$(xdotool search --onlyvisible --name '.*' 2>/dev/null)
+  if printf '%s\n' "$visible" | grep -qx "$window" && ! printf '%s\n' "$visible" | grep -qx "$login"; then
+    lobby_back=1
+    break
+  fi
+  sleep 0.1
+done
+sleep 2  # the new user's lobby page arrives
+"$shot" "$out/lobby_second_login.png" || fail "no screenshot of the second login"
+[ -n "$lobby_back" ] || fail "after the second login the login dialog stayed or the main window stayed hidden (screen: $out/lobby_second_login.png)"
+echo "e2e: logged in again as $account2; screenshot $out/lobby_second_login.png"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the second login: $(cat "$work/client.log")"
+options=""
+
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
 room_entered=""
@@ -255,7 +358,7 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended showing the room's v
 
 # A chat line: a click into the room's input strip (the strip lies 236 pixels into the room
 # window's client area and 94 above its bottom, the window's client starting 3 pixels in), a
-# short line typed through the X server (the demo guest may send 8 characters) and Return. The
+# short line typed through the X server (short enough for any level) and Return. The
 # line must reach the site and come back to this client as the room's chat notification; then
 # it shows in the chat view.
 chat_text="hi all"

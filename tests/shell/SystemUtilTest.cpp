@@ -3,8 +3,10 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/media/mixer_model.h"
+#include "platform/media/video_devices.h"
 #include "shell/SystemUtil.h"
 #include "tests/shell/TempFolder.h"
 
@@ -31,11 +33,22 @@ TEST(SystemUtilTest, GuidTexts) {
   EXPECT_EQ(seen.size(), 50u);
 }
 
-TEST(SystemUtilTest, ProbesAgreeWithTheMachine) {
-  bool video = false;
-  for (int i = 0; i <= 9; ++i)
-    video = video || std::filesystem::is_character_file("/dev/video" + std::to_string(i));
-  EXPECT_EQ(HasVideoDevice(), video);
+TEST(SystemUtilTest, TheCameraProbeReadsTheCameraListTheVideoPageOffers) {
+  using platform::media::VideoDeviceSpec;
+  const struct {
+    std::vector<VideoDeviceSpec> cameras;
+    bool has;
+  } cases[] = {
+      {{}, false},
+      {{VideoDeviceSpec{u"Only Camera"}}, true},
+      {{VideoDeviceSpec{u"Broken", true}}, true},  // present, even if it will not open
+  };
+  for (const auto& c : cases) {
+    platform::media::InstallVideoDevices(c.cameras);
+    EXPECT_EQ(HasVideoDevice(), c.has) << c.cameras.size();
+  }
+  platform::media::ResetVideoDevices();
+  EXPECT_EQ(HasVideoDevice(), platform::media::VideoDeviceCount() > 0);
 
   int version = 42;
   EXPECT_TRUE(GetOSVersion(version));
@@ -48,6 +61,13 @@ TEST(SystemUtilDeviceTest, AudioInputOpensARecordingDevice) {
   platform::media::AudioSystemSpec playback_only = platform::media::DefaultAudioSystem();
   playback_only.wave_in_names.clear();
   platform::media::InstallAudioSystem(playback_only);
+  EXPECT_FALSE(HasAudioInput());
+  // A recording device without any mixer is not an input the program can set up.
+  platform::media::AudioSystemSpec no_mixer = platform::media::DefaultAudioSystem();
+  no_mixer.mixers.clear();
+  no_mixer.wave_in_mixer.clear();
+  no_mixer.wave_out_mixer.clear();
+  platform::media::InstallAudioSystem(no_mixer);
   EXPECT_FALSE(HasAudioInput());
   platform::media::ResetAudioSystem();
 }

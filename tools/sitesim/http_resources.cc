@@ -84,6 +84,7 @@ struct ResourceRules {
 
 ResourceRules RulesOf(const SiteContext& site) {
   ResourceRules rules;
+  rules.pack = site.data.resource_pack;
   const nlohmann::json doc = nlohmann::json::parse(site.scenario.resources(), nullptr, false);
   if (!doc.is_object()) return rules;
   const nlohmann::json filter = doc.value("filter", nlohmann::json::object());

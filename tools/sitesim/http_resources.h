@@ -12,9 +12,9 @@
 //     "pack": "good",               // "good": gift pictures, the enciphered face/face.xml and
 //                                   // its pictures; "truncated": the good pack cut halfway;
 //                                   // "hostile": a good entry, then "../" and absolute names
-//                                   // and a link entry; "none" (the default): no res.xml
-//                                   // (404), so a client installs nothing into the program's
-//                                   // folder unless its scenario asks for a pack
+//                                   // and a link entry; "none": no res.xml (404), so a client
+//                                   // installs nothing into the program's folder. The default
+//                                   // is the site file's resource_pack ("none" when absent).
 //     "md5": "upper"                // the digest written in upper case
 //   }
 //

@@ -2,11 +2,12 @@
 
 #include <cctype>
 
-#include "tools/sitesim/http_web_pages.h"
-#include "tools/sitesim/room_pictures.h"
-#include "tools/sitesim/ip_location_page.h"
+#include "tools/sitesim/banner_picture.h"
 #include "tools/sitesim/http_resources.h"
+#include "tools/sitesim/http_web_pages.h"
+#include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/lobby_server.h"
+#include "tools/sitesim/room_pictures.h"
 #include "tools/sitesim/text.h"
 
 // Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
@@ -126,8 +127,21 @@ void HttpSite::Stop() {
 void HttpSite::RoomDirectory(const httplib::Request&, httplib::Response& a, int zone) {
   const std::string base = site_.HttpBase();
   std::string body = "<h3>" + Escape(site_.data.name) + "</h3>";
+  // A zone's page lists its own rooms and those of the zones below it: the lobby's zone panel
+  // shows the top zones only, so their pages are the way to every room.
+  auto within = [this, zone](const Zone& z) {
+    const Zone* at = &z;
+    for (size_t depth = 0; at != nullptr && depth <= site_.data.zones.size(); ++depth) {
+      if (static_cast<int>(at->id) == zone) return true;
+      const Zone* up = nullptr;
+      for (const Zone& p : site_.data.zones)
+        if (at->parent != 0 && p.id == at->parent) up = &p;
+      at = up;
+    }
+    return false;
+  };
   for (const Zone& z : site_.data.zones) {
-    if (zone != 0 && static_cast<int>(z.id) != zone) continue;
+    if (zone != 0 && !within(z)) continue;
     std::string rows;
     for (const Room& r : site_.data.rooms) {
       if (r.zone == z.id) rows += RoomDirectoryRow(site_, r);
@@ -185,6 +199,17 @@ void HttpSite::AddPages() {
        [this](const httplib::Request&, httplib::Response& a) {
          a.set_content(PageOf("banner", "<p>" + Escape(site_.data.name) + "</p>"),
                        "text/html; charset=utf-8");
+       }},
+      {"/lobbypic.htm",
+       [](const httplib::Request&, httplib::Response& a) {
+         a.set_content(
+             "<html><head><meta charset=\"utf-8\"><title>lobbypic</title></head>"
+             "<body style=\"margin:0\"><img src=\"lobbypic.bmp\"></body></html>",
+             "text/html; charset=utf-8");
+       }},
+      {"/lobbypic.bmp",
+       [](const httplib::Request&, httplib::Response& a) {
+         a.set_content(LobbyBannerPicture(), "image/bmp");
        }},
       {"/reg_c.aspx",
        [this](const httplib::Request& q, httplib::Response& a) { Registration(q, a); }},

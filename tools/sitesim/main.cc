@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/sitesim/demo_accounts.h"
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/site_file.h"
 
@@ -39,7 +40,8 @@ const char kUsage[] =
     "  --lobby-servers N    number of lobby servers (default: as the site file says)\n"
     "  --no-bots            no scripted users\n"
     "  --bot-period MS      time between two turns of a scripted user (default 4000)\n"
-    "  --demo-accounts      print the demo accounts of the site file (name and password) and exit\n"
+    "  --demo-accounts      print the demo accounts of the site file (name, password, role) and "
+    "exit\n"
     "  --help               this text\n";
 
 bool Value(int argc, char** argv, int* i, std::string* out) {
@@ -112,8 +114,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "sitesim: %s\n", error.c_str());
       return 1;
     }
-    for (const auto& a : data.accounts)
-      if (a.demo) std::printf("%s %s\n", a.name.c_str(), a.password.c_str());
+    for (const std::string& line : sitesim::DemoAccountLines(data))
+      std::printf("%s\n", line.c_str());
     return 0;
   }
 

@@ -107,6 +107,9 @@ bool LoadSiteFile(const std::string& path, SiteData* out, std::string* error) {
   d.update_url = r.Text(root, "update_url");
   d.lobby_servers = r.Number<int>(root, "lobby_servers", 1);
   d.version = r.Text(root, "version", "1.4.0.11");
+  d.resource_pack = r.Text(root, "resource_pack", "none");
+  if (d.resource_pack != "none" && d.resource_pack != "good")
+    r.Fail(root, "resource_pack must be none or good");
   if (d.lobby_servers < 1 || d.lobby_servers > 16) r.Fail(root, "lobby_servers must be 1..16");
 
   for (xmlNode* group = root->children; group; group = group->next) {

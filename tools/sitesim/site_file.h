@@ -69,6 +69,7 @@ struct SiteData {
   std::string update_url;
   int lobby_servers = 1;
   std::string version = "1.4.0.11";  // the client version the hello must carry
+  std::string resource_pack = "none";  // the pack /res/ serves unless a scenario says otherwise
   std::vector<Account> accounts;
   std::vector<Zone> zones;
   std::vector<Room> rooms;

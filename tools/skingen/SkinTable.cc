@@ -634,6 +634,25 @@ void DrawHeadImage(HDC dc, int width, int height) {
   Outline(dc, 0, 0, width, height, kBorder);
 }
 
+// The zodiac avatars (numbers 9 to 20): the animal's character on a coloured coin.
+template <int N>
+void DrawZodiacImage(HDC dc, int width, int height) {
+  constexpr const char16_t* kAnimals[] = {u"鼠", u"牛", u"虎", u"兔", u"龙", u"蛇",
+                                          u"马", u"羊", u"猴", u"鸡", u"狗", u"猪"};
+  constexpr COLORREF kCoins[] = {RGB(230, 90, 70), RGB(240, 170, 50), RGB(110, 180, 90),
+                                 RGB(80, 150, 220)};
+  Fill(dc, 0, 0, width, height, RGB(255, 248, 230));
+  HBRUSH coin = CreateSolidBrush(kCoins[N % 4]);
+  HGDIOBJ old_brush = SelectObject(dc, coin);
+  HGDIOBJ old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+  Ellipse(dc, 2, 2, width - 2, height - 2);
+  SelectObject(dc, old_pen);
+  SelectObject(dc, old_brush);
+  DeleteObject(coin);
+  Label(dc, RECT{0, 0, width, height}, kAnimals[N % 12], height * 3 / 5, kWhite, FW_BOLD);
+  Outline(dc, 0, 0, width, height, kBorder);
+}
+
 // ---- Lobby face ----------------------------------------------------------------------------
 
 // The lobby's top bar is a light band (rows 0-74), a line and the client colour; its last row
@@ -906,6 +925,30 @@ constexpr SkinPicture kPictures[] = {
     {"imageheader/7-1.bmp", 18, 18, DrawHeadImage<7>, SkinFolder::kSite},
     {"imageheader/8.bmp", 40, 40, DrawHeadImage<8>, SkinFolder::kSite},
     {"imageheader/8-1.bmp", 18, 18, DrawHeadImage<8>, SkinFolder::kSite},
+    {"imageheader/9.bmp", 40, 40, DrawZodiacImage<0>, SkinFolder::kSite},
+    {"imageheader/9-1.bmp", 18, 18, DrawZodiacImage<0>, SkinFolder::kSite},
+    {"imageheader/10.bmp", 40, 40, DrawZodiacImage<1>, SkinFolder::kSite},
+    {"imageheader/10-1.bmp", 18, 18, DrawZodiacImage<1>, SkinFolder::kSite},
+    {"imageheader/11.bmp", 40, 40, DrawZodiacImage<2>, SkinFolder::kSite},
+    {"imageheader/11-1.bmp", 18, 18, DrawZodiacImage<2>, SkinFolder::kSite},
+    {"imageheader/12.bmp", 40, 40, DrawZodiacImage<3>, SkinFolder::kSite},
+    {"imageheader/12-1.bmp", 18, 18, DrawZodiacImage<3>, SkinFolder::kSite},
+    {"imageheader/13.bmp", 40, 40, DrawZodiacImage<4>, SkinFolder::kSite},
+    {"imageheader/13-1.bmp", 18, 18, DrawZodiacImage<4>, SkinFolder::kSite},
+    {"imageheader/14.bmp", 40, 40, DrawZodiacImage<5>, SkinFolder::kSite},
+    {"imageheader/14-1.bmp", 18, 18, DrawZodiacImage<5>, SkinFolder::kSite},
+    {"imageheader/15.bmp", 40, 40, DrawZodiacImage<6>, SkinFolder::kSite},
+    {"imageheader/15-1.bmp", 18, 18, DrawZodiacImage<6>, SkinFolder::kSite},
+    {"imageheader/16.bmp", 40, 40, DrawZodiacImage<7>, SkinFolder::kSite},
+    {"imageheader/16-1.bmp", 18, 18, DrawZodiacImage<7>, SkinFolder::kSite},
+    {"imageheader/17.bmp", 40, 40, DrawZodiacImage<8>, SkinFolder::kSite},
+    {"imageheader/17-1.bmp", 18, 18, DrawZodiacImage<8>, SkinFolder::kSite},
+    {"imageheader/18.bmp", 40, 40, DrawZodiacImage<9>, SkinFolder::kSite},
+    {"imageheader/18-1.bmp", 18, 18, DrawZodiacImage<9>, SkinFolder::kSite},
+    {"imageheader/19.bmp", 40, 40, DrawZodiacImage<10>, SkinFolder::kSite},
+    {"imageheader/19-1.bmp", 18, 18, DrawZodiacImage<10>, SkinFolder::kSite},
+    {"imageheader/20.bmp", 40, 40, DrawZodiacImage<11>, SkinFolder::kSite},
+    {"imageheader/20-1.bmp", 18, 18, DrawZodiacImage<11>, SkinFolder::kSite},
     // Lobby face: top bar, user area, avatar frame, toolbar, menu button, splitter.
     {"lobbybar.bmp", 1, 77, DrawLobbyBar},
     {"userinfobg.bmp", 240, 70, DrawUserInfo},

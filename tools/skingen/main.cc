@@ -1,6 +1,7 @@
 // skingen: draws the default skin. Usage: skingen <skin folder> [<resource folder>]
 // Every picture of the skin table is drawn and written as a BMP file into <skin folder>/skin/;
-// the program's bitmap resources go into <resource folder> (skipped when it is not given).
+// the program's bitmap resources go into <resource folder> (skipped when it is not given); the
+// voice wizard's test sound, a short tone, goes into <skin folder>/Sound/sound.wav.
 // Exit status 0 when every file was written.
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "tools/skingen/BmpWriter.h"
 #include "tools/skingen/GifWriter.h"
 #include "tools/skingen/SkinTable.h"
+#include "tools/skingen/WavWriter.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) {
@@ -49,6 +51,12 @@ int main(int argc, char** argv) {
       ++failures;
     }
     DeleteObject(bitmap);
+  }
+  const std::filesystem::path sound = site_folder / "Sound" / "sound.wav";
+  std::filesystem::create_directories(sound.parent_path(), error);
+  if (!skingen::WriteToneWav(sound.string(), 660, 800)) {
+    std::fprintf(stderr, "skingen: cannot write %s\n", sound.c_str());
+    ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

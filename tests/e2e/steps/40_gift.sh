@@ -17,10 +17,11 @@ gift_requests_before=$(gift_requests)
 
 xdotool windowraise "$room"
 xdotool windowfocus "$room"
-# A double click on the second row of the members list (the first is the e2e's own user, who
-# gets no gifts) makes that member the gift recipient; a single click only picks the chat
-# partner. The pointer rests a moment before each click, so the program sees it arrive.
-xdotool mousemove --window "$room" $((gift_panel_left + 100)) $((65 + 1 + 25 + 20 + 10))
+# A double click on the third row of the members list (a performer: the list holds the two
+# performers and the e2e's own user, who gets no gifts and sorts by his level, which puts him
+# above or between them) makes that member the gift recipient; a single click only picks the
+# chat partner. The pointer rests a moment before each click, so the program sees it arrive.
+xdotool mousemove --window "$room" $((gift_panel_left + 100)) $((65 + 1 + 25 + 2 * 20 + 10))
 sleep 0.3
 xdotool click --repeat 2 --delay 80 1
 sleep 0.5
