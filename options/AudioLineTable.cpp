@@ -1,8 +1,9 @@
 #include "options/AudioLineTable.h"
 
+#include "client/OptionMessages.h"
 #include "options/CAudioPage.h"
 #include "options/CSoundPage.h"
-#include "client/OptionMessages.h"
+#include "platform/media/mixer_model.h"
 #include "platform/media/sound_output.h"
 #include "platform/media/wave_in.h"
 #include "shell/AudioDevices.h"
@@ -36,6 +37,12 @@ bool AudioLineTable::PagesExist() const {
 void AudioLineTable::LoadAudioSettings() {
   const bool pages = PagesExist();
   if (pages) {
+    // Without a sound server the sliders scale only this program's own sound: say so.
+    const CString note = platform::media::MachineMixer()
+                             ? CString()
+                             : CString(u"未找到声音服务器：只调节本程序的声音");
+    m_voice->SetNote(note);
+    m_mixer->SetNote(note);
     m_voice->SetVolumePos(0, 100);
     m_voice->SetVolumePos(1, 100);
     for (int i = 1; i <= 5; ++i) m_mixer->SetSliderPos(i, 100);

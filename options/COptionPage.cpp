@@ -1,5 +1,7 @@
 #include "options/COptionPage.h"
 
+#include <algorithm>
+
 #include "options/COptionDlg.h"
 #include "platform/wnd/CWndDC.h"
 #include "ui/CSkinDC.h"
@@ -26,6 +28,20 @@ void COptionPage::OnPaint() {
   CSkinDC dc(&paint, client);
   dc.FillSolidRect(&client, RGB(255, 255, 255));
   DrawPage(dc, client);
+  if (!m_strNote.IsEmpty()) {
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(128, 128, 128));
+    // Top right, where no page keeps a control.
+    const CSize size = dc.GetTextExtent(m_strNote);
+    dc.TextOut(std::max<int>(client.left + 4, client.right - size.cx - 6), client.top + 2,
+               m_strNote);
+  }
+}
+
+void COptionPage::SetNote(const CString& note) {
+  if (note == m_strNote) return;
+  m_strNote = note;
+  if (m_hWnd != nullptr) Invalidate();
 }
 
 void COptionPage::PostToParent(UINT message, WPARAM wparam, LPARAM lparam) {

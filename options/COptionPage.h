@@ -28,6 +28,11 @@ class COptionPage : public CWnd {
   // Takes the page's values over: 1 when done (or nothing to do), 0 when not.
   virtual int Apply() { return 1; }
 
+  // A line of explanation at the page's top right (empty: none), such as what the sliders of
+  // a mixer page act on.
+  void SetNote(const CString& note);
+  const CString& note() const { return m_strNote; }
+
  protected:
   virtual void DrawPage(CDC& /*dc*/, const CRect& /*client*/) {}
   afx_msg void OnPaint();
@@ -41,4 +46,7 @@ class COptionPage : public CWnd {
   LobbySettings* Settings() const;
   // The lobby window, or null when there is none.
   HWND LobbyWindow() const;
+
+ private:
+  CString m_strNote;
 };

@@ -5,6 +5,7 @@
 
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "options/CCameraControlsDlg.h"
 #include "platform/base/codepage.h"
 #include "platform/ctl/message_box.h"
 #include "platform/media/video_devices.h"
@@ -53,7 +54,18 @@ bool CVideoPreview::BuildGraph() {
     report_failure();
     return false;
   }
-  if (platform::media::ProbeVideoDevice(m_nDevice) != platform::media::VideoOpenResult::kOk) {
+  std::string path;
+  if (platform::media::VideoDevicePath(m_nDevice, &path)) {
+    platform::media::VideoOpenResult why = platform::media::VideoOpenResult::kFails;
+    m_camera = platform::media::CurrentV4l2()->Open(path, platform::media::kVideoFrameWidth,
+                                                    platform::media::kVideoFrameHeight, &why);
+    m_rows.clear();
+    if (!m_camera) {
+      report_failure();
+      return false;
+    }
+  } else if (platform::media::ProbeVideoDevice(m_nDevice) !=
+             platform::media::VideoOpenResult::kOk) {
     report_failure();
     return false;
   }
@@ -77,6 +89,8 @@ void CVideoPreview::Run(bool run) {
 void CVideoPreview::StopPreview() {
   Run(false);
   m_bBuilt = false;
+  m_camera.reset();
+  m_rows.clear();
 }
 
 int CVideoPreview::StartPreview(int index) {
@@ -105,7 +119,13 @@ int CVideoPreview::StartOnce(int index) {
 }
 
 int CVideoPreview::ShowPropertyPages(int index) {
-  return index >= 0 && index < GetDeviceCount() ? 1 : 0;
+  if (index < 0 || index >= GetDeviceCount()) return 0;
+  // A machine camera's own settings; a generated camera has none to show.
+  std::string path;
+  WCHAR name[260] = {};
+  if (platform::media::VideoDevicePath(index, &path) && GetDeviceName(index, name, 260))
+    CCameraControlsDlg::ShowFor(GetParent() ? GetParent() : this, path, CString(name));
+  return 1;
 }
 
 int CVideoPreview::OnCreate(LPCREATESTRUCT) {
@@ -152,6 +172,19 @@ void CVideoPreview::OnWindowPosChanged(WINDOWPOS*) {
 
 void CVideoPreview::OnTimer(UINT_PTR id) {
   if (id != kFrameTimerId || m_nState != 2) return;
+  if (m_camera) {
+    int width = 0, height = 0;
+    bool gone = false;
+    if (!m_camera->Read(&m_captured, &width, &height, 0, &gone)) {
+      if (!gone) return;
+      StopPreview();
+      if (CWnd* parent = GetParent()) parent->SendMessage(WM_PREVIEW_STATE, 0, 1);
+      return;
+    }
+    platform::media::Yuy2ToBgrRows(m_captured, width, height, &m_rows);
+    m_nFrameWidth = width;
+    m_nFrameHeight = height;
+  }
   ++m_nFrame;
   Invalidate();
 }
@@ -170,6 +203,19 @@ void CVideoPreview::OnPaint() {
       StretchDrawBitmap(dc.m_hDC, 0, 0, client.Width(), client.Height(),
                         static_cast<HBITMAP>(m_pIdle->GetSafeHandle()), 0, 0, size.cx, size.cy);
     }
+    return;
+  }
+  if (m_camera) {
+    if (m_rows.empty()) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = m_nFrameWidth;
+    info.bmiHeader.biHeight = -m_nFrameHeight;  // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(dc.m_hDC, 0, 0, client.Width(), client.Height(), 0, 0, m_nFrameWidth,
+                  m_nFrameHeight, m_rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     return;
   }
   // The device's test picture, scaled from its 320 × 240 frame to the window.

@@ -1,16 +1,22 @@
 // CVideoPreview: the live picture of one camera inside the video page. "Building" the preview
-// opens the camera model's device; a running preview draws the device's moving test picture,
-// scaled to the window, on a UI timer (about 15 frames per second). Each camera switch tears
+// opens the camera; a running preview draws, on a UI timer (about 15 frames per second) and
+// scaled to the window, a machine camera's latest frame or a generated camera's moving test
+// picture. A machine camera that goes away stops the preview and is reported as a failed start. Each camera switch tears
 // the old preview down first, so at most one runs. Showing the window (when enabled) starts
 // the preview, hiding it stops it; a minimised top-level window pauses it.
 //
 // The parent (the page) hears WM_PREVIEW_STATE (0, 1) when a start failed and (0, 0) when
 // showing the window started it. A camera switch is announced to the context window, when
 // there is one, as WM_ROOM_SET_STRING (1, heap copy of the camera name), which the receiver
-// frees. There are no driver settings dialogs: ShowPropertyPages opens nothing.
+// frees. ShowPropertyPages opens a machine camera's own settings ("画质调节").
 // UI thread only.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/media/v4l2_cameras.h"
 #include "platform/wnd/CWnd.h"
 #include "ui/CBitmapEx.h"
 
@@ -31,7 +37,8 @@ class CVideoPreview : public CWnd {
   int StartPreview(int index);
   int StartOnce(int index);
   void StopPreview();
-  // 1 when the device exists; no dialog is shown, since the cameras have no driver pages.
+  // 1 when the device exists; a machine camera's settings dialog is shown (modally), a
+  // generated camera has none.
   int ShowPropertyPages(int index);
 
   void SetContext(HWND context) { m_hContext = context; }
@@ -72,4 +79,10 @@ class CVideoPreview : public CWnd {
   bool m_bNoDeviceShown = false;
   HWND m_hContext = nullptr;
   const CBitmapEx* m_pIdle = nullptr;
+  // A machine camera while its preview runs, and its latest frame as DIB rows.
+  std::unique_ptr<platform::media::V4l2Stream> m_camera;
+  std::vector<uint8_t> m_captured;
+  std::vector<uint8_t> m_rows;
+  int m_nFrameWidth = 0;
+  int m_nFrameHeight = 0;
 };

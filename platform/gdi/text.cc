@@ -712,6 +712,9 @@ int DrawTextExW(HDC hdc, LPWSTR text, int length, RECT* rect, UINT format, DRAWT
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its patterns behind offset-encoded pointers that the leak checker cannot
-// follow, so the font caches pango holds for the life of the process look leaked.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// follow, so the font caches pango holds for the life of the process look leaked. SDL2's
+// sound-server thread leaves a device query of libpulse unanswered when audio shuts down.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libpulse.so\n";
+}
 #endif

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include "platform/base/codepage.h"
+#include "platform/media/pulse_client.h"
+#include "platform/media/pulse_mixer.h"
 
 namespace platform::media {
 namespace {
@@ -20,6 +22,8 @@ std::vector<std::u16string> DeviceNames(int capture) {
 }  // namespace
 
 AudioSystemSpec MachineAudioSystem() {
+  AudioSystemSpec server;
+  if (SoundServerAudioSystem(std::make_shared<PulseClient>(), &server)) return server;
   AudioSystemSpec spec = DefaultAudioSystem();
   spec.machine_devices = true;
   spec.wave_in_names.clear();
@@ -51,7 +55,9 @@ uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& forma
   want.callback = nullptr;  // recordings are taken with SDL_DequeueAudio
   SDL_AudioSpec have{};
   const std::string utf8 = platform::Utf16ToUtf8(name);
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(utf8.c_str(), 1, &want, &have, 0);
+  // The sound server's device records from whichever source its mixer chose (the default).
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
+      name == kSoundServerDevice ? nullptr : utf8.c_str(), 1, &want, &have, 0);
   if (id == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;

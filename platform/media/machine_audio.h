@@ -1,8 +1,9 @@
 // The machine's own audio devices, through SDL2 audio.
 //
-// MachineAudioSystem lists the capture and playback devices SDL2 reports, with their names,
-// as the wave-in and wave-out devices of an audio system whose mixers are the software mixer
-// model (one recording and one playback mixer shared by the devices; the mixer scales the
+// MachineAudioSystem is the machine's sound server with its mixers (pulse_mixer.h) when one
+// answers. Without one it lists the capture and playback devices SDL2 reports, with their
+// names, as the wave-in and wave-out devices of an audio system whose mixers are the software
+// mixer model (one recording and one playback mixer shared by the devices; the mixer scales the
 // samples and never touches the machine's own volume). A machine without devices gets empty
 // lists. The program installs it once at start-up; tests keep the model with its test source.
 //

@@ -353,6 +353,12 @@ bool MixerGetValues(HMIXER handle, DWORD control_id, std::vector<LONG>* values) 
   if (!mixer || !values) return false;
   Control* control = FindControl(*mixer, control_id);
   if (!control) return false;
+  if (control->spec.backend_key >= 0 && model.spec.backend) {
+    std::vector<LONG> fresh = control->spec.values;
+    if (model.spec.backend->Read(control->spec.backend_key, &fresh) &&
+        fresh.size() == control->spec.values.size())
+      control->spec.values = fresh;
+  }
   *values = control->spec.values;
   return true;
 }
@@ -369,9 +375,14 @@ bool MixerSetValues(HMIXER handle, DWORD control_id, const std::vector<LONG>& va
       return false;
     const LONG low = std::min(control->spec.minimum, control->spec.maximum);
     const LONG high = std::max(control->spec.minimum, control->spec.maximum);
+    std::vector<LONG> kept(values.size());
     for (size_t i = 0; i < values.size(); ++i)
-      control->spec.values[i] = IsSelector(control->spec.type) ? (values[i] != 0 ? 1 : 0)
-                                                               : std::clamp(values[i], low, high);
+      kept[i] = IsSelector(control->spec.type) ? (values[i] != 0 ? 1 : 0)
+                                               : std::clamp(values[i], low, high);
+    if (control->spec.backend_key >= 0 && model.spec.backend &&
+        !model.spec.backend->Write(control->spec.backend_key, kept))
+      return false;
+    control->spec.values = kept;
     size_t index = model.handles[reinterpret_cast<uintptr_t>(handle)].mixer;
     for (auto& [id, open] : model.handles)
       if (open.mixer == index && open.on_change)
@@ -387,6 +398,7 @@ double Fraction(const Line* line, DWORD type) {
   if (line == nullptr) return 1.0;
   for (const Control& c : line->controls) {
     if (c.spec.type != type || c.spec.values.empty()) continue;
+    if (c.spec.backend_key >= 0) break;  // the sound server applies it
     const double span = static_cast<double>(c.spec.maximum) - c.spec.minimum;
     if (type == MIXERCONTROL_CONTROLTYPE_VOLUME)
       return span > 0 ? std::clamp((c.spec.values[0] - c.spec.minimum) / span, 0.0, 1.0) : 1.0;
@@ -425,7 +437,7 @@ double RecordingGain(int wave_in_device) {
     const std::vector<Line>& sources = mixer->sources[d];
     const Line* source = nullptr;
     for (const Control& c : dest.controls) {
-      if (!IsSelector(c.spec.type)) continue;
+      if (!IsSelector(c.spec.type) || c.spec.backend_key >= 0) continue;
       for (size_t i = 0; i < c.spec.values.size() && i < sources.size(); ++i)
         if (c.spec.values[i] != 0) {
           source = &sources[i];
@@ -484,6 +496,12 @@ bool MachineDevices() {
   Model& model = TheModel();
   std::lock_guard<std::mutex> lock(model.mutex);
   return model.spec.machine_devices;
+}
+
+bool MachineMixer() {
+  Model& model = TheModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  return model.spec.backend != nullptr;
 }
 
 bool MixerGetListTexts(HMIXER handle, DWORD control_id, std::vector<MixerListText>* out) {

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,21 @@ using HMIXER = HMIXER__*;
 
 namespace platform::media {
 
+// Mixer controls whose values live outside the model (the machine's sound server). The model
+// asks before every read of a control with a backend key and tells every write, which fails
+// when the backend refuses it. Called with the model's lock held: a backend must not call the
+// model. Its controls add nothing to the software gains below (the server applies them).
+class MixerBackend {
+ public:
+  virtual ~MixerBackend() = default;
+  // False: the model keeps the values it has.
+  virtual bool Read(int key, std::vector<LONG>* values) = 0;
+  virtual bool Write(int key, const std::vector<LONG>& values) = 0;
+};
+
 struct MixerControlSpec {
   DWORD type = 0;
+  int backend_key = -1;  // >= 0: the values live in the system's backend under this key
   LONG minimum = 0;
   LONG maximum = 65535;
   bool bounds_readable = true;  // false: a reader must assume its own bounds
@@ -66,6 +80,9 @@ struct AudioSystemSpec {
   // True when the wave devices are the machine's (SDL2 audio, opened by name); false for a
   // model whose recordings come from the test source.
   bool machine_devices = false;
+  // Set when the mixers are the machine's sound server's (see MixerBackend); null for the
+  // software mixer.
+  std::shared_ptr<MixerBackend> backend;
 };
 
 // One input device with a recording mixer (multiplexer over microphone, line in and stereo
@@ -140,5 +157,8 @@ void ApplyGain(const WAVEFORMATEX& format, double gain, char* data, DWORD size);
 
 // True when the installed system's wave devices are the machine's.
 bool MachineDevices();
+// True when the installed mixers change the machine's sound server; false for the software
+// mixer, which only scales this program's own samples.
+bool MachineMixer();
 
 }  // namespace platform::media

@@ -1,18 +1,21 @@
 // png_colours: counts the distinct colours a PNG file shows along a horizontal line.
-// Usage: png_colours <png file> <y> <x from> <x to> <step>
-// Prints the count (points outside the picture are skipped). Exit status 0 when the file was
-// read. The real-window test uses it to tell a slot showing video (many colours) from one
-// showing its still background.
+// Usage: png_colours <png file> <y> <x from> <x to> <step> [line]
+// Prints the count (points outside the picture are skipped), or with "line" the colours along
+// the line in order (RRGGBB, one per point), so two pictures of one place can be compared.
+// Exit status 0 when the file was read. The real-window test uses it to tell a slot showing
+// video (many colours) from one showing its still background, and moving video from a still.
 #include <cairo.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    std::fprintf(stderr, "usage: %s <png file> <y> <x from> <x to> <step>\n", argv[0]);
+  const bool line = argc == 7 && std::strcmp(argv[6], "line") == 0;
+  if (argc != 6 && !line) {
+    std::fprintf(stderr, "usage: %s <png file> <y> <x from> <x to> <step> [line]\n", argv[0]);
     return 2;
   }
   cairo_surface_t* surface = cairo_image_surface_create_from_png(argv[1]);
@@ -32,8 +35,12 @@ int main(int argc, char** argv) {
     if (x < 0 || x >= width || y < 0 || y >= height) continue;
     const auto* row = reinterpret_cast<const unsigned*>(data + static_cast<size_t>(y) * stride);
     colours.insert(row[x] & 0xFFFFFFu);
+    if (line) std::printf("%06X ", row[x] & 0xFFFFFFu);
   }
-  std::printf("%zu\n", colours.size());
+  if (line)
+    std::printf("\n");
+  else
+    std::printf("%zu\n", colours.size());
   cairo_surface_destroy(surface);
   return 0;
 }

@@ -100,15 +100,17 @@ TEST_F(MediaRelayTest, PublishedCameraReachesTheSubscribedChannelUntilTheStreamI
   ASSERT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 4).delivered >= 3; }, 5000));
   EXPECT_GE(g_frame_events.load(), 1);
 
-  // Sent reduced: the snapshot is of a 160 x 120 frame.
+  // Sent compressed at the format's own size.
   std::vector<BYTE> snapshot(KYDEC_SNAPSHOT_BUFFER_BYTES);
   ASSERT_EQ(KYDEC_SnapShot(d, 4, snapshot.data(), static_cast<int>(snapshot.size())),
-            54 + 160 * 120 * 3);
+            54 + 320 * 240 * 3);
   BITMAPINFOHEADER info;
   std::memcpy(&info, snapshot.data() + 14, sizeof info);
-  EXPECT_EQ(info.biWidth, 160);
-  EXPECT_EQ(info.biHeight, 120);
-  EXPECT_GE(kyenc_test::SentCounts(e).frames, 3u);
+  EXPECT_EQ(info.biWidth, 320);
+  EXPECT_EQ(info.biHeight, 240);
+  const kyenc_test::Sent sent = kyenc_test::SentCounts(e);
+  EXPECT_GE(sent.frames, 3u);
+  EXPECT_LT(sent.video_bytes, sent.frames * 320 * 240 * 3 / 10) << "compressed";
 
   EXPECT_EQ(1, KYDEC_Display(d, 4));
   harness_.RunUntilIdle();
@@ -216,8 +218,8 @@ TEST_F(MediaRelayTest, ASubscriberThatDoesNotReadLosesFramesInsteadOfGrowingAQue
   ASSERT_TRUE(publisher.Connect("127.0.0.1", relay_.port(), 2000, stop));
   h.kind = media_relay::Kind::kPublisherHello;
   ASSERT_TRUE(publisher.Send(h, kPublisherKey.data(), kPublisherKey.size()));
-  const std::vector<uint8_t> bgr(640 * 480 * 3, 0x40);
-  const auto frame = media_relay::VideoPayload(640, 480, 1, bgr.data());
+  const std::vector<uint8_t> big(640 * 480 * 3, 0x40);
+  const auto frame = media_relay::VideoPayload(640, 480, 1, false, big);
   h.kind = media_relay::Kind::kVideo;
   for (int i = 0; i < 200; ++i) ASSERT_TRUE(publisher.Send(h, frame.data(), frame.size()));
   ASSERT_TRUE(WaitFor([&] { return relay_.counts().received == 200; }, 10000));

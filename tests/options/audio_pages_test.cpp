@@ -10,7 +10,9 @@
 #include "options/COptionList.h"
 #include "client/OptionMessages.h"
 #include "platform/base/file.h"
+#include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
+#include "platform/media/pulse_client.h"
 #include "platform/media/play_sound.h"
 #include "platform/media/sound_output.h"
 #include "platform/media/wave_in.h"
@@ -18,6 +20,7 @@
 #include "shell/CTextConfig.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/dialog_fixture.h"
+#include "tests/media/private_sound_server.h"
 
 namespace {
 
@@ -331,6 +334,82 @@ TEST_F(LineTableTest, LoadFillsBothPagesFromTheMixer) {
   EXPECT_EQ(0, voice_.mic_check());  // playback microphone ships muted
   EXPECT_EQ(1, voice_.speaker_check());
   EXPECT_TRUE(Take().empty());
+  // The software mixer says what it acts on, at the bottom of both pages.
+  EXPECT_FALSE(voice_.note().IsEmpty());
+  EXPECT_EQ(voice_.note(), mixer_.note());
+  mixer_.ShowWindow(SW_HIDE);
+  harness_.RunUntilIdle();
+  dialog_test::SavedPicture voice(harness_, voice_.m_hWnd, "audio_page_software_mixer");
+  mixer_.ShowWindow(SW_SHOW);
+  harness_.RunUntilIdle();
+  dialog_test::SavedPicture mixer(harness_, mixer_.m_hWnd, "mixer_page_software_mixer");
+  ASSERT_TRUE(voice.ok() && mixer.ok());
+}
+
+// The wizard's microphone step records through the sound server from the chosen source: the
+// monitor of the speakers, fed with noise, is heard.
+TEST_F(PagesTest, WizardHearsTheSoundServersChosenSource) {
+  media_test::PrivateSoundServer server;
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
+  ASSERT_TRUE(platform::media::PulseClient().SetDefaultSource("test_speakers.monitor"));
+  ASSERT_TRUE(server.PlayNoise());
+  CAudioPage page;
+  Make(page);
+  page.AddDeviceName(0, u"Sound Server");
+  CMicWizardPage& mic = page.wizard().mic_page();
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(mic.meter().is_open());
+  EXPECT_TRUE(harness_.RunUntil([&] { return mic.meter().current_level() > 0; }, 10000));
+  harness_.Advance(200);
+  EXPECT_EQ(CMicWizardPage::kWorking, mic.result());
+  page.wizard().SendMessage(WM_COMMAND, CMediaWizardDlg::kEndId, 0);
+  harness_.RunUntilIdle();
+  server.Stop();
+}
+
+// The pages over a real sound server: what the pages report changes the server, and a new
+// program (new pages, a new mixer) finds it there.
+TEST_F(PagesTest, PagesWorkOnTheMachinesSoundServer) {
+  media_test::PrivateSoundServer server;
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
+  platform::media::PulseClient pulse;
+  for (int run = 0; run < 2; ++run) {
+    CAudioPage voice;
+    CSoundPage mixer;
+    CAudioConfig config;
+    Make(voice);
+    Make(mixer);
+    AudioLineTable table(&config, &voice, &mixer);
+    table.LoadAudioSettings();
+    EXPECT_TRUE(voice.note().IsEmpty()) << "the server's mixer needs no warning";
+    ASSERT_EQ(3, mixer.source_combo().GetCount());
+    LRESULT result = -1;
+    if (run == 0) {
+      EXPECT_EQ(1, mixer.GetRecordSourceSel()) << "the server's default source";
+      ASSERT_TRUE(table.Handle(WM_PAGE_VOLUME, 0, 40, &result));
+      ASSERT_TRUE(table.Handle(WM_PAGE_RECORD_SOURCE, 1, 2, &result));
+      platform::media::PulseDevice sink;
+      ASSERT_TRUE(pulse.Sink("test_speakers", &sink));
+      EXPECT_NEAR(sink.volume, platform::media::PulseClient::NormalVolume() * 0.4, 700);
+      std::string source;
+      ASSERT_TRUE(pulse.DefaultSourceName(&source));
+      EXPECT_EQ(source, "test_line_in");
+    } else {
+      EXPECT_NEAR(40, mixer.slider_by_id(4101).GetPos(), 1) << "kept by the server";
+      EXPECT_NEAR(40, voice.slider(1).GetPos(), 1);
+      EXPECT_EQ(2, mixer.GetRecordSourceSel());
+    }
+    config.Close();
+    voice.DestroyWindow();
+    mixer.DestroyWindow();
+    ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());  // the program again
+  }
+  server.Stop();
 }
 
 TEST_F(LineTableTest, MessagesChangeTheMixerLines) {

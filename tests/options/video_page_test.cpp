@@ -22,6 +22,8 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/ctl/message_box.h"
+#include "options/CCameraControlsDlg.h"
+#include "platform/media/v4l2_cameras.h"
 #include "platform/media/video_devices.h"
 #include "shell/CTextConfig.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -371,6 +373,135 @@ TEST(VideoDeviceSave, KilledMidSaveLeavesOldOrNew) {
     const std::u16string pair = std::u16string(camera) + u"|" + automatic;
     EXPECT_TRUE(pair == u"USB Cam|1" || pair == u"Virtual Cam|0") << round;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A machine camera with two settings, through a fake Video4Linux2 layer.
+class OneCameraV4l2 : public platform::media::V4l2Backend {
+ public:
+  std::vector<platform::media::V4l2Control> controls = {
+      {9963776, u"Brightness", 0, 255, 1, 128, 100, false},
+      {9963788, u"White Balance, Auto", 0, 1, 1, 1, 0, true}};
+  std::vector<platform::media::V4l2CameraInfo> List() override {
+    return {{"/dev/video0", u"USB Cam", {0x56595559}}};
+  }
+  std::unique_ptr<platform::media::V4l2Stream> Open(const std::string&, int, int,
+                                                    platform::media::VideoOpenResult* why) override {
+    *why = platform::media::VideoOpenResult::kFails;
+    return nullptr;
+  }
+  bool Controls(const std::string& path, std::vector<platform::media::V4l2Control>* out) override {
+    *out = controls;
+    return path == "/dev/video0";
+  }
+  bool SetControl(const std::string& path, uint32_t id, int32_t value) override {
+    for (auto& c : controls)
+      if (path == "/dev/video0" && c.id == id) c.value = value;
+    return true;
+  }
+};
+
+TEST_F(VideoPageTest, QualityButtonOpensTheCamerasOwnSettings) {
+  auto v4l2 = std::make_shared<OneCameraV4l2>();
+  platform::media::InstallV4l2Backend(v4l2);
+  platform::media::InstallVideoDevices({{u"USB Cam", false, false, "/dev/video0"}, {u"Test Camera"}});
+  Make();
+  page_.LoadDeviceConfig();
+  RECT slider{};
+  bool found = false;
+  harness_.OnIdle([&] {
+    HWND dialog = FindWindowW(nullptr, u"画质调节 - USB Cam");
+    found = dialog != nullptr;
+    if (!found) return;
+    harness_.SavePng(dialog, std::string(PLINOVO_TEST_OUTPUT_DIR) + "/camera_controls.png");
+    HWND track = GetDlgItem(dialog, CCameraControlsDlg::kFirstControlId);
+    GetClientRect(track, &slider);
+    dialog_test::ClickAt(track, POINT{slider.right - 2, slider.bottom / 2});  // towards the end
+    dialog_test::ClickAt(dialog, dialog_test::ChildCentre(dialog, CCameraControlsDlg::kFirstControlId + 1));
+  });
+  harness_.OnIdle([&] {
+    HWND dialog = FindWindowW(nullptr, u"画质调节 - USB Cam");
+    if (dialog) dialog_test::ClickAt(dialog, dialog_test::ChildCentre(dialog, IDOK));
+  });
+  dialog_test::ClickAt(page_.m_hWnd, dialog_test::ChildCentre(page_.m_hWnd, CVideoPage::kQualityId));
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(found) << "the settings dialog opened";
+  EXPECT_GT(v4l2->controls[0].value, 100) << "the slider moved the camera's brightness";
+  EXPECT_EQ(v4l2->controls[1].value, 1) << "the check box switched automatic white balance on";
+  EXPECT_EQ(nullptr, FindWindowW(nullptr, u"画质调节 - USB Cam"));
+
+  // A generated camera has no settings of its own: nothing opens.
+  page_.combo().SetCurSel(1);
+  dialog_test::ClickAt(page_.m_hWnd, dialog_test::ChildCentre(page_.m_hWnd, CVideoPage::kQualityId));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(nullptr, FindWindowW(nullptr, u"画质调节 - Test Camera"));
+  platform::media::InstallV4l2Backend(nullptr);
+  platform::media::ResetVideoDevices();
+}
+
+}  // namespace
+
+namespace {
+
+// A machine camera showing one grey picture until it is unplugged.
+class UnpluggableCamera : public platform::media::V4l2Backend {
+ public:
+  bool present = true;
+  std::vector<platform::media::V4l2CameraInfo> List() override {
+    return {{"/dev/video0", u"USB Cam", {0x56595559}}};
+  }
+  class Stream : public platform::media::V4l2Stream {
+   public:
+    explicit Stream(UnpluggableCamera* owner) : owner_(owner) {}
+    bool Read(std::vector<uint8_t>* yuy2, int* width, int* height, int, bool* gone) override {
+      *gone = !owner_->present;
+      if (*gone) return false;
+      yuy2->assign(320 * 240 * 2, 128);
+      for (size_t i = 0; i < yuy2->size(); i += 2) (*yuy2)[i] = 60;  // dark grey
+      *width = 320;
+      *height = 240;
+      return true;
+    }
+
+   private:
+    UnpluggableCamera* owner_;
+  };
+  std::unique_ptr<platform::media::V4l2Stream> Open(const std::string&, int, int,
+                                                    platform::media::VideoOpenResult* why) override {
+    *why = present ? platform::media::VideoOpenResult::kOk
+                   : platform::media::VideoOpenResult::kNoDevice;
+    return present ? std::make_unique<Stream>(this) : nullptr;
+  }
+  bool Controls(const std::string&, std::vector<platform::media::V4l2Control>*) override {
+    return false;
+  }
+  bool SetControl(const std::string&, uint32_t, int32_t) override { return false; }
+};
+
+TEST_F(VideoPageTest, PreviewShowsTheMachineCameraUntilItIsUnplugged) {
+  auto camera = std::make_shared<UnpluggableCamera>();
+  platform::media::InstallV4l2Backend(camera);
+  platform::media::ResetVideoDevices();
+  Make();
+  page_.LoadDeviceConfig();
+  ASSERT_EQ(2, page_.preview().state());
+  harness_.Advance(platform::media::kVideoFrameMs);
+  dialog_test::SavedPicture shot(harness_, parent_.m_hWnd, "video_page_machine_camera");
+  ASSERT_TRUE(shot.ok());
+  const COLORREF pixel = shot.Pixel(100, 100);
+  EXPECT_NEAR(GetRValue(pixel), 51, 6) << "the camera's own dark grey, not the test bars";
+  EXPECT_NEAR(GetGValue(pixel), 51, 6);
+
+  camera->present = false;
+  harness_.Advance(platform::media::kVideoFrameMs);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(0, page_.preview().state()) << "stopped, no crash";
+  EXPECT_EQ(1, page_.failure()) << "reported as a camera that failed";
+  platform::media::InstallV4l2Backend(nullptr);
+  platform::media::ResetVideoDevices();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <deque>
 
 #include "platform/media/standin_common/relay_wire.h"
+#include "platform/media/standin_common/video_codec.h"
+#include "platform/media/standin_common/voice_codec.h"
 
 namespace sitesim {
 
@@ -39,12 +41,27 @@ struct MediaRelay::Connection {
   std::condition_variable wake;
 };
 
+// One scripted stream's encoders: used by the script thread only, but for `key_wanted`.
+struct MediaRelay::Script {
+  uint32_t frames = 0;
+  std::atomic<bool> key_wanted{true};
+  media_codec::Vp8Encoder video;
+  bool video_open = false;
+  media_codec::VoiceEncoder voice;
+  bool voice_open = false;
+  uint32_t audio_sequence = 0;
+  media_codec::I420Picture picture;
+  std::vector<uint8_t> compressed;
+};
+
 namespace {
 
 constexpr int kScriptWidth = 160;
 constexpr int kScriptHeight = 120;
 constexpr uint32_t kToneRate = 16000;
 constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
+constexpr int kScriptBitRate = 96000;
+constexpr int kScriptKeyInterval = 50;
 
 // 3 x 5 digits, one row per 3 bits.
 constexpr uint8_t kDigits[10][5] = {
@@ -99,6 +116,46 @@ std::vector<uint8_t> ScriptedTone(uint32_t stream, uint32_t block) {
 }
 
 }  // namespace
+
+// The scripted picture of `frame`, compressed into script.compressed as a whole video payload
+// (empty when the encoder failed).
+void MediaRelay::ScriptFrame(uint32_t stream, uint32_t frame, Script& script) {
+  script.compressed.clear();
+  if (!script.video_open) {
+    media_codec::VideoSettings settings;
+    settings.width = kScriptWidth;
+    settings.height = kScriptHeight;
+    settings.frame_rate = 10;
+    settings.bit_rate = kScriptBitRate;
+    settings.key_interval = kScriptKeyInterval;
+    script.video_open = script.video.Open(settings);
+    if (!script.video_open) return;
+  }
+  if (script.key_wanted.exchange(false)) script.video.ForceKeyFrame();
+  const auto picture = ScriptedPicture(stream, frame);
+  media_codec::BgrToI420(picture.data(), size_t(kScriptWidth) * 3, kScriptWidth, kScriptHeight,
+                         &script.picture);
+  std::vector<uint8_t> vp8;
+  bool key = false;
+  if (!script.video.Encode(script.picture, &vp8, &key)) return;
+  script.compressed = media_relay::VideoPayload(kScriptWidth, kScriptHeight, frame, key, vp8);
+}
+
+std::vector<uint8_t> MediaRelay::ScriptVoice(uint32_t stream, uint32_t block, Script& script) {
+  if (!script.voice_open) {
+    script.voice_open = script.voice.Open(kToneRate, 1, 0);
+    if (!script.voice_open) return {};
+  }
+  const auto tone = ScriptedTone(stream, block);
+  std::vector<int16_t> samples(tone.size() / 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int16_t>(tone[2 * i] | (tone[2 * i + 1] << 8));
+  std::vector<std::vector<uint8_t>> packets;
+  if (!script.voice.Encode(samples.data(), samples.size(), &packets) || packets.empty()) return {};
+  auto payload = media_relay::AudioPayload(kToneRate, 1, script.audio_sequence, packets);
+  script.audio_sequence += static_cast<uint32_t>(packets.size());
+  return payload;
+}
 
 MediaRelay::MediaRelay() = default;
 
@@ -160,7 +217,7 @@ void MediaRelay::SetPublisherKey(const Key& key, const Key& room_key, uint32_t s
 
 void MediaRelay::StartScriptedStream(const Key& room_key, uint32_t stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  scripted_.emplace(Stream{room_key, stream}, 0);
+  scripted_.emplace(Stream{room_key, stream}, std::make_shared<Script>());
 }
 
 void MediaRelay::StopScriptedStream(const Key& room_key, uint32_t stream) {
@@ -227,6 +284,22 @@ void MediaRelay::Sweep() {
   }
 }
 
+void MediaRelay::RequestKeyFrame(const Stream& stream) {
+  ++counts_.key_requests;
+  auto script = scripted_.find(stream);
+  if (script != scripted_.end()) script->second->key_wanted = true;
+  static const auto empty = std::make_shared<const std::vector<uint8_t>>();
+  for (auto& c : connections_) {
+    if (c->closed || c->role != Connection::Role::kPublisher || c->stream != stream) continue;
+    Outgoing out;
+    out.header.kind = Kind::kKeyRequest;
+    out.header.stream = stream.second;
+    out.payload = empty;
+    c->queue.push_back(std::move(out));
+    c->wake.notify_one();
+  }
+}
+
 void MediaRelay::AcceptLoop() {
   while (!stop_) {
     Sweep();
@@ -268,12 +341,17 @@ void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
         break;
       }
       case Connection::Role::kSubscriber:
-        if (h.kind == Kind::kSubscribe)
+        if (h.kind == Kind::kSubscribe) {
           c->channels[h.channel] = h.stream;
-        else if (h.kind == Kind::kUnsubscribe)
+          RequestKeyFrame({c->room_key, h.stream});
+        } else if (h.kind == Kind::kUnsubscribe) {
           c->channels.erase(h.channel);
-        else
+        } else if (h.kind == Kind::kKeyRequest) {
+          auto it = c->channels.find(h.channel);
+          if (it != c->channels.end()) RequestKeyFrame({c->room_key, it->second});
+        } else {
           ok = false;
+        }
         break;
       case Connection::Role::kPublisher:
         if (h.kind == Kind::kVideo || h.kind == Kind::kAudio) {
@@ -314,6 +392,8 @@ void MediaRelay::Forward(uint8_t kind, const Stream& stream,
                          std::shared_ptr<const std::vector<uint8_t>> payload) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counts_.received;
+  (kind == static_cast<uint8_t>(Kind::kVideo) ? counts_.video_bytes : counts_.audio_bytes) +=
+      payload->size();
   if (paused_.count(stream)) return;
   for (auto& c : connections_) {
     if (c->closed || c->role != Connection::Role::kSubscriber || c->room_key != stream.first)
@@ -345,18 +425,19 @@ void MediaRelay::ScriptLoop() {
     due += kScriptPeriod;
     script_wake_.wait_until(lock, due, [this] { return stop_.load(); });
     if (stop_) break;
-    std::vector<std::pair<Stream, uint32_t>> streams;
-    for (auto& [stream, frames] : scripted_) streams.emplace_back(stream, frames++);
+    std::vector<std::pair<Stream, std::shared_ptr<Script>>> streams(scripted_.begin(),
+                                                                     scripted_.end());
     lock.unlock();
-    for (const auto& [stream, frame] : streams) {
-      const auto picture = ScriptedPicture(stream.second, frame);
-      Forward(static_cast<uint8_t>(Kind::kVideo), stream,
-              std::make_shared<const std::vector<uint8_t>>(
-                  media_relay::VideoPayload(kScriptWidth, kScriptHeight, frame, picture.data())));
-      const auto tone = ScriptedTone(stream.second, frame);
-      Forward(static_cast<uint8_t>(Kind::kAudio), stream,
-              std::make_shared<const std::vector<uint8_t>>(
-                  media_relay::AudioPayload(kToneRate, 1, 16, tone.data(), tone.size())));
+    for (const auto& [stream, script] : streams) {
+      const uint32_t frame = script->frames++;
+      ScriptFrame(stream.second, frame, *script);
+      if (!script->compressed.empty())
+        Forward(static_cast<uint8_t>(Kind::kVideo), stream,
+                std::make_shared<const std::vector<uint8_t>>(script->compressed));
+      std::vector<uint8_t> voice = ScriptVoice(stream.second, frame, *script);
+      if (!voice.empty())
+        Forward(static_cast<uint8_t>(Kind::kAudio), stream,
+                std::make_shared<const std::vector<uint8_t>>(std::move(voice)));
     }
     lock.lock();
     const auto now = std::chrono::steady_clock::now();

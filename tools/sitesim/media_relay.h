@@ -61,6 +61,9 @@ class MediaRelay {
     uint64_t received = 0;   // video and audio messages from publishers and scripted streams
     uint64_t forwarded = 0;  // queued to subscribers
     uint64_t dropped = 0;    // not queued: the subscriber's queue was full
+    uint64_t key_requests = 0;  // passed on to publishers and scripted streams
+    uint64_t video_bytes = 0;   // video payloads received, as they travel
+    uint64_t audio_bytes = 0;
     int publishers = 0;
     int subscribers = 0;
   };
@@ -74,16 +77,21 @@ class MediaRelay {
  private:
   struct Connection;
   struct Outgoing;
+  struct Script;
 
   void AcceptLoop();
   void ReadLoop(std::shared_ptr<Connection> c);
   void WriteLoop(std::shared_ptr<Connection> c);
   void ScriptLoop();
+  void ScriptFrame(uint32_t stream, uint32_t frame, Script& script);
+  std::vector<uint8_t> ScriptVoice(uint32_t stream, uint32_t block, Script& script);
   using Stream = std::pair<Key, uint32_t>;  // room key, number
   // Hands a checked video or audio payload of `stream` to its subscribers.
   void Forward(uint8_t kind, const Stream& stream,
                std::shared_ptr<const std::vector<uint8_t>> payload);
   void Close(Connection& c);
+  // REQUIRES: mutex_ held.
+  void RequestKeyFrame(const Stream& stream);
   void Sweep();  // joins the threads of closed connections
 
   int listen_fd_ = -1;
@@ -98,7 +106,7 @@ class MediaRelay {
   std::set<Key> subscriber_keys_;
   std::map<Key, Stream> publisher_keys_;
   std::set<Stream> paused_;
-  std::map<Stream, uint32_t> scripted_;  // stream -> frames made
+  std::map<Stream, std::shared_ptr<Script>> scripted_;
   Counts counts_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/media/kydec/kydec.h"
 
+#include <time.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include "platform/media/standin_common/frame_paint.h"
 #include "platform/media/standin_common/relay_wire.h"
 #include "platform/media/standin_common/standin_books.h"
+#include "platform/media/standin_common/video_codec.h"
+#include "platform/media/standin_common/voice_codec.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 
@@ -35,6 +39,36 @@ constexpr int kConnectTimeoutMs = 5000;
 constexpr auto kEventRetry = std::chrono::milliseconds(500);
 // Sound blocks kept alive while they play.
 constexpr size_t kPlayingBlocks = 4;
+// A channel waiting for a key frame asks again after this long (the first request or its
+// answer may have been lost with the frames).
+constexpr auto kKeyRequestRetry = std::chrono::milliseconds(300);
+// Lost voice packets made up for, at most, before the stream simply goes on.
+constexpr uint32_t kMaxConcealedPackets = 5;
+
+int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+// What a channel needs to decompress its stream. Made anew for each KYDEC_StartDecode2; used
+// by the receive thread only (the channel's pointer to it is guarded by Decoder::mutex).
+struct ChannelCodec {
+  media_codec::Vp8Decoder video;
+  media_codec::I420Picture picture;
+  bool awaiting_key = true;
+  bool have_sequence = false;
+  uint32_t next_sequence = 0;
+  Clock::time_point last_key_request{};
+  bool key_requested = false;
+  // Set by the UI thread when the channel's video plays again after a pause.
+  std::atomic<bool> restart{false};
+
+  media_codec::VoiceDecoder voice;
+  bool have_audio_sequence = false;
+  uint32_t next_audio_sequence = 0;
+  std::vector<int16_t> samples;
+};
 
 struct Channel {
   // Guarded by Decoder::mutex.
@@ -44,8 +78,12 @@ struct Channel {
   std::shared_ptr<const BgrFrame> latest;
   bool event_pending = false;
   Clock::time_point pending_since;
+  std::shared_ptr<ChannelCodec> codec;
   uint64_t delivered = 0;
   uint64_t drawn = 0;
+  uint64_t refused = 0;       // frames that did not decode or could not be used
+  uint64_t key_requests = 0;
+  int64_t decode_cpu_ns = 0;
   uint32_t drawn_sequence = 0;
   bool drawn_any = false;
   std::deque<std::shared_ptr<platform::media::SoundBuffer>> playing;
@@ -176,6 +214,133 @@ void TakeAudio(Decoder& d, int channel, uint32_t stream, uint32_t rate, int chan
   if (callback) callback(channel, wide.data(), static_cast<int>(wide.size()), &format);
 }
 
+// The channel's codec when it decodes `stream` now; null otherwise.
+std::shared_ptr<ChannelCodec> CodecFor(Decoder& d, int channel, uint32_t stream) {
+  std::lock_guard<std::mutex> lock(d.mutex);
+  const Channel& c = d.channels[static_cast<size_t>(channel)];
+  if (!c.active || (stream != 0 && c.stream != stream)) return nullptr;
+  return c.codec;
+}
+
+void Account(Decoder& d, int channel, const ChannelCodec& codec, bool refused, int64_t cpu_ns,
+             bool key_request) {
+  std::lock_guard<std::mutex> lock(d.mutex);
+  Channel& c = d.channels[static_cast<size_t>(channel)];
+  if (c.codec.get() != &codec) return;
+  if (refused) ++c.refused;
+  c.decode_cpu_ns += cpu_ns;
+  if (!key_request) return;
+  ++c.key_requests;
+  if (!d.connected || !d.socket) return;
+  Header h;
+  h.kind = Kind::kKeyRequest;
+  h.channel = static_cast<uint8_t>(channel);
+  h.stream = c.stream;
+  d.socket->Send(h, nullptr, 0);
+}
+
+// A compressed frame of the channel's stream. A frame that follows a gap (the relay dropped
+// one, the subscriber joined mid-stream) or does not decode leaves the last good picture in
+// place and asks for a key frame; nothing is decoded until one comes.
+void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::VideoFrame& v) {
+  std::shared_ptr<ChannelCodec> codec = CodecFor(d, channel, stream);
+  if (!codec) return;
+  ChannelCodec& k = *codec;
+  if (k.restart.exchange(false)) {
+    k.have_sequence = false;
+    k.awaiting_key = true;
+    k.key_requested = false;
+  }
+  {
+    // While the channel's video is paused nothing is decoded: the window shows its no-video
+    // picture. Playing again starts from a key frame, asked for by the first frame after.
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!(d.channels[static_cast<size_t>(channel)].mode & KYDEC_PLAY_VIDEO)) {
+      k.have_sequence = false;
+      k.awaiting_key = true;
+      k.key_requested = false;
+      return;
+    }
+  }
+  const bool gap = k.have_sequence && v.sequence != k.next_sequence;
+  k.have_sequence = true;
+  k.next_sequence = v.sequence + 1;
+  if (gap || (k.awaiting_key && !v.key)) k.awaiting_key = true;
+  const int64_t start = ThreadCpuNs();
+  bool ok = false;
+  std::shared_ptr<BgrFrame> frame;
+  if (v.key || !k.awaiting_key) {
+    if (v.key) k.video.Reset();
+    ok = k.video.Decode(v.data, v.bytes, media_relay::kMaxVideoWidth,
+                        media_relay::kMaxVideoHeight, &k.picture) &&
+         k.picture.width == v.width && k.picture.height == v.height;
+    if (ok) {
+      frame = std::make_shared<BgrFrame>();
+      frame->width = v.width;
+      frame->height = v.height;
+      frame->sequence = v.sequence;
+      frame->rows.resize(BgrFrame::Stride(v.width) * size_t(v.height));
+      media_codec::I420ToBgr(k.picture, BgrFrame::Stride(v.width), frame->rows.data());
+    }
+  }
+  const int64_t cpu = ThreadCpuNs() - start;
+  bool ask = false;
+  if (ok) {
+    k.awaiting_key = false;
+    k.key_requested = false;
+  } else {
+    k.awaiting_key = true;
+    k.video.Reset();
+    const auto now = Clock::now();
+    if (!k.key_requested || now - k.last_key_request >= kKeyRequestRetry) {
+      ask = true;
+      k.key_requested = true;
+      k.last_key_request = now;
+    }
+  }
+  Account(d, channel, k, !ok, cpu, ask);
+  if (frame) TakeFrame(d, channel, stream, std::move(frame));
+}
+
+void TakeAudio(Decoder& d, int channel, uint32_t stream, uint32_t rate, int channels, int bits,
+               const uint8_t* pcm, size_t bytes);
+
+// A block of voice packets: decoded while the channel's audio plays, a short gap made up for.
+void TakeVoice(Decoder& d, int channel, uint32_t stream, const media_relay::AudioBlock& a) {
+  std::shared_ptr<ChannelCodec> codec = CodecFor(d, channel, stream);
+  if (!codec) return;
+  ChannelCodec& k = *codec;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    if (!(d.channels[static_cast<size_t>(channel)].mode & KYDEC_PLAY_AUDIO)) {
+      k.have_audio_sequence = false;
+      return;
+    }
+  }
+  const int64_t start = ThreadCpuNs();
+  if (k.voice.rate() != int(a.rate) || k.voice.channels() != a.channels) {
+    k.have_audio_sequence = false;
+    if (!k.voice.Open(static_cast<int>(a.rate), a.channels)) return;
+  }
+  k.samples.clear();
+  if (k.have_audio_sequence && a.sequence != k.next_audio_sequence) {
+    const uint32_t lost = a.sequence - k.next_audio_sequence;
+    for (uint32_t i = 0; i < lost && i < kMaxConcealedPackets; ++i) k.voice.Conceal(&k.samples);
+  }
+  bool refused = false;
+  for (const media_relay::AudioPacket& p : a.packets)
+    if (!k.voice.Decode(p.data, p.bytes, &k.samples)) {
+      refused = true;
+      k.voice.Conceal(&k.samples);
+    }
+  k.have_audio_sequence = true;
+  k.next_audio_sequence = a.sequence + static_cast<uint32_t>(a.packets.size());
+  Account(d, channel, k, refused, ThreadCpuNs() - start, false);
+  if (!k.samples.empty())
+    TakeAudio(d, channel, stream, a.rate, a.channels, 16,
+              reinterpret_cast<const uint8_t*>(k.samples.data()), k.samples.size() * 2);
+}
+
 void ReceiveLoop(Decoder* d) {
   media_relay::Socket& socket = *d->socket;
   bool ok = socket.Connect(d->host, d->port, kConnectTimeoutMs, d->stop);
@@ -197,14 +362,10 @@ void ReceiveLoop(Decoder* d) {
   std::vector<uint8_t> payload;
   while (ok && !d->stop && socket.Receive(&h, &payload)) {
     if (!ValidChannel(h.channel)) continue;
-    if (h.kind == Kind::kVideo) {
-      const media_relay::VideoFrame v = media_relay::ReadVideo(payload.data());
-      TakeFrame(*d, h.channel, h.stream,
-                media_standin::MakeBgrFrame(v.width, v.height, v.sequence, v.bgr));
-    } else if (h.kind == Kind::kAudio) {
-      const media_relay::AudioBlock a = media_relay::ReadAudio(payload.data(), payload.size());
-      TakeAudio(*d, h.channel, h.stream, a.rate, a.channels, a.bits, a.pcm, a.bytes);
-    }
+    if (h.kind == Kind::kVideo)
+      TakeVideo(*d, h.channel, h.stream, media_relay::ReadVideo(payload.data(), payload.size()));
+    else if (h.kind == Kind::kAudio)
+      TakeVoice(*d, h.channel, h.stream, media_relay::ReadAudio(payload.data(), payload.size()));
   }
   {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -274,6 +435,7 @@ void EndChannel(Decoder& d, int channel) {
     if (c.active) SendSubscription(d, false, channel, c.stream);
     c.active = false;
     c.stream = 0;
+    c.codec.reset();
     c.latest.reset();
     c.event_pending = false;
     c.playing.clear();
@@ -396,6 +558,7 @@ int KYDEC_StartDecode2(KYDEC_HANDLE decoder, int channel, DWORD stream_id, HWND 
     std::lock_guard<std::mutex> lock(d->mutex);
     c.active = true;
     c.stream = stream_id;
+    c.codec = std::make_shared<ChannelCodec>();
     c.mode = KYDEC_PLAY_VIDEO | (play_audio ? KYDEC_PLAY_AUDIO : 0);
     c.drawn_any = false;
     SendSubscription(*d, true, channel, stream_id);
@@ -414,6 +577,8 @@ int KYDEC_PlayPause(KYDEC_HANDLE decoder, int channel, int mode) {
   Channel& c = d->channels[static_cast<size_t>(channel)];
   {
     std::lock_guard<std::mutex> lock(d->mutex);
+    if (!(c.mode & KYDEC_PLAY_VIDEO) && (mode & KYDEC_PLAY_VIDEO) && c.codec)
+      c.codec->restart = true;
     c.mode = mode & (KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
     if (!(c.mode & KYDEC_PLAY_AUDIO)) c.playing.clear();
   }
@@ -510,12 +675,11 @@ bool PushAudio(KYDEC_HANDLE decoder, int channel, const WAVEFORMATEX& format, co
                size_t bytes) {
   auto d = Find(decoder);
   if (!d || !ValidChannel(channel) || !pcm) return false;
-  const auto payload = media_relay::AudioPayload(format.nSamplesPerSec, format.nChannels,
-                                                 format.wBitsPerSample, pcm, bytes);
-  Header h;
-  h.kind = Kind::kAudio;
-  h.length = static_cast<uint32_t>(payload.size());
-  if (!media_relay::CheckPayload(h, payload.data(), payload.size())) return false;
+  const size_t frame = size_t(format.nChannels) * (format.wBitsPerSample / 8);
+  if (format.nSamplesPerSec < 8000 || format.nSamplesPerSec > 48000 || format.nChannels < 1 ||
+      format.nChannels > 2 || (format.wBitsPerSample != 8 && format.wBitsPerSample != 16) ||
+      bytes == 0 || bytes % frame != 0 || bytes > format.nSamplesPerSec * frame)
+    return false;
   TakeAudio(*d, channel, 0, format.nSamplesPerSec, format.nChannels, format.wBitsPerSample, pcm,
             bytes);
   return true;
@@ -540,7 +704,7 @@ ChannelCounters Counters(KYDEC_HANDLE decoder, int channel) {
   if (!d || !ValidChannel(channel)) return {};
   std::lock_guard<std::mutex> lock(d->mutex);
   const Channel& c = d->channels[static_cast<size_t>(channel)];
-  return {c.delivered, c.drawn};
+  return {c.delivered, c.drawn, c.refused, c.key_requests, c.decode_cpu_ns};
 }
 
 std::vector<std::string> CallLog() { return Calls().Lines(); }

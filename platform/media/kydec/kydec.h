@@ -1,6 +1,9 @@
 // kydec: the decode-and-display library of the mike slots. One decoder object receives the
 // room's media stream from the site's media relay and, per channel (a mike slot), draws the
-// latest video frame into the channel's window and plays its audio.
+// latest video frame into the channel's window and plays its audio. The stream arrives
+// compressed (VP8 video, Opus voice): a channel decodes from the first key frame on, and after a
+// lost or unusable frame keeps its last picture and asks the relay for a key frame. A channel
+// whose video is paused decodes nothing until it plays again.
 //
 // Threads: every call belongs to the UI thread. A decoder has a receive thread (started by
 // KYDEC_StartStream) that keeps the latest frame of each channel under a lock and calls the

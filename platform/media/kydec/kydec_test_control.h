@@ -33,10 +33,14 @@ bool PushAudio(KYDEC_HANDLE decoder, int channel, const WAVEFORMATEX& format, co
 // Calls the event callback as the receive thread would.
 bool RaiseEvent(KYDEC_HANDLE decoder, int code, intptr_t a, intptr_t b);
 
-// Frames kept for a channel (received or pushed) and frames drawn by its window's painting.
+// Frames kept for a channel (received or pushed) and frames drawn by its window's painting;
+// what its decompression refused, asked for and cost.
 struct ChannelCounters {
   uint64_t delivered = 0;
   uint64_t drawn = 0;
+  uint64_t refused = 0;       // compressed frames that did not decode or came after a gap
+  uint64_t key_requests = 0;  // key frames asked of the relay
+  int64_t decode_cpu_ns = 0;  // receive-thread CPU time spent decompressing
 };
 ChannelCounters Counters(KYDEC_HANDLE decoder, int channel);
 

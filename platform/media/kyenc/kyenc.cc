@@ -1,5 +1,6 @@
 #include "platform/media/kyenc/kyenc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -14,9 +15,13 @@
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "platform/media/kyenc/test_picture.h"
 #include "platform/media/mixer_model.h"
+#include "platform/media/v4l2_cameras.h"
+#include "platform/media/video_devices.h"
 #include "platform/media/standin_common/frame_paint.h"
 #include "platform/media/standin_common/relay_wire.h"
 #include "platform/media/standin_common/standin_books.h"
+#include "platform/media/standin_common/video_codec.h"
+#include "platform/media/standin_common/voice_codec.h"
 #include "platform/media/wave_in.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
@@ -30,10 +35,7 @@ using media_standin::BgrFrame;
 
 constexpr DWORD kFirstCamera = 1;
 constexpr DWORD kFirstMicrophone = 101;
-const char16_t* const kCameras[] = {u"Test Camera", u"Test Camera 2"};
-constexpr int kCameraCount = 2;
 constexpr int kConnectTimeoutMs = 5000;
-constexpr int kSentMaxWidth = 160;  // frames are published reduced to this width or less
 constexpr int kAudioBuffers = 3;
 
 struct Encoder {
@@ -50,6 +52,11 @@ struct Encoder {
   std::vector<uint8_t> key;
   std::atomic<uint64_t> frames_sent{0};
   std::atomic<uint64_t> audio_sent{0};
+  std::atomic<uint64_t> video_bytes_sent{0};
+  std::atomic<uint64_t> audio_bytes_sent{0};
+  // Set by the relay's key-frame request (transfer thread) and by a new connection; taken by
+  // the thread that encodes video.
+  std::atomic<bool> key_wanted{true};
 
   // Video (set on the UI thread before the thread starts).
   bool video_running = false;
@@ -59,12 +66,19 @@ struct Encoder {
   HWND preview = nullptr;
   HWND video_notify = nullptr;
   UINT video_message = 0;
-  std::unique_ptr<kyenc_internal::TestPicture> picture;
+  std::unique_ptr<kyenc_internal::TestPicture> picture;  // a generated camera
+  std::unique_ptr<platform::media::V4l2Stream> camera;    // a machine camera
+  std::vector<uint8_t> captured;                          // the camera's frame at its own size
   std::thread video_thread;
   std::atomic<bool> video_stop{false};
   std::atomic<uint32_t> frame_number{0};
   std::shared_ptr<const BgrFrame> preview_frame;  // (m)
   std::atomic<bool> preview_notice_pending{false};
+  // The capture thread's (or, without one, the UI thread's) compression state.
+  media_codec::Vp8Encoder video_encoder;
+  bool video_encoder_open = false;
+  media_codec::I420Picture i420;
+  std::vector<uint8_t> compressed;
 
   // Audio.
   bool audio_running = false;
@@ -78,6 +92,12 @@ struct Encoder {
   std::vector<std::vector<char>> buffers;
   std::vector<WAVEHDR> headers;
   std::atomic<bool> audio_stopping{false};
+  // The recording callback's compression state.
+  media_codec::VoiceEncoder voice_encoder;
+  bool voice_encoder_open = false;
+  uint32_t audio_sequence = 0;
+  std::vector<int16_t> samples;
+  std::vector<std::vector<uint8_t>> packets;
 };
 
 media_standin::HandleTable<KYENC_HANDLE, Encoder>& Handles() {
@@ -118,6 +138,8 @@ bool ValidAudioFormat(const KYENC_AUDIO_FORMAT& f) {
          (f.block_ms == 0 || InRange(f.block_ms, 20, 1000));
 }
 
+bool Publishing(const Encoder& e) { return e.relay_ready; }
+
 void Publish(Encoder& e, Kind kind, const std::vector<uint8_t>& payload) {
   std::shared_ptr<media_relay::Socket> relay;
   {
@@ -127,8 +149,34 @@ void Publish(Encoder& e, Kind kind, const std::vector<uint8_t>& payload) {
   if (!relay || !e.relay_ready) return;
   Header h;
   h.kind = kind;
-  if (relay->Send(h, payload.data(), payload.size()))
-    ++(kind == Kind::kVideo ? e.frames_sent : e.audio_sent);
+  if (!relay->Send(h, payload.data(), payload.size())) return;
+  ++(kind == Kind::kVideo ? e.frames_sent : e.audio_sent);
+  (kind == Kind::kVideo ? e.video_bytes_sent : e.audio_bytes_sent) += payload.size();
+}
+
+// Compresses the captured frame at the format's size and publishes it.
+void PublishFrame(Encoder& e, const std::vector<uint8_t>& yuy2, uint32_t sequence) {
+  const int width = static_cast<int>(e.video_format.width);
+  const int height = static_cast<int>(e.video_format.height);
+  if (!e.video_encoder_open) {
+    media_codec::VideoSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.frame_rate = static_cast<int>(e.video_format.frame_rate);
+    settings.bit_rate = static_cast<int>(e.video_format.bit_rate);
+    settings.key_interval = static_cast<int>(e.video_format.key_interval);
+    settings.quality = static_cast<int>(e.video_format.quality);
+    e.video_encoder_open = e.video_encoder.Open(settings);
+    if (!e.video_encoder_open) {
+      Record("video encoder refused the format");
+      return;
+    }
+  }
+  if (e.key_wanted.exchange(false)) e.video_encoder.ForceKeyFrame();
+  media_codec::Yuy2ToI420(yuy2.data(), width, height, &e.i420);
+  bool key = false;
+  if (!e.video_encoder.Encode(e.i420, &e.compressed, &key)) return;
+  Publish(e, Kind::kVideo, media_relay::VideoPayload(width, height, sequence, key, e.compressed));
 }
 
 BITMAPINFOHEADER FrameHeader(const Encoder& e) {
@@ -155,9 +203,6 @@ void DeliverFrame(Encoder& e, const std::vector<uint8_t>& yuy2) {
   frame->rows.resize(BgrFrame::Stride(width) * size_t(height));
   kyenc_internal::Yuy2ToBgr(yuy2.data(), width, height, true, BgrFrame::Stride(width),
                             frame->rows.data());
-  int sent_width = 0, sent_height = 0;
-  const std::vector<uint8_t> reduced =
-      media_standin::ReducedBgr(*frame, kSentMaxWidth, &sent_width, &sent_height);
   {
     std::lock_guard<std::mutex> lock(e.mutex);
     e.preview_frame = frame;
@@ -165,11 +210,37 @@ void DeliverFrame(Encoder& e, const std::vector<uint8_t>& yuy2) {
   if (e.video_notify && !e.preview_notice_pending.exchange(true))
     if (!PostMessageW(e.video_notify, e.video_message, 0, KYENC_NOTIFY_FRAME))
       e.preview_notice_pending = false;
-  Publish(e, Kind::kVideo,
-          media_relay::VideoPayload(sent_width, sent_height, frame->sequence, reduced.data()));
+  if (Publishing(e)) PublishFrame(e, yuy2, frame->sequence);
+}
+
+// A machine camera sets its own pace: each frame it gives is scaled to the format's size and
+// delivered. One that goes away ends the capture with the device-lost notification.
+void CameraLoop(Encoder* e) {
+  const int width = static_cast<int>(e->video_format.width);
+  const int height = static_cast<int>(e->video_format.height);
+  std::vector<uint8_t> yuy2;
+  while (!e->video_stop) {
+    int w = 0, h = 0;
+    bool gone = false;
+    if (!e->camera->Read(&e->captured, &w, &h, 200, &gone)) {
+      if (!gone) continue;
+      Record("camera lost");
+      if (e->video_notify)
+        PostMessageW(e->video_notify, e->video_message, 0, KYENC_NOTIFY_DEVICE_LOST);
+      return;
+    }
+    ++e->frame_number;
+    if (w == width && h == height) {
+      DeliverFrame(*e, e->captured);
+    } else {
+      platform::media::ScaleYuy2(e->captured, w, h, width, height, &yuy2);
+      DeliverFrame(*e, yuy2);
+    }
+  }
 }
 
 void VideoLoop(Encoder* e) {
+  if (e->camera) return CameraLoop(e);
   const auto period = std::chrono::microseconds(1000000 / e->video_format.frame_rate);
   auto due = std::chrono::steady_clock::now();
   std::vector<uint8_t> yuy2;
@@ -185,12 +256,43 @@ void VideoLoop(Encoder* e) {
   }
 }
 
+// Compresses a recorded block (8-bit samples widened first) and publishes the whole packets.
+void PublishAudio(Encoder& e, const uint8_t* pcm, size_t bytes) {
+  const WAVEFORMATEX& w = e.wave_format;
+  if (!e.voice_encoder_open) {
+    e.voice_encoder_open = e.voice_encoder.Open(static_cast<int>(w.nSamplesPerSec), w.nChannels,
+                                                static_cast<int>(e.audio_format.byte_rate * 8));
+    e.audio_sequence = 0;
+    if (!e.voice_encoder_open) {
+      Record("voice encoder refused the format");
+      return;
+    }
+  }
+  e.samples.clear();
+  if (w.wBitsPerSample == 8) {
+    for (size_t i = 0; i < bytes; ++i) e.samples.push_back(int16_t((int(pcm[i]) - 128) << 8));
+  } else {
+    e.samples.resize(bytes / 2);
+    std::memcpy(e.samples.data(), pcm, e.samples.size() * 2);
+  }
+  e.packets.clear();
+  if (!e.voice_encoder.Encode(e.samples.data(), e.samples.size() / w.nChannels, &e.packets) ||
+      e.packets.empty())
+    return;
+  for (size_t at = 0; at < e.packets.size(); at += media_relay::kMaxAudioPackets) {
+    const size_t end = std::min(e.packets.size(), at + media_relay::kMaxAudioPackets);
+    const std::vector<std::vector<uint8_t>> part(e.packets.begin() + long(at),
+                                                 e.packets.begin() + long(end));
+    Publish(e, Kind::kAudio,
+            media_relay::AudioPayload(w.nSamplesPerSec, w.nChannels, e.audio_sequence, part));
+    e.audio_sequence += static_cast<uint32_t>(part.size());
+  }
+}
+
 void DeliverAudio(Encoder& e, const uint8_t* pcm, size_t bytes) {
   if (e.audio_callback)
     e.audio_callback(e.audio_user, pcm, static_cast<int>(bytes), &e.wave_format);
-  Publish(e, Kind::kAudio,
-          media_relay::AudioPayload(e.wave_format.nSamplesPerSec, e.wave_format.nChannels,
-                                    e.wave_format.wBitsPerSample, pcm, bytes));
+  if (Publishing(e)) PublishAudio(e, pcm, bytes);
 }
 
 void CALLBACK_WaveIn(HWAVEIN wave, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR) {
@@ -211,11 +313,13 @@ void TransferLoop(Encoder* e, std::shared_ptr<media_relay::Socket> relay) {
   }
   Record(ok ? "relay connected" : "relay connection failed");
   if (!ok) return;
+  e->key_wanted = true;
   e->relay_ready = true;
-  // The relay says nothing to a publisher: reading only notices the end of the connection.
+  // The relay asks a publisher for nothing but key frames (a subscriber joined or lost one).
   Header h;
   std::vector<uint8_t> payload;
   while (!e->transfer_stop && relay->Receive(&h, &payload)) {
+    if (h.kind == Kind::kKeyRequest) e->key_wanted = true;
   }
   e->relay_ready = false;
   if (!e->transfer_stop) Record("relay connection lost");
@@ -240,6 +344,8 @@ void StopVideo(Encoder& e) {
   if (e.video_thread.joinable()) e.video_thread.join();
   e.video_stop = false;
   e.video_running = false;
+  e.video_encoder_open = false;
+  e.camera.reset();
   if (e.preview) media_standin::RemovePaintHook(e.preview);
   std::lock_guard<std::mutex> lock(e.mutex);
   e.preview_frame.reset();
@@ -256,6 +362,7 @@ void StopAudio(Encoder& e) {
   }
   e.headers.clear();
   e.buffers.clear();
+  e.voice_encoder_open = false;
   e.audio_running = false;
   e.audio_stopping = false;
 }
@@ -339,7 +446,12 @@ KYENC_DEVICEINFO* kyenc_enum_device(void) {
   Record("kyenc_enum_device");
   const int microphones = static_cast<int>(waveInGetNumDevs());
   std::vector<std::u16string> names;
-  for (const char16_t* camera : kCameras) names.emplace_back(camera);
+  const int cameras = platform::media::VideoDeviceCount();
+  for (int i = 0; i < cameras; ++i) {
+    std::u16string name;
+    platform::media::VideoDeviceName(i, &name);
+    names.push_back(name);
+  }
   for (int i = 0; i < microphones; ++i) {
     std::u16string name;
     platform::media::DeviceName(platform::media::DeviceKind::kWaveIn, i, &name);
@@ -353,8 +465,8 @@ KYENC_DEVICEINFO* kyenc_enum_device(void) {
       ::operator new(entries * sizeof(KYENC_DEVICEINFO) + text * sizeof(WCHAR)));
   WCHAR* names_at = reinterpret_cast<WCHAR*>(list + entries);
   for (size_t i = 0; i < names.size(); ++i) {
-    const bool camera = i < kCameraCount;
-    list[i].id = camera ? kFirstCamera + DWORD(i) : kFirstMicrophone + DWORD(i - kCameraCount);
+    const bool camera = i < size_t(cameras);
+    list[i].id = camera ? kFirstCamera + DWORD(i) : kFirstMicrophone + DWORD(i - size_t(cameras));
     list[i].kind = camera ? KYENC_DEVICE_VIDEO : KYENC_DEVICE_AUDIO_IN;
     std::memcpy(names_at, names[i].c_str(), (names[i].size() + 1) * sizeof(WCHAR));
     list[i].name = names_at;
@@ -434,13 +546,28 @@ int kyenc_start_video(KYENC_HANDLE encoder, int device, KYENC_VIDEO_FORMAT forma
   Record(line.str());
   auto e = Find(encoder);
   const int index = device - static_cast<int>(kFirstCamera);
-  if (!e || index < 0 || index >= kCameraCount) return 0;
+  std::u16string camera_name;
+  if (!e || index < 0 || !platform::media::VideoDeviceName(index, &camera_name)) return 0;
   if (!ValidVideoFormat(format)) {
     Record("kyenc_start_video refused format");
     return 0;
   }
   if (TakeFailure(fail_video)) return 0;
   StopVideo(*e);
+  std::string path;
+  if (platform::media::VideoDevicePath(index, &path)) {
+    platform::media::VideoOpenResult why = platform::media::VideoOpenResult::kFails;
+    e->camera = platform::media::CurrentV4l2()->Open(path, static_cast<int>(format.width),
+                                                     static_cast<int>(format.height), &why);
+    if (!e->camera) {
+      Record("kyenc_start_video camera does not open");
+      return 0;
+    }
+  } else if (platform::media::ProbeVideoDevice(index) !=
+             platform::media::VideoOpenResult::kOk) {
+    Record("kyenc_start_video camera does not open");
+    return 0;
+  }
   e->video_format = format;
   e->video_callback = callback;
   e->user_window = user_window;
@@ -450,7 +577,7 @@ int kyenc_start_video(KYENC_HANDLE encoder, int device, KYENC_VIDEO_FORMAT forma
   e->frame_number = 0;
   e->preview_notice_pending = false;
   e->picture = std::make_unique<kyenc_internal::TestPicture>(
-      static_cast<int>(format.width), static_cast<int>(format.height), kCameras[index]);
+      static_cast<int>(format.width), static_cast<int>(format.height), camera_name);
   if (e->preview) {
     const KYENC_HANDLE handle = e->handle;
     media_standin::InstallPaintHook(
@@ -555,7 +682,7 @@ void SetManual(bool value) { manual = value; }
 
 bool PushFrame(KYENC_HANDLE encoder) {
   auto e = Find(encoder);
-  if (!e || !e->video_running || !e->picture) return false;
+  if (!e || !e->video_running || !e->picture || e->camera) return false;
   std::vector<uint8_t> yuy2;
   e->picture->Make(++e->frame_number, &yuy2);
   DeliverFrame(*e, yuy2);
@@ -588,7 +715,7 @@ bool Notify(KYENC_HANDLE encoder, int code) {
 Sent SentCounts(KYENC_HANDLE encoder) {
   auto e = Find(encoder);
   if (!e) return {};
-  return {e->frames_sent, e->audio_sent};
+  return {e->frames_sent, e->audio_sent, e->video_bytes_sent, e->audio_bytes_sent};
 }
 
 void MakeTestFrame(int width, int height, uint32_t frame_number, const std::u16string& name,

@@ -1,7 +1,9 @@
 // kyenc: the capture-and-upload library of the user's own mike. One encoder object captures a
 // camera ("Test Camera" and "Test Camera 2", generated moving pictures) and a microphone (the
 // layer's wave-in devices), shows the camera in a preview window and, once a transfer runs,
-// publishes both to the site's media relay.
+// publishes both to the site's media relay compressed: video as VP8 at the format's size, frame
+// rate, bit rate and key-frame interval (and a key frame whenever the relay asks for one),
+// voice as 20 ms Opus packets (at the format's byte rate; 0 chooses the voice default).
 //
 // Threads: every call belongs to the UI thread. Video and audio capture each run on their own
 // thread, which calls the captured-frame and captured-audio callbacks; a callback's pointers

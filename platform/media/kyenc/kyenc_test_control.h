@@ -36,6 +36,8 @@ bool Notify(KYENC_HANDLE encoder, int code);
 struct Sent {
   uint64_t frames = 0;
   uint64_t audio_blocks = 0;
+  uint64_t video_bytes = 0;  // payloads as sent, compressed
+  uint64_t audio_bytes = 0;
 };
 Sent SentCounts(KYENC_HANDLE encoder);
 

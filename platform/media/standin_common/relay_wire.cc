@@ -28,7 +28,7 @@ uint32_t Get32(const uint8_t* p) {
   return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 
-bool KnownKind(uint8_t kind) { return kind >= 1 && kind <= 6; }
+bool KnownKind(uint8_t kind) { return kind >= 1 && kind <= 7; }
 
 bool ResolveIpv4(const std::string& host, in_addr* out) {
   if (inet_pton(AF_INET, host.c_str(), out) == 1) return true;
@@ -72,55 +72,83 @@ bool CheckPayload(const Header& header, const uint8_t* payload, size_t bytes) {
       return bytes == kKeyBytes;
     case Kind::kSubscribe:
     case Kind::kUnsubscribe:
+    case Kind::kKeyRequest:
       return bytes == 0;
     case Kind::kVideo: {
-      if (bytes < kVideoPrefixBytes) return false;
+      if (bytes <= kVideoPrefixBytes) return false;
       const int width = Get16(payload);
       const int height = Get16(payload + 2);
-      if (width < 1 || width > kMaxVideoWidth || height < 1 || height > kMaxVideoHeight)
-        return false;
-      return bytes == kVideoPrefixBytes + size_t(width) * size_t(height) * 3;
+      return width >= 1 && width <= kMaxVideoWidth && height >= 1 && height <= kMaxVideoHeight &&
+             payload[8] <= 1;
     }
     case Kind::kAudio: {
       if (bytes < kAudioPrefixBytes) return false;
       const uint32_t rate = Get32(payload);
       const int channels = Get16(payload + 4);
-      const int bits = Get16(payload + 6);
-      if (rate < 8000 || rate > 48000 || channels < 1 || channels > 2 || (bits != 8 && bits != 16))
+      const size_t count = Get16(payload + 6);
+      if (rate < 8000 || rate > 48000 || channels < 1 || channels > 2 || count < 1 ||
+          count > kMaxAudioPackets)
         return false;
-      const size_t pcm = bytes - kAudioPrefixBytes;
-      const size_t frame = size_t(channels) * size_t(bits / 8);
-      return pcm > 0 && pcm % frame == 0 && pcm <= rate * frame;  // at most one second
+      size_t at = kAudioPrefixBytes;
+      for (size_t i = 0; i < count; ++i) {
+        if (bytes - at < 2) return false;
+        const size_t length = Get16(payload + at);
+        at += 2;
+        if (length < 1 || length > kMaxAudioPacketBytes || bytes - at < length) return false;
+        at += length;
+      }
+      return at == bytes;
     }
   }
   return false;
 }
 
-VideoFrame ReadVideo(const uint8_t* payload) {
-  return {Get16(payload), Get16(payload + 2), Get32(payload + 4), payload + kVideoPrefixBytes};
+VideoFrame ReadVideo(const uint8_t* payload, size_t bytes) {
+  return {Get16(payload),    Get16(payload + 2),          Get32(payload + 4),
+          payload[8] == 1, payload + kVideoPrefixBytes, bytes - kVideoPrefixBytes};
 }
 
 AudioBlock ReadAudio(const uint8_t* payload, size_t bytes) {
-  return {Get32(payload), Get16(payload + 4), Get16(payload + 6), payload + kAudioPrefixBytes,
-          bytes - kAudioPrefixBytes};
+  AudioBlock block;
+  block.rate = Get32(payload);
+  block.channels = Get16(payload + 4);
+  block.sequence = Get32(payload + 8);
+  const size_t count = Get16(payload + 6);
+  size_t at = kAudioPrefixBytes;
+  for (size_t i = 0; i < count && at + 2 <= bytes; ++i) {
+    const size_t length = Get16(payload + at);
+    block.packets.push_back({payload + at + 2, length});
+    at += 2 + length;
+  }
+  return block;
 }
 
-std::vector<uint8_t> VideoPayload(int width, int height, uint32_t sequence, const uint8_t* bgr) {
-  std::vector<uint8_t> out(kVideoPrefixBytes + size_t(width) * size_t(height) * 3);
+std::vector<uint8_t> VideoPayload(int width, int height, uint32_t sequence, bool key,
+                                  const std::vector<uint8_t>& frame) {
+  std::vector<uint8_t> out(kVideoPrefixBytes + frame.size(), 0);
   Put16(out.data(), static_cast<uint16_t>(width));
   Put16(out.data() + 2, static_cast<uint16_t>(height));
   Put32(out.data() + 4, sequence);
-  std::memcpy(out.data() + kVideoPrefixBytes, bgr, out.size() - kVideoPrefixBytes);
+  out[8] = key ? 1 : 0;
+  if (!frame.empty()) std::memcpy(out.data() + kVideoPrefixBytes, frame.data(), frame.size());
   return out;
 }
 
-std::vector<uint8_t> AudioPayload(uint32_t rate, int channels, int bits, const uint8_t* pcm,
-                                  size_t bytes) {
-  std::vector<uint8_t> out(kAudioPrefixBytes + bytes);
+std::vector<uint8_t> AudioPayload(uint32_t rate, int channels, uint32_t sequence,
+                                  const std::vector<std::vector<uint8_t>>& packets) {
+  size_t total = kAudioPrefixBytes;
+  for (const auto& p : packets) total += 2 + p.size();
+  std::vector<uint8_t> out(total, 0);
   Put32(out.data(), rate);
   Put16(out.data() + 4, static_cast<uint16_t>(channels));
-  Put16(out.data() + 6, static_cast<uint16_t>(bits));
-  if (bytes) std::memcpy(out.data() + kAudioPrefixBytes, pcm, bytes);
+  Put16(out.data() + 6, static_cast<uint16_t>(packets.size()));
+  Put32(out.data() + 8, sequence);
+  size_t at = kAudioPrefixBytes;
+  for (const auto& p : packets) {
+    Put16(out.data() + at, static_cast<uint16_t>(p.size()));
+    if (!p.empty()) std::memcpy(out.data() + at + 2, p.data(), p.size());
+    at += 2 + p.size();
+  }
   return out;
 }
 

@@ -6,8 +6,12 @@
 //   kSubscriberHello  16-byte key (the room's key)
 //   kSubscribe        none: header's stream id on header's channel
 //   kUnsubscribe      none: header's channel
-//   kVideo            {u16 width, u16 height, u32 sequence, B,G,R rows top-down, unpadded}
-//   kAudio            {u32 rate, u16 channels, u16 bits, PCM}
+//   kVideo            {u16 width, u16 height, u32 sequence, u8 flags (bit 0: key frame),
+//                      3 bytes 0, one VP8 frame}
+//   kAudio            {u32 rate, u16 channels, u16 packet count, u32 sequence,
+//                      per packet {u16 length, one 20 ms Opus packet}}
+//   kKeyRequest       none: a subscriber asks for a key frame of its channel (header's
+//                      channel); the relay asks the stream's publisher (header's stream)
 // CheckPayload holds every size and format rule; nothing is copied from a payload it refused.
 #pragma once
 
@@ -25,8 +29,11 @@ constexpr size_t kHeaderBytes = 16;
 constexpr size_t kKeyBytes = 16;
 constexpr int kMaxVideoWidth = 640;
 constexpr int kMaxVideoHeight = 480;
-constexpr size_t kVideoPrefixBytes = 8;
-constexpr size_t kAudioPrefixBytes = 8;
+constexpr size_t kVideoPrefixBytes = 12;
+constexpr size_t kAudioPrefixBytes = 12;
+constexpr size_t kMaxAudioPackets = 50;      // one second of 20 ms packets
+constexpr size_t kMaxAudioPacketBytes = 1275;  // the largest Opus packet
+// A compressed frame is never larger than the raw picture it stands for.
 constexpr size_t kMaxPayloadBytes =
     kVideoPrefixBytes + size_t{kMaxVideoWidth} * kMaxVideoHeight * 3;
 
@@ -37,6 +44,7 @@ enum class Kind : uint8_t {
   kUnsubscribe = 4,
   kVideo = 5,
   kAudio = 6,
+  kKeyRequest = 7,
 };
 
 struct Header {
@@ -50,15 +58,21 @@ struct VideoFrame {
   int width = 0;
   int height = 0;
   uint32_t sequence = 0;
-  const uint8_t* bgr = nullptr;  // width * height * 3 bytes, inside the payload
+  bool key = false;
+  const uint8_t* data = nullptr;  // the VP8 frame, inside the payload
+  size_t bytes = 0;
+};
+
+struct AudioPacket {
+  const uint8_t* data = nullptr;  // inside the payload
+  size_t bytes = 0;
 };
 
 struct AudioBlock {
   uint32_t rate = 0;
   int channels = 0;
-  int bits = 0;
-  const uint8_t* pcm = nullptr;  // inside the payload
-  size_t bytes = 0;
+  uint32_t sequence = 0;  // of the block's first packet; packets count up one by one
+  std::vector<AudioPacket> packets;
 };
 
 void EncodeHeader(const Header& header, uint8_t out[kHeaderBytes]);
@@ -67,11 +81,12 @@ bool DecodeHeader(const uint8_t in[kHeaderBytes], Header* header);
 // Whether the payload fits the kind's rules (sizes, ranges, whole sample frames).
 bool CheckPayload(const Header& header, const uint8_t* payload, size_t bytes);
 // Views into a payload that CheckPayload accepted.
-VideoFrame ReadVideo(const uint8_t* payload);
+VideoFrame ReadVideo(const uint8_t* payload, size_t bytes);
 AudioBlock ReadAudio(const uint8_t* payload, size_t bytes);
-std::vector<uint8_t> VideoPayload(int width, int height, uint32_t sequence, const uint8_t* bgr);
-std::vector<uint8_t> AudioPayload(uint32_t rate, int channels, int bits, const uint8_t* pcm,
-                                  size_t bytes);
+std::vector<uint8_t> VideoPayload(int width, int height, uint32_t sequence, bool key,
+                                  const std::vector<uint8_t>& frame);
+std::vector<uint8_t> AudioPayload(uint32_t rate, int channels, uint32_t sequence,
+                                  const std::vector<std::vector<uint8_t>>& packets);
 
 // One connection to the relay (client side) or one accepted connection (relay side).
 // Send may be called from several threads (it is serialised); Receive from one thread;

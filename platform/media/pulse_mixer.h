@@ -1,0 +1,33 @@
+// The sound card's mixers as the machine's sound server has them (PulseAudio, or PipeWire
+// through its PulseAudio interface), for the mixer model.
+//
+// The server is one "sound card": one wave-in device that records from the server's default
+// source and one wave-out device that plays to its default sink, both named
+// kSoundServerDevice. Its recording mixer has a destination whose multiplexer lists the
+// server's sources (microphones as microphone lines, monitors of sinks as analog lines) and
+// selects the default source, with each source's volume, mute and, where the source can be
+// amplified, a boost. Its playback mixer's destination is the default sink's volume and mute,
+// its wave line a software line as in the software mixer, and its microphone line the chosen
+// source's volume, mute and boost (the server plays no microphone back).
+// Every value is read from and written to the server, so a change is heard at once and stays
+// after the program exits.
+#pragma once
+
+#include <memory>
+
+#include "platform/media/mixer_model.h"
+
+namespace platform::media {
+
+class PulseClient;
+
+inline constexpr char16_t kSoundServerDevice[] = u"Sound Server";
+
+// A source's volume with its boost on is this many times the slider's.
+constexpr double kServerBoost = 1.5;
+
+// The system over the server `client` talks to; false (and *out untouched) when no server
+// answers or it has no sink and no source.
+bool SoundServerAudioSystem(std::shared_ptr<PulseClient> client, AudioSystemSpec* out);
+
+}  // namespace platform::media

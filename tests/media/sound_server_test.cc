@@ -1,0 +1,264 @@
+// The machine's mixer through a real sound server: a private pulseaudio daemon with a null sink
+// and two null sources. Volumes, mutes, boost and the recording source set through the mixer
+// model are what the server has (and the other way round), they survive the program and the
+// server restarting, the chosen source is what is recorded, and without a server the software
+// mixer is back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/media/machine_audio.h"
+#include "platform/media/mixer_model.h"
+#include "platform/media/pulse_client.h"
+#include "platform/media/pulse_mixer.h"
+#include "tests/media/private_sound_server.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL2's sound-server thread leaves a device query of libpulse unanswered when audio shuts
+// down (this binary has no window layer, whose list says the same).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libpulse.so\n"; }
+#endif
+
+namespace {
+
+using namespace platform::media;
+
+class SoundServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!media_test::PrivateSoundServer::Installed())
+      GTEST_SKIP() << "pulseaudio is not installed";
+    ASSERT_TRUE(server_.Start());
+    ASSERT_EQ(InstallMachineAudioSystem(), 2);
+    ASSERT_TRUE(MachineMixer());
+  }
+  void TearDown() override {
+    for (HMIXER m : open_) CloseMixer(m);
+    ResetAudioSystem();
+  }
+
+  HMIXER Open(DeviceKind by) {
+    HMIXER m = nullptr;
+    EXPECT_TRUE(OpenMixer(by, 0, nullptr, &m));
+    open_.push_back(m);
+    return m;
+  }
+  // The control of `type` on the line of `component` in mixer m.
+  DWORD Control(HMIXER m, DWORD component, DWORD type, const char16_t* name = nullptr) {
+    MixerLineInfo line;
+    if (name) {
+      MixerLineInfo dest;
+      EXPECT_TRUE(MixerGetDestination(m, 0, &dest));
+      for (DWORD s = 0; s < dest.connections; ++s) {
+        EXPECT_TRUE(MixerGetSource(m, 0, s, &line));
+        if (line.name == name) break;
+      }
+      EXPECT_EQ(line.name, name);
+    } else {
+      EXPECT_TRUE(MixerGetLineByComponent(m, component, &line));
+    }
+    MixerControlInfo control;
+    EXPECT_TRUE(MixerGetControlByType(m, line.line_id, type, &control)) << int(type);
+    return control.control_id;
+  }
+  LONG Value(HMIXER m, DWORD control) {
+    std::vector<LONG> v;
+    EXPECT_TRUE(MixerGetValues(m, control, &v));
+    return v.empty() ? -1 : v[0];
+  }
+  std::vector<LONG> Selection(HMIXER m) {
+    std::vector<LONG> v;
+    EXPECT_TRUE(MixerGetValues(m, Control(m, MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
+                                          MIXERCONTROL_CONTROLTYPE_MUX),
+                               &v));
+    return v;
+  }
+
+  media_test::PrivateSoundServer server_;
+  PulseClient pulse_;
+  std::vector<HMIXER> open_;
+};
+
+TEST_F(SoundServer, MasterVolumeAndMuteAreTheDefaultSinksBothWays) {
+  const HMIXER playback = Open(DeviceKind::kWaveOut);
+  const DWORD volume =
+      Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME);
+  const DWORD mute =
+      Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_MUTE);
+  const uint32_t norm = PulseClient::NormalVolume();
+
+  ASSERT_TRUE(MixerSetValues(playback, volume, {32768}));
+  PulseDevice sink;
+  ASSERT_TRUE(pulse_.Sink("test_speakers", &sink));
+  EXPECT_NEAR(double(sink.volume), norm / 2.0, norm * 0.01);
+  ASSERT_TRUE(MixerSetValues(playback, mute, {1}));
+  ASSERT_TRUE(pulse_.Sink("test_speakers", &sink));
+  EXPECT_TRUE(sink.muted);
+
+  // Another program (a desktop's volume applet) changes the server: the mixer reads it.
+  ASSERT_TRUE(pulse_.SetSinkVolume("test_speakers", norm / 4));
+  ASSERT_TRUE(pulse_.SetSinkMute("test_speakers", false));
+  EXPECT_NEAR(Value(playback, volume), 65535 / 4, 300);
+  EXPECT_EQ(Value(playback, mute), 0);
+  // The server applies the master; only the wave line (a software line) scales our samples.
+  EXPECT_NEAR(PlaybackGain(0), 49152.0 / 65535, 1e-3);
+}
+
+TEST_F(SoundServer, RecordingSourcesAreTheServersAndTheChoiceIsItsDefaultSource) {
+  const HMIXER recording = Open(DeviceKind::kWaveIn);
+  const DWORD selector =
+      Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
+  std::vector<MixerListText> texts;
+  ASSERT_TRUE(MixerGetListTexts(recording, selector, &texts));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].name, u"Monitor of Test_Speakers");
+  EXPECT_EQ(texts[0].component_type, DWORD(MIXERLINE_COMPONENTTYPE_SRC_ANALOG));
+  EXPECT_EQ(texts[1].name, u"Test_Microphone");
+  EXPECT_EQ(texts[1].component_type, DWORD(MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE));
+  EXPECT_EQ(texts[2].name, u"Test_Line_In");
+  EXPECT_EQ(Selection(recording), (std::vector<LONG>{0, 1, 0}));
+
+  ASSERT_TRUE(MixerSetValues(recording, selector, {0, 0, 1}));
+  std::string chosen;
+  ASSERT_TRUE(pulse_.DefaultSourceName(&chosen));
+  EXPECT_EQ(chosen, "test_line_in");
+  EXPECT_FALSE(MixerSetValues(recording, selector, {0, 0, 0})) << "nothing chosen is refused";
+  ASSERT_TRUE(pulse_.SetDefaultSource("test_speakers.monitor"));
+  EXPECT_EQ(Selection(recording), (std::vector<LONG>{1, 0, 0}));
+
+  // The recording destination's volume is the chosen source's.
+  const DWORD record_volume =
+      Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_VOLUME);
+  ASSERT_TRUE(MixerSetValues(recording, record_volume, {65535 / 2}));
+  PulseDevice monitor;
+  ASSERT_TRUE(pulse_.Source("test_speakers.monitor", &monitor));
+  EXPECT_NEAR(double(monitor.volume), PulseClient::NormalVolume() / 2.0, 700);
+}
+
+TEST_F(SoundServer, MicrophoneVolumeMuteAndBoostAreTheSourcesOwn) {
+  const HMIXER recording = Open(DeviceKind::kWaveIn);
+  const DWORD volume = Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME, u"Test_Microphone");
+  const DWORD mute = Control(recording, 0, MIXERCONTROL_CONTROLTYPE_MUTE, u"Test_Microphone");
+  const DWORD boost = Control(recording, 0, MIXERCONTROL_CONTROLTYPE_ONOFF, u"Test_Microphone");
+  const double norm = PulseClient::NormalVolume();
+
+  ASSERT_TRUE(MixerSetValues(recording, volume, {65535}));
+  ASSERT_TRUE(MixerSetValues(recording, mute, {1}));
+  ASSERT_TRUE(MixerSetValues(recording, boost, {1}));
+  PulseDevice mic;
+  ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
+  EXPECT_TRUE(mic.muted);
+  EXPECT_NEAR(double(mic.volume), norm * kServerBoost, norm * 0.01) << "boosted above 100%";
+  EXPECT_EQ(Value(recording, volume), 65535) << "the slider stays where it was";
+  EXPECT_EQ(Value(recording, boost), 1);
+  ASSERT_TRUE(MixerSetValues(recording, boost, {0}));
+  ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
+  EXPECT_NEAR(double(mic.volume), norm, norm * 0.01);
+  EXPECT_EQ(RecordingGain(0), 1.0) << "the server applies it, not our samples";
+
+  // The voice page's microphone slider (the playback side's microphone line) is the chosen
+  // source's too: the server plays no microphone back, so the slider changes what is recorded.
+  const HMIXER playback = Open(DeviceKind::kWaveOut);
+  ASSERT_TRUE(MixerSetValues(playback,
+                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                                     MIXERCONTROL_CONTROLTYPE_VOLUME),
+                             {65535 / 4}));
+  ASSERT_TRUE(MixerSetValues(playback,
+                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
+                                     MIXERCONTROL_CONTROLTYPE_MUTE),
+                             {0}));
+  ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
+  EXPECT_NEAR(double(mic.volume), norm / 4, norm * 0.01);
+  EXPECT_FALSE(mic.muted);
+}
+
+TEST_F(SoundServer, SettingsSurviveTheProgramAndTheServerRestarting) {
+  {
+    const HMIXER playback = Open(DeviceKind::kWaveOut);
+    const HMIXER recording = Open(DeviceKind::kWaveIn);
+    ASSERT_TRUE(MixerSetValues(
+        playback,
+        Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME),
+        {13107}));
+    ASSERT_TRUE(MixerSetValues(
+        recording,
+        Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX),
+        {0, 0, 1}));
+    ASSERT_TRUE(MixerSetValues(
+        recording, Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME, u"Test_Line_In"),
+        {39321}));
+  }
+  for (const char* restart : {"the program", "the server"}) {
+    for (HMIXER m : open_) CloseMixer(m);
+    open_.clear();
+    if (std::string(restart) == "the server") {
+      server_.Stop();
+      ASSERT_TRUE(server_.Start());
+    }
+    ASSERT_EQ(InstallMachineAudioSystem(), 2) << restart;
+    const HMIXER playback = Open(DeviceKind::kWaveOut);
+    const HMIXER recording = Open(DeviceKind::kWaveIn);
+    EXPECT_NEAR(Value(playback, Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS,
+                                        MIXERCONTROL_CONTROLTYPE_VOLUME)),
+                13107, 300)
+        << restart;
+    EXPECT_NEAR(Value(recording, Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME,
+                                         u"Test_Line_In")),
+                39321, 300)
+        << restart;
+    if (std::string(restart) == "the program") {
+      EXPECT_EQ(Selection(recording), (std::vector<LONG>{0, 0, 1})) << restart;
+    }
+  }
+}
+
+// Average absolute sample of what the server's wave-in device records in about half a second.
+double RecordedLevel() {
+  WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
+  const uint32_t device = OpenCaptureDevice(kSoundServerDevice, format);
+  if (device == 0) return -1;
+  std::vector<int16_t> samples;
+  std::vector<char> buffer(3200);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (samples.size() < 8000 && std::chrono::steady_clock::now() < limit) {
+    const uint32_t got = ReadCapture(device, buffer.data(), uint32_t(buffer.size()));
+    for (uint32_t i = 0; i + 1 < got; i += 2)
+      samples.push_back(int16_t(uint8_t(buffer[i]) | (uint8_t(buffer[i + 1]) << 8)));
+    if (got == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CloseCaptureDevice(device);
+  if (samples.size() < 8000) return -1;
+  double sum = 0;
+  for (size_t i = 4000; i < samples.size(); ++i) sum += std::abs(samples[i]);  // past start-up
+  return sum / double(samples.size() - 4000);
+}
+
+TEST_F(SoundServer, TheChosenSourceIsWhatIsRecorded) {
+  ASSERT_TRUE(server_.PlayNoise());
+  const HMIXER recording = Open(DeviceKind::kWaveIn);
+  const DWORD selector =
+      Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
+  ASSERT_TRUE(MixerSetValues(recording, selector, {1, 0, 0}));
+  EXPECT_GT(RecordedLevel(), 1000) << "the speakers' monitor carries the noise";
+  ASSERT_TRUE(MixerSetValues(recording, selector, {0, 1, 0}));
+  const double microphone = RecordedLevel();
+  EXPECT_GE(microphone, 0);
+  EXPECT_LT(microphone, 10) << "the null microphone is silent";
+}
+
+TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/plinovo-no-server", 1);
+  InstallMachineAudioSystem();
+  EXPECT_FALSE(MachineMixer());
+  std::u16string name;
+  if (DeviceName(DeviceKind::kMixer, 0, &name)) {
+    EXPECT_NE(name, u"Sound Server Recording");
+  }
+  unsetenv("PULSE_SERVER");
+  ResetAudioSystem();
+  EXPECT_FALSE(MachineMixer());
+}
+
+}  // namespace
