@@ -3,10 +3,10 @@
 //
 // Our windows draw their own frames and captions, so the desktop adds none; they are placed
 // where the window layer says and never follow desktop moves. WS_EX_TOOLWINDOW windows stay off
-// the task bar, WS_EX_TOPMOST ones stay on top.
+// the task bar, WS_EX_TOPMOST ones stay on top. A window region cuts the desktop window to its
+// shape (on X11); a layered window's alpha becomes the desktop window's opacity.
 //
-// Threads: UI thread, after SDL's video subsystem was started. Window shapes (SetWindowRgn) are
-// not given to the desktop: the pixels outside a shape show what the surface holds there.
+// Threads: UI thread, after SDL's video subsystem was started.
 #pragma once
 
 #include <SDL.h>
@@ -44,6 +44,7 @@ class SdlWindows {
   };
   void Create(const PresentStep& step);
   void Upload(Entry& e, const platform::gdi::Surface* surface);
+  static void Shape(Entry& e, const PresentStep& step);
   static void Destroy(Entry& e);
 
   std::unordered_map<HWND, Entry> by_hwnd_;

@@ -1,8 +1,8 @@
 // Which top-level windows the desktop must see, and what changed since it last saw them.
 //
 // TakeSnapshot reads the window layer: every top-level window with a backing surface, its
-// screen rectangle, visibility, minimised state, activation, title, style and a fingerprint of
-// its pixels. WindowTracker::Update compares a snapshot with what was presented before and
+// screen rectangle, visibility, minimised state, activation, title, style, shape (window
+// region), translucency (layered alpha) and a fingerprint of its pixels. WindowTracker::Update compares a snapshot with what was presented before and
 // returns the steps that bring the desktop up to date, in an order the presenter can follow
 // blindly: destroyed windows first, then the rest from the bottom of the z-order up (so new
 // windows stack as ours do), the activated window raised last. Only windows that were ever
@@ -34,6 +34,9 @@ struct WindowSnapshot {
   std::u16string title;
   uint64_t fingerprint = 0;  // of the pixels; only taken for visible windows
   const platform::gdi::Surface* surface = nullptr;
+  BYTE alpha = 255;          // a layered window's LWA_ALPHA, else opaque
+  bool shaped = false;       // has a window region
+  std::vector<RECT> shape;   // the region's rectangles, window coordinates
 };
 
 // Top-level windows of the window layer, topmost first.
@@ -53,6 +56,8 @@ struct PresentStep {
     kMinimize,
     kRestore,
     kRaise,  // give it the desktop's keyboard focus and put it on top
+    kShape,    // cut it to `shape` (window coordinates), or make it whole when not `shaped`
+    kOpacity,  // show it at alpha / 255
   };
   Kind kind = kCreate;
   HWND hwnd = nullptr;
@@ -60,6 +65,9 @@ struct PresentStep {
   DWORD ex_style = 0;
   std::u16string title;
   const platform::gdi::Surface* surface = nullptr;
+  bool shaped = false;
+  std::vector<RECT> shape;
+  BYTE alpha = 255;
 };
 
 class WindowTracker {
@@ -77,6 +85,9 @@ class WindowTracker {
     bool dirty = true;
     uint64_t fingerprint = 0;
     std::u16string title;
+    bool shaped = false;
+    std::vector<RECT> shape;
+    BYTE alpha = 255;
   };
   std::unordered_map<HWND, Known> known_;
   HWND raised_ = nullptr;

@@ -2,7 +2,7 @@
 # End to end in a real X server: starts Xvfb on a free display, the test site and the client
 # pointed at it, waits for the main window, clicks its maximise button through the X server
 # (the window must go from the work area to its normal size), and saves a screenshot into this
-# test's build folder. Then it types the site's first demo account into the login dialog through
+# test's build folder. The client runs as on a machine without a camera. Then it types the site's first demo account into the login dialog through
 # the X server, logs in, waits until the site has accepted the login and saves a screenshot of
 # the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
 # screenshot of the zone's room directory page. Last it clicks the page's first room link, waits
@@ -79,7 +79,7 @@ for d in documents appdata temp config runtime; do mkdir -p "$work/$d"; done
 PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
 PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
 PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
-  "$plinovo" >"$work/client.log" 2>&1 &
+PLINOVO_NO_CAMERA=1 "$plinovo" >"$work/client.log" 2>&1 &
 client_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "$caption" 2>/dev/null | head -1)
@@ -191,6 +191,14 @@ sleep 1  # drawn after it appeared
 "$shot" "$out/options.png" || fail "no screenshot of the options dialog"
 echo "e2e: options dialog shown; screenshot $out/options.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after opening the options: $(cat "$work/client.log")"
+
+# Further steps in the options dialog, one file each, run in name order in this shell (they
+# see $options, $work, $out, $shot and fail); each leaves the dialog open.
+for step in "$(dirname "$0")"/options_steps/*.sh; do
+  [ -e "$step" ] || continue
+  . "$step"
+  kill -0 "$client_pid" 2>/dev/null || fail "the client ended after $(basename "$step"): $(cat "$work/client.log")"
+done
 
 # The room: an open options dialog is closed first (Escape); then a click on the zone page's
 # first room link ("欢乐大厅", room 77): the page view sits 297, 112 into the main window; the
