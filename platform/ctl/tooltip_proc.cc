@@ -55,7 +55,7 @@ struct TipState {
   bool showing = false;
   bool show_pending = false;
   bool spent = false;
-  uint32_t presses_at_show = 0;
+  uint32_t presses_seen = 0;  // the press count when the pointer came
 };
 
 bool Same(const Tool& t, const TOOLINFOW* ti) { return t.hwnd == ti->hwnd && t.id == ti->uId; }
@@ -157,6 +157,7 @@ void StartHover(HWND h, TipState* s, const Tool& t, int delay_ms) {
   s->hot = true;
   s->hot_key = KeyOf(t);
   s->spent = false;
+  s->presses_seen = platform::wnd::PressCount();
   StartShowTimer(h, s, delay_ms);
   SetTimer(h, kWatchTimer, kWatchMs, nullptr);
 }
@@ -189,18 +190,28 @@ void LayOut(HWND h, TipState* s, bool at_pointer) {
   InvalidateRect(h, nullptr, TRUE);
 }
 
+// A key or button was pressed since the pointer came: no tip until it leaves the tool.
+bool DismissedByPress(HWND h, TipState* s) {
+  if (platform::wnd::PressCount() == s->presses_seen) return false;
+  s->presses_seen = platform::wnd::PressCount();
+  HideTip(h, s);
+  KillTimer(h, kShowTimer);
+  s->show_pending = false;
+  s->spent = true;
+  return true;
+}
+
 void ShowTip(HWND h, TipState* s) {
   s->show_pending = false;
   KillTimer(h, kShowTimer);
   const Tool* t = s->hot ? FindKey(s, s->hot_key) : nullptr;
-  if (!t || !s->record.active || !PointerOver(*t)) return;
+  if (!t || !s->record.active || !PointerOver(*t) || DismissedByPress(h, s)) return;
   const std::u16string* text = ShownText(s);
   if (!text || text->empty()) return;  // shown once a move or a new text finds one
   SetWindowLongPtrW(h, GWL_EXSTYLE,
                     GetWindowLongPtrW(h, GWL_EXSTYLE) | WS_EX_TOPMOST | WS_EX_TOOLWINDOW |
                         WS_EX_NOACTIVATE);
   s->showing = true;
-  s->presses_at_show = platform::wnd::PressCount();
   LayOut(h, s, true);
   if (!s->showing) return;
   if (s->record.delays.autopop > 0)
@@ -209,7 +220,8 @@ void ShowTip(HWND h, TipState* s) {
 
 // The tip of the hot tool may show again (its text changed while the pointer stayed on it).
 void Rearm(HWND h, TipState* s) {
-  if (s->hot && !s->showing && !s->spent && !s->show_pending && s->record.active)
+  if (s->hot && !s->showing && !s->spent && !s->show_pending && s->record.active &&
+      !DismissedByPress(h, s))
     StartShowTimer(h, s, s->record.delays.initial);
 }
 
@@ -251,14 +263,15 @@ void TrackRelayed(HWND h, TipState* s, const MSG* m) {
   }
 }
 
-// Every kWatchMs while a tool is hot: the pointer left it, a press happened or its window went.
+// Every kWatchMs while a tool is hot: the pointer left it (or its window went), or a key or
+// button was pressed.
 void Watch(HWND h, TipState* s) {
   const Tool* t = s->hot ? FindKey(s, s->hot_key) : nullptr;
   if (!t || !PointerOver(*t)) {
     StopHover(h, s);
     return;
   }
-  if (s->showing && platform::wnd::PressCount() != s->presses_at_show) HideTip(h, s);
+  DismissedByPress(h, s);
 }
 
 // A tool's text changed: the tip shows it at once, or may show now that it has one.

@@ -123,6 +123,23 @@ TEST_F(ToolTipWindow, LeavingPressingAButtonOrAKeyHidesTheTipWithoutAnyRelay) {
   }
 }
 
+TEST_F(ToolTipWindow, APressBeforeTheTipShowsCancelsItUntilThePointerLeaves) {
+  Move(20, 10);
+  harness.Advance(200);
+  InjectMouse(X(20), Y(10), WM_LBUTTONDOWN);
+  InjectMouse(X(20), Y(10), WM_LBUTTONUP);
+  harness.RunUntilIdle();
+  harness.Advance(1000);
+  EXPECT_FALSE(Shown());
+  Move(22, 10);
+  harness.Advance(1000);
+  EXPECT_FALSE(Shown());
+  Move(120, 10);
+  Move(20, 10);
+  harness.Advance(500);
+  EXPECT_TRUE(Shown());
+}
+
 TEST_F(ToolTipWindow, TextsWrapAtTheMaximumWidthAndFollowUpdatesWhileShown) {
   tip.SetMaxTipWidth(80);
   tip.UpdateTipText(u"一二三四五六七八九十一二三四五六七八九十", CWnd::FromHandle(first));
