@@ -10,7 +10,6 @@
 #include "platform/ctl/popup_menu_window.h"
 #include "platform/ctl/tooltip_window.h"
 #include "platform/media/machine_audio.h"
-#include "platform/media/video_devices.h"
 #include "platform/present/present.h"
 #include "room/RoomPlugin.h"
 
@@ -29,10 +28,6 @@ int main(int argc, char** argv) {
   // model's devices (silent recordings) for runs without sound hardware access.
   const char* model = getenv("PLINOVO_AUDIO_MODEL");
   if (model == nullptr || model[0] != '1') platform::media::InstallMachineAudioSystem();
-  // PLINOVO_NO_CAMERA=1 runs as on a machine without a camera: the generated test camera is
-  // not offered either.
-  const char* no_camera = getenv("PLINOVO_NO_CAMERA");
-  if (no_camera != nullptr && no_camera[0] == '1') platform::media::InstallVideoDevices({});
   CZarvelApp app;
   const int code = AfxWinMain(app, argc, argv);
   platform::present::Detach();

@@ -83,8 +83,10 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     s.title.resize(static_cast<size_t>(length) + 1);
     s.title.resize(static_cast<size_t>(GetWindowTextW(hwnd, s.title.data(), length + 1)));
     s.surface = surface;
-    s.alpha = LayeredAlpha(hwnd, s.ex_style);
-    s.shaped = ReadShape(hwnd, &s.shape);
+    if (s.visible) {  // a hidden window's shape and alpha wait until it shows
+      s.alpha = LayeredAlpha(hwnd, s.ex_style);
+      s.shaped = ReadShape(hwnd, &s.shape);
+    }
     if (s.visible && !s.iconic) s.fingerprint = SurfaceFingerprint(surface);
     out.push_back(std::move(s));
   }

@@ -34,6 +34,7 @@ struct WindowSnapshot {
   std::u16string title;
   uint64_t fingerprint = 0;  // of the pixels; only taken for visible windows
   const platform::gdi::Surface* surface = nullptr;
+  // Shape and alpha, like the fingerprint, only taken for visible windows.
   BYTE alpha = 255;          // a layered window's LWA_ALPHA, else opaque
   bool shaped = false;       // has a window region
   std::vector<RECT> shape;   // the region's rectangles, window coordinates

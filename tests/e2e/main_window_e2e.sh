@@ -2,7 +2,7 @@
 # End to end in a real X server: starts Xvfb on a free display, the test site and the client
 # pointed at it, waits for the main window, clicks its maximise button through the X server
 # (the window must go from the work area to its normal size), and saves a screenshot into this
-# test's build folder. The client runs as on a machine without a camera. Then it types the site's first demo account into the login dialog through
+# test's build folder. Then it types the site's first demo account into the login dialog through
 # the X server, logs in, waits until the site has accepted the login and saves a screenshot of
 # the logged-in lobby; then it clicks the first zone of the lobby's zone panel and saves a
 # screenshot of the zone's room directory page. Last it clicks the page's first room link, waits
@@ -79,7 +79,7 @@ for d in documents appdata temp config runtime; do mkdir -p "$work/$d"; done
 PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
 PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
 PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
-PLINOVO_NO_CAMERA=1 "$plinovo" >"$work/client.log" 2>&1 &
+  "$plinovo" >"$work/client.log" 2>&1 &
 client_pid=$!
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "$caption" 2>/dev/null | head -1)

@@ -32,10 +32,15 @@ echo "e2e: member panel, $names colours along the first names; screenshot $out/r
 
 xdotool windowraise "$room"
 xdotool mousemove --window "$room" $((members_left + 60 + 27)) $((members_top + 12)) click 1
-sleep 0.8  # the page slides in over 10 ms steps
-"$shot" "$out/room_members_tab2.png" "$room" || fail "no screenshot of the member panel's second tab"
+# The page slides in over 10 ms steps; a busy machine takes longer.
+third_row=99
+for _ in $(seq 1 30); do
+  sleep 0.2
+  "$shot" "$out/room_members_tab2.png" "$room" || fail "no screenshot of the member panel's second tab"
+  third_row=$(member_names "$out/room_members_tab2.png" 2)
+  [ "$third_row" -le 2 ] && break
+done
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended on the member panel's second tab"
-third_row=$(member_names "$out/room_members_tab2.png" 2)
 echo "e2e: member panel's mike order tab, $third_row colours along its third row; screenshot $out/room_members_tab2.png"
 [ "$third_row" -le 2 ] || fail "the second tab still shows the members page (screen: $out/room_members_tab2.png)"
 xdotool mousemove --window "$room" $((members_left + 117 + 27)) $((members_top + 12)) click 1
