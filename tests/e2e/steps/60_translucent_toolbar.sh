@@ -20,9 +20,11 @@ for _ in $(seq 1 50); do
   [ -n "$toolbar" ] && break
   sleep 0.1
 done
+sleep 0.5  # drawn after it appeared
 "$shot" "$out/room_mike_toolbar.png" || fail "no screenshot of the mike toolbar"
 [ -n "$toolbar" ] || fail "hovering a mike slot showed no translucent toolbar (screen: $out/room_mike_toolbar.png)"
 percent=$((opacity / 42949673))
-echo "e2e: mike toolbar $toolbar has opacity $opacity ($percent%); screenshot $out/room_mike_toolbar.png"
+bar_place=$(xdotool getwindowgeometry "$toolbar" | tr -s ' \n' ' ')
+echo "e2e: mike toolbar $toolbar ($bar_place) has opacity $opacity ($percent%); screenshot $out/room_mike_toolbar.png"
 [ "$percent" -ge 77 ] && [ "$percent" -le 79 ] || fail "the mike toolbar's opacity is $percent%, not 200/255"
 xdotool mousemove --window "$room" 120 30
