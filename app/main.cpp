@@ -11,11 +11,11 @@
 #include "platform/ctl/tooltip_window.h"
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
-#include "room/RoomPlugin.h"
 
 int main(int argc, char** argv) {
   RegisterClientPlugins();
   RegisterRoomPlugin();
+  RegisterClientDialogs();
   RegisterHostRecordFreers();
   // Headless (and false) without a display; on a display popup menus and message boxes show
   // in windows of their own, and tooltip controls show their tips.

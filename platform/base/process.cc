@@ -148,10 +148,15 @@ std::vector<ProcessInfo> ListProcesses() {
 }
 
 bool OpenUrlInBrowser(const std::string& url) {
-  if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://")) return false;
+  return OpenUrlInBrowserWithReason(url) == BrowserOpening::kOpened;
+}
+
+BrowserOpening OpenUrlInBrowserWithReason(const std::string& url) {
+  if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://"))
+    return BrowserOpening::kNotWebAddress;
   for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) return false;
-  return XdgOpen(url);
+    if (c <= 0x20 || c == 0x7f) return BrowserOpening::kNotWebAddress;
+  return XdgOpen(url) ? BrowserOpening::kOpened : BrowserOpening::kNoBrowser;
 }
 
 bool OpenFolderInFileManager(const std::string& native_dir) {

@@ -39,6 +39,11 @@ std::vector<ProcessInfo> ListProcesses();
 // scheme, and URLs with blanks or control characters, are refused (false).
 bool OpenUrlInBrowser(const std::string& url);
 
+// The same, telling why a URL was not opened: refused as not a web address, or no desktop
+// opener could be started (none installed).
+enum class BrowserOpening { kOpened, kNotWebAddress, kNoBrowser };
+BrowserOpening OpenUrlInBrowserWithReason(const std::string& url);
+
 // Shows an existing folder in the desktop's file manager: xdg-open with the folder's absolute
 // path as its one argument. Anything but an absolute path to an existing folder is refused
 // (false), so a file is never opened or run this way.

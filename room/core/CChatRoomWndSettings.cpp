@@ -2,8 +2,8 @@
 // the user's "config.dat" the room reads when it is created.
 #include <algorithm>
 
-#include "app/LobbySettings.h"
-#include "app/UserId.h"
+#include "client/LobbySettings.h"
+#include "client/UserId.h"
 #include "platform/base/file.h"
 #include "platform/base/profile.h"
 #include "platform/wnd/system_metrics.h"

@@ -85,8 +85,12 @@ TEST(ProcessTest, HookRecordsInsteadOfStarting) {
   EXPECT_TRUE(platform::OpenUrlInBrowser("https://example.com/a?b=c&d"));
   EXPECT_TRUE(platform::OpenUrlInBrowser("HTTP://example.com/"));
   for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x/",
-                              "http://a b/", "http://a\n", "https://", "-x http://a/"})
+                              "http://a b/", "http://a\n", "https://", "-x http://a/"}) {
     EXPECT_FALSE(platform::OpenUrlInBrowser(refused)) << refused;
+    EXPECT_EQ(platform::OpenUrlInBrowserWithReason(refused),
+              platform::BrowserOpening::kNotWebAddress)
+        << refused;
+  }
   platform::SetSpawnHook(nullptr);
   ASSERT_EQ(calls.size(), 7u);
   EXPECT_EQ(calls[0], "/opt/player");
@@ -94,6 +98,17 @@ TEST(ProcessTest, HookRecordsInsteadOfStarting) {
   EXPECT_NE(calls[3].find("xdg-open"), std::string::npos);
   EXPECT_EQ(calls[4], "https://example.com/a?b=c&d");
   EXPECT_EQ(calls[6], "HTTP://example.com/");
+}
+
+TEST(ProcessTest, AMissingOpenerIsToldApartFromARefusedAddress) {
+  platform::SetSpawnHook([](const std::string&, const std::vector<std::string>&,
+                            const std::string&) { return platform::SpawnResult{ENOENT, 0}; });
+  EXPECT_EQ(platform::OpenUrlInBrowserWithReason("https://example.com/"),
+            platform::BrowserOpening::kNoBrowser);
+  EXPECT_EQ(platform::OpenUrlInBrowserWithReason("mailto:a@b"),
+            platform::BrowserOpening::kNotWebAddress);
+  EXPECT_FALSE(platform::OpenUrlInBrowser("https://example.com/"));
+  platform::SetSpawnHook(nullptr);
 }
 
 TEST(ProcessTest, ListsThisProcess) {

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/HostText.h"
-#include "app/LobbySettings.h"
-#include "app/UserId.h"
+#include "client/HostText.h"
+#include "client/LobbySettings.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"

@@ -4,11 +4,11 @@
 // per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "app/CLobbyWnd.h"
+#include "lobby/CLobbyWnd.h"
 #include "app/CMsgBoxDlg.h"
-#include "app/HostText.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
