@@ -1,12 +1,14 @@
 // Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
 // the compiled-in plug-ins are registered, the desktop presenter attached when there is a
-// display (popup menus then show on it too), the machine's audio devices listed, and the
-// application object runs.
+// display (popup menus, message boxes and tooltips then show on it too), the machine's audio
+// devices listed, and the application object runs.
 #include <stdlib.h>
 
 #include "app/CZarvelApp.h"
 #include "app/ClientPlugins.h"
+#include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
+#include "platform/ctl/tooltip_window.h"
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 
@@ -15,10 +17,13 @@ int main(int argc, char** argv) {
   RegisterRoomPlugin();
   RegisterClientDialogs();
   RegisterHostRecordFreers();
-  // Headless (and false) without a display; on a display popup menus show in windows of
-  // their own.
-  if (platform::present::Attach())
+  // Headless (and false) without a display; on a display popup menus and message boxes show
+  // in windows of their own, and tooltip controls show their tips.
+  if (platform::present::Attach()) {
     platform::ctl::SetPopupMenuHook(platform::ctl::ShowPopupMenuWindow);
+    platform::ctl::SetMessageBoxHook(platform::ctl::RunMessageBoxWindow);
+    platform::ctl::ShowToolTipWindows(true);
+  }
   // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software
   // model's devices (silent recordings) for runs without sound hardware access.
   const char* model = getenv("PLINOVO_AUDIO_MODEL");

@@ -28,6 +28,9 @@ struct ToolTipRecord {
   } delays;
   COLORREF back_colour = 0;
   COLORREF text_colour = 0;
+  bool back_colour_set = false;  // else the usual pale tip colours
+  bool text_colour_set = false;
+  CString shown_text;  // the text of the tip shown on the desktop, empty while none shows
 };
 
 // The record of a tooltip window, or null when the window is not a tooltip.

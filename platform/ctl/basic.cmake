@@ -8,11 +8,13 @@ add_library(platform_ctl_basic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/edit_proc.cc
   ${CMAKE_CURRENT_LIST_DIR}/listbox_proc.cc
   ${CMAKE_CURRENT_LIST_DIR}/tooltip_proc.cc
+  ${CMAKE_CURRENT_LIST_DIR}/tooltip_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/caret.cc
   ${CMAKE_CURRENT_LIST_DIR}/scroll.cc
   ${CMAKE_CURRENT_LIST_DIR}/menu.cc
   ${CMAKE_CURRENT_LIST_DIR}/popup_menu_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cc
+  ${CMAKE_CURRENT_LIST_DIR}/message_box_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/resource.cc
   ${CMAKE_CURRENT_LIST_DIR}/clipboard.cc
   ${CMAKE_CURRENT_LIST_DIR}/CButton.cc

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/present/desktop_shape.h"
 #include "platform/gdi/surface.h"
 #include "platform/wnd/wnd.h"
 
@@ -142,7 +143,25 @@ void SdlWindows::Follow(const PresentStep& step) {
       // activated.
       SDL_SetWindowInputFocus(e.window);
       break;
+    case PresentStep::kShape:
+      Shape(e, step);
+      break;
+    case PresentStep::kOpacity:
+      SDL_SetWindowOpacity(e.window, static_cast<float>(step.alpha) / 255.0f);
+      break;
   }
+}
+
+void SdlWindows::Shape(Entry& e, const PresentStep& step) {
+  if (!step.shaped) {
+    ApplyDesktopShape(e.window, nullptr);
+    return;
+  }
+  std::vector<ShapeRect> rects;
+  rects.reserve(step.shape.size());
+  for (const RECT& r : step.shape)
+    rects.push_back(ShapeRect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+  ApplyDesktopShape(e.window, &rects);
 }
 
 bool SdlWindows::Lookup(uint32_t sdl_window_id, TargetWindow* out) const {

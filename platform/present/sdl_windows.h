@@ -6,10 +6,10 @@
 // where the window layer says and never follow desktop moves. WS_EX_TOOLWINDOW windows stay off
 // the task bar, WS_EX_TOPMOST ones stay on top, an owned window is transient for its owner's
 // desktop window (a window manager keeps it above the owner and gives it the owner's place),
-// and each carries its window text as the desktop title.
+// and each carries its window text as the desktop title. A window region cuts the desktop
+// window to its shape (on X11); a layered window's alpha becomes the desktop window's opacity.
 //
-// Threads: UI thread, after SDL's video subsystem was started. Window shapes (SetWindowRgn) are
-// not given to the desktop: the pixels outside a shape show what the surface holds there.
+// Threads: UI thread, after SDL's video subsystem was started.
 #pragma once
 
 #include <SDL.h>
@@ -43,6 +43,7 @@ class SdlWindows {
   };
   void Create(const PresentStep& step);
   static void Upload(Entry& e, const PresentStep& step);
+  static void Shape(Entry& e, const PresentStep& step);
   static void Destroy(Entry& e);
 
   std::unordered_map<HWND, Entry> by_hwnd_;

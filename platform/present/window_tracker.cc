@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/gdi/region.h"
 #include "platform/wnd/damage.h"
+#include "platform/wnd/layered_window.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/wnd.h"
 
@@ -13,6 +15,27 @@ namespace {
 
 bool SameRect(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool SameRects(const std::vector<RECT>& a, const std::vector<RECT>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameRect);
+}
+
+// A window's region as rectangles; false without one.
+bool ReadShape(HWND hwnd, std::vector<RECT>* out) {
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const bool shaped = GetWindowRgn(hwnd, region) != ERROR;
+  if (shaped) *out = platform::gdi::RegionRects(region);
+  DeleteObject(region);
+  return shaped;
+}
+
+BYTE LayeredAlpha(HWND hwnd, DWORD ex_style) {
+  if (!(ex_style & WS_EX_LAYERED)) return 255;
+  BYTE alpha = 255;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA)) return 255;
+  return alpha;
 }
 
 LONG Width(const RECT& r) { return r.right - r.left; }
@@ -49,6 +72,10 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     // A hidden window's drawing is sent whole when it shows again.
     std::vector<RECT> damage = platform::wnd::TakeWindowDamage(hwnd);
     if (s.visible) s.damage = std::move(damage);
+    if (s.visible) {  // a hidden window's shape and alpha wait until it shows
+      s.alpha = LayeredAlpha(hwnd, s.ex_style);
+      s.shaped = ReadShape(hwnd, &s.shape);
+    }
     out.push_back(std::move(s));
   }
   return out;
@@ -110,6 +137,17 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     if (k.title != w->title) {
       step(PresentStep::kTitle, w->hwnd).title = w->title;
       k.title = w->title;
+    }
+    if (k.shaped != w->shaped || !SameRects(k.shape, w->shape)) {
+      PresentStep& s = step(PresentStep::kShape, w->hwnd);
+      s.shaped = w->shaped;
+      s.shape = w->shape;
+      k.shaped = w->shaped;
+      k.shape = w->shape;
+    }
+    if (k.alpha != w->alpha) {
+      step(PresentStep::kOpacity, w->hwnd).alpha = w->alpha;
+      k.alpha = w->alpha;
     }
     // A window shown or restored again gets all its pixels: the desktop kept none for it.
     if (!k.shown || w->iconic != k.iconic) k.dirty = true;

@@ -1,8 +1,9 @@
 // Which top-level windows the desktop must see, and what changed since it last saw them.
 //
 // TakeSnapshot reads the window layer: every top-level window with a backing surface, its
-// screen rectangle, owner, visibility, minimised state, activation, title, style and the
-// rectangles drawn since the last snapshot (the layer's damage record). WindowTracker::Update
+// screen rectangle, owner, visibility, minimised state, activation, title, style, shape (window
+// region), translucency (layered alpha) and the rectangles drawn since the last snapshot (the
+// layer's damage record). WindowTracker::Update
 // compares a snapshot with what was presented before and returns the steps that bring the
 // desktop up to date, in an order the presenter can follow blindly: destroyed windows first,
 // then the rest from the bottom of the z-order up (so new windows stack as ours do), then the
@@ -41,6 +42,10 @@ struct WindowSnapshot {
   std::u16string title;
   std::vector<RECT> damage;  // window coordinates; only taken for visible windows
   const platform::gdi::Surface* surface = nullptr;
+  // Shape and alpha, like the damage, only taken for visible windows.
+  BYTE alpha = 255;          // a layered window's LWA_ALPHA, else opaque
+  bool shaped = false;       // has a window region
+  std::vector<RECT> shape;   // the region's rectangles, window coordinates
 };
 
 // Top-level windows of the window layer, topmost first. Takes their damage records.
@@ -59,6 +64,8 @@ struct PresentStep {
     kRestore,
     kRaise,  // put it on top of the other desktop windows
     kFocus,  // give it the desktop's keyboard focus
+    kShape,    // cut it to `shape` (window coordinates), or make it whole when not `shaped`
+    kOpacity,  // show it at alpha / 255
   };
   Kind kind = kCreate;
   HWND hwnd = nullptr;
@@ -68,6 +75,9 @@ struct PresentStep {
   std::u16string title;
   std::vector<RECT> rects;
   const platform::gdi::Surface* surface = nullptr;
+  bool shaped = false;
+  std::vector<RECT> shape;
+  BYTE alpha = 255;
 };
 
 class WindowTracker {
@@ -84,6 +94,9 @@ class WindowTracker {
     bool iconic = false;
     bool dirty = true;
     std::u16string title;
+    bool shaped = false;
+    std::vector<RECT> shape;
+    BYTE alpha = 255;
   };
   void Restack(const std::vector<WindowSnapshot>& windows, std::vector<PresentStep>& steps);
 

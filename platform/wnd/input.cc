@@ -1,6 +1,7 @@
 // Injected input, hit testing, capture, focus, activation, double clicks, mouse-leave
 // tracking and the caption drag.
 #include "platform/wnd/input.h"
+#include "platform/wnd/press_count.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -325,6 +326,7 @@ void InjectMouse(int x, int y, UINT message, WPARAM keys) {
   ev.keys = keys & (MK_SHIFT | MK_CONTROL);
   SetCursorPoint(ev.pt);
   ApplyMouseToKeys(S().key_async, message);
+  if (IsButtonDown(message)) ++S().presses;
   Queue(ev);
 }
 
@@ -345,6 +347,7 @@ void InjectKey(UINT virtual_key, bool down) {
   ev.down = down;
   BYTE& k = S().key_async[ev.vk];
   k = down ? static_cast<BYTE>(k | 0x80) : static_cast<BYTE>(k & 0x01);
+  if (down) ++S().presses;
   Queue(ev);
 }
 
@@ -356,6 +359,8 @@ void InjectChar(WCHAR ch) {
 }
 
 bool CaptionDragActive() { return S().drag.active; }
+
+uint32_t PressCount() { return S().presses; }
 
 }  // namespace platform::wnd
 

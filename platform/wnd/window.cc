@@ -448,6 +448,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         w->style = ss.styleNew;
       } else {
         w->ex_style = ss.styleNew;
+        if (!(w->ex_style & WS_EX_LAYERED)) w->layered_flags = 0;
       }
       Send(hwnd, WM_STYLECHANGED, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
       return old;

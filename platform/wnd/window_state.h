@@ -66,6 +66,10 @@ struct Window {
   bool internal_paint = false;
   bool frame_dirty = true;  // top-level windows with a frame: WM_NCPAINT due at the next paint
   HRGN shape = nullptr;  // window region, window coordinates
+  // SetLayeredWindowAttributes: LWA_ALPHA / LWA_COLORKEY, the alpha and the colour key.
+  DWORD layered_flags = 0;
+  BYTE layered_alpha = 255;
+  COLORREF layered_key = 0;
   platform::gdi::Surface* surface = nullptr;  // top-level windows only
   std::vector<RECT> damage;  // top-level windows: drawn since last presented (damage.h)
   bool destroying = false;
@@ -119,6 +123,7 @@ struct State {
   POINT cursor{};       // latest injected position
   POINT sync_cursor{};  // position of the input event being processed
   BYTE key_async[256] = {};
+  uint32_t presses = 0;  // key and mouse-button presses injected so far
   BYTE key_sync[256] = {};
   HWND capture = nullptr;
   HWND focus = nullptr;

@@ -3,6 +3,7 @@
 #include "platform/ctl/resource.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/input.h"
+#include "platform/wnd/layered_window.h"
 #include "room/media/CAvMikeCtrl.h"
 #include "room/media/CAvMikeParts.h"
 #include "shell/DrawUtil.h"
@@ -26,6 +27,8 @@ constexpr ButtonPlace kPlaces[] = {
     {CAVToolDlg::kSnapshot, {66, 66, 45}, 8},
 };
 constexpr int kCloseCell = 9;
+// How opaque the strip shows over the video, of 255.
+constexpr BYTE kStripAlpha = 200;
 
 const WCHAR* const kTipPopOut = u"弹出视频窗口";
 const WCHAR* const kTipVideoOn = u"关闭视频";
@@ -68,9 +71,10 @@ BOOL CAVToolDlg::OnInitDialog() {
     m_tooltip.Activate(TRUE);
     m_tooltip.SetMaxTipWidth(200);
   }
-  // The layer draws no translucent windows, so the strip stays opaque (255) rather than
-  // taking a layered style nothing would honour.
-  m_nOpacity = 255;
+  // The strip floats over the video translucent; where the window system cannot make it so,
+  // it stays opaque and works the same.
+  ModifyStyleEx(0, WS_EX_LAYERED);
+  m_nOpacity = ::SetLayeredWindowAttributes(m_hWnd, 0, kStripAlpha, LWA_ALPHA) ? kStripAlpha : 255;
   CRect client;
   GetClientRect(&client);
   Layout(client.Width());

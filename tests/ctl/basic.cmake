@@ -5,6 +5,8 @@ plinovo_test(platform_ctl_basic_tests
   ${CMAKE_CURRENT_LIST_DIR}/listbox_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/services_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/popup_menu_window_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/tooltip_window_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/message_box_window_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/color_dialog_test.cc
 )
 target_link_libraries(platform_ctl_basic_tests PRIVATE platform_ctl_basic)

@@ -242,6 +242,13 @@ for _ in $(seq 1 50); do
   xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$wizard" || break
   sleep 0.1
 done
+# Further steps in the options dialog, one file each, run in name order in this shell (they
+# see $options, $work, $out, $shot and fail); each leaves the dialog open.
+for step in "$(dirname "$0")"/options_steps/*.sh; do
+  [ -e "$step" ] || continue
+  . "$step"
+  kill -0 "$client_pid" 2>/dev/null || fail "the client ended after $(basename "$step"): $(cat "$work/client.log")"
+done
 
 # The room: an open options dialog is closed first (Escape); then a click on the zone page's
 # first room link ("欢乐大厅", room 77): the page view sits 297, 112 into the main window; the

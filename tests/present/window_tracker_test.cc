@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/region.h"
+#include "platform/wnd/layered_window.h"
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
 
@@ -50,9 +52,10 @@ HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
 
 // Steps as short text, e.g. "create upload show raise".
 std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
-  static const char* const kNames[] = {"create", "destroy",  "geometry", "title",
-                                       "upload", "show",     "hide",     "minimize",
-                                       "restore", "raise",   "focus"};
+  static const char* const kNames[] = {"create",  "destroy", "geometry", "title",
+                                       "upload",  "show",    "hide",     "minimize",
+                                       "restore", "raise",   "focus",    "shape",
+                                       "opacity"};
   std::string out;
   for (const PresentStep& s : steps) {
     if (only && s.hwnd != only) continue;
@@ -117,6 +120,50 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   DestroyWindow(w);
   EXPECT_EQ(Kinds(Sync()), "destroy");
   EXPECT_FALSE(tracker.Knows(w));
+}
+
+TEST_F(Tracking, WindowRegionsAndLayeredAlphaReachTheDesktopWhenTheyChange) {
+  HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
+  Sync();
+  // A rounded frame: the region's rectangles in window coordinates.
+  SetWindowRgn(w, CreateRoundRectRgn(0, 0, 101, 61, 10, 10), TRUE);
+  // The redraw the new shape asks for sends the pixels after it.
+  auto steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "shape upload");
+  const PresentStep& shape = steps.front();
+  EXPECT_TRUE(shape.shaped);
+  ASSERT_GT(shape.shape.size(), 2u);
+  // The corner is cut, the middle row is whole.
+  HRGN same = platform::gdi::CreateRegionFromRects(shape.shape.data(), shape.shape.size());
+  EXPECT_FALSE(PtInRegion(same, 0, 0));
+  EXPECT_TRUE(PtInRegion(same, 0, 30));
+  EXPECT_TRUE(PtInRegion(same, 99, 30));
+  DeleteObject(same);
+  SetWindowRgn(w, CreateRoundRectRgn(0, 0, 101, 61, 10, 10), FALSE);  // the same shape again
+  EXPECT_EQ(Kinds(Sync(), w), "");
+  // Outside the shape the point belongs to the windows below, or to none.
+  EXPECT_EQ(WindowFromPoint(POINT{10, 20}), nullptr);
+  EXPECT_EQ(WindowFromPoint(POINT{10, 50}), w);
+  SetWindowRgn(w, nullptr, TRUE);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "shape upload");
+  EXPECT_FALSE(steps.front().shaped);
+
+  // Translucency needs WS_EX_LAYERED; taking the style away makes the window opaque again.
+  EXPECT_FALSE(SetLayeredWindowAttributes(w, 0, 200, LWA_ALPHA));
+  SetWindowLongPtrW(w, GWL_EXSTYLE, GetWindowLongPtrW(w, GWL_EXSTYLE) | WS_EX_LAYERED);
+  ASSERT_TRUE(SetLayeredWindowAttributes(w, 0, 200, LWA_ALPHA));
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "opacity");
+  EXPECT_EQ(steps[0].alpha, 200);
+  SetLayeredWindowAttributes(w, RGB(255, 0, 255), 0, LWA_COLORKEY);  // a colour key alone
+  EXPECT_EQ(Kinds(Sync(), w), "opacity");
+  ASSERT_TRUE(SetLayeredWindowAttributes(w, 0, 120, LWA_ALPHA));
+  EXPECT_EQ(Sync()[0].alpha, 120);
+  SetWindowLongPtrW(w, GWL_EXSTYLE, GetWindowLongPtrW(w, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "opacity");
+  EXPECT_EQ(steps[0].alpha, 255);
 }
 
 TEST_F(Tracking, OnlyTheDrawnRectanglesAreSent) {

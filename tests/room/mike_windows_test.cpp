@@ -11,6 +11,7 @@
 #include "platform/gdi/image.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
+#include "platform/wnd/layered_window.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/RoomMessages.h"
 #include "room/media/AvMedia.h"
@@ -214,8 +215,13 @@ TEST_F(MikeWindowsTest, ToolbarButtonsAndCellsFollowKindAndFlags) {
   EXPECT_EQ(close.left, 200 - 21);
   EXPECT_EQ(close.right, 200 - 3);
   EXPECT_EQ(acting.ButtonCells(CAVToolDlg::kClose)[0], 9);
-  // Without translucent windows in the layer the strip is opaque.
-  EXPECT_EQ(acting.opacity(), 255);
+  // The strip is a layered window shown at 200 of 255 over the video.
+  EXPECT_EQ(acting.opacity(), 200);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(acting.m_hWnd, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 200);
+  EXPECT_EQ(flags, LWA_ALPHA);
 }
 
 TEST_F(MikeWindowsTest, ToolbarDerivesSwitchBitsUnlessKept) {

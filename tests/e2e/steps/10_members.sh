@@ -30,15 +30,20 @@ done
 echo "e2e: member panel, $names colours along the first names; screenshot $out/room_members.png"
 [ "$names" -ge 3 ] || fail "the member panel shows no names (screen: $out/room_members.png)"
 
-# On a busy machine a click can arrive before the window is raised: the tab is clicked again
-# (at most three times) while the members page still shows.
+# On a busy machine a click can arrive before the window is raised, and the page slides in over
+# 10 ms steps that take longer: the tab is clicked again (at most three times) while the members
+# page still shows after a few seconds.
+third_row=99
 for _ in 1 2 3; do
   xdotool windowraise "$room"
   xdotool mousemove --window "$room" $((members_left + 60 + 27)) $((members_top + 12)) click 1
-  sleep 0.8  # the page slides in over 10 ms steps
-  "$shot" "$out/room_members_tab2.png" "$room" || fail "no screenshot of the member panel's second tab"
+  for _ in $(seq 1 15); do
+    sleep 0.2
+    "$shot" "$out/room_members_tab2.png" "$room" || fail "no screenshot of the member panel's second tab"
+    third_row=$(member_names "$out/room_members_tab2.png" 2)
+    [ "$third_row" -le 2 ] && break
+  done
   kill -0 "$client_pid" 2>/dev/null || fail "the client ended on the member panel's second tab"
-  third_row=$(member_names "$out/room_members_tab2.png" 2)
   [ "$third_row" -le 2 ] && break
 done
 echo "e2e: member panel's mike order tab, $third_row colours along its third row; screenshot $out/room_members_tab2.png"
