@@ -63,7 +63,9 @@ bool IsWebAddress(const CString& address) {
 
 bool OpenWebPage(const CString& address) {
   if (address.IsEmpty()) return false;
-  if (platform::OpenUrlInBrowser(platform::Utf16ToUtf8(address.view()))) return true;
+  // Through a forwarding page: the address, with the session id and the sign in it, never
+  // appears in a process's arguments, where every local user could read it.
+  if (platform::OpenUrlInBrowserPrivately(platform::Utf16ToUtf8(address.view()))) return true;
   std::fprintf(stderr, "lobby: a page that is not a web address was not opened\n");
   return false;
 }

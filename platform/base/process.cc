@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/forwarding_page.h"
+
 extern char** environ;
 
 namespace platform {
@@ -152,6 +154,12 @@ bool OpenUrlInBrowser(const std::string& url) {
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return false;
   return XdgOpen(url);
+}
+
+bool OpenUrlInBrowserPrivately(const std::string& url) {
+  const std::string page = WriteForwardingPage(url);
+  if (page.empty()) return false;
+  return XdgOpen(page);
 }
 
 bool OpenFolderInFileManager(const std::string& native_dir) {
