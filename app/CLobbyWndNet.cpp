@@ -120,6 +120,10 @@ void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
+  if (session == m_pLoginSession.get() && !m_loginConnectionLost) {
+    m_loginConnectionLost = true;
+    LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
+  }
   m_pClosedSession = session;
   KillTimer(kLobbyReconnectTimer);
   SetTimer(kLobbyReconnectTimer, kLobbyReconnectDelayMs, nullptr);
@@ -223,6 +227,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   }
 
   session->set_active(true);
+  m_loginConnectionLost = false;
   // The word list is fetched once per window; a relogin keeps it, the site's push renews it.
   if (!m_filterStarted) {
     m_filterStarted = true;

@@ -42,7 +42,10 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
 
 void CLobbyWnd::RunConnectionWatch() {
   const ConnectionWatch::Pass pass = m_watch.Run(GetTickCount());
-  LobbyHostCallback(WM_HOST_NET_STATE, 1, pass.state);
+  ConnectionWatch::State state = pass.state;
+  if (m_loginConnectionLost && state < ConnectionWatch::kReconnecting)
+    state = ConnectionWatch::kReconnecting;
+  LobbyHostCallback(WM_HOST_NET_STATE, 1, state);
   if (pass.reconnect) ReconnectLoginSession();
 }
 

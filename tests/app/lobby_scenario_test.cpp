@@ -30,25 +30,6 @@ constexpr int32_t kTimedOut = static_cast<int32_t>(0x80010012);
 
 using nlohmann::json;
 
-// Types `password` into the shown room password dialog (its edit 3601) and presses OK (3602);
-// for use as a harness idle step while the dialog runs.
-void AnswerRoomPassword(const char16_t* password, int* asked) {
-  struct Search {
-    HWND dialog = nullptr;
-  } search;
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        if (!IsWindowVisible(hwnd) || GetDlgItem(hwnd, 3601) == nullptr) return TRUE;
-        reinterpret_cast<Search*>(param)->dialog = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  if (search.dialog == nullptr) return;
-  ++*asked;
-  SetWindowTextW(GetDlgItem(search.dialog, 3601), password);
-  PostMessageW(search.dialog, WM_COMMAND, 3602, 0);
-}
-
 TEST_F(LobbyScenarioTest, LogsInWithATypedAccount) {
   StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
