@@ -322,8 +322,14 @@ void CLobbyWnd::OnElsewhereLogin(KyComSession*, const SessionMessageRecord& reco
 }
 
 void CLobbyWnd::OnZoneList(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_39* answer = SucceededAnswer<gep_msg_39>(record);
-  if (answer == nullptr) return;
+  const gep_msg_39* answer = record.Payload<gep_msg_39>();
+  if (answer == nullptr || answer->result < 0) {
+    // The site's reason is shown once; the watch asks again until a list comes.
+    if (answer != nullptr && !m_zoneListRetry) ShowLobbyError(answer->result);
+    m_zoneListRetry = true;
+    return;
+  }
+  m_zoneListRetry = false;
   if (answer->directories.empty() || answer->directories.front().branches.empty()) return;
   if (m_pListWnd) m_pListWnd->SetZones(*answer);
   ShowLobbyAfterLogin();

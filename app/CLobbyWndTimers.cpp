@@ -46,7 +46,12 @@ void CLobbyWnd::RunConnectionWatch() {
   if (m_loginConnectionLost && state < ConnectionWatch::kReconnecting)
     state = ConnectionWatch::kReconnecting;
   LobbyHostCallback(WM_HOST_NET_STATE, 1, state);
-  if (pass.reconnect) ReconnectLoginSession();
+  if (pass.reconnect) {
+    ReconnectLoginSession();
+  } else if (m_zoneListRetry && !m_sessionId.empty()) {
+    const gep_msg_38 list{0};
+    SendRequest(38, &list);
+  }
 }
 
 void CLobbyWnd::ReconnectLoginSession() {

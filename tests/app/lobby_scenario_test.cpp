@@ -130,6 +130,24 @@ TEST_F(LobbyScenarioTest, SilentSiteIsLeftAndLoggedInAgain) {
   EXPECT_EQ(ShownBox(), nullptr);
 }
 
+// The site refuses the zone list twice: the refusal is told once, the list is asked for again
+// on the watch's passes, and the lobby shows once it comes instead of waiting for ever.
+TEST_F(LobbyScenarioTest, RefusedZoneListIsAskedForAgainUntilItComes) {
+  StartSite(R"({"answers": [{"type": 38, "result": "0x80000000", "times": 2}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  Answered answered;
+  for (int step = 0; step < 200; ++step)
+    harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the refusal was not told";
+  AdvanceWithNetwork(15000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return !lobby()->zones().zones().empty(); }))
+      << SiteCount({{"dir", "in"}, {"type", 38}}) << " zone requests";
+  EXPECT_GE(SiteCount({{"dir", "in"}, {"type", 38}}), 3u);
+  EXPECT_EQ(answered.boxes, 1);
+  EXPECT_EQ(ShownLoginDialog(), nullptr);
+}
+
 TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {
   StartSite(R"({"pushes": [
     {"after": "login", "at": 0.1, "type": 32, "sid": "same", "addr": "10.0.0.9"},
