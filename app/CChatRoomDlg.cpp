@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/CheckedFormat.h"
-#include "app/HostCallbacks.h"
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/MainWindowRecord.h"
+#include "client/CheckedFormat.h"
+#include "client/HostCallbacks.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/MainWindowHandle.h"
 #include "platform/wnd/system_metrics.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"

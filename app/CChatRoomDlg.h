@@ -15,20 +15,14 @@
 #include <cstdint>
 
 #include "app/CMsgBoxDlg.h"
-#include "app/IplugIns.h"
+#include "client/HostPayloads.h"  // RoomReignTexts
+#include "client/IplugIns.h"
 #include "app/PluginRegistry.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/gdi/CGdiObject.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CKtvBaseDlg.h"
 #include "ui/CSkinButton.h"
-
-// 1162 kind 1: the reign holder's name and the reign start time (decimal seconds since 1970),
-// sent synchronously; both texts belong to the sender.
-struct RoomReignTexts {
-  const WCHAR* holder;
-  const WCHAR* start;
-};
 
 class CChatRoomDlg : public CKtvBaseDlg {
  public:

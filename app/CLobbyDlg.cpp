@@ -4,13 +4,14 @@
 
 #include "app/CExitDlg.h"
 #include "app/CMsgBoxDlg.h"
-#include "app/CheckedFormat.h"
-#include "app/HostCallbacks.h"
+#include "client/CheckedFormat.h"
+#include "client/HostCallbacks.h"
 #include "app/HostFunctions.h"
-#include "app/HostMessages.h"
-#include "app/HostPayloads.h"
-#include "app/HostText.h"
+#include "client/HostMessages.h"
+#include "client/HostPayloads.h"
+#include "client/HostText.h"
 #include "app/MainWindowRecord.h"
+#include "client/MainWindowHandle.h"
 #include "platform/ctl/resource.h"
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/flash_window.h"
@@ -457,7 +458,7 @@ void CLobbyDlg::LoadSkin() {
 BOOL CLobbyDlg::OnInitDialog() {
   CKtvBaseDlg::OnInitDialog();
   // From here on the host callbacks reach this window (the lobby plug-in is created below).
-  TheMainWindowRecord().main_hwnd.store(m_hWnd, std::memory_order_release);
+  SetMainWindowHandle(m_hWnd);
   Singleton<BitmapPool>::Instance();
   Singleton<CFontCreator>::Instance();
   ModifyStyle(0, WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX);
@@ -656,5 +657,5 @@ void CLobbyDlg::OnDestroy() {
   }
   m_nUserIdx = 0;
   SetLobbyUserIdx(0);
-  TheMainWindowRecord().main_hwnd.store(nullptr, std::memory_order_release);
+  SetMainWindowHandle(nullptr);
 }

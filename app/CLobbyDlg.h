@@ -17,7 +17,7 @@
 
 #include "app/CChatRoomDlg.h"
 #include "app/CServerDlg.h"
-#include "app/IplugIns.h"
+#include "client/IplugIns.h"
 #include "app/PluginRegistry.h"
 #include "shell/CGifImage.h"
 #include "ui/ButtonSkin.h"

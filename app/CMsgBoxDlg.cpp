@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "app/HostMessages.h"
-#include "app/MainWindowRecord.h"
+#include "client/HostMessages.h"
+#include "client/MainWindowHandle.h"
 #include "platform/ctl/resource.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"

@@ -1,7 +1,7 @@
 #include "app/CServerDlg.h"
 
-#include "app/HostMessages.h"
-#include "app/MainWindowRecord.h"
+#include "client/HostMessages.h"
+#include "client/MainWindowHandle.h"
 #include "shell/CEnvConfig.h"
 #include "shell/DrawUtil.h"
 #include "ui/SkinPaths.h"

@@ -1,8 +1,11 @@
 #include "app/ClientPlugins.h"
 
-#include "app/CLobby.h"
-#include "app/HostMessages.h"
-#include "app/HostPayloads.h"
+#include "lobby/CLobby.h"
+#include "options/CMediaDlg.h"
+#include "options/COptionDlg.h"
+#include "room/core/CChatRoom.h"
+#include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "app/PluginRegistry.h"
 #include "platform/wnd/posted_records.h"
 
@@ -29,6 +32,13 @@ void FreeQueuedHostMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace
 
 void RegisterClientPlugins() { RegisterPluginFactory(kLobbyPluginType, CreateLobbyPlugin); }
+
+void RegisterRoomPlugin() { RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin); }
+
+void RegisterClientDialogs() {
+  RegisterOptionsDialog();
+  RegisterRoomMediaDialog();
+}
 
 void RegisterHostRecordFreers() {
   for (UINT message : kHeapCarryingHostMessages)

@@ -1,8 +1,12 @@
 // The plug-ins compiled into the program, registered by the entry function before the main
-// window exists: the lobby (type 0). The chat room (type 1) lives in its own library and the
-// entry function registers it as well (RegisterRoomPlugin, room/RoomPlugin.h).
+// window exists: the lobby (type 0) and the chat room (type 1).
 #pragma once
 
 void RegisterClientPlugins();
+// The chat room's factory (type 1).
+void RegisterRoomPlugin();
+// The dialogs the lobby and the rooms open without knowing them: the options dialog and the
+// room's media dialog ("高级设置").
+void RegisterClientDialogs();
 // Frees the heap records of host messages still queued for a window that was destroyed.
 void RegisterHostRecordFreers();

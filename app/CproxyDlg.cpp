@@ -3,8 +3,8 @@
 #include <system_error>
 #include <utility>
 
-#include "app/MacAddress.h"
-#include "app/SiteHost.h"
+#include "lobby/MacAddress.h"
+#include "client/SiteHost.h"
 #include "kyupdate/kyupdate.h"
 #include "platform/base/codepage.h"
 #include "platform/base/command_line.h"

@@ -3,8 +3,10 @@
 #include "app/CLobbyDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/CproxyDlg.h"
-#include "app/HostMessages.h"
+#include "client/HostMessageBox.h"
+#include "client/HostMessages.h"
 #include "app/MainWindowRecord.h"
+#include "client/MainWindowHandle.h"
 #include "app/PluginRegistry.h"
 #include "platform/base/command_line.h"
 #include "shell/CTextConfig.h"
@@ -14,6 +16,16 @@ namespace {
 constexpr char kClientVersion[4] = {1, 4, 0, 11};
 constexpr int kBoxWidth = 280;
 constexpr int kBoxHeight = 165;
+
+int ShowMainWindowMessageBox(const CString& text, HWND parent, int kind) {
+  CLobbyDlg* main = TheMainWindowRecord().main_window;
+  if (main == nullptr) return CMsgBoxDlg::kCancel;
+  CServerDlg& popup = main->status_popup();
+  if (popup.m_hWnd != nullptr) popup.PostMessage(WM_HOST_STATUS_TIMEOUT, 0, 0);
+  CMsgBoxDlg box(text, kind, TRUE, parent != nullptr ? CWnd::FromHandle(parent) : nullptr,
+                 kBoxWidth, kBoxHeight);
+  return static_cast<int>(box.DoModal());
+}
 
 }  // namespace
 
@@ -36,10 +48,11 @@ HWND CreateMainWindow(HWND parent) {
   CWnd* parent_wnd = parent != nullptr ? CWnd::FromHandle(parent) : nullptr;
   auto* dialog = new CLobbyDlg;
   record.main_window = dialog;
+  SetHostMessageBoxHandler(ShowMainWindowMessageBox);
   if (!dialog->Create(CLobbyDlg::kTemplateId, parent_wnd)) {
     delete dialog;
     record.main_window = nullptr;
-    record.main_hwnd.store(nullptr, std::memory_order_release);
+    SetMainWindowHandle(nullptr);
     return nullptr;
   }
   return dialog->m_hWnd;
@@ -52,19 +65,9 @@ void DestroyMainWindow() {
     if (dialog->m_hWnd != nullptr) dialog->DestroyWindow();
     delete dialog;
     record.main_window = nullptr;
-    record.main_hwnd.store(nullptr, std::memory_order_release);
+    SetMainWindowHandle(nullptr);
   }
   if (record.registry != nullptr) DestroyPluginRegistry();
-}
-
-int LobbyMessageBox(const CString& text, HWND parent, int kind) {
-  CLobbyDlg* main = TheMainWindowRecord().main_window;
-  if (main == nullptr) return CMsgBoxDlg::kCancel;
-  CServerDlg& popup = main->status_popup();
-  if (popup.m_hWnd != nullptr) popup.PostMessage(WM_HOST_STATUS_TIMEOUT, 0, 0);
-  CMsgBoxDlg box(text, kind, TRUE, parent != nullptr ? CWnd::FromHandle(parent) : nullptr,
-                 kBoxWidth, kBoxHeight);
-  return static_cast<int>(box.DoModal());
 }
 
 char* GetClientVersion(char version[4]) {

@@ -17,9 +17,8 @@
 HWND CreateMainWindow(HWND parent);
 // Destroys the main window and the plug-in registry; a second call does nothing.
 void DestroyMainWindow();
-// The skinned message box, modal; 2 (cancel) at once when there is no main window. Hides the
-// status popup first.
-int LobbyMessageBox(const CString& text, HWND parent, int kind);
+// LobbyMessageBox (client/HostMessageBox.h) shows the skinned message box while the main window
+// exists, after hiding the status popup.
 // Writes 1, 4, 0, 11 into the caller's four bytes and returns them.
 char* GetClientVersion(char version[4]);
 // True when `argument` starts a launch address of this program.

@@ -5,4 +5,3 @@ MainWindowRecord& TheMainWindowRecord() {
   return record;
 }
 
-HWND MainWindowHandle() { return TheMainWindowRecord().main_hwnd.load(std::memory_order_acquire); }

@@ -1,7 +1,8 @@
 #include "app/PluginRegistry.h"
 
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "app/HostFunctions.h"
+#include "client/HostMessageBox.h"
 #include "app/MainWindowRecord.h"
 #include "platform/wnd/CWnd.h"
 #include "shell/CTextConfig.h"

@@ -14,14 +14,10 @@
 
 #include <map>
 
-#include "app/HostMessages.h"
-#include "app/IplugIns.h"
+#include "client/HostMessages.h"
+#include "client/IplugIns.h"
 #include "platform/base/CString.h"
 
-class CWnd;
-
-using PluginFactory = IplugIns* (*)(int type, CWnd* host);
-using PluginDeleter = void (*)(IplugIns* plugin);
 
 struct PluginEntry {
   IplugIns* instance = nullptr;  // always null: hosts keep their plug-in pointers themselves
@@ -44,11 +40,6 @@ class PluginRegistry {
  private:
   std::map<int, PluginEntry*> entries_;
 };
-
-// The plug-in types the program knows.
-constexpr int kLobbyPluginType = 0;
-constexpr int kChatRoomPluginType = 1;
-constexpr int kTenSeatRoomPluginType = 2;
 
 // The factory table, filled by the entry function (and by tests).
 void RegisterPluginFactory(int type, PluginFactory factory);

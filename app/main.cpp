@@ -9,11 +9,11 @@
 #include "platform/ctl/popup_menu_window.h"
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
-#include "room/RoomPlugin.h"
 
 int main(int argc, char** argv) {
   RegisterClientPlugins();
   RegisterRoomPlugin();
+  RegisterClientDialogs();
   RegisterHostRecordFreers();
   // Headless (and false) without a display; on a display popup menus show in windows of
   // their own.

@@ -1,7 +1,7 @@
 #include "options/CBasicsetPage.h"
 
-#include "app/LobbySettings.h"
-#include "app/LobbyWndMessages.h"
+#include "client/LobbySettings.h"
+#include "client/LobbyWndMessages.h"
 #include "platform/base/autostart.h"
 #include "platform/base/known_folders.h"
 #include "shell/BitmapPool.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/LobbySettings.h"
-#include "app/RoomUser.h"
+#include "client/LobbySettings.h"
+#include "client/RoomUser.h"
 #include "options/FolderChooser.h"
 #include "platform/base/path.h"
 #include "platform/base/process.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/COptionDlg.h"
-#include "app/HeadImageTable.h"
-#include "options/OptionMessages.h"
+#include "options/COptionDlg.h"
+#include "client/HeadImageTable.h"
+#include "client/OptionMessages.h"
 #include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "options/AvatarPath.h"
-#include "options/OptionMessages.h"
+#include "client/OptionMessages.h"
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
 #include "shell/DrawUtil.h"

@@ -1,6 +1,6 @@
 #include "options/COptionList.h"
 
-#include "options/OptionMessages.h"
+#include "client/OptionMessages.h"
 #include "platform/wnd/input.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"

@@ -1,6 +1,6 @@
 #include "options/COptionPage.h"
 
-#include "app/COptionDlg.h"
+#include "options/COptionDlg.h"
 #include "platform/wnd/CWndDC.h"
 #include "ui/CSkinDC.h"
 

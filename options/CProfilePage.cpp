@@ -3,8 +3,8 @@
 #include <ctime>
 #include <limits>
 
-#include "app/RoomUser.h"
-#include "app/UserLevel.h"
+#include "client/RoomUser.h"
+#include "client/UserLevel.h"
 #include "options/RegionTables.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"

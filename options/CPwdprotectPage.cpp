@@ -1,6 +1,6 @@
 #include "options/CPwdprotectPage.h"
 
-#include "app/LobbySettings.h"
+#include "client/LobbySettings.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "shell/CFontCreator.h"

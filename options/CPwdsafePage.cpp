@@ -1,6 +1,6 @@
 #include "options/CPwdsafePage.h"
 
-#include "app/RoomUser.h"
+#include "client/RoomUser.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"

@@ -70,6 +70,11 @@ void CSkinFrameDialog::OnSize(UINT, int, int) {
 BOOL CSkinFrameDialog::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CSkinFrameDialog::OnPaint() {
+  // Derived dialogs choose their caption during initialisation; the window text follows it so
+  // the desktop (task bar, window list) names the dialog as its painted caption does.
+  CString title;
+  GetWindowText(title);
+  if (title != m_strCaption) SetWindowText(m_strCaption);
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);

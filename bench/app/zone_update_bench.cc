@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LobbyZones.h"
+#include "lobby/LobbyZones.h"
 #include "kycom/msg/gep_body_codec.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"

@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/media/AvMedia.h"
 #include "tests/room/RoomTestSupport.h"

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "room/members/CMemberWnd.h"
-#include "room/seams/MemberUpdate.h"
+#include "room/members/MemberUpdate.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {

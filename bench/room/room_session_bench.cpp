@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "app/UserId.h"
+#include "client/HostMessages.h"
+#include "client/UserId.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {

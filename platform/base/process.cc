@@ -150,16 +150,25 @@ std::vector<ProcessInfo> ListProcesses() {
 }
 
 bool OpenUrlInBrowser(const std::string& url) {
-  if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://")) return false;
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) return false;
-  return XdgOpen(url);
+  return OpenUrlInBrowserWithReason(url) == BrowserOpening::kOpened;
 }
 
-bool OpenUrlInBrowserPrivately(const std::string& url) {
+BrowserOpening OpenUrlInBrowserWithReason(const std::string& url) {
+  if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://"))
+    return BrowserOpening::kNotWebAddress;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return BrowserOpening::kNotWebAddress;
+  return XdgOpen(url) ? BrowserOpening::kOpened : BrowserOpening::kNoBrowser;
+}
+
+BrowserOpening OpenUrlInBrowserPrivately(const std::string& url) {
+  if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://"))
+    return BrowserOpening::kNotWebAddress;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return BrowserOpening::kNotWebAddress;
   const std::string page = WriteForwardingPage(url);
-  if (page.empty()) return false;
-  return XdgOpen(page);
+  if (page.empty()) return BrowserOpening::kNoBrowser;
+  return XdgOpen(page) ? BrowserOpening::kOpened : BrowserOpening::kNoBrowser;
 }
 
 bool OpenFolderInFileManager(const std::string& native_dir) {

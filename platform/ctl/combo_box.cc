@@ -216,7 +216,10 @@ void Combo::Drop() {
   hot = cur;
   top = Valid(cur) ? Clamp(cur, 0, std::max(0, static_cast<int>(items.size()) - ShownRows())) : 0;
   HWND owner = GetAncestor(hwnd, GA_ROOT);
-  list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, WC_COMBOLBOXW, nullptr, WS_POPUP,
+  // The list never takes the activation: the dialog or window of the box stays active, and
+  // a desktop that hands the list its keyboard focus changes nothing in which window is active.
+  list = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, WC_COMBOLBOXW,
+                         nullptr, WS_POPUP,
                          r.left, r.top, r.right - r.left, r.bottom - r.top, owner, nullptr,
                          nullptr, nullptr);
   if (!list) return;
@@ -401,7 +404,9 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       else c->Drop();
       return 0;
     case WM_KEYDOWN: {
-      if (wparam == VK_F4) {
+      // F4, and Alt with Down or Up, open and close the list.
+      const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+      if (wparam == VK_F4 || (alt && (wparam == VK_DOWN || wparam == VK_UP))) {
         if (c->list) c->Close(false);
         else c->Drop();
       } else if (wparam == VK_RETURN && c->list) {
@@ -441,7 +446,17 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       CommandParent(hwnd, CBN_EDITCHANGE);
       return 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: {
+      // While the list is down, Enter and Escape close it instead of ending the dialog.
+      const auto* msg = reinterpret_cast<const MSG*>(lparam);
+      const bool closing_key = msg && msg->message == WM_KEYDOWN &&
+                               (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (c->list && closing_key ? DLGC_WANTALLKEYS : 0);
+    }
+    case WM_MOUSEWHEEL:
+      // The wheel turns the open list under the mouse capture, wherever the focus is.
+      if (c->list) return SendMessageW(c->list, message, wparam, lparam);
+      return DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_SETFOCUS:
       CommandParent(hwnd, CBN_SETFOCUS);
       return 0;

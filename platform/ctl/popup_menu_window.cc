@@ -229,8 +229,10 @@ bool OpenLevel(Tracker& t, HMENU menu, const RECT* parent_row) {
   level.menu = menu;
   level.rows = ReadRows(menu);
   HWND owner = GetAncestor(t.request.owner, GA_ROOT);
-  level.hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, nullptr, WS_POPUP, 0,
-                               0, kMinWidth, kRowHeight, owner, nullptr, nullptr, nullptr);
+  // A menu never takes the activation from the window it belongs to.
+  level.hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE, kClassName,
+                               nullptr, WS_POPUP, 0, 0, kMinWidth, kRowHeight, owner, nullptr,
+                               nullptr, nullptr);
   if (!level.hwnd) return false;
   const SIZE size = MeasureLevel(level.hwnd, level.rows);
   const POINT at = Place(t, size, parent_row);

@@ -128,6 +128,10 @@ std::vector<Injection> EventTranslator::Translate(const SDL_Event& event,
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (!ours(event.button.windowID)) break;
+      // The restore is posted, and posted messages come before input: the press lands on
+      // the restored window.
+      if (event.type == SDL_MOUSEBUTTONDOWN && target.iconic)
+        out.push_back(WindowInjection(Injection::kRestore, target.hwnd));
       for (const ButtonEntry& b : kButtons) {
         if (b.button != event.button.button) continue;
         Injection i;

@@ -59,6 +59,9 @@ struct Injection {
 struct TargetWindow {
   HWND hwnd = nullptr;
   POINT origin{};
+  // Minimised in the window layer, yet the desktop shows it (no window manager hid it): a
+  // press on it restores it first, as a window manager's restore would.
+  bool iconic = false;
 };
 // False for an SDL window that is not one of ours.
 using WindowLookup = std::function<bool(uint32_t sdl_window_id, TargetWindow* out)>;

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,17 +19,18 @@
 namespace platform::present {
 namespace {
 
-// Pixels are compared at most this often; events are read on every idle moment.
-constexpr Uint64 kPresentIntervalMs = 10;
-
 struct Presenter {
   SdlWindows windows;
   WindowTracker tracker;
   EventTranslator translator;
-  Uint64 last_present = 0;
+  // The event that ended the last wait, read before the queue's others.
+  bool has_waited = false;
+  SDL_Event waited{};
 };
 
 std::unique_ptr<Presenter> g_presenter;
+// The event type that wakes the loop's wait when a message is posted (any thread).
+std::atomic<Uint32> g_wake_event{0};
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -50,11 +53,17 @@ bool LookupFor(const SDL_Event& event, uint32_t id, TargetWindow* out) {
 void ReadEvents(Presenter& p) {
   std::vector<Injection> batch;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  auto translate = [&] {
     auto more = p.translator.Translate(
         event, [&](uint32_t id, TargetWindow* out) { return LookupFor(event, id, out); });
     batch.insert(batch.end(), more.begin(), more.end());
+  };
+  if (p.has_waited) {
+    event = p.waited;
+    p.has_waited = false;
+    translate();
   }
+  while (SDL_PollEvent(&event)) translate();
   for (size_t i = 0; i < batch.size(); ++i) {
     const Injection& in = batch[i];
     if (in.kind == Injection::kExpose) {
@@ -80,15 +89,31 @@ void ReadEvents(Presenter& p) {
 }
 
 void UpdateDesktop(Presenter& p) {
-  p.last_present = SDL_GetTicks64();
   for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
 }
 
+// Each idle moment: the desktop's events in, then what was drawn out (nothing when nothing
+// was drawn, so an idle program sends nothing).
 void PumpWhenIdle() {
   if (!g_presenter) return;
+  ReadEvents(*g_presenter);
+  UpdateDesktop(*g_presenter);
+}
+
+// The loop sleeps here: until the display sends something, a post wakes it, or a timer is due.
+void WaitForDesktop(uint32_t max_ms) {
+  if (!g_presenter || g_presenter->has_waited) return;
   Presenter& p = *g_presenter;
-  ReadEvents(p);
-  if (SDL_GetTicks64() - p.last_present >= kPresentIntervalMs) UpdateDesktop(p);
+  const int ms = static_cast<int>(std::min<uint32_t>(max_ms, INT32_MAX));
+  p.has_waited = SDL_WaitEventTimeout(&p.waited, ms) == 1;
+}
+
+void WakeDesktop() {
+  const Uint32 type = g_wake_event.load();
+  if (type == 0 || type == static_cast<Uint32>(-1)) return;
+  SDL_Event wake{};
+  wake.type = type;
+  SDL_PushEvent(&wake);
 }
 
 // The desktop shows top-level windows only: a child flashes its top-level window.
@@ -133,13 +158,16 @@ bool Attach() {
   }
   SDL_StartTextInput();
   g_presenter = std::make_unique<Presenter>();
+  g_wake_event.store(SDL_RegisterEvents(1));
   platform::wnd::SetIdleHook(PumpWhenIdle);
   platform::wnd::SetFlashHook(FlashOnDesktop);
+  platform::wnd::SetDesktopWait(WaitForDesktop, WakeDesktop);
   return true;
 }
 
 void Detach() {
   if (!g_presenter) return;
+  platform::wnd::SetDesktopWait(nullptr, nullptr);
   platform::wnd::SetIdleHook(nullptr);
   platform::wnd::SetFlashHook(nullptr);
   g_presenter.reset();

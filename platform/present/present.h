@@ -1,9 +1,10 @@
 // Showing our top-level windows on the desktop.
 //
-// With a display, Attach starts SDL's video subsystem and takes the window layer's idle hook:
-// whenever the message loop runs out of work it turns SDL events into window input and brings
-// the desktop windows up to date (created, moved, shown, hidden, destroyed, pixels sent after
-// paints). Without a display (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start video,
+// With a display, Attach starts SDL's video subsystem, takes the window layer's idle hook and
+// its wait: whenever the message loop runs out of work it turns SDL events into window input
+// and brings the desktop windows up to date (created, moved, restacked, shown, hidden,
+// destroyed, the drawn rectangles sent), then sleeps in SDL's wait until the display sends an
+// event, a message is posted or a timer is due. Without a display (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start video,
 // or PLINOVO_HEADLESS=1) it does nothing and returns false; everything keeps working headless.
 //
 // Threads: UI thread. Call Attach before the message loop and Detach (optional) after it.
@@ -17,7 +18,7 @@ bool Attach();
 void Detach();
 bool Attached();
 // Reads the desktop's events into the window layer and brings the desktop windows up to date
-// now (the idle hook does the same, comparing pixels at most every 10 ms).
+// now (the idle hook does the same).
 void Pump();
 
 // True when the environment rules out a display (the check Attach makes before starting SDL).

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/gdi/surface.h"
@@ -35,8 +36,6 @@ void SdlWindows::DestroyAll() {
 }
 
 void SdlWindows::Destroy(Entry& e) {
-  if (e.texture) SDL_DestroyTexture(e.texture);
-  if (e.renderer) SDL_DestroyRenderer(e.renderer);
   if (e.window) SDL_DestroyWindow(e.window);
   e = Entry{};
 }
@@ -53,34 +52,48 @@ void SdlWindows::Create(const PresentStep& step) {
     std::fprintf(stderr, "present: cannot create a desktop window: %s\n", SDL_GetError());
     return;
   }
-  e.renderer = SDL_CreateRenderer(e.window, -1, 0);
-  if (!e.renderer) e.renderer = SDL_CreateRenderer(e.window, -1, SDL_RENDERER_SOFTWARE);
-  if (!e.renderer) {
-    std::fprintf(stderr, "present: cannot draw into a desktop window: %s\n", SDL_GetError());
-    Destroy(e);
-    return;
+  if (step.owner) {
+    auto owner = by_hwnd_.find(step.owner);
+    if (owner != by_hwnd_.end() && owner->second.window)
+      SDL_SetWindowModalFor(e.window, owner->second.window);
   }
   by_id_[SDL_GetWindowID(e.window)] = step.hwnd;
   by_hwnd_[step.hwnd] = e;
 }
 
-void SdlWindows::Upload(Entry& e, const platform::gdi::Surface* surface) {
+void SdlWindows::Upload(Entry& e, const PresentStep& step) {
   int width = 0, height = 0, stride = 0;
-  const uint32_t* pixels = platform::gdi::SurfacePixels(surface, &width, &height, &stride);
+  uint32_t* pixels = const_cast<uint32_t*>(
+      platform::gdi::SurfacePixels(step.surface, &width, &height, &stride));
   if (!pixels) return;
-  if (!e.texture || e.texture_width != width || e.texture_height != height) {
-    if (e.texture) SDL_DestroyTexture(e.texture);
-    // The surface's words are 0xAARRGGBB, which is SDL's packed ARGB8888.
-    e.texture = SDL_CreateTexture(e.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  width, height);
-    e.texture_width = e.texture ? width : 0;
-    e.texture_height = e.texture ? height : 0;
-    if (!e.texture) return;
+  SDL_Surface* shown = SDL_GetWindowSurface(e.window);
+  if (!shown) return;
+  // The surface's words are 0xAARRGGBB, which is SDL's packed ARGB8888; the blit converts
+  // to whatever the display wants.
+  SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, stride,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+  if (!drawn) return;
+  SDL_SetSurfaceBlendMode(drawn, SDL_BLENDMODE_NONE);
+  // While the desktop has not yet taken a new size, only the common part can be shown.
+  const int most_w = std::min(width, shown->w), most_h = std::min(height, shown->h);
+  std::vector<SDL_Rect> rects;
+  auto add = [&](const RECT& r) {
+    SDL_Rect clipped{std::max<int>(0, r.left), std::max<int>(0, r.top), 0, 0};
+    clipped.w = std::min<int>(r.right, most_w) - clipped.x;
+    clipped.h = std::min<int>(r.bottom, most_h) - clipped.y;
+    if (clipped.w > 0 && clipped.h > 0) rects.push_back(clipped);
+  };
+  if (step.rects.empty())
+    add(RECT{0, 0, most_w, most_h});
+  else
+    for (const RECT& r : step.rects) add(r);
+  for (SDL_Rect r : rects) {
+    SDL_Rect to = r;
+    SDL_BlitSurface(drawn, &r, shown, &to);
   }
-  SDL_UpdateTexture(e.texture, nullptr, pixels, stride);
-  SDL_RenderClear(e.renderer);
-  SDL_RenderCopy(e.renderer, e.texture, nullptr, nullptr);
-  SDL_RenderPresent(e.renderer);
+  SDL_FreeSurface(drawn);
+  if (!rects.empty())
+    SDL_UpdateWindowSurfaceRects(e.window, rects.data(), static_cast<int>(rects.size()));
 }
 
 void SdlWindows::Follow(const PresentStep& step) {
@@ -107,7 +120,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       SDL_SetWindowTitle(e.window, platform::Utf16ToUtf8(step.title).c_str());
       break;
     case PresentStep::kUpload:
-      Upload(e, step.surface);
+      Upload(e, step);
       break;
     case PresentStep::kShow:
       SDL_ShowWindow(e.window);
@@ -124,6 +137,11 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kRaise:
       SDL_RaiseWindow(e.window);
       break;
+    case PresentStep::kFocus:
+      // Without a window manager nobody else moves the keyboard to the window a click
+      // activated.
+      SDL_SetWindowInputFocus(e.window);
+      break;
   }
 }
 
@@ -134,6 +152,7 @@ bool SdlWindows::Lookup(uint32_t sdl_window_id, TargetWindow* out) const {
   if (!GetWindowRect(it->second, &r)) return false;
   out->hwnd = it->second;
   out->origin = POINT{r.left, r.top};
+  out->iconic = IsIconic(it->second) != 0;
   return true;
 }
 

@@ -1,9 +1,12 @@
-// The desktop side: one borderless SDL window (with a renderer and a streaming texture) per
-// top-level window that was ever shown, driven by the steps of WindowTracker.
+// The desktop side: one borderless SDL window per top-level window that was ever shown,
+// driven by the steps of WindowTracker. Pixels go through the SDL window's own surface, and
+// only the rectangles a step names are copied and sent to the display.
 //
 // Our windows draw their own frames and captions, so the desktop adds none; they are placed
 // where the window layer says and never follow desktop moves. WS_EX_TOOLWINDOW windows stay off
-// the task bar, WS_EX_TOPMOST ones stay on top.
+// the task bar, WS_EX_TOPMOST ones stay on top, an owned window is transient for its owner's
+// desktop window (a window manager keeps it above the owner and gives it the owner's place),
+// and each carries its window text as the desktop title.
 //
 // Threads: UI thread, after SDL's video subsystem was started. Window shapes (SetWindowRgn) are
 // not given to the desktop: the pixels outside a shape show what the surface holds there.
@@ -37,13 +40,9 @@ class SdlWindows {
  private:
   struct Entry {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int texture_width = 0;
-    int texture_height = 0;
   };
   void Create(const PresentStep& step);
-  void Upload(Entry& e, const platform::gdi::Surface* surface);
+  static void Upload(Entry& e, const PresentStep& step);
   static void Destroy(Entry& e);
 
   std::unordered_map<HWND, Entry> by_hwnd_;

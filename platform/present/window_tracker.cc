@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/gdi/surface.h"
+#include "platform/wnd/damage.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/wnd.h"
 
@@ -25,21 +25,6 @@ BOOL CollectTopLevel(HWND hwnd, LPARAM lparam) {
 
 }  // namespace
 
-uint64_t SurfaceFingerprint(const platform::gdi::Surface* surface) {
-  int width = 0, height = 0, stride = 0;
-  const uint32_t* pixels = platform::gdi::SurfacePixels(surface, &width, &height, &stride);
-  if (!pixels) return 0;
-  // FNV-1a style mixing over whole pixels: cheap enough to run on every idle moment, and a
-  // change anywhere changes the result.
-  uint64_t h = 1469598103934665603ull ^ (static_cast<uint64_t>(width) << 32 | height);
-  const size_t words_per_row = static_cast<size_t>(stride) / 4;
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* row = pixels + y * words_per_row;
-    for (int x = 0; x < width; ++x) h = (h ^ row[x]) * 1099511628211ull;
-  }
-  return h ? h : 1;
-}
-
 std::vector<WindowSnapshot> TakeSnapshot() {
   std::vector<HWND> handles;
   EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&handles));
@@ -51,6 +36,7 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     if (!surface) continue;
     WindowSnapshot s;
     s.hwnd = hwnd;
+    s.owner = GetWindow(hwnd, GW_OWNER);
     GetWindowRect(hwnd, &s.rect);
     s.visible = IsWindowVisible(hwnd) != 0;
     s.iconic = IsIconic(hwnd) != 0;
@@ -60,7 +46,9 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     s.title.resize(static_cast<size_t>(length) + 1);
     s.title.resize(static_cast<size_t>(GetWindowTextW(hwnd, s.title.data(), length + 1)));
     s.surface = surface;
-    if (s.visible && !s.iconic) s.fingerprint = SurfaceFingerprint(surface);
+    // A hidden window's drawing is sent whole when it shows again.
+    std::vector<RECT> damage = platform::wnd::TakeWindowDamage(hwnd);
+    if (s.visible) s.damage = std::move(damage);
     out.push_back(std::move(s));
   }
   return out;
@@ -89,11 +77,10 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
       continue;
     }
     step(PresentStep::kDestroy, it->first);
-    if (raised_ == it->first) raised_ = nullptr;
+    if (focused_ == it->first) focused_ = nullptr;
     it = known_.erase(it);
   }
 
-  HWND raise = nullptr;
   for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
     auto it = known_.find(w->hwnd);
     if (it == known_.end()) {
@@ -102,6 +89,7 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
       s.rect = w->rect;
       s.ex_style = w->ex_style;
       s.title = w->title;
+      s.owner = w->owner;
       Known k;
       k.rect = w->rect;
       k.title = w->title;
@@ -115,7 +103,7 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     }
     if (!SameRect(k.rect, w->rect)) {
       step(PresentStep::kGeometry, w->hwnd).rect = w->rect;
-      // A new size needs a new texture, which starts empty.
+      // A new size needs new desktop pixels, which start empty.
       if (Width(k.rect) != Width(w->rect) || Height(k.rect) != Height(w->rect)) k.dirty = true;
       k.rect = w->rect;
     }
@@ -123,23 +111,82 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
       step(PresentStep::kTitle, w->hwnd).title = w->title;
       k.title = w->title;
     }
-    if (!w->iconic && (k.dirty || k.fingerprint != w->fingerprint)) {
-      step(PresentStep::kUpload, w->hwnd).surface = w->surface;
-      k.fingerprint = w->fingerprint;
+    // A window shown or restored again gets all its pixels: the desktop kept none for it.
+    if (!k.shown || w->iconic != k.iconic) k.dirty = true;
+    // A minimised window keeps its pixels up to date: with no window manager to hide it the
+    // desktop still shows it.
+    if (k.dirty || !w->damage.empty()) {
+      PresentStep& upload = step(PresentStep::kUpload, w->hwnd);
+      upload.surface = w->surface;
+      if (!k.dirty) upload.rects = w->damage;
       k.dirty = false;
     }
     if (!k.shown) step(PresentStep::kShow, w->hwnd);
-    k.shown = true;
     if (w->iconic != k.iconic)
       step(w->iconic ? PresentStep::kMinimize : PresentStep::kRestore, w->hwnd);
+    // A window mapped again comes up on top of the desktop's stack.
+    if (!w->iconic && (!k.shown || k.iconic)) {
+      stacked_.erase(std::remove(stacked_.begin(), stacked_.end(), w->hwnd), stacked_.end());
+      stacked_.push_back(w->hwnd);
+    }
+    k.shown = true;
     k.iconic = w->iconic;
-    if (w->active && !w->iconic) raise = w->hwnd;
   }
-  if (raise != raised_) {
-    if (raise) step(PresentStep::kRaise, raise);
-    raised_ = raise;
-  }
+  Restack(windows, steps);
   return steps;
+}
+
+void WindowTracker::Restack(const std::vector<WindowSnapshot>& windows,
+                            std::vector<PresentStep>& steps) {
+  std::vector<HWND> wanted;  // bottom first, as the desktop stacks
+  HWND active = nullptr;
+  for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+    if (!w->visible || w->iconic || !known_.count(w->hwnd)) continue;
+    wanted.push_back(w->hwnd);
+    if (w->active) active = w->hwnd;
+  }
+  std::unordered_set<HWND> showing(wanted.begin(), wanted.end());
+  stacked_.erase(std::remove_if(stacked_.begin(), stacked_.end(),
+                                [&](HWND h) { return !showing.count(h); }),
+                 stacked_.end());
+  // Raising puts a window on top, so the windows left alone sink below the raised ones: leave
+  // the longest bottom part of our order that the desktop already has in that order.
+  size_t kept = 0;
+  for (size_t at = 0; kept < wanted.size(); ++kept, ++at) {
+    while (at < stacked_.size() && stacked_[at] != wanted[kept]) ++at;
+    if (at == stacked_.size()) break;
+  }
+  for (size_t i = kept; i < wanted.size(); ++i) {
+    const WindowSnapshot* w = nullptr;
+    for (const WindowSnapshot& s : windows)
+      if (s.hwnd == wanted[i]) w = &s;
+    PresentStep raise;
+    raise.kind = PresentStep::kRaise;
+    raise.hwnd = wanted[i];
+    steps.push_back(raise);
+    // What covered it may have left its marks: all its pixels go again.
+    PresentStep upload;
+    upload.kind = PresentStep::kUpload;
+    upload.hwnd = wanted[i];
+    upload.surface = w ? w->surface : nullptr;
+    steps.push_back(std::move(upload));
+  }
+  stacked_ = std::move(wanted);
+  // Showing, hiding or destroying a desktop window can move the desktop's keyboard focus (with
+  // no window manager SDL gives it to every window it shows), so it is given back to ours.
+  const bool focus_may_have_moved = std::any_of(steps.begin(), steps.end(), [](const PresentStep& s) {
+    return s.kind == PresentStep::kShow || s.kind == PresentStep::kHide ||
+           s.kind == PresentStep::kDestroy || s.kind == PresentStep::kRestore;
+  });
+  if (active != focused_ || (active && focus_may_have_moved)) {
+    if (active) {
+      PresentStep focus;
+      focus.kind = PresentStep::kFocus;
+      focus.hwnd = active;
+      steps.push_back(focus);
+    }
+    focused_ = active;
+  }
 }
 
 }  // namespace platform::present

@@ -1,12 +1,18 @@
 // Which top-level windows the desktop must see, and what changed since it last saw them.
 //
 // TakeSnapshot reads the window layer: every top-level window with a backing surface, its
-// screen rectangle, visibility, minimised state, activation, title, style and a fingerprint of
-// its pixels. WindowTracker::Update compares a snapshot with what was presented before and
-// returns the steps that bring the desktop up to date, in an order the presenter can follow
-// blindly: destroyed windows first, then the rest from the bottom of the z-order up (so new
-// windows stack as ours do), the activated window raised last. Only windows that were ever
-// shown get a desktop window; pixels are sent when they changed or when the desktop lost them.
+// screen rectangle, owner, visibility, minimised state, activation, title, style and the
+// rectangles drawn since the last snapshot (the layer's damage record). WindowTracker::Update
+// compares a snapshot with what was presented before and returns the steps that bring the
+// desktop up to date, in an order the presenter can follow blindly: destroyed windows first,
+// then the rest from the bottom of the z-order up (so new windows stack as ours do), then the
+// restacking that makes the desktop's order ours again (owned dialogs stay above their owner
+// because the layer keeps them there), and last the keyboard focus for our active window.
+//
+// Pixels: only the drawn rectangles are sent; nothing is sent when nothing was drawn. The whole
+// window is sent when the desktop may have lost its pixels: a new or resized window, one shown
+// or restored, one restacked, or one the desktop reports exposed (MarkDirty). A minimised
+// window keeps getting its pixels: without a window manager the desktop still shows it.
 //
 // Threads: UI thread. No display is needed: the presenter is the only part that talks to SDL.
 #pragma once
@@ -26,46 +32,48 @@ namespace platform::present {
 
 struct WindowSnapshot {
   HWND hwnd = nullptr;
+  HWND owner = nullptr;
   RECT rect{};  // screen
   bool visible = false;
   bool iconic = false;
   bool active = false;
   DWORD ex_style = 0;
   std::u16string title;
-  uint64_t fingerprint = 0;  // of the pixels; only taken for visible windows
+  std::vector<RECT> damage;  // window coordinates; only taken for visible windows
   const platform::gdi::Surface* surface = nullptr;
 };
 
-// Top-level windows of the window layer, topmost first.
+// Top-level windows of the window layer, topmost first. Takes their damage records.
 std::vector<WindowSnapshot> TakeSnapshot();
-// A 64-bit hash of a surface's pixels and size (0 for none).
-uint64_t SurfaceFingerprint(const platform::gdi::Surface* surface);
 
 struct PresentStep {
   enum Kind {
-    kCreate,    // a desktop window for hwnd at rect, hidden, with ex_style and title
+    kCreate,    // a desktop window for hwnd at rect, hidden, with ex_style, title and owner
     kDestroy,   // the window is gone (or no longer top-level)
     kGeometry,  // move/resize to rect
     kTitle,
-    kUpload,  // show the surface's pixels
+    kUpload,  // show the surface's pixels: `rects` (window coordinates), or all when empty
     kShow,
     kHide,
     kMinimize,
     kRestore,
-    kRaise,  // give it the desktop's keyboard focus and put it on top
+    kRaise,  // put it on top of the other desktop windows
+    kFocus,  // give it the desktop's keyboard focus
   };
   Kind kind = kCreate;
   HWND hwnd = nullptr;
+  HWND owner = nullptr;
   RECT rect{};
   DWORD ex_style = 0;
   std::u16string title;
+  std::vector<RECT> rects;
   const platform::gdi::Surface* surface = nullptr;
 };
 
 class WindowTracker {
  public:
   std::vector<PresentStep> Update(const std::vector<WindowSnapshot>& windows);
-  // The desktop lost the pixels of hwnd (exposed after being covered): send them again.
+  // The desktop lost the pixels of hwnd (exposed after being covered): send them all again.
   void MarkDirty(HWND hwnd);
   bool Knows(HWND hwnd) const { return known_.count(hwnd) != 0; }
 
@@ -75,11 +83,13 @@ class WindowTracker {
     bool shown = false;
     bool iconic = false;
     bool dirty = true;
-    uint64_t fingerprint = 0;
     std::u16string title;
   };
+  void Restack(const std::vector<WindowSnapshot>& windows, std::vector<PresentStep>& steps);
+
   std::unordered_map<HWND, Known> known_;
-  HWND raised_ = nullptr;
+  std::vector<HWND> stacked_;  // shown desktop windows as the desktop stacks them, bottom first
+  HWND focused_ = nullptr;
 };
 
 }  // namespace platform::present

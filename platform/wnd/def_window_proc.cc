@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
+#include "platform/wnd/frame_paint.h"
 #include "platform/wnd/input.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
@@ -101,6 +102,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return HitTest(w, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
     case WM_SETTEXT:
       w->text = reinterpret_cast<LPCWSTR>(lparam);
+      w->frame_dirty = true;  // the caption bar shows the text
       PublishCaptions();
       return TRUE;
     case WM_GETTEXT:
@@ -156,7 +158,11 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       if (LOWORD(wparam) != WA_INACTIVE && !HIWORD(wparam)) SetFocus(hwnd);
       return 0;
     case WM_NCACTIVATE:
+      w->frame_dirty = true;  // the caption bar shows whether the window is active
       return TRUE;
+    case WM_NCPAINT:
+      PaintDefaultFrame(hwnd);
+      return 0;
     case WM_WINDOWPOSCHANGED: {
       auto* wp = reinterpret_cast<WINDOWPOS*>(lparam);
       if (!wp) return 0;

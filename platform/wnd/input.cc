@@ -15,6 +15,26 @@ using namespace platform::wnd::internal;
 
 namespace {
 
+bool OwnedBy(const Window* o, HWND owner) {
+  for (int depth = 0; o && o->owner && depth < 64; ++depth, o = Find(o->owner))
+    if (o->owner == owner) return true;
+  return false;
+}
+
+// True when no visible top-level window of the same band (topmost or not) is above `w`, its
+// own owned windows apart (they belong above it).
+bool TopOfItsBand(const Window* w) {
+  const bool topmost = (w->ex_style & WS_EX_TOPMOST) != 0;
+  for (HWND h : S().top_levels) {
+    if (h == w->hwnd) return true;
+    const Window* o = Find(h);
+    if (o && IsVisible(o) && ((o->ex_style & WS_EX_TOPMOST) != 0) == topmost &&
+        !OwnedBy(o, w->hwnd))
+      return false;
+  }
+  return true;
+}
+
 struct Hit {
   HWND hwnd = nullptr;
   LRESULT code = HTNOWHERE;
@@ -137,6 +157,10 @@ void CookMouse(const InputEvent& ev) {
     }
     if (IsButtonDown(ev.message)) {
       Window* top = TopLevelOf(Find(target));
+      // A press on the active window that something else was raised over brings it forward
+      // again, as a press on any other window does.
+      if (top && s.active == top->hwnd && !TopOfItsBand(top))
+        SetWindowPos(top->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       if (top && s.active != top->hwnd && !(top->ex_style & WS_EX_NOACTIVATE)) {
         LRESULT r = Send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top->hwnd),
                          MAKELPARAM(static_cast<int>(code), static_cast<int>(ev.message)));
@@ -448,6 +472,7 @@ HWND SetActiveWindow(HWND hwnd) {
         ++it;
       }
     list.insert(it, hwnd);
+    KeepOwnedAboveOwners();
     Send(hwnd, WM_NCACTIVATE, TRUE, 0);
     Send(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, IsIconic(hwnd) ? 1 : 0),
          reinterpret_cast<LPARAM>(old));

@@ -2,6 +2,7 @@
 #include "platform/wnd/message_loop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "platform/base/sync.h"
@@ -21,6 +22,19 @@ constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 
 platform::wnd::IdleHook g_idle_hook;
 bool g_in_idle_hook = false;
+
+std::atomic<platform::wnd::DesktopWaitFunction> g_desktop_wait{nullptr};
+std::atomic<platform::wnd::DesktopWakeFunction> g_desktop_wake{nullptr};
+// Set while the loop sleeps in the desktop's wait; the first post after that wakes it.
+std::atomic<bool> g_desktop_sleeping{false};
+
+// Longest sleep without a timer due: the loop looks around now and then all the same.
+constexpr uint64_t kLongestDesktopSleepMs = 1000;
+
+void WakeDesktopWait() {
+  if (!g_desktop_sleeping.exchange(false)) return;
+  if (auto wake = g_desktop_wake.load()) wake();
+}
 
 bool InRange(UINT message, UINT first, UINT last) {
   if (first == 0 && last == 0) return true;
@@ -73,8 +87,10 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   if (InRange(WM_PAINT, first, last)) {
     if (HWND h = FindWindowToPaint(filter)) {
       *out = MakeMsg(h, WM_PAINT, 0, 0, s.cursor);
-      if (remove)
+      if (remove) {
         if (Window* w = Find(h)) w->internal_paint = false;
+        PaintFrameIfDue(h);
+      }
       return true;
     }
   }
@@ -84,7 +100,33 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 
 // Blocks for a short while unless something arrives; timers and posts from other threads
 // end the wait early.
+// Sleeps in the desktop's wait until a desktop event, a post or the next timer.
+void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
+  State& s = S();
+  const uint64_t due = platform::wnd::NextTimerDue();
+  const uint64_t now = GetTickCount64();
+  uint64_t ms = kLongestDesktopSleepMs;
+  if (due != UINT64_MAX) ms = due > now ? std::min(due - now, ms) : 0;
+  if (ms == 0) return;
+  // The flag goes up before the queue is looked at: a post either is seen here or sees the
+  // flag and wakes the wait.
+  g_desktop_sleeping.store(true);
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (!s.posted.empty() || s.quit_requested) {
+      g_desktop_sleeping.store(false);
+      return;
+    }
+  }
+  wait(static_cast<uint32_t>(ms));
+  g_desktop_sleeping.store(false);
+}
+
 void WaitBriefly() {
+  if (auto wait = g_desktop_wait.load()) {
+    WaitForDesktop(wait);
+    return;
+  }
   State& s = S();
   uint64_t due = platform::wnd::NextTimerDue();
   uint64_t now = GetTickCount64();
@@ -156,6 +198,11 @@ bool OnUiThread() { return IsUiThread(); }
 
 void SetIdleHook(IdleHook hook) { g_idle_hook = std::move(hook); }
 
+void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake) {
+  g_desktop_wake.store(wake);
+  g_desktop_wait.store(wait);
+}
+
 bool HasPendingWork() {
   State& s = S();
   {
@@ -184,6 +231,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
   }
   s.queue_cv.notify_all();
+  WakeDesktopWait();
   return TRUE;
 }
 
@@ -202,6 +250,7 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
     s.posted.push_back(MakeMsg(nullptr, message, wparam, lparam, s.queue_cursor));
   }
   s.queue_cv.notify_all();
+  WakeDesktopWait();
   return TRUE;
 }
 
@@ -213,6 +262,7 @@ void PostQuitMessage(int exit_code) {
     s.quit_code = exit_code;
   }
   s.queue_cv.notify_all();
+  WakeDesktopWait();
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

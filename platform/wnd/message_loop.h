@@ -10,6 +10,7 @@
 // ERROR_WINDOW_OF_OTHER_THREAD): workers hand data to windows by posting only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "platform/wnd/posted_records.h"
@@ -48,4 +49,13 @@ void SetIdleHook(IdleHook hook);
 
 // True when a posted message, input, quit request, paint or due timer is waiting.
 bool HasPendingWork();
+
+// With a desktop attached the idle loop sleeps in the desktop's own wait, so desktop events
+// end it as well: `wait` blocks until a desktop event comes, `wake` is called, or `max_ms`
+// pass; `wake` may be called from any thread and must make a running `wait` return. The loop
+// calls `wake` when a message is posted while it sleeps. Null functions give the plain wait
+// back. Set before other threads post.
+using DesktopWaitFunction = void (*)(uint32_t max_ms);
+using DesktopWakeFunction = void (*)();
+void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake);
 }  // namespace platform::wnd

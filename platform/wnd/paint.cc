@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
+#include "platform/wnd/damage.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/system_metrics.h"
 #include "platform/wnd/window.h"
@@ -32,7 +33,16 @@ HRGN CopyRegion(HRGN src) {
   return r;
 }
 
-bool NeedsPaint(const Window* w) { return w->internal_paint || !RegionEmpty(w->update); }
+// A top-level window whose client area does not cover it has a frame the layer draws.
+bool HasFrame(const Window* w) {
+  return !w->parent && (w->client.left > 0 || w->client.top > 0 ||
+                        w->client.right < w->rect.right - w->rect.left ||
+                        w->client.bottom < w->rect.bottom - w->rect.top);
+}
+
+bool NeedsPaint(const Window* w) {
+  return w->internal_paint || !RegionEmpty(w->update) || (w->frame_dirty && HasFrame(w));
+}
 
 // Adds `rgn` (client coordinates; null = the whole client area) to the window's update region
 // and, as Windows does, to the children it covers unless they clip themselves out.
@@ -163,6 +173,8 @@ HDC MakeDC(Window* w, bool client_only, HRGN limit) {
     CombineRgn(vis, vis, l, RGN_AND);
     DeleteObject(l);
   }
+  RECT drawable{};
+  if (GetRgnBox(vis, &drawable) != NULLREGION) platform::wnd::AddDamage(top->damage, drawable);
   HDC dc = platform::gdi::CreateSurfaceDC(top->surface, o, vis);
   DeleteObject(vis);
   return dc;
@@ -188,7 +200,8 @@ void PaintOne(HWND h) {
   Window* w = Find(h);
   if (w && IsVisible(w) && NeedsPaint(w)) {
     w->internal_paint = false;
-    Send(h, WM_PAINT, 0, 0);
+    PaintFrameIfDue(h);
+    if (Find(h)) Send(h, WM_PAINT, 0, 0);
   }
 }
 
@@ -208,6 +221,13 @@ namespace platform::wnd::internal {
 
 HWND FindWindowToPaint(HWND filter) { return FindIn(S().top_levels, filter); }
 
+void PaintFrameIfDue(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w || !w->frame_dirty) return;
+  w->frame_dirty = false;
+  if (HasFrame(w)) Send(hwnd, WM_NCPAINT, 1, 0);
+}
+
 void OnTopLevelSized(Window* w) {
   if (w->parent) return;
   const int width = std::max(1, Width(w->rect));
@@ -216,6 +236,7 @@ void OnTopLevelSized(Window* w) {
     w->surface = platform::gdi::CreateSurface(width, height);
   else
     platform::gdi::ResizeSurface(w->surface, width, height);
+  platform::wnd::AddDamage(w->damage, RECT{0, 0, width, height});
 }
 
 void DropSurface(Window* w) {
@@ -231,7 +252,10 @@ void FreePaintState(Window* w) {
   w->shape = nullptr;
 }
 
-void InvalidateWindowArea(Window* w) { AddInvalid(w, nullptr, true, Children::kAll); }
+void InvalidateWindowArea(Window* w) {
+  w->frame_dirty = true;
+  AddInvalid(w, nullptr, true, Children::kAll);
+}
 
 void InvalidateParentArea(Window* p, const RECT& rect_in_parent) {
   HRGN r = CreateRectRgnIndirect(&rect_in_parent);

@@ -89,8 +89,10 @@ bool TakeDueTimer(HWND filter, bool remove, MSG* out) {
   out->time = static_cast<DWORD>(now);
   out->pt = s.cursor;
   if (remove) {
-    // One tick per retrieval: a timer that fell behind does not fire a burst.
-    best->due = now + best->period;
+    // The next tick is due one period after this one was due, so a loop that answers late
+    // keeps the timer's pace; ticks missed altogether are skipped, not fired as a burst.
+    best->due += best->period;
+    if (best->due <= now) best->due = now + best->period - (now - best->due) % best->period;
     best->order = s.timer_order++;
   }
   return true;

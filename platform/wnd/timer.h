@@ -1,7 +1,8 @@
 // Timers per window and id, driven by the platform tick clock (GetTickCount64), so a virtual
 // clock in tests makes long timers take no real time. A timer does not queue messages: when
 // the loop is idle and a timer is due it produces one WM_TIMER and is due again one period
-// later (late ticks coalesce, as on Windows). Re-setting an existing id restarts it.
+// after it was due, so late answers keep the pace; ticks missed altogether coalesce (as on
+// Windows) and the timer stays on its grid. Re-setting an existing id restarts it.
 // With a TIMERPROC, DispatchMessageW calls the procedure instead of the window procedure.
 // UI thread only.
 #pragma once

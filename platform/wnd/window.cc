@@ -62,6 +62,7 @@ void InsertTopLevel(HWND h, bool topmost) {
     }
   }
   list.insert(it, h);
+  KeepOwnedAboveOwners();
 }
 
 void CollectSubtree(HWND h, std::vector<HWND>& out) {

@@ -68,6 +68,7 @@ bool Reorder(Window* w, HWND after) {
     else
       list->insert(it + 1, w->hwnd);
   }
+  if (!w->parent) KeepOwnedAboveOwners();
   return before != *list;
 }
 
@@ -93,6 +94,34 @@ void ActivateNextAfter(HWND hidden) {
 }
 
 }  // namespace
+
+namespace platform::wnd::internal {
+
+void KeepOwnedAboveOwners() {
+  auto& list = S().top_levels;
+  // Each round lifts one owned window just above its owner; chains of owners settle within
+  // n * n rounds, and the bound keeps a damaged owner chain from looping.
+  const size_t rounds = list.size() * list.size() + 1;
+  for (size_t round = 0; round < rounds; ++round) {
+    bool moved = false;
+    for (size_t i = 0; i < list.size() && !moved; ++i) {
+      Window* w = Find(list[i]);
+      if (!w || !w->owner) continue;
+      auto owner_at = std::find(list.begin(), list.begin() + static_cast<ptrdiff_t>(i), w->owner);
+      if (owner_at == list.begin() + static_cast<ptrdiff_t>(i)) continue;  // owner is below
+      Window* o = Find(w->owner);
+      // The topmost band stays above the rest, whoever owns what.
+      if (o && (o->ex_style & WS_EX_TOPMOST) && !(w->ex_style & WS_EX_TOPMOST)) continue;
+      const HWND lifted = list[i];
+      list.erase(list.begin() + static_cast<ptrdiff_t>(i));
+      list.insert(owner_at, lifted);
+      moved = true;
+    }
+    if (!moved) return;
+  }
+}
+
+}  // namespace platform::wnd::internal
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   if (!rect) return FALSE;

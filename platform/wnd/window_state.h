@@ -64,8 +64,10 @@ struct Window {
   HRGN update = nullptr;  // client coordinates; null means nothing to paint
   bool erase = false;
   bool internal_paint = false;
+  bool frame_dirty = true;  // top-level windows with a frame: WM_NCPAINT due at the next paint
   HRGN shape = nullptr;  // window region, window coordinates
   platform::gdi::Surface* surface = nullptr;  // top-level windows only
+  std::vector<RECT> damage;  // top-level windows: drawn since last presented (damage.h)
   bool destroying = false;
   bool created = false;  // WM_CREATE answered
   HWND saved_focus = nullptr;  // dialogs: the control to give the focus back to
@@ -165,6 +167,9 @@ Window* TopLevelOf(Window* w);
 POINT SurfaceOrigin(const Window* w);  // top-left of the window in its top-level's surface
 bool IsVisible(const Window* w);       // WS_VISIBLE on the window and all parents
 bool PointInShape(const Window* w, POINT screen);
+// Puts every owned top-level window above its owner again after the order changed, keeping
+// the owned windows' order among themselves (window_pos.cc).
+void KeepOwnedAboveOwners();
 
 // Painting hooks used by the tree code.
 void FreePaintState(Window* w);  // the window goes: surface and regions
@@ -181,6 +186,7 @@ void StartCaptionDrag(HWND hwnd);
 // Loop sources, each in its own file.
 bool CookOneInput();                                      // input.cc: raw event -> cooked MSG
 HWND FindWindowToPaint(HWND filter);                      // paint.cc
+void PaintFrameIfDue(HWND hwnd);  // paint.cc: WM_NCPAINT once after the frame changed
 bool TakeDueTimer(HWND filter, bool remove, MSG* out);   // timer.cc
 bool AnyTimerDue();
 bool MatchesWindowFilter(HWND msg_hwnd, HWND filter);

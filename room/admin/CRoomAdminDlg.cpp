@@ -1,6 +1,6 @@
 #include "room/admin/CRoomAdminDlg.h"
 
-#include "room/chat/SkinPlacement.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"

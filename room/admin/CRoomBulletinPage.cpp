@@ -2,7 +2,7 @@
 
 #include "platform/ctl/menu.h"
 #include "room/chat/CEditBulletinDlg.h"
-#include "room/chat/SkinPlacement.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"

@@ -1,7 +1,7 @@
 #include "room/admin/CRoomSetupPage.h"
 
-#include "app/HostMessages.h"
-#include "app/UserId.h"
+#include "client/HostMessages.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/BitmapPool.h"

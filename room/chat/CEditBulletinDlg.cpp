@@ -1,6 +1,6 @@
 #include "room/chat/CEditBulletinDlg.h"
 
-#include "room/chat/SkinPlacement.h"
+#include "ui/SkinPlacement.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"

@@ -1,7 +1,7 @@
 #include "room/chat/COptionWnd.h"
 
-#include "app/HostMessages.h"
-#include "options/OptionMessages.h"
+#include "client/HostMessages.h"
+#include "client/OptionMessages.h"
 #include "platform/wnd/CWndDC.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -20,8 +20,6 @@ constexpr WPARAM kSpeakerLine = 0;
 constexpr WPARAM kRecordMicLine = 1;
 constexpr WPARAM kPlaybackMicLine = 2;
 // WM_ROOM_FORWARD_MEDIA kinds.
-constexpr WPARAM kForwardMicVolume = 1;
-constexpr WPARAM kForwardSpeakerVolume = 2;
 constexpr WPARAM kForwardMicMuted = 3;
 constexpr WPARAM kForwardSpeakerMuted = 4;
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "room/chat/SkinPlacement.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CEnvConfig.h"

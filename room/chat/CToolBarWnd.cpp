@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/CWndDC.h"
 #include "room/core/CChatRoomWnd.h"

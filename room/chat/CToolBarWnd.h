@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "app/RoomUser.h"
+#include "client/RoomUser.h"
 #include "platform/base/CString.h"
 #include "platform/wnd/CWnd.h"
 #include "room/chat/CReplyDlg.h"

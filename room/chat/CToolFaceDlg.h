@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/FaceCatalogue.h"
+#include "client/FaceCatalogue.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/gdi/CGdiObject.h"
 #include "platform/wnd/CDialog.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "app/PluginRegistry.h"
+#include "client/IplugIns.h"
 #include "room/core/CChatRoomWnd.h"
 
 CChatRoomWnd* g_CurrentRoomWnd = nullptr;

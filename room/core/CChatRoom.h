@@ -6,7 +6,7 @@
 // is missing, in particular after Destroy. UI thread only.
 #pragma once
 
-#include "app/IplugIns.h"
+#include "client/IplugIns.h"
 
 class CChatRoomWnd;
 class CWnd;

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/RoomNotifyMessages.h"

@@ -39,11 +39,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "app/KyComSession.h"
-#include "app/LobbySettings.h"
-#include "app/RoomEntry.h"
-#include "app/RoomUser.h"
+#include "client/HostMessages.h"
+#include "client/KyComSession.h"
+#include "client/LobbySettings.h"
+#include "client/RoomEntry.h"
+#include "client/RoomUser.h"
 #include "platform/base/CString.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/wnd/CWnd.h"
@@ -78,7 +78,7 @@
 #include "room/gifts/GiftItem.h"
 #include "room/media/AvMedia.h"
 #include "room/media/CAvMikeCtrl.h"
-#include "room/media/CMediaDlg.h"
+#include "client/RoomMediaDialog.h"
 #include "room/members/CMemberWnd.h"
 #include "room/members/MemberItem.h"
 #include "shell/CFlashPlayer.h"
@@ -275,7 +275,8 @@ class CChatRoomWnd : public CWnd {
   CGiftDetailDlg m_giftDetailDlg;
   CCheckToolDlg m_checkToolDlg;
   CAdviceDlg m_adviceDlg;
-  CMediaDlg m_mediaDlg;
+  // The "高级设置" dialog; null when the program installed none.
+  std::unique_ptr<IRoomMediaDialog> m_mediaDlg = CreateRoomMediaDialog();
   CWorldChatDlg m_worldChatDlg;
   CWavePlayer m_wavePlayer;
   std::array<CSkinButton, 9> m_skinButtons;                  // 0..3: the chat views' hover buttons

@@ -7,8 +7,8 @@
 // <marquee> as plain content, so its page shows the gift without scrolling.
 #include <algorithm>
 
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "platform/wnd/flash_window.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomViews.h"

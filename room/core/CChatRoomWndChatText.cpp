@@ -3,8 +3,8 @@
 // horn, bulletin and short-message renderers). Every text of the record reaches a view only
 // escaped: the nickname through the head tables (ChatHeads), the message through
 // FormatChatHtml, links through BuildUserLinkHtml.
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/flash_window.h"
 #include "room/core/CChatRoomWnd.h"

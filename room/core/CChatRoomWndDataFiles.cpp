@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CCryptIniFile.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/message_loop.h"
 #include "room/core/CChatRoomWnd.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/HostMessages.h"
-#include "app/LobbySettings.h"
+#include "client/HostMessages.h"
+#include "client/LobbySettings.h"
 #include "platform/base/profile.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/CWndDC.h"
@@ -141,7 +141,7 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   m_chargeDlg.Create(this);
   m_personalMicDlg.Create(this);
   m_roomAdminDlg.Create(this);
-  m_mediaDlg.Create(this);
+  if (m_mediaDlg) m_mediaDlg->Create(this);
   m_userInfoDlg.Create(this);
   m_toolTextDlg.Create(this);
   m_checkToolDlg.Create(this);
@@ -199,10 +199,11 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
   // 12. The option strip starts with the media dialog's values: the playback microphone and
   // master volumes, the microphone check on, and the master's muted state.
   if (m_optionWnd.HasWindow()) {
-    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 1, m_mediaDlg.GetVolume(1));
-    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 2, m_mediaDlg.GetVolume(2));
+    const bool dialog = m_mediaDlg != nullptr;
+    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 1, dialog ? m_mediaDlg->GetVolume(1) : 0);
+    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 2, dialog ? m_mediaDlg->GetVolume(2) : 0);
     m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 3, 0);
-    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 4, m_mediaDlg.GetMute(2));
+    m_optionWnd.PostMessage(WM_ROOM_FORWARD_MEDIA, 4, dialog ? m_mediaDlg->GetMute(2) : 1);
   }
 
   // 13.

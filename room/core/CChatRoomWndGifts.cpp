@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomViews.h"
 #include "shell/CEnvConfig.h"

@@ -9,11 +9,11 @@
 // used as empty when they fail.
 #include <cstdio>
 
-#include "app/CheckedFormat.h"
-#include "app/HostText.h"
-#include "app/LobbyWebAddress.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/HostText.h"
+#include "client/LobbyWebAddress.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/codepage.h"
 #include "platform/wnd/flash_window.h"
 #include "room/core/CChatRoomWnd.h"

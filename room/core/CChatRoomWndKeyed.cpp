@@ -4,10 +4,10 @@
 #include <limits>
 #include <string>
 
-#include "app/CheckedFormat.h"
-#include "app/LobbyWebAddress.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/LobbyWebAddress.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "kycom/kycom.h"
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoomWnd.h"

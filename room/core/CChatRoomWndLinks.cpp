@@ -4,9 +4,9 @@
 // addresses it opens are web addresses.
 #include <cstdio>
 
-#include "app/CheckedFormat.h"
-#include "app/HostFunctions.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/HostMessageBox.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "room/core/CChatRoomWnd.h"

@@ -2,8 +2,8 @@
 // whether its target user exists.
 #include <cstdint>
 
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CTextConfig.h"
 #include "shell/ResultCodeTable.h"

@@ -1,7 +1,7 @@
 // Luck notifications (keyed "luck"): the payout line, the luck window's entry and, from 500
 // times on, the framed broadcast box.
-#include "app/CheckedFormat.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/UserLevel.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/KeyedFields.h"
 #include "shell/CEnvConfig.h"

@@ -2,10 +2,10 @@
 // big gifts, world props, cheques, the room's mayor and madam, the reign notice and the web
 // side pane. The "name=" field says what happened.
 
-#include "app/CChatRoomDlg.h"
-#include "app/CheckedFormat.h"
-#include "app/HostMessages.h"
-#include "app/UserId.h"
+#include "client/HostPayloads.h"
+#include "client/CheckedFormat.h"
+#include "client/HostMessages.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/KeyedFields.h"
 #include "room/core/RoomViews.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomRights.h"

@@ -1,9 +1,9 @@
 // Members entering and leaving (notice 0x114), the user list with its id index, and the
 // member panel's heap copies.
-#include "app/CheckedFormat.h"
-#include "app/HostFunctions.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/HostMessageBox.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
 #include "platform/wnd/flash_window.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomSessionMessages.h"

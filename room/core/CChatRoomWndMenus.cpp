@@ -5,9 +5,9 @@
 // afterwards.
 #include <iterator>
 
-#include "app/CheckedFormat.h"
-#include "app/LobbySettings.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/LobbySettings.h"
+#include "client/UserId.h"
 #include "platform/base/profile.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/input.h"

@@ -3,11 +3,11 @@
 // what they mean for the own user.
 #include <cstdio>
 
-#include "app/CheckedFormat.h"
-#include "app/HostFunctions.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/HostMessageBox.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/wnd/flash_window.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -77,7 +77,7 @@ void CChatRoomWnd::OnMikeStartNotify(const gep_msg_278& msg, const SessionMessag
   if (own) {
     m_ownMikeSlot = slot;
     if (kind == 1) m_optionWnd.ShowPart(2, true);
-    if (m_mediaDlg.HasWindow()) m_mediaDlg.SetDeviceState(0);
+    if (m_mediaDlg && m_mediaDlg->HasWindow()) m_mediaDlg->SetDeviceState(0);
   }
   CAvMikeCtrl* mike = slot >= 0 ? m_mikes[slot].get() : nullptr;
   auto slot_work = [&](int flags, int connect) {

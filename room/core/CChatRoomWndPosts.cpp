@@ -1,8 +1,8 @@
 // Room settings (0x124), posts (0x11A) and the platform list answer (0x23): the room's own
 // records kept up to date.
-#include "app/CheckedFormat.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"

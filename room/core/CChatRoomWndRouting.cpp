@@ -6,11 +6,11 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "app/CheckedFormat.h"
-#include "app/FaceCatalogue.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/FaceCatalogue.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/posted_records.h"
@@ -255,14 +255,15 @@ bool ShowAdminPage(CChatRoomWnd& room, WPARAM, LPARAM lparam, LRESULT*) {
 }
 
 bool ShowMediaDialog(CChatRoomWnd& room, WPARAM, LPARAM, LRESULT*) {
-  if (room.m_mediaDlg.m_hWnd != nullptr) CChatRoomWnd::ShowWithSize(room.m_mediaDlg);
+  if (room.m_mediaDlg && room.m_mediaDlg->HasWindow())
+    CChatRoomWnd::ShowWithSize(room.m_mediaDlg->Window());
   return false;
 }
 
 bool MediaSetting(CChatRoomWnd& room, WPARAM wparam, LPARAM lparam, LRESULT*) {
   // Both numbers go on unchanged; the dialog tells them apart.
   const UINT message = room.m_lastRoutedMessage;
-  PostIfWindow(room.m_mediaDlg, message, wparam, lparam);
+  if (room.m_mediaDlg) PostIfWindow(room.m_mediaDlg->Window(), message, wparam, lparam);
   return false;
 }
 

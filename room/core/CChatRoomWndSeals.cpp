@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/members/MemberUpdate.h"

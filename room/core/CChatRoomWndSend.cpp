@@ -1,9 +1,9 @@
 // Chat sending: public chat and whispers, horns, temporary bulletins, paid short messages and
 // the mike-queue request. Each builds one record and sends it through the room's session; the
 // own line is shown when the server's chat notification comes back, never here.
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CTextConfig.h"

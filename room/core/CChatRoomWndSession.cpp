@@ -3,13 +3,13 @@
 #include <atomic>
 #include <ctime>
 
-#include "app/CheckedFormat.h"
-#include "app/HostPayloads.h"
-#include "app/HostText.h"
-#include "app/LobbyProtocol.h"
-#include "app/LobbyWebAddress.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/HostPayloads.h"
+#include "client/HostText.h"
+#include "client/ServerErrorText.h"
+#include "client/LobbyWebAddress.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/LobbySettings.h"
-#include "app/UserId.h"
+#include "client/LobbySettings.h"
+#include "client/UserId.h"
 #include "platform/base/file.h"
 #include "platform/base/profile.h"
 #include "platform/wnd/system_metrics.h"

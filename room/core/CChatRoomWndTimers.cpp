@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/CheckedFormat.h"
-#include "app/HostMessages.h"
+#include "client/CheckedFormat.h"
+#include "client/HostMessages.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/input.h"
 #include "room/core/CChatRoomWnd.h"

@@ -1,8 +1,8 @@
 // Title lines of users entering, colour words, where gift and face pictures come from, the
 // gift animation, and the collapse bar above the gift panel.
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/gdi/geometry.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CEnvConfig.h"

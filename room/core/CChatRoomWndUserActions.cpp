@@ -1,9 +1,9 @@
 // Small operations on a user of the room that the menus, the chat renderer and the dialogs
 // share: looking a user up in the gift users list, the dialogs opened for a user, the user
 // page, the picture presence test of chat records and the masking of filtered words.
-#include "app/CheckedFormat.h"
-#include "app/LobbyWebAddress.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/LobbyWebAddress.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CEnvConfig.h"
 #include "shell/FileUtil.h"

@@ -1,7 +1,7 @@
 // The room's user records: filling them from the server's entries, looking them up, and the
 // rights questions the room asks about them.
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomRights.h"
 

@@ -2,7 +2,7 @@
 // scrolling rules, system lines, and where notice lines go.
 #include <ctime>
 
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "platform/base/codepage.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 

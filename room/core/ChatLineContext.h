@@ -3,7 +3,7 @@
 // text. The user pointers are valid only for the one synchronous call they are passed to.
 #pragma once
 
-#include "app/RoomUser.h"
+#include "client/RoomUser.h"
 #include "platform/base/CString.h"
 
 struct ChatLineContext {

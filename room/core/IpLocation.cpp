@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "app/CheckedFormat.h"
-#include "app/HostText.h"
+#include "client/CheckedFormat.h"
+#include "client/HostText.h"
 #include "platform/base/codepage.h"
 #include "platform/wnd/message_loop.h"
 #include "room/core/CChatRoomWnd.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 
 KeyedFields::KeyedFields(const CString& text) {
   const int length = text.GetLength();

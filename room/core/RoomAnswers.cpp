@@ -1,10 +1,10 @@
 // The answers to the room's requests. A successful answer mostly needs nothing (the server
 // follows it with a notification of the change); a failed one (result below 0) becomes a system
 // line with the text of its result code, or with the code in hexadecimal when the table lacks it.
-#include "app/CheckedFormat.h"
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"

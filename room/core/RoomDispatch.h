@@ -19,7 +19,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "app/KyComSession.h"
+#include "client/KyComSession.h"
 #include "kycom/msg/gep_msg_type_table.h"
 
 class CChatRoomWnd;

@@ -12,7 +12,8 @@
 
 #include <cstddef>
 
-#include "options/OptionMessages.h"  // WM_ITEM_CHOSEN (0x466) and the audio page messages
+#include "client/OptionMessages.h"  // WM_ITEM_CHOSEN (0x466) and the audio page messages
+#include "client/RoomMediaDialog.h"  // WM_ROOM_FORWARD_MEDIA (0x483)
 #include "platform/base/win_types.h"
 
 constexpr UINT WM_ROOM_RESIZE_VIEWS = 0x4E;           // WM_NOTIFY of control 1015
@@ -29,7 +30,7 @@ constexpr UINT WM_ROOM_SHOW_BROADCASTS = 0x47B;       // window or 0, selector 0
 constexpr UINT WM_ROOM_SETTINGS_MENU = 0x47C;         // tool 1..8
 constexpr UINT WM_ROOM_MIC_MENU = 0x47E;              //
 constexpr UINT WM_ROOM_OWNER_MENU = 0x47F;            //
-constexpr UINT WM_ROOM_FORWARD_MEDIA = 0x483;         // passed on to the option strip
+
 constexpr UINT WM_ROOM_USER_MENU = 0x486;             // -, user id
 constexpr UINT WM_ROOM_MIKE_MENU = 0x488;             // kind, user id
 constexpr UINT WM_ROOM_SHOW_OPTION_DLG = 0x48B;       //

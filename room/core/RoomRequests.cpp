@@ -3,11 +3,11 @@
 // the session has a connection, and nothing is shown when it has none.
 #include <algorithm>
 
-#include "app/CheckedFormat.h"
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/CheckedFormat.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CTextConfig.h"

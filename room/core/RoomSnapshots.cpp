@@ -11,7 +11,7 @@
 #include <ctime>
 #include <vector>
 
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "platform/base/file.h"
 #include "platform/base/path.h"
 #include "platform/wnd/message_loop.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/CheckedFormat.h"
-#include "room/chat/SkinPlacement.h"
+#include "client/CheckedFormat.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CFontCreator.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "room/chat/PhraseMenu.h"
-#include "room/chat/SkinPlacement.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/BitmapPool.h"

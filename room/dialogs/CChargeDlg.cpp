@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "room/chat/SkinPlacement.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "ui/SkinPlacement.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"

@@ -1,6 +1,6 @@
 #include "room/dialogs/CCheckWnd.h"
 
-#include "app/UserLevel.h"
+#include "client/UserLevel.h"
 #include "platform/wnd/CWndDC.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"

@@ -1,7 +1,7 @@
 #include "room/dialogs/CPersonalMicDlg.h"
 
-#include "app/UserId.h"
-#include "room/chat/SkinPlacement.h"
+#include "client/UserId.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"

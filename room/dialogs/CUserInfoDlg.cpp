@@ -1,6 +1,6 @@
 #include "room/dialogs/CUserInfoDlg.h"
 
-#include "app/LobbyWebAddress.h"
+#include "client/LobbyWebAddress.h"
 #include "shell/CTextConfig.h"
 #include "ui/CKtvBaseDlg.h"
 

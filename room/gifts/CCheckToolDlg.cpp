@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "room/chat/SkinPlacement.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/GiftCatalogue.h"

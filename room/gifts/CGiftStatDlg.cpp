@@ -1,6 +1,6 @@
 #include "room/gifts/CGiftStatDlg.h"
 
-#include "app/HostMessages.h"
+#include "client/HostMessages.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"

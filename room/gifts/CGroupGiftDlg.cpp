@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/CheckedFormat.h"
-#include "room/chat/SkinPlacement.h"
+#include "client/CheckedFormat.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/GiftCatalogue.h"

@@ -1,7 +1,7 @@
 #include "room/gifts/CICBMdlg.h"
 
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/WorldDialogParts.h"

@@ -2,7 +2,7 @@
 
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
-#include "room/chat/SkinPlacement.h"
+#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/GiftCountBox.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-#include "app/RoomUser.h"
+#include "client/RoomUser.h"
 #include "platform/wnd/CWnd.h"
 #include "room/gifts/CGiftPage.h"
 #include "room/gifts/GiftItem.h"

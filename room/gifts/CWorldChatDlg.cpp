@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "app/CheckedFormat.h"
-#include "app/FaceCatalogue.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/FaceCatalogue.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/WorldDialogParts.h"

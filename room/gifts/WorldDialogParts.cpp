@@ -1,6 +1,6 @@
 #include "room/gifts/WorldDialogParts.h"
 
-#include "app/KyComSession.h"
+#include "client/KyComSession.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 
 namespace world_target {
 

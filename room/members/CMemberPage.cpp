@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/input.h"

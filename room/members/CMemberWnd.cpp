@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/wnd/CWndDC.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/members/CMemberBmpMgr.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/RoomUser.h"
+#include "client/RoomUser.h"
 #include "platform/ctl/CEdit.h"
 #include "platform/wnd/CWnd.h"
 #include "room/members/CMemberPage.h"

@@ -1,6 +1,6 @@
 #include "room/members/MemberOrder.h"
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "shell/CTextConfig.h"
 
 namespace {

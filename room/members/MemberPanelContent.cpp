@@ -1,7 +1,7 @@
 #include "room/members/MemberPanelContent.h"
 
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "shell/CTextConfig.h"
 #include "shell/CXmlParse.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/RoomUser.h"
+#include "client/RoomUser.h"
 #include "room/members/MemberList.h"
 
 // One entry of the badge table ("head.xml").

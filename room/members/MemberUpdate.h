@@ -6,7 +6,7 @@
 // queue order) for the duration of the call only.
 #pragma once
 
-#include "app/RoomUser.h"
+#include "client/RoomUser.h"
 #include "platform/base/win_types.h"
 
 constexpr UINT WM_MEMBER_UPDATE = 0x471;

@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <time.h>
 
-#include "app/HostCallbacks.h"
-#include "app/HostMessages.h"
-#include "app/HostText.h"
+#include "client/HostCallbacks.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
 #include "tests/app/dialog_fixture.h"
 

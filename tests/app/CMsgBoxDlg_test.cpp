@@ -1,6 +1,6 @@
 #include "app/CMsgBoxDlg.h"
 
-#include "app/HostMessages.h"
+#include "client/HostMessages.h"
 #include "tests/app/dialog_fixture.h"
 
 namespace dialog_test {

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/MacAddress.h"
-#include "app/SiteHost.h"
+#include "lobby/MacAddress.h"
+#include "client/SiteHost.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/base/profile.h"

@@ -8,15 +8,15 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/CLobby.h"
+#include "lobby/CLobby.h"
 #include "app/CLobbyDlg.h"
-#include "app/CLobbyWnd.h"
-#include "app/CLoginDlg.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/ClientPlugins.h"
 #include "app/HostFunctions.h"
-#include "app/HostMessages.h"
-#include "app/HostPayloads.h"
+#include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "app/MainWindowRecord.h"
 #include "app/PluginRegistry.h"
 #include "kycom/kycom.h"

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/IplugIns.h"
-#include "app/RoomEntry.h"
-#include "app/ServerEntry.h"
+#include "client/IplugIns.h"
+#include "client/RoomEntry.h"
+#include "client/ServerEntry.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tools/sitesim/site.h"

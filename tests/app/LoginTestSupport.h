@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/AccountList.h"
-#include "app/HostText.h"
+#include "lobby/AccountList.h"
+#include "client/HostText.h"
 #include "shell/CRegisterKey.h"
 #include "shell/CTextConfig.h"
 #include "tests/app/AppTestEnvironment.h"

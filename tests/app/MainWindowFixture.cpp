@@ -8,7 +8,7 @@
 #include "app/CExitDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/HostFunctions.h"
-#include "app/HostMessages.h"
+#include "client/HostMessages.h"
 #include "platform/base/command_line.h"
 #include "platform/wnd/window.h"
 

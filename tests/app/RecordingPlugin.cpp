@@ -1,8 +1,8 @@
 #include "tests/app/RecordingPlugin.h"
 
-#include "app/HostMessages.h"
-#include "app/HostPayloads.h"
-#include "app/HostText.h"
+#include "client/HostMessages.h"
+#include "client/HostPayloads.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
 
 namespace app_test {

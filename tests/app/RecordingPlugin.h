@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IplugIns.h"
+#include "client/IplugIns.h"
 #include "platform/base/CString.h"
 
 namespace app_test {

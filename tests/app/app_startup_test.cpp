@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "app/CLobby.h"
-#include "app/CLobbyWnd.h"
+#include "lobby/CLobby.h"
+#include "lobby/CLobbyWnd.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/CZarvelApp.h"
-#include "app/CheckedFormat.h"
+#include "client/CheckedFormat.h"
 #include "app/ClientPlugins.h"
-#include "app/HostCallbacks.h"
+#include "client/HostCallbacks.h"
 #include "app/HostFunctions.h"
-#include "app/HostMessages.h"
-#include "app/HostText.h"
+#include "client/HostMessageBox.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
 #include "platform/wnd/window.h"
 #include "shell/CTextConfig.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/MainWindowRecord.h"
+#include "client/MainWindowHandle.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/input.h"
@@ -138,12 +139,12 @@ inline bool IsDark(COLORREF c) {
 class DialogTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    TheMainWindowRecord().main_hwnd.store(nullptr);
+    SetMainWindowHandle(nullptr);
     delete Singleton<BitmapPool>::Instance();
   }
   void UseMainWindow(RecordingWindow& main) {
     ASSERT_TRUE(main.Make());
-    TheMainWindowRecord().main_hwnd.store(main.m_hWnd);
+    SetMainWindowHandle(main.m_hWnd);
   }
   platform::wnd::Harness harness_;
 };

@@ -8,12 +8,12 @@
 #include <optional>
 
 #include "app/CMsgBoxDlg.h"
-#include "app/HostCallbacks.h"
+#include "client/HostCallbacks.h"
 #include "app/HostFunctions.h"
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/RoomEntry.h"
-#include "app/ServerEntry.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/RoomEntry.h"
+#include "client/ServerEntry.h"
 #include "shell/LobbyServices.h"
 #include "tests/app/MainWindowFixture.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/FaceCatalogue.h"
+#include "client/FaceCatalogue.h"
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
 #include "room/chat/CReplyDlg.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/LobbySettings.h"
-#include "app/UserId.h"
+#include "client/LobbySettings.h"
+#include "client/UserId.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/CChatRoom.h"

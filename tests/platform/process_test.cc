@@ -88,8 +88,12 @@ TEST(ProcessTest, HookRecordsInsteadOfStarting) {
   EXPECT_TRUE(platform::OpenUrlInBrowser("https://example.com/a?b=c&d"));
   EXPECT_TRUE(platform::OpenUrlInBrowser("HTTP://example.com/"));
   for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "ftp://x/",
-                              "http://a b/", "http://a\n", "https://", "-x http://a/"})
+                              "http://a b/", "http://a\n", "https://", "-x http://a/"}) {
     EXPECT_FALSE(platform::OpenUrlInBrowser(refused)) << refused;
+    EXPECT_EQ(platform::OpenUrlInBrowserWithReason(refused),
+              platform::BrowserOpening::kNotWebAddress)
+        << refused;
+  }
   platform::SetSpawnHook(nullptr);
   ASSERT_EQ(calls.size(), 7u);
   EXPECT_EQ(calls[0], "/opt/player");
@@ -115,9 +119,10 @@ TEST(ProcessTest, PrivateAddressesTravelThroughAForwardingPage) {
         return platform::SpawnResult{0, 4242};
       });
   const std::string url = "https://example.com/rank.aspx?sessionid=00ff&sign=5ec7e7\"<x>";
-  ASSERT_TRUE(platform::OpenUrlInBrowserPrivately(url));
+  ASSERT_EQ(platform::BrowserOpening::kOpened, platform::OpenUrlInBrowserPrivately(url));
   for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "http://a b/"})
-    EXPECT_FALSE(platform::OpenUrlInBrowserPrivately(refused)) << refused;
+    EXPECT_EQ(platform::OpenUrlInBrowserPrivately(refused), platform::BrowserOpening::kNotWebAddress)
+        << refused;
   ASSERT_EQ(args.size(), 1u);
   const std::string page = args[0];
   EXPECT_EQ(page.find("sign="), std::string::npos) << page;
@@ -133,10 +138,10 @@ TEST(ProcessTest, PrivateAddressesTravelThroughAForwardingPage) {
       << content;
   // Still there while the browser may be reading it; gone at the next page after that.
   clock.Advance(platform::kForwardingPageLifetimeMs - 1);
-  ASSERT_TRUE(platform::OpenUrlInBrowserPrivately("http://example.com/?sign=2"));
+  ASSERT_EQ(platform::BrowserOpening::kOpened, platform::OpenUrlInBrowserPrivately("http://example.com/?sign=2"));
   EXPECT_EQ(::access(page.c_str(), F_OK), 0);
   clock.Advance(1);
-  ASSERT_TRUE(platform::OpenUrlInBrowserPrivately("http://example.com/?sign=3"));
+  ASSERT_EQ(platform::BrowserOpening::kOpened, platform::OpenUrlInBrowserPrivately("http://example.com/?sign=3"));
   EXPECT_NE(::access(page.c_str(), F_OK), 0);
   ASSERT_EQ(args.size(), 3u);
   platform::RemoveForwardingPages(true);
@@ -147,6 +152,17 @@ TEST(ProcessTest, PrivateAddressesTravelThroughAForwardingPage) {
     setenv("PLINOVO_RUNTIME_DIR", kept_runtime.c_str(), 1);
   else
     unsetenv("PLINOVO_RUNTIME_DIR");
+}
+
+TEST(ProcessTest, AMissingOpenerIsToldApartFromARefusedAddress) {
+  platform::SetSpawnHook([](const std::string&, const std::vector<std::string>&,
+                            const std::string&) { return platform::SpawnResult{ENOENT, 0}; });
+  EXPECT_EQ(platform::OpenUrlInBrowserWithReason("https://example.com/"),
+            platform::BrowserOpening::kNoBrowser);
+  EXPECT_EQ(platform::OpenUrlInBrowserWithReason("mailto:a@b"),
+            platform::BrowserOpening::kNotWebAddress);
+  EXPECT_FALSE(platform::OpenUrlInBrowser("https://example.com/"));
+  platform::SetSpawnHook(nullptr);
 }
 
 TEST(ProcessTest, ListsThisProcess) {

@@ -192,6 +192,23 @@ TEST(EventTranslator, TranslatesEachKindOfEvent) {
   }
 }
 
+TEST(EventTranslator, APressOnAMinimisedWindowTheDesktopStillShowsRestoresItFirst) {
+  auto iconic = [](uint32_t id, TargetWindow* out) {
+    if (!Lookup(id, out)) return false;
+    out->iconic = true;
+    return true;
+  };
+  EventTranslator translator;
+  auto got = translator.Translate(Button(true, SDL_BUTTON_LEFT, 1, 2), iconic);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_TRUE(got[0] == ForWindow(Injection::kRestore));
+  EXPECT_TRUE(got[1] == Mouse(WM_LBUTTONDOWN, 101, 52));
+  got = translator.Translate(Button(false, SDL_BUTTON_LEFT, 1, 2), iconic);
+  ASSERT_EQ(got.size(), 1u);  // only the press restores
+  got = translator.Translate(Motion(kOurs, 1, 2), iconic);
+  ASSERT_EQ(got.size(), 1u);
+}
+
 TEST(EventTranslator, KeyMakesCharMatchesTranslateMessage) {
   platform::wnd::Harness harness;  // a clean queue for the characters TranslateMessage posts
   // Every character TranslateMessage derives from a key press, and only those, is dropped.

@@ -50,8 +50,9 @@ HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
 
 // Steps as short text, e.g. "create upload show raise".
 std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
-  static const char* const kNames[] = {"create", "destroy", "geometry", "title",   "upload",
-                                       "show",   "hide",    "minimize", "restore", "raise"};
+  static const char* const kNames[] = {"create", "destroy",  "geometry", "title",
+                                       "upload", "show",     "hide",     "minimize",
+                                       "restore", "raise",   "focus"};
   std::string out;
   for (const PresentStep& s : steps) {
     if (only && s.hwnd != only) continue;
@@ -75,26 +76,23 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   FillColour() = RGB(255, 0, 0);
   HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
   auto steps = Sync();
-  EXPECT_EQ(Kinds(steps), "create upload show raise");
+  EXPECT_EQ(Kinds(steps), "create upload show focus");
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps[0].hwnd, w);
   EXPECT_EQ(steps[0].rect.left, 10);
   EXPECT_EQ(steps[0].rect.right, 110);
   EXPECT_EQ(steps[0].title, u"Title");
-  EXPECT_EQ(Kinds(Sync()), "");  // nothing changed
-
-  InvalidateRect(w, nullptr, TRUE);  // painted again in the same colour: the same pixels
-  EXPECT_EQ(Kinds(Sync()), "");
-  FillColour() = RGB(0, 0, 255);
-  InvalidateRect(w, nullptr, TRUE);
-  EXPECT_EQ(Kinds(Sync()), "upload");
+  EXPECT_TRUE(steps[1].rects.empty());  // the whole window
+  EXPECT_EQ(Kinds(Sync()), "");  // nothing drawn, nothing sent
 
   MoveWindow(w, 40, 50, 100, 60, TRUE);  // moved, same size: the desktop keeps the pixels
   steps = Sync();
   EXPECT_EQ(Kinds(steps), "geometry");
   EXPECT_EQ(steps[0].rect.left, 40);
-  MoveWindow(w, 40, 50, 120, 60, TRUE);  // resized: a new texture needs the pixels
-  EXPECT_EQ(Kinds(Sync()), "geometry upload");
+  MoveWindow(w, 40, 50, 120, 60, TRUE);  // resized: new desktop pixels need all of ours
+  steps = Sync();
+  EXPECT_EQ(Kinds(steps), "geometry upload");
+  EXPECT_TRUE(steps[1].rects.empty());
 
   SetWindowTextW(w, u"房间");
   steps = Sync();
@@ -104,19 +102,65 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   ShowWindow(w, SW_HIDE);
   EXPECT_EQ(Kinds(Sync(), w), "hide");
   ShowWindow(w, SW_SHOW);
-  EXPECT_EQ(Kinds(Sync(), w), "show raise");
+  EXPECT_EQ(Kinds(Sync(), w), "upload show focus");
 
   ShowWindow(w, SW_MINIMIZE);
-  EXPECT_EQ(Kinds(Sync(), w), "minimize");
+  EXPECT_EQ(Kinds(Sync(), w), "upload minimize");  // it repainted: the desktop may still show it
   ShowWindow(w, SW_RESTORE);
-  EXPECT_EQ(Kinds(Sync(), w), "restore raise");
+  EXPECT_EQ(Kinds(Sync(), w), "upload restore focus");
 
-  tracker.MarkDirty(w);  // the desktop lost the pixels
-  EXPECT_EQ(Kinds(Sync()), "upload");
+  tracker.MarkDirty(w);  // the desktop lost the pixels (exposed)
+  steps = Sync();
+  EXPECT_EQ(Kinds(steps), "upload");
+  EXPECT_TRUE(steps[0].rects.empty());
 
   DestroyWindow(w);
   EXPECT_EQ(Kinds(Sync()), "destroy");
   EXPECT_FALSE(tracker.Knows(w));
+}
+
+TEST_F(Tracking, OnlyTheDrawnRectanglesAreSent) {
+  HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
+  Sync();
+  // Painted in the same colour: still drawn, still sent (no pixels are compared).
+  const RECT a{5, 5, 15, 15};
+  InvalidateRect(w, &a, TRUE);
+  auto steps = Sync();
+  ASSERT_EQ(Kinds(steps), "upload");
+  ASSERT_EQ(steps[0].rects.size(), 1u);
+  EXPECT_EQ(steps[0].rects[0].left, 5);
+  EXPECT_EQ(steps[0].rects[0].bottom, 15);
+
+  // Drawing through a window DC outside any paint counts as well: the DC's whole area.
+  HDC dc = GetDC(w);
+  SetPixel(dc, 99, 59, RGB(1, 2, 3));
+  ReleaseDC(w, dc);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps), "upload");
+  ASSERT_EQ(steps[0].rects.size(), 1u);
+  EXPECT_EQ(steps[0].rects[0].right, 100);
+  EXPECT_EQ(steps[0].rects[0].bottom, 60);
+
+  // Two paints of separate parts before the presenter looks: two rectangles.
+  const RECT b{50, 40, 60, 50};
+  InvalidateRect(w, &a, TRUE);
+  UpdateWindow(w);
+  InvalidateRect(w, &b, TRUE);
+  UpdateWindow(w);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps), "upload");
+  EXPECT_EQ(steps[0].rects.size(), 2u);
+
+  // Many separate paints stay a few rectangles.
+  for (int i = 0; i < 40; ++i) {
+    const RECT r{i * 2, 0, i * 2 + 1, 1};
+    InvalidateRect(w, &r, FALSE);
+    UpdateWindow(w);
+  }
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps), "upload");
+  EXPECT_LE(steps[0].rects.size(), 8u);
+  EXPECT_EQ(Kinds(Sync()), "");
 }
 
 TEST_F(Tracking, HiddenWindowsGetNoDesktopWindowUntilShown) {
@@ -141,7 +185,7 @@ TEST_F(Tracking, OnlyTopLevelWindowsAndDestroyedOnesFirst) {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps[0].kind, PresentStep::kDestroy);
   EXPECT_EQ(steps[0].hwnd, a);
-  EXPECT_EQ(Kinds(steps, b), "create upload show raise");
+  EXPECT_EQ(Kinds(steps, b), "create upload show focus");
 }
 
 TEST(Tracker, NewWindowsAreCreatedBottomUp) {
@@ -150,10 +194,7 @@ TEST(Tracker, NewWindowsAreCreatedBottomUp) {
   std::vector<WindowSnapshot> snap(2);
   snap[0].hwnd = top;
   snap[1].hwnd = bottom;
-  for (auto& s : snap) {
-    s.visible = true;
-    s.fingerprint = 5;
-  }
+  for (auto& s : snap) s.visible = true;
   WindowTracker tracker;
   auto steps = tracker.Update(snap);
   ASSERT_EQ(steps.size(), 6u);
@@ -161,17 +202,63 @@ TEST(Tracker, NewWindowsAreCreatedBottomUp) {
   EXPECT_EQ(steps[3].hwnd, top);
 }
 
-TEST(Tracker, FingerprintSeesOnePixel) {
-  platform::wnd::Harness harness;
-  HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
-  harness.RunUntilIdle();
-  const auto* surface = platform::wnd::WindowSurface(w);
-  const uint64_t before = platform::present::SurfaceFingerprint(surface);
-  HDC dc = GetDC(w);
-  SetPixel(dc, 99, 59, RGB(1, 2, 3));
-  ReleaseDC(w, dc);
-  EXPECT_NE(platform::present::SurfaceFingerprint(surface), before);
-  EXPECT_EQ(platform::present::SurfaceFingerprint(nullptr), 0u);
+// A room, its dialog and the lobby as the window layer stacks them (topmost first).
+std::vector<WindowSnapshot> Desk(std::initializer_list<HWND> order, HWND active) {
+  std::vector<WindowSnapshot> snap;
+  for (HWND h : order) {
+    WindowSnapshot s;
+    s.hwnd = h;
+    s.visible = true;
+    s.active = h == active;
+    snap.push_back(s);
+  }
+  return snap;
+}
+
+TEST(Tracker, TheDesktopIsRestackedToOurOrderAndFocusFollowsTheActiveWindow) {
+  const HWND lobby = reinterpret_cast<HWND>(1), room = reinterpret_cast<HWND>(2),
+             seal = reinterpret_cast<HWND>(3);
+  WindowTracker tracker;
+  tracker.Update(Desk({seal, room, lobby}, seal));
+  EXPECT_EQ(Kinds(tracker.Update(Desk({seal, room, lobby}, seal))), "");
+
+  // The lobby was clicked: it comes on top and takes the keyboard.
+  auto steps = tracker.Update(Desk({lobby, seal, room}, lobby));
+  EXPECT_EQ(Kinds(steps), "raise upload focus");
+  EXPECT_EQ(steps[0].hwnd, lobby);
+  EXPECT_EQ(steps[2].hwnd, lobby);
+
+  // The room was clicked: the room and then its dialog go above the lobby, whose pixels the
+  // desktop may have lost are sent whole.
+  steps = tracker.Update(Desk({seal, room, lobby}, room));
+  EXPECT_EQ(Kinds(steps), "raise upload raise upload focus");
+  EXPECT_EQ(steps[0].hwnd, room);
+  EXPECT_EQ(steps[2].hwnd, seal);
+  EXPECT_TRUE(steps[3].rects.empty());
+  EXPECT_EQ(steps[4].hwnd, room);
+
+  // A dialog closed: no restacking for the rest; the desktop may have moved its keyboard focus,
+  // so the active window takes it again.
+  steps = tracker.Update(Desk({room, lobby}, room));
+  EXPECT_EQ(Kinds(steps), "destroy focus");
+  EXPECT_EQ(steps[1].hwnd, room);
+
+  // A menu shown above the room (never active): the room keeps the keyboard all the same.
+  const HWND menu = reinterpret_cast<HWND>(4);
+  steps = tracker.Update(Desk({menu, room, lobby}, room));
+  EXPECT_EQ(Kinds(steps), "create upload show focus");
+  EXPECT_EQ(steps[3].hwnd, room);
+}
+
+TEST(Tracker, AnOwnedWindowIsCreatedForItsOwner) {
+  const HWND room = reinterpret_cast<HWND>(1), seal = reinterpret_cast<HWND>(2);
+  auto snap = Desk({seal, room}, seal);
+  snap[0].owner = room;
+  WindowTracker tracker;
+  auto steps = tracker.Update(snap);
+  ASSERT_EQ(Kinds(steps), "create upload show create upload show focus");
+  EXPECT_EQ(steps[3].hwnd, seal);
+  EXPECT_EQ(steps[3].owner, room);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "room/members/MemberUpdate.h"
 #include "tests/room/RoomTestSupport.h"

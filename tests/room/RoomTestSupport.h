@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/KyComSession.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/KyComSession.h"
 #include "platform/base/codepage.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/test_harness.h"

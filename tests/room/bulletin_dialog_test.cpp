@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/FaceCatalogue.h"
-#include "app/UserId.h"
+#include "client/FaceCatalogue.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "room/core/RoomMessages.h"
 #include "room/dialogs/CAdviceDlg.h"

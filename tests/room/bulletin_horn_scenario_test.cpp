@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/CLobbyWnd.h"
-#include "app/HostText.h"
+#include "lobby/CLobbyWnd.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoom.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/GiftCatalogue.h"

@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "app/CLobbyWnd.h"
-#include "app/HostText.h"
+#include "lobby/CLobbyWnd.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/gifts/CGiftStatDlg.h"

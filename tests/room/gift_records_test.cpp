@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/HostMessages.h"
+#include "client/HostMessages.h"
 #include "platform/wnd/test_harness.h"
 #include "room/gifts/CGiftDetailDlg.h"
 #include "room/gifts/CGiftStatDlg.h"

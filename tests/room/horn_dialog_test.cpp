@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/FaceCatalogue.h"
-#include "app/UserId.h"
+#include "client/FaceCatalogue.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "platform/ctl/menu.h"
 #include "room/chat/PhraseFile.h"

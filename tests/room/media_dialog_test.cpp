@@ -5,10 +5,11 @@
 
 #include <memory>
 
-#include "options/OptionMessages.h"
+#include "client/OptionMessages.h"
 #include "platform/media/mixer_model.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/CChatRoom.h"
+#include "options/CMediaDlg.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -52,7 +53,7 @@ class MediaDialogTest : public ::testing::Test {
     room_ = plugin_->window();
     ASSERT_TRUE(dialog().HasWindow());
   }
-  CMediaDlg& dialog() { return room_->m_mediaDlg; }
+  CMediaDlg& dialog() { return static_cast<CMediaDlg&>(*room_->m_mediaDlg); }
   CAudioConfig& mixer() { return dialog().audio_config(); }
   // The WM_ROOM_FORWARD_MEDIA posts waiting in the room's queue, in order.
   std::vector<std::pair<WPARAM, LPARAM>> Forwarded(HWND to = nullptr) {

@@ -4,10 +4,10 @@
 // LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "app/CLobbyWnd.h"
-#include "app/HostText.h"
+#include "lobby/CLobbyWnd.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"

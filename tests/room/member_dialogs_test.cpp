@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/codepage.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"

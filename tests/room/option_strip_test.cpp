@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "options/OptionMessages.h"
+#include "client/HostMessages.h"
+#include "client/OptionMessages.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "app/HostText.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
 #include "platform/base/codepage.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/admin/CRoomSetupPage.h"

@@ -5,8 +5,8 @@
 // process per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "app/CLobbyWnd.h"
-#include "app/HostText.h"
+#include "lobby/CLobbyWnd.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/core/CChatRoom.h"

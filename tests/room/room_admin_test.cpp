@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "platform/ctl/menu.h"
 #include "room/admin/CRoomAdminDlg.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/HostText.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
 #include "platform/wnd/flash_window.h"

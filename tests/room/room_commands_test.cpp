@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/HostText.h"
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/base/process.h"
 #include "platform/ctl/menu.h"
 #include "room/core/RoomMessages.h"

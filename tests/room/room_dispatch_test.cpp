@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "app/HostText.h"
-#include "app/LobbySettings.h"
-#include "app/UserId.h"
+#include "client/HostText.h"
+#include "client/LobbySettings.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"

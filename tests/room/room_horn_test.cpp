@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/UserLevel.h"
+#include "client/UserLevel.h"
 #include "platform/wnd/flash_window.h"
 #include "shell/ChatText.h"
 #include "tests/room/MarkupShape.h"

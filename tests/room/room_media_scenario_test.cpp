@@ -5,8 +5,8 @@
 // LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "app/CLobbyWnd.h"
-#include "app/HostText.h"
+#include "lobby/CLobbyWnd.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"

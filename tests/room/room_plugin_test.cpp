@@ -4,7 +4,7 @@
 
 #include "app/PluginRegistry.h"
 #include "platform/media/kydec/kydec_test_control.h"
-#include "room/RoomPlugin.h"
+#include "app/ClientPlugins.h"
 #include "room/media/AvMedia.h"
 #include "tests/room/RoomTestSupport.h"
 

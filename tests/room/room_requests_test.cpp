@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "app/UserId.h"
-#include "app/UserLevel.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
 #include "platform/ctl/menu.h"
 #include "room/core/RoomMessages.h"
 #include "tests/room/RoomPeer.h"

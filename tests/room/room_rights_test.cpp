@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/UserLevel.h"
+#include "client/UserLevel.h"
 #include "room/core/RoomRights.h"
 
 namespace {

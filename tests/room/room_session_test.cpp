@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/HostMessages.h"
-#include "app/HostText.h"
-#include "app/LobbySettings.h"
-#include "app/UserId.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/LobbySettings.h"
+#include "client/UserId.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/core/RoomMessages.h"
 #include "room/media/AvMedia.h"

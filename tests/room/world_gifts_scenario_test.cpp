@@ -4,11 +4,11 @@
 // One process per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "app/CLobbyWnd.h"
-#include "app/CheckedFormat.h"
-#include "app/HostText.h"
+#include "lobby/CLobbyWnd.h"
+#include "client/CheckedFormat.h"
+#include "client/HostText.h"
 #include "app/PluginRegistry.h"
-#include "app/UserId.h"
+#include "client/UserId.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"

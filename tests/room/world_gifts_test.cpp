@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/CheckedFormat.h"
-#include "app/UserId.h"
+#include "client/CheckedFormat.h"
+#include "client/UserId.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/WorldTarget.h"
 #include "shell/CTextConfig.h"

@@ -149,6 +149,40 @@ TEST_F(Dialogs, ADialogThatSwallowsEscapeStaysOpen) {
   EXPECT_EQ(dlg.cancel_calls, 1);
 }
 
+TEST_F(Dialogs, TabAndShiftTabWalkTheTabStopsOfAModelessDialog) {
+  CTestDialog dlg(&owner);
+  ASSERT_TRUE(dlg.Create(kTemplate, &owner));
+  CClickButton second, skipped, third;
+  second.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 60, 60), &dlg, 1002);
+  skipped.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 70, 60, 90), &dlg, 1003);
+  third.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 100, 60, 120), &dlg, 1004);
+  dlg.ShowWindow(SW_SHOW);
+  harness.RunUntilIdle();
+  ASSERT_EQ(::GetFocus(), dlg.button.m_hWnd);
+  // Keys go through the program's loop as a person's would, with Shift held for going back.
+  auto press = [&](UINT key, bool shift) {
+    if (shift) platform::wnd::InjectKey(VK_SHIFT, true);
+    platform::wnd::InjectKey(key, true);
+    platform::wnd::InjectKey(key, false);
+    if (shift) platform::wnd::InjectKey(VK_SHIFT, false);
+    harness.RunUntilIdle();
+  };
+  press(VK_TAB, false);
+  EXPECT_EQ(::GetFocus(), second.m_hWnd);
+  press(VK_TAB, false);
+  EXPECT_EQ(::GetFocus(), third.m_hWnd);  // a control without WS_TABSTOP is passed over
+  press(VK_TAB, false);
+  EXPECT_EQ(::GetFocus(), dlg.button.m_hWnd);  // round again
+  press(VK_TAB, true);
+  EXPECT_EQ(::GetFocus(), third.m_hWnd);
+  press(VK_TAB, true);
+  EXPECT_EQ(::GetFocus(), second.m_hWnd);
+  EXPECT_TRUE(dlg.IsWindowVisible());
+  press(VK_ESCAPE, false);  // and Escape still cancels a modeless dialog
+  EXPECT_EQ(dlg.cancel_calls, 1);
+  EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
 TEST_F(Dialogs, QuittingDuringAModalLoopEndsItAndKeepsTheQuit) {
   CTestDialog dlg(&owner);
   harness.OnIdle([] { PostQuitMessage(18); });

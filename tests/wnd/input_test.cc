@@ -253,4 +253,55 @@ TEST_F(Input, PressOnDisabledOwnerActivatesItsEnabledPopup) {
   EXPECT_EQ(GetActiveWindow(), popup);
 }
 
+// The top-level windows from the top down, as the desktop is told to stack them.
+std::vector<HWND> Stack() {
+  std::vector<HWND> out;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+  return out;
+}
+
+TEST_F(Input, OwnedWindowsStayAboveTheirOwnerWhenTheOwnerIsClickedOrRaised) {
+  HWND lobby = MakeTop(400, 0, 300, 300);
+  HWND room = MakeTop(0, 0, 300, 300);
+  HWND seal = CreateWindowExW(0, RecorderClass(), u"seal", WS_POPUP | WS_VISIBLE, 50, 50, 50, 50,
+                              room, nullptr, nullptr, nullptr);
+  HWND options = CreateWindowExW(0, RecorderClass(), u"options", WS_POPUP | WS_VISIBLE, 150, 150,
+                                 50, 50, room, nullptr, nullptr, nullptr);
+  harness.Click(500, 100);  // the lobby comes over the room and its dialogs
+  EXPECT_EQ(GetActiveWindow(), lobby);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{lobby, options, seal, room}));
+
+  harness.Click(250, 10);  // the room is active again, its dialogs in front of it, in order
+  EXPECT_EQ(GetActiveWindow(), room);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{options, seal, room, lobby}));
+
+  SetWindowPos(room, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  BringWindowToTop(lobby);
+  SetWindowPos(room, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  EXPECT_EQ(Stack(), (std::vector<HWND>{options, seal, room, lobby}));
+
+  // A menu above everything keeps its band over an owned dialog.
+  HWND menu = CreateWindowExW(WS_EX_TOPMOST, RecorderClass(), u"menu", WS_POPUP | WS_VISIBLE, 0,
+                              0, 20, 20, room, nullptr, nullptr, nullptr);
+  SetActiveWindow(room);
+  EXPECT_EQ(Stack().front(), menu);
+}
+
+TEST_F(Input, ClickOnTheLobbyWhileAModelessRoomIsOpenActivatesTheLobby) {
+  HWND lobby = MakeTop(400, 0, 300, 300);
+  HWND room = MakeTop(0, 0, 300, 300);
+  SetActiveWindow(room);
+  ClearLog();
+  harness.Click(500, 100);
+  EXPECT_EQ(GetActiveWindow(), lobby);
+  EXPECT_EQ(Picked({WM_LBUTTONDOWN}), (std::vector<std::pair<HWND, UINT>>{{lobby, WM_LBUTTONDOWN}}));
+  // The room raised over the active lobby without taking the activation: a press on the lobby
+  // brings it forward again.
+  SetWindowPos(room, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  ASSERT_EQ(GetTopWindow(nullptr), room);
+  harness.Click(500, 100);
+  EXPECT_EQ(GetTopWindow(nullptr), lobby);
+  EXPECT_EQ(GetActiveWindow(), lobby);
+}
+
 }  // namespace

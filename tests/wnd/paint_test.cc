@@ -184,6 +184,29 @@ TEST_F(Paint, ClassBrushErasesTheBackground) {
   EXPECT_EQ(PixelAt(w, 10, 10), GetSysColor(COLOR_BTNFACE));
 }
 
+TEST_F(Paint, AFramedWindowGetsItsBorderAndCaptionBarDrawn) {
+  static bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"TestFramed";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND w = CreateWindowExW(0, u"TestFramed", u"颜色", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
+                           120, 80, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(w);
+  harness.RunUntilIdle();
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
+  const int caption_y = origin.y / 2;  // inside the bar above the client area
+  ASSERT_GT(origin.y, 0);
+  EXPECT_EQ(PixelAt(w, 100, caption_y), GetSysColor(COLOR_ACTIVECAPTION));  // not black
+  SetActiveWindow(nullptr);
+  harness.RunUntilIdle();
+  EXPECT_EQ(PixelAt(w, 100, caption_y), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
 TEST_F(Paint, ReshapingWithTheSameRegionDoesNotRepaintAgain) {
   HWND w = MakeTop(0, 0, 50, 50);
   harness.RunUntilIdle();

@@ -59,6 +59,29 @@ TEST_F(Timers, LateTicksCoalesce) {
   EXPECT_EQ(Ticks(w, 1), 1);
 }
 
+TEST_F(Timers, ALateAnswerKeepsThePaceAndTheGrid) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  SetTimer(w, 1, 10, nullptr);
+  // The loop answers every tick 7 ms late: the next tick is still due 10 ms after the last
+  // one was due, so a second of this gives 100 ticks, not 1000 / 17.
+  for (int i = 0; i < 100; ++i) {
+    harness.clock().Advance(i == 0 ? 17 : 10);
+    harness.RunUntilIdle();
+  }
+  EXPECT_EQ(Ticks(w, 1), 100);
+  // 15 ms late (more than a period): one tick now for the tick due at 1010, the one due at
+  // 1020 is skipped, and the next is due on the grid at 1030, 5 ms on, not a period on.
+  harness.clock().Advance(18);  // now 1025
+  harness.RunUntilIdle();
+  EXPECT_EQ(Ticks(w, 1), 101);
+  harness.clock().Advance(4);
+  harness.RunUntilIdle();
+  EXPECT_EQ(Ticks(w, 1), 101);
+  harness.clock().Advance(1);
+  harness.RunUntilIdle();
+  EXPECT_EQ(Ticks(w, 1), 102);
+}
+
 std::vector<std::pair<HWND, UINT_PTR>> g_proc_calls;
 void TimerCallback(HWND h, UINT m, UINT_PTR id, DWORD) {
   EXPECT_EQ(m, static_cast<UINT>(WM_TIMER));

@@ -2,6 +2,7 @@
 // every notification it gets.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/ctl/CComboBox.h"
@@ -252,6 +253,69 @@ TEST_F(ComplexControls, ComboDropsSelectsAndCloses) {
   EXPECT_FALSE(combo.GetDroppedState());
   EXPECT_EQ(combo.GetCurSel(), 2);
   EXPECT_EQ(Codes(WM_COMMAND), (std::vector<UINT>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+}
+
+TEST_F(ComplexControls, ComboListOpensAndClosesFromTheKeyboardAndTheWheel) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST,
+                           CRect(10, 10, 110, 30), &parent_, 5));
+  for (int i = 0; i < 12; ++i) combo.AddString(CString(u"item ") + CString(std::to_string(i).c_str()));
+  combo.SetMinVisibleItems(4);
+  combo.SetCurSel(0);
+  combo.SetFocus();
+  auto key = [&](UINT vk, UINT held = 0) {
+    if (held) platform::wnd::InjectKey(held, true);
+    platform::wnd::InjectKey(vk, true);
+    platform::wnd::InjectKey(vk, false);
+    if (held) platform::wnd::InjectKey(held, false);
+    harness_.RunUntilIdle();
+  };
+  MSG escape{combo.m_hWnd, WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_FALSE(combo.SendMessage(WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape)) &
+               DLGC_WANTALLKEYS);  // closed: Escape is the dialog's
+
+  struct Case {
+    UINT open, held;     // the key that opens the list (with a key held)
+    UINT moves;          // Down presses in the open list
+    UINT close;          // the key that closes it
+    int selected_after;  // the selection then
+  } cases[] = {
+      {VK_F4, 0, 2, VK_RETURN, 2},         // F4, two down, Enter chooses
+      {VK_DOWN, VK_MENU, 1, VK_ESCAPE, 2},  // Alt+Down, one down, Escape keeps the old choice
+      {VK_F4, 0, 3, VK_F4, 2},              // F4 again closes without a choice
+  };
+  for (const Case& c : cases) {
+    key(c.open, c.held);
+    ASSERT_TRUE(combo.GetDroppedState()) << c.open;
+    HWND list = platform::ctl::ComboDropList(combo.m_hWnd);
+    // A list on the desktop never becomes the active window.
+    EXPECT_TRUE(GetWindowLongPtrW(list, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+    EXPECT_EQ(GetWindowLongPtrW(list, GWL_STYLE) & WS_CHILD, 0);
+    escape.hwnd = combo.m_hWnd;
+    EXPECT_TRUE(combo.SendMessage(WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape)) &
+                DLGC_WANTALLKEYS);  // open: Escape closes the list, not the dialog
+    for (UINT i = 0; i < c.moves; ++i) key(VK_DOWN);
+    key(c.close);
+    EXPECT_FALSE(combo.GetDroppedState()) << c.close;
+    EXPECT_EQ(combo.GetCurSel(), c.selected_after) << c.close;
+  }
+
+  // The wheel turns the open list; a click outside closes it without a choice.
+  key(VK_F4);
+  HWND list = platform::ctl::ComboDropList(combo.m_hWnd);
+  ASSERT_NE(list, nullptr);
+  POINT over = Screen(list, 5, 5);
+  // The list opened with the chosen item (2) first; two notches down show item 4 first.
+  harness_.Wheel(over.x, over.y, -2 * WHEEL_DELTA);
+  harness_.MouseMove(over.x, over.y);
+  harness_.Click(over.x, over.y);
+  EXPECT_FALSE(combo.GetDroppedState());
+  EXPECT_EQ(combo.GetCurSel(), 4);
+  key(VK_F4);
+  POINT outside = Screen(parent_.m_hWnd, 300, 250);
+  harness_.Click(outside.x, outside.y);
+  EXPECT_FALSE(combo.GetDroppedState());
+  EXPECT_EQ(combo.GetCurSel(), 4);
 }
 
 TEST_F(ComplexControls, SliderDragSendsTrackPositionAndEnd) {

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# What an idle logged-in client costs on a display, measured beside a minimal SDL2 program with
+# one window idling for the same time. It starts Xvfb on a free display and the test site,
+# starts the client with private user folders, logs in the site's first demo account through
+# the X server, lets the lobby settle, then reads the client's CPU time (user + system, from
+# /proc) over the measuring window; then it runs idle_sdl_window for the same time and reads
+# its CPU time the same way. It prints both as shares of a core and their ratio (goal <= 2).
+# Everything it started is stopped by process id when it ends.
+#
+#   idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder> [seconds]
+set -uo pipefail
+
+plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-10}
+work=$(mktemp -d)
+xvfb_pid="" site_pid="" client_pid="" other_pid=""
+stop() {
+  for pid in "$other_pid" "$client_pid" "$site_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() { echo "idle bench: $*" >&2; exit 1; }
+
+display=""
+for n in $(seq 141 190); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+done
+[ -n "$display" ] || fail "Xvfb could not start"
+export DISPLAY=$display
+
+"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+  --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
+site_pid=$!
+state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
+for _ in $(seq 1 100); do [ "$(state_value ready)" = 1 ] && break; sleep 0.1; done
+[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+
+for d in documents appdata temp config runtime; do mkdir -p "$work/$d"; done
+PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
+PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
+  "$plinovo" >"$work/client.log" 2>&1 &
+client_pid=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
+[ -n "$window" ] || fail "no main window appeared"
+
+# The login dialog is the visible 404 x 330 window.
+login=""
+for _ in $(seq 1 100); do
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry --shell "$w")
+    if echo "$geometry" | grep -qx 'WIDTH=404' && echo "$geometry" | grep -qx 'HEIGHT=330'; then
+      login=$w
+      break
+    fi
+  done
+  [ -n "$login" ] && break
+  sleep 0.1
+done
+[ -n "$login" ] || fail "no login dialog appeared"
+read -r account password < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+xdotool mousemove --window "$login" 150 162 click 1
+xdotool type --delay 30 "$account"
+xdotool mousemove --window "$login" 190 194 click 1
+xdotool type --delay 30 "$password"
+xdotool key Return
+for _ in $(seq 1 150); do
+  grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,' && break
+  sleep 0.1
+done
+grep '"dir":"out"' "$work/exchange.jsonl" | grep '"type":19' | grep -q '"result":0,' ||
+  fail "the site saw no login"
+# The lobby's pages arrive and the pointer leaves the windows alone.
+xdotool mousemove 1270 790
+sleep 8
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# CPU share of a core used by process $1 over $seconds.
+measure() {
+  local before after
+  before=$(cpu_ticks "$1")
+  sleep "$seconds"
+  after=$(cpu_ticks "$1")
+  echo "$before $after" | awk -v t="$ticks" -v s="$seconds" '{ printf "%.4f", ($2 - $1) / t / s }'
+}
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended: $(cat "$work/client.log")"
+client_share=$(measure "$client_pid")
+
+"$yardstick" $((seconds + 4)) &
+other_pid=$!
+sleep 2
+other_share=$(measure "$other_pid")
+
+echo "idle: client $client_share of a core, minimal SDL2 window $other_share of a core over ${seconds} s"
+awk -v c="$client_share" -v o="$other_share" 'BEGIN {
+  floor = 1 / 1000  # a core share under 0.1 % reads as 0.1 %, so the ratio stays finite
+  if (o < floor) o = floor
+  if (c < floor) c = floor
+  printf "idle: ratio client / minimal SDL2 = %.2f (goal <= 2)\n", c / o
+}'

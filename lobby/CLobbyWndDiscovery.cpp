@@ -1,0 +1,154 @@
+// Finding the lobby servers: the site query, the server configuration (129), the probes that
+// say which servers answer, and the choice of the login session's list.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "lobby/CLobbyWnd.h"
+#include "lobby/ServerList.h"
+#include "kycom/kyudp.h"
+#include "kycom/msg/gep_msg_records.h"
+#include "platform/base/codepage.h"
+#include "shell/CEnvConfig.h"
+
+namespace {
+
+bool SameServer(const ServerEntry& a, const ServerEntry& b) {
+  return a.port == b.port && a.host == b.host;
+}
+
+// The site query goes to the hosts the environment names (whoever starts the client against a
+// particular site), else to those of the site's configuration.
+void ChooseQueryHosts() {
+  const char* env_hosts = std::getenv("PLINOVO_SITE_QUERY_HOSTS");
+  std::string hosts = env_hosts != nullptr ? env_hosts : "";
+  if (hosts.empty())
+    hosts = platform::Utf16ToUtf8(Singleton<CEnvConfig>::Instance()->GetSiteQueryHosts().view());
+  const char* env_port = std::getenv("PLINOVO_SITE_QUERY_PORT");
+  const long parsed = env_port != nullptr ? std::strtol(env_port, nullptr, 10) : 0;
+  uint16_t port = parsed > 0 && parsed < 65536 ? static_cast<uint16_t>(parsed) : 0;
+  if (port == 0) port = Singleton<CEnvConfig>::Instance()->GetSiteQueryPort();
+  kyudp_set_query_hosts(hosts.empty() ? nullptr : hosts.c_str(), port);
+}
+
+bool Contains(const std::vector<ServerEntry>& list, const ServerEntry& entry) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const ServerEntry& e) { return SameServer(e, entry); });
+}
+
+}  // namespace
+
+void CLobbyWnd::StartSiteQuery() {
+  m_pSiteQuery.reset();  // an earlier query is released (its thread joined) first
+  ChooseQueryHosts();
+  m_pSiteQuery = std::make_unique<KyComSession>(m_hWnd, CString());
+}
+
+KyComSession* CLobbyWnd::FindLiveSession(LPARAM lparam) const {
+  const auto* wanted = reinterpret_cast<const KyComSession*>(lparam);
+  if (wanted == nullptr) return nullptr;
+  if (m_pSiteQuery.get() == wanted) return m_pSiteQuery.get();
+  if (m_pLoginSession.get() == wanted) return m_pLoginSession.get();
+  for (const auto& probe : m_probes)
+    if (probe.get() == wanted) return probe.get();
+  return nullptr;
+}
+
+bool CLobbyWnd::IsProbe(const KyComSession* session) const {
+  return session != nullptr &&
+         std::any_of(m_probes.begin(), m_probes.end(),
+                     [&](const std::unique_ptr<KyComSession>& p) { return p.get() == session; });
+}
+
+void CLobbyWnd::OnServerConfig(KyComSession* session, const gep_msg_129* config) {
+  if (config != nullptr) {
+    for (const gep_site_record& site : config->sites) {
+      for (const gep_site_item& item : site.items) {
+        if (item.key == 1) {
+          m_settings.netInterface = CString(item.value);
+          // The web addresses follow the site's domain at once.
+          BuildDefaultUrls(m_settings, m_personalPath);
+        } else if (item.key == 11) {
+          m_servers.clear();
+          ParseItemList(m_servers, CString(item.value));
+        }
+      }
+    }
+    uint32_t net_type = 0;
+    if (ReadNetType(net_type) && net_type != 0) {
+      m_preferredLine = static_cast<int32_t>(net_type);
+    } else if (!config->servers.empty()) {
+      const int32_t id = config->servers.front().id;
+      m_preferredLine = id != 0 ? id : 1;
+    }
+  }
+  if (m_pLoginSession) m_pLoginSession->set_preferred_id(m_preferredLine);
+
+  // Probes: one per configured server, at most ten. A slot's earlier probe is closed first, so
+  // a server that pushes its configuration again never adds threads; a server that already
+  // answered is not probed again.
+  for (int slot = 0; slot < kMaxProbes; ++slot) {
+    if (m_probes[slot]) {
+      if (m_pClosedSession == m_probes[slot].get()) m_pClosedSession = nullptr;
+      m_probes[slot]->Close();
+      m_probes[slot].reset();
+    }
+    m_probeLists[slot].clear();
+    if (static_cast<size_t>(slot) >= m_servers.size()) continue;
+    const ServerEntry& server = m_servers[static_cast<size_t>(slot)];
+    if (Contains(m_answeringServers, server)) continue;
+    m_probeLists[slot].push_back(server);
+    m_probes[slot] = std::make_unique<KyComSession>(m_hWnd, CString(), m_probeLists[slot], 0);
+    m_probes[slot]->Connect();
+  }
+
+  // The site's answer is in: its query has done its work.
+  if (session != nullptr && session == m_pSiteQuery.get()) m_pSiteQuery.reset();
+}
+
+void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
+  if (probe == nullptr) return;
+  probe->set_active(false);
+  m_answered = 0;
+  if (probe->server_count() == 0) return;
+  const ServerEntry server = probe->servers().front();
+  if (!Contains(m_answeringServers, server)) m_answeringServers.push_back(server);
+}
+
+void CLobbyWnd::ReadServerAddrs(CString& text) { ::ReadServerAddrs(text); }
+
+void CLobbyWnd::SaveServerAddrs() { ::SaveServerAddrs(m_servers, m_preferredLine); }
+
+void CLobbyWnd::ConnectLoginSession(const CString& account) {
+  if (m_pLoginSession) {
+    m_pLoginSession->set_name(account);
+    if (static_cast<size_t>(m_pLoginSession->index()) >= m_pLoginSession->server_count()) {
+      m_pLoginSession->SetServers(m_servers);
+      m_pLoginSession->set_index(0);
+    }
+  } else {
+    if (!m_answeringServers.empty()) {
+      m_servers = m_answeringServers;
+    } else if (m_servers.empty()) {
+      CString text;
+      ReadServerAddrs(text);
+      ParseServerAddrs(m_servers, text);
+    }
+    // The session copies the list before it is sorted: the first attempt goes in the order
+    // the servers were found.
+    m_pLoginSession = std::make_unique<KyComSession>(m_hWnd, account, m_servers, m_preferredLine);
+  }
+  SaveServerAddrs();
+  m_pLoginSession->Connect();
+}
+
+void CLobbyWnd::CloseSessions() {
+  m_pClosedSession = nullptr;
+  m_pSiteQuery.reset();
+  for (auto& probe : m_probes) {
+    if (probe) probe->Close();
+    probe.reset();
+  }
+  if (m_pLoginSession) m_pLoginSession->Close();
+  m_pLoginSession.reset();
+}

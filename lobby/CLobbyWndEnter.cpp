@@ -1,0 +1,95 @@
+// Room entry from the lobby: a room request (a link of the room directory, a handed-over
+// launch link or a re-entry) becomes the enter-room request 258; the site's answer 259 becomes
+// the room server's entry and the room login record, handed to the host.
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CRoomPwdDlg.h"
+#include "client/HostCallbacks.h"
+#include "client/HostMessages.h"
+#include "lobby/LobbyProof.h"
+#include "lobby/RoomRequest.h"
+#include "client/UserId.h"
+#include "kycom/msg/gep_msg_records.h"
+#include "ui/CHtmlCtrl.h"
+
+LRESULT CLobbyWnd::OnHtmlCommand(WPARAM wparam, LPARAM lparam) {
+  const CString command = lparam != 0 ? CString(HtmlMessageText(lparam)) : CString();
+  FreeHtmlMessageText(lparam);
+  SetFocus();
+  if (wparam == 0) {
+    RequestRoom(command);
+  } else if (wparam == 16 || wparam == 17) {
+    OnBankCommand(wparam, command);
+  }
+  return 0;
+}
+
+void CLobbyWnd::RequestRoom(const CString& command) {
+  // The host may first ask whether an open room is to be left; a non-zero answer ends here.
+  HWND answer = nullptr;
+  LobbyHostCallback(WM_HOST_ASK_ENTER, 0, reinterpret_cast<LPARAM>(&answer));
+  if (answer != nullptr) return;
+
+  RoomRequest request;
+  if (!ParseRoomRequest(command, &request)) return;
+  m_roomIdText = request.roomIdText;
+  m_visibleEntry = request.visibleEntry;
+  m_roomType = request.roomType;
+  m_roomPassword.Empty();
+  if (request.askPassword) {
+    CString password;
+    const INT_PTR result = m_roomPasswordPrompt ? m_roomPasswordPrompt(this, &password)
+                                                : CRoomPwdDlg::Ask(this, &password);
+    if (result != IDOK) return;
+    m_roomPassword = password;
+  }
+  SendEnterRoom();
+}
+
+void CLobbyWnd::SendEnterRoom() {
+  if (!m_pLoginSession || !m_pLoginSession->connection()) return;
+  const gep_msg_258 enter{ParseUserId(m_roomIdText)};
+  m_pLoginSession->Send(258, &enter);
+  LobbyHostCallback(WM_HOST_STATUS, 0, 3);
+}
+
+LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
+  if (!m_pLoginSession || !m_pLoginSession->connection()) return 0;
+  m_reentryPending = 1;
+  SendEnterRoom();
+  return 0;
+}
+
+void CLobbyWnd::OnEnterRoomAnswer(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_259* answer = SucceededAnswer<gep_msg_259>(record);
+  if (answer == nullptr) return;
+  if (answer->texts.empty()) return;
+  m_reentryPending = 0;
+  const std::vector<uint8_t> roomKey =
+      RoomKeyFromText(CString(std::u16string_view(answer->texts.front())));
+  if (answer->servers.empty()) return;
+  const gep_addr_record& first = answer->servers.front();
+  auto* server = new ServerEntry;
+  server->status = first.status;
+  server->id = first.id;
+  server->port = first.port;
+  server->host = CString(std::u16string_view(first.addr));
+
+  RoomGrant grant;
+  grant.ownUser = &m_ownUser;
+  grant.sessionId = m_sessionId;
+  grant.roomKey = roomKey;
+  grant.pwdHex = m_pwdHex;
+  grant.roomPassword = m_roomPassword;
+  grant.roomIdText = m_roomIdText;
+  grant.visibleEntry = m_visibleEntry;
+  auto* entry = new RoomEntry(BuildRoomEntry(grant));
+  m_ownUser.sendStreamType = m_settings.sendStreamType;
+  m_ownUser.recvStreamType = m_settings.recvStreamType;
+
+  LobbyHostCallback(WM_HOST_ROOM_TYPE, 0, RoomWindowKind(m_roomType));
+  // The host owns both entries from here (and frees them when nothing takes them).
+  LobbyHostCallback(WM_HOST_ENTER_ROOM, reinterpret_cast<WPARAM>(server),
+                    reinterpret_cast<LPARAM>(entry));
+  LobbyHostCallback(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&m_settings),
+                    reinterpret_cast<LPARAM>(&m_ownUser));
+}

@@ -1,0 +1,124 @@
+// The lobby window's face: the fixed table of its elements, its children (toolbar, lobby menu
+// button, pages, splitter) and where they go on every resize and splitter drag.
+#include "lobby/CLobbyListWnd.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CSplitWnd.h"
+#include "lobby/CSysMsgDlg.h"
+#include "shell/BitmapPool.h"
+#include "shell/DrawUtil.h"
+#include "ui/SkinPaths.h"
+
+namespace {
+
+constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+constexpr int kLinkFontHeight = 12;
+
+// The system message popup's place: the bottom right of the desktop work area.
+constexpr int kPopupWidth = 240;
+constexpr int kPopupHeight = 160;
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+
+void Place(CWnd& child, const RECT& r) {
+  if (child.m_hWnd != nullptr) child.MoveWindow(r.left, r.top, Width(r), Height(r), TRUE);
+}
+
+}  // namespace
+
+bool CLobbyWnd::InitLayout() {
+  m_layout = MakeLobbyLayout();
+  bool all = true;
+  for (auto [element, bitmap] :
+       {std::pair{&m_layout.bar, &m_bmpBar}, std::pair{&m_layout.userInfo, &m_bmpUserInfo},
+        std::pair{&m_layout.avatar, &m_bmpAvatarFrame}}) {
+    all = LoadPoolBitmap(GetSkinImagePath(m_skinRoot, element->image), *bitmap) && all;
+  }
+  return all;
+}
+
+void CLobbyWnd::SetButtonSkin(const LobbyElement& element, CSkinButton& button) {
+  button.SetBitmap(GetSkinImagePath(m_skinRoot, element.image), 4);
+}
+
+void CLobbyWnd::CreateFace() {
+  if (m_linkFont.m_hObject == nullptr)
+    m_linkFont.Attach(CreateUIFont(kLinkFontHeight, FW_BOLD, 0, false));
+
+  m_btnMenu.Create(u"", kChildStyle, CRect(0, 0, 0, 0), this, kLobbyMenuButtonId);
+  SetButtonSkin(m_layout.menu, m_btnMenu);
+  for (int i = 0; i < kToolCount; ++i) {
+    m_btnTools[i].Create(u"", kChildStyle, CRect(0, 0, 0, 0), this, kLobbyToolCommands[i]);
+    SetButtonSkin(m_layout.tools[i], m_btnTools[i]);
+  }
+
+  m_mainPage.CreateControl(CRect(0, 0, 0, 0), this, kLobbyMainPageId);
+  m_bannerPage.CreateControl(CRect(0, 0, 0, 0), this, kLobbyBannerId);
+  m_bannerPage.m_bHideScrollBar = 1;
+
+  m_pSplitter = std::make_unique<CSplitWnd>();
+  m_pSplitter->Create(kChildStyle, CRect(0, 0, 10, 100), this, kLobbySplitterId);
+  m_pSplitter->SetOrientation(CSplitterControl::kVertical);
+}
+
+void CLobbyWnd::OnSize(UINT type, int cx, int cy) {
+  CWnd::OnSize(type, cx, cy);
+  LayoutChildren();
+}
+
+void CLobbyWnd::LayoutChildren() {
+  CRect rc;
+  GetClientRect(&rc);
+  m_places = PlaceLobby(m_layout, rc, m_leftPanelShown != 0, m_splitOffset);
+
+  if (m_pSplitter && m_pSplitter->m_hWnd != nullptr) {
+    m_pSplitter->SetRange(kLobbySplitMin, kLobbySplitMax);
+    Place(*m_pSplitter, m_places.splitter);
+  }
+  if (m_pListWnd) Place(*m_pListWnd, m_places.panel);
+  Place(m_mainPage, m_places.mainPage);
+
+  if (m_bannerPage.m_hWnd != nullptr) {
+    m_bannerPage.ShowWindow(SW_HIDE);
+    if (m_places.bannerShown) m_bannerPage.ShowWindow(SW_SHOW);
+    Place(m_bannerPage, m_places.banner);
+  }
+
+  Place(m_btnMenu, m_places.menuButton);
+  for (int i = 0; i < kToolCount; ++i) Place(m_btnTools[i], m_places.tools[i]);
+
+  if (m_pSysMsgDlg != nullptr && m_pSysMsgDlg->m_hWnd != nullptr) {
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    m_pSysMsgDlg->MoveWindow(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2,
+                             kPopupWidth, kPopupHeight, TRUE);
+  }
+  Invalidate(FALSE);
+}
+
+void CLobbyWnd::OnSplitterNotify(NMHDR* header, LRESULT* result) {
+  OnSplitterMoved(reinterpret_cast<SplitterMoveNotify*>(header)->delta);
+  *result = 0;
+}
+
+void CLobbyWnd::OnSplitterMoved(int delta) {
+  m_splitOffset += delta;
+  CRect rc;
+  GetClientRect(&rc);
+  // A drag only happens while the panel is shown.
+  const LobbyPlaces places = PlaceLobby(m_layout, rc, true, m_splitOffset);
+  if (m_pListWnd) Place(*m_pListWnd, places.panel);
+  Place(m_mainPage, places.mainPage);
+  if (m_pSplitter) Place(*m_pSplitter, places.splitter);
+  m_places.splitter = places.splitter;
+  m_places.panel = places.panel;
+  m_places.mainPage = places.mainPage;
+  m_places.mainFrame = places.mainFrame;
+  Invalidate(FALSE);
+}
+
+void CLobbyWnd::NavigateBannerOnce() {
+  if (m_bannerNavigated || m_bannerPage.m_hWnd == nullptr) return;
+  m_bannerNavigated = true;
+  if (!m_settings.bannerUrl.IsEmpty()) m_bannerPage.Navigate2(m_settings.bannerUrl);
+}

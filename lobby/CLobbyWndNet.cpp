@@ -1,0 +1,368 @@
+// The lobby window's net handler: every record a session posts (WM_SESSION_BASE + type) is
+// checked against the live sessions and the session's current attempt, handed to one small
+// handler per type, and freed on every path.
+#include <cstdio>
+#include <exception>
+
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "client/OptionsDialog.h"
+#include "lobby/CSysMsgDlg.h"
+#include "client/HostCallbacks.h"
+#include "client/HostMessageBox.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "lobby/LobbyMessages.h"
+#include "lobby/LobbyProof.h"
+#include "lobby/LobbyProtocol.h"
+#include "client/LobbyWndMessages.h"
+#include "lobby/MacAddress.h"
+#include "client/MainWindowHandle.h"
+#include "client/UserId.h"
+#include "client/UserLevel.h"
+#include "kycom/msg/gep_msg_records.h"
+#include "kyupdate/kyupdate.h"
+#include "platform/base/tick_clock.h"
+#include "shell/CTextConfig.h"
+#include "shell/ShellValues.h"
+#include "shell/TextUtil.h"
+
+namespace {
+
+struct RecordFreer {
+  void operator()(SessionMessageRecord* record) const { FreeSessionRecord(record); }
+};
+
+CString FromText(const gep_text& text) { return CString(std::u16string_view(text)); }
+
+CStringA ToAnsi(const CString& text) { return ToAnsiString(text); }
+
+CString SessionIdHex(const std::vector<uint8_t>& id) {
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  CString hex;
+  if (id.size() != 16) return hex;
+  for (uint8_t b : id) {
+    hex += kDigits[b >> 4];
+    hex += kDigits[b & 15];
+  }
+  return hex;
+}
+
+// The update check starts once per process, whatever the number of hello answers.
+bool g_updateStarted = false;
+
+}  // namespace
+
+LRESULT CLobbyWnd::DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message >= WM_SESSION_BASE && message <= kLastSessionMessage) {
+    OnSessionMessage(message, wparam, lparam);
+  }
+  return CWnd::DefWindowProc(message, wparam, lparam);
+}
+
+void CLobbyWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  std::unique_ptr<SessionMessageRecord, RecordFreer> record(
+      reinterpret_cast<SessionMessageRecord*>(wparam));
+  if (!record) return;
+  KyComSession* session = FindLiveSession(lparam);
+  if (session == nullptr) return;  // a session that was replaced or deleted
+  if (!session->is_site_query() && !session->IsCurrent(*record)) return;
+  const uint32_t code = message - WM_SESSION_BASE;
+  const bool event =
+      !record->owns_payload && (code == KYCOM_EVENT_CONNECTED || code == KYCOM_EVENT_CLOSED);
+
+  using Handler = void (CLobbyWnd::*)(KyComSession*, const SessionMessageRecord&);
+  struct Route {
+    uint32_t type;
+    Handler handler;
+  };
+  static constexpr Route kRoutes[] = {
+      {17, &CLobbyWnd::OnHelloAnswer},     {19, &CLobbyWnd::OnLoginAnswer},
+      {23, &CLobbyWnd::OnPasswordAnswer},  {25, &CLobbyWnd::OnProfileAnswer},
+      {29, &CLobbyWnd::OnKeepAliveAnswer}, {32, &CLobbyWnd::OnElsewhereLogin},
+      {39, &CLobbyWnd::OnZoneList},        {129, &CLobbyWnd::OnServerConfigRecord},
+      {257, &CLobbyWnd::OnUserInfoAnswer}, {259, &CLobbyWnd::OnEnterRoomAnswer},
+      {296, &CLobbyWnd::OnKeyedPush},
+  };
+  try {
+    if (event) {
+      if (code == KYCOM_EVENT_CONNECTED)
+        OnConnectedEvent(session);
+      else
+        OnClosedEvent(session);
+      return;
+    }
+    for (const Route& route : kRoutes) {
+      if (route.type == code) {
+        (this->*route.handler)(session, *record);
+        return;
+      }
+    }
+  } catch (const std::exception& e) {
+    // Allocation failures are the only throws; the record is freed and the lobby carries on.
+    std::fprintf(stderr, "lobby: message %u dropped: %s\n", code, e.what());
+  }
+}
+
+void CLobbyWnd::ShowLobbyError(int32_t result) {
+  LobbyHostCallback(WM_HOST_MESSAGE_TEXT, 0, NewHostText(LobbyErrorText(result)));
+}
+
+int CLobbyWnd::SendRequest(uint32_t type, const void* record) {
+  if (!m_pLoginSession || !m_pLoginSession->connection()) return -1;
+  return m_pLoginSession->Send(type, record);
+}
+
+void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
+  const gep_msg_16 hello = BuildHelloRequest(session->name(), GetMacAddressText());
+  session->Send(16, &hello);
+}
+
+void CLobbyWnd::OnClosedEvent(KyComSession* session) {
+  if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
+  if (session == m_pLoginSession.get() && !m_loginConnectionLost) {
+    m_loginConnectionLost = true;
+    LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
+  }
+  m_pClosedSession = session;
+  KillTimer(kLobbyReconnectTimer);
+  SetTimer(kLobbyReconnectTimer, kLobbyReconnectDelayMs, nullptr);
+}
+
+void CLobbyWnd::OnServerConfigRecord(KyComSession* session, const SessionMessageRecord& record) {
+  OnServerConfig(session, record.Payload<gep_msg_129>());
+}
+
+void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord& record) {
+  const gep_msg_17* hello = record.Payload<gep_msg_17>();
+  if (session->name().IsEmpty() || session != m_pLoginSession.get()) {
+    OnProbeAnswer(session);
+    return;
+  }
+  if (hello == nullptr) return;
+  m_answered = 1;
+  if (hello->result < 0) {
+    m_answered = 0;
+    if (hello->result == kResultVersionTooOld) return;  // the login stays disabled
+    LobbyMessageBox(LobbyErrorText(hello->result),
+                    m_pLoginDlg ? m_pLoginDlg->GetSafeHwnd() : nullptr, 1);
+    if (hello->result == kResultAccountFrozen) ::PostMessageW(MainWindowHandle(), WM_CLOSE, 0, 0);
+    if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
+    return;
+  }
+  const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  if (!product.IsEmpty()) kyupdate_check(product.GetString());
+
+  m_serverId.clear();
+  m_encryptSeed.clear();
+  if (!hello->ie_nego_res.empty()) {
+    const gep_server_hello& nego = hello->ie_nego_res.front();
+    m_serverId = nego.server_id;
+    m_encryptSeed = nego.encrypt_seed;
+    if (!g_updateStarted && !nego.ie_update_url.empty()) {
+      g_updateStarted = true;
+      kyupdate_update(FromText(nego.ie_update_url).GetString());
+    }
+    m_helloAddr = FromText(nego.address.addr);
+    SetGlobalString(m_helloAddr.GetString());
+  }
+
+  m_randstr.clear();
+  for (const gep_name_value& pair : hello->extensions) {
+    const CString name = FromText(pair.name);
+    if (name == u"loginurl") continue;
+    CString value = FromText(pair.value);
+    if (name == u"reg") {
+      // Values joined into an address are encoded, so an "&" or "#" cannot change the request.
+      value += CString(UrlEncode(ToAnsi(m_settings.introducer)));
+      if (!m_settings.setupName.IsEmpty())
+        value += CString(u"&setup=") + CString(UrlEncode(ToAnsi(m_settings.setupName)));
+    } else if (name == u"userdata") {
+      m_ownUser.userDataUrl = value;
+    } else if (name == u"randstr") {
+      const CStringA ansi = ToAnsi(value);
+      m_randstr.assign(ansi.GetString(), static_cast<size_t>(ansi.GetLength()));
+    }
+    m_settings.urls[name] = value;
+  }
+
+  // The marquee gets its own copy: the table may change before the main window reads it.
+  LobbyHostCallback(WM_HOST_MARQUEE, 0, NewHostText(m_settings.GetUrl(u"mayer")));
+  LoadFaces();
+  StartResourceUpdate();
+
+  if (session->connection() == nullptr) return;
+  m_pwdHex = PasswordHex(m_loginPassword, CStringA(m_randstr.c_str()));
+  const gep_msg_18 login =
+      BuildLoginRequest(LoginProof(m_serverId, m_encryptSeed, m_pwdHex), m_settings.introducer);
+  session->Send(18, &login);
+}
+
+void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord& record) {
+  const gep_msg_19* answer = record.Payload<gep_msg_19>();
+  if (answer == nullptr || session != m_pLoginSession.get()) return;
+  m_answered = 1;
+  if (answer->result < 0) {
+    m_answered = 0;
+    session->set_active(false);
+    const CString text = LobbyErrorText(answer->result);
+    if (answer->result == kResultTimeout) {
+      if (m_pLoginDlg && m_pLoginDlg->retries_exhausted() == 0) {
+        m_pLoginDlg->SetRetryMode(1);
+        m_pLoginDlg->PostMessage(WM_COMMAND, kLoginButtonId, 0);
+      } else {
+        if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
+        ShowLobbyError(answer->result);
+      }
+    } else if (answer->result == kResultAccountFrozen) {
+      LobbyMessageBox(text, m_pLoginDlg ? m_pLoginDlg->GetSafeHwnd() : nullptr, 1);
+      ::PostMessageW(MainWindowHandle(), WM_CLOSE, 0, 0);
+      if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
+    } else {
+      ShowLobbyError(answer->result);
+      if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
+      if (answer->result == kResultWrongPassword && m_pLoginDlg) m_pLoginDlg->ResetPassword();
+    }
+    return;
+  }
+
+  session->set_active(true);
+  m_loginConnectionLost = false;
+  // The word list is fetched once per window; a relogin keeps it, the site's push renews it.
+  if (!m_filterStarted) {
+    m_filterStarted = true;
+    StartWordFilter();
+  }
+  if (m_pSysMsgDlg != nullptr && m_pSysMsgDlg->m_hWnd != nullptr) m_pSysMsgDlg->ShowWindow(SW_HIDE);
+  LobbyHostCallback(WM_HOST_ROOM_ENTERED, 0, 2);
+  if (!answer->users.empty()) {
+    const gep_user_profile& user = answer->users.front();
+    FillOwnUserFromLogin(m_ownUser, user);
+    m_sessionId = user.sid;
+    m_sessionId.resize(16, 0);
+    ShowLoggedInUser();
+  }
+  if (m_pListWnd) m_pListWnd->ResetSearchBox();
+  if (m_pLoginDlg) {
+    m_pLoginDlg->RememberAccount(m_ownUser.nick, m_ownUser.idText, m_ownUser.headIndex,
+                                 m_ownUser.level != 0 ? 1 : 0);
+  }
+  if (!answer->ie_heart_time.empty()) {
+    const gep_msg_empty keepAlive;
+    SendRequest(28, &keepAlive);
+    m_watch.Start(GetTickCount(), answer->ie_heart_time.front());
+    SetTimer(kLobbyWatchTimer, kLobbyWatchPeriodMs, nullptr);
+  }
+  const CString game = m_settings.GetUrl(u"game_mordal");
+  if (!game.IsEmpty()) m_settings.urls[u"game_mordal"] = game + SessionIdHex(m_sessionId);
+
+  if (session->connection() != nullptr) {
+    const gep_msg_256 info{ParseUserId(m_ownUser.idText)};
+    SendRequest(256, &info);
+    if (m_pListWnd) m_pListWnd->ClearZones();
+    const gep_msg_38 list{0};
+    SendRequest(38, &list);
+    ::PostMessageW(MainWindowHandle(), WM_HOST_USER_IDX, 0,
+                   static_cast<LPARAM>(ParseUserId(m_ownUser.idText)));
+  }
+}
+
+void CLobbyWnd::OnPasswordAnswer(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_result* answer = SucceededAnswer<gep_msg_result>(record);
+  if (answer == nullptr) return;
+  if (m_sentPassword.IsEmpty()) return;
+  m_loginPassword = m_sentPassword;
+  m_sentPassword.Empty();
+  m_ownUser.accountText = m_loginPassword;
+  if (m_pLoginDlg) {
+    CString account, password;
+    m_pLoginDlg->GetCredentials(account, password);
+    m_pLoginDlg->UpdateStoredPassword(account, m_loginPassword);
+  }
+}
+
+void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_result* answer = SucceededAnswer<gep_msg_result>(record);
+  if (answer == nullptr) return;
+  // The profile as it was sent; the password reaches the own record only with its own answer.
+  const RoomUser& edited = m_sentProfile;
+  m_ownUser.nick = edited.nick;
+  // The stream types are not part of the profile: the system page hands them over at once.
+  m_ownUser.headIndex = edited.headIndex;
+  m_ownUser.kind = edited.kind;
+  m_ownUser.lobbyValue2 = edited.lobbyValue2;
+  m_ownUser.lobbyValue3 = edited.lobbyValue3;
+  m_ownUser.lobbyValue4 = edited.lobbyValue4;
+  m_ownUser.lobbyValue5 = edited.lobbyValue5;
+  m_ownUser.profileText1 = edited.profileText1;
+  m_ownUser.profileText2 = edited.profileText2;
+  m_ownUser.lobbyValue6 = edited.lobbyValue6;
+  if (m_ownUser.headIndex < 1) m_ownUser.headIndex = 1;
+  SetDisplayName();
+  LoadAvatarImage();
+  Invalidate();
+}
+
+void CLobbyWnd::OnKeepAliveAnswer(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_29* answer = SucceededAnswer<gep_msg_29>(record);
+  if (answer == nullptr) return;
+  m_serverTime = answer->server_time;
+  m_watch.OnAnswer(GetTickCount());
+  if (m_pListWnd) m_pListWnd->ApplyCounts(*answer);
+}
+
+void CLobbyWnd::OnElsewhereLogin(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_32* push = record.Payload<gep_msg_32>();
+  if (push == nullptr) return;
+  // Our own login (same session id) or one from the address we are connected through is not
+  // another login.
+  if (push->login.sid == m_sessionId) return;
+  if (FromText(push->login.text1) == m_helloAddr) return;
+  ::PostMessageW(MainWindowHandle(), WM_HOST_ELSEWHERE_LOGIN, 0, 2);
+}
+
+void CLobbyWnd::OnZoneList(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_39* answer = record.Payload<gep_msg_39>();
+  if (answer == nullptr || answer->result < 0) {
+    // The site's reason is shown once; the watch asks again until a list comes.
+    if (answer != nullptr && !m_zoneListRetry) ShowLobbyError(answer->result);
+    m_zoneListRetry = true;
+    return;
+  }
+  m_zoneListRetry = false;
+  if (answer->directories.empty() || answer->directories.front().branches.empty()) return;
+  if (m_pListWnd) m_pListWnd->SetZones(*answer);
+  ShowLobbyAfterLogin();
+  AfterZoneList();
+}
+
+void CLobbyWnd::AfterZoneList() {
+  // A launch link handed over before the login is asked for once; a room whose connection was
+  // lost is entered again after every relogin.
+  if (!m_launchUrl.IsEmpty()) {
+    const CString url = m_launchUrl;
+    m_launchUrl.Empty();
+    const LPARAM command = NewHtmlMessageText(url);
+    if (!PostMessage(WM_HTML_COMMAND, 0, command)) FreeHtmlMessageText(command);
+  }
+  if (m_reentryPending) PostMessage(WM_ROOM_DISCONNECTED, 0, 0);
+}
+
+void CLobbyWnd::OnUserInfoAnswer(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_257* answer = SucceededAnswer<gep_msg_257>(record);
+  if (answer == nullptr) return;
+  if (answer->ie_spec.empty()) return;
+  const gep_user_spec& spec = answer->ie_spec.front();
+  m_ownUser.coins = spec.value1;
+  m_ownUser.balance2 = spec.value2;
+  m_ownUser.level = UserLevel::IndexOf(spec.level_value);
+}
+
+void CLobbyWnd::OnKeyedPush(KyComSession*, const SessionMessageRecord& record) {
+  const gep_msg_296* push = record.Payload<gep_msg_296>();
+  if (push == nullptr || FromText(push->key) != u"msg") return;
+  // "msg" shows the site's system message; "filter" fetches the word filter again.
+  m_lastPushName = KeyedPushName(FromText(push->value));
+  if (m_lastPushName == u"msg") ShowSystemMessage(SW_SHOW);
+  if (m_lastPushName == u"filter") StartWordFilter();
+}

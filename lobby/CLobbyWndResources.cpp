@@ -1,0 +1,201 @@
+// The lobby window's catalogues and resource packs: the word filter (a worker fetches, the UI
+// thread swaps the list in), the faces (read on the UI thread, swapped in whole), and the
+// resource-pack update (the update library downloads the description and the package; its
+// callback only posts here; the UI thread checks the digest; a worker unpacks and swaps the
+// folders in and posts the end; the faces are then reloaded and the room is told).
+#include <cstdio>
+#include <memory>
+
+#include "lobby/CLobbyWnd.h"
+#include "client/FaceCatalogue.h"
+#include "client/HostCallbacks.h"
+#include "client/HostMessages.h"
+#include "lobby/LobbyResourceMessages.h"
+#include "client/LobbyWebAddress.h"
+#include "client/LobbyWndMessages.h"
+#include "lobby/ResourceFolders.h"
+#include "lobby/ResourcePack.h"
+#include "lobby/WordFilter.h"
+#include "kyupdate/kyupdate.h"
+#include "platform/base/file.h"
+#include "platform/base/named_mutex.h"
+#include "shell/CTextConfig.h"
+#include "shell/FileUtil.h"
+#include "shell/HttpUtil.h"
+#include "shell/TextUtil.h"
+
+namespace {
+
+// The resource mutex stays open from the first test on, for the life of the process: later
+// hello answers download nothing and a later 1196 polls, as does every other running copy.
+bool TakeResourceMutex() {
+  static bool tested = false;
+  static HANDLE mutex = nullptr;
+  if (tested) return false;
+  tested = true;
+  const CString name = GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  mutex = CreateMutexW(nullptr, FALSE, name.GetString());
+  return mutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
+CString InstalledDescriptionPath() { return ResourceUserFolder() + u"\\res.xml"; }
+CString FreshDescriptionPath() { return ResourceUpdateFolder() + u"res.xml"; }
+
+// Runs on the download's thread: nothing but a post.
+void OnResourceDownloadProgress(HANDLE, void* user, int percent) {
+  auto* download = static_cast<CLobbyWnd::ResourceDownload*>(user);
+  if (download == nullptr || download->mailbox == nullptr) return;
+  if (percent != KYUPDATE_HEAVY_FINISHED && percent != KYUPDATE_HEAVY_FAILED) return;
+  const LPARAM tag =
+      static_cast<LPARAM>(download->tag) << 1 | (percent == KYUPDATE_HEAVY_FINISHED ? 1 : 0);
+  download->mailbox->Post(WM_LOBBY_RESOURCE_DOWNLOAD, download->kind, tag);
+}
+
+}  // namespace
+
+// --- Word filter ----------------------------------------------------------------------------
+
+void CLobbyWnd::StartWordFilter() {
+  const CString address = WordFilterAddress(m_settings.GetUrl(u"filter"));
+  RegisterFilterWordsFreer();
+  m_workers.Open(m_hWnd);
+  m_workers.Start([address](WorkerMailbox& mailbox) { DownloadWordFilter(address, mailbox); });
+}
+
+int CLobbyWnd::DownloadWordFilter(const CString& address, WorkerMailbox& mailbox) {
+  return RunWordFilterRequest(address, mailbox, [](const CString& url) {
+    return HttpGetString(url, kFilterRequestTimeoutMs);
+  });
+}
+
+LRESULT CLobbyWnd::OnFilterWords(WPARAM, LPARAM lparam) {
+  std::unique_ptr<FilterWords> words(reinterpret_cast<FilterWords*>(lparam));
+  if (words) m_settings.filterWords.swap(*words);
+  return 0;
+}
+
+// --- Faces ----------------------------------------------------------------------------------
+
+int CLobbyWnd::LoadFaces(int clear) {
+  if (clear) m_settings.faces.clear();
+  if (!m_settings.faces.empty()) return 0;
+  FaceCatalogue faces;
+  if (!ReadFaceCatalogue(FindResourceFolder(u"Face"), &faces)) return 0;
+  m_settings.faces.swap(faces);
+  return 1;
+}
+
+// --- Resource packs -------------------------------------------------------------------------
+
+void CLobbyWnd::StartResourceUpdate() {
+  if (!TakeResourceMutex()) return;
+  StartResourceDownload(kResourceDescription);
+}
+
+LRESULT CLobbyWnd::OnResourceRequest(WPARAM, LPARAM) {
+  if (TakeResourceMutex())
+    StartResourceDownload(kResourceDescription);
+  else
+    SetTimer(kLobbyResourceTimer, kLobbyWatchPeriodMs, nullptr);
+  return 0;
+}
+
+void CLobbyWnd::StartResourceDownload(WPARAM kind) {
+  const CString base = m_settings.GetUrl(u"res_update");
+  if (base.IsEmpty() || m_hWnd == nullptr) return;
+  const bool description = kind == kResourceDescription;
+  const CString url = base + (description ? u"res.xml?guid=" : u"res.zip?guid=") + EncodedGuid();
+  // Both files start empty: the download library resumes what a file holds, and an old
+  // description or a stale partial package must not be continued.
+  const CString file = description ? FreshDescriptionPath() : ResourceUpdateFolder() + u"res.temp";
+  DeleteFileW(file.GetString());
+
+  ReleaseResourceDownload(kind);
+  if (!m_resourceMailbox) m_resourceMailbox = std::make_shared<WorkerMailbox>(m_hWnd);
+  auto download = std::make_unique<ResourceDownload>();
+  download->kind = kind;
+  download->tag = ++m_resourceTag & 0x3FFFFFFF;
+  download->mailbox = m_resourceMailbox.get();
+  download->handle = kyupdate_download_heavy_new(url.GetString(), file.GetString(),
+                                                 &OnResourceDownloadProgress, download.get());
+  if (download->handle == nullptr) return;
+  kyupdate_download_heavy_action(download->handle, KYUPDATE_ACTION_START);
+  m_resourceDownloads[kind - 1] = std::move(download);
+}
+
+void CLobbyWnd::ReleaseResourceDownload(WPARAM kind) {
+  std::unique_ptr<ResourceDownload>& slot = m_resourceDownloads[kind - 1];
+  if (!slot) return;
+  // Stops the transfer, waits for its thread (so its callback is over) and frees the handle.
+  kyupdate_download_heavy_action(slot->handle, KYUPDATE_ACTION_STOP);
+  slot.reset();
+}
+
+void CLobbyWnd::StopResourceDownloads() {
+  if (m_resourceMailbox) m_resourceMailbox->Close();
+  ReleaseResourceDownload(kResourceDescription);
+  ReleaseResourceDownload(kResourcePackage);
+}
+
+LRESULT CLobbyWnd::OnResourceDownload(WPARAM kind, LPARAM tag) {
+  if (kind != kResourceDescription && kind != kResourcePackage) return 0;
+  const std::unique_ptr<ResourceDownload>& slot = m_resourceDownloads[kind - 1];
+  if (!slot || static_cast<LPARAM>(slot->tag) != (tag >> 1)) return 0;  // a replaced download
+  ReleaseResourceDownload(kind);
+  if ((tag & 1) == 0) return 0;  // failed: the library has said why
+
+  if (kind == kResourceDescription) {
+    if (CheckResourcePack(0) == 0) StartResourceDownload(kResourcePackage);
+    return 0;
+  }
+  const CString folder = ResourceUpdateFolder();
+  const CString package = folder + u"res.zip";
+  DeleteFileW(package.GetString());
+  MoveFileW((folder + u"res.temp").GetString(), package.GetString());
+  // The package was fetched for the fresh description, so it is checked against that one and
+  // installed in this run.
+  CheckResourcePack(0);
+  return 0;
+}
+
+int CLobbyWnd::CheckResourcePack(int installed) {
+  if (m_resourceInstalling || m_hWnd == nullptr) return 0;
+  PackDescription description;
+  if (!ReadPackDescription(installed ? InstalledDescriptionPath() : FreshDescriptionPath(),
+                           &description))
+    return 0;
+  // The site's name is reduced to a file name inside the update folder.
+  const CString name = PackFileName(description.name);
+  if (name.IsEmpty() || description.md5.IsEmpty()) return 0;
+  const CString package = ResourceUpdateFolder() + name;
+  if (!FileExists(package) || GetFileMD5(package) != description.md5) return 0;
+
+  const CString target = ResourceInstallFolder();
+  const CString user = ResourceUserFolder();
+  const CString shadow = target.CompareNoCase(user) == 0 ? CString() : user;
+  m_workers.Open(m_hWnd);
+  const LPARAM source = installed ? 1 : 0;
+  const bool started = m_workers.Start([package, target, shadow, source](WorkerMailbox& mailbox) {
+    const bool done = InstallResourcePack(package, target, shadow);
+    mailbox.Post(WM_LOBBY_RESOURCE_INSTALLED, done ? 1 : 0, source);
+  });
+  if (!started) return 0;
+  m_resourceInstalling = true;
+  return 1;
+}
+
+LRESULT CLobbyWnd::OnResourceInstalled(WPARAM installed, LPARAM source) {
+  m_resourceInstalling = false;
+  if (installed == 0) {
+    std::fprintf(stderr, "lobby: the resource package was not installed\n");
+    return 0;
+  }
+  LoadFaces(1);
+  LobbyHostCallback(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&m_settings), 0);
+  if (source == 0) {
+    const CString fresh = FreshDescriptionPath();
+    CopyFileW(fresh.GetString(), InstalledDescriptionPath().GetString(), FALSE);
+    DeleteFileW(fresh.GetString());
+  }
+  return 0;
+}

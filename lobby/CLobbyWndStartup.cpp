@@ -1,0 +1,172 @@
+// The lobby window's start: single instance and the hand-over of a launch URL to the copy that
+// already runs, the lobby-ready message that shows the login dialog, and the launch and room
+// request texts.
+#include <cstdio>
+#include <cstdlib>
+
+#include "lobby/CBankDlg.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "client/OptionsDialog.h"
+#include "lobby/CSysMsgDlg.h"
+#include "client/HostText.h"
+#include "kycom/kycom.h"
+#include "platform/base/command_line.h"
+#include "platform/base/kernel_object.h"
+#include "platform/base/named_mutex.h"
+#include "platform/wnd/message_loop.h"
+#include "platform/wnd/window.h"
+#include "shell/CTextConfig.h"
+#include "ui/CHtmlCtrl.h"
+#include "ui/CKtvBaseDlg.h"
+
+namespace {
+
+constexpr UINT kInstanceMutexName = 10003;
+constexpr UINT kLoginHintText = 10053;
+
+// The named mutexes are kept open for the life of the process (a process-wide handle, opened
+// once). `is_new` tells whether this opening made it: no other process held the name and this
+// process had not opened it before. A mutex that cannot be had counts as an existing one.
+HANDLE g_instance_mutex = nullptr;
+HANDLE g_login_mutex = nullptr;
+
+HANDLE KeepProcessMutex(HANDLE* kept, const CString& name, bool* is_new) {
+  *is_new = false;
+  if (*kept != nullptr) return *kept;
+  *kept = CreateMutexW(nullptr, FALSE, name.GetString());
+  *is_new = *kept != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+  return *kept;
+}
+
+// Start-up diagnostics on stderr when PLINOVO_TRACE is set (never the texts themselves).
+void StartupTrace(const char* what, int value) {
+  static const bool enabled = std::getenv("PLINOVO_TRACE") != nullptr;
+  if (enabled) std::fprintf(stderr, "lobby: %s %d\n", what, value);
+}
+
+// Posts a room request text to `window` as an HTML command of kind 0.
+void PostRoomRequest(CWnd* window, const CString& text) {
+  const LPARAM command = NewHtmlMessageText(text);
+  if (!window->PostMessage(WM_HTML_COMMAND, 0, command)) FreeHtmlMessageText(command);
+}
+
+}  // namespace
+
+CString CLobbyWnd::ExtractLaunchUrl(const CString& command_line, bool* found) {
+  const int at = command_line.Find(u"//");
+  if (found != nullptr) *found = at >= 0;
+  if (at < 0) return CString();
+  // The URL runs to the end of the line less its last two characters (the slash and the
+  // closing quote of the argument).
+  const int length = command_line.GetLength() - at - 4;
+  return length > 0 ? command_line.Mid(at + 2, length) : CString();
+}
+
+bool CLobbyWnd::RunSingleInstance() {
+  kycom_bind(false, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
+
+  bool is_new = false;
+  m_hInstanceMutex =
+      KeepProcessMutex(&g_instance_mutex, LoadResString(kInstanceMutexName), &is_new);
+
+  bool found = false;
+  m_launchUrl = ExtractLaunchUrl(CString(GetCommandLineW()), &found);
+  if (!found || is_new) return true;
+
+  // Another copy runs: hand the launch URL to its main window and end this copy.
+  const HWND running = FindWindowW(nullptr, GetConfigText(u"IDS_VERSION_CAPTION_NAME").GetString());
+  if (running == nullptr) return false;
+  COPYDATASTRUCT data{};
+  data.dwData = 0;
+  data.cbData = static_cast<DWORD>((m_launchUrl.GetLength() + 1) * sizeof(WCHAR));
+  data.lpData = const_cast<WCHAR*>(m_launchUrl.GetString());
+  SendMessageW(running, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hWnd),
+               reinterpret_cast<LPARAM>(&data));
+  if (CWnd* parent = GetParent()) parent->PostMessage(WM_CLOSE, 0, 0);
+  return false;
+}
+
+LRESULT CLobbyWnd::OnLobbyReady(WPARAM, LPARAM lparam) {
+  ShowLoginDialog(lparam);
+  StartupTrace("ready", static_cast<int>(lparam));
+
+  // The login mutex stays open, so the automatic login has one chance per process, and none in
+  // a second process while the first runs.
+  bool is_new = false;
+  m_hLoginMutex =
+      KeepProcessMutex(&g_login_mutex, GetConfigText(u"IDS_VERSION_LOGIN_GUID"), &is_new);
+  if (is_new && lparam == 0 && m_settings.autoLogin == 1) StartAutoLogin();
+  return 0;
+}
+
+LRESULT CLobbyWnd::OnLaunchText(WPARAM, LPARAM lparam) {
+  if (lparam == 0) return 0;
+  const CString text(HostText(lparam));
+  FreeHostText(lparam);
+  StartupTrace("launch text handed over, characters:", text.GetLength());
+  if (!text.IsEmpty()) PostRoomRequest(this, text);
+  return 0;
+}
+
+LRESULT CLobbyWnd::OnRoomRequest(WPARAM, LPARAM lparam) {
+  if (lparam == 0) return 0;
+  const CString text(HostText(lparam));
+  FreeHostText(lparam);
+  PostRoomRequest(this, text);
+  return 0;
+}
+
+void CLobbyWnd::CreateDialogs() {
+  m_pOptionDlg = CreateOptionsDialog();
+  if (m_pOptionDlg) {
+    m_pOptionDlg->SetSettings(&m_settings);
+    m_pOptionDlg->SetHeadImages(&m_headImages);
+    m_pOptionDlg->CreateHidden(this);
+  }
+  m_pBankDlg[0] = new CBankDlg(this, 350, 186);
+  m_pBankDlg[1] = new CBankDlg(this, 465, 520);
+  for (CBankDlg* bank : m_pBankDlg) bank->Create(CKtvBaseDlg::kTemplateId, this);
+  m_pSysMsgDlg = new CSysMsgDlg(nullptr);
+  m_pSysMsgDlg->Create(CKtvBaseDlg::kTemplateId, nullptr);
+}
+
+void CLobbyWnd::DeleteDialogs() {
+  auto destroy = [](CWnd* dialog) {
+    if (dialog != nullptr && dialog->m_hWnd != nullptr) dialog->DestroyWindow();
+    delete dialog;
+  };
+  destroy(m_pLoginDlg);
+  m_pLoginDlg = nullptr;
+  destroy(m_pSysMsgDlg);
+  m_pSysMsgDlg = nullptr;
+  for (CBankDlg*& bank : m_pBankDlg) {
+    destroy(bank);
+    bank = nullptr;
+  }
+  m_pOptionDlg.reset();
+}
+
+void CLobbyWnd::ShowLoginDialog(LPARAM lparam) {
+  if (lparam == 1) {
+    if (m_pOptionDlg && m_pOptionDlg->Window().m_hWnd != nullptr) m_pOptionDlg->Window().ShowWindow(SW_HIDE);
+    for (CBankDlg* bank : m_pBankDlg)
+      if (bank != nullptr && bank->m_hWnd != nullptr) bank->ShowWindow(SW_HIDE);
+  }
+  if (m_pLoginDlg == nullptr) m_pLoginDlg = new CLoginDlg(this);
+  if (m_pLoginDlg->m_hWnd == nullptr) m_pLoginDlg->Create(CKtvBaseDlg::kTemplateId, this);
+  m_pLoginDlg->SetHintText(LoadResString(kLoginHintText));
+  m_pLoginDlg->EnableInput(TRUE);
+  LoadSaveConfig(1);
+  m_pLoginDlg->SetLoginInfo(m_settings.GetUrl(u"reg"), m_settings.GetUrl(u"pwd"),
+                            m_settings.bannerUrl);
+  m_pLoginDlg->SetAutoLogin(m_settings.autoLogin == 1 ? 1 : 0);
+  m_pLoginDlg->ShowWindow(SW_SHOW);
+  m_pLoginDlg->PostMessage(WM_SIZE, 0, 0);
+}
+
+void CLobbyWnd::StartAutoLogin() {
+  if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr) return;
+  StartupTrace("automatic login", 1);
+  m_pLoginDlg->PostMessage(WM_COMMAND, kLoginButtonId, 0);
+}

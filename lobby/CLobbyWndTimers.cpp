@@ -1,0 +1,100 @@
+// The lobby window's timers: the connection watch with the update poll (700), the daily system
+// message (701), the reconnect after a closed connection (702), the resource-pack check (705)
+// and the site-query retry (706).
+#include "lobby/CLobbyWnd.h"
+#include "client/HostCallbacks.h"
+#include "client/HostMessageBox.h"
+#include "client/HostMessages.h"
+#include "lobby/LobbyProtocol.h"
+#include "client/LobbyWndMessages.h"
+#include "kyupdate/kyupdate.h"
+#include "platform/base/tick_clock.h"
+#include "shell/CRegisterKey.h"
+#include "shell/CTextConfig.h"
+
+void CLobbyWnd::OnTimer(UINT_PTR id) {
+  switch (id) {
+    case kLobbyWatchTimer:
+      RunConnectionWatch();
+      PollUpdate();
+      break;
+    case kLobbyDailyMessageTimer:
+      KillTimer(id);
+      ShowDailyMessage();
+      break;
+    case kLobbyReconnectTimer:
+      KillTimer(id);
+      ReconnectClosedSession();
+      break;
+    case kLobbyResourceTimer:
+      if (CheckResourcePack(0)) KillTimer(id);
+      break;
+    case kLobbySiteQueryTimer:
+      KillTimer(id);
+      if (m_servers.empty()) StartSiteQuery();
+      RunConnectionWatch();
+      break;
+    default:
+      break;
+  }
+  Default();
+}
+
+void CLobbyWnd::RunConnectionWatch() {
+  const ConnectionWatch::Pass pass = m_watch.Run(GetTickCount());
+  ConnectionWatch::State state = pass.state;
+  if (m_loginConnectionLost && state < ConnectionWatch::kReconnecting)
+    state = ConnectionWatch::kReconnecting;
+  LobbyHostCallback(WM_HOST_NET_STATE, 1, state);
+  if (pass.reconnect) {
+    ReconnectLoginSession();
+  } else if (m_zoneListRetry && !m_sessionId.empty()) {
+    const gep_msg_38 list{0};
+    SendRequest(38, &list);
+  }
+}
+
+void CLobbyWnd::ReconnectLoginSession() {
+  // Only a session that was logged in is brought back; its new login runs as a relogin.
+  if (!m_pLoginSession || m_sessionId.empty() || m_ownUser.loggedIn == 0) return;
+  m_pLoginSession->Close();
+  if (static_cast<size_t>(m_pLoginSession->index()) >= m_pLoginSession->server_count()) {
+    m_pLoginSession->SetServers(m_servers);
+    m_pLoginSession->set_index(0);
+  }
+  m_relogin = 1;
+  m_pLoginSession->Connect();
+}
+
+void CLobbyWnd::ReconnectClosedSession() {
+  KyComSession* session = FindLiveSession(reinterpret_cast<LPARAM>(m_pClosedSession));
+  m_pClosedSession = nullptr;
+  if (session == nullptr || session->connection() == nullptr || !session->active()) return;
+  m_relogin = 1;
+  if (static_cast<size_t>(session->index()) >= session->server_count()) {
+    session->SetServers(m_servers);
+    session->set_index(0);
+  }
+  session->Connect();
+}
+
+void CLobbyWnd::ShowDailyMessage() {
+  const CString url = m_settings.GetUrl(u"msg");
+  CRegisterKey key;
+  const bool open =
+      key.Create(HKEY_CURRENT_USER, GetConfigText(u"IDS_CONFIG_APPROOT"), KEY_ALL_ACCESS) == 0;
+  DWORD last = 0;
+  const bool haveLast = open && key.ReadDword(u"LastShowHint", last) == 0;
+  if (!ShouldShowDailyMessage(url, haveLast, last, m_serverTime)) return;
+  if (open) key.WriteDword(u"LastShowHint", m_serverTime);
+  ShowSystemMessage(SW_SHOWNA);
+}
+
+void CLobbyWnd::PollUpdate() {
+  if (m_updateOffered || kyupdate_percent() != KYUPDATE_STATE_READY) return;
+  m_updateOffered = true;  // asked at most once per process, whatever the answer
+  if (LobbyMessageBox(LoadResString(10055), m_hWnd, 2) == 1) {
+    const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
+    if (!product.IsEmpty()) kyupdate_check(product.GetString());
+  }
+}

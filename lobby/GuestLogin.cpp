@@ -1,0 +1,62 @@
+#include "lobby/GuestLogin.h"
+
+#include "client/HostText.h"
+#include "client/LobbyWebAddress.h"
+#include "client/LobbyWndMessages.h"
+#include "platform/wnd/posted_records.h"
+#include "shell/CXmlParse.h"
+#include "shell/HttpUtil.h"
+#include "shell/TextUtil.h"
+
+namespace {
+
+constexpr int kAttributeBuffer = 25600;
+
+CString ReadAttribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
+  std::u16string buffer(kAttributeBuffer, u'\0');
+  WCHAR* data = reinterpret_cast<WCHAR*>(buffer.data());
+  if (!xml.GetAttribute(node, name, data, kAttributeBuffer)) return CString();
+  return CString(data);
+}
+
+void FreeLoginWith(UINT, WPARAM wparam, LPARAM lparam) {
+  FreeHostText(static_cast<LPARAM>(wparam));
+  FreeHostText(lparam);
+}
+
+}  // namespace
+
+CString GuestInfoAddress(const CString& base) { return LobbyRequestAddress(base); }
+
+bool ParseGuestAnswer(const CString& answer, CString* id, CString* password) {
+  if (answer.IsEmpty()) return false;
+  CXmlParse xml(answer, CXmlParse::kParseText);
+  if (!xml.Load()) return false;
+  XmlNodePtr user = xml.SelectSingleNode(u"root/user");
+  if (user == nullptr) return false;
+  *id = ReadAttribute(xml, user, u"id");
+  *password = ReadAttribute(xml, user, u"pwd");
+  return !id->IsEmpty() && !password->IsEmpty();
+}
+
+void RunGuestInfoRequest(const CString& address, WorkerMailbox& mailbox, long timeout_ms) {
+  if (address.IsEmpty()) return;
+  CString answer = HttpGetString(address, timeout_ms);
+  if (answer.IsEmpty()) return;
+  Utf8ToAnsi(answer);
+  CString id, password;
+  if (!ParseGuestAnswer(answer, &id, &password)) return;
+  const LPARAM id_text = NewHostText(id);
+  const LPARAM password_text = NewHostText(password);
+  if (!mailbox.Post(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(id_text), password_text)) {
+    FreeHostText(id_text);
+    FreeHostText(password_text);
+  }
+}
+
+void RegisterLoginWithFreer() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  platform::wnd::RegisterPostedRecordFreer(WM_LOBBY_LOGIN_WITH, WM_LOBBY_LOGIN_WITH, FreeLoginWith);
+}

@@ -1,0 +1,323 @@
+#include "lobby/ResourcePack.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+#include "platform/base/path.h"
+#include "shell/CXmlParse.h"
+
+namespace {
+
+constexpr size_t kMaxEntryNameBytes = 1024;
+constexpr size_t kBlockSize = 65536;
+constexpr int kDescriptionBuffer = 128;
+
+struct ArchiveCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct EntryFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  void Reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+struct CheckedEntry {
+  std::vector<std::string> parts;
+  bool folder = false;
+  uint64_t size = 0;
+};
+
+// Only regular files and folders: an entry made on a Unix system carries its file type in the
+// upper half of the external attributes, and anything else (a link above all) is refused.
+bool PlainEntryType(zip_t* archive, zip_uint64_t index, bool folder) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  if (system != ZIP_OPSYS_UNIX) return true;
+  const mode_t type = (attributes >> 16) & S_IFMT;
+  if (type == 0) return true;
+  return folder ? type == S_IFDIR : type == S_IFREG;
+}
+
+bool CheckEntries(zip_t* archive, const PackLimits& limits, std::vector<CheckedEntry>* entries) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0 || static_cast<uint64_t>(count) > limits.max_entries) return false;
+  uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
+    if ((stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return false;
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
+      return false;
+    CheckedEntry entry;
+    if (!SplitPackEntryName(stat.name, &entry.parts, &entry.folder)) return false;
+    if (!PlainEntryType(archive, static_cast<zip_uint64_t>(i), entry.folder)) return false;
+    entry.size = entry.folder ? 0 : stat.size;
+    if (entry.size > limits.max_entry_size) return false;
+    total += entry.size;
+    if (total > limits.max_total_size) return false;
+    entries->push_back(std::move(entry));
+  }
+  return true;
+}
+
+// Opens (making it when missing) the folder `name` inside `parent`, never through a link.
+Fd OpenChildFolder(int parent, const std::string& name) {
+  if (mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return Fd();
+  return Fd(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size) {
+  std::unique_ptr<zip_file_t, EntryFileCloser> in(zip_fopen_index(archive, index, 0));
+  if (!in) return false;
+  std::vector<char> block(kBlockSize);
+  uint64_t written = 0;
+  for (;;) {
+    const zip_int64_t got = zip_fread(in.get(), block.data(), block.size());
+    if (got < 0) return false;  // damaged data or a wrong checksum
+    if (got == 0) break;
+    written += static_cast<uint64_t>(got);
+    if (written > size) return false;  // more than the entry declared
+    for (zip_int64_t done = 0; done < got;) {
+      const ssize_t n = write(out, block.data() + done, static_cast<size_t>(got - done));
+      if (n <= 0) return false;
+      done += n;
+    }
+  }
+  return written == size;
+}
+
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEntry& entry) {
+  Fd folder(dup(root));
+  if (!folder.valid()) return false;
+  const size_t folders = entry.folder ? entry.parts.size() : entry.parts.size() - 1;
+  for (size_t i = 0; i < folders; ++i) {
+    folder = OpenChildFolder(folder.get(), entry.parts[i]);
+    if (!folder.valid()) return false;
+  }
+  if (entry.folder) return true;
+  const std::string& name = entry.parts.back();
+  Fd out(openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                0644));
+  if (!out.valid()) return false;
+  if (!CopyEntryData(archive, index, out.get(), entry.size)) {
+    out.Reset();
+    unlinkat(folder.get(), name.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
+UnzipResult UnzipNative(const std::string& zip, const std::string& folder,
+                        const PackLimits& limits) {
+  struct stat info;
+  if (stat(zip.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return UnzipResult::kMissing;
+  int error = 0;
+  Archive archive(zip_open(zip.c_str(), ZIP_RDONLY, &error));
+  if (!archive) return UnzipResult::kRefused;
+  std::vector<CheckedEntry> entries;
+  if (!CheckEntries(archive.get(), limits, &entries)) return UnzipResult::kRefused;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  Fd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root.valid()) return UnzipResult::kPartial;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!ExtractEntry(archive.get(), i, root.get(), entries[i])) return UnzipResult::kPartial;
+  }
+  return UnzipResult::kComplete;
+}
+
+// The name of the entry of `folder` that equals `name` without regard to ASCII letter case
+// (our own temporary entries aside); empty when there is none.
+std::string FindNoCase(const std::string& folder, const char* name) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string found = entry.path().filename().string();
+    if (strcasecmp(found.c_str(), name) == 0) return found;
+  }
+  return std::string();
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);  // links are removed, never followed
+}
+
+std::string MakeTempName(const std::string& folder, const char* prefix) {
+  std::string pattern = folder + "/" + prefix + "XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return std::string();
+  return pattern;
+}
+
+struct Move {
+  std::string from, to;
+};
+
+void Undo(std::vector<Move>& moves) {
+  for (auto it = moves.rbegin(); it != moves.rend(); ++it)
+    std::rename(it->to.c_str(), it->from.c_str());
+  moves.clear();
+}
+
+// Moves the pack folders of `folder` aside into `aside` (made on demand); false when a move
+// failed (the moves already done are undone).
+bool MoveAside(const std::string& folder, std::string* aside, std::vector<Move>* moves) {
+  for (const char* pack_folder : kPackFolders) {
+    const std::string name = pack_folder;
+    const std::string existing = FindNoCase(folder, name.c_str());
+    if (existing.empty()) continue;
+    if (aside->empty()) *aside = MakeTempName(folder, ".res-old-");
+    if (aside->empty()) return false;
+    const Move move{folder + "/" + existing, *aside + "/" + existing};
+    if (std::rename(move.from.c_str(), move.to.c_str()) != 0) return false;
+    moves->push_back(move);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SplitPackEntryName(std::string_view name, std::vector<std::string>* parts, bool* folder) {
+  parts->clear();
+  *folder = false;
+  if (name.empty() || name.size() > kMaxEntryNameBytes || name.front() == '/') return false;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '\\' || c == ':' || u < 0x20 || u == 0x7f) return false;
+  }
+  if (name.back() == '/') {
+    *folder = true;
+    name.remove_suffix(1);
+  }
+  while (true) {
+    const size_t slash = name.find('/');
+    const std::string_view part = name.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") {
+      parts->clear();
+      return false;
+    }
+    parts->emplace_back(part);
+    if (slash == std::string_view::npos) break;
+    name.remove_prefix(slash + 1);
+  }
+  return true;
+}
+
+UnzipResult UnzipPackageChecked(const CString& zip, const CString& folder,
+                                const PackLimits& limits) {
+  if (zip.IsEmpty() || folder.IsEmpty()) return UnzipResult::kMissing;
+  return UnzipNative(platform::NativePath(zip), platform::NativePath(folder), limits);
+}
+
+int UnzipPackage(const CString& zip, const CString& folder) {
+  return UnzipPackageChecked(zip, folder) == UnzipResult::kMissing ? 0 : 1;
+}
+
+bool InstallResourcePack(const CString& zip, const CString& target, const CString& shadow,
+                         const PackLimits& limits) {
+  if (zip.IsEmpty() || target.IsEmpty()) return false;
+  const std::string folder = platform::NativePath(target);
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string staging = MakeTempName(folder, ".res-staging-");
+  if (staging.empty()) return false;
+  if (UnzipNative(platform::NativePath(zip), staging, limits) != UnzipResult::kComplete) {
+    RemoveTree(staging);
+    std::fprintf(stderr, "resources: the package was refused or did not unpack\n");
+    return false;
+  }
+
+  std::string aside;
+  std::vector<Move> moves;
+  bool swapped = MoveAside(folder, &aside, &moves);
+  for (const char* pack_folder : kPackFolders) {
+    if (!swapped) break;
+    const std::string name = pack_folder;
+    const std::string fresh = FindNoCase(staging, name.c_str());
+    if (fresh.empty()) continue;
+    // The new folder takes the old one's spelling, so readers that ignore letter case cannot
+    // find two folders.
+    std::string spelled = name;
+    for (const Move& move : moves)
+      if (strcasecmp(std::filesystem::path(move.from).filename().c_str(), name.c_str()) == 0)
+        spelled = std::filesystem::path(move.from).filename().string();
+    const Move move{staging + "/" + fresh, folder + "/" + spelled};
+    if (std::rename(move.from.c_str(), move.to.c_str()) != 0)
+      swapped = false;
+    else
+      moves.push_back(move);
+  }
+  if (!swapped) Undo(moves);
+  if (!aside.empty()) RemoveTree(aside);
+  RemoveTree(staging);
+  if (!swapped) {
+    std::fprintf(stderr, "resources: the unpacked folders could not be moved in\n");
+    return false;
+  }
+
+  if (!shadow.IsEmpty()) {
+    const std::string other = platform::NativePath(shadow);
+    std::string other_aside;
+    std::vector<Move> other_moves;
+    MoveAside(other, &other_aside, &other_moves);
+    if (!other_aside.empty()) RemoveTree(other_aside);
+  }
+  return true;
+}
+
+bool ReadPackDescription(const CString& path, PackDescription* description) {
+  description->md5.Empty();
+  description->name.Empty();
+  CXmlParse xml(path, CXmlParse::kLoadFile);
+  if (!xml.Load()) return false;
+  XmlNodePtr node = xml.SelectSingleNode(u"version");
+  if (node == nullptr) return true;
+  WCHAR buffer[kDescriptionBuffer] = {};
+  if (xml.GetAttribute(node, u"md5", buffer, kDescriptionBuffer)) description->md5 = buffer;
+  buffer[0] = 0;
+  if (xml.GetAttribute(node, u"name", buffer, kDescriptionBuffer)) description->name = buffer;
+  return true;
+}
+
+CString PackFileName(const CString& name) {
+  const int slash = std::max(name.ReverseFind(u'/'), name.ReverseFind(u'\\'));
+  const CString file = name.Mid(slash + 1);
+  if (file.IsEmpty() || file == u"." || file == u".." || file.Find(u':') >= 0) return CString();
+  for (int i = 0; i < file.GetLength(); ++i)
+    if (file[i] < 0x20) return CString();
+  return file;
+}

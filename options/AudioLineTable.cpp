@@ -1,0 +1,197 @@
+#include "options/AudioLineTable.h"
+
+#include "options/CAudioPage.h"
+#include "options/CSoundPage.h"
+#include "client/OptionMessages.h"
+#include "platform/media/sound_output.h"
+#include "platform/media/wave_in.h"
+#include "shell/AudioDevices.h"
+#include "shell/CAudioConfig.h"
+
+namespace {
+
+constexpr int kRecording = 1;
+constexpr int kPlayback = 2;
+constexpr LRESULT kInvalidData = 12;
+constexpr LRESULT kInvalidParameter = 87;
+
+// (mixer side, line kind) of lines 0 to 4 for mutes and plain volumes.
+struct LineRow {
+  int side;
+  int kind;
+};
+constexpr LineRow kLines[] = {
+    {kPlayback, 0}, {kRecording, 1}, {kPlayback, 1}, {kRecording, 3}, {kPlayback, 4}};
+
+}  // namespace
+
+AudioLineTable::AudioLineTable(CAudioConfig* config, CAudioPage* voice, CSoundPage* mixer)
+    : m_config(config), m_voice(voice), m_mixer(mixer) {}
+
+bool AudioLineTable::PagesExist() const {
+  return m_voice != nullptr && m_voice->m_hWnd != nullptr && m_mixer != nullptr &&
+         m_mixer->m_hWnd != nullptr;
+}
+
+void AudioLineTable::LoadAudioSettings() {
+  const bool pages = PagesExist();
+  if (pages) {
+    m_voice->SetVolumePos(0, 100);
+    m_voice->SetVolumePos(1, 100);
+    for (int i = 1; i <= 5; ++i) m_mixer->SetSliderPos(i, 100);
+    for (int side = 0; side < 2; ++side) {
+      const int which = side == 0 ? 1 : 2;
+      const int count = GetAudioDeviceCount(which);
+      for (int d = 0; d < count; ++d) {
+        WCHAR name[256] = {};
+        if (GetAudioDeviceName(which, static_cast<UINT>(d), name, 256))
+          m_voice->AddDeviceName(side, CString(name));
+      }
+      m_voice->SetDeviceSel(side, 0);
+    }
+  }
+  m_config->Open(kPlayback, 0);
+  m_config->Open(kRecording, 0);
+  if (!pages) return;
+  if (m_config->HasSourceLine(kPlayback, 0)) {
+    const int v = m_config->GetLineVolume(kPlayback, 0);
+    m_voice->SetVolumePos(1, v);
+    m_mixer->SetSliderPos(1, v);
+    if (m_config->GetLineMute(kPlayback, 0) == 1) m_voice->SetMuteCheck(1, 1);
+  }
+  if (m_config->HasSourceLine(kPlayback, 1)) {
+    const int v = m_config->GetLineVolume(kPlayback, 1);
+    m_voice->SetVolumePos(0, v);
+    m_mixer->SetSliderPos(2, v);
+    if (m_config->GetLineMute(kPlayback, 1) == 1) m_voice->SetMuteCheck(0, 1);
+  }
+  if (m_config->HasSourceLine(kPlayback, 4))
+    m_mixer->SetSliderPos(3, m_config->GetLineVolume(kPlayback, 4));
+  for (const auto& [kind, slider] : {std::pair{3, 4}, std::pair{1, 5}}) {
+    if (!m_config->HasMuxSource(kRecording, kind)) continue;
+    const int v = m_config->GetMuxSourceVolume(kRecording, kind);
+    if (v != 0) m_mixer->SetSliderPos(slider, v);
+  }
+  const int items = m_config->GetMixerLineNUM();
+  if (items != -1) {
+    m_bMux = 1;
+    for (int i = 0; i < items; ++i) {
+      WCHAR name[256] = {};
+      if (m_config->GetMixerLineName(i, name, 256)) m_mixer->AddRecordSource(CString(name));
+    }
+    m_mixer->SetRecordSourceSel(m_config->GetMixLine());
+  } else {
+    m_bMux = 0;
+    const int count = m_config->GetSourceLineCount(kRecording);
+    for (int i = 0; i < count; ++i) {
+      WCHAR name[256] = {};
+      if (m_config->GetSourceLineName(kRecording, i, name, 256))
+        m_mixer->AddRecordSource(CString(name));
+    }
+    m_mixer->SetRecordSourceSel(0);
+  }
+  int boost = 0;
+  if (!m_config->GetMicBoost(kRecording, boost) || boost == 0) {
+    boost = 0;
+    m_config->GetMicBoost(kPlayback, boost);
+  }
+  m_mixer->SetBoostCheck(boost != 0 ? 1 : 0, 0);
+}
+
+LRESULT AudioLineTable::OnVolume(int line, int position) {
+  if (line < 0 || line > 4) return kInvalidData;
+  const bool pages = PagesExist();
+  switch (line) {
+    case 0:
+    case 2:
+      if (pages) {
+        m_mixer->SetSliderPos(line == 0 ? 1 : 2, position);
+        m_voice->SetVolumePos(line == 0 ? 1 : 0, position);
+      }
+      if (!m_config->HasSourceLine(kLines[line].side, kLines[line].kind)) return kInvalidData;
+      m_config->SetLineVolume(kLines[line].side, position, kLines[line].kind);
+      return 0;
+    case 1:
+      return m_config->SetMuxSourceVolume(kRecording, position, 1) ? 0 : kInvalidData;
+    case 3: {
+      const int source = m_mixer != nullptr ? m_mixer->GetRecordSourceSel() : -1;
+      if (source < 0) return 0;
+      if (m_bMux) return m_config->SetMuxItemVolume(position, source) ? 0 : kInvalidData;
+      const int kind = m_config->GetSourceLineType(kRecording, source);
+      if (!m_config->HasSourceLine(kRecording, kind)) return kInvalidData;
+      m_config->SetLineVolume(kRecording, position, kind);
+      return 0;
+    }
+    default:
+      if (!m_config->HasSourceLine(kPlayback, 4)) return kInvalidData;
+      m_config->SetLineVolume(kPlayback, position, 4);
+      return 0;
+  }
+}
+
+LRESULT AudioLineTable::OnMute(int line, int muted) {
+  if (line < 0 || line > 4) return kInvalidData;
+  const LineRow& row = kLines[line];
+  if (!m_config->HasSourceLine(row.side, row.kind)) return kInvalidData;
+  m_config->SetLineMute(row.side, muted ? 1 : 0, row.kind);
+  return 0;
+}
+
+LRESULT AudioLineTable::OnDevice(int side, int device) {
+  if (side == 0) {
+    m_config->Open(kPlayback, static_cast<UINT>(device));
+    platform::media::SetOutputDevice(device);
+    return 0;
+  }
+  if (side == 1) {
+    m_config->Open(kRecording, static_cast<UINT>(device));
+    platform::media::SetWaveMapperDevice(device);
+    return 0;
+  }
+  return kInvalidParameter;
+}
+
+// The page always sends 0 as wParam; both mixers take the page's new state, or a boost click
+// would switch the playback boost off each time.
+LRESULT AudioLineTable::OnBoost(int, int recording) {
+  m_config->SetMicBoost(kPlayback, recording);
+  m_config->SetMicBoost(kRecording, recording);
+  return 0;
+}
+
+LRESULT AudioLineTable::OnRecordSource(int index) {
+  if (index == -1) return 0;
+  if (m_bMux) {
+    m_config->SetMixLine(index);
+  } else {
+    m_config->SetLineMute(kRecording, 0, m_config->GetSourceLineType(kRecording, index));
+  }
+  return 0;
+}
+
+bool AudioLineTable::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
+  const int w = static_cast<int>(wparam);
+  const int l = static_cast<int>(lparam);
+  LRESULT r = 0;
+  switch (message) {
+    case WM_PAGE_VOLUME:
+      r = OnVolume(w, l);
+      break;
+    case WM_PAGE_MUTE:
+      r = OnMute(w, l);
+      break;
+    case WM_PAGE_DEVICE:
+      r = OnDevice(w, l);
+      break;
+    case WM_PAGE_BOOST:
+      r = OnBoost(w, l);
+      break;
+    case WM_PAGE_RECORD_SOURCE:
+      r = OnRecordSource(l);
+      break;
+    default:
+      return false;
+  }
+  if (result != nullptr) *result = r;
+  return true;
+}

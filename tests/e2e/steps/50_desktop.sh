@@ -1,0 +1,160 @@
+# Desktop behaviour around the room, through the X server with no window manager:
+# - the chat-recipient combo box (on the room's tool bar, above the input strip) opens its list
+#   as a window of its own on a click, and a click on an entry chooses it and closes the list;
+# - the seal dialog (the tool bar's "印" button, after a member was picked as the partner) stays
+#   in front of the room when the room is clicked, and carries its caption as its title;
+# - the room dragged by its caption over the lobby and back leaves the lobby showing its own
+#   pixels (compared with a screenshot taken before the drag), and the lobby answers a click on
+#   a zone while the room is open.
+# The tool bar lies 24 pixels above the input strip (see the chat step); the combo face is 90
+# wide, 5 pixels into the tool bar; the seal button is 355 pixels in, 20 square.
+desk_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+desk_bar_top=$((desk_height - 3 - 94 - 24))
+desk_bar_left=$((3 + 236))
+desk_same="$(dirname "$shot")/png_same"
+# X windows from the top of the stack down (xwininfo lists the root's children that way).
+desk_stack() { xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'; }
+desk_hex() { printf '0x%x' "$1"; }
+desk_visible_with_width() {
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = "$1" ] && echo "$w"
+  done
+}
+
+# The combo: a click opens the list above everything, a click on its first entry closes it.
+xdotool mousemove --window "$room" $((desk_bar_left + 50)) $((desk_bar_top + 8)) sleep 0.3 click 1
+desk_list=""
+for _ in $(seq 1 30); do
+  desk_list=$(desk_visible_with_width 90 | head -1)
+  [ -n "$desk_list" ] && break
+  sleep 0.1
+done
+sleep 0.5
+"$shot" "$out/room_combo_open.png" || fail "no screenshot of the open combo"
+[ -n "$desk_list" ] || fail "a click on the chat-recipient combo opened no list (screen: $out/room_combo_open.png)"
+[ "$(desk_stack | head -1)" = "$(desk_hex "$desk_list")" ] ||
+  fail "the combo's list is not on top (screen: $out/room_combo_open.png)"
+[ "$("$(dirname "$shot")/png_colours" "$out/room_combo_open.png" \
+      $(( $(xdotool getwindowgeometry --shell "$desk_list" | sed -n 's/^Y=//p') + 8 )) \
+      $(xdotool getwindowgeometry --shell "$desk_list" | sed -n 's/^X=//p') \
+      $(( $(xdotool getwindowgeometry --shell "$desk_list" | sed -n 's/^X=//p') + 89 )) 1)" -ge 3 ] ||
+  fail "the combo's list shows no entries (screen: $out/room_combo_open.png)"
+echo "e2e: chat-recipient list open, window $desk_list; screenshot $out/room_combo_open.png"
+xdotool mousemove --window "$desk_list" 30 8 sleep 0.3 click 1
+for _ in $(seq 1 30); do
+  xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_list" || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_list" &&
+  fail "choosing an entry did not close the combo's list"
+sleep 0.3
+"$shot" "$out/room_combo_chosen.png" "$room" || fail "no screenshot of the chosen entry"
+echo "e2e: an entry chosen, the list closed; screenshot $out/room_combo_chosen.png"
+
+# The seal dialog (458 wide): the first performer (second member row) is the partner, then the
+# seal button. Its title is checked in bytes (xdotool's name search needs a UTF-8 locale).
+desk_members_left=$(( $(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p') - 5 - 4 - 250 ))
+xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 + 20 + 10)) sleep 0.3 click 1
+sleep 1  # not a double click with what follows
+xdotool mousemove --window "$room" $((desk_bar_left + 355 + 10)) $((desk_bar_top + 2 + 10)) sleep 0.3 click 1
+desk_seal=""
+for _ in $(seq 1 50); do
+  desk_seal=$(desk_visible_with_width 458 | head -1)
+  [ -n "$desk_seal" ] && break
+  sleep 0.1
+done
+[ -n "$desk_seal" ] || { "$shot" "$out/room_seal_failed.png"; fail "the seal button opened no seal dialog (screen: $out/room_seal_failed.png)"; }
+case "$(xdotool getwindowname "$desk_seal")" in
+  *盖章*) ;;
+  *) fail "the seal dialog carries no caption as its title: \"$(xdotool getwindowname "$desk_seal")\"" ;;
+esac
+# A click on the room (the member panel's empty rows) keeps the dialog in front.
+xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 + 20 * 8)) sleep 0.3 click 1
+sleep 1
+"$shot" "$out/room_seal_in_front.png" || fail "no screenshot of the seal dialog"
+desk_order=$(desk_stack)
+desk_seal_at=$(echo "$desk_order" | grep -nx "$(desk_hex "$desk_seal")" | cut -d: -f1)
+desk_room_at=$(echo "$desk_order" | grep -nx "$(desk_hex "$room")" | cut -d: -f1)
+echo "e2e: seal dialog \"$(xdotool getwindowname "$desk_seal")\" at $desk_seal_at from the top, room at $desk_room_at; screenshot $out/room_seal_in_front.png"
+[ -n "$desk_seal_at" ] && [ -n "$desk_room_at" ] && [ "$desk_seal_at" -lt "$desk_room_at" ] ||
+  fail "the seal dialog fell behind the room (screen: $out/room_seal_in_front.png)"
+# Its close button (the top right corner) closes it.
+desk_seal_width=$(xdotool getwindowgeometry --shell "$desk_seal" | sed -n 's/^WIDTH=//p')
+xdotool mousemove --window "$desk_seal" $((desk_seal_width - 52 + 23)) $((2 + 8)) sleep 0.3 click 1
+for _ in $(seq 1 30); do
+  xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_seal" || break
+  sleep 0.1
+done
+xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_seal" &&
+  fail "the seal dialog's close button did not close it"
+
+# The room over the lobby. Drags go through the X server in steps, a pause apart from any
+# click before, so no press makes a double click.
+desk_drag() {
+  xdotool mousemove "$1" "$2" sleep 0.6 mousedown 1 sleep 0.3
+  for i in 1 2 3 4 5; do
+    xdotool mousemove $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5)) sleep 0.15
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.6
+}
+desk_geometry() { xdotool getwindowgeometry --shell "$1" | sed -n "s/^$2=//p"; }
+desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
+# The room's caption strip, right of its title box: 700 pixels in, 15 down.
+# The desktop window follows the window layer a moment later: wait until it stands at $1,$2.
+desk_wait_at() {
+  for _ in $(seq 1 50); do
+    [ "$(desk_geometry "$room" X),$(desk_geometry "$room" Y)" = "$1,$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+desk_drag $((desk_room_x + 700)) $((desk_room_y + 15)) $((desk_room_x + 950)) $((desk_room_y + 265))
+desk_wait_at $((desk_room_x + 250)) $((desk_room_y + 250))
+desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
+desk_lobby_x=$(desk_geometry "$window" X) desk_lobby_y=$(desk_geometry "$window" Y)
+[ "$desk_room_y" -gt "$((desk_lobby_y + 150))" ] || fail "the room did not follow its caption ($desk_room_x, $desk_room_y)"
+# The lobby shows: a click on its first zone (the left strip the room left free) restores it and
+# loads the zone's page.
+desk_zone_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep '"path":"/zone.aspx"' | grep -c '"status":200'; }
+desk_zones=$(desk_zone_pages)
+xdotool mousemove $((desk_lobby_x + 5 + 1 + 100)) $((desk_lobby_y + 31 + 81 + 55 + 32)) sleep 0.3 click 1
+desk_zone_seen=""
+for _ in $(seq 1 100); do
+  [ "$(desk_zone_pages)" -gt "$desk_zones" ] && { desk_zone_seen=1; break; }
+  sleep 0.1
+done
+sleep 1
+"$shot" "$out/lobby_beside_room.png" || fail "no screenshot of the lobby beside the room"
+[ -n "$desk_zone_seen" ] || fail "the lobby ignored a click on a zone while the room is open (screen: $out/lobby_beside_room.png)"
+echo "e2e: the lobby answered a zone click beside the open room; screenshot $out/lobby_beside_room.png"
+# The room back in front (a click on its member panel's empty rows, outside the lobby), then
+# dragged over the lobby and back.
+xdotool mousemove $((desk_room_x + 860)) $((desk_room_y + 250)) sleep 0.3 click 1
+sleep 1
+"$shot" "$out/lobby_before_drag.png" || fail "no screenshot before the drag"
+desk_before_x=$(desk_geometry "$room" X) desk_before_y=$(desk_geometry "$room" Y)
+desk_drag $((desk_room_x + 900)) $((desk_room_y + 15)) $((desk_room_x + 650)) $((desk_room_y - 235))
+desk_wait_at $((desk_room_x - 250)) $((desk_room_y - 250)) || fail "the room did not follow its caption over the lobby"
+desk_drag $((desk_room_x + 650)) $((desk_room_y - 235)) $((desk_room_x + 900)) $((desk_room_y + 15))
+desk_wait_at "$desk_room_x" "$desk_room_y"
+sleep 0.5
+"$shot" "$out/lobby_after_drag.png" || fail "no screenshot after the drag"
+# The lobby's strips the room left free again: above the room, and left of it.
+desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
+[ "$desk_room_x,$desk_room_y" = "$desk_before_x,$desk_before_y" ] ||
+  fail "the room did not come back to $desk_before_x,$desk_before_y but to $desk_room_x,$desk_room_y (screen: $out/lobby_after_drag.png)"
+[ $((desk_room_y - desk_lobby_y)) -ge 100 ] && [ $((desk_room_x - desk_lobby_x)) -ge 100 ] ||
+  fail "too little of the lobby shows beside the room to compare"
+[ "$(desk_stack | grep -nx "$(desk_hex "$room")" | cut -d: -f1)" -lt \
+  "$(desk_stack | grep -nx "$(desk_hex "$window")" | cut -d: -f1)" ] ||
+  fail "the room is not over the lobby (screen: $out/lobby_after_drag.png)"
+desk_lobby_w=$(desk_geometry "$window" WIDTH) desk_lobby_h=$(desk_geometry "$window" HEIGHT)
+desk_top=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
+  "$desk_lobby_x" "$desk_lobby_y" "$desk_lobby_w" $((desk_room_y - desk_lobby_y)))
+desk_left=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
+  "$desk_lobby_x" "$desk_room_y" $((desk_room_x - desk_lobby_x)) $((desk_lobby_y + desk_lobby_h - desk_room_y)))
+echo "e2e: lobby pixels changed by dragging the room over it and back: $desk_top above, $desk_left beside; screenshots $out/lobby_before_drag.png $out/lobby_after_drag.png"
+[ "$desk_top" -le 100 ] && [ "$desk_left" -le 100 ] ||
+  fail "the lobby kept what the room left on it (screens: $out/lobby_before_drag.png $out/lobby_after_drag.png)"

@@ -1,0 +1,259 @@
+// The lobby against the test site, headless: logging in, the site's refusals, the one automatic
+// retry after a time-out, a dropped connection, entering rooms and a second start that hands its
+// room link to the running copy.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "app/CMsgBoxDlg.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "platform/wnd/peer_link.h"
+#include "platform/wnd/window.h"
+#include "tests/app/LobbyScenarioFixture.h"
+#include "tests/app/MainWindowFixture.h"
+
+extern char** environ;
+
+namespace app_test {
+namespace {
+
+constexpr int32_t kWrongPassword = static_cast<int32_t>(0x800A0002);
+constexpr int32_t kFrozen = static_cast<int32_t>(0x800A000B);
+constexpr int32_t kVersionTooOld = static_cast<int32_t>(0x8001001E);
+constexpr int32_t kTimedOut = static_cast<int32_t>(0x80010012);
+
+using nlohmann::json;
+
+TEST_F(LobbyScenarioTest, LogsInWithATypedAccount) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  // A user number above 2^31 and a challenge with the site's extra text.
+  ASSERT_NO_FATAL_FAILURE(LogIn("3000000001", "pass2"));
+  const auto hello = SiteSaw({{"dir", "in"}, {"type", 16}, {"account", "3000000001"}});
+  ASSERT_EQ(hello.size(), 1u);
+  EXPECT_EQ(hello[0].at("version"), "1.4.0.11");
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}, {"user_id", 3000000001LL}}),
+            1u);
+  EXPECT_EQ(SiteCount({{"dir", "problem"}}), 0u);
+  // The whole 64-bit number came back in the user information request.
+  EXPECT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "in"}, {"type", 256}, {"user_id", 3000000001LL}}) == 1;
+  }));
+}
+
+TEST_F(LobbyScenarioTest, WrongPasswordShowsTheSitesMessageAndEmptiesThePassword) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  TypeAndLogin("10001", "not-it");
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "no message";
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", kWrongPassword}}), 1u);
+  EXPECT_NE(answered.texts[0].Find(CString(u"密码错误")), -1);
+  ASSERT_NE(ShownLoginDialog(), nullptr);
+  EXPECT_TRUE(PasswordBoxText().IsEmpty());
+  // The right password then logs in.
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+}
+
+TEST_F(LobbyScenarioTest, FrozenAccountIsToldAndTheProgramEnds) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  TypeAndLogin("10009", "frozen");
+  ASSERT_TRUE(WaitFor([&] { return harness_.quit_seen(); })) << "the program did not end";
+  EXPECT_EQ(harness_.quit_code(), 18);
+  ASSERT_EQ(answered.boxes, 1);
+  EXPECT_NE(answered.texts[0].Find(CString(u"冻结")), -1);
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 17}, {"result", kFrozen}}), 1u);
+}
+
+TEST_F(LobbyScenarioTest, OutdatedVersionIsRefusedSilentlyAndTheDialogStaysDisabled) {
+  std::string site = kScenarioSite;
+  site.replace(site.find("version=\"1.4.0.11\""), 18, "version=\"1.4.0.12\"");
+  StartSite("{}", site);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  TypeAndLogin("10001", "pass1");
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount(
+               {{"dir", "out"}, {"type", 17}, {"result", kVersionTooOld}, {"probe", false}}) >= 1;
+  }));
+  harness_.RunUntil([] { return false; }, 300);
+  EXPECT_EQ(ShownBox(), nullptr);
+  ASSERT_NE(ShownLoginDialog(), nullptr);
+  EXPECT_FALSE(ShownLoginDialog()->GetDlgItem(CLoginDlg::kLoginId)->IsWindowEnabled());
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 18}}), 0u);
+}
+
+TEST_F(LobbyScenarioTest, TimeOutIsRetriedOnceByItself) {
+  StartSite(R"({"answers": [{"type": 18, "result": "0x80010012", "times": 1}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", kTimedOut}}), 1u);
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 1u);
+  EXPECT_EQ(ShownBox(), nullptr);
+}
+
+TEST_F(LobbyScenarioTest, DroppedConnectionIsReconnectedAndLoggedInAgain) {
+  StartSite(R"({"pushes": [{"after": "login", "at": 0.2, "drop": true, "times": 1}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "drop"}}) == 1; }));
+  harness_.RunUntil([] { return false; }, 200);  // the closed event reaches the lobby
+  // The reconnect timer runs on the lobby's clock.
+  AdvanceWithNetwork(2000, 500);
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 2;
+  })) << "no second login";
+  EXPECT_EQ(ShownBox(), nullptr);
+}
+
+TEST_F(LobbyScenarioTest, SilentSiteIsLeftAndLoggedInAgain) {
+  // The site stops answering keep-alives; the lobby's watch (a 30 s period) gives the
+  // connection up after three periods of silence and logs in again.
+  StartSite(R"({"answers": [{"type": 28, "no_answer": true}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  AdvanceWithNetwork(80000, 5000);
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 1u) << "left too early";
+  AdvanceWithNetwork(45000, 5000);
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 2;
+  })) << "no second login";
+  EXPECT_EQ(ShownBox(), nullptr);
+}
+
+// The site refuses the zone list twice: the refusal is told once, the list is asked for again
+// on the watch's passes, and the lobby shows once it comes instead of waiting for ever.
+TEST_F(LobbyScenarioTest, RefusedZoneListIsAskedForAgainUntilItComes) {
+  StartSite(R"({"answers": [{"type": 38, "result": "0x80000000", "times": 2}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  Answered answered;
+  for (int step = 0; step < 200; ++step)
+    harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the refusal was not told";
+  AdvanceWithNetwork(15000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return !lobby()->zones().zones().empty(); }))
+      << SiteCount({{"dir", "in"}, {"type", 38}}) << " zone requests";
+  EXPECT_GE(SiteCount({{"dir", "in"}, {"type", 38}}), 3u);
+  EXPECT_EQ(answered.boxes, 1);
+  EXPECT_EQ(ShownLoginDialog(), nullptr);
+}
+
+TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {
+  StartSite(R"({"pushes": [
+    {"after": "login", "at": 0.1, "type": 32, "sid": "same", "addr": "10.0.0.9"},
+    {"after": "login", "at": 0.2, "type": 32, "sid": "other", "addr": "127.0.0.1"},
+    {"after": "login", "at": 0.3, "type": 296, "key": "msg", "value": "name=msg;"},
+    {"after": "login", "at": 0.6, "type": 32, "sid": "other", "addr": "10.0.0.9"}
+  ]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  // The system message page opens on the site's notice.
+  EXPECT_TRUE(WaitFor([&] { return SiteCount({{"dir", "http"}, {"path", "/msg.aspx"}}) >= 1; }));
+  // Logged in elsewhere: told once, for the push with another session and another address.
+  ASSERT_TRUE(WaitFor([&] {
+    return answered.boxes >= 1 && SiteCount({{"dir", "out"}, {"type", 32}}) == 3;
+  })) << "no message";
+  harness_.RunUntil([] { return false; }, 300);
+  EXPECT_EQ(answered.boxes, 1);
+}
+
+TEST_F(LobbyScenarioTest, GuestLoginTakesTheSitesGuestAccount) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ShownLoginDialog()->PostMessage(WM_COMMAND, CLoginDlg::kGuestId, 0);
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}, {"account", "20001"}}) == 1;
+  })) << "no guest login";
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/guest_info.aspx"}}), 1u);
+}
+
+class RoomEntryScenario : public LobbyScenarioTest {
+ protected:
+  // Asks the lobby for a room the way the room directory's links do and waits for the room
+  // window's plug-in to receive the entry.
+  void Enter(const char* request) {
+    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0, NewHostText(CString(request)));
+    ASSERT_TRUE(WaitFor([&] { return CaughtRoom() != nullptr && !CaughtRoom()->entries.empty(); }))
+        << "no room entry reached the room window";
+  }
+};
+
+TEST_F(RoomEntryScenario, EntersAnOpenRoom) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn("3000000001", "pass2"));
+  ASSERT_NO_FATAL_FAILURE(Enter("roomid=77&roompwd=0&visable=0&type=1&"));
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 259}, {"result", 0}, {"room_id", 77}}), 1u);
+  const RoomEntryCatcher& room = *CaughtRoom();
+  ASSERT_EQ(room.servers.size(), 1u);
+  const RoomEntry& entry = room.entries[0];
+  EXPECT_EQ(entry.userId, 3000000001LL);
+  EXPECT_EQ(entry.roomId, 77);
+  EXPECT_EQ(entry.presence, 1);  // visible, no password
+  // The room URL table and the user follow the entry.
+  EXPECT_NE(std::find(room.messages.begin(), room.messages.end(), WM_HOST_URL_TABLE),
+            room.messages.end());
+  // The site's room server accepts the entry's proof.
+  EXPECT_EQ(LogIntoRoom(room.servers[0], entry), 0);
+}
+
+TEST_F(RoomEntryScenario, AsksForTheRoomPasswordAndEntersWithIt) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  int asked = 0;
+  harness_.OnIdle([&] { AnswerRoomPassword(u"r88", &asked); });
+  ASSERT_NO_FATAL_FAILURE(Enter("roomid=88&roompwd=1&visable=0&type=1&"));
+  EXPECT_EQ(asked, 1);
+  const RoomEntryCatcher& room = *CaughtRoom();
+  const RoomEntry& entry = room.entries[0];
+  EXPECT_EQ(entry.roomId, 88);
+  EXPECT_EQ(entry.presence, 3);  // visible, password typed
+  EXPECT_EQ(LogIntoRoom(room.servers[0], entry), 0);
+}
+
+TEST_F(LobbyScenarioTest, SecondStartHandsItsRoomLinkToTheRunningCopy) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  platform::wnd::ListenForPeers();
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  // A second copy started from a room link: it finds this one, hands the link over and ends.
+  std::string program = PLINOVO_TEST_PROGRAM;
+  std::string link = "Plinovo://roomid=77&roompwd=0&visable=0&type=1&/";
+  char* argv[] = {program.data(), link.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  int status = -1;
+  bool ended = false;
+  const bool entered = WaitFor(
+      [&] {
+        if (!ended && waitpid(child, &status, WNOHANG) == child) ended = true;
+        return ended && CaughtRoom() != nullptr && !CaughtRoom()->entries.empty();
+      },
+      15000);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the second copy did not end";
+  EXPECT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(entered) << "the running copy did not enter the room of the link";
+  EXPECT_EQ(CaughtRoom()->entries[0].roomId, 77);
+  // Only this copy logged in.
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 1u);
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,462 @@
+// The lobby window against the test site in this process: login, the answers with their own
+// handling, records of replaced connections, pushes, room entry handed to the room host
+// window, and the options apply. The main window and its plug-ins are the recording ones; the
+// lobby window is the real one, made as the main window's child.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <optional>
+#include <thread>
+
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "options/COptionDlg.h"
+#include "lobby/CRoomPwdDlg.h"
+#include "lobby/CSysMsgDlg.h"
+#include "client/HostPayloads.h"
+#include "client/HostText.h"
+#include "lobby/LobbyMessages.h"
+#include "lobby/LobbyProof.h"
+#include "client/LobbyWndMessages.h"
+#include "app/PluginRegistry.h"
+#include "client/RoomEntry.h"
+#include "client/ServerEntry.h"
+#include "kycom/msg/gep_msg_records.h"
+#include "tests/app/LocalTestSite.h"
+#include "tests/app/MainWindowFixture.h"
+#include "ui/CHtmlCtrl.h"
+
+namespace app_test {
+namespace {
+
+const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="测试" heartbeat="30" randstr="r4nd" lobby_servers="1">
+  <accounts>
+    <account name="10001" password="pass1" id="10001" nick="小明" level="1" coins="5000" balance2="7"/>
+    <account name="3000000001" password="密码2" id="3000000001" nick="大号" level="5"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/><zone id="2" name="音乐"/></zones>
+  <rooms>
+    <room id="77" zone="1" name="大厅"/>
+    <room id="88" zone="2" name="包厢" password="r88"/>
+  </rooms>
+</site>
+)";
+
+// Reaches the window's protected state for the tests.
+class TestLobbyWnd : public CLobbyWnd {
+ public:
+  using CLobbyWnd::m_answered;
+  using CLobbyWnd::m_helloAddr;
+  using CLobbyWnd::m_loginPassword;
+  using CLobbyWnd::m_pClosedSession;
+  using CLobbyWnd::m_pLoginDlg;
+  using CLobbyWnd::m_pLoginSession;
+  using CLobbyWnd::m_pOptionDlg;
+  using CLobbyWnd::m_pSysMsgDlg;
+  using CLobbyWnd::m_reentryPending;
+  using CLobbyWnd::m_relogin;
+  using CLobbyWnd::m_roomIdText;
+  using CLobbyWnd::m_servers;
+};
+
+// The room plug-in of these tests: keeps copies of the room entries it is given.
+class EntryCatcher : public RecordingPlugin {
+ public:
+  EntryCatcher() : RecordingPlugin(kChatRoomPluginType) {}
+  LRESULT SendCommand(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_HOST_ENTER_ROOM && wparam != 0 && lparam != 0) {
+      server = *reinterpret_cast<ServerEntry*>(wparam);
+      entry = *reinterpret_cast<RoomEntry*>(lparam);
+    }
+    return RecordingPlugin::SendCommand(message, wparam, lparam);
+  }
+  std::optional<ServerEntry> server;
+  std::optional<RoomEntry> entry;
+};
+EntryCatcher* g_room = nullptr;
+IplugIns* MakeCatcher(int, CWnd*) {
+  g_room = new EntryCatcher;
+  Plugins().room = g_room;
+  return g_room;
+}
+
+INT_PTR TypeRoomPassword(CWnd*, CString* password) {
+  *password = u"r88";
+  return IDOK;
+}
+INT_PTR CancelRoomPassword(CWnd*, CString*) { return IDCANCEL; }
+int g_prompts = 0;
+INT_PTR CountPrompt(CWnd*, CString* password) {
+  ++g_prompts;
+  *password = u"r88";
+  return IDOK;
+}
+
+class LobbyWndTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    RegisterPluginFactory(kChatRoomPluginType, MakeCatcher);
+    g_room = nullptr;
+  }
+  void TearDown() override {
+    lobby_.reset();
+    MainWindowTest::TearDown();
+    site_.Stop();
+  }
+
+  void StartSite(const std::string& scenario = "") {
+    std::string error;
+    ASSERT_TRUE(site_.Start(PrivateRoot() + "/site-" + std::to_string(++sites_), kSite, &error,
+                            scenario))
+        << error;
+    port_ = site_.lobby_port();
+  }
+
+  void MakeLobby() {
+    lobby_ = std::make_unique<TestLobbyWnd>();
+    ASSERT_TRUE(lobby_->CreateInHost(&main()));
+    harness_.RunUntilIdle();
+    lobby_->m_servers = {ServerEntry{0, 1, port_, CString(u"127.0.0.1")}};
+  }
+
+  // Starts a login as a guest worker would: posted heap copies.
+  void Login(const char16_t* account, const char16_t* password) {
+    ASSERT_TRUE(lobby_->PostMessage(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(account)),
+                                    NewHostText(password)));
+  }
+
+  bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 10000); }
+
+  size_t Count(const std::string& needle) const { return site_.Count(needle); }
+  std::string Log() const { return site_.Log(); }
+
+  // Posts a record as the login session's current attempt would (or an older one).
+  template <typename T>
+  void Inject(uint32_t type, const T& record, int64_t generation_offset = 0) {
+    KyComSession* session = lobby_->m_pLoginSession.get();
+    ASSERT_NE(session, nullptr);
+    SessionMessageRecord* r =
+        NewSessionRecord(0, type, false, &record, nullptr, kycom_context_header{},
+                         session->generation() + static_cast<uint64_t>(generation_offset));
+    ASSERT_TRUE(lobby_->PostMessage(WM_SESSION_BASE + type, reinterpret_cast<WPARAM>(r),
+                                    reinterpret_cast<LPARAM>(session)));
+    harness_.RunUntilIdle();
+  }
+
+  void LogIn(const std::string& scenario = "") {
+    StartSite(scenario);
+    MakeLobby();
+    Login(u"10001", u"pass1");
+    ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+  }
+
+  std::unique_ptr<TestLobbyWnd> lobby_;
+  LocalTestSite site_;
+  int sites_ = 0;
+  uint16_t port_ = 0;
+};
+
+TEST_F(LobbyWndTest, LogsInWithTheChallengeAndFillsTheOwnUser) {
+  LogIn();
+  EXPECT_TRUE(lobby_->m_pLoginSession->active());
+  EXPECT_EQ(lobby_->own_user().idText, CString(u"10001"));
+  EXPECT_EQ(lobby_->own_user().nick, CString(u"小明"));
+  EXPECT_EQ(lobby_->session_id().size(), 16u);
+  EXPECT_EQ(lobby_->watch().period(), 30000u);
+  EXPECT_EQ(lobby_->zones().zones().size(), 2u);
+  EXPECT_EQ(lobby_->m_relogin, 0);
+  // The balances come with the user information answer.
+  ASSERT_TRUE(WaitFor([&] { return lobby_->own_user().coins == 5000; }));
+  EXPECT_EQ(lobby_->own_user().balance2, 7);
+  // The password never travels, and the exchange log holds no password.
+  EXPECT_EQ(Log().find("pass1"), std::string::npos);
+}
+
+TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
+  // The site answers the keep-alive of the login and then falls silent, however long the
+  // test takes in real time.
+  LogIn(R"({"answers":[{"type":28,"withhold":0,"times":1},{"type":28,"no_answer":true}]})");
+  const size_t logins = Count("\"type\":19");
+  const std::vector<uint8_t> first_session = lobby_->session_id();
+  struct Step {
+    uint64_t advance_to;  // virtual ms after the login answer
+    int state;
+  } steps[] = {{55000, 0}, {60000, 1}, {85000, 1}};
+  uint64_t now = 0;
+  for (const Step& step : steps) {
+    harness_.Advance(step.advance_to - now);
+    now = step.advance_to;
+    EXPECT_EQ(main().net_state(), step.state) << now;
+  }
+  EXPECT_EQ(lobby_->m_relogin, 0);
+  harness_.Advance(90000 - now);  // 3T: reconnecting, and the login session is connected again
+  EXPECT_EQ(main().net_state(), 2);
+  EXPECT_EQ(lobby_->m_relogin, 1);
+  ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") == logins + 1; })) << Log();
+  // The relogin's answer (a new session id) counts as an answer: the connection is normal again.
+  ASSERT_TRUE(WaitFor([&] { return lobby_->session_id() != first_session; }));
+  harness_.RunUntilIdle();
+  harness_.Advance(5000);
+  EXPECT_EQ(main().net_state(), 0);
+}
+
+TEST_F(LobbyWndTest, LoginFromAWorkerThread) {
+  // A guest login arrives from a worker, which may only post: heap copies the lobby frees.
+  StartSite();
+  MakeLobby();
+  const HWND lobby = lobby_->m_hWnd;
+  std::thread worker([lobby] {
+    const LPARAM account = NewHostText(u"3000000001");
+    const LPARAM password = NewHostText(u"密码2");
+    if (!::PostMessageW(lobby, WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(account), password)) {
+      FreeHostText(account);
+      FreeHostText(password);
+    }
+  });
+  worker.join();
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->session_id().empty(); }));
+  // An id above 2^31 - 1 keeps its whole value.
+  EXPECT_EQ(lobby_->own_user().idText, CString(u"3000000001"));
+  // The login answer and the user information request carry it.
+  EXPECT_TRUE(WaitFor([&] { return Count("\"user_id\":3000000001") == 2; })) << Log();
+}
+
+TEST_F(LobbyWndTest, ClosedConnectionReconnectsWithReloginAndReentersTheRoom) {
+  StartSite(R"({"pushes":[{"after":"login","at":0.5,"drop":true,"times":1}]})");
+  MakeLobby();
+  Login(u"10001", u"pass1");
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+  // A room whose connection was lost is entered again after the relogin.
+  lobby_->m_roomIdText = u"77";
+  lobby_->m_reentryPending = 1;
+  ASSERT_TRUE(WaitFor([&] { return lobby_->m_pClosedSession != nullptr; }));
+  EXPECT_EQ(Count("\"type\":19"), 1u);
+  harness_.Advance(1000);  // timer 702
+  ASSERT_TRUE(WaitFor([&] { return lobby_->m_reentryPending == 0; })) << Log();
+  EXPECT_EQ(lobby_->m_relogin, 1);
+  EXPECT_EQ(Count("\"type\":19"), 2u);
+  EXPECT_EQ(Count("\"type\":258"), 1u);
+  EXPECT_TRUE(lobby_->m_pLoginSession->active());
+}
+
+TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
+  struct Case {
+    const char* scenario;
+    const char16_t* box_text;  // null: no box of the lobby's
+    bool retried;              // the login dialog was asked for one more attempt
+  } cases[] = {
+      {R"({"answers":[{"type":18,"result":"0x800A0002"}]})", u"密码错误", false},
+      {R"({"answers":[{"type":16,"result":"0x8001001E"}]})", nullptr, false},
+      {R"({"answers":[{"type":18,"result":"0x80010012","times":1}]})", nullptr, true},
+      {R"({"answers":[{"type":18,"result":"0x80ABCDEF"}]})", u"错误代码： 80abcdef", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    StartSite(c.scenario);
+    MakeLobby();
+    Answered boxes;
+    harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
+    Login(u"10001", u"pass1");
+    ASSERT_TRUE(WaitFor([&] { return lobby_->m_answered == 0 || boxes.boxes > 0; }));
+    harness_.RunUntil([&] { return c.box_text == nullptr || boxes.boxes > 0; }, 3000);
+    if (c.retried) {
+      ASSERT_NE(lobby_->m_pLoginDlg, nullptr);
+      EXPECT_EQ(lobby_->m_pLoginDlg->retry_mode(), 1);
+    } else if (c.box_text) {
+      ASSERT_EQ(boxes.boxes, 1);
+      EXPECT_NE(boxes.texts[0].Find(c.box_text), -1) << CStringA(boxes.texts[0]).GetString();
+    } else {
+      EXPECT_EQ(boxes.boxes, 0);
+    }
+    EXPECT_TRUE(lobby_->session_id().empty());
+    EXPECT_EQ(lobby_->m_answered, 0);
+    lobby_.reset();
+    harness_.RunUntilIdle();
+    site_.Stop();
+  }
+}
+
+TEST_F(LobbyWndTest, KeepAliveCountsZonesAndOldAttemptsAreDropped) {
+  LogIn();
+  gep_msg_29 alive;
+  alive.server_time = 86400 * 3;
+  alive.groups.resize(1);
+  alive.groups[0].nodes.push_back({2, u"新音乐", u"", u"", 99, 0, {}});
+  // A record of a replaced connection changes nothing.
+  Inject(29, alive, 1000);
+  EXPECT_NE(lobby_->server_time(), 86400u * 3);
+  Inject(29, alive);
+  EXPECT_EQ(lobby_->server_time(), 86400u * 3);
+  ASSERT_NE(lobby_->zones().FindZone(2), nullptr);
+  EXPECT_EQ(lobby_->zones().FindZone(2)->onlineCount, 99);
+  EXPECT_EQ(lobby_->zones().FindZone(2)->name, CString(u"新音乐"));
+}
+
+TEST_F(LobbyWndTest, KeyedPushes) {
+  LogIn();
+  ASSERT_NE(lobby_->m_pSysMsgDlg, nullptr);
+  ASSERT_NE(lobby_->m_pSysMsgDlg->m_hWnd, nullptr);
+  gep_msg_296 push;
+  push.key = u"msg";
+  push.value = u"name=filter";  // no ";": no name
+  Inject(296, push);
+  EXPECT_TRUE(lobby_->last_push_name().IsEmpty());
+  push.value = u"name=filter;";
+  Inject(296, push);
+  EXPECT_EQ(lobby_->last_push_name(), CString(u"filter"));
+  EXPECT_FALSE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+  push.value = u"name=msg;";
+  Inject(296, push);
+  EXPECT_TRUE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+}
+
+TEST_F(LobbyWndTest, ElsewhereLoginOnlyForAnotherSessionAndAddress) {
+  LogIn();
+  Answered boxes;
+  harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
+  gep_msg_32 push;
+  push.login.sid = lobby_->session_id();
+  push.login.text1 = u"10.0.0.9";
+  Inject(32, push);  // our own session
+  push.login.sid.assign(16, 0xee);
+  push.login.text1 = std::u16string(lobby_->m_helloAddr.view());
+  Inject(32, push);  // the address we are connected through
+  harness_.RunUntilIdle();
+  EXPECT_EQ(boxes.boxes, 0);
+  push.login.text1 = u"10.0.0.9";
+  Inject(32, push);
+  harness_.RunUntil([&] { return boxes.boxes > 0; }, 3000);
+  EXPECT_EQ(boxes.boxes, 1);
+}
+
+TEST_F(LobbyWndTest, RoomEntryHandsTheEntriesToTheRoomInOrder) {
+  LogIn();
+  lobby_->set_room_password_prompt(TypeRoomPassword);
+  const LPARAM command = NewHtmlMessageText(u"roomid=88&roompwd=1&visable=0&type=1&");
+  ASSERT_TRUE(lobby_->PostMessage(WM_HTML_COMMAND, 0, command));
+  ASSERT_TRUE(WaitFor([&] { return g_room != nullptr && g_room->entry.has_value(); }));
+  harness_.RunUntil(
+      [&] {
+        for (const PluginCall& call : g_room->calls)
+          if (call.message == WM_HOST_URL_TABLE) return true;
+        return false;
+      },
+      3000);
+  // 1187 made the room window that took the entries (1125) and the lobby's table (1140).
+  int entries = 0, tables = 0;
+  for (const PluginCall& call : g_room->calls) {
+    entries += call.message == WM_HOST_ENTER_ROOM;
+    tables += call.message == WM_HOST_URL_TABLE;
+  }
+  EXPECT_EQ(entries, 1);
+  EXPECT_EQ(tables, 1);
+
+  const RoomEntry& entry = *g_room->entry;
+  EXPECT_EQ(entry.userId, 10001);
+  EXPECT_EQ(entry.roomId, 88);
+  EXPECT_EQ(entry.presence, 3);
+  EXPECT_EQ(entry.sessionId, lobby_->session_id());
+  ASSERT_EQ(entry.roomKey.size(), 16u);
+  // The proof as the room server checks it, computed here from its parts.
+  const Md5Digest expected =
+      RoomProof(entry.roomKey, entry.sessionId, PasswordHex(u"pass1", "r4nd"), u"r88", u"88");
+  EXPECT_EQ(entry.proof, std::vector<uint8_t>(expected.begin(), expected.end()));
+  ASSERT_TRUE(g_room->server.has_value());
+  EXPECT_NE(g_room->server->port, 0);
+}
+
+CRoomPwdDlg* ShownRoomPwdDlg() {
+  CRoomPwdDlg* found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        if (!IsWindowVisible(hwnd)) return TRUE;
+        auto* dlg = dynamic_cast<CRoomPwdDlg*>(CWnd::FromHandlePermanent(hwnd));
+        if (dlg == nullptr) return TRUE;
+        *reinterpret_cast<CRoomPwdDlg**>(param) = dlg;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST_F(LobbyWndTest, RoomPasswordDialog) {
+  struct Case {
+    UINT how;  // the button pressed, or 0 for the Enter key in the edit field
+    INT_PTR result;
+    const char16_t* password;
+  } cases[] = {{CRoomPwdDlg::kCancelId, IDCANCEL, u"unchanged"},
+               {CRoomPwdDlg::kOkId, IDOK, u"r88"},
+               {0, IDOK, u"r88"}};
+  for (const Case& c : cases) {
+    harness_.OnIdle([&] {
+      CRoomPwdDlg* dlg = ShownRoomPwdDlg();
+      ASSERT_NE(dlg, nullptr);
+      CWnd* edit = dlg->GetDlgItem(CRoomPwdDlg::kEditId);
+      ASSERT_NE(edit, nullptr);
+      edit->SetWindowText(u"r88");
+      if (c.how != 0) {
+        dlg->PostMessage(WM_COMMAND, c.how, 0);
+      } else {
+        edit->SetFocus();
+        harness_.Key(VK_RETURN);
+      }
+    });
+    CString password = u"unchanged";
+    EXPECT_EQ(CRoomPwdDlg::Ask(&main(), &password), c.result);
+    EXPECT_EQ(password, CString(c.password));
+  }
+}
+
+TEST_F(LobbyWndTest, RoomRequestsThatSendNothing) {
+  LogIn();
+  g_prompts = 0;
+  lobby_->set_room_password_prompt(CancelRoomPassword);
+  for (const char16_t* text : {u"roomid=0&", u"roomid=88&roompwd=1&visable=0&"}) {
+    ASSERT_TRUE(lobby_->PostMessage(WM_HTML_COMMAND, 0, NewHtmlMessageText(text)));
+    harness_.RunUntilIdle();
+  }
+  // "visable=1": no dialog, sent without a password.
+  lobby_->set_room_password_prompt(CountPrompt);
+  ASSERT_TRUE(lobby_->PostMessage(WM_HTML_COMMAND, 0,
+                                  NewHtmlMessageText(u"roomid=88&roompwd=1&visable=1&")));
+  ASSERT_TRUE(WaitFor([&] { return g_room != nullptr && g_room->entry.has_value(); }));
+  EXPECT_EQ(g_prompts, 0);
+  EXPECT_EQ(g_room->entry->presence, 0);
+  // Only the last request reached the site.
+  EXPECT_EQ(Count("\"type\":258"), 1u) << Log();
+}
+
+TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
+  LogIn();
+  ASSERT_NE(lobby_->m_pOptionDlg, nullptr);
+  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  edited = lobby_->own_user();
+  edited.accountText = u"pass1";
+  lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Log().find("\"type\":24") != std::string::npos; }));
+  EXPECT_EQ(Log().find("\"type\":22"), std::string::npos);
+
+  edited.accountText = u"newpass";
+  lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Log().find("\"type\":22") != std::string::npos; }));
+}
+
+TEST_F(LobbyWndTest, TheAnswersApplyWhatWasSentNotTheDialogsLaterEdits) {
+  LogIn();
+  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  edited = lobby_->own_user();
+  edited.accountText = u"新密码9";
+  edited.nick = u"改过的";
+  lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
+  // Edited again (or reloaded) before the answers arrive.
+  edited.accountText = u"不是这个";
+  edited.nick = u"也不是";
+  ASSERT_TRUE(WaitFor([&] { return lobby_->own_user().nick == CString(u"改过的"); }));
+  ASSERT_TRUE(WaitFor([&] { return lobby_->m_loginPassword == CString(u"新密码9"); }));
+  EXPECT_EQ(lobby_->own_user().accountText, CString(u"新密码9"));
+}
+
+}  // namespace
+}  // namespace app_test

@@ -1,0 +1,254 @@
+// Resource packages: the checked unpack (nothing outside the folder, links refused, sizes
+// capped), the staged install that leaves the old folders in place unless the whole package is
+// good, the description file and the package name.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lobby/ResourceFolders.h"
+#include "lobby/ResourcePack.h"
+#include "platform/base/path.h"
+#include "tests/app/AppTestEnvironment.h"
+
+namespace app_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Entry {
+  std::string name;
+  std::string data;  // a file's bytes, or a link's target
+  enum Kind { kFile, kFolder, kLink } kind = kFile;
+};
+
+// Writes the entries, stored uncompressed so a test can find and damage an entry's bytes.
+void WriteZip(const std::string& path, const std::vector<Entry>& entries) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  for (const Entry& e : entries) {
+    zip_int64_t index;
+    if (e.kind == Entry::kFolder) {
+      index = zip_dir_add(archive, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* source = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
+      index = zip_file_add(archive, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    ASSERT_GE(index, 0) << e.name;
+    // The archive keeps every name as written, hostile ones included.
+    ASSERT_STREQ(zip_get_name(archive, static_cast<zip_uint64_t>(index), 0), e.name.c_str());
+    if (e.kind == Entry::kLink)
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       (S_IFLNK | 0777u) << 16);
+  }
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& data) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// Every path below `root`, relative, links listed but not followed.
+std::set<std::string> Tree(const std::string& root) {
+  std::set<std::string> out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it)
+    out.insert(fs::relative(it->path(), root).string());
+  return out;
+}
+
+CString Win(const std::string& native) { return CString(platform::WindowsPath(native).c_str()); }
+
+class ResourcePackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = PrivateRoot() + "/pack-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    // root/data/{gift,face}: the installed pack; root/data/deep/inner: where "../" entries
+    // would land from a nested folder; root/package.zip: the package.
+    target_ = root_ + "/data";
+    WriteAll(target_ + "/gift/old.gif", "old gift");
+    WriteAll(target_ + "/face/face.xml", "old faces");
+    zip_ = root_ + "/package.zip";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void ExpectOldPackIntact() {
+    EXPECT_EQ(ReadAll(target_ + "/gift/old.gif"), "old gift");
+    EXPECT_EQ(ReadAll(target_ + "/face/face.xml"), "old faces");
+    EXPECT_EQ(Tree(target_),
+              (std::set<std::string>{"gift", "gift/old.gif", "face", "face/face.xml"}));
+    EXPECT_EQ(Tree(root_),
+              (std::set<std::string>{"data", "data/gift", "data/gift/old.gif", "data/face",
+                                     "data/face/face.xml", "package.zip"}));
+  }
+
+  std::string root_, target_, zip_;
+};
+
+const Entry kGoodGift{"gift/new.gif", "new gift"};
+
+TEST_F(ResourcePackTest, AGoodPackageReplacesBothFoldersWhole) {
+  WriteZip(zip_, {{"gift/", "", Entry::kFolder},
+                  kGoodGift,
+                  {"face/face.xml", "new faces"},
+                  {"face/smile/1.gif", "smile"}});
+  const std::string shadow = root_ + "/shadow";
+  WriteAll(shadow + "/face/face.xml", "older faces elsewhere");
+  WriteAll(shadow + "/keep.txt", "kept");
+
+  ASSERT_TRUE(InstallResourcePack(Win(zip_), Win(target_), Win(shadow)));
+  EXPECT_EQ(Tree(target_), (std::set<std::string>{"gift", "gift/new.gif", "face", "face/face.xml",
+                                                  "face/smile", "face/smile/1.gif"}));
+  EXPECT_EQ(ReadAll(target_ + "/face/smile/1.gif"), "smile");
+  // The older copy elsewhere would hide the new pack from the readers: it goes, nothing else.
+  EXPECT_EQ(Tree(shadow), (std::set<std::string>{"keep.txt"}));
+}
+
+TEST_F(ResourcePackTest, TheNewFolderTakesTheOldSpellingAndALinkedFolderIsNotFollowed) {
+  // The program's own folder is spelled "Face"; "gift" is a link the user made to a folder
+  // elsewhere, which must survive untouched.
+  fs::rename(target_ + "/face", target_ + "/Face");
+  const std::string elsewhere = root_ + "/elsewhere";
+  fs::rename(target_ + "/gift", elsewhere);
+  fs::create_directory_symlink(elsewhere, target_ + "/gift");
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
+
+  ASSERT_TRUE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_EQ(Tree(target_),
+            (std::set<std::string>{"gift", "gift/new.gif", "Face", "Face/face.xml"}));
+  EXPECT_FALSE(fs::is_symlink(target_ + "/gift"));
+  EXPECT_EQ(ReadAll(elsewhere + "/old.gif"), "old gift");
+}
+
+TEST_F(ResourcePackTest, AHostilePackageChangesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+    PackLimits limits;
+  } cases[] = {
+      {"parent folder", {kGoodGift, {"../a", "x"}}, {}},
+      {"parent inside", {kGoodGift, {"gift/../../b", "x"}}, {}},
+      {"absolute", {kGoodGift, {"/tmp/abs", "x"}}, {}},
+      {"drive letter", {kGoodGift, {"C:\\x", "x"}}, {}},
+      {"backslashes", {kGoodGift, {"a\\..\\..\\b", "x"}}, {}},
+      {"empty part", {kGoodGift, {"gift//c", "x"}}, {}},
+      {"link entry", {kGoodGift, {"gift/link", "../../outside", Entry::kLink}}, {}},
+      {"oversized entry", {kGoodGift, {"face/big", std::string(2048, 'b')}}, {10, 1024, 1 << 20}},
+      {"total too large", {kGoodGift, {"face/a", std::string(800, 'a')}}, {10, 1024, 500}},
+      {"too many entries", {kGoodGift, {"face/a", "a"}, {"face/b", "b"}}, {2, 1024, 1 << 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteZip(zip_, c.entries);
+    EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString(), c.limits));
+    ExpectOldPackIntact();
+  }
+}
+
+TEST_F(ResourcePackTest, ABrokenArchiveChangesNothing) {
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", std::string(4000, 'f')}});
+  const std::string whole = ReadAll(zip_);
+  WriteAll(zip_, whole.substr(0, whole.size() / 2));  // a transfer cut halfway
+  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  ExpectOldPackIntact();
+
+  WriteAll(zip_, "this is not an archive");
+  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  ExpectOldPackIntact();
+}
+
+TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
+  WriteZip(zip_, {{"one.txt", "first entry"},
+                  {"two.txt", "second entry"},
+                  {"three.txt", "THIRD-ENTRY-BYTES"},
+                  {"four.txt", "fourth entry"}});
+  std::string bytes = ReadAll(zip_);
+  const size_t at = bytes.find("THIRD-ENTRY-BYTES");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 3] = 'X';  // the checksum no longer matches
+  WriteAll(zip_, bytes);
+
+  const std::string out = root_ + "/out";
+  EXPECT_EQ(UnzipPackageChecked(Win(zip_), Win(out)), UnzipResult::kPartial);
+  EXPECT_EQ(Tree(out), (std::set<std::string>{"one.txt", "two.txt"}));
+  EXPECT_EQ(ReadAll(out + "/two.txt"), "second entry");
+  EXPECT_EQ(UnzipPackage(Win(zip_), Win(root_ + "/out2")), 1);
+  EXPECT_EQ(UnzipPackage(Win(root_ + "/missing.zip"), Win(out)), 0);
+
+  // Installed, the same package leaves the old folders alone.
+  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_EQ(ReadAll(target_ + "/gift/old.gif"), "old gift");
+}
+
+TEST(ResourceDescriptionTest, ReadsVersionAttributes) {
+  const std::string dir = PrivateRoot() + "/description";
+  fs::create_directories(dir);
+  struct Case {
+    const char* text;
+    bool ok;
+    const char16_t* md5;
+    const char16_t* name;
+  } cases[] = {
+      {"<version md5=\"0123abcd\" name=\"res.zip\"/>", true, u"0123abcd", u"res.zip"},
+      {"<?xml version=\"1.0\"?><version name=\"res.zip\"/>", true, u"", u"res.zip"},
+      {"<other md5=\"1\" name=\"res.zip\"/>", true, u"", u""},
+      {"<version md5=", false, u"", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WriteAll(dir + "/res.xml", c.text);
+    PackDescription d;
+    EXPECT_EQ(ReadPackDescription(Win(dir + "/res.xml"), &d), c.ok);
+    EXPECT_EQ(d.md5, CString(c.md5));
+    EXPECT_EQ(d.name, CString(c.name));
+  }
+  PackDescription d;
+  EXPECT_FALSE(ReadPackDescription(Win(dir + "/none.xml"), &d));
+}
+
+TEST(ResourceDescriptionTest, PackageNameIsReducedToAFileName) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"res.zip", u"res.zip"},
+      {u"../../res.zip", u"res.zip"},
+      {u"..\\..\\x.zip", u"x.zip"},
+      {u"/etc/passwd", u"passwd"},
+      {u"C:res.zip", u""},
+      {u"..", u""},
+      {u"files/", u""},
+      {u"", u""},
+  };
+  for (const auto& [name, file] : cases) EXPECT_EQ(PackFileName(name), CString(file));
+}
+
+TEST(ResourceFoldersTest, ReadersLookInTheUserDataFolderFirst) {
+  const CString user = ResourceUserFolder();
+  EXPECT_EQ(FindResourceFolder(u"face"), ResourceSeriesFolder() + u"\\face");
+  const std::string native = platform::NativePath(user + u"\\face");
+  fs::create_directories(native);
+  EXPECT_EQ(FindResourceFolder(u"face"), user + u"\\face");
+  fs::remove_all(native);
+  EXPECT_EQ(ResourceUpdateFolder(), user + u"\\update\\");
+}
+
+}  // namespace
+}  // namespace app_test

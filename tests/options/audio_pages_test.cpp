@@ -1,0 +1,372 @@
+// The audio page, the mixer page, the voice test wizard and the host's line table: what each
+// posts, what the setters keep quiet about, the wizard's steps and the meter's life with them,
+// and the mixer changes the host makes.
+#include "options/AudioLineTable.h"
+#include "options/CAudioPage.h"
+#include "options/COptionDlg.h"
+#include "options/CSoundPage.h"
+#include "client/OptionMessages.h"
+#include "platform/media/mixer_model.h"
+#include "platform/media/play_sound.h"
+#include "platform/media/sound_output.h"
+#include "platform/media/wave_in.h"
+#include "shell/CAudioConfig.h"
+#include "shell/CTextConfig.h"
+#include "tests/app/AppTestEnvironment.h"
+#include "tests/app/dialog_fixture.h"
+
+namespace {
+
+using dialog_test::Posted;
+using dialog_test::RecordingWindow;
+
+CString TextOf(const CWnd& wnd) {
+  CString text;
+  wnd.GetWindowText(text);
+  return text;
+}
+
+// Parent of the pages: records what they post.
+class PagesTest : public dialog_test::DialogTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(app_test::kEnvironment);
+    ASSERT_TRUE(parent_.Make());
+    parent_.MoveWindow(0, 0, 500, 400);
+    parent_.ShowWindow(SW_SHOW);
+  }
+  void TearDown() override {
+    platform::media::SetWaveInSource({});
+    platform::media::SetPlaySoundRecorder({});
+    platform::media::SetWaveMapperDevice(0);
+    platform::media::ResetAudioSystem();
+    DialogTest::TearDown();
+  }
+  template <typename Page>
+  void Make(Page& page) {
+    ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 420, 310),
+                            &parent_, 3112));
+    page.SendMessage(WM_SIZE, 0, MAKELPARAM(420, 310));
+    harness_.RunUntilIdle();
+  }
+  // The user picks item 'index' of a combo box.
+  void Choose(CWnd& owner, CComboBox& box, int index) {
+    box.SetCurSel(index);
+    owner.SendMessage(WM_COMMAND, MAKEWPARAM(box.GetDlgCtrlID(), CBN_SELCHANGE),
+                      reinterpret_cast<LPARAM>(box.m_hWnd));
+    harness_.RunUntilIdle();
+  }
+  std::vector<Posted> Take() {
+    harness_.RunUntilIdle();
+    std::vector<Posted> got;
+    for (const Posted& p : parent_.received)
+      if (p.message >= WM_PAGE_VOLUME && p.message <= WM_PAGE_RECORD_SOURCE) got.push_back(p);
+    parent_.received.clear();
+    return got;
+  }
+  void Click(CWnd& wnd, const CRect& r) {
+    wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(r.left + 2, r.top + 2));
+    wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(r.left + 2, r.top + 2));
+    harness_.RunUntilIdle();
+  }
+
+  RecordingWindow parent_;
+};
+
+TEST_F(PagesTest, AudioPageReportsEachNewDeviceOnceAndSettersStayQuiet) {
+  CAudioPage page;
+  Make(page);
+  for (const char16_t* name : {u"Mic A", u"Mic B", u"Mic C", u"Mic A"}) page.AddDeviceName(0, name);
+  page.AddDeviceName(1, u"Mic A");  // only in the other box so far
+  EXPECT_EQ(3, page.combo(0).GetCount());
+  EXPECT_EQ(1, page.combo(1).GetCount());
+  EXPECT_EQ(3, page.wizard().mic_page().combo().GetCount());  // the wizard keeps in step
+
+  page.SetDeviceSel(0, 2);
+  page.SetVolumePos(0, 30);
+  page.SetVolumePos(1, 70);
+  page.SetMuteCheck(0, 1);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_NEAR(30, page.slider(0).GetPos(), 1);  // positions go through pixels
+  EXPECT_EQ(0, page.mic_check());
+
+  Choose(page, page.combo(0), 2);
+  EXPECT_TRUE(Take().empty());  // already reported by the setter
+  Choose(page, page.combo(0), 1);
+  Choose(page, page.combo(0), 1);
+  Choose(page, page.combo(1), 0);
+  EXPECT_EQ((std::vector<Posted>{{WM_PAGE_DEVICE, 1, 1}, {WM_PAGE_DEVICE, 0, 0}}), Take());
+}
+
+TEST_F(PagesTest, AudioPageSlidersAndMuteChecks) {
+  CAudioPage page;
+  Make(page);
+  page.SendMessage(WM_SLIDER_POS_CHANGING, CAudioPage::kSpeakerSliderId, 40);
+  page.SendMessage(WM_SLIDER_POS_CHANGED, CAudioPage::kSpeakerSliderId, 41);
+  page.SendMessage(WM_SLIDER_POS_CHANGED, CAudioPage::kMicSliderId, 7);
+  page.SendMessage(WM_SLIDER_POS_CHANGED, 4999, 7);
+  EXPECT_EQ((std::vector<Posted>{
+                {WM_PAGE_VOLUME, 0, 40}, {WM_PAGE_VOLUME, 0, 41}, {WM_PAGE_VOLUME, 2, 7}}),
+            Take());
+  page.SetMuteCheck(0, 1);
+  Click(page, page.CheckRect(0));  // unmutes the microphone
+  Click(page, page.CheckRect(1));  // mutes the speaker
+  EXPECT_EQ((std::vector<Posted>{{WM_PAGE_MUTE, 2, 0}, {WM_PAGE_MUTE, 0, 1}}), Take());
+  EXPECT_EQ(1, page.mic_check());
+  EXPECT_EQ(0, page.speaker_check());
+  dialog_test::SavedPicture picture(harness_, page.m_hWnd, "audio_page");
+  EXPECT_TRUE(picture.ok());
+}
+
+TEST_F(PagesTest, MixerPageLinesSourceAndBoost) {
+  CSoundPage page;
+  Make(page);
+  // Slider id -> line: 4101 0, 4102 4, 4103 2, 4104 3, 4105 1.
+  for (UINT id = 4101; id <= 4105; ++id) page.SendMessage(WM_SLIDER_POS_CHANGED, id, 50);
+  page.SendMessage(WM_SLIDER_POS_CHANGED, 4106, 50);
+  EXPECT_EQ((std::vector<Posted>{{WM_PAGE_VOLUME, 0, 50},
+                                 {WM_PAGE_VOLUME, 4, 50},
+                                 {WM_PAGE_VOLUME, 2, 50},
+                                 {WM_PAGE_VOLUME, 3, 50},
+                                 {WM_PAGE_VOLUME, 1, 50}}),
+            Take());
+  page.SetSliderPos(3, 66);
+  EXPECT_NEAR(66, page.slider_by_id(4102).GetPos(), 1);
+  page.SetSliderPos(6, 10);  // no such slider
+
+  for (const char16_t* name : {u"麦克风", u"线路输入", u"立体声混音", u"CD", u"辅助"})
+    page.AddRecordSource(name);
+  EXPECT_FALSE(page.SetRecordSourceSel(5));
+  EXPECT_TRUE(page.SetRecordSourceSel(2));
+  EXPECT_EQ(2, page.GetRecordSourceSel());
+  Choose(page, page.source_combo(), 2);  // the setter did not count as a report
+  Choose(page, page.source_combo(), 2);
+  page.SetBoostCheck(1, 0);
+  EXPECT_TRUE(Take() == (std::vector<Posted>{{WM_PAGE_RECORD_SOURCE, 1, 2}}));
+  Click(page, page.BoostRect());
+  Click(page, page.BoostRect());
+  EXPECT_EQ((std::vector<Posted>{{WM_PAGE_BOOST, 0, 0}, {WM_PAGE_BOOST, 0, 1}}), Take());
+  dialog_test::SavedPicture picture(harness_, page.m_hWnd, "mixer_page");
+  EXPECT_TRUE(picture.ok());
+}
+
+// A steady tone for the wizard's microphone step.
+void Tone() {
+  platform::media::SetWaveInSource([](const WAVEFORMATEX&, char* data, DWORD size) {
+    for (DWORD i = 0; i + 1 < size; i += 2) {
+      data[i] = 0x00;
+      data[i + 1] = 0x10;  // 4096
+    }
+  });
+}
+
+TEST_F(PagesTest, WizardStepsAndTheMeterRecordsOnlyOnTheVisibleMicrophoneStep) {
+  CAudioPage page;
+  Make(page);
+  CMediaWizardDlg& wizard = page.wizard();
+  CWaveform& meter = wizard.mic_page().meter();
+  ASSERT_NE(nullptr, wizard.m_hWnd);
+  EXPECT_FALSE(wizard.IsWindowVisible());
+  EXPECT_FALSE(meter.is_open());
+
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(wizard.IsWindowVisible());
+  EXPECT_EQ(CMediaWizardDlg::kMicStep, wizard.step());
+  EXPECT_EQ(LoadResString(10094), TextOf(wizard.step_button()));
+  EXPECT_EQ(LoadResString(10049), TextOf(wizard.end_button()));
+  EXPECT_TRUE(meter.is_open());
+
+  struct Step {
+    UINT command;
+    int step;
+    UINT step_caption, end_caption, title;
+    bool recording;
+  } steps[] = {
+      {CMediaWizardDlg::kStepId, CMediaWizardDlg::kSoundStep, 10096, 10098, 10097, false},
+      {CMediaWizardDlg::kStepId, CMediaWizardDlg::kMicStep, 10094, 10049, 10093, true},
+  };
+  for (const Step& s : steps) {
+    wizard.SendMessage(WM_COMMAND, s.command, 0);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(s.step, wizard.step());
+    EXPECT_EQ(LoadResString(s.step_caption), TextOf(wizard.step_button()));
+    EXPECT_EQ(LoadResString(s.end_caption), TextOf(wizard.end_button()));
+    EXPECT_EQ(LoadResString(s.title), wizard.step_title());
+    EXPECT_EQ(s.recording, meter.is_open());
+    EXPECT_EQ(s.step == CMediaWizardDlg::kMicStep, wizard.mic_page().IsWindowVisible() != 0);
+  }
+
+  // Hiding stops the recording.
+  wizard.ShowWindow(SW_HIDE);
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(meter.is_open());
+
+  // Finishing from the speaker step hides the wizard back on the microphone step, and the
+  // microphone is not left recording in the background.
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  wizard.SendMessage(WM_COMMAND, CMediaWizardDlg::kStepId, 0);
+  wizard.SendMessage(WM_COMMAND, CMediaWizardDlg::kEndId, 0);
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(wizard.IsWindowVisible());
+  EXPECT_EQ(CMediaWizardDlg::kMicStep, wizard.step());
+  EXPECT_FALSE(meter.is_open());
+  // The same for the close button.
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  wizard.SendMessage(WM_CLOSE);
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(wizard.IsWindowVisible());
+  EXPECT_FALSE(meter.is_open());
+}
+
+TEST_F(PagesTest, MicrophoneIsReportedWorkingOnlyAfterASignalWasMeasured) {
+  CAudioPage page;
+  Make(page);
+  CMicWizardPage& mic = page.wizard().mic_page();
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  harness_.RunUntilIdle();
+  // Silence: recording, but nothing proves the microphone works.
+  harness_.RunUntil([] { return false; }, 300);
+  harness_.Advance(500);
+  EXPECT_EQ(CMicWizardPage::kWaiting, mic.result());
+  Tone();
+  ASSERT_TRUE(harness_.RunUntil([&] { return mic.meter().current_level() > 0; }, 3000));
+  harness_.Advance(200);
+  EXPECT_EQ(CMicWizardPage::kWorking, mic.result());
+  harness_.Advance(100);
+  dialog_test::SavedPicture picture(harness_, page.wizard().m_hWnd, "media_wizard_mic");
+  EXPECT_TRUE(picture.ok());
+  page.wizard().SendMessage(WM_COMMAND, CMediaWizardDlg::kEndId, 0);
+  harness_.RunUntilIdle();
+
+  // Without any recording device the step says the microphone has no sound.
+  platform::media::InstallAudioSystem(platform::media::AudioSystemSpec{});
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(CMicWizardPage::kFailed, mic.result());
+  EXPECT_FALSE(mic.meter().is_open());
+}
+
+TEST_F(PagesTest, WizardDeviceChoicesReachTheHostAndTheTestSoundRestarts) {
+  std::vector<std::pair<std::u16string, DWORD>> played;
+  platform::media::SetPlaySoundRecorder(
+      [&played](const std::u16string& sound, DWORD flags) { played.emplace_back(sound, flags); });
+  CAudioPage page;
+  Make(page);
+  for (const char16_t* name : {u"Mic A", u"Mic B"}) page.AddDeviceName(0, name);
+  for (const char16_t* name : {u"Out A", u"Out B", u"Out B"}) page.AddDeviceName(1, name);
+  CMediaWizardDlg& wizard = page.wizard();
+  EXPECT_EQ(2, wizard.sound_page().combo().GetCount());
+  Choose(wizard.mic_page(), wizard.mic_page().combo(), 0);  // item 0 right after creation
+  Choose(wizard.mic_page(), wizard.mic_page().combo(), 1);
+  Choose(wizard.sound_page(), wizard.sound_page().combo(), 1);
+  EXPECT_EQ((std::vector<Posted>{{WM_PAGE_DEVICE, 1, 1}, {WM_PAGE_DEVICE, 0, 1}}), Take());
+  EXPECT_EQ(0, page.combo(0).GetCurSel() == 1);  // the page's own box is not changed
+
+  page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
+  wizard.SendMessage(WM_COMMAND, CMediaWizardDlg::kStepId, 0);
+  harness_.RunUntilIdle();
+  played.clear();
+  for (int i = 0; i < 2; ++i)
+    wizard.sound_page().SendMessage(WM_COMMAND, CSoundWizardPage::kPlayId, 0);
+  ASSERT_EQ(2u, played.size());
+  for (const auto& [sound, flags] : played) {
+    EXPECT_TRUE(sound.ends_with(u"/Sound/sound.wav"));
+    EXPECT_EQ(SND_ASYNC | SND_FILENAME, flags);
+  }
+  dialog_test::SavedPicture picture(harness_, wizard.m_hWnd, "media_wizard_speaker");
+  EXPECT_TRUE(picture.ok());
+}
+
+// The host's line table over the default software mixer.
+class LineTableTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    Make(voice_);
+    Make(mixer_);
+    table_ = std::make_unique<AudioLineTable>(&config_, &voice_, &mixer_);
+    table_->LoadAudioSettings();
+    parent_.received.clear();
+  }
+  void TearDown() override {
+    config_.Close();
+    PagesTest::TearDown();
+  }
+  LRESULT Send(UINT message, WPARAM w, LPARAM l) {
+    LRESULT result = -1;
+    EXPECT_TRUE(table_->Handle(message, w, l, &result));
+    return result;
+  }
+
+  CAudioPage voice_;
+  CSoundPage mixer_;
+  CAudioConfig config_;
+  std::unique_ptr<AudioLineTable> table_;
+};
+
+TEST_F(LineTableTest, LoadFillsBothPagesFromTheMixer) {
+  EXPECT_EQ(1, voice_.combo(0).GetCount());  // the model's one input and one output
+  EXPECT_EQ(1, voice_.combo(1).GetCount());
+  EXPECT_EQ(1, table_->multiplexer());
+  EXPECT_EQ(3, mixer_.source_combo().GetCount());
+  EXPECT_EQ(0, mixer_.GetRecordSourceSel());
+  EXPECT_EQ(config_.GetLineVolume(2, 0), voice_.slider(1).GetPos());
+  EXPECT_EQ(0, voice_.mic_check());  // playback microphone ships muted
+  EXPECT_EQ(1, voice_.speaker_check());
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(LineTableTest, MessagesChangeTheMixerLines) {
+  EXPECT_EQ(0, Send(WM_PAGE_VOLUME, 0, 40));
+  EXPECT_NEAR(40, config_.GetLineVolume(2, 0), 1);  // percent -> range -> percent
+  EXPECT_NEAR(40, mixer_.slider_by_id(4101).GetPos(), 1);
+  EXPECT_NEAR(40, voice_.slider(1).GetPos(), 1);
+  EXPECT_EQ(0, Send(WM_PAGE_VOLUME, 1, 30));
+  EXPECT_NEAR(30, config_.GetMuxSourceVolume(1, 1), 1);
+  EXPECT_EQ(0, Send(WM_PAGE_VOLUME, 4, 20));
+  EXPECT_NEAR(20, config_.GetLineVolume(2, 4), 1);
+  EXPECT_EQ(0, Send(WM_PAGE_VOLUME, 3, 10));  // selected source 0, the microphone
+  EXPECT_NEAR(10, config_.GetMuxSourceVolume(1, 1), 1);
+  EXPECT_EQ(12, Send(WM_PAGE_VOLUME, 5, 10));
+  EXPECT_EQ(0, Send(WM_PAGE_MUTE, 0, 1));
+  EXPECT_EQ(1, config_.GetLineMute(2, 0));
+  EXPECT_EQ(0, Send(WM_PAGE_RECORD_SOURCE, 1, 2));
+  EXPECT_EQ(2, config_.GetMixLine());
+  // A boost click on the page (0, 1) switches both boosts on, (0, 0) both off.
+  int boost = -1;
+  EXPECT_EQ(0, Send(WM_PAGE_BOOST, 0, 1));
+  EXPECT_TRUE(config_.GetMicBoost(1, boost) && boost == 1);
+  EXPECT_TRUE(config_.GetMicBoost(2, boost) && boost == 1);
+  EXPECT_EQ(0, Send(WM_PAGE_BOOST, 0, 0));
+  EXPECT_TRUE(config_.GetMicBoost(2, boost) && boost == 0);
+  // Choosing the speakers makes them the output that test sounds open.
+  const int generation = platform::media::OutputDeviceGeneration();
+  EXPECT_EQ(0, Send(WM_PAGE_DEVICE, 0, 0));
+  EXPECT_EQ(0, platform::media::OutputDevice());
+  EXPECT_EQ(generation + 1, platform::media::OutputDeviceGeneration());
+  EXPECT_EQ(87, Send(WM_PAGE_DEVICE, 2, 0));
+  EXPECT_EQ(0, Send(WM_PAGE_DEVICE, 1, 0));
+  EXPECT_FALSE(table_->Handle(WM_PAGE_VOLUME + 3, 0, 0, nullptr));
+  EXPECT_TRUE(Take().empty());  // setting the pages from here posts nothing back
+}
+
+// Inside the options dialog: a slider on the voice page changes the mixer.
+TEST_F(PagesTest, OptionsDialogCarriesOutTheVoicePagesChanges) {
+  LobbySettings settings;
+  COptionDlg dlg;
+  dlg.SetSettings(&settings);
+  ASSERT_TRUE(dlg.CreateHidden(&parent_));
+  auto* voice = dynamic_cast<CAudioPage*>(dlg.PageWindow(5));
+  ASSERT_NE(nullptr, voice);
+  EXPECT_EQ(1, voice->combo(0).GetCount());  // filled from the devices once
+  voice->SendMessage(WM_SLIDER_POS_CHANGED, CAudioPage::kSpeakerSliderId, 40);
+  harness_.RunUntilIdle();
+  CAudioConfig check;
+  ASSERT_TRUE(check.Open(2, 0));
+  EXPECT_NEAR(40, check.GetLineVolume(2, 0), 1);
+  EXPECT_EQ(0, dlg.LaunchVideoTool(u"Chirp Cam"));  // no such program installed
+  dlg.DestroyWindow();
+}
+
+}  // namespace

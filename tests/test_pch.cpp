@@ -1,0 +1,2 @@
+// The precompiled test framework headers that every test program reuses are built with this
+// file.
