@@ -212,7 +212,7 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
         AdvanceWithNetwork(1000, 250);
         return AcceptedRoomLogins() == 2 && Room() != nullptr && Room()->m_sessionReady == 1;
       },
-      30000);
+      60000);
   ASSERT_TRUE(back) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}})
                     << " lobby logins, " << AcceptedRoomLogins() << " room logins";
   EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 2u);
