@@ -180,7 +180,10 @@ bool CLobbyDlg::HasRoomWindow() const {
 }
 
 int CLobbyDlg::MessageBox(const CString& text, int kind, int width, bool link) {
-  CMsgBoxDlg box(text, kind, TRUE, nullptr, width, kBoxHeight);
+  // Owned by the main window, which outlives every other: a box owned by the window that
+  // happens to be active (the room's, which a refused login closes right after asking for the
+  // box) would go with it before anyone read it.
+  CMsgBoxDlg box(text, kind, TRUE, this, width, kBoxHeight);
   box.SetLink(link ? TRUE : FALSE);
   return static_cast<int>(box.DoModal());
 }

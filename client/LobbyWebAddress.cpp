@@ -63,7 +63,9 @@ bool IsWebAddress(const CString& address) {
 
 bool OpenWebPage(const CString& address) {
   if (address.IsEmpty()) return false;
-  switch (platform::OpenUrlInBrowserWithReason(platform::Utf16ToUtf8(address.view()))) {
+  // Through a forwarding page: the address, with the session id and the sign in it, never
+  // appears in a process's arguments, where every local user could read it.
+  switch (platform::OpenUrlInBrowserPrivately(platform::Utf16ToUtf8(address.view()))) {
     case platform::BrowserOpening::kOpened:
       return true;
     case platform::BrowserOpening::kNotWebAddress:

@@ -41,7 +41,8 @@ CString EncodeQueryValue(const CString& text);
 // True for an address that starts with "http://" or "https://" (letter case ignored).
 bool IsWebAddress(const CString& address);
 
-// Opens an http or https address in the user's web browser. Anything else (a local file, a
-// program, another scheme) is refused with a log line that leaves the address out, since it may
-// carry the session id and a sign. False when nothing was opened.
+// Opens an http or https address in the user's web browser through an owner-only forwarding
+// page, so that the address (which may carry the session id and a sign) never appears in a
+// process's arguments. Anything else (a local file, a program, another scheme) is refused with a
+// log line that leaves the address out. False when nothing was opened.
 bool OpenWebPage(const CString& address);

@@ -163,6 +163,12 @@ class CLobbyWnd : public CWnd {
   int32_t m_reentryPending = 0;
   int32_t m_answered = 1;
   int32_t m_relogin = 0;
+  // The logged-in connection closed and no login answer came since: the watch shows the lobby
+  // as reconnecting, however recent the last answer.
+  bool m_loginConnectionLost = false;
+  // The zone list was refused or not answered: the watch asks for it again on each pass until
+  // it comes, so the lobby never waits on a list that will not come.
+  bool m_zoneListRetry = false;
 
   // --- Lobby protocol: net handler, room entry, timers and the lobby's messages -------------
  public:

@@ -137,6 +137,10 @@ void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
+  if (session == m_pLoginSession.get() && !m_loginConnectionLost) {
+    m_loginConnectionLost = true;
+    LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
+  }
   m_pClosedSession = session;
   KillTimer(kLobbyReconnectTimer);
   SetTimer(kLobbyReconnectTimer, kLobbyReconnectDelayMs, nullptr);
@@ -245,6 +249,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   }
 
   session->set_active(true);
+  m_loginConnectionLost = false;
   // The word list is fetched once per window; a relogin keeps it, the site's push renews it.
   if (!m_filterStarted) {
     m_filterStarted = true;
@@ -339,8 +344,14 @@ void CLobbyWnd::OnElsewhereLogin(KyComSession*, const SessionMessageRecord& reco
 }
 
 void CLobbyWnd::OnZoneList(KyComSession*, const SessionMessageRecord& record) {
-  const gep_msg_39* answer = SucceededAnswer<gep_msg_39>(record);
-  if (answer == nullptr) return;
+  const gep_msg_39* answer = record.Payload<gep_msg_39>();
+  if (answer == nullptr || answer->result < 0) {
+    // The site's reason is shown once; the watch asks again until a list comes.
+    if (answer != nullptr && !m_zoneListRetry) ShowLobbyError(answer->result);
+    m_zoneListRetry = true;
+    return;
+  }
+  m_zoneListRetry = false;
   if (answer->directories.empty() || answer->directories.front().branches.empty()) return;
   if (m_pListWnd) m_pListWnd->SetZones(*answer);
   ShowLobbyAfterLogin();

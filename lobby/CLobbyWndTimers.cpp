@@ -43,10 +43,18 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
 
 void CLobbyWnd::RunConnectionWatch() {
   const ConnectionWatch::Pass pass = m_watch.Run(GetTickCount());
+  ConnectionWatch::State state = pass.state;
+  if (m_loginConnectionLost && state < ConnectionWatch::kReconnecting)
+    state = ConnectionWatch::kReconnecting;
   // Every pass starts from "normal", so a state the host shows is always this pass's.
   LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
-  if (pass.state != ConnectionWatch::kNormal) LobbyHostCallback(WM_HOST_NET_STATE, 1, pass.state);
-  if (pass.reconnect) ReconnectLoginSession();
+  if (state != ConnectionWatch::kNormal) LobbyHostCallback(WM_HOST_NET_STATE, 1, state);
+  if (pass.reconnect) {
+    ReconnectLoginSession();
+  } else if (m_zoneListRetry && !m_sessionId.empty()) {
+    const gep_msg_38 list{0};
+    SendRequest(38, &list);
+  }
 }
 
 void CLobbyWnd::ReconnectLoginSession() {

@@ -42,9 +42,10 @@ void CPwdprotectPage::Refresh() {
 
 LRESULT CPwdprotectPage::OnLinkClick(WPARAM wparam, LPARAM lparam) {
   const CString target = TakeHyperlinkTarget(lparam);
-  // Only web addresses reach the browser; the opener refuses every other scheme.
+  // Only web addresses reach the browser; the opener refuses every other scheme. The signed
+  // address goes through a forwarding page, never on a command line.
   if (reinterpret_cast<HWND>(wparam) == m_link.m_hWnd && !target.IsEmpty())
-    platform::OpenUrlInBrowser(platform::Utf16ToUtf8(target.view()));
+    platform::OpenUrlInBrowserPrivately(platform::Utf16ToUtf8(target.view()));
   return 0;
 }
 

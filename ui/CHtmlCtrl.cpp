@@ -1,6 +1,7 @@
 #include "ui/CHtmlCtrl.h"
 
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 
 #include "platform/base/codepage.h"
@@ -22,15 +23,36 @@ bool IsWebAddress(const CString& address) {
          address.Left(8).CompareNoCase(u"https://") == 0;
 }
 
-bool IsLocalAddress(const CString& address) {
-  return !platform::ctl::html::LocalPathOf(platform::Utf16ToUtf8(address.view())).empty();
+std::filesystem::path LocalPathOf(const CString& address) {
+  return platform::ctl::html::LocalPathOf(platform::Utf16ToUtf8(address.view()));
 }
 
-// Whether a clicked link may take the view from the page at `from` to `to`. A written
-// document ("about:" with what the owner wrote) is left by no link at all.
+// Whether `target` lies in `folder` or below it, after ".." and links are resolved: a page of
+// the program's own files must not reach the rest of the disk through a relative or absolute
+// link.
+bool IsInsideFolder(const std::filesystem::path& folder, const std::filesystem::path& target) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::weakly_canonical(folder, error);
+  if (error || base.empty()) return false;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(target, error);
+  if (error) return false;
+  auto b = base.begin(), p = path.begin();
+  for (; b != base.end() && !b->empty(); ++b, ++p)
+    if (p == path.end() || *p != *b) return false;
+  return true;
+}
+
+// Whether a clicked link may take the view from the page at `from` to `to`: a web page only to
+// the web, a local page to the web and to the files of its own folder. A written document
+// ("about:" with what the owner wrote) is left by no link at all.
 bool LinkMayLeave(const CString& from, const CString& to) {
   if (IsWebAddress(from)) return IsWebAddress(to);
-  if (IsLocalAddress(from)) return IsWebAddress(to) || IsLocalAddress(to);
+  const std::filesystem::path page = LocalPathOf(from);
+  if (!page.empty()) {
+    if (IsWebAddress(to)) return true;
+    const std::filesystem::path target = LocalPathOf(to);
+    return !target.empty() && IsInsideFolder(page.parent_path(), target);
+  }
   return false;
 }
 

@@ -158,12 +158,19 @@ void CKtvBaseDlg::OnPaint() {
   CRect client;
   GetClientRect(&client);
   CSkinDC skin(&dc, client);
+  // Only what needs painting is drawn: an animated icon or a status text repaints a small
+  // rectangle several times a second, and drawing the whole window for it costs a busy machine
+  // most of its time. The window's shape is read from the picture only when all of it is drawn.
+  const RECT& dirty = dc.m_ps.rcPaint;
+  const bool whole = dirty.left <= client.left && dirty.top <= client.top &&
+                     dirty.right >= client.right && dirty.bottom >= client.bottom;
+  if (!whole) skin.IntersectClipRect(dirty.left, dirty.top, dirty.right, dirty.bottom);
   HGDIOBJ old_font = skin.SelectObject(Singleton<CFontCreator>::Instance()->GetFont());
   skin.SetBkMode(TRANSPARENT);
   skin.SetTextColor(RGB(0, 0, 0));
   DrawContent(&skin);
   skin.SelectObject(old_font);
-  SetWindowRegionFromBitmap(skin.m_hDC, m_hWnd);
+  if (whole) SetWindowRegionFromBitmap(skin.m_hDC, m_hWnd);
 }
 
 void CKtvBaseDlg::OnLButtonDown(UINT, CPoint point) {

@@ -223,8 +223,10 @@ std::vector<uint8_t> gep_build_message(uint16_t type, uint32_t serial, const gep
 int gep_listener::send_message(int connection, uint16_t type, uint32_t serial,
                                const gep_address& address, const std::vector<uint8_t>& body,
                                uint16_t compress_flag, uint16_t ie_count) {
-  const std::vector<uint8_t> bytes =
-      gep_build_message(type, serial, address, body, compress_flag, ie_count);
+  usys_smartptr<gep_transceiver_tcp> t = connection_at(connection);
+  usys_smartptr<gep_session_context> session = t ? t->session() : nullptr;
+  const std::vector<uint8_t> bytes = gep_build_message(
+      type, serial, address, body, compress_flag, ie_count, session ? session->session_id() : 0);
   if (bytes.empty()) return -1;
   return send_raw(connection, bytes.data(), bytes.size());
 }

@@ -65,7 +65,8 @@ class gep_listener {
   bool wait_message(message* out, int timeout_ms);
 
   // Sends one message: the body is compressed by `compress_flag` (0, 1 bzip2, 2, 3 snappy) the
-  // way a sender does it, and the header is written with the given fields. 0 or -1.
+  // way a sender does it, and the header is written with the given fields; an address with
+  // session 0 gets the connection's own session id, as every sender writes it. 0 or -1.
   int send_message(int connection, uint16_t type, uint32_t serial, const gep_address& address,
                    const std::vector<uint8_t>& body, uint16_t compress_flag = 0,
                    uint16_t ie_count = 0);

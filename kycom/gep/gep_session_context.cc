@@ -205,7 +205,7 @@ uint32_t gep_session_context::write_request_header(int32_t body_length, uint32_t
                                                    gep_response_context* context,
                                                    usys_data_block* block,
                                                    uint16_t compress_flag) {
-  const uint32_t serial = ++serial_;
+  const uint32_t serial = take_serial();
   USYS_ASSERT(block && block->capacity() >= GEP_HEADER_SIZE);
   if (block == nullptr || block->space() < GEP_HEADER_SIZE) return serial;
   const gep_header h =

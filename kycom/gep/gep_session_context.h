@@ -74,6 +74,8 @@ class gep_session_context : public virtual usys_smartptr_mtbase {
                               usys_data_block_ptr* out);
 
   uint32_t session_id() const { return session_id_; }
+  // Takes the next serial of the session (also for a message that expects no answer).
+  uint32_t take_serial() { return ++serial_; }
   uint16_t compress_preference() const { return compress_; }
 
  protected:

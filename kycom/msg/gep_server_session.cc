@@ -72,19 +72,29 @@ int gep_server_session::answer_body(const received& request, uint16_t type,
                                     uint16_t compress_flag) {
   auto context = usys_smartptr_cast<gep_request_context>(request.context);
   if (!context) return -1;
+  // The request's address (session 0) the other way round; the header then carries this
+  // side's own session id.
   gep_address back = context->address;
   gep_header::swap_ends(back);
-  back.session = context->session != 0 ? context->session : session_of(request.connection);
+  back.session = 0;
   return listener_.send_message(request.connection, type, context->serial, back, body,
                                 compress_flag, ie_count);
 }
 
 int gep_server_session::notify_body(int connection, uint16_t type, uint32_t serial,
                                     const gep_address& address, const std::vector<uint8_t>& body,
-                                    uint16_t ie_count, uint16_t compress_flag) {
-  gep_address to = address;
-  if (to.session == 0) to.session = session_of(connection);
-  return listener_.send_message(connection, type, serial, to, body, compress_flag, ie_count);
+                                    uint16_t ie_count, uint16_t compress_flag,
+                                    uint32_t* sent_serial) {
+  uint32_t numbered = serial;
+  if (numbered == 0) {
+    usys_smartptr<gep_transceiver_tcp> t = listener_.connection_at(connection);
+    usys_smartptr<gep_session_context> session = t ? t->session() : nullptr;
+    if (!session) return GEP_E_NO_CONNECTION;
+    numbered = session->take_serial();
+  }
+  if (sent_serial != nullptr) *sent_serial = numbered;
+  return listener_.send_message(connection, type, numbered, address, body, compress_flag,
+                                ie_count);
 }
 
 int gep_server_session::request_body(int connection, uint16_t type, const gep_address& address,
@@ -99,7 +109,6 @@ int gep_server_session::request_body(int connection, uint16_t type, const gep_ad
   if (length > 0) std::memcpy(block->base() + GEP_HEADER_SIZE, body.data(), body.size());
   usys_smartptr<response_context> context(new response_context);
   context->address = address;
-  if (context->address.session == 0) context->address.session = session_of(connection);
   context->connection = t;
   context->msg_type = static_cast<uint16_t>(type + 1);
   context->value = value;

@@ -6,14 +6,16 @@
 // same per-type receive procedures (gep_prot_servant::proc_request_tpl<N>), so the handler gets
 // the decoded record of the type. The server sends
 //   answer   the answer to a received request: its serial, its address swapped;
-//   notify   a request or notification that expects nothing back (any serial, any address);
+//   notify   a request or notification that expects nothing back: serial 0 takes the next
+//            serial of the connection's session, as the server's own messages are numbered;
 //   request  a server request that expects an answer (270 -> 271): a fresh serial of the
 //            connection's session, a pending entry and a time-out; the answer (result 0), an
 //            undecodable answer (-1) or the time-out (-2) reaches the handler like a client's.
 // Raw bodies and broken frames go through listener().
 //
-// Every answer, notification and server request carries the session id that the client wrote in
-// its messages on that connection (the last one received), unless the address names another.
+// An answer's address is the request's the other way round with session 0; every answer,
+// notification and server request then carries the session id of the server's own session of
+// that connection in its header, unless the address names another.
 //
 // Threads: the handler runs on the listener's reactor thread and must not block; the record it
 // gets is valid only during the call. Sends may come from any thread. Every type of the table is
@@ -60,7 +62,7 @@ class gep_server_session {
   void stop() { listener_.stop(); }
   uint16_t port() const { return listener_.port(); }
   gep_listener& listener() { return listener_; }
-  // The session id last received on `connection`; 0 before its first message.
+  // The session id the client last wrote on `connection`; 0 before its first message.
   uint32_t session_of(int connection);
 
   template <class R>
@@ -76,8 +78,10 @@ class gep_server_session {
   // The body forms of the three sends; `body` holds the encoded elements.
   int answer_body(const received& request, uint16_t type, const std::vector<uint8_t>& body,
                   uint16_t ie_count, uint16_t compress_flag);
+  // `*sent_serial` (when given) gets the serial the notification went with.
   int notify_body(int connection, uint16_t type, uint32_t serial, const gep_address& address,
-                  const std::vector<uint8_t>& body, uint16_t ie_count, uint16_t compress_flag);
+                  const std::vector<uint8_t>& body, uint16_t ie_count, uint16_t compress_flag,
+                  uint32_t* sent_serial = nullptr);
   int request_body(int connection, uint16_t type, const gep_address& address,
                    const std::vector<uint8_t>& body, uint16_t ie_count, void* value,
                    uint16_t compress_request);

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/forwarding_page.h"
+
 extern char** environ;
 
 namespace platform {
@@ -157,6 +159,16 @@ BrowserOpening OpenUrlInBrowserWithReason(const std::string& url) {
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return BrowserOpening::kNotWebAddress;
   return XdgOpen(url) ? BrowserOpening::kOpened : BrowserOpening::kNoBrowser;
+}
+
+BrowserOpening OpenUrlInBrowserPrivately(const std::string& url) {
+  if (!HasSchemeNoCase(url, "http://") && !HasSchemeNoCase(url, "https://"))
+    return BrowserOpening::kNotWebAddress;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return BrowserOpening::kNotWebAddress;
+  const std::string page = WriteForwardingPage(url);
+  if (page.empty()) return BrowserOpening::kNoBrowser;
+  return XdgOpen(page) ? BrowserOpening::kOpened : BrowserOpening::kNoBrowser;
 }
 
 bool OpenFolderInFileManager(const std::string& native_dir) {

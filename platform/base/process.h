@@ -43,6 +43,10 @@ bool OpenUrlInBrowser(const std::string& url);
 // opener could be started (none installed).
 enum class BrowserOpening { kOpened, kNotWebAddress, kNoBrowser };
 BrowserOpening OpenUrlInBrowserWithReason(const std::string& url);
+// The same through a forwarding page (forwarding_page.h): xdg-open gets the page's path, so the
+// URL (with a session or a sign in it) never appears in any process's arguments. A page that
+// cannot be written counts as no browser.
+BrowserOpening OpenUrlInBrowserPrivately(const std::string& url);
 
 // Shows an existing folder in the desktop's file manager: xdg-open with the folder's absolute
 // path as its one argument. Anything but an absolute path to an existing folder is refused

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/wnd/flash_window.h"
 #include "platform/wnd/posted_records.h"
@@ -49,7 +50,22 @@ Harness::Harness() : clock_(std::make_unique<platform::VirtualClock>()) {
       return;
     }
     // Nothing scripted is left: let time run to the next timer, and with no timer either a
-    // nested loop would wait forever, so end it the way an application quit would.
+    // nested loop would wait forever, so end it the way an application quit would. A loop that
+    // only runs the clock on (a dialog nobody answers, with repeating timers) is ended the same
+    // way once it has done so for a while in real time: the test then fails instead of hanging.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_unscripted_idle_ > kUnscriptedIdleGap) unscripted_since_ = now;
+    last_unscripted_idle_ = now;
+    if (now - unscripted_since_ > kUnscriptedLoopLimit) {
+      std::fprintf(stderr,
+                   "harness: a nested loop ran the clock on for %lld s with nothing scripted "
+                   "(a dialog nobody answers?); ended with a quit request\n",
+                   static_cast<long long>(kUnscriptedLoopLimit.count()));
+      unscripted_since_ = now;
+      stuck_ = true;
+      PostQuitMessage(-1);
+      return;
+    }
     const uint64_t due = NextTimerDue();
     if (due != UINT64_MAX) {
       platform::VirtualClock::Set(std::max(due, platform::VirtualClock::Now()));

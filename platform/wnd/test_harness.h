@@ -4,6 +4,7 @@
 // and input state so that the next test starts clean.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,8 +36,9 @@ class Harness {
   // and running the loop there, so a 50 ms timer ticks ten times in 500 ms.
   void Advance(uint64_t ms);
   bool quit_seen() const { return quit_seen_; }
-  // A nested loop ran out of scripted steps with nothing left to wait for and was ended with
-  // a quit request (code -1).
+  // A nested loop ran out of scripted steps with nothing left to wait for, or ran the clock on
+  // with nothing scripted for kUnscriptedLoopLimit of real time, and was ended with a quit
+  // request (code -1).
   bool stuck() const { return stuck_; }
   int quit_code() const { return quit_code_; }
 
@@ -56,7 +58,14 @@ class Harness {
   platform::VirtualClock& clock() { return *clock_; }
 
  private:
+  static constexpr std::chrono::seconds kUnscriptedLoopLimit{20};
+  static constexpr std::chrono::seconds kUnscriptedIdleGap{2};
+
   std::unique_ptr<platform::VirtualClock> clock_;
+  // Real time of the first and the latest idle moment with nothing scripted in the current run
+  // of them (a gap longer than kUnscriptedIdleGap starts a new run).
+  std::chrono::steady_clock::time_point unscripted_since_{};
+  std::chrono::steady_clock::time_point last_unscripted_idle_{};
   std::vector<std::function<void()>> idle_steps_;
   size_t next_idle_step_ = 0;
   bool quit_seen_ = false;

@@ -522,6 +522,10 @@ class CChatRoomWnd : public CWnd {
   // refusal lines go to chat view 1.
   // kycom::send of `record` with a null header; -1 without a connection.
   int SendRoomRequest(uint32_t type, const void* record, int64_t context);
+  // True with a connection to send through; without one the private view says that the
+  // network cannot be reached, so a line typed while the room reconnects never vanishes
+  // without a word.
+  bool ConnectedOrTold();
   // The own id (0 without an own user).
   int64_t OwnId() const;
   bool OwnHidden() const { return m_pOwnUser != nullptr && m_pOwnUser->visible == 0; }

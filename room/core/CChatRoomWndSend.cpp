@@ -23,6 +23,7 @@ constexpr UINT kShortMessageTooLongString = 10179;
 constexpr UINT kNoCoinsString = 10188;
 constexpr UINT kCoinUnitString = 10372;
 constexpr UINT kFloodString = 10215;
+constexpr UINT kNetworkLostString = 10341;
 
 constexpr uint32_t kChatType = 0x110;
 constexpr uint32_t kUserStateType = 0x12A;
@@ -67,6 +68,12 @@ bool FindColourWord(const CString& text, CString* value) {
 
 }  // namespace
 
+bool CChatRoomWnd::ConnectedOrTold() {
+  if (m_pSession != nullptr && m_pSession->connection() != nullptr) return true;
+  AppendHtml(LoadResString(kNetworkLostString), 1);
+  return false;
+}
+
 int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
   if (IsEmptyText(text)) return 0;
   const CString message(text);
@@ -84,8 +91,8 @@ int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
     AppendHtml(LoadResString(kFloodString), 1);
     return 0;
   }
-  // Without a connection nothing is sent, and the input keeps the text.
-  if (m_pSession == nullptr || m_pSession->connection() == nullptr) return 0;
+  // Without a connection nothing is sent, the user is told, and the input keeps the text.
+  if (!ConnectedOrTold()) return 0;
 
   gep_msg_272 chat;
   chat.message.user_id = OwnId();
@@ -152,7 +159,7 @@ int CChatRoomWnd::SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face
     AppendHtml(m_pOwnUser->level >= kTravelLevel ? kHornTravel : kHornHidden, 1);
     return 0;
   }
-  if (m_pSession == nullptr || m_pSession->connection() == nullptr) return 0;
+  if (!ConnectedOrTold()) return 0;
   CString message(text);
   MaskFilteredWords(message);
   gep_msg_272 chat;
@@ -193,7 +200,7 @@ bool CChatRoomWnd::SendTempBulletin(const WCHAR* text, const WCHAR* face) {
                1);
     return false;
   }
-  if (m_pSession == nullptr || m_pSession->connection() == nullptr) return false;
+  if (!ConnectedOrTold()) return false;
   gep_msg_272 chat;
   chat.message.user_id = OwnId();
   chat.message.target_id = 0;
@@ -219,8 +226,8 @@ int CChatRoomWnd::SendShortMessage(const WCHAR* text, int64_t target, const WCHA
     AppendHtml(LoadResString(kShortMessageTooLongString), 1);
     return 0;
   }
-  // Without a connection nothing is sent, and the caller keeps the text.
-  if (m_pSession == nullptr || m_pSession->connection() == nullptr) return 0;
+  // Without a connection nothing is sent, the user is told, and the caller keeps the text.
+  if (!ConnectedOrTold()) return 0;
   gep_msg_272 chat;
   chat.message.user_id = OwnId();
   chat.message.target_id = target;

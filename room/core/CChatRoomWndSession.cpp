@@ -437,6 +437,7 @@ void CChatRoomWnd::OnSessionClosed() {
   if (!had_logged_in || m_reconnectAllowed == 0) return;
   if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0) return;
   m_roomLost = 1;
+  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 1);  // reconnecting
   if (m_noticeThisEntry != 0) return;
   m_noticeThisEntry = 1;
   StartRoomTimer(ROOM_TIMER_RECONNECT_NOTICE, 2000);

@@ -1,6 +1,9 @@
 // The room's view options, kept per user in "room.dat" section Room, and the two switches of
 // the user's "config.dat" the room reads when it is created.
 #include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "client/LobbySettings.h"
 #include "client/UserId.h"
@@ -27,10 +30,6 @@ int ToInt(const CString& text) { return static_cast<int32_t>(ParseUserId(text));
 void ReadNumber(const CString& file, const WCHAR* key, int& field) {
   const CString value = ReadKey(file, kSection, key);
   if (!value.IsEmpty()) field = ToInt(value);
-}
-
-void WriteNumber(const CString& file, const WCHAR* key, int value) {
-  WritePrivateProfileStringW(kSection, key, FormatUserId(value).GetString(), file.GetString());
 }
 
 // The id text names a folder: only a plain decimal number may do that.
@@ -99,20 +98,27 @@ int CChatRoomWnd::LoadSaveRoomSettings(const CString& idText, int mode) {
   s.bChatMagic = m_viewState.magic;
   s.bChatBroad = m_viewState.hornScroll;
   s.bLuckGiftTip = m_hideLuckTips;
-  WriteNumber(file, u"bChatScroll", s.bChatScroll);
-  WriteNumber(file, u"bChatPublic", s.bChatPublic);
-  WriteNumber(file, u"bChatPrivate", s.bChatPrivate);
-  WriteNumber(file, u"bChatComeIn", s.bChatComeIn);
-  WriteNumber(file, u"bChatTool", s.bChatTool);
-  WriteNumber(file, u"bChatMagic", s.bChatMagic);
-  WriteNumber(file, u"bLuckGiftTip", s.bLuckGiftTip);
-  WriteNumber(file, u"bChatBroad", s.bChatBroad);
-  WriteNumber(file, u"rgb", static_cast<int32_t>(s.rgb));
-  WriteNumber(file, u"lfHeight", s.lfHeight);
-  WriteNumber(file, u"lfWeight", s.lfWeight);
-  WriteNumber(file, u"lfItalic", s.lfItalic);
-  WriteNumber(file, u"lfUnderline", s.lfUnderline);
-  WritePrivateProfileStringW(kSection, u"lfFaceName", s.lfFaceName.GetString(), file.GetString());
+  // One replace of the whole file: a crash or a kill during the save leaves the old options or
+  // the new ones, never a mix of both.
+  const std::pair<const WCHAR*, int> numbers[] = {
+      {u"bChatScroll", s.bChatScroll},   {u"bChatPublic", s.bChatPublic},
+      {u"bChatPrivate", s.bChatPrivate}, {u"bChatComeIn", s.bChatComeIn},
+      {u"bChatTool", s.bChatTool},       {u"bChatMagic", s.bChatMagic},
+      {u"bLuckGiftTip", s.bLuckGiftTip}, {u"bChatBroad", s.bChatBroad},
+      {u"rgb", static_cast<int32_t>(s.rgb)}, {u"lfHeight", s.lfHeight},
+      {u"lfWeight", s.lfWeight},         {u"lfItalic", s.lfItalic},
+      {u"lfUnderline", s.lfUnderline},
+  };
+  std::vector<CString> values;
+  values.reserve(std::size(numbers));
+  std::vector<ProfileWrite> writes;
+  for (const auto& [key, value] : numbers) {
+    values.push_back(FormatUserId(value));
+    writes.push_back({kSection, key, values.back().GetString()});
+  }
+  writes.push_back({kSection, u"lfFaceName", s.lfFaceName.GetString()});
+  if (!WritePrivateProfileStrings(file.GetString(), writes.data(), writes.size()))
+    return m_roomSettingsResult = 0;
   return m_roomSettingsResult = 1;
 }
 

@@ -23,6 +23,8 @@ constexpr UINT kNetworkLostString = 10341;
 constexpr UINT kMarqueeEndMessage = 0x4BA;
 constexpr UINT kReconnectNoticeMs = 2000;
 constexpr int kAudioOff = 2;
+constexpr LPARAM kRoomNetReconnecting = 1;
+constexpr LPARAM kRoomNetNormal = 3;
 
 constexpr WCHAR kReconnectLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【系统提示】: </b>"
@@ -114,7 +116,11 @@ void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
 void CChatRoomWnd::OnWatchdogTick() {
   m_serverClock += 5;
   const DWORD now = GetTickCount();
-  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
+  // A lost connection is shown as reconnecting until a new login is accepted: "normal" on
+  // every pass would hide the outage for as long as it lasts.
+  if (m_hMainWnd != nullptr)
+    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
+                   m_sessionReady != 0 ? kRoomNetNormal : kRoomNetReconnecting);
   if (m_sessionReady != 0) {
     const DWORD t = static_cast<DWORD>(m_keepAliveInterval);
     const DWORD elapsed = now - m_lastKeepAliveTick;

@@ -111,6 +111,23 @@ int32_t LogIntoRoom(const ServerEntry& server, const RoomEntry& entry) {
   return answer.result;
 }
 
+void AnswerRoomPassword(const char16_t* password, int* asked) {
+  struct Search {
+    HWND dialog = nullptr;
+  } search;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        if (!IsWindowVisible(hwnd) || GetDlgItem(hwnd, 3601) == nullptr) return TRUE;
+        reinterpret_cast<Search*>(param)->dialog = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  if (search.dialog == nullptr) return;
+  ++*asked;
+  SetWindowTextW(GetDlgItem(search.dialog, 3601), password);
+  PostMessageW(search.dialog, WM_COMMAND, 3602, 0);
+}
+
 const char kScenarioSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <site name="场景站" heartbeat="30" randstr="k7Qz" lobby_servers="2" version="1.4.0.11">
   <accounts>
@@ -176,6 +193,24 @@ void LobbyScenarioTest::StartSite(const std::string& scenario, const std::string
   setenv("PLINOVO_SITE_QUERY_PORT", sitesim::StateValue(state, "site_query_port").c_str(), 1);
   const std::string http = sitesim::StateValue(state, "http_port");
   setenv("PLINOVO_SITE_NETINTERFACE", ("127.0.0.1:" + http).c_str(), 1);
+}
+
+void LobbyScenarioTest::StopSite() {
+  if (site_) site_->Stop();
+  site_.reset();
+}
+
+void LobbyScenarioTest::RestartSite() {
+  sitesim::SiteOptions o;
+  o.site_file = dir_ + "/site.xml";
+  o.state_file = dir_ + "/state";
+  o.log_file = dir_ + "/exchange.jsonl";
+  o.scenario_file = dir_ + "/scenario.json";
+  o.ports_from = dir_ + "/state";
+  o.bots = false;
+  site_ = std::make_unique<sitesim::Site>(o);
+  std::string error;
+  ASSERT_TRUE(site_->Start(&error)) << error;
 }
 
 void LobbyScenarioTest::StartClient() {

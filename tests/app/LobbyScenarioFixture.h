@@ -63,6 +63,10 @@ RoomEntryCatcher* CaughtRoom();
 // client library) and returns the answer's result; 1 when no answer came.
 int32_t LogIntoRoom(const ServerEntry& server, const RoomEntry& entry);
 
+// Types `password` into the shown room password dialog (its edit 3601) and presses OK (3602);
+// for use as a harness idle step while the dialog runs.
+void AnswerRoomPassword(const char16_t* password, int* asked);
+
 class LobbyScenarioTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -71,6 +75,10 @@ class LobbyScenarioTest : public ::testing::Test {
   // Starts the site with `scenario` (JSON, see tools/sitesim/scenario.h); `site_xml` replaces
   // the default site file.
   void StartSite(const std::string& scenario = "{}", const std::string& site_xml = kScenarioSite);
+  // Stops the site as a crash would end it: every connection closes. RestartSite starts it
+  // again on the ports of its state file, with the same files, continuing the exchange log.
+  void StopSite();
+  void RestartSite();
   // Creates the main window with the lobby and waits until the lobby has heard from the site
   // and shows its login dialog.
   void StartClient();

@@ -1,5 +1,10 @@
 #include "tests/app/MainWindowFixture.h"
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
 #include "app/CExitDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/HostFunctions.h"
@@ -23,6 +28,25 @@ void AnswerBox(Answered* log, UINT button_id) {
     log->texts.push_back(box->text());
   }
   box->PostMessage(WM_COMMAND, button_id, 0);
+}
+
+std::string OpenedAddress(const std::string& argument) {
+  std::ifstream in(argument);
+  if (argument.empty() || argument[0] != '/' || !in) return argument;
+  std::stringstream page;
+  page << in.rdbuf();
+  const std::string text = page.str();
+  const std::string marker = "content=\"0;url=";
+  const size_t start = text.find(marker);
+  if (start == std::string::npos) return argument;
+  const size_t end = text.find('"', start + marker.size());
+  std::string address = text.substr(start + marker.size(), end - start - marker.size());
+  const std::pair<const char*, char> entities[] = {
+      {"&quot;", '"'}, {"&#39;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#92;", '\\'}, {"&amp;", '&'}};
+  for (const auto& [entity, plain] : entities)
+    for (size_t at = address.find(entity); at != std::string::npos; at = address.find(entity, at + 1))
+      address.replace(at, std::strlen(entity), 1, plain);
+  return address;
 }
 
 void AnswerExitDialog(UINT button_id) {

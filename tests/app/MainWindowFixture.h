@@ -46,6 +46,9 @@ struct Answered {
   std::vector<CString> texts;
 };
 void AnswerBox(Answered* log, UINT button_id);
+// The address a browser was started for: the target of the forwarding page whose path is
+// `argument`, or `argument` itself when it names no such page.
+std::string OpenedAddress(const std::string& argument);
 void AnswerExitDialog(UINT button_id);
 
 class MainWindowTest : public ::testing::Test {

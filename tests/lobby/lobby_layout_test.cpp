@@ -173,7 +173,7 @@ class LobbyFaceTest : public MainWindowTest {
     MainWindowTest::SetUp();
     platform::SetSpawnHook(
         [this](const std::string&, const std::vector<std::string>& args, const std::string&) {
-          opened.push_back(args.empty() ? std::string() : args.back());
+          opened.push_back(OpenedAddress(args.empty() ? std::string() : args.back()));
           return platform::SpawnResult{0, 4242};
         });
   }

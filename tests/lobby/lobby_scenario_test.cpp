@@ -33,25 +33,6 @@ constexpr int32_t kTimedOut = static_cast<int32_t>(0x80010012);
 
 using nlohmann::json;
 
-// Types `password` into the shown room password dialog (its edit 3601) and presses OK (3602);
-// for use as a harness idle step while the dialog runs.
-void AnswerRoomPassword(const char16_t* password, int* asked) {
-  struct Search {
-    HWND dialog = nullptr;
-  } search;
-  EnumWindows(
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        if (!IsWindowVisible(hwnd) || GetDlgItem(hwnd, 3601) == nullptr) return TRUE;
-        reinterpret_cast<Search*>(param)->dialog = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  if (search.dialog == nullptr) return;
-  ++*asked;
-  SetWindowTextW(GetDlgItem(search.dialog, 3601), password);
-  PostMessageW(search.dialog, WM_COMMAND, 3602, 0);
-}
-
 TEST_F(LobbyScenarioTest, LogsInWithATypedAccount) {
   StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
@@ -150,6 +131,24 @@ TEST_F(LobbyScenarioTest, SilentSiteIsLeftAndLoggedInAgain) {
     return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 2;
   })) << "no second login";
   EXPECT_EQ(ShownBox(), nullptr);
+}
+
+// The site refuses the zone list twice: the refusal is told once, the list is asked for again
+// on the watch's passes, and the lobby shows once it comes instead of waiting for ever.
+TEST_F(LobbyScenarioTest, RefusedZoneListIsAskedForAgainUntilItComes) {
+  StartSite(R"({"answers": [{"type": 38, "result": "0x80000000", "times": 2}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  Answered answered;
+  for (int step = 0; step < 200; ++step)
+    harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the refusal was not told";
+  AdvanceWithNetwork(15000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return !lobby()->zones().zones().empty(); }))
+      << SiteCount({{"dir", "in"}, {"type", 38}}) << " zone requests";
+  EXPECT_GE(SiteCount({{"dir", "in"}, {"type", 38}}), 3u);
+  EXPECT_EQ(answered.boxes, 1);
+  EXPECT_EQ(ShownLoginDialog(), nullptr);
 }
 
 TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {

@@ -145,7 +145,14 @@ class LobbyWebTest : public MainWindowTest {
     MainWindowTest::SetUp();
     platform::SetSpawnHook(
         [this](const std::string&, const std::vector<std::string>& args, const std::string&) {
-          opened_.push_back(args.empty() ? std::string() : args[0]);
+          // The address of a page must never be an argument of the opener: it may carry the
+          // session id and a sign.
+          const std::string argument = args.empty() ? std::string() : args[0];
+          if (argument.find("sign=") != std::string::npos ||
+              argument.find("sessionid=") != std::string::npos ||
+              argument.find("sessionId=") != std::string::npos)
+            ADD_FAILURE() << "an opener's argument holds the session or the sign: " << argument;
+          opened_.push_back(OpenedAddress(argument));
           return platform::SpawnResult{0, 4242};
         });
   }
@@ -256,6 +263,26 @@ TEST_F(LobbyWebTest, ToolbarOpensTheSitesPagesAndOnlyWebAddresses) {
     lobby_->settings().urls[u"home"] = address;
     lobby_->SendMessage(WM_COMMAND, 3006, 0);
     EXPECT_TRUE(opened_.empty()) << Narrow(address);
+  }
+}
+
+// The signed pages the room asks for (the cross rank of a site-wide gift, the coin ranking, the
+// question page) reach the browser through a forwarding page: the opener's arguments never hold
+// the session or the sign (the spawn hook fails the test when they do).
+TEST_F(LobbyWebTest, SignedPagesOfTheRoomNeverReachACommandLine) {
+  StartLoggedIn();
+  struct Case {
+    WPARAM value;
+    LPARAM kind;
+    const char16_t* key;
+  } cases[] = {{0, 9, u"crossrank"}, {1, 9, u"usercoin"}, {0, 6, u"sendqus"}};
+  for (const Case& c : cases) {
+    const std::string page = Narrow(c.key) + ".aspx?sessionid=";
+    lobby_->settings().urls[c.key] = Wide(base_ + page);
+    opened_.clear();
+    lobby_->SendMessage(WM_ROOM_OPEN_PAGE, c.value, c.kind);
+    ASSERT_EQ(opened_.size(), 1u) << Narrow(c.key);
+    EXPECT_EQ(opened_[0].rfind(base_ + page + Hex() + "&sign=", 0), 0u) << opened_[0];
   }
 }
 

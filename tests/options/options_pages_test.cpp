@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "lobby/LobbyProtocol.h"
@@ -362,7 +364,13 @@ TEST_F(OptionsTest, ProtectionLinkOpensOnlyTheSitesWebPage) {
   EXPECT_EQ(page.link().GetUrl(), settings_.GetUrl(u"savepwd"));
   Click(page.link(), POINT{5, 5});
   ASSERT_EQ(spawns.calls.size(), 1u);
-  EXPECT_EQ(spawns.calls[0].back(), U8(settings_.GetUrl(u"savepwd")));
+  // The signed address reaches the browser through a page, never on a command line.
+  const std::string forward = spawns.calls[0].back();
+  EXPECT_EQ(forward.find("sessionid="), std::string::npos) << forward;
+  std::stringstream text;
+  text << std::ifstream(forward).rdbuf();
+  EXPECT_NE(text.str().find("url=" + U8(settings_.GetUrl(u"savepwd"))), std::string::npos)
+      << text.str();
   settings_.urls[u"savepwd"] = u"javascript:alert(1)";
   dlg_.ShowPage(8);
   Click(page.link(), POINT{5, 5});

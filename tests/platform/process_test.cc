@@ -1,13 +1,16 @@
 #include "platform/base/process.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/base/forwarding_page.h"
 #include "platform/base/sync.h"
+#include "platform/base/tick_clock.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/platform/test_util.h"
 
@@ -98,6 +101,57 @@ TEST(ProcessTest, HookRecordsInsteadOfStarting) {
   EXPECT_NE(calls[3].find("xdg-open"), std::string::npos);
   EXPECT_EQ(calls[4], "https://example.com/a?b=c&d");
   EXPECT_EQ(calls[6], "HTTP://example.com/");
+}
+
+// An address with a sign in it reaches the browser through an owner-only page of the runtime
+// folder: the opener's arguments hold the page's path, never the address; the page goes once the
+// browser has had time to read it.
+TEST(ProcessTest, PrivateAddressesTravelThroughAForwardingPage) {
+  TempDir dir;
+  const char* old_runtime = getenv("PLINOVO_RUNTIME_DIR");
+  const std::string kept_runtime = old_runtime != nullptr ? old_runtime : "";
+  setenv("PLINOVO_RUNTIME_DIR", dir.path().c_str(), 1);
+  platform::VirtualClock clock;
+  std::vector<std::string> args;
+  platform::SetSpawnHook(
+      [&args](const std::string&, const std::vector<std::string>& a, const std::string&) {
+        args.insert(args.end(), a.begin(), a.end());
+        return platform::SpawnResult{0, 4242};
+      });
+  const std::string url = "https://example.com/rank.aspx?sessionid=00ff&sign=5ec7e7\"<x>";
+  ASSERT_EQ(platform::BrowserOpening::kOpened, platform::OpenUrlInBrowserPrivately(url));
+  for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "http://a b/"})
+    EXPECT_EQ(platform::OpenUrlInBrowserPrivately(refused), platform::BrowserOpening::kNotWebAddress)
+        << refused;
+  ASSERT_EQ(args.size(), 1u);
+  const std::string page = args[0];
+  EXPECT_EQ(page.find("sign="), std::string::npos) << page;
+  EXPECT_EQ(page.rfind(dir.path() + "/", 0), 0u) << page;
+  struct stat st {};
+  ASSERT_EQ(::stat(page.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string content;
+  ASSERT_TRUE(platform::ReadWholeFile(page, content));
+  EXPECT_NE(content.find("url=https://example.com/rank.aspx?sessionid=00ff&amp;sign=5ec7e7"
+                         "&quot;&lt;x&gt;\""),
+            std::string::npos)
+      << content;
+  // Still there while the browser may be reading it; gone at the next page after that.
+  clock.Advance(platform::kForwardingPageLifetimeMs - 1);
+  ASSERT_EQ(platform::BrowserOpening::kOpened, platform::OpenUrlInBrowserPrivately("http://example.com/?sign=2"));
+  EXPECT_EQ(::access(page.c_str(), F_OK), 0);
+  clock.Advance(1);
+  ASSERT_EQ(platform::BrowserOpening::kOpened, platform::OpenUrlInBrowserPrivately("http://example.com/?sign=3"));
+  EXPECT_NE(::access(page.c_str(), F_OK), 0);
+  ASSERT_EQ(args.size(), 3u);
+  platform::RemoveForwardingPages(true);
+  EXPECT_NE(::access(args[1].c_str(), F_OK), 0);
+  EXPECT_NE(::access(args[2].c_str(), F_OK), 0);
+  platform::SetSpawnHook(nullptr);
+  if (old_runtime != nullptr)
+    setenv("PLINOVO_RUNTIME_DIR", kept_runtime.c_str(), 1);
+  else
+    unsetenv("PLINOVO_RUNTIME_DIR");
 }
 
 TEST(ProcessTest, AMissingOpenerIsToldApartFromARefusedAddress) {

@@ -2,11 +2,15 @@
 // notice lines go, the view options file, the colour words, user lookups, word masking and the
 // room going away with lines still queued.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "client/HostText.h"
 #include "client/LobbySettings.h"
@@ -415,6 +419,70 @@ TEST_F(RoomSettingsTest, SavedSwitchesComeBackAfterARestart) {
     EXPECT_EQ(again.m_roomSettings.lfHeight, 18);
     EXPECT_EQ(again.m_chatFont.lfHeight, 18);
   }
+  Remove();
+}
+
+// A save killed at any moment leaves one whole set of options, the old one or the new one.
+TEST_F(RoomSettingsTest, ASaveKilledHalfwayLeavesOneWholeSet) {
+  const std::string path = platform::Utf16ToUtf8(File().GetString());
+  const auto set_state = [&](int v) {
+    room().m_viewState.scroll = room().m_viewState.chatPublic = room().m_viewState.chatPrivate = v;
+    room().m_viewState.comeIn = room().m_viewState.tool = room().m_viewState.magic = v;
+    room().m_viewState.hornScroll = room().m_hideLuckTips = v;
+    RoomSettings& s = room().m_roomSettings;
+    s.rgb = v ? 0xFFFFFF : 0;
+    s.lfHeight = v ? 20 : 10;
+    s.lfWeight = v ? 700 : 400;
+    s.lfItalic = s.lfUnderline = v;
+    s.lfFaceName = v ? u"B" : u"A";
+  };
+  const char16_t* keys[] = {u"bChatScroll", u"bChatPublic",  u"bChatPrivate", u"bChatComeIn",
+                            u"bChatTool",   u"bChatMagic",   u"bLuckGiftTip", u"bChatBroad",
+                            u"rgb",         u"lfHeight",     u"lfWeight",     u"lfItalic",
+                            u"lfUnderline"};
+  const int values[2][13] = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 400, 0, 0},
+                             {1, 1, 1, 1, 1, 1, 1, 1, 0xFFFFFF, 20, 700, 1, 1}};
+  int mixed = 0;
+  for (int round = 0; round < 40; ++round) {
+    Remove();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Saves the two sets in turn until it is killed; says so once both were saved.
+      ::close(ready[0]);
+      for (int n = 0;; ++n) {
+        set_state(n % 2);
+        room().LoadSaveRoomSettings(kId, 0);
+        if (n == 1) {
+          const char one = 1;
+          if (::write(ready[1], &one, 1) != 1) ::_exit(1);
+        }
+      }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool started = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    // A different moment of the save each round.
+    std::this_thread::sleep_for(std::chrono::microseconds(round * 397 % 3000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(started) << "the saving process ended early";
+    int seen[2] = {0, 0};
+    for (int k = 0; k < 13; ++k) {
+      const int value = static_cast<int>(
+          GetPrivateProfileIntW(u"Room", keys[k], -1, File().GetString()));
+      for (int v = 0; v < 2; ++v) seen[v] += value == values[v][k] ? 1 : 0;
+    }
+    WCHAR face[8] = {};
+    GetPrivateProfileStringW(u"Room", u"lfFaceName", u"", face, 8, File().GetString());
+    seen[0] += CString(face) == u"A" ? 1 : 0;
+    seen[1] += CString(face) == u"B" ? 1 : 0;
+    if (seen[0] != 14 && seen[1] != 14) ++mixed;
+  }
+  EXPECT_EQ(mixed, 0) << "of 40 saves killed halfway, " << mixed << " left a mix (" << path << ")";
   Remove();
 }
 

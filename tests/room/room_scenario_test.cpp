@@ -4,6 +4,9 @@
 // per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
+#include "app/CChatRoomDlg.h"
+#include "app/CLobbyDlg.h"
+#include "app/MainWindowRecord.h"
 #include "lobby/CLobbyWnd.h"
 #include "app/CMsgBoxDlg.h"
 #include "client/HostText.h"
@@ -27,11 +30,14 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
     ASSERT_NO_FATAL_FAILURE(LogIn());
   }
-  // Asks the lobby for room 77 as the room directory's links do and waits until the room has
-  // logged in to it.
-  void EnterRoom() {
+  // Asks the lobby for room 77 as the room directory's links do.
+  void RequestRoom() {
     lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
                          NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+  }
+  // Asks for room 77 and waits until the room has logged in to it.
+  void EnterRoom() {
+    RequestRoom();
     // A scripted drop may already have followed the login when the loop looks.
     ASSERT_TRUE(WaitFor(
         [] {
@@ -113,9 +119,13 @@ TEST_F(RoomScenario, RefusedReentryClosesTheRoomWithoutRetrying) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
       "pushes": [{"server": "room", "at": 0.5, "refuse_login": "0x80140002", "times": 1},
                  {"server": "room", "at": 1, "drop": true, "times": 1}]})"));
-  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  // The refusal's box is answered at whichever idle moment of a nested loop it shows.
   app_test::Answered answered;
-  harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  for (int step = 0; step < 500; ++step)
+    harness_.OnIdle([&] {
+      if (answered.boxes == 0) app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
   AdvanceWithNetwork(3000, 500);
   ASSERT_TRUE(WaitFor([&] {
@@ -135,14 +145,15 @@ TEST_F(RoomScenario, RefusedReentryClosesTheRoomWithoutRetrying) {
 TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3},
       "pushes": [{"server": "room", "at": 0.5, "kick": {"kind": 0}, "times": 1}]})"));
-  ASSERT_NO_FATAL_FAILURE(EnterRoom());
   // The notice is shown from a message of its own once the line is in the chat: read the line
-  // while the box is open, then answer it.
+  // while the box is open, then answer it. The kick comes half a second after the room login,
+  // which a busy machine may handle in the same pass of the loop as the login answer: the
+  // answering steps are in place before the room is entered.
   app_test::Answered answered;
   std::string chat_at_box;
   // One step per idle moment of a nested loop: the box may not show at the first one (a busy
   // machine), so several steps wait for it; once it is answered the rest do nothing.
-  for (int step = 0; step < 50; ++step)
+  for (int step = 0; step < 500; ++step)
     harness_.OnIdle([&] {
       if (answered.boxes != 0 || app_test::FindShownWindow<CMsgBoxDlg>() == nullptr) return;
       if (Room() != nullptr) {
@@ -152,7 +163,9 @@ TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
       }
       app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
     });
-  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; }, 10000)) << "no kick notice";
+  RequestRoom();
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; }, 15000))
+      << "no kick notice (" << AcceptedRoomLogins() << " room logins)";
   const std::string box =
       platform::Utf16ToUtf8(std::u16string_view(answered.texts.at(0).GetString()));
   EXPECT_NE(box.find("您 被 6000000("), std::string::npos) << box;
@@ -165,6 +178,81 @@ TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 1u);
   EXPECT_EQ(answered.boxes, 1);
+}
+
+// The site goes away while the client is in a room and comes back a few seconds later on the
+// same ports. While it is away the lobby and the room header say the connection is being
+// restored, and a line typed meanwhile is not sent without a word; once it is back the lobby
+// logs in again and the room is entered again.
+TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CLobbyDlg& main = *TheMainWindowRecord().main_window;
+  constexpr int kLobbyReconnecting = 2;
+  AdvanceWithNetwork(5000, 1000);
+  ASSERT_EQ(main.net_state(), 0);
+  ASSERT_EQ(main.room_window().net_state(), CChatRoomDlg::kNormal);
+
+  StopSite();
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  AdvanceWithNetwork(4000, 500);
+  EXPECT_EQ(main.net_state(), kLobbyReconnecting);
+  EXPECT_EQ(main.room_window().net_state(), CChatRoomDlg::kReconnecting);
+  auto private_view = [] {
+    const auto* doc = Room()->m_html[kChatView1].GetHtmlDocument();
+    return doc != nullptr ? doc->Source() : CString();
+  };
+  EXPECT_EQ(Room()->SendChatText(u"还在吗", u""), 0) << "the input keeps the line";
+  harness_.RunUntilIdle();
+  EXPECT_NE(private_view().Find(u"无法连接网络"), -1);
+
+  ASSERT_NO_FATAL_FAILURE(RestartSite());
+  const bool back = WaitFor(
+      [&] {
+        AdvanceWithNetwork(1000, 250);
+        return AcceptedRoomLogins() == 2 && Room() != nullptr && Room()->m_sessionReady == 1;
+      },
+      60000);
+  ASSERT_TRUE(back) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}})
+                    << " lobby logins, " << AcceptedRoomLogins() << " room logins";
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 2u);
+  AdvanceWithNetwork(10000, 1000);
+  EXPECT_EQ(main.net_state(), 0);
+  EXPECT_EQ(main.room_window().net_state(), CChatRoomDlg::kNormal);
+  EXPECT_EQ(AcceptedRoomLogins(), 2u) << "entered once again, not more";
+}
+
+// Every wrong password for a room is refused by its server, and every refusal is told before the
+// room closes and the lobby shows again.
+TEST_F(RoomScenario, AWrongRoomPasswordIsToldEveryTime) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 88}})"));
+  constexpr int kAttempts = 9;
+  int asked = 0;
+  app_test::Answered answered;
+  // Whichever of the two dialogs shows at an idle moment is answered.
+  for (int step = 0; step < 3000; ++step)
+    harness_.OnIdle([&] {
+      if (asked == answered.boxes) {
+        app_test::AnswerRoomPassword(u"wrong", &asked);
+      } else {
+        app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+      }
+    });
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                         NewHostText(CString(u"roomid=88&roompwd=1&visable=0&type=1&")));
+    ASSERT_TRUE(WaitFor([&] {
+      return SiteCount({{"dir", "out"}, {"type", 261}, {"result", -2146172925}}) ==
+             static_cast<size_t>(attempt);
+    }, 15000)) << "attempt " << attempt << ": not refused";
+    ASSERT_TRUE(WaitFor([&] { return answered.boxes == attempt && Room() == nullptr; }, 15000))
+        << "attempt " << attempt << ": " << answered.boxes << " refusals told, room "
+        << (Room() != nullptr ? "open" : "closed");
+    const CString& text = answered.texts.back();
+    EXPECT_NE(text.Find(u"输入的密码错误"), -1)
+        << platform::Utf16ToUtf8(std::u16string_view(text.GetString()));
+  }
+  EXPECT_EQ(asked, kAttempts);
 }
 
 // The own line goes to the site and comes back as "您 对 所有人 说" in the private view, in the

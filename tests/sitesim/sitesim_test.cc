@@ -359,6 +359,51 @@ TEST_F(SiteTest, RoomLoginChecksTheProofAndShowsTheLiveRoom) {
   EXPECT_EQ(seen[1].result, 0);
 }
 
+// A site stopped and started again on the ports of its state file: a client that knows the old
+// ports logs in again, and the exchange log goes on. A state file that names no ports is
+// refused with a message.
+TEST_F(SiteTest, RestartsOnThePortsOfItsStateFile) {
+  StartSite();
+  const sitesim::StateValues before = state_;
+  {
+    Peer p;
+    ASSERT_TRUE(p.Connect(Port("lobby_ports", 1)));
+    ASSERT_EQ((p.Ask<gep_msg_16, gep_msg_17>(16, Hello("10001")).result), 0);
+  }
+  site_->Stop();
+  site_.reset();
+  sitesim::SiteOptions o;
+  o.site_file = dir_ + "/site.xml";
+  o.state_file = dir_ + "/state";
+  o.log_file = dir_ + "/log.jsonl";
+  o.ports_from = dir_ + "/state";
+  o.bots = false;
+  site_ = std::make_unique<sitesim::Site>(o);
+  std::string error;
+  ASSERT_TRUE(site_->Start(&error)) << error;
+  state_ = sitesim::ReadStateFile(dir_ + "/state");
+  for (const char* key :
+       {"site_query_port", "http_port", "lobby_ports", "room_port", "media_port"})
+    EXPECT_EQ(sitesim::StateValue(state_, key), sitesim::StateValue(before, key)) << key;
+  Peer p;
+  ASSERT_TRUE(p.Connect(Port("lobby_ports", 1)));
+  const gep_msg_17 hello = p.Ask<gep_msg_16, gep_msg_17>(16, Hello("10001"));
+  gep_msg_18 login;
+  login.proof = sitesim::Wide(Proof(hello, "pass1"));
+  EXPECT_EQ((p.Ask<gep_msg_18, gep_msg_19>(18, login).result), 0);
+  const std::string log = Log();
+  EXPECT_NE(log.find("\"again\":false"), std::string::npos);
+  EXPECT_NE(log.find("\"again\":true"), std::string::npos);
+
+  std::ofstream(dir_ + "/empty_state") << "pid=1\nready=1\n";
+  o.ports_from = dir_ + "/empty_state";
+  o.state_file.clear();
+  o.log_file.clear();
+  sitesim::Site bad(o);
+  EXPECT_FALSE(bad.Start(&error));
+  EXPECT_NE(error.find("empty_state"), std::string::npos) << error;
+}
+
 TEST_F(SiteTest, HelloRefusesOldVersionsAndFrozenAccounts) {
   StartSite();
   struct Case {
@@ -479,6 +524,8 @@ TEST_F(SiteTest, PushesOfTheLobbyReachTheClientAsTheProtocolAllows) {
   EXPECT_FALSE(p.Next(129, &config, nullptr, 200));
   EXPECT_EQ((p.Ask<gep_msg_empty, gep_msg_29>(28, gep_msg_empty{}).result), 0);
   EXPECT_NE(Log().find("\"type\":129"), std::string::npos);  // it was sent
+  // The site numbers its own messages as every sender does: no serial 0 on any push.
+  EXPECT_EQ(Log().find("\"serial\":0,"), std::string::npos) << Log();
 
   // A push limited to one time reaches the first login only.
   Peer second;

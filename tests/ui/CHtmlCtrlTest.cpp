@@ -165,12 +165,14 @@ TEST_F(CHtmlCtrlTest, ClicksInAChatLogNeverLeaveIt) {
 }
 
 // A page the owner loaded keeps its links among the pages it may show: a page of the program's
-// own files may lead to its files and to the web, a web page only to the web.
+// own files may lead to the files of its folder and to the web, a web page only to the web.
 TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
-  const std::string folder = plinovo_test::MakeTestFolder("html_ctrl_pages");
-  ASSERT_FALSE(folder.empty());
+  const std::string root = plinovo_test::MakeTestFolder("html_ctrl_pages");
+  ASSERT_FALSE(root.empty());
+  const std::string folder = root + "/pages";
+  std::filesystem::create_directories(folder);
   const auto write = [&](const std::string& name, const std::string& text) {
-    std::FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    std::FILE* f = std::fopen((root + "/" + name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
@@ -197,8 +199,14 @@ TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
       thread.join();
     }
   } listener{server, std::thread([&] { server.listen_after_bind(); })};
-  write("one.htm", "<a href=\"two.htm\">two</a>");
-  write("two.htm", "<a href=\"" + web + "/web.htm\">web</a>");
+  // Beside the page's folder, one level up, a file elsewhere on the disk and a link inside the
+  // folder that points out of it.
+  write("outside.htm", "<p>outside</p>");
+  std::filesystem::create_symlink(root + "/outside.htm", folder + "/link.htm");
+  write("pages/one.htm",
+        "<a href=\"../outside.htm\">up</a> <a href=\"file:///etc/hostname\">etc</a> "
+        "<a href=\"link.htm\">link</a> <a href=\"two.htm\">two</a>");
+  write("pages/two.htm", "<a href=\"" + web + "/web.htm\">web</a>");
   const auto wait_for_page = [&] {
     for (int i = 0; i < 500 && View()->loading(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -214,8 +222,13 @@ TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
   const auto location = [&] { return platform::Utf16ToUtf8(html_.GetLocationURL().view()); };
 
   html_.Navigate2(CString(platform::Utf8ToUtf16("file://" + folder + "/one.htm")));
-  ASSERT_EQ(View()->Links().size(), 1u);
-  click_link(0);  // own files to own files
+  ASSERT_EQ(View()->Links().size(), 4u);
+  for (size_t outside = 0; outside < 3; ++outside) {
+    click_link(outside);  // out of the page's folder: refused
+    EXPECT_NE(location().find("/pages/one.htm"), std::string::npos) << outside << location();
+    ASSERT_EQ(View()->Links().size(), 4u);
+  }
+  click_link(3);  // own files to own files
   ASSERT_EQ(View()->Links().size(), 1u);
   EXPECT_NE(location().find("/two.htm"), std::string::npos) << location();
   click_link(0);  // own files to the web
@@ -227,7 +240,7 @@ TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
   click_link(1);  // the web to the web
   EXPECT_EQ(location(), web + "/more.htm");
   EXPECT_TRUE(owner_.posted.empty());
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(CHtmlCtrlTest, TextsTravelWithTheirMessages) {

@@ -8,14 +8,14 @@ ExchangeLog::~ExchangeLog() {
   if (file_) std::fclose(file_);
 }
 
-bool ExchangeLog::Open(const std::string& path) {
+bool ExchangeLog::Open(const std::string& path, bool append) {
   std::lock_guard<std::mutex> lock(lock_);
   if (file_) std::fclose(file_);
   file_ = nullptr;
   path_ = path;
   start_ = std::chrono::steady_clock::now();
   if (path.empty()) return true;
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = std::fopen(path.c_str(), append ? "a" : "w");
   return file_ != nullptr;
 }
 

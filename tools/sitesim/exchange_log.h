@@ -21,8 +21,9 @@ class ExchangeLog {
   ExchangeLog(const ExchangeLog&) = delete;
   ExchangeLog& operator=(const ExchangeLog&) = delete;
 
-  // Opens (truncates) the file; an empty path logs nothing. False when it cannot be opened.
-  bool Open(const std::string& path);
+  // Opens (truncates, or with `append` continues) the file; an empty path logs nothing. False
+  // when it cannot be opened.
+  bool Open(const std::string& path, bool append = false);
   // Adds "t" (milliseconds since Open) and writes the line.
   void Write(nlohmann::json entry);
   const std::string& path() const { return path_; }

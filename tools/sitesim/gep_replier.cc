@@ -6,9 +6,9 @@ namespace sitesim {
 
 GepReplier::GepReplier(SiteContext& site, std::string name) : site_(site), name_(std::move(name)) {}
 
-int GepReplier::Start() {
+int GepReplier::Start(uint16_t port) {
   session_.set_handler([this](gep_server_session&, const Received& r) { OnReceived(r); });
-  return session_.start(0);
+  return session_.start(port);
 }
 
 void GepReplier::Drop(int connection, const std::string& why) {

@@ -28,7 +28,7 @@ class GepReplier {
   GepReplier(SiteContext& site, std::string name);
   virtual ~GepReplier() = default;
 
-  int Start();
+  int Start(uint16_t port = 0);  // 0: a port the system chooses
   void Stop() { session_.stop(); }
   uint16_t port() const { return session_.port(); }
   const std::string& name() const { return name_; }
@@ -102,13 +102,15 @@ void GepReplier::Notify(int connection, uint16_t type, const R& record, nlohmann
   uint16_t ie_count = 0;
   if (!Encode(record, &body, &ie_count)) return;
   gep_address to;
-  const int rc = session_.notify_body(connection, type, 0, to, body, ie_count, GEP_COMPRESS_AUTO);
+  uint32_t serial = 0;
+  const int rc =
+      session_.notify_body(connection, type, 0, to, body, ie_count, GEP_COMPRESS_AUTO, &serial);
   if (!fields.is_object()) fields = nlohmann::json::object();
   fields["dir"] = "out";
   fields["server"] = name_;
   fields["conn"] = connection;
   fields["type"] = type;
-  fields["serial"] = 0;
+  fields["serial"] = serial;
   fields["session"] = session_.session_of(connection);
   if (rc != 0) fields["send_failed"] = rc;
   site_.log.Write(std::move(fields));

@@ -100,7 +100,7 @@ std::string HttpSite::MaskedQuery(const std::string& target) {
   return out;
 }
 
-int HttpSite::Start() {
+int HttpSite::Start(uint16_t wanted) {
   AddPages();
   if (!files_dir_.empty()) server_->set_mount_point("/", files_dir_);
   server_->set_logger([this](const httplib::Request& q, const httplib::Response& a) {
@@ -110,7 +110,9 @@ int HttpSite::Start() {
                      {"query", MaskedQuery(q.target)},
                      {"status", a.status}});
   });
-  const int port = server_->bind_to_any_port("127.0.0.1");
+  const int port = wanted == 0 ? server_->bind_to_any_port("127.0.0.1")
+                   : server_->bind_to_port("127.0.0.1", wanted) ? wanted
+                                                                : -1;
   if (port <= 0) return -1;
   port_ = static_cast<uint16_t>(port);
   site_.http_port = port_;

@@ -37,7 +37,9 @@ class HttpSite {
   HttpSite(SiteContext& site, std::string files_dir);
   ~HttpSite();
 
-  int Start();  // 0 or -1; sets the context's http_port
+  // Listens on 127.0.0.1:`port` (0: a port the system chooses). 0 or -1; sets the context's
+  // http_port.
+  int Start(uint16_t port = 0);
   void Stop();
   uint16_t port() const { return port_; }
 

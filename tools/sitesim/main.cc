@@ -21,7 +21,8 @@ const char kUsage[] =
     "\n"
     "Plays the site on 127.0.0.1 for the client and its tests: the site query (UDP), the lobby\n"
     "servers and the room server (gep over TCP) and the web server. Every port is chosen by the\n"
-    "system and written to the state file. Runs until interrupted (SIGINT, SIGTERM).\n"
+    "system (or taken from --ports-from) and written to the state file. Runs until interrupted\n"
+    "(SIGINT, SIGTERM).\n"
     "\n"
     "Options:\n"
     "  --site FILE          site file: accounts, zones, rooms, gifts, scripted users\n"
@@ -35,6 +36,9 @@ const char kUsage[] =
     "  --scenario FILE      scenario for tests (JSON): answers bent by type, timed pushes,\n"
     "                       dropped and refused connections, site-query behaviour; the format\n"
     "                       is described in tools/sitesim/scenario.h\n"
+    "  --ports-from FILE    listen on the ports of this state file of an earlier run (it may be\n"
+    "                       the --state file itself) and continue its exchange log: a site\n"
+    "                       that was stopped or killed comes back where its clients look\n"
     "  --files DIR          folder served as static files (default " SITESIM_DATA_DIR
     "/files)\n"
     "  --lobby-servers N    number of lobby servers (default: as the site file says)\n"
@@ -83,6 +87,8 @@ int main(int argc, char** argv) {
       if (!Value(argc, argv, &i, &options.log_file)) return 2;
     } else if (arg == "--scenario") {
       if (!Value(argc, argv, &i, &options.scenario_file)) return 2;
+    } else if (arg == "--ports-from") {
+      if (!Value(argc, argv, &i, &options.ports_from)) return 2;
     } else if (arg == "--files") {
       if (!Value(argc, argv, &i, &options.files_dir)) return 2;
     } else if (arg == "--lobby-servers") {

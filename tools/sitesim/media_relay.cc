@@ -161,7 +161,7 @@ MediaRelay::MediaRelay() = default;
 
 MediaRelay::~MediaRelay() { Stop(); }
 
-int MediaRelay::Start() {
+int MediaRelay::Start(uint16_t port) {
   listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listen_fd_ < 0) return -1;
   const int one = 1;
@@ -169,6 +169,7 @@ int MediaRelay::Start() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
   socklen_t length = sizeof address;
   if (bind(listen_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       listen(listen_fd_, 64) != 0 ||

@@ -37,8 +37,8 @@ class MediaRelay {
   MediaRelay(const MediaRelay&) = delete;
   MediaRelay& operator=(const MediaRelay&) = delete;
 
-  // Listens on 127.0.0.1, a port the system chooses. 0 on success.
-  int Start();
+  // Listens on 127.0.0.1:`port` (0: a port the system chooses). 0 on success.
+  int Start(uint16_t port = 0);
   void Stop();
   uint16_t port() const { return port_; }
 

@@ -58,8 +58,8 @@ RoomServer::RoomServer(SiteContext& site) : GepReplier(site, "room") {
 
 RoomServer::~RoomServer() { StopRoom(); }
 
-int RoomServer::StartRoom() {
-  if (Start() != 0) return -1;
+int RoomServer::StartRoom(uint16_t port) {
+  if (Start(port) != 0) return -1;
   {
     std::lock_guard<std::mutex> lock(lock_);
     sweeping_ = true;

@@ -54,7 +54,7 @@ class RoomServer : public GepReplier {
   explicit RoomServer(SiteContext& site);
   ~RoomServer() override;
 
-  int StartRoom();
+  int StartRoom(uint16_t port = 0);
   void StopRoom();
 
   // Scripted users (any thread).

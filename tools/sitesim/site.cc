@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "tools/sitesim/bots.h"
 #include "tools/sitesim/http_site.h"
 #include "tools/sitesim/lobby_server.h"
@@ -34,13 +37,70 @@ SiteContext& Site::context() { return *parts_->context; }
 RoomServer& Site::room_server() { return *parts_->room; }
 MediaRelay& Site::media_relay() { return parts_->relay; }
 
+namespace {
+
+// The ports of an earlier run, all zero without one.
+struct Ports {
+  uint16_t media = 0, room = 0, http = 0, site_query = 0;
+  std::vector<uint16_t> lobbies;
+};
+
+bool PortNumber(const std::string& text, uint16_t* out) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || v <= 0 || v > 65535) return false;
+  *out = static_cast<uint16_t>(v);
+  return true;
+}
+
+bool ReadPorts(const std::string& path, int lobby_servers, Ports* out, std::string* error) {
+  const StateValues state = ReadStateFile(path);
+  if (state.empty()) {
+    *error = path + ": no state file to take the ports from";
+    return false;
+  }
+  const std::pair<const char*, uint16_t*> singles[] = {{"media_port", &out->media},
+                                                       {"room_port", &out->room},
+                                                       {"http_port", &out->http},
+                                                       {"site_query_port", &out->site_query}};
+  for (const auto& [key, port] : singles) {
+    if (!PortNumber(StateValue(state, key), port)) {
+      *error = path + ": no " + key;
+      return false;
+    }
+  }
+  const std::string list = StateValue(state, "lobby_ports");
+  size_t at = 0;
+  while (at <= list.size() && !list.empty()) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    uint16_t port = 0;
+    if (!PortNumber(list.substr(at, comma - at), &port)) {
+      *error = path + ": bad lobby_ports";
+      return false;
+    }
+    out->lobbies.push_back(port);
+    at = comma + 1;
+  }
+  if (static_cast<int>(out->lobbies.size()) != lobby_servers) {
+    *error = path + ": " + std::to_string(out->lobbies.size()) + " lobby ports for " +
+             std::to_string(lobby_servers) + " lobby servers";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool Site::Start(std::string* error) {
   Parts& p = *parts_;
   if (!LoadSiteFile(options_.site_file, &p.data, error)) return false;
   if (options_.lobby_servers > 0) p.data.lobby_servers = options_.lobby_servers;
   if (!options_.scenario_file.empty() && !p.scenario.Load(options_.scenario_file, error))
     return false;
-  if (!p.log.Open(options_.log_file)) {
+  Ports ports;
+  const bool again = !options_.ports_from.empty();
+  if (again && !ReadPorts(options_.ports_from, p.data.lobby_servers, &ports, error)) return false;
+  if (!p.log.Open(options_.log_file, again)) {
     *error = options_.log_file + ": cannot be written";
     return false;
   }
@@ -49,36 +109,37 @@ bool Site::Start(std::string* error) {
   p.started = true;
 
   // Answers point at the room and web servers: those listen first.
-  if (p.relay.Start() != 0) {
+  if (p.relay.Start(ports.media) != 0) {
     *error = "the media relay cannot listen";
     return false;
   }
   p.room.reset(new RoomServer(*p.context));
   p.room->set_media_relay(&p.relay);
   p.room->set_media_port(p.relay.port());
-  if (p.room->StartRoom() != 0) {
+  if (p.room->StartRoom(ports.room) != 0) {
     *error = "the room server cannot listen";
     return false;
   }
   p.context->room_port = p.room->port();
   p.http.reset(new HttpSite(*p.context, options_.files_dir));
-  if (p.http->Start() != 0) {
+  if (p.http->Start(ports.http) != 0) {
     *error = "the web server cannot listen";
     return false;
   }
-  std::vector<uint16_t> ports;
+  std::vector<uint16_t> lobby_ports;
   for (int line = 1; line <= p.data.lobby_servers; ++line) {
     auto lobby = std::make_unique<LobbyServer>(
         *p.context, line, [this](int servers) { return parts_->query->Config(servers, false); });
-    if (lobby->Start() != 0) {
+    const uint16_t wanted = again ? ports.lobbies[static_cast<size_t>(line - 1)] : 0;
+    if (lobby->Start(wanted) != 0) {
       *error = "lobby server " + std::to_string(line) + " cannot listen";
       return false;
     }
-    ports.push_back(lobby->port());
+    lobby_ports.push_back(lobby->port());
     p.lobbies.push_back(std::move(lobby));
   }
-  p.query.reset(new SiteQuery(*p.context, ports));
-  if (p.query->Start() != 0) {
+  p.query.reset(new SiteQuery(*p.context, lobby_ports));
+  if (p.query->Start(ports.site_query) != 0) {
     *error = "the site-query responder cannot listen";
     return false;
   }
@@ -90,7 +151,7 @@ bool Site::Start(std::string* error) {
     *error = options_.state_file + ": cannot be written";
     return false;
   }
-  p.log.Write({{"dir", "started"}, {"http_port", p.http->port()}});
+  p.log.Write({{"dir", "started"}, {"http_port", p.http->port()}, {"again", again}});
   return true;
 }
 

@@ -19,6 +19,10 @@ struct SiteOptions {
   std::string log_file;       // empty: no exchange log
   std::string scenario_file;  // empty: ordinary behaviour
   std::string files_dir;      // static files; empty: none
+  // A state file of an earlier run of the site: listen on its ports again (so a client that
+  // knows them finds the site after a restart) and continue its exchange log. Empty: ports
+  // chosen by the system, a new log.
+  std::string ports_from;
   int lobby_servers = 0;      // 0: as the site file says
   bool bots = true;
   std::chrono::milliseconds bot_period{4000};

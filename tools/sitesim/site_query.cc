@@ -28,10 +28,10 @@ uint16_t ClosedLoopbackPort() {
 SiteQuery::SiteQuery(SiteContext& site, std::vector<uint16_t> lobby_ports)
     : site_(site), lobby_ports_(std::move(lobby_ports)), closed_port_(ClosedLoopbackPort()) {}
 
-int SiteQuery::Start() {
+int SiteQuery::Start(uint16_t port) {
   return responder_.start([this](const gep_msg_128& q, const sockaddr_in& from,
                                  gep_msg_129* a) { return OnQuery(q, from, a); },
-                          0);
+                          port);
 }
 
 gep_msg_129 SiteQuery::Config(int servers, bool closed_port) const {

@@ -17,7 +17,7 @@ class SiteQuery {
   SiteQuery(SiteContext& site, std::vector<uint16_t> lobby_ports);
   ~SiteQuery() { Stop(); }
 
-  int Start();
+  int Start(uint16_t port = 0);  // 0: a port the system chooses
   void Stop() { responder_.stop(); }
   uint16_t port() const { return responder_.port(); }
   // The configuration with `servers` lobby servers (0: one per lobby server); the lobby ports

@@ -189,7 +189,7 @@ TEST_F(ServerSession, UndecodableRequestsReachNobody) {
   ::close(fd);
 }
 
-TEST_F(ServerSession, AnswersAndNotificationsEchoTheClientsSessionId) {
+TEST_F(ServerSession, AnswersAndOwnMessagesCarryTheServersSessionAndSerials) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -225,29 +225,46 @@ TEST_F(ServerSession, AnswersAndNotificationsEchoTheClientsSessionId) {
   ASSERT_EQ(s.event.type, 38);
   EXPECT_EQ(server.session_of(s.event.connection), 0x5EC7104Du);
 
+  // The answer: the request's serial, its address the other way round, and the server's own
+  // session id, not the client's.
   gep_header h;
   ASSERT_EQ(server.answer(s.event, gep_msg_39{}), 0);
   ASSERT_TRUE(read_header(&h));
   EXPECT_EQ(h.msg_type, 39);
   EXPECT_EQ(h.serial, 6u);
-  EXPECT_EQ(h.session, 0x5EC7104Du);
+  EXPECT_EQ(h.src_id, 1u);
+  EXPECT_EQ(h.dst_id, 2u);
+  const uint32_t own = h.session;
+  EXPECT_NE(own, 0u);
+  EXPECT_NE(own, 0x5EC7104Du);
+  // The server's own messages are numbered by its session, notifications and requests alike,
+  // and carry the same session id.
   gep_msg_296 push;
   push.key = u"msg";
-  ASSERT_EQ(server.notify(s.event.connection, 296, 0, Address(1, 2), push), 0);
-  ASSERT_TRUE(read_header(&h));
-  EXPECT_EQ(h.msg_type, 296);
-  EXPECT_EQ(h.session, 0x5EC7104Du);
+  uint32_t serials[3] = {};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(server.notify(s.event.connection, 296, 0, Address(1, 2), push), 0);
+    ASSERT_TRUE(read_header(&h));
+    EXPECT_EQ(h.msg_type, 296);
+    EXPECT_EQ(h.session, own);
+    serials[i] = h.serial;
+  }
   gep_msg_270 upload;
   ASSERT_EQ(server.request(s.event.connection, 270, Address(1, 2), upload), 0);
   ASSERT_TRUE(read_header(&h));
   EXPECT_EQ(h.msg_type, 270);
-  EXPECT_EQ(h.session, 0x5EC7104Du);
-  // An address that names its own session keeps it.
+  EXPECT_EQ(h.session, own);
+  serials[2] = h.serial;
+  EXPECT_NE(serials[0], 0u);
+  EXPECT_EQ(serials[1], serials[0] + 1);
+  EXPECT_EQ(serials[2], serials[1] + 1);
+  // A notification given its own serial, and an address that names its own session, keep them.
   gep_address other = Address(1, 2);
   other.session = 77;
-  ASSERT_EQ(server.notify(s.event.connection, 296, 0, other, push), 0);
+  ASSERT_EQ(server.notify(s.event.connection, 296, 9, other, push), 0);
   ASSERT_TRUE(read_header(&h));
   EXPECT_EQ(h.session, 77u);
+  EXPECT_EQ(h.serial, 9u);
   ::close(fd);
 }
 

@@ -1,0 +1,26 @@
+// Forwarding pages: a small local HTML page that sends the browser on to an address, so that an
+// address carrying a session or a sign can be opened without ever appearing in a process's
+// arguments (which every local user may read).
+//
+// Pages live in the per-user runtime folder (runtime_dir.h), are created owner-only (0600) under
+// a fresh name and are removed once the browser has had time to read them: a page older than
+// kForwardingPageLifetimeMs on the tick clock goes at the next write, and every page this process
+// wrote goes when the process ends. Safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+constexpr uint64_t kForwardingPageLifetimeMs = 60000;
+
+// Writes a page that forwards to `url` (an http or https address without blanks or control
+// characters) and returns its absolute path; empty when the address is refused or no page can be
+// written.
+std::string WriteForwardingPage(const std::string& url);
+// Removes the pages this process wrote that are older than the lifetime (all of them with
+// `all`).
+void RemoveForwardingPages(bool all = false);
+
+}  // namespace platform
