@@ -9,6 +9,7 @@
 #include "lobby/CLobbyWnd.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/CZarvelApp.h"
+#include "client/MainWindowHandle.h"
 #include "client/CheckedFormat.h"
 #include "app/ClientPlugins.h"
 #include "client/HostCallbacks.h"

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/CMsgBoxDlg.h"
+#include "client/MainWindowHandle.h"
 #include "client/HostCallbacks.h"
 #include "app/HostFunctions.h"
 #include "client/HostMessages.h"
