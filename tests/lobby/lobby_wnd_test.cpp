@@ -306,7 +306,7 @@ TEST_F(LobbyWndTest, PageCommandsOfTheRoomOpenTheirPages) {
     }
   }
   platform::SetSpawnHook(nullptr);
-  EXPECT_TRUE(lobby_->m_pOptionDlg->IsWindowVisible());
+  EXPECT_TRUE(lobby_->m_pOptionDlg->Window().IsWindowVisible());
   EXPECT_TRUE(lobby_->m_pSysMsgDlg->IsWindowVisible());
 }
 
