@@ -268,7 +268,7 @@ TEST_F(LobbyWndTest, PageCommandsOfTheRoomOpenTheirPages) {
   std::vector<std::string> opened;
   platform::SetSpawnHook(
       [&opened](const std::string&, const std::vector<std::string>& args, const std::string&) {
-        opened.push_back(args.empty() ? std::string() : args.back());
+        opened.push_back(OpenedAddress(args.empty() ? std::string() : args.back()));
         return platform::SpawnResult{0, 4242};
       });
   lobby_->m_roomIdText = u"77";

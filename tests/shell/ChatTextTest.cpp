@@ -191,8 +191,8 @@ TEST_F(ChatTextFaceTest, TheProgramsOwnFacesByNumberAndNoBrokenAddress) {
   const FacePictures faces = {{7, Windows("smile.gif")}, {9, Windows("gone.gif")}};
   const LOGFONTW font = Font(400, 0, 0, 12, u"S");
   const CString line = FormatChatLine(u"[/7][/9]", u"", font, 0, u"", u"/nowhere", &faces);
-  EXPECT_NE(line.Find((u"<img src=\"file://" + Windows("smile.gif") + u"\"/>").GetString()), -1)
-      << platform::Utf16ToUtf8(line.GetString());
+  const CString own = u"<img src=\"file://" + Windows("smile.gif") + u"\" alt=\"[/7]\"/>";
+  EXPECT_NE(line.Find(own.GetString()), -1) << platform::Utf16ToUtf8(line.GetString());
   // No picture and no remote base: the code stays text, never "/face/9.gif".
   EXPECT_EQ(line.Find(u"/face/"), -1) << platform::Utf16ToUtf8(line.GetString());
   EXPECT_NE(line.Find(u"[/9]"), -1);
