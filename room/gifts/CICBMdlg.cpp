@@ -232,7 +232,14 @@ void CICBMdlg::CheckTarget() {
 
 void CICBMdlg::OnTargetCheck(int result, const CString& text) {
   if (m_nPropId == kInRoomMode || (result != 0 && result != 1)) return;
-  if (!m_target.Answer(result == 0)) return;  // nothing asked, or asked again since
+  // A done answer without a text names nobody: it resets the note and leaves the target
+  // unchecked.
+  const bool named = result == 0 && !text.IsEmpty();
+  if (!m_target.Answer(named)) return;  // nothing asked, or asked again since
+  if (result == 0 && !named) {
+    SetNote(CString());
+    return;
+  }
   if (m_nPropId == kRoomGroupMode) {
     if (result == 0) {
       m_target.SetCode(text);

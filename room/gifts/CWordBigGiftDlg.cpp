@@ -230,7 +230,14 @@ void CWordBigGiftDlg::CheckTarget() {
 
 void CWordBigGiftDlg::OnTargetCheck(int result, const CString& text) {
   if (result != 0 && result != 1) return;
-  if (!m_target.Answer(result == 0)) return;  // nothing asked, or asked again since
+  // A done answer without a text names nobody: it resets the note and leaves the target
+  // unchecked.
+  const bool named = result == 0 && !text.IsEmpty();
+  if (!m_target.Answer(named)) return;  // nothing asked, or asked again since
+  if (result == 0 && !named) {
+    SetNote(CString(), false);
+    return;
+  }
   if (m_nKind == 1) {
     if (result == 0) {
       m_target.SetCode(text);

@@ -80,10 +80,10 @@ TEST_F(ToolBarTest, ChatToListKeepsOneEntryPerUser) {
 
   bar().UpdateTargetList(User(kBig, u"丙"), 1, 0, 1);
   EXPECT_EQ(bar().GetChatTarget(), kBig);
-  bar().UpdateTargetList(User(kBig, u"丙"), 0, 0, 0);  // the chosen user went
+  bar().UpdateTargetList(User(kBig, u"丙"), 0, 0, 0);  // the chosen user went: back to everyone
   EXPECT_EQ(list.GetCount(), 2);
-  EXPECT_EQ(list.GetCurSel(), -1);
-  EXPECT_EQ(bar().GetChatTarget(), CToolBarWnd::kNoTarget);
+  EXPECT_EQ(list.GetCurSel(), 0);
+  EXPECT_EQ(bar().GetChatTarget(), CToolBarWnd::kEveryone);
   bar().UpdateTargetList(User(7, u"丁"), 1, 1, 0);  // select_first chooses everyone
   EXPECT_EQ(bar().GetChatTarget(), CToolBarWnd::kEveryone);
   bar().UpdateTargetList(User(8, u"戊"), 0, 0, 0);  // removing someone absent changes nothing

@@ -525,11 +525,10 @@ TEST_F(RoomChatSendTest, TargetsWhispersAndHiddenUsers) {
   // Public chat to a hidden user becomes a whisper.
   Target(kHiddenId);
   EXPECT_EQ(send(u"hidden"), 1);
-  // The chosen user left: refused.
+  // The chosen user left: the box goes back to everyone, and the line is public.
   room().m_toolBar.UpdateTargetList(*room().FindUserById(kHiddenId), 0, 0, 0);
-  EXPECT_EQ(room().m_toolBar.GetChatTarget(), CToolBarWnd::kNoTarget);
-  EXPECT_EQ(send(u"gone"), 0);
-  EXPECT_TRUE(Refused(u"您选择的聊天用户已经离开房间"));
+  EXPECT_EQ(room().m_toolBar.GetChatTarget(), -1);
+  EXPECT_EQ(send(u"gone"), 1);
   // The own user hidden: addressing a user whispers, everyone is refused.
   own_.visible = 0;
   Target(kBobId);
@@ -542,15 +541,17 @@ TEST_F(RoomChatSendTest, TargetsWhispersAndHiddenUsers) {
   EXPECT_TRUE(Refused(u"您当前处于穿越状态，不能对所有人进行聊天"));
 
   const auto sent = Sent();
-  ASSERT_EQ(sent.size(), 4u);
+  ASSERT_EQ(sent.size(), 5u);
   EXPECT_EQ(sent[0].message.mode, 0u);
   EXPECT_EQ(sent[0].message.target_id, 0);
   EXPECT_EQ(sent[1].message.mode, 1u);
   EXPECT_EQ(sent[1].message.target_id, kFiveId);
   EXPECT_EQ(sent[2].message.mode, 1u);
   EXPECT_EQ(sent[2].message.target_id, kHiddenId);
-  EXPECT_EQ(sent[3].message.mode, 1u);
-  EXPECT_EQ(sent[3].message.target_id, kBobId);
+  EXPECT_EQ(sent[3].message.mode, 0u);  // the partner left: to everyone
+  EXPECT_EQ(sent[3].message.target_id, 0);
+  EXPECT_EQ(sent[4].message.mode, 1u);
+  EXPECT_EQ(sent[4].message.target_id, kBobId);
   ASSERT_EQ(sent[0].extensions.size(), 1u);
   EXPECT_EQ(std::u16string(sent[0].extensions[0].name), u"face");
   EXPECT_EQ(std::u16string(sent[0].extensions[0].value), u"[/12]");

@@ -88,12 +88,14 @@ class WorldGiftsScenario : public app_test::LobbyScenarioTest {
 TEST_F(WorldGiftsScenario, WorldPropsReachTheSiteWithTheCountsTheCostLinesShow) {
   ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
   CChatRoomWnd& room = *Room();
-  // The count sent is the count typed, up to the room's cap of 150; counts outside 1..9999 are
-  // refused by the dialog with a note.
+  // The count sent is the count typed. Counts outside 1..9999 are refused by the dialog with a
+  // note; a count above the room's cap of 150 is refused by the room with a line, never cut.
   const struct {
     const char16_t* typed;
     int sent;  // 0: refused
-  } counts[] = {{u"3", 3}, {u"200", 150}, {u"0", 0}, {u"x", 0}, {u"-5", 0}, {u"10000", 0}};
+    bool bad_text;
+  } counts[] = {{u"3", 3, false}, {u"0", 0, true},     {u"x", 0, true},
+                {u"-5", 0, true},  {u"10000", 0, true}, {u"200", 0, false}};
   CICBMdlg& missile = Dialog(511);
   for (const auto& c : counts) {
     ASSERT_TRUE(Verified(511, u"10002")) << "the site did not find 10002";
@@ -103,8 +105,10 @@ TEST_F(WorldGiftsScenario, WorldPropsReachTheSiteWithTheCountsTheCostLinesShow) 
     missile.text_edit().SetWindowText(CString(std::u16string(60, u'长').c_str()));
     Command(missile, CICBMdlg::kSendId, BN_CLICKED);
     if (c.sent == 0) {
-      EXPECT_EQ(missile.note(), BadCountNote());
-      EXPECT_TRUE(missile.IsWindowVisible());
+      if (c.bad_text) {
+        EXPECT_EQ(missile.note(), BadCountNote());
+        EXPECT_TRUE(missile.IsWindowVisible());
+      }
       AdvanceWithNetwork(200, 100);
       EXPECT_EQ(WorldAnswers().size(), before) << "nothing went out";
       continue;

@@ -166,13 +166,13 @@ TEST_F(WorldDialogTest, AnAnswerForAnEarlierTargetVerifiesNothing) {
   EXPECT_EQ(d.target().id(), 777);
   EXPECT_EQ(d.note(), CString(u"用户：<b>Bob</b>")) << "drawn as plain text";
 
-  // A success that lists nobody for the asked id does not verify it.
+  // A success that lists nobody for the asked id resets the note and verifies nothing.
   LeaveTarget(d, d.target_edit(), CICBMdlg::kTargetId, u"778");
   gep_msg_37 empty;
   empty.lookups = {{}};
   room().OnUserLookupAnswer(empty, Context(654));
   EXPECT_FALSE(d.target().verified());
-  EXPECT_EQ(d.note(), FormatChecked(LoadResString(10433), {CString(u"本站")}));
+  EXPECT_TRUE(d.note().IsEmpty());
   // Another dialog's answer is not this one's.
   LeaveTarget(d, d.target_edit(), CICBMdlg::kTargetId, u"779");
   room().OnUserLookupAnswer(Found(u"779", u"Z", 1), Context(655));

@@ -153,8 +153,10 @@ desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
 desk_lobby_w=$(desk_geometry "$window" WIDTH) desk_lobby_h=$(desk_geometry "$window" HEIGHT)
 desk_top=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
   "$desk_lobby_x" "$desk_lobby_y" "$desk_lobby_w" $((desk_room_y - desk_lobby_y)))
+# The lobby's bottom 24 rows hold the broadcast strip, whose text scrolls: they are left out.
 desk_left=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
-  "$desk_lobby_x" "$desk_room_y" $((desk_room_x - desk_lobby_x)) $((desk_lobby_y + desk_lobby_h - desk_room_y)))
+  "$desk_lobby_x" "$desk_room_y" $((desk_room_x - desk_lobby_x)) \
+  $((desk_lobby_y + desk_lobby_h - 24 - desk_room_y)))
 echo "e2e: lobby pixels changed by dragging the room over it and back: $desk_top above, $desk_left beside; screenshots $out/lobby_before_drag.png $out/lobby_after_drag.png"
 [ "$desk_top" -le 100 ] && [ "$desk_left" -le 100 ] ||
   fail "the lobby kept what the room left on it (screens: $out/lobby_before_drag.png $out/lobby_after_drag.png)"
