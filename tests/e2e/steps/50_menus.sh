@@ -1,7 +1,8 @@
 # Two menus of the room, used as a person uses them. A right click on a member's row opens the
-# member menu; for the room's owner (the e2e's account) "用户信息" sits five rows above its end
-# (past two separators and three greyed mike items), so Up five times and Enter choose it, and
-# the user information dialog opens as a new window. Then the option
+# member menu; for the member the e2e is logged in as by then (the second demo account, after
+# the change of login) "用户信息" sits three rows above its end (past a separator, the greyed
+# "添加屏蔽禁言", a separator and the greyed "视频私聊"), so Up three times and Enter choose it,
+# and the user information dialog opens as a new window. Then the option
 # strip's microphone button (the strip lies 1 pixel from the room's left edge and 68 above its
 # bottom; the button 10 pixels into it and 30 down, 88 x 33) opens the microphone menu, whose
 # last row "高级设置" (Up once from none lit, Enter) opens the media settings dialog.
@@ -37,7 +38,7 @@ menu=$(new_window "$before") || {
 }
 "$shot" "$out/room_member_menu.png" || fail "no screenshot of the member menu"
 echo "e2e: member menu open; screenshot $out/room_member_menu.png"
-xdotool key Up Up Up Up Up Return
+xdotool key Up Up Up Return
 sleep 0.3
 # The menu's own window is on its way out: only a window other than it counts.
 info=$(new_window "$before"$'\n'"$menu" 300 250) || {
