@@ -73,3 +73,10 @@ sleep 0.5
 "$shot" "$out/room_media_settings.png" "$media" || fail "no screenshot of the media settings"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended in the room's menus"
 echo "e2e: media settings open from the microphone menu; screenshot $out/room_media_settings.png"
+# Closed with its cancel button (310, 580 - 208 into the 400 x 390 dialog), so the steps after
+# this one see the room alone.
+xdotool mousemove --window "$media" 355 373 click 1
+for _ in $(seq 1 30); do
+  xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$media" || break
+  sleep 0.1
+done
