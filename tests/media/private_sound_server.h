@@ -8,6 +8,8 @@
 // its devices survives, as a machine's server does across a restart.
 #pragma once
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -42,7 +44,10 @@ class PrivateSoundServer {
   }
   ~PrivateSoundServer() {
     Stop();
-    if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
   }
 
   std::string socket() const { return folder_ + "/native"; }
