@@ -7,6 +7,8 @@
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it (goal <= 1.5: a burst costs per notice what
 //     single entries cost).
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,12 +131,33 @@ std::pair<double, double> BurstAndSingles(int members) {
 
 // Runs this program as a fresh process for one first entry; its milliseconds.
 double FreshProcess(const std::string& self, int members) {
-  const std::string command = "'" + self + "' --first-entry " + std::to_string(members);
-  FILE* child = popen(command.c_str(), "r");
-  if (child == nullptr) return -1;
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string count = std::to_string(members);
+  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--first-entry"),
+                  const_cast<char*>(count.c_str()), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
   double ms = -1;
-  if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
-  pclose(child);
+  if (spawned == 0) {
+    FILE* child = fdopen(out[0], "r");
+    if (child != nullptr) {
+      if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+      std::fclose(child);
+    } else {
+      close(out[0]);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  } else {
+    close(out[0]);
+  }
   return ms;
 }
 

@@ -128,9 +128,8 @@ class PrivateSoundServer {
   // Plays noise into the null sink (so its monitor source carries sound) until StopPlaying.
   bool PlayNoise() {
     if (player_ > 0) return true;
-    player_ = Spawn({"/bin/sh", "-c",
-                     "exec /usr/bin/pacat --raw --format=s16le --rate=16000 --channels=1 "
-                     "--device=test_speakers < /dev/urandom"},
+    player_ = Spawn({"/usr/bin/pacat", "--raw", "--format=s16le", "--rate=16000", "--channels=1",
+                     "--device=test_speakers", "/dev/urandom"},
                     ServerEnvironment());
     return player_ > 0;
   }
