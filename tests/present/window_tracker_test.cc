@@ -166,6 +166,39 @@ TEST_F(Tracking, WindowRegionsAndLayeredAlphaReachTheDesktopWhenTheyChange) {
   EXPECT_EQ(steps[0].alpha, 255);
 }
 
+// Skinned windows set their region once, often before they show and without a redraw: the
+// shape must still reach the desktop, ahead of the window showing, and later changes must go
+// out although nothing was painted.
+TEST_F(Tracking, ShapesAndAlphaGoOutWithoutPainting) {
+  HWND w = MakeTop(WS_POPUP, 10, 20, 100, 60);
+  SetWindowLongPtrW(w, GWL_EXSTYLE, WS_EX_LAYERED);
+  ASSERT_TRUE(SetLayeredWindowAttributes(w, 0, 200, LWA_ALPHA));
+  SetWindowRgn(w, CreateRoundRectRgn(0, 0, 101, 61, 10, 10), FALSE);
+  EXPECT_EQ(Kinds(Sync(), w), "");  // hidden: no desktop window yet
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  auto steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "create shape opacity upload show");
+  EXPECT_TRUE(steps[1].shaped);
+  EXPECT_EQ(steps[2].alpha, 200);
+
+  SetWindowRgn(w, CreateRectRgn(0, 0, 50, 60), FALSE);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "shape");
+  ASSERT_EQ(steps[0].shape.size(), 1u);
+  EXPECT_EQ(steps[0].shape[0].right, 50);
+  ASSERT_TRUE(SetLayeredWindowAttributes(w, 0, 90, LWA_ALPHA));
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "opacity");
+  EXPECT_EQ(steps[0].alpha, 90);
+  EXPECT_EQ(Kinds(Sync(), w), "");
+
+  // Hidden and shown again: the desktop window kept its shape and alpha, nothing is repeated.
+  ShowWindow(w, SW_HIDE);
+  Sync();
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  EXPECT_EQ(Kinds(Sync(), w), "upload show");
+}
+
 TEST_F(Tracking, OnlyTheDrawnRectanglesAreSent) {
   HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
   Sync();
