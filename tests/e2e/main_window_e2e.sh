@@ -67,8 +67,14 @@ fi
 export DISPLAY=$display
 
 # The site offers no resource pack here: the client would unpack it into the build's program
-# folder, which the other tests read.
-echo '{"resources":{"pack":"none"}}' >"$work/scenario.json"
+# folder, which the other tests read. Two seconds after the room login it announces a big gift
+# between the room's performers, whose page scrolls across the room's banner.
+big_gift="name=bigavatar;srcuid=90101;realuid=90101;srcnick=大方;detuid=90102;detnick=她"
+big_gift="$big_gift;avataridx=511;avatarnum=1;time=$(date +%s);text=祝好;"
+cat >"$work/scenario.json" <<EOF
+{"resources": {"pack": "none"},
+ "pushes": [{"server": "room", "at": 2, "type": 296, "key": "mjor", "value": "$big_gift"}]}
+EOF
 "$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
   --scenario "$work/scenario.json" \
   --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
@@ -81,9 +87,11 @@ for _ in $(seq 1 100); do
 done
 [ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
 
-# The client with private user folders, pointed at the test site.
-for d in documents appdata temp config runtime; do mkdir -p "$work/$d"; done
-PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+# The client with private user folders, pointed at the test site. Its home folder, where file
+# choosers open, holds one picture to upload.
+for d in documents appdata temp config runtime home; do mkdir -p "$work/$d"; done
+cp "$(dirname "$0")/fixtures/room_picture.png" "$work/home/"
+HOME="$work/home" PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
 PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
 PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
   "$plinovo" >"$work/client.log" 2>&1 &

@@ -1,7 +1,8 @@
 # Two menus of the room, used as a person uses them. A right click on a member's row opens the
 # member menu; for the member the e2e is logged in as by then (the second demo account, after
-# the change of login) "用户信息" sits three rows above its end (past a separator, the greyed
-# "添加屏蔽禁言", a separator and the greyed "视频私聊"), so Up three times and Enter choose it,
+# the change of login, who owns this room on the test site and so heads the list) "用户信息"
+# sits five rows above its end (past "添加屏蔽禁言", a separator, the two private-mike
+# invitations and "视频私聊"; greyed rows are lit too), so Up five times and Enter choose it,
 # and the user information dialog opens as a new window. Then the option
 # strip's microphone button (the strip lies 1 pixel from the room's left edge and 68 above its
 # bottom; the button 10 pixels into it and 30 down, 88 x 33) opens the microphone menu, whose
@@ -29,7 +30,7 @@ new_window() {
 xdotool windowraise "$room"
 xdotool windowfocus "$room"
 before=$(shown_windows)
-xdotool mousemove --window "$room" $((menus_members_left + 100)) $((65 + 1 + 25 + 20 + 10))
+xdotool mousemove --window "$room" $((menus_members_left + 100)) $((65 + 1 + 25 + 10))
 sleep 0.3
 xdotool click 3
 menu=$(new_window "$before") || {
@@ -38,7 +39,7 @@ menu=$(new_window "$before") || {
 }
 "$shot" "$out/room_member_menu.png" || fail "no screenshot of the member menu"
 echo "e2e: member menu open; screenshot $out/room_member_menu.png"
-xdotool key Up Up Up Return
+xdotool key Up Up Up Up Up Return
 sleep 0.3
 # The menu's own window is on its way out: only a window other than it counts.
 info=$(new_window "$before"$'\n'"$menu" 300 250) || {
