@@ -1,6 +1,6 @@
 // The scenario's pushes after a room login: notifications (one, a burst, or a paced flood),
 // administrative acts of scripted managers on the client, keep-alive stalls, refused logins and
-// dropped connections.
+// dropped connections; and a role change a test asks for when its own moment has come.
 #include "tools/sitesim/room_notifications.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/room_server.h"
