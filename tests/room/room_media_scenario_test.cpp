@@ -132,6 +132,12 @@ TEST_F(MediaScenario, AStreamThatStopsShowsNoVideoUntilItComesBack) {
   EXPECT_TRUE(Shows(video, no_video, "media_outage_15s.png")) << "a frozen picture";
 
   ASSERT_NO_FATAL_FAILURE(RestartSite());
+  // The lobby's watch connects again three keep-alive periods after the last answer: the clock
+  // runs on in its own seconds until then, however slow the machine.
+  const size_t hellos = SiteCount({{"dir", "in"}, {"type", 16}});
+  for (int second = 0; second < 150 && SiteCount({{"dir", "in"}, {"type", 16}}) == hellos;
+       ++second)
+    AdvanceWithNetwork(1000, 1000);
   const KYDEC_HANDLE decoder = AvMedia::decoder();
   const uint64_t delivered = kydec_test::Counters(decoder, 0).delivered;
   const bool back = WaitFor(
