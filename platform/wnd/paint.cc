@@ -219,7 +219,10 @@ HWND FindIn(const std::vector<HWND>& list, HWND filter) {
 
 namespace platform::wnd::internal {
 
-HWND FindWindowToPaint(HWND filter) { return FindIn(S().top_levels, filter); }
+HWND FindWindowToPaint(HWND filter) {
+  State& s = S();
+  return s.paint_held ? nullptr : FindIn(s.top_levels, filter);
+}
 
 void PaintFrameIfDue(HWND hwnd) {
   Window* w = Find(hwnd);
