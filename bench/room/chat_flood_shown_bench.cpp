@@ -83,13 +83,15 @@ int main() {
   size_t shown_before = released_at_start;
   double lowest_rate = 1e9;
   int seconds_with_backlog = 0;
+  std::vector<double> rates;  // of the seconds with a backlog
   bench::RunShownLoop(std::chrono::seconds(kSeconds + 5), [&] {
     const auto now = clock_type::now();
     if (now >= next_second) {
       const size_t shown = queue.released();
       if (!queue.empty()) {
         const double seconds = std::chrono::duration<double>(now - next_second).count() + 1;
-        lowest_rate = std::min(lowest_rate, (shown - shown_before) / seconds / kPace);
+        rates.push_back((shown - shown_before) / seconds / kPace);
+        lowest_rate = std::min(lowest_rate, rates.back());
         ++seconds_with_backlog;
       }
       shown_before = shown;
@@ -113,6 +115,9 @@ int main() {
       "  lines shown per second / %.0f while a backlog exists, lowest of %d s: %.3f "
       "(goal >= 0.95)\n",
       kPace, seconds_with_backlog, lowest_rate);
+  std::printf("  each second:");
+  for (double rate : rates) std::printf(" %.2f", rate);
+  std::printf("\n");
   std::printf(
       "  probe latency p99 / 20 ms: %.2f ms / 20 ms = %.3f (goal <= 1; median %.2f ms, "
       "%zu probes)\n",
