@@ -11,10 +11,17 @@ constexpr COLORREF kGlyph = RGB(27, 86, 132);
 
 enum Look { kPlainText, kBoldText, kItalicText, kUnderlinedText };
 
-void Text(HDC dc, const RECT& area, const char16_t* text, int size, Look look, COLORREF colour) {
+// Text over an opaque face is smoothed; over the transparent key colour it must not be: a
+// smoothed edge mixes the glyph's colour with the key, and those mixed pixels, no longer the key,
+// would show as a magenta fringe around the letters wherever the picture is drawn.
+enum Ground { kOpaqueGround, kKeyGround };
+
+void Text(HDC dc, const RECT& area, const char16_t* text, int size, Look look, COLORREF colour,
+          Ground ground = kOpaqueGround) {
+  const BYTE quality = ground == kKeyGround ? NONANTIALIASED_QUALITY : DEFAULT_QUALITY;
   HFONT font =
       CreateFontW(size, 0, 0, 0, look == kBoldText ? FW_BOLD : FW_NORMAL, look == kItalicText,
-                  look == kUnderlinedText, 0, GB2312_CHARSET, 0, 0, 0, 0, u"SimSun");
+                  look == kUnderlinedText, 0, GB2312_CHARSET, 0, 0, quality, 0, u"SimSun");
   HGDIOBJ old = SelectObject(dc, font);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour);
@@ -62,7 +69,7 @@ void SwitchPicture(HDC dc, int width, int height, const char16_t* label) {
       Line(dc, x + 4, top + 6, x + 7, top + 9, kBorder);
       Line(dc, x + 7, top + 9, x + 12, top + 3, kBorder);
     }
-    Text(dc, RECT{x + 15, 0, x + half, height}, label, 12, kPlainText, kGlyph);
+    Text(dc, RECT{x + 15, 0, x + half, height}, label, 12, kPlainText, kGlyph, kKeyGround);
   }
 }
 

@@ -1,4 +1,5 @@
-# Desktop behaviour around the room, through the X server with no window manager:
+# Desktop behaviour around the room, through the X server (with no window manager, or under the
+# one the run was asked for):
 # - the chat-recipient combo box (on the room's tool bar, above the input strip) opens its list
 #   as a window of its own on a click, and a click on an entry chooses it and closes the list;
 # - the seal dialog (the tool bar's "印" button, after a member was picked as the partner) stays
@@ -12,8 +13,16 @@ desk_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p'
 desk_bar_top=$((desk_height - 3 - 94 - 24))
 desk_bar_left=$((3 + 236))
 desk_same="$(dirname "$shot")/png_diff"
-# X windows from the top of the stack down (xwininfo lists the root's children that way).
-desk_stack() { xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'; }
+# X windows from the top of the stack down: xwininfo lists the root's children that way; under
+# a window manager they sit in its frames, and the manager lists them bottom first on the root.
+desk_stack() {
+  if [ -n "${wm:-}" ]; then
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //' | tr ',' '\n' |
+      sed -n 's/^ *0x0*\([0-9a-f]*\).*/0x\1/p' | tac
+  else
+    xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+  fi
+}
 desk_hex() { printf '0x%x' "$1"; }
 desk_visible_with_width() {
   for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
