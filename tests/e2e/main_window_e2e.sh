@@ -76,6 +76,17 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=$display
 
+# Under a window manager a search for windows by name also finds the manager's own windows (the
+# frames around ours, of the same size, since ours carry no decorations): searches, in this
+# script and in the steps, keep to the client's windows, which carry its process id.
+xdotool() {
+  if [ -n "$wm" ] && [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
+    command xdotool "$@" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
+  else
+    command xdotool "$@"
+  fi
+}
+
 # The window manager, when asked for: it has taken the display once the root window names it.
 if [ "$wm" = openbox ]; then
   mkdir -p "$work/wm"
