@@ -6,7 +6,7 @@
 #   in front of the room when the room is clicked, and carries its caption as its title;
 # - the room dragged by its caption over the lobby and back leaves the lobby showing its own
 #   pixels (compared with a screenshot taken before the drag), and the lobby answers a click on
-#   a zone while the room is open.
+#   a zone while the room is open and comes in front of the room.
 # The tool bar lies 24 pixels above the input strip (see the chat step); the combo face is 90
 # wide, 5 pixels into the tool bar; the seal button is 355 pixels in, 20 square.
 desk_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
@@ -134,10 +134,17 @@ for _ in $(seq 1 100); do
   [ "$(desk_zone_pages)" -gt "$desk_zones" ] && { desk_zone_seen=1; break; }
   sleep 0.1
 done
+# The room has no owner: the clicked lobby comes in front of it (restored, then raised).
+desk_lobby_in_front() {
+  [ "$(desk_stack | grep -nx "$(desk_hex "$window")" | cut -d: -f1)" -lt \
+    "$(desk_stack | grep -nx "$(desk_hex "$room")" | cut -d: -f1)" ]
+}
+for _ in $(seq 1 50); do desk_lobby_in_front && break; sleep 0.1; done
 sleep 1
 "$shot" "$out/lobby_beside_room.png" || fail "no screenshot of the lobby beside the room"
 [ -n "$desk_zone_seen" ] || fail "the lobby ignored a click on a zone while the room is open (screen: $out/lobby_beside_room.png)"
-echo "e2e: the lobby answered a zone click beside the open room; screenshot $out/lobby_beside_room.png"
+desk_lobby_in_front || fail "the clicked lobby stayed behind the room (screen: $out/lobby_beside_room.png)"
+echo "e2e: the lobby answered a zone click beside the open room and came in front of it; screenshot $out/lobby_beside_room.png"
 # The room back in front (a click on its member panel's empty rows, outside the lobby), then
 # dragged over the lobby and back.
 xdotool mousemove $((desk_room_x + 860)) $((desk_room_y + 250)) sleep 0.3 click 1
