@@ -278,7 +278,6 @@ class CLobbyWnd : public CWnd {
   std::vector<uint8_t> m_encryptSeed;
   CString m_helloAddr;  // the address the hello answer named
   uint32_t m_serverTime = 0;
-  bool m_updateOffered = false;
   CString m_lastPushName;
   RoomPasswordPrompt m_roomPasswordPrompt = nullptr;
 

@@ -45,9 +45,23 @@ info=$(new_window "$before"$'\n'"$menu" 300 250) || {
   "$shot" "$out/room_user_info_failed.png"
   fail "\"用户信息\" opened no user information window (screen: $out/room_user_info_failed.png)"
 }
-sleep 1  # the user page loads
-"$shot" "$out/room_user_info.png" "$info" || fail "no screenshot of the user information dialog"
-echo "e2e: user information dialog open; screenshot $out/room_user_info.png"
+# The page (the site's user page: the nickname as a heading, then number, level and place)
+# fills the dialog's web view, 2 pixels in from its sides and 28 below its top (its right part,
+# where a scroll bar may stand, is left out). A line through the page's text crosses several
+# colours; a blank view shows one.
+info_colours="$(dirname "$shot")/png_colours"
+info_text=0
+for _ in $(seq 1 30); do
+  "$shot" "$out/room_user_info.png" "$info" || fail "no screenshot of the user information dialog"
+  for y in $(seq 32 3 110); do
+    n=$("$info_colours" "$out/room_user_info.png" "$y" 4 250 1)
+    [ "${n:-0}" -gt "$info_text" ] && info_text=$n
+  done
+  [ "$info_text" -ge 3 ] && break
+  sleep 0.2
+done
+echo "e2e: user information dialog open, $info_text colours on its page; screenshot $out/room_user_info.png"
+[ "$info_text" -ge 3 ] || fail "the user information page is blank (screen: $out/room_user_info.png)"
 xdotool windowunmap "$info" 2>/dev/null || true
 sleep 0.3
 
