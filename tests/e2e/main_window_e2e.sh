@@ -81,7 +81,11 @@ export DISPLAY=$display
 # script and in the steps, keep to the client's windows, which carry its process id.
 xdotool() {
   if [ -n "$wm" ] && [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
-    command xdotool "$@" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
+    # The client's windows are listed once the search is over (it may wait for a new one).
+    local found
+    found=$(command xdotool "$@") || return
+    [ -n "$found" ] &&
+      printf '%s\n' "$found" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
   else
     command xdotool "$@"
   fi
