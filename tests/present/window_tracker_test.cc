@@ -110,7 +110,7 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   ShowWindow(w, SW_MINIMIZE);
   EXPECT_EQ(Kinds(Sync(), w), "upload minimize");  // it repainted: the desktop may still show it
   ShowWindow(w, SW_RESTORE);
-  EXPECT_EQ(Kinds(Sync(), w), "upload restore focus");
+  EXPECT_EQ(Kinds(Sync(), w), "upload restore raise upload focus");  // see the restored-window test
 
   tracker.MarkDirty(w);  // the desktop lost the pixels (exposed)
   steps = Sync();
@@ -328,6 +328,21 @@ TEST(Tracker, TheDesktopIsRestackedToOurOrderAndFocusFollowsTheActiveWindow) {
   steps = tracker.Update(Desk({menu, room, lobby}, room));
   EXPECT_EQ(Kinds(steps), "create upload show focus");
   EXPECT_EQ(steps[3].hwnd, room);
+}
+
+// The lobby, minimised while a room is open, restored and activated by a click: it is raised
+// over the room, since restoring it need not bring it up on the desktop.
+TEST(Tracker, ARestoredWindowIsRaisedToItsPlaceInOurOrder) {
+  const HWND lobby = reinterpret_cast<HWND>(1), room = reinterpret_cast<HWND>(2);
+  WindowTracker tracker;
+  auto snap = Desk({room, lobby}, room);
+  tracker.Update(snap);
+  snap[1].iconic = true;
+  EXPECT_EQ(Kinds(tracker.Update(snap)), "upload minimize");
+  auto steps = tracker.Update(Desk({lobby, room}, lobby));
+  EXPECT_EQ(Kinds(steps), "upload restore raise upload focus");
+  EXPECT_EQ(steps[2].hwnd, lobby);
+  EXPECT_EQ(Kinds(tracker.Update(Desk({lobby, room}, lobby))), "");
 }
 
 TEST(Tracker, AnOwnedWindowIsCreatedForItsOwner) {
