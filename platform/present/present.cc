@@ -149,6 +149,10 @@ bool Attach() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Which window has the keyboard follows our activation, not the order windows appear in.
   SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+  // Window surfaces go to the display's own framebuffer, which sends just the drawn rectangles.
+  // Through a texture every present redraws and swaps the whole window, which without a GPU is
+  // the software rasteriser's threads working for a 16-pixel icon frame.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_Rect bounds{}, usable{};
   if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
