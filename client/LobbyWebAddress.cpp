@@ -61,19 +61,21 @@ bool IsWebAddress(const CString& address) {
   return false;
 }
 
-bool OpenWebPage(const CString& address) {
-  if (address.IsEmpty()) return false;
+platform::BrowserOpening OpenWebPage(const CString& address) {
+  if (address.IsEmpty()) return platform::BrowserOpening::kNotWebAddress;
   // Through a forwarding page: the address, with the session id and the sign in it, never
   // appears in a process's arguments, where every local user could read it.
-  switch (platform::OpenUrlInBrowserPrivately(platform::Utf16ToUtf8(address.view()))) {
+  const platform::BrowserOpening result =
+      platform::OpenUrlInBrowserPrivately(platform::Utf16ToUtf8(address.view()));
+  switch (result) {
     case platform::BrowserOpening::kOpened:
-      return true;
+      break;
     case platform::BrowserOpening::kNotWebAddress:
       std::fprintf(stderr, "lobby: a page that is not a web address was not opened\n");
-      return false;
+      break;
     case platform::BrowserOpening::kNoBrowser:
       std::fprintf(stderr, "lobby: no web browser was found to open a page (xdg-open)\n");
-      return false;
+      break;
   }
-  return false;
+  return result;
 }

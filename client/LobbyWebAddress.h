@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "platform/base/process.h"
 
 // Every short web request of the lobby is bounded by this (connecting included).
 constexpr long kLobbyRequestTimeoutMs = 10000;
@@ -43,6 +44,7 @@ bool IsWebAddress(const CString& address);
 
 // Opens an http or https address in the user's web browser through an owner-only forwarding
 // page, so that the address (which may carry the session id and a sign) never appears in a
-// process's arguments. Anything else (a local file, a program, another scheme) is refused with a
-// log line that leaves the address out. False when nothing was opened.
-bool OpenWebPage(const CString& address);
+// process's arguments. Anything else (a local file, a program, another scheme, an empty text) is
+// refused with a log line that leaves the address out; a machine with no desktop opener gets a
+// log line that says so. The result tells the three apart.
+platform::BrowserOpening OpenWebPage(const CString& address);

@@ -1,5 +1,8 @@
 #include "lobby/CLobbyList.h"
 
+#include <functional>
+#include <string_view>
+
 #include "client/CheckedFormat.h"
 #include "lobby/LobbyListMessages.h"
 #include "platform/base/path.h"
@@ -103,7 +106,29 @@ void CLobbyList::Relayout() {
   Invalidate();
 }
 
+size_t CLobbyList::ShownState() const {
+  size_t state = 0;
+  auto mix = [&state](size_t value) {
+    state ^= value + 0x9e3779b97f4a7c15ull + (state << 6) + (state >> 2);
+  };
+  auto text = [&mix](const CString& value) {
+    mix(std::hash<std::u16string_view>{}(
+        std::u16string_view(value.GetString(), value.GetLength())));
+  };
+  for (int i = 0; i < m_zones.size(); ++i) {
+    const ZoneItem* zone = m_zones.at(i);
+    text(zone->name);
+    text(zone->description);
+    mix(static_cast<size_t>(zone->onlineCount));
+    mix(reinterpret_cast<size_t>(zone->icon.get()));
+  }
+  for (int value : {m_zones.size(), m_nItemCount, m_nHover, m_nClicked, m_nVertPos, m_nHorzPos})
+    mix(static_cast<size_t>(value));
+  return state;
+}
+
 void CLobbyList::DrawBackground(CDC* dc) {
+  m_paintedState = ShownState();
   CRect client;
   GetClientRect(&client);
   dc->FillSolidRect(&client, GetTypeColor(4));
@@ -206,5 +231,5 @@ BOOL CLobbyList::OnSetCursor(CWnd*, UINT, UINT) {
 }
 
 void CLobbyList::OnTimer(UINT_PTR id) {
-  if (id == kRepaintTimer) Invalidate();
+  if (id == kRepaintTimer && ShownState() != m_paintedState) Invalidate();
 }

@@ -4,8 +4,9 @@
 //
 // A click on a row posts WM_LOBBY_LIST (kLobbyListZone) to the list's owner with a heap
 // ZoneLink (id and address) that the message owns, so nothing the list later removes is ever
-// reached through a queued message. The list repaints itself five times a second (timer 600) so
-// counts the lobby changes in place show without a notice.
+// reached through a queued message. Five times a second (timer 600) the list looks whether what
+// its rows show changed since it was last painted (counts the lobby changes in place, without a
+// notice) and repaints only then: an idle lobby paints nothing.
 //
 // The list owns its zones and their icons (LobbyZones). UI thread only.
 #pragma once
@@ -51,6 +52,8 @@ class CLobbyList : public CSkinList {
   static void DrawRowBack(CDC* dc, CBitmap& picture, const CRect& rect);
   void Relayout();
   void SetHover(int row);
+  // What the rows show now (zones, texts, counts, icons, hover, click, scroll) as one number.
+  size_t ShownState() const;
 
   afx_msg int OnCreate(LPCREATESTRUCT create);
   afx_msg void OnDestroy();
@@ -66,6 +69,7 @@ class CLobbyList : public CSkinList {
   int m_nHover = -1;
   int m_nClicked = -1;
   bool m_bTracking = false;
+  size_t m_paintedState = 0;  // ShownState() at the last paint
   CBitmapEx m_bmpNormal;
   CBitmapEx m_bmpFocus;
   CBitmapEx m_bmpDown;

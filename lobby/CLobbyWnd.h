@@ -278,7 +278,6 @@ class CLobbyWnd : public CWnd {
   std::vector<uint8_t> m_encryptSeed;
   CString m_helloAddr;  // the address the hello answer named
   uint32_t m_serverTime = 0;
-  bool m_updateOffered = false;
   CString m_lastPushName;
   RoomPasswordPrompt m_roomPasswordPrompt = nullptr;
 
@@ -427,6 +426,9 @@ class CLobbyWnd : public CWnd {
   CString SignedAddress(const CString& key) const;
   // Command 3008: the signed score page in the user's web browser.
   void OpenSignedPage();
+  // A page the user asked for, in the web browser; with no browser on the machine the user is
+  // told so in a box over the active window (the lobby's, or the room's for the room's links).
+  void OpenPageForUser(const CString& address);
   // The signed options-page address, built once per run of the program.
   static const CString& save_password_url();
 

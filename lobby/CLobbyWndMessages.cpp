@@ -156,17 +156,17 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
   const CString session = GetSessionIdHex();
   switch (kind) {
     case 1:
-      OpenWebPage(m_settings.GetUrl(u"help"));
+      OpenPageForUser(m_settings.GetUrl(u"help"));
       break;
     case 2:
       PostMessage(WM_COMMAND, kLobbyPersonalSettingsCommand, 0);
       break;
     case 3:
       if (value == 1) {
-        OpenWebPage(m_settings.GetUrl(u"roomchangemoney") + m_ownUser.idText + u"&roomid=" +
+        OpenPageForUser(m_settings.GetUrl(u"roomchangemoney") + m_ownUser.idText + u"&roomid=" +
                     m_roomIdText);
       } else {
-        OpenWebPage(m_settings.GetUrl(u"bank"));
+        OpenPageForUser(m_settings.GetUrl(u"bank"));
       }
       break;
     case 4:
@@ -175,19 +175,19 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
                                     u"&sessionId=" + session));
       break;
     case 5:
-      OpenWebPage(m_settings.GetUrl(u"roomadmin") + m_roomIdText + u"&sessionId=" + session);
+      OpenPageForUser(m_settings.GetUrl(u"roomadmin") + m_roomIdText + u"&sessionId=" + session);
       break;
     case 6:
-      OpenWebPage(m_settings.GetUrl(u"sendqus") + session + u"&sign=" + PageSign());
+      OpenPageForUser(m_settings.GetUrl(u"sendqus") + session + u"&sign=" + PageSign());
       break;
     case 7:
       ShowSystemMessage(SW_SHOWNA);
       break;
     case 8:
-      OpenWebPage(m_settings.GetUrl(u"icon_dcr"));
+      OpenPageForUser(m_settings.GetUrl(u"icon_dcr"));
       break;
     case 9:
-      OpenWebPage(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session + u"&sign=" +
+      OpenPageForUser(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session + u"&sign=" +
                   PageSign());
       break;
     default:

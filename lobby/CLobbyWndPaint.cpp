@@ -131,7 +131,7 @@ void CLobbyWnd::OnLButtonDown(UINT flags, CPoint point) {
 
 void CLobbyWnd::OpenQuickLink() {
   // Only web pages open: an address the site filled with something else is refused.
-  OpenWebPage(QuickLinkAddress(m_settings, m_ownUser.level, m_ownUser.account));
+  OpenPageForUser(QuickLinkAddress(m_settings, m_ownUser.level, m_ownUser.account));
 }
 
 void CLobbyWnd::OnLobbyMenu() {

@@ -12,6 +12,14 @@
 #include "shell/CRegisterKey.h"
 #include "shell/CTextConfig.h"
 
+namespace {
+
+// The ready update is offered once per process, whatever the answer and however many lobby
+// windows the process makes: the library's state stays "ready" for the life of the process.
+bool g_updateOffered = false;
+
+}  // namespace
+
 void CLobbyWnd::OnTimer(UINT_PTR id) {
   switch (id) {
     case kLobbyWatchTimer:
@@ -94,8 +102,8 @@ void CLobbyWnd::ShowDailyMessage() {
 }
 
 void CLobbyWnd::PollUpdate() {
-  if (m_updateOffered || kyupdate_percent() != KYUPDATE_STATE_READY) return;
-  m_updateOffered = true;  // asked at most once per process, whatever the answer
+  if (g_updateOffered || kyupdate_percent() != KYUPDATE_STATE_READY) return;
+  g_updateOffered = true;
   if (LobbyMessageBox(LoadResString(10055), m_hWnd, 2) == 1) {
     const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
     if (!product.IsEmpty()) kyupdate_check(product.GetString());

@@ -7,6 +7,7 @@
 #include "lobby/CLobbyWnd.h"
 #include "client/OptionsDialog.h"
 #include "client/HostCallbacks.h"
+#include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "lobby/LobbyListMessages.h"
@@ -25,6 +26,9 @@ CString& SavePasswordUrl() {
   static CString url;
   return url;
 }
+
+constexpr const char16_t* kNoWebBrowserText = u"没有找到网页浏览器，无法打开这个网页。";
+constexpr int kOkBox = 1;
 
 void LogRefusedNavigation() {
   std::fprintf(stderr, "lobby: the main page was not sent to an address that is not a web page\n");
@@ -46,17 +50,24 @@ CString CLobbyWnd::SignedAddress(const CString& key) const {
 
 const CString& CLobbyWnd::save_password_url() { return SavePasswordUrl(); }
 
-void CLobbyWnd::OpenSignedPage() { OpenWebPage(SignedAddress(u"changemoney")); }
+void CLobbyWnd::OpenPageForUser(const CString& address) {
+  if (OpenWebPage(address) != platform::BrowserOpening::kNoBrowser) return;
+  // Without it a click on a page button would seem to do nothing at all.
+  HWND owner = ::GetActiveWindow();
+  LobbyMessageBox(CString(kNoWebBrowserText), owner != nullptr ? owner : GetSafeHwnd(), kOkBox);
+}
 
-void CLobbyWnd::OnHomeButton() { OpenWebPage(m_settings.GetUrl(u"home")); }
+void CLobbyWnd::OpenSignedPage() { OpenPageForUser(SignedAddress(u"changemoney")); }
 
-void CLobbyWnd::OnProxyButton() { OpenWebPage(m_settings.GetUrl(u"proxy")); }
+void CLobbyWnd::OnHomeButton() { OpenPageForUser(m_settings.GetUrl(u"home")); }
+
+void CLobbyWnd::OnProxyButton() { OpenPageForUser(m_settings.GetUrl(u"proxy")); }
 
 void CLobbyWnd::OnScoreButton() { OpenSignedPage(); }
 
-void CLobbyWnd::OnChargeButton() { OpenWebPage(m_settings.GetUrl(u"bank") + m_ownUser.idText); }
+void CLobbyWnd::OnChargeButton() { OpenPageForUser(m_settings.GetUrl(u"bank") + m_ownUser.idText); }
 
-void CLobbyWnd::OnHelpButton() { OpenWebPage(m_settings.GetUrl(u"help")); }
+void CLobbyWnd::OnHelpButton() { OpenPageForUser(m_settings.GetUrl(u"help")); }
 
 void CLobbyWnd::OnChangeAccount() { PostMessage(WM_LOBBY_READY, 2, 0); }
 
@@ -130,7 +141,7 @@ LRESULT CLobbyWnd::OnLobbyList(WPARAM kind, LPARAM payload) {
       if (item->link_kind != 0) {
         const CString address = WithSessionAndGuid(item->text3, session);
         if (item->link_kind == 3) {
-          OpenWebPage(address);
+          OpenPageForUser(address);
         } else {
           NavigateMainPage(address);
         }

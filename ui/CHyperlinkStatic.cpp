@@ -37,6 +37,8 @@ CHyperlinkStatic::~CHyperlinkStatic() = default;
 void CHyperlinkStatic::PreSubclassWindow() {
   CStatic::PreSubclassWindow();
   ModifyStyle(0, SS_NOTIFY);
+  // Its text is drawn over the parent's background, which must be painted again under it first.
+  ModifyStyleEx(0, WS_EX_TRANSPARENT);
   GetWindowText(m_strText);
   m_bMeasured = 0;
 }

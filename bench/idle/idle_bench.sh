@@ -40,8 +40,10 @@ done
 [ -n "$display" ] || fail "Xvfb could not start"
 export DISPLAY=$display
 
+# The site offers no resource pack: the client would unpack it into the build's program folder.
+echo '{"resources":{"pack":"none"}}' >"$work/scenario.json"
 "$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
-  --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
+  --scenario "$work/scenario.json" --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
 site_pid=$!
 state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
 for _ in $(seq 1 100); do [ "$(state_value ready)" = 1 ] && break; sleep 0.1; done
@@ -70,13 +72,20 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$login" ] || fail "no login dialog appeared"
-read -r account password < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+# There is no window manager in Xvfb: bring the dialog to the front and give it the input focus
+# (away first, so that the program sees the dialog gain it).
+xdotool windowraise "$login"
+xdotool windowfocus "$window"
+sleep 0.2
+xdotool windowfocus "$login"
+sleep 0.3
 xdotool mousemove --window "$login" 150 162 click 1
 xdotool type --delay 30 "$account"
 xdotool mousemove --window "$login" 190 194 click 1
 xdotool type --delay 30 "$password"
 xdotool key Return
-for _ in $(seq 1 150); do
+for _ in $(seq 1 300); do
   grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,' && break
   sleep 0.1
 done

@@ -1,6 +1,7 @@
 // Heavy download against curl: both fetch the same file from a loopback HTTP server in the same
-// run; prints the ratios of wall time and of peak memory, and the peak memory of the heavy
-// download for a small and a large file (it should not grow with the file).
+// run, each download paired with a curl run (the order alternating); prints the median over the
+// pairs of the ratios of wall time and of peak memory, and the peak memory of the heavy download
+// for a small and a large file (it should not grow with the file).
 //
 //   kyupdate_heavy_download_bench [size in MB, default 200]
 //
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -36,6 +38,8 @@
 extern char** environ;
 
 namespace {
+
+constexpr int kPairs = 5;
 
 struct RunResult {
   double seconds = 0;
@@ -228,40 +232,59 @@ int main(int argc, char** argv) {
     return ::link(file.c_str(), (folder + "/served.bin").c_str()) == 0;
   };
   const std::string out = folder + "/out.bin";
-  auto best = [&](const std::vector<std::string>& argv_run, int rounds) {
-    RunResult best_run;
-    for (int i = 0; i < rounds; ++i) {
-      ::unlink(out.c_str());  // every run creates its file
-      const RunResult r = Measure(argv_run);
-      if (r.status != 0) {
-        std::fprintf(stderr, "%s failed (status %d)\n", argv_run[0].c_str(), r.status);
-        return r;
-      }
-      if (best_run.status != 0 || r.seconds < best_run.seconds) best_run = r;
-    }
-    return best_run;
+  auto run = [&](const std::vector<std::string>& argv_run) {
+    ::unlink(out.c_str());  // every run creates its file
+    const RunResult r = Measure(argv_run);
+    if (r.status != 0)
+      std::fprintf(stderr, "%s failed (status %d)\n", argv_run[0].c_str(), r.status);
+    return r;
   };
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  };
+  const std::vector<std::string> heavy_argv = {self, "--fetch", url, out};
+  const std::vector<std::string> curl_argv = {"/usr/bin/curl", "-s", "-f", "-o", out, url};
 
   serve(small);
-  const RunResult heavy_small = best({self, "--fetch", url, out}, 3);
+  const RunResult heavy_small = run(heavy_argv);
   serve(big);
-  const RunResult heavy = best({self, "--fetch", url, out}, 3);
-  const RunResult curl = best({"/usr/bin/curl", "-s", "-f", "-o", out, url}, 3);
-
-  std::printf("file: %zu MB from 127.0.0.1 into a new file (best of 3 each)\n", megabytes);
-  std::printf("heavy download: %.3f s, peak %ld KiB (wait4 says %ld)\n", heavy.seconds,
-              heavy.peak_kb, heavy.wait4_maxrss);
-  std::printf("curl:           %.3f s, peak %ld KiB (wait4 says %ld)\n", curl.seconds, curl.peak_kb,
-              curl.wait4_maxrss);
-  std::printf("heavy download of %zu MB: peak %ld KiB\n", small_megabytes, heavy_small.peak_kb);
-  if (curl.seconds > 0 && curl.peak_kb > 0) {
-    std::printf("time ratio (heavy / curl):   %.2f (goal <= 1.20)\n", heavy.seconds / curl.seconds);
-    std::printf("memory ratio (heavy / curl): %.2f\n",
-                static_cast<double>(heavy.peak_kb) / static_cast<double>(curl.peak_kb));
+  // Each download is paired with a curl run right beside it, the order alternating from pair to
+  // pair, so a change in the machine's load reaches both sides of a ratio alike.
+  std::vector<double> time_ratios, memory_ratios, heavy_seconds, curl_seconds;
+  RunResult heavy, curl;
+  bool failed = heavy_small.status != 0;
+  for (int pair = 0; pair < kPairs && !failed; ++pair) {
+    const bool curl_first = pair % 2 == 1;
+    const RunResult first = run(curl_first ? curl_argv : heavy_argv);
+    const RunResult second = run(curl_first ? heavy_argv : curl_argv);
+    heavy = curl_first ? second : first;
+    curl = curl_first ? first : second;
+    if (heavy.status != 0 || curl.status != 0 || curl.seconds <= 0 || curl.peak_kb <= 0) {
+      failed = true;
+      break;
+    }
+    heavy_seconds.push_back(heavy.seconds);
+    curl_seconds.push_back(curl.seconds);
+    time_ratios.push_back(heavy.seconds / curl.seconds);
+    memory_ratios.push_back(static_cast<double>(heavy.peak_kb) / static_cast<double>(curl.peak_kb));
   }
-  if (heavy_small.peak_kb > 0) {
-    std::printf("memory growth %zu MB -> %zu MB: %.2f\n", small_megabytes, megabytes,
-                static_cast<double>(heavy.peak_kb) / static_cast<double>(heavy_small.peak_kb));
+
+  std::printf("file: %zu MB from 127.0.0.1 into a new file, %d pairs (heavy, curl) alternating\n",
+              megabytes, kPairs);
+  if (!failed) {
+    std::printf("heavy download: median %.3f s, peak %ld KiB (wait4 says %ld)\n",
+                median(heavy_seconds), heavy.peak_kb, heavy.wait4_maxrss);
+    std::printf("curl:           median %.3f s, peak %ld KiB (wait4 says %ld)\n",
+                median(curl_seconds), curl.peak_kb, curl.wait4_maxrss);
+    std::printf("heavy download of %zu MB: peak %ld KiB\n", small_megabytes, heavy_small.peak_kb);
+    std::printf("time ratio (heavy / curl), median of the pairs:   %.2f (goal <= 1.20)\n",
+                median(time_ratios));
+    std::printf("memory ratio (heavy / curl), median of the pairs: %.2f\n", median(memory_ratios));
+    if (heavy_small.peak_kb > 0) {
+      std::printf("memory growth %zu MB -> %zu MB: %.2f\n", small_megabytes, megabytes,
+                  static_cast<double>(heavy.peak_kb) / static_cast<double>(heavy_small.peak_kb));
+    }
   }
 
   ::kill(server, SIGTERM);
@@ -270,5 +293,5 @@ int main(int argc, char** argv) {
     ::unlink((folder + name).c_str());
   }
   ::rmdir(folder.c_str());
-  return heavy.status == 0 && curl.status == 0 ? 0 : 1;
+  return failed ? 1 : 0;
 }

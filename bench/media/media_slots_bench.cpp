@@ -1,11 +1,13 @@
 // Fourteen mike slots at ten frames a second: the test site's media relay sends fourteen
 // scripted streams (3 public, 10 private, 1 acting) to a room on loopback for a few seconds of
-// real time while the room's UI loop runs. Prints, as ratios measured in this run:
+// real time while the room's UI loop runs with its windows shown on a private Xvfb display
+// (started here; headless, and said so, when none can start). Prints, as ratios measured in
+// this run:
 //   - frames drawn / frames delivered, the lowest over the slots (goal >= 0.9): the decoder keeps
 //     only the latest frame, so a frame counts as lost when a newer one arrives before the
 //     window painted it;
 //   - UI-thread CPU time / wall time (goal <= 0.1): everything the UI thread did in the run,
-//     displaying and painting included, so it bounds the time spent in those two;
+//     painting and putting the pictures on the display included;
 //   - the receive thread's decompression time per slot, as a share of one core;
 //   - bytes per second of one slot as it travels compressed / the same pictures and voice
 //     uncompressed (goals <= 0.05 for video, <= 0.1 for voice), for the relay's scripted slots
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/display/ShownRoom.h"
+#include "bench/display/XvfbDisplay.h"
 #include "client/UserId.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
@@ -100,10 +104,8 @@ int main() {
   for (int i = 0; i < kSlots; ++i) relay.StartScriptedStream(key, kFirstStream + i);
 
   kydec_test::SetSoundOutput(false);
-  room_test::RoomFixture room;
-  room.host_.ShowWindow(SW_SHOW);
-  room.plugin_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
-  room.GiveSession();
+  bench::XvfbDisplay display;
+  bench::ShownRoom room;
   CChatRoomWnd& wnd = *room.room_;
   RoomUser own;
   own.idText = u"1";
@@ -130,17 +132,16 @@ int main() {
     answer.slots.push_back(slot);
   }
   wnd.OnMediaServerAnswer(answer, SessionMessageRecord{});
-  room.harness_.RunUntilIdle();
 
   // Let every subscription start, then count from here.
-  room.harness_.RunUntil([] { return false; }, kWarmUpMs);
+  bench::RunShownLoop(std::chrono::milliseconds(kWarmUpMs));
   const KYDEC_HANDLE decoder = AvMedia::decoder();
   kydec_test::ChannelCounters start[kSlots];
   for (int i = 0; i < kSlots; ++i) start[i] = kydec_test::Counters(decoder, i);
   const sitesim::MediaRelay::Counts relay_start = relay.counts();
   const double cpu_start = ThreadCpuMs();
   const auto wall_start = clock_type::now();
-  room.harness_.RunUntil([] { return false; }, kRunMs);
+  bench::RunShownLoop(std::chrono::milliseconds(kRunMs));
   const sitesim::MediaRelay::Counts relay_end = relay.counts();
   const double wall_ms =
       std::chrono::duration<double, std::milli>(clock_type::now() - wall_start).count();
@@ -150,7 +151,9 @@ int main() {
   uint64_t delivered_all = 0, drawn_all = 0;
   int64_t decode_ns_all = 0;
   int playing = 0;
-  std::printf("14 mike slots, scripted streams at 10 frames/s, %d ms\n", kRunMs);
+  std::printf("14 mike slots, scripted streams at 10 frames/s, %d ms, %s\n", kRunMs,
+              room.shown() ? ("shown on Xvfb " + display.name()).c_str()
+                           : "headless (no display could start)");
   for (int i = 0; i < kSlots; ++i) {
     const kydec_test::ChannelCounters now = kydec_test::Counters(decoder, i);
     const uint64_t delivered = now.delivered - start[i].delivered;
@@ -167,28 +170,33 @@ int main() {
     ++playing;
     const double ratio = static_cast<double>(drawn) / delivered;
     lowest = std::min(lowest, ratio);
-    std::printf("  slot %2d: %3llu delivered, %3llu drawn, drawn / delivered %.3f, "
-                "decoding %.4f of a core, %llu refused\n",
-                i, static_cast<unsigned long long>(delivered),
-                static_cast<unsigned long long>(drawn), ratio, decode_ns / 1e6 / wall_ms,
-                static_cast<unsigned long long>(now.refused - start[i].refused));
+    std::printf(
+        "  slot %2d: %3llu delivered, %3llu drawn, drawn / delivered %.3f, "
+        "decoding %.4f of a core, %llu refused\n",
+        i, static_cast<unsigned long long>(delivered), static_cast<unsigned long long>(drawn),
+        ratio, decode_ns / 1e6 / wall_ms,
+        static_cast<unsigned long long>(now.refused - start[i].refused));
   }
   if (playing == 0) lowest = 0;
-  std::printf("  frames drawn / delivered, lowest of the %d slots showing video: %.3f (goal >= 0.9; "
-              "%llu / %llu in all)\n",
-              playing, lowest, static_cast<unsigned long long>(drawn_all),
-              static_cast<unsigned long long>(delivered_all));
+  std::printf(
+      "  frames drawn / delivered, lowest of the %d slots showing video: %.3f (goal >= 0.9; "
+      "%llu / %llu in all)\n",
+      playing, lowest, static_cast<unsigned long long>(drawn_all),
+      static_cast<unsigned long long>(delivered_all));
   std::printf("  UI-thread time / wall time: %.1f / %.1f ms = %.3f (goal <= 0.1)\n", cpu_ms,
               wall_ms, cpu_ms / wall_ms);
-  std::printf("  decoding (receive thread) per slot showing video: %.2f ms a second = %.4f of a "
-              "core\n",
-              decode_ns_all / 1e6 / std::max(1, playing) / (wall_ms / 1000),
-              decode_ns_all / 1e6 / std::max(1, playing) / wall_ms);
+  std::printf(
+      "  decoding (receive thread) per slot showing video: %.2f ms a second = %.4f of a "
+      "core\n",
+      decode_ns_all / 1e6 / std::max(1, playing) / (wall_ms / 1000),
+      decode_ns_all / 1e6 / std::max(1, playing) / wall_ms);
 
   // One scripted slot: 160 x 120 pictures and 16 kHz 16-bit mono voice, ten of each a second.
   const double seconds = wall_ms / 1000;
-  const double video_per_slot = (relay_end.video_bytes - relay_start.video_bytes) / seconds / kSlots;
-  const double voice_per_slot = (relay_end.audio_bytes - relay_start.audio_bytes) / seconds / kSlots;
+  const double video_per_slot =
+      (relay_end.video_bytes - relay_start.video_bytes) / seconds / kSlots;
+  const double voice_per_slot =
+      (relay_end.audio_bytes - relay_start.audio_bytes) / seconds / kSlots;
   const double raw_video = 160.0 * 120 * 3 * 10, raw_voice = 16000.0 * 2;
   const double video_ratio = video_per_slot / raw_video, voice_ratio = voice_per_slot / raw_voice;
   std::printf("one scripted slot at 10 frames/s:\n");
@@ -208,7 +216,6 @@ int main() {
   const bool codec_ok = video_ratio <= 0.05 && voice_ratio <= 0.1 && camera.video_ratio <= 0.05 &&
                         camera.lowest_psnr >= 30;
   wnd.m_pOwnUser = nullptr;
-  room.plugin_->Destroy();
-  relay.Stop();
+  // The room goes first (its destructor), then the display, then the relay.
   return lowest >= 0.9 && cpu_ms / wall_ms <= 0.1 && codec_ok ? 0 : 1;
 }

@@ -5,8 +5,9 @@
 //       T(5,000 members) / T(500)     (goal <= 12: linear),
 //       T(60,000 members) / T(6,000)  (goal <= 12: linear; T(60,000) itself a few frames);
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
-//     handled alone with the loop run dry after it (goal <= 1.5: a burst costs per notice what
-//     single entries cost).
+//     handled alone with the loop run dry after it, the median of the rounds' ratios, the rounds
+//     alternating which goes first (goal <= 1.5: a burst costs per notice what single entries
+//     cost).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ using clock_type = std::chrono::steady_clock;
 constexpr int64_t kOwnId = 10001;
 constexpr int kProcesses = 5;
 constexpr int kBurst = 1000;
+constexpr int kRounds = 5;
 
 double Since(clock_type::time_point start) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
@@ -88,45 +90,64 @@ double FirstEntry(int members) {
   return Since(start);
 }
 
-// 1,000 enter notices into a room of `members`: as one burst, and each alone.
-std::pair<double, double> BurstAndSingles(int members) {
+struct BurstRound {
+  double burst_ms = 0;
+  double singles_ms = 0;
+};
+
+// 1,000 enter notices into a room of `members`, as one burst and each alone, in kRounds rounds
+// that alternate which of the two goes first (the members leave again after each).
+std::vector<BurstRound> BurstAndSingles(int members) {
   Room room;
   Dispatch(room.fixture, 0x105, LoginAnswer(members));
   room.fixture.harness_.RunUntilIdle();
-  auto notice = [](int64_t id) {
+  auto notice = [](int64_t id, uint32_t event) {
     gep_msg_276 n;
-    n.event = 0;
+    n.event = event;
     n.user_lists = {{Member(id)}};
     return n;
   };
-  double burst = 0, singles = 0;
-  for (int round = 0; round < 2; ++round) {
+  auto leave_all = [&] {
+    for (int i = 0; i < kBurst; ++i) Dispatch(room.fixture, 0x114, notice(900000 + i, 2));
+    room.fixture.harness_.RunUntilIdle();
+  };
+  auto burst = [&] {
     const auto start = clock_type::now();
-    for (int i = 0; i < kBurst; ++i) Dispatch(room.fixture, 0x114, notice(900000 + i));
+    for (int i = 0; i < kBurst; ++i) Dispatch(room.fixture, 0x114, notice(900000 + i, 0));
     room.fixture.harness_.RunUntilIdle();
-    burst = Since(start);
-    // The same members leave and come back one at a time.
-    for (int i = 0; i < kBurst; ++i) {
-      gep_msg_276 left = notice(900000 + i);
-      left.event = 2;
-      Dispatch(room.fixture, 0x114, left);
-    }
-    room.fixture.harness_.RunUntilIdle();
-    singles = 0;
+    return Since(start);
+  };
+  auto singles = [&] {
+    double total = 0;
     for (int i = 0; i < kBurst; ++i) {
       const auto one = clock_type::now();
-      Dispatch(room.fixture, 0x114, notice(900000 + i));
+      Dispatch(room.fixture, 0x114, notice(900000 + i, 0));
       room.fixture.harness_.RunUntilIdle();
-      singles += Since(one);
+      total += Since(one);
     }
-    for (int i = 0; i < kBurst; ++i) {
-      gep_msg_276 left = notice(900000 + i);
-      left.event = 2;
-      Dispatch(room.fixture, 0x114, left);
+    return total;
+  };
+  // A first round warms both paths up and is not counted.
+  burst();
+  leave_all();
+  singles();
+  leave_all();
+  std::vector<BurstRound> rounds;
+  for (int round = 0; round < kRounds; ++round) {
+    BurstRound r;
+    if (round % 2 == 0) {
+      r.burst_ms = burst();
+      leave_all();
+      r.singles_ms = singles();
+    } else {
+      r.singles_ms = singles();
+      leave_all();
+      r.burst_ms = burst();
     }
-    room.fixture.harness_.RunUntilIdle();
+    leave_all();
+    rounds.push_back(r);
   }
-  return {burst, singles};
+  return rounds;
 }
 
 // Runs this program as a fresh process for one first entry; its milliseconds.
@@ -195,11 +216,15 @@ int main(int argc, char** argv) {
       "first entry (fresh processes, median of %d): T(60,000) / T(6,000) = %.2f ms / %.2f ms = "
       "%.2f (goal <= 12)\n",
       kProcesses, median[3], median[2], large_ratio);
-  const auto [burst, singles] = BurstAndSingles(5000);
-  const double burst_ratio = burst / singles;
+  const std::vector<BurstRound> rounds = BurstAndSingles(5000);
+  std::vector<double> ratios;
+  for (const BurstRound& r : rounds) ratios.push_back(r.burst_ms / r.singles_ms);
+  const double burst_ratio = Median(ratios);
   std::printf(
-      "1,000 enter notices in a 5,000-member room: T(one burst) / T(each alone) = %.2f ms / "
-      "%.2f ms = %.2f (goal <= 1.5)\n",
-      burst, singles, burst_ratio);
+      "1,000 enter notices in a 5,000-member room, T(one burst) / T(each alone), median of %d "
+      "rounds: %.2f (goal <= 1.5); rounds:",
+      kRounds, burst_ratio);
+  for (const BurstRound& r : rounds) std::printf(" %.1f/%.1f ms", r.burst_ms, r.singles_ms);
+  std::printf("\n");
   return entry_ratio <= 12 && large_ratio <= 12 && burst_ratio <= 1.5 ? 0 : 1;
 }

@@ -116,8 +116,10 @@ class FileChooserDialog : public CDialog {
                      TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                  CRect(8, 8, client.right - 8, client.bottom - 76), this,
                  platform::ctl::kFileChooserTreeId);
+    // The box's window is its face only (the list drops in a window of its own): a taller one
+    // would cover the buttons below and centre the filter's name out of sight.
     filter_box_.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST,
-                       CRect(8, client.bottom - 68, client.right - 8, client.bottom - 68 + 160),
+                       CRect(8, client.bottom - 68, client.right - 8, client.bottom - 68 + 24),
                        this, platform::ctl::kFileChooserFilterId);
     for (const Filter& f : filters_) filter_box_.AddString(f.name.c_str());
     filter_box_.SetCurSel(static_cast<int>(filter_));

@@ -142,11 +142,9 @@ class FontCache {
     pango_font_description_set_absolute_size(desc_, std::lround(em_ * PANGO_SCALE));
     pango_font_description_set_weight(desc_, static_cast<PangoWeight>(weight_));
     pango_font_description_set_style(desc_, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    layout_ = pango_layout_new(Env().context);
-    pango_layout_set_font_description(layout_, desc_);
   }
   ~FontCache() {
-    g_object_unref(layout_);
+    for (Shaped& s : shaped_) g_object_unref(s.layout);
     pango_font_description_free(desc_);
   }
 
@@ -159,10 +157,35 @@ class FontCache {
   int weight() const { return weight_; }
   bool antialias() const { return lf_.lfQuality != NONANTIALIASED_QUALITY; }
 
-  // The reused layout set up for one text. underlines: byte ranges to underline.
+  // A layout set up for one text, valid until the next call. underlines: byte ranges to
+  // underline. A text laid out again the same way (a scrolling line, a list repainted) comes
+  // back already shaped.
   PangoLayout* Layout(const std::string& utf8, const std::vector<std::pair<int, int>>& underlines,
                       int width_px, bool wrap, bool ellipsize, bool single_paragraph) {
-    PangoLayout* l = layout_;
+    for (size_t i = shaped_.size(); i-- > 0;) {
+      const Shaped& s = shaped_[i];
+      if (s.width_px != width_px || s.wrap != wrap || s.ellipsize != ellipsize ||
+          s.single_paragraph != single_paragraph || s.utf8 != utf8 || s.underlines != underlines)
+        continue;
+      std::rotate(shaped_.begin() + static_cast<std::ptrdiff_t>(i),
+                  shaped_.begin() + static_cast<std::ptrdiff_t>(i) + 1, shaped_.end());
+      return shaped_.back().layout;
+    }
+    if (shaped_.size() < kShapedTexts) {
+      PangoLayout* fresh = pango_layout_new(Env().context);
+      pango_layout_set_font_description(fresh, desc_);
+      shaped_.push_back(Shaped{{}, {}, 0, false, false, false, fresh});
+    } else {
+      std::rotate(shaped_.begin(), shaped_.begin() + 1, shaped_.end());  // the oldest goes
+    }
+    Shaped& slot = shaped_.back();
+    slot.utf8 = utf8;
+    slot.underlines = underlines;
+    slot.width_px = width_px;
+    slot.wrap = wrap;
+    slot.ellipsize = ellipsize;
+    slot.single_paragraph = single_paragraph;
+    PangoLayout* l = slot.layout;
     pango_layout_set_text(l, utf8.data(), static_cast<int>(utf8.size()));
     PangoAttrList* attrs = pango_attr_list_new();
     if (lf_.lfUnderline)
@@ -190,7 +213,18 @@ class FontCache {
   double em_ = kDefaultEm;
   Metrics metrics_;
   PangoFontDescription* desc_ = nullptr;
-  PangoLayout* layout_ = nullptr;
+  // The texts last laid out in this font, the most recently used last.
+  struct Shaped {
+    std::string utf8;
+    std::vector<std::pair<int, int>> underlines;
+    int width_px;
+    bool wrap;
+    bool ellipsize;
+    bool single_paragraph;
+    PangoLayout* layout;
+  };
+  static constexpr size_t kShapedTexts = 32;
+  std::vector<Shaped> shaped_;
 };
 
 namespace {

@@ -53,6 +53,12 @@ void SdlWindows::Create(const PresentStep& step) {
     std::fprintf(stderr, "present: cannot create a desktop window: %s\n", SDL_GetError());
     return;
   }
+  // SDL may draw a window's surface through a renderer, and for that it replaces the desktop
+  // window with a new one the first time the surface is asked for. Whatever was set on the
+  // old one (its shape, opacity, owner) would be lost, so the surface is made now, before
+  // anything is set.
+  if (!SDL_GetWindowSurface(e.window))
+    std::fprintf(stderr, "present: no pixels for a desktop window yet: %s\n", SDL_GetError());
   if (step.owner) {
     auto owner = by_hwnd_.find(step.owner);
     if (owner != by_hwnd_.end() && owner->second.window)

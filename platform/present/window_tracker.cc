@@ -162,10 +162,12 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     if (!k.shown) step(PresentStep::kShow, w->hwnd);
     if (w->iconic != k.iconic)
       step(w->iconic ? PresentStep::kMinimize : PresentStep::kRestore, w->hwnd);
-    // A window mapped again comes up on top of the desktop's stack.
+    // A window mapped again comes up on top of the desktop's stack. A restored one need not:
+    // with no window manager a minimised window was never unmapped, so restoring it leaves it
+    // where it was; it is left out of the desktop's order here, and the restacking raises it.
     if (!w->iconic && (!k.shown || k.iconic)) {
       stacked_.erase(std::remove(stacked_.begin(), stacked_.end(), w->hwnd), stacked_.end());
-      stacked_.push_back(w->hwnd);
+      if (!k.shown) stacked_.push_back(w->hwnd);
     }
     k.shown = true;
     k.iconic = w->iconic;

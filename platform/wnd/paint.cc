@@ -57,6 +57,17 @@ void AddInvalid(Window* w, HRGN rgn, bool erase, Children children) {
   if (!w->update) w->update = CreateRectRgn(0, 0, 0, 0);
   CombineRgn(w->update, w->update, r, RGN_OR);
   if (erase) w->erase = true;
+  // A transparent window draws over its parent's pixels: the parent paints that part again
+  // first (it comes before its children), or a repaint would draw the window over its own
+  // last picture (text over text smears, a changed text leaves the old one showing).
+  if ((w->ex_style & WS_EX_TRANSPARENT) && w->parent) {
+    if (Window* p = Find(w->parent)) {
+      HRGN under = CopyRegion(r);
+      OffsetRgn(under, w->rect.left + w->client.left, w->rect.top + w->client.top);
+      AddInvalid(p, under, true, Children::kNone);
+      DeleteObject(under);
+    }
+  }
   const bool into_children =
       children == Children::kAll || (children == Children::kByStyle && !(w->style & WS_CLIPCHILDREN));
   if (into_children) {
@@ -146,7 +157,8 @@ HRGN VisibleRegion(Window* w, bool client_only) {
     POINT co{o.x + w->client.left, o.y + w->client.top};
     for (HWND ch : w->children) {
       Window* c = Find(ch);
-      if (!c || !(c->style & WS_VISIBLE)) continue;
+      // A transparent child shows what lies under it, so the parent paints there.
+      if (!c || !(c->style & WS_VISIBLE) || (c->ex_style & WS_EX_TRANSPARENT)) continue;
       RECT cr = OffsetR(c->rect, co.x, co.y);
       HRGN sub = CreateRectRgnIndirect(&cr);
       CombineRgn(vis, vis, sub, RGN_DIFF);
@@ -219,7 +231,10 @@ HWND FindIn(const std::vector<HWND>& list, HWND filter) {
 
 namespace platform::wnd::internal {
 
-HWND FindWindowToPaint(HWND filter) { return FindIn(S().top_levels, filter); }
+HWND FindWindowToPaint(HWND filter) {
+  State& s = S();
+  return s.paint_held ? nullptr : FindIn(s.top_levels, filter);
+}
 
 void PaintFrameIfDue(HWND hwnd) {
   Window* w = Find(hwnd);

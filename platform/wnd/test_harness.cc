@@ -30,6 +30,7 @@ void ResetWindowLayerForTests() {
   s.cooked.clear();
   s.timers.clear();
   s.capture = s.focus = s.active = nullptr;
+  s.paint_held = false;
   s.track_leave = s.hover_window = nullptr;
   s.current_cursor = nullptr;
   s.cursor = s.sync_cursor = POINT{0, 0};
@@ -120,12 +121,15 @@ bool Harness::RunUntil(std::function<bool()> done, int real_time_limit_ms) {
 void Harness::Advance(uint64_t ms) {
   const uint64_t target = platform::VirtualClock::Now() + ms;
   RunUntilIdle();
+  State& s = S();
+  s.paint_held = !paint_at_every_timer_;
   for (int guard = 0; guard < 100000; ++guard) {
     const uint64_t due = NextTimerDue();
     if (due > target) break;
     platform::VirtualClock::Set(std::max(due, platform::VirtualClock::Now()));
     RunUntilIdle();
   }
+  s.paint_held = false;
   platform::VirtualClock::Set(target);
   RunUntilIdle();
 }

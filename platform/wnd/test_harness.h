@@ -35,6 +35,11 @@ class Harness {
   // Moves the virtual clock forward by `ms`, stopping at every timer that falls due on the way
   // and running the loop there, so a 50 ms timer ticks ten times in 500 ms.
   void Advance(uint64_t ms);
+  // Off: windows made invalid on the way are painted once, at the end of each Advance, not at
+  // every timer stop. Scenarios that jump a minute of the clock over windows with animation
+  // timers would otherwise render hundreds of frames nobody looks at (in a sanitizer build
+  // each costs a whole window's back buffer). On by default.
+  void set_paint_at_every_timer(bool on) { paint_at_every_timer_ = on; }
   bool quit_seen() const { return quit_seen_; }
   // A nested loop ran out of scripted steps with nothing left to wait for, or ran the clock on
   // with nothing scripted for kUnscriptedLoopLimit of real time, and was ended with a quit
@@ -68,6 +73,7 @@ class Harness {
   std::chrono::steady_clock::time_point last_unscripted_idle_{};
   std::vector<std::function<void()>> idle_steps_;
   size_t next_idle_step_ = 0;
+  bool paint_at_every_timer_ = true;
   bool quit_seen_ = false;
   bool stuck_ = false;
   int quit_code_ = 0;

@@ -156,6 +156,9 @@ struct State {
 
   // Painting.
   platform::gdi::Surface* screen_surface = nullptr;
+  // While set (a test harness jumping its clock), invalid windows wait: no WM_PAINT is
+  // generated, and they do not count as pending work.
+  bool paint_held = false;
 };
 
 State& S();

@@ -641,8 +641,9 @@ class CChatRoomWnd : public CWnd {
   // Records the gift in the detail lists once per serial; true when the serial was new.
   bool RecordGiftDetail(const gep_prop_record& gift);
   void UpsertGiftUser(const RoomUser& user);
-  // A gift's picture folder: the local series folder when the picture is there, else the
-  // remote file-update address.
+  // A gift's picture folder as the chat views load it: the local series folder as a file
+  // address ("file://" before the native path, which the views would not take bare) when the
+  // picture is there, else the remote file-update address.
   CString GetGiftImagePath(const CString& picture) const;
   // Starts the gift's animation in the outside player: 1 when started; 0 while flash is off,
   // the host is minimised, the gift id is not all digits or its ".swf" file is missing.

@@ -168,7 +168,7 @@ CString CChatRoomWnd::GetGiftImagePath(const CString& picture) const {
   const CString root = m_resourceRoot.IsEmpty() ? GetSkinRootFolder() : m_resourceRoot;
   const CString local = root + GetSeriesName();
   const CString file = FileNameOnly(picture);
-  if (!file.IsEmpty() && FileExists(local + u"\\gift\\" + file)) return local;
+  if (!file.IsEmpty() && FileExists(local + u"\\gift\\" + file)) return u"file://" + local;
   return GetFileUpdateBase();
 }
 

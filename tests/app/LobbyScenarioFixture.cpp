@@ -147,6 +147,9 @@ const char kScenarioSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 void LobbyScenarioTest::SetUp() {
   ASSERT_TRUE(kEnvironment);
+  // The scenarios jump minutes of the clock over windows with animation timers: what is
+  // checked is the state at the end, drawn once, not every frame on the way.
+  harness_.set_paint_at_every_timer(false);
   std::string pattern = std::string(PLINOVO_TEST_OUTPUT_DIR) + "/scenario-XXXXXX";
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;

@@ -17,6 +17,9 @@
 #
 #   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
+# With PLINOVO_E2E_WM=openbox the same run happens under openbox (a small stacking window
+# manager that scripts/setup installs): it decides focus and stacking then, as a desktop does.
+#
 # Exit 77 (skipped) only when Xvfb is missing or cannot start.
 set -uo pipefail
 
@@ -25,10 +28,11 @@ plinovo=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
 caption="^Plinovo"
 mkdir -p "$out"
 work=$(mktemp -d "$out/run.XXXXXX")
-xvfb_pid="" site_pid="" client_pid=""
+xvfb_pid="" wm_pid="" site_pid="" client_pid=""
+wm=${PLINOVO_E2E_WM:-}
 
 stop() {
-  for pid in "$client_pid" "$site_pid" "$xvfb_pid"; do
+  for pid in "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill -TERM "$pid" 2>/dev/null
       for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -43,6 +47,12 @@ fail() { echo "e2e: $*" >&2; exit 1; }
 
 command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scripts/setup installs it)"; exit 77; }
 command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/setup installs it)"
+case "$wm" in
+  "") ;;
+  openbox) command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup installs it)"
+           command -v xprop >/dev/null || fail "xprop is not installed (scripts/setup installs it)" ;;
+  *) fail "unknown window manager \"$wm\" in PLINOVO_E2E_WM (openbox or nothing)" ;;
+esac
 
 # A free display: no socket and no lock for it, and Xvfb keeps running there.
 display=""
@@ -66,9 +76,45 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=$display
 
+# Under a window manager a search for windows by name also finds the manager's own windows (the
+# frames around ours, of the same size, since ours carry no decorations): searches, in this
+# script and in the steps, keep to the client's windows, which carry its process id.
+xdotool() {
+  if [ -n "$wm" ] && [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
+    # The client's windows are listed once the search is over (it may wait for a new one).
+    local found
+    found=$(command xdotool "$@") || return
+    [ -n "$found" ] &&
+      printf '%s\n' "$found" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
+  else
+    command xdotool "$@"
+  fi
+}
+
+# The window manager, when asked for: it has taken the display once the root window names it.
+if [ "$wm" = openbox ]; then
+  mkdir -p "$work/wm"
+  HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "openbox did not start"; }
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    fail "openbox did not take the display"
+  echo "e2e: under openbox (pid $wm_pid)"
+fi
+
 # The site offers no resource pack here: the client would unpack it into the build's program
-# folder, which the other tests read.
-echo '{"resources":{"pack":"none"}}' >"$work/scenario.json"
+# folder, which the other tests read. Two seconds after the room login it announces a big gift
+# between the room's performers, whose page scrolls across the room's banner.
+big_gift="name=bigavatar;srcuid=90101;realuid=90101;srcnick=大方;detuid=90102;detnick=她"
+big_gift="$big_gift;avataridx=511;avatarnum=1;time=$(date +%s);text=祝好;"
+cat >"$work/scenario.json" <<EOF
+{"resources": {"pack": "none"},
+ "pushes": [{"server": "room", "at": 2, "type": 296, "key": "mjor", "value": "$big_gift"}]}
+EOF
 "$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
   --scenario "$work/scenario.json" \
   --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
@@ -81,9 +127,11 @@ for _ in $(seq 1 100); do
 done
 [ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
 
-# The client with private user folders, pointed at the test site.
-for d in documents appdata temp config runtime; do mkdir -p "$work/$d"; done
-PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+# The client with private user folders, pointed at the test site. Its home folder, where file
+# choosers open, holds one picture to upload.
+for d in documents appdata temp config runtime home; do mkdir -p "$work/$d"; done
+cp "$(dirname "$0")/fixtures/room_picture.png" "$work/home/"
+HOME="$work/home" PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
 PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
 PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
   "$plinovo" >"$work/client.log" 2>&1 &

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/gdi_test_util.h"
 
@@ -185,6 +188,28 @@ TEST_F(TextTest, EllipsisAndClipping) {
   cv.Fill(kWhite);
   DrawTextW(cv.dc, text, -1, &r, DT_SINGLELINE | DT_NOCLIP);
   EXPECT_GT(cv.InkBox(kWhite).right, 100);
+}
+
+// Texts are laid out once and kept per font; one laid out again, after more texts than are
+// kept or after the same text cut to a width, measures as it did the first time.
+TEST_F(TextTest, TextsLaidOutAgainMeasureTheSame) {
+  Canvas cv(200, 20);
+  SelectObject(cv.dc, font_);
+  const std::u16string notice = u"公告：欢迎光临 welcome";
+  const SIZE first = Extent(cv.dc, notice.c_str());
+  std::vector<std::u16string> words;
+  std::vector<SIZE> sizes;
+  for (int i = 0; i < 40; ++i) {
+    words.push_back(u"word" + std::u16string(static_cast<size_t>(i % 7 + 1), u'w'));
+    sizes.push_back(Extent(cv.dc, words.back().c_str()));
+  }
+  for (size_t i = 0; i < words.size(); ++i)
+    EXPECT_EQ(Extent(cv.dc, words[i].c_str()).cx, sizes[i].cx) << i;
+  EXPECT_EQ(Extent(cv.dc, notice.c_str()).cx, first.cx);
+  RECT cut{0, 0, 40, 20};
+  DrawTextW(cv.dc, notice.c_str(), -1, &cut, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP);
+  EXPECT_LE(cv.InkBox(kWhite).right, 40);
+  EXPECT_EQ(Extent(cv.dc, notice.c_str()).cx, first.cx);
 }
 
 TEST_F(TextTest, TextOutColoursAndBackground) {

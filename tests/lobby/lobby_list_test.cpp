@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "lobby/CLobbyListWnd.h"
 #include "client/HostText.h"
+#include "lobby/CLobbyListWnd.h"
 #include "lobby/LobbyListMessages.h"
 #include "platform/base/path.h"
+#include "platform/wnd/damage.h"
 #include "shell/CEnvConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
@@ -221,6 +222,34 @@ TEST_F(LobbyListTest, RowsPlaceTheirTextsByIconAndCount) {
   EXPECT_GE(second_name.left, 10);
   EXPECT_LE(second_name.left, 12);
   EXPECT_EQ(picture.InkLineCount(RECT{0, 64 + 45, 200, 128}, is_info), 1);
+}
+
+// The list looks five times a second whether its rows changed; unchanged rows paint nothing,
+// so an idle lobby sends nothing to the desktop; a count changed in place shows at the next look.
+TEST_F(LobbyListTest, TheRepaintTimerPaintsOnlyChangedRows) {
+  panel_.SetZones(Answer({Zone(1, u"热门", u"1.bmp", 5), Zone(2, u"音乐", u"2.bmp", 7)}));
+  harness_.Advance(CLobbyList::kRepaintMs);
+  platform::wnd::TakeWindowDamage(lobby_.m_hWnd);
+
+  harness_.Advance(5 * CLobbyList::kRepaintMs);
+  EXPECT_TRUE(platform::wnd::TakeWindowDamage(lobby_.m_hWnd).empty());
+
+  panel_.list().zones().FindZone(2)->onlineCount = 8;
+  harness_.Advance(CLobbyList::kRepaintMs);
+  const std::vector<RECT> damage = platform::wnd::TakeWindowDamage(lobby_.m_hWnd);
+  ASSERT_FALSE(damage.empty());
+  CRect list, top;
+  panel_.list().GetWindowRect(&list);
+  lobby_.GetWindowRect(&top);
+  list.OffsetRect(-top.left, -top.top);  // damage is in the top-level window's coordinates
+  for (const RECT& r : damage) {
+    EXPECT_GE(r.left, list.left);
+    EXPECT_GE(r.top, list.top);
+    EXPECT_LE(r.right, list.right);
+    EXPECT_LE(r.bottom, list.bottom);
+  }
+  harness_.Advance(CLobbyList::kRepaintMs);
+  EXPECT_TRUE(platform::wnd::TakeWindowDamage(lobby_.m_hWnd).empty());
 }
 
 TEST_F(LobbyListTest, EnterSearchesOnlyInTheSearchBox) {

@@ -109,6 +109,7 @@ class LobbyWndTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
+    harness_.set_paint_at_every_timer(false);  // the watch's minutes are drawn once, at the end
     RegisterPluginFactory(kChatRoomPluginType, MakeCatcher);
     g_room = nullptr;
   }

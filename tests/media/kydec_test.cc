@@ -125,6 +125,44 @@ TEST_F(Kydec, WindowShowsLoadingThenTheFrameThenNoVideoWhilePaused) {
   EXPECT_FALSE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
 }
 
+// A stream that stops leaves no frozen picture: after 10 s without a frame (seen on the 5-second
+// housekeeping) the window shows the no-video picture, and the next frame brings the video
+// back. A pause counts no silence: playing again starts the count anew.
+TEST_F(Kydec, ASilentStreamShowsNoVideoUntilItsNextFrame) {
+  const std::string folder = plinovo_test::MakeTestFolder("kydec-silent");
+  const auto loading = WritePicture(folder, "loading.bmp", 0, 255, 0);   // green
+  const auto no_video = WritePicture(folder, "novideo.bmp", 255, 0, 0);  // blue
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 3, 77, window_, 1, loading.c_str(), no_video.c_str()));
+  const auto red = Solid(16, 12, 0, 0, 255);
+  auto frame = [&] {
+    ASSERT_TRUE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
+    KYDEC_Display(decoder_, 3);
+    harness_.RunUntilIdle();
+  };
+  auto after = [&](uint64_t ms) {
+    harness_.Advance(ms);
+    KYDEC_OnTimer(decoder_);
+    harness_.RunUntilIdle();
+    return media_test::PixelAt(window_, 30, 20);
+  };
+  // Before any frame the loading picture stays, however long.
+  EXPECT_EQ(after(30000), RGB(0, 255, 0));
+  ASSERT_NO_FATAL_FAILURE(frame());
+  EXPECT_EQ(after(5000), RGB(255, 0, 0));
+  EXPECT_EQ(after(4000), RGB(255, 0, 0)) << "9 s of silence";
+  EXPECT_EQ(after(1000), RGB(0, 0, 255)) << "10 s of silence";
+  const uint64_t drawn = kydec_test::Counters(decoder_, 3).drawn;
+  ASSERT_NO_FATAL_FAILURE(frame());
+  EXPECT_EQ(media_test::PixelAt(window_, 30, 20), RGB(255, 0, 0)) << "the stream is back";
+  EXPECT_EQ(kydec_test::Counters(decoder_, 3).drawn, drawn + 1);
+
+  KYDEC_PlayPause(decoder_, 3, KYDEC_PLAY_AUDIO);
+  EXPECT_EQ(after(60000), RGB(0, 0, 255)) << "paused";
+  KYDEC_PlayPause(decoder_, 3, KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
+  EXPECT_EQ(after(5000), RGB(255, 0, 0)) << "playing again: the last frame until new ones come";
+  EXPECT_EQ(after(5000), RGB(0, 0, 255)) << "and none came";
+}
+
 TEST_F(Kydec, SnapshotIsAComplete24BitBmpOfTheLastFrame) {
   BYTE buffer[KYDEC_SNAPSHOT_BUFFER_BYTES] = {};
   EXPECT_EQ(0, KYDEC_SnapShot(decoder_, 2, buffer, sizeof buffer)) << "no frame yet";

@@ -110,7 +110,7 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   ShowWindow(w, SW_MINIMIZE);
   EXPECT_EQ(Kinds(Sync(), w), "upload minimize");  // it repainted: the desktop may still show it
   ShowWindow(w, SW_RESTORE);
-  EXPECT_EQ(Kinds(Sync(), w), "upload restore focus");
+  EXPECT_EQ(Kinds(Sync(), w), "upload restore raise upload focus");  // see the restored-window test
 
   tracker.MarkDirty(w);  // the desktop lost the pixels (exposed)
   steps = Sync();
@@ -164,6 +164,39 @@ TEST_F(Tracking, WindowRegionsAndLayeredAlphaReachTheDesktopWhenTheyChange) {
   steps = Sync();
   ASSERT_EQ(Kinds(steps, w), "opacity");
   EXPECT_EQ(steps[0].alpha, 255);
+}
+
+// Skinned windows set their region once, often before they show and without a redraw: the
+// shape must still reach the desktop, ahead of the window showing, and later changes must go
+// out although nothing was painted.
+TEST_F(Tracking, ShapesAndAlphaGoOutWithoutPainting) {
+  HWND w = MakeTop(WS_POPUP, 10, 20, 100, 60);
+  SetWindowLongPtrW(w, GWL_EXSTYLE, WS_EX_LAYERED);
+  ASSERT_TRUE(SetLayeredWindowAttributes(w, 0, 200, LWA_ALPHA));
+  SetWindowRgn(w, CreateRoundRectRgn(0, 0, 101, 61, 10, 10), FALSE);
+  EXPECT_EQ(Kinds(Sync(), w), "");  // hidden: no desktop window yet
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  auto steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "create shape opacity upload show");
+  EXPECT_TRUE(steps[1].shaped);
+  EXPECT_EQ(steps[2].alpha, 200);
+
+  SetWindowRgn(w, CreateRectRgn(0, 0, 50, 60), FALSE);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "shape");
+  ASSERT_EQ(steps[0].shape.size(), 1u);
+  EXPECT_EQ(steps[0].shape[0].right, 50);
+  ASSERT_TRUE(SetLayeredWindowAttributes(w, 0, 90, LWA_ALPHA));
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps, w), "opacity");
+  EXPECT_EQ(steps[0].alpha, 90);
+  EXPECT_EQ(Kinds(Sync(), w), "");
+
+  // Hidden and shown again: the desktop window kept its shape and alpha, nothing is repeated.
+  ShowWindow(w, SW_HIDE);
+  Sync();
+  ShowWindow(w, SW_SHOWNOACTIVATE);
+  EXPECT_EQ(Kinds(Sync(), w), "upload show");
 }
 
 TEST_F(Tracking, OnlyTheDrawnRectanglesAreSent) {
@@ -295,6 +328,21 @@ TEST(Tracker, TheDesktopIsRestackedToOurOrderAndFocusFollowsTheActiveWindow) {
   steps = tracker.Update(Desk({menu, room, lobby}, room));
   EXPECT_EQ(Kinds(steps), "create upload show focus");
   EXPECT_EQ(steps[3].hwnd, room);
+}
+
+// The lobby, minimised while a room is open, restored and activated by a click: it is raised
+// over the room, since restoring it need not bring it up on the desktop.
+TEST(Tracker, ARestoredWindowIsRaisedToItsPlaceInOurOrder) {
+  const HWND lobby = reinterpret_cast<HWND>(1), room = reinterpret_cast<HWND>(2);
+  WindowTracker tracker;
+  auto snap = Desk({room, lobby}, room);
+  tracker.Update(snap);
+  snap[1].iconic = true;
+  EXPECT_EQ(Kinds(tracker.Update(snap)), "upload minimize");
+  auto steps = tracker.Update(Desk({lobby, room}, lobby));
+  EXPECT_EQ(Kinds(steps), "upload restore raise upload focus");
+  EXPECT_EQ(steps[2].hwnd, lobby);
+  EXPECT_EQ(Kinds(tracker.Update(Desk({lobby, room}, lobby))), "");
 }
 
 TEST(Tracker, AnOwnedWindowIsCreatedForItsOwner) {

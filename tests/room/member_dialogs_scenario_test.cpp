@@ -1,6 +1,7 @@
 // The member dialogs against the test site, headless: the person takes a private mike and cuts
-// two viewers off it (the site confirms one and refuses the other, who is not in the room), and
-// exchanges points through the lobby's exchange page. One process per scenario (see
+// two viewers off it (the site confirms one and refuses the other, who is not in the room),
+// exchanges points through the lobby's exchange page, and opens a member's information page
+// from the member menu. One process per scenario (see
 // LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMessages.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/room/RoomTestSupport.h"
 
 namespace {
 
@@ -71,6 +74,28 @@ TEST_F(MemberDialogsScenario, ACutViewerGoesOnlyWhenTheSiteConfirms) {
   EXPECT_TRUE(dialog.HasViewer(kAbsentId));
   EXPECT_EQ(dialog.list().GetMemberCount(), 1);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 290}}), 2u);
+}
+
+TEST_F(MemberDialogsScenario, UserInformationFromTheMemberMenuShowsTheSitesUserPage) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 2}})"));
+  CChatRoomWnd& room = *Room();
+  int offered = 0;
+  room_test::ChooseInMenus(22875, &offered);  // "用户信息"
+  room.SendMessage(WM_ROOM_USER_MENU, 0, static_cast<LPARAM>(room.OwnId()));
+  harness_.RunUntilIdle();
+  platform::ctl::SetPopupMenuHook({});
+  ASSERT_EQ(offered, 1);
+  CUserInfoDlg& dialog = room.m_userInfoDlg;
+  EXPECT_TRUE(dialog.IsWindowVisible());
+  // The page the site serves for the user arrives and is shown, not taken for a link command.
+  const auto shown = [&] {
+    const auto* page = dialog.view().GetHtmlDocument();
+    return page != nullptr ? page->Source() : CString();
+  };
+  ASSERT_TRUE(WaitFor([&] { return shown().Find(u"小明") >= 0; }, 10000))
+      << platform::Utf16ToUtf8(dialog.view().GetLocationURL().view()) << "\n"
+      << platform::Utf16ToUtf8(shown().view());
+  EXPECT_GE(shown().Find(u"10001"), 0);
 }
 
 TEST_F(MemberDialogsScenario, AnExchangeReachesTheSitesExchangePageAsTyped) {

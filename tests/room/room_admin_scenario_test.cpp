@@ -96,18 +96,21 @@ TEST_F(RoomAdminScenario, TheSiteStoresExactlyTheOwnersPosts) {
 }
 
 TEST_F(RoomAdminScenario, ARoleTakenAwayWhileTheDialogIsOpenSendsNothing) {
-  // Five seconds after the login a manager takes the owner's role away.
-  ASSERT_NO_FATAL_FAILURE(Start(R"(, "pushes": [{"server": "room", "at": 5,
-      "role": {"value": 900, "by": 6000000}}])"));
+  ASSERT_NO_FATAL_FAILURE(Start());
   CChatRoomWnd& room = *Room();
   room.SendMessage(WM_COMMAND, 22828, 0);
   harness_.RunUntilIdle();
-  ASSERT_TRUE(Dialog().IsWindowVisible()) << "the role went before the dialog opened";
+  ASSERT_TRUE(Dialog().IsWindowVisible());
   Dialog().bulletin_page().list().AddItem(u"迟到的公告");
+  // Once the dialog is open, a manager takes the owner's role away.
+  site_->room_server().SetRole(77, 10001, 900, 6000000);
   ASSERT_TRUE(WaitFor([&] { return !room.MayAdministerRoom(); }, 20000)) << "no role notice";
   Press(Dialog(), CRoomAdminDlg::kOkId);
   room.SendMessage(WM_ROOM_ADMIN_REQUEST, 3, 0);
-  WaitFor([] { return false; }, 500);
+  // A presence request after them: once the site has it, anything sent before has arrived.
+  const size_t presences = SiteCount({{"dir", "in"}, {"type", 262}});
+  room.SendPresence(0);
+  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "in"}, {"type", 262}}) > presences; }));
   EXPECT_EQ(PostsAtSite(), 0u);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 292}}), 0u);
   EXPECT_EQ(room.BulletinTexts(), std::vector<CString>{u"旧公告"});

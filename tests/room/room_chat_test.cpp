@@ -402,14 +402,14 @@ TEST_F(RoomChatTest, FileUpdateBaseFillsOnceWhenGiven) {
 }
 
 // A picture in the series folder's gift folder (below the folder that holds the series and
-// skin folders) is shown from there.
+// skin folders) is shown from there, as a file address.
 TEST_F(RoomChatTest, GiftPicturesComeFromTheLocalGiftFolderWhenThere) {
   const CString series = GetSkinRootFolder() + GetSeriesName();
   const std::filesystem::path folder = platform::NativePath(series + u"\\gift");
   std::filesystem::create_directories(folder);
   const std::filesystem::path picture = folder / "777001.gif";
   std::ofstream(picture) << "GIF89a";
-  EXPECT_EQ(room().GetGiftImagePath(u"777001.gif"), series);
+  EXPECT_EQ(room().GetGiftImagePath(u"777001.gif"), u"file://" + series);
   std::filesystem::remove(picture);
 }
 

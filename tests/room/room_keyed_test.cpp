@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
 #include "kycom/kycom.h"
+#include "platform/base/path.h"
+#include "platform/ctl/html/html_url.h"
+#include "shell/CEnvConfig.h"
+#include "ui/SkinPaths.h"
 #include "room/core/KeyedFields.h"
 #include "tests/room/RoomNotifyFixture.h"
 
@@ -337,6 +343,46 @@ TEST_F(KeyedTest, QueuedGiftsMerge) {
   ASSERT_EQ(room_->m_giftUsers.size(), 3u);
   EXPECT_EQ(room_->m_giftUsers[2].idText, CString(u"777"));
   EXPECT_EQ(room_->m_giftUsers[2].nick, CString(u"Bob"));
+}
+
+// A gift line shows the gift's picture from the local gift folder: the address in the line is
+// one the chat view loads (a bare native path is not), and the picture is decoded when the
+// line is laid out.
+TEST_F(KeyedTest, AGiftLineShowsThePictureOfTheLocalGiftFolder) {
+  const std::filesystem::path folder =
+      platform::NativePath(GetSkinRootFolder() + GetSeriesName() + u"\\gift");
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path picture = folder / "501.gif";
+  {
+    // A 1 x 1 GIF.
+    static const unsigned char kGif[] = {
+        'G',  'I',  'F',  '8',  '9',  'a',  0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xF9, 0x04, 0x01, 0x00, 0x00, 0x00, 0x00, 0x2C,
+        0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(kGif), sizeof kGif);
+  }
+  platform::ctl::HtmlView* view = room_->m_html[kChatView1].GetHtmlDocument();
+  ASSERT_NE(view, nullptr);
+  const size_t bytes_before = view->image_bytes();
+
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 9, 1, 1), record_);
+  harness_.RunUntilIdle();
+  const std::string line = ViewUtf8(kChatView1);
+  const size_t at = line.find("gift\\501.gif");
+  ASSERT_NE(at, std::string::npos) << line;
+  const size_t open = line.rfind("src=\"", at);
+  ASSERT_NE(open, std::string::npos) << line;
+  const size_t close = line.find('"', open + 5);
+  const std::string src = line.substr(open + 5, close - open - 5);
+  const std::string address =
+      platform::ctl::html::ResolveUrl(platform::Utf16ToUtf8(view->url().view()), src);
+  EXPECT_EQ(platform::ctl::html::LocalPathOf(address), picture.string()) << src;
+
+  ::UpdateWindow(view->hwnd());
+  harness_.RunUntilIdle();
+  EXPECT_GT(view->image_bytes(), bytes_before) << "the picture was not loaded";
+  std::filesystem::remove(picture);
 }
 
 TEST_F(KeyedTest, QueuedGiftsPlayOneStepPerTickInTurnAndTheQueueDrains) {

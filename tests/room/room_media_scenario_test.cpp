@@ -8,12 +8,15 @@
 #include "lobby/CLobbyWnd.h"
 #include "client/HostText.h"
 #include "app/PluginRegistry.h"
+#include "platform/gdi/image.h"
 #include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/standin_common/frame_paint.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/media/AvMedia.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/test_output.h"
 
 namespace {
 
@@ -38,6 +41,36 @@ class MediaScenario : public app_test::LobbyScenarioTest {
     return AvMedia::decoder() != 0 && kydec_test::Counters(AvMedia::decoder(), channel).drawn > 0;
   }
   size_t MediaAsks() const { return SiteCount({{"dir", "in"}, {"type", 286}}); }
+  // Whether the slot's drawing window shows `picture` as the decoder draws pictures (stretched
+  // over the client area), compared on a grid of points of a snapshot of the window.
+  bool Shows(HWND video, const CString& picture, const char* name) {
+    harness_.RunUntilIdle();
+    RECT client{};
+    GetClientRect(video, &client);
+    const std::string path = plinovo_test::TestOutputPath(name);
+    if (!harness_.SavePng(video, path)) return false;
+    HBITMAP shown = platform::gdi::LoadImageFile(path);
+    HBITMAP wanted = static_cast<HBITMAP>(
+        LoadImageW(nullptr, picture.GetString(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    HDC shown_dc = CreateCompatibleDC(nullptr), wanted_dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateBitmap(client.right, client.bottom, 1, 32, nullptr);
+    HGDIOBJ old_shown = SelectObject(shown_dc, shown), old_wanted = SelectObject(wanted_dc, canvas);
+    media_standin::DrawPicture(wanted_dc, client, wanted);
+    bool same = shown != nullptr && wanted != nullptr && client.right > 8 && client.bottom > 8;
+    for (int i = 1; same && i < 8; ++i)
+      for (int j = 1; same && j < 8; ++j) {
+        const int x = client.right * i / 8, y = client.bottom * j / 8;
+        same = GetPixel(shown_dc, x, y) == GetPixel(wanted_dc, x, y);
+      }
+    SelectObject(shown_dc, old_shown);
+    SelectObject(wanted_dc, old_wanted);
+    DeleteDC(shown_dc);
+    DeleteDC(wanted_dc);
+    DeleteObject(canvas);
+    if (shown) DeleteObject(shown);
+    if (wanted) DeleteObject(wanted);
+    return same;
+  }
 };
 
 TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIsAskedAgain) {
@@ -79,3 +112,43 @@ TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIs
 }
 
 }  // namespace
+
+// The site and its media relay go away while a performer's picture shows on a public mike: the
+// slot does not keep the last frame as if it were live but shows its no-video picture once the
+// stream has been silent for a while, and the video comes back with the site.
+TEST_F(MediaScenario, AStreamThatStopsShowsNoVideoUntilItComesBack) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "mikes": [{"slot": 0, "user": 90001}]}})"));
+  AdvanceWithNetwork(1000, 500);
+  ASSERT_TRUE(WaitFor([] { return Drawn(0); }, 10000)) << "no picture before the outage";
+  const HWND video = Room()->m_mikes[0]->GetDrawWindow();
+  const CString no_video = AvMedia::image_paths().pubNoVideo;
+  ASSERT_NE(video, nullptr);
+  EXPECT_FALSE(Shows(video, no_video, "media_outage_before.png"));
+
+  StopSite();
+  AdvanceWithNetwork(5000, 1000);
+  EXPECT_FALSE(Shows(video, no_video, "media_outage_5s.png")) << "too early";
+  AdvanceWithNetwork(10000, 1000);
+  EXPECT_TRUE(Shows(video, no_video, "media_outage_15s.png")) << "a frozen picture";
+
+  ASSERT_NO_FATAL_FAILURE(RestartSite());
+  // The lobby's watch connects again three keep-alive periods after the last answer: the clock
+  // runs on in its own seconds until then, however slow the machine.
+  const size_t hellos = SiteCount({{"dir", "in"}, {"type", 16}});
+  for (int second = 0; second < 150 && SiteCount({{"dir", "in"}, {"type", 16}}) == hellos;
+       ++second)
+    AdvanceWithNetwork(1000, 1000);
+  const KYDEC_HANDLE decoder = AvMedia::decoder();
+  const uint64_t delivered = kydec_test::Counters(decoder, 0).delivered;
+  const bool back = WaitFor(
+      [&] {
+        AdvanceWithNetwork(1000, 250);
+        const uint64_t now = kydec_test::Counters(AvMedia::decoder(), 0).delivered;
+        return Room() != nullptr && Room()->m_sessionReady == 1 &&
+               (AvMedia::decoder() == decoder ? now > delivered : now > 0);
+      },
+      60000);
+  ASSERT_TRUE(back) << MediaAsks() << " media address requests";
+  EXPECT_FALSE(Shows(Room()->m_mikes[0]->GetDrawWindow(), no_video, "media_outage_back.png"))
+      << "the video did not come back";
+}

@@ -31,9 +31,10 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <accounts>
     <account name="10001" password="a" id="10001" nick="小明" level="1"/>
     <account name="10003" password="c" id="10003" nick="室主" level="1"/>
+    <account name="10005" password="e" id="10005" nick="房主" level="1"/>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
-  <rooms><room id="77" zone="1" name="大厅" managers="10003"/></rooms>
+  <rooms><room id="77" zone="1" name="大厅" managers="10003" owners="10005"/></rooms>
 </site>
 )";
 
@@ -139,7 +140,7 @@ TEST_F(RoomPictureUploadTest, TheClientChecksTheFileBeforeAnythingIsSent) {
   EXPECT_TRUE(Stored().empty());
 }
 
-TEST_F(RoomPictureUploadTest, OnlyAManagerOfTheRoomWithAKnownSessionStoresThePicture) {
+TEST_F(RoomPictureUploadTest, OnlyAManagerOrOwnerOfTheRoomWithAKnownSessionStoresThePicture) {
   const std::string bmp = SmallBmp();
   const CString path = File("room.bmp", bmp);
   EXPECT_EQ(UploadRoomPicture(UploadUrl(std::string(32, '0')), path),
@@ -153,6 +154,13 @@ TEST_F(RoomPictureUploadTest, OnlyAManagerOfTheRoomWithAKnownSessionStoresThePic
   const auto preview = http.Get("/roompic.aspx?roomid=77");
   ASSERT_TRUE(preview);
   EXPECT_NE(preview->body.find("roompicfile.aspx?roomid=77"), std::string::npos);
+
+  // The room's owner, whose administration dialog opens the upload, may replace it.
+  std::string other = bmp;
+  other[other.size() - 3] = '\x40';
+  const CString owners = File("owners.bmp", other);
+  EXPECT_EQ(UploadRoomPicture(UploadUrl(Login(10005)), owners), RoomPictureResult::kSent);
+  EXPECT_EQ(Stored(), other);
 }
 
 // The upload window's button opens the chooser (in the user's home folder) on pictures; the

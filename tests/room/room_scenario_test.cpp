@@ -207,6 +207,16 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
   EXPECT_NE(private_view().Find(u"无法连接网络"), -1);
 
   ASSERT_NO_FATAL_FAILURE(RestartSite());
+  // The one reconnect after the closed connection found the site away; the lobby's watch
+  // connects again three keep-alive periods after the last answer. The clock runs on until then
+  // however slow the machine: the wait is counted in the clock's seconds, not in real ones.
+  const size_t hellos = SiteCount({{"dir", "in"}, {"type", 16}});
+  bool reconnected = false;
+  for (int second = 0; second < 150 && !reconnected; ++second) {
+    AdvanceWithNetwork(1000, 1000);
+    reconnected = SiteCount({{"dir", "in"}, {"type", 16}}) > hellos;
+  }
+  ASSERT_TRUE(reconnected) << "the lobby did not connect to the restarted site";
   const bool back = WaitFor(
       [&] {
         AdvanceWithNetwork(1000, 250);

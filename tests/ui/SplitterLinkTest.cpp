@@ -1,6 +1,8 @@
 // CSplitterControl drags and CHyperlinkStatic clicks; CMyPicture sizes.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/wnd/test_harness.h"
 #include "shell/CFontCreator.h"
 #include "tests/ui/UiTestParent.h"
@@ -101,6 +103,52 @@ TEST_F(Hyperlink, WithoutTargetOrBaseFontNothingHappens) {
   harness.Click(100 + 12, 100 + 12);
   EXPECT_TRUE(parent.links.empty());
   EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+}
+
+// The label is transparent (its text over the parent's background): a repaint of the label alone
+// draws that background again first, so a second repaint changes nothing and a new text leaves
+// no trace of the old one.
+TEST(TransparentLabel, RepaintingItAloneLeavesThePixelsOfOnePaint) {
+  // A parent that paints a background of its own under its children, as the dialogs do.
+  struct PaintingParent : UiTestParent {
+    LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+      if (message != WM_ERASEBKGND) return UiTestParent::WindowProc(message, wparam, lparam);
+      RECT r{};
+      ::GetClientRect(m_hWnd, &r);
+      HBRUSH brush = ::CreateSolidBrush(RGB(216, 246, 255));
+      ::FillRect(reinterpret_cast<HDC>(wparam), &r, brush);
+      ::DeleteObject(brush);
+      return 1;
+    }
+  };
+  platform::wnd::Harness harness;
+  PaintingParent parent;
+  CHyperlinkStatic link;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100,
+                              100, 300, 100, nullptr, nullptr));
+  ASSERT_TRUE(link.Create(u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 30), &parent, 7));
+  link.SetText(u"注册帐号");
+  link.SetBaseFont(CFontCreator::Instance()->GetFont());
+  harness.RunUntilIdle();
+  auto pixels = [&] {
+    std::vector<COLORREF> out;
+    HDC dc = ::GetDC(link.GetSafeHwnd());
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 200; ++x) out.push_back(::GetPixel(dc, x, y));
+    ::ReleaseDC(link.GetSafeHwnd(), dc);
+    return out;
+  };
+  const std::vector<COLORREF> once = pixels();
+  for (int i = 0; i < 2; ++i) {
+    link.Invalidate(TRUE);
+    harness.RunUntilIdle();
+  }
+  EXPECT_TRUE(pixels() == once) << "the text was drawn over itself";
+  link.SetText(u"找回密码");
+  harness.RunUntilIdle();
+  link.SetText(u"注册帐号");
+  harness.RunUntilIdle();
+  EXPECT_TRUE(pixels() == once) << "the old text stayed under the new one";
 }
 
 TEST(MyPicture, SizeInPixelsFromHimetric) {

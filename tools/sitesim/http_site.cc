@@ -4,6 +4,7 @@
 
 #include "tools/sitesim/banner_picture.h"
 #include "tools/sitesim/http_resources.h"
+#include "tools/sitesim/http_update.h"
 #include "tools/sitesim/http_web_pages.h"
 #include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/lobby_server.h"
@@ -257,6 +258,7 @@ void HttpSite::AddPages() {
   };
   for (const auto& [path, page] : pages) server_->Get(path, page);
   AddResourcePages(*server_, site_);
+  AddUpdatePages(*server_, site_);
   AddWebCommandPages(*server_, site_);
   AddRoomPicturePages(*server_, site_);
   for (const auto& [name, path] : LobbyServer::Extensions()) {

@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 
+#include "tools/sitesim/demo_accounts.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/http_site.h"
+#include "tools/sitesim/room_model.h"
 #include "tools/sitesim/text.h"
 
 // Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
@@ -111,6 +113,31 @@ void AccountPage(const SiteContext& site, const httplib::Request& q, httplib::Re
   a.set_content(HtmlPage(title, body), kHtml);
 }
 
+// The user information page the rooms open for a member: the account's public facts. Its
+// address carries the user as "uid=", not "userid=": the client's web views take an address
+// whose query starts with "userid=" for a link to a user and never load it.
+void UserPage(const SiteContext& site, const httplib::Request& q, httplib::Response& a) {
+  const std::string id_text = q.get_param_value("uid");
+  const std::optional<int64_t> id = WholeNumber(id_text);
+  const Account* account = id ? site.data.FindAccount(*id) : nullptr;
+  if (account == nullptr) {
+    a.set_content(HtmlPage("用户信息", "<p>没有找到用户 " + HtmlEscape(id_text) + " 的资料</p>"),
+                  kHtml);
+    return;
+  }
+  const auto row = [](const char* name, const std::string& value) {
+    return "<tr><td>" + std::string(name) + "</td><td>" + HtmlEscape(value) + "</td></tr>";
+  };
+  std::string place = account->province;
+  if (!account->city.empty() && account->city != account->province)
+    place += (place.empty() ? "" : " ") + account->city;
+  const std::string body = "<h3>" + HtmlEscape(account->nick) + "</h3><table>" +
+                           row("号码", std::to_string(account->user_id)) +
+                           row("等级", LevelName(LevelIndex(account->level))) +
+                           row("地区", place.empty() ? "未填写" : place) + "</table>";
+  a.set_content(HtmlPage("用户信息", body), kHtml);
+}
+
 }  // namespace
 
 void AddWebCommandPages(httplib::Server& server, SiteContext& site) {
@@ -123,6 +150,8 @@ void AddWebCommandPages(httplib::Server& server, SiteContext& site) {
                if (!login || !q.has_param("guid")) return Text(a, "0");
                Text(a, favourites->Add(site, login->user_id, q.get_param_value("roomid")));
              });
+  server.Get("/userdata.aspx",
+             [&site](const httplib::Request& q, httplib::Response& a) { UserPage(site, q, a); });
   server.Get("/changescore.aspx", [&site](const httplib::Request& q, httplib::Response& a) {
     Text(a, ChangeScore(site, q));
   });

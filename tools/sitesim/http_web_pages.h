@@ -6,6 +6,7 @@
 //   "changescore.aspx" exchanges "score=" points: "0" done, "-1" refused (unknown session, no
 //                      GUID, an amount that is not a positive number or more than the account's
 //                      coins);
+//   "userdata.aspx"    a user's information page ("uid="): nickname, number, level, place;
 //   "bankcenter.aspx", "privilege.aspx"  the pages the bank and privilege links open;
 //   "changemoney.aspx", "savepwd.aspx"   signed pages: the sign must be MD5 hex of the session
 //                      id's 32 hex digits followed by the MD5 hex of the account's password,

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "tools/sitesim/digest.h"
+#include "tools/sitesim/http_update.h"
 #include "tools/sitesim/text.h"
 
 namespace sitesim {
@@ -52,7 +53,7 @@ std::string Lower(std::string s) {
 const std::vector<std::pair<const char*, const char*>>& LobbyServer::Extensions() {
   static const std::vector<std::pair<const char*, const char*>> table = {
       {"reg", "reg_c.aspx?introducer="},
-      {"userdata", "userdata.aspx?userid="},
+      {"userdata", "userdata.aspx?uid="},
       {"lobby", "lobby.aspx?sessionid="},
       {"lobbypic", "lobbypic.htm"},
       {"mayer", "mayer.htm"},
@@ -176,7 +177,7 @@ void LobbyServer::OnHello(const Received& r) {
     nego.server_session_id = RandomBytes(16);
     nego.encrypt_seed = c.seed;
     nego.address.addr = u"127.0.0.1";
-    nego.ie_update_url = Wide(site_.data.update_url);
+    nego.ie_update_url = Wide(UpdateAddress(site_));
     a.ie_nego_res.push_back(nego);
     const std::string base = site_.HttpBase();
     for (const auto& [name, path] : Extensions())

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/sitesim/http_site.h"
 #include "tools/sitesim/text.h"
@@ -109,9 +110,13 @@ void AddRoomPicturePages(httplib::Server& server, SiteContext& site) {
                 const std::optional<LobbyLogin> login = SessionLogin(*context, q);
                 const std::optional<int64_t> room = UploadRoom(q);
                 const Room* known = room ? context->data.FindRoom(*room) : nullptr;
+                // The room's owners reach the upload through their administration dialog, so
+                // they may store its picture as its managers may.
+                const auto among = [&](const std::vector<int64_t>& ids) {
+                  return std::find(ids.begin(), ids.end(), login->user_id) != ids.end();
+                };
                 if (!login || known == nullptr ||
-                    std::find(known->managers.begin(), known->managers.end(), login->user_id) ==
-                        known->managers.end()) {
+                    !(among(known->managers) || among(known->owners))) {
                   a.status = 403;
                   return;
                 }

@@ -1,6 +1,6 @@
 // The scenario's pushes after a room login: notifications (one, a burst, or a paced flood),
 // administrative acts of scripted managers on the client, keep-alive stalls, refused logins and
-// dropped connections.
+// dropped connections; and a role change a test asks for when its own moment has come.
 #include "tools/sitesim/room_notifications.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/room_server.h"
@@ -231,19 +231,41 @@ void RoomServer::PushAdministration(int connection, const PushRule& p) {
       kick.actor_id = actor;
       kick.kind = p.number;
       Kick(out, room, *target, kick);
-    } else {
+    } else if (p.action == PushRule::Action::kMute) {
       gep_msg_266 act;
       act.user_id = target_id;
       act.actor_id = actor;
       act.value1 = p.number;
-      if (p.action == PushRule::Action::kMute) {
-        SetMuted(target->user, p.number == 0);
-        ToRoom(out, room, 266, act, {{"user_id", target_id}, {"mode", p.number}});
-      } else {
-        room.SetRank(*target, p.number);
-        ToRoom(out, room, 268, act, {{"user_id", target_id}, {"value", p.number}});
-      }
+      SetMuted(target->user, p.number == 0);
+      ToRoom(out, room, 266, act, {{"user_id", target_id}, {"mode", p.number}});
+    } else {
+      ChangeRole(out, room, *target, p.number, actor);
     }
+  }
+  Run(out);
+}
+
+void RoomServer::ChangeRole(Sends& out, RoomModel& room, RoomMember& target, uint32_t value,
+                            int64_t actor) {
+  gep_msg_266 act;
+  act.user_id = target.user.id;
+  act.actor_id = actor;
+  act.value1 = value;
+  room.SetRank(target, value);
+  ToRoom(out, room, 268, act, {{"user_id", target.user.id}, {"value", value}});
+}
+
+void RoomServer::SetRole(int64_t room_id, int64_t user_id, uint32_t value, int64_t by) {
+  Sends out;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    RoomModel& room = Model(room_id);
+    RoomMember* target = room.Find(user_id);
+    if (!target) {
+      site_.log.Write({{"dir", "problem"}, {"server", name()}, {"what", "role target absent"}});
+      return;
+    }
+    ChangeRole(out, room, *target, value, by);
   }
   Run(out);
 }

@@ -61,6 +61,9 @@ class RoomServer : public GepReplier {
   void Enter(int64_t room_id, const gep_room_user& user);
   void Leave(int64_t room_id, int64_t user_id);
   void Say(int64_t room_id, int64_t user_id, const std::string& text);
+  // `by` (a scripted manager, or any id) sets member `user_id`'s role in the room to `value` and
+  // the room hears of it, as the scenario's "role" push does, but when the caller chooses.
+  void SetRole(int64_t room_id, int64_t user_id, uint32_t value, int64_t by);
 
   // The room logins received so far (user, room, result), for tests and the log.
   struct LoginSeen {
@@ -103,6 +106,7 @@ class RoomServer : public GepReplier {
   void RemoveMember(Sends& out, RoomModel& room, int64_t user_id);
   // `kick` told to the room, its target's connection closed soon and the target removed.
   void Kick(Sends& out, RoomModel& room, const RoomMember& target, const gep_msg_264& kick);
+  void ChangeRole(Sends& out, RoomModel& room, RoomMember& target, uint32_t value, int64_t actor);
   // Closes a connection a little later, so that what was sent to it arrives first.
   void CloseSoon(int connection, const std::string& why);
   void AnswerResult(const Received& r, int32_t result, int type = -1);

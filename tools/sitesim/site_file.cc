@@ -105,6 +105,7 @@ bool LoadSiteFile(const std::string& path, SiteData* out, std::string* error) {
   d.heartbeat = r.Number<uint16_t>(root, "heartbeat", 30);
   d.randstr = r.Text(root, "randstr");
   d.update_url = r.Text(root, "update_url");
+  d.update_version = r.Text(root, "update_version");
   d.lobby_servers = r.Number<int>(root, "lobby_servers", 1);
   d.version = r.Text(root, "version", "1.4.0.11");
   d.resource_pack = r.Text(root, "resource_pack", "none");

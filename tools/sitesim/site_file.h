@@ -66,7 +66,8 @@ struct SiteData {
   std::string name;
   uint16_t heartbeat = 30;  // seconds; 0 sends none
   std::string randstr;      // empty: the hello answer carries none
-  std::string update_url;
+  std::string update_url;      // the hello's version file address as given (empty: none)
+  std::string update_version;  // a version the site offers itself (empty: none)
   int lobby_servers = 1;
   std::string version = "1.4.0.11";  // the client version the hello must carry
   std::string resource_pack = "none";  // the pack /res/ serves unless a scenario says otherwise

@@ -49,6 +49,24 @@ void TextStrip(HDC dc, int width, int height, const char16_t* text, Look look = 
               [&](const RECT& area, COLORREF colour) { Text(dc, area, text, size, look, colour); });
 }
 
+// Smoothed text over the transparent key colour leaves edge pixels that mix the text's colour
+// with the key; no longer the key, they would show as a magenta fringe wherever the picture is
+// drawn. Each pixel of `area` becomes the text's colour or the key, by how much of the text it
+// holds (a third or more keeps thin strokes whole).
+void SnapToKey(HDC dc, const RECT& area, COLORREF colour) {
+  const int dr = GetRValue(colour) - GetRValue(kKey), dg = GetGValue(colour) - GetGValue(kKey),
+            db = GetBValue(colour) - GetBValue(kKey);
+  const int length = dr * dr + dg * dg + db * db;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      const COLORREF p = GetPixel(dc, x, y);
+      if (p == kKey || p == colour) continue;
+      const int along = (GetRValue(p) - GetRValue(kKey)) * dr +
+                        (GetGValue(p) - GetGValue(kKey)) * dg + (GetBValue(p) - GetBValue(kKey)) * db;
+      SetPixel(dc, x, y, along * 3 >= length ? colour : kKey);
+    }
+}
+
 // A check box followed by a label; the right half shows it ticked.
 void SwitchPicture(HDC dc, int width, int height, const char16_t* label) {
   const int half = width / 2;
@@ -62,7 +80,9 @@ void SwitchPicture(HDC dc, int width, int height, const char16_t* label) {
       Line(dc, x + 4, top + 6, x + 7, top + 9, kBorder);
       Line(dc, x + 7, top + 9, x + 12, top + 3, kBorder);
     }
-    Text(dc, RECT{x + 15, 0, x + half, height}, label, 12, kPlainText, kGlyph);
+    const RECT label_area{x + 15, 0, x + half, height};
+    Text(dc, label_area, label, 12, kPlainText, kGlyph);
+    SnapToKey(dc, label_area, kGlyph);
   }
 }
 

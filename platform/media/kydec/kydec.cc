@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/base/tick_clock.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/sound_output.h"
 #include "platform/media/standin_common/frame_paint.h"
@@ -44,6 +45,9 @@ constexpr size_t kPlayingBlocks = 4;
 constexpr auto kKeyRequestRetry = std::chrono::milliseconds(300);
 // Lost voice packets made up for, at most, before the stream simply goes on.
 constexpr uint32_t kMaxConcealedPackets = 5;
+// A playing channel whose stream has brought no picture for this long (on the program's tick
+// clock) shows its no-video picture instead of the last frame, which would look live.
+constexpr uint64_t kSilentStreamMs = 10000;
 
 int64_t ThreadCpuNs() {
   timespec t{};
@@ -86,6 +90,10 @@ struct Channel {
   int64_t decode_cpu_ns = 0;
   uint32_t drawn_sequence = 0;
   bool drawn_any = false;
+  // Tick of the latest picture (or of the start or resumption that waits for one), and whether
+  // KYDEC_OnTimer found the stream silent since.
+  uint64_t last_frame_tick = 0;
+  bool silent = false;
   std::deque<std::shared_ptr<platform::media::SoundBuffer>> playing;
   // UI thread only.
   HWND window = nullptr;
@@ -170,6 +178,8 @@ void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const B
     if (!c.active || (stream != 0 && c.stream != stream)) return;
     c.latest = std::move(frame);
     ++c.delivered;
+    c.last_frame_tick = GetTickCount64();
+    c.silent = false;
   }
   RaiseFrameEvent(d, channel, sequence);
 }
@@ -397,22 +407,24 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
   if (!d) return;
   std::shared_ptr<const BgrFrame> frame;
   int mode;
+  bool silent;
   HBITMAP loading, no_video;
   {
     std::lock_guard<std::mutex> lock(d->mutex);
     Channel& c = d->channels[static_cast<size_t>(channel)];
     frame = c.latest;
     mode = c.mode;
+    silent = c.silent;
     loading = c.loading;
     no_video = c.no_video;
-    if (frame && (mode & KYDEC_PLAY_VIDEO) &&
+    if (frame && (mode & KYDEC_PLAY_VIDEO) && !silent &&
         (!c.drawn_any || c.drawn_sequence != frame->sequence)) {
       ++c.drawn;
       c.drawn_any = true;
       c.drawn_sequence = frame->sequence;
     }
   }
-  if (!(mode & KYDEC_PLAY_VIDEO))
+  if (!(mode & KYDEC_PLAY_VIDEO) || silent)
     media_standin::DrawPicture(hdc, client, no_video);
   else if (frame)
     media_standin::DrawFrame(hdc, client, *frame);
@@ -561,6 +573,8 @@ int KYDEC_StartDecode2(KYDEC_HANDLE decoder, int channel, DWORD stream_id, HWND 
     c.codec = std::make_shared<ChannelCodec>();
     c.mode = KYDEC_PLAY_VIDEO | (play_audio ? KYDEC_PLAY_AUDIO : 0);
     c.drawn_any = false;
+    c.last_frame_tick = GetTickCount64();
+    c.silent = false;
     SendSubscription(*d, true, channel, stream_id);
   }
   const KYDEC_HANDLE handle = d->handle;
@@ -577,8 +591,12 @@ int KYDEC_PlayPause(KYDEC_HANDLE decoder, int channel, int mode) {
   Channel& c = d->channels[static_cast<size_t>(channel)];
   {
     std::lock_guard<std::mutex> lock(d->mutex);
-    if (!(c.mode & KYDEC_PLAY_VIDEO) && (mode & KYDEC_PLAY_VIDEO) && c.codec)
-      c.codec->restart = true;
+    if (!(c.mode & KYDEC_PLAY_VIDEO) && (mode & KYDEC_PLAY_VIDEO)) {
+      if (c.codec) c.codec->restart = true;
+      // Nothing came while paused: the silence is counted from now.
+      c.last_frame_tick = GetTickCount64();
+      c.silent = false;
+    }
     c.mode = mode & (KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
     if (!(c.mode & KYDEC_PLAY_AUDIO)) c.playing.clear();
   }
@@ -626,11 +644,25 @@ int KYDEC_SnapShot(KYDEC_HANDLE decoder, int channel, BYTE* buffer, int size) {
 int KYDEC_OnTimer(KYDEC_HANDLE decoder) {
   auto d = Find(decoder);
   if (!d) return 0;
-  // A frame event whose display never came (a lost post) must not hold the channel back.
-  std::lock_guard<std::mutex> lock(d->mutex);
-  const auto now = Clock::now();
-  for (Channel& c : d->channels)
-    if (c.event_pending && now - c.pending_since >= kEventRetry) c.event_pending = false;
+  std::vector<HWND> fell_silent;
+  {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    // A frame event whose display never came (a lost post) must not hold the channel back.
+    const auto now = Clock::now();
+    for (Channel& c : d->channels)
+      if (c.event_pending && now - c.pending_since >= kEventRetry) c.event_pending = false;
+    // A stream that stopped (the relay went away, the publisher vanished) leaves no frozen
+    // picture behind; the next frame brings the video back.
+    const uint64_t tick = GetTickCount64();
+    for (Channel& c : d->channels)
+      if (c.active && c.latest && (c.mode & KYDEC_PLAY_VIDEO) && !c.silent &&
+          tick >= c.last_frame_tick + kSilentStreamMs) {
+        c.silent = true;
+        if (c.window) fell_silent.push_back(c.window);
+      }
+  }
+  for (HWND window : fell_silent)
+    if (IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
   return 1;
 }
 

@@ -73,7 +73,8 @@ int KYDEC_SetEventCallback(KYDEC_HANDLE decoder, KYDEC_EventCallback callback, v
 
 // Subscribes stream_id on channel (0..255) and draws it into window: the loading picture until
 // the first frame, then the latest frame scaled to the client area, the no-video picture while
-// video is paused. play_audio: 1 plays the channel's audio. The pictures are image files (any
+// video is paused or once the stream has brought no frame for 10 s (seen by KYDEC_OnTimer; the
+// next frame shows again). play_audio: 1 plays the channel's audio. The pictures are image files (any
 // format the layer loads); a missing one leaves the area black. A channel that already
 // decodes is restarted. Non-zero on success.
 int KYDEC_StartDecode2(KYDEC_HANDLE decoder, int channel, DWORD stream_id, HWND window,
@@ -90,7 +91,8 @@ int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel);
 // bytes written, or 0 when there is no frame or it does not fit in size.
 int KYDEC_SnapShot(KYDEC_HANDLE decoder, int channel, BYTE* buffer, int size);
 
-// Periodic housekeeping (every 5 s).
+// Periodic housekeeping (every 5 s): among others, a playing channel whose stream fell silent
+// is switched to its no-video picture.
 int KYDEC_OnTimer(KYDEC_HANDLE decoder);
 
 }  // extern "C"

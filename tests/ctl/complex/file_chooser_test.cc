@@ -85,6 +85,11 @@ TEST_F(FileChooserTest, ListsFoldersThenTheFilesOfTheFilterAndGivesTheChosenPath
     pictures = Listed(chooser);
     // The second filter through the box, as a user picks it.
     HWND box = GetDlgItem(chooser, platform::ctl::kFileChooserFilterId);
+    // The box shows its filter's name above the buttons, not over them.
+    RECT face{}, ok{};
+    GetWindowRect(box, &face);
+    GetWindowRect(GetDlgItem(chooser, IDOK), &ok);
+    EXPECT_LE(face.bottom, ok.top);
     SendMessageW(box, CB_SETCURSEL, 1, 0);
     SendMessageW(chooser, WM_COMMAND, MAKEWPARAM(platform::ctl::kFileChooserFilterId, CBN_SELCHANGE),
                  reinterpret_cast<LPARAM>(box));

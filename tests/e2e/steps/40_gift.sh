@@ -27,6 +27,7 @@ xdotool click --repeat 2 --delay 80 1
 sleep 0.5
 xdotool mousemove --window "$room" $((gift_panel_left + 1 + 2 * 46 + 23)) $((gift_panel_top + 26 + 26))
 sleep 0.3
+"$shot" "$out/room_before_gift.png" "$room" || fail "no screenshot before the gift"
 xdotool click 1
 
 gift_line=""
@@ -58,8 +59,22 @@ if [ -z "$gift_back" ]; then
   tail -n 5 "$work/exchange.jsonl" >&2
   fail "the site sent no gift notification for the gift to $gift_target (screen: $out/room_gift_failed.png)"
 fi
-sleep 1  # the notification's lines are written and the views repaint
-"$shot" "$out/room_gift.png" "$room" || fail "no screenshot of the gift line"
+# The public chat view (the room's middle column, from 240 pixels into the window to 760, below
+# its banner strip) shows a gift's line once the room has the notification: the step waits
+# until that view differs from before the click (a line's picture is a local file, drawn with
+# the line); on a busy machine that takes a while.
+gift_diff="$(dirname "$shot")/png_diff"
+public_view_changed() {  # <before.png> <after.png>: true when a line came
+  changed=$("$gift_diff" "$1" "$2" 245 135 510 320)
+  [ "${changed:-0}" -gt 50 ]
+}
+gift_shown=""
+for _ in $(seq 1 100); do
+  "$shot" "$out/room_gift.png" "$room" || fail "no screenshot of the gift line"
+  public_view_changed "$out/room_before_gift.png" "$out/room_gift.png" && { gift_shown=1; break; }
+  sleep 0.2
+done
+[ -n "$gift_shown" ] || fail "the gift's line did not show (screen: $out/room_gift.png)"
 echo "e2e: gift sent to $gift_target and announced; screenshot $out/room_gift.png"
 
 # A rose (the first gift of the first tab) waits for the gift animation: its line comes from the
@@ -87,7 +102,13 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 [ -n "$rose_back" ] || fail "the site sent no gift notification for the rose"
-sleep 1  # the animation's step writes the line and the views repaint
-"$shot" "$out/room_rose.png" "$room" || fail "no screenshot of the rose's line"
+# The animation's step writes the line into the public chat view; the step waits for it there.
+rose_shown=""
+for _ in $(seq 1 100); do
+  "$shot" "$out/room_rose.png" "$room" || fail "no screenshot of the rose's line"
+  public_view_changed "$out/room_gift.png" "$out/room_rose.png" && { rose_shown=1; break; }
+  sleep 0.2
+done
+[ -n "$rose_shown" ] || fail "the rose's line did not show (screen: $out/room_rose.png)"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the rose"
 echo "e2e: rose sent and its line played; screenshot $out/room_rose.png"

@@ -1,7 +1,8 @@
 # Two menus of the room, used as a person uses them. A right click on a member's row opens the
 # member menu; for the member the e2e is logged in as by then (the second demo account, after
-# the change of login) "用户信息" sits three rows above its end (past a separator, the greyed
-# "添加屏蔽禁言", a separator and the greyed "视频私聊"), so Up three times and Enter choose it,
+# the change of login, who owns this room on the test site and so heads the list) "用户信息"
+# sits five rows above its end (past "添加屏蔽禁言", a separator, the two private-mike
+# invitations and "视频私聊"; greyed rows are lit too), so Up five times and Enter choose it,
 # and the user information dialog opens as a new window. Then the option
 # strip's microphone button (the strip lies 1 pixel from the room's left edge and 68 above its
 # bottom; the button 10 pixels into it and 30 down, 88 x 33) opens the microphone menu, whose
@@ -29,7 +30,7 @@ new_window() {
 xdotool windowraise "$room"
 xdotool windowfocus "$room"
 before=$(shown_windows)
-xdotool mousemove --window "$room" $((menus_members_left + 100)) $((65 + 1 + 25 + 20 + 10))
+xdotool mousemove --window "$room" $((menus_members_left + 100)) $((65 + 1 + 25 + 10))
 sleep 0.3
 xdotool click 3
 menu=$(new_window "$before") || {
@@ -38,16 +39,30 @@ menu=$(new_window "$before") || {
 }
 "$shot" "$out/room_member_menu.png" || fail "no screenshot of the member menu"
 echo "e2e: member menu open; screenshot $out/room_member_menu.png"
-xdotool key Up Up Up Return
+xdotool key Up Up Up Up Up Return
 sleep 0.3
 # The menu's own window is on its way out: only a window other than it counts.
 info=$(new_window "$before"$'\n'"$menu" 300 250) || {
   "$shot" "$out/room_user_info_failed.png"
   fail "\"用户信息\" opened no user information window (screen: $out/room_user_info_failed.png)"
 }
-sleep 1  # the user page loads
-"$shot" "$out/room_user_info.png" "$info" || fail "no screenshot of the user information dialog"
-echo "e2e: user information dialog open; screenshot $out/room_user_info.png"
+# The page (the site's user page: the nickname as a heading, then number, level and place)
+# fills the dialog's web view, 2 pixels in from its sides and 28 below its top (its right part,
+# where a scroll bar may stand, is left out). A line through the page's text crosses several
+# colours; a blank view shows one.
+info_colours="$(dirname "$shot")/png_colours"
+info_text=0
+for _ in $(seq 1 30); do
+  "$shot" "$out/room_user_info.png" "$info" || fail "no screenshot of the user information dialog"
+  for y in $(seq 32 3 110); do
+    n=$("$info_colours" "$out/room_user_info.png" "$y" 4 250 1)
+    [ "${n:-0}" -gt "$info_text" ] && info_text=$n
+  done
+  [ "$info_text" -ge 3 ] && break
+  sleep 0.2
+done
+echo "e2e: user information dialog open, $info_text colours on its page; screenshot $out/room_user_info.png"
+[ "$info_text" -ge 3 ] || fail "the user information page is blank (screen: $out/room_user_info.png)"
 xdotool windowunmap "$info" 2>/dev/null || true
 sleep 0.3
 

@@ -1,19 +1,28 @@
-# Desktop behaviour around the room, through the X server with no window manager:
+# Desktop behaviour around the room, through the X server (with no window manager, or under the
+# one the run was asked for):
 # - the chat-recipient combo box (on the room's tool bar, above the input strip) opens its list
 #   as a window of its own on a click, and a click on an entry chooses it and closes the list;
 # - the seal dialog (the tool bar's "印" button, after a member was picked as the partner) stays
 #   in front of the room when the room is clicked, and carries its caption as its title;
 # - the room dragged by its caption over the lobby and back leaves the lobby showing its own
 #   pixels (compared with a screenshot taken before the drag), and the lobby answers a click on
-#   a zone while the room is open.
+#   a zone while the room is open and comes in front of the room.
 # The tool bar lies 24 pixels above the input strip (see the chat step); the combo face is 90
 # wide, 5 pixels into the tool bar; the seal button is 355 pixels in, 20 square.
 desk_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
 desk_bar_top=$((desk_height - 3 - 94 - 24))
 desk_bar_left=$((3 + 236))
 desk_same="$(dirname "$shot")/png_diff"
-# X windows from the top of the stack down (xwininfo lists the root's children that way).
-desk_stack() { xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'; }
+# X windows from the top of the stack down: xwininfo lists the root's children that way; under
+# a window manager they sit in its frames, and the manager lists them bottom first on the root.
+desk_stack() {
+  if [ -n "${wm:-}" ]; then
+    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //' | tr ',' '\n' |
+      sed -n 's/^ *0x0*\([0-9a-f]*\).*/0x\1/p' | tac
+  else
+    xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+  fi
+}
 desk_hex() { printf '0x%x' "$1"; }
 desk_visible_with_width() {
   for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
@@ -125,10 +134,17 @@ for _ in $(seq 1 100); do
   [ "$(desk_zone_pages)" -gt "$desk_zones" ] && { desk_zone_seen=1; break; }
   sleep 0.1
 done
+# The room has no owner: the clicked lobby comes in front of it (restored, then raised).
+desk_lobby_in_front() {
+  [ "$(desk_stack | grep -nx "$(desk_hex "$window")" | cut -d: -f1)" -lt \
+    "$(desk_stack | grep -nx "$(desk_hex "$room")" | cut -d: -f1)" ]
+}
+for _ in $(seq 1 50); do desk_lobby_in_front && break; sleep 0.1; done
 sleep 1
 "$shot" "$out/lobby_beside_room.png" || fail "no screenshot of the lobby beside the room"
 [ -n "$desk_zone_seen" ] || fail "the lobby ignored a click on a zone while the room is open (screen: $out/lobby_beside_room.png)"
-echo "e2e: the lobby answered a zone click beside the open room; screenshot $out/lobby_beside_room.png"
+desk_lobby_in_front || fail "the clicked lobby stayed behind the room (screen: $out/lobby_beside_room.png)"
+echo "e2e: the lobby answered a zone click beside the open room and came in front of it; screenshot $out/lobby_beside_room.png"
 # The room back in front (a click on its member panel's empty rows, outside the lobby), then
 # dragged over the lobby and back.
 xdotool mousemove $((desk_room_x + 860)) $((desk_room_y + 250)) sleep 0.3 click 1

@@ -1,0 +1,98 @@
+#include "bench/display/XvfbDisplay.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/wnd/wnd.h"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Waits up to five seconds for the server's socket; false when the server ended first.
+bool WaitForSocket(pid_t pid, const std::string& socket) {
+  for (int i = 0; i < 100; ++i) {
+    if (Exists(socket)) return true;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Exists(socket);
+}
+
+void Stop(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 50; ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay() {
+  // Above the numbers the shell benchmarks and the real-window test pick from.
+  for (int n = 191; n < 240; ++n) {
+    const std::string number = std::to_string(n);
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    if (Exists(socket) || Exists("/tmp/.X" + number + "-lock")) continue;
+    const std::string display = ":" + number;
+    char* argv[] = {const_cast<char*>("Xvfb"),        const_cast<char*>(display.c_str()),
+                    const_cast<char*>("-screen"),     const_cast<char*>("0"),
+                    const_cast<char*>("1280x800x24"), const_cast<char*>("-nolisten"),
+                    const_cast<char*>("tcp"),         nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return;  // no Xvfb on this machine
+    if (!WaitForSocket(pid, socket)) {
+      Stop(pid);
+      continue;
+    }
+    pid_ = pid;
+    name_ = display;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("PLINOVO_HEADLESS");
+    return;
+  }
+}
+
+XvfbDisplay::~XvfbDisplay() {
+  if (pid_ > 0) Stop(pid_);
+}
+
+void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  MSG msg;
+  while (std::chrono::steady_clock::now() < deadline && !(done && done())) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) return;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      continue;
+    }
+    WaitMessage();
+  }
+}
+
+}  // namespace bench

@@ -1,0 +1,30 @@
+# The hover toolbar of a mike slot: the pointer on the first public mike slot's video (8..232
+# across, 67..235 down in the room window), where a scripted performer sits, brings up the
+# slot's toolbar, a layered window 200/255 opaque. The desktop window must carry that opacity
+# (_NET_WM_WINDOW_OPACITY, in 2^32 - 1 steps).
+visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
+xdotool windowraise "$room"
+xdotool mousemove --window "$room" 120 30
+sleep 0.5
+bar_before=$(visible_windows)
+xdotool mousemove --window "$room" 118 150
+sleep 0.1
+xdotool mousemove --window "$room" 120 150
+toolbar=""
+opacity=""
+for _ in $(seq 1 50); do
+  for w in $(comm -13 <(echo "$bar_before") <(visible_windows)); do
+    opacity=$(xprop -id "$w" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.*= *\([0-9]*\).*/\1/p')
+    [ -n "$opacity" ] && { toolbar=$w; break; }
+  done
+  [ -n "$toolbar" ] && break
+  sleep 0.1
+done
+sleep 0.5  # drawn after it appeared
+"$shot" "$out/room_mike_toolbar.png" || fail "no screenshot of the mike toolbar"
+[ -n "$toolbar" ] || fail "hovering a mike slot showed no translucent toolbar (screen: $out/room_mike_toolbar.png)"
+percent=$((opacity / 42949673))
+bar_place=$(xdotool getwindowgeometry "$toolbar" | tr -s ' \n' ' ')
+echo "e2e: mike toolbar $toolbar ($bar_place) has opacity $opacity ($percent%); screenshot $out/room_mike_toolbar.png"
+[ "$percent" -ge 77 ] && [ "$percent" -le 79 ] || fail "the mike toolbar's opacity is $percent%, not 200/255"
+xdotool mousemove --window "$room" 120 30

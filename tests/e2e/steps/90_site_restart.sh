@@ -1,0 +1,62 @@
+# The site goes away while the client sits in the room and comes back a few seconds later on the
+# same ports (sitesim --ports-from its own state file). The client stays up and shows the outage
+# (screenshots of the room and of the whole screen while the site is away); once the site is
+# back it logs in again and enters the room again, which the restarted site sees as one more
+# accepted room login (a screenshot of the room after that). The room's window may be a new
+# one then: $room names it for the steps after this one.
+restart_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
+restart_before=$(restart_logins)
+kill -KILL "$site_pid" 2>/dev/null
+wait "$site_pid" 2>/dev/null
+site_pid=""
+# The room notices the closed connection at once and says so two seconds later; the lobby's
+# watch looks every five seconds.
+sleep 7
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended when the site went away: $(cat "$work/client.log")"
+"$shot" "$out/site_away_room.png" "$room" || fail "no screenshot of the room while the site was away"
+"$shot" "$out/site_away.png" || fail "no screenshot of the screen while the site was away"
+echo "e2e: site killed with the client in the room; screenshots $out/site_away_room.png, $out/site_away.png"
+
+mv "$work/site.state" "$work/site.state.before"
+"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+  --scenario "$work/scenario.json" --ports-from "$work/site.state.before" \
+  --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim_again.err" &
+site_pid=$!
+for _ in $(seq 1 100); do
+  [ "$(state_value ready)" = 1 ] && break
+  kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim_again.err" >&2; fail "the test site did not start again on its ports"; }
+  sleep 0.1
+done
+[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready again"
+[ "$(state_value lobby_ports)" = "$(sed -n 's/^lobby_ports=//p' "$work/site.state.before")" ] ||
+  fail "the test site came back on other ports"
+
+# The one reconnect after the closed connection found the site away; the lobby's watch connects
+# again three keep-alive periods (90 s) after the last answer, logs in again, and the room asks
+# to be entered again.
+restart_back=""
+for _ in $(seq 1 1500); do
+  [ "$(restart_logins)" -gt "$restart_before" ] && { restart_back=1; break; }
+  sleep 0.1
+done
+if [ -z "$restart_back" ]; then
+  "$shot" "$out/site_back_failed.png"
+  tail -n 20 "$work/exchange.jsonl" >&2
+  fail "the room was not entered again after the site came back (screen: $out/site_back_failed.png)"
+fi
+restart_room=""
+for _ in $(seq 1 50); do
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ]; then
+      restart_room=$w
+      break
+    fi
+  done
+  [ -n "$restart_room" ] && break
+  sleep 0.1
+done
+[ -n "$restart_room" ] || { "$shot" "$out/site_back_failed.png"; fail "no room window after the site came back (screen: $out/site_back_failed.png)"; }
+room=$restart_room
+sleep 7  # the room's media address is asked for again and the connection watch looks again
+"$shot" "$out/site_back.png" "$room" || fail "no screenshot of the room after the site came back"
+echo "e2e: site back on its ports, logged in and the room entered again; screenshot $out/site_back.png"

@@ -1,0 +1,101 @@
+// The update the site offers, headless against the test site: after the login the lobby fetches
+// the site's version file and the setup it names; once the setup is downloaded, checked and
+// recorded, a pass of the connection watch asks the user, once in the process. The user agrees;
+// the setup on disk was altered after its download, so the update check refuses to start it,
+// drops the record and the client goes on. Nothing is ever started: the setup the site serves
+// is text, not a program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/CMsgBoxDlg.h"
+#include "client/LobbyWndMessages.h"
+#include "kyupdate/kyupdate.h"
+#include "platform/base/codepage.h"
+#include "platform/base/known_folders.h"
+#include "platform/base/registry.h"
+#include "shell/CRegisterKey.h"
+#include "shell/CTextConfig.h"
+#include "tests/app/LobbyScenarioFixture.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tools/sitesim/digest.h"
+#include "tools/sitesim/http_update.h"
+
+namespace app_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The scenario site with a client version newer than any installed one on offer.
+std::string SiteOfferingAnUpdate() {
+  std::string site = kScenarioSite;
+  const std::string tag = "<site ";
+  site.insert(site.find(tag) + tag.size(), "update_version=\"9.1.0.0\" ");
+  return site;
+}
+
+TEST_F(LobbyScenarioTest, TheSitesUpdateIsOfferedOnceAndAnAlteredSetupIsNotStarted) {
+  StartSite("{}", SiteOfferingAnUpdate());
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(WaitFor(
+      [] {
+        const int state = kyupdate_percent();
+        return state == KYUPDATE_STATE_READY || state == KYUPDATE_STATE_ERROR;
+      },
+      20000))
+      << "the update did not finish; state " << kyupdate_percent();
+  ASSERT_EQ(kyupdate_percent(), KYUPDATE_STATE_READY);
+
+  // What arrived is the site's setup, recorded with the checksum its version file carries.
+  const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  const CString record_key = u"Software\\kyupdate\\" + product;
+  CString version, md5, setup;
+  {
+    CRegisterKey record;
+    ASSERT_EQ(record.Create(HKEY_CURRENT_USER, record_key, KEY_READ), 0);
+    EXPECT_EQ(record.ReadString(u"version", version), 0);
+    EXPECT_EQ(record.ReadString(u"md5", md5), 0);
+    EXPECT_EQ(record.ReadString(u"setup", setup), 0);
+  }
+  EXPECT_EQ(version, CString(u"9.1.0.0"));
+  EXPECT_EQ(md5, CString(platform::Utf8ToUtf16(sitesim::Md5Hex(sitesim::UpdateSetupBytes()))));
+  EXPECT_EQ(setup, CString(u"setup.bin"));
+  const fs::path downloaded = fs::path(platform::AppDataDir()) / "kyupdate" /
+                              platform::Utf16ToUtf8(product.view()) / "setup.bin";
+  ASSERT_EQ(ReadAll(downloaded), sitesim::UpdateSetupBytes());
+  // Changed on disk between the download and the user's answer.
+  std::ofstream(downloaded, std::ios::app) << "#";
+
+  // The next watch pass asks; the user agrees.
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  for (int pass = 0; pass < 3 && answered.boxes == 0; ++pass)
+    AdvanceWithNetwork(kLobbyWatchPeriodMs);
+  ASSERT_EQ(answered.boxes, 1) << "no offer";
+  EXPECT_EQ(answered.texts[0], LoadResString(10055));
+  harness_.RunUntilIdle();
+  // The check found the altered setup: deleted, the record gone, the client still here.
+  EXPECT_FALSE(fs::exists(downloaded));
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, record_key.GetString(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  ASSERT_NE(lobby(), nullptr);
+
+  // Later passes of the same process do not ask again.
+  AdvanceWithNetwork(3 * kLobbyWatchPeriodMs);
+  EXPECT_EQ(answered.boxes, 1);
+}
+
+}  // namespace
+}  // namespace app_test
