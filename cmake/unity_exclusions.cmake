@@ -58,6 +58,7 @@ set(plinovo_unity_exclusions
   room room/gifts/CGiftStatDlg.cpp
   room room/gifts/CICBMdlg.cpp
   room room/gifts/CSignDlg.cpp
+  room room/gifts/CToolTextDlg.cpp
   room room/gifts/CWordBigGiftDlg.cpp
   room room/gifts/CWorldChatDlg.cpp
   room room/gifts/GiftCatalogue.cpp
@@ -71,6 +72,7 @@ set(plinovo_unity_exclusions
   tests/lobby tests/lobby/lobby_layout_test.cpp
   tests/lobby tests/lobby/lobby_startup_test.cpp
   tests/lobby tests/lobby/lobby_web_test.cpp
+  tests/lobby tests/lobby/update_offer_scenario_test.cpp
   tests/media tests/media/media_relay_test.cc
   tests/media tests/media/media_site_test.cc
   tests/media tests/media/v4l2_cameras_test.cc
@@ -85,9 +87,11 @@ set(plinovo_unity_exclusions
   tests/room tests/room/room_banner_test.cpp
   tests/room tests/room/room_chat_test.cpp
   tests/room tests/room/room_commands_test.cpp
+  tests/room tests/room/room_frame_test.cpp
   tests/room tests/room/room_horn_test.cpp
   tests/room tests/room/room_notify_test.cpp
   tests/room tests/room/room_requests_test.cpp
+  tests/room tests/room/room_session_test.cpp
   tests/room tests/room/seal_dialog_test.cpp
   tests/room tests/room/world_gifts_scenario_test.cpp
   tests/shell tests/shell/WindowRegionTest.cpp
@@ -101,6 +105,7 @@ set(plinovo_unity_exclusions
   tools tools/skingen/RoomFrameSkin.cc
   tools tools/skingen/WavWriter.cc
   tools tools/skingen/ZoneSkin.cc
+  tools/sitesim tools/sitesim/lobby_server.cc
 )
 while(plinovo_unity_exclusions)
   list(POP_FRONT plinovo_unity_exclusions folder source)
