@@ -1,6 +1,7 @@
 // Title lines of users entering, colour words, where gift and face pictures come from, the
 // gift animation, and the collapse bar above the gift panel.
 #include "client/CheckedFormat.h"
+#include "client/LobbyWebAddress.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "platform/gdi/geometry.h"
@@ -40,12 +41,6 @@ constexpr WCHAR kHostMadamLine[] =
     u"%s 欢迎%s市长夫人<font style=\"font-size:13px\" color=\"#2C4CB3\"> %s(%s) </font>莅临%s考察！"
     u"</font><font color=\"#FF0000\">--<a href=?replay=0&欢迎%s市长夫人【%s(%s)】进入房间& "
     u"class=\"red1\">【欢迎一下】</a></font></dt>";
-
-bool IsWebAddress(const CString& url) {
-  CString lower = url;
-  lower.MakeLower();
-  return lower.Find(u"http://") == 0 || lower.Find(u"https://") == 0;
-}
 
 bool IsDigits(const CString& text) {
   if (text.IsEmpty()) return false;

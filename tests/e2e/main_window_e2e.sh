@@ -24,6 +24,9 @@
 set -uo pipefail
 
 plinovo=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
+# Waits for a window or an answer poll every tenth of a second, at most 5 s times this (the
+# steps use it too): a loaded machine with two cores can take that long to show a dialog.
+patience=${PLINOVO_E2E_PATIENCE:-6}
 # The main window's caption begins with the brand name (ASCII, so the match needs no locale).
 caption="^Plinovo"
 mkdir -p "$out"
@@ -60,7 +63,7 @@ for n in $(seq 91 140); do
   [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((50 * patience))); do
     [ -e "/tmp/.X11-unix/X$n" ] && break
     kill -0 "$xvfb_pid" 2>/dev/null || break
     sleep 0.1
@@ -96,7 +99,7 @@ if [ "$wm" = openbox ]; then
   mkdir -p "$work/wm"
   HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((100 * patience))); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "openbox did not start"; }
     sleep 0.1
@@ -120,7 +123,7 @@ EOF
   --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
 site_pid=$!
 state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   [ "$(state_value ready)" = 1 ] && break
   kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim.err" >&2; fail "the test site did not start"; }
   sleep 0.1
@@ -145,7 +148,7 @@ geometry() { xdotool getwindowgeometry --shell "$window" | sed -n "s/^$1=//p"; }
 width_before=$(geometry WIDTH)
 # The maximise button: 40 x 16 at right - 92, 2 of the client area.
 xdotool mousemove --window "$window" $((width_before - 92 + 20)) 10 click 1
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   [ "$(geometry WIDTH)" != "$width_before" ] && break
   sleep 0.1
 done
@@ -158,7 +161,7 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended early: $(cat "$work/
 
 # The login dialog: the visible 404 x 330 window; its account box has the focus.
 login=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
     if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 404 ] &&
        [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = 330 ]; then
@@ -187,7 +190,7 @@ xdotool mousemove --window "$login" 190 194 click 1
 xdotool type --delay 30 "$password"
 xdotool key Return
 logged_in=""
-for _ in $(seq 1 150); do
+for _ in $(seq 1 $((150 * patience))); do
   if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,'; then
     logged_in=1
     break
@@ -220,7 +223,7 @@ zone_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep '"p
 zones_before=$(zone_pages)
 xdotool mousemove --window "$window" $((5 + 1 + 100)) $((31 + 81 + 55 + 32)) click 1
 zone_shown=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   [ "$(zone_pages)" -gt "$zones_before" ] && { zone_shown=1; break; }
   sleep 0.1
 done
@@ -237,7 +240,7 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the zone click
 # visible 580 x 396 window.
 xdotool mousemove --window "$window" $((5 + 8 + 29)) $((31 + 6 + 29)) click 1
 options=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
     if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 580 ] &&
        [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = 396 ]; then
@@ -273,7 +276,7 @@ xdotool mousemove --window "$options" 60 $((140 + 4 * 24 + 12)) click 1
 sleep 0.5
 xdotool mousemove --window "$options" $((130 + 130 + 41)) $((35 + 282 + 7)) click 1
 wizard=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   wizard=$(window_of_size 400 300)
   [ -n "$wizard" ] && break
   sleep 0.1
@@ -286,7 +289,7 @@ sleep 1
 "$shot" "$out/media_wizard.png" || fail "no screenshot of the voice test wizard"
 echo "e2e: voice test wizard shown; screenshot $out/media_wizard.png"
 xdotool key --window "$wizard" Escape
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$wizard" || break
   sleep 0.1
 done
@@ -304,7 +307,7 @@ done
 # room hides the main window, so this is the last step.
 if [ -n "${options:-}" ]; then
   xdotool key --window "$options" Escape
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((50 * patience))); do
     xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$options" || break
     sleep 0.1
   done
@@ -316,17 +319,23 @@ fi
 read -r account2 password2 _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | sed -n 2p)
 [ -n "$account2" ] || fail "the site file lists no second demo account"
 main_width=$(geometry WIDTH)
-xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
+# The main window takes input again only once the options dialog's modal loop has unwound,
+# which a loaded machine can show later than the dialog's window going: a click that found it
+# still disabled is lost, so a person would click again, and so does this step.
 exit_dialog=""
-for _ in $(seq 1 50); do
-  exit_dialog=$(window_of_size 320 160)
+for _ in 1 2 3; do
+  xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
+  for _ in $(seq 1 $((20 * patience))); do
+    exit_dialog=$(window_of_size 320 160)
+    [ -n "$exit_dialog" ] && break
+    sleep 0.1
+  done
   [ -n "$exit_dialog" ] && break
-  sleep 0.1
 done
 [ -n "$exit_dialog" ] || { "$shot" "$out/relogin_failed.png"; fail "the close button showed no exit dialog (screen: $out/relogin_failed.png)"; }
 xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
 login=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   login=$(window_of_size 404 330)
   [ -n "$login" ] && break
   sleep 0.1
@@ -346,7 +355,7 @@ for _ in $(seq 1 24); do xdotool key BackSpace; done
 xdotool type --delay 30 "$password2"
 xdotool key Return
 relogged=""
-for _ in $(seq 1 150); do
+for _ in $(seq 1 $((150 * patience))); do
   if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep '"result":0,' |
      grep -q "\"user_id\":$account2[,}]"; then
     relogged=1
@@ -356,7 +365,7 @@ for _ in $(seq 1 150); do
 done
 [ -n "$relogged" ] || { "$shot" "$out/relogin_failed.png"; fail "the site saw no login of $account2 (screen: $out/relogin_failed.png)"; }
 lobby_back=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   visible=$(xdotool search --onlyvisible --name '.*' 2>/dev/null)
   if printf '%s\n' "$visible" | grep -qx "$window" && ! printf '%s\n' "$visible" | grep -qx "$login"; then
     lobby_back=1
@@ -374,7 +383,7 @@ options=""
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
 room_entered=""
-for _ in $(seq 1 150); do
+for _ in $(seq 1 $((150 * patience))); do
   [ "$(room_logins)" -gt 0 ] && { room_entered=1; break; }
   sleep 0.1
 done
@@ -385,7 +394,7 @@ if [ -z "$room_entered" ]; then
 fi
 # The room's host window: the visible top-level window of the room's width.
 room=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
     if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ]; then
       room=$w
@@ -408,7 +417,7 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended in the room: $(cat "
 # colours.
 colours="$(dirname "$shot")/png_colours"
 video_slots=0
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   "$shot" "$out/room_video.png" "$room" || fail "no screenshot of the room's video"
   video_slots=0
   for y in 150 350; do
@@ -436,7 +445,7 @@ xdotool type --delay 30 "$chat_text"
 xdotool key Return
 chat_sent() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":272' | tail -n 1; }
 sent_line=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   sent_line=$(chat_sent)
   [ -n "$sent_line" ] && break
   sleep 0.1
@@ -447,7 +456,7 @@ if [ -z "$sent_line" ]; then
 fi
 own_id=$(printf '%s' "$sent_line" | sed -n 's/.*"user_id":\([0-9]*\).*/\1/p')
 chat_back=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   if grep '"dir":"out"' "$work/exchange.jsonl" | grep '"type":272' | grep -q "\"from\":$own_id[,}]"; then
     chat_back=1
     break

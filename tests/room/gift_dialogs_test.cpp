@@ -416,8 +416,12 @@ TEST_F(GroupGiftTest, CostChecksComeBeforeAnyRequest) {
     f_.harness_.Advance(400);
     EXPECT_EQ(questions_.size(), c.asked ? 1u : 0u) << Utf8(c.count);
     if (c.line == nullptr) ++sent;
-    if (c.line != nullptr && c.line[0] != 0) EXPECT_NE(View1().Find(c.line), -1) << Utf8(c.count);
-    if (c.line != nullptr && c.line[0] == 0) EXPECT_EQ(room().ViewLineCount(1), lines);
+    if (c.line != nullptr && c.line[0] != 0) {
+      EXPECT_NE(View1().Find(c.line), -1) << Utf8(c.count);
+    }
+    if (c.line != nullptr && c.line[0] == 0) {
+      EXPECT_EQ(room().ViewLineCount(1), lines);
+    }
     EXPECT_EQ(Sent(), sent) << Utf8(c.count) << " " << c.coins;
   }
 }

@@ -4,7 +4,7 @@
 # down, so the banner box starts near 241, 67 of the host window). Two screenshots a second
 # apart differ inside that box.
 banner_sent=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":296' | grep -q '"key":"mjor"'; then
     banner_sent=1
     break

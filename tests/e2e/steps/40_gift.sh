@@ -31,7 +31,7 @@ sleep 0.3
 xdotool click 1
 
 gift_line=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   [ "$(gift_requests)" -gt "$gift_requests_before" ] && {
     gift_line=$(grep '"dir":"in"' "$work/exchange.jsonl" | grep '"type":274' | grep '"prop":103' | tail -n 1)
     break
@@ -46,7 +46,7 @@ gift_target=$(printf '%s' "$gift_line" | sed -n 's/.*"target_id":\([0-9]*\).*/\1
 gift_sender=$(printf '%s' "$gift_line" | sed -n 's/.*"user_id":\([0-9]*\).*/\1/p')
 echo "e2e: gift request from $gift_sender to $gift_target: $gift_line"
 gift_back=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   if grep '"dir":"out"' "$work/exchange.jsonl" | grep '"type":274' |
      grep "\"from\":$gift_sender[,}]" | grep -q "\"to\":$gift_target[,}]"; then
     gift_back=1
@@ -69,7 +69,7 @@ public_view_changed() {  # <before.png> <after.png>: true when a line came
   [ "${changed:-0}" -gt 50 ]
 }
 gift_shown=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   "$shot" "$out/room_gift.png" "$room" || fail "no screenshot of the gift line"
   public_view_changed "$out/room_before_gift.png" "$out/room_gift.png" && { gift_shown=1; break; }
   sleep 0.2
@@ -85,7 +85,7 @@ xdotool mousemove --window "$room" $((gift_panel_left + 1 + 23)) $((gift_panel_t
 sleep 0.3
 xdotool click 1
 rose_sent=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   [ "$(rose_requests)" -gt "$rose_before" ] && { rose_sent=1; break; }
   sleep 0.1
 done
@@ -94,7 +94,7 @@ done
   fail "a click on the rose sent no gift request to the site (screen: $out/room_rose_failed.png)"
 }
 rose_back=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   if grep '"dir":"out"' "$work/exchange.jsonl" | grep '"type":274' | grep -q '"prop":101'; then
     rose_back=1
     break
@@ -104,7 +104,7 @@ done
 [ -n "$rose_back" ] || fail "the site sent no gift notification for the rose"
 # The animation's step writes the line into the public chat view; the step waits for it there.
 rose_shown=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   "$shot" "$out/room_rose.png" "$room" || fail "no screenshot of the rose's line"
   public_view_changed "$out/room_gift.png" "$out/room_rose.png" && { rose_shown=1; break; }
   sleep 0.2

@@ -19,7 +19,7 @@ sleep 0.1
 xdotool mousemove --window "$room" "$tip_cell_x" "$tip_cell_y"
 eval "$(xdotool getmouselocation --shell)"
 tip=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   tip=$(comm -13 <(echo "$tip_before") <(visible_windows) | head -1)
   [ -n "$tip" ] && break
   sleep 0.1

@@ -12,7 +12,7 @@ sleep 0.1
 xdotool mousemove --window "$room" 120 150
 toolbar=""
 opacity=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   for w in $(comm -13 <(echo "$bar_before") <(visible_windows)); do
     opacity=$(xprop -id "$w" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.*= *\([0-9]*\).*/\1/p')
     [ -n "$opacity" ] && { toolbar=$w; break; }

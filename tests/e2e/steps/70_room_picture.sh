@@ -19,7 +19,7 @@ pic_sized() {
   return 1
 }
 pic_wait_sized() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((50 * patience))); do
     pic_sized "$1" "$2" && return 0
     sleep 0.1
   done
@@ -86,7 +86,7 @@ xdotool click 1
 sleep 0.3
 xdotool key Down Return
 pic_sent=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   [ "$(pic_stored)" -gt "$pic_stored_before" ] && { pic_sent=1; break; }
   sleep 0.1
 done
@@ -106,7 +106,7 @@ xdotool mousemove --window "$pic_upload" 21 198
 sleep 0.3
 xdotool click 1
 pic_closed=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   pic_windows | grep -qx "$pic_upload" || { pic_closed=1; break; }
   sleep 0.1
 done
@@ -127,7 +127,7 @@ echo "e2e: the setup page's preview shows $pic_preview colours; screenshot $out/
 xdotool mousemove --window "$pic_admin" $((335 + 35)) $((405 + 11))
 sleep 0.3
 xdotool click 1
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   pic_windows | grep -qx "$pic_admin" || break
   sleep 0.1
 done

@@ -22,7 +22,7 @@ mv "$work/site.state" "$work/site.state.before"
   --scenario "$work/scenario.json" --ports-from "$work/site.state.before" \
   --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim_again.err" &
 site_pid=$!
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   [ "$(state_value ready)" = 1 ] && break
   kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim_again.err" >&2; fail "the test site did not start again on its ports"; }
   sleep 0.1
@@ -45,7 +45,7 @@ if [ -z "$restart_back" ]; then
   fail "the room was not entered again after the site came back (screen: $out/site_back_failed.png)"
 fi
 restart_room=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
     if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ]; then
       restart_room=$w

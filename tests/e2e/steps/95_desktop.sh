@@ -67,7 +67,7 @@ xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 +
 sleep 1  # not a double click with what follows
 xdotool mousemove --window "$room" $((desk_bar_left + 355 + 10)) $((desk_bar_top + 2 + 10)) sleep 0.3 click 1
 desk_seal=""
-for _ in $(seq 1 50); do
+for _ in $(seq 1 $((50 * patience))); do
   desk_seal=$(desk_visible_with_width 458 | head -1)
   [ -n "$desk_seal" ] && break
   sleep 0.1
@@ -113,7 +113,7 @@ desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
 # The room's caption strip, right of its title box: 700 pixels in, 15 down.
 # The desktop window follows the window layer a moment later: wait until it stands at $1,$2.
 desk_wait_at() {
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 $((50 * patience))); do
     [ "$(desk_geometry "$room" X),$(desk_geometry "$room" Y)" = "$1,$2" ] && return 0
     sleep 0.1
   done
@@ -130,7 +130,7 @@ desk_zone_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | gre
 desk_zones=$(desk_zone_pages)
 xdotool mousemove $((desk_lobby_x + 5 + 1 + 100)) $((desk_lobby_y + 31 + 81 + 55 + 32)) sleep 0.3 click 1
 desk_zone_seen=""
-for _ in $(seq 1 100); do
+for _ in $(seq 1 $((100 * patience))); do
   [ "$(desk_zone_pages)" -gt "$desk_zones" ] && { desk_zone_seen=1; break; }
   sleep 0.1
 done
@@ -139,7 +139,7 @@ desk_lobby_in_front() {
   [ "$(desk_stack | grep -nx "$(desk_hex "$window")" | cut -d: -f1)" -lt \
     "$(desk_stack | grep -nx "$(desk_hex "$room")" | cut -d: -f1)" ]
 }
-for _ in $(seq 1 50); do desk_lobby_in_front && break; sleep 0.1; done
+for _ in $(seq 1 $((50 * patience))); do desk_lobby_in_front && break; sleep 0.1; done
 sleep 1
 "$shot" "$out/lobby_beside_room.png" || fail "no screenshot of the lobby beside the room"
 [ -n "$desk_zone_seen" ] || fail "the lobby ignored a click on a zone while the room is open (screen: $out/lobby_beside_room.png)"
