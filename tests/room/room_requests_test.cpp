@@ -87,7 +87,12 @@ TEST_F(RoomRequestsTest, EachRequestCarriesItsFieldsWithWholeIds) {
   room().RequestPrivateVideo(kOtherId);
   room().SendWorldLookup(kOtherId, u"hi");
   room().SendGiftTo(kOtherId, 9, 500);
-  std::vector<MemberItem> viewers{{FormatUserId(kViewerId), u"v", 1}, {u"88", u"w", 0}};
+  std::vector<MemberItem> viewers(2);
+  viewers[0].idText = FormatUserId(kViewerId);
+  viewers[0].nick = u"v";
+  viewers[0].checked = 1;
+  viewers[1].idText = u"88";
+  viewers[1].nick = u"w";
   room().SendMessage(WM_ROOM_PERSONAL_MIC_REQUEST, 0, reinterpret_cast<LPARAM>(&viewers));
   room().OnHtmlCommand(1, u"video=1&userid=" + FormatUserId(kViewerId) + u"&");
   Flush();
@@ -323,7 +328,9 @@ TEST_F(RoomRequestsTest, CostlyGiftsAskFirstAndUseTheCopiedItem) {
 TEST_F(RoomRequestsTest, AutoReplyOncePerFiveSecondsAndARefusalRestartsTheWindow) {
   ASSERT_TRUE(connected_);
   CToolBarWnd& bar = room().m_toolBar;
-  if (!bar.HasWindow()) ASSERT_TRUE(bar.Create(&room(), 1007));
+  if (!bar.HasWindow()) {
+    ASSERT_TRUE(bar.Create(&room(), 1007));
+  }
   bar.MoveWindow(0, 0, 600, 24);
   // Quick reply on, through the bar's menu: the reply editor's text is the automatic reply.
   platform::ctl::SetPopupMenuHook(
@@ -399,7 +406,7 @@ TEST_F(RoomRequestsTest, SealOnAHiddenTargetNeedsLevelTwentyOne) {
 
 TEST_F(RoomRequestsTest, ColourWordGreetingsArePacedAndMarkTheFirstOfTheDay) {
   ASSERT_TRUE(connected_);
-  room().m_colourWords = {{7, u"red"}};
+  room().m_colourWords = {{7, u"red", CString()}};
   own_.level = 2;
   PutOnMike(3, kOtherId);
   const WPARAM button = 3;
