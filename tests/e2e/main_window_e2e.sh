@@ -263,6 +263,16 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended after opening the op
 # The voice test wizard: the options list's fifth row ("语音设置", rows 24 high from 140 down,
 # 10 in) shows the voice page (its area 130, 35 into the dialog); the page's wizard button
 # (130, 282 into the page, 82 x 14) opens the 400 x 300 wizard.
+# Keys go where a person's keyboard goes: to the window with the input focus, pressed and
+# released in the X server. (Keys sent to a window with "key --window" arrive as events from
+# another client when it lacks the focus; a release sent that way to a dialog the press closed
+# leaves the key held in the server, which then repeats it into the next window.)
+press_in() {
+  local target=$1
+  shift
+  timeout 10 xdotool windowfocus --sync "$target" 2>/dev/null
+  xdotool key "$@"
+}
 window_of_size() {
   for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
     if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = "$1" ] &&
@@ -288,7 +298,7 @@ fi
 sleep 1
 "$shot" "$out/media_wizard.png" || fail "no screenshot of the voice test wizard"
 echo "e2e: voice test wizard shown; screenshot $out/media_wizard.png"
-xdotool key --window "$wizard" Escape
+press_in "$wizard" Escape
 for _ in $(seq 1 $((50 * patience))); do
   xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$wizard" || break
   sleep 0.1
@@ -306,7 +316,7 @@ done
 # link is the first cell of the table under the site's and the zone's headings. Entering the
 # room hides the main window, so this is the last step.
 if [ -n "${options:-}" ]; then
-  xdotool key --window "$options" Escape
+  press_in "$options" Escape
   for _ in $(seq 1 $((50 * patience))); do
     xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$options" || break
     sleep 0.1
