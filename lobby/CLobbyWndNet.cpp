@@ -250,6 +250,9 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
 
   session->set_active(true);
   m_loginConnectionLost = false;
+  // The site has just answered: the connection is sound, whatever a watch pass before the
+  // login (with nothing to watch yet) reported.
+  LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
   // The word list is fetched once per window; a relogin keeps it, the site's push renews it.
   if (!m_filterStarted) {
     m_filterStarted = true;

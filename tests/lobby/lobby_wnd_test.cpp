@@ -223,6 +223,18 @@ LRESULT RecordNetStates(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return CallWindowProcW(g_mainProc, hwnd, message, wparam, lparam);
 }
 
+TEST_F(LobbyWndTest, ALoginShowsTheNetworkNormalAtOnce) {
+  // Before the login the site query's pass has nothing to watch and reports "not connected";
+  // the login answer must not wait for the watch's first pass to say otherwise.
+  StartSite();
+  MakeLobby();
+  harness_.Advance(kLobbySiteQueryDelayMs);
+  ASSERT_EQ(main().net_state(), ConnectionWatch::kNotConnected);
+  Login(u"10001", u"pass1");
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
+  EXPECT_EQ(main().net_state(), ConnectionWatch::kNormal);
+}
+
 TEST_F(LobbyWndTest, EveryWatchPassReportsNormalBeforeItsOwnState) {
   LogIn(R"({"answers":[{"type":28,"withhold":0,"times":1},{"type":28,"no_answer":true}]})");
   std::vector<LPARAM> states;
