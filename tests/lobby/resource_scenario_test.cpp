@@ -17,6 +17,7 @@
 #include "lobby/CLobbyWnd.h"
 #include "client/HostMessages.h"
 #include "lobby/ResourceFolders.h"
+#include "shell/CEnvConfig.h"
 #include "platform/base/path.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tools/sitesim/digest.h"
@@ -68,15 +69,23 @@ class ResourceScenarioTest : public LobbyScenarioTest {
     default_faces_ = ReadAll(series_ / "Face" / "face.xml");
     ASSERT_FALSE(default_faces_.empty()) << "the build wrote no default faces";
     setenv("PLINOVO_EXE_DIR", (root_ / "app").c_str(), 1);
-    // The program's folder is read once per process: a scenario that ran earlier in this
-    // process fixed it to the build's, where no pack may be installed.
-    if (platform::NativePath(ResourceSeriesFolder()) != series_.string())
+    // The series folder is read once per process: a scenario that ran earlier in this process
+    // fixed it to the build's (or another test's), where no pack may be installed.
+    // The lobby claims the resource download once per process (any login does), as a second
+    // running copy would find it claimed: each of these scenarios needs a process of its own,
+    // which CTest gives it by naming it alone.
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    if (::testing::GTEST_FLAG(filter) != "ResourceScenarioTest." + name)
       GTEST_SKIP() << "needs a process of its own (run it alone with --gtest_filter)";
+    saved_series_root_ = GetSeriesRootDir();
+    GetSeriesRootDir() = CString(platform::WindowsPath(series_.string() + "/").c_str());
+    ASSERT_EQ(platform::NativePath(ResourceSeriesFolder()), series_.string());
     user_ = fs::path(PrivateRoot()) / "documents" / "Plinovo";
   }
   void TearDown() override {
     LobbyScenarioTest::TearDown();
     setenv("PLINOVO_EXE_DIR", PLINOVO_TEST_APP_DIR, 1);
+    GetSeriesRootDir() = saved_series_root_;
   }
 
   // Logs in and waits until the package the site serves has arrived and its check and install
@@ -105,6 +114,7 @@ class ResourceScenarioTest : public LobbyScenarioTest {
 
   fs::path root_, series_, user_;
   std::string default_faces_;
+  CString saved_series_root_;
 };
 
 TEST_F(ResourceScenarioTest, FilterAndAGoodPackAreTakenInTheSameRun) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <stdlib.h>
+#include <zip.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -72,6 +74,7 @@ class ShippedSiteServing : public testing::Test {
     o.state_file = dir_ + "/state";
     o.log_file = dir_ + "/log.jsonl";
     o.bots = false;
+    o.pack_from = pack_from_;
     site_ = std::make_unique<sitesim::Site>(o);
     std::string error;
     ASSERT_TRUE(site_->Start(&error)) << error;
@@ -91,6 +94,7 @@ class ShippedSiteServing : public testing::Test {
     return got->body;
   }
 
+  std::string pack_from_;  // the site's series folder to pack, set before SetUp
   std::string dir_;
   std::unique_ptr<sitesim::Site> site_;
   std::unique_ptr<httplib::Client> http_;
@@ -129,6 +133,68 @@ TEST_F(ShippedSiteServing, LobbyBannerIsAPictureAndTheResourceListIsServed) {
   ASSERT_TRUE(pack);
   EXPECT_EQ(pack->status, 200);
   EXPECT_EQ(pack->body.substr(0, 2), "PK");
+}
+
+// A site started on a series folder serves its whole "gift" and "face" folders as the pack, as a
+// real site's pack carries its whole catalogue: unpacking it replaces the client's folders, so a
+// pack without the catalogue would leave the gift panel empty.
+class SeriesFolderPack : public ShippedSiteServing {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/series_pack_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    series_ = pattern;
+    namespace fs = std::filesystem;
+    fs::create_directories(series_ + "/gift/nested");
+    fs::create_directories(series_ + "/Face");
+    std::ofstream(series_ + "/gift/gift.xml") << "<gifts/>";
+    std::ofstream(series_ + "/gift/101.bmp") << "BM101";
+    std::ofstream(series_ + "/gift/.generated") << "";
+    std::ofstream(series_ + "/gift/nested/skip.gif") << "nested";
+    std::ofstream(series_ + "/Face/face.xml") << "faces";
+    std::ofstream(series_ + "/Face/smile.gif") << "GIF89a";
+    std::ofstream(series_ + "/other.txt") << "not packed";
+    pack_from_ = series_;
+    ShippedSiteServing::SetUp();
+  }
+  void TearDown() override {
+    ShippedSiteServing::TearDown();
+    std::filesystem::remove_all(series_);
+  }
+
+  // Entry name -> contents of the pack the site serves.
+  std::map<std::string, std::string> ServedPack() {
+    const auto got = http_->Get("/res/res.zip?guid=x");
+    EXPECT_TRUE(got && got->status == 200);
+    std::map<std::string, std::string> entries;
+    if (!got) return entries;
+    const std::string path = dir_ + "/res.zip";
+    std::ofstream(path, std::ios::binary) << got->body;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, nullptr);
+    EXPECT_NE(archive, nullptr);
+    if (!archive) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+      zip_stat_t info;
+      zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &info);
+      std::string data(info.size, '\0');
+      if (zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0)) {
+        zip_fread(file, data.data(), data.size());
+        zip_fclose(file);
+      }
+      entries[info.name] = data;
+    }
+    zip_close(archive);
+    return entries;
+  }
+
+  std::string series_;
+};
+
+TEST_F(SeriesFolderPack, CarriesTheGiftCatalogueWithItsPicturesAndTheFaces) {
+  const std::map<std::string, std::string> expected{
+      {"gift/", ""},          {"gift/101.bmp", "BM101"},  {"gift/gift.xml", "<gifts/>"},
+      {"face/", ""},          {"face/face.xml", "faces"}, {"face/smile.gif", "GIF89a"}};
+  EXPECT_EQ(ServedPack(), expected);
 }
 
 }  // namespace

@@ -2,11 +2,17 @@
 
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
@@ -131,6 +137,32 @@ std::string GoodResourcePack() {
   return pack;
 }
 
+std::string FolderResourcePack(const std::string& series) {
+  namespace fs = std::filesystem;
+  std::vector<PackEntry> entries;
+  std::error_code error;
+  for (const char* name : {"gift", "face"}) {
+    // The folder of that name in any letter case; its files (not its subfolders) go in.
+    fs::path folder;
+    for (const fs::directory_entry& e : fs::directory_iterator(series, error)) {
+      const std::string found = e.path().filename().string();
+      if (e.is_directory() && strcasecmp(found.c_str(), name) == 0) folder = e.path();
+    }
+    if (folder.empty()) continue;
+    entries.push_back({std::string(name) + "/", ""});
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, error))
+      if (e.is_regular_file() && e.path().filename().string().front() != '.') files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      entries.push_back({std::string(name) + "/" + file.filename().string(),
+                         std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+  }
+  return entries.empty() ? std::string() : BuildZip(entries);
+}
+
 std::string HostileResourcePack() {
   static const std::string pack = BuildZip({
       {"gift/rose.gif", Picture('r')},
@@ -161,11 +193,18 @@ void AddResourcePages(httplib::Server& server, SiteContext& site) {
              });
   // The pack of the scenario, as served (a truncated pack's digest is that of its cut bytes,
   // so the client gets as far as unpacking it).
-  auto served = [&site]() -> std::string {
+  auto good = std::make_shared<const std::string>(
+      site.pack_from.empty() ? GoodResourcePack() : FolderResourcePack(site.pack_from));
+  if (good->empty()) {
+    std::fprintf(stderr, "sitesim: %s has no gift or face folder to pack; the small pack is served\n",
+                 site.pack_from.c_str());
+    good = std::make_shared<const std::string>(GoodResourcePack());
+  }
+  auto served = [&site, good]() -> std::string {
     const std::string pack = RulesOf(site).pack;
     if (pack == "hostile") return HostileResourcePack();
-    if (pack == "truncated") return GoodResourcePack().substr(0, GoodResourcePack().size() / 2);
-    if (pack == "good") return GoodResourcePack();
+    if (pack == "truncated") return good->substr(0, good->size() / 2);
+    if (pack == "good") return *good;
     return std::string();
   };
   server.Get("/res/res.xml", [&site, served](const httplib::Request&, httplib::Response& a) {

@@ -10,7 +10,8 @@
 //     "filter": {"empty": 4,        // the first N answers are empty
 //                "error": true},    // an error page instead of the list
 //     "pack": "good",               // "good": gift pictures, the enciphered face/face.xml and
-//                                   // its pictures; "truncated": the good pack cut halfway;
+//                                   // its pictures (or the folders of the site's pack_from);
+//                                   // "truncated": the good pack cut halfway;
 //                                   // "hostile": a good entry, then "../" and absolute names
 //                                   // and a link entry; "none": no res.xml (404), so a client
 //                                   // installs nothing into the program's folder. The default
@@ -33,6 +34,9 @@ namespace sitesim {
 
 // The packs as the site serves them (for tests that check what arrived).
 std::string GoodResourcePack();
+// The good pack of a site started with a series folder to pack: its "gift" and "face" folders
+// (letter case ignored, files only). Empty when it has neither.
+std::string FolderResourcePack(const std::string& series);
 std::string HostileResourcePack();
 // The plain text of the good pack's face catalogue and its group's picture names.
 std::string ResourcePackFaces();

@@ -41,6 +41,8 @@ const char kUsage[] =
     "                       that was stopped or killed comes back where its clients look\n"
     "  --files DIR          folder served as static files (default " SITESIM_DATA_DIR
     "/files)\n"
+    "  --pack-from DIR      the resource pack carries the \"gift\" and \"face\" folders of this\n"
+    "                       series folder (default: two gift pictures and two faces)\n"
     "  --lobby-servers N    number of lobby servers (default: as the site file says)\n"
     "  --no-bots            no scripted users\n"
     "  --bot-period MS      time between two turns of a scripted user (default 4000)\n"
@@ -91,6 +93,8 @@ int main(int argc, char** argv) {
       if (!Value(argc, argv, &i, &options.ports_from)) return 2;
     } else if (arg == "--files") {
       if (!Value(argc, argv, &i, &options.files_dir)) return 2;
+    } else if (arg == "--pack-from") {
+      if (!Value(argc, argv, &i, &options.pack_from)) return 2;
     } else if (arg == "--lobby-servers") {
       if (!Value(argc, argv, &i, &v) || !Number(v, 1, 16, &n)) {
         std::fprintf(stderr, "sitesim: --lobby-servers takes 1..16\n");

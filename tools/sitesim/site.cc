@@ -121,6 +121,7 @@ bool Site::Start(std::string* error) {
     return false;
   }
   p.context->room_port = p.room->port();
+  p.context->pack_from = options_.pack_from;
   p.http.reset(new HttpSite(*p.context, options_.files_dir));
   if (p.http->Start(ports.http) != 0) {
     *error = "the web server cannot listen";

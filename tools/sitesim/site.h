@@ -19,6 +19,10 @@ struct SiteOptions {
   std::string log_file;       // empty: no exchange log
   std::string scenario_file;  // empty: ordinary behaviour
   std::string files_dir;      // static files; empty: none
+  // A series folder whose "gift" and "face" folders (letter case ignored) the good resource
+  // pack carries, as a site's pack carries its whole gift catalogue with its pictures. Empty:
+  // a small built-in pack of two gift pictures and two faces.
+  std::string pack_from;
   // A state file of an earlier run of the site: listen on its ports again (so a client that
   // knows them finds the site after a restart) and continue its exchange log. Empty: ports
   // chosen by the system, a new log.

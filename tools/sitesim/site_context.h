@@ -26,6 +26,9 @@ struct SiteContext {
   Scheduler& scheduler;
   std::atomic<uint16_t> http_port{0};
   std::atomic<uint16_t> room_port{0};
+  // A series folder whose "gift" and "face" folders make the good resource pack; empty: the
+  // small built-in pack.
+  std::string pack_from;
 
   // "http://127.0.0.1:<port>/"
   std::string HttpBase() const {
