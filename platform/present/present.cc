@@ -11,10 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "platform/present/desktop_wait.h"
 #include "platform/present/event_translator.h"
 #include "platform/present/sdl_clipboard.h"
 #include "platform/present/sdl_windows.h"
 #include "platform/present/window_tracker.h"
+#include "platform/present/x11_connection.h"
 #include "platform/wnd/wnd.h"
 
 namespace platform::present {
@@ -24,14 +26,25 @@ struct Presenter {
   SdlWindows windows;
   WindowTracker tracker;
   EventTranslator translator;
-  // The event that ended the last wait, read before the queue's others.
+  // On X11 the loop sleeps on the display connection itself; until a desktop window gives the
+  // connection, and on other desktops, it sleeps in SDL's wait.
+  X11Connection connection;
+  // The event that ended the last SDL wait, read before the queue's others.
   bool has_waited = false;
   SDL_Event waited{};
 };
 
 std::unique_ptr<Presenter> g_presenter;
-// The event type that wakes the loop's wait when a message is posted (any thread).
+// The event type that wakes SDL's wait when a message is posted (any thread).
 std::atomic<Uint32> g_wake_event{0};
+// Set while the loop sleeps on the X11 connection: a post then wakes the DesktopWait.
+std::atomic<bool> g_waits_on_connection{false};
+
+// Kept for the whole run: another thread may be waking it while the presenter goes.
+DesktopWait& Waiter() {
+  static DesktopWait* wait = new DesktopWait;
+  return *wait;
+}
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -91,6 +104,9 @@ void ReadEvents(Presenter& p) {
 
 void UpdateDesktop(Presenter& p) {
   for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
+  // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
+  if (!p.connection.bound() && Waiter().ok() && p.connection.Bind(p.windows.AnyWindow()))
+    g_waits_on_connection.store(true);
 }
 
 // Each idle moment: the desktop's events in, then what was drawn out (nothing when nothing
@@ -105,11 +121,21 @@ void PumpWhenIdle() {
 void WaitForDesktop(uint32_t max_ms) {
   if (!g_presenter || g_presenter->has_waited) return;
   Presenter& p = *g_presenter;
+  if (p.connection.bound()) {
+    // What SDL or the connection already holds is read before sleeping.
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || p.connection.FlushAndCheckQueued()) return;
+    Waiter().Wait(p.connection.fd(), max_ms);
+    return;
+  }
   const int ms = static_cast<int>(std::min<uint32_t>(max_ms, INT32_MAX));
   p.has_waited = SDL_WaitEventTimeout(&p.waited, ms) == 1;
 }
 
 void WakeDesktop() {
+  if (g_waits_on_connection.load()) {
+    Waiter().Wake();
+    return;
+  }
   const Uint32 type = g_wake_event.load();
   if (type == 0 || type == static_cast<Uint32>(-1)) return;
   SDL_Event wake{};
@@ -177,6 +203,7 @@ void Detach() {
   platform::wnd::SetIdleHook(nullptr);
   platform::wnd::SetFlashHook(nullptr);
   RemoveSdlClipboard();
+  g_waits_on_connection.store(false);
   g_presenter.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // Sound may still be playing through SDL; otherwise let SDL release what it keeps for the

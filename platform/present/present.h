@@ -3,9 +3,11 @@
 // With a display, Attach starts SDL's video subsystem, takes the window layer's idle hook and
 // its wait: whenever the message loop runs out of work it turns SDL events into window input
 // and brings the desktop windows up to date (created, moved, restacked, shown, hidden,
-// destroyed, the drawn rectangles sent), then sleeps in SDL's wait until the display sends an
-// event, a message is posted or a timer is due. Without a display (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start video,
-// or PLINOVO_HEADLESS=1) it does nothing and returns false; everything keeps working headless.
+// destroyed, the drawn rectangles sent), then sleeps until the display sends an event, a
+// message is posted or a timer is due (on X11 in one poll on the display connection, elsewhere
+// in SDL's wait). Without a display (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start
+// video, or PLINOVO_HEADLESS=1) it does nothing and returns false; everything keeps working
+// headless.
 //
 // Threads: UI thread. Call Attach before the message loop and Detach (optional) after it.
 #pragma once

@@ -36,6 +36,12 @@ void SdlWindows::DestroyAll() {
   by_id_.clear();
 }
 
+SDL_Window* SdlWindows::AnyWindow() const {
+  for (const auto& [hwnd, e] : by_hwnd_)
+    if (e.window) return e.window;
+  return nullptr;
+}
+
 void SdlWindows::Destroy(Entry& e) {
   if (e.window) SDL_DestroyWindow(e.window);
   e = Entry{};

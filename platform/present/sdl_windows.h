@@ -36,6 +36,8 @@ class SdlWindows {
   // Asks the desktop to flash the desktop window of top-level `hwnd` (once), or to stop.
   void Flash(HWND hwnd, bool flash);
   void DestroyAll();
+  // Any desktop window, or null when there is none (their display connection is shared).
+  SDL_Window* AnyWindow() const;
 
  private:
   struct Entry {

@@ -1,0 +1,28 @@
+// The X11 display connection behind SDL's windows, for the loop's own wait: the descriptor to
+// poll, and whether events already sit in the connection's queues (read while it waited for a
+// reply), where a poll on the descriptor would not see them.
+//
+// Threads: UI thread, after SDL's video subsystem was started.
+#pragma once
+
+#include <SDL.h>
+
+namespace platform::present {
+
+class X11Connection {
+ public:
+  // Takes the connection `window` is shown through; false when it is not on X11.
+  bool Bind(SDL_Window* window);
+  void Forget();
+  bool bound() const { return display_ != nullptr; }
+  int fd() const { return fd_; }
+  // Sends the requests still buffered and reads what the server sent; true when events wait
+  // to be read (SDL's next pump takes them).
+  bool FlushAndCheckQueued();
+
+ private:
+  void* display_ = nullptr;  // the Xlib Display, kept out of this header
+  int fd_ = -1;
+};
+
+}  // namespace platform::present
