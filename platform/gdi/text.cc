@@ -2,12 +2,14 @@
 // description, a layout reused for every call, and its metrics (shared between fonts of the
 // same face, size and style). Glyphs are rendered into an 8-bit coverage mask and composited
 // into the target through the DC's clip, so text works on every target, monochrome included.
+// The masks of lines drawn lately are kept: a line drawn again is only composited.
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -81,6 +83,12 @@ std::string FamilyFor(const LOGFONTW& lf) {
     if (face == mapped) return kFallbackFamily;
   if (Env().families.count(face)) return Utf16ToUtf8(std::u16string_view(lf.lfFaceName, n));
   return kFallbackFamily;
+}
+
+// Numbers the texts laid out in any font, so that a text drawn again is known by its number.
+uint64_t NextTextSerial() {
+  static uint64_t serial = 0;
+  return ++serial;
 }
 
 struct Metrics {
@@ -159,7 +167,7 @@ class FontCache {
 
   // A layout set up for one text, valid until the next call. underlines: byte ranges to
   // underline. A text laid out again the same way (a scrolling line, a list repainted) comes
-  // back already shaped.
+  // back already shaped, under the same last_text() number; another text gets a new one.
   PangoLayout* Layout(const std::string& utf8, const std::vector<std::pair<int, int>>& underlines,
                       int width_px, bool wrap, bool ellipsize, bool single_paragraph) {
     for (size_t i = shaped_.size(); i-- > 0;) {
@@ -174,11 +182,12 @@ class FontCache {
     if (shaped_.size() < kShapedTexts) {
       PangoLayout* fresh = pango_layout_new(Env().context);
       pango_layout_set_font_description(fresh, desc_);
-      shaped_.push_back(Shaped{{}, {}, 0, false, false, false, fresh});
+      shaped_.push_back(Shaped{{}, {}, 0, false, false, false, fresh, 0});
     } else {
       std::rotate(shaped_.begin(), shaped_.begin() + 1, shaped_.end());  // the oldest goes
     }
     Shaped& slot = shaped_.back();
+    slot.serial = NextTextSerial();
     slot.utf8 = utf8;
     slot.underlines = underlines;
     slot.width_px = width_px;
@@ -205,6 +214,8 @@ class FontCache {
     pango_layout_set_ellipsize(l, ellipsize ? PANGO_ELLIPSIZE_END : PANGO_ELLIPSIZE_NONE);
     return l;
   }
+  // The number of the text Layout returned last.
+  uint64_t last_text() const { return shaped_.empty() ? 0 : shaped_.back().serial; }
 
  private:
   LOGFONTW lf_;
@@ -222,6 +233,7 @@ class FontCache {
     bool ellipsize;
     bool single_paragraph;
     PangoLayout* layout;
+    uint64_t serial;  // NextTextSerial when this text was laid out
   };
   static constexpr size_t kShapedTexts = 32;
   std::vector<Shaped> shaped_;
@@ -359,6 +371,79 @@ int LineWidth(PangoLayoutLine* line) {
   return PANGO_PIXELS_CEIL(logical.width);
 }
 
+// A laid-out line rasterised: its 8-bit coverage, placed relative to the line's left end and
+// baseline. No surface when the line has no extent.
+struct LineMask {
+  cairo_surface_t* surface = nullptr;
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+LineMask RasteriseLine(PangoLayoutLine* line) {
+  PangoRectangle ink, logical;
+  pango_layout_line_get_pixel_extents(line, &ink, &logical);
+  // Decorations and overhangs may reach past the ink box: take the union and a margin.
+  LineMask mask;
+  mask.left = std::min(ink.x, logical.x) - 2;
+  mask.top = std::min(ink.y, logical.y) - 2;
+  mask.width = std::max(ink.x + ink.width, logical.x + logical.width) + 2 - mask.left;
+  mask.height = std::max(ink.y + ink.height, logical.y + logical.height) + 2 - mask.top;
+  if (mask.width <= 0 || mask.height <= 0) return mask;
+  mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
+  cairo_t* cr = cairo_create(mask.surface);
+  cairo_set_source_rgba(cr, 0, 0, 0, 1);
+  cairo_move_to(cr, -mask.left, -mask.top);
+  pango_cairo_show_layout_line(cr, line);
+  cairo_destroy(cr);
+  cairo_surface_flush(mask.surface);
+  return mask;
+}
+
+// The masks of the lines drawn lately, by text number and line: a line drawn again (a
+// scrolling strip, a list repainted) is composited from its mask instead of having its glyphs
+// rasterised again. Bounded in bytes: the least recently drawn masks go first, and the one
+// just made always stays until the next.
+class LineMasks {
+ public:
+  const LineMask& For(uint64_t text, int index, PangoLayoutLine* line) {
+    const Key key{text, index};
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+      recent_.splice(recent_.begin(), recent_, found->second);
+      return found->second->second;
+    }
+    recent_.emplace_front(key, RasteriseLine(line));
+    index_[key] = recent_.begin();
+    bytes_ += BytesOf(recent_.front().second);
+    while (bytes_ > kMostBytes && recent_.size() > 1) {
+      bytes_ -= BytesOf(recent_.back().second);
+      if (recent_.back().second.surface) cairo_surface_destroy(recent_.back().second.surface);
+      index_.erase(recent_.back().first);
+      recent_.pop_back();
+    }
+    return recent_.front().second;
+  }
+
+ private:
+  using Key = std::pair<uint64_t, int>;
+  static constexpr size_t kMostBytes = 2 << 20;
+  static size_t BytesOf(const LineMask& m) {
+    return m.surface ? static_cast<size_t>(cairo_image_surface_get_stride(m.surface)) *
+                           static_cast<size_t>(m.height)
+                     : 0;
+  }
+  std::list<std::pair<Key, LineMask>> recent_;  // the most recently drawn first
+  std::map<Key, std::list<std::pair<Key, LineMask>>::iterator> index_;
+  size_t bytes_ = 0;
+};
+
+LineMasks& Masks() {
+  static LineMasks* masks = new LineMasks();
+  return *masks;
+}
+
 // Fills a rectangle (target coordinates) with a colour through the DC clip and `limit`.
 void FillTargetRect(HDC__* dc, const Target& t, RECT rc, const RECT* limit, uint32_t color) {
   if (limit) IntersectRect(&rc, &rc, limit);
@@ -367,34 +452,23 @@ void FillTargetRect(HDC__* dc, const Target& t, RECT rc, const RECT* limit, uint
                      [&](uint32_t* row, int, int a, int b) { std::fill(row + a, row + b, color); });
 }
 
-// Draws one laid-out line with its left end at x and its baseline at `baseline` (target
-// coordinates), clipped to the DC clip and `limit` when given.
-void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int x,
-                int baseline, const RECT* limit) {
-  PangoRectangle ink, logical;
-  pango_layout_line_get_pixel_extents(line, &ink, &logical);
-  // Decorations and overhangs may reach past the ink box: take the union and a margin.
-  int left = std::min(ink.x, logical.x) - 2;
-  int top = std::min(ink.y, logical.y) - 2;
-  int right = std::max(ink.x + ink.width, logical.x + logical.width) + 2;
-  int bottom = std::max(ink.y + ink.height, logical.y + logical.height) + 2;
-  int w = right - left, h = bottom - top;
-  if (w <= 0 || h <= 0) return;
-  RECT area{x + left, baseline + top, x + right, baseline + bottom};
-  if (limit) IntersectRect(&area, &area, limit);
+// Draws line `index` of the text fc laid out last (number fc->last_text()) with its left end at
+// x and its baseline at `baseline` (target coordinates), clipped to the DC clip and `limit`
+// when given.
+void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int index,
+                int x, int baseline, const RECT* limit) {
+  // Only what the target can show is looked at: a line wholly clipped away is not rasterised.
   RECT bounds{0, 0, t.width, t.height};
+  if (limit) IntersectRect(&bounds, &bounds, limit);
+  if (IsRectEmpty(&bounds)) return;
+  const LineMask& mask = Masks().For(fc->last_text(), index, line);
+  if (!mask.surface) return;
+  const int left = mask.left, top = mask.top;
+  RECT area{x + left, baseline + top, x + left + mask.width, baseline + top + mask.height};
   IntersectRect(&area, &area, &bounds);
   if (IsRectEmpty(&area)) return;
-
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-  cairo_t* cr = cairo_create(mask);
-  cairo_set_source_rgba(cr, 0, 0, 0, 1);
-  cairo_move_to(cr, -left, -top);
-  pango_cairo_show_layout_line(cr, line);
-  cairo_destroy(cr);
-  cairo_surface_flush(mask);
-  const unsigned char* data = cairo_image_surface_get_data(mask);
-  int stride = cairo_image_surface_get_stride(mask);
+  const unsigned char* data = cairo_image_surface_get_data(mask.surface);
+  int stride = cairo_image_surface_get_stride(mask.surface);
   uint32_t color = ColorFor(t, dc->st.text_color);
   bool threshold = t.mono || !fc->antialias();
   uint32_t cr_ = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
@@ -416,7 +490,6 @@ void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line
       row[px] = 0xFF000000u | (r << 16) | (g << 8) | bl;
     }
   });
-  cairo_surface_destroy(mask);
 }
 
 std::u16string_view TextView(LPCWSTR text, int length) {
@@ -505,7 +578,7 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
   if (dc->st.bk_mode == OPAQUE)
     FillTargetRect(dc, t, RECT{tl, tb - fc->ascent(), tl + width, tb + fc->descent()}, limit,
                    ColorFor(t, dc->st.bk_color));
-  RenderLine(dc, t, fc, line, tl, tb, limit);
+  RenderLine(dc, t, fc, line, 0, tl, tb, limit);
   return true;
 }
 
@@ -670,7 +743,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
   }
   RECT limit_rc = ToTarget(dc, *rect);
   const RECT* limit = (format & DT_NOCLIP) ? nullptr : &limit_rc;
-  auto draw_line = [&](PangoLayoutLine* line, int width, int top) {
+  auto draw_line = [&](PangoLayoutLine* line, int index, int width, int top) {
     int x = rect->left;
     if (format & DT_CENTER)
       x = rect->left + (rect_w - width) / 2;
@@ -680,7 +753,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
     if (dc->st.bk_mode == OPAQUE)
       FillTargetRect(dc, t, RECT{tx, ty, tx + width, ty + line_height}, limit,
                      ColorFor(t, dc->st.bk_color));
-    RenderLine(dc, t, fc, line, tx, ty + fc->ascent(), limit);
+    RenderLine(dc, t, fc, line, index, tx, ty + fc->ascent(), limit);
   };
 
   if (single) {
@@ -699,7 +772,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
       rect->bottom = rect->top + line_height;
       return line_height;
     }
-    if (line) draw_line(line, width, top);
+    if (line) draw_line(line, 0, width, top);
     return (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + line_height : line_height;
   }
 
@@ -724,7 +797,7 @@ int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
       PangoLayoutLine* line = pango_layout_get_line_readonly(layout, i);
       int width = LineWidth(line);
       max_width = std::max(max_width, width);
-      if (!calc) draw_line(line, width, y);
+      if (!calc) draw_line(line, i, width, y);
       y += line_height;
       ++lines;
     }

@@ -233,4 +233,47 @@ TEST_F(TextTest, TextOutColoursAndBackground) {
   EXPECT_EQ(cv.At(47, 7), RGB(0, 255, 0));
 }
 
+// A line drawn again is composited from what was rasterised the first time: it looks the same
+// wherever it is drawn and however it is clipped, and a text that later takes its place in the
+// font's cache draws as itself, not with the old line's pixels.
+TEST_F(TextTest, LinesDrawnAgainLookTheSame) {
+  const std::u16string notice = u"公告：欢迎光临 welcome";
+  auto draw = [&](Canvas& cv, const std::u16string& text, int x, const RECT* clip) {
+    SelectObject(cv.dc, font_);
+    SetBkMode(cv.dc, TRANSPARENT);
+    SetTextColor(cv.dc, RGB(200, 0, 0));
+    ExtTextOutW(cv.dc, x, 2, clip ? ETO_CLIPPED : 0, clip, text.c_str(),
+                static_cast<UINT>(text.size()), nullptr);
+  };
+  constexpr int kW = 240, kH = 20, kShift = 32;
+  Canvas first(kW, kH), again(kW, kH), moved(kW, kH), clipped(kW, kH);
+  draw(first, notice, 5, nullptr);
+  const RECT drawn = first.InkBox(kWhite);
+  ASSERT_FALSE(IsRectEmpty(&drawn));
+  draw(again, notice, 5, nullptr);
+  draw(moved, notice, 5 + kShift, nullptr);
+  const RECT clip{40, 0, 90, kH};
+  draw(clipped, notice, 5, &clip);
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      differing += again.At(x, y) != first.At(x, y);
+      if (x + kShift < kW) differing += moved.At(x + kShift, y) != first.At(x, y);
+      const bool inside = x >= clip.left && x < clip.right;
+      differing += clipped.At(x, y) != (inside ? first.At(x, y) : kWhite);
+    }
+  EXPECT_EQ(differing, 0);
+
+  for (int i = 0; i < 40; ++i) Extent(first.dc, (u"filler" + std::u16string(i + 1, u'x')).c_str());
+  Canvas other(kW, kH);
+  draw(other, u"ab", 5, nullptr);
+  const RECT ink = other.InkBox(kWhite);
+  EXPECT_LE(ink.right - ink.left, Extent(other.dc, u"ab").cx + 2);
+  Canvas later(kW, kH);
+  draw(later, notice, 5, nullptr);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) differing += later.At(x, y) != first.At(x, y);
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
