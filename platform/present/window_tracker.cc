@@ -23,6 +23,8 @@ bool SameRects(const std::vector<RECT>& a, const std::vector<RECT>& b) {
 
 // A window's region as rectangles; false without one.
 bool ReadShape(HWND hwnd, std::vector<RECT>* out) {
+  RECT box{};
+  if (GetWindowRgnBox(hwnd, &box) == ERROR) return false;
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   const bool shaped = GetWindowRgn(hwnd, region) != ERROR;
   if (shaped) *out = platform::gdi::RegionRects(region);
@@ -37,6 +39,9 @@ BYTE LayeredAlpha(HWND hwnd, DWORD ex_style) {
   if (!GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA)) return 255;
   return alpha;
 }
+
+// Desktops cut titles far shorter than this.
+constexpr int kLongestTitle = 512;
 
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
@@ -65,9 +70,9 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     s.iconic = IsIconic(hwnd) != 0;
     s.active = hwnd == active;
     s.ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
-    const int length = GetWindowTextLengthW(hwnd);
-    s.title.resize(static_cast<size_t>(length) + 1);
-    s.title.resize(static_cast<size_t>(GetWindowTextW(hwnd, s.title.data(), length + 1)));
+    // Read as kept, not asked for: the windows are not called on every pass.
+    WCHAR title[kLongestTitle];
+    s.title.assign(title, static_cast<size_t>(InternalGetWindowText(hwnd, title, kLongestTitle)));
     s.surface = surface;
     // A hidden window's drawing is sent whole when it shows again.
     std::vector<RECT> damage = platform::wnd::TakeWindowDamage(hwnd);

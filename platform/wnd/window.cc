@@ -652,6 +652,17 @@ int GetWindowTextLengthW(HWND hwnd) {
   return static_cast<int>(Send(hwnd, WM_GETTEXTLENGTH, 0, 0));
 }
 
+int InternalGetWindowText(HWND hwnd, LPWSTR buffer, int size) {
+  if (!buffer || size <= 0) return 0;
+  buffer[0] = 0;
+  const Window* w = Find(hwnd);
+  if (!w) return 0;
+  const int n = std::min(w->text.GetLength(), size - 1);
+  std::copy_n(w->text.GetString(), n, buffer);
+  buffer[n] = 0;
+  return n;
+}
+
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text) {
   return SetWindowTextW(GetDlgItem(dialog, id), text);
 }

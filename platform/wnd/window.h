@@ -61,6 +61,9 @@ HWND GetDesktopWindow();
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
 int GetWindowTextW(HWND hwnd, LPWSTR buffer, int size);
 int GetWindowTextLengthW(HWND hwnd);
+// The text the window keeps, read without asking the window (no WM_GETTEXT): what the desktop
+// shows as its title. Copies at most size - 1 units and a terminator; returns the units copied.
+int InternalGetWindowText(HWND hwnd, LPWSTR buffer, int size);
 BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
 UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int size);
 LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wparam, LPARAM lparam);
@@ -87,6 +90,7 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD ex_style);
 // (null removes the shape); hit testing and drawing honour it.
 int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 int GetWindowRgn(HWND hwnd, HRGN region);  // copies into `region`; ERROR when there is none
+int GetWindowRgnBox(HWND hwnd, RECT* box);  // the region's bounding box; ERROR when there is none
 
 // Icons and cursors are plain handles here; the standard cursors (IDC_*) have fixed handles.
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);

@@ -404,3 +404,9 @@ int GetWindowRgn(HWND hwnd, HRGN region) {
   if (!w || !w->shape || !region) return ERROR;
   return CombineRgn(region, w->shape, nullptr, RGN_COPY);
 }
+
+int GetWindowRgnBox(HWND hwnd, RECT* box) {
+  Window* w = Find(hwnd);
+  if (!w || !w->shape || !box) return ERROR;
+  return GetRgnBox(w->shape, box);
+}

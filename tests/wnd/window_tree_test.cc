@@ -195,6 +195,35 @@ TEST_F(WindowTree, FindWindowByClassAndTitle) {
   EXPECT_EQ(FindWindowW(u"NoSuchClass", nullptr), nullptr);
 }
 
+// The desktop reads titles and shapes on every pass: the kept text is read without asking the
+// window, a long one is cut to the buffer, and a region's box tells whether there is one.
+TEST_F(WindowTree, KeptTextAndRegionBoxAreReadWithoutAskingTheWindow) {
+  HWND top = MakeTop(0, 0, 40, 30);
+  SetWindowTextW(top, u"房间 lobby");
+  TestHook() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_GETTEXT && m != WM_GETTEXTLENGTH) return false;
+    *r = 0;
+    return true;
+  };
+  ClearLog();
+  WCHAR text[32];
+  EXPECT_EQ(InternalGetWindowText(top, text, 32), 8);
+  EXPECT_EQ(std::u16string(text), u"房间 lobby");
+  EXPECT_EQ(InternalGetWindowText(top, text, 3), 2);
+  EXPECT_EQ(std::u16string(text), u"房间");
+  EXPECT_EQ(InternalGetWindowText(nullptr, text, 32), 0);
+  EXPECT_EQ(text[0], 0);
+  EXPECT_TRUE(Picked({WM_GETTEXT, WM_GETTEXTLENGTH}).empty());
+
+  RECT box{1, 2, 3, 4};
+  EXPECT_EQ(GetWindowRgnBox(top, &box), ERROR);
+  HRGN shape = CreateRectRgn(5, 6, 25, 16);
+  SetWindowRgn(top, shape, FALSE);
+  EXPECT_EQ(GetWindowRgnBox(top, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 5);
+  EXPECT_EQ(box.bottom, 16);
+}
+
 TEST_F(WindowTree, BadCreationsFailCleanly) {
   EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", u"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                             nullptr, nullptr),
