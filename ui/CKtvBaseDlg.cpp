@@ -157,13 +157,14 @@ void CKtvBaseDlg::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC skin(&dc, client);
-  // Only what needs painting is drawn: an animated icon or a status text repaints a small
-  // rectangle several times a second, and drawing the whole window for it costs a busy machine
-  // most of its time. The window's shape is read from the picture only when all of it is drawn.
+  // Only what needs painting is drawn, into a buffer only that large: an animated icon or a
+  // status text repaints a small rectangle several times a second, and drawing (or clearing a
+  // buffer for) the whole window for it costs a busy machine most of its time. The window's
+  // shape is read from the picture only when all of it is drawn.
   const RECT& dirty = dc.m_ps.rcPaint;
   const bool whole = dirty.left <= client.left && dirty.top <= client.top &&
                      dirty.right >= client.right && dirty.bottom >= client.bottom;
+  CSkinDC skin(&dc, client, whole ? CSkinDC::Extent::kWholeRect : CSkinDC::Extent::kTargetClipOnly);
   if (!whole) skin.IntersectClipRect(dirty.left, dirty.top, dirty.right, dirty.bottom);
   HGDIOBJ old_font = skin.SelectObject(Singleton<CFontCreator>::Instance()->GetFont());
   skin.SetBkMode(TRANSPARENT);

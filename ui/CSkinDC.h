@@ -5,6 +5,11 @@
 // The back buffer is only as large as the rectangle and the copy reads it at the rectangle's
 // origin, so a rectangle that does not start at (0, 0) shows only the part of the buffer that
 // lies inside the rectangle's size. The target must outlive the CSkinDC. UI thread only.
+//
+// With Extent::kTargetClipOnly the buffer holds only the part the copy can show through the
+// target's clip (a paint that redraws a small icon of a big window makes a small buffer); the
+// drawing coordinates stay the same. The picture then cannot be read back outside that part,
+// so a caller that reads it (a shape taken from the picture) keeps the whole rectangle.
 #pragma once
 
 #include "platform/gdi/CDC.h"
@@ -12,8 +17,9 @@
 
 class CSkinDC : public CDC {
  public:
+  enum class Extent { kWholeRect, kTargetClipOnly };
   // REQUIRES: target is not null.
-  CSkinDC(CDC* target, const RECT& rect);
+  CSkinDC(CDC* target, const RECT& rect, Extent extent = Extent::kWholeRect);
   ~CSkinDC() override;
 
   const RECT& rect() const { return rect_; }
@@ -23,4 +29,5 @@ class CSkinDC : public CDC {
   HGDIOBJ previous_bitmap_ = nullptr;
   CDC* target_ = nullptr;
   RECT rect_{};
+  RECT buffered_{};  // the part of the picture the buffer holds, in drawing coordinates
 };

@@ -238,6 +238,13 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN clip) {
   return dc;
 }
 
+void SetDCOrigin(HDC hdc, POINT origin) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc) return;
+  dc->origin = origin;
+  ClipChanged(dc);
+}
+
 Surface* CreateSurface(int width, int height) {
   auto* s = new Surface();
   s->width = std::max(1, width);

@@ -26,6 +26,10 @@ void DestroySurface(Surface* surface);
 // DeleteDC releases it. Its own clip region (SelectClipRgn) is relative to the origin and is
 // always intersected with `clip`.
 HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN clip);
+// Moves what `dc` draws by `origin` on its target (DC coordinates + origin = target pixels),
+// as a surface DC's origin does, apart from the viewport the DC's users set: a memory DC over a
+// bitmap that holds only part of a picture draws with the whole picture's coordinates.
+void SetDCOrigin(HDC dc, POINT origin);
 const uint32_t* SurfacePixels(const Surface* surface, int* width, int* height, int* stride);
 bool SaveSurfacePng(const Surface* surface, const std::string& native_path);
 

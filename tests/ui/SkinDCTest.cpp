@@ -44,6 +44,37 @@ TEST(SkinDCTest, RectangleAwayFromTheOriginCopiesOnlyTheSurfacesOwnSize) {
   target.Detach();
 }
 
+// A buffer only as large as the target's clip draws in the picture's own coordinates: what it
+// copies is what a whole buffer would copy through that clip, and nothing outside it changes.
+TEST(SkinDCTest, ABufferForTheTargetsClipOnlyPaintsWhatAWholeOneWould) {
+  auto paint = [](Canvas& screen, CSkinDC::Extent extent) {
+    CDC target;
+    target.Attach(screen.dc);
+    target.IntersectClipRect(12, 4, 20, 9);
+    {
+      CSkinDC skin(&target, CRect(0, 0, 30, 20), extent);
+      CBrush blue(RGB(0, 0, 255)), red(RGB(255, 0, 0));
+      CRect all(0, 0, 30, 20), spot(14, 5, 17, 7);
+      skin.FillRect(&all, &blue);
+      skin.FillRect(&spot, &red);
+      skin.SetViewportOrg(10, 0);  // the caller's own viewport still moves its drawing
+      skin.SetPixel(9, 8, RGB(0, 255, 0));
+      skin.SetViewportOrg(0, 0);
+    }
+    target.Detach();
+  };
+  Canvas whole(30, 20, RGB(255, 255, 255)), clipped(30, 20, RGB(255, 255, 255));
+  paint(whole, CSkinDC::Extent::kWholeRect);
+  paint(clipped, CSkinDC::Extent::kTargetClipOnly);
+  int differing = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) differing += whole.At(x, y) != clipped.At(x, y);
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(clipped.At(15, 6), RGB(255, 0, 0));
+  EXPECT_EQ(clipped.At(19, 8), RGB(0, 255, 0));
+  EXPECT_EQ(clipped.At(12, 4), RGB(0, 0, 255));
+}
+
 TEST(BitmapExTest, DestroyingNeverDeletesThePooledBitmap) {
   HBITMAP shared = CreateBitmap(4, 4, 1, 32, nullptr);
   { CBitmapEx empty; }  // never filled: nothing happens
