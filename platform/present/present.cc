@@ -29,6 +29,11 @@ struct Presenter {
   // On X11 the loop sleeps on the display connection itself; until a desktop window gives the
   // connection, and on other desktops, it sleeps in SDL's wait.
   X11Connection connection;
+  // False while the connection is known to hold nothing to read: the last wait on it ended
+  // without it becoming readable. SDL's pump reads the connection several times over, which
+  // an idle loop need not pay at every timer tick.
+  bool connection_may_have_events = true;
+  uint64_t last_pump_ms = 0;
   // The event that ended the last SDL wait, read before the queue's others.
   bool has_waited = false;
   SDL_Event waited{};
@@ -64,7 +69,20 @@ bool LookupFor(const SDL_Event& event, uint32_t id, TargetWindow* out) {
   return true;
 }
 
-void ReadEvents(Presenter& p) {
+// SDL also does some housekeeping in its pump (a desktop flash is cancelled there): it runs
+// at least this often even when the connection is quiet.
+constexpr uint64_t kLongestWithoutPumpMs = 500;
+
+bool NeedsPump(Presenter& p) {
+  if (!p.connection.bound() || p.connection_may_have_events || p.has_waited) return true;
+  if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  return SDL_GetTicks64() - p.last_pump_ms >= kLongestWithoutPumpMs;
+}
+
+void ReadEvents(Presenter& p, bool always) {
+  if (!always && !NeedsPump(p)) return;
+  p.connection_may_have_events = false;
+  p.last_pump_ms = SDL_GetTicks64();
   std::vector<Injection> batch;
   SDL_Event event;
   auto translate = [&] {
@@ -113,7 +131,7 @@ void UpdateDesktop(Presenter& p) {
 // was drawn, so an idle program sends nothing).
 void PumpWhenIdle() {
   if (!g_presenter) return;
-  ReadEvents(*g_presenter);
+  ReadEvents(*g_presenter, false);
   UpdateDesktop(*g_presenter);
 }
 
@@ -123,8 +141,12 @@ void WaitForDesktop(uint32_t max_ms) {
   Presenter& p = *g_presenter;
   if (p.connection.bound()) {
     // What SDL or the connection already holds is read before sleeping.
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || p.connection.FlushAndCheckQueued()) return;
-    Waiter().Wait(p.connection.fd(), max_ms);
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || p.connection.FlushAndCheckQueued()) {
+      p.connection_may_have_events = true;
+      return;
+    }
+    if (Waiter().Wait(p.connection.fd(), max_ms) == DesktopWait::Woken::kReadable)
+      p.connection_may_have_events = true;
     return;
   }
   const int ms = static_cast<int>(std::min<uint32_t>(max_ms, INT32_MAX));
@@ -161,7 +183,7 @@ bool Attached() { return g_presenter != nullptr; }
 
 void Pump() {
   if (!g_presenter) return;
-  ReadEvents(*g_presenter);
+  ReadEvents(*g_presenter, true);
   UpdateDesktop(*g_presenter);
 }
 
