@@ -103,7 +103,7 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 // Sleeps in the desktop's wait until a desktop event, a post or the next timer.
 void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
   State& s = S();
-  const uint64_t due = platform::wnd::NextTimerDue();
+  const uint64_t due = platform::wnd::NextTimerWake();
   const uint64_t now = GetTickCount64();
   uint64_t ms = kLongestDesktopSleepMs;
   if (due != UINT64_MAX) ms = due > now ? std::min(due - now, ms) : 0;

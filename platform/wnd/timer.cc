@@ -54,6 +54,22 @@ uint64_t NextTimerDue() {
   for (const Timer& t : S().timers) due = std::min(due, t.due);
   return due;
 }
+
+uint64_t NextTimerWake() {
+  const auto& timers = S().timers;
+  // Nobody may be later than this; waking at the last due before it answers every timer due
+  // by then in one go.
+  uint64_t latest = UINT64_MAX;
+  for (const Timer& t : timers) latest = std::min(latest, t.due + t.period / 4);
+  uint64_t wake = 0;
+  bool any = false;
+  for (const Timer& t : timers)
+    if (t.due <= latest) {
+      wake = std::max(wake, t.due);
+      any = true;
+    }
+  return any ? wake : UINT64_MAX;
+}
 }  // namespace platform::wnd
 
 namespace platform::wnd::internal {

@@ -19,4 +19,11 @@ constexpr UINT USER_TIMER_MAXIMUM = 0x7FFFFFFF;
 namespace platform::wnd {
 // The tick at which the next timer is due, or UINT64_MAX without timers.
 uint64_t NextTimerDue();
+// The tick at which a loop with nothing else to do wakes for its timers, or UINT64_MAX without
+// timers. Timers whose dues lie close together are answered in one wake-up: a timer may be
+// answered up to a quarter of its period late (never early), so that an idle program with
+// several timers wakes about as often as for its fastest one. It stays on its grid: its next
+// tick is due one period after this one was due. Without another timer due within that
+// allowance it is answered when due.
+uint64_t NextTimerWake();
 }  // namespace platform::wnd

@@ -1,6 +1,9 @@
 // Timers on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/wnd/test_harness.h"
 #include "tests/wnd/recorder.h"
 
@@ -80,6 +83,42 @@ TEST_F(Timers, ALateAnswerKeepsThePaceAndTheGrid) {
   harness.clock().Advance(1);
   harness.RunUntilIdle();
   EXPECT_EQ(Ticks(w, 1), 102);
+}
+
+// An idle loop that sleeps until NextTimerWake: the lobby's timers (a 60 ms strip, checks at
+// 200, 400 and twice 500 ms) wake it about as often as the strip alone, every timer keeps its
+// pace, none is answered early or more than a quarter of its period late, and a lone timer is
+// answered when due.
+TEST_F(Timers, AnIdleLoopAnswersTimersDueCloseTogetherInOneWakeUp) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  const UINT periods[] = {60, 200, 400, 500, 500};
+  const uint64_t start = harness.clock().Now();
+  for (UINT_PTR id = 0; id < std::size(periods); ++id) SetTimer(w, id + 1, periods[id], nullptr);
+  int wakes = 0;
+  uint64_t now = start;
+  while (now - start < 6000) {
+    const uint64_t wake = platform::wnd::NextTimerWake();
+    ASSERT_NE(wake, UINT64_MAX);
+    ASSERT_GT(wake, now);
+    harness.clock().Advance(wake - now);
+    now = wake;
+    harness.RunUntilIdle();
+    ++wakes;
+    const uint64_t elapsed = now - start;
+    for (UINT_PTR id = 0; id < std::size(periods); ++id) {
+      const uint64_t p = periods[id];
+      EXPECT_LE(static_cast<uint64_t>(Ticks(w, id + 1)), elapsed / p) << "early, timer " << id;
+      EXPECT_GE(static_cast<uint64_t>(Ticks(w, id + 1)), (elapsed - std::min(elapsed, p / 4)) / p)
+          << "late, timer " << id << " at " << elapsed;
+    }
+  }
+  EXPECT_LE(wakes, 6000 / 60 + 12);
+  for (UINT_PTR id = 0; id < std::size(periods); ++id) KillTimer(w, id + 1);
+
+  SetTimer(w, 9, 1000, nullptr);
+  EXPECT_EQ(platform::wnd::NextTimerWake(), platform::wnd::NextTimerDue());
+  KillTimer(w, 9);
+  EXPECT_EQ(platform::wnd::NextTimerWake(), UINT64_MAX);
 }
 
 std::vector<std::pair<HWND, UINT_PTR>> g_proc_calls;
