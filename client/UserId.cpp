@@ -1,14 +1,22 @@
 #include "client/UserId.h"
 
+#include <iterator>
 #include <limits>
 #include <string>
 #include <string_view>
 
 CString FormatUserId(int64_t id) {
-  const std::string digits = std::to_string(id);
-  CString text;
-  for (char c : digits) text += static_cast<char16_t>(c);
-  return text;
+  // Written from the end of a buffer that holds any 64-bit value with its sign; the text is
+  // made once, at its length.
+  char16_t digits[24];
+  char16_t* at = std::end(digits);
+  uint64_t rest = id < 0 ? 0 - static_cast<uint64_t>(id) : static_cast<uint64_t>(id);
+  do {
+    *--at = static_cast<char16_t>(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (id < 0) *--at = u'-';
+  return CString(std::u16string_view(at, static_cast<size_t>(std::end(digits) - at)));
 }
 
 namespace {

@@ -66,10 +66,9 @@ CString& FileUpdateBaseCache() {
 CString CChatRoomWnd::BuildUserTitleHtml(int titleId, const CString& nick, const CString& idText,
                                          const CString& caption, int levelIndex,
                                          int noWelcome) const {
-  const CString skin = Singleton<CEnvConfig>::Instance()->GetSkinPath();
-  const CString base = GetSkinRootFolder();
   auto picture_of = [&](int id) -> CString {
-    const CString local = FormatChecked(u"%s%s\\head\\%d.gif", {base, skin, id});
+    const CString skin = Singleton<CEnvConfig>::Instance()->GetSkinPath();
+    const CString local = FormatChecked(u"%s%s\\head\\%d.gif", {GetSkinRootFolder(), skin, id});
     if (FileExists(local)) return u"<img src=\"file://" + HtmlEscapeAttribute(local) + u"\"/>";
     if (m_pLobbySettings == nullptr) return CString();
     const CString remote =
@@ -96,6 +95,9 @@ CString CChatRoomWnd::BuildUserTitleHtml(int titleId, const CString& nick, const
       break;
     }
   }
+  // Most members entering have neither a title nor a tip: they make no line, and a big room's
+  // entry makes none for thousands of them.
+  if (entry == nullptr && (m_pLobbySettings == nullptr || titleId == 0)) return CString();
   if (entry != nullptr && titleId != 0) picture = picture_of(titleId);
   if (entry != nullptr && titleId == 0) level_name = UserLevel::Name(levelIndex);
 

@@ -33,12 +33,19 @@ int CompareMembers::Priority(const MemberItem& item) const {
 
 int64_t MemberNumericId(const MemberItem& item) { return ParseId64(item.idText); }
 
-bool CompareMembers::operator()(const MemberItem& a, const MemberItem& b) const {
+MemberOrderKey CompareMembers::KeyOf(const MemberItem& item) const {
+  return MemberOrderKey{item.queueNumber, Priority(item), item.badgeLevel,
+                        RoleRank(item.managerRole), MemberNumericId(item)};
+}
+
+bool CompareMembers::operator()(const MemberOrderKey& a, const MemberOrderKey& b) const {
   if (a.queueNumber != b.queueNumber) return a.queueNumber < b.queueNumber;
-  const int pa = Priority(a), pb = Priority(b);
-  if (pa != pb) return pa > pb;
+  if (a.priority != b.priority) return a.priority > b.priority;
   if (a.badgeLevel != b.badgeLevel) return a.badgeLevel > b.badgeLevel;
-  const int ra = RoleRank(a.managerRole), rb = RoleRank(b.managerRole);
-  if (ra != rb) return ra > rb;
-  return MemberNumericId(a) < MemberNumericId(b);
+  if (a.roleRank != b.roleRank) return a.roleRank > b.roleRank;
+  return a.id < b.id;
+}
+
+bool CompareMembers::operator()(const MemberItem& a, const MemberItem& b) const {
+  return (*this)(KeyOf(a), KeyOf(b));
 }

@@ -1,11 +1,13 @@
 // MemberItem: one user as the member panel and the private-mike viewer dialog list it. A plain
 // value: copies share the pictures (shared references into the member image cache), so a copy
-// held by a dialog keeps its pictures alive after the cache is emptied.
+// held by a dialog keeps its pictures alive after the cache is emptied, and the picture names
+// and tips of the badge table (the table's own texts, never copied per item).
 #pragma once
 
 #include <memory>
 
 #include "platform/base/CString.h"
+#include "room/members/SharedText.h"
 
 class CGifImage;
 struct CachedMemberBitmap;
@@ -15,12 +17,12 @@ struct MemberItem {
   CString nick;       // at most 63 characters
   int checked = 0;    // 1: ticked in a list with check marks (kept third for brace lists)
   CString extraText;  // at most 63 characters
-  CString badgePicture;
-  CString micPicture;
-  CString badgeTip;
-  CString micTip;
-  CString headPicture;
-  CString badgeAnimation;
+  SharedText badgePicture;
+  SharedText micPicture;
+  SharedText badgeTip;
+  SharedText micTip;
+  SharedText headPicture;
+  SharedText badgeAnimation;
   int kind = 0;
   int badgeLevel = 0;
   int level = 0;

@@ -4,17 +4,6 @@
 
 namespace {
 
-// Only the fields the order reads, so the index stays small.
-MemberItem OrderKeyOf(const MemberItem& item) {
-  MemberItem key;
-  key.idText = item.idText;
-  key.queueNumber = item.queueNumber;
-  key.title = item.title;
-  key.badgeLevel = item.badgeLevel;
-  key.managerRole = item.managerRole;
-  return key;
-}
-
 CString Lower(CString text) {
   text.MakeLower();
   return text;
@@ -22,87 +11,87 @@ CString Lower(CString text) {
 
 }  // namespace
 
-namespace {
-
-// The member order between a stored slot and an item, both ways round.
-struct SlotOrder {
-  const CompareMembers& order;
-  bool operator()(const std::unique_ptr<MemberItem>& a, const MemberItem& b) const {
-    return order(*a, b);
-  }
-  bool operator()(const MemberItem& a, const std::unique_ptr<MemberItem>& b) const {
-    return order(a, *b);
-  }
-  bool operator()(const std::unique_ptr<MemberItem>& a,
-                  const std::unique_ptr<MemberItem>& b) const {
-    return order(*a, *b);
-  }
-};
-
-}  // namespace
-
 std::vector<MemberList::Slot>::iterator MemberList::Find(const CString& idText) {
-  auto found = m_index.find(KeyOf(idText));
+  auto found = m_index.find(idText.view());
   if (found == m_index.end()) return m_items.end();
   // Items with malformed ids compare equal, so look through the equal range for the text.
-  auto [first, last] =
-      std::equal_range(m_items.begin(), m_items.end(), found->second, SlotOrder{m_order});
-  for (auto it = first; it != last; ++it)
-    if ((*it)->idText == idText) return it;
+  const MemberOrderKey key = found->second;
+  auto first = std::lower_bound(
+      m_items.begin(), m_items.end(), key,
+      [this](const Slot& slot, const MemberOrderKey& k) { return m_order(slot.key, k); });
+  for (auto it = first; it != m_items.end() && !m_order(key, it->key); ++it)
+    if (it->item->idText == idText) return it;
   return m_items.end();
 }
 
-void MemberList::Sort() { std::stable_sort(m_items.begin(), m_items.end(), SlotOrder{m_order}); }
+void MemberList::Sort() {
+  std::stable_sort(m_items.begin(), m_items.end(),
+                   [this](const Slot& a, const Slot& b) { return m_order(a.key, b.key); });
+}
 
 std::vector<MemberItem> MemberList::Items() const {
   std::vector<MemberItem> items;
   items.reserve(m_items.size());
-  for (const Slot& slot : m_items) items.push_back(*slot);
+  for (const Slot& slot : m_items) items.push_back(*slot.item);
   return items;
 }
 
 void MemberList::Add(const MemberItem& item) {
-  auto old = Find(item.idText);
-  if (old != m_items.end()) m_items.erase(old);
+  if (auto old = Find(item.idText); old != m_items.end()) {
+    m_index.erase(old->item->idText.view());
+    m_items.erase(old);
+  }
   auto copy = std::make_unique<MemberItem>(item);
   copy->ClearImages();
-  auto at = std::upper_bound(m_items.begin(), m_items.end(), *copy, SlotOrder{m_order});
-  m_index[KeyOf(copy->idText)] = OrderKeyOf(*copy);
-  m_items.insert(at, std::move(copy));
+  const MemberOrderKey key = m_order.KeyOf(*copy);
+  auto at = std::upper_bound(
+      m_items.begin(), m_items.end(), key,
+      [this](const MemberOrderKey& k, const Slot& slot) { return m_order(k, slot.key); });
+  // Erased first: an entry left in place would keep its key, a view of another item's text.
+  m_index.erase(copy->idText.view());
+  m_index.emplace(copy->idText.view(), key);
+  m_items.insert(at, Slot{key, std::move(copy)});
   ApplyFilter();
 }
 
 void MemberList::Remove(const CString& idText) {
   auto old = Find(idText);
   if (old == m_items.end()) return;
+  m_index.erase(old->item->idText.view());
   m_items.erase(old);
-  m_index.erase(KeyOf(idText));
   ApplyFilter();
 }
 
 void MemberList::Clear() {
-  m_items.clear();
   m_index.clear();
+  m_items.clear();
   m_matches.clear();
 }
 
 void MemberList::AddMembers(std::vector<MemberItem> items, const CString& ownId) {
-  std::unordered_map<Key, int> ticks;
-  for (const Slot& item : m_items) ticks[KeyOf(item->idText)] = item->checked;
+  std::vector<std::unique_ptr<MemberItem>> owned;
+  owned.reserve(items.size());
+  for (MemberItem& item : items) owned.push_back(std::make_unique<MemberItem>(std::move(item)));
+  AddMembers(std::move(owned), ownId);
+}
+
+void MemberList::AddMembers(std::vector<std::unique_ptr<MemberItem>> items, const CString& ownId) {
+  std::unordered_map<std::u16string, int> ticks;
+  for (const Slot& slot : m_items) ticks[slot.item->idText.str()] = slot.item->checked;
   Clear();
   m_items.reserve(items.size());
   m_index.reserve(items.size());
-  for (MemberItem& item : items) {
-    if (!ownId.IsEmpty() && item.idText == ownId) continue;
-    auto [at, added] = m_index.try_emplace(KeyOf(item.idText));
+  for (std::unique_ptr<MemberItem>& item : items) {
+    if (!ownId.IsEmpty() && item->idText == ownId) continue;
+    auto [at, added] = m_index.try_emplace(item->idText.view());
     if (!added) continue;  // the first record of an id wins
-    item.ClearImages();
+    item->ClearImages();
     if (!ticks.empty()) {
-      auto tick = ticks.find(at->first);
-      if (tick != ticks.end()) item.checked = tick->second;
+      auto tick = ticks.find(item->idText.str());
+      if (tick != ticks.end()) item->checked = tick->second;
     }
-    at->second = OrderKeyOf(item);
-    m_items.push_back(std::make_unique<MemberItem>(std::move(item)));
+    at->second = m_order.KeyOf(*item);
+    m_items.push_back(Slot{at->second, std::move(item)});
   }
   Sort();
   ApplyFilter();
@@ -110,6 +99,11 @@ void MemberList::AddMembers(std::vector<MemberItem> items, const CString& ownId)
 
 void MemberList::Reorder(CompareMembers order) {
   m_order = order;
+  // A key holds its order's priority: every key is made again.
+  for (Slot& slot : m_items) {
+    slot.key = m_order.KeyOf(*slot.item);
+    m_index[slot.item->idText.view()] = slot.key;
+  }
   Sort();
   ApplyFilter();
 }
@@ -127,7 +121,7 @@ void MemberList::ApplyFilter() {
   m_matches.clear();
   if (m_filter.IsEmpty()) return;
   for (size_t i = 0; i < m_items.size(); ++i)
-    if (Matches(*m_items[i])) m_matches.push_back(static_cast<int>(i));
+    if (Matches(*m_items[i].item)) m_matches.push_back(static_cast<int>(i));
 }
 
 int MemberList::RowCount() const {
@@ -135,18 +129,18 @@ int MemberList::RowCount() const {
 }
 
 int MemberList::CheckedCount() const {
-  return static_cast<int>(
-      std::count_if(m_items.begin(), m_items.end(), [](const Slot& i) { return i->checked == 1; }));
+  return static_cast<int>(std::count_if(m_items.begin(), m_items.end(),
+                                        [](const Slot& s) { return s.item->checked == 1; }));
 }
 
 const MemberItem* MemberList::GetItemAt(int position) const {
   if (position < 0 || position >= MemberCount()) return nullptr;
-  return m_items[static_cast<size_t>(position)].get();
+  return m_items[static_cast<size_t>(position)].item.get();
 }
 
 MemberItem* MemberList::GetItemAt(int position) {
   if (position < 0 || position >= MemberCount()) return nullptr;
-  return m_items[static_cast<size_t>(position)].get();
+  return m_items[static_cast<size_t>(position)].item.get();
 }
 
 int MemberList::PositionOfRow(int row) const {
@@ -161,6 +155,6 @@ int MemberList::PositionOf(const CString& idText) const {
 
 int MemberList::RowOfId(int64_t id) const {
   for (int row = 0; row < RowCount(); ++row)
-    if (MemberNumericId(*m_items[static_cast<size_t>(PositionOfRow(row))]) == id) return row;
+    if (m_items[static_cast<size_t>(PositionOfRow(row))].key.id == id) return row;
   return -1;
 }

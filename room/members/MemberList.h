@@ -3,14 +3,18 @@
 // of the filter, or every item without one. The row count is always derived from the content.
 //
 // Ordered by the CompareMembers given at construction or by Reorder; an insert or removal costs a
-// binary search plus the shift of a vector of pointers (the items themselves never move, so a
+// binary search plus the shift of a vector of small slots (the items themselves never move, so a
 // big room costs a few microseconds more per change, not a copy of every item); a row lookup
-// is O(1). UI thread only.
+// is O(1). Each slot carries its item's order key, so sorting touches no item. UI thread only.
+//
+// REQUIRES: an item reached through the mutable GetItemAt keeps its id text and the fields of
+// its order key (queue number, title, badge level, manager role): the list filed it by them.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +31,10 @@ class MemberList {
   void Remove(const CString& idText);
   void Clear();
   // Replaces the content by `items` (sorted once), keeping the ticks of members that stay and
-  // leaving out the item whose id text is `ownId` (none when empty).
+  // leaving out the item whose id text is `ownId` (none when empty). Of items with the same id
+  // text the first is kept. The second form takes the items as they are, without moving them.
   void AddMembers(std::vector<MemberItem> items, const CString& ownId);
+  void AddMembers(std::vector<std::unique_ptr<MemberItem>> items, const CString& ownId);
   // Sorts again under another order (the priority table changed).
   void Reorder(CompareMembers order);
 
@@ -53,19 +59,22 @@ class MemberList {
   const CompareMembers& Order() const { return m_order; }
 
  private:
-  using Key = std::u16string;
-  static Key KeyOf(const CString& id) { return Key(id.GetString()); }
-  using Slot = std::unique_ptr<MemberItem>;
+  // Keys of the index are views of the listed item's own id text, which lives as long as the
+  // item is listed.
+  using IdView = std::u16string_view;
+  struct Slot {
+    MemberOrderKey key;
+    std::unique_ptr<MemberItem> item;
+  };
   std::vector<Slot>::iterator Find(const CString& idText);
   void Sort();
-  void RebuildIndex();
   void ApplyFilter();
   bool Matches(const MemberItem& item) const;
 
   CompareMembers m_order;
   std::vector<Slot> m_items;  // sorted by m_order
-  // id text -> the order fields of the listed item, to find its place by binary search.
-  std::unordered_map<Key, MemberItem> m_index;
+  // id text -> the order key of the listed item, to find its place by binary search.
+  std::unordered_map<IdView, MemberOrderKey> m_index;
   CString m_filter;
   std::vector<int> m_matches;  // set positions, in order, when a filter is set
 };

@@ -1,5 +1,8 @@
 #include "room/members/MemberPanelContent.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "shell/CTextConfig.h"
@@ -42,15 +45,27 @@ CString WithFileName(const CString& path, const char16_t* name) {
 
 }  // namespace
 
-CString StripControlCharacters(const CString& text) {
-  CString result;
-  for (int i = 0; i < text.GetLength(); ++i) {
-    const char16_t ch = text[i];
-    if (ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0) || ch == 0x2028 || ch == 0x2029)
-      continue;
-    result.AppendChar(ch);
+namespace {
+
+bool IsControlCharacter(char16_t ch) {
+  return ch < 0x20 || ch == 0x7F || (ch >= 0x80 && ch < 0xA0) || ch == 0x2028 || ch == 0x2029;
+}
+
+// The first `limit` characters of the text without its control characters.
+CString StrippedAndCut(const CString& text, int limit) {
+  std::u16string result;
+  result.reserve(static_cast<size_t>(std::min(text.GetLength(), limit)));
+  for (char16_t ch : text.view()) {
+    if (static_cast<int>(result.size()) == limit) break;
+    if (!IsControlCharacter(ch)) result += ch;
   }
-  return result;
+  return CString(std::move(result));
+}
+
+}  // namespace
+
+CString StripControlCharacters(const CString& text) {
+  return StrippedAndCut(text, text.GetLength());
 }
 
 // The priority table is read when the lists are loaded (Reload), not at construction, which
@@ -108,7 +123,7 @@ bool MemberPanelContent::LoadHeads(const CString& file, const CString& skinFolde
     if (!xml.GetAttribute(node, u"type", probe, 2)) continue;  // a comment, not a group
     const int type = static_cast<int>(ParseUserId(Attribute(xml, node, u"type", 15)));
     if (headGroups.count(type)) continue;
-    std::map<int, CString>& group = headGroups[type];
+    std::map<int, SharedText>& group = headGroups[type];
     for (XmlNodePtr child = xml.FirstChild(node); child != nullptr;
          child = xml.NextSibling(child)) {
       const CString pic = Attribute(xml, child, u"pic", 259);
@@ -120,30 +135,43 @@ bool MemberPanelContent::LoadHeads(const CString& file, const CString& skinFolde
   return true;
 }
 
+const HeadItem* MemberPanelContent::FirstBadge(int type) const {
+  for (const HeadItem& entry : badges)
+    if (entry.type == type) return &entry;
+  return nullptr;
+}
+
+bool MemberPanelContent::NamedByKind(int type) {
+  return (type == 2 || type == 4) && !GetConfigText(u"IDS_CONFIG_MULTISEX").IsEmpty();
+}
+
 std::optional<HeadItem> MemberPanelContent::FindBadge(int type, int kind) const {
-  for (const HeadItem& entry : badges) {
-    if (entry.type != type) continue;
-    HeadItem copy = entry;
-    if ((type == 2 || type == 4) && !GetConfigText(u"IDS_CONFIG_MULTISEX").IsEmpty()) {
-      const char16_t* stem = kind == 3   ? u"vituser"
-                             : kind == 5 ? u"vihuser"
-                             : kind == 6 ? u"vizuser"
-                             : kind == 7 ? u"viguser"
-                                         : u"vipuser";
-      const CString base = CString(type == 4 ? u"long" : u"") + CString(stem);
-      copy.picture = WithFileName(copy.picture, (base + CString(u".bmp")).GetString());
-      copy.animation = WithFileName(copy.animation, (base + CString(u".gif")).GetString());
-    }
-    return copy;
+  const HeadItem* entry = FirstBadge(type);
+  if (entry == nullptr) return std::nullopt;
+  HeadItem copy = *entry;
+  if (NamedByKind(type)) {
+    const char16_t* stem = kind == 3   ? u"vituser"
+                           : kind == 5 ? u"vihuser"
+                           : kind == 6 ? u"vizuser"
+                           : kind == 7 ? u"viguser"
+                                       : u"vipuser";
+    const CString base = CString(type == 4 ? u"long" : u"") + CString(stem);
+    copy.picture = WithFileName(copy.picture, (base + CString(u".bmp")).GetString());
+    copy.animation = WithFileName(copy.animation, (base + CString(u".gif")).GetString());
   }
-  return std::nullopt;
+  return copy;
 }
 
 MemberItem MemberPanelContent::FillMemberItem(const RoomUser& user) const {
   MemberItem item;
+  FillNewItem(user, item);
+  return item;
+}
+
+void MemberPanelContent::FillNewItem(const RoomUser& user, MemberItem& item) const {
   item.idText = Cut(user.idText, 31);
-  item.nick = Cut(StripControlCharacters(user.nick), 63);
-  item.extraText = Cut(StripControlCharacters(user.remark), 63);
+  item.nick = StrippedAndCut(user.nick, 63);
+  item.extraText = StrippedAndCut(user.remark, 63);
   item.badgeLevel = (user.rank == 11 || user.rank == 15) ? user.level : user.rank;
   item.level = user.level;
   item.spare1 = user.reserved1;
@@ -164,24 +192,32 @@ MemberItem MemberPanelContent::FillMemberItem(const RoomUser& user) const {
       break;
     }
   }
-  auto takeBadge = [&](const std::optional<HeadItem>& badge) {
-    if (!badge) return;
+  // Items share the table's names; only names that depend on the kind are made for the item.
+  auto takeBadge = [&](int type, int kind) {
+    const HeadItem* badge = FirstBadge(type);
+    if (badge == nullptr) return;
+    if (NamedByKind(type)) {
+      HeadItem named = *FindBadge(type, kind);
+      item.badgePicture = std::move(named.picture);
+      item.badgeTip = std::move(named.tip);
+      item.badgeAnimation = std::move(named.animation);
+      return;
+    }
     item.badgePicture = badge->picture;
     item.badgeTip = badge->tip;
     item.badgeAnimation = badge->animation;
   };
   if (user.level >= 0 && user.level <= 23) {
-    takeBadge(FindBadge(item.badgeLevel, user.kind));
-    if (item.title == 2) takeBadge(FindBadge(-7, 0));
-    if (item.title == 4) takeBadge(FindBadge(-8, 0));
+    takeBadge(item.badgeLevel, user.kind);
+    if (item.title == 2) takeBadge(-7, 0);
+    if (item.title == 4) takeBadge(-8, 0);
   }
   if (const int mic = MicBadgeType(item.micState, item.idleBadge); mic != 0) {
-    if (auto badge = FindBadge(mic, 0)) {
+    if (const HeadItem* badge = FirstBadge(mic)) {
       item.micPicture = badge->picture;
       item.micTip = badge->tip;
     }
   }
-  return item;
 }
 
 void MemberPanelContent::AddToPages(const MemberItem& item) {
@@ -193,14 +229,17 @@ void MemberPanelContent::AddToPages(const MemberItem& item) {
 void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
   // Read the priority table again: a reload is where a changed site text takes effect.
   const CompareMembers order = CompareMembers::FromConfig();
-  std::vector<MemberItem> all, managing, onMic;
+  std::vector<std::unique_ptr<MemberItem>> all, managing, onMic;
   all.reserve(users.size());
   // One pass from the last record to the first: the lists keep the first record of an id, and a
-  // later record of the same id replaces an earlier one, as one Add after another would.
+  // later record of the same id replaces an earlier one, as one Add after another would. Each
+  // item is made once, where the list keeps it; only the few managers and mike users are
+  // copied for their pages.
   for (auto user = users.rbegin(); user != users.rend(); ++user) {
-    MemberItem item = FillMemberItem(*user);
-    if (item.managerRole > 0) managing.push_back(item);
-    if (item.micState > 1) onMic.push_back(item);
+    auto item = std::make_unique<MemberItem>();
+    FillNewItem(*user, *item);
+    if (item->managerRole > 0) managing.push_back(std::make_unique<MemberItem>(*item));
+    if (item->micState > 1) onMic.push_back(std::make_unique<MemberItem>(*item));
     all.push_back(std::move(item));
   }
   for (MemberList* page : {&managers, &micOrder, &members}) {

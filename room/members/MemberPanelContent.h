@@ -15,9 +15,9 @@
 struct HeadItem {
   int index = 0;
   int type = 0;  // 0..23 level badges; -1 idle, -2..-6 mike states, -7 major, -8 madam
-  CString tip;
-  CString picture;
-  CString animation;
+  SharedText tip;
+  SharedText picture;
+  SharedText animation;
 };
 
 class MemberPanelContent {
@@ -53,10 +53,17 @@ class MemberPanelContent {
   MemberList managers;
   MemberList micOrder;
   MemberList members;
-  std::vector<HeadItem> badges;                      // in file order
-  std::map<int, std::map<int, CString>> headGroups;  // group type -> index -> picture (first wins)
+  std::vector<HeadItem> badges;  // in file order
+  // group type -> index -> picture (the first group of a type wins)
+  std::map<int, std::map<int, SharedText>> headGroups;
 
  private:
+  // REQUIRES: a newly made item (fields without a value for the user are left as they are).
+  void FillNewItem(const RoomUser& user, MemberItem& item) const;
+  // The first badge of `type` in the table; null when there is none.
+  const HeadItem* FirstBadge(int type) const;
+  // VIP badges whose file names follow the user's kind (the site lists several identities).
+  static bool NamedByKind(int type);
   void AddToPages(const MemberItem& item);
 };
 

@@ -173,12 +173,12 @@ TEST_F(MemberPanelTest, TablesComeFromTheSiteFiles) {
   MemberItem item;
   panel_.FillMemberItem(manager, item);
   EXPECT_EQ(item.badgeLevel, 12);
-  EXPECT_TRUE(item.badgePicture.Right(10) == CString(u"badge6.bmp"));
-  EXPECT_TRUE(item.micPicture.Right(12) == CString(u"micqueue.bmp"));
-  EXPECT_TRUE(item.headPicture.Right(8) == CString(u"\\1-1.bmp"));
+  EXPECT_TRUE(item.badgePicture.str().Right(10) == CString(u"badge6.bmp"));
+  EXPECT_TRUE(item.micPicture.str().Right(12) == CString(u"micqueue.bmp"));
+  EXPECT_TRUE(item.headPicture.str().Right(8) == CString(u"\\1-1.bmp"));
   manager.titleMark = 2;
   panel_.FillMemberItem(manager, item);
-  EXPECT_TRUE(item.badgeAnimation.Right(9) == CString(u"major.gif"));
+  EXPECT_TRUE(item.badgeAnimation.str().Right(9) == CString(u"major.gif"));
   // The pictures the table names exist in the generated skin.
   for (const CString& path :
        {item.badgePicture, item.badgeAnimation, item.micPicture, item.headPicture})
