@@ -73,7 +73,6 @@ set(plinovo_unity_exclusions
   tests/lobby tests/lobby/lobby_layout_test.cpp
   tests/lobby tests/lobby/lobby_startup_test.cpp
   tests/lobby tests/lobby/lobby_web_test.cpp
-  tests/lobby tests/lobby/update_offer_scenario_test.cpp
   tests/media tests/media/media_relay_test.cc
   tests/media tests/media/media_site_test.cc
   tests/media tests/media/v4l2_cameras_test.cc

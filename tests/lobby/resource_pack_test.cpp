@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "lobby/ResourcePack.h"
 #include "platform/base/path.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/app/FileContents.h"
 
 namespace app_test {
 namespace {
@@ -54,13 +54,6 @@ void WriteZip(const std::string& path, const std::vector<Entry>& entries) {
   ASSERT_EQ(zip_close(archive), 0);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteAll(const std::string& path, const std::string& data) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << data;
@@ -93,8 +86,8 @@ class ResourcePackTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   void ExpectOldPackIntact() {
-    EXPECT_EQ(ReadAll(target_ + "/gift/old.gif"), "old gift");
-    EXPECT_EQ(ReadAll(target_ + "/face/face.xml"), "old faces");
+    EXPECT_EQ(FileContents(target_ + "/gift/old.gif"), "old gift");
+    EXPECT_EQ(FileContents(target_ + "/face/face.xml"), "old faces");
     EXPECT_EQ(Tree(target_),
               (std::set<std::string>{"gift", "gift/old.gif", "face", "face/face.xml"}));
     EXPECT_EQ(Tree(root_),
@@ -119,7 +112,7 @@ TEST_F(ResourcePackTest, AGoodPackageReplacesBothFoldersWhole) {
   ASSERT_TRUE(InstallResourcePack(Win(zip_), Win(target_), Win(shadow)));
   EXPECT_EQ(Tree(target_), (std::set<std::string>{"gift", "gift/new.gif", "face", "face/face.xml",
                                                   "face/smile", "face/smile/1.gif"}));
-  EXPECT_EQ(ReadAll(target_ + "/face/smile/1.gif"), "smile");
+  EXPECT_EQ(FileContents(target_ + "/face/smile/1.gif"), "smile");
   // The older copy elsewhere would hide the new pack from the readers: it goes, nothing else.
   EXPECT_EQ(Tree(shadow), (std::set<std::string>{"keep.txt"}));
 }
@@ -137,7 +130,7 @@ TEST_F(ResourcePackTest, TheNewFolderTakesTheOldSpellingAndALinkedFolderIsNotFol
   EXPECT_EQ(Tree(target_),
             (std::set<std::string>{"gift", "gift/new.gif", "Face", "Face/face.xml"}));
   EXPECT_FALSE(fs::is_symlink(target_ + "/gift"));
-  EXPECT_EQ(ReadAll(elsewhere + "/old.gif"), "old gift");
+  EXPECT_EQ(FileContents(elsewhere + "/old.gif"), "old gift");
 }
 
 TEST_F(ResourcePackTest, AHostilePackageChangesNothing) {
@@ -167,7 +160,7 @@ TEST_F(ResourcePackTest, AHostilePackageChangesNothing) {
 
 TEST_F(ResourcePackTest, ABrokenArchiveChangesNothing) {
   WriteZip(zip_, {kGoodGift, {"face/face.xml", std::string(4000, 'f')}});
-  const std::string whole = ReadAll(zip_);
+  const std::string whole = FileContents(zip_);
   WriteAll(zip_, whole.substr(0, whole.size() / 2));  // a transfer cut halfway
   EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
   ExpectOldPackIntact();
@@ -182,7 +175,7 @@ TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
                   {"two.txt", "second entry"},
                   {"three.txt", "THIRD-ENTRY-BYTES"},
                   {"four.txt", "fourth entry"}});
-  std::string bytes = ReadAll(zip_);
+  std::string bytes = FileContents(zip_);
   const size_t at = bytes.find("THIRD-ENTRY-BYTES");
   ASSERT_NE(at, std::string::npos);
   bytes[at + 3] = 'X';  // the checksum no longer matches
@@ -191,13 +184,13 @@ TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
   const std::string out = root_ + "/out";
   EXPECT_EQ(UnzipPackageChecked(Win(zip_), Win(out)), UnzipResult::kPartial);
   EXPECT_EQ(Tree(out), (std::set<std::string>{"one.txt", "two.txt"}));
-  EXPECT_EQ(ReadAll(out + "/two.txt"), "second entry");
+  EXPECT_EQ(FileContents(out + "/two.txt"), "second entry");
   EXPECT_EQ(UnzipPackage(Win(zip_), Win(root_ + "/out2")), 1);
   EXPECT_EQ(UnzipPackage(Win(root_ + "/missing.zip"), Win(out)), 0);
 
   // Installed, the same package leaves the old folders alone.
   EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
-  EXPECT_EQ(ReadAll(target_ + "/gift/old.gif"), "old gift");
+  EXPECT_EQ(FileContents(target_ + "/gift/old.gif"), "old gift");
 }
 
 TEST(ResourceDescriptionTest, ReadsVersionAttributes) {

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "lobby/CLobbyWnd.h"
@@ -19,6 +18,7 @@
 #include "lobby/ResourceFolders.h"
 #include "shell/CEnvConfig.h"
 #include "platform/base/path.h"
+#include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tools/sitesim/digest.h"
 
@@ -26,13 +26,6 @@ namespace app_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> out;
@@ -66,7 +59,7 @@ class ResourceScenarioTest : public LobbyScenarioTest {
     }
     fs::create_directories(series_ / "gift");
     std::ofstream(series_ / "gift" / "old.gif") << "old gift";
-    default_faces_ = ReadAll(series_ / "Face" / "face.xml");
+    default_faces_ = FileContents(series_ / "Face" / "face.xml");
     ASSERT_FALSE(default_faces_.empty()) << "the build wrote no default faces";
     setenv("PLINOVO_EXE_DIR", (root_ / "app").c_str(), 1);
     // The series folder is read once per process: a scenario that ran earlier in this process
@@ -102,8 +95,8 @@ class ResourceScenarioTest : public LobbyScenarioTest {
   }
 
   void ExpectNothingInstalled() {
-    EXPECT_EQ(ReadAll(series_ / "Face" / "face.xml"), default_faces_);
-    EXPECT_EQ(ReadAll(series_ / "gift" / "old.gif"), "old gift");
+    EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), default_faces_);
+    EXPECT_EQ(FileContents(series_ / "gift" / "old.gif"), "old gift");
     EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
     EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift"}));
     EXPECT_EQ(Names(root_), (std::set<std::string>{"app", "plinovo"}));
@@ -166,7 +159,7 @@ TEST_F(ResourceScenarioTest, ADigestInUpperCaseNeverMatches) {
 
   // A correct description arrives later; the room's resource request finds the download
   // already claimed in this process and polls instead, and the poll installs the package.
-  const std::string package = ReadAll(user_ / "update" / "res.zip");
+  const std::string package = FileContents(user_ / "update" / "res.zip");
   std::ofstream(user_ / "update" / "res.xml")
       << "<version md5=\"" << sitesim::Md5Hex(package) << "\" name=\"res.zip\"/>";
   ::SendMessageW(lobby()->GetSafeHwnd(), WM_ROOM_TO_HOST, 0, 0);

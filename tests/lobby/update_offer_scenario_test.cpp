@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/CMsgBoxDlg.h"
@@ -19,6 +18,7 @@
 #include "platform/base/registry.h"
 #include "shell/CRegisterKey.h"
 #include "shell/CTextConfig.h"
+#include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tools/sitesim/digest.h"
@@ -28,13 +28,6 @@ namespace app_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The scenario site with a client version newer than any installed one on offer.
 std::string SiteOfferingAnUpdate() {
@@ -73,7 +66,7 @@ TEST_F(LobbyScenarioTest, TheSitesUpdateIsOfferedOnceAndAnAlteredSetupIsNotStart
   EXPECT_EQ(setup, CString(u"setup.bin"));
   const fs::path downloaded = fs::path(platform::AppDataDir()) / "kyupdate" /
                               platform::Utf16ToUtf8(product.view()) / "setup.bin";
-  ASSERT_EQ(ReadAll(downloaded), sitesim::UpdateSetupBytes());
+  ASSERT_EQ(FileContents(downloaded), sitesim::UpdateSetupBytes());
   // Changed on disk between the download and the user's answer.
   std::ofstream(downloaded, std::ios::app) << "#";
 
