@@ -402,18 +402,19 @@ if [ -z "$room_entered" ]; then
   tail -n 20 "$work/exchange.jsonl" >&2
   fail "a click on the first room link brought no accepted room login (screen: $out/room_failed.png)"
 fi
-# The room's host window: the visible top-level window of the room's width.
-room=""
-for _ in $(seq 1 $((50 * patience))); do
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ]; then
-      room=$w
-      break
-    fi
+# The room's host window: the visible top-level window of the room's width, once it shows (the
+# site-restart step waits for it again).
+wait_for_room_window() {
+  local w
+  for _ in $(seq 1 $((50 * patience))); do
+    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+      [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
   done
-  [ -n "$room" ] && break
-  sleep 0.1
-done
+  return 1
+}
+room=$(wait_for_room_window)
 [ -n "$room" ] || { "$shot" "$out/room_failed.png"; fail "no room window appeared (screen: $out/room_failed.png)"; }
 sleep 1  # the room's first pictures are drawn
 "$shot" "$out/room.png" || fail "no screenshot of the room"

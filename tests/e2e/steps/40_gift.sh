@@ -64,17 +64,18 @@ fi
 # until that view differs from before the click (a line's picture is a local file, drawn with
 # the line); on a busy machine that takes a while.
 gift_diff="$(dirname "$shot")/png_diff"
-public_view_changed() {  # <before.png> <after.png>: true when a line came
-  changed=$("$gift_diff" "$1" "$2" 245 135 510 320)
-  [ "${changed:-0}" -gt 50 ]
+# Screenshots of the room go to <after.png> until its public view differs from <before.png>.
+public_line_shown() {  # <before.png> <after.png>
+  for _ in $(seq 1 $((100 * patience))); do
+    "$shot" "$2" "$room" || fail "no screenshot of the room ($2)"
+    changed=$("$gift_diff" "$1" "$2" 245 135 510 320)
+    [ "${changed:-0}" -gt 50 ] && return 0
+    sleep 0.2
+  done
+  return 1
 }
-gift_shown=""
-for _ in $(seq 1 $((100 * patience))); do
-  "$shot" "$out/room_gift.png" "$room" || fail "no screenshot of the gift line"
-  public_view_changed "$out/room_before_gift.png" "$out/room_gift.png" && { gift_shown=1; break; }
-  sleep 0.2
-done
-[ -n "$gift_shown" ] || fail "the gift's line did not show (screen: $out/room_gift.png)"
+public_line_shown "$out/room_before_gift.png" "$out/room_gift.png" ||
+  fail "the gift's line did not show (screen: $out/room_gift.png)"
 echo "e2e: gift sent to $gift_target and announced; screenshot $out/room_gift.png"
 
 # A rose (the first gift of the first tab) waits for the gift animation: its line comes from the
@@ -103,12 +104,7 @@ for _ in $(seq 1 $((50 * patience))); do
 done
 [ -n "$rose_back" ] || fail "the site sent no gift notification for the rose"
 # The animation's step writes the line into the public chat view; the step waits for it there.
-rose_shown=""
-for _ in $(seq 1 $((100 * patience))); do
-  "$shot" "$out/room_rose.png" "$room" || fail "no screenshot of the rose's line"
-  public_view_changed "$out/room_gift.png" "$out/room_rose.png" && { rose_shown=1; break; }
-  sleep 0.2
-done
-[ -n "$rose_shown" ] || fail "the rose's line did not show (screen: $out/room_rose.png)"
+public_line_shown "$out/room_gift.png" "$out/room_rose.png" ||
+  fail "the rose's line did not show (screen: $out/room_rose.png)"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the rose"
 echo "e2e: rose sent and its line played; screenshot $out/room_rose.png"

@@ -44,17 +44,7 @@ if [ -z "$restart_back" ]; then
   tail -n 20 "$work/exchange.jsonl" >&2
   fail "the room was not entered again after the site came back (screen: $out/site_back_failed.png)"
 fi
-restart_room=""
-for _ in $(seq 1 $((50 * patience))); do
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ]; then
-      restart_room=$w
-      break
-    fi
-  done
-  [ -n "$restart_room" ] && break
-  sleep 0.1
-done
+restart_room=$(wait_for_room_window)
 [ -n "$restart_room" ] || { "$shot" "$out/site_back_failed.png"; fail "no room window after the site came back (screen: $out/site_back_failed.png)"; }
 room=$restart_room
 sleep 7  # the room's media address is asked for again and the connection watch looks again
