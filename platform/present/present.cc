@@ -34,6 +34,8 @@ struct Presenter {
   // an idle loop need not pay at every timer tick.
   bool connection_may_have_events = true;
   uint64_t last_pump_ms = 0;
+  // Until when SDL's pump keeps running now and then on a quiet connection (see NeedsPump).
+  uint64_t housekeeping_until_ms = 0;
   // The event that ended the last SDL wait, read before the queue's others.
   bool has_waited = false;
   SDL_Event waited{};
@@ -69,18 +71,26 @@ bool LookupFor(const SDL_Event& event, uint32_t id, TargetWindow* out) {
   return true;
 }
 
-// SDL also does some housekeeping in its pump (a desktop flash is cancelled there): it runs
-// at least this often even when the connection is quiet.
+// SDL also does some housekeeping in its pump, timed from what happened last: a focus change
+// settles a little after the desktop's events, a desktop flash is cancelled a second after it
+// began. For a while after the desktop sent something or a flash began the pump runs at least
+// this often even when the connection is quiet; a program left alone longer has nothing of the
+// kind pending and pays no pump at its timer ticks.
 constexpr uint64_t kLongestWithoutPumpMs = 500;
+constexpr uint64_t kHousekeepingMs = 3000;
+
+void KeepHousekeeping(Presenter& p) { p.housekeeping_until_ms = SDL_GetTicks64() + kHousekeepingMs; }
 
 bool NeedsPump(Presenter& p) {
   if (!p.connection.bound() || p.connection_may_have_events || p.has_waited) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-  return SDL_GetTicks64() - p.last_pump_ms >= kLongestWithoutPumpMs;
+  const uint64_t now = SDL_GetTicks64();
+  return now < p.housekeeping_until_ms && now - p.last_pump_ms >= kLongestWithoutPumpMs;
 }
 
 void ReadEvents(Presenter& p, bool always) {
   if (!always && !NeedsPump(p)) return;
+  if (p.connection_may_have_events || p.has_waited || always) KeepHousekeeping(p);
   p.connection_may_have_events = false;
   p.last_pump_ms = SDL_GetTicks64();
   std::vector<Injection> batch;
@@ -122,6 +132,7 @@ void ReadEvents(Presenter& p, bool always) {
 
 void UpdateDesktop(Presenter& p) {
   for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
+  p.windows.Flush();
   // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
   if (!p.connection.bound() && Waiter().ok() && p.connection.Bind(p.windows.AnyWindow()))
     g_waits_on_connection.store(true);
@@ -168,6 +179,7 @@ void WakeDesktop() {
 // The desktop shows top-level windows only: a child flashes its top-level window.
 void FlashOnDesktop(HWND hwnd, BOOL invert) {
   if (!g_presenter) return;
+  KeepHousekeeping(*g_presenter);
   g_presenter->windows.Flash(GetAncestor(hwnd, GA_ROOT), invert != FALSE);
 }
 

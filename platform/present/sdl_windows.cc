@@ -26,6 +26,22 @@ constexpr StyleFlag kStyleFlags[] = {
     {WS_EX_TOPMOST, SDL_WINDOW_ALWAYS_ON_TOP},
 };
 
+// The step's rectangles inside a surface of width x height (all of it when the step names none).
+std::vector<SDL_Rect> UploadRects(const PresentStep& step, int width, int height) {
+  std::vector<SDL_Rect> rects;
+  auto add = [&](const RECT& r) {
+    SDL_Rect clipped{std::max<int>(0, r.left), std::max<int>(0, r.top), 0, 0};
+    clipped.w = std::min<int>(r.right, width) - clipped.x;
+    clipped.h = std::min<int>(r.bottom, height) - clipped.y;
+    if (clipped.w > 0 && clipped.h > 0) rects.push_back(clipped);
+  };
+  if (step.rects.empty())
+    add(RECT{0, 0, width, height});
+  else
+    for (const RECT& r : step.rects) add(r);
+  return rects;
+}
+
 }  // namespace
 
 SdlWindows::~SdlWindows() { DestroyAll(); }
@@ -65,6 +81,7 @@ void SdlWindows::Create(const PresentStep& step) {
   // anything is set.
   if (!SDL_GetWindowSurface(e.window))
     std::fprintf(stderr, "present: no pixels for a desktop window yet: %s\n", SDL_GetError());
+  e.xwindow = shm_.Target(e.window);
   if (step.owner) {
     auto owner = by_hwnd_.find(step.owner);
     if (owner != by_hwnd_.end() && owner->second.window)
@@ -75,6 +92,18 @@ void SdlWindows::Create(const PresentStep& step) {
 }
 
 void SdlWindows::Upload(Entry& e, const PresentStep& step) {
+  if (e.xwindow) {
+    int width = 0, height = 0, stride = 0;
+    const uint32_t* pixels = platform::gdi::SurfacePixels(step.surface, &width, &height, &stride);
+    if (!pixels) return;
+    // The server cuts what lies outside the window while the window has not taken a new size.
+    if (shm_.Put(e.xwindow, pixels, stride, UploadRects(step, width, height))) return;
+    e.xwindow = 0;
+  }
+  UploadThroughSdl(e, step);
+}
+
+void SdlWindows::UploadThroughSdl(Entry& e, const PresentStep& step) {
   int width = 0, height = 0, stride = 0;
   uint32_t* pixels = const_cast<uint32_t*>(
       platform::gdi::SurfacePixels(step.surface, &width, &height, &stride));
@@ -88,18 +117,8 @@ void SdlWindows::Upload(Entry& e, const PresentStep& step) {
   if (!drawn) return;
   SDL_SetSurfaceBlendMode(drawn, SDL_BLENDMODE_NONE);
   // While the desktop has not yet taken a new size, only the common part can be shown.
-  const int most_w = std::min(width, shown->w), most_h = std::min(height, shown->h);
-  std::vector<SDL_Rect> rects;
-  auto add = [&](const RECT& r) {
-    SDL_Rect clipped{std::max<int>(0, r.left), std::max<int>(0, r.top), 0, 0};
-    clipped.w = std::min<int>(r.right, most_w) - clipped.x;
-    clipped.h = std::min<int>(r.bottom, most_h) - clipped.y;
-    if (clipped.w > 0 && clipped.h > 0) rects.push_back(clipped);
-  };
-  if (step.rects.empty())
-    add(RECT{0, 0, most_w, most_h});
-  else
-    for (const RECT& r : step.rects) add(r);
+  const std::vector<SDL_Rect> rects =
+      UploadRects(step, std::min(width, shown->w), std::min(height, shown->h));
   for (SDL_Rect r : rects) {
     SDL_Rect to = r;
     SDL_BlitSurface(drawn, &r, shown, &to);

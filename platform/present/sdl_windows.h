@@ -19,6 +19,7 @@
 
 #include "platform/present/event_translator.h"
 #include "platform/present/window_tracker.h"
+#include "platform/present/x11_shm_upload.h"
 
 namespace platform::present {
 
@@ -38,18 +39,23 @@ class SdlWindows {
   void DestroyAll();
   // Any desktop window, or null when there is none (their display connection is shared).
   SDL_Window* AnyWindow() const;
+  // Sends the pixels the steps since the last call left queued.
+  void Flush() { shm_.Flush(); }
 
  private:
   struct Entry {
     SDL_Window* window = nullptr;
+    unsigned long xwindow = 0;  // when its pixels go through shm_
   };
   void Create(const PresentStep& step);
-  static void Upload(Entry& e, const PresentStep& step);
+  void Upload(Entry& e, const PresentStep& step);
+  static void UploadThroughSdl(Entry& e, const PresentStep& step);
   static void Shape(Entry& e, const PresentStep& step);
   static void Destroy(Entry& e);
 
   std::unordered_map<HWND, Entry> by_hwnd_;
   std::unordered_map<uint32_t, HWND> by_id_;
+  X11ShmUpload shm_;
 };
 
 }  // namespace platform::present

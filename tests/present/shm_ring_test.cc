@@ -1,0 +1,58 @@
+// Places for pixels in the shared segment: a part is written again only once the server has
+// processed the request that reads it, and the segment comes round in turn.
+#include "platform/present/shm_ring.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::present::ShmRing;
+
+TEST(ShmRing, GoesRoundWithoutWaitingWhileThereIsRoom) {
+  ShmRing ring(100);
+  uint64_t request = 1;
+  size_t expected = 0;
+  for (int i = 0; i < 4; ++i, expected += 25) {
+    auto at = ring.Place(25);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(*at, expected);
+    ring.Sent(*at, 25, request++);
+  }
+}
+
+TEST(ShmRing, APartStillInFlightIsNotWrittenAgain) {
+  ShmRing ring(100);
+  ring.Sent(*ring.Place(40), 40, 7);
+  ring.Sent(*ring.Place(40), 40, 9);
+  // Too little room at the end: it would go back to the start, where request 7 still reads.
+  EXPECT_FALSE(ring.Place(30).has_value());
+  EXPECT_EQ(ring.WaitFor(30), 7u);
+  // The server has answered something sent before 7 only: still in flight.
+  ring.Retire(6);
+  EXPECT_FALSE(ring.Place(30).has_value());
+  ring.Retire(7);
+  auto at = ring.Place(30);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(*at, 0u);
+  ring.Sent(*at, 30, 12);
+  // Reaching into the part of request 9 waits for 9, not for the newer put at the start.
+  EXPECT_FALSE(ring.Place(40).has_value());
+  EXPECT_EQ(ring.WaitFor(40), 9u);
+}
+
+TEST(ShmRing, AfterTheServerCaughtUpEverythingThatFitsFindsAPlace) {
+  ShmRing ring(100);
+  for (uint64_t r = 1; r <= 3; ++r) ring.Sent(*ring.Place(30), 30, r);
+  EXPECT_FALSE(ring.Place(100).has_value());
+  ring.Retire(3);
+  EXPECT_TRUE(ring.idle());
+  auto at = ring.Place(100);
+  ASSERT_TRUE(at.has_value());
+  EXPECT_EQ(*at, 0u);
+  // More than the segment holds, or nothing, never finds a place and waits for nothing.
+  EXPECT_FALSE(ring.Place(101).has_value());
+  EXPECT_EQ(ring.WaitFor(101), 0u);
+  EXPECT_FALSE(ring.Place(0).has_value());
+}
+
+}  // namespace
