@@ -58,6 +58,21 @@ void CombineSpans(const RECT* a, size_t na, const RECT* b, size_t nb, int mode,
   }
 }
 
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+// Share some area (touching edges share none).
+bool Meet(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+RECT Overlap(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
 }  // namespace
 
 RECT RegionData::Box() const {
@@ -143,6 +158,29 @@ RegionData RegionData::Combine(const RegionData& a, const RegionData& b, int mod
   if (a.empty()) {
     if (mode == RGN_OR || mode == RGN_XOR) return b;
     return RegionData();
+  }
+  // A region against a rectangle around it or apart from it, and two rectangles (a window's
+  // area and a part of it drawn again): the answer is one of them or their overlap.
+  const RECT box_a = a.Box(), box_b = b.Box();
+  const bool a_in_b = b.rects_.size() == 1 && Inside(box_a, box_b);
+  const bool b_in_a = a.rects_.size() == 1 && Inside(box_b, box_a);
+  const bool apart = !Meet(box_a, box_b);
+  switch (mode) {
+    case RGN_AND:
+      if (a_in_b || apart) return a_in_b ? a : RegionData();
+      if (b_in_a) return b;
+      if (a.rects_.size() == 1 && b.rects_.size() == 1) return RegionData(Overlap(box_a, box_b));
+      break;
+    case RGN_OR:
+      if (a_in_b) return b;
+      if (b_in_a) return a;
+      break;
+    case RGN_DIFF:
+      if (a_in_b) return RegionData();
+      if (apart) return a;
+      break;
+    default:
+      break;
   }
   std::vector<int> ys;
   ys.reserve((a.rects_.size() + b.rects_.size()) * 2);

@@ -148,6 +148,46 @@ TEST(RegionTest, RandomCombinationsMatchAPixelModel) {
   DeleteObject(acc);
 }
 
+// Two rectangles, and a region against a rectangle: inside, around, apart, touching, crossing.
+TEST(RegionTest, RectanglesAgainstRegionsMatchAPixelModel) {
+  std::mt19937 rng(777);
+  std::uniform_int_distribution<int> coord(0, 12);
+  auto random_rect = [&] {
+    int l = coord(rng), t = coord(rng), r = coord(rng), b = coord(rng);
+    return CreateRectRgn(std::min(l, r), std::min(t, b), std::max(l, r) + 1, std::max(t, b) + 1);
+  };
+  for (int step = 0; step < 400; ++step) {
+    HRGN a = random_rect();
+    // Every other left side is two rectangles: a region that is not a rectangle.
+    if (step % 2) {
+      HRGN more = random_rect();
+      CombineRgn(a, a, more, RGN_OR);
+      DeleteObject(more);
+    }
+    HRGN b = random_rect();
+    for (int m = RGN_AND; m <= RGN_DIFF; ++m) {
+      for (bool swapped : {false, true}) {
+        HRGN first = swapped ? b : a, second = swapped ? a : b;
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(out, first, second, m);
+        ASSERT_NO_FATAL_FAILURE(ExpectBanded(out));
+        for (int y = -1; y <= 14; ++y)
+          for (int x = -1; x <= 14; ++x) {
+            const bool ia = PtInRegion(first, x, y) != 0, ib = PtInRegion(second, x, y) != 0;
+            const bool in = m == RGN_AND   ? (ia && ib)
+                            : m == RGN_OR  ? (ia || ib)
+                            : m == RGN_XOR ? ia != ib
+                                           : (ia && !ib);
+            ASSERT_EQ(PtInRegion(out, x, y) != 0, in) << "step " << step << " mode " << m;
+          }
+        DeleteObject(out);
+      }
+    }
+    DeleteObject(a);
+    DeleteObject(b);
+  }
+}
+
 TEST(RegionTest, EllipseAndRoundRectShapes) {
   HRGN e = CreateEllipticRgn(0, 0, 20, 10);
   RECT box;
