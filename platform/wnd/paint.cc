@@ -47,6 +47,7 @@ bool NeedsPaint(const Window* w) {
 // Adds `rgn` (client coordinates; null = the whole client area) to the window's update region
 // and, as Windows does, to the children it covers unless they clip themselves out.
 void AddInvalid(Window* w, HRGN rgn, bool erase, Children children) {
+  NotePaintMayBeDue();
   RECT box = ClientBox(w);
   HRGN r = CreateRectRgnIndirect(&box);
   if (rgn) CombineRgn(r, r, rgn, RGN_AND);
@@ -233,7 +234,10 @@ namespace platform::wnd::internal {
 
 HWND FindWindowToPaint(HWND filter) {
   State& s = S();
-  return s.paint_held ? nullptr : FindIn(s.top_levels, filter);
+  if (s.paint_held || !s.paint_may_be_due) return nullptr;
+  HWND found = FindIn(s.top_levels, filter);
+  if (!found && !filter) s.paint_may_be_due = false;
+  return found;
 }
 
 void PaintFrameIfDue(HWND hwnd) {
@@ -268,6 +272,7 @@ void FreePaintState(Window* w) {
 }
 
 void InvalidateWindowArea(Window* w) {
+  NotePaintMayBeDue();
   w->frame_dirty = true;
   AddInvalid(w, nullptr, true, Children::kAll);
 }
@@ -352,7 +357,10 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   else if (rect)
     area = CreateRectRgnIndirect(rect);
   if (flags & RDW_INVALIDATE) AddInvalid(w, area, (flags & RDW_ERASE) != 0, children);
-  if (flags & RDW_INTERNALPAINT) w->internal_paint = true;
+  if (flags & RDW_INTERNALPAINT) {
+    w->internal_paint = true;
+    NotePaintMayBeDue();
+  }
   if (flags & RDW_VALIDATE) {
     SubtractInvalid(w, area, children == Children::kAll ? Children::kAll : Children::kNone);
     if (flags & RDW_NOERASE) w->erase = false;

@@ -263,6 +263,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
   w->owner = owner;
   w->style = style & ~WS_VISIBLE;
   w->ex_style = ex_style;
+  NotePaintMayBeDue();
   w->id = child ? reinterpret_cast<UINT_PTR>(menu_or_id) : 0;
   w->instance = instance;
   w->proc = cls->proc;
@@ -442,6 +443,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       STYLESTRUCT ss{static_cast<DWORD>(old), static_cast<DWORD>(value)};
       Send(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
       if (!(w = Find(hwnd))) return old;
+      NotePaintMayBeDue();
       if (index == GWL_STYLE) {
         // Visibility and the enabled state change only through their own functions' effects,
         // but the bits themselves are taken as given, as Windows does.
@@ -493,6 +495,7 @@ HWND SetParent(HWND hwnd, HWND new_parent) {
     EraseFrom(s.top_levels, hwnd);
   }
   w->parent = new_parent;
+  NotePaintMayBeDue();
   if (np) {
     np->children.insert(np->children.begin(), hwnd);
     DropSurface(w);

@@ -198,6 +198,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  NotePaintMayBeDue();
   WINDOWPOS wp{hwnd, insert_after, x, y, cx, cy, flags};
   if (flags & SWP_NOMOVE) {
     wp.x = w->rect.left;

@@ -159,6 +159,10 @@ struct State {
   // While set (a test harness jumping its clock), invalid windows wait: no WM_PAINT is
   // generated, and they do not count as pending work.
   bool paint_held = false;
+  // False once a walk of the window tree found no window to paint, until something that can
+  // make one need painting happens (NotePaintMayBeDue): an idle loop then does not walk the
+  // tree at every wake-up.
+  bool paint_may_be_due = true;
 };
 
 State& S();
@@ -193,6 +197,9 @@ void StartCaptionDrag(HWND hwnd);
 
 // Loop sources, each in its own file.
 bool CookOneInput();                                      // input.cc: raw event -> cooked MSG
+// Called where a window's update region grows, its frame or an internal paint is asked for,
+// or a window is shown, moved, restyled or reparented.
+inline void NotePaintMayBeDue() { S().paint_may_be_due = true; }
 HWND FindWindowToPaint(HWND filter);                      // paint.cc
 void PaintFrameIfDue(HWND hwnd);  // paint.cc: WM_NCPAINT once after the frame changed
 bool TakeDueTimer(HWND filter, bool remove, MSG* out);   // timer.cc

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -239,3 +240,35 @@ TEST_F(Paint, SaveWindowPngPaintsPendingWorkFirst) {
 }
 
 }  // namespace
+
+// An idle loop stops walking the window tree once it found nothing to paint; whatever makes a
+// window need painting afterwards still gets its WM_PAINT.
+TEST_F(Paint, WhatNeedsPaintingAfterAnIdleWalkIsStillPainted) {
+  HWND top = MakeTop(0, 0, 200, 100);
+  HWND child = MakeChild(top, 1, 10, 10, 50, 50);
+  HWND hidden = MakeChild(top, 2, 100, 10, 50, 50, WS_CHILD);
+  const struct {
+    const char* what;
+    HWND painted;
+    std::function<void()> act;
+  } cases[] = {
+      {"an invalidated child", child, [&] { InvalidateRect(child, nullptr, FALSE); }},
+      {"an internal paint", top, [&] { RedrawWindow(top, nullptr, nullptr, RDW_INTERNALPAINT); }},
+      {"a window shown with what it was asked to paint while hidden", hidden,
+       [&] {
+         InvalidateRect(hidden, nullptr, FALSE);
+         harness.RunUntilIdle();  // a walk finds nothing: the window is hidden
+         ShowWindow(hidden, SW_SHOWNA);
+       }},
+  };
+  for (const auto& c : cases) {
+    harness.RunUntilIdle();
+    MSG msg;
+    ASSERT_FALSE(PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE)) << c.what;
+    ClearLog();
+    TestHook() = FillOnPaint;
+    c.act();
+    harness.RunUntilIdle();
+    EXPECT_EQ(Count(c.painted, WM_PAINT), 1) << c.what;
+  }
+}
