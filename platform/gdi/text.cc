@@ -452,6 +452,9 @@ void FillTargetRect(HDC__* dc, const Target& t, RECT rc, const RECT* limit, uint
                      [&](uint32_t* row, int, int a, int b) { std::fill(row + a, row + b, color); });
 }
 
+// v / 255 rounded down, for v up to 255 * 255 + 127 (a blend's sum), without a division.
+inline uint32_t DivideBy255(uint32_t v) { return (v + 1 + (v >> 8)) >> 8; }
+
 // Draws line `index` of the text fc laid out last (number fc->last_text()) with its left end at
 // x and its baseline at `baseline` (target coordinates), clipped to the DC clip and `limit`
 // when given.
@@ -473,21 +476,27 @@ void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line
   bool threshold = t.mono || !fc->antialias();
   uint32_t cr_ = (color >> 16) & 0xFF, cg = (color >> 8) & 0xFF, cb = color & 0xFF;
   int ox = x + left, oy = baseline + top;
+  if (threshold) {
+    ForEachClippedRect(EffectiveClip(dc, t), t, area, [&](uint32_t* row, int y, int a, int b) {
+      const unsigned char* m = data + static_cast<size_t>(y - oy) * stride;
+      for (int px = a; px < b; ++px)
+        if (m[px - ox] >= 128) row[px] = color;
+    });
+    return;
+  }
+  // Kept free of branches so that the compiler blends several pixels at once: a scrolling strip
+  // composites its whole line at every step. Where nothing covers a pixel it is kept as it was.
   ForEachClippedRect(EffectiveClip(dc, t), t, area, [&](uint32_t* row, int y, int a, int b) {
     const unsigned char* m = data + static_cast<size_t>(y - oy) * stride;
     for (int px = a; px < b; ++px) {
-      uint32_t cov = m[px - ox];
-      if (!cov) continue;
-      if (threshold) {
-        if (cov >= 128) row[px] = color;
-        continue;
-      }
-      uint32_t d = row[px];
-      uint32_t inv = 255 - cov;
-      uint32_t r = (cr_ * cov + ((d >> 16) & 0xFF) * inv + 127) / 255;
-      uint32_t g = (cg * cov + ((d >> 8) & 0xFF) * inv + 127) / 255;
-      uint32_t bl = (cb * cov + (d & 0xFF) * inv + 127) / 255;
-      row[px] = 0xFF000000u | (r << 16) | (g << 8) | bl;
+      const uint32_t cov = m[px - ox];
+      const uint32_t d = row[px];
+      const uint32_t inv = 255 - cov;
+      const uint32_t r = DivideBy255(cr_ * cov + ((d >> 16) & 0xFF) * inv + 127);
+      const uint32_t g = DivideBy255(cg * cov + ((d >> 8) & 0xFF) * inv + 127);
+      const uint32_t bl = DivideBy255(cb * cov + (d & 0xFF) * inv + 127);
+      const uint32_t blended = 0xFF000000u | (r << 16) | (g << 8) | bl;
+      row[px] = cov ? blended : d;
     }
   });
 }
