@@ -12,9 +12,7 @@ bool Overlap(size_t a_begin, size_t a_end, size_t b_begin, size_t b_end) {
 
 }  // namespace
 
-size_t ShmRing::NextStart(size_t bytes) const {
-  return head_ + bytes <= capacity_ ? head_ : 0;
-}
+size_t ShmRing::NextStart(size_t bytes) const { return head_ + bytes <= capacity_ ? head_ : 0; }
 
 uint64_t ShmRing::WaitFor(size_t bytes) const {
   if (bytes == 0 || bytes > capacity_) return 0;

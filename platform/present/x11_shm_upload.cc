@@ -55,7 +55,7 @@ struct X11ShmUpload::Segment {
   XShmSegmentInfo info{};
   XImage* image = nullptr;  // a header only: its size and data point at each put's part
   char* data = nullptr;     // the image's own data pointer, given back before it is destroyed
-  GC gc = nullptr;  // for every window of that kind: one root, one depth
+  GC gc = nullptr;          // for every window of that kind: one root, one depth
   ShmRing ring{kSegmentBytes};
   Visual* visual = nullptr;
   int depth = 0;
@@ -81,8 +81,7 @@ X11ShmUpload::~X11ShmUpload() {
 bool X11ShmUpload::Open(void* display_ptr) {
   auto* display = static_cast<Display*>(display_ptr);
   unusable_ = true;
-  if (!XShmQueryExtension(display) || ImageByteOrder(display) != LSBFirst ||
-      !HostIsLittleEndian())
+  if (!XShmQueryExtension(display) || ImageByteOrder(display) != LSBFirst || !HostIsLittleEndian())
     return false;
   auto s = std::make_unique<Segment>();
   s->info.shmid = shmget(IPC_PRIVATE, kSegmentBytes, IPC_CREAT | 0600);

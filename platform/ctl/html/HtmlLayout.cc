@@ -148,6 +148,8 @@ class LayoutContext {
     const int content_bottom =
         Flow(Children(el), x, y, box.vertical ? width : kUnbounded, el.style.text_align);
     int right = x;
+    const int start = box.vertical ? y : x;
+    box.reach_from = box.reach_to = start;
     for (size_t i = first; i < out_.size(); ++i) {
       Fragment& f = out_[i];
       if (f.marquee < 0) f.marquee = static_cast<int>(marquees_.size());
@@ -155,6 +157,11 @@ class LayoutContext {
         right = std::max(right, static_cast<int>(f.rect.right));
       else
         f.rect.right = std::min(f.rect.right, static_cast<LONG>(x + width));
+      const int from = box.vertical ? f.rect.top : f.rect.left;
+      const int to = box.vertical ? f.rect.bottom : f.rect.right;
+      if (i == first) box.reach_from = from, box.reach_to = to;
+      box.reach_from = std::min(box.reach_from, from);
+      box.reach_to = std::max(box.reach_to, to);
     }
     const int bottom = el.style.height >= 0 ? y + el.style.height : content_bottom;
     box.box = RECT{x, y, x + width, bottom};

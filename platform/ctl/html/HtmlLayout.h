@@ -56,6 +56,10 @@ struct MarqueeBox {
   RECT box{};
   int extent = 0;
   bool vertical = false;
+  // Where its content reaches along its direction before it is moved, in the coordinates of
+  // `box` (left and right across, top and bottom up or down): only that band moves.
+  int reach_from = 0;
+  int reach_to = 0;
 };
 
 // A place in the laid-out text: before unit `offset` of fragment `fragment` of block `block`

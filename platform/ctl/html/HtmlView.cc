@@ -493,6 +493,37 @@ void HtmlView::FollowMarquees() {
     KillTimer(hwnd_, kMarqueeTimer);
 }
 
+// Only where the content was and where it is now changes: the rest of the box keeps what lies
+// behind the marquee. A long box with a short text (a broadcast strip) repaints a fraction.
+void HtmlView::InvalidateMoved(const Marquee& m, const RECT& box, int old_offset) {
+  const int box_start = m.box.vertical ? m.box.box.top : m.box.box.left;
+  // A glyph's ink may stand out of its text's box (a slanted or overhanging letter): a margin
+  // as wide as the strip is high takes it in.
+  const int margin =
+      m.box.vertical ? m.box.box.right - m.box.box.left : m.box.box.bottom - m.box.box.top;
+  const int from = m.box.reach_from - box_start - margin, to = m.box.reach_to - box_start + margin;
+  auto band = [&](int offset) {
+    RECT r = box;
+    LONG& lo = m.box.vertical ? r.top : r.left;
+    LONG& hi = m.box.vertical ? r.bottom : r.right;
+    const LONG start = lo;
+    lo = std::max<LONG>(lo, start + from + offset);
+    hi = std::min<LONG>(hi, start + to + offset);
+    return r;
+  };
+  RECT was = band(old_offset), now = band(m.offset);
+  RECT both{};
+  // Overlapping (a step of a few pixels) they are one rectangle; apart (come round) two.
+  if (UnionRect(&both, &was, &now) &&
+      (m.box.vertical ? was.bottom >= now.top && now.bottom >= was.top
+                      : was.right >= now.left && now.right >= was.left)) {
+    InvalidateRect(hwnd_, &both, FALSE);
+    return;
+  }
+  if (!IsRectEmpty(&was)) InvalidateRect(hwnd_, &was, FALSE);
+  if (!IsRectEmpty(&now)) InvalidateRect(hwnd_, &now, FALSE);
+}
+
 void HtmlView::OnMarqueeTick() {
   EnsureLayout();
   const uint64_t now = GetTickCount64();
@@ -505,6 +536,7 @@ void HtmlView::OnMarqueeTick() {
       continue;
     }
     m.last_ms += steps * static_cast<uint64_t>(m.delay_ms);
+    const int old_offset = m.offset;
     const int size =
         m.box.vertical ? m.box.box.bottom - m.box.box.top : m.box.box.right - m.box.box.left;
     for (uint64_t i = 0; i < steps && m.running; ++i) {
@@ -522,7 +554,7 @@ void HtmlView::OnMarqueeTick() {
     layout_.SetMarqueeOffset(m.box.node, m.offset);
     const int top = layout_.block_top(static_cast<size_t>(m.block)) - scroll_y_;
     RECT box{m.box.box.left, m.box.box.top + top, m.box.box.right, m.box.box.bottom + top};
-    InvalidateRect(hwnd_, &box, FALSE);
+    InvalidateMoved(m, box, old_offset);
   }
   if (!any_running) {
     KillTimer(hwnd_, kMarqueeTimer);

@@ -179,6 +179,7 @@ class HtmlView : private html::ImageSource {
     bool running = true;
     uint64_t last_ms = 0;
   };
+  void InvalidateMoved(const Marquee& m, const RECT& box, int old_offset);
   std::vector<Marquee> marquees_;
   UINT marquee_period_ = 0;  // the running timer's period; 0 when it is stopped
   bool marquees_changed_ = true;  // blocks were laid out anew since the marquees were found

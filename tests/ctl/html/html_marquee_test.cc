@@ -2,10 +2,13 @@
 // delay, loops, and repainting only the marquee's box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/base/tick_clock.h"
 #include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/surface.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 
@@ -91,16 +94,50 @@ TEST_F(HtmlMarqueeTest, ItComesRoundUntilItsLoopsAreDoneAndRepaintsOnlyItsBox) {
   harness_.Advance(1000);
   EXPECT_EQ(Offset(view), stopped);
 
+  // A short text in a long box: only where it was and where it is now is painted again.
   HtmlView* moving = NewView(u"<marquee scrolldelay=100 height=20>on</marquee>");
   platform::wnd::PaintTree(moving->hwnd());
+  const int before = Offset(moving);
   platform::VirtualClock::Advance(100);
   SendMessageW(moving->hwnd(), WM_TIMER, HtmlView::kMarqueeTimer, 0);
+  const int after = Offset(moving);
   RECT dirty{};
   ASSERT_TRUE(GetUpdateRect(moving->hwnd(), &dirty, FALSE));
-  EXPECT_EQ(dirty.left, 0);
-  EXPECT_EQ(dirty.right, kBoxWidth);
+  const int on = Extent(moving);
+  EXPECT_LE(dirty.left, std::max(0, after));
+  EXPECT_GE(dirty.right, std::min(kBoxWidth, before + on));
+  EXPECT_LT(dirty.right - dirty.left, kBoxWidth / 2);
   EXPECT_EQ(dirty.top, 30);
   EXPECT_EQ(dirty.bottom, 50);
+}
+
+// Painting only the moved part leaves the picture a whole repaint gives, step after step and
+// when the content comes round again, in every direction.
+TEST_F(HtmlMarqueeTest, RepaintingWhatMovedLeavesNoTrace) {
+  const char* const kDirections[] = {"left", "right", "up", "down"};
+  for (const char* name : kDirections) {
+    const std::u16string direction(name, name + std::char_traits<char>::length(name));
+    HtmlView* view = NewView(std::u16string(u"<marquee scrollamount=7 scrolldelay=60 height=40 "
+                                            u"direction=") +
+                             direction + u"><i>Wf</i> <b>moving</b> text</marquee>");
+    HWND hwnd = view->hwnd();
+    platform::wnd::PaintTree(hwnd);
+    for (int step = 0; step < 70; ++step) {
+      harness_.Advance(60);
+      platform::wnd::PaintTree(hwnd);
+      if (step % 10 != 9) continue;
+      int width = 0, height = 0, stride = 0;
+      const uint32_t* pixels = platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd),
+                                                            &width, &height, &stride);
+      ASSERT_NE(pixels, nullptr);
+      const std::vector<uint32_t> stepped(pixels, pixels + height * stride / 4);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      platform::wnd::PaintTree(hwnd);
+      const std::vector<uint32_t> whole(pixels, pixels + height * stride / 4);
+      ASSERT_TRUE(stepped == whole) << name << ", step " << step;
+    }
+    DestroyWindow(hwnd);
+  }
 }
 
 }  // namespace
