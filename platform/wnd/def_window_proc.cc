@@ -103,7 +103,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_SETTEXT:
       w->text = reinterpret_cast<LPCWSTR>(lparam);
       w->frame_dirty = true;  // the caption bar shows the text
-      NotePaintMayBeDue();
+      NoteWindowNeedsPaint(hwnd);
       PublishCaptions();
       return TRUE;
     case WM_GETTEXT:
@@ -160,7 +160,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_NCACTIVATE:
       w->frame_dirty = true;  // the caption bar shows whether the window is active
-      NotePaintMayBeDue();
+      NoteWindowNeedsPaint(hwnd);
       return TRUE;
     case WM_NCPAINT:
       PaintDefaultFrame(hwnd);

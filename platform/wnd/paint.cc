@@ -1,6 +1,7 @@
 // Update regions, WM_PAINT, device contexts into the top-level surfaces, PNG snapshots.
 #include "platform/wnd/paint.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -47,7 +48,7 @@ bool NeedsPaint(const Window* w) {
 // Adds `rgn` (client coordinates; null = the whole client area) to the window's update region
 // and, as Windows does, to the children it covers unless they clip themselves out.
 void AddInvalid(Window* w, HRGN rgn, bool erase, Children children) {
-  NotePaintMayBeDue();
+  NoteWindowNeedsPaint(w->hwnd);
   RECT box = ClientBox(w);
   HRGN r = CreateRectRgnIndirect(&box);
   if (rgn) CombineRgn(r, r, rgn, RGN_AND);
@@ -218,6 +219,24 @@ void PaintOne(HWND h) {
   }
 }
 
+// Whether a walk of the tree would find `h` needing paint: it needs it, and it and every window
+// above it are visible, up to a top-level window.
+enum class Paintable { kYes, kNo, kAskTheWalk };
+Paintable PaintableNow(HWND h) {
+  Window* w = Find(h);
+  if (!w || !NeedsPaint(w)) return Paintable::kNo;
+  for (Window* x = w; x;) {
+    if (!(x->style & WS_VISIBLE)) return Paintable::kNo;
+    if (!x->parent) {
+      const auto& tops = S().top_levels;
+      return std::find(tops.begin(), tops.end(), x->hwnd) != tops.end() ? Paintable::kYes
+                                                                        : Paintable::kAskTheWalk;
+    }
+    x = Find(x->parent);
+  }
+  return Paintable::kAskTheWalk;
+}
+
 HWND FindIn(const std::vector<HWND>& list, HWND filter) {
   for (HWND h : list) {
     Window* w = Find(h);
@@ -232,11 +251,45 @@ HWND FindIn(const std::vector<HWND>& list, HWND filter) {
 
 namespace platform::wnd::internal {
 
+// With more windows named than this a walk is as quick as looking at each.
+constexpr size_t kMostPaintCandidates = 8;
+
+void NoteWindowNeedsPaint(HWND hwnd) {
+  State& s = S();
+  auto& named = s.paint_candidates;
+  if (std::find(named.begin(), named.end(), hwnd) != named.end()) return;
+  if (named.size() >= kMostPaintCandidates) {
+    s.paint_walk_needed = true;
+    return;
+  }
+  named.push_back(hwnd);
+}
+
 HWND FindWindowToPaint(HWND filter) {
   State& s = S();
-  if (s.paint_held || !s.paint_may_be_due) return nullptr;
+  if (s.paint_held) return nullptr;
+  if (!s.paint_walk_needed) {
+    if (s.paint_candidates.empty()) return nullptr;
+    // The only window that can need painting is the one a walk would find; the others were
+    // looked at by the last walk and nothing made them need painting since.
+    if (s.paint_candidates.size() == 1) {
+      const HWND h = s.paint_candidates.front();
+      switch (PaintableNow(h)) {
+        case Paintable::kYes:
+          return MatchesWindowFilter(h, filter) ? h : nullptr;
+        case Paintable::kNo:
+          s.paint_candidates.clear();
+          return nullptr;
+        case Paintable::kAskTheWalk:
+          break;
+      }
+    }
+  }
   HWND found = FindIn(s.top_levels, filter);
-  if (!found && !filter) s.paint_may_be_due = false;
+  if (!found && !filter) {
+    s.paint_walk_needed = false;
+    s.paint_candidates.clear();
+  }
   return found;
 }
 
@@ -272,7 +325,7 @@ void FreePaintState(Window* w) {
 }
 
 void InvalidateWindowArea(Window* w) {
-  NotePaintMayBeDue();
+  NoteWindowNeedsPaint(w->hwnd);
   w->frame_dirty = true;
   AddInvalid(w, nullptr, true, Children::kAll);
 }
@@ -359,7 +412,7 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   if (flags & RDW_INVALIDATE) AddInvalid(w, area, (flags & RDW_ERASE) != 0, children);
   if (flags & RDW_INTERNALPAINT) {
     w->internal_paint = true;
-    NotePaintMayBeDue();
+    NoteWindowNeedsPaint(hwnd);
   }
   if (flags & RDW_VALIDATE) {
     SubtractInvalid(w, area, children == Children::kAll ? Children::kAll : Children::kNone);

@@ -31,7 +31,8 @@ void ResetWindowLayerForTests() {
   s.timers.clear();
   s.capture = s.focus = s.active = nullptr;
   s.paint_held = false;
-  s.paint_may_be_due = true;
+  s.paint_walk_needed = true;
+  s.paint_candidates.clear();
   s.track_leave = s.hover_window = nullptr;
   s.current_cursor = nullptr;
   s.cursor = s.sync_cursor = POINT{0, 0};

@@ -159,10 +159,12 @@ struct State {
   // While set (a test harness jumping its clock), invalid windows wait: no WM_PAINT is
   // generated, and they do not count as pending work.
   bool paint_held = false;
-  // False once a walk of the window tree found no window to paint, until something that can
-  // make one need painting happens (NotePaintMayBeDue): an idle loop then does not walk the
-  // tree at every wake-up.
-  bool paint_may_be_due = true;
+  // Which windows may need painting, so that an idle loop does not walk the window tree at
+  // every wake-up: after a walk found none, only the windows named since (NoteWindowNeedsPaint)
+  // can need it, unless something changed the tree or what shows (NotePaintMayBeDue), which
+  // asks for a walk again.
+  bool paint_walk_needed = true;
+  std::vector<HWND> paint_candidates;
 };
 
 State& S();
@@ -197,9 +199,10 @@ void StartCaptionDrag(HWND hwnd);
 
 // Loop sources, each in its own file.
 bool CookOneInput();                                      // input.cc: raw event -> cooked MSG
-// Called where a window's update region grows, its frame or an internal paint is asked for,
-// or a window is shown, moved, restyled or reparented.
-inline void NotePaintMayBeDue() { S().paint_may_be_due = true; }
+// Called where a window is made, shown, moved, restyled or reparented.
+inline void NotePaintMayBeDue() { S().paint_walk_needed = true; }
+// Called where a window's update region grows or its frame or an internal paint is asked for.
+void NoteWindowNeedsPaint(HWND hwnd);                   // paint.cc
 HWND FindWindowToPaint(HWND filter);                      // paint.cc
 void PaintFrameIfDue(HWND hwnd);  // paint.cc: WM_NCPAINT once after the frame changed
 bool TakeDueTimer(HWND filter, bool remove, MSG* out);   // timer.cc

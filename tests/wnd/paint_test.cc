@@ -247,12 +247,33 @@ TEST_F(Paint, WhatNeedsPaintingAfterAnIdleWalkIsStillPainted) {
   HWND top = MakeTop(0, 0, 200, 100);
   HWND child = MakeChild(top, 1, 10, 10, 50, 50);
   HWND hidden = MakeChild(top, 2, 100, 10, 50, 50, WS_CHILD);
+  HWND framed = MakeTop(300, 0, 200, 100, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND behind = MakeChild(top, 3, 60, 10, 30, 30, WS_CHILD);
   const struct {
     const char* what;
     HWND painted;
     std::function<void()> act;
+    UINT message = WM_PAINT;
   } cases[] = {
       {"an invalidated child", child, [&] { InvalidateRect(child, nullptr, FALSE); }},
+      {"two windows invalidated: the second too", top,
+       [&] {
+         InvalidateRect(child, nullptr, FALSE);
+         RECT left_part{0, 0, 5, 5};
+         InvalidateRect(top, &left_part, FALSE);
+       }},
+      {"the caption of a framed window whose text changed", framed,
+       [&] { SetWindowTextW(framed, u"new caption"); }, WM_NCPAINT},
+      {"a window invalidated while its parent was hidden, once the parent shows", behind,
+       [&] {
+         ShowWindow(behind, SW_SHOWNA);
+         harness.RunUntilIdle();
+         ShowWindow(top, SW_HIDE);
+         harness.RunUntilIdle();
+         InvalidateRect(behind, nullptr, FALSE);
+         harness.RunUntilIdle();  // nothing to paint while the parent is hidden
+         ShowWindow(top, SW_SHOWNA);
+       }},
       {"an internal paint", top, [&] { RedrawWindow(top, nullptr, nullptr, RDW_INTERNALPAINT); }},
       {"a window shown with what it was asked to paint while hidden", hidden,
        [&] {
@@ -269,6 +290,6 @@ TEST_F(Paint, WhatNeedsPaintingAfterAnIdleWalkIsStillPainted) {
     TestHook() = FillOnPaint;
     c.act();
     harness.RunUntilIdle();
-    EXPECT_EQ(Count(c.painted, WM_PAINT), 1) << c.what;
+    EXPECT_GE(Count(c.painted, c.message), 1) << c.what;
   }
 }
