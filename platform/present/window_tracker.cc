@@ -64,23 +64,26 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     if (!surface) continue;
     WindowSnapshot s;
     s.hwnd = hwnd;
+    s.surface = surface;
+    s.visible = IsWindowVisible(hwnd) != 0;
+    // A hidden window's drawing is sent whole when it shows again; nothing else of it is
+    // looked at before then (a program keeps many hidden: menus, tips, dialogs made early).
+    if (!s.visible) {
+      platform::wnd::TakeWindowDamage(hwnd);
+      out.push_back(std::move(s));
+      continue;
+    }
     s.owner = GetWindow(hwnd, GW_OWNER);
     GetWindowRect(hwnd, &s.rect);
-    s.visible = IsWindowVisible(hwnd) != 0;
     s.iconic = IsIconic(hwnd) != 0;
     s.active = hwnd == active;
     s.ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
     // Read as kept, not asked for: the windows are not called on every pass.
     WCHAR title[kLongestTitle];
     s.title.assign(title, static_cast<size_t>(InternalGetWindowText(hwnd, title, kLongestTitle)));
-    s.surface = surface;
-    // A hidden window's drawing is sent whole when it shows again.
-    std::vector<RECT> damage = platform::wnd::TakeWindowDamage(hwnd);
-    if (s.visible) s.damage = std::move(damage);
-    if (s.visible) {  // a hidden window's shape and alpha wait until it shows
-      s.alpha = LayeredAlpha(hwnd, s.ex_style);
-      s.shaped = ReadShape(hwnd, &s.shape);
-    }
+    s.damage = platform::wnd::TakeWindowDamage(hwnd);
+    s.alpha = LayeredAlpha(hwnd, s.ex_style);
+    s.shaped = ReadShape(hwnd, &s.shape);
     out.push_back(std::move(s));
   }
   return out;

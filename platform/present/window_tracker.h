@@ -3,9 +3,10 @@
 // TakeSnapshot reads the window layer: every top-level window with a backing surface, its
 // screen rectangle, owner, visibility, minimised state, activation, title, style, shape (window
 // region), translucency (layered alpha) and the rectangles drawn since the last snapshot (the
-// layer's damage record). WindowTracker::Update
-// compares a snapshot with what was presented before and returns the steps that bring the
-// desktop up to date, in an order the presenter can follow blindly: destroyed windows first,
+// layer's damage record); of a hidden window only that it is hidden (its damage is dropped: it
+// is sent whole when it shows again). WindowTracker::Update compares a snapshot with what was
+// presented before and returns the steps that bring the desktop up to date, in an order the
+// presenter can follow blindly: destroyed windows first,
 // then the rest from the bottom of the z-order up (so new windows stack as ours do), then the
 // restacking that makes the desktop's order ours again (owned dialogs stay above their owner
 // because the layer keeps them there), and last the keyboard focus for our active window.
