@@ -117,12 +117,15 @@ void EnsureSurface(Window* top) {
 }
 
 // The part of the window (or of its client area) that drawing may touch, in the coordinates
-// of its top-level window's surface.
-HRGN VisibleRegion(Window* w, bool client_only) {
+// of its top-level window's surface; only the part inside `within` (surface coordinates) when
+// given. A small repaint of a window with many children then cuts them out of a small
+// rectangle, where most lie apart, instead of out of the whole window.
+HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
   if (!IsVisible(w)) return CreateRectRgn(0, 0, 0, 0);
   POINT o = SurfaceOrigin(w);
   RECT base = client_only ? OffsetR(w->client, o.x, o.y)
                           : RECT{o.x, o.y, o.x + Width(w->rect), o.y + Height(w->rect)};
+  if (within) base = IntersectR(base, *within);
   HRGN vis = CreateRectRgnIndirect(&base);
   auto and_shape = [&](const Window* x, POINT at) {
     if (!x->shape) return;
@@ -180,12 +183,17 @@ HDC MakeDC(Window* w, bool client_only, HRGN limit) {
     o.x += w->client.left;
     o.y += w->client.top;
   }
-  HRGN vis = VisibleRegion(w, client_only);
+  HRGN vis = nullptr;
   if (limit) {
     HRGN l = CopyRegion(limit);
     OffsetRgn(l, o.x, o.y);
+    RECT within{};
+    GetRgnBox(l, &within);
+    vis = VisibleRegion(w, client_only, &within);
     CombineRgn(vis, vis, l, RGN_AND);
     DeleteObject(l);
+  } else {
+    vis = VisibleRegion(w, client_only, nullptr);
   }
   RECT drawable{};
   if (GetRgnBox(vis, &drawable) != NULLREGION) platform::wnd::AddDamage(top->damage, drawable);
