@@ -10,6 +10,7 @@
 #include "client/LobbyWebAddress.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
+#include "platform/base/fresh_memory.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -245,6 +246,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   m_micQueue.clear();
   const std::vector<gep_room_user>& entries = msg.user_lists.front();
   m_users.reserve(entries.size());
+  platform::PrefaultReserved(m_users);
   m_userIndex.reserve(entries.size());
   int64_t gmt = 0;
   for (const gep_name_value& pair : msg.extensions) {

@@ -4,6 +4,7 @@
 // and tips of the badge table (the table's own texts, never copied per item).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "platform/base/CString.h"
@@ -40,6 +41,11 @@ struct MemberItem {
   std::shared_ptr<CachedMemberBitmap> micBitmap;
   std::shared_ptr<CachedMemberBitmap> headBitmap;
   std::shared_ptr<CGifImage> badgeImage;
+
+  // A big room's panel makes thousands of items at once: past the first thousand they come
+  // from prefaulted chunks.
+  static void* operator new(size_t bytes);
+  static void operator delete(void* item, size_t bytes);
 
   void ClearImages() {
     badgeBitmap.reset();

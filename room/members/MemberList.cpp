@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/base/fresh_memory.h"
+
 namespace {
 
 CString Lower(CString text) {
@@ -80,6 +82,7 @@ void MemberList::AddMembers(std::vector<std::unique_ptr<MemberItem>> items, cons
   for (const Slot& slot : m_items) ticks[slot.item->idText.str()] = slot.item->checked;
   Clear();
   m_items.reserve(items.size());
+  platform::PrefaultReserved(m_items);
   m_index.reserve(items.size());
   for (std::unique_ptr<MemberItem>& item : items) {
     if (!ownId.IsEmpty() && item->idText == ownId) continue;

@@ -64,12 +64,15 @@ class FlashPlayerTest : public ::testing::Test {
     return false;
   }
   static bool Alive(int pid) {
-    // The player is reaped by the process layer once it ends; a zombie counts as ended.
+    // The player is reaped by the process layer once it ends; a zombie ('Z') or a process
+    // being reaped ('X', seen for a moment between the two) counts as ended.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return false;
     size_t paren = line.rfind(')');
-    return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] != 'Z';
+    if (paren == std::string::npos || line.size() <= paren + 2) return false;
+    const char state = line[paren + 2];
+    return state != 'Z' && state != 'X' && state != 'x';
   }
   static bool WaitDead(int pid) {
     for (int i = 0; i < 500 && Alive(pid); ++i)
