@@ -5,7 +5,9 @@
 # the X server, lets the lobby settle, then reads the client's CPU time (user + system, from
 # /proc) over the measuring window; then it runs idle_sdl_window for the same time and reads
 # its CPU time the same way. It prints both as shares of a core and their ratio (goal <= 2).
-# Everything it started is stopped by process id when it ends.
+# For scale it then runs idle_x11_strip (beside idle_sdl_window), a bare X11 program that only
+# shows a strip scrolling at the lobby's broadcast strip's pace, and prints the client's share
+# against it too. Everything it started is stopped by process id when it ends.
 #
 #   idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder> [seconds]
 set -uo pipefail
@@ -13,8 +15,9 @@ set -uo pipefail
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-10}
 work=$(mktemp -d)
 xvfb_pid="" site_pid="" client_pid="" other_pid=""
+strip_pid=""
 stop() {
-  for pid in "$other_pid" "$client_pid" "$site_pid" "$xvfb_pid"; do
+  for pid in "$strip_pid" "$other_pid" "$client_pid" "$site_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill -TERM "$pid" 2>/dev/null
       for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -120,3 +123,17 @@ awk -v c="$client_share" -v o="$other_share" 'BEGIN {
   if (c < floor) c = floor
   printf "idle: ratio client / minimal SDL2 = %.2f (goal <= 2)\n", c / o
 }'
+
+strip=$(dirname "$yardstick")/idle_x11_strip
+if [ -x "$strip" ]; then
+  "$strip" $((seconds + 4)) &
+  strip_pid=$!
+  sleep 2
+  strip_share=$(measure "$strip_pid")
+  awk -v c="$client_share" -v s="$strip_share" 'BEGIN {
+    floor = 1 / 1000
+    if (s < floor) s = floor
+    if (c < floor) c = floor
+    printf "idle, for scale: a bare X11 program scrolling a strip at the same pace %.4f of a core; client / it = %.2f\n", s, c / s
+  }'
+fi

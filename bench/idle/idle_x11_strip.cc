@@ -1,0 +1,81 @@
+// The second yardstick of the idle benchmark: the least a bare X11 program pays to show a strip
+// that scrolls like the lobby's broadcast strip (3 pixels every 60 ms). At each step it wakes on
+// its timer, draws the 600 x 60 strip at its new place into the next of 32 shared-memory
+// images, puts it and flushes; it waits for the server only when the images come round.
+//
+//   idle_x11_strip <seconds>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  using Clock = std::chrono::steady_clock;
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  constexpr int kWidth = 600, kHeight = 60, kStepPixels = 3, kImages = 32;
+  constexpr auto kStep = std::chrono::milliseconds(60);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display || !XShmQueryExtension(display)) {
+    std::fprintf(stderr, "idle_x11_strip: no X display with shared memory\n");
+    return 1;
+  }
+  const int screen = DefaultScreen(display);
+  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth,
+                                            kHeight, 0, 0, 0);
+  XSelectInput(display, window, ExposureMask);
+  XMapWindow(display, window);
+  XShmSegmentInfo segment{};
+  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
+                                  DefaultDepth(display, screen), ZPixmap, nullptr, &segment, kWidth,
+                                  kHeight);
+  if (!image || image->bits_per_pixel != 32) {
+    std::fprintf(stderr, "idle_x11_strip: no 32-bit shared image\n");
+    return 1;
+  }
+  const size_t image_bytes = static_cast<size_t>(image->bytes_per_line) * kHeight;
+  segment.shmid = shmget(IPC_PRIVATE, image_bytes * kImages, IPC_CREAT | 0600);
+  segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
+  segment.readOnly = False;
+  XShmAttach(display, &segment);
+  XSync(display, False);
+  shmctl(segment.shmid, IPC_RMID, nullptr);
+  const GC gc = XCreateGC(display, window, 0, nullptr);
+
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  auto next = Clock::now() + kStep;
+  int offset = 0, step = 0;
+  while (Clock::now() < end) {
+    XFlush(display);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now());
+    if (poll(&connection, 1, static_cast<int>(std::max<int64_t>(0, wait.count()))) > 0) {
+      while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+      }
+      continue;
+    }
+    next += kStep;
+    offset = (offset + kStepPixels) % kWidth;
+    const int slot = step++ % kImages;
+    if (slot == 0) XSync(display, False);  // the server is done with every image
+    image->data = segment.shmaddr + image_bytes * slot;
+    auto* pixels = reinterpret_cast<uint32_t*>(image->data);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        pixels[y * kWidth + x] = (x + offset) % 40 < 20 ? 0xff0072u : 0xffffffu;
+    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, kWidth, kHeight, False);
+  }
+  XShmDetach(display, &segment);
+  XCloseDisplay(display);
+  shmdt(segment.shmaddr);
+  return 0;
+}
