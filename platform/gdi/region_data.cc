@@ -63,16 +63,6 @@ bool Inside(const RECT& inner, const RECT& outer) {
          inner.bottom <= outer.bottom;
 }
 
-// Share some area (touching edges share none).
-bool Meet(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
-RECT Overlap(const RECT& a, const RECT& b) {
-  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-              std::min(a.bottom, b.bottom)};
-}
-
 }  // namespace
 
 RECT RegionData::Box() const {
@@ -164,12 +154,14 @@ RegionData RegionData::Combine(const RegionData& a, const RegionData& b, int mod
   const RECT box_a = a.Box(), box_b = b.Box();
   const bool a_in_b = b.rects_.size() == 1 && Inside(box_a, box_b);
   const bool b_in_a = a.rects_.size() == 1 && Inside(box_b, box_a);
-  const bool apart = !Meet(box_a, box_b);
+  RECT overlap{};
+  const bool apart = !IntersectRect(&overlap, &box_a, &box_b);
   switch (mode) {
     case RGN_AND:
-      if (a_in_b || apart) return a_in_b ? a : RegionData();
+      if (apart) return RegionData();
+      if (a_in_b) return a;
       if (b_in_a) return b;
-      if (a.rects_.size() == 1 && b.rects_.size() == 1) return RegionData(Overlap(box_a, box_b));
+      if (a.rects_.size() == 1 && b.rects_.size() == 1) return RegionData(overlap);
       break;
     case RGN_OR:
       if (a_in_b) return b;

@@ -7,20 +7,24 @@
 
 namespace platform::present {
 
-bool X11Connection::Bind(SDL_Window* window) {
+bool X11WindowOf(SDL_Window* window, void** display, unsigned long* xwindow) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
       !info.info.x11.display)
     return false;
-  display_ = info.info.x11.display;
-  fd_ = ConnectionNumber(info.info.x11.display);
+  *display = info.info.x11.display;
+  *xwindow = info.info.x11.window;
   return true;
 }
 
-void X11Connection::Forget() {
-  display_ = nullptr;
-  fd_ = -1;
+bool X11Connection::Bind(SDL_Window* window) {
+  void* display = nullptr;
+  unsigned long xwindow = 0;
+  if (!X11WindowOf(window, &display, &xwindow)) return false;
+  display_ = display;
+  fd_ = ConnectionNumber(static_cast<Display*>(display));
+  return true;
 }
 
 bool X11Connection::FlushAndCheckQueued() {

@@ -9,11 +9,13 @@
 
 namespace platform::present {
 
+// The Xlib Display and X window `window` is shown through; false when it is not on X11.
+bool X11WindowOf(SDL_Window* window, void** display, unsigned long* xwindow);
+
 class X11Connection {
  public:
   // Takes the connection `window` is shown through; false when it is not on X11.
   bool Bind(SDL_Window* window);
-  void Forget();
   bool bound() const { return display_ != nullptr; }
   int fd() const { return fd_; }
   // Sends the requests still buffered and reads what the server sent; true when events wait

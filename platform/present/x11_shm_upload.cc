@@ -1,13 +1,14 @@
 // Shared-memory puts to X11 windows that wait for the server only when the segment comes round.
 #include "platform/present/x11_shm_upload.h"
 
-#include <SDL_syswm.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/present/x11_connection.h"
 
 // Last: the X11 headers define macros (None, Bool, Status...) that nothing above may see.
 #include <X11/Xlib.h>
@@ -112,17 +113,14 @@ bool X11ShmUpload::Open(void* display_ptr) {
 }
 
 unsigned long X11ShmUpload::Target(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (unusable_ || !window || !SDL_GetWindowWMInfo(window, &info) ||
-      info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-    return 0;
-  if (display_ && display_ != info.info.x11.display) return 0;
-  if (!segment_ && !Open(info.info.x11.display)) return 0;
+  void* window_display = nullptr;
+  unsigned long xwindow = 0;
+  if (unusable_ || !X11WindowOf(window, &window_display, &xwindow)) return 0;
+  if (display_ && display_ != window_display) return 0;
+  if (!segment_ && !Open(window_display)) return 0;
   auto* display = static_cast<Display*>(display_);
   XWindowAttributes attributes{};
-  if (!XGetWindowAttributes(display, info.info.x11.window, &attributes) || !attributes.visual)
-    return 0;
+  if (!XGetWindowAttributes(display, xwindow, &attributes) || !attributes.visual) return 0;
   const Visual* v = attributes.visual;
   if (v->red_mask != 0xff0000 || v->green_mask != 0xff00 || v->blue_mask != 0xff ||
       !ThirtyTwoBitPixels(display, attributes.depth))
@@ -139,11 +137,11 @@ unsigned long X11ShmUpload::Target(SDL_Window* window) {
   // One image header serves windows of one kind only.
   if (attributes.visual != s.visual || attributes.depth != s.depth) return 0;
   if (!s.gc) {
-    s.gc = XCreateGC(display, info.info.x11.window, 0, nullptr);
+    s.gc = XCreateGC(display, xwindow, 0, nullptr);
     if (!s.gc) return 0;
     XSetGraphicsExposures(display, s.gc, False);
   }
-  return info.info.x11.window;
+  return xwindow;
 }
 
 bool X11ShmUpload::PutBand(unsigned long xwindow, const uint32_t* pixels, int stride,

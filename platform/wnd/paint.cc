@@ -333,7 +333,6 @@ void FreePaintState(Window* w) {
 }
 
 void InvalidateWindowArea(Window* w) {
-  NoteWindowNeedsPaint(w->hwnd);
   w->frame_dirty = true;
   AddInvalid(w, nullptr, true, Children::kAll);
 }

@@ -196,13 +196,8 @@ void MemberPanelContent::FillNewItem(const RoomUser& user, MemberItem& item) con
   auto takeBadge = [&](int type, int kind) {
     const HeadItem* badge = FirstBadge(type);
     if (badge == nullptr) return;
-    if (NamedByKind(type)) {
-      HeadItem named = *FindBadge(type, kind);
-      item.badgePicture = std::move(named.picture);
-      item.badgeTip = std::move(named.tip);
-      item.badgeAnimation = std::move(named.animation);
-      return;
-    }
+    std::optional<HeadItem> named;
+    if (NamedByKind(type)) badge = &named.emplace(*FindBadge(type, kind));
     item.badgePicture = badge->picture;
     item.badgeTip = badge->tip;
     item.badgeAnimation = badge->animation;

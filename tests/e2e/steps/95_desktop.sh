@@ -130,7 +130,7 @@ desk_zone_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | gre
 desk_zones=$(desk_zone_pages)
 # Under a window manager the minimised lobby is off the screen: a person brings it back from the
 # manager's task list first.
-[ -n "$wm" ] && xdotool windowactivate "$window" 2>/dev/null && sleep 0.5 &&
+[ -n "$wm" ] && xdotool windowactivate --sync "$window" 2>/dev/null &&
   desk_lobby_x=$(desk_geometry "$window" X) desk_lobby_y=$(desk_geometry "$window" Y)
 xdotool mousemove $((desk_lobby_x + 5 + 1 + 100)) $((desk_lobby_y + 31 + 81 + 55 + 32)) sleep 0.3 click 1
 desk_zone_seen=""
