@@ -132,7 +132,7 @@ void ReadEvents(Presenter& p, bool always) {
 
 void UpdateDesktop(Presenter& p) {
   for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
-  p.windows.Flush();
+  if (p.windows.Flush()) p.connection.NoteFlushed();
   // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
   if (!p.connection.bound() && Waiter().ok() && p.connection.Bind(p.windows.AnyWindow()))
     g_waits_on_connection.store(true);

@@ -39,8 +39,9 @@ class SdlWindows {
   void DestroyAll();
   // Any desktop window, or null when there is none (their display connection is shared).
   SDL_Window* AnyWindow() const;
-  // Sends the pixels the steps since the last call left queued.
-  void Flush() { shm_.Flush(); }
+  // Sends the pixels the steps since the last call left queued; true when that flushed the
+  // display connection (as the last thing done on it), false when there were none.
+  bool Flush() { return shm_.Flush(); }
 
  private:
   struct Entry {

@@ -29,7 +29,15 @@ bool X11Connection::Bind(SDL_Window* window) {
 
 bool X11Connection::FlushAndCheckQueued() {
   if (!display_) return false;
-  return XEventsQueued(static_cast<Display*>(display_), QueuedAfterFlush) > 0;
+  Display* display = static_cast<Display*>(display_);
+  if (NextRequest(display) == flushed_at_ && QLength(display) == 0) return false;
+  const bool queued = XEventsQueued(display, QueuedAfterFlush) > 0;
+  flushed_at_ = NextRequest(display);
+  return queued;
+}
+
+void X11Connection::NoteFlushed() {
+  if (display_) flushed_at_ = NextRequest(static_cast<Display*>(display_));
 }
 
 }  // namespace platform::present

@@ -19,12 +19,20 @@ class X11Connection {
   bool bound() const { return display_ != nullptr; }
   int fd() const { return fd_; }
   // Sends the requests still buffered and reads what the server sent; true when events wait
-  // to be read (SDL's next pump takes them).
+  // to be read (SDL's next pump takes them). Costs nothing when no request went out since the
+  // connection was last flushed and read and nothing waits in its queue.
   bool FlushAndCheckQueued();
+  // Someone else just flushed the connection the way FlushAndCheckQueued does (XFlush: send,
+  // then read what the server sent).
+  void NoteFlushed();
 
  private:
   void* display_ = nullptr;  // the Xlib Display, kept out of this header
   int fd_ = -1;
+  // The serial of the next request when the connection was last flushed and read. While it
+  // stays the same nothing waits to be sent, and whatever the server sends since makes the
+  // descriptor readable, or (read by a pump) sits in the queue.
+  unsigned long flushed_at_ = 0;
 };
 
 }  // namespace platform::present

@@ -197,10 +197,11 @@ bool X11ShmUpload::Put(unsigned long xwindow, const uint32_t* pixels, int stride
   return true;
 }
 
-void X11ShmUpload::Flush() {
-  if (!unflushed_ || !display_) return;
+bool X11ShmUpload::Flush() {
+  if (!unflushed_ || !display_) return false;
   unflushed_ = false;
   XFlush(static_cast<Display*>(display_));
+  return true;
 }
 
 }  // namespace platform::present

@@ -38,8 +38,9 @@ class X11ShmUpload {
   // Target); false when they could not go, and the caller shows them its own way.
   bool Put(unsigned long xwindow, const uint32_t* pixels, int stride,
            const std::vector<SDL_Rect>& rects);
-  // Sends the queued puts.
-  void Flush();
+  // Sends the queued puts (XFlush, which also reads what the server sent); false when there
+  // were none and nothing was done.
+  bool Flush();
 
  private:
   struct Segment;
