@@ -13,6 +13,7 @@
 #
 #   idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder> [seconds]
 set -uo pipefail
+. "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
 
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-10}
 work=$(mktemp -d)
@@ -79,36 +80,18 @@ idle_client_share() {
   PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
     "$plinovo" >"$run/client.log" 2>&1 &
   client_pid=$!
-  local window login="" w geometry account password
+  local window login="" account password
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
   [ -n "$window" ] || fail "no main window appeared"
-
   # The login dialog is the visible 404 x 330 window.
   for _ in $(seq 1 100); do
-    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-      geometry=$(xdotool getwindowgeometry --shell "$w")
-      if echo "$geometry" | grep -qx 'WIDTH=404' && echo "$geometry" | grep -qx 'HEIGHT=330'; then
-        login=$w
-        break
-      fi
-    done
+    login=$(window_of_size 404 330)
     [ -n "$login" ] && break
     sleep 0.1
   done
   [ -n "$login" ] || fail "no login dialog appeared"
   read -r account password _ < <("$sitesim" --site "$data/site.xml" --demo-accounts | head -1)
-  # There is no window manager in Xvfb: bring the dialog to the front and give it the input
-  # focus (away first, so that the program sees the dialog gain it).
-  xdotool windowraise "$login"
-  xdotool windowfocus "$window"
-  sleep 0.2
-  xdotool windowfocus "$login"
-  sleep 0.3
-  xdotool mousemove --window "$login" 150 162 click 1
-  xdotool type --delay 30 "$account"
-  xdotool mousemove --window "$login" 190 194 click 1
-  xdotool type --delay 30 "$password"
-  xdotool key Return
+  log_in_through_x "$window" "$login" "$account" "$password"
   for _ in $(seq 1 300); do
     grep '"dir":"out"' "$run/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,' && break
     sleep 0.1

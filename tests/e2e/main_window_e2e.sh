@@ -22,6 +22,7 @@
 #
 # Exit 77 (skipped) only when Xvfb is missing or cannot start.
 set -uo pipefail
+. "$(dirname "$0")/x_desktop.sh"
 
 plinovo=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
 # Waits for a window or an answer poll every tenth of a second, at most 5 s times this (the
@@ -162,13 +163,7 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended early: $(cat "$work/
 # The login dialog: the visible 404 x 330 window; its account box has the focus.
 login=""
 for _ in $(seq 1 $((100 * patience))); do
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 404 ] &&
-       [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = 330 ]; then
-      login=$w
-      break
-    fi
-  done
+  login=$(window_of_size 404 330)
   [ -n "$login" ] && break
   sleep 0.1
 done
@@ -176,19 +171,8 @@ done
 read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
 [ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
 # The click on the main window raised it over the dialog and made it the program's active
-# window. There is no window manager in Xvfb, so do what one does: bring the dialog to the front
-# and move the input focus to it (away first, so that the program sees the dialog gain it).
-xdotool windowraise "$login"
-xdotool windowfocus "$window"
-sleep 0.2
-xdotool windowfocus "$login"
-sleep 0.3
-# Account box (the combo's edit) and password box, in the dialog's client coordinates.
-xdotool mousemove --window "$login" 150 162 click 1
-xdotool type --delay 30 "$account"
-xdotool mousemove --window "$login" 190 194 click 1
-xdotool type --delay 30 "$password"
-xdotool key Return
+# window.
+log_in_through_x "$window" "$login" "$account" "$password"
 logged_in=""
 for _ in $(seq 1 $((150 * patience))); do
   if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,'; then
@@ -272,15 +256,6 @@ press_in() {
   shift
   timeout 10 xdotool windowfocus --sync "$target" 2>/dev/null
   xdotool key "$@"
-}
-window_of_size() {
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-    if [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = "$1" ] &&
-       [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^HEIGHT=//p')" = "$2" ]; then
-      echo "$w"
-      return
-    fi
-  done
 }
 xdotool mousemove --window "$options" 60 $((140 + 4 * 24 + 12)) click 1
 sleep 0.5
