@@ -259,44 +259,39 @@ HWND FindIn(const std::vector<HWND>& list, HWND filter) {
 
 namespace platform::wnd::internal {
 
-// With more windows named than this a walk is as quick as looking at each.
-constexpr size_t kMostPaintCandidates = 8;
-
 void NoteWindowNeedsPaint(HWND hwnd) {
   State& s = S();
-  auto& named = s.paint_candidates;
-  if (std::find(named.begin(), named.end(), hwnd) != named.end()) return;
-  if (named.size() >= kMostPaintCandidates) {
+  if (s.paint_walk_needed || s.paint_candidate == hwnd) return;
+  // A second window named: which of them a walk would find first is the walk's to say.
+  if (s.paint_candidate) {
     s.paint_walk_needed = true;
     return;
   }
-  named.push_back(hwnd);
+  s.paint_candidate = hwnd;
 }
 
 HWND FindWindowToPaint(HWND filter) {
   State& s = S();
   if (s.paint_held) return nullptr;
   if (!s.paint_walk_needed) {
-    if (s.paint_candidates.empty()) return nullptr;
-    // The only window that can need painting is the one a walk would find; the others were
-    // looked at by the last walk and nothing made them need painting since.
-    if (s.paint_candidates.size() == 1) {
-      const HWND h = s.paint_candidates.front();
-      switch (PaintableNow(h)) {
-        case Paintable::kYes:
-          return MatchesWindowFilter(h, filter) ? h : nullptr;
-        case Paintable::kNo:
-          s.paint_candidates.clear();
-          return nullptr;
-        case Paintable::kAskTheWalk:
-          break;
-      }
+    // The only window that can need painting is the one named since the last walk: the others
+    // were looked at then and nothing made them need painting since.
+    const HWND h = s.paint_candidate;
+    if (!h) return nullptr;
+    switch (PaintableNow(h)) {
+      case Paintable::kYes:
+        return MatchesWindowFilter(h, filter) ? h : nullptr;
+      case Paintable::kNo:
+        s.paint_candidate = nullptr;
+        return nullptr;
+      case Paintable::kAskTheWalk:
+        break;
     }
   }
   HWND found = FindIn(s.top_levels, filter);
   if (!found && !filter) {
     s.paint_walk_needed = false;
-    s.paint_candidates.clear();
+    s.paint_candidate = nullptr;
   }
   return found;
 }

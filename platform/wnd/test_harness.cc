@@ -32,7 +32,7 @@ void ResetWindowLayerForTests() {
   s.capture = s.focus = s.active = nullptr;
   s.paint_held = false;
   s.paint_walk_needed = true;
-  s.paint_candidates.clear();
+  s.paint_candidate = nullptr;
   s.track_leave = s.hover_window = nullptr;
   s.current_cursor = nullptr;
   s.cursor = s.sync_cursor = POINT{0, 0};

@@ -159,12 +159,12 @@ struct State {
   // While set (a test harness jumping its clock), invalid windows wait: no WM_PAINT is
   // generated, and they do not count as pending work.
   bool paint_held = false;
-  // Which windows may need painting, so that an idle loop does not walk the window tree at
-  // every wake-up: after a walk found none, only the windows named since (NoteWindowNeedsPaint)
-  // can need it, unless something changed the tree or what shows (NotePaintMayBeDue), which
-  // asks for a walk again.
+  // Which window may need painting, so that an idle loop does not walk the window tree at
+  // every wake-up: after a walk found none, only the window named since (NoteWindowNeedsPaint)
+  // can need it. A second window named, or a change to the tree or to what shows
+  // (NotePaintMayBeDue), asks for a walk again.
   bool paint_walk_needed = true;
-  std::vector<HWND> paint_candidates;
+  HWND paint_candidate = nullptr;
 };
 
 State& S();
