@@ -92,12 +92,7 @@ idle_client_share() {
   [ -n "$login" ] || fail "no login dialog appeared"
   read -r account password _ < <("$sitesim" --site "$data/site.xml" --demo-accounts | head -1)
   log_in_through_x "$window" "$login" "$account" "$password"
-  for _ in $(seq 1 300); do
-    grep '"dir":"out"' "$run/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,' && break
-    sleep 0.1
-  done
-  grep '"dir":"out"' "$run/exchange.jsonl" | grep '"type":19' | grep -q '"result":0,' ||
-    fail "the site saw no login"
+  wait_for_accepted_login "$run/exchange.jsonl" 300 || fail "the site saw no login"
   # The lobby's pages arrive and the pointer leaves the windows alone.
   xdotool mousemove 1270 790
   sleep 8

@@ -173,15 +173,7 @@ read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-ac
 # The click on the main window raised it over the dialog and made it the program's active
 # window.
 log_in_through_x "$window" "$login" "$account" "$password"
-logged_in=""
-for _ in $(seq 1 $((150 * patience))); do
-  if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -q '"result":0,'; then
-    logged_in=1
-    break
-  fi
-  sleep 0.1
-done
-if [ -z "$logged_in" ]; then
+if ! wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)); then
   "$shot" "$out/login_failed.png"
   tail -n 20 "$work/exchange.jsonl" >&2
   fail "the site saw no successful login of $account (screen: $out/login_failed.png)"
@@ -339,16 +331,8 @@ xdotool key End
 for _ in $(seq 1 24); do xdotool key BackSpace; done
 xdotool type --delay 30 "$password2"
 xdotool key Return
-relogged=""
-for _ in $(seq 1 $((150 * patience))); do
-  if grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep '"result":0,' |
-     grep -q "\"user_id\":$account2[,}]"; then
-    relogged=1
-    break
-  fi
-  sleep 0.1
-done
-[ -n "$relogged" ] || { "$shot" "$out/relogin_failed.png"; fail "the site saw no login of $account2 (screen: $out/relogin_failed.png)"; }
+wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) "$account2" ||
+  { "$shot" "$out/relogin_failed.png"; fail "the site saw no login of $account2 (screen: $out/relogin_failed.png)"; }
 lobby_back=""
 for _ in $(seq 1 $((100 * patience))); do
   visible=$(xdotool search --onlyvisible --name '.*' 2>/dev/null)
