@@ -103,6 +103,9 @@ class CLobbyWnd : public CWnd {
   // characters; empty when there is no "//" (found is then false).
   static CString ExtractLaunchUrl(const CString& command_line, bool* found);
 
+  // Mouse messages of the window and its children reach the toolbar's tooltip on their way.
+  BOOL PreTranslateMessage(MSG* msg) override;
+
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT create);
   afx_msg void OnDestroy();

@@ -66,6 +66,15 @@ void CLobbyWnd::CreateFace() {
     m_tooltip.AddTool(&m_btnTools[kToolScore], kRightsButtonCaption);
 }
 
+BOOL CLobbyWnd::PreTranslateMessage(MSG* msg) {
+  // The tip watches the pointer only through what it is handed: without the moves over the
+  // score button it never learns the pointer rests there.
+  if (msg != nullptr && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST &&
+      m_tooltip.m_hWnd != nullptr)
+    m_tooltip.RelayEvent(msg);
+  return CWnd::PreTranslateMessage(msg);
+}
+
 void CLobbyWnd::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   LayoutChildren();

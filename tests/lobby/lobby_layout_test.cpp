@@ -19,6 +19,8 @@
 #include "client/ServerEntry.h"
 #include "client/UserLevel.h"
 #include "platform/base/process.h"
+#include "platform/ctl/CToolTipCtrl.h"
+#include "platform/ctl/tooltip_window.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/window.h"
 #include "shell/ShellValues.h"
@@ -295,6 +297,33 @@ TEST_F(LobbyFaceTest, ChildrenFollowTheWindowSize) {
   CString tip;
   lobby_->tooltip().GetText(tip, score);
   EXPECT_EQ(tip, CString(u"我的权限"));
+}
+
+TEST_F(LobbyFaceTest, TheRightsTipShowsWhileThePointerRestsOnTheScoreButton) {
+  platform::ctl::ShowToolTipWindows(true);
+  struct Hide {
+    ~Hide() { platform::ctl::ShowToolTipWindows(false); }
+  } hide;
+  MakeLobby(1005, 600);
+  main().ShowWindow(SW_SHOW);
+  harness_.RunUntilIdle();
+  CWnd* score = lobby_->GetDlgItem(3008);
+  ASSERT_NE(score, nullptr);
+  const auto* record = platform::ctl::GetToolTipRecord(lobby_->tooltip().m_hWnd);
+  ASSERT_NE(record, nullptr);
+  CRect button;
+  score->GetWindowRect(&button);
+  // Off the button first, then onto it: the pointer stays until the initial delay is over.
+  harness_.MouseMove(button.left - 40, button.bottom + 40);
+  harness_.MouseMove(button.CenterPoint().x, button.CenterPoint().y);
+  EXPECT_EQ(record->hot_tool, score->m_hWnd);
+  harness_.Advance(record->delays.initial + 10);
+  EXPECT_TRUE(lobby_->tooltip().IsWindowVisible());
+  EXPECT_EQ(record->shown_text, CString(kRightsButtonCaption));
+  // Leaving the button takes it away.
+  harness_.MouseMove(button.left - 40, button.bottom + 40);
+  harness_.Advance(200);
+  EXPECT_FALSE(lobby_->tooltip().IsWindowVisible());
 }
 
 TEST_F(LobbyFaceTest, ToggleCollapsesThePanelAndSecondClickRestoresIt) {
