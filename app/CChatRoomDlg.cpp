@@ -232,6 +232,13 @@ std::array<CSkinButton*, 6> CChatRoomDlg::Buttons() {
   return {&m_btnMin, &m_btnMax, &m_btnClose, &m_btnFeedback, &m_btnFavourite, &m_btnAdmin};
 }
 
+RECT CChatRoomDlg::OnlineLightRect() const {
+  CRect client;
+  GetClientRect(&client);
+  const int top = 42 + (20 - kOnlineIcon.cy) / 2;
+  return RECT{client.right - 80, top, client.right - 80 + kOnlineIcon.cx, top + kOnlineIcon.cy};
+}
+
 RECT CChatRoomDlg::NetStateRect() const {
   CRect client;
   GetClientRect(&client);
@@ -324,6 +331,8 @@ void CChatRoomDlg::RelayNetState(WPARAM, LPARAM state) {
   if (m_hWnd == nullptr) return;
   const RECT icon = NetStateRect();
   InvalidateRect(&icon, FALSE);
+  const RECT light = OnlineLightRect();
+  InvalidateRect(&light, FALSE);
 }
 
 void CChatRoomDlg::RelayFavouriteAnswer(WPARAM, LPARAM result) {
@@ -339,6 +348,10 @@ LRESULT CChatRoomDlg::SendToPlugin(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 bool CChatRoomDlg::user_online() const { return m_strUserState == LoadResString(kOnlineId); }
+
+bool CChatRoomDlg::shows_online() const {
+  return user_online() && (m_nNetState == kNormal || m_nNetState == kNotStable);
+}
 
 // ---- Timers --------------------------------------------------------------------------------
 
@@ -493,10 +506,8 @@ void CChatRoomDlg::DrawContent(CDC* dc) {
   dc->DrawText(m_strClock, &clock, kLine);
   RECT label{client.right - 115, 42, client.right - 15, 62};
   dc->DrawText(LoadResString(kStateLabelId), &label, kLine);
-  const RECT online{client.right - 80, 42 + (20 - kOnlineIcon.cy) / 2,
-                    client.right - 80 + kOnlineIcon.cx,
-                    42 + (20 - kOnlineIcon.cy) / 2 + kOnlineIcon.cy};
-  keyed(m_bmpOnline, online, user_online() ? 0 : kOnlineIcon.cx);
+  const RECT online = OnlineLightRect();
+  keyed(m_bmpOnline, online, shows_online() ? 0 : kOnlineIcon.cx);
   RECT state{online.right + 2, 42, client.right - 42, 62};
   dc->DrawText(m_strUserState, &state, kLine);
 

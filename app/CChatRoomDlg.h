@@ -95,6 +95,9 @@ class CChatRoomDlg : public CKtvBaseDlg {
   const CString& level_name() const { return m_strLevelName; }
   const CString& user_state() const { return m_strUserState; }
   bool user_online() const;
+  // The header's state light is green only for an online user whose room is connected (the
+  // connection not lost nor being rebuilt); otherwise it is grey.
+  bool shows_online() const;
   int64_t server_clock() const { return m_nServerClock; }
   const CString& clock_text() const { return m_strClock; }
   int net_state() const { return m_nNetState; }
@@ -145,6 +148,7 @@ class CChatRoomDlg : public CKtvBaseDlg {
   void UpdateNetTip();
   LRESULT SendToPlugin(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
   RECT NetStateRect() const;
+  RECT OnlineLightRect() const;
   std::array<CSkinButton*, 6> Buttons();
   RECT ClockRect() const;
   HFONT ReignFont() const;

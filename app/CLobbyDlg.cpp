@@ -45,11 +45,14 @@ struct NetStateLook {
   COLORREF colour;
   bool caption_colour;
 };
+// The status strip under the texts is a pale blue gradient: "reconnecting" is drawn in a dark
+// orange, which reads there (a light cyan would all but vanish) and stays apart from the other
+// two, and "not connected" in a red just deep enough to stand out from the strip's lower half.
 constexpr NetStateLook kNetStates[] = {
     {u"IDS_KTVAPP_LOBBYNETNORMAL", 0, true},
     {u"IDS_KTVAPP_LOBBYNETNOTSTABLE", RGB(0, 0, 255), false},
-    {u"IDS_KTVAPP_LOBBYNETRECONNECT", RGB(0, 255, 255), false},
-    {u"IDS_KTVAPP_LOBBYNETNOTCONNECT", RGB(255, 0, 0), false},
+    {u"IDS_KTVAPP_LOBBYNETRECONNECT", RGB(168, 72, 0), false},
+    {u"IDS_KTVAPP_LOBBYNETNOTCONNECT", RGB(200, 0, 0), false},
 };
 
 bool PointIn(const RECT& r, CPoint p) { return ::PtInRect(&r, p) != FALSE; }

@@ -116,6 +116,9 @@ void CLobbyWnd::ShowLoginRefused() {
     Invalidate(FALSE);
   }
   if (m_pLoginDlg) m_pLoginDlg->SetHintText(LoadResString(kLoginHintText));
+  // Whatever the last watch pass said (a relogin leaves "reconnecting"), no connection is
+  // held for anyone now, and no pass will come to say so.
+  LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNotConnected);
   LobbyHostCallback(WM_HOST_STATUS, 0, 2);  // the status popup goes
   // The main window comes back behind the dialog instead of leaving a bare desktop.
   LobbyHostCallback(WM_HOST_STATUS, 1, 0);

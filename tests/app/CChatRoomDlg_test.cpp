@@ -147,6 +147,37 @@ TEST_F(ChatRoomDlgTest, RelayShowsWhatTheHeaderNeedsAndPassesEveryMessageOn) {
   EXPECT_TRUE(picture.ok());
 }
 
+TEST_F(ChatRoomDlgTest, TheStateLightIsGreenOnlyWhileTheRoomIsConnected) {
+  TestRoom room;
+  Open(room);
+  // The light's middle: 80 in from the right edge, 11 across, in the row of the state label.
+  CRect client;
+  room.GetClientRect(&client);
+  const POINT middle{client.right - 80 + 5, 42 + 10};
+  const auto greenish = [](COLORREF c) {
+    return GetGValue(c) > GetRValue(c) + 60 && GetGValue(c) > GetBValue(c) + 60;
+  };
+  const struct {
+    LPARAM net_state;
+    LPARAM user_state;
+    bool green;
+  } cases[] = {
+      {CChatRoomDlg::kNormal, 0, true},        {CChatRoomDlg::kReconnecting, 0, false},
+      {CChatRoomDlg::kNotConnected, 0, false}, {CChatRoomDlg::kNotStable, 0, true},
+      {CChatRoomDlg::kNormal, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.net_state << " " << c.user_state);
+    room.Relay(WM_ROOM_STATUS_EVENT, 4, c.user_state);
+    room.Relay(WM_HOST_NET_STATE, 2, c.net_state);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(room.shows_online(), c.green);
+    SavedPicture picture(harness_, room, "room_state_light");
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(greenish(picture.Pixel(middle.x, middle.y)), c.green) << picture.path();
+  }
+}
+
 TEST_F(ChatRoomDlgTest, AnswersAppearInTheNoticeBox) {
   TestRoom room;
   Open(room);

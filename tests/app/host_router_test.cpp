@@ -3,7 +3,10 @@
 // that nobody frees and any freed twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <functional>
 #include <optional>
 
@@ -17,6 +20,7 @@
 #include "client/ServerEntry.h"
 #include "shell/LobbyServices.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/app/dialog_fixture.h"
 
 namespace app_test {
 namespace {
@@ -352,6 +356,47 @@ TEST_F(HostRouterTest, UserNumberAndNetStateAreKept) {
   EXPECT_EQ(main().net_state(), 2);
   DestroyMainWindow();
   EXPECT_EQ(GetLobbyUserIdx(), 0);
+}
+
+// WCAG's contrast ratio of two colours (1 to 21).
+double Contrast(COLORREF a, COLORREF b) {
+  const auto luminance = [](COLORREF c) {
+    const auto channel = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) +
+           0.0722 * channel(GetBValue(c));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(HostRouterTest, EveryNetStateReadsOnTheStatusStrip) {
+  // The state's text (at right - 80, bottom - 18 of the client area): its strongest ink stands
+  // out from the strip's colour under it (the commonest colour there) at least as far as
+  // large text must.
+  main().ShowWindow(SW_SHOW);
+  for (LPARAM state = 0; state <= 3; ++state) {
+    SCOPED_TRACE(state);
+    Post(WM_HOST_NET_STATE, 1, state);
+    harness_.RunUntilIdle();
+    dialog_test::SavedPicture picture(harness_, hwnd_,
+                                      "main_window_net_state_" + std::to_string(state));
+    ASSERT_TRUE(picture.ok());
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    std::map<COLORREF, int> counts;
+    for (int y = client.bottom - 18; y < client.bottom - 4; ++y)
+      for (int x = client.right - 80; x < client.right - 40; ++x) ++counts[picture.Pixel(x, y)];
+    const COLORREF strip =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+          return a.second < b.second;
+        })->first;
+    double best = 1;
+    for (const auto& [colour, n] : counts) best = std::max(best, Contrast(colour, strip));
+    EXPECT_GE(best, 3.0) << picture.path();
+  }
 }
 
 TEST_F(HostRouterTest, MessageTextShowsOneBoxAndFreesTheText) {

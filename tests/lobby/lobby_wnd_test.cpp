@@ -215,6 +215,25 @@ TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
   EXPECT_EQ(main().net_state(), 0);
 }
 
+TEST_F(LobbyWndTest, ARefusedReloginShowsTheNetworkNotConnected) {
+  // The first login is answered; the relogin after the keep-alives fell silent is refused.
+  LogIn(R"({"answers":[{"type":28,"withhold":0,"times":1},{"type":28,"no_answer":true},)"
+        R"({"type":18,"withhold":0,"times":1},{"type":18,"result":"0x800A0002"}]})");
+  ASSERT_EQ(main().net_state(), ConnectionWatch::kNormal);
+  Answered boxes;
+  harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
+  const size_t logins = Count("\"type\":19");
+  harness_.Advance(90000);  // 3T of silence: the login session reconnects
+  ASSERT_EQ(lobby_->m_relogin, 1);
+  ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") == logins + 1; })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return lobby_->session_id().empty(); }));
+  harness_.RunUntilIdle();
+  // Nobody is logged in and nothing is watched any more: the state stays "not connected".
+  EXPECT_EQ(main().net_state(), ConnectionWatch::kNotConnected);
+  harness_.Advance(20000);
+  EXPECT_EQ(main().net_state(), ConnectionWatch::kNotConnected);
+}
+
 // The net states the main window is told, in order (a procedure in front of its own).
 std::vector<LPARAM>* g_netStates = nullptr;
 WNDPROC g_mainProc = nullptr;
