@@ -61,10 +61,15 @@ BOOL CMsgBoxDlg::OnInitDialog() {
   LoadPoolBitmap(GetSkinImagePath(skin_root(), m_skinFrame.image[0]), m_bmpFrame);
   LoadPoolBitmap(GetSiteIconPath(skin_root(), m_skinIcon.image[0]), m_bmpIcon);
 
+  SetWindowText(m_strCaption);
+
+  // OK, first in the tab order, has the focus when the box comes up; Tab reaches cancel.
   const CRect none(0, 0, 0, 0);
   m_btnClose.Create(u"", WS_CHILD | WS_VISIBLE, none, this, kCloseId);
-  m_btnOk.Create(LoadResString(kOkStringId), WS_CHILD | WS_VISIBLE, none, this, kOkId);
-  m_btnCancel.Create(LoadResString(kCancelStringId), WS_CHILD | WS_VISIBLE, none, this, kCancelId);
+  m_btnOk.Create(LoadResString(kOkStringId), WS_CHILD | WS_VISIBLE | WS_TABSTOP, none, this, kOkId);
+  m_btnCancel.Create(LoadResString(kCancelStringId),
+                     WS_CHILD | WS_VISIBLE | (m_nKind == kTwoButtons ? WS_TABSTOP : 0), none, this,
+                     kCancelId);
   m_btnClose.SetBitmap(GetSkinImagePath(skin_root(), u"wndClose.bmp"), 4);
   m_btnOk.SetBitmap(GetSkinImagePath(skin_root(), u"btnCom.bmp"), 4);
   m_btnCancel.SetBitmap(GetSkinImagePath(skin_root(), u"btnCom.bmp"), 4);
@@ -168,6 +173,37 @@ void CMsgBoxDlg::OnTimerHook(UINT_PTR id) {
 void CMsgBoxDlg::Close(int result) {
   KillTimer(kNoticeTimer);
   EndDialog(result);
+}
+
+UINT CMsgBoxDlg::ChosenButton() const {
+  const HWND focus = ::GetFocus();
+  if (m_nKind == kTwoButtons && focus != nullptr && focus == m_btnCancel.m_hWnd) return kCancelId;
+  return kOkId;
+}
+
+BOOL CMsgBoxDlg::PreTranslateMessage(MSG* msg) {
+  if (msg != nullptr && msg->message == WM_KEYDOWN &&
+      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+    const HWND focus = ::GetFocus();
+    const bool on_button =
+        focus != nullptr &&
+        (focus == m_btnOk.m_hWnd || (m_nKind == kTwoButtons && focus == m_btnCancel.m_hWnd));
+    switch (msg->wParam) {
+      case VK_RETURN:
+        SendMessage(WM_COMMAND, MAKEWPARAM(ChosenButton(), BN_CLICKED), 0);
+        return TRUE;
+      case VK_SPACE:
+        if (on_button) break;  // the button presses itself
+        SendMessage(WM_COMMAND, MAKEWPARAM(kOkId, BN_CLICKED), 0);
+        return TRUE;
+      case VK_ESCAPE:
+        Close(kCancel);
+        return TRUE;
+      default:
+        break;
+    }
+  }
+  return CKtvBaseDlg::PreTranslateMessage(msg);
 }
 
 void CMsgBoxDlg::OnOkButton() { Close(kOk); }

@@ -9,7 +9,8 @@
 // - a modeless notice owned by a window (default constructor, Create with the owner as
 //   parent): each ShowNotice shows it for eleven one-second ticks unless a button closes it
 //   first; when it closes itself it posts its notify message (0, 0xFFFF) to the parent.
-// Closing hides the modeless window; it lives until its owner destroys it. UI thread only.
+// Closing hides the modeless window; it lives until its owner destroys it. The box carries its
+// title as its window text too, which the desktop shows. UI thread only.
 #pragma once
 
 #include "platform/base/CString.h"
@@ -54,6 +55,10 @@ class CMsgBoxDlg : public CKtvBaseDlg {
   void SetLink(BOOL show) { m_bLink = show ? 1 : 0; }
 
   BOOL OnInitDialog() override;
+  // Keys of a box: Enter presses the focused button (OK when the focus is on neither), Space
+  // the same (a focused button takes it itself, pressed on the way down, clicked on the way
+  // up), Escape closes it as Cancel does.
+  BOOL PreTranslateMessage(MSG* msg) override;
   void DrawContent(CDC* dc) override;
   void OnTimerHook(UINT_PTR id) override;
 
@@ -78,6 +83,8 @@ class CMsgBoxDlg : public CKtvBaseDlg {
   DECLARE_MESSAGE_MAP()
 
   void Close(int result);
+  // The button that Enter presses: the focused OK or cancel button, else OK.
+  UINT ChosenButton() const;
   void DrawMessage(CDC* dc, const RECT& client);
   void DrawLink(CDC* dc, const RECT& client);
 

@@ -38,6 +38,7 @@ set(plinovo_unity_exclusions
   platform/media platform/media/wave_in.cc
   platform/present platform/present/desktop_shape.cc
   platform/present platform/present/x11_connection.cc
+  platform/present platform/present/desktop_title.cc
   platform/present platform/present/x11_shm_upload.cc
   platform/present platform/present/sdl_windows.cc
   platform/wnd platform/wnd/window_pos.cc

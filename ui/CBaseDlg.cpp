@@ -71,6 +71,13 @@ void CBaseDlg::OnSize(UINT, int, int) {
 BOOL CBaseDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CBaseDlg::OnPaint() {
+  // The desktop (window list, task bar) names the dialog as its painted caption does; a dialog
+  // that paints no caption keeps whatever window text it set itself.
+  if (!m_strCaption.IsEmpty()) {
+    CString title;
+    GetWindowText(title);
+    if (title != m_strCaption) SetWindowText(m_strCaption);
+  }
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);

@@ -7,6 +7,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/present/desktop_shape.h"
+#include "platform/present/desktop_title.h"
 #include "platform/gdi/surface.h"
 #include "platform/wnd/wnd.h"
 
@@ -82,6 +83,7 @@ void SdlWindows::Create(const PresentStep& step) {
   if (!SDL_GetWindowSurface(e.window))
     std::fprintf(stderr, "present: no pixels for a desktop window yet: %s\n", SDL_GetError());
   e.xwindow = shm_.Target(e.window);
+  SetDesktopTitle(e.window, step.title);
   if (step.owner) {
     auto owner = by_hwnd_.find(step.owner);
     if (owner != by_hwnd_.end() && owner->second.window)
@@ -150,6 +152,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       break;
     case PresentStep::kTitle:
       SDL_SetWindowTitle(e.window, platform::Utf16ToUtf8(step.title).c_str());
+      SetDesktopTitle(e.window, step.title);
       break;
     case PresentStep::kUpload:
       Upload(e, step);

@@ -74,6 +74,10 @@ BOOL CDialog::Create(UINT template_id, CWnd* parent) {
 INT_PTR CDialog::DoModal() {
   HWND owner = m_pParentWnd ? ::GetAncestor(m_pParentWnd->m_hWnd, GA_ROOT) : ::GetActiveWindow();
   if (owner && !IsWindow(owner)) owner = nullptr;
+  // The window the user was working in when the dialog came up; it gets the keyboard back when
+  // the dialog goes, even when the dialog belongs to another window (a box of the main window
+  // raised by a login dialog of its own).
+  const HWND was_active = ::GetActiveWindow();
   const bool reenable = owner && ::IsWindowEnabled(owner);
   if (reenable) ::EnableWindow(owner, FALSE);
   m_nModalResult = -1;
@@ -103,10 +107,12 @@ INT_PTR CDialog::DoModal() {
   if (IsWindow(self))
     ::SetWindowPos(self, nullptr, 0, 0, 0, 0,
                    SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
-  if (reenable && IsWindow(owner)) {
-    ::EnableWindow(owner, TRUE);
+  if (reenable && IsWindow(owner)) ::EnableWindow(owner, TRUE);
+  if (was_active && was_active != self && IsWindow(was_active) && ::IsWindowVisible(was_active) &&
+      ::IsWindowEnabled(was_active))
+    ::SetActiveWindow(was_active);
+  else if (reenable && IsWindow(owner))
     ::SetActiveWindow(owner);
-  }
   if (IsWindow(self) && m_hWnd == self) DestroyWindow();
   m_bModal = false;
   return m_nModalResult;

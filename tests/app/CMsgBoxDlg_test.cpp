@@ -1,6 +1,8 @@
 #include "app/CMsgBoxDlg.h"
 
 #include "client/HostMessages.h"
+#include "platform/ctl/CEdit.h"
+#include "platform/wnd/CDialog.h"
 #include "tests/app/dialog_fixture.h"
 
 namespace dialog_test {
@@ -71,6 +73,68 @@ TEST_F(MsgBoxTest, DoModalAnswersOneForOkAndTwoForTheOtherButtons) {
   // Only the link asks the main window for the quick-upgrade page.
   ASSERT_EQ(main.Count(WM_ROOM_OPEN_PAGE), 1);
   EXPECT_EQ(main.received.back(), (Posted{WM_ROOM_OPEN_PAGE, 1, 3}));
+}
+
+TEST_F(MsgBoxTest, KeysPressTheFocusedButtonAndEscapeCancels) {
+  RecordingWindow main;
+  UseMainWindow(main);
+  const struct {
+    int kind;
+    std::vector<UINT> keys;
+    INT_PTR result;
+  } cases[] = {
+      {1, {VK_RETURN}, 1},          {1, {VK_SPACE}, 1},          {1, {VK_ESCAPE}, 2},
+      {2, {VK_RETURN}, 1},          {2, {VK_SPACE}, 1},          {2, {VK_ESCAPE}, 2},
+      {2, {VK_TAB, VK_RETURN}, 2},  {2, {VK_TAB, VK_SPACE}, 2},  {1, {VK_TAB, VK_RETURN}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.kind << " " << c.keys.size() << " " << c.keys.back());
+    CMsgBoxDlg box(u"密码错误", c.kind, TRUE, &main, 280, 165);
+    harness_.OnIdle([&] {
+      // The box names itself to the desktop, and OK has the keyboard.
+      CString title;
+      box.GetWindowText(title);
+      EXPECT_EQ(title, CString(u"系统提示"));
+      EXPECT_EQ(::GetFocus(), box.GetDlgItem(CMsgBoxDlg::kOkId)->m_hWnd);
+      for (UINT key : c.keys) {
+        platform::wnd::InjectKey(key, true);
+        platform::wnd::InjectKey(key, false);
+      }
+    });
+    EXPECT_EQ(box.DoModal(), c.result);
+    EXPECT_FALSE(harness_.stuck());
+    harness_.RunUntilIdle();
+  }
+}
+
+TEST_F(MsgBoxTest, TheKeyboardGoesBackToTheWindowThatWasActive) {
+  // A box of the main window raised while another window (a login dialog) was in use: after
+  // OK that window has the keyboard again, in the control that had it.
+  RecordingWindow main;
+  UseMainWindow(main);
+  main.ShowWindow(SW_SHOW);
+  CDialog work;
+  ASSERT_TRUE(work.Create(CKtvBaseDlg::kTemplateId, nullptr));
+  CEdit first, second;
+  ASSERT_TRUE(first.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 110, 30), &work, 7));
+  ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 110, 60), &work, 8));
+  const HWND other = second.m_hWnd;
+  work.ShowWindow(SW_SHOW);
+  ::SetFocus(other);
+  harness_.RunUntilIdle();
+  ASSERT_EQ(::GetFocus(), other);
+  ASSERT_EQ(::GetActiveWindow(), work.m_hWnd);
+  CMsgBoxDlg box(u"密码错误", 1, TRUE, &main, 280, 165);
+  harness_.OnIdle([&] {
+    EXPECT_EQ(::GetActiveWindow(), box.m_hWnd);
+    platform::wnd::InjectKey(VK_RETURN, true);
+    platform::wnd::InjectKey(VK_RETURN, false);
+  });
+  EXPECT_EQ(box.DoModal(), 1);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(::GetActiveWindow(), work.m_hWnd);
+  EXPECT_EQ(::GetFocus(), other);
+  work.DestroyWindow();
 }
 
 TEST_F(MsgBoxTest, TextIsCentredOnOneLineOrWrappedAndCentredVertically) {

@@ -37,6 +37,13 @@ TEST_F(OptionsDialogTest, OpensAtItsSizeOnPageOneWithEveryPageInItsArea) {
   EXPECT_EQ(area.bottom - area.top, 325);
   EXPECT_EQ(dlg_.option_list().items().size(), 8u);
   EXPECT_EQ(dlg_.option_list().items()[6].name, CString(u"修改密码"));
+  // Once drawn, the desktop names it as its caption does.
+  dlg_.ShowWindow(SW_SHOW);
+  dlg_.UpdateWindow();
+  harness_.RunUntilIdle();
+  CString title;
+  dlg_.GetWindowText(title);
+  EXPECT_EQ(title, CString(u"个人设置"));
 }
 
 TEST_F(OptionsDialogTest, ListClicksShowTheirPageAndAClickBelowTheRowsChangesNothing) {

@@ -1,0 +1,263 @@
+#!/usr/bin/env bash
+# What a person meets around the login and the lobby, in a real X server (Xvfb) against the test
+# site, with input through the X server and screenshots in this test's build folder:
+# - every window names itself to the desktop in UTF-8: _NET_WM_NAME typed UTF8_STRING, and
+#   WM_NAME typed for what its bytes are (the main window, the message box, the options dialog,
+#   the tooltip), read back with xprop;
+# - the message box takes its keys: Space and Escape close the login dialog's "no password" box,
+#   Return the "密码错误" box of a refused login; after each the keyboard is back in the login
+#   dialog, so the right password typed next logs in without a click;
+# - the lobby's "我的权限" tooltip shows while the pointer rests on the score button;
+# - the lobby's status strip reads otherwise behind a refused login than once logged in (both
+#   saved enlarged for a person to read).
+# Everything it started is stopped by process id when it ends.
+#
+#   screen_state_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
+#
+# Exit 77 (skipped) only when Xvfb is missing or cannot start.
+set -uo pipefail
+. "$(dirname "$0")/x_desktop.sh"
+
+plinovo=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
+patience=${PLINOVO_E2E_PATIENCE:-6}
+mkdir -p "$out"
+work=$(mktemp -d "$out/state.XXXXXX")
+xvfb_pid="" site_pid="" client_pid=""
+
+stop() {
+  for pid in "$client_pid" "$site_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scripts/setup installs it)"; exit 77; }
+command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/setup installs it)"
+command -v xprop >/dev/null || fail "xprop is not installed (scripts/setup installs it)"
+
+display=""
+for n in $(seq 141 190); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 $((50 * patience))); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+done
+if [ -z "$display" ]; then
+  cat "$work/xvfb.log" >&2
+  echo "e2e: skipped: Xvfb could not start on any display from :141 to :190"
+  exit 77
+fi
+export DISPLAY=$display
+
+cat >"$work/scenario.json" <<EOF
+{"resources": {"pack": "none"}}
+EOF
+"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+  --scenario "$work/scenario.json" \
+  --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
+site_pid=$!
+state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
+for _ in $(seq 1 $((100 * patience))); do
+  [ "$(state_value ready)" = 1 ] && break
+  kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim.err" >&2; fail "the test site did not start"; }
+  sleep 0.1
+done
+[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+
+for d in documents appdata temp config runtime home; do mkdir -p "$work/$d"; done
+HOME="$work/home" PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
+PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
+  "$plinovo" >"$work/client.log" 2>&1 &
+client_pid=$!
+alive() { kill -0 "$client_pid" 2>/dev/null || fail "the client ended $1: $(cat "$work/client.log")"; }
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
+[ -n "$window" ] || { cat "$work/client.log" >&2; fail "no main window appeared within 30 seconds"; }
+
+# A window's title as the desktop reads it: xprop decodes each property by its type into UTF-8.
+# Prints "<type of WM_NAME> <type of _NET_WM_NAME>|<WM_NAME text>|<_NET_WM_NAME text>".
+title_of() {
+  local props
+  props=$(LC_ALL=C.UTF-8 xprop -id "$1" WM_NAME _NET_WM_NAME 2>/dev/null)
+  printf '%s %s|%s|%s\n' \
+    "$(printf '%s\n' "$props" | sed -n 's/^WM_NAME(\([A-Z0-9_]*\)).*/\1/p')" \
+    "$(printf '%s\n' "$props" | sed -n 's/^_NET_WM_NAME(\([A-Z0-9_]*\)).*/\1/p')" \
+    "$(printf '%s\n' "$props" | sed -n 's/^WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p')" \
+    "$(printf '%s\n' "$props" | sed -n 's/^_NET_WM_NAME([A-Z0-9_]*) = "\(.*\)"$/\1/p')"
+}
+# Fails unless window $1 ($2 names it) is titled $3 in both properties, _NET_WM_NAME as UTF-8.
+expect_title() {
+  local got
+  got=$(title_of "$1")
+  echo "e2e: $2 title: $got"
+  [ "${got#* }" = "UTF8_STRING|$3|$3" ] && case "${got%% *}" in STRING|UTF8_STRING|COMPOUND_TEXT) true ;; *) false ;; esac ||
+    fail "the $2 is not titled \"$3\" in UTF-8 on the desktop (WM_NAME type, _NET_WM_NAME type|WM_NAME|_NET_WM_NAME: $got)"
+}
+main_title=$(LC_ALL=C.UTF-8 xdotool getwindowname "$window" 2>/dev/null)
+case "$main_title" in "Plinovo "*) ;; *) fail "the main window's title \"$main_title\" does not name the program" ;; esac
+expect_title "$window" "main window" "$(title_of "$window" | cut -d'|' -f3)"
+title_of "$window" | cut -d'|' -f3 | LC_ALL=C.UTF-8 grep -q '[^ -~]' ||
+  fail "the main window's title holds no Chinese text: $(title_of "$window")"
+
+login=""
+for _ in $(seq 1 $((100 * patience))); do
+  login=$(window_of_size 404 330)
+  [ -n "$login" ] && break
+  sleep 0.1
+done
+[ -n "$login" ] || fail "no login dialog appeared"
+read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+[ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
+
+# The message box: the visible 280 x 165 window, once it shows; and until it went.
+wait_box() {
+  local box=""
+  for _ in $(seq 1 $((100 * patience))); do
+    box=$(window_of_size 280 165)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  echo "$box"
+}
+box_gone() {
+  for _ in $(seq 1 $((50 * patience))); do
+    xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$1" || return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Keys go where a person's keyboard goes: to the window with the X input focus.
+focus_of() { xdotool getwindowfocus 2>/dev/null; }
+
+# 1. An account and no password: the box asks for one. Space closes it; Escape closes the next.
+xdotool windowraise "$login"
+xdotool windowfocus "$window"
+sleep 0.2
+xdotool windowfocus "$login"
+sleep 0.3
+xdotool mousemove --window "$login" 150 162 click 1
+xdotool type --delay 30 "$account"
+xdotool mousemove --window "$login" 190 194 click 1
+for key in space Escape; do
+  xdotool key Return
+  box=$(wait_box)
+  [ -n "$box" ] || { "$shot" "$out/state_box_failed.png"; fail "an empty password brought no message box (screen: $out/state_box_failed.png)"; }
+  sleep 0.5  # drawn and given the focus
+  "$shot" "$out/state_box_$key.png" || fail "no screenshot of the message box"
+  [ "$(focus_of)" = "$box" ] || fail "the message box came up without the keyboard (focus $(focus_of), box $box)"
+  expect_title "$box" "message box" "系统提示"
+  xdotool key "$key"
+  box_gone "$box" || { "$shot" "$out/state_box_failed.png"; fail "$key did not close the message box (screen: $out/state_box_failed.png)"; }
+  echo "e2e: $key closed the message box; screenshot $out/state_box_$key.png"
+  sleep 0.5
+  alive "after the message box"
+done
+
+# 2. A wrong password: the site refuses, the box says 密码错误, Return closes it; the keyboard is
+# back in the login dialog's password box, and the right password typed there logs in.
+xdotool type --delay 30 "${password}x"
+xdotool key Return
+box=$(wait_box)
+[ -n "$box" ] || { "$shot" "$out/state_refused_failed.png"; fail "a wrong password brought no message box (screen: $out/state_refused_failed.png)"; }
+sleep 0.5
+"$shot" "$out/state_wrong_password.png" || fail "no screenshot of the refusal"
+[ "$(focus_of)" = "$box" ] || fail "the 密码错误 box came up without the keyboard"
+xdotool key Return
+box_gone "$box" || { "$shot" "$out/state_refused_failed.png"; fail "Return did not close the 密码错误 box (screen: $out/state_refused_failed.png)"; }
+for _ in $(seq 1 $((20 * patience))); do
+  [ "$(focus_of)" = "$login" ] && break
+  sleep 0.1
+done
+[ "$(focus_of)" = "$login" ] || { "$shot" "$out/state_refused_failed.png"; fail "after OK the keyboard is not back in the login dialog (focus $(focus_of), dialog $login)"; }
+echo "e2e: Return closed the 密码错误 box and the login dialog has the keyboard again; screenshot $out/state_wrong_password.png"
+sleep 0.3
+xdotool type --delay 30 "$password"
+xdotool key Return
+if ! wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)); then
+  "$shot" "$out/state_login_failed.png"
+  fail "the password typed after the box did not log in (screen: $out/state_login_failed.png)"
+fi
+sleep 6  # the lobby's pages arrive and the connection watch reports the line
+alive "after the login"
+"$shot" "$out/state_lobby.png" "$window" || fail "no screenshot of the lobby"
+echo "e2e: logged in with the keyboard alone after the box; screenshot $out/state_lobby.png"
+# The status strip's network state (the text 80 in from the main window's right, in its last 18
+# rows) read "未连接" behind the refusal and changes once logged in; the site's system message
+# popup (240 x 160, bottom right, its close button 212, 10 in) is closed first, as it covers the
+# strip.
+popup=$(window_of_size 240 160)
+if [ -n "$popup" ]; then
+  xdotool mousemove --window "$popup" 212 10 click 1
+  box_gone "$popup" || fail "the system message popup did not close"
+  sleep 0.5
+fi
+"$shot" "$out/state_lobby_strip.png" || fail "no screenshot of the lobby"
+eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/MAIN_/')"
+strip_x=$((MAIN_X + MAIN_WIDTH - 82)) strip_y=$((MAIN_Y + MAIN_HEIGHT - 20))
+"$(dirname "$shot")/png_crop" "$out/state_wrong_password.png" "$strip_x" "$strip_y" 80 20 4 \
+  "$out/state_net_refused.png" || fail "no picture of the status strip"
+"$(dirname "$shot")/png_crop" "$out/state_lobby_strip.png" "$strip_x" "$strip_y" 80 20 4 \
+  "$out/state_net_logged_in.png" || fail "no picture of the status strip"
+changed=$("$(dirname "$shot")/png_diff" "$out/state_wrong_password.png" "$out/state_lobby_strip.png" \
+  "$strip_x" "$strip_y" 80 20)
+echo "e2e: network state: $changed pixels changed from the refusal to the login; pictures $out/state_net_refused.png, $out/state_net_logged_in.png"
+[ "${changed:-0}" -gt 20 ] || fail "the network state did not change with the login (pictures: $out/state_net_refused.png, $out/state_net_logged_in.png)"
+
+# 3. The score button (86 x 68, 262 in from the lobby's right edge; the lobby 5, 31 into the
+# main window, 5 in from its right): resting on it shows the rights tip in a window of its own.
+main_width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+score_x=$((main_width - 5 - 262 + 43))
+score_y=$((31 + 34))
+visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
+xdotool mousemove --window "$window" $((score_x - 200)) $((score_y + 200))
+sleep 1
+before=$(visible_windows)
+xdotool mousemove --window "$window" $((score_x - 3)) "$score_y"
+sleep 0.1
+xdotool mousemove --window "$window" "$score_x" "$score_y"
+tip=""
+for _ in $(seq 1 $((50 * patience))); do
+  tip=$(comm -13 <(echo "$before") <(visible_windows) | head -1)
+  [ -n "$tip" ] && break
+  sleep 0.1
+done
+sleep 0.3
+"$shot" "$out/state_rights_tip.png" || fail "no screenshot of the rights tip"
+[ -n "$tip" ] || fail "resting on the score button showed no tooltip (screen: $out/state_rights_tip.png)"
+expect_title "$tip" "rights tooltip" "我的权限"
+echo "e2e: the rights tooltip shows; screenshot $out/state_rights_tip.png"
+
+# 4. The options dialog (a click on the avatar, 8, 6 into the lobby, 58 square): titled as its
+# caption reads; Escape closes it.
+xdotool mousemove --window "$window" $((5 + 8 + 29)) $((31 + 6 + 29)) click 1
+options=""
+for _ in $(seq 1 $((100 * patience))); do
+  options=$(window_of_size 580 396)
+  [ -n "$options" ] && break
+  sleep 0.1
+done
+[ -n "$options" ] || { "$shot" "$out/state_options_failed.png"; fail "a click on the avatar opened no options dialog (screen: $out/state_options_failed.png)"; }
+sleep 1
+"$shot" "$out/state_options.png" || fail "no screenshot of the options dialog"
+expect_title "$options" "options dialog" "个人设置"
+timeout 10 xdotool windowfocus --sync "$options" 2>/dev/null
+xdotool key Escape
+box_gone "$options" || fail "Escape did not close the options dialog"
+alive "after the options dialog"
+echo "e2e: options dialog titled and closed by Escape; screenshot $out/state_options.png"
+exit 0
