@@ -1,5 +1,5 @@
 // The site file that ships with the program (data/sitesim/site.xml), as a person meets it through
-// scripts/run: its demo accounts are the kinds of user the client tells apart, every room is
+// scripts/run (which also hands it the build's series folder): its demo accounts are the kinds of user the client tells apart, every room is
 // on a page the lobby's zone panel opens, their places are the profile page's, and the lobby's
 // banner and resource list are served.
 #include <gtest/gtest.h>
@@ -221,6 +221,40 @@ TEST_F(SeriesFolderPack, CarriesTheGiftCatalogueWithItsPicturesAndTheFaces) {
       {"gift/", ""},          {"gift/101.bmp", "BM101"},  {"gift/gift.xml", "<gifts/>"},
       {"face/", ""},          {"face/face.xml", "faces"}, {"face/smile.gif", "GIF89a"}};
   EXPECT_EQ(ServedPack(), expected);
+}
+
+// The site started on the build's series folder, as scripts/run starts it, serves the stamp of
+// every seal of the catalogue, which the skin generator drew into the skin's "sign" folder: a
+// client whose skin lacks a stamp still shows it.
+class SealStamps : public ShippedSiteServing {
+ protected:
+  void SetUp() override {
+    pack_from_ = PLINOVO_SERIES_DIR;
+    ShippedSiteServing::SetUp();
+  }
+};
+
+TEST_F(SealStamps, EverySealOfTheCatalogueIsDrawnAndServed) {
+  std::ifstream in(PLINOVO_SEAL_CATALOGUE);
+  const std::string catalogue((std::istreambuf_iterator<char>(in)), {});
+  int seals = 0;
+  for (size_t at = catalogue.find("<item id=\""); at != std::string::npos;
+       at = catalogue.find("<item id=\"", at + 1)) {
+    const size_t begin = at + 10;
+    const std::string id = catalogue.substr(begin, catalogue.find('"', begin) - begin);
+    SCOPED_TRACE(id);
+    ++seals;
+    const auto got = http_->Get("/sign/" + id + "_a.png");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  }
+  EXPECT_GE(seals, 4);
+  for (const char* missing : {"/sign/99999_a.png", "/sign/..%2F..%2Fsite.xml_a.png"}) {
+    const auto got = http_->Get(missing);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 404) << missing;
+  }
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ const char kUsage[] =
     "  --files DIR          folder served as static files (default " SITESIM_DATA_DIR
     "/files)\n"
     "  --pack-from DIR      the resource pack carries the \"gift\" and \"face\" folders of this\n"
-    "                       series folder (default: two gift pictures and two faces)\n"
+    "                       series folder (default: two gift pictures and two faces), and the\n"
+    "                       seal stamps of its skins' \"sign\" folders are served\n"
     "  --lobby-servers N    number of lobby servers (default: as the site file says)\n"
     "  --no-bots            no scripted users\n"
     "  --bot-period MS      time between two turns of a scripted user (default 4000)\n"
