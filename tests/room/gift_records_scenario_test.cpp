@@ -5,6 +5,7 @@
 // per scenario.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -107,7 +108,9 @@ TEST_F(GiftRecordsScenario, SealsGrantedAlreadySetAndTooDear) {
   const int at = line.Find(lead);
   ASSERT_GE(at, 0) << "the line names no local stamp";
   const int start = at + lead.GetLength();
-  const std::string stamp = platform::Utf16ToUtf8(line.Mid(start, line.Find(u'"', start) - start).view());
+  // The room writes the skin folder with back slashes; the file system reads "/".
+  std::string stamp = platform::Utf16ToUtf8(line.Mid(start, line.Find(u'"', start) - start).view());
+  std::replace(stamp.begin(), stamp.end(), '\\', '/');
   std::ifstream picture(stamp, std::ios::binary);
   std::string head(8, '\0');
   picture.read(head.data(), 8);
