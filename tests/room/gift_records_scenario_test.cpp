@@ -1,19 +1,19 @@
 // Seals, luck and the gift records against the test site, headless, with the real main window,
 // lobby and chat room: a seal clicked in the seal dialog is granted (its stamp shown in the
-// room's line), refused as already set and refused as too dear; a luck notification for the own user reaches the luck strip; a gift sent
-// through the site lands in the list of given gifts and in the summary on leaving. One process
-// per scenario.
+// room's line), refused as already set and refused as too dear; a luck notification for the own
+// user reaches the luck strip; a gift sent through the site lands in the list of given gifts and in
+// the summary on leaving. One process per scenario.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
 
+#include "app/PluginRegistry.h"
+#include "client/HostText.h"
+#include "client/UserId.h"
 #include "lobby/CLobbyWnd.h"
 #include "platform/base/codepage.h"
-#include "client/HostText.h"
-#include "app/PluginRegistry.h"
-#include "client/UserId.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/gifts/CGiftStatDlg.h"

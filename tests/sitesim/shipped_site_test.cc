@@ -1,7 +1,7 @@
 // The site file that ships with the program (data/sitesim/site.xml), as a person meets it through
-// scripts/run (which also hands it the build's series folder): its demo accounts are the kinds of user the client tells apart, every room is
-// on a page the lobby's zone panel opens, their places are the profile page's, and the lobby's
-// banner and resource list are served.
+// scripts/run (which also hands it the build's series folder): its demo accounts are the kinds of
+// user the client tells apart, every room is on a page the lobby's zone panel opens, their places
+// are the profile page's, and the lobby's banner and resource list are served.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <stdlib.h>

@@ -375,7 +375,8 @@ TEST_F(SiteTest, RestartsOnThePortsOfItsStateFile) {
   // A stopped site keeps its state file, marked stopped, with the ports it had.
   const sitesim::StateValues stopped = sitesim::ReadStateFile(dir_ + "/state");
   EXPECT_EQ(sitesim::StateValue(stopped, "ready"), "0");
-  EXPECT_EQ(sitesim::StateValue(stopped, "lobby_ports"), sitesim::StateValue(before, "lobby_ports"));
+  EXPECT_EQ(sitesim::StateValue(stopped, "lobby_ports"),
+            sitesim::StateValue(before, "lobby_ports"));
   sitesim::SiteOptions o;
   o.site_file = dir_ + "/site.xml";
   o.state_file = dir_ + "/state";

@@ -235,14 +235,15 @@ void AddResourcePages(httplib::Server& server, SiteContext& site) {
                       "\" name=\"res.zip\"/>\n",
                   "text/xml; charset=utf-8");
   });
-  server.Get(R"(/sign/(\d{1,15})_a\.png)", [&site](const httplib::Request& q, httplib::Response& a) {
-    const std::string picture = SealStamp(site.pack_from, q.matches[1].str());
-    if (picture.empty()) {
-      a.status = 404;
-      return;
-    }
-    a.set_content(picture, "image/png");
-  });
+  server.Get(R"(/sign/(\d{1,15})_a\.png)",
+             [&site](const httplib::Request& q, httplib::Response& a) {
+               const std::string picture = SealStamp(site.pack_from, q.matches[1].str());
+               if (picture.empty()) {
+                 a.status = 404;
+                 return;
+               }
+               a.set_content(picture, "image/png");
+             });
   server.Get("/res/res.zip", [served](const httplib::Request&, httplib::Response& a) {
     const std::string pack = served();
     if (pack.empty()) {

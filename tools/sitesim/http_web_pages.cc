@@ -80,8 +80,7 @@ std::string ChangeScore(const SiteContext& site, const httplib::Request& q) {
   if (!login || !q.has_param("guid")) return "-1";
   const std::optional<int64_t> score = WholeNumber(q.get_param_value("score"));
   const Account* account = site.data.FindAccount(login->user_id);
-  if (!score || *score <= 0 || account == nullptr ||
-      *score > site.registry.Coins(account->user_id))
+  if (!score || *score <= 0 || account == nullptr || *score > site.registry.Coins(account->user_id))
     return "-1";
   return "0";
 }

@@ -1,8 +1,8 @@
 // What the site learns while it runs: lobby logins (session ids and the pwdHex the room proof
 // needs), room tickets handed out with the enter-room answer, who is in which room, changed
 // passwords and profiles, and the coins the accounts have left after spending in the rooms (so
-// a balance is the same when its owner comes back into a room or asks the lobby). Shared by the lobby servers, the room server, the HTTP server and the
-// scripted users.
+// a balance is the same when its owner comes back into a room or asks the lobby). Shared by the
+// lobby servers, the room server, the HTTP server and the scripted users.
 //
 // Thread-safe: one lock around everything; values are returned as copies.
 #pragma once
