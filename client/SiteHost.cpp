@@ -11,7 +11,11 @@ CString BuildSiteHost(const CString& label, const CString& net_interface) {
   const bool bare_scheme = text.size() >= 2 && text.substr(text.size() - 2) == u"//";
   CString host = label;
   if (!bare_scheme) host += u".";
-  host += net_interface;
+  // Page paths start with "/": a net interface written with a trailing one would double it,
+  // and a site answers "//page.aspx" as a missing page.
+  std::u16string_view name = net_interface.view();
+  while (!name.empty() && name.back() == u'/') name.remove_suffix(1);
+  host += CString(name);
   return host;
 }
 

@@ -3,7 +3,8 @@
 //
 // It is the host label, ".", and the site's net interface (its domain name, which may carry a
 // ":port"). A label that ends with "//" is a bare scheme and takes the net interface directly,
-// so that a site reached by address and port works: "http://" + "127.0.0.1:8080".
+// so that a site reached by address and port works: "http://" + "127.0.0.1:8080". Trailing "/"
+// of the net interface are left off.
 // Safe on any thread once the text table exists.
 #pragma once
 

@@ -29,7 +29,8 @@ END_MESSAGE_MAP()
 bool CCameraControlsDlg::ShowFor(CWnd* owner, const std::string& path,
                                  const CString& camera_name) {
   std::vector<platform::media::V4l2Control> controls;
-  if (!platform::media::CurrentV4l2()->Controls(path, &controls) || controls.empty()) {
+  if (path.empty() || !platform::media::CurrentV4l2()->Controls(path, &controls) ||
+      controls.empty()) {
     MessageBoxW(owner ? owner->m_hWnd : nullptr, u"这个摄像头没有可以调节的画质设置。",
                 camera_name.GetString(), MB_OK | MB_ICONINFORMATION);
     return false;

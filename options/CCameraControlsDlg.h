@@ -25,7 +25,8 @@ class CCameraControlsDlg : public CDialog {
   static constexpr int kRowHeight = 30;
 
   // Shows the settings of the camera whose device file is `path`, modally. False (after telling
-  // the user) when the camera offers none.
+  // the user) when the camera offers none; an empty `path` is a camera without a device file
+  // (the generated test camera), which has none.
   static bool ShowFor(CWnd* owner, const std::string& path, const CString& camera_name);
 
   CCameraControlsDlg(CWnd* owner, std::string path, CString camera_name,

@@ -120,10 +120,12 @@ int CVideoPreview::StartOnce(int index) {
 
 int CVideoPreview::ShowPropertyPages(int index) {
   if (index < 0 || index >= GetDeviceCount()) return 0;
-  // A machine camera's own settings; a generated camera has none to show.
+  // A machine camera's own settings; a generated camera (no device file) has none, and the
+  // user is told so rather than left with a button that does nothing.
   std::string path;
+  if (!platform::media::VideoDevicePath(index, &path)) path.clear();
   WCHAR name[260] = {};
-  if (platform::media::VideoDevicePath(index, &path) && GetDeviceName(index, name, 260))
+  if (GetDeviceName(index, name, 260))
     CCameraControlsDlg::ShowFor(GetParent() ? GetParent() : this, path, CString(name));
   return 1;
 }

@@ -125,6 +125,7 @@ add_executable(giftgen
   ${CMAKE_CURRENT_LIST_DIR}/giftgen/main.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/BmpWriter.cc
   ${CMAKE_CURRENT_LIST_DIR}/skingen/GifWriter.cc
+  ${CMAKE_CURRENT_LIST_DIR}/skingen/SealPicture.cc
 )
 target_link_libraries(giftgen PRIVATE shell platform_gdi)
 add_custom_command(
@@ -134,7 +135,8 @@ add_custom_command(
   DEPENDS giftgen ${CMAKE_SOURCE_DIR}/data/site/gift.xml
   COMMENT "Drawing the default site's gift pictures into ${PLINOVO_GIFT_DIR}")
 list(APPEND _data_outputs ${PLINOVO_GIFT_DIR}/.generated)
-# The site's seal catalogue and a picture "<id>.bmp" for each seal, in its skin's "sign" folder.
+# The site's seal catalogue, a picture "<id>.bmp" for each seal and its stamp "<id>_a.png", in
+# its skin's "sign" folder.
 add_custom_command(
   OUTPUT ${PLINOVO_SKIN_DIR}/sign/seal.xml
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PLINOVO_SKIN_DIR}/sign
@@ -142,7 +144,7 @@ add_custom_command(
           ${PLINOVO_SKIN_DIR}/sign/seal.xml
   COMMAND giftgen ${CMAKE_SOURCE_DIR}/data/site/seal.xml ${PLINOVO_SKIN_DIR}/sign
   DEPENDS giftgen ${CMAKE_SOURCE_DIR}/data/site/seal.xml
-  COMMENT "Copying the site's seals and drawing their pictures into ${PLINOVO_SKIN_DIR}/sign")
+  COMMENT "Copying the site's seals and drawing their pictures and stamps into ${PLINOVO_SKIN_DIR}/sign")
 list(APPEND _data_outputs ${PLINOVO_SKIN_DIR}/sign/seal.xml)
 
 add_custom_target(plinovo_data ALL DEPENDS ${_data_outputs} ${PLINOVO_SKIN_DIR}/skin/.generated)

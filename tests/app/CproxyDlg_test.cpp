@@ -359,6 +359,9 @@ TEST(MacAddressTest, FirstWiredAdapterInIndexOrder) {
 TEST(SiteHostTest, LabelAndNetInterface) {
   EXPECT_EQ(U8(BuildSiteHost(u"http://www", u"example.com")), "http://www.example.com");
   EXPECT_EQ(U8(BuildSiteHost(u"http://", u"127.0.0.1:8080")), "http://127.0.0.1:8080");
+  // The test site's base address as a net interface: no "//" before the page path.
+  EXPECT_EQ(U8(BuildSiteHost(u"http://", u"127.0.0.1:8080/")), "http://127.0.0.1:8080");
+  EXPECT_EQ(U8(BuildSiteHost(u"http://www", u"example.com//")), "http://www.example.com");
   EXPECT_EQ(U8(BuildSiteHost(u"https://", u"example.com")), "https://example.com");
 }
 

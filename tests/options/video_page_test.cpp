@@ -435,10 +435,16 @@ TEST_F(VideoPageTest, QualityButtonOpensTheCamerasOwnSettings) {
   EXPECT_EQ(v4l2->controls[1].value, 1) << "the check box switched automatic white balance on";
   EXPECT_EQ(nullptr, FindWindowW(nullptr, u"画质调节 - USB Cam"));
 
-  // A generated camera has no settings of its own: nothing opens.
+  // A generated camera has no settings of its own: the user is told so in a message box named
+  // after the camera, and no settings dialog opens.
   page_.combo().SetCurSel(1);
+  platform::ctl::ClearMessageBoxLog();
   dialog_test::ClickAt(page_.m_hWnd, dialog_test::ChildCentre(page_.m_hWnd, CVideoPage::kQualityId));
   harness_.RunUntilIdle();
+  const auto& boxes = platform::ctl::MessageBoxLog();
+  ASSERT_EQ(boxes.size(), 1u) << "the quality button said nothing for the generated camera";
+  EXPECT_EQ(boxes[0].caption, CString(u"Test Camera"));
+  EXPECT_EQ(boxes[0].text, CString(u"这个摄像头没有可以调节的画质设置。"));
   EXPECT_EQ(nullptr, FindWindowW(nullptr, u"画质调节 - Test Camera"));
   platform::media::InstallV4l2Backend(nullptr);
   platform::media::ResetVideoDevices();

@@ -1,16 +1,19 @@
 // Seals, luck and the gift records against the test site, headless, with the real main window,
-// lobby and chat room: a seal clicked in the seal dialog is granted, refused as already set and
-// refused as too dear; a luck notification for the own user reaches the luck strip; a gift sent
-// through the site lands in the list of given gifts and in the summary on leaving. One process
-// per scenario.
+// lobby and chat room: a seal clicked in the seal dialog is granted (its stamp shown in the
+// room's line), refused as already set and refused as too dear; a luck notification for the own
+// user reaches the luck strip; a gift sent through the site lands in the list of given gifts and in
+// the summary on leaving. One process per scenario.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 
-#include "lobby/CLobbyWnd.h"
-#include "client/HostText.h"
 #include "app/PluginRegistry.h"
+#include "client/HostText.h"
 #include "client/UserId.h"
+#include "lobby/CLobbyWnd.h"
+#include "platform/base/codepage.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/gifts/CGiftStatDlg.h"
@@ -45,6 +48,10 @@ class GiftRecordsScenario : public app_test::LobbyScenarioTest {
     ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+  CString PublicView() {
+    CHtmlCtrl& view = Room()->m_html[kChatView0];
+    return view.GetHtmlDocument() != nullptr ? view.GetHtmlDocument()->Source() : CString();
+  }
   CString PrivateView() {
     CHtmlCtrl& view = Room()->m_html[kChatView1];
     return view.GetHtmlDocument() != nullptr ? view.GetHtmlDocument()->Source() : CString();
@@ -92,6 +99,24 @@ TEST_F(GiftRecordsScenario, SealsGrantedAlreadySetAndTooDear) {
   const std::vector<nlohmann::json> sent = SiteSaw({{"dir", "in"}, {"type", 314}});
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].at("seal"), 10001);
+  // The room's line ends with the seal's stamp, a picture the skin generator drew into the
+  // skin's seal folder, and the member's row carries the stamp (the picture of the room goes to
+  // the test output).
+  ASSERT_TRUE(WaitFor([&] { return PublicView().Find(u"10001_a.png") >= 0; }));
+  const CString line = PublicView();
+  const CString lead = u"印章：<img src=\"file://";
+  const int at = line.Find(lead);
+  ASSERT_GE(at, 0) << "the line names no local stamp";
+  const int start = at + lead.GetLength();
+  // The room writes the skin folder with back slashes; the file system reads "/".
+  std::string stamp = platform::Utf16ToUtf8(line.Mid(start, line.Find(u'"', start) - start).view());
+  std::replace(stamp.begin(), stamp.end(), '\\', '/');
+  std::ifstream picture(stamp, std::ios::binary);
+  std::string head(8, '\0');
+  picture.read(head.data(), 8);
+  EXPECT_EQ(head, "\x89PNG\r\n\x1a\n") << stamp;
+  room.m_memberWnd.Invalidate();
+  harness_.SavePng(room.m_hWnd, std::string(PLINOVO_TEST_OUTPUT_DIR) + "/room_sealed_member.png");
 
   // The same member again: refused by the site as already sealed.
   ASSERT_TRUE(ClickSeal(u"10003"));

@@ -14,6 +14,7 @@
 #include "room/media/AvMedia.h"
 #include "tests/room/RoomNotifyFixture.h"
 #include "tools/sitesim/room_notifications.h"
+#include "tools/sitesim/site_file.h"
 
 namespace {
 
@@ -556,9 +557,11 @@ TEST_F(NotifyTest, HostileTextsNeverBecomeMarkup) {
 
 // The test site's own notifications, realistic and hostile, as the room receives them.
 TEST_F(NotifyTest, TheTestSitesNotificationsLeaveNoServerMarkup) {
+  sitesim::SiteData site;
+  site.name = "测试站";
   for (bool hostile : {false, true}) {
     for (const sitesim::KeyedNotice& n :
-         sitesim::BuildKeyedNotices(hostile, kOwnId, kBobId, kRoomId)) {
+         sitesim::BuildKeyedNotices(site, hostile, kOwnId, kBobId, kRoomId)) {
       gep_msg_296 msg;
       msg.key = platform::Utf8ToUtf16(n.key);
       msg.user_id = n.user_id;

@@ -123,6 +123,11 @@ TEST_F(WorldGiftsScenario, WorldPropsReachTheSiteWithTheCountsTheCostLinesShow) 
   }
   // The site tells every room; the line names the prop, and the greeting went cut to 20.
   ASSERT_TRUE(WaitFor([&] { return View(kChatView1).Find(u"许愿") != -1; }));
+  // Both ends are on the site's own platform, named as the room knows its own platform.
+  EXPECT_EQ(room.m_ownPlatformText, CString(u"场景站"));
+  EXPECT_NE(View(kChatView1).Find(u"场景站 小明(10001)"), -1);
+  EXPECT_NE(View(kChatView1).Find(u"场景站 小红(10002)"), -1);
+  EXPECT_EQ(View(kChatView1).Find(u"2001"), -1) << "no platform code shown as a name";
   EXPECT_NE(View(kChatView1).Find(CString(std::u16string(20, u'长').c_str())), -1);
   EXPECT_EQ(View(kChatView1).Find(CString(std::u16string(21, u'长').c_str())), -1);
 

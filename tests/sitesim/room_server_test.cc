@@ -485,6 +485,17 @@ TEST_F(RoomServerTest, HornsCostTheirPriceAndBulletinsNeedAManager) {
   expected.insert(expected.end(), static_cast<size_t>(smalls), 2u);
   EXPECT_EQ(kinds, expected);
   EXPECT_TRUE(manager.Take(272, 0, 100).empty());
+
+  // What is left is the account's: entering again, here or in another room, brings it back
+  // rather than the site file's coins.
+  const int64_t left = coins();
+  for (int64_t room : {77, 78}) {
+    Peer back;
+    const gep_msg_261 again = Enter(back, 10001, room);
+    ASSERT_EQ(again.result, 0) << room;
+    ASSERT_FALSE(again.user_lists.empty());
+    EXPECT_EQ(again.user_lists[0].back().value1, left) << room;
+  }
 }
 
 TEST_F(RoomServerTest, ScriptedHornsCarryHostileFields) {

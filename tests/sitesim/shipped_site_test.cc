@@ -1,6 +1,7 @@
 // The site file that ships with the program (data/sitesim/site.xml), as a person meets it through
-// scripts/run: its demo accounts are the kinds of user the client tells apart, every room is
-// on a page the lobby's zone panel opens, and the lobby's banner and resource list are served.
+// scripts/run (which also hands it the build's series folder): its demo accounts are the kinds of
+// user the client tells apart, every room is on a page the lobby's zone panel opens, their places
+// are the profile page's, and the lobby's banner and resource list are served.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <stdlib.h>
@@ -13,11 +14,13 @@
 #include <set>
 #include <sstream>
 
+#include "options/RegionTables.h"
 #include "tools/sitesim/demo_accounts.h"
 #include "tools/sitesim/room_model.h"
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/site_file.h"
 #include "tools/sitesim/state_file.h"
+#include "tools/sitesim/text.h"
 
 namespace {
 
@@ -28,6 +31,29 @@ sitesim::SiteData Shipped() {
   std::string error;
   EXPECT_TRUE(sitesim::LoadSiteFile(kShippedSite, &data, &error)) << error;
   return data;
+}
+
+// The profile page offers its provinces and each province's cities from the client's tables and
+// selects an account's by name: a place outside them would show as no place at all.
+TEST(ShippedSite, AccountPlacesAreOnesTheProfilePageOffers) {
+  const sitesim::SiteData data = Shipped();
+  int placed = 0;
+  for (const sitesim::Account& a : data.accounts) {
+    if (a.province.empty() && a.city.empty()) continue;
+    SCOPED_TRACE(a.name + " " + a.province + " " + a.city);
+    ++placed;
+    int province = 0;
+    for (int i = 0; i < kProvinceCount && province == 0; ++i)
+      if (sitesim::Wide(a.province) == ProvinceTable[i]) province = i + 1;
+    ASSERT_NE(province, 0) << "no such province in the profile page";
+    int count = 0;
+    const char16_t* const* cities = GetCityTable(province, count);
+    ASSERT_NE(cities, nullptr);
+    bool found = false;
+    for (int i = 0; i < count; ++i) found = found || sitesim::Wide(a.city) == cities[i];
+    EXPECT_TRUE(found) << "no such city in the province";
+  }
+  EXPECT_GE(placed, 3) << "the demo accounts have places";
 }
 
 TEST(ShippedSite, DemoAccountsCoverEveryKindOfUserWithLevelsTheClientReads) {
@@ -195,6 +221,40 @@ TEST_F(SeriesFolderPack, CarriesTheGiftCatalogueWithItsPicturesAndTheFaces) {
       {"gift/", ""},          {"gift/101.bmp", "BM101"},  {"gift/gift.xml", "<gifts/>"},
       {"face/", ""},          {"face/face.xml", "faces"}, {"face/smile.gif", "GIF89a"}};
   EXPECT_EQ(ServedPack(), expected);
+}
+
+// The site started on the build's series folder, as scripts/run starts it, serves the stamp of
+// every seal of the catalogue, which the skin generator drew into the skin's "sign" folder: a
+// client whose skin lacks a stamp still shows it.
+class SealStamps : public ShippedSiteServing {
+ protected:
+  void SetUp() override {
+    pack_from_ = PLINOVO_SERIES_DIR;
+    ShippedSiteServing::SetUp();
+  }
+};
+
+TEST_F(SealStamps, EverySealOfTheCatalogueIsDrawnAndServed) {
+  std::ifstream in(PLINOVO_SEAL_CATALOGUE);
+  const std::string catalogue((std::istreambuf_iterator<char>(in)), {});
+  int seals = 0;
+  for (size_t at = catalogue.find("<item id=\""); at != std::string::npos;
+       at = catalogue.find("<item id=\"", at + 1)) {
+    const size_t begin = at + 10;
+    const std::string id = catalogue.substr(begin, catalogue.find('"', begin) - begin);
+    SCOPED_TRACE(id);
+    ++seals;
+    const auto got = http_->Get("/sign/" + id + "_a.png");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  }
+  EXPECT_GE(seals, 4);
+  for (const char* missing : {"/sign/99999_a.png", "/sign/..%2F..%2Fsite.xml_a.png"}) {
+    const auto got = http_->Get(missing);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->status, 404) << missing;
+  }
 }
 
 }  // namespace

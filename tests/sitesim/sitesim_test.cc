@@ -359,9 +359,9 @@ TEST_F(SiteTest, RoomLoginChecksTheProofAndShowsTheLiveRoom) {
   EXPECT_EQ(seen[1].result, 0);
 }
 
-// A site stopped and started again on the ports of its state file: a client that knows the old
-// ports logs in again, and the exchange log goes on. A state file that names no ports is
-// refused with a message.
+// A site stopped and started again on the ports of its state file, which the stop kept: a client
+// that knows the old ports logs in again, and the exchange log goes on. A state file that names
+// no ports is refused with a message.
 TEST_F(SiteTest, RestartsOnThePortsOfItsStateFile) {
   StartSite();
   const sitesim::StateValues before = state_;
@@ -372,6 +372,11 @@ TEST_F(SiteTest, RestartsOnThePortsOfItsStateFile) {
   }
   site_->Stop();
   site_.reset();
+  // A stopped site keeps its state file, marked stopped, with the ports it had.
+  const sitesim::StateValues stopped = sitesim::ReadStateFile(dir_ + "/state");
+  EXPECT_EQ(sitesim::StateValue(stopped, "ready"), "0");
+  EXPECT_EQ(sitesim::StateValue(stopped, "lobby_ports"),
+            sitesim::StateValue(before, "lobby_ports"));
   sitesim::SiteOptions o;
   o.site_file = dir_ + "/site.xml";
   o.state_file = dir_ + "/state";

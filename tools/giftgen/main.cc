@@ -1,6 +1,8 @@
 // giftgen: draws a grid picture "<id>.bmp" and the same picture as "<id>.gif" (the one chat
-// lines show) for every item of a gift catalogue ("gift.xml") into the given folder. Only ids
-// of decimal digits become file names.
+// lines show) for every item of a gift catalogue ("gift.xml") into the given folder. For a seal
+// catalogue ("seal.xml", root <Seals>) it also draws each seal's stamp "<id>_a.png", the picture
+// a stamped member carries in the member list and in the room's line. Only ids of decimal
+// digits become file names.
 //
 // Usage: giftgen <gift.xml> <output folder>
 #include <libxml/parser.h>
@@ -10,9 +12,11 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/base/codepage.h"
 #include "platform/gdi/gdi.h"
 #include "tools/skingen/BmpWriter.h"
 #include "tools/skingen/GifWriter.h"
+#include "tools/skingen/SealPicture.h"
 
 namespace {
 
@@ -74,8 +78,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::filesystem::create_directories(argv[2]);
+  xmlNode* root = xmlDocGetRootElement(doc);
+  const bool seals = root != nullptr && xmlStrcmp(root->name, BAD_CAST "Seals") == 0;
   int failures = 0;
-  for (xmlNode* group = xmlDocGetRootElement(doc)->children; group != nullptr;
+  for (xmlNode* group = root != nullptr ? root->children : nullptr; group != nullptr;
        group = group->next) {
     if (group->type != XML_ELEMENT_NODE) continue;
     for (xmlNode* item = group->children; item != nullptr; item = item->next) {
@@ -83,6 +89,9 @@ int main(int argc, char** argv) {
       const std::string id = Attribute(item, "id");
       if (!IsDigits(id)) continue;
       if (!DrawGift(std::stoul(id), std::string(argv[2]) + "/" + id)) ++failures;
+      if (seals && !skingen::WriteSealPicture(platform::Utf8ToUtf16(Attribute(item, "name")),
+                                              std::string(argv[2]) + "/" + id + "_a.png"))
+        ++failures;
     }
   }
   xmlFreeDoc(doc);

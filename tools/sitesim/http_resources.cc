@@ -163,6 +163,22 @@ std::string FolderResourcePack(const std::string& series) {
   return entries.empty() ? std::string() : BuildZip(entries);
 }
 
+std::string SealStamp(const std::string& series, const std::string& id) {
+  namespace fs = std::filesystem;
+  if (series.empty() || id.empty() || id.size() > 15 ||
+      id.find_first_not_of("0123456789") != std::string::npos)
+    return "";
+  std::error_code error;
+  for (const fs::directory_entry& skin : fs::directory_iterator(series, error)) {
+    if (!skin.is_directory()) continue;
+    const fs::path picture = skin.path() / "sign" / (id + "_a.png");
+    if (!fs::is_regular_file(picture, error)) continue;
+    std::ifstream in(picture, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return "";
+}
+
 std::string HostileResourcePack() {
   static const std::string pack = BuildZip({
       {"gift/rose.gif", Picture('r')},
@@ -219,6 +235,15 @@ void AddResourcePages(httplib::Server& server, SiteContext& site) {
                       "\" name=\"res.zip\"/>\n",
                   "text/xml; charset=utf-8");
   });
+  server.Get(R"(/sign/(\d{1,15})_a\.png)",
+             [&site](const httplib::Request& q, httplib::Response& a) {
+               const std::string picture = SealStamp(site.pack_from, q.matches[1].str());
+               if (picture.empty()) {
+                 a.status = 404;
+                 return;
+               }
+               a.set_content(picture, "image/png");
+             });
   server.Get("/res/res.zip", [served](const httplib::Request&, httplib::Response& a) {
     const std::string pack = served();
     if (pack.empty()) {

@@ -1,8 +1,11 @@
-// The site's word filter and resource packs over HTTP:
+// The site's word filter, resource packs and seal stamps over HTTP:
 //
 //   /filter.aspx?guid=..   the filtered words, UTF-8 <filters><filter>..</filter></filters>
 //   /res/res.xml?guid=..   <version md5=".." name="res.zip"/>, the digest of the pack served
 //   /res/res.zip?guid=..   the pack, built when the site starts
+//   /sign/<id>_a.png       a seal's stamp (the rooms' "signdown" address) from the "sign" folder
+//                          of a skin folder of the site's pack_from series folder; 404 when
+//                          none has it
 //
 // The scenario's "resources" object bends them:
 //
@@ -38,6 +41,9 @@ std::string GoodResourcePack();
 // (letter case ignored, files only). Empty when it has neither.
 std::string FolderResourcePack(const std::string& series);
 std::string HostileResourcePack();
+// The stamp "<skin>/sign/<id>_a.png" of seal `id` (decimal digits) in a skin folder of `series`;
+// empty when there is none.
+std::string SealStamp(const std::string& series, const std::string& id);
 // The plain text of the good pack's face catalogue and its group's picture names.
 std::string ResourcePackFaces();
 // The stored form of a catalogue under the client's default pass phrase.

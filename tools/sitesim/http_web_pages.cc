@@ -80,7 +80,8 @@ std::string ChangeScore(const SiteContext& site, const httplib::Request& q) {
   if (!login || !q.has_param("guid")) return "-1";
   const std::optional<int64_t> score = WholeNumber(q.get_param_value("score"));
   const Account* account = site.data.FindAccount(login->user_id);
-  if (!score || *score <= 0 || account == nullptr || *score > account->coins) return "-1";
+  if (!score || *score <= 0 || account == nullptr || *score > site.registry.Coins(account->user_id))
+    return "-1";
   return "0";
 }
 
@@ -108,7 +109,8 @@ void AccountPage(const SiteContext& site, const httplib::Request& q, httplib::Re
   std::string body = "<p>" + HtmlEscape(title) + "</p>";
   if (const std::optional<LobbyLogin> login = SessionOf(site, q)) {
     if (const Account* account = site.data.FindAccount(login->user_id))
-      body += "<p>" + HtmlEscape(account->nick) + " " + std::to_string(account->coins) + "</p>";
+      body += "<p>" + HtmlEscape(account->nick) + " " +
+              std::to_string(site.registry.Coins(account->user_id)) + "</p>";
   }
   a.set_content(HtmlPage(title, body), kHtml);
 }

@@ -268,7 +268,7 @@ void LobbyServer::OnUserInfo(const Received& r) {
     spec.id = user->user_id;
     spec.nick = Wide(user->nick);
     spec.level_value = user->level;
-    spec.value1 = user->coins;
+    spec.value1 = site_.registry.Coins(user->user_id);
     spec.value2 = user->balance2;
     a.ie_spec.push_back(spec);
   }

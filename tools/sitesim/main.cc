@@ -30,7 +30,8 @@ const char kUsage[] =
     "/site.xml)\n"
     "  --state FILE         write the state file here once everything listens: key=value lines\n"
     "                       pid, host, site_query_port, http_port, http_base, lobby_ports\n"
-    "                       (comma-separated), room_port, log, and ready=1 last\n"
+    "                       (comma-separated), room_port, log, and ready=1 last; on stopping\n"
+    "                       it is written again with ready=0 and kept\n"
     "  --log FILE           exchange log: one JSON object per line for every message, request\n"
     "                       and scenario action (never a password or a proof)\n"
     "  --scenario FILE      scenario for tests (JSON): answers bent by type, timed pushes,\n"
@@ -42,7 +43,8 @@ const char kUsage[] =
     "  --files DIR          folder served as static files (default " SITESIM_DATA_DIR
     "/files)\n"
     "  --pack-from DIR      the resource pack carries the \"gift\" and \"face\" folders of this\n"
-    "                       series folder (default: two gift pictures and two faces)\n"
+    "                       series folder (default: two gift pictures and two faces), and the\n"
+    "                       seal stamps of its skins' \"sign\" folders are served\n"
     "  --lobby-servers N    number of lobby servers (default: as the site file says)\n"
     "  --no-bots            no scripted users\n"
     "  --bot-period MS      time between two turns of a scripted user (default 4000)\n"
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sitesim: %s=%s\n", key.c_str(), value.c_str());
   int signal_number = 0;
   sigwait(&stop_signals, &signal_number);
+  // The state file stays, marked stopped, so that --ports-from can bring the site back.
   site.Stop();
-  if (!options.state_file.empty()) std::remove(options.state_file.c_str());
   return 0;
 }

@@ -6,7 +6,21 @@
 namespace sitesim {
 
 Registry::Registry(const SiteData& data) {
-  for (const Account& a : data.accounts) password_md5_[a.user_id] = Md5Hex(Ansi(a.password));
+  for (const Account& a : data.accounts) {
+    password_md5_[a.user_id] = Md5Hex(Ansi(a.password));
+    coins_[a.user_id] = a.coins;
+  }
+}
+
+int64_t Registry::Coins(int64_t user_id) const {
+  std::lock_guard<std::mutex> lock(lock_);
+  auto it = coins_.find(user_id);
+  return it == coins_.end() ? 0 : it->second;
+}
+
+void Registry::SetCoins(int64_t user_id, int64_t coins) {
+  std::lock_guard<std::mutex> lock(lock_);
+  if (auto it = coins_.find(user_id); it != coins_.end()) it->second = coins;
 }
 
 std::string Registry::PasswordMd5(int64_t user_id) const {

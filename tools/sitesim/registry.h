@@ -1,7 +1,8 @@
 // What the site learns while it runs: lobby logins (session ids and the pwdHex the room proof
 // needs), room tickets handed out with the enter-room answer, who is in which room, changed
-// passwords and profiles. Shared by the lobby servers, the room server, the HTTP server and the
-// scripted users.
+// passwords and profiles, and the coins the accounts have left after spending in the rooms (so
+// a balance is the same when its owner comes back into a room or asks the lobby). Shared by the
+// lobby servers, the room server, the HTTP server and the scripted users.
 //
 // Thread-safe: one lock around everything; values are returned as copies.
 #pragma once
@@ -57,6 +58,11 @@ class Registry {
   int Online(int64_t room_id) const;
   std::vector<int64_t> Occupants(int64_t room_id) const;
 
+  // An account's coins: the site file's until something was spent, 0 for an id that is no
+  // account. Setting the coins of an id that is no account (a scripted member) does nothing.
+  int64_t Coins(int64_t user_id) const;
+  void SetCoins(int64_t user_id, int64_t coins);
+
   void ChangeProfile(int64_t user_id, const ProfileChange& change);
   ProfileChange Profile(int64_t user_id) const;
 
@@ -71,6 +77,7 @@ class Registry {
   std::vector<RoomTicket> tickets_;
   std::map<int64_t, std::set<int64_t>> rooms_;
   std::map<int64_t, ProfileChange> profiles_;
+  std::map<int64_t, int64_t> coins_;
   std::vector<std::string> install_reports_;
 };
 

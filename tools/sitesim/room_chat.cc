@@ -119,6 +119,7 @@ void RoomServer::OnChat(const Received& r) {
     if (line.message.mode == 6)
       if (const int32_t refused = ChargeShortMessage(s.member->user); refused != 0) return refused;
     if (const int32_t paid = ChargeChatKind(s.member->user, line.message.mode)) return paid;
+    KeepCoins(s.member->user);
     // The horn's own kind carries no level threshold the site checks; its room is the sender's.
     const int32_t routed = RouteChat(out, *s.room, line, r.connection, site_.HttpBase() + "horn");
     if (routed == kNotInRoom) missing = line.message.target_id;

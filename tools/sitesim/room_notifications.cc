@@ -4,6 +4,7 @@
 
 #include "kycom/kycom.h"
 #include "tools/sitesim/room_population.h"
+#include "tools/sitesim/room_world.h"
 #include "tools/sitesim/text.h"
 
 namespace sitesim {
@@ -23,7 +24,10 @@ std::string TaskValue(const std::string& url) {
 
 }  // namespace
 
-std::vector<KeyedNotice> BuildKeyedNotices(bool hostile, int64_t own, int64_t other, int64_t room) {
+std::vector<KeyedNotice> BuildKeyedNotices(const SiteData& data, bool hostile, int64_t own,
+                                           int64_t other, int64_t room) {
+  const std::string ours = PlatformName(data, OwnPlatformCode());
+  const std::string theirs = PlatformName(data, "2002");
   const std::string me = std::to_string(own);
   const std::string him = std::to_string(other);
   const std::string now = std::to_string(static_cast<int64_t>(time(nullptr)));
@@ -40,15 +44,15 @@ std::vector<KeyedNotice> BuildKeyedNotices(bool hostile, int64_t own, int64_t ot
         {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;detuid=" + me +
                      ";detnick=我;avataridx=511;avatarnum=1;time=" + now + ";text=祝好;"},
         // The other big gifts of the banner's show, from other platforms and to a room.
-        {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;srcplat=2001" +
-                     ";detuid=" + me + ";detnick=我;detplat=2002;avataridx=655;avatarnum=1;time=" +
-                     now + ";text=流星雨;"},
-        {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;srcplat=2001" +
-                     ";avataridx=653;avatarnum=1;roomid=" + std::to_string(room) +
+        {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;srcplat=" +
+                     ours + ";detuid=" + me + ";detnick=我;detplat=" + theirs +
+                     ";avataridx=655;avatarnum=1;time=" + now + ";text=流星雨;"},
+        {"mjor", "name=bigavatar;srcuid=" + him + ";realuid=" + him + ";srcnick=大方;srcplat=" +
+                     ours + ";avataridx=653;avatarnum=1;roomid=" + std::to_string(room) +
                      ";roomname=大厅;type=4;time=" + now + ";text=全场;"},
-        {"mjor", "name=bigavatar;srcuid=0;realuid=" + him +
-                     ";srcnick=大方;srcplat=2002;detuid=" + him +
-                     ";detnick=她;detplat=2001;avataridx=1205;avatarnum=2;time=" + now + ";text=;"},
+        {"mjor", "name=bigavatar;srcuid=0;realuid=" + him + ";srcnick=大方;srcplat=" + theirs +
+                     ";detuid=" + him + ";detnick=她;detplat=" + ours +
+                     ";avataridx=1205;avatarnum=2;time=" + now + ";text=;"},
         {"kpar", "name=worldavatar;srcuid=" + him + ";srcnick=大方;detuid=" + me +
                      ";detnick=我;avataridx=654;avatarnum=3;time=" + now + ";text=烟花;"},
         {"game", "name=checkavatar;srcuid=0;srcnick=匿名;detuid=" + me +

@@ -17,15 +17,19 @@
 
 namespace sitesim {
 
+struct SiteData;
+
 struct KeyedNotice {
   std::string key;
   std::string value;
   int64_t user_id = 0;  // the user a "uown" is about
 };
 
-// The keyed notices of one family set for a client `own` in room `room`, with another member
-// `other` as the sender where one is named.
-std::vector<KeyedNotice> BuildKeyedNotices(bool hostile, int64_t own, int64_t other, int64_t room);
+// The keyed notices of one family set for a client `own` in room `room` of site `data`, with
+// another member `other` as the sender where one is named. Big gifts name their platforms as
+// the platform list does: this site's own by the site's name, which its rooms know as theirs.
+std::vector<KeyedNotice> BuildKeyedNotices(const SiteData& data, bool hostile, int64_t own,
+                                           int64_t other, int64_t room);
 
 // A gift notice of gift `prop` from `from` to `to`, serial `serial`.
 gep_msg_274 BuildGiftNotice(bool hostile, int64_t from, const std::u16string& from_nick, int64_t to,

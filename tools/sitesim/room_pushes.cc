@@ -184,8 +184,8 @@ bool RoomServer::PushOne(int connection, const PushRule& p, int index) {
     } else if (p.type == 296 && (p.key == "all" || p.key == "hostile")) {
       // Every key the room knows, realistic or hostile (room_notifications.h).
       const RoomMember* other = Speaker(room, index);
-      for (const KeyedNotice& n :
-           BuildKeyedNotices(p.key == "hostile", client, other ? other->user.id : 0, room.id)) {
+      for (const KeyedNotice& n : BuildKeyedNotices(site_.data, p.key == "hostile", client,
+                                                    other ? other->user.id : 0, room.id)) {
         gep_msg_296 keyed;
         keyed.key = Wide(n.key);
         keyed.user_id = n.user_id;

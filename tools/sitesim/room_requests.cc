@@ -99,10 +99,8 @@ void RoomServer::OnPlatforms(const Received& r) {
   gep_msg_35 a;
   a.result = Decide(r, [&](Sender&) { return 0; });
   if (a.result == 0) {
-    const std::pair<const char*, std::string> platforms[] = {
-        {"2001", site_.data.name}, {"2002", "友站一"}, {"2003", "友站二"}};
     uint32_t n = 0;
-    for (const auto& [code, name] : platforms) {
+    for (const auto& [code, name] : Platforms(site_.data)) {
       gep_entry_record e;
       e.value1 = ++n;
       e.id = Wide(code);
@@ -225,6 +223,7 @@ void RoomServer::OnGift(const Received& r) {
     gep_room_user& me = s.member->user;
     if (cost > me.value1) return kNoCoins;
     me.value1 -= cost;
+    KeepCoins(me);
     p.user_id = me.id;
     p.send_nick = me.nick;
     if (p.total == 0) p.total = p.count;

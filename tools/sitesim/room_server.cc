@@ -250,7 +250,9 @@ void RoomServer::OnLogin(const Received& r) {
         room.Remove(c.user_id);
         site_.registry.Leave(room.id, c.user_id);
       }
-      const gep_room_user me = room.EntryOf(RoomUserOf(*account));
+      gep_room_user entering = RoomUserOf(*account);
+      entering.value1 = site_.registry.Coins(account->user_id);  // what earlier rooms left
+      const gep_room_user me = room.EntryOf(entering);
       room.Add({me, r.connection});
       connection_room_[r.connection] = room.id;
       site_.registry.Enter(room.id, me.id);

@@ -117,6 +117,9 @@ class RoomServer : public GepReplier {
   // result alone, then sends what was queued.
   void Act(const Received& r, const std::function<int32_t(Sender&, Sends&)>& decide);
 
+  // What `user` has left after spending is the account's balance, for the next room too.
+  void KeepCoins(const gep_room_user& user) { site_.registry.SetCoins(user.id, user.value1); }
+
   // Login, keep-alive (room_server.cc).
   void OnLogin(const Received& r);
   void OnKeepAlive(const Received& r);

@@ -36,14 +36,25 @@ bool IsWorldGift(const gep_msg_274& gift) { return !gift.texts.empty(); }
 
 std::string OwnPlatformCode() { return "2001"; }
 
+std::vector<Platform> Platforms(const SiteData& data) {
+  return {{OwnPlatformCode(), data.name}, {"2002", "友站一"}, {"2003", "友站二"}};
+}
+
 bool IsKnownPlatform(const std::string& code) {
   return code == "2001" || code == "2002" || code == "2003";
+}
+
+std::string PlatformName(const SiteData& data, const std::string& code) {
+  for (const Platform& p : Platforms(data))
+    if (p.code == code) return p.name;
+  return "";
 }
 
 int32_t RoomServer::ChargeShortMessage(gep_room_user& sender) {
   if (IsGuest(site_.data, sender)) return kNoRight;
   if (sender.value1 < kShortMessageMinimum) return kNoCoins;
   sender.value1 -= kShortMessageCost;
+  KeepCoins(sender);
   return 0;
 }
 
@@ -81,10 +92,13 @@ void RoomServer::OnWorldGift(const Received& r) {
     const int64_t cost = price * count;
     if (cost > me.value1) return kNoCoins;
     me.value1 -= cost;
+    KeepCoins(me);
 
     std::string value = "name=worldavatar;srcuid=" + std::to_string(me.id) +
-                        ";srcnick=" + FieldText(Narrow(me.nick)) + ";srcplat=" + OwnPlatformCode() +
-                        ";detplat=" + code + ";avataridx=" + std::to_string(p.prop_id) +
+                        ";srcnick=" + FieldText(Narrow(me.nick)) +
+                        ";srcplat=" + FieldText(PlatformName(site_.data, OwnPlatformCode())) +
+                        ";detplat=" + FieldText(PlatformName(site_.data, code)) +
+                        ";avataridx=" + std::to_string(p.prop_id) +
                         ";avatarnum=" + std::to_string(count) +
                         ";time=" + std::to_string(static_cast<int64_t>(time(nullptr))) +
                         ";text=" + FieldText(Narrow(p.message)) + ";";

@@ -9,7 +9,7 @@
 // (kUnknownUser, kUnknownRoom) and a cost of price x count above the sender's coins (kNoCoins);
 // prices are the site file's gift prices (1 when the file has none). A granted gift takes the
 // coins, tells the sender his balance ("uown") and every room of the site a "kpar" world-prop
-// notice.
+// notice whose platforms are named as the platform list names them.
 //
 // Short messages: a guest sender is refused (kNoRight), one with fewer than 10,000 coins too
 // (kNoCoins); a granted one costs the sender 1,000 coins.
@@ -17,16 +17,28 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kycom/msg/gep_msg_records.h"
 
 namespace sitesim {
 
+struct SiteData;
+
 // Whether a gift request names a platform (a world gift).
 bool IsWorldGift(const gep_msg_274& gift);
 // The platform code the site's rooms and users belong to; the room lookup answers with it.
 std::string OwnPlatformCode();
-// The platforms of the network, as the platform list answers them: code and name.
+struct Platform {
+  std::string code;
+  std::string name;
+};
+// The platforms of the network in the order the platform list answers them: this site's own
+// (named as the site file names the site, the name its rooms' server text carries) first.
+std::vector<Platform> Platforms(const SiteData& data);
 bool IsKnownPlatform(const std::string& code);
+// The name of the platform `code` as broadcasts carry it ("" for an unknown code): the rooms
+// know their own platform by the name, not the code.
+std::string PlatformName(const SiteData& data, const std::string& code);
 
 }  // namespace sitesim

@@ -27,6 +27,7 @@ struct Site::Parts {
   std::unique_ptr<SiteQuery> query;
   std::unique_ptr<Bots> bots;
   bool started = false;
+  bool state_written = false;
 };
 
 Site::Site(SiteOptions options) : options_(std::move(options)), parts_(new Parts) {}
@@ -152,6 +153,7 @@ bool Site::Start(std::string* error) {
     *error = options_.state_file + ": cannot be written";
     return false;
   }
+  p.state_written = !options_.state_file.empty();
   p.log.Write({{"dir", "started"}, {"http_port", p.http->port()}, {"again", again}});
   return true;
 }
@@ -160,6 +162,8 @@ void Site::Stop() {
   Parts& p = *parts_;
   if (!p.started) return;
   p.started = false;
+  // Taken while every listener still has its port; written once they are closed.
+  const StateValues last = State();
   if (p.bots) p.bots->Stop();
   // Jobs may send through every server: the scheduler ends first.
   p.scheduler.Stop();
@@ -168,6 +172,9 @@ void Site::Stop() {
   if (p.http) p.http->Stop();
   if (p.room) p.room->StopRoom();
   p.relay.Stop();
+  // Only a site that wrote its state file as ready marks it stopped: one that failed to start
+  // leaves the file of an earlier run as it was.
+  if (p.state_written) WriteStateFile(options_.state_file, last, false);
 }
 
 StateValues Site::State() const {

@@ -7,12 +7,12 @@
 
 namespace sitesim {
 
-bool WriteStateFile(const std::string& path, const StateValues& values) {
+bool WriteStateFile(const std::string& path, const StateValues& values, bool ready) {
   const std::string temporary = path + ".tmp" + std::to_string(::getpid());
   std::FILE* f = std::fopen(temporary.c_str(), "w");
   if (!f) return false;
   for (const auto& [key, value] : values) std::fprintf(f, "%s=%s\n", key.c_str(), value.c_str());
-  std::fprintf(f, "ready=1\n");
+  std::fprintf(f, "ready=%d\n", ready ? 1 : 0);
   const bool written = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
   if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
