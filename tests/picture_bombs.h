@@ -63,16 +63,16 @@ inline std::string PngBomb(uint32_t side = 20000) {
   auto code = [&](uint32_t value, int n) {  // Huffman codes go most significant bit first
     for (int i = n - 1; i >= 0; --i) put((value >> i) & 1u, 1);
   };
-  put(1, 1);                                  // the last block
-  put(1, 2);                                  // fixed codes
-  code(0x30, 8);                              // literal 0
+  put(1, 1);      // the last block
+  put(1, 2);      // fixed codes
+  code(0x30, 8);  // literal 0
   uint64_t left = zeros - 1;
   for (; left >= 258; left -= 258) {
-    code(0xC5, 8);                            // length 258
-    code(0, 5);                               // distance 1
+    code(0xC5, 8);  // length 258
+    code(0, 5);     // distance 1
   }
   for (; left > 0; --left) code(0x30, 8);
-  code(0, 7);                                 // end of block
+  code(0, 7);  // end of block
   if (count > 0) put(0, 8 - count);
   const uint32_t adler = uint32_t(zeros % 65521) << 16 | 1u;
   for (int i = 3; i >= 0; --i) deflate.push_back(static_cast<char>((adler >> (8 * i)) & 0xFF));

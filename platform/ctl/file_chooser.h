@@ -1,9 +1,9 @@
 // GetOpenFileNameW: the modal file chooser. A tree of folders starting at the initial folder
 // (the user's home folder without one; hidden entries and names that a Windows-form path cannot
-// carry -- a backslash in them, or bytes that are not UTF-8 -- left out, at most 500 per folder), loaded
-// one level ahead as branches open, with the files of each folder that match the chosen filter
-// below its folders; a box below the tree picks the filter. "确定" or a double click on a file
-// chooses it; on a folder "确定" opens it. Only what OPENFILENAMEW fields below are read and
+// carry -- a backslash in them, or bytes that are not UTF-8 -- left out, at most 500 per folder),
+// loaded one level ahead as branches open, with the files of each folder that match the chosen
+// filter below its folders; a box below the tree picks the filter. "确定" or a double click on a
+// file chooses it; on a folder "确定" opens it. Only what OPENFILENAMEW fields below are read and
 // written; the chosen path is given in the program's (Windows) form.
 //
 // UI thread only; the owner is disabled while the chooser runs.

@@ -60,8 +60,7 @@ struct SizeGate {
 
 void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer user) {
   auto* gate = static_cast<SizeGate*>(user);
-  if (PictureWithinLimits(width, height) && width <= gate->max_side &&
-      height <= gate->max_side)
+  if (PictureWithinLimits(width, height) && width <= gate->max_side && height <= gate->max_side)
     return;
   gate->refused = true;
   gdk_pixbuf_loader_set_size(loader, 0, 0);

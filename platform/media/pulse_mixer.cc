@@ -176,8 +176,8 @@ class ServerMixer : public MixerBackend {
   ServerMixer(std::shared_ptr<PulseClient> client, std::vector<PulseDevice> sources)
       : calls_(std::move(client), std::move(sources)) {
     // The first values are read here, at install, so the pages open on the server's values.
-    std::vector<int> keys = {kSinkVolume,     kSinkMute,      kRecordingVolume,
-                             kSelector,       kRecordingMute, kRecordingBoost};
+    std::vector<int> keys = {kSinkVolume, kSinkMute,      kRecordingVolume,
+                             kSelector,   kRecordingMute, kRecordingBoost};
     for (size_t i = 0; i < calls_.source_count(); ++i)
       for (int which = 0; which < 3; ++which) keys.push_back(SourceKey(i, which));
     for (int key : keys) {
@@ -214,7 +214,8 @@ class ServerMixer : public MixerBackend {
     std::unique_lock<std::mutex> lock(mutex_);
     known_[key] = values;
     const uint64_t serial = Queue(Job{key, true, values, 0});
-    if (!answering_ || !WaitFor(lock, serial)) return true;  // on its way; the worker tells if it fails
+    if (!answering_ || !WaitFor(lock, serial))
+      return true;  // on its way; the worker tells if it fails
     const auto result = results_.find(serial);
     const bool ok = result == results_.end() || result->second;
     if (result != results_.end()) results_.erase(result);

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,13 +192,18 @@ TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
       const char* name;
       std::function<bool()> refused;
     } ways[] = {
-        {"bytes", [&] { return platform::gdi::LoadImageBytes(bomb.bytes.data(), bomb.bytes.size()) == nullptr; }},
-        {"decode", [&] {
+        {"bytes",
+         [&] {
+           return platform::gdi::LoadImageBytes(bomb.bytes.data(), bomb.bytes.size()) == nullptr;
+         }},
+        {"decode",
+         [&] {
            platform::gdi::DecodedPicture p;
            return !platform::gdi::DecodePicture(bomb.bytes.data(), bomb.bytes.size(), &p);
          }},
         {"file", [&] { return platform::gdi::LoadImageFile(path) == nullptr; }},
-        {"animation", [&] {
+        {"animation",
+         [&] {
            std::vector<platform::gdi::AnimationFrame> frames;
            return !platform::gdi::LoadAnimation(path, &frames);
          }},

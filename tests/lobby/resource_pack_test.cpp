@@ -2,8 +2,8 @@
 // capped), the staged install that leaves the old folders in place unless the whole package is
 // good, the description file and the package name.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

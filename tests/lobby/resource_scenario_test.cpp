@@ -16,14 +16,14 @@
 #include <set>
 #include <string>
 
-#include "lobby/CLobbyWnd.h"
 #include "client/HostMessages.h"
+#include "lobby/CLobbyWnd.h"
 #include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
-#include "shell/HttpUtil.h"
-#include "shell/CEnvConfig.h"
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
+#include "shell/CEnvConfig.h"
+#include "shell/HttpUtil.h"
 #include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tools/sitesim/digest.h"
@@ -220,10 +220,12 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
 
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  ASSERT_TRUE(WaitFor([&] {
-    return SiteCount({{"dir", "http"}, {"path", "/res/res.xml"}}) == 2 &&
-           !lobby()->resource_download_running() && !lobby()->resource_install_running();
-  }, 15000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return SiteCount({{"dir", "http"}, {"path", "/res/res.xml"}}) == 2 &&
+               !lobby()->resource_download_running() && !lobby()->resource_install_running();
+      },
+      15000));
   EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), default_faces_);
   EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
   EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift"}));

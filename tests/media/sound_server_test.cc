@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <thread>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
@@ -172,14 +172,14 @@ TEST_F(SoundServer, MicrophoneVolumeMuteAndBoostAreTheSourcesOwn) {
   // The voice page's microphone slider (the playback side's microphone line) is the chosen
   // source's too: the server plays no microphone back, so the slider changes what is recorded.
   const HMIXER playback = Open(DeviceKind::kWaveOut);
-  ASSERT_TRUE(Set(playback,
-                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-                                     MIXERCONTROL_CONTROLTYPE_VOLUME),
-                             {65535 / 4}));
-  ASSERT_TRUE(Set(playback,
-                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-                                     MIXERCONTROL_CONTROLTYPE_MUTE),
-                             {0}));
+  ASSERT_TRUE(Set(
+      playback,
+      Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERCONTROL_CONTROLTYPE_VOLUME),
+      {65535 / 4}));
+  ASSERT_TRUE(
+      Set(playback,
+          Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERCONTROL_CONTROLTYPE_MUTE),
+          {0}));
   ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
   EXPECT_NEAR(double(mic.volume), norm / 4, norm * 0.01);
   EXPECT_FALSE(mic.muted);
@@ -193,13 +193,13 @@ TEST_F(SoundServer, SettingsSurviveTheProgramAndTheServerRestarting) {
         playback,
         Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME),
         {13107}));
-    ASSERT_TRUE(Set(
-        recording,
-        Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX),
-        {0, 0, 1}));
-    ASSERT_TRUE(Set(
-        recording, Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME, u"Test_Line_In"),
-        {39321}));
+    ASSERT_TRUE(
+        Set(recording,
+            Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX),
+            {0, 0, 1}));
+    ASSERT_TRUE(Set(recording,
+                    Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME, u"Test_Line_In"),
+                    {39321}));
   }
   for (const char* restart : {"the program", "the server"}) {
     for (HMIXER m : open_) CloseMixer(m);
@@ -288,9 +288,10 @@ TEST_F(SoundServer, AServerThatStopsAnsweringNeverHoldsTheCaller) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(MixerSetValues(playback, volume, {v}));
     EXPECT_TRUE(MixerGetValues(playback, volume, &values));
-    longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(
-                                          std::chrono::steady_clock::now() - start)
-                                          .count());
+    longest_ms =
+        std::max(longest_ms,
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
     EXPECT_EQ(values, std::vector<LONG>{v}) << "what was just set";
   }
   ASSERT_TRUE(wait_for_turns(1)) << "the mixer never noticed";
@@ -299,8 +300,10 @@ TEST_F(SoundServer, AServerThatStopsAnsweringNeverHoldsTheCaller) {
   for (int i = 0; i < 20; ++i) EXPECT_TRUE(MixerGetValues(playback, volume, &values));
   const double twenty_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("hung server: longest call %.1f ms before the mixer noticed, 20 reads %.1f ms "
-              "after\n", longest_ms, twenty_ms);
+  std::printf(
+      "hung server: longest call %.1f ms before the mixer noticed, 20 reads %.1f ms "
+      "after\n",
+      longest_ms, twenty_ms);
   EXPECT_LT(longest_ms, 250) << "a call waited for the server (it used to take a second)";
   EXPECT_LT(twenty_ms, 250);
 

@@ -433,8 +433,7 @@ TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
     parent_.received.clear();
     // The host hands every message it gets to the table, as the dialogs do.
     auto host_heard = [&](int times) {
-      return harness_.RunUntil([&] { return parent_.Count(WM_PAGE_SERVER_STATE) >= times; },
-                               20000);
+      return harness_.RunUntil([&] { return parent_.Count(WM_PAGE_SERVER_STATE) >= times; }, 20000);
     };
     LRESULT result = -1;
 

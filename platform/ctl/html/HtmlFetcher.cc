@@ -105,8 +105,7 @@ void HtmlFetcher::Run() {
     }
     Result result = Get(job.id, job.url);
     if (job.picture) {
-      if (result.ok &&
-          !gdi::DecodePicture(result.body.data(), result.body.size(), &result.picture))
+      if (result.ok && !gdi::DecodePicture(result.body.data(), result.body.size(), &result.picture))
         result.picture = gdi::DecodedPicture();
       std::string().swap(result.body);
     }

@@ -346,8 +346,8 @@ TEST_F(HtmlViewTest, PictureBombsOnAPageAreRefusedWithoutHoldingTheWindow) {
 
   const std::string local = "file://" + folder.path();
   const plinovo_test::RefusalCost local_cost = plinovo_test::MeasureRefusal([&] {
-    view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + local + "/bomb.gif\"><img src=\"" +
-                                     local + "/bomb.png\"></dt>")));
+    view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + local + "/bomb.gif\"><img src=\"" + local +
+                                     "/bomb.png\"></dt>")));
     harness_.RunUntilIdle();
     Pixel(1, 1);
   });
