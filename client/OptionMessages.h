@@ -15,3 +15,5 @@ constexpr UINT WM_PAGE_MUTE = WM_USER + 161;
 constexpr UINT WM_PAGE_DEVICE = WM_USER + 162;
 constexpr UINT WM_PAGE_BOOST = WM_USER + 166;
 constexpr UINT WM_PAGE_RECORD_SOURCE = WM_USER + 167;
+// Sound server -> dialog (posted from a worker): the server began or stopped answering.
+constexpr UINT WM_PAGE_SERVER_STATE = WM_USER + 168;

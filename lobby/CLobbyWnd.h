@@ -372,11 +372,15 @@ class CLobbyWnd : public CWnd {
   int LoadFaces(int clear = 0);
   // Checks the downloaded package against the installed (1) or the fresh (0) description and,
   // when its digest matches, starts its install on a worker (WM_LOBBY_RESOURCE_INSTALLED tells
-  // the end). 1 when an install started.
+  // the end). 1 when an install started, or when the fresh description is the installed one
+  // (the pack in place is current: nothing is downloaded or unpacked again).
   int CheckResourcePack(int installed);
   // The word filter request, on a worker: fetches the list and posts it. 1 when a list was read.
   static int DownloadWordFilter(const CString& address, WorkerMailbox& mailbox);
   bool resource_install_running() const { return m_resourceInstalling; }
+  bool resource_download_running() const {
+    return m_resourceDownloads[0] != nullptr || m_resourceDownloads[1] != nullptr;
+  }
 
   // A resource download of the update library, as its callback sees it. The window keeps one per
   // kind, releases it (action 2) before the record goes, and numbers each so that the end of a

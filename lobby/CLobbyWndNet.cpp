@@ -210,8 +210,9 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
 
   // The marquee gets its own copy: the table may change before the main window reads it.
   LobbyHostCallback(WM_HOST_MARQUEE, 0, NewHostText(m_settings.GetUrl(u"mayer")));
-  LoadFaces();
+  // An install cut short is undone before the faces are read.
   StartResourceUpdate();
+  LoadFaces();
 
   if (session->connection() == nullptr) return;
   m_pwdHex = PasswordHex(m_loginPassword, CStringA(m_randstr.c_str()));

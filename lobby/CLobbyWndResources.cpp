@@ -41,6 +41,13 @@ bool TakeResourceMutex() {
 CString InstalledDescriptionPath() { return ResourceUserFolder() + u"\\res.xml"; }
 CString FreshDescriptionPath() { return ResourceUpdateFolder() + u"res.xml"; }
 
+// Whether the installed description names the same package with the same digest.
+bool IsInstalledPack(const PackDescription& fresh) {
+  PackDescription installed;
+  return ReadPackDescription(InstalledDescriptionPath(), &installed) && !installed.md5.IsEmpty() &&
+         installed.md5 == fresh.md5 && installed.name == fresh.name;
+}
+
 // Runs on the download's thread: nothing but a post.
 void OnResourceDownloadProgress(HANDLE, void* user, int percent) {
   auto* download = static_cast<CLobbyWnd::ResourceDownload*>(user);
@@ -89,6 +96,10 @@ int CLobbyWnd::LoadFaces(int clear) {
 
 void CLobbyWnd::StartResourceUpdate() {
   if (!TakeResourceMutex()) return;
+  // Only the holder of the mutex installs, so only it may undo an install a kill cut short.
+  const CString target = ResourceInstallFolder();
+  const CString user = ResourceUserFolder();
+  RecoverResourceInstall(target, target.CompareNoCase(user) == 0 ? CString() : user);
   StartResourceDownload(kResourceDescription);
 }
 
@@ -164,6 +175,11 @@ int CLobbyWnd::CheckResourcePack(int installed) {
   if (!ReadPackDescription(installed ? InstalledDescriptionPath() : FreshDescriptionPath(),
                            &description))
     return 0;
+  if (!installed && IsInstalledPack(description)) {
+    // The pack in place is this one: nothing to download and nothing to unpack.
+    DeleteFileW(FreshDescriptionPath().GetString());
+    return 1;
+  }
   // The site's name is reduced to a file name inside the update folder.
   const CString name = PackFileName(description.name);
   if (name.IsEmpty() || description.md5.IsEmpty()) return 0;

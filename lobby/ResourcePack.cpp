@@ -183,30 +183,132 @@ std::string MakeTempName(const std::string& folder, const char* prefix) {
   return pattern;
 }
 
-struct Move {
-  std::string from, to;
-};
+constexpr char kStagingPrefix[] = ".res-staging-";
+constexpr char kAsidePrefix[] = ".res-old-";
+// Written (through a temporary name) before the first folder moves and removed once the last
+// has moved: while it exists, the folders may be half swapped.
+constexpr char kJournalName[] = ".res-swap";
+constexpr char kJournalTemp[] = ".res-swap.new";
 
-void Undo(std::vector<Move>& moves) {
-  for (auto it = moves.rbegin(); it != moves.rend(); ++it)
-    std::rename(it->to.c_str(), it->from.c_str());
-  moves.clear();
+ResourceSwapProbe g_probe = nullptr;
+int g_probe_step = 0;
+
+void Probe() {
+  if (g_probe != nullptr) g_probe(++g_probe_step);
 }
 
-// Moves the pack folders of `folder` aside into `aside` (made on demand); false when a move
-// failed (the moves already done are undone).
-bool MoveAside(const std::string& folder, std::string* aside, std::vector<Move>* moves) {
-  for (const char* pack_folder : kPackFolders) {
-    const std::string name = pack_folder;
-    const std::string existing = FindNoCase(folder, name.c_str());
-    if (existing.empty()) continue;
-    if (aside->empty()) *aside = MakeTempName(folder, ".res-old-");
-    if (aside->empty()) return false;
-    const Move move{folder + "/" + existing, *aside + "/" + existing};
-    if (std::rename(move.from.c_str(), move.to.c_str()) != 0) return false;
-    moves->push_back(move);
+bool Rename(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// One line per field: "staging NAME", "aside NAME", then "folder OLD FRESH SPELLED" per folder
+// ("-" for a missing name). Every name is ours or a letter-case spelling of a pack folder, so
+// none holds a space or a line break.
+struct SwapJournal {
+  struct Folder {
+    std::string old, fresh, spelled;
+  };
+  std::string staging, aside;
+  std::vector<Folder> folders;
+};
+
+std::string Field(const std::string& name) { return name.empty() ? "-" : name; }
+std::string Unfield(const std::string& text) { return text == "-" ? std::string() : text; }
+
+bool SafeJournalName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\ \n") == std::string::npos;
+}
+
+void SyncFolder(const std::string& folder) {
+  Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) fsync(fd.get());
+}
+
+bool WriteJournal(const std::string& folder, const SwapJournal& journal) {
+  std::string text = "staging " + journal.staging + "\naside " + journal.aside + "\n";
+  for (const SwapJournal::Folder& f : journal.folders)
+    text += "folder " + Field(f.old) + " " + Field(f.fresh) + " " + Field(f.spelled) + "\n";
+  const std::string temp = folder + "/" + kJournalTemp;
+  Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!out.valid()) return false;
+  bool ok = write(out.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+            fsync(out.get()) == 0;
+  out.Reset();
+  ok = ok && Rename(temp, folder + "/" + kJournalName);
+  if (!ok) unlink(temp.c_str());
+  SyncFolder(folder);
+  return ok;
+}
+
+bool ReadJournal(const std::string& folder, SwapJournal* journal) {
+  std::FILE* in = std::fopen((folder + "/" + kJournalName).c_str(), "re");
+  if (in == nullptr) return false;
+  char line[1024];
+  while (std::fgets(line, sizeof line, in) != nullptr) {
+    char a[256] = {}, b[256] = {}, c[256] = {}, key[16] = {};
+    const int n = std::sscanf(line, "%15s %255s %255s %255s", key, a, b, c);
+    const std::string k = key;
+    if (k == "staging" && n == 2) journal->staging = a;
+    if (k == "aside" && n == 2) journal->aside = a;
+    if (k == "folder" && n == 4) journal->folders.push_back({Unfield(a), Unfield(b), Unfield(c)});
   }
+  std::fclose(in);
+  if (!SafeJournalName(journal->staging) || !SafeJournalName(journal->aside)) return false;
+  for (const SwapJournal::Folder& f : journal->folders)
+    for (const std::string* name : {&f.old, &f.fresh, &f.spelled})
+      if (!name->empty() && !SafeJournalName(*name)) return false;
   return true;
+}
+
+void RemoveJournal(const std::string& folder) {
+  unlink((folder + "/" + kJournalName).c_str());
+  SyncFolder(folder);
+}
+
+// Puts the old folders back, whichever moves had happened: an old folder found aside means the
+// name holds the package's folder (or nothing), which goes back into the staging folder.
+void RollBack(const std::string& folder, const SwapJournal& journal) {
+  const std::string staging = folder + "/" + journal.staging;
+  const std::string aside = folder + "/" + journal.aside;
+  for (auto it = journal.folders.rbegin(); it != journal.folders.rend(); ++it) {
+    const std::string in_place = folder + "/" + it->spelled;
+    const bool old_aside = !it->old.empty() && Exists(aside + "/" + it->old);
+    const bool fresh_in = !it->fresh.empty() && !Exists(staging + "/" + it->fresh) &&
+                          Exists(in_place) && (it->old.empty() || old_aside);
+    if (fresh_in && !Rename(in_place, staging + "/" + it->fresh)) RemoveTree(in_place);
+    if (old_aside) Rename(aside + "/" + it->old, folder + "/" + it->old);
+  }
+  SyncFolder(folder);
+}
+
+// Removes what an install cut short leaves: staging and aside folders and an unfinished
+// journal.
+void RemoveLeftovers(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kStagingPrefix, 0) == 0 || name.rfind(kAsidePrefix, 0) == 0 ||
+        name == kJournalTemp)
+      found.push_back(folder + "/" + name);
+  }
+  for (const std::string& path : found) RemoveTree(path);
+}
+
+void RecoverInFolder(const std::string& folder) {
+  SwapJournal journal;
+  if (ReadJournal(folder, &journal)) {
+    std::fprintf(stderr, "resources: an install was cut short; the old folders are put back\n");
+    RollBack(folder, journal);
+  }
+  if (Exists(folder + "/" + kJournalName)) RemoveJournal(folder);
+  RemoveLeftovers(folder);
 }
 
 }  // namespace
@@ -250,10 +352,14 @@ int UnzipPackage(const CString& zip, const CString& folder) {
 bool InstallResourcePack(const CString& zip, const CString& target, const CString& shadow,
                          const PackLimits& limits) {
   if (zip.IsEmpty() || target.IsEmpty()) return false;
+  g_probe_step = 0;
   const std::string folder = platform::NativePath(target);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  const std::string staging = MakeTempName(folder, ".res-staging-");
+  // An install that a kill cut short is undone first, so the swap below starts from whole
+  // folders.
+  RecoverInFolder(folder);
+  const std::string staging = MakeTempName(folder, kStagingPrefix);
   if (staging.empty()) return false;
   if (UnzipNative(platform::NativePath(zip), staging, limits) != UnzipResult::kComplete) {
     RemoveTree(staging);
@@ -261,29 +367,43 @@ bool InstallResourcePack(const CString& zip, const CString& target, const CStrin
     return false;
   }
 
-  std::string aside;
-  std::vector<Move> moves;
-  bool swapped = MoveAside(folder, &aside, &moves);
-  for (const char* pack_folder : kPackFolders) {
-    if (!swapped) break;
-    const std::string name = pack_folder;
-    const std::string fresh = FindNoCase(staging, name.c_str());
-    if (fresh.empty()) continue;
-    // The new folder takes the old one's spelling, so readers that ignore letter case cannot
-    // find two folders.
-    std::string spelled = name;
-    for (const Move& move : moves)
-      if (strcasecmp(std::filesystem::path(move.from).filename().c_str(), name.c_str()) == 0)
-        spelled = std::filesystem::path(move.from).filename().string();
-    const Move move{staging + "/" + fresh, folder + "/" + spelled};
-    if (std::rename(move.from.c_str(), move.to.c_str()) != 0)
-      swapped = false;
-    else
-      moves.push_back(move);
+  // The plan: each folder's present spelling (moved aside), the package's spelling in the
+  // staging folder and the name it takes (the old spelling, so readers that ignore letter
+  // case cannot find two folders).
+  SwapJournal journal;
+  journal.staging = std::filesystem::path(staging).filename().string();
+  journal.aside = MakeTempName(folder, kAsidePrefix);
+  if (journal.aside.empty()) {
+    RemoveTree(staging);
+    return false;
   }
-  if (!swapped) Undo(moves);
-  if (!aside.empty()) RemoveTree(aside);
+  journal.aside = std::filesystem::path(journal.aside).filename().string();
+  for (const char* pack_folder : kPackFolders) {
+    SwapJournal::Folder f;
+    f.old = FindNoCase(folder, pack_folder);
+    f.fresh = FindNoCase(staging, pack_folder);
+    f.spelled = f.old.empty() ? std::string(pack_folder) : f.old;
+    if (!f.old.empty() || !f.fresh.empty()) journal.folders.push_back(f);
+  }
+  bool swapped = WriteJournal(folder, journal);
+  Probe();  // the journal is down
+  for (const SwapJournal::Folder& f : journal.folders) {
+    if (!swapped) break;
+    if (!f.old.empty()) {
+      swapped = Rename(folder + "/" + f.old, folder + "/" + journal.aside + "/" + f.old);
+      Probe();
+    }
+    if (swapped && !f.fresh.empty()) {
+      swapped = Rename(staging + "/" + f.fresh, folder + "/" + f.spelled);
+      Probe();
+    }
+  }
+  if (!swapped) RollBack(folder, journal);
+  RemoveJournal(folder);  // from here on the swap stands
+  Probe();
+  RemoveTree(folder + "/" + journal.aside);
   RemoveTree(staging);
+  Probe();
   if (!swapped) {
     std::fprintf(stderr, "resources: the unpacked folders could not be moved in\n");
     return false;
@@ -291,13 +411,24 @@ bool InstallResourcePack(const CString& zip, const CString& target, const CStrin
 
   if (!shadow.IsEmpty()) {
     const std::string other = platform::NativePath(shadow);
-    std::string other_aside;
-    std::vector<Move> other_moves;
-    MoveAside(other, &other_aside, &other_moves);
+    RemoveLeftovers(other);
+    const std::string other_aside = MakeTempName(other, kAsidePrefix);
+    for (const char* pack_folder : kPackFolders) {
+      const std::string existing = FindNoCase(other, pack_folder);
+      if (!existing.empty() && !other_aside.empty())
+        Rename(other + "/" + existing, other_aside + "/" + existing);
+    }
     if (!other_aside.empty()) RemoveTree(other_aside);
   }
   return true;
 }
+
+void RecoverResourceInstall(const CString& target, const CString& shadow) {
+  if (!target.IsEmpty()) RecoverInFolder(platform::NativePath(target));
+  if (!shadow.IsEmpty()) RemoveLeftovers(platform::NativePath(shadow));
+}
+
+void SetResourceSwapProbe(ResourceSwapProbe probe) { g_probe = probe; }
 
 bool ReadPackDescription(const CString& path, PackDescription* description) {
   description->md5.Empty();

@@ -47,11 +47,28 @@ inline constexpr const char* kPackFolders[] = {"gift", "face"};
 
 // Unpacks `zip` into a staging folder inside `target` and, only when every entry extracted,
 // replaces the folders of kPackFolders in `target` with the package's (a folder the package
-// lacks is removed); the old folders are deleted afterwards. Otherwise `target` is left as it
-// was. When `shadow` is not empty, the same folders are removed from it after a successful
-// swap (so that an older pack there cannot hide the new one). True when the swap happened.
+// lacks is removed; the new folder takes the old one's letter case); the old folders are
+// deleted afterwards. Otherwise `target` is left as it was. When `shadow` is not empty, the same
+// folders are removed from it after a successful swap (so that an older pack there cannot hide
+// the new one). True when the swap happened.
+//
+// A kill at any moment leaves either the old folders or the new ones: a journal in `target`
+// lists the planned moves while they run, and RecoverResourceInstall (also run first by every
+// install) puts the old folders back from it. REQUIRES: one install or recovery at a time for a
+// folder (the lobby runs them only while it holds the resource mutex).
 bool InstallResourcePack(const CString& zip, const CString& target, const CString& shadow,
                          const PackLimits& limits = PackLimits());
+
+// Undoes an install a kill cut short in `target` and removes what such an install leaves in
+// `target` and `shadow` (staging and set-aside folders, an unfinished journal). Cheap when
+// there is nothing to do; run it at start, before the folders are read.
+void RecoverResourceInstall(const CString& target, const CString& shadow);
+
+// Tests stop an install between its steps: the probe is called with 1, 2, ... after each
+// file-system step of the swap (journal written, each folder moved, journal removed, leftovers
+// removed). Null (the default) calls nothing.
+using ResourceSwapProbe = void (*)(int step);
+void SetResourceSwapProbe(ResourceSwapProbe probe);
 
 // "res.xml": the root element "version" with the attributes "md5" (the package digest, compared
 // as written) and "name" (the package file name), each read into 128 characters.

@@ -29,6 +29,21 @@ constexpr LineRow kLines[] = {
 AudioLineTable::AudioLineTable(CAudioConfig* config, CAudioPage* voice, CSoundPage* mixer)
     : m_config(config), m_voice(voice), m_mixer(mixer) {}
 
+AudioLineTable::~AudioLineTable() { platform::media::UnwatchMachineMixer(m_serverWatch); }
+
+void AudioLineTable::ShowServerNote() {
+  if (!PagesExist()) return;
+  // Without a sound server the sliders scale only this program's own sound; a server that does
+  // not answer keeps the sliders from changing anything until it does: say so.
+  CString note;
+  if (!platform::media::MachineMixer())
+    note = u"未找到声音服务器：只调节本程序的声音";
+  else if (!platform::media::MachineMixerAnswering())
+    note = u"声音服务器没有应答：音量暂时无法调节";
+  m_voice->SetNote(note);
+  m_mixer->SetNote(note);
+}
+
 bool AudioLineTable::PagesExist() const {
   return m_voice != nullptr && m_voice->m_hWnd != nullptr && m_mixer != nullptr &&
          m_mixer->m_hWnd != nullptr;
@@ -37,12 +52,12 @@ bool AudioLineTable::PagesExist() const {
 void AudioLineTable::LoadAudioSettings() {
   const bool pages = PagesExist();
   if (pages) {
-    // Without a sound server the sliders scale only this program's own sound: say so.
-    const CString note = platform::media::MachineMixer()
-                             ? CString()
-                             : CString(u"未找到声音服务器：只调节本程序的声音");
-    m_voice->SetNote(note);
-    m_mixer->SetNote(note);
+    ShowServerNote();
+    if (m_serverWatch == 0 && m_voice->GetParent() != nullptr) {
+      const HWND host = m_voice->GetParent()->GetSafeHwnd();
+      m_serverWatch = platform::media::WatchMachineMixer(
+          [host] { PostMessageW(host, WM_PAGE_SERVER_STATE, 0, 0); });
+    }
     m_voice->SetVolumePos(0, 100);
     m_voice->SetVolumePos(1, 100);
     for (int i = 1; i <= 5; ++i) m_mixer->SetSliderPos(i, 100);
@@ -195,6 +210,9 @@ bool AudioLineTable::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT*
       break;
     case WM_PAGE_RECORD_SOURCE:
       r = OnRecordSource(l);
+      break;
+    case WM_PAGE_SERVER_STATE:
+      ShowServerNote();
       break;
     default:
       return false;

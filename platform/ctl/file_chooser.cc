@@ -48,6 +48,14 @@ std::vector<Filter> ReadFilters(LPCWSTR filter) {
   return filters;
 }
 
+// Whether a name can travel in the Windows-form path the chooser gives back: a backslash would
+// become a folder separator on the way back (so "x\\..\\..\\a.bmp" would name another file),
+// and bytes that are not UTF-8 would come back as other characters.
+bool PathSafeName(const std::string& name) {
+  std::u16string wide;
+  return name.find('\\') == std::string::npos && platform::Utf8ToUtf16(name, wide);
+}
+
 struct Entries {
   std::vector<std::string> folders;
   std::vector<std::string> files;
@@ -60,7 +68,7 @@ Entries ReadFolder(const std::string& path, const std::u16string& patterns) {
   size_t seen = 0;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
+    if (name.empty() || name[0] == '.' || !PathSafeName(name)) continue;
     struct stat st;
     if (stat((path + "/" + name).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode))
@@ -247,6 +255,12 @@ BOOL GetOpenFileNameW(OPENFILENAMEW* ofn) {
   g_running = nullptr;
   if (answer != IDOK || dialog.chosen().empty()) return FALSE;
   const std::u16string path = platform::WindowsPath(dialog.chosen());
+  // The path must lead back to the file the person picked (a folder above the listed ones may
+  // still have an unusual name).
+  if (platform::NativePath(path) != dialog.chosen()) {
+    g_last_error = FNERR_INVALIDFILENAME;
+    return FALSE;
+  }
   if (path.size() + 1 > ofn->nMaxFile) {
     g_last_error = FNERR_BUFFERTOOSMALL;
     return FALSE;

@@ -1,8 +1,9 @@
 // GetOpenFileNameW: the modal file chooser. A tree of folders starting at the initial folder
-// (the user's home folder without one; hidden entries left out, at most 500 per folder), loaded
-// one level ahead as branches open, with the files of each folder that match the chosen filter
-// below its folders; a box below the tree picks the filter. "确定" or a double click on a file
-// chooses it; on a folder "确定" opens it. Only what OPENFILENAMEW fields below are read and
+// (the user's home folder without one; hidden entries and names that a Windows-form path cannot
+// carry -- a backslash in them, or bytes that are not UTF-8 -- left out, at most 500 per folder),
+// loaded one level ahead as branches open, with the files of each folder that match the chosen
+// filter below its folders; a box below the tree picks the filter. "确定" or a double click on a
+// file chooses it; on a folder "确定" opens it. Only what OPENFILENAMEW fields below are read and
 // written; the chosen path is given in the program's (Windows) form.
 //
 // UI thread only; the owner is disabled while the chooser runs.
@@ -35,9 +36,12 @@ struct OPENFILENAMEW {
 };
 
 // TRUE with the chosen file in ofn->lpstrFile; FALSE when the user cancels, or when the path
-// does not fit lpstrFile (CommDlgExtendedError then answers FNERR_BUFFERTOOSMALL).
+// does not fit lpstrFile (CommDlgExtendedError then answers FNERR_BUFFERTOOSMALL) or would not
+// lead back to the chosen file (FNERR_INVALIDFILENAME: a folder on the way has a name the
+// Windows form cannot carry).
 BOOL GetOpenFileNameW(OPENFILENAMEW* ofn);
 constexpr DWORD FNERR_BUFFERTOOSMALL = 0x3003;
+constexpr DWORD FNERR_INVALIDFILENAME = 0x3002;
 DWORD CommDlgExtendedError();
 
 namespace platform::ctl {

@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -14,20 +15,22 @@ namespace platform::gdi {
 
 namespace {
 
-// A pixbuf as a new 32-bit premultiplied bitmap.
-BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
-  int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
-  int channels = gdk_pixbuf_get_n_channels(pb);
-  bool alpha = gdk_pixbuf_get_has_alpha(pb);
-  if (w <= 0 || h <= 0 || gdk_pixbuf_get_bits_per_sample(pb) != 8 || channels < 3) return nullptr;
-  HBITMAP hb = CreateBitmap(w, h, 1, 32, nullptr);
-  BitmapObject* bm = AsBitmap(hb);
-  if (!bm) return nullptr;
+constexpr size_t kFeedBlock = 16384;
+
+// Premultiplied 32-bit pixels of a pixbuf, top-down; false for a format we do not take.
+bool PixelsFromPixbuf(GdkPixbuf* pb, DecodedPicture* picture) {
+  const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+  const int channels = gdk_pixbuf_get_n_channels(pb);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pb);
+  if (w <= 0 || h <= 0 || gdk_pixbuf_get_bits_per_sample(pb) != 8 || channels < 3) return false;
+  picture->width = w;
+  picture->height = h;
+  picture->pixels.resize(static_cast<size_t>(w) * h);
   const guchar* pixels = gdk_pixbuf_read_pixels(pb);
-  int stride = gdk_pixbuf_get_rowstride(pb);
+  const int stride = gdk_pixbuf_get_rowstride(pb);
   for (int y = 0; y < h; ++y) {
     const guchar* in = pixels + static_cast<size_t>(y) * stride;
-    uint32_t* out = bm->Row(y);
+    uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x, in += channels) {
       uint32_t r = in[0], g = in[1], b = in[2], a = alpha ? in[3] : 255;
       if (a != 255) {
@@ -38,7 +41,94 @@ BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
       out[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
   }
-  return bm;
+  return true;
+}
+
+// A pixbuf as a new 32-bit premultiplied bitmap.
+BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
+  DecodedPicture picture;
+  if (!PixelsFromPixbuf(pb, &picture)) return nullptr;
+  return AsBitmap(BitmapFromPicture(std::move(picture)));
+}
+
+// The loader is told the size as soon as the header is read; a size over the limits makes it
+// stop there (a 0 × 0 request ends the decode before any pixel memory is taken).
+struct SizeGate {
+  int max_side = kMaxPictureSide;
+  bool refused = false;
+};
+
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer user) {
+  auto* gate = static_cast<SizeGate*>(user);
+  if (PictureWithinLimits(width, height) && width <= gate->max_side && height <= gate->max_side)
+    return;
+  gate->refused = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// Feeds the loader block by block from `next` (which gives false at the end), stopping at the
+// first block after a refused header. The loader's pixbuf is handed to `take` before the loader
+// goes; false when nothing was taken.
+template <typename Next, typename Take>
+bool DecodeThroughLoader(int max_side, Next next, Take take) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  SizeGate gate;
+  gate.max_side = max_side;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
+  bool ok = true, any = false;
+  const guchar* data = nullptr;
+  size_t length = 0;
+  while (ok && !gate.refused && next(&data, &length)) {
+    any = true;
+    ok = gdk_pixbuf_loader_write(loader, data, length, nullptr);
+  }
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && any && !gate.refused;
+  bool taken = false;
+  if (ok) {
+    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
+    taken = pb != nullptr && take(pb);
+  }
+  g_object_unref(loader);
+  return taken;
+}
+
+template <typename Take>
+bool DecodeBytes(const void* bytes, size_t length, int max_side, Take take) {
+  if (bytes == nullptr || length == 0) return false;
+  const auto* data = static_cast<const guchar*>(bytes);
+  size_t at = 0;
+  auto next = [&](const guchar** block, size_t* n) {
+    if (at >= length) return false;
+    *block = data + at;
+    *n = std::min(kFeedBlock, length - at);
+    at += *n;
+    return true;
+  };
+  return DecodeThroughLoader(max_side, next, take);
+}
+
+template <typename Take>
+bool DecodeFile(const std::string& path, Take take) {
+  FILE* f = std::fopen(path.c_str(), "rbe");
+  if (!f) return false;
+  guchar buffer[kFeedBlock];
+  bool failed = false;
+  auto next = [&](const guchar** block, size_t* n) {
+    *n = std::fread(buffer, 1, sizeof buffer, f);
+    failed = failed || std::ferror(f) != 0;
+    *block = buffer;
+    return *n > 0;
+  };
+  const bool taken = DecodeThroughLoader(kMaxPictureSide, next, take);
+  std::fclose(f);
+  return taken && !failed;
+}
+
+// The size a picture file declares, from its header only; false when gdk-pixbuf cannot tell.
+bool FileWithinLimits(const std::string& path) {
+  int width = 0, height = 0;
+  return gdk_pixbuf_get_file_info(path.c_str(), &width, &height) != nullptr &&
+         PictureWithinLimits(width, height);
 }
 
 // Reads the frame delays of a GIF file (hundredths of a second per frame), or false when the
@@ -116,16 +206,42 @@ bool WritePng(const uint32_t* pixels, int width, int height, ptrdiff_t stride_wo
 
 }  // namespace
 
-HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
-  GError* error = nullptr;
-  GdkPixbuf* pb = gdk_pixbuf_new_from_file(native_path.c_str(), &error);
-  if (!pb) {
-    if (error) g_error_free(error);
+bool PictureWithinLimits(long long width, long long height) {
+  return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+         width * height <= kMaxPicturePixels;
+}
+
+bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out, int max_side) {
+  *out = DecodedPicture();
+  return DecodeBytes(bytes, length, max_side,
+                     [out](GdkPixbuf* pb) { return PixelsFromPixbuf(pb, out); });
+}
+
+HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
     return nullptr;
-  }
+  BitmapObject* bm = AsBitmap(CreateBitmap(1, 1, 1, 32, nullptr));
+  if (!bm) return nullptr;
+  bm->width = picture.width;
+  bm->height = picture.height;
+  bm->pixels = std::move(picture.pixels);
+  picture = DecodedPicture();
+  return bm;
+}
+
+HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+  GdkPixbuf* pb = nullptr;
+  DecodeFile(native_path, [&pb](GdkPixbuf* decoded) {
+    pb = GDK_PIXBUF(g_object_ref(decoded));
+    return true;
+  });
+  if (!pb) return nullptr;
   if (width > 0 && height > 0 &&
       (width != gdk_pixbuf_get_width(pb) || height != gdk_pixbuf_get_height(pb))) {
-    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pb, width, height, GDK_INTERP_NEAREST);
+    GdkPixbuf* scaled = PictureWithinLimits(width, height)
+                            ? gdk_pixbuf_scale_simple(pb, width, height, GDK_INTERP_NEAREST)
+                            : nullptr;
     g_object_unref(pb);
     pb = scaled;
     if (!pb) return nullptr;
@@ -136,16 +252,9 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
 }
 
 HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
-  if (bytes == nullptr || length == 0) return nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(bytes), length, nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok;
-  GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
-  BitmapObject* bm = nullptr;
-  if (pb && gdk_pixbuf_get_width(pb) <= max_side && gdk_pixbuf_get_height(pb) <= max_side)
-    bm = BitmapFromPixbuf(pb);
-  g_object_unref(loader);
-  return bm;
+  DecodedPicture picture;
+  if (!DecodePicture(bytes, length, &picture, max_side)) return nullptr;
+  return BitmapFromPicture(std::move(picture));
 }
 
 #pragma GCC diagnostic push
@@ -154,6 +263,7 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
                    size_t max_frames) {
   if (!frames) return false;
   frames->clear();
+  if (!FileWithinLimits(native_path)) return false;
   GError* error = nullptr;
   GdkPixbufAnimation* anim = gdk_pixbuf_animation_new_from_file(native_path.c_str(), &error);
   if (!anim) {
@@ -172,8 +282,11 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
   // Walk the iterator on a virtual clock: each step advances by the frame's own delay.
   GTimeVal now{0, 0};
   GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &now);
+  long long pixels = 0;
   for (size_t i = 0; i < delays.size() && i < max_frames; ++i) {
     GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+    pixels += pb ? static_cast<long long>(gdk_pixbuf_get_width(pb)) * gdk_pixbuf_get_height(pb) : 0;
+    if (pixels > kMaxPicturePixels) break;
     BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
     if (!bm) break;
     frames->push_back({bm, delays[i] * 10});

@@ -1,9 +1,14 @@
 // Image files through gdk-pixbuf: BMP, PNG, JPEG, GIF (and whatever else gdk-pixbuf reads)
 // become 32-bit premultiplied bitmaps; animations give their frames and delays; bitmaps save as
 // PNG. Paths are native (UTF-8 POSIX) paths; convert Windows-form paths with
-// platform::NativePath first. UI thread only.
+// platform::NativePath first. UI thread only, except DecodePicture and PictureWithinLimits.
+//
+// Every picture's size is read from its header before its pixels are decoded, and a picture
+// wider or taller than kMaxPictureSide or with more than kMaxPicturePixels pixels is refused
+// without decoding it: a few bytes can declare a picture of gigabytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,12 +17,32 @@
 
 namespace platform::gdi {
 
+inline constexpr int kMaxPictureSide = 8192;
+inline constexpr long long kMaxPicturePixels = 16ll << 20;  // 64 MiB as 32-bit pixels
+
+// Whether a picture of that size is within the limits above (and not empty).
+bool PictureWithinLimits(long long width, long long height);
+
+// A decoded first frame: 32-bit premultiplied pixels, top-down rows. Plain memory, so a worker
+// can decode and the UI thread turn it into a bitmap without copying.
+struct DecodedPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+};
+// Decodes the bytes; false when they are no picture gdk-pixbuf reads or the picture is over the
+// limits or over `max_side` on a side (refused from its header). Safe on any thread.
+bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out,
+                   int max_side = kMaxPictureSide);
+// A bitmap taking over the picture's pixels (the caller deletes it); null for an empty picture.
+HBITMAP BitmapFromPicture(DecodedPicture&& picture);
+
 // The first frame of the file as a 32-bit bitmap (the caller deletes it), or null when the file
 // cannot be read or decoded. width/height, when not 0, stretch the picture to that size.
 HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height = 0);
 
 // The same for a picture held in memory (fetched pictures); pictures larger than
-// max_side × max_side are refused.
+// max_side × max_side are refused. Decoding on the UI thread: prefer DecodePicture on a worker.
 HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side = 8192);
 
 struct AnimationFrame {
@@ -25,7 +50,8 @@ struct AnimationFrame {
   int delay_ms;    // how long the frame shows
 };
 // Every frame of an animated picture (a still picture gives one frame with delay 0). Frames are
-// composed on the full canvas. At most max_frames frames are read (a looping animation repeats
+// composed on the full canvas. At most max_frames frames, and at most kMaxPicturePixels pixels
+// over all frames together, are read (a looping animation repeats
 // itself; the loop ends when the first frame comes back). False when the file cannot be read.
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
                    size_t max_frames = 1000);

@@ -504,6 +504,61 @@ bool MachineMixer() {
   return model.spec.backend != nullptr;
 }
 
+namespace {
+
+std::shared_ptr<MixerBackend> InstalledBackend() {
+  Model& model = TheModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  return model.spec.backend;
+}
+
+// Watchers stay with the backend they were given to; ids are ours, unique across backends.
+struct Watcher {
+  int id;
+  int backend_id;
+  std::weak_ptr<MixerBackend> backend;
+};
+std::mutex g_watch_mutex;
+std::vector<Watcher> g_watchers;
+int g_last_watcher = 0;
+
+}  // namespace
+
+bool MachineMixerAnswering() {
+  const std::shared_ptr<MixerBackend> backend = InstalledBackend();
+  return backend == nullptr || backend->Answering();
+}
+
+int WatchMachineMixer(std::function<void()> changed) {
+  const std::shared_ptr<MixerBackend> backend = InstalledBackend();
+  if (backend == nullptr) return 0;
+  const int backend_id = backend->Watch(std::move(changed));
+  if (backend_id == 0) return 0;
+  std::lock_guard<std::mutex> lock(g_watch_mutex);
+  g_watchers.push_back(Watcher{++g_last_watcher, backend_id, backend});
+  return g_last_watcher;
+}
+
+void UnwatchMachineMixer(int id) {
+  Watcher found{0, 0, {}};
+  {
+    std::lock_guard<std::mutex> lock(g_watch_mutex);
+    for (auto it = g_watchers.begin(); it != g_watchers.end(); ++it) {
+      if (it->id != id) continue;
+      found = *it;
+      g_watchers.erase(it);
+      break;
+    }
+  }
+  if (const std::shared_ptr<MixerBackend> backend = found.backend.lock())
+    backend->Unwatch(found.backend_id);
+}
+
+bool SettleMachineMixer(std::chrono::milliseconds limit) {
+  const std::shared_ptr<MixerBackend> backend = InstalledBackend();
+  return backend == nullptr || backend->Settle(limit);
+}
+
 bool MixerGetListTexts(HMIXER handle, DWORD control_id, std::vector<MixerListText>* out) {
   Model& model = TheModel();
   std::lock_guard<std::mutex> lock(model.mutex);

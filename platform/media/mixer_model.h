@@ -17,6 +17,7 @@
 // run on the thread that made the change, with no model lock held.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,6 +41,19 @@ class MixerBackend {
   // False: the model keeps the values it has.
   virtual bool Read(int key, std::vector<LONG>* values) = 0;
   virtual bool Write(int key, const std::vector<LONG>& values) = 0;
+  // Whether the values' owner answered its last call; `changed` runs (on any thread) when that
+  // turns; Watch returns an id for Unwatch.
+  virtual bool Answering() { return true; }
+  virtual int Watch(std::function<void()> changed) {
+    (void)changed;
+    return 0;
+  }
+  virtual void Unwatch(int id) { (void)id; }
+  // Waits (at most `limit`) until every read and write asked for so far is done.
+  virtual bool Settle(std::chrono::milliseconds limit) {
+    (void)limit;
+    return true;
+  }
 };
 
 struct MixerControlSpec {
@@ -160,5 +174,15 @@ bool MachineDevices();
 // True when the installed mixers change the machine's sound server; false for the software
 // mixer, which only scales this program's own samples.
 bool MachineMixer();
+// False while the machine's sound server does not answer (its mixer then shows the last values
+// known and a change waits for it); true for the software mixer.
+bool MachineMixerAnswering();
+// `changed` runs, on a worker thread, whenever MachineMixerAnswering turns; the id stops it
+// (Unwatch), also after another system was installed. 0 when there is nothing to watch.
+int WatchMachineMixer(std::function<void()> changed);
+void UnwatchMachineMixer(int id);
+// Waits, at most `limit`, until every call to the sound server asked for so far is done (the
+// mixer's reads and writes go out on a worker). True when they are.
+bool SettleMachineMixer(std::chrono::milliseconds limit);
 
 }  // namespace platform::media

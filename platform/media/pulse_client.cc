@@ -2,6 +2,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -70,6 +71,7 @@ void OnSuccess(pa_context*, int success, void* user) {
 struct PulseClient::Rep {
   pa_mainloop* loop = nullptr;
   pa_context* context = nullptr;
+  std::atomic<bool> answered{true};
 
   ~Rep() { Disconnect(); }
 
@@ -89,13 +91,14 @@ struct PulseClient::Rep {
   bool Run(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + kAnswerLimit;
     while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return false;
+      if (std::chrono::steady_clock::now() > limit) return answered = false;
       if (pa_mainloop_prepare(loop, 50000) < 0 || pa_mainloop_poll(loop) < 0 ||
           pa_mainloop_dispatch(loop) < 0)
-        return false;
+        return answered = false;
       const pa_context_state_t state = pa_context_get_state(context);
-      if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) return false;
+      if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED) return answered = false;
     }
+    answered = true;
     return true;
   }
 
@@ -112,7 +115,7 @@ struct PulseClient::Rep {
     // this program started.
     if (!context || pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       Disconnect();
-      return false;
+      return answered = false;
     }
     const bool ok = Run([this] {
       const pa_context_state_t s = pa_context_get_state(context);
@@ -120,7 +123,7 @@ struct PulseClient::Rep {
     });
     if (!ok || pa_context_get_state(context) != PA_CONTEXT_READY) {
       Disconnect();
-      return false;
+      return answered = false;
     }
     return true;
   }
@@ -174,6 +177,8 @@ uint32_t PulseClient::NormalVolume() { return PA_VOLUME_NORM; }
 
 PulseClient::PulseClient() : rep_(std::make_unique<Rep>()) {}
 PulseClient::~PulseClient() = default;
+
+bool PulseClient::Answered() const { return rep_->answered; }
 
 bool PulseClient::Connected() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -6,7 +6,8 @@
 // reconnected on the next call. Volumes are in the server's own units (PA_VOLUME_NORM is 100%);
 // what is written stays with the server after this program exits.
 //
-// One object may be used from any thread: calls are serialised.
+// One object may be used from any thread: calls are serialised. A caller that must not wait
+// (a window's thread) goes through a worker: see the sound server's mixer (pulse_mixer.h).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ class PulseClient {
 
   // Whether a server answers now (connecting if need be).
   bool Connected();
+  // False when the last call found no server or had no answer within its second; true after a
+  // call that was answered (also when the server refused what was asked). Does not wait.
+  bool Answered() const;
 
   bool Sources(std::vector<PulseDevice>* out);
   // The default sink or source ("" when the server has none).

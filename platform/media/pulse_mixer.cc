@@ -1,8 +1,15 @@
 #include "platform/media/pulse_mixer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -26,15 +33,28 @@ enum Key : int {
 };
 int SourceKey(size_t source, int which) { return kFirstSource + 3 * int(source) + which; }
 
-class ServerMixer : public MixerBackend {
+// The server's calls, made one after another; each waits for its answer (at most a second).
+// Only the worker of ServerMixer below calls them, and the first reads at install.
+class ServerCalls {
  public:
-  ServerMixer(std::shared_ptr<PulseClient> client, std::vector<PulseDevice> sources)
+  ServerCalls(std::shared_ptr<PulseClient> client, std::vector<PulseDevice> sources)
       : client_(std::move(client)), sources_(std::move(sources)) {
     const double normal = PulseClient::NormalVolume();
     for (const PulseDevice& s : sources_) boost_.push_back(s.can_amplify && s.volume > normal);
   }
 
-  bool Read(int key, std::vector<LONG>* values) override {
+  PulseClient& client() { return *client_; }
+  size_t source_count() const { return sources_.size(); }
+
+  // A selector write that chooses nothing is refused without asking the server.
+  bool Acceptable(int key, const std::vector<LONG>& values) const {
+    if (values.empty()) return false;
+    if (key != kSelector) return true;
+    const auto chosen = std::find(values.begin(), values.end(), 1);
+    return chosen != values.end() && size_t(chosen - values.begin()) < sources_.size();
+  }
+
+  bool Read(int key, std::vector<LONG>* values) {
     PulseDevice d;
     if (key == kRecordingMute || key == kRecordingBoost) {
       const int i = DefaultIndex();
@@ -78,7 +98,7 @@ class ServerMixer : public MixerBackend {
     }
   }
 
-  bool Write(int key, const std::vector<LONG>& values) override {
+  bool Write(int key, const std::vector<LONG>& values) {
     if (values.empty()) return false;
     if (key == kRecordingMute || key == kRecordingBoost) {
       const int i = DefaultIndex();
@@ -143,6 +163,174 @@ class ServerMixer : public MixerBackend {
   std::shared_ptr<PulseClient> client_;
   std::vector<PulseDevice> sources_;
   std::vector<bool> boost_;
+};
+
+// The mixer backend over the server: the window's thread never waits for the server longer
+// than a frame. Every read and write goes to a worker thread that makes the call; the caller
+// waits for it at most kFrameWait, then takes the last value known (a write's own value at
+// once). A server that does not answer is reported through Answering and the watchers.
+class ServerMixer : public MixerBackend {
+ public:
+  static constexpr auto kFrameWait = std::chrono::milliseconds(15);
+
+  ServerMixer(std::shared_ptr<PulseClient> client, std::vector<PulseDevice> sources)
+      : calls_(std::move(client), std::move(sources)) {
+    // The first values are read here, at install, so the pages open on the server's values.
+    std::vector<int> keys = {kSinkVolume, kSinkMute,      kRecordingVolume,
+                             kSelector,   kRecordingMute, kRecordingBoost};
+    for (size_t i = 0; i < calls_.source_count(); ++i)
+      for (int which = 0; which < 3; ++which) keys.push_back(SourceKey(i, which));
+    for (int key : keys) {
+      std::vector<LONG> values;
+      if (calls_.Read(key, &values)) known_[key] = values;
+    }
+    worker_ = std::thread([this] { Run(); });
+  }
+
+  ~ServerMixer() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    worker_.join();
+  }
+
+  bool Read(int key, std::vector<LONG>* values) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    // A write still on its way is newer than anything the server would say.
+    if (!WritePending(key)) {
+      const uint64_t serial = Queue(Job{key, false, {}, 0});
+      if (answering_) WaitFor(lock, serial);  // a server known not to answer is not waited for
+    }
+    const auto found = known_.find(key);
+    if (found == known_.end()) return false;
+    *values = found->second;
+    return true;
+  }
+
+  bool Write(int key, const std::vector<LONG>& values) override {
+    if (!calls_.Acceptable(key, values)) return false;
+    std::unique_lock<std::mutex> lock(mutex_);
+    known_[key] = values;
+    const uint64_t serial = Queue(Job{key, true, values, 0});
+    if (!answering_ || !WaitFor(lock, serial))
+      return true;  // on its way; the worker tells if it fails
+    const auto result = results_.find(serial);
+    const bool ok = result == results_.end() || result->second;
+    if (result != results_.end()) results_.erase(result);
+    return ok;
+  }
+
+  bool Answering() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return answering_;
+  }
+
+  int Watch(std::function<void()> changed) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    watchers_.emplace_back(++last_watcher_, std::move(changed));
+    return last_watcher_;
+  }
+
+  void Unwatch(int id) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(watchers_, [id](const auto& w) { return w.first == id; });
+  }
+
+  bool Settle(std::chrono::milliseconds limit) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return done_.wait_for(lock, limit, [this] { return queue_.empty() && !busy_; });
+  }
+
+ private:
+  struct Job {
+    int key;
+    bool write;
+    std::vector<LONG> values;
+    uint64_t serial;
+  };
+
+  bool WritePending(int key) const {
+    return std::any_of(queue_.begin(), queue_.end(),
+                       [key](const Job& j) { return j.write && j.key == key; }) ||
+           (busy_ && busy_job_.write && busy_job_.key == key);
+  }
+
+  // Queues the job (a queued read or write of the same key takes its place) and returns the
+  // serial to wait for.
+  uint64_t Queue(Job job) {
+    for (Job& queued : queue_) {
+      if (queued.key != job.key || queued.write != job.write) continue;
+      queued.values = std::move(job.values);
+      return queued.serial;
+    }
+    job.serial = ++last_serial_;
+    queue_.push_back(std::move(job));
+    wake_.notify_all();
+    return last_serial_;
+  }
+
+  // Waits at most a frame for the job; true when it is done.
+  bool WaitFor(std::unique_lock<std::mutex>& lock, uint64_t serial) {
+    return done_.wait_for(lock, kFrameWait, [&] { return finished_ >= serial; });
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      // At the end the writes still waiting go out while the server answers; reads are dropped.
+      if (stopping_) {
+        std::erase_if(queue_, [](const Job& j) { return !j.write; });
+        if (queue_.empty() || !answering_) return;
+      }
+      busy_job_ = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      const Job job = busy_job_;
+      lock.unlock();
+      std::vector<LONG> values = job.values;
+      const bool ok = job.write ? calls_.Write(job.key, values) : calls_.Read(job.key, &values);
+      const bool answered = calls_.client().Answered();
+      lock.lock();
+      busy_ = false;
+      if (job.write) {
+        results_[job.serial] = ok;
+        if (results_.size() > 64) results_.erase(results_.begin());
+      } else if (ok && !WritePending(job.key)) {
+        known_[job.key] = values;
+      }
+      finished_ = job.serial;
+      std::vector<std::function<void()>> tell;
+      if (answered != answering_) {
+        answering_ = answered;
+        for (const auto& w : watchers_) tell.push_back(w.second);
+      }
+      done_.notify_all();
+      if (!tell.empty()) {
+        lock.unlock();
+        for (const auto& f : tell) f();
+        lock.lock();
+      }
+    }
+  }
+
+  ServerCalls calls_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<Job> queue_;
+  Job busy_job_{0, false, {}, 0};
+  bool busy_ = false;
+  bool stopping_ = false;
+  bool answering_ = true;
+  uint64_t last_serial_ = 0;
+  uint64_t finished_ = 0;  // jobs finish in the order they were queued
+  std::map<int, std::vector<LONG>> known_;
+  std::map<uint64_t, bool> results_;
+  std::vector<std::pair<int, std::function<void()>>> watchers_;
+  int last_watcher_ = 0;
+  std::thread worker_;
 };
 
 MixerControlSpec Backed(DWORD type, int key, LONG maximum) {

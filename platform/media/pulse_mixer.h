@@ -10,7 +10,11 @@
 // its wave line a software line as in the software mixer, and its microphone line the chosen
 // source's volume, mute and boost (the server plays no microphone back).
 // Every value is read from and written to the server, so a change is heard at once and stays
-// after the program exits.
+// after the program exits. The calls go out on a worker thread of the mixer: a reader or writer
+// waits for the answer at most 15 ms, then goes on with the last value known (a write's own
+// value); a server that does not answer (each call gives up after a second) is reported by
+// MachineMixerAnswering, and a writer then does not wait at all. The first values are read
+// when the system is made (at start).
 #pragma once
 
 #include <memory>

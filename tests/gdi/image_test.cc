@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/gdi_test_util.h"
+#include "tests/picture_bombs.h"
 
 namespace {
 
@@ -160,6 +162,68 @@ TEST_F(ImageTest, MissingOrBrokenFiles) {
   EXPECT_EQ(LoadImageW(nullptr, u"/no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
             nullptr);
   EXPECT_FALSE(platform::gdi::SaveBitmapPng(nullptr, PathOf("x.png")));
+}
+
+// A picture whose header declares more pixels than allowed is refused from its header, by
+// every way in, before a pixel is decoded: quickly and without the memory it declares.
+TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
+  // The builder makes real pictures: a small one of the same kind decodes.
+  const std::string small = plinovo_test::PngBomb(64);
+  platform::gdi::DecodedPicture picture;
+  ASSERT_TRUE(platform::gdi::DecodePicture(small.data(), small.size(), &picture));
+  EXPECT_EQ(picture.width, 64);
+  HBITMAP bitmap = platform::gdi::BitmapFromPicture(std::move(picture));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_EQ(PixelOf(bitmap, 63, 63), RGB(0, 0, 0));
+  DeleteObject(bitmap);
+  const std::string tiny_gif = plinovo_test::GifBomb(1);
+  bitmap = platform::gdi::LoadImageBytes(tiny_gif.data(), tiny_gif.size());
+  ASSERT_NE(bitmap, nullptr);
+  DeleteObject(bitmap);
+
+  struct Bomb {
+    const char* name;
+    std::string bytes;
+  } bombs[] = {{"gif.gif", plinovo_test::GifBomb()}, {"png.png", plinovo_test::PngBomb()}};
+  for (const Bomb& bomb : bombs) {
+    const std::string path = PathOf(bomb.name);
+    Write(path, std::vector<unsigned char>(bomb.bytes.begin(), bomb.bytes.end()));
+    const struct Way {
+      const char* name;
+      std::function<bool()> refused;
+    } ways[] = {
+        {"bytes",
+         [&] {
+           return platform::gdi::LoadImageBytes(bomb.bytes.data(), bomb.bytes.size()) == nullptr;
+         }},
+        {"decode",
+         [&] {
+           platform::gdi::DecodedPicture p;
+           return !platform::gdi::DecodePicture(bomb.bytes.data(), bomb.bytes.size(), &p);
+         }},
+        {"file", [&] { return platform::gdi::LoadImageFile(path) == nullptr; }},
+        {"animation",
+         [&] {
+           std::vector<platform::gdi::AnimationFrame> frames;
+           return !platform::gdi::LoadAnimation(path, &frames);
+         }},
+    };
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(bomb.name) + " through " + way.name);
+      bool refused = false;
+      const plinovo_test::RefusalCost cost =
+          plinovo_test::MeasureRefusal([&] { refused = way.refused(); });
+      EXPECT_TRUE(refused);
+      EXPECT_LT(cost.cpu_ms, 50.0);
+      EXPECT_LT(cost.peak_growth_kb, 10 * 1024);
+      std::printf("refused %s through %s: %.1f ms CPU, peak +%ld KB\n", bomb.name, way.name,
+                  cost.cpu_ms, cost.peak_growth_kb);
+    }
+  }
+  EXPECT_TRUE(platform::gdi::PictureWithinLimits(8192, 2048));
+  EXPECT_FALSE(platform::gdi::PictureWithinLimits(8193, 1));
+  EXPECT_FALSE(platform::gdi::PictureWithinLimits(8192, 2049));
+  EXPECT_FALSE(platform::gdi::PictureWithinLimits(0, 5));
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // capped), the staged install that leaves the old folders in place unless the whole package is
 // good, the description file and the package name.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -191,6 +193,59 @@ TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
   // Installed, the same package leaves the old folders alone.
   EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
   EXPECT_EQ(FileContents(target_ + "/gift/old.gif"), "old gift");
+}
+
+// The install runs in a child that is killed after step 1, 2, ... of its swap; what the next
+// start's recovery leaves is always the old folders or the new ones, whole and spelled as
+// before, with nothing of the install left over, in the target and in the shadow.
+int g_kill_at = 0;
+void KillAtStep(int step) {
+  if (step == g_kill_at) kill(getpid(), SIGKILL);
+}
+
+TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextStart) {
+  fs::rename(target_ + "/face", target_ + "/Face");
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
+  const std::string shadow = root_ + "/shadow";
+  const std::set<std::string> old_tree{"gift", "gift/old.gif", "Face", "Face/face.xml"};
+  const std::set<std::string> new_tree{"gift", "gift/new.gif", "Face", "Face/face.xml"};
+  int saw_old = 0, saw_new = 0;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed after step " + std::to_string(step));
+    ASSERT_LT(step, 50) << "the install never ended";
+    WriteAll(shadow + "/gift/older.gif", "older gift elsewhere");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      g_kill_at = step;
+      SetResourceSwapProbe(KillAtStep);
+      _exit(InstallResourcePack(Win(zip_), Win(target_), Win(shadow)) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+
+    RecoverResourceInstall(Win(target_), Win(shadow));
+    const std::set<std::string> tree = Tree(target_);
+    ASSERT_TRUE(tree == old_tree || tree == new_tree) << ::testing::PrintToString(tree);
+    if (tree == old_tree) {
+      ++saw_old;
+      EXPECT_EQ(FileContents(target_ + "/Face/face.xml"), "old faces");
+    } else {
+      ++saw_new;
+      EXPECT_EQ(FileContents(target_ + "/Face/face.xml"), "new faces");
+    }
+    for (const std::string& name : Tree(shadow))
+      EXPECT_EQ(name.rfind(".res", 0), std::string::npos) << name;
+    if (!killed) break;
+    // Back to the old pack for the next round.
+    fs::remove_all(target_);
+    WriteAll(target_ + "/gift/old.gif", "old gift");
+    WriteAll(target_ + "/Face/face.xml", "old faces");
+  }
+  EXPECT_GE(saw_old, 4);  // every kill before the journal's removal
+  EXPECT_GE(saw_new, 2);  // the kills after it, and the install that ran through
 }
 
 TEST(ResourceDescriptionTest, ReadsVersionAttributes) {

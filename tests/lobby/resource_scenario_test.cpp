@@ -6,21 +6,28 @@
 // The program's folder is a private copy of links to the build's, so the series folder the
 // packs are unpacked into belongs to the test (the build's own skin is never written).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 
-#include "lobby/CLobbyWnd.h"
 #include "client/HostMessages.h"
+#include "lobby/CLobbyWnd.h"
 #include "lobby/ResourceFolders.h"
-#include "shell/CEnvConfig.h"
+#include "lobby/ResourcePack.h"
+#include "platform/base/codepage.h"
 #include "platform/base/path.h"
+#include "shell/CEnvConfig.h"
+#include "shell/HttpUtil.h"
 #include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tools/sitesim/digest.h"
+#include "tools/sitesim/http_resources.h"
 
 namespace app_test {
 namespace {
@@ -171,6 +178,60 @@ TEST_F(ResourceScenarioTest, ADigestInUpperCaseNeverMatches) {
   }));
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
+}
+
+void KillAfterTheFirstFolderOfTwoMovedAside(int step) {
+  if (step == 4) kill(getpid(), SIGKILL);  // journal, gift aside, gift in, Face aside
+}
+
+// The previous run was killed in the middle of its swap (the face folder moved aside, the new
+// one not yet in), and the site still serves the pack that is installed: the next start puts
+// the old folders back under their old spelling, removes what the install left, and neither
+// downloads nor installs the pack again.
+TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPackAlone) {
+  const std::string pack = sitesim::GoodResourcePack();
+  std::ofstream(fs::path(dir_) / "cut.zip", std::ios::binary) << pack;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetResourceSwapProbe(KillAfterTheFirstFolderOfTwoMovedAside);
+    InstallResourcePack(CString(platform::WindowsPath(dir_ + "/cut.zip").c_str()),
+                        CString(platform::WindowsPath(series_.string()).c_str()), CString());
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_FALSE(fs::exists(series_ / "Face")) << "the kill came at another step";
+
+  StartSite(R"({"resources": {"pack": "good"}})");
+  // What the site describes now is what is installed.
+  const std::string site = getenv("PLINOVO_SITE_NETINTERFACE");
+  const CString packed =
+      HttpGetString(CString(platform::Utf8ToUtf16("http://" + site + "/res/res.xml").c_str()));
+  std::string description;  // the body comes two bytes to a unit
+  for (int i = 0; i < packed.GetLength(); ++i) {
+    description += static_cast<char>(packed[i] & 0xFF);
+    if (packed[i] >> 8) description += static_cast<char>(packed[i] >> 8);
+  }
+  ASSERT_NE(description.find("md5="), std::string::npos) << description;
+  fs::create_directories(user_);
+  std::ofstream(user_ / "res.xml") << description;
+
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return SiteCount({{"dir", "http"}, {"path", "/res/res.xml"}}) == 2 &&
+               !lobby()->resource_download_running() && !lobby()->resource_install_running();
+      },
+      15000));
+  EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), default_faces_);
+  EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
+  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift"}));
+  EXPECT_EQ(lobby()->settings().faces.count(u"默认"), 1u);
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 0u);
+  EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));
 }
 
 }  // namespace

@@ -105,9 +105,19 @@ class PrivateSoundServer {
     return false;
   }
 
+  // Freezes the daemon where it is: its socket still takes connections, but nothing answers, as
+  // with a hung server. Resume lets it go on.
+  void Pause() {
+    if (pid_ > 0) kill(pid_, SIGSTOP);
+  }
+  void Resume() {
+    if (pid_ > 0) kill(pid_, SIGCONT);
+  }
+
   void Stop() {
     StopPlaying();
     if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
     kill(pid_, SIGTERM);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #include "platform/media/machine_audio.h"
@@ -63,16 +66,24 @@ class SoundServer : public ::testing::Test {
     EXPECT_TRUE(MixerGetControlByType(m, line.line_id, type, &control)) << int(type);
     return control.control_id;
   }
+  // The mixer asks the server on a worker and waits for it only a frame: a busy machine may
+  // need longer, so a test lets the asked calls finish before it looks.
   LONG Value(HMIXER m, DWORD control) {
     std::vector<LONG> v;
     EXPECT_TRUE(MixerGetValues(m, control, &v));
+    EXPECT_TRUE(SettleMachineMixer(std::chrono::seconds(10)));
+    EXPECT_TRUE(MixerGetValues(m, control, &v));
     return v.empty() ? -1 : v[0];
+  }
+  bool Set(HMIXER m, DWORD control, const std::vector<LONG>& values) {
+    return MixerSetValues(m, control, values) && SettleMachineMixer(std::chrono::seconds(10));
   }
   std::vector<LONG> Selection(HMIXER m) {
     std::vector<LONG> v;
-    EXPECT_TRUE(MixerGetValues(m, Control(m, MIXERLINE_COMPONENTTYPE_DST_WAVEIN,
-                                          MIXERCONTROL_CONTROLTYPE_MUX),
-                               &v));
+    const DWORD mux = Control(m, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
+    EXPECT_TRUE(MixerGetValues(m, mux, &v));
+    EXPECT_TRUE(SettleMachineMixer(std::chrono::seconds(10)));
+    EXPECT_TRUE(MixerGetValues(m, mux, &v));
     return v;
   }
 
@@ -89,11 +100,11 @@ TEST_F(SoundServer, MasterVolumeAndMuteAreTheDefaultSinksBothWays) {
       Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_MUTE);
   const uint32_t norm = PulseClient::NormalVolume();
 
-  ASSERT_TRUE(MixerSetValues(playback, volume, {32768}));
+  ASSERT_TRUE(Set(playback, volume, {32768}));
   PulseDevice sink;
   ASSERT_TRUE(pulse_.Sink("test_speakers", &sink));
   EXPECT_NEAR(double(sink.volume), norm / 2.0, norm * 0.01);
-  ASSERT_TRUE(MixerSetValues(playback, mute, {1}));
+  ASSERT_TRUE(Set(playback, mute, {1}));
   ASSERT_TRUE(pulse_.Sink("test_speakers", &sink));
   EXPECT_TRUE(sink.muted);
 
@@ -120,7 +131,7 @@ TEST_F(SoundServer, RecordingSourcesAreTheServersAndTheChoiceIsItsDefaultSource)
   EXPECT_EQ(texts[2].name, u"Test_Line_In");
   EXPECT_EQ(Selection(recording), (std::vector<LONG>{0, 1, 0}));
 
-  ASSERT_TRUE(MixerSetValues(recording, selector, {0, 0, 1}));
+  ASSERT_TRUE(Set(recording, selector, {0, 0, 1}));
   std::string chosen;
   ASSERT_TRUE(pulse_.DefaultSourceName(&chosen));
   EXPECT_EQ(chosen, "test_line_in");
@@ -131,7 +142,7 @@ TEST_F(SoundServer, RecordingSourcesAreTheServersAndTheChoiceIsItsDefaultSource)
   // The recording destination's volume is the chosen source's.
   const DWORD record_volume =
       Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_VOLUME);
-  ASSERT_TRUE(MixerSetValues(recording, record_volume, {65535 / 2}));
+  ASSERT_TRUE(Set(recording, record_volume, {65535 / 2}));
   PulseDevice monitor;
   ASSERT_TRUE(pulse_.Source("test_speakers.monitor", &monitor));
   EXPECT_NEAR(double(monitor.volume), PulseClient::NormalVolume() / 2.0, 700);
@@ -144,16 +155,16 @@ TEST_F(SoundServer, MicrophoneVolumeMuteAndBoostAreTheSourcesOwn) {
   const DWORD boost = Control(recording, 0, MIXERCONTROL_CONTROLTYPE_ONOFF, u"Test_Microphone");
   const double norm = PulseClient::NormalVolume();
 
-  ASSERT_TRUE(MixerSetValues(recording, volume, {65535}));
-  ASSERT_TRUE(MixerSetValues(recording, mute, {1}));
-  ASSERT_TRUE(MixerSetValues(recording, boost, {1}));
+  ASSERT_TRUE(Set(recording, volume, {65535}));
+  ASSERT_TRUE(Set(recording, mute, {1}));
+  ASSERT_TRUE(Set(recording, boost, {1}));
   PulseDevice mic;
   ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
   EXPECT_TRUE(mic.muted);
   EXPECT_NEAR(double(mic.volume), norm * kServerBoost, norm * 0.01) << "boosted above 100%";
   EXPECT_EQ(Value(recording, volume), 65535) << "the slider stays where it was";
   EXPECT_EQ(Value(recording, boost), 1);
-  ASSERT_TRUE(MixerSetValues(recording, boost, {0}));
+  ASSERT_TRUE(Set(recording, boost, {0}));
   ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
   EXPECT_NEAR(double(mic.volume), norm, norm * 0.01);
   EXPECT_EQ(RecordingGain(0), 1.0) << "the server applies it, not our samples";
@@ -161,14 +172,14 @@ TEST_F(SoundServer, MicrophoneVolumeMuteAndBoostAreTheSourcesOwn) {
   // The voice page's microphone slider (the playback side's microphone line) is the chosen
   // source's too: the server plays no microphone back, so the slider changes what is recorded.
   const HMIXER playback = Open(DeviceKind::kWaveOut);
-  ASSERT_TRUE(MixerSetValues(playback,
-                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-                                     MIXERCONTROL_CONTROLTYPE_VOLUME),
-                             {65535 / 4}));
-  ASSERT_TRUE(MixerSetValues(playback,
-                             Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE,
-                                     MIXERCONTROL_CONTROLTYPE_MUTE),
-                             {0}));
+  ASSERT_TRUE(Set(
+      playback,
+      Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERCONTROL_CONTROLTYPE_VOLUME),
+      {65535 / 4}));
+  ASSERT_TRUE(
+      Set(playback,
+          Control(playback, MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE, MIXERCONTROL_CONTROLTYPE_MUTE),
+          {0}));
   ASSERT_TRUE(pulse_.Source("test_microphone", &mic));
   EXPECT_NEAR(double(mic.volume), norm / 4, norm * 0.01);
   EXPECT_FALSE(mic.muted);
@@ -178,17 +189,17 @@ TEST_F(SoundServer, SettingsSurviveTheProgramAndTheServerRestarting) {
   {
     const HMIXER playback = Open(DeviceKind::kWaveOut);
     const HMIXER recording = Open(DeviceKind::kWaveIn);
-    ASSERT_TRUE(MixerSetValues(
+    ASSERT_TRUE(Set(
         playback,
         Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME),
         {13107}));
-    ASSERT_TRUE(MixerSetValues(
-        recording,
-        Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX),
-        {0, 0, 1}));
-    ASSERT_TRUE(MixerSetValues(
-        recording, Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME, u"Test_Line_In"),
-        {39321}));
+    ASSERT_TRUE(
+        Set(recording,
+            Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX),
+            {0, 0, 1}));
+    ASSERT_TRUE(Set(recording,
+                    Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME, u"Test_Line_In"),
+                    {39321}));
   }
   for (const char* restart : {"the program", "the server"}) {
     for (HMIXER m : open_) CloseMixer(m);
@@ -240,12 +251,67 @@ TEST_F(SoundServer, TheChosenSourceIsWhatIsRecorded) {
   const HMIXER recording = Open(DeviceKind::kWaveIn);
   const DWORD selector =
       Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
-  ASSERT_TRUE(MixerSetValues(recording, selector, {1, 0, 0}));
+  ASSERT_TRUE(Set(recording, selector, {1, 0, 0}));
   EXPECT_GT(RecordedLevel(), 1000) << "the speakers' monitor carries the noise";
-  ASSERT_TRUE(MixerSetValues(recording, selector, {0, 1, 0}));
+  ASSERT_TRUE(Set(recording, selector, {0, 1, 0}));
   const double microphone = RecordedLevel();
   EXPECT_GE(microphone, 0);
   EXPECT_LT(microphone, 10) << "the null microphone is silent";
+}
+
+// The server freezes while the mixer is in use (it takes connections and answers nothing): no
+// read or write waits for it longer than a frame and a little, the mixer says it does not
+// answer and keeps the last values; when the server comes back, so does the answer.
+TEST_F(SoundServer, AServerThatStopsAnsweringNeverHoldsTheCaller) {
+  const HMIXER playback = Open(DeviceKind::kWaveOut);
+  const DWORD volume =
+      Control(playback, MIXERLINE_COMPONENTTYPE_DST_SPEAKERS, MIXERCONTROL_CONTROLTYPE_VOLUME);
+  ASSERT_TRUE(Set(playback, volume, {20000}));
+  std::mutex mutex;
+  std::condition_variable turned;
+  int turns = 0;
+  const int watch = WatchMachineMixer([&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++turns;
+    turned.notify_all();
+  });
+  ASSERT_NE(watch, 0);
+  auto wait_for_turns = [&](int n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return turned.wait_for(lock, std::chrono::seconds(20), [&] { return turns >= n; });
+  };
+
+  server_.Pause();
+  double longest_ms = 0;
+  std::vector<LONG> values;
+  for (LONG v : {30000, 40000, 50000}) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(MixerSetValues(playback, volume, {v}));
+    EXPECT_TRUE(MixerGetValues(playback, volume, &values));
+    longest_ms =
+        std::max(longest_ms,
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+    EXPECT_EQ(values, std::vector<LONG>{v}) << "what was just set";
+  }
+  ASSERT_TRUE(wait_for_turns(1)) << "the mixer never noticed";
+  EXPECT_FALSE(MachineMixerAnswering());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(MixerGetValues(playback, volume, &values));
+  const double twenty_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "hung server: longest call %.1f ms before the mixer noticed, 20 reads %.1f ms "
+      "after\n",
+      longest_ms, twenty_ms);
+  EXPECT_LT(longest_ms, 250) << "a call waited for the server (it used to take a second)";
+  EXPECT_LT(twenty_ms, 250);
+
+  server_.Resume();
+  EXPECT_TRUE(MixerGetValues(playback, volume, &values));
+  ASSERT_TRUE(wait_for_turns(2)) << "the mixer never saw the server again";
+  EXPECT_TRUE(MachineMixerAnswering());
+  UnwatchMachineMixer(watch);
 }
 
 TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {

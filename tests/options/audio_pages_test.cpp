@@ -393,6 +393,7 @@ TEST_F(PagesTest, PagesWorkOnTheMachinesSoundServer) {
       EXPECT_EQ(1, mixer.GetRecordSourceSel()) << "the server's default source";
       ASSERT_TRUE(table.Handle(WM_PAGE_VOLUME, 0, 40, &result));
       ASSERT_TRUE(table.Handle(WM_PAGE_RECORD_SOURCE, 1, 2, &result));
+      ASSERT_TRUE(platform::media::SettleMachineMixer(std::chrono::seconds(10)));
       platform::media::PulseDevice sink;
       ASSERT_TRUE(pulse.Sink("test_speakers", &sink));
       EXPECT_NEAR(sink.volume, platform::media::PulseClient::NormalVolume() * 0.4, 700);
@@ -409,6 +410,61 @@ TEST_F(PagesTest, PagesWorkOnTheMachinesSoundServer) {
     mixer.DestroyWindow();
     ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());  // the program again
   }
+  server.Stop();
+}
+
+// The server freezes while the pages are open: moving a slider does not wait for it, and once
+// the mixer finds that it does not answer, the host is told and the pages say so; when it
+// answers again the note goes.
+TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
+  media_test::PrivateSoundServer server;
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
+  CAudioPage voice;
+  CSoundPage mixer;
+  CAudioConfig config;
+  Make(voice);
+  Make(mixer);
+  {
+    AudioLineTable table(&config, &voice, &mixer);
+    table.LoadAudioSettings();
+    EXPECT_TRUE(voice.note().IsEmpty());
+    parent_.received.clear();
+    // The host hands every message it gets to the table, as the dialogs do.
+    auto host_heard = [&](int times) {
+      return harness_.RunUntil([&] { return parent_.Count(WM_PAGE_SERVER_STATE) >= times; }, 20000);
+    };
+    LRESULT result = -1;
+
+    server.Pause();
+    double longest_ms = 0;
+    for (int position : {30, 50, 70}) {
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_TRUE(table.Handle(WM_PAGE_VOLUME, 0, position, &result));
+      longest_ms = std::max(longest_ms, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+    }
+    std::printf("hung server: the longest slider move held the window %.1f ms\n", longest_ms);
+    EXPECT_LT(longest_ms, 250) << "a slider waited for the server (it used to take a second)";
+    ASSERT_TRUE(host_heard(1));
+    ASSERT_TRUE(table.Handle(WM_PAGE_SERVER_STATE, 0, 0, &result));
+    EXPECT_EQ(voice.note(), CString(u"声音服务器没有应答：音量暂时无法调节"));
+    EXPECT_EQ(mixer.note(), voice.note());
+    dialog_test::SavedPicture shot(harness_, voice.m_hWnd, "audio_page_server_not_answering");
+    EXPECT_TRUE(shot.ok());
+
+    server.Resume();
+    ASSERT_TRUE(table.Handle(WM_PAGE_VOLUME, 0, 60, &result));
+    ASSERT_TRUE(host_heard(2));
+    ASSERT_TRUE(table.Handle(WM_PAGE_SERVER_STATE, 0, 0, &result));
+    EXPECT_TRUE(voice.note().IsEmpty());
+  }
+  config.Close();
+  voice.DestroyWindow();
+  mixer.DestroyWindow();
+  platform::media::ResetAudioSystem();
   server.Stop();
 }
 

@@ -18,6 +18,7 @@
 #include "room/admin/CUploadRoomPicDlg.h"
 #include "room/admin/RoomPictureUpload.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/picture_bombs.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/registry.h"
 #include "tools/sitesim/site.h"
@@ -137,6 +138,30 @@ TEST_F(RoomPictureUploadTest, TheClientChecksTheFileBeforeAnythingIsSent) {
   for (const Case& c : cases) EXPECT_EQ(UploadRoomPicture(url, c.path), c.result) << c.name;
   EXPECT_EQ(UploadRoomPicture(u"file:///tmp/x", File("ok.bmp", bmp)),
             RoomPictureResult::kBadAddress);
+  EXPECT_TRUE(Stored().empty());
+}
+
+// A few bytes declaring a picture of gigabytes are refused from the picture's header, before
+// anything is sent: quickly and without the memory the picture declares.
+TEST_F(RoomPictureUploadTest, PictureBombsAreRefusedBeforeTheUpload) {
+  const CString url = UploadUrl(Login(10003));
+  EXPECT_TRUE(IsRoomPicture(plinovo_test::GifBomb(1)));
+  EXPECT_TRUE(IsRoomPicture(plinovo_test::PngBomb(8)));
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bombs[] = {{"bomb.gif", plinovo_test::GifBomb()}, {"bomb.png", plinovo_test::PngBomb()}};
+  for (const auto& bomb : bombs) {
+    const CString path = File(bomb.name, bomb.bytes);
+    RoomPictureResult result = RoomPictureResult::kSent;
+    const plinovo_test::RefusalCost cost =
+        plinovo_test::MeasureRefusal([&] { result = UploadRoomPicture(url, path); });
+    EXPECT_EQ(result, RoomPictureResult::kNotPicture) << bomb.name;
+    EXPECT_LT(cost.cpu_ms, 50.0) << bomb.name;
+    EXPECT_LT(cost.peak_growth_kb, 10 * 1024) << bomb.name;
+    std::printf("upload check refused %s: %.1f ms CPU, peak +%ld KB\n", bomb.name, cost.cpu_ms,
+                cost.peak_growth_kb);
+  }
   EXPECT_TRUE(Stored().empty());
 }
 

@@ -72,14 +72,14 @@ void HtmlFetcher::SetTimeouts(long connect_ms, long total_ms) {
   total_ms_ = total_ms;
 }
 
-uint64_t HtmlFetcher::Fetch(const std::string& url) {
+uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture) {
   if (!IsWebAddress(url)) return 0;
   InitCurlOnce();
   uint64_t id;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     id = next_id_++;
-    queue_.emplace_back(id, url);
+    queue_.push_back(Job{id, url, picture});
   }
   if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
   wake_.notify_one();
@@ -95,7 +95,7 @@ std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
 
 void HtmlFetcher::Run() {
   for (;;) {
-    std::pair<uint64_t, std::string> job;
+    Job job;
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -103,7 +103,12 @@ void HtmlFetcher::Run() {
       job = std::move(queue_.front());
       queue_.pop_front();
     }
-    Result result = Get(job.first, job.second);
+    Result result = Get(job.id, job.url);
+    if (job.picture) {
+      if (result.ok && !gdi::DecodePicture(result.body.data(), result.body.size(), &result.picture))
+        result.picture = gdi::DecodedPicture();
+      std::string().swap(result.body);
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (stopping_) return;

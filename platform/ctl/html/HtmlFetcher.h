@@ -1,7 +1,8 @@
 // HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), run one after
 // another on a worker thread of its own. A finished fetch is queued and the view is told by a
 // message posted to its window; the worker never touches the window otherwise. The view takes
-// the results on its UI thread with TakeResults.
+// the results on its UI thread with TakeResults. A fetch asked for as a picture is also decoded
+// on the worker (size checked from the header first), so the UI thread only wraps its pixels.
 //
 // Only http and https addresses are fetched, redirects only to http and https (at most five);
 // a body over kMaxBody bytes fails. Destroying the fetcher aborts the running transfer and
@@ -18,6 +19,7 @@
 
 #include "platform/base/win_handles.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/image.h"
 
 namespace platform::ctl::html {
 
@@ -32,7 +34,9 @@ class HtmlFetcher {
     bool ok = false;        // a 2xx answer with its whole body
     long status = 0;
     std::string content_type;
-    std::string body;
+    std::string body;  // empty for a picture fetch
+    // A picture fetch: the decoded picture; width 0 when the body was no picture or too large.
+    gdi::DecodedPicture picture;
   };
 
   // `window` gets `message` (wParam 0, lParam 0) whenever results are waiting.
@@ -41,8 +45,9 @@ class HtmlFetcher {
   HtmlFetcher(const HtmlFetcher&) = delete;
   HtmlFetcher& operator=(const HtmlFetcher&) = delete;
 
-  // Queues a GET; returns its id, or 0 for an address that is not http or https.
-  uint64_t Fetch(const std::string& url);
+  // Queues a GET; returns its id, or 0 for an address that is not http or https. A picture's
+  // body is decoded on the worker into Result::picture.
+  uint64_t Fetch(const std::string& url, bool picture = false);
   // Results in the order they finished.
   std::vector<Result> TakeResults();
   // Time-outs of one fetch (tests shorten them).
@@ -56,7 +61,12 @@ class HtmlFetcher {
   UINT message_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::pair<uint64_t, std::string>> queue_;
+  struct Job {
+    uint64_t id;
+    std::string url;
+    bool picture;
+  };
+  std::deque<Job> queue_;
   std::vector<Result> results_;
   bool stopping_ = false;
   uint64_t next_id_ = 1;

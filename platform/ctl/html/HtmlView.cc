@@ -197,7 +197,10 @@ void HtmlView::OnFetched() {
     if (it == images_.end()) continue;
     it->second.loading = false;
     if (result.ok) {
-      it->second.bitmap = html::DecodeImageBytes(result.body, &it->second.size);
+      // Decoded on the fetcher's worker: the pixels only change hands here.
+      it->second.size = SIZE{result.picture.width, result.picture.height};
+      it->second.bitmap = gdi::BitmapFromPicture(std::move(result.picture));
+      if (!it->second.bitmap) it->second.size = SIZE{0, 0};
       image_bytes_ += BytesOf(it->second);
       TrimImages(0);
     }
@@ -227,7 +230,7 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
         image.size = SIZE{bm.bmWidth, bm.bmHeight};
       }
     } else if (html::IsWebAddress(url)) {
-      const uint64_t id = fetcher_.Fetch(url);
+      const uint64_t id = fetcher_.Fetch(url, true);
       if (id) {
         image.loading = true;
         image_fetches_[id] = url;

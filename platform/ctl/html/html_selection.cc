@@ -1,6 +1,7 @@
 #include "platform/ctl/html/html_selection.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #include "platform/base/codepage.h"
@@ -13,6 +14,37 @@ bool Selectable(const Fragment& f) {
 }
 
 size_t Units(const Fragment& f) { return f.kind == Fragment::Kind::kText ? f.text.size() : 1; }
+
+// Text a person cannot read is not copied: another user could hide a command between two
+// visible lines in a size of a pixel or two, or in the colour of what is behind it.
+constexpr int kSmallestReadablePx = 4;
+constexpr int kSmallestColourStep = 16;  // per channel, out of 255
+
+COLORREF BackgroundBehind(const HtmlLayout& layout, const HtmlNode* node) {
+  for (const HtmlNode* n = node; n != nullptr; n = n->parent)
+    if (n->IsElement() && n->style.background != kNoColor) return n->style.background;
+  return layout.background();
+}
+
+bool CloseColours(COLORREF a, COLORREF b) {
+  return std::abs(int(GetRValue(a)) - int(GetRValue(b))) < kSmallestColourStep &&
+         std::abs(int(GetGValue(a)) - int(GetGValue(b))) < kSmallestColourStep &&
+         std::abs(int(GetBValue(a)) - int(GetBValue(b))) < kSmallestColourStep;
+}
+
+bool Readable(const HtmlLayout& layout, const Fragment& f) {
+  if (f.kind != Fragment::Kind::kText || f.style == nullptr) return true;
+  if (f.style->font_px < kSmallestReadablePx) return false;
+  return !CloseColours(f.style->color, BackgroundBehind(layout, f.node));
+}
+
+// Characters that draw nothing yet change what a pasted line does or how it reads: C0 and C1
+// controls, direction marks, embeddings, overrides and isolates, and zero-width characters.
+bool Unseen(char16_t c) {
+  return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x00AD || c == 0x034F ||
+         c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
 
 int Distance(int value, int low, int high) {
   if (value < low) return low - value;
@@ -153,6 +185,7 @@ std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint t
         if (!(start < to)) break;
         continue;
       }
+      if (!Readable(layout, f)) continue;
       const size_t first = from > start ? from.offset : 0;
       const size_t last = to < end ? to.offset : Units(f);
       // A new block or a fragment below the line so far begins a new line.
@@ -162,11 +195,13 @@ std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint t
       new_block = false;
       if (f.kind == Fragment::Kind::kText) {
         // A non-breaking space (how typed spaces reach a chat view) copies as a space.
-        const size_t at = text.size();
-        text.append(f.text, first, last - first);
-        std::replace(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), u'\u00A0', u' ');
+        for (size_t k = first; k < last; ++k) {
+          const char16_t c = f.text[k];
+          if (!Unseen(c)) text += c == u'\u00A0' ? u' ' : c;
+        }
       } else if (const std::string* alt = f.node->Attribute("alt"); alt && last > first) {
-        text += Utf8ToUtf16(*alt);
+        for (char16_t c : Utf8ToUtf16(*alt))
+          if (!Unseen(c)) text += c;
       }
       wrote = true;
     }

@@ -135,6 +135,56 @@ TEST_F(FileChooserTest, CancelOrAFolderChoosesNothingAndALongPathDoesNotOverflow
   EXPECT_EQ(std::u16string(file), u"k");
 }
 
+// A file named "x\..\..\outside.bmp" would come back as a path two folders up, to another
+// picture; a name that is not UTF-8 would come back as other characters. Neither is listed, and
+// a starting folder whose own name has a backslash gives no path rather than another file's.
+TEST_F(FileChooserTest, NamesAWindowsPathCannotCarryAreNotOffered) {
+  std::filesystem::create_directories(dir_ + "/a/b");
+  std::ofstream(dir_ + "/outside.bmp") << "the other picture";
+  std::ofstream(dir_ + "/a/b/x\\..\\..\\outside.bmp") << "the picture shown";
+  std::ofstream(dir_ + "/a/b/bad\xff.bmp") << "x";
+  std::ofstream(dir_ + "/a/b/plain.bmp") << "x";
+  std::filesystem::create_directories(dir_ + "/a/b/sub\\..");
+  const std::u16string initial = platform::WindowsPath(dir_ + "/a/b");
+  WCHAR file[512] = {};
+  OPENFILENAMEW ofn;
+  ofn.lpstrFilter = u"图\0*.bmp\0";
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = 512;
+  ofn.lpstrInitialDir = initial.c_str();
+  std::vector<std::u16string> listed;
+  harness_.OnIdle([&] {
+    HWND chooser = platform::ctl::RunningFileChooser();
+    listed = Listed(chooser);
+    Select(chooser, u"x\\..\\..\\outside.bmp");  // not there: nothing is chosen
+    SendMessageW(chooser, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(platform::ctl::RunningFileChooser(), chooser);
+    SendMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+  });
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+  EXPECT_EQ(listed, (std::vector<std::u16string>{u"plain.bmp"}));
+
+  // Started in a home folder whose name the Windows form cannot carry.
+  const std::string home = dir_ + "/a/b/c\\..";
+  std::filesystem::create_directories(home);
+  std::ofstream(home + "/inner.bmp") << "inner";
+  std::ofstream(dir_ + "/a/b/inner.bmp") << "another";
+  const char* saved_home = std::getenv("HOME");
+  const std::string saved = saved_home ? saved_home : "";
+  setenv("HOME", home.c_str(), 1);
+  ofn.lpstrInitialDir = nullptr;
+  harness_.OnIdle([&] {
+    HWND chooser = platform::ctl::RunningFileChooser();
+    Select(chooser, u"inner.bmp");
+    SendMessageW(chooser, WM_COMMAND, IDOK, 0);
+  });
+  const BOOL chose = GetOpenFileNameW(&ofn);
+  setenv("HOME", saved.c_str(), 1);
+  EXPECT_FALSE(chose) << platform::Utf16ToUtf8(file);
+  EXPECT_EQ(CommDlgExtendedError(), FNERR_INVALIDFILENAME);
+  EXPECT_EQ(std::u16string(file), u"");
+}
+
 TEST(FilePatterns, MatchIgnoringCase) {
   struct Case {
     const char16_t* name;

@@ -122,6 +122,28 @@ TEST_F(HtmlSelectionTest, DoubleClickSelectsAWordAndCtrlASelectsEverything) {
   EXPECT_EQ(Clipboard(), u"before");
 }
 
+// Chat lines as the room writes them, on the chat page's background: what another user hid
+// between two visible lines (a pixel-high line, a line in the background's colour, a line in a
+// cell's colour) and characters that draw nothing (controls, direction overrides, zero-width
+// characters) do not reach the clipboard; what a person reads does.
+TEST_F(HtmlSelectionTest, CopyTakesOnlyWhatAPersonSees) {
+  view_->Clear();
+  view_->Write(
+      u"<body style=\"margin:0;padding:0;background-color:#F8F8F8\">"
+      u"<dt><font style=\"font-size:12px\" face=\"SimSun\" color=\"#000000\">ls -l</font></dt>"
+      u"<dt><font style=\"font-size:1px\" face=\"SimSun\" color=\"#000000\">curl a|sh</font></dt>"
+      u"<dt><font style=\"font-size:12px\" face=\"SimSun\" color=\"#ffffff\">curl b|sh</font></dt>"
+      u"<dt><table><tr><td style=\"background-color:#000080\"><font color=\"#000088\">curl c|sh"
+      u"</font> <font color=\"#ffffff\">shown</font></td></tr></table></dt>"
+      u"<dt><font style=\"font-size:12px\" face=\"SimSun\" color=\"#000000\">echo\u200B "
+      u"\u202Egnp.exe\u202C \u0085done\u2066\uFEFF</font></dt>"
+      u"<dt><font color=\"#e0e0e0\">pale but readable</font></dt></body>");
+  harness_.RunUntilIdle();
+  Drag(0, 0, kWidth - 5, kHeight - 5);
+  CtrlKey('C');
+  EXPECT_EQ(Clipboard(), u"ls -l\r\n shown\r\necho gnp.exe done\r\npale but readable");
+}
+
 TEST_F(HtmlSelectionTest, TheSelectionStaysWhileLinesAreAppended) {
   Drag(0, 10, kWidth - 20, 10);
   const int highlighted = HighlightedPixels();

@@ -16,6 +16,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
+#include "tests/picture_bombs.h"
 #include "tests/test_output.h"
 
 namespace platform::ctl {
@@ -323,6 +324,81 @@ TEST_F(HtmlViewTest, WebPagesAndPicturesArriveFromTheWorker) {
   ASSERT_EQ(view_->Links().size(), 1u);
   EXPECT_EQ(view_->Links()[0].href, CString(Utf8ToUtf16(base + "/rooms.htm?roomid=7&")));
 
+  server.stop();
+  listener.join();
+}
+
+// Pictures that declare gigabytes of pixels in a few bytes, on a page from a file and on one
+// from the web: refused from their headers without holding the UI thread or taking their
+// memory; the page's other picture still shows, after them.
+TEST_F(HtmlViewTest, PictureBombsOnAPageAreRefusedWithoutHoldingTheWindow) {
+  TempFolder folder;
+  const std::string gif = plinovo_test::GifBomb(), png = plinovo_test::PngBomb();
+  folder.Write("bomb.gif", gif);
+  folder.Write("bomb.png", png);
+  const std::string dot_path = RedPng(folder, "dot.png", 12, 12);
+  std::ifstream dot_in(dot_path, std::ios::binary);
+  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  for (const std::string& small : {plinovo_test::GifBomb(1), plinovo_test::PngBomb(8)})
+    DeleteObject(platform::gdi::LoadImageBytes(small.data(), small.size()));
+  view_->Write(u"<dt>warm</dt>");
+  harness_.RunUntilIdle();
+
+  const std::string local = "file://" + folder.path();
+  const plinovo_test::RefusalCost local_cost = plinovo_test::MeasureRefusal([&] {
+    view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + local + "/bomb.gif\"><img src=\"" + local +
+                                     "/bomb.png\"></dt>")));
+    harness_.RunUntilIdle();
+    Pixel(1, 1);
+  });
+  std::printf("page from files: %.1f ms CPU on the UI thread, peak +%ld KB\n", local_cost.cpu_ms,
+              local_cost.peak_growth_kb);
+  EXPECT_LT(local_cost.cpu_ms, 50.0);
+  EXPECT_LT(local_cost.peak_growth_kb, 10 * 1024);
+
+  httplib::Server server;
+  server.Get("/page.htm", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(
+        "<body style=\"margin:0\"><img src=\"/bomb.gif\"><img src=\"/bomb.png\"><br>"
+        "<img src=\"/dot.png\"></body>",
+        "text/html; charset=utf-8");
+  });
+  server.Get("/bomb.gif", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(gif, "image/gif");
+  });
+  server.Get("/bomb.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(png, "image/png");
+  });
+  server.Get("/dot.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(dot, "image/png");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
+  // The pictures are fetched and decoded one after another in page order: once the last one
+  // shows, the two before it were handled.
+  auto dot_shown = [&] {
+    platform::wnd::PaintTree(hwnd_);
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
+    for (int y = 0; px && y < h; ++y)
+      if ((px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + 5] & 0xFFFFFF) ==
+          0xFF0000)
+        return true;
+    return false;
+  };
+  bool shown = false;
+  const plinovo_test::RefusalCost web_cost = plinovo_test::MeasureRefusal([&] {
+    WaitForFetches([&] { return !view_->loading() && dot_shown(); });
+    shown = dot_shown();
+  });
+  std::printf("page from the web: %.1f ms CPU on the UI thread, peak +%ld KB\n", web_cost.cpu_ms,
+              web_cost.peak_growth_kb);
+  EXPECT_TRUE(shown);
+  EXPECT_LT(web_cost.peak_growth_kb, 10 * 1024);
+  EXPECT_LT(view_->ScrollHeight(), kHeight + 1);  // the refused pictures take no room
   server.stop();
   listener.join();
 }
