@@ -1,0 +1,217 @@
+// A sweep of every window a person can open: each is opened through the control that opens it
+// (a button clicked, a menu item chosen in its menu), against the test site with the real skin,
+// headless, and its layout is checked (tests/app/WindowLayoutCheck.h) and pictured in the test
+// output folder ("sweep-<name>.png"). The walk is a table: adding a window is one line.
+// One process per scenario (see LobbyScenarioFixture.h).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/PluginRegistry.h"
+#include "client/HostText.h"
+#include "lobby/CLobbyWnd.h"
+#include "platform/ctl/menu.h"
+#include "platform/ctl/popup_menu_window.h"
+#include "room/chat/COptionWnd.h"
+#include "room/chat/CToolBarWnd.h"
+#include "room/core/CChatRoom.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMessages.h"
+#include "room/members/CMemberPage.h"
+#include "room/members/CMemberWnd.h"
+#include "tests/app/LobbyScenarioFixture.h"
+#include "tests/app/WindowLayoutCheck.h"
+#include "tests/test_output.h"
+
+namespace app_test {
+namespace {
+
+// The one list of designed overlaps and texts that may be cut: each says why.
+const std::vector<LayoutAllowance> kAllowances = {
+    {"*", LayoutAllowance::kOutside, "PlinovoHtmlView#59648", "*",
+     "a web view hides its own 2-pixel border under its frame's edge"},
+};
+
+// 10001 may spend and is a member of the room's site; the room has scripted members.
+constexpr char kSweepSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="场景站" heartbeat="30" randstr="k7Qz" lobby_servers="2" version="1.4.0.11">
+  <accounts>
+    <account name="10001" password="pass1" id="10001" nick="小明" level="300" head="3" coins="120000"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/></zones>
+  <rooms><room id="77" zone="1" name="大厅"/></rooms>
+  <gifts>
+    <gift id="501" name="生日快乐" price="200"/>
+    <gift id="511" name="许愿" price="500"/>
+    <gift id="653" name="烟花" price="2000"/>
+  </gifts>
+</site>
+)";
+constexpr int64_t kFirstMember = 6000000;  // the scenario's first scripted member
+
+class WindowSweep : public LobbyScenarioTest {
+ public:
+  struct Entry {
+    const char* name;                       // the picture's name and the trace
+    std::function<void(WindowSweep&)> open;  // what a person does to open it
+    // The window that must then be shown; none for a menu, which is checked while it shows.
+    std::function<HWND(WindowSweep&)> window;
+  };
+
+  void EnterRoom() {
+    StartSite(R"({"room": {"id": 77, "members": 12}})", kSweepSite);
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
+    ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_TRUE(WaitFor([] {
+      CMemberPage* page = Room()->m_memberWnd.Page(3);
+      return !Room()->m_toolWnd.m_gifts.empty() && Room()->m_platforms.size() == 3 &&
+             page != nullptr && page->GetMemberCount() >= 12;
+    }));
+  }
+  static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+
+  // Clicks the middle of a shown control as a person would.
+  void Click(HWND control) {
+    ASSERT_TRUE(control != nullptr && IsWindowVisible(control)) << "no shown control to click";
+    RECT r{};
+    GetWindowRect(control, &r);
+    harness_.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  void Click(CWnd& parent, UINT id) { Click(::GetDlgItem(parent.m_hWnd, static_cast<int>(id))); }
+  // Right-clicks the member's row in the member panel's member tab.
+  void RightClickMember(int64_t id) {
+    CMemberWnd& panel = Room()->m_memberWnd;
+    panel.ShowTab(3);
+    harness_.RunUntilIdle();
+    CMemberPage* page = panel.Page(3);
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < page->m_nItemCount; ++i) {
+      const MemberItem* item = page->GetItemAt(i);
+      if (item == nullptr || item->idText != CString(std::to_string(id).c_str())) continue;
+      panel.LocateUser(id);
+      harness_.RunUntilIdle();
+      // The layer's input has no right button: the press goes to the row as the page gets it.
+      const CRect row = page->GetItemRect(i);
+      page->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON,
+                        MAKELPARAM(row.left + 20, (row.top + row.bottom) / 2));
+      harness_.RunUntilIdle();
+      return;
+    }
+    FAIL() << "member " << id << " is not in the member tab";
+  }
+  // Chooses `item` in the next menu that is opened, once it is shown, checked and pictured.
+  void ChooseInNextMenu(const std::string& name, UINT item) {
+    platform::ctl::SetPopupMenuHook([this, name, item](const platform::ctl::PopupRequest& r) {
+      harness_.OnIdle([this, name] {
+        HWND menu = FindWindowW(u"#PopupMenuWindow", nullptr);
+        if (menu != nullptr) ++menus_shown_;
+        if (menu != nullptr) Inspect(name, menu);
+        if (menu != nullptr) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      });
+      platform::ctl::ShowPopupMenuWindow(r);
+      platform::ctl::SetPopupMenuHook({});
+      const UINT state = GetMenuState(r.menu, item, MF_BYCOMMAND);
+      if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) != 0) {
+        ADD_FAILURE() << name << " offers no enabled item " << item;
+        return 0u;
+      }
+      return item;
+    });
+  }
+
+  void Inspect(const std::string& name, HWND window) {
+    SCOPED_TRACE(name);
+    for (const std::string& fault : CheckWindowLayout(window, kAllowances))
+      ADD_FAILURE() << name << ": " << fault;
+    EXPECT_TRUE(harness_.SavePng(window, plinovo_test::TestOutputPath("sweep-" + name + ".png")));
+  }
+
+  void Walk(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.name);
+      menus_shown_ = 0;
+      e.open(*this);
+      platform::ctl::SetPopupMenuHook({});
+      if (!e.window) {
+        EXPECT_EQ(menus_shown_, 1) << e.name << " did not show";
+        continue;
+      }
+      harness_.RunUntilIdle();
+      AdvanceWithNetwork(200, 100);  // posted sizes and the site's answers
+      HWND window = e.window(*this);
+      if (window == nullptr || !IsWindowVisible(window)) {
+        ADD_FAILURE() << e.name << " did not open";
+        continue;
+      }
+      Inspect(e.name, window);
+      ShowWindow(window, SW_HIDE);
+      harness_.RunUntilIdle();
+    }
+  }
+  int menus_shown_ = 0;
+};
+
+TEST_F(WindowSweep, RoomWindows) {
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  const std::vector<Entry> entries = {
+      // The member menu (a right click on a member's row) and what it opens.
+      {"member-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("member-menu", 22874);
+         s.RightClickMember(kFirstMember);
+       },
+       nullptr},
+      {"greeting-gift",
+       [](WindowSweep& s) {
+         platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22874u; });
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_toolTextDlg.m_hWnd; }},
+      {"world-gift",
+       [](WindowSweep& s) {
+         platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22945u; });
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_wordBigGiftDlg.m_hWnd; }},
+      // The member panel's gift button.
+      {"group-gift",
+       [](WindowSweep& s) { s.Click(Room()->m_memberWnd, CMemberWnd::kGroupGiftId); },
+       [](WindowSweep&) { return Room()->m_groupGiftDlg.m_hWnd; }},
+      // The chat tool bar.
+      {"settings-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("settings-menu", 22806);
+         s.Click(Room()->m_toolBar, CToolBarWnd::kSettingsId);
+       },
+       nullptr},
+      // The option strip: the mike menu and its media settings.
+      {"mike-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("mike-menu", COptionWnd::kMediaDlgId);
+         s.Click(Room()->m_optionWnd, COptionWnd::kMicButtonId);
+       },
+       nullptr},
+      {"media",
+       [](WindowSweep& s) {
+         platform::ctl::SetPopupMenuHook(
+             [](const platform::ctl::PopupRequest&) { return COptionWnd::kMediaDlgId; });
+         s.Click(Room()->m_optionWnd, COptionWnd::kMicButtonId);
+       },
+       [](WindowSweep&) { return Room()->m_mediaDlg->Window().m_hWnd; }},
+      // The room frame's buttons under the gift panel.
+      {"gift-detail", [](WindowSweep& s) { s.Click(*Room(), kDetailButtonId); },
+       [](WindowSweep&) { return Room()->m_giftDetailDlg.m_hWnd; }},
+      {"charge", [](WindowSweep& s) { s.Click(*Room(), kChargeButtonId); },
+       [](WindowSweep&) { return Room()->m_chargeDlg.m_hWnd; }},
+  };
+  Walk(entries);
+}
+
+}  // namespace
+}  // namespace app_test
