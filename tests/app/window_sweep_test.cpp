@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/PluginRegistry.h"
 #include "client/HostText.h"
 #include "lobby/CLobbyWnd.h"
+#include "lobby/LobbyLayout.h"
+#include "options/COptionDlg.h"
+#include "options/COptionList.h"
 #include "platform/ctl/menu.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "room/chat/COptionWnd.h"
@@ -22,6 +26,7 @@
 #include "room/members/CMemberPage.h"
 #include "room/members/CMemberWnd.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/WindowLayoutCheck.h"
 #include "tests/test_output.h"
 
@@ -32,6 +37,8 @@ namespace {
 const std::vector<LayoutAllowance> kAllowances = {
     {"*", LayoutAllowance::kOutside, "PlinovoHtmlView#59648", "*",
      "a web view hides its own 2-pixel border under its frame's edge"},
+    {"COptionDlg", LayoutAllowance::kCut, "/Plinovo/", "",
+     "the save folder's path scrolls inside its edit box"},
 };
 
 // 10001 may spend and is a member of the room's site; the room has scripted members.
@@ -53,6 +60,8 @@ constexpr int64_t kFirstMember = 6000000;  // the scenario's first scripted memb
 
 class WindowSweep : public LobbyScenarioTest {
  public:
+  CLobbyWnd* Lobby() const { return lobby(); }
+  platform::wnd::Harness& harness() { return harness_; }
   struct Entry {
     const char* name;                       // the picture's name and the trace
     std::function<void(WindowSweep&)> open;  // what a person does to open it
@@ -149,12 +158,15 @@ class WindowSweep : public LobbyScenarioTest {
         ADD_FAILURE() << e.name << " did not open";
         continue;
       }
-      Inspect(e.name, window);
+      const std::string name = std::string(e.name) + (++opened_[e.name] > 1 ? "-" + std::to_string(opened_[e.name]) : "");
+      Inspect(name, window);
+      if (std::string(e.name) == "options-page") continue;  // the next page opens in it
       ShowWindow(window, SW_HIDE);
       harness_.RunUntilIdle();
     }
   }
   int menus_shown_ = 0;
+  std::map<std::string, int> opened_;
 };
 
 TEST_F(WindowSweep, RoomWindows) {
@@ -210,6 +222,49 @@ TEST_F(WindowSweep, RoomWindows) {
       {"charge", [](WindowSweep& s) { s.Click(*Room(), kChargeButtonId); },
        [](WindowSweep&) { return Room()->m_chargeDlg.m_hWnd; }},
   };
+  Walk(entries);
+}
+
+// The logged-in lobby: its menu and the options dialog it opens, page by page as the dialog's
+// page list is clicked.
+TEST_F(WindowSweep, LobbyWindows) {
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  ASSERT_TRUE(WaitFor([this] {
+    HWND button = ::GetDlgItem(lobby()->m_hWnd, static_cast<int>(kLobbyMenuButtonId));
+    return button != nullptr && IsWindowVisible(button);
+  })) << "the logged-in lobby is not shown";
+  std::vector<Entry> entries = {
+      {"lobby-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("lobby-menu", 31793);
+         s.Click(*s.Lobby(), kLobbyMenuButtonId);
+       },
+       nullptr},
+  };
+  for (int page = 0; page < COptionDlg::kPageCount; ++page) {
+    entries.push_back(
+        {"options-page", [page](WindowSweep& s) {
+           if (FindShownWindow<COptionDlg>() == nullptr) {
+             platform::ctl::SetPopupMenuHook(
+                 [](const platform::ctl::PopupRequest&) { return 31793u; });
+             s.Click(*s.Lobby(), kLobbyMenuButtonId);
+           }
+           COptionDlg* dialog = FindShownWindow<COptionDlg>();
+           ASSERT_NE(dialog, nullptr);
+           COptionList& list = dialog->option_list();
+           ASSERT_LT(page, list.m_nItemCount);
+           CRect row = list.GetItemRect(page);
+           POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+           list.ClientToScreen(&at);
+           s.harness().Click(at.x, at.y);
+         },
+         [](WindowSweep&) {
+           COptionDlg* dialog = FindShownWindow<COptionDlg>();
+           return dialog != nullptr ? dialog->m_hWnd : nullptr;
+         }});
+  }
   Walk(entries);
 }
 
