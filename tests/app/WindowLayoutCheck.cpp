@@ -90,15 +90,17 @@ class Checker {
     return false;
   }
 
-  void Walk(HWND parent) {
+  // `seen` false: `parent` or a window above it is hidden or has no size, so nothing inside it
+  // shows and only the lists it holds are looked at.
+  void Walk(HWND parent, bool seen = true) {
     const std::vector<HWND> children = Children(parent);
     RECT client{};
     GetClientRect(parent, &client);
     for (size_t i = 0; i < children.size(); ++i) {
       HWND a = children[i];
       CheckList(a);
-      if (!Shown(a)) {
-        Walk(a);  // only for the lists inside: a hidden frame hides the rows it holds
+      if (!seen || !Shown(a)) {
+        Walk(a, false);  // a hidden frame hides the rows it holds
         continue;
       }
       const RECT ra = RectInParent(a);

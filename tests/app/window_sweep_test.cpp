@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,19 @@
 #include "options/COptionList.h"
 #include "platform/ctl/menu.h"
 #include "platform/ctl/popup_menu_window.h"
+#include "room/admin/CRoomAdminDlg.h"
+#include "room/chat/CChatWnd.h"
+#include "room/chat/CEditChatDlg.h"
+#include "room/chat/CFontWnd.h"
 #include "room/chat/COptionWnd.h"
+#include "room/chat/PhraseMenu.h"
 #include "room/chat/CToolBarWnd.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/gifts/CSignDlg.h"
+#include "room/gifts/GiftCatalogue.h"
+#include "room/gifts/CToolWnd.h"
 #include "room/members/CMemberPage.h"
 #include "room/members/CMemberWnd.h"
 #include "tests/app/LobbyScenarioFixture.h"
@@ -41,18 +50,27 @@ const std::vector<LayoutAllowance> kAllowances = {
      "the save folder's path scrolls inside its edit box"},
 };
 
-// 10001 may spend and is a member of the room's site; the room has scripted members.
+// 10001 may spend, is a member of the room's site and owns the room (its administration dialog
+// opens); the room has scripted members. The gifts hold every world prop and the cheque, whose
+// clicks open dialogs.
 constexpr char kSweepSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <site name="场景站" heartbeat="30" randstr="k7Qz" lobby_servers="2" version="1.4.0.11">
   <accounts>
     <account name="10001" password="pass1" id="10001" nick="小明" level="300" head="3" coins="120000"/>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
-  <rooms><room id="77" zone="1" name="大厅"/></rooms>
+  <rooms><room id="77" zone="1" name="大厅" owners="10001"/></rooms>
   <gifts>
     <gift id="501" name="生日快乐" price="200"/>
+    <gift id="411" name="支票" price="100"/>
     <gift id="511" name="许愿" price="500"/>
     <gift id="653" name="烟花" price="2000"/>
+    <gift id="654" name="流星雨" price="3000"/>
+    <gift id="655" name="彩虹" price="4000"/>
+    <gift id="2001" name="贺卡" price="100"/>
+    <gift id="1205" name="跑车" price="50000"/>
+    <gift id="1206" name="飞机" price="80000"/>
+    <gift id="513" name="世界喇叭" price="1000"/>
   </gifts>
 </site>
 )";
@@ -62,11 +80,15 @@ class WindowSweep : public LobbyScenarioTest {
  public:
   CLobbyWnd* Lobby() const { return lobby(); }
   platform::wnd::Harness& harness() { return harness_; }
+  void Settle(uint64_t ms) { AdvanceWithNetwork(ms, 100); }
   struct Entry {
     const char* name;                       // the picture's name and the trace
     std::function<void(WindowSweep&)> open;  // what a person does to open it
     // The window that must then be shown; none for a menu, which is checked while it shows.
     std::function<HWND(WindowSweep&)> window;
+    // Opened with DoModal: `open` returns only when its loop ends, so the window is checked
+    // from inside that loop, the first time it waits with the window shown, and then cancelled.
+    bool modal = false;
   };
 
   void EnterRoom() {
@@ -93,6 +115,7 @@ class WindowSweep : public LobbyScenarioTest {
     harness_.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
   void Click(CWnd& parent, UINT id) { Click(::GetDlgItem(parent.m_hWnd, static_cast<int>(id))); }
+  void Click(CWnd& control) { Click(control.m_hWnd); }
   // Right-clicks the member's row in the member panel's member tab.
   void RightClickMember(int64_t id) {
     CMemberWnd& panel = Room()->m_memberWnd;
@@ -113,6 +136,35 @@ class WindowSweep : public LobbyScenarioTest {
       return;
     }
     FAIL() << "member " << id << " is not in the member tab";
+  }
+  // Clicks the gift's cell in the gift panel, on the tab that holds it.
+  void ClickGift(int64_t id) {
+    CToolWnd& panel = Room()->m_toolWnd;
+    for (const auto& [index, items] : panel.groups()) {
+      bool held = false;
+      for (const GiftItem& item : items) held = held || GiftNumber64(CString(item.id)) == id;
+      const int k = static_cast<int>(GiftNumber64(index));
+      if (!held || k < 0 || k >= CToolWnd::kTabCount) continue;
+      Click(panel.tab(k));
+      CGiftPage& grid = panel.grid();
+      for (size_t i = 0; i < grid.items().size(); ++i) {
+        if (GiftNumber64(CString(grid.items()[i].id)) != id) continue;
+        const CRect cell = grid.GetItemRect(static_cast<int>(i));
+        POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        grid.ClientToScreen(&at);
+        harness_.Click(at.x, at.y);
+        return;
+      }
+    }
+    FAIL() << "gift " << id << " is on no tab of the gift panel";
+  }
+  static void OwnerCommand(WindowSweep& s) {
+    Room()->m_optionWnd.SendMessage(WM_COMMAND, MAKEWPARAM(COptionWnd::kOwnerMenuId, BN_CLICKED), 0);
+    s.harness().RunUntilIdle();
+  }
+  // Chooses `item` in the next menu, without looking at it.
+  static void AnswerNextMenu(UINT item) {
+    platform::ctl::SetPopupMenuHook([item](const platform::ctl::PopupRequest&) { return item; });
   }
   // Chooses `item` in the next menu that is opened, once it is shown, checked and pictured.
   void ChooseInNextMenu(const std::string& name, UINT item) {
@@ -141,10 +193,44 @@ class WindowSweep : public LobbyScenarioTest {
     EXPECT_TRUE(harness_.SavePng(window, plinovo_test::TestOutputPath("sweep-" + name + ".png")));
   }
 
+  // Checks the modal window `find` names the first time a nested loop waits with it shown, then
+  // ends its loop as Cancel; runs `open` (which returns when that loop has ended). False when the
+  // window never showed.
+  bool RunModal(const std::string& name, const std::function<void()>& open,
+                const std::function<HWND()>& find) {
+    auto armed = std::make_shared<bool>(true);
+    auto seen = std::make_shared<bool>(false);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, name, find, armed, seen, step] {
+      if (!*armed) return;
+      HWND window = find();
+      if (window == nullptr || !IsWindowVisible(window)) {
+        harness_.OnIdle(*step);  // not yet: an earlier loop, or the window is still coming up
+        return;
+      }
+      *armed = false;
+      *seen = true;
+      Inspect(name, window);
+      EndDialog(window, IDCANCEL);
+    };
+    harness_.OnIdle(*step);
+    open();
+    *armed = false;  // a step left over does nothing in a later loop
+    *step = nullptr;
+    return *seen;
+  }
+
   void Walk(const std::vector<Entry>& entries) {
     for (const Entry& e : entries) {
       SCOPED_TRACE(e.name);
       menus_shown_ = 0;
+      if (e.modal) {
+        if (!RunModal(e.name, [&] { e.open(*this); }, [&] { return e.window(*this); }))
+          ADD_FAILURE() << e.name << " did not open";
+        platform::ctl::SetPopupMenuHook({});
+        harness_.RunUntilIdle();
+        continue;
+      }
       e.open(*this);
       platform::ctl::SetPopupMenuHook({});
       if (!e.window) {
@@ -160,7 +246,11 @@ class WindowSweep : public LobbyScenarioTest {
       }
       const std::string name = std::string(e.name) + (++opened_[e.name] > 1 ? "-" + std::to_string(opened_[e.name]) : "");
       Inspect(name, window);
-      if (std::string(e.name) == "options-page") continue;  // the next page opens in it
+      // The next page opens in the same window; a panel of the room stays as it is.
+      if (std::string(e.name) == "options-page" || std::string(e.name) == "room-admin" ||
+          std::string(e.name) == "seal-tab" ||
+          (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0)
+        continue;
       ShowWindow(window, SW_HIDE);
       harness_.RunUntilIdle();
     }
@@ -171,7 +261,7 @@ class WindowSweep : public LobbyScenarioTest {
 
 TEST_F(WindowSweep, RoomWindows) {
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
-  const std::vector<Entry> entries = {
+  std::vector<Entry> entries = {
       // The member menu (a right click on a member's row) and what it opens.
       {"member-menu",
        [](WindowSweep& s) {
@@ -221,7 +311,124 @@ TEST_F(WindowSweep, RoomWindows) {
        [](WindowSweep&) { return Room()->m_giftDetailDlg.m_hWnd; }},
       {"charge", [](WindowSweep& s) { s.Click(*Room(), kChargeButtonId); },
        [](WindowSweep&) { return Room()->m_chargeDlg.m_hWnd; }},
+      // The room itself: its panels, the gift grid with its shortened names, the header.
+      {"room", [](WindowSweep&) {}, [](WindowSweep&) { return Room()->m_hWnd; }},
+      {"seal",
+       [](WindowSweep& s) {
+         AnswerNextMenu(31794);
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }},
+      {"user-info",
+       [](WindowSweep& s) {
+         AnswerNextMenu(22875);
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_userInfoDlg.m_hWnd; }},
+      // The gift panel's cells that open a dialog: the cheque and the world props.
+      {"cheque", [](WindowSweep& s) { s.ClickGift(411); },
+       [](WindowSweep&) { return Room()->m_checkToolDlg.m_hWnd; }},
+      // The option strip: the personal mike, and the owner's menu with the administration.
+      // No control of the room sends the owner's command: the strip forwards it when it comes.
+      {"owner-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("owner-menu", 22828);
+         OwnerCommand(s);
+       },
+       nullptr},
+      // The chat tool bar's buttons.
+      {"broadcast-options", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kHornId); },
+       [](WindowSweep&) { return Room()->m_broadOptionDlg.m_hWnd; }},
+      {"advice", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kBulletinId); },
+       [](WindowSweep&) { return Room()->m_adviceDlg.m_hWnd; }},
+      {"face-picker", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kFaceId); },
+       [](WindowSweep&) { return Room()->m_toolBar.picker().m_hWnd; }},
+      {"reply",
+       [](WindowSweep& s) {
+         AnswerNextMenu(CToolBarWnd::kQuickReplyEditItem);
+         const CRect r = Room()->m_toolBar.quick_reply_rect();
+         POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+         Room()->m_toolBar.ClientToScreen(&at);
+         s.harness().Click(at.x, at.y);
+       },
+       [](WindowSweep&) { return Room()->m_toolBar.reply_dialog().m_hWnd; }},
+      // The font bar's colour button runs the colour chooser.
+      {"font-bar", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kFontId); },
+       [](WindowSweep&) { return Room()->m_fontWnd.m_hWnd; }},
+      {"colour",
+       [](WindowSweep& s) {
+         if (!Room()->m_fontWnd.IsWindowVisible())
+           s.Click(Room()->m_toolBar, CToolBarWnd::kFontId);
+         s.Click(Room()->m_fontWnd, CFontWnd::kColorId);
+       },
+       [](WindowSweep&) { return ::GetActiveWindow(); }, true},
+      // Send with nothing typed offers the phrases, whose last item opens their editor; its Add
+      // runs the line editor.
+      {"phrase-editor",
+       [](WindowSweep& s) {
+         AnswerNextMenu(kPhraseEditorId);
+         s.Click(Room()->m_chatWnd, CChatWnd::kSendId);
+       },
+       [](WindowSweep&) { return Room()->m_chatWnd.phrase_editor().m_hWnd; }},
+      {"phrase-line-editor",
+       [](WindowSweep& s) {
+         CEditChatDlg& editor = Room()->m_chatWnd.phrase_editor();
+         if (!editor.IsWindowVisible()) {
+           AnswerNextMenu(kPhraseEditorId);
+           s.Click(Room()->m_chatWnd, CChatWnd::kSendId);
+         }
+         s.Click(editor, CEditChatDlg::kAddId);
+       },
+       [](WindowSweep&) { return ::GetActiveWindow(); }, true},
   };
+  // The gift panel tab by tab: names cut to three characters drawn whole in their cells.
+  for (int tab = 0; tab < CToolWnd::kTabCount; ++tab)
+    entries.push_back({"gift-tab", [tab](WindowSweep& s) { s.Click(Room()->m_toolWnd.tab(tab)); },
+                       [](WindowSweep&) { return Room()->m_toolWnd.m_hWnd; }});
+  for (size_t i = 0; i < std::size(kWorldPropIds); ++i)
+    entries.push_back({"world-prop", [i](WindowSweep& s) { s.ClickGift(kWorldPropIds[i]); },
+                       [i](WindowSweep&) { return Room()->m_icbmDlg[i].m_hWnd; }});
+  // The administration dialog from the owner's menu, tab by tab, and the bulletin and key
+  // word pages' line editors.
+  const auto open_admin = [](WindowSweep& s) {
+    if (Room()->m_roomAdminDlg.IsWindowVisible()) return;
+    AnswerNextMenu(22828);
+    OwnerCommand(s);
+  };
+  const auto admin = [](WindowSweep&) { return Room()->m_roomAdminDlg.m_hWnd; };
+  for (UINT tab : {CRoomAdminDlg::kWelcomeTabId, CRoomAdminDlg::kBulletinTabId,
+                   CRoomAdminDlg::kSetupTabId, CRoomAdminDlg::kKeyWordTabId})
+    entries.push_back({"room-admin",
+                       [open_admin, tab](WindowSweep& s) {
+                         open_admin(s);
+                         s.Click(Room()->m_roomAdminDlg, tab);
+                       },
+                       admin});
+  entries.push_back({"bulletin-line-editor",
+                     [open_admin](WindowSweep& s) {
+                       open_admin(s);
+                       s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kBulletinTabId);
+                       s.Click(Room()->m_roomAdminDlg.bulletin_page(), CRoomBulletinPage::kAddId);
+                     },
+                     [](WindowSweep&) { return ::GetActiveWindow(); }, true});
+  entries.push_back({"keyword-line-editor",
+                     [open_admin](WindowSweep& s) {
+                       open_admin(s);
+                       s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kKeyWordTabId);
+                       s.Click(Room()->m_roomAdminDlg.keyword_page(), CRoomKeyWordPage::kAddId);
+                     },
+                     [](WindowSweep&) { return ::GetActiveWindow(); }, true});
+  // The seal dialog tab by tab.
+  for (int tab = 0; tab < CSignDlg::kTabCount; ++tab)
+    entries.push_back({"seal-tab",
+                       [tab](WindowSweep& s) {
+                         if (!Room()->m_signDlg.IsWindowVisible()) {
+                           AnswerNextMenu(31794);
+                           s.RightClickMember(kFirstMember);
+                         }
+                         s.Click(Room()->m_signDlg.tab(tab));
+                       },
+                       [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }});
   Walk(entries);
 }
 
