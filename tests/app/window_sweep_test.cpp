@@ -11,9 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "app/CExitDlg.h"
+#include "app/CLobbyDlg.h"
+#include "app/CMsgBoxDlg.h"
 #include "app/PluginRegistry.h"
 #include "client/HostText.h"
+#include "lobby/CComListDlg.h"
+#include "lobby/CComboxList.h"
 #include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/CRoomPwdDlg.h"
 #include "lobby/LobbyLayout.h"
 #include "options/COptionDlg.h"
 #include "options/COptionList.h"
@@ -59,7 +66,10 @@ constexpr char kSweepSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
     <account name="10001" password="pass1" id="10001" nick="小明" level="300" head="3" coins="120000"/>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
-  <rooms><room id="77" zone="1" name="大厅" owners="10001"/></rooms>
+  <rooms>
+    <room id="77" zone="1" name="大厅" owners="10001"/>
+    <room id="88" zone="1" name="包厢" password="r88"/>
+  </rooms>
   <gifts>
     <gift id="501" name="生日快乐" price="200"/>
     <gift id="411" name="支票" price="100"/>
@@ -76,11 +86,28 @@ constexpr char kSweepSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 constexpr int64_t kFirstMember = 6000000;  // the scenario's first scripted member
 
+// The shown modal dialog: a top-level window whose owner it has disabled.
+HWND ShownModal() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        HWND owner = GetWindow(hwnd, GW_OWNER);
+        if (!IsWindowVisible(hwnd) || owner == nullptr || IsWindowEnabled(owner)) return TRUE;
+        *reinterpret_cast<HWND*>(param) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 class WindowSweep : public LobbyScenarioTest {
  public:
   CLobbyWnd* Lobby() const { return lobby(); }
   platform::wnd::Harness& harness() { return harness_; }
   void Settle(uint64_t ms) { AdvanceWithNetwork(ms, 100); }
+  using LobbyScenarioTest::main_;
+  using LobbyScenarioTest::TypeAndLogin;
+  using LobbyScenarioTest::WaitFor;
   struct Entry {
     const char* name;                       // the picture's name and the trace
     std::function<void(WindowSweep&)> open;  // what a person does to open it
@@ -210,10 +237,16 @@ class WindowSweep : public LobbyScenarioTest {
       }
       *armed = false;
       *seen = true;
+      modal_seen_ = true;
       Inspect(name, window);
-      EndDialog(window, IDCANCEL);
+      // Through the object: its loop watches the object's own end flag.
+      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window)))
+        dialog->EndDialog(IDCANCEL);
+      else
+        EndDialog(window, IDCANCEL);
     };
     harness_.OnIdle(*step);
+    modal_seen_ = false;
     open();
     *armed = false;  // a step left over does nothing in a later loop
     *step = nullptr;
@@ -248,6 +281,7 @@ class WindowSweep : public LobbyScenarioTest {
       Inspect(name, window);
       // The next page opens in the same window; a panel of the room stays as it is.
       if (std::string(e.name) == "options-page" || std::string(e.name) == "room-admin" ||
+          std::string(e.name) == "login" ||
           std::string(e.name) == "seal-tab" ||
           (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0)
         continue;
@@ -256,6 +290,7 @@ class WindowSweep : public LobbyScenarioTest {
     }
   }
   int menus_shown_ = 0;
+  bool modal_seen_ = false;  // the last modal step found its window
   std::map<std::string, int> opened_;
 };
 
@@ -328,7 +363,7 @@ TEST_F(WindowSweep, RoomWindows) {
       // The gift panel's cells that open a dialog: the cheque and the world props.
       {"cheque", [](WindowSweep& s) { s.ClickGift(411); },
        [](WindowSweep&) { return Room()->m_checkToolDlg.m_hWnd; }},
-      // The option strip: the personal mike, and the owner's menu with the administration.
+      // The owner's menu with the administration.
       // No control of the room sends the owner's command: the strip forwards it when it comes.
       {"owner-menu",
        [](WindowSweep& s) {
@@ -361,7 +396,7 @@ TEST_F(WindowSweep, RoomWindows) {
            s.Click(Room()->m_toolBar, CToolBarWnd::kFontId);
          s.Click(Room()->m_fontWnd, CFontWnd::kColorId);
        },
-       [](WindowSweep&) { return ::GetActiveWindow(); }, true},
+       [](WindowSweep&) { return ShownModal(); }, true},
       // Send with nothing typed offers the phrases, whose last item opens their editor; its Add
       // runs the line editor.
       {"phrase-editor",
@@ -379,7 +414,7 @@ TEST_F(WindowSweep, RoomWindows) {
          }
          s.Click(editor, CEditChatDlg::kAddId);
        },
-       [](WindowSweep&) { return ::GetActiveWindow(); }, true},
+       [](WindowSweep&) { return ShownModal(); }, true},
   };
   // The gift panel tab by tab: names cut to three characters drawn whole in their cells.
   for (int tab = 0; tab < CToolWnd::kTabCount; ++tab)
@@ -408,16 +443,18 @@ TEST_F(WindowSweep, RoomWindows) {
                      [open_admin](WindowSweep& s) {
                        open_admin(s);
                        s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kBulletinTabId);
+                       s.Settle(300);  // the page fills from the room's answer
                        s.Click(Room()->m_roomAdminDlg.bulletin_page(), CRoomBulletinPage::kAddId);
                      },
-                     [](WindowSweep&) { return ::GetActiveWindow(); }, true});
+                     [](WindowSweep&) { return ShownModal(); }, true});
   entries.push_back({"keyword-line-editor",
                      [open_admin](WindowSweep& s) {
                        open_admin(s);
                        s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kKeyWordTabId);
+                       s.Settle(300);  // the page fills from the room's answer
                        s.Click(Room()->m_roomAdminDlg.keyword_page(), CRoomKeyWordPage::kAddId);
                      },
-                     [](WindowSweep&) { return ::GetActiveWindow(); }, true});
+                     [](WindowSweep&) { return ShownModal(); }, true});
   // The seal dialog tab by tab.
   for (int tab = 0; tab < CSignDlg::kTabCount; ++tab)
     entries.push_back({"seal-tab",
@@ -430,6 +467,59 @@ TEST_F(WindowSweep, RoomWindows) {
                        },
                        [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }});
   Walk(entries);
+}
+
+// Before the login: the login dialog and the box a wrong
+// password brings; then, logged in, the exit question of the main window's close button and
+// the password of a room that has one, asked as its link in the lobby's room page is followed.
+TEST_F(WindowSweep, LoginWindows) {
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  const auto login = [](WindowSweep&) {
+    CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+    return dialog != nullptr ? dialog->m_hWnd : nullptr;
+  };
+  // A modal window that comes with the site's answer: its step ends the loop it runs in.
+  const auto answered = [](WindowSweep& s) {
+    EXPECT_TRUE(s.WaitFor([&s] { return s.modal_seen_; })) << "no answer opened it";
+  };
+  const std::vector<Entry> entries = {
+      {"login", [](WindowSweep&) {}, login},
+      {"wrong-password-box",
+       [answered](WindowSweep& s) {
+         s.TypeAndLogin("10001", "wrong");
+         answered(s);
+       },
+       [](WindowSweep&) {
+         CMsgBoxDlg* box = FindShownWindow<CMsgBoxDlg>();
+         return box != nullptr ? box->m_hWnd : nullptr;
+       },
+       true},
+  };
+  Walk(entries);
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  const std::vector<Entry> logged_in = {
+      {"exit",
+       // The title bar's close, as the window manager sends it.
+       [](WindowSweep& s) { ::SendMessageW(s.main_, WM_SYSCOMMAND, SC_CLOSE, 0); },
+       [](WindowSweep&) {
+         CExitDlg* dialog = FindShownWindow<CExitDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       },
+       true},
+      {"room-password",
+       [answered](WindowSweep& s) {
+         s.Lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                                NewHostText(CString(u"roomid=88&roompwd=1&visable=0&type=1&")));
+         answered(s);
+       },
+       [](WindowSweep&) {
+         CRoomPwdDlg* dialog = FindShownWindow<CRoomPwdDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       },
+       true},
+  };
+  Walk(logged_in);
 }
 
 // The logged-in lobby: its menu and the options dialog it opens, page by page as the dialog's
