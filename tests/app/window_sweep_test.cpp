@@ -281,7 +281,7 @@ class WindowSweep : public LobbyScenarioTest {
       Inspect(name, window);
       // The next page opens in the same window; a panel of the room stays as it is.
       if (std::string(e.name) == "options-page" || std::string(e.name) == "room-admin" ||
-          std::string(e.name) == "login" ||
+          std::string(e.name) == "login" || std::string(e.name) == "phrase-editor-closed" ||
           std::string(e.name) == "seal-tab" ||
           (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0)
         continue;
@@ -415,6 +415,13 @@ TEST_F(WindowSweep, RoomWindows) {
          s.Click(editor, CEditChatDlg::kAddId);
        },
        [](WindowSweep&) { return ShownModal(); }, true},
+      // The phrase editor, left open above the room, is closed from its title bar.
+      {"phrase-editor-closed",
+       [](WindowSweep& s) {
+         Room()->m_chatWnd.phrase_editor().SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+         s.harness().RunUntilIdle();
+       },
+       [](WindowSweep&) { return Room()->m_hWnd; }},
   };
   // The gift panel tab by tab: names cut to three characters drawn whole in their cells.
   for (int tab = 0; tab < CToolWnd::kTabCount; ++tab)
