@@ -25,6 +25,9 @@
 #include "options/COptionDlg.h"
 #include "options/COptionList.h"
 #include "platform/ctl/menu.h"
+#include "platform/media/machine_audio.h"
+#include "platform/media/mixer_model.h"
+#include "platform/wnd/CWndDC.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/chat/CChatWnd.h"
@@ -106,6 +109,7 @@ class WindowSweep : public LobbyScenarioTest {
   platform::wnd::Harness& harness() { return harness_; }
   void Settle(uint64_t ms) { AdvanceWithNetwork(ms, 100); }
   using LobbyScenarioTest::main_;
+  using LobbyScenarioTest::LogIn;
   using LobbyScenarioTest::TypeAndLogin;
   using LobbyScenarioTest::WaitFor;
   struct Entry {
@@ -280,7 +284,7 @@ class WindowSweep : public LobbyScenarioTest {
       const std::string name = std::string(e.name) + (++opened_[e.name] > 1 ? "-" + std::to_string(opened_[e.name]) : "");
       Inspect(name, window);
       // The next page opens in the same window; a panel of the room stays as it is.
-      if (std::string(e.name) == "options-page" || std::string(e.name) == "room-admin" ||
+      if (std::string(e.name).starts_with("options-") || std::string(e.name) == "room-admin" ||
           std::string(e.name) == "login" || std::string(e.name) == "phrase-editor-closed" ||
           std::string(e.name) == "seal-tab" ||
           (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0)
@@ -529,16 +533,45 @@ TEST_F(WindowSweep, LoginWindows) {
   Walk(logged_in);
 }
 
+// The options dialog's page `page` (0-based) as its page list is clicked; the dialog opens from
+// the lobby menu when it is not shown.
+WindowSweep::Entry OptionsPage(int page) {
+  return {"options-page",
+          [page](WindowSweep& s) {
+            if (FindShownWindow<COptionDlg>() == nullptr) {
+              platform::ctl::SetPopupMenuHook(
+                  [](const platform::ctl::PopupRequest&) { return 31793u; });
+              s.Click(*s.Lobby(), kLobbyMenuButtonId);
+            }
+            COptionDlg* dialog = FindShownWindow<COptionDlg>();
+            ASSERT_NE(dialog, nullptr);
+            COptionList& list = dialog->option_list();
+            ASSERT_LT(page, list.m_nItemCount);
+            CRect row = list.GetItemRect(page);
+            POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+            list.ClientToScreen(&at);
+            s.harness().Click(at.x, at.y);
+          },
+          [](WindowSweep&) {
+            COptionDlg* dialog = FindShownWindow<COptionDlg>();
+            return dialog != nullptr ? dialog->m_hWnd : nullptr;
+          }};
+}
+
+void ShowLobby(WindowSweep& s) {
+  ASSERT_NO_FATAL_FAILURE(s.LogIn("10001", "pass1"));
+  ASSERT_TRUE(s.WaitFor([&s] {
+    HWND button = ::GetDlgItem(s.Lobby()->m_hWnd, static_cast<int>(kLobbyMenuButtonId));
+    return button != nullptr && IsWindowVisible(button);
+  })) << "the logged-in lobby is not shown";
+}
+
 // The logged-in lobby: its menu and the options dialog it opens, page by page as the dialog's
 // page list is clicked.
 TEST_F(WindowSweep, LobbyWindows) {
   StartSite("{}", kSweepSite);
   ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
-  ASSERT_TRUE(WaitFor([this] {
-    HWND button = ::GetDlgItem(lobby()->m_hWnd, static_cast<int>(kLobbyMenuButtonId));
-    return button != nullptr && IsWindowVisible(button);
-  })) << "the logged-in lobby is not shown";
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
   std::vector<Entry> entries = {
       {"lobby-menu",
        [](WindowSweep& s) {
@@ -547,29 +580,49 @@ TEST_F(WindowSweep, LobbyWindows) {
        },
        nullptr},
   };
-  for (int page = 0; page < COptionDlg::kPageCount; ++page) {
-    entries.push_back(
-        {"options-page", [page](WindowSweep& s) {
-           if (FindShownWindow<COptionDlg>() == nullptr) {
-             platform::ctl::SetPopupMenuHook(
-                 [](const platform::ctl::PopupRequest&) { return 31793u; });
-             s.Click(*s.Lobby(), kLobbyMenuButtonId);
-           }
-           COptionDlg* dialog = FindShownWindow<COptionDlg>();
-           ASSERT_NE(dialog, nullptr);
-           COptionList& list = dialog->option_list();
-           ASSERT_LT(page, list.m_nItemCount);
-           CRect row = list.GetItemRect(page);
-           POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
-           list.ClientToScreen(&at);
-           s.harness().Click(at.x, at.y);
-         },
-         [](WindowSweep&) {
-           COptionDlg* dialog = FindShownWindow<COptionDlg>();
-           return dialog != nullptr ? dialog->m_hWnd : nullptr;
-         }});
-  }
+  for (int page = 0; page < COptionDlg::kPageCount; ++page) entries.push_back(OptionsPage(page));
   Walk(entries);
+}
+
+// Without a sound server the program finds its audio as it does at start and the mixer and
+// voice pages say their sliders act on this program's sound only: that line is shown, drawn
+// whole, and no control of the page covers it.
+TEST_F(WindowSweep, OptionsWithoutSoundServer) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/plinovo-no-server", 1);
+  platform::media::InstallMachineAudioSystem();
+  ASSERT_FALSE(platform::media::MachineMixer());
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
+  constexpr int kMixerPage = 3, kVoicePage = 4;  // rows of the page list
+  for (int row : {kMixerPage, kVoicePage}) {
+    WindowSweep::Entry entry = OptionsPage(row);
+    entry.name = row == kMixerPage ? "options-mixer-no-server" : "options-voice-no-server";
+    Walk({entry});
+    COptionDlg* dialog = FindShownWindow<COptionDlg>();
+    ASSERT_NE(dialog, nullptr);
+    COptionPage* page = dialog->PageWindow(row + 1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->IsWindowVisible()) << entry.name;
+    EXPECT_EQ(page->note(), CString(u"未找到声音服务器：只调节本程序的声音")) << entry.name;
+    // The note's place: the page's top right, as it paints it.
+    CRect client;
+    page->GetClientRect(&client);
+    const CSize size = CClientDC(page).GetTextExtent(page->note());
+    EXPECT_LE(size.cx + 10, client.Width()) << entry.name << ": the note is wider than its page";
+    const RECT note{client.right - size.cx - 6, client.top + 2, client.right - 6,
+                    client.top + 2 + size.cy};
+    for (HWND c = GetWindow(page->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT r{}, common{};
+      GetWindowRect(c, &r);
+      MapWindowPoints(nullptr, page->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_FALSE(IntersectRect(&common, &r, &note))
+          << entry.name << ": " << ControlName(c) << " covers the note";
+    }
+  }
+  platform::media::ResetAudioSystem();
+  unsetenv("PULSE_SERVER");
 }
 
 }  // namespace
