@@ -16,6 +16,7 @@
 #include "app/CMsgBoxDlg.h"
 #include "app/PluginRegistry.h"
 #include "client/HostText.h"
+#include "lobby/AccountList.h"
 #include "lobby/CComListDlg.h"
 #include "lobby/CComboxList.h"
 #include "lobby/CLobbyWnd.h"
@@ -45,6 +46,7 @@
 #include "room/members/CMemberPage.h"
 #include "room/members/CMemberWnd.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "ui/CSkinScrollWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/WindowLayoutCheck.h"
 #include "tests/test_output.h"
@@ -56,6 +58,9 @@ namespace {
 const std::vector<LayoutAllowance> kAllowances = {
     {"*", LayoutAllowance::kOutside, "PlinovoHtmlView#59648", "*",
      "a web view hides its own 2-pixel border under its frame's edge"},
+    {"CComListDlg", LayoutAllowance::kOutside, "CComListPage#31005", "CWnd#200",
+     "the skinned scroll frame's clip window hides the room the list leaves for a bar, where the "
+     "frame draws its own"},
     {"COptionDlg", LayoutAllowance::kCut, "/Plinovo/", "",
      "the save folder's path scrolls inside its edit box"},
 };
@@ -485,6 +490,19 @@ TEST_F(WindowSweep, RoomWindows) {
 // the password of a room that has one, asked as its link in the lobby's room page is followed.
 TEST_F(WindowSweep, LoginWindows) {
   StartSite("{}", kSweepSite);
+  // Accounts remembered by earlier logins, saved as the login dialog saves them: more than the
+  // list shows at once, so that it scrolls, and a long nickname.
+  std::vector<AccountRecord> saved;
+  for (const auto& [account, nick] : {std::pair{u"10001", u"小明"}, std::pair{u"20002", u"小红"},
+                                      std::pair{u"300000003", u"一个很长很长的昵称名字"},
+                                      std::pair{u"40004", u"阿四"}}) {
+    AccountRecord record;
+    SetAccountField(record.account, CString(account));
+    SetAccountField(record.nickname, CString(nick));
+    record.headImage = 3;
+    saved.push_back(record);
+  }
+  ASSERT_TRUE(SaveAccountList(saved));
   ASSERT_NO_FATAL_FAILURE(StartClient());
   const auto login = [](WindowSweep&) {
     CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
@@ -496,6 +514,23 @@ TEST_F(WindowSweep, LoginWindows) {
   };
   const std::vector<Entry> entries = {
       {"login", [](WindowSweep&) {}, login},
+      // The account field's drop button opens the remembered accounts under it.
+      {"account-list",
+       [](WindowSweep& s) {
+         CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+         ASSERT_NE(dialog, nullptr);
+         ASSERT_EQ(dialog->combo().GetCount(), 4);
+         s.Click(dialog->combo(), CComboxList::kDropButtonId);
+       },
+       [](WindowSweep&) -> HWND {
+         CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+         if (dialog == nullptr) return nullptr;
+         // More rows than it shows: its bar says so.
+         CSkinScrollWnd* frame = dialog->combo().popup().scroll_frame();
+         EXPECT_TRUE(frame != nullptr && frame->m_sbVert.IsWindowVisible())
+             << "the account list shows no scroll bar";
+         return dialog->combo().popup().m_hWnd;
+       }},
       {"wrong-password-box",
        [answered](WindowSweep& s) {
          s.TypeAndLogin("10001", "wrong");
