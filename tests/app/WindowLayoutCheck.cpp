@@ -106,7 +106,7 @@ class Checker {
       const RECT ra = RectInParent(a);
       RECT inside{};
       IntersectRect(&inside, &ra, &client);
-      if (!EqualRect(&inside, &ra) &&
+      if (!EqualRect(&inside, &ra) && !HeldByScrollFrame(a) &&
           !Allowed(LayoutAllowance::kOutside, ControlName(a), ControlName(parent)))
         faults_.push_back(ControlName(a) + " " + Text(ra) + " lies outside its parent " +
                           ControlName(parent) + "'s client area " + Text(client));
@@ -123,6 +123,14 @@ class Checker {
       }
       Walk(a);
     }
+  }
+
+  // A skinned scroll frame keeps the control it wraps in a clip window narrower than the
+  // control: the room the control leaves for a bar is hidden there and the frame draws its own.
+  static bool HeldByScrollFrame(HWND control) {
+    HWND clip = GetParent(control);
+    HWND frame = clip != nullptr ? GetParent(clip) : nullptr;
+    return frame != nullptr && WindowTypeName(frame) == "CSkinScrollWnd";
   }
 
   // Static text and button captions are measured with the control's own font.

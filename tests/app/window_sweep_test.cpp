@@ -58,9 +58,6 @@ namespace {
 const std::vector<LayoutAllowance> kAllowances = {
     {"*", LayoutAllowance::kOutside, "PlinovoHtmlView#59648", "*",
      "a web view hides its own 2-pixel border under its frame's edge"},
-    {"CComListDlg", LayoutAllowance::kOutside, "CComListPage#31005", "CWnd#200",
-     "the skinned scroll frame's clip window hides the room the list leaves for a bar, where the "
-     "frame draws its own"},
     {"COptionDlg", LayoutAllowance::kCut, "/Plinovo/", "",
      "the save folder's path scrolls inside its edit box"},
 };
@@ -616,6 +613,38 @@ TEST_F(WindowSweep, LobbyWindows) {
        nullptr},
   };
   for (int page = 0; page < COptionDlg::kPageCount; ++page) entries.push_back(OptionsPage(page));
+  const auto options = [](WindowSweep&) -> COptionDlg& {
+    COptionDlg* dialog = FindShownWindow<COptionDlg>();
+    EXPECT_NE(dialog, nullptr) << "the options dialog is not shown";
+    return *dialog;
+  };
+  const auto show_page = [](WindowSweep& s, int row) { OptionsPage(row).open(s); };
+  // The options dialog's avatar button, the voice page's test wizard and the file page's
+  // folder chooser (its browse button answers once the own folder is chosen).
+  entries.push_back({"avatar-picker",
+                     [options](WindowSweep& s) { s.Click(options(s).avatar_button()); },
+                     [options](WindowSweep& s) { return options(s).header_dlg().m_hWnd; }});
+  entries.push_back({"media-wizard",
+                     [options, show_page](WindowSweep& s) {
+                       show_page(s, 4);
+                       s.Click(*options(s).PageWindow(5), CAudioPage::kWizardId);
+                     },
+                     [options](WindowSweep& s) {
+                       auto* page = dynamic_cast<CAudioPage*>(options(s).PageWindow(5));
+                       return page != nullptr ? page->wizard().m_hWnd : nullptr;
+                     }});
+  entries.push_back({"folder-chooser",
+                     [options, show_page](WindowSweep& s) {
+                       show_page(s, 1);
+                       CFileMangerPage& page = options(s).file_page();
+                       const CRect own = page.choice_rect(CFileMangerPage::kOwnFolder);
+                       POINT at{(own.left + own.right) / 2, (own.top + own.bottom) / 2};
+                       page.ClientToScreen(&at);
+                       s.harness().Click(at.x, at.y);
+                       s.harness().RunUntilIdle();
+                       s.Click(page, CFileMangerPage::kBrowseId);
+                     },
+                     [](WindowSweep&) { return ShownModal(); }, true});
   Walk(entries);
 }
 
