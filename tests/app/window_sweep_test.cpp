@@ -25,6 +25,7 @@
 #include "lobby/LobbyLayout.h"
 #include "options/COptionDlg.h"
 #include "options/COptionList.h"
+#include "platform/ctl/file_chooser.h"
 #include "platform/ctl/menu.h"
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
@@ -468,6 +469,26 @@ TEST_F(WindowSweep, RoomWindows) {
                        s.Click(Room()->m_roomAdminDlg.keyword_page(), CRoomKeyWordPage::kAddId);
                      },
                      [](WindowSweep&) { return ShownModal(); }, true});
+  // The setup page's picture button opens the upload window with the site's upload page; its
+  // "选择图片..." runs the file chooser.
+  const auto open_upload = [open_admin](WindowSweep& s) {
+    if (Room()->m_roomAdminDlg.setup_page().upload_dialog().IsWindowVisible()) return;
+    open_admin(s);
+    s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kSetupTabId);
+    s.Settle(300);
+    s.Click(Room()->m_roomAdminDlg.setup_page(), CRoomSetupPage::kPictureButtonId);
+    s.Settle(300);  // the site's upload address
+  };
+  entries.push_back({"upload-room-picture", open_upload, [](WindowSweep&) {
+                       return Room()->m_roomAdminDlg.setup_page().upload_dialog().m_hWnd;
+                     }});
+  entries.push_back({"file-chooser",
+                     [open_upload](WindowSweep& s) {
+                       open_upload(s);
+                       s.Click(Room()->m_roomAdminDlg.setup_page().upload_dialog(),
+                               CUploadRoomPicDlg::kChooseId);
+                     },
+                     [](WindowSweep&) { return platform::ctl::RunningFileChooser(); }, true});
   // The seal dialog tab by tab.
   for (int tab = 0; tab < CSignDlg::kTabCount; ++tab)
     entries.push_back({"seal-tab",
