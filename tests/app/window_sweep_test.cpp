@@ -21,7 +21,9 @@
 #include "lobby/CComboxList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
+#include "lobby/CRegDlg.h"
 #include "lobby/CRoomPwdDlg.h"
+#include "lobby/CSysMsgDlg.h"
 #include "lobby/LobbyLayout.h"
 #include "options/COptionDlg.h"
 #include "options/COptionList.h"
@@ -549,6 +551,19 @@ TEST_F(WindowSweep, LoginWindows) {
              << "the account list shows no scroll bar";
          return dialog->combo().popup().m_hWnd;
        }},
+      // The register link under the password opens the registration page.
+      {"register",
+       [](WindowSweep& s) {
+         CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+         ASSERT_NE(dialog, nullptr);
+         POINT at{323, 165};  // the link's middle
+         dialog->ClientToScreen(&at);
+         s.harness().Click(at.x, at.y);
+       },
+       [](WindowSweep&) {
+         CRegDlg* dialog = FindShownWindow<CRegDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       }},
       {"wrong-password-box",
        [answered](WindowSweep& s) {
          s.TypeAndLogin("10001", "wrong");
@@ -633,6 +648,12 @@ TEST_F(WindowSweep, LobbyWindows) {
        },
        nullptr},
   };
+  // The day's system message comes up by itself a few seconds after the login.
+  entries.push_back({"system-message", [](WindowSweep& s) { s.Settle(6000); },
+                     [](WindowSweep&) {
+                       CSysMsgDlg* dialog = FindShownWindow<CSysMsgDlg>();
+                       return dialog != nullptr ? dialog->m_hWnd : nullptr;
+                     }});
   for (int page = 0; page < COptionDlg::kPageCount; ++page) entries.push_back(OptionsPage(page));
   const auto options = [](WindowSweep&) -> COptionDlg& {
     COptionDlg* dialog = FindShownWindow<COptionDlg>();
