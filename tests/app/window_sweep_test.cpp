@@ -21,13 +21,16 @@
 #include "lobby/CComboxList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
+#include "lobby/CBankDlg.h"
 #include "lobby/CRegDlg.h"
 #include "lobby/CRoomPwdDlg.h"
 #include "lobby/CSysMsgDlg.h"
 #include "lobby/LobbyLayout.h"
 #include "options/COptionDlg.h"
 #include "options/COptionList.h"
+#include "platform/base/codepage.h"
 #include "platform/ctl/file_chooser.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "platform/ctl/menu.h"
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
@@ -193,6 +196,33 @@ class WindowSweep : public LobbyScenarioTest {
       }
     }
     FAIL() << "gift " << id << " is on no tab of the gift panel";
+  }
+  // Clicks the link whose text is `text` in the web view inside `window`, scrolled into sight.
+  void ClickLink(HWND window, const CString& text) {
+    platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(window);
+    for (HWND c = GetWindow(window, GW_CHILD); view == nullptr && c != nullptr;
+         c = GetWindow(c, GW_HWNDNEXT))
+      view = platform::ctl::HtmlView::FromHandle(c);
+    ASSERT_NE(view, nullptr) << "no web view";
+    ASSERT_TRUE(WaitFor([view] { return !view->loading(); })) << "the page did not come";
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const platform::ctl::HtmlLink& link : view->Links()) {
+        if (link.text != text) continue;
+        RECT client{};
+        GetClientRect(view->hwnd(), &client);
+        if (link.rect.top < 0 || link.rect.bottom > client.bottom) {
+          view->ScrollTo(view->ScrollY() + link.rect.top);
+          harness_.RunUntilIdle();
+          break;  // the rectangles moved: look again
+        }
+        POINT at{(link.rect.left + link.rect.right) / 2, (link.rect.top + link.rect.bottom) / 2};
+        ClientToScreen(view->hwnd(), &at);
+        harness_.Click(at.x, at.y);
+        harness_.RunUntilIdle();
+        return;
+      }
+    }
+    FAIL() << "no link " << platform::Utf16ToUtf8(text.view()) << " in sight";
   }
   static void OwnerCommand(WindowSweep& s) {
     Room()->m_optionWnd.SendMessage(WM_COMMAND, MAKEWPARAM(COptionWnd::kOwnerMenuId, BN_CLICKED), 0);
@@ -654,6 +684,16 @@ TEST_F(WindowSweep, LobbyWindows) {
                        CSysMsgDlg* dialog = FindShownWindow<CSysMsgDlg>();
                        return dialog != nullptr ? dialog->m_hWnd : nullptr;
                      }});
+  // The lobby page's bank and privilege links.
+  for (const char16_t* link : {u"银行中心", u"特权"})
+    entries.push_back({"bank",
+                       [link](WindowSweep& s) {
+                         s.ClickLink(s.Lobby()->main_page().m_hWnd, CString(link));
+                       },
+                       [](WindowSweep&) {
+                         CBankDlg* dialog = FindShownWindow<CBankDlg>();
+                         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+                       }});
   for (int page = 0; page < COptionDlg::kPageCount; ++page) entries.push_back(OptionsPage(page));
   const auto options = [](WindowSweep&) -> COptionDlg& {
     COptionDlg* dialog = FindShownWindow<COptionDlg>();
