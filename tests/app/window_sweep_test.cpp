@@ -730,6 +730,25 @@ TEST_F(WindowSweep, LobbyWindows) {
   Walk(entries);
 }
 
+// The status popup that says a room is being entered, as a room's link in the lobby is followed.
+TEST_F(WindowSweep, RoomEntryStatusPopup) {
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
+  const std::vector<Entry> entries = {
+      {"room-entry-status",
+       [](WindowSweep& s) {
+         s.Lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                                NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+       },
+       [](WindowSweep& s) -> HWND {
+         auto* main = dynamic_cast<CLobbyDlg*>(CWnd::FromHandlePermanent(s.main_));
+         return main != nullptr ? main->status_popup().m_hWnd : nullptr;
+       }},
+  };
+  Walk(entries);
+}
+
 // Without a sound server the program finds its audio as it does at start and the mixer and
 // voice pages say their sliders act on this program's sound only: that line is shown, drawn
 // whole, and no control of the page covers it.
