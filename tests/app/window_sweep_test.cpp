@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CChatRoomDlg.h"
 #include "app/CExitDlg.h"
 #include "app/CLobbyDlg.h"
 #include "app/CMsgBoxDlg.h"
@@ -46,6 +47,7 @@
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/gifts/CGiftStatDlg.h"
 #include "room/gifts/CSignDlg.h"
 #include "room/gifts/GiftCatalogue.h"
 #include "room/gifts/CToolWnd.h"
@@ -532,6 +534,50 @@ TEST_F(WindowSweep, RoomWindows) {
                          s.Click(Room()->m_signDlg.tab(tab));
                        },
                        [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }});
+  Walk(entries);
+}
+
+// A gift sent in the room, then the room left through its close button: the main window runs
+// the visit's gift statistics.
+TEST_F(WindowSweep, GiftStatistics) {
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CMemberWnd& panel = Room()->m_memberWnd;
+  panel.ShowTab(3);
+  harness().RunUntilIdle();
+  panel.LocateUser(kFirstMember);
+  harness().RunUntilIdle();
+  CMemberPage* page = panel.Page(3);
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < page->m_nItemCount; ++i) {
+    const MemberItem* item = page->GetItemAt(i);
+    if (item == nullptr || item->idText != CString(std::to_string(kFirstMember).c_str())) continue;
+    const CRect row = page->GetItemRect(i);
+    POINT at{row.left + 20, (row.top + row.bottom) / 2};
+    page->ClientToScreen(&at);
+    // A double click makes the member the gift's receiver.
+    harness().Click(at.x, at.y);
+    harness().Click(at.x, at.y);
+    harness().RunUntilIdle();
+  }
+  ASSERT_GE(Room()->m_toolWnd.targets().GetCurSel(), 0) << "no receiver chosen";
+  ClickGift(501);
+  ASSERT_TRUE(WaitFor([] { return Room()->m_giftDetailDlg.GetCount(0) == 1; }))
+      << "the gift was not sent";
+  ASSERT_TRUE(WaitFor([] { return Room()->visitCoinsSpent > 0; }));
+  CWnd* host = Room()->GetParent();
+  ASSERT_NE(host, nullptr);
+  const std::vector<Entry> entries = {
+      {"gift-statistics",
+       [host](WindowSweep& s) {
+         s.Click(*host, CChatRoomDlg::kCloseId);
+         EXPECT_TRUE(s.WaitFor([&s] { return s.modal_seen_; })) << "no summary came";
+       },
+       [](WindowSweep&) {
+         CGiftStatDlg* dialog = FindShownWindow<CGiftStatDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       },
+       true},
+  };
   Walk(entries);
 }
 
