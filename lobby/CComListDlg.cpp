@@ -2,7 +2,13 @@
 
 #include "client/HostText.h"
 #include "lobby/LobbyMessages.h"
+#include "platform/base/path.h"
+#include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
+#include "shell/CEnvConfig.h"
+#include "shell/Singleton.h"
+#include "ui/CSkinScrollWnd.h"
+#include "ui/SkinPaths.h"
 
 namespace {
 void RegisterPopupTemplate() {
@@ -25,11 +31,28 @@ ON_WM_PAINT()
 ON_WM_SIZE()
 ON_WM_ACTIVATE()
 ON_MESSAGE(WM_ACCOUNT_LIST_NOTIFY, OnPageNotify)
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CComListDlg::CComListDlg() { RegisterPopupTemplate(); }
 
-CComListDlg::~CComListDlg() = default;
+CComListDlg::~CComListDlg() {
+  // The popup object can go before its window (its owner is being torn down): the page is
+  // unwrapped here, or the frame would outlive everything that could delete it.
+  ReleaseScrollFrame();
+}
+
+void CComListDlg::ReleaseScrollFrame() {
+  if (m_page.m_hWnd != nullptr && m_pScrollFrame != nullptr) UnskinWndScroll(m_page.m_hWnd);
+  m_pScrollFrame = nullptr;
+  if (m_hScrollBitmap != nullptr) ::DeleteObject(m_hScrollBitmap);
+  m_hScrollBitmap = nullptr;
+}
+
+void CComListDlg::OnDestroy() {
+  ReleaseScrollFrame();
+  CDialog::OnDestroy();
+}
 
 BOOL CComListDlg::CreatePopup(CWnd* owner) {
   m_pOwner = owner;
@@ -39,6 +62,10 @@ BOOL CComListDlg::CreatePopup(CWnd* owner) {
 BOOL CComListDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_page.CreatePage(CRect(1, 1, 1, 1), this, m_hWnd, kPageId);
+  m_hScrollBitmap = platform::gdi::LoadImageFile(platform::NativePath(
+      GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath() + u"/skin/scroll.bmp"));
+  m_pScrollFrame = SkinWndScroll(&m_page, m_hScrollBitmap);
+  if (m_pScrollFrame != nullptr) m_pScrollFrame->ShowWindow(SW_SHOW);
   return TRUE;
 }
 
@@ -54,7 +81,15 @@ void CComListDlg::OnPaint() {
 void CComListDlg::OnSize(UINT, int cx, int cy) {
   Default();
   if (m_page.m_hWnd == nullptr) return;
-  m_page.MoveWindow(1, 1, std::max(0, cx - 2), std::max(0, cy - 2), TRUE);
+  const int width = std::max(0, cx - 2), height = std::max(0, cy - 2);
+  if (m_pScrollFrame != nullptr && m_pScrollFrame->m_hWnd != nullptr) {
+    // The frame takes the page's place; the page fills the frame and the frame lays out its bar.
+    m_pScrollFrame->MoveWindow(1, 1, width, height, TRUE);
+    m_page.MoveWindow(0, 0, width, height, TRUE);
+    m_pScrollFrame->SendMessage(WM_SIZE, 0, MAKELPARAM(width, height));
+  } else {
+    m_page.MoveWindow(1, 1, width, height, TRUE);
+  }
 }
 
 void CComListDlg::OnActivate(UINT state, CWnd*, BOOL) {

@@ -1,11 +1,16 @@
 // CComListDlg: the borderless popup of the account combo. It holds the account list page
 // inside a one-pixel border and hides itself when it loses activation (so any click outside,
 // the drop button included, closes it). A notification of its page hides it and is passed on
-// to its owner, the combo, with the same wParam and the same heap text. UI thread only.
+// to its owner, the combo, with the same wParam and the same heap text. The page sits in a
+// skinned scroll frame drawn from the skin's "scroll.bmp", so rows past the third are reached
+// with a visible bar; the popup owns the frame's bitmap and unwraps the page before it goes.
+// UI thread only.
 #pragma once
 
 #include "lobby/CComListPage.h"
 #include "platform/wnd/CDialog.h"
+
+class CSkinScrollWnd;
 
 class CComListDlg : public CDialog {
  public:
@@ -19,6 +24,8 @@ class CComListDlg : public CDialog {
   // Creates the popup, hidden, owned by `owner` (the combo).
   BOOL CreatePopup(CWnd* owner);
   CComListPage& page() { return m_page; }
+  // The scroll frame around the page, null when it could not be made.
+  CSkinScrollWnd* scroll_frame() const { return m_pScrollFrame; }
 
   BOOL OnInitDialog() override;
   void OnOK() override {}
@@ -30,8 +37,13 @@ class CComListDlg : public CDialog {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
   afx_msg LRESULT OnPageNotify(WPARAM wparam, LPARAM lparam);
+  afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
+
+  void ReleaseScrollFrame();
 
   CWnd* m_pOwner = nullptr;
   CComListPage m_page;
+  CSkinScrollWnd* m_pScrollFrame = nullptr;
+  HBITMAP m_hScrollBitmap = nullptr;
 };

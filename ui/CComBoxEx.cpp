@@ -95,10 +95,12 @@ void CComBoxEx::OnPaint() {
   dc.LineTo(rc.left, rc.bottom - 1);
   dc.LineTo(rc.left, rc.top);
   dc.SelectObject(old_pen);
+  // A chosen item shows its text; a box with an edit field shows what was typed into it.
   const int sel = GetCurSel();
-  if (sel >= 0) {
-    CString text;
-    GetLBText(sel, text);
+  CString text;
+  if (sel >= 0) GetLBText(sel, text);
+  else if ((GetStyle() & 3) == CBS_DROPDOWN) GetWindowText(text);
+  if (!text.IsEmpty()) {
     HGDIOBJ old_font = dc.SelectObject(Singleton<CFontCreator>::Instance()->GetFont());
     dc.SetBkMode(TRANSPARENT);
     CRect box(rc.left + 4, rc.top + 2, rc.right - a - 2, rc.bottom - 2);

@@ -1,4 +1,9 @@
 // The "ComboBox" window procedure, its model and its drop-down list window "ComboLBox".
+//
+// A drop-down box (CBS_DROPDOWN, CBS_DROPDOWNLIST) is only as tall as its selection field; the
+// height its owner gives it, at creation or in a later move, is the field and the dropped list
+// together. Dialogs lay such boxes out with the list's room in the height, and a window that
+// took that height would cover whatever lies below the field.
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +15,7 @@ using namespace complex;
 namespace {
 
 constexpr int kDefaultMinVisible = 30;
+constexpr int kFieldEdges = 6;  // the field's frame and padding around its text
 
 struct Combo {
   HWND hwnd = nullptr;
@@ -23,6 +29,10 @@ struct Combo {
   int hot = -1;  // item under the mouse in the dropped list
   int top = 0;   // first item shown in the list
   int item_height = 0;
+  bool item_height_given = false;  // CB_SETITEMHEIGHT named it: a new font keeps it
+  int field_height = 0;            // the selection field's text height; 0: the item height
+  int asked_height = 0;            // the height the owner gave: the field and the dropped list
+  bool fresh_text = false;         // the field shows a chosen item: typing replaces it
   int min_visible = kDefaultMinVisible;
   int limit = 0;
   int dropped_width = 0;  // the least width of the drop-down list (CB_SETDROPPEDWIDTH)
@@ -34,8 +44,36 @@ struct Combo {
     if (item_height <= 0) item_height = MeasureText(ControlFont(hwnd), CString(u"Ag")).cy + 2;
     return item_height;
   }
-  int ShownRows() const {
-    return std::max(1, std::min(static_cast<int>(items.size()), min_visible));
+  bool DropsDown() const {
+    const DWORD kind = Style() & 3;
+    return kind == CBS_DROPDOWN || kind == CBS_DROPDOWNLIST;
+  }
+  int FieldHeight() { return (field_height > 0 ? field_height : ItemHeight()) + kFieldEdges; }
+  // Rows of the dropped list: as many as the owner's height leaves room for below the field,
+  // or, when it left none, the minimum visible count; never more than there are items.
+  int ShownRows() {
+    const int room = asked_height - FieldHeight() - 2;
+    const int rows = room >= ItemHeight() ? room / ItemHeight() : min_visible;
+    return std::max(1, std::min(static_cast<int>(items.size()), rows));
+  }
+  // Brings the window to the field's height, keeping the height the owner asked for.
+  void FitFace() {
+    if (!DropsDown()) return;
+    RECT rc{};
+    GetWindowRect(hwnd, &rc);
+    SetWindowPos(hwnd, nullptr, 0, 0, rc.right - rc.left, FieldHeight(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSENDCHANGING);
+  }
+  void Measure() {
+    if (!OwnerDraw()) return;
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ODT_COMBOBOX;
+    mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
+    mis.itemID = 0;
+    mis.itemHeight = static_cast<UINT>(ItemHeight());
+    if (HWND parent = GetParent(hwnd))
+      SendMessageW(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+    if (mis.itemHeight > 0) item_height = static_cast<int>(mis.itemHeight);
   }
 
   void SyncText() {
@@ -48,6 +86,7 @@ struct Combo {
     const bool changed = i != cur;
     cur = i;
     SyncText();
+    fresh_text = true;
     if (notify && changed) CommandParent(hwnd, CBN_SELCHANGE);
   }
   int Find(int start_after, LPCWSTR text, bool exact) const {
@@ -239,6 +278,7 @@ void Combo::Close(bool select_hot) {
   if (select_hot && Valid(hot)) {
     cur = hot;
     SyncText();
+    fresh_text = true;
   }
   CommandParent(hwnd, select_hot ? CBN_SELENDOK : CBN_SELENDCANCEL);
   if (!IsWindow(hwnd)) return;
@@ -306,17 +346,27 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       delete c;
       return DefWindowProcW(hwnd, message, wparam, lparam);
     case WM_CREATE:
-      if (c->OwnerDraw()) {
-        MEASUREITEMSTRUCT mis{};
-        mis.CtlType = ODT_COMBOBOX;
-        mis.CtlID = static_cast<UINT>(GetDlgCtrlID(hwnd));
-        mis.itemID = 0;
-        mis.itemHeight = static_cast<UINT>(c->ItemHeight());
-        if (HWND parent = GetParent(hwnd))
-          SendMessageW(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
-        if (mis.itemHeight > 0) c->item_height = static_cast<int>(mis.itemHeight);
+      c->Measure();
+      if (const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lparam)) c->asked_height = cs->cy;
+      c->FitFace();
+      return 0;
+    case WM_WINDOWPOSCHANGING: {
+      auto* pos = reinterpret_cast<WINDOWPOS*>(lparam);
+      if (pos && !(pos->flags & SWP_NOSIZE) && c->DropsDown()) {
+        c->asked_height = pos->cy;
+        pos->cy = c->FieldHeight();
       }
       return 0;
+    }
+    case WM_SETFONT: {
+      const LRESULT r = DefWindowProcW(hwnd, message, wparam, lparam);
+      if (!c->item_height_given) {
+        c->item_height = 0;
+        c->Measure();
+      }
+      c->FitFace();
+      return r;
+    }
     case WM_DESTROY:
       if (c->list) {
         HWND list = c->list;
@@ -378,13 +428,21 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return TRUE;
     case CB_GETMINVISIBLE: return c->min_visible;
     case CB_SETITEMHEIGHT: {
+      // Index -1 is the selection field; any other index the list's items.
       const int h = static_cast<int>(lparam);
       if (h < 1 || h > 255) return CB_ERR;
-      c->item_height = h;
+      if (i == -1) {
+        c->field_height = h;
+      } else {
+        c->item_height = h;
+        c->item_height_given = true;
+      }
+      c->FitFace();
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     }
-    case CB_GETITEMHEIGHT: return c->ItemHeight();
+    case CB_GETITEMHEIGHT:
+      return i == -1 ? c->FieldHeight() - kFieldEdges : c->ItemHeight();
     case CB_LIMITTEXT:
       c->limit = static_cast<int>(wparam);
       return TRUE;
@@ -404,10 +462,11 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       else c->Drop();
       return 0;
     case WM_KEYDOWN: {
-      // F4, and Alt with Down or Up, open and close the list.
+      // F4, and Alt with Down or Up, open the list, and in an open list choose the highlighted
+      // item as they close it; Enter chooses too, Escape closes without a choice.
       const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
       if (wparam == VK_F4 || (alt && (wparam == VK_DOWN || wparam == VK_UP))) {
-        if (c->list) c->Close(false);
+        if (c->list) c->Close(true);
         else c->Drop();
       } else if (wparam == VK_RETURN && c->list) {
         c->Close(true);
@@ -425,12 +484,15 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_CHAR: {
-      // The edit part of a CBS_DROPDOWN box: typing edits the text and drops the selection.
+      // The edit part of a CBS_DROPDOWN box: typing edits the text and drops the selection. A
+      // chosen item's text stands selected in the field, so the first key typed replaces it.
       if ((c->Style() & 3) != CBS_DROPDOWN) return 0;
       const int len = GetWindowTextLengthW(hwnd);
       CString text;
       GetWindowTextW(hwnd, text.GetBuffer(len + 1), len + 1);
       text.ReleaseBuffer();
+      if (c->fresh_text && (wparam == VK_BACK || wparam >= 0x20)) text.Empty();
+      c->fresh_text = false;
       if (wparam == VK_BACK) {
         if (text.IsEmpty()) return 0;
         text.Truncate(text.GetLength() - 1);

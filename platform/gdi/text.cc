@@ -17,6 +17,7 @@
 #include <tuple>
 
 #include "platform/base/codepage.h"
+#include "platform/gdi/cut_text.h"
 #include "platform/gdi/dc.h"
 
 namespace platform::gdi {
@@ -458,11 +459,38 @@ inline uint32_t DivideBy255(uint32_t v) { return (v + 1 + (v >> 8)) >> 8; }
 // Draws line `index` of the text fc laid out last (number fc->last_text()) with its left end at
 // x and its baseline at `baseline` (target coordinates), clipped to the DC clip and `limit`
 // when given.
+CutTextObserver& CutObserver() {
+  static CutTextObserver* observer = new CutTextObserver();
+  return *observer;
+}
+
+// Tells the observer of a line that is shortened or whose ink reaches sideways past what can
+// show it. A line wholly above or below what can show it is scrolled away, not cut.
+void ReportIfCut(HDC__* dc, const Target& t, PangoLayoutLine* line, int x, int baseline,
+                 RECT bounds) {
+  const RegionData& clip = EffectiveClip(dc, t);
+  if (clip.empty()) return;  // nothing of it shows: hidden, not cut
+  const RECT box = clip.Box();
+  IntersectRect(&bounds, &bounds, &box);
+  if (IsRectEmpty(&bounds)) return;
+  PangoRectangle ink, logical;
+  pango_layout_line_get_pixel_extents(line, &ink, &logical);
+  const RECT drawn{x + ink.x, baseline + ink.y, x + ink.x + ink.width, baseline + ink.y + ink.height};
+  if (ink.width <= 0 || drawn.bottom <= bounds.top || drawn.top >= bounds.bottom) return;
+  const bool ellipsized = pango_layout_is_ellipsized(line->layout) != FALSE;
+  if (!ellipsized && drawn.left >= bounds.left && drawn.right <= bounds.right) return;
+  const char* all = pango_layout_get_text(line->layout);
+  CutText cut{std::string(all + line->start_index, static_cast<size_t>(line->length)),
+              drawn, bounds, ellipsized, t.width, t.height};
+  CutObserver()(cut);
+}
+
 void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int index,
                 int x, int baseline, const RECT* limit) {
   // Only what the target can show is looked at: a line wholly clipped away is not rasterised.
   RECT bounds{0, 0, t.width, t.height};
   if (limit) IntersectRect(&bounds, &bounds, limit);
+  if (CutObserver()) ReportIfCut(dc, t, line, x, baseline, bounds);
   if (IsRectEmpty(&bounds)) return;
   const LineMask& mask = Masks().For(fc->last_text(), index, line);
   if (!mask.surface) return;
@@ -593,6 +621,10 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
 
 }  // namespace
 
+}  // namespace platform::gdi
+
+namespace platform::gdi {
+void SetCutTextObserver(CutTextObserver observer) { CutObserver() = std::move(observer); }
 }  // namespace platform::gdi
 
 using namespace platform::gdi;

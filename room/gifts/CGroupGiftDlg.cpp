@@ -389,7 +389,7 @@ void CGroupGiftDlg::OnSize(UINT type, int cx, int cy) {
   for (Entry at : {kGroup, kProp, kCount}) {
     CComBoxEx& box = at == kGroup ? m_groupCombo : at == kProp ? m_propCombo : m_countCombo;
     const ButtonSkin& e = m_layout[at];
-    PlaceGiftCombo(box, client.left + e.x, client.top + e.y, e.width, e.height);
+    PlaceAtSkin(box, client, e);
   }
 }
 

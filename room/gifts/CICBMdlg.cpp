@@ -4,6 +4,7 @@
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/gifts/GiftCountBox.h"
 #include "room/gifts/WorldDialogParts.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
@@ -28,7 +29,6 @@ constexpr UINT kChoosePlatform = 10418;
 constexpr UINT kPlatformLabel = 10419;
 constexpr UINT kEnterUser = 10420;
 constexpr UINT kUserLabel = 10421;
-constexpr UINT kCostLine = 10422;
 constexpr UINT kEnterRoom = 10423;
 constexpr UINT kRoomLabel = 10424;
 constexpr UINT kChooseGroup = 10425;
@@ -392,10 +392,16 @@ void CICBMdlg::OnSize(UINT type, int cx, int cy) {
   }
 }
 
+int64_t CICBMdlg::CostCount() const {
+  return m_nPropId == kMissileMode ? world_target::ReadCount(ComboTextOf(m_countCombo)) : 1;
+}
+
 int64_t CICBMdlg::CostLine() const {
-  int64_t count = 1;
-  if (m_nPropId == kMissileMode) count = world_target::ReadCount(ComboTextOf(m_countCombo));
-  return world_target::CostInTenThousands(m_prop.price, count);
+  return world_target::CostInTenThousands(m_prop.price, CostCount());
+}
+
+CString CICBMdlg::CostText() const {
+  return world_target::SpendText(m_prop.price, CostCount());
 }
 
 void CICBMdlg::DrawContent(CDC* dc) {
@@ -410,8 +416,7 @@ void CICBMdlg::DrawContent(CDC* dc) {
     dc->TextOut(x0 + x, y0 + y, s);
   };
   const ButtonSkin& edit = m_skin[kText];
-  const CString cost =
-      FormatChecked(LoadResString(kCostLine), {CostLine()}) + LoadResString(kCoinUnit);
+  const CString cost = CString(u"注：此次操作将花费") + CostText();
   if (IsPlatformUserMode()) {
     text(13, 40, LoadResString(kChoosePlatform), kBlack);
     text(28, 62, LoadResString(kPlatformLabel), kBlack);

@@ -74,7 +74,9 @@ class CICBMdlg : public CChatroomBaseDlg {
   const CString& note() const { return m_strNote; }
   const WorldTarget& target() const { return m_target; }
   int group_option() const { return m_nGroupOption; }
+  // The cost in units of 10,000 coins, and the spend the red cost line names.
   int64_t CostLine() const;
+  CString CostText() const;
   CEdit& target_edit() { return m_targetEdit; }
   CEdit& text_edit() { return m_textEdit; }
   CComBoxEx& platform_box() { return m_platformCombo; }
@@ -93,6 +95,7 @@ class CICBMdlg : public CChatroomBaseDlg {
   DECLARE_MESSAGE_MAP()
 
  private:
+  int64_t CostCount() const;
   enum Record {
     kPlatform,
     kTarget,

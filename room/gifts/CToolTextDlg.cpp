@@ -184,8 +184,7 @@ void CToolTextDlg::OnSize(UINT type, int cx, int cy) {
   if (m_countCombo.m_hWnd == nullptr) return;
   CRect client;
   GetClientRect(&client);
-  PlaceGiftCombo(m_countCombo, client.left + m_skinCount.x, client.top + m_skinCount.y,
-                 m_skinCount.width, m_skinCount.height);
+  PlaceAtSkin(m_countCombo, client, m_skinCount);
   PlaceAtSkin(m_greetingEdit, client, m_skinGreeting);
   PlaceAtSkin(m_btnSend, client, m_skinSend);
   PlaceAtSkin(m_btnCancel, client, m_skinCancel);

@@ -11,6 +11,7 @@
 #include "room/core/RoomMessages.h"
 #include "room/gifts/GiftCatalogue.h"
 #include "room/gifts/GiftCountBox.h"
+#include "room/gifts/GiftSendRules.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CFontCreator.h"
@@ -263,6 +264,10 @@ void CToolWnd::PostToRoom(UINT message, WPARAM wparam, LPARAM lparam) {
   if (HasRoom()) g_CurrentRoomWnd->PostMessage(message, wparam, lparam);
 }
 
+void CToolWnd::ShowRoomLine(const CString& html) {
+  if (HasRoom()) g_CurrentRoomWnd->AppendHtml(html, 1);
+}
+
 void CToolWnd::OnDetail() { PostToRoom(WM_ROOM_SHOW_GIFT_DETAIL, 0, 0); }
 
 void CToolWnd::OnExchange() { PostToRoom(WM_ROOM_OPEN_PAGE, 1, 3); }
@@ -274,10 +279,13 @@ LRESULT CToolWnd::OnUseItem(WPARAM, LPARAM lparam) {
   if (id == 511 || id == 653 || id == 654) SelectFirstCount();
   CString count_text;
   m_countCombo.GetWindowText(count_text);
-  const int64_t count = GiftNumber64(count_text);
-  // Only a count the record can hold is sent; anything else, like 0, sends nothing.
-  if (count < 1 || count > std::numeric_limits<int32_t>::max()) return 0;
-  item->count = static_cast<int32_t>(count);
+  // Only a count the record can hold is sent; anything else is refused with its own line.
+  const int32_t count = GiftCountOf(count_text);
+  if (count < 1) {
+    ShowRoomLine(kGiftCountRefusedLine);
+    return 0;
+  }
+  item->count = count;
   if (m_targetCombo.GetCurSel() < 0) {
     SendToRoom(WM_ROOM_USE_ITEM, 0, lparam);
     return 0;
@@ -311,11 +319,9 @@ void CToolWnd::OnSize(UINT, int, int) {
   auto place = [](CWnd& wnd, const LayoutEntry& at) {
     if (wnd.m_hWnd != nullptr) wnd.MoveWindow(at.x, at.y, at.width, at.height);
   };
-  // The entries' heights are the dropped lists' room; a face as tall would draw its text
-  // below the panel.
-  for (auto [box, at] :
-       {std::pair{&m_targetCombo, &m_layout[kTarget]}, std::pair{&m_countCombo, &m_layout[kCount]}})
-    PlaceGiftCombo(*box, at->x, at->y, at->width, at->height);
+  // The boxes' heights hold their dropped lists too.
+  place(m_targetCombo, m_layout[kTarget]);
+  place(m_countCombo, m_layout[kCount]);
   place(m_btnDetail, m_layout[kDetail]);
   place(m_btnExchange, m_layout[kExchange]);
 }

@@ -80,6 +80,8 @@ class CToolWnd : public CWnd {
   virtual bool HasRoom() const;
   virtual LRESULT SendToRoom(UINT message, WPARAM wparam, LPARAM lparam);
   virtual void PostToRoom(UINT message, WPARAM wparam, LPARAM lparam);
+  // Writes a system line into the room's private chat view.
+  virtual void ShowRoomLine(const CString& html);
 
   afx_msg int OnCreate(LPCREATESTRUCT create);
   afx_msg void OnSize(UINT type, int cx, int cy);

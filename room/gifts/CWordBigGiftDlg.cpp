@@ -4,6 +4,7 @@
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/gifts/GiftCountBox.h"
 #include "room/gifts/WorldDialogParts.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
@@ -356,9 +357,16 @@ void CWordBigGiftDlg::OnSize(UINT type, int cx, int cy) {
       CRect(x + 18, y + 233, x + 40, y + 260), CRect(half - 2, y + 233, half + 20, y + 260)};
 }
 
+int64_t CWordBigGiftDlg::CostCount() const {
+  return m_nChosenId == 511 ? world_target::ReadCount(ComboTextOf(m_countCombo)) : 1;
+}
+
 int64_t CWordBigGiftDlg::CostLine() const {
-  const int64_t count = m_nChosenId == 511 ? world_target::ReadCount(ComboTextOf(m_countCombo)) : 1;
-  return world_target::CostInTenThousands(m_prop.price, count);
+  return world_target::CostInTenThousands(m_prop.price, CostCount());
+}
+
+CString CWordBigGiftDlg::CostText() const {
+  return world_target::SpendText(m_prop.price, CostCount());
 }
 
 void CWordBigGiftDlg::DrawContent(CDC* dc) {
@@ -375,7 +383,7 @@ void CWordBigGiftDlg::DrawContent(CDC* dc) {
   text(20, grid.top - 16, LoadResString(kChooseGift), kBlack);
   const CRect target = BandRect(client, TargetPlace());
   const CRect edit = BandRect(client, TextPlace());
-  const CString cost = FormatChecked(u"此次操作将花费%I64d万", {CostLine()});
+  const CString cost = CString(u"此次操作将花费") + CostText();
   const int id = m_nChosenId;
   if (id == 511 || id == 654 || id == 655) {
     const CRect platform = BandRect(client, kPlatformBand);
@@ -404,7 +412,7 @@ void CWordBigGiftDlg::DrawContent(CDC* dc) {
       dc->TextOut(option.left + kCheckSide, option.top + 5, labels[k]);
     }
     text(77, target.top + 25, m_strNote, kGreen);
-    text(20, edit.top + 27, FormatChecked(u"此次操作将花费%d万", {CostLine()}), kRed);
+    text(20, edit.top + 27, cost, kRed);
   }
   if (old_font != nullptr) dc->SelectObject(old_font);
   auto frame = [&](const CRect& r) {

@@ -72,7 +72,9 @@ class CWordBigGiftDlg : public CChatroomBaseDlg {
   int chosen_id() const { return m_nChosenId; }
   const CString& note() const { return m_strNote; }
   const WorldTarget& target() const { return m_target; }
+  // The cost in units of 10,000 coins, and the spend the red cost line names.
   int64_t CostLine() const;
+  CString CostText() const;
   CGiftPage& grid() { return m_grid; }
   CEdit& target_edit() { return m_targetEdit; }
   CEdit& text_edit() { return m_textEdit; }
@@ -92,6 +94,7 @@ class CWordBigGiftDlg : public CChatroomBaseDlg {
   DECLARE_MESSAGE_MAP()
 
  private:
+  int64_t CostCount() const;
   // A control's place: left and right margins from the client edges, top and bottom.
   struct Band {
     int left, top, right, bottom;

@@ -1,7 +1,5 @@
 #include "room/gifts/GiftCountBox.h"
 
-#include <algorithm>
-
 #include "shell/ShellValues.h"
 
 namespace {
@@ -14,6 +12,11 @@ constexpr const char16_t* kCountPresets[] = {u"1",   u"11",  u"88",   u"99",   u
 void SetUpGiftCountBox(CComBoxEx& box, const CString& arrow) {
   if (box.m_hWnd == nullptr) return;
   box.SetBitmap(arrow.GetString(), GetTypeColor(14));
+  FillCountBox(box);
+}
+
+void FillCountBox(CComBoxEx& box) {
+  if (box.m_hWnd == nullptr) return;
   box.SetItemHeight(-1, 14);
   box.SetDroppedWidth(kGiftCountDropWidth);
   box.ResetContent();
@@ -21,8 +24,3 @@ void SetUpGiftCountBox(CComBoxEx& box, const CString& arrow) {
   box.SetCurSel(0);
 }
 
-void PlaceGiftCombo(CComboBox& box, int x, int y, int width, int dropped_height) {
-  if (box.m_hWnd == nullptr) return;
-  box.MoveWindow(x, y, width, width > 0 ? kGiftComboFaceHeight : 0);
-  box.SetMinVisibleItems(std::max(1, dropped_height / kGiftComboFaceHeight));
-}

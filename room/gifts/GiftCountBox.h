@@ -13,10 +13,6 @@ constexpr DWORD kGiftCountBoxStyle =
 
 // Skins a created box with `arrow` (the arrow strip's path) and fills the presets.
 void SetUpGiftCountBox(CComBoxEx& box, const CString& arrow);
-
-// The face of a drop-down box is this high in this window layer; what the layout entries give as
-// the height is the room of the dropped list.
-constexpr int kGiftComboFaceHeight = 20;
-// Places a box's face at (x, y) with `width`, and lets its list show as many items as
-// `dropped_height` holds (at least one).
-void PlaceGiftCombo(CComboBox& box, int x, int y, int width, int dropped_height);
+// Gives a created (already skinned) box the selection height 14, the dropped width and the
+// presets, and selects "1".
+void FillCountBox(CComBoxEx& box);

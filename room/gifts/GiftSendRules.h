@@ -16,10 +16,16 @@ constexpr char16_t kGiftCountRefusedLine[] =
     u"<dt><font style=\"font-size:13px\">【系统消息】: "
     u"赠送数量必须是大于0的数字！</font></dt>";
 
-// The count in a count box's text (its leading number), or 0 when it is not a count a gift
-// record can carry: below 1, above 2^31-1, or no number at all.
+// The count in a count box's text, or 0 when it is not a count a gift record can carry: empty,
+// anything but digits (surrounding blanks aside; "520abc" is no count), below 1 or above
+// 2^31-1.
 inline int32_t GiftCountOf(const CString& text) {
-  const int64_t count = GiftNumber64(text);
+  CString trimmed = text;
+  trimmed.Trim();
+  if (trimmed.IsEmpty()) return 0;
+  for (int i = 0; i < trimmed.GetLength(); ++i)
+    if (trimmed[i] < u'0' || trimmed[i] > u'9') return 0;
+  const int64_t count = GiftNumber64(trimmed);
   if (count < 1 || count > std::numeric_limits<int32_t>::max()) return 0;
   return static_cast<int32_t>(count);
 }

@@ -7,19 +7,9 @@
 
 namespace {
 
-constexpr const char16_t* kCountPresets[] = {u"1",   u"11",  u"88",   u"99",   u"520",
-                                             u"888", u"999", u"1314", u"3344", u"9999"};
 constexpr int kCheckSide = 22;
 
 }  // namespace
-
-void FillCountBox(CComBoxEx& box) {
-  if (box.m_hWnd == nullptr) return;
-  box.ResetContent();
-  box.SetItemHeight(-1, 14);
-  for (const char16_t* preset : kCountPresets) box.AddString(preset);
-  box.SetCurSel(0);
-}
 
 CString ComboTextOf(const CWnd& control) {
   CString text;

@@ -11,8 +11,6 @@
 
 class CChatRoomWnd;
 
-// Fills a count box with the gift counts "1" to "9999" (selection height 14) and selects "1".
-void FillCountBox(CComBoxEx& box);
 // The text of a control with a window; empty otherwise.
 CString ComboTextOf(const CWnd& control);
 // Whether the room has a connection its senders can use.

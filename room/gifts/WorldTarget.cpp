@@ -38,6 +38,14 @@ int ReadCount(const CString& text) {
   return value >= 1 && value <= kMaxCount ? static_cast<int>(value) : 0;
 }
 
+CString SpendText(int64_t price, int64_t count) {
+  int64_t total = 0;
+  if (price > 0 && count > 0 && __builtin_mul_overflow(price, count, &total))
+    total = std::numeric_limits<int64_t>::max();
+  const bool whole = total > 0 && total % 10000 == 0;
+  return FormatUserId(whole ? total / 10000 : total) + (whole ? u"万币" : u"币");
+}
+
 int64_t CostInTenThousands(int64_t price, int64_t count) {
   if (price <= 0 || count <= 0) return 0;
   int64_t total = 0;

@@ -35,6 +35,9 @@ int ReadCount(const CString& text);
 
 // price x count in units of 10,000, truncated, computed in 64 bits; negative inputs give 0.
 int64_t CostInTenThousands(int64_t price, int64_t count);
+// The spend a cost line names, with its unit: "600万币" for whole ten-thousands, else the coins
+// themselves ("2000币"), so a prop cheaper than 10,000 never reads as free.
+CString SpendText(int64_t price, int64_t count);
 
 }  // namespace world_target
 

@@ -392,6 +392,11 @@ void CMemberPage::OnCreatePage() {
   m_scrollBitmap =
       platform::gdi::LoadImageFile(platform::NativePath(m_skinFolder + u"/skin/scroll.bmp"));
   m_scrollFrame = SkinWndScroll(this, m_scrollBitmap);
+  // The page is still hidden while it is being created, and the frame took that state from it:
+  // a page created visible would show inside a hidden frame, that is not at all. Owners that
+  // switch pages hide the frame through the visible flag.
+  if (m_scrollFrame != nullptr && m_scrollFrame->GetSafeHwnd() != nullptr)
+    m_scrollFrame->ShowWindow(SW_SHOW);
   m_bScroll = TRUE;
   LoadPoolBitmap(m_skinFolder + u"\\skin\\checkMulti.bmp", m_tickBox);
   static constexpr const char16_t* kIdentity[] = {u"identy",  u"identyt", u"identyp",

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/cut_text.h"
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/gdi_test_util.h"
 
@@ -274,6 +275,34 @@ TEST_F(TextTest, LinesDrawnAgainLookTheSame) {
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) differing += later.At(x, y) != first.At(x, y);
   EXPECT_EQ(differing, 0);
+}
+
+// Text that fits is not reported; text shortened to its rectangle, drawn past it or past the
+// target's edge is, whichever call drew it; a line wholly outside the target is not.
+TEST_F(TextTest, CutTextIsReportedToTheObserver) {
+  Canvas cv(60, 40);
+  SelectObject(cv.dc, font_);
+  std::vector<platform::gdi::CutText> cuts;
+  platform::gdi::SetCutTextObserver([&](const platform::gdi::CutText& c) { cuts.push_back(c); });
+  RECT wide{0, 0, 60, 20}, narrow{0, 0, 20, 20};
+  DrawTextW(cv.dc, u"生日", -1, &wide, DT_SINGLELINE);
+  TextOutW(cv.dc, 0, 20, u"ab", 2);
+  EXPECT_TRUE(cuts.empty());
+  DrawTextW(cv.dc, u"生日快乐", -1, &narrow, DT_SINGLELINE | DT_END_ELLIPSIS);
+  ASSERT_EQ(cuts.size(), 1u);
+  EXPECT_TRUE(cuts[0].ellipsized);
+  DrawTextW(cv.dc, u"生日快乐", -1, &narrow, DT_SINGLELINE);
+  ASSERT_EQ(cuts.size(), 2u);
+  EXPECT_FALSE(cuts[1].ellipsized);
+  EXPECT_EQ(cuts[1].text, "生日快乐");
+  EXPECT_GT(cuts[1].ink.right, cuts[1].shown.right);
+  TextOutW(cv.dc, 40, 20, u"未找到声音", 5);
+  EXPECT_EQ(cuts.size(), 3u);
+  TextOutW(cv.dc, 0, 100, u"未找到声音", 5);  // below the target: not drawn at all
+  EXPECT_EQ(cuts.size(), 3u);
+  platform::gdi::SetCutTextObserver({});
+  TextOutW(cv.dc, 40, 20, u"未找到声音", 5);
+  EXPECT_EQ(cuts.size(), 3u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "lobby/LobbyMessages.h"
 #include "shell/FileUtil.h"
 #include "tests/app/LoginTestSupport.h"
+#include "ui/CSkinScrollWnd.h"
 
 namespace {
 
@@ -82,6 +83,37 @@ TEST_F(ComboTest, PopupHeightFollowsTheNumberOfAccounts) {
     Drop();  // a second press closes it
     EXPECT_FALSE(popup.IsWindowVisible());
   }
+}
+
+TEST_F(ComboTest, TheFourthAccountIsReachedThroughTheSkinnedScrollBar) {
+  parent_.ShowWindow(SW_SHOW);
+  AddAccounts(4);
+  Drop();
+  CComListDlg& popup = combo_.popup();
+  ASSERT_TRUE(popup.IsWindowVisible());
+  CSkinScrollWnd* frame = popup.scroll_frame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  ASSERT_TRUE(frame->m_sbVert.IsWindowVisible()) << "a bar shows there is more below";
+  CComListPage& page = popup.page();
+  CRect view;
+  page.GetClientRect(&view);
+  CRect bar;
+  frame->m_sbVert.GetWindowRect(&bar);
+  CRect shown;
+  frame->GetWindowRect(&shown);
+  EXPECT_GE(bar.left, shown.left);
+  EXPECT_LE(bar.right, shown.right);
+  EXPECT_GT(page.GetItemRect(3).bottom, view.bottom) << "the fourth row starts out of sight";
+  // Presses on the bar's lower arrow bring the fourth row whole into the list.
+  for (int i = 0; i < 6; ++i) {
+    harness_.Click(bar.left + bar.Width() / 2, bar.bottom - 3);
+    harness_.RunUntilIdle();
+  }
+  const CRect fourth = page.GetItemRect(3);
+  EXPECT_GE(fourth.top, view.top);
+  EXPECT_LE(fourth.bottom, view.bottom);
+  EXPECT_TRUE(popup.IsWindowVisible()) << "scrolling keeps the list open";
 }
 
 TEST_F(ComboTest, PopupClosesWhenItLosesActivation) {

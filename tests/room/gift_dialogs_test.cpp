@@ -12,6 +12,9 @@
 #include "platform/base/codepage.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/GiftCatalogue.h"
+#include "room/members/MemberUpdate.h"
+#include "shell/CTextConfig.h"
+#include "ui/CSkinScrollWnd.h"
 #include "tests/room/RoomPeer.h"
 
 namespace {
@@ -151,31 +154,28 @@ TEST_F(GiftDialogsTest, GreetingGiftSendsItsOwnCopyWithCountAndACutGreeting) {
   EXPECT_EQ(Utf8(CString(dialog.current_gift().id)), "501");
 }
 
-TEST_F(GiftDialogsTest, CountsAboveTheLimitAreRefusedNotCut) {
-  // The gift panel hands the room the count chosen in its box (presets up to 9999).
+TEST_F(GiftDialogsTest, EveryCountPresetGoesOutWholeWithTheShippedConfiguration) {
+  // The gift panel hands the room the count chosen in its box; every preset it offers, up to
+  // 9999, goes out as one request with that count, the large spends after a confirmation.
   ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_FALSE(GetConfigText(u"IDS_CHATROOM_SENDGIFTDISPOSABLE").IsEmpty());
   const GiftItem* found = room().m_toolWnd.FindGift(u"101", 0);
   ASSERT_NE(found, nullptr);
   GiftItem rose = *found;
-  const int64_t coins = own_.coins;
-  for (int32_t count : {151, 520, 9999}) {
-    const int lines = room().ViewLineCount(1);
+  const std::vector<int32_t> presets = {1, 11, 88, 99, 520, 888, 999, 1314, 3344, 9999};
+  for (int32_t count : presets) {
     rose.count = count;
     room().SendMessage(WM_ROOM_USE_ITEM, static_cast<WPARAM>(kOtherId),
                        reinterpret_cast<LPARAM>(&rose));
-    EXPECT_EQ(room().ViewLineCount(1), lines + 1) << count;
   }
-  EXPECT_NE(View1().Find(u"一次最多只能赠送150朵玫瑰"), -1) << Utf8(View1());
-  EXPECT_TRUE(questions_.empty()) << "no spend was confirmed for a refused count";
-  rose.count = 150;
-  room().SendMessage(WM_ROOM_USE_ITEM, static_cast<WPARAM>(kOtherId),
-                     reinterpret_cast<LPARAM>(&rose));
+  EXPECT_EQ(View1().Find(u"一次最多只能赠送"), -1) << Utf8(View1());
   Flush();
   const std::vector<gep_msg_274> sent = Gifts();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].prop.count, 150u);
-  EXPECT_EQ(sent[0].prop.total, 150u);
-  EXPECT_EQ(own_.coins, coins);
+  ASSERT_EQ(sent.size(), presets.size());
+  for (size_t i = 0; i < presets.size(); ++i) {
+    EXPECT_EQ(sent[i].prop.count, static_cast<uint32_t>(presets[i]));
+    EXPECT_EQ(sent[i].prop.total, static_cast<uint32_t>(presets[i]));
+  }
 }
 
 TEST_F(GiftDialogsTest, AGiftThatCannotGoOutKeepsCountAndGreeting) {
@@ -344,6 +344,60 @@ TEST_F(GroupGiftTest, OffersFlaggedPropsOnlyAndTicksByTheQuickSelections) {
   dialog().SendMessage(WM_COMMAND, MAKEWPARAM(CGroupGiftDlg::kCountId, CBN_EDITCHANGE),
                        reinterpret_cast<LPARAM>(dialog().counts().m_hWnd));
   EXPECT_EQ(dialog().Total(), 99 * 2 * 10);
+}
+
+TEST_F(GroupGiftTest, MemberPanelButtonShowsTheMembersAndEachTicksByItself) {
+  // The room's members reach the panel; its group gift button opens the dialog.
+  std::vector<RoomUser> users = room().m_users;
+  for (int i = 0; i < 3; ++i) users.push_back(User(2000 + i, u"guest", 1));
+  room().m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD,
+                                 reinterpret_cast<LPARAM>(&users));
+  f_.host_.ShowWindow(SW_SHOW);
+  room().ShowWindow(SW_SHOW);
+  f_.host_.MoveWindow(0, 0, 1100, 760);
+  CRect host_client;
+  f_.host_.GetClientRect(&host_client);
+  room().MoveWindow(&host_client);
+  f_.harness_.RunUntilIdle();
+  CWnd* button = room().m_memberWnd.GetDlgItem(CMemberWnd::kGroupGiftId);
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->IsWindowVisible());
+  CRect face;
+  button->GetWindowRect(&face);
+  f_.harness_.Click(face.CenterPoint().x, face.CenterPoint().y);
+  f_.harness_.RunUntilIdle();
+  ASSERT_TRUE(dialog().IsWindowVisible());
+
+  // The list shows, in its scroll frame, every member but the own user.
+  CMemberPage& page = dialog().page();
+  CSkinScrollWnd* frame = CSkinScrollWnd::FromControl(page.m_hWnd);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_TRUE(page.IsWindowVisible());
+  ASSERT_EQ(page.GetMemberCount(), 5);
+  CRect shown;
+  page.GetClientRect(&shown);
+  EXPECT_GE(shown.Height(), 5 * 20) << "room for the five rows";
+
+  // A click on a row's tick box ticks that member alone; a second click unticks it.
+  auto click_tick = [&](int row) {
+    POINT p{10, row * 20 + 10};
+    page.ClientToScreen(&p);
+    f_.harness_.Click(p.x, p.y);
+    f_.harness_.RunUntilIdle();
+  };
+  auto ticked = [&] {
+    std::string rows;
+    for (int i = 0; i < page.GetMemberCount(); ++i) rows += page.GetItemAt(i)->checked ? '1' : '0';
+    return rows;
+  };
+  click_tick(1);
+  EXPECT_EQ(ticked(), "01000");
+  click_tick(3);
+  EXPECT_EQ(ticked(), "01010");
+  EXPECT_EQ(page.GetCheckedCount(), 2);
+  click_tick(1);
+  EXPECT_EQ(ticked(), "00010");
 }
 
 TEST_F(GroupGiftTest, PacesSeventyFiveRequestsOnTheTimerAndRefusesASecondSend) {

@@ -206,6 +206,10 @@ class RecordingPanel : public CToolWnd {
     return 0;
   }
   void PostToRoom(UINT, WPARAM, LPARAM) override {}
+  void ShowRoomLine(const CString& html) override { lines.push_back(html); }
+
+ public:
+  std::vector<CString> lines;
 };
 
 class GiftPanelTest : public ::testing::Test {
@@ -342,6 +346,8 @@ TEST_F(GiftPanelTest, ClickHandsOnTheCountAndRecipient) {
       {u"101", 0, u"0", true, -1, "0"},
       {u"101", 0, u"-3", true, -1, "-3"},
       {u"101", 0, u"99999999999", true, -1, "99999999999"},
+      {u"101", 0, u"", true, -1, ""},
+      {u"101", 0, u"520abc", true, -1, "520abc"},  // a number with more after it is no count
       {u"101", 0, u"2147483647", true, 2147483647, "2147483647"},
   };
   for (const Case& c : cases) {
@@ -351,11 +357,16 @@ TEST_F(GiftPanelTest, ClickHandsOnTheCountAndRecipient) {
     GiftItem item = Gift(c.id, u"礼物");
     item.index = c.index;
     panel_.sent.clear();
+    panel_.lines.clear();
     panel_.SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&item));
     const std::string what = Utf8(c.id) + " " + Utf8(c.typed);
     if (c.sent < 0) {
       EXPECT_TRUE(panel_.sent.empty()) << what;
+      // Refused with a line that names the fault, not a limit the count never reached.
+      ASSERT_EQ(panel_.lines.size(), 1u) << what;
+      EXPECT_NE(panel_.lines[0].Find(u"赠送数量必须是大于0的数字"), -1) << what;
     } else {
+      EXPECT_TRUE(panel_.lines.empty()) << what;
       ASSERT_EQ(panel_.sent.size(), 1u) << what;
       EXPECT_EQ(panel_.sent[0].count, c.sent) << what;
       EXPECT_EQ(panel_.sent[0].target, c.recipient ? kBig : 0) << what;

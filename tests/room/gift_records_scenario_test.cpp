@@ -29,7 +29,7 @@ constexpr char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   </accounts>
   <zones><zone id="1" name="热门"/></zones>
   <rooms><room id="77" zone="1" name="大厅"/></rooms>
-  <gifts><gift id="501" name="生日快乐" price="200"/></gifts>
+  <gifts><gift id="501" name="生日快乐" price="200"/><gift id="101" name="玫瑰" price="10"/></gifts>
 </site>
 )";
 
@@ -171,6 +171,40 @@ TEST_F(GiftRecordsScenario, LuckAndTheGiftsOfTheVisit) {
   ASSERT_EQ(summary->rows().size(), 1u);
   EXPECT_EQ(summary->rows()[0].kind, 0);
   EXPECT_EQ(summary->m_coinsSpent, 400);
+}
+
+TEST_F(GiftRecordsScenario, ElevenRosesPlayElevenLinesNumberedOneToEleven) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 2}})"));
+  CChatRoomWnd& room = *Room();
+  int64_t other = 0;
+  for (const RoomUser& u : room.m_users)
+    if (u.idText != room.m_pOwnUser->idText) other = ParseUserId(u.idText);
+  ASSERT_NE(other, 0);
+  // Every line of the animation, in all views, as "<count> 朵 ... 共 <number> 朵".
+  auto numbers = [&] {
+    std::vector<int> out;
+    for (int view = 0; view < 4; ++view) {
+      CHtmlCtrl& html = room.m_html[view];
+      if (html.GetHtmlDocument() == nullptr) continue;
+      const CString source = html.GetHtmlDocument()->Source();
+      for (int at = source.Find(u"玫瑰, 共 "); at >= 0; at = source.Find(u"玫瑰, 共 ", at + 1))
+        out.push_back(static_cast<int>(ParseUserId(source.Mid(at + 5).SpanIncluding(u"0123456789"))));
+      if (!out.empty()) return out;  // one view is enough: the same lines go to each
+    }
+    return out;
+  };
+  auto played = [](int from, int to) {
+    std::vector<int> out;
+    for (int n = from; n <= to; ++n) out.push_back(n);
+    return out;
+  };
+  room.SendGiftTo(other, 101, 11);
+  ASSERT_TRUE(WaitFor([&] { return numbers().size() >= 11 && room.m_giftQueue.empty(); }, 15000));
+  EXPECT_EQ(numbers(), played(1, 11));
+  // The next gift of the series goes on counting.
+  room.SendGiftTo(other, 101, 11);
+  ASSERT_TRUE(WaitFor([&] { return numbers().size() >= 22 && room.m_giftQueue.empty(); }, 15000));
+  EXPECT_EQ(numbers(), played(1, 22));
 }
 
 }  // namespace

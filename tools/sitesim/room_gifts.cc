@@ -17,11 +17,10 @@ int32_t GiftRefusal(const gep_room_user& sender, uint32_t prop) {
   return prop == kChequeProp && LevelIndex(sender.level_value) == 0 ? kNoRight : 0;
 }
 
-void StampGiftNotice(gep_prop_record& gift, int64_t now) {
+void StampGiftNotice(gep_prop_record& gift, int64_t now, int64_t tally) {
   gift.value1 = static_cast<uint32_t>(now);
   gift.value2 = gift.count;
-  // The room shows value3 - count + 1 as the total.
-  gift.value3 = static_cast<int64_t>(gift.total) + gift.count - 1;
+  gift.value3 = tally;
   gift.value4 |= 1;
 }
 

@@ -26,9 +26,12 @@ int64_t GiftUnitPrice(const SiteData& data, uint32_t prop);
 // registered users may hand out coins.
 int32_t GiftRefusal(const gep_room_user& sender, uint32_t prop);
 // Fills what the room's gift notification adds to a granted request: the site's clock
-// (`now`, epoch seconds), the running total the announcement shows ("共 N": the full count) and
-// the flag that names the sender.
-void StampGiftNotice(gep_prop_record& gift, int64_t now);
+// (`now`, epoch seconds), the count the series reaches with this gift, the number of its last
+// piece (`tally`: every piece this sender gave this receiver of this prop in the room, this gift
+// included) and the flag that names the sender. A room plays a queued gift line by line and
+// numbers the lines up to that last piece, "共 1" to "共 11" for a first gift of 11; a gift
+// that joins one still playing continues its numbers.
+void StampGiftNotice(gep_prop_record& gift, int64_t now, int64_t tally);
 // The request's fields for the exchange log: sender, target, prop, serial, count, full count,
 // flags, greeting and the target names (platform codes).
 void DescribeGiftRequest(const gep_msg_274& request, nlohmann::json& fields);

@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -73,6 +75,8 @@ class RoomModel {
   uint16_t heart_time = 30;                     // seconds, as the login answer gives it
   int64_t gmt = 0;                              // the login answer's clock; 0: the real one
   std::vector<gep_entry_record> server_texts;   // at most one
+  // Pieces given so far in the room, by (sender, receiver, prop): the gift series' numbers.
+  std::map<std::tuple<int64_t, int64_t, uint32_t>, int64_t> gift_tallies;
 
   // Members in the order they entered.
   const std::vector<RoomMember>& members() const { return members_; }

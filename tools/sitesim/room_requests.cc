@@ -227,7 +227,9 @@ void RoomServer::OnGift(const Received& r) {
     p.user_id = me.id;
     p.send_nick = me.nick;
     if (p.total == 0) p.total = p.count;
-    StampGiftNotice(p, static_cast<int64_t>(std::time(nullptr)));
+    int64_t& tally = s.room->gift_tallies[{me.id, p.target_id, p.prop_id}];
+    tally += p.count;
+    StampGiftNotice(p, static_cast<int64_t>(std::time(nullptr)), tally);
     ToRoom(out, *s.room, 274, gift,
            {{"from", me.id}, {"to", p.target_id}, {"prop", p.prop_id}, {"count", p.count}});
     gep_msg_296 own;

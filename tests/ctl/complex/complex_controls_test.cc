@@ -282,7 +282,8 @@ TEST_F(ComplexControls, ComboListOpensAndClosesFromTheKeyboardAndTheWheel) {
   } cases[] = {
       {VK_F4, 0, 2, VK_RETURN, 2},         // F4, two down, Enter chooses
       {VK_DOWN, VK_MENU, 1, VK_ESCAPE, 2},  // Alt+Down, one down, Escape keeps the old choice
-      {VK_F4, 0, 3, VK_F4, 2},              // F4 again closes without a choice
+      {VK_F4, 0, 1, VK_F4, 3},              // F4 again closes with the highlighted item
+      {VK_DOWN, VK_MENU, 1, 0, 4},          // Alt+Up closes with it too (0: Alt+Up below)
   };
   for (const Case& c : cases) {
     key(c.open, c.held);
@@ -295,7 +296,8 @@ TEST_F(ComplexControls, ComboListOpensAndClosesFromTheKeyboardAndTheWheel) {
     EXPECT_TRUE(combo.SendMessage(WM_GETDLGCODE, VK_ESCAPE, reinterpret_cast<LPARAM>(&escape)) &
                 DLGC_WANTALLKEYS);  // open: Escape closes the list, not the dialog
     for (UINT i = 0; i < c.moves; ++i) key(VK_DOWN);
-    key(c.close);
+    if (c.close) key(c.close);
+    else key(VK_UP, VK_MENU);
     EXPECT_FALSE(combo.GetDroppedState()) << c.close;
     EXPECT_EQ(combo.GetCurSel(), c.selected_after) << c.close;
   }
@@ -305,17 +307,65 @@ TEST_F(ComplexControls, ComboListOpensAndClosesFromTheKeyboardAndTheWheel) {
   HWND list = platform::ctl::ComboDropList(combo.m_hWnd);
   ASSERT_NE(list, nullptr);
   POINT over = Screen(list, 5, 5);
-  // The list opened with the chosen item (2) first; two notches down show item 4 first.
+  // The list opened with the chosen item (4) first; two notches down show item 6 first.
   harness_.Wheel(over.x, over.y, -2 * WHEEL_DELTA);
   harness_.MouseMove(over.x, over.y);
   harness_.Click(over.x, over.y);
   EXPECT_FALSE(combo.GetDroppedState());
-  EXPECT_EQ(combo.GetCurSel(), 4);
+  EXPECT_EQ(combo.GetCurSel(), 6);
   key(VK_F4);
   POINT outside = Screen(parent_.m_hWnd, 300, 250);
   harness_.Click(outside.x, outside.y);
   EXPECT_FALSE(combo.GetDroppedState());
-  EXPECT_EQ(combo.GetCurSel(), 4);
+  EXPECT_EQ(combo.GetCurSel(), 6);
+}
+
+TEST_F(ComplexControls, DropDownBoxIsItsFieldAndTheGivenHeightIsTheList) {
+  // Created, and later moved, with room for the list below the field: the window stays as tall
+  // as the field, and the list shows the rows that room holds.
+  for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | kind, CRect(10, 10, 110, 110), &parent_, 5));
+    for (int i = 0; i < 12; ++i) combo.AddString(CString(std::to_string(i).c_str()));
+    const int h = combo.GetItemHeight(0);
+    const int field = combo.GetItemHeight(-1) + 6;
+    CRect rc;
+    combo.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), field) << kind;
+    auto rows_in = [&](int asked) { return (asked - field - 2) / h; };
+    auto dropped_rows = [&] {
+      combo.ShowDropDown(TRUE);
+      CRect list;
+      ::GetWindowRect(platform::ctl::ComboDropList(combo.m_hWnd), &list);
+      combo.ShowDropDown(FALSE);
+      EXPECT_EQ(list.top, rc.bottom);
+      return (list.Height() - 2) / h;
+    };
+    EXPECT_EQ(dropped_rows(), rows_in(100)) << kind;
+    combo.MoveWindow(10, 40, 100, 160);
+    combo.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), field) << kind;
+    EXPECT_EQ(dropped_rows(), rows_in(160)) << kind;
+    // The selection field's own height sets the window's; the list's items keep theirs.
+    combo.SetItemHeight(-1, 14);
+    combo.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), 20) << kind;
+    EXPECT_EQ(combo.GetItemHeight(0), h);
+    // A box given no room for a list shows its minimum visible count.
+    combo.SetMinVisibleItems(3);
+    combo.MoveWindow(10, 40, 100, 10);
+    EXPECT_EQ(dropped_rows(), 3) << kind;
+  }
+  // In the edit field a typed key replaces the chosen item's text; the next ones add to it.
+  CComboBox box;
+  ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(10, 10, 110, 110), &parent_, 6));
+  for (const char16_t* t : {u"1", u"520"}) box.AddString(t);
+  box.SetCurSel(1);
+  for (UINT ch : {UINT(u'4'), UINT(u'2'), UINT(VK_BACK), UINT(u'7')}) box.SendMessage(WM_CHAR, ch);
+  CString typed;
+  box.GetWindowText(typed);
+  EXPECT_EQ(typed, CString(u"47"));
+  EXPECT_EQ(box.GetCurSel(), -1);
 }
 
 TEST_F(ComplexControls, SliderDragSendsTrackPositionAndEnd) {

@@ -1,0 +1,840 @@
+// A sweep of every window a person can open: each is opened through the control that opens it
+// (a button clicked, a menu item chosen in its menu), against the test site with the real skin,
+// headless, and its layout is checked (tests/app/WindowLayoutCheck.h) and pictured in the test
+// output folder ("sweep-<name>.png"). The walk is a table: adding a window is one line.
+// One process per scenario (see LobbyScenarioFixture.h).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/CChatRoomDlg.h"
+#include "app/CExitDlg.h"
+#include "app/CLobbyDlg.h"
+#include "app/CMsgBoxDlg.h"
+#include "app/PluginRegistry.h"
+#include "client/HostText.h"
+#include "lobby/AccountList.h"
+#include "lobby/CComListDlg.h"
+#include "lobby/CComboxList.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/CBankDlg.h"
+#include "lobby/CRegDlg.h"
+#include "lobby/CRoomPwdDlg.h"
+#include "lobby/CSysMsgDlg.h"
+#include "lobby/LobbyLayout.h"
+#include "options/COptionDlg.h"
+#include "options/COptionList.h"
+#include "platform/base/codepage.h"
+#include "platform/ctl/file_chooser.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/ctl/menu.h"
+#include "platform/media/machine_audio.h"
+#include "platform/media/mixer_model.h"
+#include "platform/wnd/CWndDC.h"
+#include "platform/ctl/popup_menu_window.h"
+#include "room/admin/CRoomAdminDlg.h"
+#include "room/chat/CChatWnd.h"
+#include "room/chat/CEditChatDlg.h"
+#include "room/chat/CFontWnd.h"
+#include "room/chat/COptionWnd.h"
+#include "room/chat/PhraseMenu.h"
+#include "room/chat/CToolBarWnd.h"
+#include "room/core/CChatRoom.h"
+#include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomMessages.h"
+#include "room/gifts/CGiftStatDlg.h"
+#include "room/gifts/CSignDlg.h"
+#include "room/gifts/GiftCatalogue.h"
+#include "room/gifts/CToolWnd.h"
+#include "room/members/CMemberPage.h"
+#include "room/members/CMemberWnd.h"
+#include "tests/app/LobbyScenarioFixture.h"
+#include "ui/CSkinScrollWnd.h"
+#include "tests/app/MainWindowFixture.h"
+#include "tests/app/WindowLayoutCheck.h"
+#include "tests/test_output.h"
+
+namespace app_test {
+namespace {
+
+// The one list of designed overlaps and texts that may be cut: each says why.
+const std::vector<LayoutAllowance> kAllowances = {
+    {"*", LayoutAllowance::kOutside, "PlinovoHtmlView#59648", "*",
+     "a web view hides its own 2-pixel border under its frame's edge"},
+    {"COptionDlg", LayoutAllowance::kCut, "/Plinovo/", "",
+     "the save folder's path scrolls inside its edit box"},
+};
+
+// 10001 may spend, is a member of the room's site and owns the room (its administration dialog
+// opens); the room has scripted members. The gifts hold every world prop and the cheque, whose
+// clicks open dialogs.
+constexpr char kSweepSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<site name="场景站" heartbeat="30" randstr="k7Qz" lobby_servers="2" version="1.4.0.11">
+  <accounts>
+    <account name="10001" password="pass1" id="10001" nick="小明" level="300" head="3" coins="120000"/>
+  </accounts>
+  <zones><zone id="1" name="热门"/></zones>
+  <rooms>
+    <room id="77" zone="1" name="大厅" owners="10001"/>
+    <room id="88" zone="1" name="包厢" password="r88"/>
+  </rooms>
+  <gifts>
+    <gift id="501" name="生日快乐" price="200"/>
+    <gift id="411" name="支票" price="100"/>
+    <gift id="511" name="许愿" price="500"/>
+    <gift id="653" name="烟花" price="2000"/>
+    <gift id="654" name="流星雨" price="3000"/>
+    <gift id="655" name="彩虹" price="4000"/>
+    <gift id="2001" name="贺卡" price="100"/>
+    <gift id="1205" name="跑车" price="50000"/>
+    <gift id="1206" name="飞机" price="80000"/>
+    <gift id="513" name="世界喇叭" price="1000"/>
+  </gifts>
+</site>
+)";
+constexpr int64_t kFirstMember = 6000000;  // the scenario's first scripted member
+
+// The shown modal dialog: a top-level window whose owner it has disabled.
+HWND ShownModal() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM param) -> BOOL {
+        HWND owner = GetWindow(hwnd, GW_OWNER);
+        if (!IsWindowVisible(hwnd) || owner == nullptr || IsWindowEnabled(owner)) return TRUE;
+        *reinterpret_cast<HWND*>(param) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+class WindowSweep : public LobbyScenarioTest {
+ public:
+  CLobbyWnd* Lobby() const { return lobby(); }
+  platform::wnd::Harness& harness() { return harness_; }
+  void Settle(uint64_t ms) { AdvanceWithNetwork(ms, 100); }
+  using LobbyScenarioTest::main_;
+  using LobbyScenarioTest::LogIn;
+  using LobbyScenarioTest::TypeAndLogin;
+  using LobbyScenarioTest::WaitFor;
+  struct Entry {
+    const char* name;                       // the picture's name and the trace
+    std::function<void(WindowSweep&)> open;  // what a person does to open it
+    // The window that must then be shown; none for a menu, which is checked while it shows.
+    std::function<HWND(WindowSweep&)> window;
+    // Opened with DoModal: `open` returns only when its loop ends, so the window is checked
+    // from inside that loop, the first time it waits with the window shown, and then cancelled.
+    bool modal = false;
+  };
+
+  void EnterRoom() {
+    StartSite(R"({"room": {"id": 77, "members": 12}})", kSweepSite);
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
+    ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_TRUE(WaitFor([] {
+      CMemberPage* page = Room()->m_memberWnd.Page(3);
+      return !Room()->m_toolWnd.m_gifts.empty() && Room()->m_platforms.size() == 3 &&
+             page != nullptr && page->GetMemberCount() >= 12;
+    }));
+  }
+  static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+
+  // Clicks the middle of a shown control as a person would.
+  void Click(HWND control) {
+    ASSERT_TRUE(control != nullptr && IsWindowVisible(control)) << "no shown control to click";
+    RECT r{};
+    GetWindowRect(control, &r);
+    harness_.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  void Click(CWnd& parent, UINT id) { Click(::GetDlgItem(parent.m_hWnd, static_cast<int>(id))); }
+  void Click(CWnd& control) { Click(control.m_hWnd); }
+  // Right-clicks the member's row in the member panel's member tab.
+  void RightClickMember(int64_t id) {
+    CMemberWnd& panel = Room()->m_memberWnd;
+    panel.ShowTab(3);
+    harness_.RunUntilIdle();
+    CMemberPage* page = panel.Page(3);
+    ASSERT_NE(page, nullptr);
+    for (int i = 0; i < page->m_nItemCount; ++i) {
+      const MemberItem* item = page->GetItemAt(i);
+      if (item == nullptr || item->idText != CString(std::to_string(id).c_str())) continue;
+      panel.LocateUser(id);
+      harness_.RunUntilIdle();
+      // The layer's input has no right button: the press goes to the row as the page gets it.
+      const CRect row = page->GetItemRect(i);
+      page->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON,
+                        MAKELPARAM(row.left + 20, (row.top + row.bottom) / 2));
+      harness_.RunUntilIdle();
+      return;
+    }
+    FAIL() << "member " << id << " is not in the member tab";
+  }
+  // Clicks the gift's cell in the gift panel, on the tab that holds it.
+  void ClickGift(int64_t id) {
+    CToolWnd& panel = Room()->m_toolWnd;
+    for (const auto& [index, items] : panel.groups()) {
+      bool held = false;
+      for (const GiftItem& item : items) held = held || GiftNumber64(CString(item.id)) == id;
+      const int k = static_cast<int>(GiftNumber64(index));
+      if (!held || k < 0 || k >= CToolWnd::kTabCount) continue;
+      Click(panel.tab(k));
+      CGiftPage& grid = panel.grid();
+      for (size_t i = 0; i < grid.items().size(); ++i) {
+        if (GiftNumber64(CString(grid.items()[i].id)) != id) continue;
+        const CRect cell = grid.GetItemRect(static_cast<int>(i));
+        POINT at{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2};
+        grid.ClientToScreen(&at);
+        harness_.Click(at.x, at.y);
+        return;
+      }
+    }
+    FAIL() << "gift " << id << " is on no tab of the gift panel";
+  }
+  // Clicks the link whose text is `text` in the web view inside `window`, scrolled into sight.
+  void ClickLink(HWND window, const CString& text) {
+    platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(window);
+    for (HWND c = GetWindow(window, GW_CHILD); view == nullptr && c != nullptr;
+         c = GetWindow(c, GW_HWNDNEXT))
+      view = platform::ctl::HtmlView::FromHandle(c);
+    ASSERT_NE(view, nullptr) << "no web view";
+    ASSERT_TRUE(WaitFor([view] { return !view->loading(); })) << "the page did not come";
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const platform::ctl::HtmlLink& link : view->Links()) {
+        if (link.text != text) continue;
+        RECT client{};
+        GetClientRect(view->hwnd(), &client);
+        if (link.rect.top < 0 || link.rect.bottom > client.bottom) {
+          view->ScrollTo(view->ScrollY() + link.rect.top);
+          harness_.RunUntilIdle();
+          break;  // the rectangles moved: look again
+        }
+        POINT at{(link.rect.left + link.rect.right) / 2, (link.rect.top + link.rect.bottom) / 2};
+        ClientToScreen(view->hwnd(), &at);
+        harness_.Click(at.x, at.y);
+        harness_.RunUntilIdle();
+        return;
+      }
+    }
+    FAIL() << "no link " << platform::Utf16ToUtf8(text.view()) << " in sight";
+  }
+  static void OwnerCommand(WindowSweep& s) {
+    Room()->m_optionWnd.SendMessage(WM_COMMAND, MAKEWPARAM(COptionWnd::kOwnerMenuId, BN_CLICKED), 0);
+    s.harness().RunUntilIdle();
+  }
+  // Chooses `item` in the next menu, without looking at it.
+  static void AnswerNextMenu(UINT item) {
+    platform::ctl::SetPopupMenuHook([item](const platform::ctl::PopupRequest&) { return item; });
+  }
+  // Chooses `item` in the next menu that is opened, once it is shown, checked and pictured.
+  void ChooseInNextMenu(const std::string& name, UINT item) {
+    platform::ctl::SetPopupMenuHook([this, name, item](const platform::ctl::PopupRequest& r) {
+      harness_.OnIdle([this, name] {
+        HWND menu = FindWindowW(u"#PopupMenuWindow", nullptr);
+        if (menu != nullptr) ++menus_shown_;
+        if (menu != nullptr) Inspect(name, menu);
+        if (menu != nullptr) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      });
+      platform::ctl::ShowPopupMenuWindow(r);
+      platform::ctl::SetPopupMenuHook({});
+      const UINT state = GetMenuState(r.menu, item, MF_BYCOMMAND);
+      if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)) != 0) {
+        ADD_FAILURE() << name << " offers no enabled item " << item;
+        return 0u;
+      }
+      return item;
+    });
+  }
+
+  void Inspect(const std::string& name, HWND window) {
+    SCOPED_TRACE(name);
+    for (const std::string& fault : CheckWindowLayout(window, kAllowances))
+      ADD_FAILURE() << name << ": " << fault;
+    EXPECT_TRUE(harness_.SavePng(window, plinovo_test::TestOutputPath("sweep-" + name + ".png")));
+  }
+
+  // Checks the modal window `find` names the first time a nested loop waits with it shown, then
+  // ends its loop as Cancel; runs `open` (which returns when that loop has ended). False when the
+  // window never showed.
+  bool RunModal(const std::string& name, const std::function<void()>& open,
+                const std::function<HWND()>& find) {
+    auto armed = std::make_shared<bool>(true);
+    auto seen = std::make_shared<bool>(false);
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [this, name, find, armed, seen, step] {
+      if (!*armed) return;
+      HWND window = find();
+      if (window == nullptr || !IsWindowVisible(window)) {
+        harness_.OnIdle(*step);  // not yet: an earlier loop, or the window is still coming up
+        return;
+      }
+      *armed = false;
+      *seen = true;
+      modal_seen_ = true;
+      Inspect(name, window);
+      // Through the object: its loop watches the object's own end flag.
+      if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window)))
+        dialog->EndDialog(IDCANCEL);
+      else
+        EndDialog(window, IDCANCEL);
+    };
+    harness_.OnIdle(*step);
+    modal_seen_ = false;
+    open();
+    *armed = false;  // a step left over does nothing in a later loop
+    *step = nullptr;
+    return *seen;
+  }
+
+  void Walk(const std::vector<Entry>& entries) {
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.name);
+      menus_shown_ = 0;
+      if (e.modal) {
+        if (!RunModal(e.name, [&] { e.open(*this); }, [&] { return e.window(*this); }))
+          ADD_FAILURE() << e.name << " did not open";
+        platform::ctl::SetPopupMenuHook({});
+        harness_.RunUntilIdle();
+        continue;
+      }
+      e.open(*this);
+      platform::ctl::SetPopupMenuHook({});
+      if (!e.window) {
+        EXPECT_EQ(menus_shown_, 1) << e.name << " did not show";
+        continue;
+      }
+      harness_.RunUntilIdle();
+      AdvanceWithNetwork(200, 100);  // posted sizes and the site's answers
+      HWND window = e.window(*this);
+      if (window == nullptr || !IsWindowVisible(window)) {
+        ADD_FAILURE() << e.name << " did not open";
+        continue;
+      }
+      const std::string name = std::string(e.name) + (++opened_[e.name] > 1 ? "-" + std::to_string(opened_[e.name]) : "");
+      Inspect(name, window);
+      // The next page opens in the same window; a panel of the room stays as it is.
+      if (std::string(e.name).starts_with("options-") || std::string(e.name) == "room-admin" ||
+          std::string(e.name) == "login" || std::string(e.name) == "phrase-editor-closed" ||
+          std::string(e.name) == "seal-tab" ||
+          (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0)
+        continue;
+      ShowWindow(window, SW_HIDE);
+      harness_.RunUntilIdle();
+    }
+  }
+  int menus_shown_ = 0;
+  bool modal_seen_ = false;  // the last modal step found its window
+  std::map<std::string, int> opened_;
+};
+
+TEST_F(WindowSweep, RoomWindows) {
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  std::vector<Entry> entries = {
+      // The member menu (a right click on a member's row) and what it opens.
+      {"member-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("member-menu", 22874);
+         s.RightClickMember(kFirstMember);
+       },
+       nullptr},
+      {"greeting-gift",
+       [](WindowSweep& s) {
+         platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22874u; });
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_toolTextDlg.m_hWnd; }},
+      {"world-gift",
+       [](WindowSweep& s) {
+         platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 22945u; });
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_wordBigGiftDlg.m_hWnd; }},
+      // The member panel's gift button.
+      {"group-gift",
+       [](WindowSweep& s) { s.Click(Room()->m_memberWnd, CMemberWnd::kGroupGiftId); },
+       [](WindowSweep&) { return Room()->m_groupGiftDlg.m_hWnd; }},
+      // The chat tool bar.
+      {"settings-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("settings-menu", 22806);
+         s.Click(Room()->m_toolBar, CToolBarWnd::kSettingsId);
+       },
+       nullptr},
+      // The option strip: the mike menu and its media settings.
+      {"mike-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("mike-menu", COptionWnd::kMediaDlgId);
+         s.Click(Room()->m_optionWnd, COptionWnd::kMicButtonId);
+       },
+       nullptr},
+      {"media",
+       [](WindowSweep& s) {
+         platform::ctl::SetPopupMenuHook(
+             [](const platform::ctl::PopupRequest&) { return COptionWnd::kMediaDlgId; });
+         s.Click(Room()->m_optionWnd, COptionWnd::kMicButtonId);
+       },
+       [](WindowSweep&) { return Room()->m_mediaDlg->Window().m_hWnd; }},
+      // The room frame's buttons under the gift panel.
+      {"gift-detail", [](WindowSweep& s) { s.Click(*Room(), kDetailButtonId); },
+       [](WindowSweep&) { return Room()->m_giftDetailDlg.m_hWnd; }},
+      {"charge", [](WindowSweep& s) { s.Click(*Room(), kChargeButtonId); },
+       [](WindowSweep&) { return Room()->m_chargeDlg.m_hWnd; }},
+      // The room itself: its panels, the gift grid with its shortened names, the header.
+      {"room", [](WindowSweep&) {}, [](WindowSweep&) { return Room()->m_hWnd; }},
+      {"seal",
+       [](WindowSweep& s) {
+         AnswerNextMenu(31794);
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }},
+      {"user-info",
+       [](WindowSweep& s) {
+         AnswerNextMenu(22875);
+         s.RightClickMember(kFirstMember);
+       },
+       [](WindowSweep&) { return Room()->m_userInfoDlg.m_hWnd; }},
+      // The gift panel's cells that open a dialog: the cheque and the world props.
+      {"cheque", [](WindowSweep& s) { s.ClickGift(411); },
+       [](WindowSweep&) { return Room()->m_checkToolDlg.m_hWnd; }},
+      // The owner's menu with the administration.
+      // No control of the room sends the owner's command: the strip forwards it when it comes.
+      {"owner-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("owner-menu", 22828);
+         OwnerCommand(s);
+       },
+       nullptr},
+      // The chat tool bar's buttons.
+      {"broadcast-options", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kHornId); },
+       [](WindowSweep&) { return Room()->m_broadOptionDlg.m_hWnd; }},
+      {"advice", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kBulletinId); },
+       [](WindowSweep&) { return Room()->m_adviceDlg.m_hWnd; }},
+      {"face-picker", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kFaceId); },
+       [](WindowSweep&) { return Room()->m_toolBar.picker().m_hWnd; }},
+      {"reply",
+       [](WindowSweep& s) {
+         AnswerNextMenu(CToolBarWnd::kQuickReplyEditItem);
+         const CRect r = Room()->m_toolBar.quick_reply_rect();
+         POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+         Room()->m_toolBar.ClientToScreen(&at);
+         s.harness().Click(at.x, at.y);
+       },
+       [](WindowSweep&) { return Room()->m_toolBar.reply_dialog().m_hWnd; }},
+      // The font bar's colour button runs the colour chooser.
+      {"font-bar", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kFontId); },
+       [](WindowSweep&) { return Room()->m_fontWnd.m_hWnd; }},
+      {"colour",
+       [](WindowSweep& s) {
+         if (!Room()->m_fontWnd.IsWindowVisible())
+           s.Click(Room()->m_toolBar, CToolBarWnd::kFontId);
+         s.Click(Room()->m_fontWnd, CFontWnd::kColorId);
+       },
+       [](WindowSweep&) { return ShownModal(); }, true},
+      // Send with nothing typed offers the phrases, whose last item opens their editor; its Add
+      // runs the line editor.
+      {"phrase-editor",
+       [](WindowSweep& s) {
+         AnswerNextMenu(kPhraseEditorId);
+         s.Click(Room()->m_chatWnd, CChatWnd::kSendId);
+       },
+       [](WindowSweep&) { return Room()->m_chatWnd.phrase_editor().m_hWnd; }},
+      {"phrase-line-editor",
+       [](WindowSweep& s) {
+         CEditChatDlg& editor = Room()->m_chatWnd.phrase_editor();
+         if (!editor.IsWindowVisible()) {
+           AnswerNextMenu(kPhraseEditorId);
+           s.Click(Room()->m_chatWnd, CChatWnd::kSendId);
+         }
+         s.Click(editor, CEditChatDlg::kAddId);
+       },
+       [](WindowSweep&) { return ShownModal(); }, true},
+      // The phrase editor, left open above the room, is closed from its title bar.
+      {"phrase-editor-closed",
+       [](WindowSweep& s) {
+         Room()->m_chatWnd.phrase_editor().SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+         s.harness().RunUntilIdle();
+       },
+       [](WindowSweep&) { return Room()->m_hWnd; }},
+  };
+  // The gift panel tab by tab: names cut to three characters drawn whole in their cells.
+  for (int tab = 0; tab < CToolWnd::kTabCount; ++tab)
+    entries.push_back({"gift-tab", [tab](WindowSweep& s) { s.Click(Room()->m_toolWnd.tab(tab)); },
+                       [](WindowSweep&) { return Room()->m_toolWnd.m_hWnd; }});
+  for (size_t i = 0; i < std::size(kWorldPropIds); ++i)
+    entries.push_back({"world-prop", [i](WindowSweep& s) { s.ClickGift(kWorldPropIds[i]); },
+                       [i](WindowSweep&) { return Room()->m_icbmDlg[i].m_hWnd; }});
+  // The administration dialog from the owner's menu, tab by tab, and the bulletin and key
+  // word pages' line editors.
+  const auto open_admin = [](WindowSweep& s) {
+    if (Room()->m_roomAdminDlg.IsWindowVisible()) return;
+    AnswerNextMenu(22828);
+    OwnerCommand(s);
+  };
+  const auto admin = [](WindowSweep&) { return Room()->m_roomAdminDlg.m_hWnd; };
+  for (UINT tab : {CRoomAdminDlg::kWelcomeTabId, CRoomAdminDlg::kBulletinTabId,
+                   CRoomAdminDlg::kSetupTabId, CRoomAdminDlg::kKeyWordTabId})
+    entries.push_back({"room-admin",
+                       [open_admin, tab](WindowSweep& s) {
+                         open_admin(s);
+                         s.Click(Room()->m_roomAdminDlg, tab);
+                       },
+                       admin});
+  entries.push_back({"bulletin-line-editor",
+                     [open_admin](WindowSweep& s) {
+                       open_admin(s);
+                       s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kBulletinTabId);
+                       s.Settle(300);  // the page fills from the room's answer
+                       s.Click(Room()->m_roomAdminDlg.bulletin_page(), CRoomBulletinPage::kAddId);
+                     },
+                     [](WindowSweep&) { return ShownModal(); }, true});
+  entries.push_back({"keyword-line-editor",
+                     [open_admin](WindowSweep& s) {
+                       open_admin(s);
+                       s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kKeyWordTabId);
+                       s.Settle(300);  // the page fills from the room's answer
+                       s.Click(Room()->m_roomAdminDlg.keyword_page(), CRoomKeyWordPage::kAddId);
+                     },
+                     [](WindowSweep&) { return ShownModal(); }, true});
+  // The setup page's picture button opens the upload window with the site's upload page; its
+  // "选择图片..." runs the file chooser.
+  const auto open_upload = [open_admin](WindowSweep& s) {
+    if (Room()->m_roomAdminDlg.setup_page().upload_dialog().IsWindowVisible()) return;
+    open_admin(s);
+    s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kSetupTabId);
+    s.Settle(300);
+    s.Click(Room()->m_roomAdminDlg.setup_page(), CRoomSetupPage::kPictureButtonId);
+    s.Settle(300);  // the site's upload address
+  };
+  entries.push_back({"upload-room-picture", open_upload, [](WindowSweep&) {
+                       return Room()->m_roomAdminDlg.setup_page().upload_dialog().m_hWnd;
+                     }});
+  entries.push_back({"file-chooser",
+                     [open_upload](WindowSweep& s) {
+                       open_upload(s);
+                       s.Click(Room()->m_roomAdminDlg.setup_page().upload_dialog(),
+                               CUploadRoomPicDlg::kChooseId);
+                     },
+                     [](WindowSweep&) { return platform::ctl::RunningFileChooser(); }, true});
+  // The seal dialog tab by tab.
+  for (int tab = 0; tab < CSignDlg::kTabCount; ++tab)
+    entries.push_back({"seal-tab",
+                       [tab](WindowSweep& s) {
+                         if (!Room()->m_signDlg.IsWindowVisible()) {
+                           AnswerNextMenu(31794);
+                           s.RightClickMember(kFirstMember);
+                         }
+                         s.Click(Room()->m_signDlg.tab(tab));
+                       },
+                       [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }});
+  Walk(entries);
+}
+
+// A gift sent in the room, then the room left through its close button: the main window runs
+// the visit's gift statistics.
+TEST_F(WindowSweep, GiftStatistics) {
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CMemberWnd& panel = Room()->m_memberWnd;
+  panel.ShowTab(3);
+  harness().RunUntilIdle();
+  panel.LocateUser(kFirstMember);
+  harness().RunUntilIdle();
+  CMemberPage* page = panel.Page(3);
+  ASSERT_NE(page, nullptr);
+  for (int i = 0; i < page->m_nItemCount; ++i) {
+    const MemberItem* item = page->GetItemAt(i);
+    if (item == nullptr || item->idText != CString(std::to_string(kFirstMember).c_str())) continue;
+    const CRect row = page->GetItemRect(i);
+    POINT at{row.left + 20, (row.top + row.bottom) / 2};
+    page->ClientToScreen(&at);
+    // A double click makes the member the gift's receiver.
+    harness().Click(at.x, at.y);
+    harness().Click(at.x, at.y);
+    harness().RunUntilIdle();
+  }
+  ASSERT_GE(Room()->m_toolWnd.targets().GetCurSel(), 0) << "no receiver chosen";
+  ClickGift(501);
+  ASSERT_TRUE(WaitFor([] { return Room()->m_giftDetailDlg.GetCount(0) == 1; }))
+      << "the gift was not sent";
+  ASSERT_TRUE(WaitFor([] { return Room()->visitCoinsSpent > 0; }));
+  CWnd* host = Room()->GetParent();
+  ASSERT_NE(host, nullptr);
+  const std::vector<Entry> entries = {
+      {"gift-statistics",
+       [host](WindowSweep& s) {
+         s.Click(*host, CChatRoomDlg::kCloseId);
+         EXPECT_TRUE(s.WaitFor([&s] { return s.modal_seen_; })) << "no summary came";
+       },
+       [](WindowSweep&) {
+         CGiftStatDlg* dialog = FindShownWindow<CGiftStatDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       },
+       true},
+  };
+  Walk(entries);
+}
+
+// Before the login: the login dialog and the box a wrong
+// password brings; then, logged in, the exit question of the main window's close button and
+// the password of a room that has one, asked as its link in the lobby's room page is followed.
+TEST_F(WindowSweep, LoginWindows) {
+  StartSite("{}", kSweepSite);
+  // Accounts remembered by earlier logins, saved as the login dialog saves them: more than the
+  // list shows at once, so that it scrolls, and a long nickname.
+  std::vector<AccountRecord> saved;
+  for (const auto& [account, nick] : {std::pair{u"10001", u"小明"}, std::pair{u"20002", u"小红"},
+                                      std::pair{u"300000003", u"一个很长很长的昵称名字"},
+                                      std::pair{u"40004", u"阿四"}}) {
+    AccountRecord record;
+    SetAccountField(record.account, CString(account));
+    SetAccountField(record.nickname, CString(nick));
+    record.headImage = 3;
+    saved.push_back(record);
+  }
+  ASSERT_TRUE(SaveAccountList(saved));
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  const auto login = [](WindowSweep&) {
+    CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+    return dialog != nullptr ? dialog->m_hWnd : nullptr;
+  };
+  // A modal window that comes with the site's answer: its step ends the loop it runs in.
+  const auto answered = [](WindowSweep& s) {
+    EXPECT_TRUE(s.WaitFor([&s] { return s.modal_seen_; })) << "no answer opened it";
+  };
+  const std::vector<Entry> entries = {
+      {"login", [](WindowSweep&) {}, login},
+      // The account field's drop button opens the remembered accounts under it.
+      {"account-list",
+       [](WindowSweep& s) {
+         CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+         ASSERT_NE(dialog, nullptr);
+         ASSERT_EQ(dialog->combo().GetCount(), 4);
+         s.Click(dialog->combo(), CComboxList::kDropButtonId);
+       },
+       [](WindowSweep&) -> HWND {
+         CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+         if (dialog == nullptr) return nullptr;
+         // More rows than it shows: its bar says so.
+         CSkinScrollWnd* frame = dialog->combo().popup().scroll_frame();
+         EXPECT_TRUE(frame != nullptr && frame->m_sbVert.IsWindowVisible())
+             << "the account list shows no scroll bar";
+         return dialog->combo().popup().m_hWnd;
+       }},
+      // The register link under the password opens the registration page.
+      {"register",
+       [](WindowSweep& s) {
+         CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+         ASSERT_NE(dialog, nullptr);
+         POINT at{323, 165};  // the link's middle
+         dialog->ClientToScreen(&at);
+         s.harness().Click(at.x, at.y);
+       },
+       [](WindowSweep&) {
+         CRegDlg* dialog = FindShownWindow<CRegDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       }},
+      {"wrong-password-box",
+       [answered](WindowSweep& s) {
+         s.TypeAndLogin("10001", "wrong");
+         answered(s);
+       },
+       [](WindowSweep&) {
+         CMsgBoxDlg* box = FindShownWindow<CMsgBoxDlg>();
+         return box != nullptr ? box->m_hWnd : nullptr;
+       },
+       true},
+  };
+  Walk(entries);
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  const std::vector<Entry> logged_in = {
+      {"exit",
+       // The title bar's close, as the window manager sends it.
+       [](WindowSweep& s) { ::SendMessageW(s.main_, WM_SYSCOMMAND, SC_CLOSE, 0); },
+       [](WindowSweep&) {
+         CExitDlg* dialog = FindShownWindow<CExitDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       },
+       true},
+      {"room-password",
+       [answered](WindowSweep& s) {
+         s.Lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                                NewHostText(CString(u"roomid=88&roompwd=1&visable=0&type=1&")));
+         answered(s);
+       },
+       [](WindowSweep&) {
+         CRoomPwdDlg* dialog = FindShownWindow<CRoomPwdDlg>();
+         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+       },
+       true},
+  };
+  Walk(logged_in);
+}
+
+// The options dialog's page `page` (0-based) as its page list is clicked; the dialog opens from
+// the lobby menu when it is not shown.
+WindowSweep::Entry OptionsPage(int page) {
+  return {"options-page",
+          [page](WindowSweep& s) {
+            if (FindShownWindow<COptionDlg>() == nullptr) {
+              platform::ctl::SetPopupMenuHook(
+                  [](const platform::ctl::PopupRequest&) { return 31793u; });
+              s.Click(*s.Lobby(), kLobbyMenuButtonId);
+            }
+            COptionDlg* dialog = FindShownWindow<COptionDlg>();
+            ASSERT_NE(dialog, nullptr);
+            COptionList& list = dialog->option_list();
+            ASSERT_LT(page, list.m_nItemCount);
+            CRect row = list.GetItemRect(page);
+            POINT at{(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+            list.ClientToScreen(&at);
+            s.harness().Click(at.x, at.y);
+          },
+          [](WindowSweep&) {
+            COptionDlg* dialog = FindShownWindow<COptionDlg>();
+            return dialog != nullptr ? dialog->m_hWnd : nullptr;
+          }};
+}
+
+void ShowLobby(WindowSweep& s) {
+  ASSERT_NO_FATAL_FAILURE(s.LogIn("10001", "pass1"));
+  ASSERT_TRUE(s.WaitFor([&s] {
+    HWND button = ::GetDlgItem(s.Lobby()->m_hWnd, static_cast<int>(kLobbyMenuButtonId));
+    return button != nullptr && IsWindowVisible(button);
+  })) << "the logged-in lobby is not shown";
+}
+
+// The logged-in lobby: its menu and the options dialog it opens, page by page as the dialog's
+// page list is clicked.
+TEST_F(WindowSweep, LobbyWindows) {
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
+  std::vector<Entry> entries = {
+      {"lobby-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("lobby-menu", 31793);
+         s.Click(*s.Lobby(), kLobbyMenuButtonId);
+       },
+       nullptr},
+  };
+  // The day's system message comes up by itself a few seconds after the login.
+  entries.push_back({"system-message", [](WindowSweep& s) { s.Settle(6000); },
+                     [](WindowSweep&) {
+                       CSysMsgDlg* dialog = FindShownWindow<CSysMsgDlg>();
+                       return dialog != nullptr ? dialog->m_hWnd : nullptr;
+                     }});
+  // The lobby page's bank and privilege links.
+  for (const char16_t* link : {u"银行中心", u"特权"})
+    entries.push_back({"bank",
+                       [link](WindowSweep& s) {
+                         s.ClickLink(s.Lobby()->main_page().m_hWnd, CString(link));
+                       },
+                       [](WindowSweep&) {
+                         CBankDlg* dialog = FindShownWindow<CBankDlg>();
+                         return dialog != nullptr ? dialog->m_hWnd : nullptr;
+                       }});
+  for (int page = 0; page < COptionDlg::kPageCount; ++page) entries.push_back(OptionsPage(page));
+  const auto options = [](WindowSweep&) -> COptionDlg& {
+    COptionDlg* dialog = FindShownWindow<COptionDlg>();
+    EXPECT_NE(dialog, nullptr) << "the options dialog is not shown";
+    return *dialog;
+  };
+  const auto show_page = [](WindowSweep& s, int row) { OptionsPage(row).open(s); };
+  // The options dialog's avatar button, the voice page's test wizard and the file page's
+  // folder chooser (its browse button answers once the own folder is chosen).
+  entries.push_back({"avatar-picker",
+                     [options](WindowSweep& s) { s.Click(options(s).avatar_button()); },
+                     [options](WindowSweep& s) { return options(s).header_dlg().m_hWnd; }});
+  entries.push_back({"media-wizard",
+                     [options, show_page](WindowSweep& s) {
+                       show_page(s, 4);
+                       s.Click(*options(s).PageWindow(5), CAudioPage::kWizardId);
+                     },
+                     [options](WindowSweep& s) {
+                       auto* page = dynamic_cast<CAudioPage*>(options(s).PageWindow(5));
+                       return page != nullptr ? page->wizard().m_hWnd : nullptr;
+                     }});
+  entries.push_back({"folder-chooser",
+                     [options, show_page](WindowSweep& s) {
+                       show_page(s, 1);
+                       CFileMangerPage& page = options(s).file_page();
+                       const CRect own = page.choice_rect(CFileMangerPage::kOwnFolder);
+                       POINT at{(own.left + own.right) / 2, (own.top + own.bottom) / 2};
+                       page.ClientToScreen(&at);
+                       s.harness().Click(at.x, at.y);
+                       s.harness().RunUntilIdle();
+                       s.Click(page, CFileMangerPage::kBrowseId);
+                     },
+                     [](WindowSweep&) { return ShownModal(); }, true});
+  Walk(entries);
+}
+
+// The status popup that says a room is being entered, as a room's link in the lobby is followed.
+TEST_F(WindowSweep, RoomEntryStatusPopup) {
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
+  const std::vector<Entry> entries = {
+      {"room-entry-status",
+       [](WindowSweep& s) {
+         s.Lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                                NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+       },
+       [](WindowSweep& s) -> HWND {
+         auto* main = dynamic_cast<CLobbyDlg*>(CWnd::FromHandlePermanent(s.main_));
+         return main != nullptr ? main->status_popup().m_hWnd : nullptr;
+       }},
+  };
+  Walk(entries);
+}
+
+// Without a sound server the program finds its audio as it does at start and the mixer and
+// voice pages say their sliders act on this program's sound only: that line is shown, drawn
+// whole, and no control of the page covers it.
+TEST_F(WindowSweep, OptionsWithoutSoundServer) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/plinovo-no-server", 1);
+  platform::media::InstallMachineAudioSystem();
+  ASSERT_FALSE(platform::media::MachineMixer());
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
+  constexpr int kMixerPage = 3, kVoicePage = 4;  // rows of the page list
+  for (int row : {kMixerPage, kVoicePage}) {
+    WindowSweep::Entry entry = OptionsPage(row);
+    entry.name = row == kMixerPage ? "options-mixer-no-server" : "options-voice-no-server";
+    Walk({entry});
+    COptionDlg* dialog = FindShownWindow<COptionDlg>();
+    ASSERT_NE(dialog, nullptr);
+    COptionPage* page = dialog->PageWindow(row + 1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->IsWindowVisible()) << entry.name;
+    EXPECT_EQ(page->note(), CString(u"未找到声音服务器：只调节本程序的声音")) << entry.name;
+    // The note's place: the page's top right, as it paints it.
+    CRect client;
+    page->GetClientRect(&client);
+    const CSize size = CClientDC(page).GetTextExtent(page->note());
+    EXPECT_LE(size.cx + 10, client.Width()) << entry.name << ": the note is wider than its page";
+    const RECT note{client.right - size.cx - 6, client.top + 2, client.right - 6,
+                    client.top + 2 + size.cy};
+    for (HWND c = GetWindow(page->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT r{}, common{};
+      GetWindowRect(c, &r);
+      MapWindowPoints(nullptr, page->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_FALSE(IntersectRect(&common, &r, &note))
+          << entry.name << ": " << ControlName(c) << " covers the note";
+    }
+  }
+  platform::media::ResetAudioSystem();
+  unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace app_test
