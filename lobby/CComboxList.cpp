@@ -124,7 +124,7 @@ void CComboxList::OnDropButton() {
   const int count = GetCount();
   if (count <= 0) return;
   CComListPage& page = m_popup.page();
-  page.m_bScroll = count > 3 ? TRUE : FALSE;
+  page.SetScrolling(count > 3);
   m_popup.SetWindowPos(&CWnd::wndTop, combo.left, combo.bottom, combo.Width(), PopupHeight(count),
                        SWP_SHOWWINDOW);
   page.Relayout();
