@@ -85,6 +85,14 @@ void CComListPage::Relayout() {
   Invalidate();
 }
 
+void CComListPage::SetScrolling(bool on) {
+  m_bScroll = on ? TRUE : FALSE;
+  if (m_hWnd == nullptr) return;
+  if (on) ModifyStyle(0, WS_VSCROLL, SWP_FRAMECHANGED);
+  else ModifyStyle(WS_VSCROLL, 0, SWP_FRAMECHANGED);
+  if (!on) SetVertPos(0);
+}
+
 CRect CComListPage::DeleteMarkRect(int index) const {
   const CRect row = GetItemRect(index);
   if (row.IsRectEmpty()) return row;

@@ -51,6 +51,8 @@ class CComListPage : public CSkinList {
   CRect DeleteMarkRect(int index) const;
   // Lays out again after the count changed and repaints.
   void Relayout();
+  // Turns scrolling on or off, with the vertical bar a scroll frame around the page shows.
+  void SetScrolling(bool on);
 
  protected:
   struct Row {

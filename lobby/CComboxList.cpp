@@ -124,13 +124,7 @@ void CComboxList::OnDropButton() {
   const int count = GetCount();
   if (count <= 0) return;
   CComListPage& page = m_popup.page();
-  page.m_bScroll = count > 3 ? TRUE : FALSE;
-  // The page's bar style is what its scroll frame shows a bar for; the frame lays it out when
-  // the page's frame is recalculated, which the resize below does.
-  if (count > 3)
-    page.ModifyStyle(0, WS_VSCROLL, SWP_FRAMECHANGED);
-  else
-    page.ModifyStyle(WS_VSCROLL, 0, SWP_FRAMECHANGED);
+  page.SetScrolling(count > 3);
   m_popup.SetWindowPos(&CWnd::wndTop, combo.left, combo.bottom, combo.Width(), PopupHeight(count),
                        SWP_SHOWWINDOW);
   page.Relayout();

@@ -456,11 +456,18 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return std::max<LRESULT>(face.right - face.left, c->dropped_width);
     }
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK: {
       SetFocus(hwnd);
+      // In a box with an edit field only the arrow drops the list: a click on the text is for
+      // typing.
+      RECT rc{};
+      GetClientRect(hwnd, &rc);
+      const int arrow = std::max<int>(GetSystemMetrics(SM_CXVSCROLL), rc.bottom - rc.top);
+      const bool on_text = (c->Style() & 3) == CBS_DROPDOWN && GET_X_LPARAM(lparam) < rc.right - arrow;
       if (c->list) c->Close(false);
-      else c->Drop();
+      else if (!on_text) c->Drop();
       return 0;
+    }
     case WM_KEYDOWN: {
       // F4, and Alt with Down or Up, open the list, and in an open list choose the highlighted
       // item as they close it; Enter chooses too, Escape closes without a choice.
@@ -504,6 +511,11 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       DefWindowProcW(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.GetString()));
       c->cur = -1;
+      // What was typed stands: an open list no longer offers an item for Enter to choose.
+      if (c->list) {
+        c->hot = -1;
+        InvalidateRect(c->list, nullptr, TRUE);
+      }
       InvalidateRect(hwnd, nullptr, TRUE);
       CommandParent(hwnd, CBN_EDITCHANGE);
       return 0;

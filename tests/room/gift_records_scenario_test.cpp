@@ -188,7 +188,7 @@ TEST_F(GiftRecordsScenario, ElevenRosesPlayElevenLinesNumberedOneToEleven) {
       if (html.GetHtmlDocument() == nullptr) continue;
       const CString source = html.GetHtmlDocument()->Source();
       for (int at = source.Find(u"玫瑰, 共 "); at >= 0; at = source.Find(u"玫瑰, 共 ", at + 1))
-        out.push_back(static_cast<int>(ParseUserId(source.Mid(at + 5).SpanIncluding(u"0123456789"))));
+        out.push_back(static_cast<int>(ParseUserId(source.Mid(at + 6).SpanIncluding(u"0123456789"))));
       if (!out.empty()) return out;  // one view is enough: the same lines go to each
     }
     return out;
@@ -198,12 +198,18 @@ TEST_F(GiftRecordsScenario, ElevenRosesPlayElevenLinesNumberedOneToEleven) {
     for (int n = from; n <= to; ++n) out.push_back(n);
     return out;
   };
+  // The animation steps on the room's timer (virtual clock) once the site's notice is queued.
+  auto play = [&](size_t lines) {
+    EXPECT_TRUE(WaitFor([&] { return !room.m_giftQueue.empty() || numbers().size() >= lines; }));
+    for (int i = 0; i < 400 && (numbers().size() < lines || !room.m_giftQueue.empty()); ++i)
+      AdvanceWithNetwork(25, 25);
+  };
   room.SendGiftTo(other, 101, 11);
-  ASSERT_TRUE(WaitFor([&] { return numbers().size() >= 11 && room.m_giftQueue.empty(); }, 15000));
+  play(11);
   EXPECT_EQ(numbers(), played(1, 11));
   // The next gift of the series goes on counting.
   room.SendGiftTo(other, 101, 11);
-  ASSERT_TRUE(WaitFor([&] { return numbers().size() >= 22 && room.m_giftQueue.empty(); }, 15000));
+  play(22);
   EXPECT_EQ(numbers(), played(1, 22));
 }
 

@@ -300,6 +300,53 @@ TEST_F(WorldDialogTest, BigGiftProposesKeepsBothIdsAndReplacesItsProps) {
   EXPECT_EQ(typed, CString(u"10002")) << "the user id was kept";
 }
 
+TEST_F(WorldDialogTest, BigGiftFromTheMemberMenuShowsItsFieldsUncoveredAndRealCosts) {
+  CWordBigGiftDlg& d = room().m_wordBigGiftDlg;
+  d.SetWorldProps({Prop(u"653", 2000, u"烟花"), Prop(u"511", 2000000, u"许愿")});
+  RoomUser other;
+  other.idText = u"10002";
+  other.nick = u"Ann";
+  room().m_users = {own_, other};
+  int offered = 0;
+  room_test::ChooseInMenus(22945, &offered);
+  room().SendMessage(WM_ROOM_USER_MENU, 0, 10002);
+  platform::ctl::SetPopupMenuHook({});
+  ASSERT_EQ(offered, 1) << "the member menu offers 发送世界道具";
+  f_.harness_.RunUntilIdle();
+  ASSERT_TRUE(d.IsWindowVisible());
+  ASSERT_EQ(d.chosen_id(), 511);
+
+  // Each box is as tall as its field; what it was given beyond that is its list's.
+  auto rect = [&](CWnd& w) {
+    CRect r;
+    w.GetWindowRect(&r);
+    d.ScreenToClient(&r);
+    return r;
+  };
+  const CRect platform = rect(d.platform_box()), count = rect(d.count_box());
+  const CRect target = rect(d.target_edit()), text = rect(d.text_edit());
+  for (const CRect& box : {platform, count}) {
+    EXPECT_LE(box.Height(), 24);
+    for (const CRect& edit : {target, text}) {
+      CRect both;
+      EXPECT_FALSE(both.IntersectRect(&box, &edit)) << box.top << " " << edit.top;
+    }
+  }
+  d.count_box().ShowDropDown(TRUE);
+  CRect list;
+  ::GetWindowRect(platform::ctl::ComboDropList(d.count_box().m_hWnd), &list);
+  d.count_box().ShowDropDown(FALSE);
+  EXPECT_GE(list.Height(), 60) << "the 80 extra pixels hold the dropped presets";
+
+  // Costs: whole ten-thousands in 万, anything else in coins, never a free-looking 0.
+  d.count_box().SetWindowText(u"3");
+  EXPECT_EQ(d.CostText(), CString(u"600万币"));
+  GiftItem fireworks = d.world_props()[0];
+  d.SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(&fireworks));
+  EXPECT_EQ(d.chosen_id(), 653);
+  EXPECT_EQ(d.CostText(), CString(u"2000币"));
+}
+
 TEST_F(WorldDialogTest, ShortMessageChecksItsTarget) {
   CWorldChatDlg& d = room().m_worldChatDlg;
   d.SetTargetUser(u"4294967301", 0);

@@ -366,6 +366,19 @@ TEST_F(ComplexControls, DropDownBoxIsItsFieldAndTheGivenHeightIsTheList) {
   box.GetWindowText(typed);
   EXPECT_EQ(typed, CString(u"47"));
   EXPECT_EQ(box.GetCurSel(), -1);
+  // A click on the text is for typing; the arrow drops the list, and with it open what is typed
+  // stands when Enter closes it.
+  CRect face;
+  box.GetClientRect(&face);
+  box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_FALSE(box.GetDroppedState());
+  box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(face.right - 3, 5));
+  ASSERT_TRUE(box.GetDroppedState());
+  box.SendMessage(WM_CHAR, u'9');
+  box.SendMessage(WM_KEYDOWN, VK_RETURN);
+  EXPECT_FALSE(box.GetDroppedState());
+  box.GetWindowText(typed);
+  EXPECT_EQ(typed, CString(u"479"));
 }
 
 TEST_F(ComplexControls, SliderDragSendsTrackPositionAndEnd) {
