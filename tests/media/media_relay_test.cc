@@ -19,7 +19,7 @@
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
-#include "platform/media/standin_common/relay_wire.h"
+#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
 
@@ -160,6 +160,29 @@ TEST_F(MediaRelayTest, AFullRoomOfScriptedStreamsReachesEveryChannelWithoutDrops
       10000));
   EXPECT_EQ(relay_.counts().dropped, 0u);
   KYDEC_Delete(d);
+}
+
+// The scripted streams' clock keeps its rate whatever a tick costs: each tick is due one
+// period after the previous one was due, not one period after its work ended; a stall of more
+// than a few ticks drops the missed ones instead of sending them at once.
+TEST(MediaRelaySchedule, TicksKeepTheirRateAndALongStallDropsTheMissedOnes) {
+  using sitesim::MediaRelay;
+  using std::chrono::milliseconds;
+  const MediaRelay::TimePoint start{};
+  MediaRelay::TimePoint due = start;
+  // 100 ticks, each finishing 30 ms after it was due (14 streams of encoding).
+  for (int i = 0; i < 100; ++i) due = MediaRelay::NextScriptTick(due, due + milliseconds(30));
+  EXPECT_EQ(due - start, 100 * MediaRelay::kScriptPeriod);
+  // A tick that ends late but within the catch-up bound keeps the schedule: the next is due
+  // at once, and the rate over the stretch holds.
+  const auto late = due + milliseconds(250);
+  EXPECT_EQ(MediaRelay::NextScriptTick(due, late), due + MediaRelay::kScriptPeriod);
+  // A stall of two seconds: the next tick comes now, with no burst of twenty behind it.
+  const auto stalled = due + milliseconds(2000);
+  const auto next = MediaRelay::NextScriptTick(due, stalled);
+  EXPECT_EQ(next, stalled);
+  EXPECT_EQ(MediaRelay::NextScriptTick(next, next + milliseconds(10)),
+            next + MediaRelay::kScriptPeriod);
 }
 
 TEST_F(MediaRelayTest, StreamNumbersBelongToTheirRoom) {

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,9 +12,9 @@
 #include <cmath>
 #include <deque>
 
-#include "platform/media/standin_common/relay_wire.h"
-#include "platform/media/standin_common/video_codec.h"
-#include "platform/media/standin_common/voice_codec.h"
+#include "platform/media/codec_wire/relay_wire.h"
+#include "platform/media/codec_wire/video_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 
 namespace sitesim {
 
@@ -59,7 +60,6 @@ namespace {
 constexpr int kScriptWidth = 160;
 constexpr int kScriptHeight = 120;
 constexpr uint32_t kToneRate = 16000;
-constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
 constexpr int kScriptBitRate = 96000;
 constexpr int kScriptKeyInterval = 50;
 
@@ -302,6 +302,7 @@ void MediaRelay::RequestKeyFrame(const Stream& stream) {
 }
 
 void MediaRelay::AcceptLoop() {
+  pthread_setname_np(pthread_self(), "relay-accept");
   while (!stop_) {
     Sweep();
     pollfd p{listen_fd_, POLLIN, 0};
@@ -319,6 +320,7 @@ void MediaRelay::AcceptLoop() {
 }
 
 void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
+  pthread_setname_np(pthread_self(), "relay-read");
   Header h;
   std::vector<uint8_t> payload;
   while (!stop_ && c->socket.Receive(&h, &payload)) {
@@ -373,6 +375,7 @@ void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
 }
 
 void MediaRelay::WriteLoop(std::shared_ptr<Connection> c) {
+  pthread_setname_np(pthread_self(), "relay-write");
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_ && !c->closed) {
     if (c->queue.empty()) {
@@ -419,11 +422,20 @@ void MediaRelay::Forward(uint8_t kind, const Stream& stream,
   }
 }
 
+MediaRelay::TimePoint MediaRelay::NextScriptTick(TimePoint due, TimePoint now) {
+  // Counting from when the tick was due, not from when its work ended, keeps the frame rate
+  // whatever the encoding cost; after a long stall (a stopped process, a starved machine) the
+  // missed ticks are not sent in a burst.
+  if (now - due > kScriptCatchUp) return now;
+  return due + kScriptPeriod;
+}
+
 void MediaRelay::ScriptLoop() {
+  pthread_setname_np(pthread_self(), "relay-script");
   auto due = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_) {
-    due += kScriptPeriod;
+    due = NextScriptTick(due, std::chrono::steady_clock::now());
     script_wake_.wait_until(lock, due, [this] { return stop_.load(); });
     if (stop_) break;
     std::vector<std::pair<Stream, std::shared_ptr<Script>>> streams(scripted_.begin(),
@@ -441,8 +453,6 @@ void MediaRelay::ScriptLoop() {
                 std::make_shared<const std::vector<uint8_t>>(std::move(voice)));
     }
     lock.lock();
-    const auto now = std::chrono::steady_clock::now();
-    if (due < now) due = now;
   }
 }
 

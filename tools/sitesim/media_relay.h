@@ -2,7 +2,7 @@
 // given), subscribers ask for streams on channels and receive them. Streams are numbered per
 // room: a stream is (room key, number), and a subscriber sees the streams of the room whose key
 // it said. TCP on 127.0.0.1, the wire
-// format of platform/media/standin_common/relay_wire.h. Scripted users' streams are made here
+// format of platform/media/codec_wire/relay_wire.h. Scripted users' streams are made here
 // too: a moving picture and a tone, ten frames and ten 100 ms audio blocks a second.
 //
 // Every message is checked (sizes, kinds, the hello first) before use; a connection that breaks
@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -73,6 +74,15 @@ class MediaRelay {
   // streams of a full room arrive together), and never more than kQueueBytes.
   static constexpr size_t kQueuePerChannel = 8;
   static constexpr size_t kQueueBytes = size_t{16} << 20;
+
+  // The scripted streams' clock: the tick after the one that was due at `due`, its work done
+  // at `now`. Ticks keep to the schedule they started on (a tick's cost does not push the
+  // next one back); when the script has fallen more than a few ticks behind, the missed ones
+  // are dropped and the next comes at once.
+  using TimePoint = std::chrono::steady_clock::time_point;
+  static TimePoint NextScriptTick(TimePoint due, TimePoint now);
+  static constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
+  static constexpr auto kScriptCatchUp = 3 * kScriptPeriod;
 
  private:
   struct Connection;
