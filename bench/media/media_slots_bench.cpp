@@ -23,6 +23,7 @@
 // Then the test camera through the encoder and a decoder: compressed / raw I420 and PSNR.
 //
 // Usage: media_slots_bench [rounds] [run_ms] [busy_loops_per_core]
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -34,33 +35,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
-#include "client/UserId.h"
+#include "bench/media/SlotRoom.h"
 #include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "platform/media/wave_in.h"
 #include "room/media/AvMedia.h"
-#include "tests/room/RoomTestSupport.h"
-#include "tools/sitesim/media_relay.h"
 
 namespace {
 
-constexpr int kSlots = 14;
-constexpr uint32_t kFirstStream = 500;
+constexpr int kSlots = bench::SlotRoom::kSlots;
+constexpr uint32_t kFirstStream = bench::SlotRoom::kFirstStream;
 constexpr uint32_t kOwnStream = 900;
 constexpr int kWarmUpMs = 1500;
 constexpr double kNominalRate = 10;
 constexpr int kOwnWidth = 320, kOwnHeight = 240;
-constexpr double kOwnPcm = 16000.0 * 2;                     // bytes/s, 16 kHz 16-bit mono
+constexpr double kOwnPcm = 16000.0 * 2;  // bytes/s, 16 kHz 16-bit mono
 constexpr double kScriptPcm = 16000.0 * 2;
 constexpr double kScriptRawI420 = 160.0 * 120 * 3 / 2 * 10;  // bytes/s
 constexpr double kOwnRawI420 = double(kOwnWidth) * kOwnHeight * 3 / 2 * 10;
@@ -242,39 +239,14 @@ int main(int argc, char** argv) {
     key[i] = static_cast<uint8_t>(i + 1);
     own_key[i] = static_cast<uint8_t>(i + 101);
   }
-  relay.AllowSubscriberKey(key);
   relay.SetPublisherKey(own_key, key, kOwnStream);
 
   kydec_test::SetSoundOutput(false);
   platform::media::SetWaveInSource(SpeechLike);
   bench::XvfbDisplay display;
-  bench::ShownRoom room;
-  CChatRoomWnd& wnd = *room.room_;
-  RoomUser own;
-  own.idText = u"1";
-  own.nick = u"bench";
-  own.level = 12;
-  own.rank = 17;  // sees every private mike
-  wnd.m_pOwnUser = &own;
-  gep_msg_287 answer;
-  gep_relay_record server;
-  server.relay.status = 1;
-  server.relay.port = relay.port();
-  server.relay.addr = u"127.0.0.1";
-  server.guid.assign(key.begin(), key.end());
-  answer.relays = {server};
-  for (int i = 0; i < kSlots; ++i) {
-    RoomUser user;
-    user.idText = FormatUserId(100 + i);
-    user.nick = u"slot";
-    wnd.AddRoomUser(user);
-    gep_slot_record slot;
-    slot.user_id = 100 + i;
-    slot.value1 = kFirstStream + i;
-    slot.mic_type = i < 3 ? 0 : (i < 13 ? 2 : 3);
-    answer.slots.push_back(slot);
-  }
-  wnd.OnMediaServerAnswer(answer, SessionMessageRecord{});
+  bench::SlotRoom room(relay, key);
+  CChatRoomWnd& wnd = room.wnd();
+  const gep_relay_record server = room.server();
   bench::RunShownLoop(std::chrono::milliseconds(500));
 
   // The room is asked to publish (as the site asks when the person takes a mike) with the
@@ -312,9 +284,9 @@ int main(int argc, char** argv) {
       const double cpu_start = ThreadCpuMs();
       const auto wall_start = std::chrono::steady_clock::now();
       bench::RunShownLoop(std::chrono::milliseconds(run_ms));
-      const double wall_ms = std::chrono::duration<double, std::milli>(
-                                 std::chrono::steady_clock::now() - wall_start)
-                                 .count();
+      const double wall_ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
+              .count();
       const double cpu_ms = ThreadCpuMs() - cpu_start;
       const auto threads_end = ThreadNs();
       const sitesim::MediaRelay::Counts relay_end = relay.counts();
@@ -350,12 +322,10 @@ int main(int argc, char** argv) {
       r.own_voice_ratio = own_audio / seconds / kOwnPcm;
       r.own_video_ratio = own_video / seconds / kOwnRawI420;
       // The relay counts every publisher: the own stream is taken out of the scripted ones.
-      r.script_voice_ratio =
-          (double(relay_end.audio_bytes - relay_start.audio_bytes) - own_audio) / seconds /
-          streaming / kScriptPcm;
-      r.script_video_ratio =
-          (double(relay_end.video_bytes - relay_start.video_bytes) - own_video) / seconds /
-          streaming / kScriptRawI420;
+      r.script_voice_ratio = (double(relay_end.audio_bytes - relay_start.audio_bytes) - own_audio) /
+                             seconds / streaming / kScriptPcm;
+      r.script_video_ratio = (double(relay_end.video_bytes - relay_start.video_bytes) - own_video) /
+                             seconds / streaming / kScriptRawI420;
       double load[1] = {0};
       if (getloadavg(load, 1) == 1) r.load = load[0];
       runs[streaming].push_back(r);
@@ -398,9 +368,10 @@ int main(int argc, char** argv) {
         "  UI thread CPU / wall:                %.4f / %.4f / %.4f (%.1f ms a second at the "
         "median%s)\n",
         ui.min, ui.median, ui.max, ui_ms.median, streaming == kSlots ? "; goal <= 0.05" : "");
-    std::printf("  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, capture, "
-                "send, wave-in)\n",
-                media.min, media.median, media.max);
+    std::printf(
+        "  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, capture, "
+        "send, wave-in)\n",
+        media.min, media.median, media.max);
     std::printf("  relay threads CPU / wall (the site): %.4f / %.4f / %.4f\n", relay_cpu.min,
                 relay_cpu.median, relay_cpu.max);
     std::printf(
@@ -440,7 +411,6 @@ int main(int argc, char** argv) {
 
   AvMedia::StopCapture();
   platform::media::SetWaveInSource(nullptr);
-  wnd.m_pOwnUser = nullptr;
   // The room goes first (its destructor), then the display, then the relay.
   return ok ? 0 : 1;
 }

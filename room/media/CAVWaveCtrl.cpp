@@ -37,10 +37,11 @@ int CAVWaveCtrl::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CAVWaveCtrl::SetLevels(const int* levels) {
-  if (levels == nullptr)
-    m_levels.fill(0);
-  else
-    std::copy(levels, levels + kBarCount, m_levels.begin());
+  std::array<int, kBarCount> next{};
+  if (levels != nullptr) std::copy(levels, levels + kBarCount, next.begin());
+  // Levels arrive ten times a second per slot; a steady sound needs no new picture.
+  if (next == m_levels && m_painted) return;
+  m_levels = next;
   if (m_hWnd != nullptr) Invalidate(FALSE);
 }
 
@@ -50,7 +51,9 @@ void CAVWaveCtrl::OnPaint() {
   CPaintDC paint(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC dc(&paint, client);
+  // The shape comes from the bar picture, not from this buffer, so a kept one will do.
+  CSkinDC dc(&paint, client, m_paintBuffer);
+  m_painted = true;
   dc.FillSolidRect(&client, kMagenta);
   std::array<int, kBarCount> heights{};
   if (m_bmpBars.GetSafeHandle() != nullptr) {

@@ -26,7 +26,8 @@ class CAVWaveCtrl : public CWnd {
 
   // A child of `parent`, hidden unless `visible`.
   BOOL Create(CWnd* parent, UINT id, bool visible = false);
-  // Copies nine levels (0..100), or sets all to 0 for null, and repaints the whole control.
+  // Copies nine levels (0..100), or sets all to 0 for null, and repaints the whole control
+  // when they changed.
   void SetLevels(const int* levels);
   const std::array<int, kBarCount>& levels() const { return m_levels; }
   // The height of bar i in a client area `height` pixels high.
@@ -47,7 +48,9 @@ class CAVWaveCtrl : public CWnd {
   void UpdateShape(int width, int height, const std::array<int, kBarCount>& heights);
 
   std::array<int, kBarCount> m_levels{};
+  bool m_painted = false;  // painted at least once since it was made
   CBitmap m_bmpBars;
+  CBitmap m_paintBuffer;
   std::vector<Spans> m_barSpans;
   bool m_spansRead = false;
   // The shape set last: its size and bar heights (-1 before the first).
