@@ -203,6 +203,9 @@ struct Run {
   double script_video_ratio = 0;
   double load = 0;
   uint64_t own_frames = 0;
+  double refused = 0;        // compressed frames the decoder could not use (after a gap)
+  double relay_dropped = 0;  // messages the relay dropped for a full subscriber queue
+  double relay_sent = 0;     // scripted frames the relay made per second per slot
   std::vector<double> slot_delivered, slot_drawn;
 };
 
@@ -300,6 +303,7 @@ int main(int argc, char** argv) {
         const kydec_test::ChannelCounters now = kydec_test::Counters(decoder, i);
         const double delivered = double(now.delivered - start[i].delivered);
         const double drawn = double(now.drawn - start[i].drawn);
+        r.refused += double(now.refused - start[i].refused);
         r.slot_delivered.push_back(delivered / seconds / kNominalRate);
         r.slot_drawn.push_back(delivered > 0 ? drawn / delivered : 0);
         r.delivered_ratio = std::min(r.delivered_ratio, r.slot_delivered.back());
@@ -326,6 +330,13 @@ int main(int argc, char** argv) {
                              seconds / streaming / kScriptPcm;
       r.script_video_ratio = (double(relay_end.video_bytes - relay_start.video_bytes) - own_video) /
                              seconds / streaming / kScriptRawI420;
+      r.relay_dropped = double(relay_end.dropped - relay_start.dropped);
+      // Each scripted tick is one video and one audio message; the own stream's are counted
+      // by the encoder.
+      r.relay_sent = (double(relay_end.received - relay_start.received) -
+                      double(sent_end.frames - sent_start.frames) -
+                      double(sent_end.audio_blocks - sent_start.audio_blocks)) /
+                     2 / seconds / streaming / kNominalRate;
       double load[1] = {0};
       if (getloadavg(load, 1) == 1) r.load = load[0];
       runs[streaming].push_back(r);
@@ -362,6 +373,13 @@ int main(int argc, char** argv) {
         "  delivered frames/s / 10, lowest slot: %.3f / %.3f / %.3f (goal >= 0.95; %.2f frames/s "
         "at the median)\n",
         delivered.min, delivered.median, delivered.max, delivered.median * kNominalRate);
+    const Stat made = stat(&Run::relay_sent), refused = stat(&Run::refused),
+               dropped = stat(&Run::relay_dropped);
+    std::printf(
+        "  the relay's scripted frames/s / 10 per slot: %.3f / %.3f / %.3f; frames refused "
+        "after a gap %.0f / %.0f / %.0f; messages the relay dropped %.0f / %.0f / %.0f\n",
+        made.min, made.median, made.max, refused.min, refused.median, refused.max, dropped.min,
+        dropped.median, dropped.max);
     std::printf("  drawn / delivered, lowest slot:      %.3f / %.3f / %.3f (goal >= 0.95)\n",
                 drawn.min, drawn.median, drawn.max);
     std::printf(

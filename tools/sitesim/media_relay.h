@@ -9,9 +9,10 @@
 // a rule is closed. Each subscriber has a bounded queue: when it is full, a slow subscriber
 // loses frames instead of the queue growing.
 //
-// Threads: an accept thread, a reader per connection and a writer per subscriber, one thread
-// for the scripted streams. Every public method is safe from any thread. Stop (or the
-// destructor) joins them all.
+// Threads: an accept thread, a reader per connection and a writer per subscriber, and a thread
+// per scripted stream (each scripted user publishes on its own, as from a machine of its own,
+// so one stream's encoding never holds up another's schedule). Every public method is safe
+// from any thread. Stop (or the destructor) joins them all.
 #pragma once
 
 #include <array>
@@ -88,14 +89,16 @@ class MediaRelay {
   struct Connection;
   struct Outgoing;
   struct Script;
+  using Stream = std::pair<Key, uint32_t>;  // room key, number
 
   void AcceptLoop();
   void ReadLoop(std::shared_ptr<Connection> c);
   void WriteLoop(std::shared_ptr<Connection> c);
-  void ScriptLoop();
+  void ScriptLoop(Stream stream, std::shared_ptr<Script> script);
+  // REQUIRES: mutex_ held. Starts the script's thread unless it runs or the relay is stopped.
+  void StartScriptThread(const Stream& stream, const std::shared_ptr<Script>& script);
   void ScriptFrame(uint32_t stream, uint32_t frame, Script& script);
   std::vector<uint8_t> ScriptVoice(uint32_t stream, uint32_t block, Script& script);
-  using Stream = std::pair<Key, uint32_t>;  // room key, number
   // Hands a checked video or audio payload of `stream` to its subscribers.
   void Forward(uint8_t kind, const Stream& stream,
                std::shared_ptr<const std::vector<uint8_t>> payload);
@@ -108,7 +111,6 @@ class MediaRelay {
   std::atomic<uint16_t> port_{0};
   std::atomic<bool> stop_{false};
   std::thread accept_thread_;
-  std::thread script_thread_;
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable script_wake_;

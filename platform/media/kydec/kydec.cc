@@ -644,7 +644,10 @@ int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel) {
     c.event_pending = false;
   }
   if (!c.window || !IsWindow(c.window)) return 0;
+  // Painted now, not when the queue next runs dry: under load a newer frame could arrive
+  // first and replace this one unseen.
   InvalidateRect(c.window, nullptr, FALSE);
+  UpdateWindow(c.window);
   return 1;
 }
 
