@@ -1,18 +1,21 @@
 // Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
-// the compiled-in plug-ins are registered, the desktop presenter attached when there is a
-// display (popup menus, message boxes and tooltips then show on it too), the machine's audio
-// devices listed, and the application object runs.
+// the heap policy keeps picture-sized blocks out of the long-lived heap, the compiled-in
+// plug-ins are registered, the desktop presenter attached when there is a display (popup menus,
+// message boxes and tooltips then show on it too), the machine's audio devices listed, and the
+// application object runs.
 #include <stdlib.h>
 
 #include "app/CZarvelApp.h"
 #include "app/ClientPlugins.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
+#include "platform/base/heap_policy.h"
 #include "platform/ctl/tooltip_window.h"
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 
 int main(int argc, char** argv) {
+  platform::ApplyHeapPolicy();
   RegisterClientPlugins();
   RegisterRoomPlugin();
   RegisterClientDialogs();

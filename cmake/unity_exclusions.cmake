@@ -33,7 +33,7 @@ set(plinovo_unity_exclusions
   platform/ctl platform/ctl/resource.cc
   platform/ctl platform/ctl/static_proc.cc
   platform/media platform/media/pulse_client.cc
-  platform/media platform/media/standin_common/video_codec.cc
+  platform/media platform/media/codec_wire/video_codec.cc
   platform/media platform/media/v4l2_cameras.cc
   platform/media platform/media/wave_in.cc
   platform/present platform/present/desktop_shape.cc

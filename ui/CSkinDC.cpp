@@ -27,6 +27,27 @@ CSkinDC::CSkinDC(CDC* target, const RECT& rect, Extent extent) : target_(target)
     platform::gdi::SetDCOrigin(m_hDC, POINT{-buffered_.left, -buffered_.top});
 }
 
+CSkinDC::CSkinDC(CDC* target, const RECT& rect, CBitmap& kept)
+    : back_buffer_(&kept), owns_buffer_(false), target_(target), rect_(rect) {
+  CreateCompatibleDC(target);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  BITMAP size{};
+  if (kept.GetSafeHandle() == nullptr || !kept.GetBitmap(&size) || size.bmWidth != width ||
+      size.bmHeight != height) {
+    kept.DeleteObject();
+    kept.CreateCompatibleBitmap(target, width, height);
+  }
+  const RECT whole{0, 0, width, height};
+  RECT shown{};
+  RECT clip{};
+  if (!::IntersectRect(&shown, &whole, &rect) || target->GetClipBox(&clip) == NULLREGION ||
+      !::IntersectRect(&shown, &shown, &clip))
+    shown = RECT{0, 0, 0, 0};
+  buffered_ = shown;
+  previous_bitmap_ = ::SelectObject(m_hDC, kept.m_hObject);
+  IntersectClipRect(&buffered_);
+}
+
 CSkinDC::~CSkinDC() {
   if (target_ != nullptr && buffered_.right > buffered_.left && buffered_.bottom > buffered_.top) {
     if (buffered_.left == 0 && buffered_.top == 0 && buffered_.right == rect_.right - rect_.left &&
@@ -39,6 +60,6 @@ CSkinDC::~CSkinDC() {
                       SRCCOPY);
   }
   if (previous_bitmap_ != nullptr) ::SelectObject(m_hDC, previous_bitmap_);
-  delete back_buffer_;
+  if (owns_buffer_) delete back_buffer_;
   DeleteDC();
 }

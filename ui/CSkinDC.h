@@ -20,12 +20,18 @@ class CSkinDC : public CDC {
   enum class Extent { kWholeRect, kTargetClipOnly };
   // REQUIRES: target is not null.
   CSkinDC(CDC* target, const RECT& rect, Extent extent = Extent::kWholeRect);
+  // Over a buffer the caller keeps between paints (made again only when the rectangle's size
+  // changes), for a window that paints often: no bitmap is made per paint, drawing is clipped
+  // to the part the target's clip shows and only that part is copied. The picture outside that
+  // part is stale, so it must not be read back.
+  CSkinDC(CDC* target, const RECT& rect, CBitmap& kept);
   ~CSkinDC() override;
 
   const RECT& rect() const { return rect_; }
 
  private:
-  CBitmap* back_buffer_ = nullptr;
+  CBitmap* back_buffer_ = nullptr;  // owned unless it is the caller's kept buffer
+  bool owns_buffer_ = true;
   HGDIOBJ previous_bitmap_ = nullptr;
   CDC* target_ = nullptr;
   RECT rect_{};

@@ -1,46 +1,143 @@
-// Fourteen mike slots at ten frames a second: the test site's media relay sends fourteen
-// scripted streams (3 public, 10 private, 1 acting) to a room on loopback for a few seconds of
-// real time while the room's UI loop runs with its windows shown on a private Xvfb display
-// (started here; headless, and said so, when none can start). Prints, as ratios measured in
-// this run:
-//   - frames drawn / frames delivered, the lowest over the slots (goal >= 0.9): the decoder keeps
-//     only the latest frame, so a frame counts as lost when a newer one arrives before the
-//     window painted it;
-//   - UI-thread CPU time / wall time (goal <= 0.1): everything the UI thread did in the run,
-//     painting and putting the pictures on the display included;
-//   - the receive thread's decompression time per slot, as a share of one core;
-//   - bytes per second of one slot as it travels compressed / the same pictures and voice
-//     uncompressed (goals <= 0.05 for video, <= 0.1 for voice), for the relay's scripted slots
-//     and for the test camera at 320 x 240 as the own mike sends it;
-//   - the test camera's decoded frames against its source frames, PSNR of the luma (goal >= 30).
+// The mike slots at the room's real rates, as a person gets them: the test site's media relay
+// sends scripted streams (160 x 120 pictures and 16 kHz voice, ten of each a second) to a room
+// on loopback while the room's UI loop runs with its windows shown on a private Xvfb display
+// (started here; headless, and said so, when none can start), and the room publishes its own
+// test camera (320 x 240, 10 frames/s) and voice (16 kHz 16-bit mono, a busy speech-like
+// signal) through the same relay. Two busy loops per core run beside it (processes started
+// here, stopped at the end), so the figures hold on a loaded machine.
+//
+// Rounds of 1, 4 and 14 streaming slots, alternating within each round (n rounds, default 5),
+// each measured for a few seconds after a warm-up. Per slot count, min / median / max over the
+// rounds of:
+//   - frames delivered per second / the nominal 10, the lowest slot of the run (goal >= 0.95);
+//   - frames drawn / delivered, the lowest slot (goal >= 0.95; the decoder keeps only the
+//     latest frame, so a frame counts as lost when a newer one arrives before it is painted);
+//   - UI thread CPU time (its own thread clock) / wall time (goal <= 0.05 at 14 slots);
+//   - the client's media threads' CPU time (scheduler ns of the receive, capture, send and
+//     wave-in threads) / wall time, and the relay's threads' beside them;
+//   - received -> drawn latency p90 over every drawn frame / one frame interval (goal <= 1):
+//     from the receive thread having the relay's message to the slot's paint having drawn it;
+//   - bytes per second as they travel / uncompressed: own voice and scripted voice / PCM (goal
+//     <= 0.1), own video / raw I420 (goal <= 0.05);
+//   - the 1-minute load average at the run's end.
+// Then the test camera through the encoder and a decoder: compressed / raw I420 and PSNR.
+//
+// Usage: media_slots_bench [rounds] [run_ms] [busy_loops_per_core]
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
 
-#include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
-#include "client/UserId.h"
+#include "bench/media/SlotRoom.h"
+#include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
-#include "platform/media/standin_common/video_codec.h"
+#include "platform/media/wave_in.h"
 #include "room/media/AvMedia.h"
-#include "tests/room/RoomTestSupport.h"
-#include "tools/sitesim/media_relay.h"
 
 namespace {
 
-constexpr int kSlots = 14;
-constexpr uint32_t kFirstStream = 500;
-constexpr int kRunMs = 5000;
-constexpr int kWarmUpMs = 1000;
+constexpr int kSlots = bench::SlotRoom::kSlots;
+constexpr uint32_t kFirstStream = bench::SlotRoom::kFirstStream;
+constexpr uint32_t kOwnStream = 900;
+constexpr int kWarmUpMs = 1500;
+constexpr double kNominalRate = 10;
+constexpr int kOwnWidth = 320, kOwnHeight = 240;
+constexpr double kOwnPcm = 16000.0 * 2;  // bytes/s, 16 kHz 16-bit mono
+constexpr double kScriptPcm = 16000.0 * 2;
+constexpr double kScriptRawI420 = 160.0 * 120 * 3 / 2 * 10;  // bytes/s
+constexpr double kOwnRawI420 = double(kOwnWidth) * kOwnHeight * 3 / 2 * 10;
 
 double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Busy loops in child processes: each spins until killed. Started before any thread exists.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int count) {
+    for (int i = 0; i < count; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile uint64_t n = 0;
+        for (;;) n = n + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (pid_t pid : pids_) kill(pid, SIGKILL);
+    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  size_t size() const { return pids_.size(); }
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+// Scheduler nanoseconds of this process's threads, summed by thread name.
+std::map<std::string, int64_t> ThreadNs() {
+  std::map<std::string, int64_t> out;
+  DIR* dir = opendir("/proc/self/task");
+  if (!dir) return out;
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string base = std::string("/proc/self/task/") + e->d_name;
+    std::ifstream comm(base + "/comm"), sched(base + "/schedstat");
+    std::string name;
+    int64_t ns = 0;
+    if (!std::getline(comm, name) || !(sched >> ns)) continue;
+    out[name] += ns;
+  }
+  closedir(dir);
+  return out;
+}
+
+int64_t Sum(const std::map<std::string, int64_t>& a, const std::map<std::string, int64_t>& b,
+            const std::vector<std::string>& names) {
+  int64_t total = 0;
+  for (const auto& n : names) {
+    const auto x = a.find(n), y = b.find(n);
+    total += (x != a.end() ? x->second : 0) - (y != b.end() ? y->second : 0);
+  }
+  return total;
+}
+
+// Voiced harmonics under a syllable envelope with a hiss: as hard to compress as speech.
+void SpeechLike(const WAVEFORMATEX& format, char* data, DWORD size) {
+  static uint64_t sample = 0;
+  static uint32_t noise = 1;
+  if (format.wBitsPerSample != 16) {
+    std::memset(data, 128, size);
+    return;
+  }
+  auto* out = reinterpret_cast<int16_t*>(data);
+  const size_t frames = size / 2 / std::max<WORD>(1, format.nChannels);
+  for (size_t i = 0; i < frames; ++i, ++sample) {
+    const double t = double(sample) / format.nSamplesPerSec;
+    const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
+    double v = 0;
+    for (int h = 1; h <= 8; ++h) v += std::sin(2 * M_PI * (120 + 20 * std::sin(t)) * h * t) / h;
+    noise = noise * 1664525u + 1013904223u;
+    const auto s = int16_t(6000 * envelope * v + 800 * ((int32_t(noise) >> 16) / 32768.0));
+    for (int c = 0; c < format.nChannels; ++c) out[i * format.nChannels + size_t(c)] = s;
+  }
 }
 
 struct CameraFigures {
@@ -54,10 +151,10 @@ struct CameraFigures {
 // 256 kbit/s, a key frame every 30 frames) through the encoder and a decoder.
 // REQUIRES: UI thread (the test picture draws its text with the window layer).
 CameraFigures MeasureTestCamera() {
-  constexpr int kWidth = 320, kHeight = 240, kFrames = 100;
+  constexpr int kFrames = 100;
   media_codec::VideoSettings settings;
-  settings.width = kWidth;
-  settings.height = kHeight;
+  settings.width = kOwnWidth;
+  settings.height = kOwnHeight;
   settings.frame_rate = 10;
   settings.bit_rate = 256000;
   settings.key_interval = 30;
@@ -70,8 +167,9 @@ CameraFigures MeasureTestCamera() {
   std::vector<uint8_t> yuy2, frame;
   media_codec::I420Picture source, decoded;
   for (int n = 0; n < kFrames; ++n) {
-    kyenc_test::MakeTestFrame(kWidth, kHeight, static_cast<uint32_t>(n), u"Test Camera", &yuy2);
-    media_codec::Yuy2ToI420(yuy2.data(), kWidth, kHeight, &source);
+    kyenc_test::MakeTestFrame(kOwnWidth, kOwnHeight, static_cast<uint32_t>(n), u"Test Camera",
+                              &yuy2);
+    media_codec::Yuy2ToI420(yuy2.data(), kOwnWidth, kOwnHeight, &source);
     const double t0 = ThreadCpuMs();
     bool key = false;
     if (!encoder.Encode(source, &frame, &key)) return f;
@@ -82,140 +180,255 @@ CameraFigures MeasureTestCamera() {
     sum += psnr;
     lowest = std::min(lowest, psnr);
   }
-  f.video_ratio = double(bytes) / (double(kFrames) * kWidth * kHeight * 3);
+  f.video_ratio = double(bytes) / (double(kFrames) * kOwnWidth * kOwnHeight * 3 / 2);
   f.lowest_psnr = lowest;
   f.mean_psnr = sum / kFrames;
   f.encode_ms_per_frame = encode_ms / kFrames;
   return f;
 }
 
+// One run's figures.
+struct Run {
+  double delivered_ratio = 0;  // lowest slot: delivered per second / nominal
+  double drawn_ratio = 0;      // lowest slot: drawn / delivered
+  double ui_share = 0;         // UI thread CPU / wall
+  double ui_ms_per_s = 0;
+  double media_share = 0;  // client media threads CPU / wall
+  double relay_share = 0;
+  double latency_p90_ms = 0;
+  double latency_max_ms = 0;
+  double own_voice_ratio = 0;
+  double own_video_ratio = 0;
+  double script_voice_ratio = 0;
+  double script_video_ratio = 0;
+  double load = 0;
+  uint64_t own_frames = 0;
+  double refused = 0;        // compressed frames the decoder could not use (after a gap)
+  double relay_dropped = 0;  // messages the relay dropped for a full subscriber queue
+  double relay_sent = 0;     // scripted frames the relay made per second per slot
+  std::vector<double> slot_delivered, slot_drawn;
+};
+
+struct Stat {
+  double min = 0, median = 0, max = 0;
+};
+Stat Of(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+
+const std::vector<std::string> kMediaThreads = {"kydec-receive", "kyenc-video", "kyenc-send",
+                                                "wave-in"};
+const std::vector<std::string> kRelayThreads = {"relay-script", "relay-read", "relay-write",
+                                                "relay-accept"};
+
 }  // namespace
 
-int main() {
-  using clock_type = std::chrono::steady_clock;
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const int run_ms = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 4000;
+  const int busy_per_core = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  BusyLoops busy(static_cast<int>(cores) * busy_per_core);
+
   sitesim::MediaRelay relay;
   if (relay.Start() != 0) {
     std::fprintf(stderr, "media relay did not start\n");
     return 2;
   }
-  sitesim::MediaRelay::Key key{};
-  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
-  relay.AllowSubscriberKey(key);
-  for (int i = 0; i < kSlots; ++i) relay.StartScriptedStream(key, kFirstStream + i);
+  sitesim::MediaRelay::Key key{}, own_key{};
+  for (size_t i = 0; i < key.size(); ++i) {
+    key[i] = static_cast<uint8_t>(i + 1);
+    own_key[i] = static_cast<uint8_t>(i + 101);
+  }
+  relay.SetPublisherKey(own_key, key, kOwnStream);
 
   kydec_test::SetSoundOutput(false);
+  platform::media::SetWaveInSource(SpeechLike);
   bench::XvfbDisplay display;
-  bench::ShownRoom room;
-  CChatRoomWnd& wnd = *room.room_;
-  RoomUser own;
-  own.idText = u"1";
-  own.nick = u"bench";
-  own.level = 12;
-  own.rank = 17;  // sees every private mike
-  wnd.m_pOwnUser = &own;
-  gep_msg_287 answer;
-  gep_relay_record server;
-  server.relay.status = 1;
-  server.relay.port = relay.port();
-  server.relay.addr = u"127.0.0.1";
-  server.guid.assign(key.begin(), key.end());
-  answer.relays = {server};
-  for (int i = 0; i < kSlots; ++i) {
-    RoomUser user;
-    user.idText = FormatUserId(100 + i);
-    user.nick = u"slot";
-    wnd.AddRoomUser(user);
-    gep_slot_record slot;
-    slot.user_id = 100 + i;
-    slot.value1 = kFirstStream + i;
-    slot.mic_type = i < 3 ? 0 : (i < 13 ? 2 : 3);
-    answer.slots.push_back(slot);
-  }
-  wnd.OnMediaServerAnswer(answer, SessionMessageRecord{});
+  bench::SlotRoom room(relay, key);
+  CChatRoomWnd& wnd = room.wnd();
+  const gep_relay_record server = room.server();
+  bench::RunShownLoop(std::chrono::milliseconds(500));
 
-  // Let every subscription start, then count from here.
-  bench::RunShownLoop(std::chrono::milliseconds(kWarmUpMs));
+  // The room is asked to publish (as the site asks when the person takes a mike) with the
+  // site's formats, and starts its camera and microphone.
+  gep_msg_270 upload;
+  gep_relay_record publish = server;
+  publish.guid.assign(own_key.begin(), own_key.end());
+  upload.relays = {publish};
+  upload.video_formats = {{kOwnWidth, kOwnHeight, 10, 256000, 30, 0}};
+  upload.audio_formats = {{16000, 1, 16, 32000, 16, 0}};
+  wnd.OnUploadRequest(upload, SessionMessageRecord{});
+  const int video_started = AvMedia::StartLocalVideo(wnd.m_videoFormat, CString(u"Test Camera"));
+  const int audio_started = AvMedia::StartLocalAudio(wnd.m_audioFormat, 0);
+
   const KYDEC_HANDLE decoder = AvMedia::decoder();
-  kydec_test::ChannelCounters start[kSlots];
-  for (int i = 0; i < kSlots; ++i) start[i] = kydec_test::Counters(decoder, i);
-  const sitesim::MediaRelay::Counts relay_start = relay.counts();
-  const double cpu_start = ThreadCpuMs();
-  const auto wall_start = clock_type::now();
-  bench::RunShownLoop(std::chrono::milliseconds(kRunMs));
-  const sitesim::MediaRelay::Counts relay_end = relay.counts();
-  const double wall_ms =
-      std::chrono::duration<double, std::milli>(clock_type::now() - wall_start).count();
-  const double cpu_ms = ThreadCpuMs() - cpu_start;
+  const int configs[] = {1, 4, 14};
+  std::map<int, std::vector<Run>> runs;
+  for (int round = 0; round < rounds; ++round) {
+    for (const int streaming : configs) {
+      for (int i = 0; i < kSlots; ++i) {
+        if (i < streaming)
+          relay.StartScriptedStream(key, kFirstStream + i);
+        else
+          relay.StopScriptedStream(key, kFirstStream + i);
+      }
+      bench::RunShownLoop(std::chrono::milliseconds(kWarmUpMs));
+      kydec_test::ChannelCounters start[kSlots];
+      for (int i = 0; i < kSlots; ++i) {
+        start[i] = kydec_test::Counters(decoder, i);
+        kydec_test::TakeDrawLatencies(decoder, i);
+      }
+      const kyenc_test::Sent sent_start = kyenc_test::SentCounts(AvMedia::encoder());
+      const sitesim::MediaRelay::Counts relay_start = relay.counts();
+      const auto threads_start = ThreadNs();
+      const double cpu_start = ThreadCpuMs();
+      const auto wall_start = std::chrono::steady_clock::now();
+      bench::RunShownLoop(std::chrono::milliseconds(run_ms));
+      const double wall_ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
+              .count();
+      const double cpu_ms = ThreadCpuMs() - cpu_start;
+      const auto threads_end = ThreadNs();
+      const sitesim::MediaRelay::Counts relay_end = relay.counts();
+      const kyenc_test::Sent sent_end = kyenc_test::SentCounts(AvMedia::encoder());
+      const double seconds = wall_ms / 1000;
 
-  double lowest = 1e9;
-  uint64_t delivered_all = 0, drawn_all = 0;
-  int64_t decode_ns_all = 0;
-  int playing = 0;
-  std::printf("14 mike slots, scripted streams at 10 frames/s, %d ms, %s\n", kRunMs,
-              room.shown() ? ("shown on Xvfb " + display.name()).c_str()
-                           : "headless (no display could start)");
-  for (int i = 0; i < kSlots; ++i) {
-    const kydec_test::ChannelCounters now = kydec_test::Counters(decoder, i);
-    const uint64_t delivered = now.delivered - start[i].delivered;
-    const uint64_t drawn = now.drawn - start[i].drawn;
-    const int64_t decode_ns = now.decode_cpu_ns - start[i].decode_cpu_ns;
-    delivered_all += delivered;
-    drawn_all += drawn;
-    decode_ns_all += decode_ns;
-    if (delivered == 0) {
-      // The room keeps this mike's video paused (its no-video picture): nothing to draw.
-      std::printf("  slot %2d: video paused by the room, nothing decoded\n", i);
-      continue;
+      Run r;
+      r.delivered_ratio = r.drawn_ratio = 1e9;
+      std::vector<int64_t> latencies;
+      for (int i = 0; i < streaming; ++i) {
+        const kydec_test::ChannelCounters now = kydec_test::Counters(decoder, i);
+        const double delivered = double(now.delivered - start[i].delivered);
+        const double drawn = double(now.drawn - start[i].drawn);
+        r.refused += double(now.refused - start[i].refused);
+        r.slot_delivered.push_back(delivered / seconds / kNominalRate);
+        r.slot_drawn.push_back(delivered > 0 ? drawn / delivered : 0);
+        r.delivered_ratio = std::min(r.delivered_ratio, r.slot_delivered.back());
+        r.drawn_ratio = std::min(r.drawn_ratio, r.slot_drawn.back());
+        const auto l = kydec_test::TakeDrawLatencies(decoder, i);
+        latencies.insert(latencies.end(), l.begin(), l.end());
+      }
+      std::sort(latencies.begin(), latencies.end());
+      if (!latencies.empty()) {
+        r.latency_p90_ms = latencies[latencies.size() * 9 / 10] / 1e6;
+        r.latency_max_ms = latencies.back() / 1e6;
+      }
+      r.ui_share = cpu_ms / wall_ms;
+      r.ui_ms_per_s = cpu_ms / seconds;
+      r.media_share = Sum(threads_end, threads_start, kMediaThreads) / 1e6 / wall_ms;
+      r.relay_share = Sum(threads_end, threads_start, kRelayThreads) / 1e6 / wall_ms;
+      const double own_audio = double(sent_end.audio_bytes - sent_start.audio_bytes);
+      const double own_video = double(sent_end.video_bytes - sent_start.video_bytes);
+      r.own_frames = sent_end.frames - sent_start.frames;
+      r.own_voice_ratio = own_audio / seconds / kOwnPcm;
+      r.own_video_ratio = own_video / seconds / kOwnRawI420;
+      // The relay counts every publisher: the own stream is taken out of the scripted ones.
+      r.script_voice_ratio = (double(relay_end.audio_bytes - relay_start.audio_bytes) - own_audio) /
+                             seconds / streaming / kScriptPcm;
+      r.script_video_ratio = (double(relay_end.video_bytes - relay_start.video_bytes) - own_video) /
+                             seconds / streaming / kScriptRawI420;
+      r.relay_dropped = double(relay_end.dropped - relay_start.dropped);
+      // Each scripted tick is one video and one audio message; the own stream's are counted
+      // by the encoder.
+      r.relay_sent = (double(relay_end.received - relay_start.received) -
+                      double(sent_end.frames - sent_start.frames) -
+                      double(sent_end.audio_blocks - sent_start.audio_blocks)) /
+                     2 / seconds / streaming / kNominalRate;
+      double load[1] = {0};
+      if (getloadavg(load, 1) == 1) r.load = load[0];
+      runs[streaming].push_back(r);
     }
-    ++playing;
-    const double ratio = static_cast<double>(drawn) / delivered;
-    lowest = std::min(lowest, ratio);
-    std::printf(
-        "  slot %2d: %3llu delivered, %3llu drawn, drawn / delivered %.3f, "
-        "decoding %.4f of a core, %llu refused\n",
-        i, static_cast<unsigned long long>(delivered), static_cast<unsigned long long>(drawn),
-        ratio, decode_ns / 1e6 / wall_ms,
-        static_cast<unsigned long long>(now.refused - start[i].refused));
   }
-  if (playing == 0) lowest = 0;
-  std::printf(
-      "  frames drawn / delivered, lowest of the %d slots showing video: %.3f (goal >= 0.9; "
-      "%llu / %llu in all)\n",
-      playing, lowest, static_cast<unsigned long long>(drawn_all),
-      static_cast<unsigned long long>(delivered_all));
-  std::printf("  UI-thread time / wall time: %.1f / %.1f ms = %.3f (goal <= 0.1)\n", cpu_ms,
-              wall_ms, cpu_ms / wall_ms);
-  std::printf(
-      "  decoding (receive thread) per slot showing video: %.2f ms a second = %.4f of a "
-      "core\n",
-      decode_ns_all / 1e6 / std::max(1, playing) / (wall_ms / 1000),
-      decode_ns_all / 1e6 / std::max(1, playing) / wall_ms);
 
-  // One scripted slot: 160 x 120 pictures and 16 kHz 16-bit mono voice, ten of each a second.
-  const double seconds = wall_ms / 1000;
-  const double video_per_slot =
-      (relay_end.video_bytes - relay_start.video_bytes) / seconds / kSlots;
-  const double voice_per_slot =
-      (relay_end.audio_bytes - relay_start.audio_bytes) / seconds / kSlots;
-  const double raw_video = 160.0 * 120 * 3 * 10, raw_voice = 16000.0 * 2;
-  const double video_ratio = video_per_slot / raw_video, voice_ratio = voice_per_slot / raw_voice;
-  std::printf("one scripted slot at 10 frames/s:\n");
-  std::printf("  video bytes/s compressed / raw (160 x 120): %.0f / %.0f = %.4f (goal <= 0.05)\n",
-              video_per_slot, raw_video, video_ratio);
-  std::printf("  voice bytes/s compressed / PCM (16 kHz mono): %.0f / %.0f = %.4f (goal <= 0.1)\n",
-              voice_per_slot, raw_voice, voice_ratio);
-  std::printf("  key frames asked for in the run: %llu\n",
-              static_cast<unsigned long long>(relay_end.key_requests - relay_start.key_requests));
+  std::printf(
+      "mike slots at 10 frames/s, %d rounds of %d ms per slot count (1, 4, 14 alternating), "
+      "%s, %zu busy loops beside (%d per core, %u cores)\n",
+      rounds, run_ms,
+      room.shown() ? ("shown on Xvfb " + display.name()).c_str()
+                   : "headless (no display could start)",
+      busy.size(), busy_per_core, cores);
+  std::printf("own camera %s, own microphone %s; min / median / max over the rounds\n",
+              video_started ? "publishing" : "DID NOT START",
+              audio_started ? "publishing" : "DID NOT START");
+  bool ok = video_started && audio_started;
+  for (const int streaming : configs) {
+    const auto& rs = runs[streaming];
+    auto stat = [&](double Run::*field) {
+      std::vector<double> v;
+      for (const Run& r : rs) v.push_back(r.*field);
+      return Of(v);
+    };
+    const Stat delivered = stat(&Run::delivered_ratio), drawn = stat(&Run::drawn_ratio),
+               ui = stat(&Run::ui_share), ui_ms = stat(&Run::ui_ms_per_s),
+               media = stat(&Run::media_share), relay_cpu = stat(&Run::relay_share),
+               p90 = stat(&Run::latency_p90_ms), lmax = stat(&Run::latency_max_ms),
+               own_voice = stat(&Run::own_voice_ratio), own_video = stat(&Run::own_video_ratio),
+               script_voice = stat(&Run::script_voice_ratio),
+               script_video = stat(&Run::script_video_ratio), load = stat(&Run::load);
+    std::printf("%d slot%s streaming:\n", streaming, streaming == 1 ? "" : "s");
+    std::printf(
+        "  delivered frames/s / 10, lowest slot: %.3f / %.3f / %.3f (goal >= 0.95; %.2f frames/s "
+        "at the median)\n",
+        delivered.min, delivered.median, delivered.max, delivered.median * kNominalRate);
+    const Stat made = stat(&Run::relay_sent), refused = stat(&Run::refused),
+               dropped = stat(&Run::relay_dropped);
+    std::printf(
+        "  the relay's scripted frames/s / 10 per slot: %.3f / %.3f / %.3f; frames refused "
+        "after a gap %.0f / %.0f / %.0f; messages the relay dropped %.0f / %.0f / %.0f\n",
+        made.min, made.median, made.max, refused.min, refused.median, refused.max, dropped.min,
+        dropped.median, dropped.max);
+    std::printf("  drawn / delivered, lowest slot:      %.3f / %.3f / %.3f (goal >= 0.95)\n",
+                drawn.min, drawn.median, drawn.max);
+    std::printf(
+        "  UI thread CPU / wall:                %.4f / %.4f / %.4f (%.1f ms a second at the "
+        "median%s)\n",
+        ui.min, ui.median, ui.max, ui_ms.median, streaming == kSlots ? "; goal <= 0.05" : "");
+    std::printf(
+        "  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, capture, "
+        "send, wave-in)\n",
+        media.min, media.median, media.max);
+    std::printf("  relay threads CPU / wall (the site): %.4f / %.4f / %.4f\n", relay_cpu.min,
+                relay_cpu.median, relay_cpu.max);
+    std::printf(
+        "  received -> drawn p90 / 100 ms:      %.3f / %.3f / %.3f (goal <= 1; %.1f ms at the "
+        "median, worst frame %.1f ms)\n",
+        p90.min / 100, p90.median / 100, p90.max / 100, p90.median, lmax.max);
+    std::printf("  own voice bytes/s / PCM:             %.4f / %.4f / %.4f (goal <= 0.1)\n",
+                own_voice.min, own_voice.median, own_voice.max);
+    std::printf("  scripted voice bytes/s / PCM:        %.4f / %.4f / %.4f (goal <= 0.1)\n",
+                script_voice.min, script_voice.median, script_voice.max);
+    std::printf("  own video bytes/s / raw I420:        %.4f / %.4f / %.4f (goal <= 0.05)\n",
+                own_video.min, own_video.median, own_video.max);
+    std::printf("  scripted video bytes/s / raw I420:   %.4f / %.4f / %.4f (goal <= 0.05)\n",
+                script_video.min, script_video.median, script_video.max);
+    std::printf("  load average (1 min) at the runs' ends: %.2f / %.2f / %.2f\n", load.min,
+                load.median, load.max);
+    ok = ok && delivered.min >= 0.95 && drawn.min >= 0.95 && p90.max <= 100 &&
+         own_voice.max <= 0.1 && script_voice.max <= 0.1 && own_video.max <= 0.05 &&
+         script_video.max <= 0.05;
+    if (streaming == kSlots) ok = ok && ui.max <= 0.05;
+  }
+  const Run& last = runs[kSlots].back();
+  std::printf("last 14-slot run, per slot (delivered/s / 10, drawn / delivered):");
+  for (size_t i = 0; i < last.slot_delivered.size(); ++i)
+    std::printf("%s %.2f %.2f", i % 7 == 0 ? "\n   " : "  |", last.slot_delivered[i],
+                last.slot_drawn[i]);
+  std::printf("\n");
 
   const CameraFigures camera = MeasureTestCamera();
   std::printf("test camera, 320 x 240 at 10 frames/s and 256 kbit/s, 100 frames:\n");
-  std::printf("  video bytes compressed / raw: %.4f (goal <= 0.05)\n", camera.video_ratio);
-  std::printf("  PSNR decoded / source: lowest %.1f dB, mean %.1f dB (goal >= 30)\n",
+  std::printf("  video bytes compressed / raw I420: %.4f (goal <= 0.05)\n", camera.video_ratio);
+  std::printf("  PSNR decoded / source: lowest %.1f dB, mean %.1f dB (goal >= 35)\n",
               camera.lowest_psnr, camera.mean_psnr);
   std::printf("  encoding: %.2f ms a frame\n", camera.encode_ms_per_frame);
-  const bool codec_ok = video_ratio <= 0.05 && voice_ratio <= 0.1 && camera.video_ratio <= 0.05 &&
-                        camera.lowest_psnr >= 30;
-  wnd.m_pOwnUser = nullptr;
+  ok = ok && camera.video_ratio <= 0.05 && camera.lowest_psnr >= 35;
+  std::printf("all goals met: %s\n", ok ? "yes" : "no");
+
+  AvMedia::StopCapture();
+  platform::media::SetWaveInSource(nullptr);
   // The room goes first (its destructor), then the display, then the relay.
-  return lowest >= 0.9 && cpu_ms / wall_ms <= 0.1 && codec_ok ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "platform/media/wave_in.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -92,6 +94,7 @@ void Fill(const WaveIn& w, char* data, DWORD size) {
 
 // Gives back one buffer per buffer length of real time while started.
 void DriverLoop(HWAVEIN handle, std::shared_ptr<WaveIn> w) {
+  pthread_setname_np(pthread_self(), "wave-in");
   std::unique_lock<std::mutex> lock(w->mutex);
   while (!w->closing) {
     if (!w->started || w->queue.empty()) {

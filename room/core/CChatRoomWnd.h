@@ -284,6 +284,7 @@ class CChatRoomWnd : public CWnd {
   std::array<ButtonSkin, kLayoutRecordCount> m_buttonSkins;  // the layout records
   CToolTipCtrl m_toolTip;
   std::array<CBitmapEx, 2> m_bitmaps;
+  CBitmap m_paintBuffer;  // OnPaint's back buffer, kept while the size stays
 
   // --- Room state ----------------------------------------------------------------------------
   std::unique_ptr<KyComSession> m_pSession;

@@ -373,7 +373,9 @@ void CChatRoomWnd::OnPaint() {
   CPaintDC paint(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC dc(&paint, client);
+  // The room paints often (its frame under fourteen video slots): one kept buffer, and only the
+  // part that needs it is drawn and copied.
+  CSkinDC dc(&paint, client, m_paintBuffer);
   dc.FillSolidRect(&client, GetTypeColor(8));
   const RoomLayout layout = ComputeRoomLayout(client, LayoutState());
 

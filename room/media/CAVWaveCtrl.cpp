@@ -5,7 +5,7 @@
 #include "platform/ctl/resource.h"
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CWndDC.h"
-#include "shell/WindowRegion.h"
+#include "shell/DrawUtil.h"
 #include "ui/CSkinDC.h"
 
 namespace {
@@ -37,10 +37,11 @@ int CAVWaveCtrl::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CAVWaveCtrl::SetLevels(const int* levels) {
-  if (levels == nullptr)
-    m_levels.fill(0);
-  else
-    std::copy(levels, levels + kBarCount, m_levels.begin());
+  std::array<int, kBarCount> next{};
+  if (levels != nullptr) std::copy(levels, levels + kBarCount, next.begin());
+  // Levels arrive ten times a second per slot; a steady sound needs no new picture.
+  if (next == m_levels && m_painted) return;
+  m_levels = next;
   if (m_hWnd != nullptr) Invalidate(FALSE);
 }
 
@@ -50,8 +51,11 @@ void CAVWaveCtrl::OnPaint() {
   CPaintDC paint(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC dc(&paint, client);
+  // The shape comes from the bar picture, not from this buffer, so a kept one will do.
+  CSkinDC dc(&paint, client, m_paintBuffer);
+  m_painted = true;
   dc.FillSolidRect(&client, kMagenta);
+  std::array<int, kBarCount> heights{};
   if (m_bmpBars.GetSafeHandle() != nullptr) {
     BITMAP info{};
     m_bmpBars.GetBitmap(&info);
@@ -61,6 +65,7 @@ void CAVWaveCtrl::OnPaint() {
     const int height = client.Height();
     for (int i = 0; i < kBarCount; ++i) {
       const int bar = std::clamp(BarHeight(height, m_levels[static_cast<size_t>(i)]), 0, height);
+      heights[static_cast<size_t>(i)] = bar;
       if (bar == 0) continue;
       // The bottom `bar` rows of the picture, bottom-aligned with the client area.
       const int source_top = std::max(0, info.bmHeight - bar);
@@ -69,5 +74,62 @@ void CAVWaveCtrl::OnPaint() {
     bars.SelectObject(old);
   }
   // Only the bars stay visible: the window's shape leaves out every magenta pixel.
-  SetWindowRegion(dc.GetSafeHdc(), m_hWnd, 0, client.Height());
+  UpdateShape(client.Width(), client.Height(), heights);
+}
+
+void CAVWaveCtrl::ReadBarSpans() {
+  m_spansRead = true;
+  m_barSpans.clear();
+  if (m_bmpBars.GetSafeHandle() == nullptr) return;
+  BITMAP info{};
+  m_bmpBars.GetBitmap(&info);
+  CDC bars;
+  bars.CreateCompatibleDC(nullptr);
+  CBitmap* old = bars.SelectObject(&m_bmpBars);
+  m_barSpans.resize(static_cast<size_t>(std::max(0, info.bmHeight)));
+  for (int y = 0; y < info.bmHeight; ++y) {
+    Spans& row = m_barSpans[static_cast<size_t>(y)];
+    int from = -1;
+    for (int x = 0; x <= info.bmWidth; ++x) {
+      const bool opaque = x < info.bmWidth && bars.GetPixel(x, y) != kSkinKeyColor;
+      if (opaque && from < 0) from = x;
+      if (!opaque && from >= 0) {
+        row.emplace_back(from, x);
+        from = -1;
+      }
+    }
+  }
+  bars.SelectObject(old);
+}
+
+void CAVWaveCtrl::UpdateShape(int width, int height, const std::array<int, kBarCount>& heights) {
+  if (m_shapeSize.cx == width && m_shapeSize.cy == height && m_shapeHeights == heights) return;
+  if (!m_spansRead) ReadBarSpans();
+  m_shapeSize = SIZE{width, height};
+  m_shapeHeights = heights;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const int picture_rows = static_cast<int>(m_barSpans.size());
+  for (int i = 0; i < kBarCount; ++i) {
+    const int bar = heights[static_cast<size_t>(i)];
+    if (bar == 0) continue;
+    // Painted as the picture's bottom `bar` rows (from its top when it is shorter), rows
+    // beyond the picture staying magenta. Rows with the same runs make one rectangle each.
+    const int source_top = std::max(0, picture_rows - bar);
+    const int top = height - bar;
+    const int rows = std::min(bar, picture_rows - source_top);
+    int start = 0;
+    for (int r = 1; r <= rows; ++r) {
+      const Spans& spans = m_barSpans[static_cast<size_t>(source_top + start)];
+      if (r < rows && m_barSpans[static_cast<size_t>(source_top + r)] == spans) continue;
+      for (const auto& [from, to] : spans) {
+        const int left = kBarPitch * i + from, right = std::min(width, kBarPitch * i + to);
+        if (left >= right) continue;
+        HRGN piece = CreateRectRgn(left, top + start, right, top + r);
+        CombineRgn(region, region, piece, RGN_OR);
+        DeleteObject(piece);
+      }
+      start = r;
+    }
+  }
+  SetWindowRgn(region, TRUE);
 }

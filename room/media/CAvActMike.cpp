@@ -134,13 +134,12 @@ void CAvActMike::OnSysCommand(UINT id, LPARAM lparam) {
 
 void CAvActMike::OnSize(UINT type, int cx, int cy) {
   CDialog::OnSize(type, cx, cy);
-  m_parts.Layout(cx, cy);
-  Invalidate(FALSE);
+  m_parts.OnHostSize(cx, cy);
 }
 
 void CAvActMike::OnTimer(UINT_PTR id) {
   if (id == CAvMikeParts::kHoverTimer) {
-    if (!m_bCollapsed && m_parts.OnHoverTimer()) StartDrag();
+    if (!m_bCollapsed) m_parts.OnDraggableHoverTimer();
     return;
   }
   if (id == kAnimationTimer) {
@@ -155,12 +154,6 @@ void CAvActMike::OnTimer(UINT_PTR id) {
   CDialog::OnTimer(id);
 }
 
-void CAvActMike::StartDrag() {
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
-}
-
 void CAvActMike::OnLButtonDown(UINT flags, CPoint point) {
   if (m_bCollapsed) {
     if (InExpandSpot(point)) {
@@ -172,12 +165,11 @@ void CAvActMike::OnLButtonDown(UINT flags, CPoint point) {
       m_bCollapsed = false;
       Invalidate(FALSE);
     } else {
-      StartDrag();
+      m_parts.StartHostDrag();
     }
     return;
   }
-  const int hit = m_parts.OnButtonDown(point);
-  if (hit != 1 && !PtInRect(&m_parts.video_area(), point)) StartDrag();
+  m_parts.OnDraggableButtonDown(point);
   CDialog::OnLButtonDown(flags, point);
 }
 

@@ -64,8 +64,6 @@ class CAvActMike : public CDialog {
 
  private:
   bool HiddenByRules() const { return m_parts.HiddenByRules(); }
-  // A caption drag from the cursor's place.
-  void StartDrag();
   // Resizes the window keeping its right edge.
   void ResizeKeepingRight(SIZE size);
   bool InExpandSpot(POINT point) const;

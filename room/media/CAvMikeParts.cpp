@@ -447,3 +447,36 @@ void CAvMikeParts::PaintCaption(CDC* dc, const CString& text, COLORREF colour, i
                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_WORD_ELLIPSIS);
   dc->SelectObject(old);
 }
+
+void CAvMikeParts::OnDraggableButtonDown(POINT point) {
+  const int hit = OnButtonDown(point);
+  if (hit != 1 && !PtInRect(&m_rcVideo, point)) StartHostDrag();
+}
+
+void CAvMikeParts::OnDraggableHoverTimer() {
+  if (OnHoverTimer()) StartHostDrag();
+}
+
+void CAvMikeParts::StartHostDrag() const {
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  m_pHost->PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
+}
+
+void CAvMikeParts::OnHostSize(int width, int height) {
+  Layout(width, height);
+  m_pHost->Invalidate(FALSE);
+}
+
+CAvMikeCtrl* CAvMikeParts::PaintSlotBody(CDC* dc, HBITMAP frame) {
+  CRect client;
+  m_pHost->GetClientRect(&client);
+  dc->FillSolidRect(&client, RGB(255, 255, 255));
+  PaintFrame(dc, frame, false);
+  PaintBackground(dc);
+  PaintButton(dc, 0);
+  PaintVideoOutline(dc);
+  if (!has_user() || !m_pCtrl) return nullptr;
+  PaintButton(dc, m_nButtonState);
+  return m_pCtrl;
+}

@@ -84,6 +84,15 @@ class CAvMikeParts {
   int OnButtonDown(POINT point);
   void OnButtonUp();
   void OnMouseMove(POINT point);
+  // The private and acting windows are dragged by their whole body: left button down runs
+  // OnButtonDown and starts a caption drag unless button 1 or the video area was hit; timer
+  // 100 runs OnHoverTimer and starts the drag it asks for.
+  void OnDraggableButtonDown(POINT point);
+  void OnDraggableHoverTimer();
+  // A caption drag of the host from where the cursor is.
+  void StartHostDrag() const;
+  // The host's new client size: the layout, and the whole window painted again.
+  void OnHostSize(int width, int height);
   // Levels from the engine for the level bar (null clears).
   void SetLevels(const int* levels);
 
@@ -96,6 +105,11 @@ class CAvMikeParts {
   void PaintVideoOutline(CDC* dc) const;
   // Measures and places the caption (kept for hover and clicks) and draws it.
   void PaintCaption(CDC* dc, const CString& text, COLORREF colour, int limit_margin);
+  // The public and private windows' paint up to their own parts: white, the frame with its
+  // corners keyed, the background, button 1 and the video outline, then button 1's state when
+  // the slot has a user. Returns the controller in that case (the window adds its caption),
+  // else null.
+  CAvMikeCtrl* PaintSlotBody(CDC* dc, HBITMAP frame);
 
   // Acting mikes expand before showing video; called from ApplyState.
   std::function<void()> on_expand;

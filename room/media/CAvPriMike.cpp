@@ -108,27 +108,19 @@ void CAvPriMike::OnSysCommand(UINT id, LPARAM lparam) {
 
 void CAvPriMike::OnSize(UINT type, int cx, int cy) {
   CDialog::OnSize(type, cx, cy);
-  m_parts.Layout(cx, cy);
-  Invalidate(FALSE);
+  m_parts.OnHostSize(cx, cy);
 }
 
 void CAvPriMike::OnTimer(UINT_PTR id) {
   if (id == CAvMikeParts::kHoverTimer) {
-    if (m_parts.OnHoverTimer()) StartDrag();
+    m_parts.OnDraggableHoverTimer();
     return;
   }
   CDialog::OnTimer(id);
 }
 
-void CAvPriMike::StartDrag() {
-  POINT cursor{};
-  GetCursorPos(&cursor);
-  PostMessage(WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(cursor.x, cursor.y));
-}
-
 void CAvPriMike::OnLButtonDown(UINT flags, CPoint point) {
-  const int hit = m_parts.OnButtonDown(point);
-  if (hit != 1 && !PtInRect(&m_parts.video_area(), point)) StartDrag();
+  m_parts.OnDraggableButtonDown(point);
   CDialog::OnLButtonDown(flags, point);
 }
 
@@ -159,14 +151,9 @@ void CAvPriMike::OnPaint() {
   CRect client;
   GetClientRect(&client);
   CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-  m_parts.PaintFrame(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()), false);
-  m_parts.PaintBackground(&dc);
-  m_parts.PaintButton(&dc, 0);
-  m_parts.PaintVideoOutline(&dc);
-  CAvMikeCtrl* ctrl = m_parts.ctrl();
-  if (!m_parts.has_user() || !ctrl) return;
-  m_parts.PaintButton(&dc, m_parts.button_state());
+  CAvMikeCtrl* ctrl =
+      m_parts.PaintSlotBody(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()));
+  if (!ctrl) return;
   CString caption;
   caption.Format(u"%s(%s)", ctrl->GetUserIdText().GetString(), ctrl->GetNick().GetString());
   m_parts.PaintCaption(&dc, caption, kMikeCaptionColour, 33);

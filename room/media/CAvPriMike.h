@@ -59,8 +59,6 @@ class CAvPriMike : public CDialog {
 
  private:
   bool HiddenByRules() const { return m_parts.HiddenByRules(); }
-  // A caption drag from the cursor's place.
-  void StartDrag();
 
   CAvMikeParts m_parts;
   CBitmapEx m_bmpFrame;

@@ -73,9 +73,8 @@ void CAvPubMike::SetPublicValue(int value) {
 
 void CAvPubMike::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
-  m_parts.Layout(cx, cy);
   m_rcNumber = RECT{cx - 78, cy - 19, cx - 34, cy - 3};
-  Invalidate(FALSE);
+  m_parts.OnHostSize(cx, cy);
 }
 
 void CAvPubMike::OnTimer(UINT_PTR id) {
@@ -121,14 +120,9 @@ void CAvPubMike::OnPaint() {
   CRect client;
   GetClientRect(&client);
   CSkinDC dc(&paint, client);
-  dc.FillSolidRect(&client, RGB(255, 255, 255));
-  m_parts.PaintFrame(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()), false);
-  m_parts.PaintBackground(&dc);
-  m_parts.PaintButton(&dc, 0);
-  m_parts.PaintVideoOutline(&dc);
-  CAvMikeCtrl* ctrl = m_parts.ctrl();
-  if (!m_parts.has_user() || !ctrl) return;
-  m_parts.PaintButton(&dc, m_parts.button_state());
+  CAvMikeCtrl* ctrl =
+      m_parts.PaintSlotBody(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()));
+  if (!ctrl) return;
   if (HBITMAP color = static_cast<HBITMAP>(m_bmpColor.GetSafeHandle()))
     DrawBitmap(&dc, m_rcNumber.left, m_rcNumber.top, m_rcNumber.right - m_rcNumber.left,
                m_rcNumber.bottom - m_rcNumber.top, color, 0, 0);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/media/kydec/kydec_test_control.h"
-#include "platform/media/standin_common/frame_paint.h"
+#include "platform/media/codec_wire/frame_paint.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
 #include "tests/test_output.h"
@@ -50,7 +50,7 @@ std::vector<uint8_t> Solid(int width, int height, uint8_t b, uint8_t g, uint8_t 
 std::u16string WritePicture(const std::string& folder, const char* name, uint8_t b, uint8_t g,
                             uint8_t r) {
   const auto bgr = Solid(8, 8, b, g, r);
-  const auto file = media_standin::BmpFileBytes(*media_standin::MakeBgrFrame(8, 8, 0, bgr.data()));
+  const auto file = media_shared::BmpFileBytes(*media_shared::MakeBgrFrame(8, 8, 0, bgr.data()));
   const std::string path = folder + "/" + name;
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
@@ -161,6 +161,52 @@ TEST_F(Kydec, ASilentStreamShowsNoVideoUntilItsNextFrame) {
   KYDEC_PlayPause(decoder_, 3, KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
   EXPECT_EQ(after(5000), RGB(255, 0, 0)) << "playing again: the last frame until new ones come";
   EXPECT_EQ(after(5000), RGB(0, 0, 255)) << "and none came";
+}
+
+// A picture kept at its window's size shows exactly what a stretched blit of the frame shows
+// (every pixel, growing, shrinking and at its own size) and is scaled once per picture and
+// size, however often the window paints.
+TEST(ScaledFrame, ShowsWhatAStretchedBlitShowsAndScalesEachPictureOnce) {
+  platform::wnd::Harness harness;
+  constexpr int kW = 7, kH = 5;
+  std::vector<uint8_t> bgr(size_t(kW) * kH * 3);
+  for (size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<uint8_t>(i * 37 + 11);
+  const auto frame = media_shared::MakeBgrFrame(kW, kH, 1, bgr.data());
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = kW;
+  info.bmiHeader.biHeight = -kH;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  media_shared::ScaledFrame view;
+  HDC shown = CreateCompatibleDC(nullptr), wanted = CreateCompatibleDC(nullptr);
+  for (const RECT area : {RECT{0, 0, 7, 5}, RECT{2, 3, 25, 19}, RECT{0, 0, 3, 2}, RECT{1, 1, 14, 6}}) {
+    HBITMAP a = CreateBitmap(30, 24, 1, 32, nullptr), b = CreateBitmap(30, 24, 1, 32, nullptr);
+    HGDIOBJ old_a = SelectObject(shown, a), old_b = SelectObject(wanted, b);
+    const uint64_t before = view.scaled();
+    view.Draw(shown, area, frame);
+    view.Draw(shown, area, frame);  // painted again: the kept picture
+    EXPECT_EQ(view.scaled(), before + 1) << area.right << " x " << area.bottom;
+    SetStretchBltMode(wanted, COLORONCOLOR);
+    StretchDIBits(wanted, area.left, area.top, area.right - area.left, area.bottom - area.top, 0,
+                  0, kW, kH, frame->rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 30; ++x) differing += GetPixel(shown, x, y) != GetPixel(wanted, x, y);
+    EXPECT_EQ(differing, 0) << area.left << "," << area.top << " " << area.right << " x "
+                            << area.bottom;
+    SelectObject(shown, old_a);
+    SelectObject(wanted, old_b);
+    DeleteObject(a);
+    DeleteObject(b);
+  }
+  // A new picture at the same size is scaled again.
+  const uint64_t before = view.scaled();
+  view.Draw(shown, RECT{1, 1, 14, 6}, media_shared::MakeBgrFrame(kW, kH, 2, bgr.data()));
+  EXPECT_EQ(view.scaled(), before + 1);
+  DeleteDC(shown);
+  DeleteDC(wanted);
 }
 
 TEST_F(Kydec, SnapshotIsAComplete24BitBmpOfTheLastFrame) {

@@ -14,9 +14,9 @@
 #include "platform/media/kydec/kydec.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
-#include "platform/media/standin_common/relay_wire.h"
-#include "platform/media/standin_common/video_codec.h"
-#include "platform/media/standin_common/voice_codec.h"
+#include "platform/media/codec_wire/relay_wire.h"
+#include "platform/media/codec_wire/video_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
 #include "tools/sitesim/media_relay.h"
@@ -149,6 +149,52 @@ TEST(VoiceCodec, RatesOpusDoesNotRunAtComeBackAtTheirOwnRate) {
     const double rms = std::sqrt(energy / double(decoded.size() - from));
     EXPECT_NEAR(rms, 8000 / std::sqrt(2.0), 1500) << rate;
   }
+}
+
+// Speech at the rate chosen for it stays under a tenth of the capture's PCM for every capture
+// shape the capture library takes, with a signal as busy as speech (voiced harmonics under a
+// syllable envelope, with a hiss): no format's byte-rate word can push the voice up to PCM.
+TEST(VoiceCodec, SpeechGoesOutUnderATenthOfThePcmForEveryCaptureShape) {
+  struct Shape {
+    int rate, channels, bits;
+  };
+  for (const Shape shape : {Shape{8000, 1, 8}, Shape{8000, 1, 16}, Shape{11025, 1, 16},
+                            Shape{16000, 1, 16}, Shape{22050, 2, 16}, Shape{44100, 2, 16},
+                            Shape{48000, 1, 16}}) {
+    const int bit_rate = media_codec::SpeechBitRate(shape.rate, shape.channels, shape.bits);
+    const double pcm_bytes_per_s = double(shape.rate) * shape.channels * shape.bits / 8;
+    EXPECT_GE(bit_rate, 6000);
+    media_codec::VoiceEncoder encoder;
+    ASSERT_TRUE(encoder.Open(shape.rate, shape.channels, bit_rate)) << shape.rate;
+    uint32_t noise = 12345;
+    size_t packet_bytes = 0, packets_out = 0;
+    const size_t block = size_t(shape.rate) / 10;
+    for (int b = 0; b < 30; ++b) {  // three seconds
+      std::vector<int16_t> pcm(block * size_t(shape.channels));
+      for (size_t i = 0; i < block; ++i) {
+        const double t = double(size_t(b) * block + i) / shape.rate;
+        const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);  // syllables
+        double v = 0;
+        for (int h = 1; h <= 8; ++h) v += std::sin(2 * M_PI * 140 * h * t) / h;
+        noise = noise * 1664525u + 1013904223u;
+        const double hiss = (int32_t(noise) >> 16) / 32768.0;
+        const auto sample = int16_t(6000 * envelope * v + 800 * hiss);
+        for (int c = 0; c < shape.channels; ++c) pcm[i * size_t(shape.channels) + size_t(c)] = sample;
+      }
+      std::vector<std::vector<uint8_t>> packets;
+      ASSERT_TRUE(encoder.Encode(pcm.data(), block, &packets));
+      for (const auto& p : packets) packet_bytes += p.size() + 2;  // with the wire's length word
+      packets_out += packets.size();
+    }
+    const double seconds = double(packets_out) * media_codec::kVoicePacketMs / 1000;
+    ASSERT_GT(seconds, 2.5);
+    EXPECT_LT(packet_bytes / seconds / pcm_bytes_per_s, 0.1)
+        << shape.rate << " Hz, " << shape.channels << " ch, " << shape.bits << " bits at "
+        << bit_rate << " bit/s";
+  }
+  // A format that says 32,000 bytes a second of 16 kHz 16-bit mono gets speech's rate, not
+  // 256 kbit/s.
+  EXPECT_EQ(media_codec::SpeechBitRate(16000, 1, 16), 20000);
 }
 
 TEST(VoiceCodec, BadPacketsAreRefusedAndALostPacketIsMadeUp) {

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -19,7 +20,8 @@
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
-#include "platform/media/standin_common/relay_wire.h"
+#include "platform/media/wave_in.h"
+#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
 
@@ -125,6 +127,35 @@ TEST_F(MediaRelayTest, PublishedCameraReachesTheSubscribedChannelUntilTheStreamI
   EXPECT_EQ(g_lost_events.load(), 1) << "a stop of our own raises no loss";
 }
 
+// The own voice of a format whose byte-rate word is the capture's PCM rate (32,000 bytes a
+// second of 16 kHz mono) goes out at a speech rate, under a tenth of the PCM, not at the word.
+TEST_F(MediaRelayTest, PublishedVoiceTravelsAtASpeechRateWhateverTheFormatsByteRate) {
+  platform::media::SetWaveInSource([](const WAVEFORMATEX&, char* data, DWORD size) {
+    static uint32_t noise = 7;
+    static uint64_t n = 0;
+    auto* out = reinterpret_cast<int16_t*>(data);
+    for (DWORD i = 0; i < size / 2; ++i, ++n) {
+      noise = noise * 1664525u + 1013904223u;
+      out[i] = int16_t(5000 * std::sin(2 * M_PI * 200 * double(n) / 16000) + (int32_t(noise) >> 20));
+    }
+  });
+  const KYENC_HANDLE e = kyenc_new();
+  DWORD ignored;
+  ASSERT_EQ(1, kyenc_prepare_transfer(e, nullptr, &ignored));
+  ASSERT_EQ(1, kyenc_start_transfer(e, u"127.0.0.1", relay_.port(), 0x7F000001,
+                                    kPublisherKey.data(), 16));
+  KYENC_AUDIO_FORMAT format{16000, 1 | (16u << 16), 32000, 2, 100, {}};
+  ASSERT_EQ(1, kyenc_start_audio(e, 101, format, nullptr, 0, nullptr, 0));
+  ASSERT_TRUE(WaitFor([&] { return kyenc_test::SentCounts(e).audio_blocks >= 10; }, 10000));
+  const kyenc_test::Sent sent = kyenc_test::SentCounts(e);
+  kyenc_stop_audio(e);
+  kyenc_delete(e);
+  platform::media::SetWaveInSource(nullptr);
+  // Each block is 100 ms of PCM (3,200 bytes); its packets came out of it whole.
+  EXPECT_LT(double(sent.audio_bytes) / (double(sent.audio_blocks) * 3200), 0.1)
+      << sent.audio_bytes << " bytes in " << sent.audio_blocks << " blocks";
+}
+
 TEST_F(MediaRelayTest, ScriptedStreamBringsPictureAndToneAndPausesHoldIt) {
   HWND window = media_test::MakeWindow(80, 60);
   relay_.StartScriptedStream(kRoomKey, 12);
@@ -160,6 +191,29 @@ TEST_F(MediaRelayTest, AFullRoomOfScriptedStreamsReachesEveryChannelWithoutDrops
       10000));
   EXPECT_EQ(relay_.counts().dropped, 0u);
   KYDEC_Delete(d);
+}
+
+// The scripted streams' clock keeps its rate whatever a tick costs: each tick is due one
+// period after the previous one was due, not one period after its work ended; a stall of more
+// than a few ticks drops the missed ones instead of sending them at once.
+TEST(MediaRelaySchedule, TicksKeepTheirRateAndALongStallDropsTheMissedOnes) {
+  using sitesim::MediaRelay;
+  using std::chrono::milliseconds;
+  const MediaRelay::TimePoint start{};
+  MediaRelay::TimePoint due = start;
+  // 100 ticks, each finishing 30 ms after it was due (14 streams of encoding).
+  for (int i = 0; i < 100; ++i) due = MediaRelay::NextScriptTick(due, due + milliseconds(30));
+  EXPECT_EQ(due - start, 100 * MediaRelay::kScriptPeriod);
+  // A tick that ends late but within the catch-up bound keeps the schedule: the next is due
+  // at once, and the rate over the stretch holds.
+  const auto late = due + milliseconds(250);
+  EXPECT_EQ(MediaRelay::NextScriptTick(due, late), due + MediaRelay::kScriptPeriod);
+  // A stall of two seconds: the next tick comes now, with no burst of twenty behind it.
+  const auto stalled = due + milliseconds(2000);
+  const auto next = MediaRelay::NextScriptTick(due, stalled);
+  EXPECT_EQ(next, stalled);
+  EXPECT_EQ(MediaRelay::NextScriptTick(next, next + milliseconds(10)),
+            next + MediaRelay::kScriptPeriod);
 }
 
 TEST_F(MediaRelayTest, StreamNumbersBelongToTheirRoom) {

@@ -1,4 +1,4 @@
-// The room's mike windows, pop-out window and mike toolbar against the stand-in media
+// The room's mike windows, pop-out window and mike toolbar against the decode and capture
 // libraries (their test controls: no relay, no capture threads). The room window is a
 // recorder of the media messages the windows post and send.
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "app/PluginRegistry.h"
 #include "platform/gdi/image.h"
 #include "platform/media/kydec/kydec_test_control.h"
-#include "platform/media/standin_common/frame_paint.h"
+#include "platform/media/codec_wire/frame_paint.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -55,7 +55,7 @@ class MediaScenario : public app_test::LobbyScenarioTest {
     HDC shown_dc = CreateCompatibleDC(nullptr), wanted_dc = CreateCompatibleDC(nullptr);
     HBITMAP canvas = CreateBitmap(client.right, client.bottom, 1, 32, nullptr);
     HGDIOBJ old_shown = SelectObject(shown_dc, shown), old_wanted = SelectObject(wanted_dc, canvas);
-    media_standin::DrawPicture(wanted_dc, client, wanted);
+    media_shared::DrawPicture(wanted_dc, client, wanted);
     bool same = shown != nullptr && wanted != nullptr && client.right > 8 && client.bottom > 8;
     for (int i = 1; same && i < 8; ++i)
       for (int j = 1; same && j < 8; ++j) {

@@ -1,4 +1,4 @@
-// The room's media engine over the stand-in decode and capture libraries: the level meter, the
+// The room's media engine over the decode and capture libraries: the level meter, the
 // libraries' start-up and shut-down order, the media server answer's slot walk, the stream
 // loss and its retry, the publish request's formats, own-camera snapshots and the level bar.
 #include <gtest/gtest.h>
@@ -171,7 +171,7 @@ TEST(MediaEngine, LibrariesStartAndStopInOrder) {
   kyenc_test::SetManual(false);
 }
 
-// A room with its mike windows, the stand-ins working without a relay.
+// A room with its mike windows, the media libraries working without a relay.
 class MediaRoomTest : public room_notify_test::NotifyFixture {
  protected:
   MediaRoomTest() {
@@ -554,6 +554,26 @@ TEST(MediaLevelBar, BarsFollowTheLevelsAndOnlyBarsAreVisible) {
   EXPECT_EQ(box.top, 0) << "a level of 100 is the full client height";
   EXPECT_EQ(box.bottom, 20);
   EXPECT_LE(box.right, 3) << "bar 0 only";
+  // The shape is the bars at their heights, one two-pixel column per bar every three pixels
+  // (the bar picture has no magenta), whatever levels came before.
+  const int sets[][9] = {{50, 100, 0, 25, 75, 5, 0, 100, 60}, {0, 0, 0, 0, 0, 0, 0, 0, 100},
+                         {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
+  for (const auto& levels : sets) {
+    bar.SetLevels(levels);
+    bar.UpdateWindow();
+    harness.RunUntilIdle();
+    HRGN wanted = CreateRectRgn(0, 0, 0, 0);
+    for (int i = 0; i < 9; ++i) {
+      const int h = CAVWaveCtrl::BarHeight(20, levels[i]);
+      if (h == 0) continue;
+      HRGN piece = CreateRectRgn(3 * i, 20 - h, 3 * i + 2, 20);
+      CombineRgn(wanted, wanted, piece, RGN_OR);
+      DeleteObject(piece);
+    }
+    ASSERT_NE(bar.GetWindowRgn(region), ERROR);
+    EXPECT_TRUE(EqualRgn(region, wanted)) << levels[0] << ", " << levels[1] << ", ...";
+    DeleteObject(wanted);
+  }
   DeleteObject(region);
   EXPECT_EQ(CAVWaveCtrl::BarHeight(20, 50), 10);
 }

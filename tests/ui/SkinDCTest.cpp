@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "shell/BitmapPool.h"
 #include "tests/gdi/gdi_test_util.h"
 #include "ui/CBitmapEx.h"
@@ -47,12 +49,16 @@ TEST(SkinDCTest, RectangleAwayFromTheOriginCopiesOnlyTheSurfacesOwnSize) {
 // A buffer only as large as the target's clip draws in the picture's own coordinates: what it
 // copies is what a whole buffer would copy through that clip, and nothing outside it changes.
 TEST(SkinDCTest, ABufferForTheTargetsClipOnlyPaintsWhatAWholeOneWould) {
-  auto paint = [](Canvas& screen, CSkinDC::Extent extent) {
+  CBitmap kept;
+  auto paint = [&kept](Canvas& screen, CSkinDC::Extent extent, bool keep = false) {
     CDC target;
     target.Attach(screen.dc);
     target.IntersectClipRect(12, 4, 20, 9);
     {
-      CSkinDC skin(&target, CRect(0, 0, 30, 20), extent);
+      std::unique_ptr<CSkinDC> made =
+          keep ? std::make_unique<CSkinDC>(&target, CRect(0, 0, 30, 20), kept)
+               : std::make_unique<CSkinDC>(&target, CRect(0, 0, 30, 20), extent);
+      CSkinDC& skin = *made;
       CBrush blue(RGB(0, 0, 255)), red(RGB(255, 0, 0));
       CRect all(0, 0, 30, 20), spot(14, 5, 17, 7);
       skin.FillRect(&all, &blue);
@@ -73,6 +79,20 @@ TEST(SkinDCTest, ABufferForTheTargetsClipOnlyPaintsWhatAWholeOneWould) {
   EXPECT_EQ(clipped.At(15, 6), RGB(255, 0, 0));
   EXPECT_EQ(clipped.At(19, 8), RGB(0, 255, 0));
   EXPECT_EQ(clipped.At(12, 4), RGB(0, 0, 255));
+
+  // A buffer kept between paints paints the same, and stays the same bitmap while the size
+  // does: a second paint over a stale picture still shows only what the first one showed.
+  Canvas first(30, 20, RGB(255, 255, 255)), second(30, 20, RGB(255, 255, 255));
+  paint(first, CSkinDC::Extent::kWholeRect, true);
+  const HGDIOBJ buffer = kept.GetSafeHandle();
+  paint(second, CSkinDC::Extent::kWholeRect, true);
+  EXPECT_EQ(kept.GetSafeHandle(), buffer);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      differing += whole.At(x, y) != first.At(x, y);
+      differing += whole.At(x, y) != second.At(x, y);
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(BitmapExTest, DestroyingNeverDeletesThePooledBitmap) {

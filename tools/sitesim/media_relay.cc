@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,9 +12,9 @@
 #include <cmath>
 #include <deque>
 
-#include "platform/media/standin_common/relay_wire.h"
-#include "platform/media/standin_common/video_codec.h"
-#include "platform/media/standin_common/voice_codec.h"
+#include "platform/media/codec_wire/relay_wire.h"
+#include "platform/media/codec_wire/video_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 
 namespace sitesim {
 
@@ -52,6 +53,9 @@ struct MediaRelay::Script {
   uint32_t audio_sequence = 0;
   media_codec::I420Picture picture;
   std::vector<uint8_t> compressed;
+  // Its thread: started and joined under the relay's rules (StartScriptThread, Stop).
+  std::thread thread;
+  std::atomic<bool> stop{false};
 };
 
 namespace {
@@ -59,7 +63,6 @@ namespace {
 constexpr int kScriptWidth = 160;
 constexpr int kScriptHeight = 120;
 constexpr uint32_t kToneRate = 16000;
-constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
 constexpr int kScriptBitRate = 96000;
 constexpr int kScriptKeyInterval = 50;
 
@@ -181,16 +184,23 @@ int MediaRelay::Start(uint16_t port) {
   port_ = ntohs(address.sin_port);
   stop_ = false;
   accept_thread_ = std::thread([this] { AcceptLoop(); });
-  script_thread_ = std::thread([this] { ScriptLoop(); });
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [stream, script] : scripted_) StartScriptThread(stream, script);
   return 0;
 }
 
 void MediaRelay::Stop() {
   if (listen_fd_ < 0) return;
   stop_ = true;
-  script_wake_.notify_all();
+  std::vector<std::shared_ptr<Script>> scripts;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    script_wake_.notify_all();
+    for (const auto& entry : scripted_) scripts.push_back(entry.second);
+  }
   if (accept_thread_.joinable()) accept_thread_.join();
-  if (script_thread_.joinable()) script_thread_.join();
+  for (auto& script : scripts)
+    if (script->thread.joinable()) script->thread.join();
   std::vector<std::shared_ptr<Connection>> all;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -218,12 +228,30 @@ void MediaRelay::SetPublisherKey(const Key& key, const Key& room_key, uint32_t s
 
 void MediaRelay::StartScriptedStream(const Key& room_key, uint32_t stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  scripted_.emplace(Stream{room_key, stream}, std::make_shared<Script>());
+  const Stream s{room_key, stream};
+  if (scripted_.count(s)) return;
+  auto script = std::make_shared<Script>();
+  scripted_.emplace(s, script);
+  StartScriptThread(s, script);
+}
+
+void MediaRelay::StartScriptThread(const Stream& stream, const std::shared_ptr<Script>& script) {
+  if (listen_fd_ < 0 || stop_ || script->thread.joinable()) return;
+  script->thread = std::thread([this, stream, script] { ScriptLoop(stream, script); });
 }
 
 void MediaRelay::StopScriptedStream(const Key& room_key, uint32_t stream) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  scripted_.erase({room_key, stream});
+  std::shared_ptr<Script> script;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = scripted_.find({room_key, stream});
+    if (it == scripted_.end()) return;
+    script = it->second;
+    scripted_.erase(it);
+    script->stop = true;
+    script_wake_.notify_all();
+  }
+  if (script->thread.joinable()) script->thread.join();
 }
 
 void MediaRelay::DropStream(const Key& room_key, uint32_t stream) {
@@ -302,6 +330,7 @@ void MediaRelay::RequestKeyFrame(const Stream& stream) {
 }
 
 void MediaRelay::AcceptLoop() {
+  pthread_setname_np(pthread_self(), "relay-accept");
   while (!stop_) {
     Sweep();
     pollfd p{listen_fd_, POLLIN, 0};
@@ -319,6 +348,7 @@ void MediaRelay::AcceptLoop() {
 }
 
 void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
+  pthread_setname_np(pthread_self(), "relay-read");
   Header h;
   std::vector<uint8_t> payload;
   while (!stop_ && c->socket.Receive(&h, &payload)) {
@@ -373,6 +403,7 @@ void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
 }
 
 void MediaRelay::WriteLoop(std::shared_ptr<Connection> c) {
+  pthread_setname_np(pthread_self(), "relay-write");
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_ && !c->closed) {
     if (c->queue.empty()) {
@@ -419,30 +450,34 @@ void MediaRelay::Forward(uint8_t kind, const Stream& stream,
   }
 }
 
-void MediaRelay::ScriptLoop() {
+MediaRelay::TimePoint MediaRelay::NextScriptTick(TimePoint due, TimePoint now) {
+  // Counting from when the tick was due, not from when its work ended, keeps the frame rate
+  // whatever the encoding cost; after a long stall (a stopped process, a starved machine) the
+  // missed ticks are not sent in a burst.
+  if (now - due > kScriptCatchUp) return now;
+  return due + kScriptPeriod;
+}
+
+void MediaRelay::ScriptLoop(Stream stream, std::shared_ptr<Script> script) {
+  pthread_setname_np(pthread_self(), "relay-script");
   auto due = std::chrono::steady_clock::now();
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!stop_) {
-    due += kScriptPeriod;
-    script_wake_.wait_until(lock, due, [this] { return stop_.load(); });
-    if (stop_) break;
-    std::vector<std::pair<Stream, std::shared_ptr<Script>>> streams(scripted_.begin(),
-                                                                     scripted_.end());
+  const auto stopping = [&] { return stop_.load() || script->stop.load(); };
+  while (!stopping()) {
+    due = NextScriptTick(due, std::chrono::steady_clock::now());
+    script_wake_.wait_until(lock, due, stopping);
+    if (stopping()) break;
     lock.unlock();
-    for (const auto& [stream, script] : streams) {
-      const uint32_t frame = script->frames++;
-      ScriptFrame(stream.second, frame, *script);
-      if (!script->compressed.empty())
-        Forward(static_cast<uint8_t>(Kind::kVideo), stream,
-                std::make_shared<const std::vector<uint8_t>>(script->compressed));
-      std::vector<uint8_t> voice = ScriptVoice(stream.second, frame, *script);
-      if (!voice.empty())
-        Forward(static_cast<uint8_t>(Kind::kAudio), stream,
-                std::make_shared<const std::vector<uint8_t>>(std::move(voice)));
-    }
+    const uint32_t frame = script->frames++;
+    ScriptFrame(stream.second, frame, *script);
+    if (!script->compressed.empty())
+      Forward(static_cast<uint8_t>(Kind::kVideo), stream,
+              std::make_shared<const std::vector<uint8_t>>(script->compressed));
+    std::vector<uint8_t> voice = ScriptVoice(stream.second, frame, *script);
+    if (!voice.empty())
+      Forward(static_cast<uint8_t>(Kind::kAudio), stream,
+              std::make_shared<const std::vector<uint8_t>>(std::move(voice)));
     lock.lock();
-    const auto now = std::chrono::steady_clock::now();
-    if (due < now) due = now;
   }
 }
 

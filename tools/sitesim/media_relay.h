@@ -2,20 +2,22 @@
 // given), subscribers ask for streams on channels and receive them. Streams are numbered per
 // room: a stream is (room key, number), and a subscriber sees the streams of the room whose key
 // it said. TCP on 127.0.0.1, the wire
-// format of platform/media/standin_common/relay_wire.h. Scripted users' streams are made here
+// format of platform/media/codec_wire/relay_wire.h. Scripted users' streams are made here
 // too: a moving picture and a tone, ten frames and ten 100 ms audio blocks a second.
 //
 // Every message is checked (sizes, kinds, the hello first) before use; a connection that breaks
 // a rule is closed. Each subscriber has a bounded queue: when it is full, a slow subscriber
 // loses frames instead of the queue growing.
 //
-// Threads: an accept thread, a reader per connection and a writer per subscriber, one thread
-// for the scripted streams. Every public method is safe from any thread. Stop (or the
-// destructor) joins them all.
+// Threads: an accept thread, a reader per connection and a writer per subscriber, and a thread
+// per scripted stream (each scripted user publishes on its own, as from a machine of its own,
+// so one stream's encoding never holds up another's schedule). Every public method is safe
+// from any thread. Stop (or the destructor) joins them all.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -74,18 +76,29 @@ class MediaRelay {
   static constexpr size_t kQueuePerChannel = 8;
   static constexpr size_t kQueueBytes = size_t{16} << 20;
 
+  // The scripted streams' clock: the tick after the one that was due at `due`, its work done
+  // at `now`. Ticks keep to the schedule they started on (a tick's cost does not push the
+  // next one back); when the script has fallen more than a few ticks behind, the missed ones
+  // are dropped and the next comes at once.
+  using TimePoint = std::chrono::steady_clock::time_point;
+  static TimePoint NextScriptTick(TimePoint due, TimePoint now);
+  static constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
+  static constexpr auto kScriptCatchUp = 3 * kScriptPeriod;
+
  private:
   struct Connection;
   struct Outgoing;
   struct Script;
+  using Stream = std::pair<Key, uint32_t>;  // room key, number
 
   void AcceptLoop();
   void ReadLoop(std::shared_ptr<Connection> c);
   void WriteLoop(std::shared_ptr<Connection> c);
-  void ScriptLoop();
+  void ScriptLoop(Stream stream, std::shared_ptr<Script> script);
+  // REQUIRES: mutex_ held. Starts the script's thread unless it runs or the relay is stopped.
+  void StartScriptThread(const Stream& stream, const std::shared_ptr<Script>& script);
   void ScriptFrame(uint32_t stream, uint32_t frame, Script& script);
   std::vector<uint8_t> ScriptVoice(uint32_t stream, uint32_t block, Script& script);
-  using Stream = std::pair<Key, uint32_t>;  // room key, number
   // Hands a checked video or audio payload of `stream` to its subscribers.
   void Forward(uint8_t kind, const Stream& stream,
                std::shared_ptr<const std::vector<uint8_t>> payload);
@@ -98,7 +111,6 @@ class MediaRelay {
   std::atomic<uint16_t> port_{0};
   std::atomic<bool> stop_{false};
   std::thread accept_thread_;
-  std::thread script_thread_;
 
   std::mutex mutex_;  // guards everything below
   std::condition_variable script_wake_;

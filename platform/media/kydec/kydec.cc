@@ -1,5 +1,6 @@
 #include "platform/media/kydec/kydec.h"
 
+#include <pthread.h>
 #include <time.h>
 
 #include <array>
@@ -18,11 +19,11 @@
 #include "platform/base/tick_clock.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/sound_output.h"
-#include "platform/media/standin_common/frame_paint.h"
-#include "platform/media/standin_common/relay_wire.h"
-#include "platform/media/standin_common/standin_books.h"
-#include "platform/media/standin_common/video_codec.h"
-#include "platform/media/standin_common/voice_codec.h"
+#include "platform/media/codec_wire/frame_paint.h"
+#include "platform/media/codec_wire/relay_wire.h"
+#include "platform/media/codec_wire/library_books.h"
+#include "platform/media/codec_wire/video_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 
@@ -31,7 +32,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using media_relay::Header;
 using media_relay::Kind;
-using media_standin::BgrFrame;
+using media_shared::BgrFrame;
 
 constexpr int kChannels = 256;
 constexpr int kConnectTimeoutMs = 5000;
@@ -48,6 +49,8 @@ constexpr uint32_t kMaxConcealedPackets = 5;
 // A playing channel whose stream has brought no picture for this long (on the program's tick
 // clock) shows its no-video picture instead of the last frame, which would look live.
 constexpr uint64_t kSilentStreamMs = 10000;
+// Received-to-drawn times kept per channel for the test control (the latest ones).
+constexpr size_t kKeptLatencies = 4096;
 
 int64_t ThreadCpuNs() {
   timespec t{};
@@ -80,6 +83,8 @@ struct Channel {
   uint32_t stream = 0;
   int mode = 0;
   std::shared_ptr<const BgrFrame> latest;
+  Clock::time_point latest_arrived{};  // when the latest picture's message was received
+  std::deque<int64_t> latencies_ns;     // received -> drawn, of the pictures drawn lately
   bool event_pending = false;
   Clock::time_point pending_since;
   std::shared_ptr<ChannelCodec> codec;
@@ -99,6 +104,7 @@ struct Channel {
   HWND window = nullptr;
   HBITMAP loading = nullptr;
   HBITMAP no_video = nullptr;
+  std::unique_ptr<media_shared::ScaledFrame> view;  // the latest picture at the window's size
 };
 
 // One decoder. The receive thread and the UI thread share the channels under `mutex`; the
@@ -122,8 +128,8 @@ struct Decoder {
   platform::media::SoundOutput output;  // receive thread only
 };
 
-media_standin::HandleTable<KYDEC_HANDLE, Decoder>& Handles() {
-  static auto* decoders = new media_standin::HandleTable<KYDEC_HANDLE, Decoder>;
+media_shared::HandleTable<KYDEC_HANDLE, Decoder>& Handles() {
+  static auto* decoders = new media_shared::HandleTable<KYDEC_HANDLE, Decoder>;
   return *decoders;
 }
 
@@ -133,10 +139,10 @@ std::atomic<bool> fail_new{false}, fail_stream{false}, fail_decode{false};
 std::atomic<bool> offline{false};
 std::atomic<bool> sound_output{true};
 
-using media_standin::TakeFailure;
+using media_shared::TakeFailure;
 
-media_standin::CallRecord& Calls() {
-  static auto* calls = new media_standin::CallRecord;
+media_shared::CallRecord& Calls() {
+  static auto* calls = new media_shared::CallRecord;
   return *calls;
 }
 void Record(const std::string& line) { Calls().Add(line); }
@@ -170,13 +176,15 @@ void RaiseFrameEvent(Decoder& d, int channel, uint32_t sequence) {
 }
 
 // A checked frame for the channel: kept as the latest, then event 6.
-void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const BgrFrame> frame) {
+void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const BgrFrame> frame,
+               Clock::time_point arrived) {
   const uint32_t sequence = frame->sequence;
   {
     std::lock_guard<std::mutex> lock(d.mutex);
     Channel& c = d.channels[static_cast<size_t>(channel)];
     if (!c.active || (stream != 0 && c.stream != stream)) return;
     c.latest = std::move(frame);
+    c.latest_arrived = arrived;
     ++c.delivered;
     c.last_frame_tick = GetTickCount64();
     c.silent = false;
@@ -253,6 +261,7 @@ void Account(Decoder& d, int channel, const ChannelCodec& codec, bool refused, i
 // one, the subscriber joined mid-stream) or does not decode leaves the last good picture in
 // place and asks for a key frame; nothing is decoded until one comes.
 void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::VideoFrame& v) {
+  const auto arrived = Clock::now();
   std::shared_ptr<ChannelCodec> codec = CodecFor(d, channel, stream);
   if (!codec) return;
   ChannelCodec& k = *codec;
@@ -309,7 +318,7 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
     }
   }
   Account(d, channel, k, !ok, cpu, ask);
-  if (frame) TakeFrame(d, channel, stream, std::move(frame));
+  if (frame) TakeFrame(d, channel, stream, std::move(frame), arrived);
 }
 
 void TakeAudio(Decoder& d, int channel, uint32_t stream, uint32_t rate, int channels, int bits,
@@ -352,6 +361,7 @@ void TakeVoice(Decoder& d, int channel, uint32_t stream, const media_relay::Audi
 }
 
 void ReceiveLoop(Decoder* d) {
+  pthread_setname_np(pthread_self(), "kydec-receive");
   media_relay::Socket& socket = *d->socket;
   bool ok = socket.Connect(d->host, d->port, kConnectTimeoutMs, d->stop);
   if (ok) {
@@ -409,9 +419,11 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
   int mode;
   bool silent;
   HBITMAP loading, no_video;
+  Channel& c = d->channels[static_cast<size_t>(channel)];
+  bool first_draw = false;
+  Clock::time_point arrived{};
   {
     std::lock_guard<std::mutex> lock(d->mutex);
-    Channel& c = d->channels[static_cast<size_t>(channel)];
     frame = c.latest;
     mode = c.mode;
     silent = c.silent;
@@ -422,14 +434,23 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
       ++c.drawn;
       c.drawn_any = true;
       c.drawn_sequence = frame->sequence;
+      first_draw = true;
+      arrived = c.latest_arrived;
     }
   }
   if (!(mode & KYDEC_PLAY_VIDEO) || silent)
-    media_standin::DrawPicture(hdc, client, no_video);
-  else if (frame)
-    media_standin::DrawFrame(hdc, client, *frame);
+    media_shared::DrawPicture(hdc, client, no_video);
+  else if (frame && c.view)
+    c.view->Draw(hdc, client, frame);
   else
-    media_standin::DrawPicture(hdc, client, loading);
+    media_shared::DrawPicture(hdc, client, loading);
+  if (first_draw) {
+    const int64_t ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - arrived).count();
+    std::lock_guard<std::mutex> lock(d->mutex);
+    c.latencies_ns.push_back(ns);
+    while (c.latencies_ns.size() > kKeptLatencies) c.latencies_ns.pop_front();
+  }
 }
 
 HBITMAP LoadPicture(LPCWSTR path) {
@@ -457,7 +478,8 @@ void EndChannel(Decoder& d, int channel) {
     c.window = nullptr;
     c.loading = c.no_video = nullptr;
   }
-  if (window) media_standin::RemovePaintHook(window);
+  if (window) media_shared::RemovePaintHook(window);
+  c.view.reset();
   if (loading) DeleteObject(loading);
   if (no_video) DeleteObject(no_video);
 }
@@ -566,6 +588,7 @@ int KYDEC_StartDecode2(KYDEC_HANDLE decoder, int channel, DWORD stream_id, HWND 
   c.window = window;
   c.loading = LoadPicture(loading_image);
   c.no_video = LoadPicture(no_video_image);
+  c.view = std::make_unique<media_shared::ScaledFrame>();
   {
     std::lock_guard<std::mutex> lock(d->mutex);
     c.active = true;
@@ -578,7 +601,7 @@ int KYDEC_StartDecode2(KYDEC_HANDLE decoder, int channel, DWORD stream_id, HWND 
     SendSubscription(*d, true, channel, stream_id);
   }
   const KYDEC_HANDLE handle = d->handle;
-  media_standin::InstallPaintHook(window, [handle, channel](HDC hdc, const RECT& client) {
+  media_shared::InstallPaintHook(window, [handle, channel](HDC hdc, const RECT& client) {
     PaintChannel(handle, channel, hdc, client);
   });
   return 1;
@@ -621,7 +644,10 @@ int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel) {
     c.event_pending = false;
   }
   if (!c.window || !IsWindow(c.window)) return 0;
+  // Painted now, not when the queue next runs dry: under load a newer frame could arrive
+  // first and replace this one unseen.
   InvalidateRect(c.window, nullptr, FALSE);
+  UpdateWindow(c.window);
   return 1;
 }
 
@@ -635,7 +661,7 @@ int KYDEC_SnapShot(KYDEC_HANDLE decoder, int channel, BYTE* buffer, int size) {
     frame = d->channels[static_cast<size_t>(channel)].latest;
   }
   if (!frame) return 0;
-  const std::vector<uint8_t> file = media_standin::BmpFileBytes(*frame);
+  const std::vector<uint8_t> file = media_shared::BmpFileBytes(*frame);
   if (file.size() > static_cast<size_t>(size)) return 0;
   std::memcpy(buffer, file.data(), file.size());
   return static_cast<int>(file.size());
@@ -699,7 +725,8 @@ bool PushFrame(KYDEC_HANDLE decoder, int channel, int width, int height, const u
     if (!d->channels[static_cast<size_t>(channel)].active) return false;
   }
   static std::atomic<uint32_t> sequence{1};
-  TakeFrame(*d, channel, 0, media_standin::MakeBgrFrame(width, height, sequence++, bgr));
+  TakeFrame(*d, channel, 0, media_shared::MakeBgrFrame(width, height, sequence++, bgr),
+            Clock::now());
   return true;
 }
 
@@ -737,6 +764,16 @@ ChannelCounters Counters(KYDEC_HANDLE decoder, int channel) {
   std::lock_guard<std::mutex> lock(d->mutex);
   const Channel& c = d->channels[static_cast<size_t>(channel)];
   return {c.delivered, c.drawn, c.refused, c.key_requests, c.decode_cpu_ns};
+}
+
+std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel) {
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel)) return {};
+  std::lock_guard<std::mutex> lock(d->mutex);
+  auto& kept = d->channels[static_cast<size_t>(channel)].latencies_ns;
+  std::vector<int64_t> out(kept.begin(), kept.end());
+  kept.clear();
+  return out;
 }
 
 std::vector<std::string> CallLog() { return Calls().Lines(); }

@@ -84,7 +84,7 @@ int KYDEC_PlayPause(KYDEC_HANDLE decoder, int channel, int mode);
 // Unsubscribes the channel and gives its window back its own painting.
 int KYDEC_StopDecode(KYDEC_HANDLE decoder, int channel);
 
-// UI thread: the channel's window is invalidated, so its next WM_PAINT draws the latest frame.
+// UI thread: the channel's window draws the latest frame now (invalidated and updated).
 int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel);
 
 // Writes the channel's last frame as a complete 24-bit BMP file image into buffer. Returns the

@@ -43,6 +43,9 @@ struct ChannelCounters {
   int64_t decode_cpu_ns = 0;  // receive-thread CPU time spent decompressing
 };
 ChannelCounters Counters(KYDEC_HANDLE decoder, int channel);
+// For each picture drawn since the last call (the latest 4096 at most): nanoseconds from the
+// receive thread having its compressed message to the window's paint having drawn it.
+std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel);
 
 // One line per library call, oldest first ("KYDEC_StartDecode2 channel=3 stream=7 audio=1").
 std::vector<std::string> CallLog();

@@ -1,5 +1,7 @@
 #include "platform/media/kyenc/kyenc.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,11 +19,11 @@
 #include "platform/media/mixer_model.h"
 #include "platform/media/v4l2_cameras.h"
 #include "platform/media/video_devices.h"
-#include "platform/media/standin_common/frame_paint.h"
-#include "platform/media/standin_common/relay_wire.h"
-#include "platform/media/standin_common/standin_books.h"
-#include "platform/media/standin_common/video_codec.h"
-#include "platform/media/standin_common/voice_codec.h"
+#include "platform/media/codec_wire/frame_paint.h"
+#include "platform/media/codec_wire/relay_wire.h"
+#include "platform/media/codec_wire/library_books.h"
+#include "platform/media/codec_wire/video_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 #include "platform/media/wave_in.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
@@ -31,7 +33,7 @@ namespace {
 
 using media_relay::Header;
 using media_relay::Kind;
-using media_standin::BgrFrame;
+using media_shared::BgrFrame;
 
 constexpr DWORD kFirstCamera = 1;
 constexpr DWORD kFirstMicrophone = 101;
@@ -100,8 +102,8 @@ struct Encoder {
   std::vector<std::vector<uint8_t>> packets;
 };
 
-media_standin::HandleTable<KYENC_HANDLE, Encoder>& Handles() {
-  static auto* encoders = new media_standin::HandleTable<KYENC_HANDLE, Encoder>;
+media_shared::HandleTable<KYENC_HANDLE, Encoder>& Handles() {
+  static auto* encoders = new media_shared::HandleTable<KYENC_HANDLE, Encoder>;
   return *encoders;
 }
 
@@ -110,10 +112,10 @@ std::shared_ptr<Encoder> Find(KYENC_HANDLE handle) { return Handles().Find(handl
 std::atomic<bool> fail_new{false}, fail_prepare{false}, fail_transfer{false}, fail_video{false},
     fail_audio{false};
 std::atomic<bool> manual{false};
-using media_standin::TakeFailure;
+using media_shared::TakeFailure;
 
-media_standin::CallRecord& Calls() {
-  static auto* calls = new media_standin::CallRecord;
+media_shared::CallRecord& Calls() {
+  static auto* calls = new media_shared::CallRecord;
   return *calls;
 }
 void Record(const std::string& line) { Calls().Add(line); }
@@ -240,6 +242,7 @@ void CameraLoop(Encoder* e) {
 }
 
 void VideoLoop(Encoder* e) {
+  pthread_setname_np(pthread_self(), "kyenc-video");
   if (e->camera) return CameraLoop(e);
   const auto period = std::chrono::microseconds(1000000 / e->video_format.frame_rate);
   auto due = std::chrono::steady_clock::now();
@@ -260,8 +263,11 @@ void VideoLoop(Encoder* e) {
 void PublishAudio(Encoder& e, const uint8_t* pcm, size_t bytes) {
   const WAVEFORMATEX& w = e.wave_format;
   if (!e.voice_encoder_open) {
-    e.voice_encoder_open = e.voice_encoder.Open(static_cast<int>(w.nSamplesPerSec), w.nChannels,
-                                                static_cast<int>(e.audio_format.byte_rate * 8));
+    // The format's byte-rate word is the capture's PCM rate; the voice goes out at a rate
+    // chosen for speech from the capture's shape.
+    const int rate = static_cast<int>(w.nSamplesPerSec);
+    e.voice_encoder_open = e.voice_encoder.Open(
+        rate, w.nChannels, media_codec::SpeechBitRate(rate, w.nChannels, w.wBitsPerSample));
     e.audio_sequence = 0;
     if (!e.voice_encoder_open) {
       Record("voice encoder refused the format");
@@ -305,6 +311,7 @@ void CALLBACK_WaveIn(HWAVEIN wave, UINT message, DWORD_PTR instance, DWORD_PTR p
 }
 
 void TransferLoop(Encoder* e, std::shared_ptr<media_relay::Socket> relay) {
+  pthread_setname_np(pthread_self(), "kyenc-send");
   bool ok = relay->Connect(e->host, e->port, kConnectTimeoutMs, e->transfer_stop);
   if (ok) {
     Header hello;
@@ -346,7 +353,7 @@ void StopVideo(Encoder& e) {
   e.video_running = false;
   e.video_encoder_open = false;
   e.camera.reset();
-  if (e.preview) media_standin::RemovePaintHook(e.preview);
+  if (e.preview) media_shared::RemovePaintHook(e.preview);
   std::lock_guard<std::mutex> lock(e.mutex);
   e.preview_frame.reset();
 }
@@ -375,9 +382,9 @@ void PaintPreview(KYENC_HANDLE handle, HDC hdc, const RECT& client) {
     frame = e->preview_frame;
   }
   if (frame)
-    media_standin::DrawFrame(hdc, client, *frame);
+    media_shared::DrawFrame(hdc, client, *frame);
   else
-    media_standin::DrawPicture(hdc, client, nullptr);
+    media_shared::DrawPicture(hdc, client, nullptr);
 }
 
 }  // namespace
@@ -580,7 +587,7 @@ int kyenc_start_video(KYENC_HANDLE encoder, int device, KYENC_VIDEO_FORMAT forma
       static_cast<int>(format.width), static_cast<int>(format.height), camera_name);
   if (e->preview) {
     const KYENC_HANDLE handle = e->handle;
-    media_standin::InstallPaintHook(
+    media_shared::InstallPaintHook(
         e->preview, [handle](HDC hdc, const RECT& client) { PaintPreview(handle, hdc, client); });
   }
   e->video_running = true;

@@ -1,4 +1,4 @@
-#include "platform/media/standin_common/relay_wire.h"
+#include "platform/media/codec_wire/relay_wire.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

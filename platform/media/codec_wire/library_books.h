@@ -1,4 +1,4 @@
-// Bookkeeping the stand-in media libraries share: the table of live handles, the one-shot
+// Bookkeeping the decode and capture libraries share: the table of live handles, the one-shot
 // failure switches tests set, and the bounded log of calls tests read back.
 //
 // Every member is safe to call from any thread. Each library keeps one of each as a leaked
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace media_standin {
+namespace media_shared {
 
 // Live objects by handle. Handles count up from 1 and are never reused; `Object` carries its
 // own `handle`, set under the table's lock before anyone can find it.
@@ -71,4 +71,4 @@ class CallRecord {
   std::vector<std::string> lines_;
 };
 
-}  // namespace media_standin
+}  // namespace media_shared

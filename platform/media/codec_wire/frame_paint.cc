@@ -1,4 +1,4 @@
-#include "platform/media/standin_common/frame_paint.h"
+#include "platform/media/codec_wire/frame_paint.h"
 
 #include <cstring>
 #include <map>
@@ -6,7 +6,7 @@
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 
-namespace media_standin {
+namespace media_shared {
 
 std::shared_ptr<BgrFrame> MakeBgrFrame(int width, int height, uint32_t sequence,
                                        const uint8_t* bgr) {
@@ -67,16 +67,80 @@ std::vector<uint8_t> BmpFileBytes(const BgrFrame& frame) {
 }
 
 void DrawFrame(HDC hdc, const RECT& area, const BgrFrame& frame) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = frame.width;
-  info.bmiHeader.biHeight = -frame.height;  // rows top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetStretchBltMode(hdc, COLORONCOLOR);
-  StretchDIBits(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0,
-                frame.width, frame.height, frame.rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  ScaledFrame once;
+  // The caller's frame outlives this call: hold it without taking ownership.
+  once.Draw(hdc, area, std::shared_ptr<const BgrFrame>(&frame, [](const BgrFrame*) {}));
+}
+
+ScaledFrame::~ScaledFrame() { Reset(); }
+
+void ScaledFrame::Reset() {
+  frame_.reset();
+  if (dc_) {
+    SelectObject(dc_, dc_previous_);
+    DeleteDC(dc_);
+  }
+  if (bitmap_) DeleteObject(bitmap_);
+  dc_ = nullptr;
+  dc_previous_ = nullptr;
+  bitmap_ = nullptr;
+  pixels_ = nullptr;
+  width_ = height_ = 0;
+}
+
+bool ScaledFrame::Scale(const BgrFrame& frame, int width, int height) {
+  if (!bitmap_ || width != width_ || height != height_) {
+    Reset();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap_ || !bits) {
+      if (bitmap_) DeleteObject(bitmap_);
+      bitmap_ = nullptr;
+      return false;
+    }
+    pixels_ = static_cast<uint32_t*>(bits);
+    dc_ = CreateCompatibleDC(nullptr);
+    dc_previous_ = SelectObject(dc_, bitmap_);
+    width_ = width;
+    height_ = height;
+  }
+  // Target pixel i takes source pixel i * source / target, as a stretched blit does.
+  columns_.resize(size_t(width));
+  for (int x = 0; x < width; ++x)
+    columns_[size_t(x)] = static_cast<int>(int64_t(x) * frame.width / width) * 3;
+  const size_t stride = BgrFrame::Stride(frame.width);
+  const int* column = columns_.data();
+  for (int y = 0; y < height; ++y) {
+    const int source_y = static_cast<int>(int64_t(y) * frame.height / height);
+    const uint8_t* in = frame.rows.data() + stride * size_t(source_y);
+    uint32_t* out = pixels_ + size_t(y) * size_t(width);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = in + column[x];
+      out[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+  }
+  ++scaled_;
+  return true;
+}
+
+void ScaledFrame::Draw(HDC hdc, const RECT& area, const std::shared_ptr<const BgrFrame>& frame) {
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  if (!frame || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0 ||
+      frame->rows.size() < BgrFrame::Stride(frame->width) * size_t(frame->height))
+    return;
+  if (frame != frame_ || width != width_ || height != height_ || !bitmap_) {
+    frame_.reset();
+    if (!Scale(*frame, width, height)) return;
+    frame_ = frame;
+  }
+  BitBlt(hdc, area.left, area.top, width, height, dc_, 0, 0, SRCCOPY);
 }
 
 void DrawPicture(HDC hdc, const RECT& area, HBITMAP picture) {
@@ -159,4 +223,4 @@ void RemovePaintHook(HWND window) {
   if (IsWindow(window)) InvalidateRect(window, nullptr, TRUE);
 }
 
-}  // namespace media_standin
+}  // namespace media_shared

@@ -1,4 +1,4 @@
-#include "platform/media/standin_common/video_codec.h"
+#include "platform/media/codec_wire/video_codec.h"
 
 #include <vpx/vp8cx.h>
 #include <vpx/vp8dx.h>

@@ -19,6 +19,13 @@ constexpr int kVoicePacketMs = 20;
 // above that).
 int OpusRateFor(int rate);
 
+// The bit rate speech from a capture of `rate` Hz, `channels` channels and `bits` bits a
+// sample is coded at: what Opus needs for clear speech at the Opus rate of the capture (12 to
+// 32 kbit/s mono, half as much again for stereo), and never above 0.08 of the capture's PCM
+// bit rate (nor below Opus's 6 kbit/s). A format's byte-rate word describes the PCM captured,
+// not the compressed stream, so it is not a bit rate to code at.
+int SpeechBitRate(int rate, int channels, int bits);
+
 class VoiceEncoder {
  public:
   VoiceEncoder();
@@ -26,7 +33,8 @@ class VoiceEncoder {
   VoiceEncoder(const VoiceEncoder&) = delete;
   VoiceEncoder& operator=(const VoiceEncoder&) = delete;
 
-  // rate 8,000..48,000, channels 1 or 2, bit_rate in bits per second (0: the voice default).
+  // rate 8,000..48,000, channels 1 or 2, bit_rate in bits per second (0: SpeechBitRate of
+  // 16-bit samples). Tuned for speech: the voice signal type and a bandwidth that fits the rate.
   bool Open(int rate, int channels, int bit_rate);
   // 16-bit interleaved samples in; each complete 20 ms of them comes out as one packet.
   bool Encode(const int16_t* samples, size_t frames, std::vector<std::vector<uint8_t>>* packets);

@@ -15,7 +15,7 @@
 #include "platform/base/win_types.h"
 #include "platform/gdi/gdi.h"
 
-namespace media_standin {
+namespace media_shared {
 
 // Rows top-down, B,G,R, each row padded to 4 bytes (the DIB layout).
 struct BgrFrame {
@@ -38,7 +38,39 @@ std::vector<uint8_t> ReducedBgr(const BgrFrame& frame, int max_width, int* width
 // rows), sizes computed from the frame itself.
 std::vector<uint8_t> BmpFileBytes(const BgrFrame& frame);
 
+// The frame stretched over the area (nearest pixel, as StretchBlt's COLORONCOLOR mode).
 void DrawFrame(HDC hdc, const RECT& area, const BgrFrame& frame);
+
+// A frame kept scaled to the size it shows at: a window that paints the same picture again (an
+// overlapping window moved, the level bar redrawn) copies the scaled pixels instead of scaling
+// again, and a new picture is scaled once, straight from its rows into the kept bitmap. The
+// picture drawn is DrawFrame's. UI thread only (it holds a bitmap and a DC).
+class ScaledFrame {
+ public:
+  ScaledFrame() = default;
+  ~ScaledFrame();
+  ScaledFrame(const ScaledFrame&) = delete;
+  ScaledFrame& operator=(const ScaledFrame&) = delete;
+
+  void Draw(HDC hdc, const RECT& area, const std::shared_ptr<const BgrFrame>& frame);
+  // Lets the frame and the bitmap go.
+  void Reset();
+  // Pictures scaled so far (each counted once, however often it was drawn).
+  uint64_t scaled() const { return scaled_; }
+
+ private:
+  // Scales `frame` into the bitmap, making the bitmap `width` x `height` first if needed.
+  bool Scale(const BgrFrame& frame, int width, int height);
+
+  std::shared_ptr<const BgrFrame> frame_;  // the picture the bitmap holds
+  HBITMAP bitmap_ = nullptr;
+  uint32_t* pixels_ = nullptr;  // the bitmap's rows, top-down
+  HDC dc_ = nullptr;
+  HGDIOBJ dc_previous_ = nullptr;
+  int width_ = 0, height_ = 0;
+  std::vector<int> columns_;  // source column of each target column
+  uint64_t scaled_ = 0;
+};
 // The picture stretched over the area; black without a picture.
 void DrawPicture(HDC hdc, const RECT& area, HBITMAP picture);
 
@@ -50,4 +82,4 @@ bool InstallPaintHook(HWND window, PaintFunction paint);
 // Gives the window its own painting back.
 void RemovePaintHook(HWND window);
 
-}  // namespace media_standin
+}  // namespace media_shared

@@ -1,4 +1,4 @@
-#include "platform/media/standin_common/voice_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 
 #include <opus/opus.h>
 
@@ -59,6 +59,22 @@ int OpusRateFor(int rate) {
   return 48000;
 }
 
+int SpeechBitRate(int rate, int channels, int bits) {
+  constexpr int kMinimum = 6000;  // the least Opus codes at
+  int speech = 0;
+  switch (OpusRateFor(rate)) {
+    case 8000: speech = 12000; break;
+    case 12000: speech = 16000; break;
+    case 16000: speech = 20000; break;
+    case 24000: speech = 24000; break;
+    default: speech = 32000; break;
+  }
+  if (channels > 1) speech = speech * 3 / 2;
+  const int64_t pcm = int64_t(rate) * std::max(1, channels) * std::max(8, bits);
+  const int64_t ceiling = pcm * 8 / 100;
+  return static_cast<int>(std::max<int64_t>(kMinimum, std::min<int64_t>(speech, ceiling)));
+}
+
 struct VoiceEncoder::Rep {
   OpusEncoder* opus = nullptr;
   int channels = 1;
@@ -85,9 +101,20 @@ bool VoiceEncoder::Open(int rate, int channels, int bit_rate) {
     rep_->opus = nullptr;
     return false;
   }
-  if (bit_rate <= 0) bit_rate = channels == 1 ? 16000 : 24000;
+  if (bit_rate <= 0) bit_rate = SpeechBitRate(rate, channels, 16);
   opus_encoder_ctl(rep_->opus, OPUS_SET_BITRATE(std::clamp(bit_rate, 6000, 128000)));
   opus_encoder_ctl(rep_->opus, OPUS_SET_COMPLEXITY(5));
+  opus_encoder_ctl(rep_->opus, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
+  // No band above what the capture holds: the bits go to the band that carries the speech.
+  int band = OPUS_BANDWIDTH_FULLBAND;
+  switch (rep_->opus_rate) {
+    case 8000: band = OPUS_BANDWIDTH_NARROWBAND; break;
+    case 12000: band = OPUS_BANDWIDTH_MEDIUMBAND; break;
+    case 16000: band = OPUS_BANDWIDTH_WIDEBAND; break;
+    case 24000: band = OPUS_BANDWIDTH_SUPERWIDEBAND; break;
+    default: break;
+  }
+  opus_encoder_ctl(rep_->opus, OPUS_SET_MAX_BANDWIDTH(band));
   rep_->resample.Reset(rate, rep_->opus_rate, channels);
   return true;
 }

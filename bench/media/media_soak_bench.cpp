@@ -1,0 +1,180 @@
+// A busy room left running: fourteen mike slots of scripted streams at 10 frames/s from the
+// test site's media relay, a public chat line every 0.25 s and a fixed population of members,
+// the room shown on a private Xvfb display (headless, and said so, when none can start), on the
+// real clock. Samples the process's resident set and the allocator's figures every few seconds
+// and prints:
+//   - RSS growth from the end of the warm-up to the end (goal <= 1 MB), and the slope of a
+//     straight line through the samples after the warm-up, in KB a second;
+//   - the allocator's bytes in use and the bytes it holds from the system over the same span:
+//     growth in use is memory kept (a leak, or a cache without a bound); growth held with flat
+//     use is fragmentation.
+//
+// Usage: media_soak_bench [minutes, default 30] [warm-up minutes, default 5] [glibc]
+// ("glibc": without the program's heap policy, the allocator's defaults, for comparison)
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/display/XvfbDisplay.h"
+#include "bench/media/SlotRoom.h"
+#include "platform/base/heap_policy.h"
+#include "platform/media/kydec/kydec_test_control.h"
+#include "room/media/AvMedia.h"
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+constexpr int kMembers = 300;
+constexpr auto kChatEvery = std::chrono::milliseconds(250);
+constexpr auto kSampleEvery = std::chrono::seconds(5);
+
+double RssKb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024;
+}
+
+struct Sample {
+  double at_s = 0;
+  double rss_kb = 0;
+  double in_use_kb = 0;  // the allocator's bytes handed out
+  double held_kb = 0;    // the allocator's bytes from the system (heap and mapped chunks)
+};
+
+Sample Take(double at_s) {
+  const struct mallinfo2 m = mallinfo2();
+  return {at_s, RssKb(), double(m.uordblks + m.hblkhd) / 1024, double(m.arena + m.hblkhd) / 1024};
+}
+
+// Least-squares slope of y over x.
+double Slope(const std::vector<Sample>& s, double Sample::*y) {
+  if (s.size() < 2) return 0;
+  double mx = 0, my = 0;
+  for (const Sample& p : s) {
+    mx += p.at_s;
+    my += p.*y;
+  }
+  mx /= double(s.size());
+  my /= double(s.size());
+  double num = 0, den = 0;
+  for (const Sample& p : s) {
+    num += (p.at_s - mx) * (p.*y - my);
+    den += (p.at_s - mx) * (p.at_s - mx);
+  }
+  return den > 0 ? num / den : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double minutes = argc > 1 ? std::max(0.5, std::atof(argv[1])) : 30;
+  const double warm_up_minutes = argc > 2 ? std::max(0.0, std::atof(argv[2])) : 5;
+  const bool glibc_defaults = argc > 3 && std::string(argv[3]) == "glibc";
+  // The program's own heap policy (app main sets it the same way).
+  if (!glibc_defaults) platform::ApplyHeapPolicy();
+
+  sitesim::MediaRelay relay;
+  if (relay.Start() != 0) {
+    std::fprintf(stderr, "media relay did not start\n");
+    return 2;
+  }
+  sitesim::MediaRelay::Key key{};
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
+  for (int i = 0; i < bench::SlotRoom::kSlots; ++i)
+    relay.StartScriptedStream(key, bench::SlotRoom::kFirstStream + i);
+
+  kydec_test::SetSoundOutput(false);
+  bench::XvfbDisplay display;
+  bench::SlotRoom room(relay, key);
+  CChatRoomWnd& wnd = room.wnd();
+  for (int i = 0; i < kMembers; ++i) {
+    RoomUser user;
+    user.idText = FormatUserId(10000 + i);
+    user.nick = u"member " + std::u16string(1, u'A' + i % 26);
+    user.level = i % 20;
+    wnd.AddRoomUser(user);
+  }
+
+  const HWND room_wnd = wnd.m_hWnd;
+  const KyComSession* session = wnd.session();
+  const uint64_t generation = session->generation();
+  const auto start = clock_type::now();
+  const auto end = start + std::chrono::duration_cast<clock_type::duration>(
+                               std::chrono::duration<double>(minutes * 60));
+  const double warm_up_s = std::min(warm_up_minutes, minutes / 2) * 60;
+  auto next_chat = start, next_sample = start;
+  int line = 0, refused = 0;
+  std::vector<Sample> samples;
+  bench::RunShownLoop(
+      std::chrono::duration_cast<std::chrono::milliseconds>(end - start) + std::chrono::seconds(1),
+      [&] {
+        const auto now = clock_type::now();
+        while (now >= next_chat) {
+          const std::u16string text = u"line " + std::u16string(1, u'0' + line % 10) +
+                                      u" of the soak, with some words to wrap in the chat view";
+          if (!room_test::PostRecord(room_wnd, session, generation, 0x110,
+                                     room_test::ChatLine(0, text)))
+            ++refused;
+          ++line;
+          next_chat += kChatEvery;
+        }
+        if (now >= next_sample) {
+          samples.push_back(Take(std::chrono::duration<double>(now - start).count()));
+          next_sample += kSampleEvery;
+        }
+        return now >= end;
+      });
+  samples.push_back(Take(std::chrono::duration<double>(clock_type::now() - start).count()));
+
+  std::vector<Sample> after;
+  for (const Sample& s : samples)
+    if (s.at_s >= warm_up_s) after.push_back(s);
+  std::printf(
+      "busy room soak: %.1f min (warm-up %.1f min), %d mike slots at 10 frames/s, a chat line "
+      "every %lld ms (%d posted, %d refused), %d members, %s, %s\n",
+      minutes, warm_up_s / 60, bench::SlotRoom::kSlots, static_cast<long long>(kChatEvery.count()),
+      line, refused, kMembers,
+      room.shown() ? ("shown on Xvfb " + display.name()).c_str()
+                   : "headless (no display could start)",
+      glibc_defaults ? "glibc's default heap" : "the program's heap policy");
+  std::printf("  minute  RSS MB  in use MB  held MB\n");
+  double next_row = 0;
+  for (const Sample& s : samples)
+    if (s.at_s >= next_row) {
+      std::printf("  %6.1f  %6.1f  %9.1f  %7.1f\n", s.at_s / 60, s.rss_kb / 1024,
+                  s.in_use_kb / 1024, s.held_kb / 1024);
+      next_row += 60;
+    }
+  if (after.size() < 2) {
+    std::printf("  too few samples after the warm-up\n");
+    return 1;
+  }
+  const Sample& first = after.front();
+  const Sample& last = after.back();
+  double peak = 0;
+  for (const Sample& s : after) peak = std::max(peak, s.rss_kb - first.rss_kb);
+  const double growth_mb = (last.rss_kb - first.rss_kb) / 1024;
+  std::printf(
+      "  after the warm-up (%.1f min, %zu samples): RSS %+.2f MB at the end, %+.2f MB at most "
+      "(goal <= 1 MB), slope %+.3f KB/s\n",
+      (last.at_s - first.at_s) / 60, after.size(), growth_mb, peak / 1024,
+      Slope(after, &Sample::rss_kb));
+  std::printf(
+      "  allocator in use %+.2f MB (slope %+.3f KB/s), held from the system %+.2f MB (slope "
+      "%+.3f KB/s)\n",
+      (last.in_use_kb - first.in_use_kb) / 1024, Slope(after, &Sample::in_use_kb),
+      (last.held_kb - first.held_kb) / 1024, Slope(after, &Sample::held_kb));
+  const auto counters = kydec_test::Counters(AvMedia::decoder(), 0);
+  std::printf("  slot 0: %llu frames delivered, %llu drawn\n",
+              static_cast<unsigned long long>(counters.delivered),
+              static_cast<unsigned long long>(counters.drawn));
+  return peak / 1024 <= 1.0 ? 0 : 1;
+}
