@@ -1,6 +1,7 @@
 // Entering a room, the room login and keep-alive, and the end of a connection.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 
 #include "client/CheckedFormat.h"
@@ -14,6 +15,7 @@
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/core/RoomNotifyMessages.h"
 #include "room/members/MemberUpdate.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -231,7 +233,11 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
   m_bannerUsed = 0;
 
-  // 4.
+  // 4. A newer answer replaces one still being applied.
+  if (m_loginAnswer) {
+    m_loginAnswer.reset();
+    ++m_loginGeneration;
+  }
   if (msg.user_lists.empty()) return;
 
   // 5. Own presence.
@@ -257,27 +263,91 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
       break;
     }
   }
-  for (const gep_room_user& entry : entries) {
-    RoomUser user;
-    FillRoomUser(user, entry);
-    const bool own = m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText;
-    if (own) {
-      m_pOwnUser->adminRole = user.adminRole;
-      m_pOwnUser->balance2 = user.balance2;
-      m_pOwnUser->coins = user.coins;
-      m_pOwnUser->level = user.level;
-      m_pOwnUser->rank = user.rank;
-      m_startBalance2 = user.balance2;
-      m_startCoins = user.coins;
-    }
-    const bool hidden_self = own && m_pOwnUser->visible == 0;
-    if (!hidden_self)
-      AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
-    if (gmt > 0) m_serverClock = gmt;
-    ApplyUserBadges(user, entry, !hidden_self, 1);
-    AddRoomUser(std::move(user));
+  m_loginGmt = gmt;
+  m_loginNext = 0;
+  m_loginSlices = 0;
+  if (!ApplyLoginMembers(msg)) {
+    // The rest follows in slices; the dispatch keeps this record for them.
+    m_holdLoginAnswer = true;
+    PostMessage(WM_ROOM_LOGIN_SLICE, ++m_loginGeneration, 0);
+    return;
   }
+  FinishRoomLogin(msg);
+}
 
+bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
+  ++m_loginSlices;
+  const std::vector<gep_room_user>& entries = msg.user_lists.front();
+  const auto deadline = std::chrono::steady_clock::now() + m_loginSliceBudget;
+  // The clock is read once per few members: reading it costs about what one member does.
+  constexpr size_t kMembersPerLook = 32;
+  while (m_loginNext < entries.size()) {
+    const size_t end = std::min(entries.size(), m_loginNext + kMembersPerLook);
+    for (; m_loginNext < end; ++m_loginNext) {
+      const gep_room_user& entry = entries[m_loginNext];
+      RoomUser user;
+      FillRoomUser(user, entry);
+      const bool own = m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText;
+      if (own) {
+        m_pOwnUser->adminRole = user.adminRole;
+        m_pOwnUser->balance2 = user.balance2;
+        m_pOwnUser->coins = user.coins;
+        m_pOwnUser->level = user.level;
+        m_pOwnUser->rank = user.rank;
+        m_startBalance2 = user.balance2;
+        m_startCoins = user.coins;
+      }
+      const bool hidden_self = own && m_pOwnUser->visible == 0;
+      if (!hidden_self)
+        AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
+      if (m_loginGmt > 0) m_serverClock = m_loginGmt;
+      ApplyUserBadges(user, entry, !hidden_self, 1);
+      AddRoomUser(std::move(user));
+    }
+    if (m_loginNext < entries.size() && std::chrono::steady_clock::now() >= deadline)
+      return false;
+  }
+  return true;
+}
+
+LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
+  if (!m_loginAnswer || generation != m_loginGeneration) return 0;  // dropped or superseded
+  const gep_msg_261* msg = m_loginAnswer->Payload<gep_msg_261>();
+  if (msg == nullptr || msg->user_lists.empty()) {
+    DropLoginInProgress();
+    return 0;
+  }
+  if (!ApplyLoginMembers(*msg)) {
+    PostMessage(WM_ROOM_LOGIN_SLICE, generation, 0);
+    return 0;
+  }
+  SessionRecordPtr answer = std::move(m_loginAnswer);
+  FinishRoomLogin(*msg);
+  // What arrived meanwhile, in its order; a second login answer among it starts its own slices
+  // and holds the rest again.
+  std::deque<ChatQueue::Entry> held = std::move(m_heldDuringLogin);
+  m_heldDuringLogin.clear();
+  while (!held.empty()) {
+    ChatQueue::Entry entry = std::move(held.front());
+    held.pop_front();
+    if (m_loginAnswer) {
+      m_heldDuringLogin.push_back(std::move(entry));
+      continue;
+    }
+    OnSessionMessage(entry.message, reinterpret_cast<WPARAM>(entry.record.release()),
+                     entry.session);
+  }
+  return 0;
+}
+
+void CChatRoomWnd::DropLoginInProgress() {
+  m_loginAnswer.reset();
+  m_holdLoginAnswer = false;
+  m_heldDuringLogin.clear();
+  ++m_loginGeneration;
+}
+
+void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
   // 7. The room record: bulletins, welcome, number, name and settings.
   CString welcome_line;
   if (!msg.rooms.empty()) {
