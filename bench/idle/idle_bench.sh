@@ -69,6 +69,9 @@ now_ns() { date +%s%N; }
 side_by_side() {
   local label=$1 goal=$2 w c0 s0 q0 c1 s1 q1 t0 t1 out="$work/$1.windows"
   : >"$out"
+  for pid in "$client_pid" "$strip_pid" "$other_pid"; do
+    kill -0 "$pid" 2>/dev/null || fail "a program to measure ended before its windows (pid $pid)"
+  done
   for w in $(seq 1 "$windows"); do
     if [ $((w % 2)) = 1 ]; then
       t0=$(now_ns); c0=$(sched_ns "$client_pid"); s0=$(sched_ns "$strip_pid"); q0=$(sched_ns "$other_pid")
@@ -92,20 +95,14 @@ side_by_side() {
     }
     { s = $4 / 1e9; n++; c[n] = $1 / s; st[n] = $2 / s; q[n] = $3 / s; r[n] = $2 > 0 ? $1 / $2 : -1 }
     END {
-      printf "  client            %s ns of CPU per second
-", show(c, n, "%.0f")
-      printf "  bare X11 strip    %s ns of CPU per second
-", show(st, n, "%.0f")
-      printf "  minimal SDL2      %s ns of CPU per second (costs next to nothing: no ratio to it)
-", show(q, n, "%.0f")
+      printf "  client            %s ns of CPU per second\n", show(c, n, "%.0f")
+      printf "  bare X11 strip    %s ns of CPU per second\n", show(st, n, "%.0f")
+      printf "  minimal SDL2      %s ns of CPU per second (costs next to nothing: no ratio to it)\n", show(q, n, "%.0f")
       for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
       if (!bad) {
-        for (i = 1; i <= n; i++) r[i] = r[i] * 1000
-        printf "  client / strip per window, x1000: %s (%s)
-", show(r, n), goal
+        printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
       } else {
-        printf "  client / strip: the strip used no CPU in a window, no ratio (%s)
-", goal
+        printf "  client / strip: the strip used no CPU in a window, no ratio (%s)\n", goal
       }
     }' "$out"
 }

@@ -251,8 +251,9 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   ClearRoomUsers();
   m_micQueue.clear();
   const std::vector<gep_room_user>& entries = msg.user_lists.front();
+  // Reserved whole, faulted in slice by slice (ApplyLoginMembers): faulting in the list of a
+  // 60,000-member room at once would make the first slice as long as the rest together.
   m_users.reserve(entries.size());
-  platform::PrefaultReserved(m_users);
   m_userIndex.reserve(entries.size());
   int64_t gmt = 0;
   for (const gep_name_value& pair : msg.extensions) {
@@ -266,6 +267,8 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   m_loginGmt = gmt;
   m_loginNext = 0;
   m_loginSlices = 0;
+  // The panel is filled part by part with the slices (the list it had goes now).
+  if (m_memberWnd.HasWindow()) m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_BEGIN, 1);
   if (!ApplyLoginMembers(msg)) {
     // The rest follows in slices; the dispatch keeps this record for them.
     m_holdLoginAnswer = true;
@@ -278,9 +281,24 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
 bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
   ++m_loginSlices;
   const std::vector<gep_room_user>& entries = msg.user_lists.front();
-  const auto deadline = std::chrono::steady_clock::now() + m_loginSliceBudget;
+  // The member panel's part of a slice (its items, sorted in) costs about twice the room's
+  // part, and runs after it: the room takes a third of the budget.
+  const auto deadline = std::chrono::steady_clock::now() + m_loginSliceBudget / 3;
   // The clock is read once per few members: reading it costs about what one member does.
   constexpr size_t kMembersPerLook = 32;
+  const size_t listed = m_users.size();
+  // The pages this slice will most likely fill, in one call rather than a fault per page.
+  constexpr size_t kMembersFaultedIn = 2048;
+  platform::PrefaultForWriting(
+      m_users.data() + listed,
+      std::min(kMembersFaultedIn, m_users.capacity() - listed) * sizeof(RoomUser));
+  // This slice's members go to the panel in the same slice; it reads them during the call.
+  auto hand_to_panel = [&] {
+    if (!m_memberWnd.HasWindow() || m_users.size() == listed) return;
+    MemberSpan span{m_users.data() + listed, m_users.size() - listed};
+    m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_PART,
+                            reinterpret_cast<LPARAM>(&span));
+  };
   while (m_loginNext < entries.size()) {
     const size_t end = std::min(entries.size(), m_loginNext + kMembersPerLook);
     for (; m_loginNext < end; ++m_loginNext) {
@@ -304,9 +322,12 @@ bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
       ApplyUserBadges(user, entry, !hidden_self, 1);
       AddRoomUser(std::move(user));
     }
-    if (m_loginNext < entries.size() && std::chrono::steady_clock::now() >= deadline)
+    if (m_loginNext < entries.size() && std::chrono::steady_clock::now() >= deadline) {
+      hand_to_panel();
       return false;
+    }
   }
+  hand_to_panel();
   return true;
 }
 
@@ -421,10 +442,8 @@ void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
     if (!value.IsEmpty()) OnMajorNotify(value.GetString());
   }
 
-  // 10, 11. The member panel reads the list during the call: a post would hand it a list that
-  // the next enter notice may already have moved.
-  if (m_memberWnd.HasWindow())
-    m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD, reinterpret_cast<LPARAM>(&m_users));
+  // 10, 11. The member panel has the list already, handed over with the slices (sent: a post
+  // would hand it records that the next enter notice may already have moved).
   if (!msg.id_lists.empty() && !msg.id_lists.front().empty()) {
     for (int64_t id : msg.id_lists.front()) {
       const int at = FindUserIndex(id);
