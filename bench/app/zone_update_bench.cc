@@ -1,33 +1,31 @@
 // A keep-alive answer counting 2,000 zones applied to a 2,000-zone list, against decoding the
 // same answer's body in the same run: the ratio to the decode is the figure (at most 1.0 keeps
-// the update cheaper than reading the answer). Prints figures only; nothing depends on them.
+// the update cheaper than reading the answer). Both are timed in this thread's CPU time, in
+// batches that alternate between the two; min/median/max of the batches and the load average
+// are printed. No rate is nominal here: the calls run back to back and their achieved rate is
+// printed. Prints figures only; nothing depends on them.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "lobby/LobbyZones.h"
 #include "kycom/msg/gep_body_codec.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 constexpr int kZones = 2000;
+constexpr int kBatches = 7;
 
 std::u16string Text(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-// Best nanoseconds per call of `f` over several timed batches (the least disturbed batch).
+// This thread's CPU nanoseconds per call of `f` over one batch of `calls`.
 template <class F>
-double NanosPerCall(F&& f, int calls) {
-  double best = 1e300;
-  for (int batch = 0; batch < 7; ++batch) {
-    const auto start = clock_type::now();
-    for (int i = 0; i < calls; ++i) f();
-    const double ns = std::chrono::duration<double, std::nano>(clock_type::now() - start).count();
-    best = std::min(best, ns / calls);
-  }
-  return best;
+double CpuNanosPerCall(F&& f, int calls) {
+  const int64_t start = bench::ThreadCpuNs();
+  for (int i = 0; i < calls; ++i) f();
+  return static_cast<double>(bench::ThreadCpuNs() - start) / calls;
 }
 
 volatile int64_t g_sink;
@@ -56,14 +54,36 @@ int main() {
 
   std::vector<uint8_t> wire(static_cast<size_t>(gep_body_size(alive)));
   gep_body_encode(static_cast<int32_t>(wire.size()), wire.data(), alive);
-  const double decode = NanosPerCall(
-      [&] {
-        gep_msg_29 decoded;
-        g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), decoded);
-      },
-      50);
-  const double update = NanosPerCall([&] { g_sink = zones.ApplyCounts(alive); }, 50);
-  std::printf("zone update: %d zones, decode %.0f us, update %.0f us, ratio %.2f\n", kZones,
-              decode / 1000, update / 1000, update / decode);
+  auto decode = [&] {
+    gep_msg_29 decoded;
+    g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), decoded);
+  };
+  auto update = [&] { g_sink = zones.ApplyCounts(alive); };
+  CpuNanosPerCall(decode, 10);  // warm-up
+  CpuNanosPerCall(update, 10);
+  const std::string load_before = bench::LoadAverage();
+  std::vector<double> decodes, updates, ratios;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    // Alternating which goes first, so a change of clock frequency or load hits both alike.
+    double d = 0, u = 0;
+    if (batch % 2 == 0) {
+      d = CpuNanosPerCall(decode, 50);
+      u = CpuNanosPerCall(update, 50);
+    } else {
+      u = CpuNanosPerCall(update, 50);
+      d = CpuNanosPerCall(decode, 50);
+    }
+    decodes.push_back(d / 1000);
+    updates.push_back(u / 1000);
+    ratios.push_back(u / d);
+  }
+  const bench::Spread d = bench::SpreadOf(decodes), u = bench::SpreadOf(updates);
+  std::printf("zone update, %d zones, thread CPU time per call (%s before, %s after):\n", kZones,
+              load_before.c_str(), bench::LoadAverage().c_str());
+  std::printf("  decode the answer  %s us  (%.0f calls/s achieved)\n", bench::Show(d, 1).c_str(),
+              1e6 / d.median);
+  std::printf("  apply the counts   %s us  (%.0f calls/s achieved)\n", bench::Show(u, 1).c_str(),
+              1e6 / u.median);
+  std::printf("  update / decode    %s (goal <= 1.0)\n", bench::Show(bench::SpreadOf(ratios)).c_str());
   return 0;
 }

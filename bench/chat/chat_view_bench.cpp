@@ -5,14 +5,17 @@
 //     mayor horns do (goal <= 2 for each);
 //   - a flood through the room window (virtual clock): 300 public lines a second for 10 s;
 //     lines shown / lines arrived (goal >= 0.3), the longest chat queue / its cap (goal <= 1),
-//     and the real time the run took per virtual second (below 1: the room keeps up).
+//     and the UI thread's CPU time per virtual second (below 1 s: the room keeps up).
+// Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
+// round alternating too), min/median/max of the rounds and the load average are printed. The
+// flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second).
 // Run by hand on a Release build.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "client/UserId.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/wnd/paint.h"
@@ -23,7 +26,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using platform::ctl::HtmlView;
 
 const char16_t kHeader[] =
@@ -69,21 +71,16 @@ double AppendCost(int base, std::u16string (*line)(int), int appends) {
   for (int i = 0; i < base; ++i) view->Write(CString(line(i)));
   view->ScrollToEnd();
   platform::wnd::PaintTree(hwnd);
-  const auto start = Clock::now();
+  const int64_t start = bench::ThreadCpuNs();
   for (int i = 0; i < appends; ++i) {
     view->Write(CString(line(base + i)));
     view->ScrollToEnd();
     InvalidateRect(hwnd, nullptr, FALSE);
     platform::wnd::PaintTree(hwnd);
   }
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
   DestroyWindow(hwnd);
   return ms / appends;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 bool ViewRatios() {
@@ -96,15 +93,24 @@ bool ViewRatios() {
   };
   for (const Kind& kind : {Kind{"plain", PlainLine}, Kind{"styled", StyledLine},
                            Kind{"alternating", AlternatingLine}}) {
-    std::vector<double> small, large;
+    std::vector<double> small, large, ratios;
     for (int round = 0; round < 5; ++round) {  // side by side, alternately
-      small.push_back(AppendCost(100, kind.line, 50));
-      large.push_back(AppendCost(2000, kind.line, 50));
+      if (round % 2 == 0) {
+        small.push_back(AppendCost(100, kind.line, 50));
+        large.push_back(AppendCost(2000, kind.line, 50));
+      } else {
+        large.push_back(AppendCost(2000, kind.line, 50));
+        small.push_back(AppendCost(100, kind.line, 50));
+      }
+      ratios.push_back(large.back() / small.back());
     }
-    const double ratio = Median(large) / Median(small);
-    std::printf("append one %s line: 2,000 lines %.3f ms / 100 lines %.3f ms = %.2f (goal <= 2)\n",
-                kind.name, Median(large), Median(small), ratio);
-    ok = ok && ratio <= 2.0;
+    const bench::Spread ratio = bench::SpreadOf(ratios);
+    std::printf("append one %s line, UI-thread CPU (%s):\n  2,000 lines %s ms, 100 lines %s ms, "
+                "ratio per round %s (goal <= 2)\n",
+                kind.name, bench::LoadAverage().c_str(),
+                bench::Show(bench::SpreadOf(large), 3).c_str(),
+                bench::Show(bench::SpreadOf(small), 3).c_str(), bench::Show(ratio).c_str());
+    ok = ok && ratio.median <= 2.0;
   }
   return ok;
 }
@@ -151,7 +157,7 @@ bool Flood() {
   constexpr int kLinesPerSecond = 300;
   size_t max_queue = 0;
   int arrived = 0;
-  const auto start = Clock::now();
+  const int64_t start = bench::ThreadCpuNs();
   for (int ms = 0; ms < kSeconds * 1000; ++ms) {
     // 300 a second: one at every millisecond whose share of 0.3 crosses a whole line.
     while (arrived < (ms + 1) * kLinesPerSecond / 1000) {
@@ -162,19 +168,20 @@ bool Flood() {
     max_queue = std::max(max_queue, room.room_->chat_queue().size());
     if (ms % 50 == 49) platform::wnd::PaintTree(room.room_->m_hWnd);  // 20 frames a second
   }
-  const double real_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
   room.room_->m_pOwnUser = nullptr;
   const size_t shown = room.room_->chat_queue().released();
   const double ratio = static_cast<double>(shown) / arrived;
   const int public_view_chars = room.ViewSource(kChatView0).GetLength();
-  std::printf("flood, %d public lines/s for %d s through the room window (virtual clock)\n",
-              kLinesPerSecond, kSeconds);
+  std::printf("flood, %d public lines/s nominal (%.0f achieved) for %d s through the room window "
+              "(virtual clock; one run: the queue's pace is exact on it)\n",
+              kLinesPerSecond, static_cast<double>(arrived) / kSeconds, kSeconds);
   std::printf("  lines shown / arrived: %zu / %d = %.3f (goal >= 0.3)\n", shown, arrived, ratio);
   std::printf("  longest queue / cap: %zu / %zu = %.3f (goal <= 1)\n", max_queue,
               ChatQueue::kCapacity, static_cast<double>(max_queue) / ChatQueue::kCapacity);
   std::printf("  the public view's source: %d characters\n", public_view_chars);
-  std::printf("  real time per virtual second: %.3f s (below 1: the room keeps up)\n",
-              real_ms / 1000.0 / kSeconds);
+  std::printf("  UI-thread CPU per virtual second: %.3f s (below 1: the room keeps up; %s)\n",
+              cpu_ms / 1000.0 / kSeconds, bench::LoadAverage().c_str());
   return ratio >= 0.3 && max_queue <= ChatQueue::kCapacity;
 }
 

@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# What an idle logged-in client costs on a display, measured beside a minimal SDL2 program with
-# one window idling for the same time. It starts Xvfb on a free display and the test site,
-# starts the client with private user folders, logs in the site's first demo account through
-# the X server, lets the lobby settle, then reads the client's CPU time (user + system, from
-# /proc) over the measuring window; then it runs idle_sdl_window for the same time and reads
-# its CPU time the same way. It prints both as shares of a core and their ratio (goal <= 2).
-# For scale it then runs idle_x11_strip (beside idle_sdl_window), a bare X11 program that only
-# shows a strip scrolling at the lobby's broadcast strip's pace, and prints the client's share
-# against it too; and it measures the client once more against a copy of the site whose pages
-# hold still (every marquee made a plain block), which is what the client costs when nothing
-# on the screen moves. Everything it started is stopped by process id when it ends.
+# What an idle logged-in client costs on a display, side by side with its yardstick: a bare X11
+# program (idle_x11_strip) that only shows a strip scrolling at the lobby's broadcast strip's
+# pace, and a minimal SDL2 program with one window (idle_sdl_window). It starts Xvfb on a free
+# display and the test site, starts the client with private user folders, logs in the site's
+# first demo account through the X server and lets the lobby settle; the two yardsticks run at
+# the same time. Then, in n windows of a few seconds each, it reads the scheduler's run time
+# of every thread of each of the three (nanoseconds, /proc/<pid>/task/*/schedstat) at the
+# window's start and end, the order of the reads alternating from window to window, and prints
+# each one's CPU time per second, min/median/max over the windows, the client / strip ratio
+# per window (goal <= 1.5) and the load average. The minimal SDL2 window costs next to nothing
+# while idle, so no ratio is taken to it: its nanoseconds are printed as they are. It then does
+# the same with a copy of the site whose pages hold still (every marquee made a plain block),
+# which is what the client costs when nothing on the screen moves (goal: at most 1 ms of CPU
+# time per second). Everything it started is stopped by process id when it ends.
 #
-#   idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder> [seconds]
+#   idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder> [seconds a window]
+#                 [windows, at least 5]
 set -uo pipefail
 . "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
 
-plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-10}
+plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5}
+[ "$windows" -ge 5 ] || windows=5
 work=$(mktemp -d)
 xvfb_pid="" site_pid="" client_pid="" other_pid=""
 strip_pid=""
@@ -48,21 +53,63 @@ done
 [ -n "$display" ] || fail "Xvfb could not start"
 export DISPLAY=$display
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-# CPU share of a core used by process $1 over $seconds.
-measure() {
-  local before after
-  before=$(cpu_ticks "$1")
-  sleep "$seconds"
-  after=$(cpu_ticks "$1")
-  echo "$before $after" | awk -v t="$ticks" -v s="$seconds" '{ printf "%.4f", ($2 - $1) / t / s }'
+# Run time in nanoseconds of every thread of process $1 (threads that ended are not counted:
+# a window measures only threads that live through it).
+sched_ns() {
+  local total=0 ns
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r ns _ <"$f" 2>/dev/null && total=$((total + ns))
+  done
+  echo "$total"
+}
+now_ns() { date +%s%N; }
+
+# n windows side by side: the client, the strip and the SDL window read at each window's start
+# and end (the order of the reads alternating); prints their CPU time per second.
+side_by_side() {
+  local label=$1 goal=$2 w c0 s0 q0 c1 s1 q1 t0 t1 out="$work/$1.windows"
+  : >"$out"
+  for pid in "$client_pid" "$strip_pid" "$other_pid"; do
+    kill -0 "$pid" 2>/dev/null || fail "a program to measure ended before its windows (pid $pid)"
+  done
+  for w in $(seq 1 "$windows"); do
+    if [ $((w % 2)) = 1 ]; then
+      t0=$(now_ns); c0=$(sched_ns "$client_pid"); s0=$(sched_ns "$strip_pid"); q0=$(sched_ns "$other_pid")
+    else
+      t0=$(now_ns); q0=$(sched_ns "$other_pid"); s0=$(sched_ns "$strip_pid"); c0=$(sched_ns "$client_pid")
+    fi
+    sleep "$seconds"
+    if [ $((w % 2)) = 1 ]; then
+      c1=$(sched_ns "$client_pid"); s1=$(sched_ns "$strip_pid"); q1=$(sched_ns "$other_pid"); t1=$(now_ns)
+    else
+      q1=$(sched_ns "$other_pid"); s1=$(sched_ns "$strip_pid"); c1=$(sched_ns "$client_pid"); t1=$(now_ns)
+    fi
+    echo "$((c1 - c0)) $((s1 - s0)) $((q1 - q0)) $((t1 - t0))" >>"$out"
+  done
+  echo "idle, $label: $windows windows of ${seconds} s side by side ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
+  awk -v goal="$goal" '
+    function show(a, n, f,   i, j, t, med) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+      return sprintf("median " f " (" f "-" f ", n %d)", med, a[1], a[n], n)
+    }
+    { s = $4 / 1e9; n++; c[n] = $1 / s; st[n] = $2 / s; q[n] = $3 / s; r[n] = $2 > 0 ? $1 / $2 : -1 }
+    END {
+      printf "  client            %s ns of CPU per second\n", show(c, n, "%.0f")
+      printf "  bare X11 strip    %s ns of CPU per second\n", show(st, n, "%.0f")
+      printf "  minimal SDL2      %s ns of CPU per second (costs next to nothing: no ratio to it)\n", show(q, n, "%.0f")
+      for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
+      if (!bad) {
+        printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
+      } else {
+        printf "  client / strip: the strip used no CPU in a window, no ratio (%s)\n", goal
+      }
+    }' "$out"
 }
 
-# Starts the test site from site data folder $1 and the client, logs in, lets the lobby settle
-# and sets share to the client's share of a core; both are stopped again.
-share=""
-idle_client_share() {
+# Starts the test site from site data folder $1 and the client, logs in and lets the lobby
+# settle; the client runs on as client_pid, the site as site_pid.
+start_idle_client() {
   local data=$1 run
   run=$(mktemp -d -p "$work")
   # The site offers no resource pack: the client would unpack it into the build's program folder.
@@ -97,41 +144,24 @@ idle_client_share() {
   xdotool mousemove 1270 790
   sleep 8
   kill -0 "$client_pid" 2>/dev/null || fail "the client ended: $(cat "$run/client.log")"
-  share=$(measure "$client_pid")
+}
+stop_idle_client() {
   stop_pid "$client_pid"
   stop_pid "$site_pid"
   client_pid="" site_pid=""
 }
 
-idle_client_share "$site_data"
-client_share=$share
-
-"$yardstick" $((seconds + 4)) &
-other_pid=$!
-sleep 2
-other_share=$(measure "$other_pid")
-
-echo "idle: client $client_share of a core, minimal SDL2 window $other_share of a core over ${seconds} s"
-awk -v c="$client_share" -v o="$other_share" 'BEGIN {
-  floor = 1 / 1000  # a core share under 0.1 % reads as 0.1 %, so the ratio stays finite
-  if (o < floor) o = floor
-  if (c < floor) c = floor
-  printf "idle: ratio client / minimal SDL2 = %.2f (goal <= 2)\n", c / o
-}'
-
 strip=$(dirname "$yardstick")/idle_x11_strip
-if [ -x "$strip" ]; then
-  "$strip" $((seconds + 4)) &
-  strip_pid=$!
-  sleep 2
-  strip_share=$(measure "$strip_pid")
-  awk -v c="$client_share" -v s="$strip_share" 'BEGIN {
-    floor = 1 / 1000
-    if (s < floor) s = floor
-    if (c < floor) c = floor
-    printf "idle, for scale: a bare X11 program scrolling a strip at the same pace %.4f of a core; client / it = %.2f\n", s, c / s
-  }'
-fi
+[ -x "$strip" ] || fail "no $strip"
+lifetime=$((seconds * windows + 120))
+"$strip" "$lifetime" &
+strip_pid=$!
+"$yardstick" "$lifetime" &
+other_pid=$!
+
+start_idle_client "$site_data"
+side_by_side "the lobby with the site's pages" "goal <= 1.5"
+stop_idle_client
 
 # The same client and site, with the site's pages holding still.
 still="$work/still-site"
@@ -139,10 +169,6 @@ cp -r "$site_data" "$still"
 for page in "$still"/files/*.htm; do
   [ -e "$page" ] && sed -i 's|<marquee[^>]*>|<div>|g; s|</marquee>|</div>|g' "$page"
 done
-idle_client_share "$still"
-awk -v c="$share" -v o="$other_share" 'BEGIN {
-  floor = 1 / 1000
-  if (o < floor) o = floor
-  if (c < floor) c = floor
-  printf "idle, for scale: the client with the site'"'"'s pages holding still %.4f of a core; / minimal SDL2 = %.2f\n", c, c / o
-}'
+start_idle_client "$still"
+side_by_side "the lobby with the pages holding still" "goal: the client <= 1,000,000 ns a second"
+stop_idle_client

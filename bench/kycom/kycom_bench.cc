@@ -2,6 +2,12 @@
 // ping-pong on one thread, and one with kycom's thread structure: a receiving thread hands each
 // answer to the waiting thread), all three against the same echo server; framing throughput;
 // and body compression against the libraries called directly.
+// Round trips are timed in real time (their latency is the figure) and costed in CPU time: the
+// process's CPU time less the echo servers' threads, per round trip, so what the client side's
+// threads spent. The three clients take turns batch by batch (the first of a batch rotating);
+// framing and compression are costed in the working threads' CPU time. Every figure is given
+// as min/median/max over its batches, with the load average. No rate is nominal: the calls run
+// back to back and the achieved rates are printed.
 // Prints figures only; nothing depends on them.
 #include <arpa/inet.h>
 #include <bzlib.h>
@@ -17,9 +23,11 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "kycom/core/usys_reactor_select.h"
 #include "kycom/core/usys_thread.h"
 #include "kycom/gep/gep_codec.h"
@@ -41,7 +49,8 @@ double Percentile(std::vector<double> v, double p) {
   return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
 }
 
-constexpr int kRounds = 3000;
+constexpr int kBatches = 9;
+constexpr int kRoundsPerBatch = 400;
 constexpr size_t kBody = 200;
 
 // --- the echo server -------------------------------------------------------------------------
@@ -107,6 +116,8 @@ class EchoServer {
     ::close(lfd_);
   }
   uint16_t port() const { return port_; }
+  // CPU time of the server's thread.
+  int64_t CpuNs() { return bench::ThreadCpuNs(thread_.native_handle()); }
 
  private:
   static constexpr size_t kTypeOffset = 6;  // magic, version, reserved byte, compress flag
@@ -255,7 +266,11 @@ class CountingSession : public gep_session_context {
   int dispatch(usys_smartptr<gep_packet_context>&, usys_data_block_ptr&) override { return 0; }
 };
 
-void Framing(const char* label, size_t body_size, int count) {
+struct FramingFigures {
+  double mb_per_s = 0, messages_per_s = 0, cpu_ns_per_message = 0;
+};
+
+FramingFigures FramingOnce(size_t body_size, int count) {
   int fds[2];
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
   usys_smartptr<usys_reactor_select> reactor = usys_reactor_select::create();
@@ -272,6 +287,7 @@ void Framing(const char* label, size_t body_size, int count) {
   for (int i = 0; i < per_write; ++i) stream.insert(stream.end(), one.begin(), one.end());
   thread->start();
   const auto start = clock_type::now();
+  const int64_t cpu_start = bench::ProcessCpuNs();
   for (int sent = 0; sent < count; sent += per_write) {
     size_t off = 0;
     while (off < stream.size()) {
@@ -282,22 +298,43 @@ void Framing(const char* label, size_t body_size, int count) {
   }
   while (session->messages.load() < count) std::this_thread::yield();
   const double seconds = std::chrono::duration<double>(clock_type::now() - start).count();
+  // The sending thread waits by yielding: its CPU time is mostly waiting, and counted.
+  const double cpu_s = static_cast<double>(bench::ProcessCpuNs() - cpu_start) / 1e9;
   reactor->terminate();
   thread->join();
   t->close();
   t->set_owner(nullptr);
   ::close(fds[1]);
-  std::printf("framing %-28s %8d messages  %8.2f MB/s  %10.0f messages/s\n", label, count,
-              static_cast<double>(session->bytes.load()) / seconds / 1e6, count / seconds);
+  FramingFigures f;
+  f.mb_per_s = static_cast<double>(session->bytes.load()) / seconds / 1e6;
+  f.messages_per_s = count / seconds;
+  f.cpu_ns_per_message = cpu_s * 1e9 / count;
+  return f;
+}
+
+void Framing(const char* label, size_t body_size, int count) {
+  std::vector<double> mb, messages, cpu;
+  for (int run = 0; run < 5; ++run) {
+    const FramingFigures f = FramingOnce(body_size, count);
+    mb.push_back(f.mb_per_s);
+    messages.push_back(f.messages_per_s);
+    cpu.push_back(f.cpu_ns_per_message);
+  }
+  std::printf("framing %s, %d messages a run (%s):\n  achieved %s MB/s, %s messages/s; CPU of "
+              "both threads %s ns a message\n",
+              label, count, bench::LoadAverage().c_str(),
+              bench::Show(bench::SpreadOf(mb), 1).c_str(),
+              bench::Show(bench::SpreadOf(messages), 0).c_str(),
+              bench::Show(bench::SpreadOf(cpu), 0).c_str());
 }
 
 // --- compression ----------------------------------------------------------------------------
-// Microseconds per call of `f`, over `rounds` calls.
+// This thread's CPU microseconds per call of `f`, over `rounds` calls.
 template <class F>
 double MicrosPerCall(F&& f, int rounds) {
-  const auto start = clock_type::now();
+  const int64_t start = bench::ThreadCpuNs();
   for (int i = 0; i < rounds; ++i) f();
-  return Micros(clock_type::now() - start) / rounds;
+  return static_cast<double>(bench::ThreadCpuNs() - start) / 1e3 / rounds;
 }
 
 double Median(std::vector<double> v) { return Percentile(std::move(v), 0.5); }
@@ -341,9 +378,10 @@ void Compression(size_t body_size) {
       if (pair >= 40000.0 || rounds >= (1 << 22)) break;
       rounds *= 2;
     }
-    constexpr int kBatches = 20;
+    constexpr int kCompressBatches = 20;
+    std::vector<double> ratios;
     std::vector<double> ours_all, direct_all, ours_first, direct_after, direct_first, ours_after;
-    for (int batch = 0; batch < kBatches; ++batch) {
+    for (int batch = 0; batch < kCompressBatches; ++batch) {
       if (batch % 2 == 0) {
         ours_first.push_back(MicrosPerCall(ours, rounds));
         direct_after.push_back(MicrosPerCall(direct, rounds));
@@ -355,24 +393,43 @@ void Compression(size_t body_size) {
         ours_all.push_back(ours_after.back());
         direct_all.push_back(direct_first.back());
       }
+      ratios.push_back(ours_all.back() / direct_all.back());
     }
     const double o = Median(ours_all), d = Median(direct_all);
     std::printf(
-        "compress %-7s %7zu bytes (%d x %d rounds): %9.2f us through the session, %9.2f us "
-        "direct, ratio %.3f (session first %.3f, direct first %.3f)\n",
-        flag == GEP_COMPRESS_BZIP2 ? "bzip2" : "snappy", body_size, kBatches, rounds, o, d, o / d,
+        "compress %-7s %7zu bytes (%d x %d rounds, thread CPU, %s): %9.2f us through the "
+        "session, %9.2f us direct (medians); ratio per batch %s (session first %.3f, direct "
+        "first %.3f)\n",
+        flag == GEP_COMPRESS_BZIP2 ? "bzip2" : "snappy", body_size, kCompressBatches, rounds,
+        bench::LoadAverage().c_str(), o, d, bench::Show(bench::SpreadOf(ratios), 3).c_str(),
         Median(ours_first) / Median(direct_after), Median(ours_after) / Median(direct_first));
   }
 }
 
 }  // namespace
 
+// One batch of round trips of `client`: its latencies (us) and the client side's CPU time per
+// round trip (us): the process's CPU time less the echo servers' threads.
+template <class Client>
+double Batch(Client& client, std::vector<double>& latencies, EchoServer* servers[3]) {
+  int64_t servers_before = 0;
+  for (int i = 0; i < 3; ++i) servers_before += servers[i]->CpuNs();
+  const int64_t start = bench::ProcessCpuNs();
+  for (int i = 0; i < kRoundsPerBatch; ++i) latencies.push_back(client.Once());
+  int64_t servers_after = 0;
+  for (int i = 0; i < 3; ++i) servers_after += servers[i]->CpuNs();
+  const int64_t client_ns = bench::ProcessCpuNs() - start - (servers_after - servers_before);
+  return static_cast<double>(client_ns) / 1e3 / kRoundsPerBatch;
+}
+
 int main() {
-  // The three clients alternate sample by sample, so a busy machine slows them alike; each has
+  // The three clients take turns batch by batch, so a busy machine slows them alike; each has
   // its own connection to an echo server of its own (same code).
-  std::vector<double> raw, threaded, ours;
+  const std::string load_before = bench::LoadAverage();
+  std::vector<double> p50[3], p99[3], cpu[3], p50_ratio, cpu_ratio;
   {
     EchoServer raw_server, threaded_server, kycom_server;
+    EchoServer* servers[3] = {&raw_server, &threaded_server, &kycom_server};
     RawPingPong raw_pp(raw_server.port());
     RawThreadedClient threaded_pp(threaded_server.port());
     KycomPingPong kycom_pp(kycom_server.port());
@@ -381,25 +438,36 @@ int main() {
       threaded_pp.Once();
       kycom_pp.Once();
     }
-    for (int i = 0; i < kRounds; ++i) {
-      raw.push_back(raw_pp.Once());
-      threaded.push_back(threaded_pp.Once());
-      ours.push_back(kycom_pp.Once());
+    for (int batch = 0; batch < kBatches; ++batch) {
+      for (int turn = 0; turn < 3; ++turn) {
+        const int c = (batch + turn) % 3;
+        std::vector<double> latencies;
+        double cpu_us = 0;
+        if (c == 0) cpu_us = Batch(raw_pp, latencies, servers);
+        if (c == 1) cpu_us = Batch(threaded_pp, latencies, servers);
+        if (c == 2) cpu_us = Batch(kycom_pp, latencies, servers);
+        p50[c].push_back(Percentile(latencies, 0.5));
+        p99[c].push_back(Percentile(latencies, 0.99));
+        cpu[c].push_back(cpu_us);
+      }
+      p50_ratio.push_back(p50[2].back() / p50[0].back());
+      cpu_ratio.push_back(cpu[2].back() / cpu[0].back());
     }
   }
-  const double raw50 = Percentile(raw, 0.5), raw99 = Percentile(raw, 0.99);
-  const double thr50 = Percentile(threaded, 0.5), thr99 = Percentile(threaded, 0.99);
-  const double our50 = Percentile(ours, 0.5), our99 = Percentile(ours, 0.99);
-  std::printf("round trip (%zu-byte body, %d rounds):\n", kBody, kRounds);
-  std::printf("  raw ping-pong, one thread        p50 %7.1f us  p99 %7.1f us\n", raw50, raw99);
-  std::printf("  raw, receiving thread hands over p50 %7.1f us  p99 %7.1f us\n", thr50, thr99);
-  std::printf("  kycom                            p50 %7.1f us  p99 %7.1f us\n", our50, our99);
-  std::printf("  kycom / raw ping-pong:           p50 %.2f  p99 %.2f (goal p50 <= 1.5)\n",
-              our50 / raw50, our99 / raw99);
-  std::printf("  kycom / raw with handover:       p50 %.2f  p99 %.2f\n", our50 / thr50,
-              our99 / thr99);
-  Framing("small (100-byte bodies)", 100, 200000);
-  Framing("large (8 MB messages)", GEP_MAX_MESSAGE - GEP_HEADER_SIZE, 64);
+  std::printf("round trip (%zu-byte body, %d batches of %d, %s before, %s after):\n", kBody,
+              kBatches, kRoundsPerBatch, load_before.c_str(), bench::LoadAverage().c_str());
+  const char* names[3] = {"raw ping-pong, one thread       ", "raw, receiving thread hands over",
+                          "kycom                           "};
+  for (int c = 0; c < 3; ++c)
+    std::printf("  %s p50 %s us, p99 %s us, client CPU %s us a round trip\n", names[c],
+                bench::Show(bench::SpreadOf(p50[c]), 1).c_str(),
+                bench::Show(bench::SpreadOf(p99[c]), 1).c_str(),
+                bench::Show(bench::SpreadOf(cpu[c]), 1).c_str());
+  std::printf("  kycom / raw ping-pong per batch: p50 %s (goal <= 1.5), client CPU %s\n",
+              bench::Show(bench::SpreadOf(p50_ratio)).c_str(),
+              bench::Show(bench::SpreadOf(cpu_ratio)).c_str());
+  Framing("small (100-byte bodies)", 100, 100000);
+  Framing("large (8 MB messages)", GEP_MAX_MESSAGE - GEP_HEADER_SIZE, 32);
   Compression(4097);
   Compression(1 << 20);
   return 0;

@@ -1,18 +1,23 @@
 // Encode and decode of a chat line (272) and of a room login answer (261) with 1,000 users,
 // against a plain copy of the same bytes in the same run: the ratio to the copy is the figure.
+// Each is timed in this thread's CPU time over batches in which copy, encode and decode take
+// turns (the first of a batch rotating); min/median/max of the batches and the load average are
+// printed, with the rate achieved (the calls run back to back: no rate is nominal).
 // Prints figures only; nothing depends on them.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include <string>
+
+#include "bench/common/BenchMeasure.h"
 #include "kycom/msg/gep_body_codec.h"
 #include "tests/kycom/test_records.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+constexpr int kBatches = 9;
 
 gep_msg_272 Chat() {
   gep_msg_272 r;
@@ -29,17 +34,12 @@ std::vector<uint8_t> Wire(const R& r) {
   return out;
 }
 
-// Best nanoseconds per call of `f` over several timed batches (the least disturbed batch).
+// This thread's CPU nanoseconds per call of `f` over one batch of `calls`.
 template <class F>
-double NanosPerCall(F&& f, int calls) {
-  double best = 1e300;
-  for (int batch = 0; batch < 7; ++batch) {
-    const auto start = clock_type::now();
-    for (int i = 0; i < calls; ++i) f();
-    const double ns = std::chrono::duration<double, std::nano>(clock_type::now() - start).count();
-    best = std::min(best, ns / calls);
-  }
-  return best;
+double CpuNanosPerCall(F&& f, int calls) {
+  const int64_t start = bench::ThreadCpuNs();
+  for (int i = 0; i < calls; ++i) f();
+  return static_cast<double>(bench::ThreadCpuNs() - start) / calls;
 }
 
 volatile int32_t g_sink;
@@ -48,29 +48,46 @@ template <class R>
 void Run(const char* label, const R& record, int calls) {
   const std::vector<uint8_t> wire = Wire(record);
   std::vector<uint8_t> out(wire.size());
-  const double copy = NanosPerCall(
-      [&] {
-        std::memcpy(out.data(), wire.data(), wire.size());
-        g_sink = out[out.size() / 2];
-      },
-      calls);
-  const double encode = NanosPerCall(
-      [&] {
-        const int32_t size = gep_body_size(record);
-        g_sink = gep_body_encode(size, out.data(), record);
-      },
-      calls);
-  const double decode = NanosPerCall(
-      [&] {
-        R r;
-        g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), r);
-      },
-      calls);
+  auto copy = [&] {
+    std::memcpy(out.data(), wire.data(), wire.size());
+    g_sink = out[out.size() / 2];
+  };
+  auto encode = [&] {
+    const int32_t size = gep_body_size(record);
+    g_sink = gep_body_encode(size, out.data(), record);
+  };
+  auto decode = [&] {
+    R r;
+    g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), r);
+  };
+  std::vector<double> copies, encodes, decodes, encode_ratios, decode_ratios;
+  for (int batch = 0; batch < kBatches; ++batch) {
+    double c = 0, e = 0, d = 0;
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((batch + turn) % 3) {
+        case 0: c = CpuNanosPerCall(copy, calls); break;
+        case 1: e = CpuNanosPerCall(encode, calls); break;
+        default: d = CpuNanosPerCall(decode, calls); break;
+      }
+    }
+    copies.push_back(c);
+    encodes.push_back(e);
+    decodes.push_back(d);
+    encode_ratios.push_back(e / c);
+    decode_ratios.push_back(d / c);
+  }
+  const bench::Spread c = bench::SpreadOf(copies), e = bench::SpreadOf(encodes),
+                      d = bench::SpreadOf(decodes);
   const double mb = static_cast<double>(wire.size()) / 1e6;
-  std::printf("%-26s %7zu bytes | copy %9.0f ns | encode %9.0f ns %9.0f msg/s %7.1f MB/s "
-              "ratio %6.1f | decode %9.0f ns %9.0f msg/s %7.1f MB/s ratio %6.1f\n",
-              label, wire.size(), copy, encode, 1e9 / encode, mb / (encode * 1e-9),
-              encode / copy, decode, 1e9 / decode, mb / (decode * 1e-9), decode / copy);
+  std::printf("%s, %zu bytes, thread CPU ns per call (%s):\n", label, wire.size(),
+              bench::LoadAverage().c_str());
+  std::printf("  copy    %s ns\n", bench::Show(c, 0).c_str());
+  std::printf("  encode  %s ns  %.0f msg/s %.1f MB/s achieved; / copy %s\n",
+              bench::Show(e, 0).c_str(), 1e9 / e.median, mb / (e.median * 1e-9),
+              bench::Show(bench::SpreadOf(encode_ratios), 1).c_str());
+  std::printf("  decode  %s ns  %.0f msg/s %.1f MB/s achieved; / copy %s\n",
+              bench::Show(d, 0).c_str(), 1e9 / d.median, mb / (d.median * 1e-9),
+              bench::Show(bench::SpreadOf(decode_ratios), 1).c_str());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Heavy download against curl: both fetch the same file from a loopback HTTP server in the same
-// run, each download paired with a curl run (the order alternating); prints the median over the
-// pairs of the ratios of wall time and of peak memory, and the peak memory of the heavy download
-// for a small and a large file (it should not grow with the file).
+// run, each download paired with a curl run (the order alternating); prints min/median/max over
+// the pairs of the ratio of CPU time (user + system of every thread of each program, from
+// wait4), of the achieved rate (MB/s of real time; nothing limits it: no rate is nominal) and
+// of peak memory, with the load average, and the peak memory of the heavy download for a small
+// and a large file (it should not grow with the file).
 //
 //   kyupdate_heavy_download_bench [size in MB, default 200]
 //
@@ -32,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "kyupdate/kyupdate.h"
 #include "platform/base/codepage.h"
 
@@ -43,6 +46,7 @@ constexpr int kPairs = 5;
 
 struct RunResult {
   double seconds = 0;
+  double cpu_seconds = 0;  // user + system, every thread
   long peak_kb = 0;       // the program's own VmHWM
   long wait4_maxrss = 0;  // for comparison: includes the parent's mark
   int status = -1;
@@ -98,6 +102,8 @@ RunResult Measure(const std::vector<std::string>& argv) {
     if (::wait4(pid, &status, 0, &usage) != pid) return r;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       r.wait4_maxrss = usage.ru_maxrss;
+      r.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       break;
     }
     int forward = 0;
@@ -239,10 +245,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s failed (status %d)\n", argv_run[0].c_str(), r.status);
     return r;
   };
-  auto median = [](std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-  };
   const std::vector<std::string> heavy_argv = {self, "--fetch", url, out};
   const std::vector<std::string> curl_argv = {"/usr/bin/curl", "-s", "-f", "-o", out, url};
 
@@ -251,7 +253,9 @@ int main(int argc, char** argv) {
   serve(big);
   // Each download is paired with a curl run right beside it, the order alternating from pair to
   // pair, so a change in the machine's load reaches both sides of a ratio alike.
-  std::vector<double> time_ratios, memory_ratios, heavy_seconds, curl_seconds;
+  const std::string load_before = bench::LoadAverage();
+  std::vector<double> cpu_ratios, time_ratios, memory_ratios, heavy_cpu, curl_cpu, heavy_rate,
+      curl_rate;
   RunResult heavy, curl;
   bool failed = heavy_small.status != 0;
   for (int pair = 0; pair < kPairs && !failed; ++pair) {
@@ -264,23 +268,33 @@ int main(int argc, char** argv) {
       failed = true;
       break;
     }
-    heavy_seconds.push_back(heavy.seconds);
-    curl_seconds.push_back(curl.seconds);
+    heavy_cpu.push_back(heavy.cpu_seconds);
+    curl_cpu.push_back(curl.cpu_seconds);
+    heavy_rate.push_back(static_cast<double>(megabytes) / heavy.seconds);
+    curl_rate.push_back(static_cast<double>(megabytes) / curl.seconds);
+    cpu_ratios.push_back(heavy.cpu_seconds / curl.cpu_seconds);
     time_ratios.push_back(heavy.seconds / curl.seconds);
     memory_ratios.push_back(static_cast<double>(heavy.peak_kb) / static_cast<double>(curl.peak_kb));
   }
 
-  std::printf("file: %zu MB from 127.0.0.1 into a new file, %d pairs (heavy, curl) alternating\n",
-              megabytes, kPairs);
+  std::printf("file: %zu MB from 127.0.0.1 into a new file, %d pairs (heavy, curl) alternating "
+              "(%s before, %s after)\n",
+              megabytes, kPairs, load_before.c_str(), bench::LoadAverage().c_str());
   if (!failed) {
-    std::printf("heavy download: median %.3f s, peak %ld KiB (wait4 says %ld)\n",
-                median(heavy_seconds), heavy.peak_kb, heavy.wait4_maxrss);
-    std::printf("curl:           median %.3f s, peak %ld KiB (wait4 says %ld)\n",
-                median(curl_seconds), curl.peak_kb, curl.wait4_maxrss);
+    using bench::Show;
+    using bench::SpreadOf;
+    std::printf("heavy download: CPU %s s, achieved %s MB/s, peak %ld KiB (wait4 says %ld)\n",
+                Show(SpreadOf(heavy_cpu), 3).c_str(), Show(SpreadOf(heavy_rate), 1).c_str(),
+                heavy.peak_kb, heavy.wait4_maxrss);
+    std::printf("curl:           CPU %s s, achieved %s MB/s, peak %ld KiB (wait4 says %ld)\n",
+                Show(SpreadOf(curl_cpu), 3).c_str(), Show(SpreadOf(curl_rate), 1).c_str(),
+                curl.peak_kb, curl.wait4_maxrss);
     std::printf("heavy download of %zu MB: peak %ld KiB\n", small_megabytes, heavy_small.peak_kb);
-    std::printf("time ratio (heavy / curl), median of the pairs:   %.2f (goal <= 1.20)\n",
-                median(time_ratios));
-    std::printf("memory ratio (heavy / curl), median of the pairs: %.2f\n", median(memory_ratios));
+    std::printf("CPU ratio (heavy / curl) per pair:    %s (goal <= 1.20)\n",
+                Show(SpreadOf(cpu_ratios)).c_str());
+    std::printf("real-time ratio (heavy / curl):       %s\n", Show(SpreadOf(time_ratios)).c_str());
+    std::printf("memory ratio (heavy / curl):          %s\n",
+                Show(SpreadOf(memory_ratios)).c_str());
     if (heavy_small.peak_kb > 0) {
       std::printf("memory growth %zu MB -> %zu MB: %.2f\n", small_megabytes, megabytes,
                   static_cast<double>(heavy.peak_kb) / static_cast<double>(heavy_small.peak_kb));

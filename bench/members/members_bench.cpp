@@ -4,12 +4,16 @@
 //     first paint of the shown page, T(5,000) / T(500) (goal <= 15);
 //   - one enter or leave (MEMBER_OP_ADD or MEMBER_OP_REMOVE of one user) in a room of 5,000
 //     members against a room of 500 (goal <= 2).
-// Each figure is the median of several rounds. Run by hand on a Release build.
+// Each figure is the UI thread's CPU time, the two sizes alternating round by round (which goes
+// first alternating too); min/median/max of the rounds and the load average are printed. No
+// rate is nominal here. Run by hand on a Release build.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "client/UserId.h"
 #include "room/members/CMemberWnd.h"
 #include "room/members/MemberUpdate.h"
@@ -17,7 +21,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // A room of n users with a spread of levels, roles, mike states, heads and seals.
 std::vector<RoomUser> MakeRoom(int n, int64_t firstId) {
@@ -38,7 +41,9 @@ std::vector<RoomUser> MakeRoom(int n, int64_t firstId) {
   return users;
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double CpuMsSince(int64_t start) {
+  return static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -47,20 +52,20 @@ double Median(std::vector<double> values) {
 
 // Reload plus the first paint of the members page.
 double FillMs(CMemberWnd& panel, const std::vector<RoomUser>& users) {
-  const auto start = Clock::now();
+  const int64_t start = bench::ThreadCpuNs();
   panel.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD, reinterpret_cast<LPARAM>(&users));
   CMemberPage* page = panel.Page(3);
   page->Invalidate(FALSE);
   page->UpdateWindow();
-  return Ms(Clock::now() - start);
+  return CpuMsSince(start);
 }
 
 // One user entering and leaving again, each its own update as the room sends them.
 double EnterLeaveMs(CMemberWnd& panel, const RoomUser& guest) {
-  const auto start = Clock::now();
+  const int64_t start = bench::ThreadCpuNs();
   panel.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_ADD, NewMemberUpdateUser(guest));
   panel.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_REMOVE, NewMemberUpdateUser(guest));
-  return Ms(Clock::now() - start) / 2;
+  return CpuMsSince(start) / 2;
 }
 
 }  // namespace
@@ -78,17 +83,26 @@ int main() {
   const std::vector<RoomUser> small = MakeRoom(500, 100000);
   const std::vector<RoomUser> big = MakeRoom(5000, 100000);
 
+  const std::string load_before = bench::LoadAverage();
   constexpr int kFillRounds = 9;
-  std::vector<double> fillSmall, fillBig;
+  std::vector<double> fillSmall, fillBig, fillRatios;
   for (int round = 0; round < kFillRounds; ++round) {
-    fillSmall.push_back(FillMs(panel, small));
-    fillBig.push_back(FillMs(panel, big));
+    if (round % 2 == 0) {
+      fillSmall.push_back(FillMs(panel, small));
+      fillBig.push_back(FillMs(panel, big));
+    } else {
+      fillBig.push_back(FillMs(panel, big));
+      fillSmall.push_back(FillMs(panel, small));
+    }
+    fillRatios.push_back(fillBig.back() / fillSmall.back());
   }
 
   constexpr int kRounds = 7, kChanges = 200;
-  std::vector<double> changeSmall, changeBig;
+  std::vector<double> changeSmall, changeBig, changeRatios;
   for (int round = 0; round < kRounds; ++round) {
-    for (const std::vector<RoomUser>* users : {&small, &big}) {
+    const std::vector<RoomUser>* order[2] = {&small, &big};
+    if (round % 2 == 1) std::swap(order[0], order[1]);
+    for (const std::vector<RoomUser>* users : order) {
       FillMs(panel, *users);
       std::vector<double> each;
       for (int i = 0; i < kChanges; ++i) {
@@ -98,14 +112,22 @@ int main() {
       }
       (users == &small ? changeSmall : changeBig).push_back(Median(each));
     }
+    changeRatios.push_back(changeBig.back() / changeSmall.back());
   }
 
-  const double fs = Median(fillSmall), fb = Median(fillBig);
-  const double cs = Median(changeSmall), cb = Median(changeBig);
-  std::printf("member panel, medians of %d and %d rounds\n", kFillRounds, kRounds);
-  std::printf("  fill:          T(500) %.3f ms, T(5,000) %.3f ms, ratio %.2f (goal <= 15)\n", fs,
-              fb, fb / fs);
-  std::printf("  enter/leave:   T(500) %.4f ms, T(5,000) %.4f ms, ratio %.2f (goal <= 2)\n", cs, cb,
-              cb / cs);
-  return fb / fs <= 15 && cb / cs <= 2 ? 0 : 1;
+  const bench::Spread fill = bench::SpreadOf(fillRatios), change = bench::SpreadOf(changeRatios);
+  CRect shown;
+  panel.GetClientRect(&shown);
+  std::printf("member panel (%d x %d), UI-thread CPU time, %d and %d rounds (%s before, %s after)\n",
+              shown.Width(), shown.Height(), kFillRounds, kRounds, load_before.c_str(),
+              bench::LoadAverage().c_str());
+  std::printf("  fill:        T(500) %s ms, T(5,000) %s ms\n",
+              bench::Show(bench::SpreadOf(fillSmall), 3).c_str(),
+              bench::Show(bench::SpreadOf(fillBig), 3).c_str());
+  std::printf("               ratio per round %s (goal <= 15)\n", bench::Show(fill).c_str());
+  std::printf("  enter/leave: T(500) %s ms, T(5,000) %s ms (each the median of %d changes)\n",
+              bench::Show(bench::SpreadOf(changeSmall), 4).c_str(),
+              bench::Show(bench::SpreadOf(changeBig), 4).c_str(), kChanges);
+  std::printf("               ratio per round %s (goal <= 2)\n", bench::Show(change).c_str());
+  return fill.median <= 15 && change.median <= 2 ? 0 : 1;
 }

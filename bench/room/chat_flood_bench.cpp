@@ -1,32 +1,45 @@
-// Chat flood: 1,000 public chat lines a second for 10 s reach the room window (one every
-// virtual millisecond, the harness's virtual clock), plus one private line a second. Prints,
-// as ratios measured in this run:
+// Chat flood on the virtual clock: 1,000 public chat lines a second for 10 s reach the room
+// window (one every virtual millisecond), plus one private line a second, in n runs of a fresh
+// room each. Prints min/median/max over the runs, with the load average:
 //   - public lines shown per virtual second / 100, the lowest over the seconds in which a
 //     backlog existed (goal >= 0.95: the queue drains at its own pace whatever arrives);
 //   - the longest queue / its cap (goal <= 1 at every tick);
-//   - real time of the whole run (arrivals, drops and rendering, all on the UI thread) per
-//     shown line / 10 ms (the tick the pace allows each line).
+//   - the UI thread's CPU time per shown line (arrivals, drops and rendering all run on it) /
+//     10 ms (the tick the pace allows each line). No reference: the goal is absolute.
+// The rate is nominal on the virtual clock (exactly 1,000 posted per virtual second).
+//
+//   room_chat_flood_bench [runs, default 5]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "tests/room/RoomTestSupport.h"
 
-int main() {
-  using clock_type = std::chrono::steady_clock;
+namespace {
+
+constexpr int kSeconds = 10;
+constexpr int kLinesPerSecond = 1000;
+
+struct RunFigures {
+  double lowest_rate = 1e9;
+  double longest_queue = 0;  // / cap
+  double cpu_per_line = 0;   // / 10 ms
+  size_t shown = 0, dropped = 0, posted = 0;
+};
+
+RunFigures OneRun() {
   room_test::RoomFixture room;
   room.GiveSession();
-
-  constexpr int kSeconds = 10;
-  constexpr int kLinesPerSecond = 1000;
+  RunFigures f;
   size_t max_queue = 0;
-  double lowest_rate = 1e9;
   size_t shown_before = 0;
   int line = 0;
-  const auto start = clock_type::now();
+  const int64_t start = bench::ThreadCpuNs();
   for (int ms = 0; ms < kSeconds * 1000; ++ms) {
-    for (int i = 0; i < kLinesPerSecond / 1000; ++i)
+    for (int i = 0; i < kLinesPerSecond / 1000; ++i, ++f.posted)
       room.Post(0x110, room_test::ChatLine(0, u"line " + std::u16string(1, u'0' + line++ % 10)));
     if (ms % 1000 == 0) room.Post(0x110, room_test::ChatLine(2, u"private"));
     room.harness_.Advance(1);
@@ -34,22 +47,44 @@ int main() {
     if (ms % 1000 == 999) {
       const size_t shown = room.room_->chat_queue().released();
       if (!room.room_->chat_queue().empty())
-        lowest_rate = std::min(lowest_rate, (shown - shown_before) / 100.0);
+        f.lowest_rate = std::min(f.lowest_rate, (shown - shown_before) / 100.0);
       shown_before = shown;
     }
   }
-  const double elapsed_ms =
-      std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-  const size_t shown = room.room_->chat_queue().released();
+  const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+  f.shown = room.room_->chat_queue().released();
+  f.dropped = room.room_->chat_queue().total_dropped();
+  f.longest_queue = static_cast<double>(max_queue) / ChatQueue::kCapacity;
+  f.cpu_per_line = cpu_ms / static_cast<double>(f.shown) / 10.0;
+  return f;
+}
 
-  std::printf("chat flood, %d public lines/s for %d s (virtual clock)\n", kLinesPerSecond,
-              kSeconds);
-  std::printf("  lines shown per second / 100 while a backlog exists: %.3f (goal >= 0.95)\n",
-              lowest_rate);
-  std::printf("  longest queue / cap: %zu / %zu = %.3f (goal <= 1)\n", max_queue,
-              ChatQueue::kCapacity, static_cast<double>(max_queue) / ChatQueue::kCapacity);
-  std::printf("  real time per shown line / 10 ms: %.3f (%zu lines shown, %zu dropped)\n",
-              elapsed_ms / static_cast<double>(shown) / 10.0, shown,
-              room.room_->chat_queue().total_dropped());
-  return lowest_rate >= 0.95 && max_queue <= ChatQueue::kCapacity ? 0 : 1;
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
+  const std::string load_before = bench::LoadAverage();
+  std::vector<double> rates, queues, cpu;
+  size_t shown = 0, dropped = 0, posted = 0;
+  for (int run = 0; run < runs; ++run) {
+    const RunFigures f = OneRun();
+    rates.push_back(f.lowest_rate);
+    queues.push_back(f.longest_queue);
+    cpu.push_back(f.cpu_per_line);
+    shown += f.shown;
+    dropped += f.dropped;
+    posted += f.posted;
+  }
+  const bench::Spread r = bench::SpreadOf(rates), q = bench::SpreadOf(queues);
+  std::printf("chat flood, %d public lines/s nominal (%.0f achieved) for %d virtual s, %d runs "
+              "(%s before, %s after)\n",
+              kLinesPerSecond, static_cast<double>(posted) / runs / kSeconds, kSeconds, runs,
+              load_before.c_str(), bench::LoadAverage().c_str());
+  std::printf("  lowest second's shown / 100 while a backlog exists: %s (goal >= 0.95)\n",
+              bench::Show(r, 3).c_str());
+  std::printf("  longest queue / cap %zu: %s (goal <= 1)\n", ChatQueue::kCapacity,
+              bench::Show(q, 3).c_str());
+  std::printf("  UI-thread CPU per shown line / 10 ms: %s (%zu shown, %zu dropped in all)\n",
+              bench::Show(bench::SpreadOf(cpu), 4).c_str(), shown, dropped);
+  return r.min >= 0.95 && q.max <= 1 ? 0 : 1;
 }

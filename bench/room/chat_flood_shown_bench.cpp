@@ -1,35 +1,42 @@
-// Chat flood as a person sees it: the room window shown on a private Xvfb display (started
-// here), the real clock, and a feeding thread that posts 1,000 public chat lines a second for
-// 10 s to the room as its network thread would, plus a probe message every 20 ms to a window of
-// its own. Prints, as ratios measured in this run:
-//   - public lines shown per second / 100 (the queue's pace, one line a 10 ms tick), the lowest
-//     over the whole seconds in which a backlog existed (goal >= 0.95);
-//   - the 99th percentile of a probe's latency, posted to handled, / 20 ms (goal <= 1): how long
-//     anything else the UI thread is asked to do waits behind the flood.
+// Chat flood as a person sees it, on a busy machine: two busy loops per core run for the whole
+// benchmark (processes started here), the room window is shown on a private Xvfb display
+// (started here) on the real clock, and a feeding thread posts 1,000 public chat lines a second
+// to the room as its network thread would, plus a probe message every 20 ms to a window of its
+// own. Each round floods for 10 s and, as its reference, runs the same probes for 3 s with no
+// flood (the order alternating round by round), n rounds. Prints:
+//   - public lines shown per second / 100 (the queue's pace, one line a 10 ms tick), for every
+//     whole second of every flood, lowest and median (goal >= 0.95 for every second);
+//   - a probe's latency, posted to handled: p99 per round, flood beside the reference (goal
+//     <= 20 ms during the flood);
+//   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
+//     time per second of flood and of reference;
+//   - the load average before and after.
+//
+//   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-constexpr int kSeconds = 10;
+constexpr int kFloodSeconds = 10;
+constexpr int kReferenceSeconds = 3;
 constexpr int kLinesPerSecond = 1000;
 constexpr int kProbeEveryMs = 20;
 constexpr UINT kProbeMessage = WM_APP + 77;
 constexpr double kPace = 100;  // lines a second
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(clock_type::now().time_since_epoch())
-      .count();
-}
 
 // Notes how long each probe waited in the queue.
 class ProbeWnd : public CWnd {
@@ -39,91 +46,163 @@ class ProbeWnd : public CWnd {
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
     if (message != kProbeMessage) return CWnd::WindowProc(message, wparam, lparam);
-    latencies_ms.push_back(static_cast<double>(NowNs() - static_cast<int64_t>(lparam)) / 1e6);
+    latencies_ms.push_back(static_cast<double>(bench::MonotonicNs() - lparam) / 1e6);
     return 0;
   }
 };
 
-}  // namespace
+double P99(std::vector<double> v) {
+  if (v.empty()) return 1e9;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+}
 
-int main() {
-  bench::XvfbDisplay display;
-  bench::ShownRoom room;
-  ProbeWnd probe;
-  probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-  bench::RunShownLoop(std::chrono::milliseconds(500));  // the room shows and settles
+struct Phase {
+  std::vector<double> rates;  // shown / pace, each whole second with a backlog
+  double p99_ms = 0;
+  size_t probes = 0;
+  double achieved_lines_per_s = 0;
+  double ui_cpu_ms_per_s = 0;
+  int refused = 0;
+};
 
+// `seconds` of probes, and of the flood when `lines_per_second` > 0.
+Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_second) {
+  Phase phase;
+  room.room_->ClearChatQueue();
+  probe.latencies_ms.clear();
   const HWND room_wnd = room.room_->m_hWnd;
   const HWND probe_wnd = probe.m_hWnd;
   const KyComSession* session = room.room_->session();
   const uint64_t generation = session->generation();
   std::atomic<bool> feeding{true};
   std::atomic<int> refused{0};
+  std::atomic<int> posted{0};
+  std::atomic<int64_t> feed_ns{0};
   std::thread feeder([&] {
     // Posts on a fixed schedule; a late thread catches up rather than lowering the rate.
     const auto start = clock_type::now();
+    const int64_t start_ns = bench::MonotonicNs();
     int line = 0;
-    for (int ms = 0; ms < kSeconds * 1000; ++ms) {
+    for (int ms = 0; ms < seconds * 1000; ++ms) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
-      for (; line < (ms + 1) * kLinesPerSecond / 1000; ++line) {
+      for (; line < (ms + 1) * lines_per_second / 1000; ++line) {
         const auto chat = room_test::ChatLine(0, u"line " + std::u16string(1, u'0' + line % 10));
-        if (!room_test::PostRecord(room_wnd, session, generation, 0x110, chat)) ++refused;
+        if (room_test::PostRecord(room_wnd, session, generation, 0x110, chat))
+          ++posted;
+        else
+          ++refused;
       }
       if (ms % kProbeEveryMs == 0 &&
-          !PostMessageW(probe_wnd, kProbeMessage, 0, static_cast<LPARAM>(NowNs())))
+          !PostMessageW(probe_wnd, kProbeMessage, 0, static_cast<LPARAM>(bench::MonotonicNs())))
         ++refused;
     }
+    feed_ns = bench::MonotonicNs() - start_ns;
     feeding = false;
   });
 
   const ChatQueue& queue = room.room_->chat_queue();
-  const size_t released_at_start = queue.released();
+  const int64_t cpu_start = bench::ThreadCpuNs();
   const auto start = clock_type::now();
   auto next_second = start + std::chrono::seconds(1);
-  size_t shown_before = released_at_start;
-  double lowest_rate = 1e9;
-  int seconds_with_backlog = 0;
-  std::vector<double> rates;  // of the seconds with a backlog
-  bench::RunShownLoop(std::chrono::seconds(kSeconds + 5), [&] {
+  size_t shown_before = queue.released();
+  bench::RunShownLoop(std::chrono::seconds(seconds + 5), [&] {
     const auto now = clock_type::now();
     if (now >= next_second) {
       const size_t shown = queue.released();
-      if (!queue.empty()) {
-        const double seconds = std::chrono::duration<double>(now - next_second).count() + 1;
-        rates.push_back((shown - shown_before) / seconds / kPace);
-        lowest_rate = std::min(lowest_rate, rates.back());
-        ++seconds_with_backlog;
+      if (lines_per_second > 0 && !queue.empty()) {
+        const double span = std::chrono::duration<double>(now - next_second).count() + 1;
+        phase.rates.push_back((shown - shown_before) / span / kPace);
       }
       shown_before = shown;
       next_second = now + std::chrono::seconds(1);
     }
     return !feeding;
   });
+  const double wall_s = std::chrono::duration<double>(clock_type::now() - start).count();
+  phase.ui_cpu_ms_per_s = static_cast<double>(bench::ThreadCpuNs() - cpu_start) / 1e6 / wall_s;
   feeder.join();
-  bench::RunShownLoop(std::chrono::milliseconds(200));  // the last probes arrive
+  bench::RunShownLoop(std::chrono::milliseconds(100));  // the last probes arrive
+  phase.p99_ms = P99(probe.latencies_ms);
+  phase.probes = probe.latencies_ms.size();
+  phase.achieved_lines_per_s = posted.load() / (static_cast<double>(feed_ns.load()) / 1e9);
+  phase.refused = refused.load();
+  room.room_->ClearChatQueue();
+  return phase;
+}
 
-  std::vector<double> latencies = probe.latencies_ms;
-  std::sort(latencies.begin(), latencies.end());
-  const double p99 = latencies.empty() ? 1e9 : latencies[latencies.size() * 99 / 100];
-  const double p50 = latencies.empty() ? 1e9 : latencies[latencies.size() / 2];
-  if (seconds_with_backlog == 0) lowest_rate = 0;
+}  // namespace
 
-  std::printf("chat flood, %d public lines/s for %d s, real clock, %s\n", kLinesPerSecond, kSeconds,
+int main(int argc, char** argv) {
+  int rounds = 5;
+  bool quiet = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--quiet") == 0)
+      quiet = true;
+    else
+      rounds = std::max(5, std::atoi(argv[i]));
+  }
+  // Forked before any thread of this program exists.
+  std::unique_ptr<bench::BusyLoops> loops;
+  if (!quiet) loops = std::make_unique<bench::BusyLoops>(2);
+  const std::string load_before = bench::LoadAverage();
+  bench::XvfbDisplay display;
+  bench::ShownRoom room;
+  ProbeWnd probe;
+  probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+  bench::RunShownLoop(std::chrono::milliseconds(500));  // the room shows and settles
+
+  std::vector<Phase> floods, references;
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      floods.push_back(Run(room, probe, kFloodSeconds, kLinesPerSecond));
+      references.push_back(Run(room, probe, kReferenceSeconds, 0));
+    } else {
+      references.push_back(Run(room, probe, kReferenceSeconds, 0));
+      floods.push_back(Run(room, probe, kFloodSeconds, kLinesPerSecond));
+    }
+  }
+
+  std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu;
+  int refused = 0;
+  for (const Phase& p : floods) {
+    all_rates.insert(all_rates.end(), p.rates.begin(), p.rates.end());
+    flood_p99.push_back(p.p99_ms);
+    achieved.push_back(p.achieved_lines_per_s);
+    flood_cpu.push_back(p.ui_cpu_ms_per_s);
+    refused += p.refused;
+  }
+  for (const Phase& p : references) {
+    reference_p99.push_back(p.p99_ms);
+    reference_cpu.push_back(p.ui_cpu_ms_per_s);
+    refused += p.refused;
+  }
+  const bench::Spread rates = bench::SpreadOf(all_rates);
+  const bench::Spread p99 = bench::SpreadOf(flood_p99);
+  std::printf("chat flood, %d public lines/s nominal, %d rounds of %d s (reference %d s of probes "
+              "only), real clock, %s, %s\n",
+              kLinesPerSecond, rounds, kFloodSeconds, kReferenceSeconds,
               room.shown() ? ("shown on Xvfb " + display.name()).c_str()
-                           : "headless (no display could start)");
-  std::printf(
-      "  lines shown per second / %.0f while a backlog exists, lowest of %d s: %.3f "
-      "(goal >= 0.95)\n",
-      kPace, seconds_with_backlog, lowest_rate);
-  std::printf("  each second:");
-  for (double rate : rates) std::printf(" %.2f", rate);
-  std::printf("\n");
-  std::printf(
-      "  probe latency p99 / 20 ms: %.2f ms / 20 ms = %.3f (goal <= 1; median %.2f ms, "
-      "%zu probes)\n",
-      p99, p99 / 20, p50, latencies.size());
-  std::printf("  %zu lines shown, %zu dropped by the queue, %d posts refused by the window layer\n",
-              queue.released() - released_at_start, queue.total_dropped(), refused.load());
+                           : "headless (no display could start)",
+              loops ? (std::to_string(loops->count()) + " busy loops").c_str() : "no busy loops");
+  std::printf("  load before %s, after %s\n", load_before.c_str(), bench::LoadAverage().c_str());
+  std::printf("  feeder achieved %s lines/s (nominal %d)\n",
+              bench::Show(bench::SpreadOf(achieved), 0).c_str(), kLinesPerSecond);
+  std::printf("  shown / pace, every second of every flood: lowest %.3f, %s (goal >= 0.95 "
+              "every second)\n",
+              rates.min, bench::Show(rates, 3).c_str());
+  for (size_t r = 0; r < floods.size(); ++r) {
+    std::printf("    round %zu:", r + 1);
+    for (double rate : floods[r].rates) std::printf(" %.2f", rate);
+    std::printf("\n");
+  }
+  std::printf("  probe p99 during the flood %s ms (goal <= 20 every round); reference %s ms\n",
+              bench::Show(p99).c_str(), bench::Show(bench::SpreadOf(reference_p99)).c_str());
+  std::printf("  UI thread CPU per second: flood %s ms, reference %s ms\n",
+              bench::Show(bench::SpreadOf(flood_cpu), 1).c_str(),
+              bench::Show(bench::SpreadOf(reference_cpu), 1).c_str());
+  std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
+              refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
-  return lowest_rate >= 0.95 && p99 <= 20 ? 0 : 1;
+  return !all_rates.empty() && rates.min >= 0.95 && p99.max <= 20 ? 0 : 1;
 }

@@ -1,13 +1,20 @@
-// Entering a room and a burst of members entering it. Prints, as ratios measured in this run:
-//   - first entry: UI-thread time from handing the room login answer to the room window until
-//     the loop is idle again (member panel included), each in a fresh process, the median of
-//     several processes per size, taken alternately:
-//       T(5,000 members) / T(500)     (goal <= 12: linear),
-//       T(60,000 members) / T(6,000)  (goal <= 12: linear; T(60,000) itself a few frames);
+// Entering a room and a burst of members entering it, in the UI thread's CPU time. Prints:
+//   - first entry: the UI thread's CPU time from handing the room login answer to the room
+//     window (posted, as its session would) until the loop is idle again, the member panel
+//     shown at its real size in a shown 1000 x 700 room and painted, each entry in a fresh
+//     process; the sizes 500, 5,000 and 60,000 alternate round by round (the first of a round
+//     rotating), n rounds, min/median/max:
+//       T(5,000) / T(500) per round          (goal <= 12),
+//       cost per member at 60,000 / at 500   (goal <= 1.5),
+//       the longest single message the loop handled during the entry (a "batch"), in real
+//       time and in CPU time (goal <= 50 ms: a big login is applied in slices);
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
-//     handled alone with the loop run dry after it, the median of the rounds' ratios, the rounds
-//     alternating which goes first (goal <= 1.5: a burst costs per notice what single entries
-//     cost).
+//     handled alone with the loop run dry after it, per round, the rounds alternating which
+//     goes first (goal <= 1.5).
+// The load average is printed with the figures; `--busy` first starts two busy loops per core
+// (processes of their own) so that the figures are those of a loaded machine.
+//
+//   room_session_bench [--busy] [rounds, default 5]
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,23 +24,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "client/HostMessages.h"
 #include "client/UserId.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
 constexpr int64_t kOwnId = 10001;
-constexpr int kProcesses = 5;
 constexpr int kBurst = 1000;
-constexpr int kRounds = 5;
+constexpr int kBurstRounds = 5;
 
-double Since(clock_type::time_point start) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+// This thread's CPU milliseconds since `start_ns`.
+double CpuMsSince(int64_t start_ns) {
+  return static_cast<double>(bench::ThreadCpuNs() - start_ns) / 1e6;
 }
 
 gep_room_user Member(int64_t id) {
@@ -66,7 +74,8 @@ void Dispatch(room_test::RoomFixture& room, uint32_t type, const Record& payload
                                      reinterpret_cast<LPARAM>(session));
 }
 
-// A room window with its member panel and a session, before its login answer.
+// A shown room window (1000 x 700, its member panel at the size the layout gives it) with a
+// session, before its login answer.
 struct Room {
   room_test::RoomFixture fixture;
   RoomUser own;
@@ -74,20 +83,54 @@ struct Room {
     own.idText = FormatUserId(kOwnId);
     own.nick = u"自己";
     fixture.room_->SendMessage(WM_HOST_URL_TABLE, 0, reinterpret_cast<LPARAM>(&own));
-    fixture.room_->m_memberWnd.CreateEx(0, nullptr, u"members", WS_CHILD, CRect(0, 0, 10, 10),
-                                        fixture.room_, 0);
+    fixture.host_.ShowWindow(SW_SHOW);
+    fixture.plugin_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
     fixture.GiveSession();
+    fixture.harness_.RunUntilIdle();
   }
 };
 
-// The first entry of this process: the UI time of a login answer of `members`.
-double FirstEntry(int members) {
+struct EntryFigures {
+  double cpu_ms = 0;            // the UI thread's CPU time of the whole entry
+  double longest_ms = 0;        // the longest message handled, real time
+  double longest_cpu_ms = 0;    // the same message's CPU time
+  size_t slices = 0;            // slices the room applied the answer in
+  int panel_width = 0, panel_height = 0;
+  size_t panel_members = 0;
+  unsigned longest_message = 0;  // the message of the longest batch in CPU time
+};
+
+// The first entry of this process: a login answer of `members` posted to the room, then the
+// loop run dry message by message.
+EntryFigures FirstEntry(int members) {
   const gep_msg_261 answer = LoginAnswer(members);
   Room room;
-  const auto start = clock_type::now();
-  Dispatch(room.fixture, 0x105, answer);
-  room.fixture.harness_.RunUntilIdle();
-  return Since(start);
+  EntryFigures f;
+  CMemberWnd& panel = room.fixture.room_->m_memberWnd;
+  if (panel.HasWindow() && panel.IsWindowVisible()) {
+    CRect rect;
+    panel.GetClientRect(&rect);
+    f.panel_width = rect.Width();
+    f.panel_height = rect.Height();
+  }
+  if (!room.fixture.Post(0x105, answer)) return f;
+  const int64_t start = bench::ThreadCpuNs();
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    const int64_t wall0 = bench::MonotonicNs(), cpu0 = bench::ThreadCpuNs();
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    f.longest_ms = std::max(f.longest_ms, static_cast<double>(bench::MonotonicNs() - wall0) / 1e6);
+    const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e6;
+    if (cpu_ms > f.longest_cpu_ms) {
+      f.longest_cpu_ms = cpu_ms;
+      f.longest_message = msg.message;
+    }
+  }
+  f.cpu_ms = CpuMsSince(start);
+  f.slices = room.fixture.room_->login_slices();
+  f.panel_members = static_cast<size_t>(panel.m_content.members.MemberCount());
+  return f;
 }
 
 struct BurstRound {
@@ -112,18 +155,18 @@ std::vector<BurstRound> BurstAndSingles(int members) {
     room.fixture.harness_.RunUntilIdle();
   };
   auto burst = [&] {
-    const auto start = clock_type::now();
+    const int64_t start = bench::ThreadCpuNs();
     for (int i = 0; i < kBurst; ++i) Dispatch(room.fixture, 0x114, notice(900000 + i, 0));
     room.fixture.harness_.RunUntilIdle();
-    return Since(start);
+    return CpuMsSince(start);
   };
   auto singles = [&] {
     double total = 0;
     for (int i = 0; i < kBurst; ++i) {
-      const auto one = clock_type::now();
+      const int64_t one = bench::ThreadCpuNs();
       Dispatch(room.fixture, 0x114, notice(900000 + i, 0));
       room.fixture.harness_.RunUntilIdle();
-      total += Since(one);
+      total += CpuMsSince(one);
     }
     return total;
   };
@@ -133,7 +176,7 @@ std::vector<BurstRound> BurstAndSingles(int members) {
   singles();
   leave_all();
   std::vector<BurstRound> rounds;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kBurstRounds; ++round) {
     BurstRound r;
     if (round % 2 == 0) {
       r.burst_ms = burst();
@@ -150,10 +193,10 @@ std::vector<BurstRound> BurstAndSingles(int members) {
   return rounds;
 }
 
-// Runs this program as a fresh process for one first entry; its milliseconds.
-double FreshProcess(const std::string& self, int members) {
+// Runs this program as a fresh process for one first entry; false when it failed.
+bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
   int out[2];
-  if (pipe(out) != 0) return -1;
+  if (pipe(out) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -165,11 +208,13 @@ double FreshProcess(const std::string& self, int members) {
   const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
-  double ms = -1;
+  bool ok = false;
   if (spawned == 0) {
     FILE* child = fdopen(out[0], "r");
     if (child != nullptr) {
-      if (std::fscanf(child, "%lf", &ms) != 1) ms = -1;
+      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x", &f->cpu_ms, &f->longest_ms,
+                       &f->longest_cpu_ms, &f->slices, &f->panel_width, &f->panel_height,
+                       &f->panel_members, &f->longest_message) == 8;
       std::fclose(child);
     } else {
       close(out[0]);
@@ -179,52 +224,96 @@ double FreshProcess(const std::string& self, int members) {
   } else {
     close(out[0]);
   }
-  return ms;
+  return ok;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0 : values[values.size() / 2];
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--first-entry") == 0) {
-    std::printf("%.3f\n", FirstEntry(std::atoi(argv[2])));
+    const EntryFigures f = FirstEntry(std::atoi(argv[2]));
+    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x\n", f.cpu_ms, f.longest_ms, f.longest_cpu_ms,
+                f.slices, f.panel_width, f.panel_height, f.panel_members, f.longest_message);
     return 0;
+  }
+  bool busy = false;
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--busy") == 0)
+      busy = true;
+    else
+      rounds = std::max(5, std::atoi(argv[i]));
   }
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return 2;
-  const int sizes[] = {500, 5000, 6000, 60000};
-  std::vector<double> times[4];
-  for (int run = 0; run < kProcesses; ++run)
-    for (int s = 0; s < 4; ++s) times[s].push_back(FreshProcess(self, sizes[s]));
-  double median[4];
-  for (int s = 0; s < 4; ++s) {
-    if (std::any_of(times[s].begin(), times[s].end(), [](double t) { return t < 0; })) return 2;
-    median[s] = Median(times[s]);
+  std::unique_ptr<bench::BusyLoops> loops;
+  if (busy) loops = std::make_unique<bench::BusyLoops>(2);
+  const std::string load_before = bench::LoadAverage();
+
+  constexpr int kSizes = 3;
+  const int sizes[kSizes] = {500, 5000, 60000};
+  std::vector<EntryFigures> figures[kSizes];
+  std::vector<double> entry_ratios, member_ratios;
+  for (int round = 0; round < rounds; ++round) {
+    EntryFigures f[kSizes];
+    for (int k = 0; k < kSizes; ++k) {
+      const int s = (round + k) % kSizes;
+      if (!FreshProcess(self, sizes[s], &f[s])) {
+        std::fprintf(stderr, "the first entry of %d members failed\n", sizes[s]);
+        return 2;
+      }
+    }
+    for (int s = 0; s < kSizes; ++s) figures[s].push_back(f[s]);
+    entry_ratios.push_back(f[1].cpu_ms / f[0].cpu_ms);
+    member_ratios.push_back((f[2].cpu_ms / sizes[2]) / (f[0].cpu_ms / sizes[0]));
   }
-  const double entry_ratio = median[1] / median[0];
-  const double large_ratio = median[3] / median[2];
-  std::printf(
-      "first entry (fresh processes, median of %d): T(5,000) / T(500) = %.2f ms / %.2f ms = %.2f "
-      "(goal <= 12)\n",
-      kProcesses, median[1], median[0], entry_ratio);
-  std::printf(
-      "first entry (fresh processes, median of %d): T(60,000) / T(6,000) = %.2f ms / %.2f ms = "
-      "%.2f (goal <= 12)\n",
-      kProcesses, median[3], median[2], large_ratio);
-  const std::vector<BurstRound> rounds = BurstAndSingles(5000);
+  std::printf("first entry, UI-thread CPU time, fresh process each, %d rounds%s (%s before, %s "
+              "after)\n",
+              rounds, busy ? ", two busy loops per core" : "", load_before.c_str(),
+              bench::LoadAverage().c_str());
+  std::printf("  member panel shown at %d x %d\n", figures[0][0].panel_width,
+              figures[0][0].panel_height);
+  double longest_batch = 0;
+  for (int s = 0; s < kSizes; ++s) {
+    std::vector<double> cpu, per_member, longest, longest_cpu, slices;
+    bool panel_whole = true;
+    for (const EntryFigures& f : figures[s]) {
+      cpu.push_back(f.cpu_ms);
+      per_member.push_back(f.cpu_ms * 1000 / sizes[s]);
+      longest.push_back(f.longest_ms);
+      longest_cpu.push_back(f.longest_cpu_ms);
+      slices.push_back(static_cast<double>(f.slices));
+      panel_whole = panel_whole && f.panel_members == static_cast<size_t>(sizes[s]);
+    }
+    longest_batch = std::max(longest_batch, bench::SpreadOf(longest).max);
+    std::printf("  %6d members: %s ms, per member %s us%s\n", sizes[s],
+                bench::Show(bench::SpreadOf(cpu), 1).c_str(),
+                bench::Show(bench::SpreadOf(per_member), 2).c_str(),
+                panel_whole ? "" : " (the panel did not list every member!)");
+    std::printf("                 longest batch %s ms real, %s ms CPU (message 0x%x in the last "
+                "round), slices %s\n",
+                bench::Show(bench::SpreadOf(longest), 1).c_str(),
+                bench::Show(bench::SpreadOf(longest_cpu), 1).c_str(),
+                figures[s].back().longest_message, bench::Show(bench::SpreadOf(slices), 0).c_str());
+  }
+  const bench::Spread entry = bench::SpreadOf(entry_ratios);
+  const bench::Spread member = bench::SpreadOf(member_ratios);
+  std::printf("  T(5,000) / T(500): %s (goal <= 12)\n", bench::Show(entry).c_str());
+  std::printf("  per member at 60,000 / at 500: %s (goal <= 1.5)\n", bench::Show(member).c_str());
+  std::printf("  longest batch of any entry: %.1f ms real (goal <= 50)\n", longest_batch);
+
+  const std::vector<BurstRound> burst_rounds = BurstAndSingles(5000);
   std::vector<double> ratios;
-  for (const BurstRound& r : rounds) ratios.push_back(r.burst_ms / r.singles_ms);
-  const double burst_ratio = Median(ratios);
+  for (const BurstRound& r : burst_rounds) ratios.push_back(r.burst_ms / r.singles_ms);
+  const bench::Spread burst = bench::SpreadOf(ratios);
   std::printf(
-      "1,000 enter notices in a 5,000-member room, T(one burst) / T(each alone), median of %d "
-      "rounds: %.2f (goal <= 1.5); rounds:",
-      kRounds, burst_ratio);
-  for (const BurstRound& r : rounds) std::printf(" %.1f/%.1f ms", r.burst_ms, r.singles_ms);
+      "1,000 enter notices in a 5,000-member room, UI-thread CPU, T(one burst) / T(each alone): "
+      "%s (goal <= 1.5; %s); rounds:",
+      bench::Show(burst).c_str(), bench::LoadAverage().c_str());
+  for (const BurstRound& r : burst_rounds) std::printf(" %.1f/%.1f ms", r.burst_ms, r.singles_ms);
   std::printf("\n");
-  return entry_ratio <= 12 && large_ratio <= 12 && burst_ratio <= 1.5 ? 0 : 1;
+  return entry.max <= 12 && member.max <= 1.5 && longest_batch <= 50 && burst.median <= 1.5 ? 0
+                                                                                            : 1;
 }

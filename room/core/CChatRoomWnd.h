@@ -31,6 +31,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -243,6 +244,8 @@ class CChatRoomWnd : public CWnd {
   RoomDispatchTable& dispatch_table() { return m_dispatch; }
   const ChatQueue& chat_queue() const { return m_chatQueue; }
   bool chat_timer_running() const { return m_chatTimerRunning; }
+  // The real time one chat-queue tick may spend catching up the lines of ticks it missed.
+  void set_chat_catch_up_budget(std::chrono::microseconds budget) { m_chatCatchUpBudget = budget; }
   // The chat kind of a chat line (0 public, 1 whisper, 2 and 4 small horn, 3 temporary
   // bulletin, 5 world horn, 6 paid short message): the record's `mode`; `value1` is the time.
   static uint32_t ChatKindOf(const gep_msg_272& chat) { return chat.message.mode; }
@@ -335,8 +338,9 @@ class CChatRoomWnd : public CWnd {
   // Public chat lines (0x110 of kinds 0 and 1, or without payload) wait in the chat queue.
   static bool WaitsInChatQueue(UINT message, const SessionMessageRecord& record);
   void StartChatQueueTimer();
-  // Timer 209: releases the oldest waiting line; stops on the first tick that finds none, and
-  // then reports the lines dropped during the backlog once.
+  // Timer 209: releases the lines that have fallen due since the last tick (one per period,
+  // the missed ticks' lines too, within m_chatCatchUpBudget, the rest stay due); stops on the
+  // first tick that finds none, and then reports the lines dropped during the backlog once.
   void OnChatQueueTimer();
   // 0x110: a chat line (released by the chat queue for the public kinds).
   void OnChatNotify(const gep_msg_272& chat, const SessionMessageRecord& record);
@@ -350,6 +354,9 @@ class CChatRoomWnd : public CWnd {
   RoomDispatchTable m_dispatch;
   ChatQueue m_chatQueue;
   bool m_chatTimerRunning = false;
+  // A tick that catches up leaves the thread free again within this, so input and paint still
+  // get their turn when the thread came late.
+  std::chrono::microseconds m_chatCatchUpBudget{4000};
   bool m_shutDown = false;
   DWORD m_lastDropLogTick = 0;
   std::array<int, 4> m_viewLines{};
@@ -374,6 +381,29 @@ class CChatRoomWnd : public CWnd {
   // Login and keep-alive. The login sequence is process-wide: 10000 for the first room login.
   void SendRoomLogin();
   void OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessageRecord& record);
+  // A big room's login answer is applied in slices of at most m_loginSliceBudget of real time
+  // each: the answer's record is kept (m_loginAnswer) while its members are added, and the
+  // session records that arrive meanwhile wait in m_heldDuringLogin, in order, until the
+  // answer is applied whole (they would otherwise meet a member list half filled).
+  // Adds members from m_loginNext on; true when the last one is in.
+  bool ApplyLoginMembers(const gep_msg_261& msg);
+  // Steps 7 on: the room record, server text, pairs, member panel, host notices.
+  void FinishRoomLogin(const gep_msg_261& msg);
+  afx_msg LRESULT OnLoginSlice(WPARAM generation, LPARAM);
+  // Drops a login answer in progress and the records held behind it.
+  void DropLoginInProgress();
+  SessionRecordPtr m_loginAnswer;
+  bool m_holdLoginAnswer = false;  // set by the handler: DispatchSessionMessage keeps the record
+  size_t m_loginNext = 0;
+  int64_t m_loginGmt = 0;
+  WPARAM m_loginGeneration = 0;
+  std::deque<ChatQueue::Entry> m_heldDuringLogin;
+  std::chrono::microseconds m_loginSliceBudget{8000};
+  size_t m_loginSlices = 0;  // slices of the last login answer, for tests and benchmarks
+  bool login_in_progress() const { return m_loginAnswer != nullptr; }
+  size_t login_slices() const { return m_loginSlices; }
+  size_t held_during_login() const { return m_heldDuringLogin.size(); }
+  void set_login_slice_budget(std::chrono::microseconds budget) { m_loginSliceBudget = budget; }
   void OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessageRecord& record);
   // The connection ended: session gone; a reconnect is asked for only when this session had
   // logged in (a connection that fails before its login never starts a reconnect).

@@ -1,7 +1,9 @@
 // The room's server messages: admission (current session only, public chat lines through the
 // chat queue), dispatch by type and the chat queue's timer.
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "client/CheckedFormat.h"
 #include "platform/base/tick_clock.h"
@@ -21,6 +23,7 @@ void CChatRoomWnd::AdoptSession(std::unique_ptr<KyComSession> session) {
 }
 
 void CChatRoomWnd::CloseSession() {
+  DropLoginInProgress();
   if (!m_pSession) return;
   m_pSession->Close();  // joins the reactor thread: nothing of it is posted after this
   m_pSession.reset();
@@ -47,6 +50,10 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
   SessionRecordPtr record(reinterpret_cast<SessionMessageRecord*>(wparam));
   if (!record) return;
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
+  if (m_loginAnswer) {
+    m_heldDuringLogin.push_back({message, std::move(record), lparam, false});
+    return;
+  }
   if (WaitsInChatQueue(message, *record)) {
     // A flood may drop others' public lines, never the own user's or those addressed to him.
     const gep_msg_272* chat = record->Payload<gep_msg_272>();
@@ -79,7 +86,9 @@ void CChatRoomWnd::DispatchSessionMessage(UINT message, SessionMessageRecord* ra
   if (handler == nullptr) return;
   try {
     handler(*this, *record);
+    if (std::exchange(m_holdLoginAnswer, false)) m_loginAnswer = std::move(record);
   } catch (const std::exception& e) {
+    m_holdLoginAnswer = false;
     // Allocation failures are the only throws; the record is freed and the room carries on.
     std::fprintf(stderr, "room: message 0x%x dropped: %s\n", code, e.what());
   }
@@ -89,7 +98,10 @@ void CChatRoomWnd::StartChatQueueTimer() {
   // Started only when not running: restarting it on every arrival would keep a flood of lines
   // less than one tick apart from ever being released.
   if (m_chatTimerRunning || m_hWnd == nullptr) return;
-  if (SetTimer(ROOM_TIMER_CHAT_QUEUE, kChatQueueTickMs, nullptr) != 0) m_chatTimerRunning = true;
+  if (SetTimer(ROOM_TIMER_CHAT_QUEUE, kChatQueueTickMs, nullptr) != 0) {
+    m_chatTimerRunning = true;
+    m_chatQueue.StartPace(GetTickCount64(), kChatQueueTickMs);
+  }
 }
 
 void CChatRoomWnd::OnChatQueueTimer() {
@@ -102,8 +114,17 @@ void CChatRoomWnd::OnChatQueueTimer() {
     }
     return;
   }
-  ChatQueue::Entry entry = m_chatQueue.Pop();
-  DispatchSessionMessage(entry.message, entry.record.release(), entry.session);
+  const uint64_t now = GetTickCount64();
+  size_t due = m_chatQueue.DueLines(now);
+  const auto deadline = std::chrono::steady_clock::now() + m_chatCatchUpBudget;
+  for (; due > 0 && !m_chatQueue.empty() && !m_shutDown; --due) {
+    ChatQueue::Entry entry = m_chatQueue.Pop();
+    m_chatQueue.NoteReleased();
+    DispatchSessionMessage(entry.message, entry.record.release(), entry.session);
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
+  // Lines that arrive after the queue ran dry wait their own period: no debt is carried to them.
+  if (m_chatQueue.empty()) m_chatQueue.ForgiveDebt(now);
 }
 
 void CChatRoomWnd::FreePostedSessionRecords() {

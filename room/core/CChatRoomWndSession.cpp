@@ -1,6 +1,7 @@
 // Entering a room, the room login and keep-alive, and the end of a connection.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 
 #include "client/CheckedFormat.h"
@@ -14,6 +15,7 @@
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/core/RoomNotifyMessages.h"
 #include "room/members/MemberUpdate.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -231,7 +233,11 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
   m_bannerUsed = 0;
 
-  // 4.
+  // 4. A newer answer replaces one still being applied.
+  if (m_loginAnswer) {
+    m_loginAnswer.reset();
+    ++m_loginGeneration;
+  }
   if (msg.user_lists.empty()) return;
 
   // 5. Own presence.
@@ -245,8 +251,9 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   ClearRoomUsers();
   m_micQueue.clear();
   const std::vector<gep_room_user>& entries = msg.user_lists.front();
+  // Reserved whole, faulted in slice by slice (ApplyLoginMembers): faulting in the list of a
+  // 60,000-member room at once would make the first slice as long as the rest together.
   m_users.reserve(entries.size());
-  platform::PrefaultReserved(m_users);
   m_userIndex.reserve(entries.size());
   int64_t gmt = 0;
   for (const gep_name_value& pair : msg.extensions) {
@@ -257,27 +264,111 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
       break;
     }
   }
-  for (const gep_room_user& entry : entries) {
-    RoomUser user;
-    FillRoomUser(user, entry);
-    const bool own = m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText;
-    if (own) {
-      m_pOwnUser->adminRole = user.adminRole;
-      m_pOwnUser->balance2 = user.balance2;
-      m_pOwnUser->coins = user.coins;
-      m_pOwnUser->level = user.level;
-      m_pOwnUser->rank = user.rank;
-      m_startBalance2 = user.balance2;
-      m_startCoins = user.coins;
-    }
-    const bool hidden_self = own && m_pOwnUser->visible == 0;
-    if (!hidden_self)
-      AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
-    if (gmt > 0) m_serverClock = gmt;
-    ApplyUserBadges(user, entry, !hidden_self, 1);
-    AddRoomUser(std::move(user));
+  m_loginGmt = gmt;
+  m_loginNext = 0;
+  m_loginSlices = 0;
+  // The panel is filled part by part with the slices (the list it had goes now).
+  if (m_memberWnd.HasWindow()) m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_BEGIN, 1);
+  if (!ApplyLoginMembers(msg)) {
+    // The rest follows in slices; the dispatch keeps this record for them.
+    m_holdLoginAnswer = true;
+    PostMessage(WM_ROOM_LOGIN_SLICE, ++m_loginGeneration, 0);
+    return;
   }
+  FinishRoomLogin(msg);
+}
 
+bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
+  ++m_loginSlices;
+  const std::vector<gep_room_user>& entries = msg.user_lists.front();
+  // The member panel's part of a slice (its items, sorted in) costs about twice the room's
+  // part, and runs after it: the room takes a third of the budget.
+  const auto deadline = std::chrono::steady_clock::now() + m_loginSliceBudget / 3;
+  // The clock is read once per few members: reading it costs about what one member does.
+  constexpr size_t kMembersPerLook = 32;
+  const size_t listed = m_users.size();
+  // The pages this slice will most likely fill, in one call rather than a fault per page.
+  constexpr size_t kMembersFaultedIn = 2048;
+  platform::PrefaultForWriting(
+      m_users.data() + listed,
+      std::min(kMembersFaultedIn, m_users.capacity() - listed) * sizeof(RoomUser));
+  // This slice's members go to the panel in the same slice; it reads them during the call.
+  auto hand_to_panel = [&] {
+    if (!m_memberWnd.HasWindow() || m_users.size() == listed) return;
+    MemberSpan span{m_users.data() + listed, m_users.size() - listed};
+    m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_PART,
+                            reinterpret_cast<LPARAM>(&span));
+  };
+  while (m_loginNext < entries.size()) {
+    const size_t end = std::min(entries.size(), m_loginNext + kMembersPerLook);
+    for (; m_loginNext < end; ++m_loginNext) {
+      const gep_room_user& entry = entries[m_loginNext];
+      RoomUser user;
+      FillRoomUser(user, entry);
+      const bool own = m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText;
+      if (own) {
+        m_pOwnUser->adminRole = user.adminRole;
+        m_pOwnUser->balance2 = user.balance2;
+        m_pOwnUser->coins = user.coins;
+        m_pOwnUser->level = user.level;
+        m_pOwnUser->rank = user.rank;
+        m_startBalance2 = user.balance2;
+        m_startCoins = user.coins;
+      }
+      const bool hidden_self = own && m_pOwnUser->visible == 0;
+      if (!hidden_self)
+        AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
+      if (m_loginGmt > 0) m_serverClock = m_loginGmt;
+      ApplyUserBadges(user, entry, !hidden_self, 1);
+      AddRoomUser(std::move(user));
+    }
+    if (m_loginNext < entries.size() && std::chrono::steady_clock::now() >= deadline) {
+      hand_to_panel();
+      return false;
+    }
+  }
+  hand_to_panel();
+  return true;
+}
+
+LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
+  if (!m_loginAnswer || generation != m_loginGeneration) return 0;  // dropped or superseded
+  const gep_msg_261* msg = m_loginAnswer->Payload<gep_msg_261>();
+  if (msg == nullptr || msg->user_lists.empty()) {
+    DropLoginInProgress();
+    return 0;
+  }
+  if (!ApplyLoginMembers(*msg)) {
+    PostMessage(WM_ROOM_LOGIN_SLICE, generation, 0);
+    return 0;
+  }
+  SessionRecordPtr answer = std::move(m_loginAnswer);
+  FinishRoomLogin(*msg);
+  // What arrived meanwhile, in its order; a second login answer among it starts its own slices
+  // and holds the rest again.
+  std::deque<ChatQueue::Entry> held = std::move(m_heldDuringLogin);
+  m_heldDuringLogin.clear();
+  while (!held.empty()) {
+    ChatQueue::Entry entry = std::move(held.front());
+    held.pop_front();
+    if (m_loginAnswer) {
+      m_heldDuringLogin.push_back(std::move(entry));
+      continue;
+    }
+    OnSessionMessage(entry.message, reinterpret_cast<WPARAM>(entry.record.release()),
+                     entry.session);
+  }
+  return 0;
+}
+
+void CChatRoomWnd::DropLoginInProgress() {
+  m_loginAnswer.reset();
+  m_holdLoginAnswer = false;
+  m_heldDuringLogin.clear();
+  ++m_loginGeneration;
+}
+
+void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
   // 7. The room record: bulletins, welcome, number, name and settings.
   CString welcome_line;
   if (!msg.rooms.empty()) {
@@ -351,10 +442,8 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
     if (!value.IsEmpty()) OnMajorNotify(value.GetString());
   }
 
-  // 10, 11. The member panel reads the list during the call: a post would hand it a list that
-  // the next enter notice may already have moved.
-  if (m_memberWnd.HasWindow())
-    m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD, reinterpret_cast<LPARAM>(&m_users));
+  // 10, 11. The member panel has the list already, handed over with the slices (sent: a post
+  // would hand it records that the next enter notice may already have moved).
   if (!msg.id_lists.empty() && !msg.id_lists.front().empty()) {
     for (int64_t id : msg.id_lists.front()) {
       const int at = FindUserIndex(id);

@@ -24,4 +24,13 @@ ChatQueue::Entry ChatQueue::Pop() {
   return front;
 }
 
+size_t ChatQueue::DueLines(uint64_t now) {
+  if (now < next_due_) return 0;
+  const uint64_t due = (now - next_due_) / period_ + 1;
+  if (due <= kMaxDebt) return static_cast<size_t>(due);
+  // Forgive the older debt: the next due tick is kept on the grid, kMaxDebt periods back.
+  next_due_ += (due - kMaxDebt) * period_;
+  return static_cast<size_t>(kMaxDebt);
+}
+
 size_t ChatQueue::TakeDropped() { return std::exchange(dropped_, 0); }

@@ -8,9 +8,17 @@
 // addressed to him are kept) is dropped (its record freed) to make room, and counted; when
 // every waiting line is kept the oldest goes. TakeDropped hands the count over once. Entries
 // own their records: clearing or destroying the queue frees them. UI thread only.
+//
+// The pace is kept by due times, not by counting timer messages: a timer whose thread gets the
+// CPU late fires once for all the ticks it missed, so StartPace sets the first line's due tick
+// and DueLines tells how many lines have fallen due by `now` (one per tick period), of which
+// the room releases as many as its time budget allows; NoteReleased moves the due tick on by
+// one period. A debt older than kMaxDebt periods is forgiven, so a thread that stalled for
+// seconds does not pour out seconds of lines at once.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 #include "room/core/RoomDispatch.h"
@@ -18,6 +26,7 @@
 class ChatQueue {
  public:
   static constexpr size_t kCapacity = 1000;
+  static constexpr uint64_t kMaxDebt = 50;  // periods
 
   struct Entry {
     UINT message = 0;
@@ -35,6 +44,20 @@ class ChatQueue {
   // Frees every waiting line (not counted as dropped).
   void Clear() { entries_.clear(); }
 
+  // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`.
+  void StartPace(uint64_t now, uint64_t period) {
+    period_ = period == 0 ? 1 : period;
+    next_due_ = now + period_;
+  }
+  // The lines due by `now` (at least those of every missed period, at most kMaxDebt), not
+  // bounded by how many wait.
+  size_t DueLines(uint64_t now);
+  // One due line was released.
+  void NoteReleased() { next_due_ += period_; }
+  // The queue ran dry at `now`: lines that come later wait for the next tick, not for the debt
+  // of the ticks that had no line to release.
+  void ForgiveDebt(uint64_t now) { next_due_ = next_due_ > now ? next_due_ : now + 1; }
+
   // The lines dropped since the last call, and resets the count.
   size_t TakeDropped();
   size_t dropped() const { return dropped_; }
@@ -46,4 +69,6 @@ class ChatQueue {
   size_t dropped_ = 0;
   size_t total_dropped_ = 0;
   size_t released_ = 0;
+  uint64_t period_ = 1;
+  uint64_t next_due_ = 0;
 };

@@ -190,6 +190,11 @@ void CMemberWnd::ApplyUpdate(WPARAM op, LPARAM value) {
     m_content.Reload(*reinterpret_cast<const std::vector<RoomUser>*>(value));
   } else if (op == MEMBER_OP_QUEUE) {
     m_content.Queue(*reinterpret_cast<const std::vector<RoomUser*>*>(value));
+  } else if (op == MEMBER_OP_RELOAD_BEGIN) {
+    m_content.BeginReload();
+  } else if (op == MEMBER_OP_RELOAD_PART) {
+    const auto* span = reinterpret_cast<const MemberSpan*>(value);
+    m_content.ReloadPart(span->first, span->count);
   }
   RefreshPages();
 }

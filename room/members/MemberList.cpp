@@ -1,6 +1,8 @@
 #include "room/members/MemberList.h"
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 
 #include "platform/base/fresh_memory.h"
 
@@ -97,6 +99,36 @@ void MemberList::AddMembers(std::vector<std::unique_ptr<MemberItem>> items, cons
     m_items.push_back(Slot{at->second, std::move(item)});
   }
   Sort();
+  ApplyFilter();
+}
+
+void MemberList::MergeMembers(std::vector<std::unique_ptr<MemberItem>> items) {
+  if (items.empty()) return;
+  std::unordered_set<IdView> taken;  // ids of this call, from its last record back
+  std::vector<Slot> added;
+  added.reserve(items.size());
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    std::unique_ptr<MemberItem>& item = *it;
+    if (!taken.insert(item->idText.view()).second) continue;  // a later record of it came
+    if (auto old = Find(item->idText); old != m_items.end()) {
+      m_index.erase(old->item->idText.view());
+      m_items.erase(old);
+    }
+    item->ClearImages();
+    added.push_back(Slot{m_order.KeyOf(*item), std::move(item)});
+  }
+  auto less = [this](const Slot& a, const Slot& b) { return m_order(a.key, b.key); };
+  // Back in list order before the stable sort, so that equal keys keep the order of the list.
+  std::reverse(added.begin(), added.end());
+  std::stable_sort(added.begin(), added.end(), less);
+  for (const Slot& slot : added) m_index[slot.item->idText.view()] = slot.key;
+  const size_t listed = m_items.size();
+  // Grown by doubling: a list handed over in many parts must not be copied at every part.
+  if (m_items.capacity() < listed + added.size())
+    m_items.reserve(std::max(listed + added.size(), 2 * m_items.capacity()));
+  std::move(added.begin(), added.end(), std::back_inserter(m_items));
+  std::inplace_merge(m_items.begin(), m_items.begin() + static_cast<ptrdiff_t>(listed),
+                     m_items.end(), less);
   ApplyFilter();
 }
 

@@ -35,6 +35,10 @@ class MemberList {
   // text the first is kept. The second form takes the items as they are, without moving them.
   void AddMembers(std::vector<MemberItem> items, const CString& ownId);
   void AddMembers(std::vector<std::unique_ptr<MemberItem>> items, const CString& ownId);
+  // Adds `items` (in list order) to the content, which stays sorted: a sort of the new items and
+  // one merge, so a list handed over in parts costs about what one AddMembers does. A later
+  // record of an id replaces an earlier one, in `items` or already listed.
+  void MergeMembers(std::vector<std::unique_ptr<MemberItem>> items);
   // Sorts again under another order (the priority table changed).
   void Reorder(CompareMembers order);
 

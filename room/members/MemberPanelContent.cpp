@@ -246,6 +246,29 @@ void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
   micOrder.AddMembers(std::move(onMic), CString());
 }
 
+void MemberPanelContent::BeginReload() {
+  const CompareMembers order = CompareMembers::FromConfig();
+  for (MemberList* page : {&managers, &micOrder, &members}) {
+    page->Clear();
+    page->Reorder(order);
+  }
+}
+
+void MemberPanelContent::ReloadPart(const RoomUser* users, size_t count) {
+  std::vector<std::unique_ptr<MemberItem>> all, managing, onMic;
+  all.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    auto item = std::make_unique<MemberItem>();
+    FillNewItem(users[i], *item);
+    if (item->managerRole > 0) managing.push_back(std::make_unique<MemberItem>(*item));
+    if (item->micState > 1) onMic.push_back(std::make_unique<MemberItem>(*item));
+    all.push_back(std::move(item));
+  }
+  members.MergeMembers(std::move(all));
+  managers.MergeMembers(std::move(managing));
+  micOrder.MergeMembers(std::move(onMic));
+}
+
 void MemberPanelContent::Add(const RoomUser& user) { AddToPages(FillMemberItem(user)); }
 
 void MemberPanelContent::Change(const RoomUser& user) {

@@ -41,6 +41,11 @@ class MemberPanelContent {
 
   // The operations of WM_MEMBER_UPDATE.
   void Reload(const std::vector<RoomUser>& users);
+  // The same in parts: BeginReload empties the pages, each ReloadPart adds the records that
+  // follow (a later record of an id replaces an earlier one, as in Reload); the pages stay
+  // sorted after every part.
+  void BeginReload();
+  void ReloadPart(const RoomUser* users, size_t count);
   void Add(const RoomUser& user);
   void Change(const RoomUser& user);
   void Remove(const RoomUser& user);

@@ -3,7 +3,10 @@
 // handles the message last frees it with FreeMemberUpdateUser (the panel, or the queue when the
 // panel's window is gone before the message is handled). RELOAD and QUEUE are sent, never
 // posted: they lend the room's own list (a std::vector<RoomUser>, or a std::vector<RoomUser*> in
-// queue order) for the duration of the call only.
+// queue order) for the duration of the call only. A big room's list is handed over in parts
+// instead, so that no one call holds the thread long: RELOAD_BEGIN empties the panel (its
+// lParam is any nonzero value) and each RELOAD_PART lends a MemberSpan of the records that
+// follow, also sent, never posted.
 #pragma once
 
 #include "client/RoomUser.h"
@@ -17,6 +20,14 @@ enum MemberUpdateOp : int {
   MEMBER_OP_CHANGE = 2,
   MEMBER_OP_REMOVE = 3,
   MEMBER_OP_QUEUE = 4,
+  MEMBER_OP_RELOAD_BEGIN = 5,
+  MEMBER_OP_RELOAD_PART = 6,
+};
+
+// The records of a RELOAD_PART, in list order.
+struct MemberSpan {
+  const RoomUser* first = nullptr;
+  size_t count = 0;
 };
 
 // True for the operations whose lParam is a heap RoomUser.

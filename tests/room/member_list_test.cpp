@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,6 +142,43 @@ TEST(MemberList, BurstsOfEnterAndLeaveKeepTheOrder) {
   const std::vector<MemberItem> items = list.Items();
   EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), list.Order()));
   for (int id : present) EXPECT_GE(list.RowOfId(id), 0) << id;
+}
+
+// A list handed over in parts ends as the same list handed over whole, sorted after every part,
+// a later record of an id (in the same part or a later one) replacing the earlier one.
+TEST(MemberList, PartsMergeToWhatOneReloadGives) {
+  std::mt19937 random(11);
+  std::vector<MemberItem> records;
+  for (int i = 0; i < 2000; ++i) {
+    const int id = static_cast<int>(random() % 1500) + 1;  // some ids come twice
+    records.push_back(Item(CString(std::to_string(id).c_str()).GetString(),
+                           static_cast<int>(random() % 24)));
+    records.back().nick = CString(std::to_string(i).c_str());  // which record it is
+  }
+  auto owned = [&](size_t from, size_t to) {
+    std::vector<std::unique_ptr<MemberItem>> items;
+    for (size_t i = from; i < to; ++i) items.push_back(std::make_unique<MemberItem>(records[i]));
+    return items;
+  };
+  MemberList whole;
+  {
+    // As the panel's whole reload does it: the last record of an id first, the first one kept.
+    std::vector<std::unique_ptr<MemberItem>> reversed = owned(0, records.size());
+    std::reverse(reversed.begin(), reversed.end());
+    whole.AddMembers(std::move(reversed), CString());
+  }
+  MemberList parts;
+  for (size_t from = 0; from < records.size(); from += 300) {
+    parts.MergeMembers(owned(from, std::min(records.size(), from + 300)));
+    const std::vector<MemberItem> items = parts.Items();
+    ASSERT_TRUE(std::is_sorted(items.begin(), items.end(), parts.Order())) << from;
+  }
+  const std::vector<MemberItem> a = whole.Items(), b = parts.Items();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].idText, b[i].idText) << i;
+    EXPECT_EQ(a[i].nick, b[i].nick) << "the same record of " << i;
+  }
 }
 
 TEST(MemberList, LocatesRow4000Of5000) {

@@ -149,6 +149,27 @@ TEST(ChatQueueTest, FullQueueKeepsTheOwnLines) {
   EXPECT_EQ(kept.Pop().message, 1u);
 }
 
+// The pace is kept by due ticks: a late look finds the lines of every missed period due, an
+// old debt is forgiven down to kMaxDebt periods, and a queue that ran dry carries no debt.
+TEST(ChatQueueTest, DueLinesCountTheMissedPeriods) {
+  ChatQueue queue;
+  queue.StartPace(1000, 10);
+  EXPECT_EQ(queue.DueLines(1009), 0u) << "not due before its period";
+  EXPECT_EQ(queue.DueLines(1010), 1u);
+  EXPECT_EQ(queue.DueLines(1059), 5u) << "the thread came 49 ms late";
+  for (int i = 0; i < 3; ++i) queue.NoteReleased();
+  EXPECT_EQ(queue.DueLines(1059), 2u) << "what the budget left stays due";
+  EXPECT_EQ(queue.DueLines(1000 + 10 * 400), ChatQueue::kMaxDebt) << "a stall of seconds";
+  for (uint64_t i = 0; i < ChatQueue::kMaxDebt; ++i) queue.NoteReleased();
+  EXPECT_EQ(queue.DueLines(1000 + 10 * 400), 0u) << "the forgiven debt stays forgiven";
+  EXPECT_EQ(queue.DueLines(1000 + 10 * 401), 1u);
+  queue.ForgiveDebt(1000 + 10 * 400 + 3);
+  EXPECT_EQ(queue.DueLines(1000 + 10 * 401), 1u) << "a debt not yet due is not moved";
+  queue.ForgiveDebt(9000);
+  EXPECT_EQ(queue.DueLines(9000), 0u);
+  EXPECT_EQ(queue.DueLines(9009), 1u) << "a dry queue starts again one line a tick";
+}
+
 // ---- The room ------------------------------------------------------------------------------
 
 RoomUser User(int64_t id, const char16_t* nick, int level, int visible = 1) {

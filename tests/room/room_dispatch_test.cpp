@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,6 +75,33 @@ TEST_F(RoomDispatchTest, PublicLinesWaitForTheirTicksOthersOvertake) {
   f_.harness_.Advance(10);
   EXPECT_FALSE(f_.room_->chat_timer_running()) << "the tick that finds the queue empty stops it";
   EXPECT_EQ(Seen().size(), 5u);
+}
+
+// A UI thread that gets the CPU late answers the chat timer once for all the ticks it missed:
+// that tick releases the missed ticks' lines as far as its time budget goes, and what the
+// budget leaves stays due for the next tick.
+TEST_F(RoomDispatchTest, ALateTickCatchesUpTheMissedTicksLinesWithinItsBudget) {
+  for (int i = 0; i < 40; ++i) PostChat(0, "p" + std::to_string(i));
+  f_.harness_.RunUntilIdle();
+  f_.harness_.Advance(10);
+  ASSERT_EQ(f_.room_->chat_queue().released(), 1u);
+
+  f_.room_->set_chat_catch_up_budget(std::chrono::seconds(60));
+  platform::VirtualClock::Advance(100);  // the thread was away for ten ticks
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(f_.room_->chat_queue().released(), 11u) << "one timer message, ten lines";
+  EXPECT_EQ(Seen().back(), "p10");
+
+  f_.room_->set_chat_catch_up_budget(std::chrono::microseconds(0));
+  platform::VirtualClock::Advance(100);
+  f_.harness_.RunUntilIdle();
+  EXPECT_EQ(f_.room_->chat_queue().released(), 12u) << "a spent budget stops after one line";
+  f_.room_->set_chat_catch_up_budget(std::chrono::seconds(60));
+  f_.harness_.Advance(10);
+  EXPECT_EQ(f_.room_->chat_queue().released(), 22u) << "the rest of the debt and this tick's line";
+  f_.harness_.Advance(10);
+  EXPECT_EQ(f_.room_->chat_queue().released(), 23u) << "then one line a tick again";
+  EXPECT_EQ(Seen().back(), "p22");
 }
 
 TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce) {

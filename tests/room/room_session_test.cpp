@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,78 @@ TEST_F(RoomSessionTest, EnterAndLeaveBurstKeepsListIndexAndPanelInStep) {
   for (int i = 0; i < 300; ++i)
     EXPECT_EQ(members.PositionOf(CString(std::to_string(20000 + i).c_str())) >= 0, i % 2 == 1) << i;
   EXPECT_NE(View(kChatView0).Find(u"离开"), -1);
+}
+
+// A big room's login answer is applied in slices with the loop running between them: a message
+// posted behind the answer is handled before the last slice, while session records that arrive
+// meanwhile (a member entering, another leaving, a chat line) wait until the list is whole and
+// then act in their order. With no budget each slice adds one look's worth of members (32).
+TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehindIt) {
+  ASSERT_TRUE(room_->m_memberWnd.HasWindow());
+  room_->set_login_slice_budget(std::chrono::microseconds(0));
+  std::vector<gep_room_user> others;
+  for (int i = 0; i < 2999; ++i) others.push_back(UserEntry(30000 + i, u"员"));
+  others.push_back(UserEntry(kOwnId, u"小明"));
+  GiveSession();
+  Post(0x105, LoginAnswer(std::move(others)));
+  Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+  Post(0x114, MemberNotice(2, UserEntry(30005, u"x")));
+  gep_msg_272 line;
+  line.message.user_id = 30006;
+  line.message.srcnick = u"员";
+  line.message.message = u"hello";
+  line.message.mode = 2;  // not public: handled on arrival, after the list is whole
+  Post(0x110, line);
+  struct Probe : CWnd {
+    CChatRoomWnd* room = nullptr;
+    bool saw_partial = false;
+    size_t members = 0;
+    LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+      if (message != WM_APP + 5) return CWnd::WindowProc(message, wparam, lparam);
+      saw_partial = room->login_in_progress();
+      members = room->m_users.size();
+      return 0;
+    }
+  } probe;
+  probe.room = room_;
+  probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+  probe.PostMessage(WM_APP + 5, 0, 0);
+  harness_.RunUntilIdle(100000);
+
+  EXPECT_TRUE(probe.saw_partial) << "other windows' messages run between the slices";
+  EXPECT_GT(probe.members, 0u);
+  EXPECT_LT(probe.members, 3000u);
+  EXPECT_EQ(room_->login_slices(), (3000u + 31) / 32);
+  EXPECT_FALSE(room_->login_in_progress());
+  EXPECT_EQ(room_->m_sessionReady, 1);
+  EXPECT_EQ(room_->m_users.size(), 3000u) << "one entered, one left after the list was whole";
+  EXPECT_NE(room_->FindUserById(50000), nullptr);
+  EXPECT_EQ(room_->FindUserById(30005), nullptr);
+  EXPECT_EQ(room_->m_memberWnd.m_content.members.MemberCount(), 3000);
+  EXPECT_EQ(main_.Count(WM_HOST_ROOM_ENTERED), 1u);
+  probe.DestroyWindow();
+}
+
+// A connection replaced while its login answer is being applied drops the rest of the answer
+// and the records held behind it (freed: run under ASan).
+TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {
+  room_->set_login_slice_budget(std::chrono::microseconds(0));
+  std::vector<gep_room_user> others;
+  for (int i = 0; i < 500; ++i) others.push_back(UserEntry(30000 + i, u"员"));
+  GiveSession();
+  Post(0x105, LoginAnswer(std::move(others)));
+  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  ASSERT_TRUE(room_->login_in_progress());
+  Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+  for (int i = 0; i < 100 && room_->held_during_login() == 0; ++i) harness_.RunUntilIdle(1);
+  ASSERT_TRUE(room_->login_in_progress());
+  ASSERT_EQ(room_->held_during_login(), 1u);
+  GiveSession();
+  EXPECT_FALSE(room_->login_in_progress());
+  harness_.RunUntilIdle();
+  EXPECT_LT(room_->m_users.size(), 500u);
+  EXPECT_EQ(room_->FindUserById(50000), nullptr);
+  EXPECT_EQ(room_->m_sessionReady, 0);
 }
 
 TEST_F(RoomSessionTest, OwnChangeNoticeKeepsCredentialsStreamTypesAndLoggedOut) {
