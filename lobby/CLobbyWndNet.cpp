@@ -141,6 +141,12 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
     m_loginConnectionLost = true;
     LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
   }
+  // When every connection closes at once (the site went away) the closes arrive in any order;
+  // the login connection's decides, so a probe's close handled after it cannot leave the
+  // reconnect to a probe that has nothing to bring back, nor push the reconnect further off.
+  const bool login_pending =
+      m_pClosedSession != nullptr && m_pClosedSession == m_pLoginSession.get();
+  if (login_pending && session != m_pLoginSession.get()) return;
   m_pClosedSession = session;
   KillTimer(kLobbyReconnectTimer);
   SetTimer(kLobbyReconnectTimer, kLobbyReconnectDelayMs, nullptr);
