@@ -19,6 +19,7 @@
 #include "lobby/ConnectionWatch.h"
 #include "client/HeadImageTable.h"
 #include "client/KyComSession.h"
+#include "client/LobbyWndMessages.h"
 #include "lobby/LobbyLayout.h"
 #include "client/LobbySettings.h"
 #include "lobby/LobbyWorkers.h"
@@ -166,6 +167,7 @@ class CLobbyWnd : public CWnd {
   // The logged-in connection closed and no login answer came since: the watch shows the lobby
   // as reconnecting, however recent the last answer.
   bool m_loginConnectionLost = false;
+  UINT m_loginReconnectDelayMs = kLobbyReconnectDelayMs;  // the next reconnect's pause
   // The zone list was refused or not answered: the watch asks for it again on each pass until
   // it comes, so the lobby never waits on a list that will not come.
   bool m_zoneListRetry = false;

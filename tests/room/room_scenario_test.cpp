@@ -187,6 +187,28 @@ TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
 }
 
+// The connection drops a second before the room's watchdog looks: the watchdog finds the room
+// out while the reconnect notice is still to come. The notice alone asks, and the room is
+// entered once.
+TEST_F(RoomScenario, ADropJustBeforeTheWatchdogLooksEntersTheRoomOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
+      "pushes": [{"server": "room", "at": 6, "drop": true, "times": 1}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  // The watchdog started with the login, at this clock reading: its next look is 5 s on. The
+  // site drops the connection seconds later in real time, with the clock a second before it.
+  harness_.Advance(4000);
+  ASSERT_EQ(Room()->m_reconnectAsks, 0) << "dropped before the clock was placed";
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  AdvanceWithNetwork(3000, 250);
+  ASSERT_TRUE(
+      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+      << AcceptedRoomLogins() << " accepted room logins";
+  AdvanceWithNetwork(30000, 1000);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
+  EXPECT_EQ(Room()->m_sessionReady, 1);
+}
+
 TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "heart_time": 30},
       "pushes": [{"server": "room", "at": 0.2, "stall_keepalive": 600, "times": 1}]})"));
