@@ -1,12 +1,11 @@
 #include "platform/base/forwarding_page.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -197,7 +196,8 @@ int RemoveLeftoverForwardingPages() {
     const bool has_pid = end != name.c_str() + prefix && *end == '-' && pid > 0;
     const bool writer_gone =
         has_pid && pid != self && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-    const bool stale = now - st.st_mtime > static_cast<time_t>(2 * kForwardingPageLifetimeMs / 1000);
+    const bool stale =
+        now - st.st_mtime > static_cast<time_t>(2 * kForwardingPageLifetimeMs / 1000);
     if ((writer_gone || stale) && (!has_pid || pid != self) && ::unlink(path.c_str()) == 0)
       ++removed;
   }

@@ -201,7 +201,7 @@ TEST(ProcessTest, PagesLeftByACopyThatEndedGoAtTheNextStart) {
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process number nobody holds now
   struct Case {
     std::string name;
-    bool old;   // file time two lifetimes back
+    bool old;  // file time two lifetimes back
     bool stays;
   } cases[] = {
       {"open-" + std::to_string(child) + "-a1b2c3.html", false, false},

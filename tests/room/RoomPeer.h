@@ -102,7 +102,7 @@ inline bool ConnectRoom(RoomFixture& f, RoomPeer& peer) {
   KyComSession* s = session.get();
   f.room_->AdoptSession(std::move(session));
   return f.harness_.RunUntil([s] { return !s->connecting() && s->connection() != nullptr; },
-                              plinovo_test::PatientMs(5000));
+                             plinovo_test::PatientMs(5000));
 }
 
 }  // namespace room_test

@@ -127,7 +127,8 @@ TEST_F(MediaScenario, ALoginElsewhereStopsTheMediaBeforeItsNoticeIsAnswered) {
     harness_.OnIdle([&] {
       if (answered.boxes != 0 || app_test::FindShownWindow<CMsgBoxDlg>() == nullptr) return;
       stopped_under_box = AvMedia::decoder() == 0 && g_CurrentRoomWnd == nullptr;
-      if (stopped_under_box || ++idle_with_box > 200) app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+      if (stopped_under_box || ++idle_with_box > 200)
+        app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
     });
   ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; }, 20000)) << "no notice";
   EXPECT_TRUE(stopped_under_box) << "the room's media played on under the notice";

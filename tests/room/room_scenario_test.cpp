@@ -84,9 +84,9 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     std::stable_partition(closes.begin(), closes.end(), [&](const MSG& m) {
       return (reinterpret_cast<const KyComSession*>(m.lParam) == login) != login_last;
     });
-    ASSERT_EQ(reinterpret_cast<const KyComSession*>(
-                  (login_last ? closes.back() : closes.front()).lParam),
-              login);
+    ASSERT_EQ(
+        reinterpret_cast<const KyComSession*>((login_last ? closes.back() : closes.front()).lParam),
+        login);
     for (const MSG& m : closes) ASSERT_TRUE(PostMessageW(m.hwnd, m.message, m.wParam, m.lParam));
   }
 
@@ -99,8 +99,7 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     const std::string log = dir_ + "/exchange.jsonl";
     auto back = [&] {
       return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) > lobby_logins &&
-             AcceptedRoomLogins() > room_logins && Room() != nullptr &&
-             Room()->m_sessionReady == 1;
+             AcceptedRoomLogins() > room_logins && Room() != nullptr && Room()->m_sessionReady == 1;
     };
     constexpr uint64_t kStep = 100;
     for (uint64_t passed = 0; passed <= limit_ms; passed += kStep) {
