@@ -356,10 +356,12 @@ void CLobbyDlg::OnHostPointsAnswer(WPARAM wparam, LPARAM lparam) {
 }
 
 void CLobbyDlg::OnHostElsewhereLogin(WPARAM, LPARAM close_room) {
-  MessageBox(GetConfigText(u"IDS_KTVAPP_LOBBYELSEWHERELOGIN"), CMsgBoxDlg::kOneButton,
-             kWideBoxWidth);
+  // The room (its mikes' sound and pictures with it) goes at once, not once the person has
+  // read the notice: the other login holds the seat now. The box's own loop closes it.
   if (close_room == 1 && HasRoomWindow())
     m_dlgRoom.PostMessage(WM_COMMAND, CChatRoomDlg::kCloseId, 0);
+  MessageBox(GetConfigText(u"IDS_KTVAPP_LOBBYELSEWHERELOGIN"), CMsgBoxDlg::kOneButton,
+             kWideBoxWidth);
 }
 
 void CLobbyDlg::OnRoomSetString(WPARAM wparam, LPARAM lparam) {

@@ -7,6 +7,8 @@
 
 #include "app/CZarvelApp.h"
 #include "app/ClientPlugins.h"
+#include "app/StopSignals.h"
+#include "platform/base/forwarding_page.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "platform/base/heap_policy.h"
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
   // model's devices (silent recordings) for runs without sound hardware access.
   const char* model = getenv("PLINOVO_AUDIO_MODEL");
   if (model == nullptr || model[0] != '1') platform::media::InstallMachineAudioSystem();
+  // A stop from the desktop or a terminal ends the program as its exit button does.
+  InstallStopSignals();
+  // Forwarding pages a copy left behind when it ended without its usual clean-up.
+  platform::RemoveLeftoverForwardingPages();
   CZarvelApp app;
   const int code = AfxWinMain(app, argc, argv);
   platform::present::Detach();

@@ -1,5 +1,8 @@
 #include "client/LobbySettings.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "client/SiteHost.h"
 #include "platform/base/codepage.h"
 #include "platform/base/profile.h"
@@ -98,16 +101,32 @@ void LoadLobbySettings(LobbySettings& settings, CString& personal_path) {
   BuildDefaultUrls(settings, personal_path);
 }
 
-void SaveLobbySettings(LobbySettings& settings, CString& personal_path) {
-  const CString file = GetConfigDatPath();
-  WriteNumber(u"Sysconfig", u"autologin", settings.autoLogin, file);
-  WriteNumber(u"Sysconfig", u"startrun", settings.startRun, file);
-  WriteNumber(u"Sysconfig", u"opensound", settings.openSound, file);
-  WriteNumber(u"Media", u"send", settings.sendStreamType, file);
-  WriteNumber(u"Media", u"recv", settings.recvStreamType, file);
+bool SaveLobbySettings(LobbySettings& settings, CString& personal_path) {
+  // One write of the whole file (replaced atomically): a stop at any moment leaves either the
+  // old settings or the new ones, never some keys of each.
+  CString text[5];
+  const int32_t values[5] = {settings.autoLogin, settings.startRun, settings.openSound,
+                             settings.sendStreamType, settings.recvStreamType};
+  for (int i = 0; i < 5; ++i) text[i].Format(u"%d", values[i]);
+  const ProfileWrite writes[] = {
+      {u"Sysconfig", u"autologin", text[0].GetString()},
+      {u"Sysconfig", u"startrun", text[1].GetString()},
+      {u"Sysconfig", u"opensound", text[2].GetString()},
+      {u"Media", u"send", text[3].GetString()},
+      {u"Media", u"recv", text[4].GetString()},
+  };
+  const bool saved =
+      WritePrivateProfileStrings(GetConfigDatPath().GetString(), writes, std::size(writes)) != 0;
+  if (!saved) std::fprintf(stderr, "lobby: the settings could not be saved\n");
   CRegisterKey key;
   if (OpenAppRoot(key)) key.WriteString(u"Netinterface", settings.netInterface);
   BuildDefaultUrls(settings, personal_path);
+  return saved;
+}
+
+SavedLobbyValues SavedValuesOf(const LobbySettings& s) {
+  return SavedLobbyValues{s.autoLogin,      s.startRun,       s.openSound,
+                          s.sendStreamType, s.recvStreamType, s.netInterface};
 }
 
 void BuildDefaultUrls(LobbySettings& settings, CString& personal_path) {

@@ -44,9 +44,16 @@ CString GetRoomDatPath(const CString& user_id_text);
 // Reads "config.dat" and, when `netInterface` is still empty, the registry or the text table,
 // into `settings` and `personal_path` ("Sysconfig" "path"); then BuildDefaultUrls.
 void LoadLobbySettings(LobbySettings& settings, CString& personal_path);
-// Writes the flags and stream types to "config.dat" and `netInterface` to the registry; then
-// BuildDefaultUrls.
-void SaveLobbySettings(LobbySettings& settings, CString& personal_path);
+// Writes the flags and stream types to "config.dat" in one atomic write and `netInterface` to
+// the registry; then BuildDefaultUrls. False (and a log line) when the file could not be written.
+bool SaveLobbySettings(LobbySettings& settings, CString& personal_path);
+// The values SaveLobbySettings writes, to tell whether anything changed since the last save.
+struct SavedLobbyValues {
+  int32_t autoLogin = 0, startRun = 0, openSound = 0, sendStreamType = 0, recvStreamType = 0;
+  CString netInterface;
+  bool operator==(const SavedLobbyValues&) const = default;
+};
+SavedLobbyValues SavedValuesOf(const LobbySettings& settings);
 // The defaults that follow every load and save: introducer and personal folder when empty, the
 // banner address and the entries "reg", "pwd", "loginurl", "product", "idx" rebuilt from the
 // site host (so they never carry the introducer twice). Also run when the site's domain

@@ -11,6 +11,9 @@ constexpr UINT kLobbyReconnectTimer = 702;     // 1000 ms, once: reconnect a clo
 constexpr UINT kLobbyResourceTimer = 705;      // 5000 ms, repeating: resource-pack check
 constexpr UINT kLobbyWatchPeriodMs = 5000;
 constexpr UINT kLobbyReconnectDelayMs = 1000;
+// A login connection whose reconnect fails tries again after twice the pause, at most this long,
+// so a site that stays away sees no storm and one that returns is reached within seconds.
+constexpr UINT kLobbyLongestReconnectDelayMs = 2000;
 
 // To the lobby window.
 constexpr UINT WM_LOBBY_OPTIONS_APPLIED = 1136;  // the options dialog applied its pages

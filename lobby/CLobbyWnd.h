@@ -19,6 +19,7 @@
 #include "lobby/ConnectionWatch.h"
 #include "client/HeadImageTable.h"
 #include "client/KyComSession.h"
+#include "client/LobbyWndMessages.h"
 #include "lobby/LobbyLayout.h"
 #include "client/LobbySettings.h"
 #include "lobby/LobbyWorkers.h"
@@ -66,6 +67,9 @@ class CLobbyWnd : public CWnd {
   // --- Settings (config.dat, room.dat, registry) ---------------------------------------------
   // Mode 1 loads, mode 0 saves (see LobbySettings.h).
   void LoadSaveConfig(int mode);
+  // Saves the settings when they differ from what was last loaded or saved: called wherever
+  // one changes, so a stop of any kind keeps them.
+  void SaveChangedSettings();
   LobbySettings& settings() { return m_settings; }
   const CString& personal_path() const { return m_personalPath; }
 
@@ -169,6 +173,8 @@ class CLobbyWnd : public CWnd {
   // The logged-in connection closed and no login answer came since: the watch shows the lobby
   // as reconnecting, however recent the last answer.
   bool m_loginConnectionLost = false;
+  SavedLobbyValues m_savedValues;  // what config.dat holds (last load or save)
+  UINT m_loginReconnectDelayMs = kLobbyReconnectDelayMs;  // the next reconnect's pause
   // The zone list was refused or not answered: the watch asks for it again on each pass until
   // it comes, so the lobby never waits on a list that will not come.
   bool m_zoneListRetry = false;
@@ -293,6 +299,7 @@ class CLobbyWnd : public CWnd {
  protected:
   // 1193 with lParam 2: the guest information request on a worker.
   afx_msg LRESULT OnGuestLogin(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnAutoLoginBox(WPARAM on, LPARAM);
   // 1209: shows or hides the left panel and lays the window out again.
   afx_msg LRESULT OnLeftPanelShown(WPARAM wparam, LPARAM lparam);
   // 1221: starts the video tool of a device (lParam a text the sender keeps).

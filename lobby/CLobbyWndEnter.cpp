@@ -53,6 +53,9 @@ void CLobbyWnd::SendEnterRoom() {
 }
 
 LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
+  // A room that loses its connection while the lobby is away too is entered after the relogin
+  // (AfterZoneList): forgetting the ask would leave the room out until its next, later one.
+  if (m_ownUser.loggedIn != 0 && !m_roomIdText.IsEmpty()) m_reentryPending = 1;
   if (!m_pLoginSession || !m_pLoginSession->connection()) return 0;
   m_reentryPending = 1;
   SendEnterRoom();

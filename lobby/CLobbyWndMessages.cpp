@@ -42,6 +42,7 @@ void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
   m_ownUser.account = account;
   m_ownUser.accountText = password;
   if (m_pLoginDlg) m_settings.autoLogin = m_pLoginDlg->auto_login();
+  SaveChangedSettings();
   ConnectLoginSession(account);
 }
 
@@ -73,6 +74,7 @@ LRESULT CLobbyWnd::OnLoginWith(WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT CLobbyWnd::OnOptionsApplied(WPARAM, LPARAM) {
+  SaveChangedSettings();
   if (!IsConnected() || !m_pOptionDlg) return 0;
   m_sentProfile = m_pOptionDlg->user_info();
   const RoomUser& edited = m_sentProfile;
@@ -120,7 +122,7 @@ LRESULT CLobbyWnd::OnStreamType(WPARAM kind, LPARAM type) {
   } else {
     return 0;
   }
-  WriteStreamType(static_cast<int>(kind), value);
+  SaveChangedSettings();
   return 0;
 }
 

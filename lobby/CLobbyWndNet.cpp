@@ -1,6 +1,7 @@
 // The lobby window's net handler: every record a session posts (WM_SESSION_BASE + type) is
 // checked against the live sessions and the session's current attempt, handed to one small
 // handler per type, and freed on every path.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -140,13 +141,24 @@ void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
-  if (session == m_pLoginSession.get() && !m_loginConnectionLost) {
+  const bool login = session == m_pLoginSession.get();
+  if (login && !m_loginConnectionLost) {
     m_loginConnectionLost = true;
+    m_loginReconnectDelayMs = kLobbyReconnectDelayMs;
     LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
+  } else if (login) {
+    // A reconnect that found the site still away.
+    m_loginReconnectDelayMs = std::min(m_loginReconnectDelayMs * 2, kLobbyLongestReconnectDelayMs);
   }
+  // When every connection closes at once (the site went away) the closes arrive in any order;
+  // the login connection's decides, so a probe's close handled after it cannot leave the
+  // reconnect to a probe that has nothing to bring back, nor push the reconnect further off.
+  const bool login_pending =
+      m_pClosedSession != nullptr && m_pClosedSession == m_pLoginSession.get();
+  if (login_pending && !login) return;
   m_pClosedSession = session;
   KillTimer(kLobbyReconnectTimer);
-  SetTimer(kLobbyReconnectTimer, kLobbyReconnectDelayMs, nullptr);
+  SetTimer(kLobbyReconnectTimer, login ? m_loginReconnectDelayMs : kLobbyReconnectDelayMs, nullptr);
 }
 
 void CLobbyWnd::OnServerConfigRecord(KyComSession* session, const SessionMessageRecord& record) {

@@ -202,6 +202,9 @@ void CLoginDlg::OnLButtonDown(UINT flags, CPoint point) {
   if (InRect(kAutoLoginBox, point)) {
     m_nAutoLogin = m_nAutoLogin ? 0 : 1;
     InvalidateRect(&kAutoLoginBox, FALSE);
+    // Kept at once: a program that is stopped before the next login keeps the choice too.
+    if (HWND lobby = LobbyWindow())
+      ::PostMessageW(lobby, WM_LOBBY_AUTO_LOGIN, static_cast<WPARAM>(m_nAutoLogin), 0);
   } else if (InRect(kRememberBox, point)) {
     m_nRememberPassword = m_nRememberPassword ? 0 : 1;
     InvalidateRect(&kRememberBox, FALSE);

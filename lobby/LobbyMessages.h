@@ -11,6 +11,8 @@
 constexpr UINT WM_LOBBY_LOGIN = 1135;
 // Login dialog -> lobby window: (0, 2) a guest login.
 constexpr UINT WM_LOBBY_GUEST_LOGIN = 1193;
+// Login dialog -> lobby window: the "automatic login" box was ticked (wParam 1) or cleared (0).
+constexpr UINT WM_LOBBY_AUTO_LOGIN = 1223;
 // Registration page -> login dialog (sent): wParam the new account's number (64 bits), lParam a
 // heap text of the password (HostText) that the sender frees after the call.
 constexpr UINT WM_LOGIN_WITH_ACCOUNT = 1202;

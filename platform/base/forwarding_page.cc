@@ -1,11 +1,20 @@
 #include "platform/base/forwarding_page.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <ctime>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,18 +25,43 @@ namespace platform {
 
 namespace {
 
-// The pages this process wrote, with the tick they were written at; the last ones are removed
-// when the process ends.
+// The pages this process wrote, with the tick they were written at. A sweeper thread runs
+// while any page is left and removes each one once its lifetime has passed, without waiting
+// for the next page; the last ones are removed when the process ends.
 class WrittenPages {
  public:
-  ~WrittenPages() { Remove(UINT64_MAX, true); }
+  ~WrittenPages() {
+    std::thread sweeper;
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      stopping_ = true;
+      sweeper.swap(sweeper_);
+    }
+    changed_.notify_all();
+    if (sweeper.joinable()) sweeper.join();
+    Remove(UINT64_MAX, true);
+  }
 
   void Add(std::string path, uint64_t at) {
     std::lock_guard<std::mutex> lock(lock_);
     pages_.emplace_back(std::move(path), at);
+    if (!sweeping_ && !stopping_) {
+      if (sweeper_.joinable()) sweeper_.join();  // a sweeper that found nothing left and ended
+      sweeping_ = true;
+      try {
+        sweeper_ = std::thread([this] { Sweep(); });
+      } catch (const std::system_error&) {
+        sweeping_ = false;  // the pages still go at the next write and at the end
+      }
+    }
   }
   void Remove(uint64_t now, bool all) {
     std::lock_guard<std::mutex> lock(lock_);
+    RemoveLocked(now, all);
+  }
+
+ private:
+  void RemoveLocked(uint64_t now, bool all) {
     std::vector<std::pair<std::string, uint64_t>> kept;
     for (auto& page : pages_) {
       if (all || now - page.second >= kForwardingPageLifetimeMs)
@@ -38,15 +72,32 @@ class WrittenPages {
     pages_.swap(kept);
   }
 
- private:
+  // Looks at least once a second of real time: the tick clock may be a test's, which moves
+  // without waking anyone.
+  void Sweep() {
+    std::unique_lock<std::mutex> lock(lock_);
+    while (!stopping_ && !pages_.empty()) {
+      RemoveLocked(GetTickCount64(), false);
+      if (pages_.empty()) break;
+      changed_.wait_for(lock, std::chrono::seconds(1));
+    }
+    sweeping_ = false;
+  }
+
   std::mutex lock_;
+  std::condition_variable changed_;
   std::vector<std::pair<std::string, uint64_t>> pages_;
+  std::thread sweeper_;
+  bool sweeping_ = false;
+  bool stopping_ = false;
 };
 
 WrittenPages& Pages() {
   static WrittenPages pages;
   return pages;
 }
+
+constexpr char kPagePrefix[] = "open-";
 
 bool HasPrefixNoCase(const std::string& text, const char* prefix) {
   for (size_t i = 0; prefix[i] != 0; ++i) {
@@ -94,7 +145,10 @@ std::string WriteForwardingPage(const std::string& url) {
   RemoveForwardingPages();
   const std::string folder = RuntimeDir();
   if (folder.empty()) return "";
-  std::string path = folder + "/open-XXXXXX.html";
+  // The writer's process id is in the name, so a later start can tell the pages of a copy that
+  // ended without removing them from those of a copy still running.
+  std::string path =
+      folder + "/" + kPagePrefix + std::to_string(static_cast<long>(::getpid())) + "-XXXXXX.html";
   // mkstemps makes the file owner-only under a name nobody else chose.
   const int fd = ::mkstemps(path.data(), 5);
   if (fd < 0) return "";
@@ -115,5 +169,40 @@ std::string WriteForwardingPage(const std::string& url) {
 }
 
 void RemoveForwardingPages(bool all) { Pages().Remove(GetTickCount64(), all); }
+
+int RemoveLeftoverForwardingPages() {
+  const std::string folder = RuntimeDir(false);
+  if (folder.empty()) return 0;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return 0;
+  const pid_t self = ::getpid();
+  const time_t now = ::time(nullptr);
+  int removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const size_t prefix = sizeof(kPagePrefix) - 1;
+    if (name.compare(0, prefix, kPagePrefix) != 0 || name.size() < prefix + 5 ||
+        name.compare(name.size() - 5, 5, ".html") != 0)
+      continue;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    // "open-<pid>-XXXXXX.html": the page of a copy that is no longer running. A page without
+    // a process id, or whose id was taken by another process since, goes once it is well past
+    // its lifetime.
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix, &end, 10);
+    const bool has_pid = end != name.c_str() + prefix && *end == '-' && pid > 0;
+    const bool writer_gone =
+        has_pid && pid != self && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    const bool stale =
+        now - st.st_mtime > static_cast<time_t>(2 * kForwardingPageLifetimeMs / 1000);
+    if ((writer_gone || stale) && (!has_pid || pid != self) && ::unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
 
 }  // namespace platform

@@ -3,9 +3,11 @@
 // arguments (which every local user may read).
 //
 // Pages live in the per-user runtime folder (runtime_dir.h), are created owner-only (0600) under
-// a fresh name and are removed once the browser has had time to read them: a page older than
-// kForwardingPageLifetimeMs on the tick clock goes at the next write, and every page this process
-// wrote goes when the process ends. Safe from any thread.
+// a fresh name that carries the writer's process id, and are removed once the browser has had
+// time to read them: a page older than kForwardingPageLifetimeMs on the tick clock goes within a
+// second of real time after that (a sweeper thread runs while pages are left), and every page
+// this process wrote goes when the process ends normally. Pages left by a copy that ended
+// otherwise go at the next start (RemoveLeftoverForwardingPages). Safe from any thread.
 #pragma once
 
 #include <cstdint>
@@ -22,5 +24,9 @@ std::string WriteForwardingPage(const std::string& url);
 // Removes the pages this process wrote that are older than the lifetime (all of them with
 // `all`).
 void RemoveForwardingPages(bool all = false);
+// Removes the pages in the runtime folder whose writer is no longer running, and any page far
+// past its lifetime (by its file time); pages of this process and of running copies stay.
+// Returns how many went. For the program's start.
+int RemoveLeftoverForwardingPages();
 
 }  // namespace platform

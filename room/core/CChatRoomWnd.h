@@ -417,12 +417,17 @@ class CChatRoomWnd : public CWnd {
   // after that, while the room is still out, the watchdog asks again with a growing pause.
   void OnWatchdogTick();
   void OnReconnectNoticeTimer();
+  // The notice timer asks the lobby for the room once, `delay_ms` after a lost connection;
+  // while it is pending the watchdog does not ask on its own.
+  void StartReconnectNotice(UINT delay_ms);
+  void CancelReconnectNotice();
   void StartRoomTimer(UINT_PTR id, UINT interval);
   void AskForReconnect();
   static constexpr DWORD kFirstReconnectPauseMs = 10000;
   static constexpr DWORD kLongestReconnectPauseMs = 160000;
   int m_sessionLoggedIn = 0;  // the current session's login was accepted
   int m_noticeThisEntry = 0;  // the reconnect notice of this room entry was given
+  bool m_reconnectNoticePending = false;  // its timer runs and has not asked yet
   int m_roomLost = 0;         // a logged-in connection was lost and no login accepted since
   DWORD m_lastReconnectAskTick = 0;
   DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;

@@ -125,6 +125,8 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   m_sessionLoggedIn = 0;
   m_sessionReady = 0;
   m_noticeThisEntry = 0;
+  // This entry is the answer to any notice still pending.
+  CancelReconnectNotice();
   m_adminFieldsLoaded = false;  // until this entry's login answer brings the room's lists
   if (entry) m_roomEntry = *entry;
   auto session =
@@ -531,5 +533,5 @@ void CChatRoomWnd::OnSessionClosed() {
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 1);  // reconnecting
   if (m_noticeThisEntry != 0) return;
   m_noticeThisEntry = 1;
-  StartRoomTimer(ROOM_TIMER_RECONNECT_NOTICE, 2000);
+  StartReconnectNotice(2000);
 }

@@ -131,7 +131,7 @@ void CChatRoomWnd::OnWatchdogTick() {
       if (m_noticeThisEntry == 0) {
         m_noticeThisEntry = 1;
         m_roomLost = 1;
-        StartRoomTimer(ROOM_TIMER_RECONNECT_NOTICE, kReconnectNoticeMs);
+        StartReconnectNotice(kReconnectNoticeMs);
       }
     } else if (elapsed >= 4 * t) {
       m_lastKeepAliveTick = now + 5000 - t;
@@ -143,14 +143,26 @@ void CChatRoomWnd::OnWatchdogTick() {
   // Out of the room after a lost connection (the re-entry failed before its login, or never
   // came): ask again, each time waiting twice as long, so a dead server sees no storm.
   if (m_roomLost == 0 || m_reconnectAllowed == 0) return;
+  // The notice asks first; asking here too would enter the room twice for one lost connection.
+  if (m_reconnectNoticePending) return;
   if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0) return;
   if (now - m_lastReconnectAskTick < m_reconnectPauseMs) return;
   m_reconnectPauseMs = std::min(m_reconnectPauseMs * 2, kLongestReconnectPauseMs);
   AskForReconnect();
 }
 
+void CChatRoomWnd::StartReconnectNotice(UINT delay_ms) {
+  m_reconnectNoticePending = true;
+  StartRoomTimer(ROOM_TIMER_RECONNECT_NOTICE, delay_ms);
+}
+
+void CChatRoomWnd::CancelReconnectNotice() {
+  m_reconnectNoticePending = false;
+  if (m_hWnd != nullptr) KillTimer(ROOM_TIMER_RECONNECT_NOTICE);
+}
+
 void CChatRoomWnd::OnReconnectNoticeTimer() {
-  KillTimer(ROOM_TIMER_RECONNECT_NOTICE);
+  CancelReconnectNotice();
   AskForReconnect();
 }
 

@@ -24,6 +24,7 @@
 #include "platform/wnd/window.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/RecordingPlugin.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/state_file.h"
 
@@ -258,7 +259,7 @@ void LobbyScenarioTest::LogIn(const std::string& account, const std::string& pas
 }
 
 bool LobbyScenarioTest::WaitFor(const std::function<bool()>& done, int ms) {
-  return harness_.RunUntil(done, ms);
+  return harness_.RunUntil(done, plinovo_test::PatientMs(ms));
 }
 
 void LobbyScenarioTest::AdvanceWithNetwork(uint64_t ms, uint64_t step) {

@@ -87,7 +87,8 @@ class LobbyScenarioTest : public ::testing::Test {
   // Logs in and waits for the site's login answer 0 and the logged-in lobby.
   void LogIn(const std::string& account = "10001", const std::string& password = "pass1");
 
-  // Runs the loop until `done` or `ms` of real time passed.
+  // Runs the loop until `done` or `ms` of real time passed, `ms` stretched on a loaded machine
+  // (tests/test_patience.h).
   bool WaitFor(const std::function<bool()>& done, int ms = 8000);
   // Moves the virtual clock by `ms` in steps of `step`, waiting briefly for the network after
   // each step.

@@ -61,6 +61,8 @@ class Copy {
   ~Copy() { Stop(); }
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  int status() const { return status_; }  // the wait status once AwaitExit saw the end
   std::string Log() const {
     std::ifstream in(log_);
     std::stringstream text;
@@ -80,6 +82,7 @@ class Copy {
     for (int waited = 0; waited < ms; waited += 20) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
         pid_ = -1;
         return true;
       }
@@ -97,6 +100,7 @@ class Copy {
  private:
   std::string log_;
   pid_t pid_ = -1;
+  int status_ = -1;
 };
 
 class SingleInstanceTest : public ::testing::Test {
@@ -137,6 +141,27 @@ TEST_F(SingleInstanceTest, ASecondStartWithoutALinkRunsBesideTheFirstWithoutLogg
   EXPECT_TRUE(second.AwaitLog("lobby: ready 0", 20000)) << second.Log();
   EXPECT_FALSE(second.AwaitExit(200));
   EXPECT_EQ(second.Log().find("lobby: automatic login"), std::string::npos) << second.Log();
+}
+
+// SIGTERM, SIGINT and SIGHUP end a running copy the way its exit button does: it closes its
+// main window and returns from its loop, and the leftover pages of a copy that ended
+// otherwise are gone once it has started.
+TEST_F(SingleInstanceTest, AStopSignalEndsTheProgramAsItsExitButtonDoes) {
+  fs::create_directories(root_ + "/runtime");
+  const std::string leftover = root_ + "/runtime/open-999999999-a1b2c3.html";
+  std::ofstream(leftover) << "<html></html>";
+  for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(number);
+    const std::string log = root_ + "/stop" + std::to_string(number) + ".log";
+    Copy copy(root_, log, {});
+    ASSERT_TRUE(copy.AwaitLog("lobby: ready 0", 20000)) << copy.Log();
+    EXPECT_FALSE(fs::exists(leftover));
+    ASSERT_EQ(kill(copy.pid(), number), 0);
+    ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
+    EXPECT_TRUE(WIFEXITED(copy.status())) << "ended by the signal itself";
+    EXPECT_NE(copy.Log().find("app: stop signal " + std::to_string(number)), std::string::npos)
+        << copy.Log();
+  }
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include <algorithm>
 
 #include "app/CExitDlg.h"
+#include "app/StopSignals.h"
+#include "client/LobbySettings.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "platform/base/profile.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/peer_link.h"
 #include "platform/wnd/window.h"
@@ -308,6 +311,33 @@ TEST_F(LobbyScenarioTest, ARefusedLoginShowsTheLobbyWithNobodyLoggedInBehindTheD
   // Closing the dialog now is leaving a program where nobody is logged in.
   login->SendMessage(WM_CLOSE);
   EXPECT_TRUE(WaitFor([&] { return harness_.quit_seen(); })) << "the program did not end";
+}
+
+// "Automatic login" ticked in the login dialog is on disk at once, not only when the window
+// ends; a stop signal then ends the program the way the exit button does, and the choice is
+// still there for the next start.
+TEST_F(LobbyScenarioTest, ATickedAutomaticLoginSurvivesAStopSignal) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  const auto saved_auto_login = [] {
+    return GetPrivateProfileIntW(u"Sysconfig", u"autologin", -1, GetConfigDatPath().GetString());
+  };
+  ASSERT_NE(saved_auto_login(), 1u);
+  CLoginDlg* dialog = ShownLoginDialog();
+  ASSERT_NE(dialog, nullptr);
+  POINT box{(CLoginDlg::kAutoLoginBox.left + CLoginDlg::kAutoLoginBox.right) / 2,
+            (CLoginDlg::kAutoLoginBox.top + CLoginDlg::kAutoLoginBox.bottom) / 2};
+  dialog->ClientToScreen(&box);
+  harness_.Click(box.x, box.y);
+  ASSERT_EQ(dialog->auto_login(), 1);
+  EXPECT_TRUE(WaitFor([&] { return saved_auto_login() == 1u; })) << "not saved when ticked";
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  EXPECT_EQ(saved_auto_login(), 1u);
+
+  ASSERT_TRUE(InstallStopSignals());
+  ASSERT_EQ(::raise(SIGTERM), 0);
+  EXPECT_TRUE(WaitFor([&] { return harness_.quit_seen(); })) << "the program did not end";
+  EXPECT_EQ(saved_auto_login(), 1u);
 }
 
 TEST_F(LobbyScenarioTest, EnteringARoomReloadsTheRoomDirectoryPage) {

@@ -1,13 +1,18 @@
 #include "platform/base/process.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "platform/base/file.h"
 #include "platform/base/forwarding_page.h"
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
@@ -148,6 +153,76 @@ TEST(ProcessTest, PrivateAddressesTravelThroughAForwardingPage) {
   EXPECT_NE(::access(args[1].c_str(), F_OK), 0);
   EXPECT_NE(::access(args[2].c_str(), F_OK), 0);
   platform::SetSpawnHook(nullptr);
+  if (old_runtime != nullptr)
+    setenv("PLINOVO_RUNTIME_DIR", kept_runtime.c_str(), 1);
+  else
+    unsetenv("PLINOVO_RUNTIME_DIR");
+}
+
+// The page goes once its lifetime has passed although nothing else is opened, and every page
+// still there goes when the program ends.
+TEST(ProcessTest, AForwardingPageGoesWithinItsLifetimeWithoutAnotherPage) {
+  TempDir dir;
+  const char* old_runtime = getenv("PLINOVO_RUNTIME_DIR");
+  const std::string kept_runtime = old_runtime != nullptr ? old_runtime : "";
+  setenv("PLINOVO_RUNTIME_DIR", dir.path().c_str(), 1);
+  platform::VirtualClock clock;
+  const std::string page = platform::WriteForwardingPage("https://example.com/?sign=1");
+  ASSERT_FALSE(page.empty());
+  EXPECT_NE(page.find("/open-" + std::to_string(getpid()) + "-"), std::string::npos) << page;
+  clock.Advance(platform::kForwardingPageLifetimeMs - 1);
+  Sleep(1500);  // the sweeper looks at least once a second
+  EXPECT_EQ(::access(page.c_str(), F_OK), 0) << "removed before its lifetime";
+  clock.Advance(1);
+  bool gone = false;
+  for (int i = 0; i < 1000 && !gone; ++i) {
+    gone = ::access(page.c_str(), F_OK) != 0;
+    if (!gone) Sleep(10);
+  }
+  EXPECT_TRUE(gone) << "still there after its lifetime";
+  if (old_runtime != nullptr)
+    setenv("PLINOVO_RUNTIME_DIR", kept_runtime.c_str(), 1);
+  else
+    unsetenv("PLINOVO_RUNTIME_DIR");
+}
+
+// A copy that ended without removing its pages (a crash, a kill) leaves them for the next start:
+// pages of copies no longer running go, those of running copies stay, a page without a writer's
+// number goes once it is well past its lifetime.
+TEST(ProcessTest, PagesLeftByACopyThatEndedGoAtTheNextStart) {
+  TempDir dir;
+  const char* old_runtime = getenv("PLINOVO_RUNTIME_DIR");
+  const std::string kept_runtime = old_runtime != nullptr ? old_runtime : "";
+  setenv("PLINOVO_RUNTIME_DIR", dir.path().c_str(), 1);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);  // a process number nobody holds now
+  struct Case {
+    std::string name;
+    bool old;  // file time two lifetimes back
+    bool stays;
+  } cases[] = {
+      {"open-" + std::to_string(child) + "-a1b2c3.html", false, false},
+      {"open-" + std::to_string(getppid()) + "-a1b2c3.html", false, true},
+      {"open-" + std::to_string(getpid()) + "-a1b2c3.html", true, true},
+      {"open-a1b2c3.html", false, true},
+      {"open-d4e5f6.html", true, false},
+      {"notes-" + std::to_string(child) + ".html", false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/" + c.name;
+    ASSERT_TRUE(platform::WriteFileAtomic(path, "<html></html>", 0600)) << path;
+    if (c.old) {
+      const time_t then = ::time(nullptr) - 2 * platform::kForwardingPageLifetimeMs / 1000 - 5;
+      const struct timespec times[2] = {{then, 0}, {then, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    }
+  }
+  EXPECT_EQ(platform::RemoveLeftoverForwardingPages(), 2);
+  for (const Case& c : cases)
+    EXPECT_EQ(::access((dir.path() + "/" + c.name).c_str(), F_OK) == 0, c.stays) << c.name;
   if (old_runtime != nullptr)
     setenv("PLINOVO_RUNTIME_DIR", kept_runtime.c_str(), 1);
   else

@@ -11,6 +11,7 @@
 #include "kycom/msg/gep_msg_type_table.h"
 #include "kycom/msg/gep_server_session.h"
 #include "tests/room/RoomTestSupport.h"
+#include "tests/test_patience.h"
 
 namespace room_test {
 
@@ -100,7 +101,8 @@ inline bool ConnectRoom(RoomFixture& f, RoomPeer& peer) {
   session->Connect();
   KyComSession* s = session.get();
   f.room_->AdoptSession(std::move(session));
-  return f.harness_.RunUntil([s] { return !s->connecting() && s->connection() != nullptr; }, 5000);
+  return f.harness_.RunUntil([s] { return !s->connecting() && s->connection() != nullptr; },
+                             plinovo_test::PatientMs(5000));
 }
 
 }  // namespace room_test

@@ -15,7 +15,9 @@
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/media/AvMedia.h"
+#include "app/CMsgBoxDlg.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/test_output.h"
 
 namespace {
@@ -109,6 +111,28 @@ TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIs
   EXPECT_EQ(MediaAsks(), 1u);
   AdvanceWithNetwork(1500, 500);
   EXPECT_TRUE(WaitFor([&] { return MediaAsks() == 2; }));
+}
+
+// The same account logs in elsewhere while a performer's picture plays: the pictures and sound
+// stop at once, while the notice is still shown, not when the person answers it.
+TEST_F(MediaScenario, ALoginElsewhereStopsTheMediaBeforeItsNoticeIsAnswered) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "mikes": [{"slot": 0, "user": 90001}]},
+      "pushes": [{"server": "room", "at": 6, "type": 276, "event": 3}]})"));
+  AdvanceWithNetwork(1000, 500);
+  ASSERT_TRUE(WaitFor([] { return Drawn(0); }, 10000)) << "no picture before the other login";
+  app_test::Answered answered;
+  int idle_with_box = 0;
+  bool stopped_under_box = false;
+  for (int step = 0; step < 3000; ++step)
+    harness_.OnIdle([&] {
+      if (answered.boxes != 0 || app_test::FindShownWindow<CMsgBoxDlg>() == nullptr) return;
+      stopped_under_box = AvMedia::decoder() == 0 && g_CurrentRoomWnd == nullptr;
+      if (stopped_under_box || ++idle_with_box > 200)
+        app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; }, 20000)) << "no notice";
+  EXPECT_TRUE(stopped_under_box) << "the room's media played on under the notice";
+  EXPECT_TRUE(WaitFor([] { return g_CurrentRoomWnd == nullptr; })) << "the room stayed";
 }
 
 }  // namespace

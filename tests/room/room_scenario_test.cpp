@@ -3,6 +3,12 @@
 // in to the site's room server; what the site saw is read from its exchange log. One process
 // per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "app/CChatRoomDlg.h"
 #include "app/CLobbyDlg.h"
@@ -51,6 +57,86 @@ class RoomScenario : public app_test::LobbyScenarioTest {
   size_t AcceptedRoomLogins() const {
     return SiteCount({{"dir", "out"}, {"type", 261}, {"result", 0}});
   }
+
+  // Stops the site while the client is in the room and hands the lobby the closed events of
+  // all its connections in one order: the login connection's first or last. The events are
+  // the real ones; only their order is chosen, as a site going away may deliver it either way.
+  void StopSiteWithLobbyClosesInOrder(bool login_last) {
+    const HWND lobby_wnd = lobby()->m_hWnd;
+    const KyComSession* login = lobby()->login_session();
+    ASSERT_NE(login, nullptr);
+    size_t open = login->connection() != nullptr ? 1 : 0;
+    size_t probes = 0;
+    for (int slot = 0; slot < kMaxProbes; ++slot)
+      if (lobby()->probe(slot) != nullptr && lobby()->probe(slot)->connection() != nullptr)
+        ++probes;
+    open += probes;
+    ASSERT_GT(probes, 0u) << "no probe connection: the close order would not matter";
+    StopSite();
+    std::vector<MSG> closes;
+    for (int i = 0; i < 2000 && closes.size() < open; ++i) {
+      MSG msg;
+      while (PeekMessageW(&msg, lobby_wnd, WM_SESSION_CLOSED, WM_SESSION_CLOSED, PM_REMOVE))
+        closes.push_back(msg);
+      if (closes.size() < open) usleep(5000);
+    }
+    ASSERT_EQ(closes.size(), open) << "not every lobby connection reported its close";
+    std::stable_partition(closes.begin(), closes.end(), [&](const MSG& m) {
+      return (reinterpret_cast<const KyComSession*>(m.lParam) == login) != login_last;
+    });
+    ASSERT_EQ(
+        reinterpret_cast<const KyComSession*>((login_last ? closes.back() : closes.front()).lParam),
+        login);
+    for (const MSG& m : closes) ASSERT_TRUE(PostMessageW(m.hwnd, m.message, m.wParam, m.lParam));
+  }
+
+  // Moves the clock in small steps until the lobby has logged in again and the room is back;
+  // returns the clock's milliseconds it took, or `limit_ms` + 1. Between steps the loop runs
+  // until the site's exchange log holds still, so a slow machine's network does not count as
+  // clock time.
+  uint64_t ClockUntilLobbyAndRoomAreBack(size_t lobby_logins, size_t room_logins,
+                                         uint64_t limit_ms) {
+    const std::string log = dir_ + "/exchange.jsonl";
+    auto back = [&] {
+      return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) > lobby_logins &&
+             AcceptedRoomLogins() > room_logins && Room() != nullptr && Room()->m_sessionReady == 1;
+    };
+    constexpr uint64_t kStep = 100;
+    for (uint64_t passed = 0; passed <= limit_ms; passed += kStep) {
+      std::error_code ec;
+      uintmax_t size = std::filesystem::file_size(log, ec);
+      for (int settle = 0; settle < 100; ++settle) {
+        harness_.RunUntil([] { return false; }, 30);
+        const uintmax_t now = std::filesystem::file_size(log, ec);
+        if (now == size) break;
+        size = now;
+      }
+      if (back()) return passed;
+      harness_.Advance(kStep);
+    }
+    return limit_ms + 1;
+  }
+
+  // The site goes away with the client in the room, the lobby's closes arrive in the given
+  // order, and the site returns 6 s later: the lobby and the room are back within 5 s.
+  void ComesBackAfterTheSiteReturns(bool login_last) {
+    ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})"));
+    ASSERT_NO_FATAL_FAILURE(EnterRoom());
+    const size_t lobby_logins = SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}});
+    const size_t room_logins = AcceptedRoomLogins();
+    ASSERT_NO_FATAL_FAILURE(StopSiteWithLobbyClosesInOrder(login_last));
+    AdvanceWithNetwork(6000, 250);
+    ASSERT_NO_FATAL_FAILURE(RestartSite());
+    const uint64_t ms = ClockUntilLobbyAndRoomAreBack(lobby_logins, room_logins, 60000);
+    std::printf("recovery after the site returned (login close %s): %llu ms\n",
+                login_last ? "last" : "first", static_cast<unsigned long long>(ms));
+    EXPECT_LE(ms, 5000u) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}})
+                         << " lobby logins, " << AcceptedRoomLogins() << " room logins";
+    // Once back, it stays: one more lobby login and one more room login, however long it runs.
+    AdvanceWithNetwork(30000, 1000);
+    EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), lobby_logins + 1);
+    EXPECT_EQ(AcceptedRoomLogins(), room_logins + 1);
+  }
 };
 
 TEST_F(RoomScenario, EntersARoomOfFiveThousandWithIdsBeyondThirtyTwoBits) {
@@ -98,6 +184,28 @@ TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
       WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+}
+
+// The connection drops a second before the room's watchdog looks: the watchdog finds the room
+// out while the reconnect notice is still to come. The notice alone asks, and the room is
+// entered once.
+TEST_F(RoomScenario, ADropJustBeforeTheWatchdogLooksEntersTheRoomOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
+      "pushes": [{"server": "room", "at": 6, "drop": true, "times": 1}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  // The watchdog started with the login, at this clock reading: its next look is 5 s on. The
+  // site drops the connection seconds later in real time, with the clock a second before it.
+  harness_.Advance(4000);
+  ASSERT_EQ(Room()->m_reconnectAsks, 0) << "dropped before the clock was placed";
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  AdvanceWithNetwork(3000, 250);
+  ASSERT_TRUE(
+      WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
+      << AcceptedRoomLogins() << " accepted room logins";
+  AdvanceWithNetwork(30000, 1000);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
+  EXPECT_EQ(Room()->m_sessionReady, 1);
 }
 
 TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
@@ -207,9 +315,8 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
   EXPECT_NE(private_view().Find(u"无法连接网络"), -1);
 
   ASSERT_NO_FATAL_FAILURE(RestartSite());
-  // The one reconnect after the closed connection found the site away; the lobby's watch
-  // connects again three keep-alive periods after the last answer. The clock runs on until then
-  // however slow the machine: the wait is counted in the clock's seconds, not in real ones.
+  // The lobby tries again a second after each failed attempt. The wait is counted in the
+  // clock's seconds, not in real ones, however slow the machine.
   const size_t hellos = SiteCount({{"dir", "in"}, {"type", 16}});
   bool reconnected = false;
   for (int second = 0; second < 150 && !reconnected; ++second) {
@@ -230,6 +337,16 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
   EXPECT_EQ(main.net_state(), 0);
   EXPECT_EQ(main.room_window().net_state(), CChatRoomDlg::kNormal);
   EXPECT_EQ(AcceptedRoomLogins(), 2u) << "entered once again, not more";
+}
+
+// Every connection of the lobby closes together when the site goes away; whichever close the
+// lobby handles last, the login connection is brought back as soon as the site is there again.
+TEST_F(RoomScenario, ComesBackWithinSecondsWhenTheLoginConnectionClosesFirst) {
+  ComesBackAfterTheSiteReturns(false);
+}
+
+TEST_F(RoomScenario, ComesBackWithinSecondsWhenTheLoginConnectionClosesLast) {
+  ComesBackAfterTheSiteReturns(true);
 }
 
 // Every wrong password for a room is refused by its server, and every refusal is told before the

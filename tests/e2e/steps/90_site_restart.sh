@@ -31,9 +31,9 @@ done
 [ "$(state_value lobby_ports)" = "$(sed -n 's/^lobby_ports=//p' "$work/site.state.before")" ] ||
   fail "the test site came back on other ports"
 
-# The one reconnect after the closed connection found the site away; the lobby's watch connects
-# again three keep-alive periods (90 s) after the last answer, logs in again, and the room asks
-# to be entered again.
+# The lobby tries again a few seconds apart while the site is away, logs in again once it is
+# back, and the room asks to be entered again.
+restart_ready_ms=$(date +%s%3N)
 restart_back=""
 for _ in $(seq 1 1500); do
   [ "$(restart_logins)" -gt "$restart_before" ] && { restart_back=1; break; }
@@ -47,6 +47,9 @@ fi
 restart_room=$(wait_for_room_window)
 [ -n "$restart_room" ] || { "$shot" "$out/site_back_failed.png"; fail "no room window after the site came back (screen: $out/site_back_failed.png)"; }
 room=$restart_room
+restart_ms=$(($(date +%s%3N) - restart_ready_ms))
 sleep 7  # the room's media address is asked for again and the connection watch looks again
 "$shot" "$out/site_back.png" "$room" || fail "no screenshot of the room after the site came back"
-echo "e2e: site back on its ports, logged in and the room entered again; screenshot $out/site_back.png"
+[ "$(restart_logins)" -eq $((restart_before + 1)) ] ||
+  fail "the room was entered $(($(restart_logins) - restart_before)) times after the site came back, not once"
+echo "e2e: site back on its ports, logged in and the room entered again (once) ${restart_ms} ms after the site was ready; screenshot $out/site_back.png"

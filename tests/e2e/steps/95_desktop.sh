@@ -153,8 +153,11 @@ echo "e2e: the lobby answered a zone click beside the open room and came in fron
 # dragged over the lobby and back.
 xdotool mousemove $((desk_room_x + 860)) $((desk_room_y + 250)) sleep 0.3 click 1
 sleep 1
+desk_room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
+desk_logins_before=$(desk_room_logins)
 "$shot" "$out/lobby_before_drag.png" || fail "no screenshot before the drag"
 desk_before_x=$(desk_geometry "$room" X) desk_before_y=$(desk_geometry "$room" Y)
+desk_room_w=$(desk_geometry "$room" WIDTH)
 desk_drag $((desk_room_x + 900)) $((desk_room_y + 15)) $((desk_room_x + 650)) $((desk_room_y - 235))
 desk_wait_at $((desk_room_x - 250)) $((desk_room_y - 250)) || fail "the room did not follow its caption over the lobby"
 desk_drag $((desk_room_x + 650)) $((desk_room_y - 235)) $((desk_room_x + 900)) $((desk_room_y + 15))
@@ -170,12 +173,24 @@ desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
 [ "$(desk_stack | grep -nx "$(desk_hex "$room")" | cut -d: -f1)" -lt \
   "$(desk_stack | grep -nx "$(desk_hex "$window")" | cut -d: -f1)" ] ||
   fail "the room is not over the lobby (screen: $out/lobby_after_drag.png)"
+# A room entered again between the two screenshots changes the lobby's own counts and the
+# room's clock: that is a fault of its own, told as such rather than as drag leftovers.
+[ "$(desk_room_logins)" = "$desk_logins_before" ] ||
+  fail "the room was entered again during the drag ($desk_logins_before accepted room logins before, $(desk_room_logins) after)"
 desk_lobby_w=$(desk_geometry "$window" WIDTH) desk_lobby_h=$(desk_geometry "$window" HEIGHT)
+# Only what the drag passed over is compared: the room moved 250 pixels up and left and back,
+# so the lobby's pixels it can have covered lie right of and below the room's top-left corner at
+# the far end of the drag. The rest of the lobby (live counts, pages) may change meanwhile.
+desk_cover_x=$((desk_room_x - 250)) desk_cover_y=$((desk_room_y - 250))
+[ "$desk_cover_x" -lt "$desk_lobby_x" ] && desk_cover_x=$desk_lobby_x
+[ "$desk_cover_y" -lt "$desk_lobby_y" ] && desk_cover_y=$desk_lobby_y
+desk_cover_right=$((desk_room_x + desk_room_w))
+[ "$desk_cover_right" -gt $((desk_lobby_x + desk_lobby_w)) ] && desk_cover_right=$((desk_lobby_x + desk_lobby_w))
 desk_top=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
-  "$desk_lobby_x" "$desk_lobby_y" "$desk_lobby_w" $((desk_room_y - desk_lobby_y)))
+  "$desk_cover_x" "$desk_cover_y" $((desk_cover_right - desk_cover_x)) $((desk_room_y - desk_cover_y)))
 # The lobby's bottom 24 rows hold the broadcast strip, whose text scrolls: they are left out.
 desk_left=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
-  "$desk_lobby_x" "$desk_room_y" $((desk_room_x - desk_lobby_x)) \
+  "$desk_cover_x" "$desk_room_y" $((desk_room_x - desk_cover_x)) \
   $((desk_lobby_y + desk_lobby_h - 24 - desk_room_y)))
 echo "e2e: lobby pixels changed by dragging the room over it and back: $desk_top above, $desk_left beside; screenshots $out/lobby_before_drag.png $out/lobby_after_drag.png"
 [ "$desk_top" -le 100 ] && [ "$desk_left" -le 100 ] ||

@@ -1,0 +1,78 @@
+#include "app/StopSignals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+#include "client/MainWindowHandle.h"
+#include "platform/base/sync.h"
+#include "platform/wnd/message_loop.h"
+#include "platform/wnd/wnd_messages.h"
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+int g_writeEnd = -1;
+volatile sig_atomic_t g_stopsSeen = 0;
+
+void OnStopSignal(int number) {
+  const sig_atomic_t seen = g_stopsSeen;
+  g_stopsSeen = seen + 1;
+  if (seen != 0) {
+    // The close asked for by the first one did not end the program: end it now.
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+    return;
+  }
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(number);
+  [[maybe_unused]] const ssize_t n = ::write(g_writeEnd, &byte, 1);
+  errno = saved;
+}
+
+void WatchStops(int read_end, DWORD ui_thread) {
+  unsigned char number = 0;
+  for (;;) {
+    const ssize_t n = ::read(read_end, &number, 1);
+    if (n == 1) break;
+    if (n < 0 && errno == EINTR) continue;
+    return;  // the pipe is gone: nothing more to watch
+  }
+  std::fprintf(stderr, "app: stop signal %d, closing the main window\n", number);
+  const HWND main = MainWindowHandle();
+  if (main == nullptr || !::PostMessageW(main, WM_CLOSE, 0, 0))
+    ::PostThreadMessageW(ui_thread, WM_QUIT, 0, 0);
+}
+
+}  // namespace
+
+bool InstallStopSignals() {
+  static const bool installed = [] {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    g_writeEnd = ends[1];
+    try {
+      std::thread(WatchStops, ends[0], GetCurrentThreadId()).detach();
+    } catch (const std::system_error&) {
+      ::close(ends[0]);
+      ::close(ends[1]);
+      g_writeEnd = -1;
+      return false;
+    }
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int number : kStopSignals) sigaddset(&action.sa_mask, number);
+    action.sa_flags = SA_RESTART;
+    for (int number : kStopSignals) ::sigaction(number, &action, nullptr);
+    return true;
+  }();
+  return installed;
+}
