@@ -2,6 +2,7 @@
 
 #include "app/HostFunctions.h"
 #include "kyupdate/kyupdate.h"
+#include "platform/base/startup_trace.h"
 #include "platform/ctl/controls.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -12,6 +13,7 @@ namespace {
 app_startup::StepObserver g_observer = nullptr;
 
 void Step(const char* name) {
+  platform::base::StartupMark(name);
   if (g_observer != nullptr) g_observer(name);
 }
 
@@ -47,6 +49,7 @@ BOOL CZarvelApp::InitInstance() {
   HWND main = CreateMainWindow(nullptr);
   if (main == nullptr) return FALSE;
   m_pMainWnd = CWnd::FromHandle(main);
+  platform::base::StartupMark("main window created");
   return TRUE;
 }
 

@@ -9,19 +9,22 @@
 #include "app/ClientPlugins.h"
 #include "app/StopSignals.h"
 #include "platform/base/forwarding_page.h"
+#include "platform/base/heap_policy.h"
+#include "platform/base/startup_trace.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
-#include "platform/base/heap_policy.h"
 #include "platform/ctl/tooltip_window.h"
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 
 int main(int argc, char** argv) {
   platform::ApplyHeapPolicy();
+  platform::base::StartupMark("main");
   RegisterClientPlugins();
   RegisterRoomPlugin();
   RegisterClientDialogs();
   RegisterHostRecordFreers();
+  platform::base::StartupMark("plugins registered");
   // Headless (and false) without a display; on a display popup menus and message boxes show
   // in windows of their own, and tooltip controls show their tips.
   if (platform::present::Attach()) {
@@ -29,10 +32,12 @@ int main(int argc, char** argv) {
     platform::ctl::SetMessageBoxHook(platform::ctl::RunMessageBoxWindow);
     platform::ctl::ShowToolTipWindows(true);
   }
+  platform::base::StartupMark("display attached");
   // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software
   // model's devices (silent recordings) for runs without sound hardware access.
   const char* model = getenv("PLINOVO_AUDIO_MODEL");
   if (model == nullptr || model[0] != '1') platform::media::InstallMachineAudioSystem();
+  platform::base::StartupMark("audio devices listed");
   // A stop from the desktop or a terminal ends the program as its exit button does.
   InstallStopSignals();
   // Forwarding pages a copy left behind when it ended without its usual clean-up.

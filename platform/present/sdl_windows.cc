@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/base/startup_trace.h"
 #include "platform/present/desktop_shape.h"
 #include "platform/present/desktop_title.h"
 #include "platform/gdi/surface.h"
@@ -99,10 +100,14 @@ void SdlWindows::Upload(Entry& e, const PresentStep& step) {
     const uint32_t* pixels = platform::gdi::SurfacePixels(step.surface, &width, &height, &stride);
     if (!pixels) return;
     // The server cuts what lies outside the window while the window has not taken a new size.
-    if (shm_.Put(e.xwindow, pixels, stride, UploadRects(step, width, height))) return;
+    if (shm_.Put(e.xwindow, pixels, stride, UploadRects(step, width, height))) {
+      platform::base::StartupMarkOnce(first_upload_, "first window painted");
+      return;
+    }
     e.xwindow = 0;
   }
   UploadThroughSdl(e, step);
+  platform::base::StartupMarkOnce(first_upload_, "first window painted");
 }
 
 void SdlWindows::UploadThroughSdl(Entry& e, const PresentStep& step) {

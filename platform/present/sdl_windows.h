@@ -57,6 +57,7 @@ class SdlWindows {
   std::unordered_map<HWND, Entry> by_hwnd_;
   std::unordered_map<uint32_t, HWND> by_id_;
   X11ShmUpload shm_;
+  bool first_upload_ = false;  // the start-up trace marks only the first
 };
 
 }  // namespace platform::present

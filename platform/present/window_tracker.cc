@@ -60,12 +60,14 @@ std::vector<WindowSnapshot> TakeSnapshot() {
   std::vector<WindowSnapshot> out;
   out.reserve(handles.size());
   for (HWND hwnd : handles) {
-    platform::gdi::Surface* surface = platform::wnd::WindowSurface(hwnd);
-    if (!surface) continue;
+    // A hidden window has no pixels to show (and asking for them would make them).
+    const bool visible = IsWindowVisible(hwnd) != 0;
+    platform::gdi::Surface* surface = visible ? platform::wnd::WindowSurface(hwnd) : nullptr;
+    if (visible && !surface) continue;
     WindowSnapshot s;
     s.hwnd = hwnd;
     s.surface = surface;
-    s.visible = IsWindowVisible(hwnd) != 0;
+    s.visible = visible;
     // A hidden window's drawing is sent whole when it shows again; nothing else of it is
     // looked at before then (a program keeps many hidden: menus, tips, dialogs made early).
     if (!s.visible) {

@@ -112,8 +112,26 @@ void SubtractInvalid(Window* w, HRGN rgn, Children children) {
   }
 }
 
+void MakeSurface(Window* top) {
+  const int width = std::max(1, Width(top->rect));
+  const int height = std::max(1, Height(top->rect));
+  if (!top->surface)
+    top->surface = platform::gdi::CreateSurface(width, height);
+  else
+    platform::gdi::ResizeSurface(top->surface, width, height);
+  platform::wnd::AddDamage(top->damage, RECT{0, 0, width, height});
+}
+
 void EnsureSurface(Window* top) {
-  if (!top->surface) OnTopLevelSized(top);
+  if (!top->surface) MakeSurface(top);
+}
+
+// Drawing on a hidden window touches no pixel (its visible region is empty) and showing a
+// window repaints it whole, so a hidden top-level window keeps no pixels of its own: a DC on
+// it draws into this one stand-in pixel. A program keeps many dialogs made early and hidden.
+platform::gdi::Surface* HiddenStandIn() {
+  static platform::gdi::Surface* const stand_in = platform::gdi::CreateSurface(1, 1);
+  return stand_in;
 }
 
 // The part of the window (or of its client area) that drawing may touch, in the coordinates
@@ -177,7 +195,7 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
 // `limit` (client coordinates).
 HDC MakeDC(Window* w, bool client_only, HRGN limit) {
   Window* top = TopLevelOf(w);
-  EnsureSurface(top);
+  if (top->style & WS_VISIBLE) EnsureSurface(top);
   POINT o = SurfaceOrigin(w);
   if (client_only) {
     o.x += w->client.left;
@@ -197,7 +215,7 @@ HDC MakeDC(Window* w, bool client_only, HRGN limit) {
   }
   RECT drawable{};
   if (GetRgnBox(vis, &drawable) != NULLREGION) platform::wnd::AddDamage(top->damage, drawable);
-  HDC dc = platform::gdi::CreateSurfaceDC(top->surface, o, vis);
+  HDC dc = platform::gdi::CreateSurfaceDC(top->surface ? top->surface : HiddenStandIn(), o, vis);
   DeleteObject(vis);
   return dc;
 }
@@ -305,13 +323,12 @@ void PaintFrameIfDue(HWND hwnd) {
 
 void OnTopLevelSized(Window* w) {
   if (w->parent) return;
-  const int width = std::max(1, Width(w->rect));
-  const int height = std::max(1, Height(w->rect));
-  if (!w->surface)
-    w->surface = platform::gdi::CreateSurface(width, height);
-  else
-    platform::gdi::ResizeSurface(w->surface, width, height);
-  platform::wnd::AddDamage(w->damage, RECT{0, 0, width, height});
+  // A hidden window's pixels are made when it is next drawn on while shown.
+  if (!(w->style & WS_VISIBLE)) {
+    DropSurface(w);
+    return;
+  }
+  MakeSurface(w);
 }
 
 void DropSurface(Window* w) {

@@ -259,6 +259,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
       InvalidateWindowArea(w);
     }
   }
+  // Showing it again repaints it whole: a hidden top-level window keeps no pixels meanwhile.
+  if (hidden && !w->parent) DropSurface(w);
   if (hidden && !w->parent && S().active == hwnd) ActivateNextAfter(hwnd);
   if (!w->parent && visible_now && !(wp.flags & SWP_NOACTIVATE) && !(w->style & WS_DISABLED) &&
       !(w->ex_style & WS_EX_NOACTIVATE) && S().active != hwnd)

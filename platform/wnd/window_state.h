@@ -187,7 +187,7 @@ void KeepOwnedAboveOwners();
 
 // Painting hooks used by the tree code.
 void FreePaintState(Window* w);  // the window goes: surface and regions
-void DropSurface(Window* w);     // a top-level window became a child
+void DropSurface(Window* w);     // it became a child or was hidden: no pixels kept
 void OnTopLevelSized(Window* w);
 void InvalidateWindowArea(Window* w);  // whole window with erase (and children as on Windows)
 void InvalidateParentArea(Window* w, const RECT& rect_in_parent);

@@ -142,6 +142,37 @@ TEST_F(Paint, HiddenWindowsWaitAndMovedChildrenRepaintTheirOldPlace) {
   EXPECT_EQ(r.right, 10);
 }
 
+// A hidden top-level window keeps no pixels: drawing on it while hidden (sized, a DC taken)
+// must neither crash nor show, and showing it paints it whole at its size of the moment, also
+// after it was shown once and hidden again.
+TEST_F(Paint, AHiddenWindowIsPaintedWholeAtItsNewSizeWhenShown) {
+  HWND top = MakeTop(0, 0, 100, 100, WS_POPUP);
+  Fills()[top] = RGB(0, 128, 0);
+  harness.RunUntilIdle();
+  for (int round = 0; round < 2; ++round) {
+    const int size = 120 + 40 * round;
+    MoveWindow(top, 0, 0, size, size / 2, TRUE);
+    HDC dc = GetDC(top);
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, size, size};
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    ReleaseDC(top, dc);
+    ShowWindow(top, SW_SHOW);
+    harness.RunUntilIdle();
+    int w = 0, h = 0, stride = 0;
+    ASSERT_NE(platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride), nullptr);
+    EXPECT_EQ(w, size);
+    EXPECT_EQ(h, size / 2);
+    EXPECT_EQ(PixelAt(top, 0, 0), RGB(0, 128, 0)) << "round " << round;
+    EXPECT_EQ(PixelAt(top, size - 1, size / 2 - 1), RGB(0, 128, 0)) << "round " << round;
+    ShowWindow(top, SW_HIDE);
+    harness.RunUntilIdle();
+  }
+  DestroyWindow(top);
+}
+
 TEST_F(Paint, DrawingLandsInTheTopLevelSurfaceClippedToTheWindow) {
   HWND top = MakeTop(0, 0, 100, 80);
   HWND child = MakeChild(top, 1, 20, 10, 30, 30);

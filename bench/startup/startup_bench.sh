@@ -1,0 +1,247 @@
+#!/usr/bin/env bash
+# Start-up and the lobby's memory, side by side with a minimal SDL2 program that shows one window
+# through the same software framebuffer (startup_sdl_window).
+#
+# Start-up: on a private Xvfb display with the test site running, n rounds each launch the client
+# (fresh user folders, PLINOVO_STARTUP_TRACE=1) and the yardstick, the order alternating from
+# round to round. Both print "startup <phase> wall_ns=.. process_cpu_ns=.." lines; the time to
+# the first painted window is the mark's wall clock minus the launch's, and the CPU time is the
+# whole process's CPU clock at that mark (the dynamic loader and static initialisers included,
+# every thread). Per phase it prints the process CPU time spent since the previous mark, so the
+# phases add up to the CPU time at the first paint. min/median/max over the rounds, the client /
+# yardstick ratio per round (goal <= 1.5) and the load average.
+#
+# Memory: the client is started once more, logs in the site's first demo account through the X
+# server and lets the lobby settle; then the client's and a waiting yardstick's
+# /proc/<pid>/smaps_rollup and smaps are read and the resident memory is split by kind of
+# mapping (the malloc heap and arenas, other anonymous memory, shared memory, the program,
+# each library, fonts, other files). When gdb may attach, glibc's malloc_stats() of the client
+# (bytes the heap holds from the system and bytes in use) is printed too.
+# Everything it started is stopped by process id when it ends.
+#
+#   startup_bench.sh <Plinovo> <sitesim> <startup_sdl_window> <site data folder> [rounds, >= 5]
+set -uo pipefail
+. "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
+
+plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 rounds=${5:-7}
+[ "$rounds" -ge 5 ] || rounds=5
+work=$(mktemp -d)
+xvfb_pid="" site_pid="" client_pid="" other_pid=""
+stop_pid() {
+  local pid=$1
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid" 2>/dev/null
+    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  fi
+}
+stop() {
+  for pid in "$other_pid" "$client_pid" "$site_pid" "$xvfb_pid"; do stop_pid "$pid"; done
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() { echo "startup bench: $*" >&2; exit 1; }
+
+display=""
+for n in $(seq 191 240); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=""
+done
+[ -n "$display" ] || fail "Xvfb could not start"
+export DISPLAY=$display
+
+# The site runs through the whole bench: the client's start-up queries it.
+site_run="$work/site"
+mkdir -p "$site_run"
+# The site offers no resource pack: the client would unpack it into the build's program folder.
+echo '{"resources":{"pack":"none"}}' >"$site_run/scenario.json"
+"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+  --scenario "$site_run/scenario.json" --state "$site_run/site.state" \
+  --log "$site_run/exchange.jsonl" 2>"$site_run/sitesim.err" &
+site_pid=$!
+state_value() { sed -n "s/^$1=//p" "$site_run/site.state" 2>/dev/null; }
+for _ in $(seq 1 100); do [ "$(state_value ready)" = 1 ] && break; sleep 0.1; done
+[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+
+# Starts the client with fresh private folders under $1, its stderr in $1/client.log.
+launch_client() {
+  local run=$1
+  for d in documents appdata temp config runtime; do mkdir -p "$run/$d"; done
+  PLINOVO_STARTUP_TRACE=1 \
+  PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+  PLINOVO_DOCUMENTS_DIR="$run/documents" PLINOVO_APPDATA_DIR="$run/appdata" \
+  PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
+    "$plinovo" >"$run/client.log" 2>&1 &
+  client_pid=$!
+}
+
+# Waits (bounded) until log $1 shows the first painted window; false when it did not come.
+wait_first_paint() {
+  for _ in $(seq 1 600); do
+    grep -q '^startup first window painted ' "$1" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# One launch of "client" or "yardstick"; appends "<who> <launch ns> <log>" to the rounds file.
+one_launch() {
+  local who=$1 round=$2 run="$work/round$2-$1" t0
+  mkdir -p "$run"
+  t0=$(date +%s%N)
+  if [ "$who" = client ]; then
+    launch_client "$run"
+    wait_first_paint "$run/client.log" || fail "the client painted no window: $(tail -5 "$run/client.log")"
+    stop_pid "$client_pid"; client_pid=""
+    cp "$run/client.log" "$run/trace.log"
+  else
+    "$yardstick" 800 600 30 2>"$run/trace.log" &
+    other_pid=$!
+    wait_first_paint "$run/trace.log" || fail "the yardstick painted no window"
+    stop_pid "$other_pid"; other_pid=""
+  fi
+  echo "$who $round $t0 $run/trace.log" >>"$work/rounds"
+}
+
+: >"$work/rounds"
+for r in $(seq 1 "$rounds"); do
+  if [ $((r % 2)) = 1 ]; then one_launch client "$r"; one_launch yardstick "$r"
+  else one_launch yardstick "$r"; one_launch client "$r"; fi
+done
+
+# Table rows: who round phase wall_ns_since_launch process_cpu_ns
+: >"$work/marks"
+while read -r who r t0 log; do
+  sed -n 's/^startup \(.*\) wall_ns=\([0-9]*\) process_cpu_ns=\([0-9]*\) .*/\1|\2|\3/p' "$log" |
+    while IFS='|' read -r phase wall cpu; do
+      echo "$who|$r|$phase|$((wall - t0))|$cpu"
+    done >>"$work/marks"
+done <"$work/rounds"
+
+echo "start-up to the first painted window: $rounds rounds, client and minimal SDL2 window alternating ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
+awk -F'|' -v rounds="$rounds" '
+  function show(a, n,   i, j, t, med) {
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+    med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    return sprintf("median %8.2f (%.2f-%.2f, n %d)", med, a[1], a[n], n)
+  }
+  {
+    who = $1; r = $2; phase = $3; wall = $4 / 1e6; cpu = $5 / 1e6
+    key = who SUBSEP r
+    # CPU spent in this phase: since the previous mark of the same launch (the first mark, at
+    # main, since exec: loading the libraries and static initialisers).
+    d = cpu - (key in last ? last[key] : 0); last[key] = cpu
+    phase = (key in prev ? prev[key] : "exec") " -> " phase; prev[key] = $3
+    if (!((who, phase) in seen)) { seen[who, phase] = 1; order[who, ++np[who]] = phase }
+    pc[who, phase, ++pn[who, phase]] = d
+    if ($3 == "first window painted") { fw[who, r] = wall; fc[who, r] = cpu }
+  }
+  END {
+    for (w = 1; w <= 2; w++) {
+      who = w == 1 ? "client" : "yardstick"
+      n = 0; for (r = 1; r <= rounds; r++) if ((who, r) in fw) { n++; a[n] = fw[who, r] }
+      printf "  %-9s launch to first paint, wall ms:        %s\n", who, show(a, n)
+      n = 0; for (r = 1; r <= rounds; r++) if ((who, r) in fc) { n++; a[n] = fc[who, r] }
+      printf "  %-9s process CPU ms at the first paint:     %s\n", who, show(a, n)
+    }
+    n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fw && ("yardstick", r) in fw) { n++; a[n] = fw["client", r] / fw["yardstick", r] }
+    printf "  client / yardstick per round, wall:            %s (goal <= 1.5)\n", show(a, n)
+    n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["client", r] / fc["yardstick", r] }
+    printf "  client / yardstick per round, CPU:             %s\n", show(a, n)
+    for (w = 1; w <= 2; w++) {
+      who = w == 1 ? "client" : "yardstick"
+      printf "  %s: process CPU ms between marks (a mark is printed as its step starts)\n", who
+      for (i = 1; i <= np[who]; i++) {
+        phase = order[who, i]; n = 0
+        for (k = 1; k <= pn[who, phase]; k++) { n++; a[n] = pc[who, phase, k] }
+        printf "    %-50s %s\n", phase, show(a, n)
+      }
+    }
+  }' "$work/marks"
+
+# ---- Memory -----------------------------------------------------------------------------------
+
+# Resident kB of process $1 split by kind of mapping, from smaps.
+memory_split() {
+  awk '
+    /^[0-9a-f]+-[0-9a-f]+ / {
+      name = NF >= 6 ? $6 : ""
+      for (i = 7; i <= NF; i++) name = name " " $i
+      if (name == "[heap]") kind = "malloc heap ([heap])"
+      else if (name == "") kind = "anonymous (malloc arenas, pixel surfaces, stacks)"
+      else if (name ~ /^\[stack/) kind = "main stack"
+      else if (name ~ /SYSV|^\/dev\/shm|memfd:/) kind = "shared memory (X shm, memfd)"
+      else if (name ~ /\.(ttf|otf|ttc|pcf|pfb)/) kind = "font files"
+      else if (name ~ /\/Plinovo$|startup_sdl_window$/) kind = "the program"
+      else if (name ~ /\.so/) { n = name; sub(/.*\//, "", n); kind = "lib " n }
+      else if (name ~ /^\[/) kind = "kernel " name
+      else kind = "other files"
+      next
+    }
+    /^Rss:/ { rss[kind] += $2 }
+    /^Anonymous:/ { anon[kind] += $2 }
+    END {
+      for (k in rss) { t += rss[k]; if (k ~ /^lib /) libs += rss[k] }
+      printf "    %-52s %8d kB\n", "total resident", t
+      printf "    %-52s %8d kB\n", "all libraries (.so)", libs
+      for (k in rss) if (k !~ /^lib / && rss[k] > 0) printf "    %-52s %8d kB\n", k, rss[k]
+      for (k in rss) if (k ~ /^lib /) print rss[k], substr(k, 5) | "sort -rn | head -12 | awk '\''{ printf \"      %-50s %8d kB\\n\", $2, $1 }'\''"
+    }' "/proc/$1/smaps"
+}
+
+mem_run="$work/memory"
+mkdir -p "$mem_run"
+launch_client "$mem_run"
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
+[ -n "$window" ] || fail "no main window appeared"
+login=""
+for _ in $(seq 1 100); do
+  login=$(window_of_size 404 330)
+  [ -n "$login" ] && break
+  sleep 0.1
+done
+[ -n "$login" ] || fail "no login dialog appeared"
+echo "memory before the login (main window and login dialog shown):"
+memory_split "$client_pid" | head -2
+read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+log_in_through_x "$window" "$login" "$account" "$password"
+wait_for_accepted_login "$site_run/exchange.jsonl" 300 || fail "the site saw no login"
+xdotool mousemove 1270 790
+sleep 8
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended: $(tail -5 "$mem_run/client.log")"
+"$yardstick" 800 600 60 2>/dev/null &
+other_pid=$!
+sleep 2
+
+echo "memory in the settled lobby ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg)):"
+echo "  client smaps_rollup: $(grep -E '^(Rss|Pss|Anonymous|Private_Dirty):' "/proc/$client_pid/smaps_rollup" | awk '{ printf "%s %d kB  ", $1, $2 }')"
+echo "  client by mapping:"
+memory_split "$client_pid"
+echo "  minimal SDL2 window smaps_rollup: $(grep -E '^(Rss|Pss|Anonymous|Private_Dirty):' "/proc/$other_pid/smaps_rollup" | awk '{ printf "%s %d kB  ", $1, $2 }')"
+echo "  minimal SDL2 window by mapping:"
+memory_split "$other_pid"
+echo "  client threads: $(ls /proc/$client_pid/task | wc -l)"
+# Every top-level window of the client has a backing surface of width x height x 4 bytes in its
+# heap, shown or hidden; the desktop windows on the X server mirror them.
+echo "  client top-level windows on the display (backing surfaces, 4 bytes a pixel):"
+for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+  pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p')
+  [ "$pid" = "$client_pid" ] || continue
+  info=$(xwininfo -id "$id")
+  echo "$(sed -n 's/^ *Width: //p' <<<"$info") $(sed -n 's/^ *Height: //p' <<<"$info") $(sed -n 's/^ *Map State: //p' <<<"$info")"
+done | awk '{ kb = $1 * $2 * 4 / 1024; n[$3]++; t[$3] += kb; printf "    %5d x %-5d %-12s %7.0f kB\n", $1, $2, $3, kb }
+  END { for (m in n) printf "    %s: %d windows, %.0f kB\n", m, n[m], t[m] }' | sort -k4,4nr | tail -60
+if gdb -p "$client_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1; then
+  sleep 0.5
+  echo "  client malloc_stats (glibc):"
+  sed -n '/^Arena\|^system bytes\|^in use bytes\|^Total (incl. mmap)\|^max mmap/p' "$mem_run/client.log" |
+    tail -40 | sed 's/^/    /' | awk '/Total/ { total = 1 } total || /Arena 0/ || NR < 400' | tail -12
+else
+  echo "  (gdb could not attach: no malloc_stats)"
+fi

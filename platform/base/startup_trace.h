@@ -1,0 +1,15 @@
+// Start-up timing on request: with PLINOVO_STARTUP_TRACE set, each mark prints one line to
+// stderr with the wall clock (CLOCK_REALTIME, so a launcher can subtract its own launch time),
+// the CPU time of the whole process since exec (the dynamic loader and static initialisers
+// included) and of the calling thread. Without the variable a mark costs one cached load.
+#pragma once
+
+namespace platform::base {
+
+// Prints "startup <phase> wall_ns=... process_cpu_ns=... thread_cpu_ns=..." when traced.
+void StartupMark(const char* phase);
+
+// The same, but only the first time it is called with `once` still false; sets it.
+void StartupMarkOnce(bool& once, const char* phase);
+
+}  // namespace platform::base
