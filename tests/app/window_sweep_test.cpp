@@ -612,6 +612,39 @@ TEST_F(WindowSweep, PersonalMikeDialog) {
   Walk(entries);
 }
 
+// World chat as the answer to another user's short message: the message comes to the notice
+// side pane with a "点击回复" link, whose click opens the short-message dialog for its sender.
+TEST_F(WindowSweep, ShortMessageReply) {
+  StartSite(R"({"room": {"id": 77, "members": 12},
+                "pushes": [{"server": "room", "at": 1, "type": 272, "kind": 6, "text": "你好",
+                            "from": 6000000, "target": 0}]})",
+            kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                       NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+  ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+  ASSERT_GE(Room()->m_pOwnUser->rank, 2) << "the owner may not answer short messages";
+  HWND pane = Room()->m_html[kView3].m_hWnd;
+  ASSERT_TRUE(WaitFor([pane] {
+    platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(pane);
+    for (HWND c = GetWindow(pane, GW_CHILD); view == nullptr && c != nullptr;
+         c = GetWindow(c, GW_HWNDNEXT))
+      view = platform::ctl::HtmlView::FromHandle(c);
+    if (view == nullptr) return false;
+    for (const platform::ctl::HtmlLink& link : view->Links())
+      if (link.text == CString(u"点击回复")) return true;
+    return false;
+  }, 15000)) << "the short message did not come";
+  const std::vector<Entry> entries = {
+      {"world-chat-reply",
+       [pane](WindowSweep& s) { s.ClickLink(pane, CString(u"点击回复")); },
+       [](WindowSweep&) { return Room()->m_worldChatDlg.m_hWnd; }},
+  };
+  Walk(entries);
+}
+
 // Before the login: the login dialog and the box a wrong
 // password brings; then, logged in, the exit question of the main window's close button and
 // the password of a room that has one, asked as its link in the lobby's room page is followed.
