@@ -30,11 +30,14 @@
 #include "options/COptionDlg.h"
 #include "options/COptionList.h"
 #include "platform/base/codepage.h"
+#include "platform/ctl/CComboBox.h"
 #include "platform/ctl/file_chooser.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/ctl/menu.h"
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
+#include "platform/media/v4l2_cameras.h"
+#include "platform/media/video_devices.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "room/admin/CRoomAdminDlg.h"
@@ -57,6 +60,7 @@
 #include "ui/CSkinScrollWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/WindowLayoutCheck.h"
+#include "tests/media/one_camera_v4l2.h"
 #include "tests/test_output.h"
 
 namespace app_test {
@@ -369,6 +373,7 @@ TEST_F(WindowSweep, RoomWindows) {
        },
        nullptr},
       // The option strip: the mike menu and its media settings.
+      // The mike menu, the private mike chosen in it.
       {"mike-menu",
        [](WindowSweep& s) {
          s.ChooseInNextMenu("mike-menu", COptionWnd::kMediaDlgId);
@@ -581,6 +586,65 @@ TEST_F(WindowSweep, GiftStatistics) {
   Walk(entries);
 }
 
+// The private-mike viewers dialog: the own private mike taken through the mike menu, as a person
+// takes it, enables the option strip's private-mike button, whose click shows the dialog.
+TEST_F(WindowSweep, PersonalMikeDialog) {
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  const std::vector<Entry> entries = {
+      // The mike menu, the private mike chosen in it.
+      {"mike-menu",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("mike-menu", 22778);
+         s.Click(Room()->m_optionWnd, COptionWnd::kMicButtonId);
+       },
+       nullptr},
+      // The menu's private-mike item was chosen above: once the site starts the mike, the
+      // strip's button answers.
+      {"personal-mike",
+       [](WindowSweep& s) {
+         ASSERT_TRUE(s.WaitFor([] {
+           return Room()->m_optionWnd.button(COptionWnd::kPrivateMikeId).IsWindowEnabled();
+         })) << "the own private mike did not start";
+         s.Click(Room()->m_optionWnd, COptionWnd::kPrivateMikeId);
+       },
+       [](WindowSweep&) { return Room()->m_personalMicDlg.m_hWnd; }},
+  };
+  Walk(entries);
+}
+
+// World chat as the answer to another user's short message: the message comes to the notice
+// side pane with a "点击回复" link, whose click opens the short-message dialog for its sender.
+TEST_F(WindowSweep, ShortMessageReply) {
+  StartSite(R"({"room": {"id": 77, "members": 12},
+                "pushes": [{"server": "room", "at": 1, "type": 272, "kind": 6, "text": "你好",
+                            "from": 6000000, "target": 0}]})",
+            kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
+  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                       NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+  ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+  ASSERT_GE(Room()->m_pOwnUser->rank, 2) << "the owner may not answer short messages";
+  HWND pane = Room()->m_html[kView3].m_hWnd;
+  ASSERT_TRUE(WaitFor([pane] {
+    platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(pane);
+    for (HWND c = GetWindow(pane, GW_CHILD); view == nullptr && c != nullptr;
+         c = GetWindow(c, GW_HWNDNEXT))
+      view = platform::ctl::HtmlView::FromHandle(c);
+    if (view == nullptr) return false;
+    for (const platform::ctl::HtmlLink& link : view->Links())
+      if (link.text == CString(u"点击回复")) return true;
+    return false;
+  }, 15000)) << "the short message did not come";
+  const std::vector<Entry> entries = {
+      {"world-chat-reply",
+       [pane](WindowSweep& s) { s.ClickLink(pane, CString(u"点击回复")); },
+       [](WindowSweep&) { return Room()->m_worldChatDlg.m_hWnd; }},
+  };
+  Walk(entries);
+}
+
 // Before the login: the login dialog and the box a wrong
 // password brings; then, logged in, the exit question of the main window's close button and
 // the password of a room that has one, asked as its link in the lobby's room page is followed.
@@ -774,6 +838,63 @@ TEST_F(WindowSweep, LobbyWindows) {
                      },
                      [](WindowSweep&) { return ShownModal(); }, true});
   Walk(entries);
+}
+
+// The video page's quality button over a machine camera chosen in its camera list opens the
+// camera's own settings. The machine has no camera: a fake Video4Linux2 layer gives it one,
+// listed after a generated camera so that choosing it is a real choice.
+TEST_F(WindowSweep, CameraControls) {
+  platform::media::InstallV4l2Backend(std::make_shared<plinovo_test::OneCameraV4l2>());
+  platform::media::InstallVideoDevices(
+      {{u"Test Camera"}, {u"USB Cam", false, false, "/dev/video0"}});
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
+  constexpr int kVideoRow = 5;  // the video page's row in the page list
+  const std::vector<Entry> entries = {
+      {"camera-controls",
+       [](WindowSweep& s) {
+         OptionsPage(kVideoRow).open(s);
+         COptionDlg* dialog = FindShownWindow<COptionDlg>();
+         ASSERT_NE(dialog, nullptr);
+         auto* page = dynamic_cast<CVideoPage*>(dialog->PageWindow(kVideoRow + 1));
+         ASSERT_TRUE(page != nullptr && page->IsWindowVisible()) << "the video page is not shown";
+         CComBoxEx& combo = page->combo();
+         int machine = -1;
+         for (int i = 0; i < combo.GetCount(); ++i) {
+           CString text;
+           combo.GetLBText(i, text);
+           if (text == CString(u"USB Cam")) machine = i;
+         }
+         ASSERT_GE(machine, 0) << "the machine camera is not listed";
+         // The camera is chosen by hand: the automatic choice is ticked off, which enables
+         // the list; the list is dropped by a click on its face and the camera's row clicked.
+         if (page->auto_mode() != 0) {
+           const CRect check = page->ManualRect();
+           POINT tick{(check.left + check.right) / 2, (check.top + check.bottom) / 2};
+           page->ClientToScreen(&tick);
+           s.harness().Click(tick.x, tick.y);
+           s.harness().RunUntilIdle();
+         }
+         ASSERT_EQ(page->auto_mode(), 0) << "the automatic choice was not ticked off";
+         s.Click(combo);
+         ASSERT_TRUE(combo.GetDroppedState()) << "the camera list did not drop";
+         HWND drop = platform::ctl::ComboDropList(combo.m_hWnd);
+         ASSERT_NE(drop, nullptr);
+         const int h = combo.GetItemHeight(0);
+         POINT at{5, 1 + machine * h + h / 2};
+         ClientToScreen(drop, &at);
+         s.harness().MouseMove(at.x, at.y);
+         s.harness().Click(at.x, at.y);
+         s.harness().RunUntilIdle();
+         ASSERT_EQ(combo.GetCurSel(), machine) << "the machine camera was not chosen";
+         s.Click(*page, CVideoPage::kQualityId);
+       },
+       [](WindowSweep&) { return FindWindowW(nullptr, u"画质调节 - USB Cam"); }, true},
+  };
+  Walk(entries);
+  platform::media::InstallV4l2Backend(nullptr);
+  platform::media::ResetVideoDevices();
 }
 
 // The status popup that says a room is being entered, as a room's link in the lobby is followed.
