@@ -13,9 +13,11 @@ xdotool mousemove --window "$room" 700 485
 sleep 0.2
 xdotool mouseup 1
 sleep 0.3
-xdotool key ctrl+c
+# On a loaded machine the focus may reach the room after the first Ctrl+C, so the copy is asked
+# for again now and then while the clipboard is read; copying the same selection twice is harmless.
 copied=""
-for _ in $(seq 1 30); do
+for i in $(seq 1 $((30 * patience))); do
+  [ $((i % 10)) -eq 1 ] && xdotool key ctrl+c
   copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null)
   case "$copied" in *"$chat_text"*) break ;; esac
   sleep 0.1
