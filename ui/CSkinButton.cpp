@@ -5,8 +5,13 @@
 #include "shell/DrawUtil.h"
 #include "ui/CSkinDC.h"
 
+namespace {
+// The dotted focus mark runs this far inside the button's edge, clear of the skin's border.
+constexpr int kFocusMarkInset = 3;
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CSkinButton, CButtonEx)
-  ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CSkinButton::CSkinButton() = default;
@@ -37,10 +42,14 @@ int CSkinButton::SourceX(int draw_state) const {
   if (m_nStates == 1) return 0;
   if (m_nStates != 4) return -1;
   unsigned quarter = 0;
-  if (draw_state == 3) quarter = 3;
-  else if (m_bPressedLock) quarter = 2;
-  else if (draw_state == 1) quarter = 1;
-  else if (draw_state == 2) quarter = 2;
+  if (draw_state == 3)
+    quarter = 3;
+  else if (m_bPressedLock)
+    quarter = 2;
+  else if (draw_state == 1)
+    quarter = 1;
+  else if (draw_state == 2)
+    quarter = 2;
   return static_cast<int>((w * quarter) >> 2);
 }
 
@@ -67,6 +76,17 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     dc.SelectObject(old_font);
     dc.SetTextColor(old_colour);
   }
+  if ((dis->itemState & ODS_FOCUS) && ShowsFocusMark()) {
+    CRect mark = item;
+    mark.DeflateRect(kFocusMarkInset, kFocusMarkInset);
+    if (mark.Width() > 0 && mark.Height() > 0) dc.DrawFocusRect(&mark);
+  }
+}
+
+bool CSkinButton::ShowsFocusMark() const {
+  if (!m_hWnd || !IsWindowEnabled() || !(GetStyle() & WS_TABSTOP)) return false;
+  const HWND active = ::GetActiveWindow();
+  return active != nullptr && ::GetAncestor(m_hWnd, GA_ROOT) == active;
 }
 
 void CSkinButton::OnDestroy() {

@@ -1,5 +1,7 @@
 // CSkinButton: the push button of the client, painted from a horizontal strip of four equal
 // pictures (normal, hover, pressed, disabled) held by the bitmap pool, with a centred caption.
+// A button in the tab order that has the keyboard focus in the active window shows a dotted
+// focus mark inside its face, so the reader sees which button Enter and Space press.
 // The strip object is this button's; the bitmap in it belongs to the pool. UI thread only.
 #pragma once
 
@@ -33,6 +35,9 @@ class CSkinButton : public CButtonEx {
   DECLARE_MESSAGE_MAP()
 
   void DropStrip();
+  // Whether a paint that the owner-draw request marks as focused shows the focus mark: only a
+  // button the keyboard can reach (enabled, in the tab order) in the active window.
+  bool ShowsFocusMark() const;
 
   CBitmapEx* m_pStrip = nullptr;
   int m_nStates = 0;

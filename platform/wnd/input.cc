@@ -1,13 +1,14 @@
 // Injected input, hit testing, capture, focus, activation, double clicks, mouse-leave
 // tracking and the caption drag.
 #include "platform/wnd/input.h"
-#include "platform/wnd/press_count.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/message_loop.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/press_count.h"
 #include "platform/wnd/system_metrics.h"
 #include "platform/wnd/window.h"
 #include "platform/wnd/window_state.h"
@@ -48,9 +49,18 @@ bool IsButtonUp(UINT m) { return m == WM_LBUTTONUP || m == WM_RBUTTONUP || m == 
 
 UINT ButtonVk(UINT m) {
   switch (m) {
-    case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK: return VK_LBUTTON;
-    case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK: return VK_RBUTTON;
-    case WM_MBUTTONDOWN: case WM_MBUTTONUP: case WM_MBUTTONDBLCLK: return VK_MBUTTON;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      return VK_LBUTTON;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+      return VK_RBUTTON;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+      return VK_MBUTTON;
   }
   return 0;
 }
@@ -120,7 +130,8 @@ void ContinueDrag(const InputEvent& ev) {
 void CheckLeave(HWND under, LRESULT code) {
   State& s = S();
   if (!s.track_leave) return;
-  const bool inside = under == s.track_leave && (s.track_nonclient ? code != HTCLIENT : code == HTCLIENT);
+  const bool inside =
+      under == s.track_leave && (s.track_nonclient ? code != HTCLIENT : code == HTCLIENT);
   if (inside) return;
   HWND tracked = s.track_leave;
   const UINT message = s.track_nonclient ? WM_NCMOUSELEAVE : WM_MOUSELEAVE;
@@ -234,7 +245,8 @@ void CookOther(const InputEvent& ev) {
     case InputEvent::kKey: {
       const bool was_down = (s.key_sync[ev.vk & 0xFF] & 0x80) != 0;
       if (ev.down)
-        s.key_sync[ev.vk & 0xFF] = static_cast<BYTE>(((s.key_sync[ev.vk & 0xFF] & 1) ^ (was_down ? 0 : 1)) | 0x80);
+        s.key_sync[ev.vk & 0xFF] =
+            static_cast<BYTE>(((s.key_sync[ev.vk & 0xFF] & 1) ^ (was_down ? 0 : 1)) | 0x80);
       else
         s.key_sync[ev.vk & 0xFF] &= 0x01;
       m.hwnd = KeyboardTarget();
@@ -448,9 +460,19 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return S().focus; }
 
+namespace {
+// A control that keeps the focus while its window loses or regains the activation gets no
+// focus message, yet controls draw their focus mark only in the active window: repaint it.
+void RepaintFocusedControl(HWND focus) {
+  Window* f = focus ? Find(focus) : nullptr;
+  if (f && (f->style & WS_CHILD) && !f->destroying) InvalidateRect(focus, nullptr, TRUE);
+}
+}  // namespace
+
 HWND SetActiveWindow(HWND hwnd) {
   State& s = S();
   HWND old = s.active;
+  const HWND focus_before = s.focus;
   Window* w = nullptr;
   if (hwnd) {
     w = Find(hwnd);
@@ -484,12 +506,15 @@ HWND SetActiveWindow(HWND hwnd) {
   } else if (!hwnd) {
     SetFocus(nullptr);
   }
+  if (s.focus == focus_before) RepaintFocusedControl(s.focus);
   return old;
 }
 
 HWND GetActiveWindow() { return S().active; }
 HWND GetForegroundWindow() { return S().active; }
-BOOL SetForegroundWindow(HWND hwnd) { return SetActiveWindow(hwnd) != nullptr || GetActiveWindow() == hwnd; }
+BOOL SetForegroundWindow(HWND hwnd) {
+  return SetActiveWindow(hwnd) != nullptr || GetActiveWindow() == hwnd;
+}
 
 SHORT GetKeyState(int virtual_key) {
   BYTE k = S().key_sync[virtual_key & 0xFF];

@@ -1,8 +1,9 @@
-// CSkinButton / CButtonEx: strip quarters, painted states under injected input, leave
-// detection on the virtual clock, double clicks, tooltips.
+// CSkinButton / CButtonEx: strip quarters, painted states under injected input, the focus
+// mark, leave detection on the virtual clock, double clicks, tooltips.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/gdi/image.h"
@@ -106,6 +107,77 @@ TEST_F(SkinButton, MissingStripPaintsTheButtonFace) {
   EXPECT_EQ(Pixel(5, 5), GetSysColor(COLOR_BTNFACE));
   button.EnableWindow(FALSE);
   EXPECT_EQ(Pixel(5, 5), RGB(233, 233, 233));
+}
+
+// A top-level window that keeps the focus where it is when it gains or loses the activation,
+// so the activation can change under a focused button.
+struct FocusKeepingParent : UiTestParent {
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_ACTIVATE) return 0;
+    return UiTestParent::WindowProc(message, wparam, lparam);
+  }
+};
+
+std::vector<COLORREF> Face(platform::wnd::Harness& harness, HWND button) {
+  harness.RunUntilIdle();
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDC(button);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(button, dc);
+  return pixels;
+}
+
+TEST(SkinButtonFocus, MarkShowsOnTheFocusedTabStopOfTheActiveWindowOnly) {
+  platform::wnd::Harness harness;
+  FocusKeepingParent parent;
+  ASSERT_TRUE(parent.Make(100, 100, 200, 100));
+  const CString strip(MakeStrip().c_str());
+  CSkinButton first, second, untabbed;
+  ASSERT_TRUE(
+      first.Create(u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 50, 30), &parent, 1));
+  ASSERT_TRUE(
+      second.Create(u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(60, 10, 100, 30), &parent, 2));
+  ASSERT_TRUE(untabbed.Create(u"", WS_CHILD | WS_VISIBLE, CRect(110, 10, 150, 30), &parent, 3));
+  for (CSkinButton* b : {&first, &second, &untabbed}) b->SetBitmap(strip, 4);
+  parent.SetActiveWindow();
+  const std::vector<COLORREF> plain = Face(harness, first);
+  ASSERT_EQ(plain, Face(harness, second));
+  ASSERT_EQ(plain[5 * 40 + 5], kQuarter[0]);
+
+  // The mark: every other pixel of a rectangle 3 pixels inside the edge, inverted.
+  const COLORREF inverted = kQuarter[0] ^ 0x00FFFFFFu;
+  first.SetFocus();
+  std::vector<COLORREF> marked = Face(harness, first);
+  EXPECT_EQ(marked[3 * 40 + 3], inverted);
+  EXPECT_EQ(marked[3 * 40 + 4], kQuarter[0]);
+  EXPECT_EQ(marked[16 * 40 + 36], inverted);
+  EXPECT_EQ(marked[10 * 40 + 20], kQuarter[0]);  // the face inside stays as it was
+  EXPECT_EQ(marked[2 * 40 + 2], kQuarter[0]);    // and so does the border outside
+
+  // The mark follows the focus and leaves nothing behind.
+  second.SetFocus();
+  EXPECT_EQ(Face(harness, first), plain);
+  EXPECT_EQ(Face(harness, second), marked);
+  untabbed.SetFocus();
+  EXPECT_EQ(Face(harness, second), plain);
+  EXPECT_EQ(Face(harness, untabbed), plain);
+
+  // The focus stays on the button while its window loses and regains the activation.
+  second.SetFocus();
+  FocusKeepingParent other;
+  ASSERT_TRUE(other.Make(400, 100, 100, 100));
+  other.SetActiveWindow();
+  ASSERT_EQ(::GetFocus(), second.m_hWnd);
+  EXPECT_EQ(Face(harness, second), plain);
+  parent.SetActiveWindow();
+  EXPECT_EQ(Face(harness, second), marked);
+  EXPECT_TRUE(harness.SavePng(parent, testing::TempDir() + "ui_buttons_focus.png"));
+
+  // A disabled button shows no mark even where it still holds the focus.
+  second.EnableWindow(FALSE);
+  EXPECT_EQ(Face(harness, second)[3 * 40 + 3], kQuarter[3]);
+  BitmapPool::Instance()->Clear();
 }
 
 TEST_F(SkinButton, LeavingOntoAnotherWindowEndsHoverWithin50Ms) {
