@@ -260,4 +260,75 @@ xdotool key Escape
 box_gone "$options" || fail "Escape did not close the options dialog"
 alive "after the options dialog"
 echo "e2e: options dialog titled and closed by Escape; screenshot $out/state_options.png"
+
+# 5. The focus mark: a box with two buttons shows which one Enter presses, and Tab moves the
+# mark. The main window's close button (52 in from its right) brings the 320 x 160 exit dialog,
+# whose "切换用户" (50, 50, 80 x 84) brings the login dialog back; its account list (the combo's
+# drop button, 272, 162 into the dialog) holds the account that logged in, and the row's delete
+# mark (167, 24 into the 185 x 50 list) asks in a box with OK and cancel (70 x 22 each, at 60
+# and 150, 130 into the box). A click on a main window still disabled by the closing options
+# dialog is lost, so a person would click again, and so does this step.
+exit_dialog=""
+for _ in 1 2 3; do
+  xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
+  for _ in $(seq 1 $((20 * patience))); do
+    exit_dialog=$(window_of_size 320 160)
+    [ -n "$exit_dialog" ] && break
+    sleep 0.1
+  done
+  [ -n "$exit_dialog" ] && break
+done
+[ -n "$exit_dialog" ] || { "$shot" "$out/state_mark_failed.png"; fail "the close button showed no exit dialog (screen: $out/state_mark_failed.png)"; }
+xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
+login=""
+for _ in $(seq 1 $((50 * patience))); do
+  login=$(window_of_size 404 330)
+  [ -n "$login" ] && break
+  sleep 0.1
+done
+[ -n "$login" ] || { "$shot" "$out/state_mark_failed.png"; fail "切换用户 brought no login dialog back (screen: $out/state_mark_failed.png)"; }
+xdotool windowraise "$login"
+xdotool windowfocus "$login"
+sleep 0.3
+xdotool mousemove --window "$login" 272 162 click 1
+list=""
+for _ in $(seq 1 $((50 * patience))); do
+  list=$(window_of_size 185 50)
+  [ -n "$list" ] && break
+  sleep 0.1
+done
+[ -n "$list" ] || { "$shot" "$out/state_mark_failed.png"; fail "the account list did not open with the logged-in account (screen: $out/state_mark_failed.png)"; }
+# The mark answers only on the row under the pointer: rest on the row first.
+xdotool mousemove --window "$list" 90 24
+sleep 0.3
+xdotool mousemove --window "$list" 167 24 click 1
+box=$(wait_box)
+[ -n "$box" ] || { "$shot" "$out/state_mark_failed.png"; fail "the account's delete mark asked nothing (screen: $out/state_mark_failed.png)"; }
+# The pointer off the box: a button under it would show its hover face.
+xdotool mousemove 0 0
+sleep 0.5
+"$shot" "$out/state_mark_ok.png" || fail "no screenshot of the box"
+[ "$(focus_of)" = "$box" ] || fail "the box with two buttons came up without the keyboard"
+xdotool key Tab
+sleep 0.5
+"$shot" "$out/state_mark_cancel.png" || fail "no screenshot of the box after Tab"
+eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
+colours="$(dirname "$shot")/png_colours"
+# The colours along the row 3 pixels inside the top of the button at x $2 of the box, in
+# screenshot $1: the plain face shows one there, the dotted mark two.
+mark_row() { "$colours" "$1" $((BOX_Y + 133)) $((BOX_X + $2 + 4)) $((BOX_X + $2 + 65)) 1; }
+rows="$(mark_row "$out/state_mark_ok.png" 60) $(mark_row "$out/state_mark_ok.png" 150)"
+rows="$rows $(mark_row "$out/state_mark_cancel.png" 60) $(mark_row "$out/state_mark_cancel.png" 150)"
+moved=$("$(dirname "$shot")/png_diff" "$out/state_mark_ok.png" "$out/state_mark_cancel.png" \
+  "$BOX_X" "$BOX_Y" 280 165)
+for name in ok cancel; do
+  "$(dirname "$shot")/png_crop" "$out/state_mark_$name.png" $((BOX_X + 50)) $((BOX_Y + 120)) 180 42 4 \
+    "$out/state_mark_${name}_buttons.png" || fail "no picture of the box's buttons"
+done
+echo "e2e: colours along the mark's row of OK and cancel: $rows (focus on OK, then on cancel); $moved pixels of the box changed; pictures $out/state_mark_ok_buttons.png, $out/state_mark_cancel_buttons.png"
+[ "$rows" = "2 1 1 2" ] || fail "the focused button does not show the mark, or it did not move with Tab (colours along the mark's row: $rows; pictures $out/state_mark_ok_buttons.png, $out/state_mark_cancel_buttons.png)"
+[ "${moved:-0}" -gt 40 ] || fail "Tab changed only $moved pixels of the box"
+xdotool key Return
+box_gone "$box" || { "$shot" "$out/state_mark_failed.png"; fail "Return did not close the box (screen: $out/state_mark_failed.png)"; }
+alive "after the box with two buttons"
 exit 0
