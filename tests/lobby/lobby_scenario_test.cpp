@@ -111,7 +111,12 @@ TEST_F(LobbyScenarioTest, TimeOutIsRetriedOnceByItself) {
 TEST_F(LobbyScenarioTest, DroppedConnectionIsReconnectedAndLoggedInAgain) {
   StartSite(R"({"pushes": [{"after": "login", "at": 0.2, "drop": true, "times": 1}]})");
   ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  // Only the login answer is awaited: on a loaded machine the drop may come before the lobby
+  // asks for anything more.
+  ASSERT_NO_FATAL_FAILURE(TypeAndLogin("10001", "pass1"));
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 1;
+  })) << "no login answer";
   ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "drop"}}) == 1; }));
   // the closed event reaches the lobby
   harness_.RunUntil([] { return false; }, plinovo_test::PatientMs(200));

@@ -190,8 +190,12 @@ TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
 // out while the reconnect notice is still to come. The notice alone asks, and the room is
 // entered once.
 TEST_F(RoomScenario, ADropJustBeforeTheWatchdogLooksEntersTheRoomOnce) {
+  // The drop's real-time delay must outlast the entry and the clock's placing below, which take
+  // longer on a loaded machine; the clock does not move while the drop is awaited.
+  const std::string drop_at = std::to_string(6 * plinovo_test::Patience());
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
-      "pushes": [{"server": "room", "at": 6, "drop": true, "times": 1}]})"));
+      "pushes": [{"server": "room", "at": )" +
+                                drop_at + R"(, "drop": true, "times": 1}]})"));
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
   // The watchdog started with the login, at this clock reading: its next look is 5 s on. The
   // site drops the connection seconds later in real time, with the clock a second before it.
