@@ -60,6 +60,8 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(s.queue_mutex);
+      // Every post so far is looked at below, whether or not the filters take it.
+      s.posted_since_look = false;
       for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
         if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
         *out = *it;
@@ -229,6 +231,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return FALSE;
     }
     s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+    s.posted_since_look = true;
   }
   s.queue_cv.notify_all();
   WakeDesktopWait();
@@ -248,6 +251,7 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
       return FALSE;
     }
     s.posted.push_back(MakeMsg(nullptr, message, wparam, lparam, s.queue_cursor));
+    s.posted_since_look = true;
   }
   s.queue_cv.notify_all();
   WakeDesktopWait();
@@ -260,6 +264,7 @@ void PostQuitMessage(int exit_code) {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     s.quit_requested = true;
     s.quit_code = exit_code;
+    s.posted_since_look = true;
   }
   s.queue_cv.notify_all();
   WakeDesktopWait();
@@ -322,6 +327,33 @@ BOOL WaitMessage() {
   return TRUE;
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
+                                DWORD milliseconds, DWORD wake_mask) {
+  (void)handles;
+  (void)wait_all;
+  if (count != 0 || (wake_mask & (QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) == 0 ||
+      (wake_mask & ~(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE)) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  NoteUiThread();
+  if (!IsUiThread()) {
+    SetLastError(ERROR_INVALID_THREAD_ID);
+    return WAIT_FAILED;
+  }
+  State& s = S();
+  std::unique_lock<std::mutex> lock(s.queue_mutex);
+  auto came = [&] { return s.posted_since_look; };
+  if (milliseconds == INFINITE) {
+    s.queue_cv.wait(lock, came);
+    return WAIT_OBJECT_0;
+  }
+  // Real time: the tick clock may be a test's virtual clock, which does not move while the
+  // thread sleeps here.
+  return s.queue_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), came) ? WAIT_OBJECT_0
+                                                                                  : WAIT_TIMEOUT;
+}
+
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
   const UINT vk = static_cast<UINT>(msg->wParam);
@@ -344,6 +376,7 @@ BOOL TranslateMessage(const MSG* msg) {
     c.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     c.wParam = ch;
     s.posted.push_front(c);  // the character is the next message, as on Windows
+    s.posted_since_look = true;
   }
   return TRUE;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/base/kernel_object.h"
 #include "platform/wnd/posted_records.h"
 #include "platform/wnd/wnd_messages.h"
 #include "platform/wnd/wnd_structs.h"
@@ -31,6 +32,17 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 BOOL WaitMessage();
+// Waits until a message is posted to the UI thread's queue (PostMessageW, PostThreadMessageW,
+// PostQuitMessage) after the thread last looked at the queue with GetMessageW or PeekMessageW,
+// filters or not, or until `milliseconds` of real time pass (INFINITE waits for ever): so a
+// loop that peeks for one message and waits in between neither misses a post that came between
+// its peek and its wait nor spins on others left in the queue. WAIT_OBJECT_0 when a post came,
+// WAIT_TIMEOUT when none did. Only posted messages wake it and no objects are waited on:
+// `count` must be 0 and `wake_mask` QS_POSTMESSAGE and/or QS_ALLPOSTMESSAGE, else WAIT_FAILED
+// (ERROR_INVALID_PARAMETER). The timeout is real time even when a test's virtual clock runs the
+// tick count. REQUIRES: the UI thread (WAIT_FAILED with ERROR_INVALID_THREAD_ID elsewhere).
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
+                                DWORD milliseconds, DWORD wake_mask);
 DWORD GetMessageTime();
 DWORD GetMessagePos();
 DWORD GetQueueStatus(UINT flags);

@@ -22,6 +22,7 @@ void ResetWindowLayerForTests() {
     dropped.swap(s.posted);
     s.quit_requested = false;
     s.quit_code = 0;
+    s.posted_since_look = false;
     s.queue_cursor = POINT{0, 0};
   }
   for (const MSG& m : dropped) FreeDiscardedPost(m);

@@ -198,6 +198,10 @@ constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 constexpr UINT PM_NOYIELD = 0x0002;
 
+// Queue-state bits of MsgWaitForMultipleObjects.
+constexpr DWORD QS_POSTMESSAGE = 0x0008;
+constexpr DWORD QS_ALLPOSTMESSAGE = 0x0100;
+
 // Virtual keys.
 constexpr UINT VK_LBUTTON = 0x01;
 constexpr UINT VK_RBUTTON = 0x02;
@@ -225,7 +229,8 @@ constexpr UINT VK_F4 = 0x73;
 constexpr UINT VK_F10 = 0x79;
 
 // Cursor resource ids (LoadCursorW(nullptr, IDC_...)).
-#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(static_cast<WORD>(i))))
+#define MAKEINTRESOURCEW(i) \
+  (reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<uintptr_t>(p) >> 16) == 0)
 #define IDC_ARROW MAKEINTRESOURCEW(32512)
 #define IDC_IBEAM MAKEINTRESOURCEW(32513)

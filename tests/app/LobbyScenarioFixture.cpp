@@ -8,19 +8,19 @@
 #include <mutex>
 #include <sstream>
 
-#include "lobby/CLobby.h"
 #include "app/CLobbyDlg.h"
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CLoginDlg.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/ClientPlugins.h"
 #include "app/HostFunctions.h"
+#include "app/MainWindowRecord.h"
+#include "app/PluginRegistry.h"
 #include "client/HostMessages.h"
 #include "client/HostPayloads.h"
 #include "client/KyComSession.h"
-#include "app/MainWindowRecord.h"
-#include "app/PluginRegistry.h"
 #include "kycom/kycom.h"
+#include "lobby/CLobby.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
 #include "platform/wnd/window.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/RecordingPlugin.h"
@@ -265,7 +265,7 @@ bool LobbyScenarioTest::WaitFor(const std::function<bool()>& done, int ms) {
 void LobbyScenarioTest::AdvanceWithNetwork(uint64_t ms, uint64_t step) {
   for (uint64_t passed = 0; passed < ms; passed += step) {
     harness_.Advance(step);
-    harness_.RunUntil([] { return false; }, 20);
+    harness_.RunUntil([] { return false; }, plinovo_test::PatientMs(20));
   }
 }
 

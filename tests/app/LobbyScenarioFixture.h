@@ -91,7 +91,7 @@ class LobbyScenarioTest : public ::testing::Test {
   // (tests/test_patience.h).
   bool WaitFor(const std::function<bool()>& done, int ms = 8000);
   // Moves the virtual clock by `ms` in steps of `step`, waiting briefly for the network after
-  // each step.
+  // each step (longer on a loaded machine).
   void AdvanceWithNetwork(uint64_t ms, uint64_t step = 1000);
 
   CLobbyWnd* lobby() const;

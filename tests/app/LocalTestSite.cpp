@@ -5,9 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/test_patience.h"
 #include "tools/sitesim/state_file.h"
 
 namespace app_test {
+
+namespace {
+// `ms` from now, stretched on a loaded machine.
+std::chrono::steady_clock::time_point Deadline(int ms) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
+}
+}  // namespace
 
 bool LocalTestSite::Start(const std::string& dir, const std::string& site_xml, std::string* error,
                           const std::string& scenario) {
@@ -63,14 +71,16 @@ HeldPage::HeldPage(const std::string& path, std::string body, std::string conten
   server_.Get(path, [this, body = std::move(body), content_type = std::move(content_type)](
                         const httplib::Request&, httplib::Response& a) {
     asked_ = true;
-    for (int i = 0; i < 500 && !released_; ++i)
+    const auto give_up = Deadline(5000);
+    while (!released_ && std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     a.set_content(body, content_type);
     answered_ = true;
   });
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
-  for (int i = 0; i < 500 && !server_.is_running(); ++i)
+  const auto give_up = Deadline(5000);
+  while (!server_.is_running() && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 

@@ -18,11 +18,11 @@
 #include "app/PluginRegistry.h"
 #include "client/HostText.h"
 #include "lobby/AccountList.h"
+#include "lobby/CBankDlg.h"
 #include "lobby/CComListDlg.h"
 #include "lobby/CComboxList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
-#include "lobby/CBankDlg.h"
 #include "lobby/CRegDlg.h"
 #include "lobby/CRoomPwdDlg.h"
 #include "lobby/CSysMsgDlg.h"
@@ -34,34 +34,34 @@
 #include "platform/ctl/file_chooser.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/ctl/menu.h"
+#include "platform/ctl/popup_menu_window.h"
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
 #include "platform/media/v4l2_cameras.h"
 #include "platform/media/video_devices.h"
 #include "platform/wnd/CWndDC.h"
-#include "platform/ctl/popup_menu_window.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/chat/CChatWnd.h"
 #include "room/chat/CEditChatDlg.h"
 #include "room/chat/CFontWnd.h"
 #include "room/chat/COptionWnd.h"
-#include "room/chat/PhraseMenu.h"
 #include "room/chat/CToolBarWnd.h"
+#include "room/chat/PhraseMenu.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/CGiftStatDlg.h"
 #include "room/gifts/CSignDlg.h"
-#include "room/gifts/GiftCatalogue.h"
 #include "room/gifts/CToolWnd.h"
+#include "room/gifts/GiftCatalogue.h"
 #include "room/members/CMemberPage.h"
 #include "room/members/CMemberWnd.h"
 #include "tests/app/LobbyScenarioFixture.h"
-#include "ui/CSkinScrollWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/WindowLayoutCheck.h"
 #include "tests/media/one_camera_v4l2.h"
 #include "tests/test_output.h"
+#include "ui/CSkinScrollWnd.h"
 
 namespace app_test {
 namespace {
@@ -122,12 +122,12 @@ class WindowSweep : public LobbyScenarioTest {
   CLobbyWnd* Lobby() const { return lobby(); }
   platform::wnd::Harness& harness() { return harness_; }
   void Settle(uint64_t ms) { AdvanceWithNetwork(ms, 100); }
-  using LobbyScenarioTest::main_;
   using LobbyScenarioTest::LogIn;
+  using LobbyScenarioTest::main_;
   using LobbyScenarioTest::TypeAndLogin;
   using LobbyScenarioTest::WaitFor;
   struct Entry {
-    const char* name;                       // the picture's name and the trace
+    const char* name;                        // the picture's name and the trace
     std::function<void(WindowSweep&)> open;  // what a person does to open it
     // The window that must then be shown; none for a menu, which is checked while it shows.
     std::function<HWND(WindowSweep&)> window;
@@ -231,7 +231,8 @@ class WindowSweep : public LobbyScenarioTest {
     FAIL() << "no link " << platform::Utf16ToUtf8(text.view()) << " in sight";
   }
   static void OwnerCommand(WindowSweep& s) {
-    Room()->m_optionWnd.SendMessage(WM_COMMAND, MAKEWPARAM(COptionWnd::kOwnerMenuId, BN_CLICKED), 0);
+    Room()->m_optionWnd.SendMessage(WM_COMMAND, MAKEWPARAM(COptionWnd::kOwnerMenuId, BN_CLICKED),
+                                    0);
     s.harness().RunUntilIdle();
   }
   // Chooses `item` in the next menu, without looking at it.
@@ -303,7 +304,8 @@ class WindowSweep : public LobbyScenarioTest {
       SCOPED_TRACE(e.name);
       menus_shown_ = 0;
       if (e.modal) {
-        if (!RunModal(e.name, [&] { e.open(*this); }, [&] { return e.window(*this); }))
+        if (!RunModal(
+                e.name, [&] { e.open(*this); }, [&] { return e.window(*this); }))
           ADD_FAILURE() << e.name << " did not open";
         platform::ctl::SetPopupMenuHook({});
         harness_.RunUntilIdle();
@@ -322,7 +324,8 @@ class WindowSweep : public LobbyScenarioTest {
         ADD_FAILURE() << e.name << " did not open";
         continue;
       }
-      const std::string name = std::string(e.name) + (++opened_[e.name] > 1 ? "-" + std::to_string(opened_[e.name]) : "");
+      const std::string name = std::string(e.name) +
+                               (++opened_[e.name] > 1 ? "-" + std::to_string(opened_[e.name]) : "");
       Inspect(name, window);
       // The next page opens in the same window; a panel of the room stays as it is.
       if (std::string(e.name).starts_with("options-") || std::string(e.name) == "room-admin" ||
@@ -338,6 +341,13 @@ class WindowSweep : public LobbyScenarioTest {
   bool modal_seen_ = false;  // the last modal step found its window
   std::map<std::string, int> opened_;
 };
+
+// An entry's window: the shown top-level window whose object is a T, or null.
+template <typename T>
+HWND Shown(WindowSweep&) {
+  T* window = FindShownWindow<T>();
+  return window != nullptr ? window->m_hWnd : nullptr;
+}
 
 TEST_F(WindowSweep, RoomWindows) {
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
@@ -362,8 +372,7 @@ TEST_F(WindowSweep, RoomWindows) {
        },
        [](WindowSweep&) { return Room()->m_wordBigGiftDlg.m_hWnd; }},
       // The member panel's gift button.
-      {"group-gift",
-       [](WindowSweep& s) { s.Click(Room()->m_memberWnd, CMemberWnd::kGroupGiftId); },
+      {"group-gift", [](WindowSweep& s) { s.Click(Room()->m_memberWnd, CMemberWnd::kGroupGiftId); },
        [](WindowSweep&) { return Room()->m_groupGiftDlg.m_hWnd; }},
       // The chat tool bar.
       {"settings-menu",
@@ -418,7 +427,8 @@ TEST_F(WindowSweep, RoomWindows) {
        },
        nullptr},
       // The chat tool bar's buttons.
-      {"broadcast-options", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kHornId); },
+      {"broadcast-options",
+       [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kHornId); },
        [](WindowSweep&) { return Room()->m_broadOptionDlg.m_hWnd; }},
       {"advice", [](WindowSweep& s) { s.Click(Room()->m_toolBar, CToolBarWnd::kBulletinId); },
        [](WindowSweep&) { return Room()->m_adviceDlg.m_hWnd; }},
@@ -438,8 +448,7 @@ TEST_F(WindowSweep, RoomWindows) {
        [](WindowSweep&) { return Room()->m_fontWnd.m_hWnd; }},
       {"colour",
        [](WindowSweep& s) {
-         if (!Room()->m_fontWnd.IsWindowVisible())
-           s.Click(Room()->m_toolBar, CToolBarWnd::kFontId);
+         if (!Room()->m_fontWnd.IsWindowVisible()) s.Click(Room()->m_toolBar, CToolBarWnd::kFontId);
          s.Click(Room()->m_fontWnd, CFontWnd::kColorId);
        },
        [](WindowSweep&) { return ShownModal(); }, true},
@@ -577,11 +586,7 @@ TEST_F(WindowSweep, GiftStatistics) {
          s.Click(*host, CChatRoomDlg::kCloseId);
          EXPECT_TRUE(s.WaitFor([&s] { return s.modal_seen_; })) << "no summary came";
        },
-       [](WindowSweep&) {
-         CGiftStatDlg* dialog = FindShownWindow<CGiftStatDlg>();
-         return dialog != nullptr ? dialog->m_hWnd : nullptr;
-       },
-       true},
+       Shown<CGiftStatDlg>, true},
   };
   Walk(entries);
 }
@@ -627,19 +632,21 @@ TEST_F(WindowSweep, ShortMessageReply) {
   ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
   ASSERT_GE(Room()->m_pOwnUser->rank, 2) << "the owner may not answer short messages";
   HWND pane = Room()->m_html[kView3].m_hWnd;
-  ASSERT_TRUE(WaitFor([pane] {
-    platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(pane);
-    for (HWND c = GetWindow(pane, GW_CHILD); view == nullptr && c != nullptr;
-         c = GetWindow(c, GW_HWNDNEXT))
-      view = platform::ctl::HtmlView::FromHandle(c);
-    if (view == nullptr) return false;
-    for (const platform::ctl::HtmlLink& link : view->Links())
-      if (link.text == CString(u"点击回复")) return true;
-    return false;
-  }, 15000)) << "the short message did not come";
+  ASSERT_TRUE(WaitFor(
+      [pane] {
+        platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(pane);
+        for (HWND c = GetWindow(pane, GW_CHILD); view == nullptr && c != nullptr;
+             c = GetWindow(c, GW_HWNDNEXT))
+          view = platform::ctl::HtmlView::FromHandle(c);
+        if (view == nullptr) return false;
+        for (const platform::ctl::HtmlLink& link : view->Links())
+          if (link.text == CString(u"点击回复")) return true;
+        return false;
+      },
+      15000))
+      << "the short message did not come";
   const std::vector<Entry> entries = {
-      {"world-chat-reply",
-       [pane](WindowSweep& s) { s.ClickLink(pane, CString(u"点击回复")); },
+      {"world-chat-reply", [pane](WindowSweep& s) { s.ClickLink(pane, CString(u"点击回复")); },
        [](WindowSweep&) { return Room()->m_worldChatDlg.m_hWnd; }},
   };
   Walk(entries);
@@ -653,9 +660,9 @@ TEST_F(WindowSweep, LoginWindows) {
   // Accounts remembered by earlier logins, saved as the login dialog saves them: more than the
   // list shows at once, so that it scrolls, and a long nickname.
   std::vector<AccountRecord> saved;
-  for (const auto& [account, nick] : {std::pair{u"10001", u"小明"}, std::pair{u"20002", u"小红"},
-                                      std::pair{u"300000003", u"一个很长很长的昵称名字"},
-                                      std::pair{u"40004", u"阿四"}}) {
+  for (const auto& [account, nick] :
+       {std::pair{u"10001", u"小明"}, std::pair{u"20002", u"小红"},
+        std::pair{u"300000003", u"一个很长很长的昵称名字"}, std::pair{u"40004", u"阿四"}}) {
     AccountRecord record;
     SetAccountField(record.account, CString(account));
     SetAccountField(record.nickname, CString(nick));
@@ -664,16 +671,12 @@ TEST_F(WindowSweep, LoginWindows) {
   }
   ASSERT_TRUE(SaveAccountList(saved));
   ASSERT_NO_FATAL_FAILURE(StartClient());
-  const auto login = [](WindowSweep&) {
-    CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
-    return dialog != nullptr ? dialog->m_hWnd : nullptr;
-  };
   // A modal window that comes with the site's answer: its step ends the loop it runs in.
   const auto answered = [](WindowSweep& s) {
     EXPECT_TRUE(s.WaitFor([&s] { return s.modal_seen_; })) << "no answer opened it";
   };
   const std::vector<Entry> entries = {
-      {"login", [](WindowSweep&) {}, login},
+      {"login", [](WindowSweep&) {}, Shown<CLoginDlg>},
       // The account field's drop button opens the remembered accounts under it.
       {"account-list",
        [](WindowSweep& s) {
@@ -700,31 +703,20 @@ TEST_F(WindowSweep, LoginWindows) {
          dialog->ClientToScreen(&at);
          s.harness().Click(at.x, at.y);
        },
-       [](WindowSweep&) {
-         CRegDlg* dialog = FindShownWindow<CRegDlg>();
-         return dialog != nullptr ? dialog->m_hWnd : nullptr;
-       }},
+       Shown<CRegDlg>},
       {"wrong-password-box",
        [answered](WindowSweep& s) {
          s.TypeAndLogin("10001", "wrong");
          answered(s);
        },
-       [](WindowSweep&) {
-         CMsgBoxDlg* box = FindShownWindow<CMsgBoxDlg>();
-         return box != nullptr ? box->m_hWnd : nullptr;
-       },
-       true},
+       Shown<CMsgBoxDlg>, true},
   };
   Walk(entries);
   ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
   const std::vector<Entry> logged_in = {
       {"exit",
        // The title bar's close, as the window manager sends it.
-       [](WindowSweep& s) { ::SendMessageW(s.main_, WM_SYSCOMMAND, SC_CLOSE, 0); },
-       [](WindowSweep&) {
-         CExitDlg* dialog = FindShownWindow<CExitDlg>();
-         return dialog != nullptr ? dialog->m_hWnd : nullptr;
-       },
+       [](WindowSweep& s) { ::SendMessageW(s.main_, WM_SYSCOMMAND, SC_CLOSE, 0); }, Shown<CExitDlg>,
        true},
       {"room-password",
        [answered](WindowSweep& s) {
@@ -732,11 +724,7 @@ TEST_F(WindowSweep, LoginWindows) {
                                 NewHostText(CString(u"roomid=88&roompwd=1&visable=0&type=1&")));
          answered(s);
        },
-       [](WindowSweep&) {
-         CRoomPwdDlg* dialog = FindShownWindow<CRoomPwdDlg>();
-         return dialog != nullptr ? dialog->m_hWnd : nullptr;
-       },
-       true},
+       Shown<CRoomPwdDlg>, true},
   };
   Walk(logged_in);
 }
@@ -760,10 +748,7 @@ WindowSweep::Entry OptionsPage(int page) {
             list.ClientToScreen(&at);
             s.harness().Click(at.x, at.y);
           },
-          [](WindowSweep&) {
-            COptionDlg* dialog = FindShownWindow<COptionDlg>();
-            return dialog != nullptr ? dialog->m_hWnd : nullptr;
-          }};
+          Shown<COptionDlg>};
 }
 
 void ShowLobby(WindowSweep& s) {
@@ -789,21 +774,13 @@ TEST_F(WindowSweep, LobbyWindows) {
        nullptr},
   };
   // The day's system message comes up by itself a few seconds after the login.
-  entries.push_back({"system-message", [](WindowSweep& s) { s.Settle(6000); },
-                     [](WindowSweep&) {
-                       CSysMsgDlg* dialog = FindShownWindow<CSysMsgDlg>();
-                       return dialog != nullptr ? dialog->m_hWnd : nullptr;
-                     }});
+  entries.push_back({"system-message", [](WindowSweep& s) { s.Settle(6000); }, Shown<CSysMsgDlg>});
   // The lobby page's bank and privilege links.
   for (const char16_t* link : {u"银行中心", u"特权"})
-    entries.push_back({"bank",
-                       [link](WindowSweep& s) {
-                         s.ClickLink(s.Lobby()->main_page().m_hWnd, CString(link));
-                       },
-                       [](WindowSweep&) {
-                         CBankDlg* dialog = FindShownWindow<CBankDlg>();
-                         return dialog != nullptr ? dialog->m_hWnd : nullptr;
-                       }});
+    entries.push_back(
+        {"bank",
+         [link](WindowSweep& s) { s.ClickLink(s.Lobby()->main_page().m_hWnd, CString(link)); },
+         Shown<CBankDlg>});
   for (int page = 0; page < COptionDlg::kPageCount; ++page) entries.push_back(OptionsPage(page));
   const auto options = [](WindowSweep&) -> COptionDlg& {
     COptionDlg* dialog = FindShownWindow<COptionDlg>();

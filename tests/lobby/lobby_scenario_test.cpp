@@ -9,13 +9,13 @@
 #include <algorithm>
 
 #include "app/CExitDlg.h"
+#include "app/CMsgBoxDlg.h"
 #include "app/StopSignals.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
 #include "client/LobbySettings.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
-#include "app/CMsgBoxDlg.h"
-#include "client/HostMessages.h"
-#include "client/HostText.h"
 #include "platform/base/profile.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/peer_link.h"
@@ -23,6 +23,7 @@
 #include "shell/CTextConfig.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/test_patience.h"
 
 extern char** environ;
 
@@ -110,9 +111,15 @@ TEST_F(LobbyScenarioTest, TimeOutIsRetriedOnceByItself) {
 TEST_F(LobbyScenarioTest, DroppedConnectionIsReconnectedAndLoggedInAgain) {
   StartSite(R"({"pushes": [{"after": "login", "at": 0.2, "drop": true, "times": 1}]})");
   ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
+  // Only the login answer is awaited: on a loaded machine the drop may come before the lobby
+  // asks for anything more.
+  ASSERT_NO_FATAL_FAILURE(TypeAndLogin("10001", "pass1"));
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 1;
+  })) << "no login answer";
   ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "drop"}}) == 1; }));
-  harness_.RunUntil([] { return false; }, 200);  // the closed event reaches the lobby
+  // the closed event reaches the lobby
+  harness_.RunUntil([] { return false; }, plinovo_test::PatientMs(200));
   // The reconnect timer runs on the lobby's clock.
   AdvanceWithNetwork(2000, 500);
   ASSERT_TRUE(WaitFor([&] {

@@ -3,17 +3,17 @@
 // and the mixer changes the host makes.
 #include <cstring>
 
+#include "client/OptionMessages.h"
 #include "options/AudioLineTable.h"
 #include "options/CAudioPage.h"
 #include "options/COptionDlg.h"
-#include "options/CSoundPage.h"
 #include "options/COptionList.h"
-#include "client/OptionMessages.h"
+#include "options/CSoundPage.h"
 #include "platform/base/file.h"
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
-#include "platform/media/pulse_client.h"
 #include "platform/media/play_sound.h"
+#include "platform/media/pulse_client.h"
 #include "platform/media/sound_output.h"
 #include "platform/media/wave_in.h"
 #include "shell/CAudioConfig.h"
@@ -21,6 +21,7 @@
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/dialog_fixture.h"
 #include "tests/media/private_sound_server.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -237,7 +238,8 @@ TEST_F(PagesTest, MicrophoneIsReportedWorkingOnlyAfterASignalWasMeasured) {
   harness_.Advance(500);
   EXPECT_EQ(CMicWizardPage::kWaiting, mic.result());
   Tone();
-  ASSERT_TRUE(harness_.RunUntil([&] { return mic.meter().current_level() > 0; }, 3000));
+  ASSERT_TRUE(harness_.RunUntil([&] { return mic.meter().current_level() > 0; },
+                                plinovo_test::PatientMs(3000)));
   harness_.Advance(200);
   EXPECT_EQ(CMicWizardPage::kWorking, mic.result());
   harness_.Advance(100);
@@ -362,7 +364,8 @@ TEST_F(PagesTest, WizardHearsTheSoundServersChosenSource) {
   page.SendMessage(WM_COMMAND, CAudioPage::kWizardId, 0);
   harness_.RunUntilIdle();
   EXPECT_TRUE(mic.meter().is_open());
-  EXPECT_TRUE(harness_.RunUntil([&] { return mic.meter().current_level() > 0; }, 10000));
+  EXPECT_TRUE(harness_.RunUntil([&] { return mic.meter().current_level() > 0; },
+                                plinovo_test::PatientMs(10000)));
   harness_.Advance(200);
   EXPECT_EQ(CMicWizardPage::kWorking, mic.result());
   page.wizard().SendMessage(WM_COMMAND, CMediaWizardDlg::kEndId, 0);
@@ -433,7 +436,8 @@ TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
     parent_.received.clear();
     // The host hands every message it gets to the table, as the dialogs do.
     auto host_heard = [&](int times) {
-      return harness_.RunUntil([&] { return parent_.Count(WM_PAGE_SERVER_STATE) >= times; }, 20000);
+      return harness_.RunUntil([&] { return parent_.Count(WM_PAGE_SERVER_STATE) >= times; },
+                               plinovo_test::PatientMs(20000));
     };
     LRESULT result = -1;
 

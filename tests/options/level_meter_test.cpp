@@ -10,6 +10,7 @@
 #include "shell/CAudioConfig.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/dialog_fixture.h"
+#include "tests/test_patience.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -108,7 +109,8 @@ class LevelMeterTest : public dialog_test::DialogTest {
   }
   // Waits (real time: the driver records in real time) until the meter measures 'level'.
   bool Measures(int level) {
-    return harness_.RunUntil([&] { return meter_.current_level() == level; }, 3000);
+    return harness_.RunUntil([&] { return meter_.current_level() == level; },
+                             plinovo_test::PatientMs(3000));
   }
 
   dialog_test::RecordingWindow parent_;
@@ -193,7 +195,8 @@ TEST_F(LevelMeterTest, PictureShowsHalfABarAtLevel4000) {
   ASSERT_TRUE(meter.Create(strip, CRect(0, 19, 200, 38), &parent_));
   ConstantTone(4004);
   ASSERT_EQ(1, meter.Start());
-  ASSERT_TRUE(harness_.RunUntil([&] { return meter.current_level() == 4000; }, 3000));
+  ASSERT_TRUE(harness_.RunUntil([&] { return meter.current_level() == 4000; },
+                                plinovo_test::PatientMs(3000)));
   harness_.Advance(50);
   EXPECT_EQ(4000, meter.displayed_level());
   meter.Invalidate();  // taking the level over after silence does not repaint by itself

@@ -11,24 +11,25 @@
 #include <fstream>
 #include <thread>
 
-#include "options/CVideoPage.h"
-#include "options/CVirtualCamList.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "client/LobbySettings.h"
+#include "options/CCameraControlsDlg.h"
+#include "options/CVideoPage.h"
+#include "options/CVirtualCamList.h"
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
 #include "platform/base/process.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/ctl/message_box.h"
-#include "options/CCameraControlsDlg.h"
 #include "platform/media/v4l2_cameras.h"
 #include "platform/media/video_devices.h"
 #include "shell/CTextConfig.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/dialog_fixture.h"
 #include "tests/media/one_camera_v4l2.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -135,7 +136,9 @@ TEST_F(VirtualCamTest, HostilePathsStartNothing) {
     return false;
   };
   for (const std::string& path : hostile) {
-    for (int wait = 0; wait < 100 && chirp_runs(); ++wait)
+    const auto gone_by =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(5000));
+    while (chirp_runs() && std::chrono::steady_clock::now() < gone_by)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     SetMachineValue(kChirpKey, nullptr, U16(path));
     CVirtualCamList list;
@@ -159,7 +162,9 @@ TEST_F(VirtualCamTest, ARunningProgramIsNotStartedAgain) {
   const platform::SpawnResult running = platform::SpawnProcess(good_, {"30"});
   ASSERT_EQ(0, running.error);
   bool listed = false;
-  for (int i = 0; i < 100 && !listed; ++i) {
+  const auto listed_by =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(1000));
+  while (!listed && std::chrono::steady_clock::now() < listed_by) {
     for (const platform::ProcessInfo& p : platform::ListProcesses())
       listed = listed || (p.pid == running.pid && p.name == "ChirpPlayer.exe");
     if (!listed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -387,7 +392,8 @@ using plinovo_test::OneCameraV4l2;
 TEST_F(VideoPageTest, QualityButtonOpensTheCamerasOwnSettings) {
   auto v4l2 = std::make_shared<OneCameraV4l2>();
   platform::media::InstallV4l2Backend(v4l2);
-  platform::media::InstallVideoDevices({{u"USB Cam", false, false, "/dev/video0"}, {u"Test Camera"}});
+  platform::media::InstallVideoDevices(
+      {{u"USB Cam", false, false, "/dev/video0"}, {u"Test Camera"}});
   Make();
   page_.LoadDeviceConfig();
   RECT slider{};
@@ -400,13 +406,15 @@ TEST_F(VideoPageTest, QualityButtonOpensTheCamerasOwnSettings) {
     HWND track = GetDlgItem(dialog, CCameraControlsDlg::kFirstControlId);
     GetClientRect(track, &slider);
     dialog_test::ClickAt(track, POINT{slider.right - 2, slider.bottom / 2});  // towards the end
-    dialog_test::ClickAt(dialog, dialog_test::ChildCentre(dialog, CCameraControlsDlg::kFirstControlId + 1));
+    dialog_test::ClickAt(dialog,
+                         dialog_test::ChildCentre(dialog, CCameraControlsDlg::kFirstControlId + 1));
   });
   harness_.OnIdle([&] {
     HWND dialog = FindWindowW(nullptr, u"画质调节 - USB Cam");
     if (dialog) dialog_test::ClickAt(dialog, dialog_test::ChildCentre(dialog, IDOK));
   });
-  dialog_test::ClickAt(page_.m_hWnd, dialog_test::ChildCentre(page_.m_hWnd, CVideoPage::kQualityId));
+  dialog_test::ClickAt(page_.m_hWnd,
+                       dialog_test::ChildCentre(page_.m_hWnd, CVideoPage::kQualityId));
   harness_.RunUntilIdle();
   EXPECT_TRUE(found) << "the settings dialog opened";
   EXPECT_GT(v4l2->controls[0].value, 100) << "the slider moved the camera's brightness";
@@ -417,7 +425,8 @@ TEST_F(VideoPageTest, QualityButtonOpensTheCamerasOwnSettings) {
   // after the camera, and no settings dialog opens.
   page_.combo().SetCurSel(1);
   platform::ctl::ClearMessageBoxLog();
-  dialog_test::ClickAt(page_.m_hWnd, dialog_test::ChildCentre(page_.m_hWnd, CVideoPage::kQualityId));
+  dialog_test::ClickAt(page_.m_hWnd,
+                       dialog_test::ChildCentre(page_.m_hWnd, CVideoPage::kQualityId));
   harness_.RunUntilIdle();
   const auto& boxes = platform::ctl::MessageBoxLog();
   ASSERT_EQ(boxes.size(), 1u) << "the quality button said nothing for the generated camera";
@@ -455,8 +464,8 @@ class UnpluggableCamera : public platform::media::V4l2Backend {
    private:
     UnpluggableCamera* owner_;
   };
-  std::unique_ptr<platform::media::V4l2Stream> Open(const std::string&, int, int,
-                                                    platform::media::VideoOpenResult* why) override {
+  std::unique_ptr<platform::media::V4l2Stream> Open(
+      const std::string&, int, int, platform::media::VideoOpenResult* why) override {
     *why = present ? platform::media::VideoOpenResult::kOk
                    : platform::media::VideoOpenResult::kNoDevice;
     return present ? std::make_unique<Stream>(this) : nullptr;

@@ -3,8 +3,7 @@
 // the room as its session would.
 #pragma once
 
-#include <unistd.h>
-
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/ClosedPort.h"
+#include "tests/test_patience.h"
 
 namespace room_test {
 
@@ -34,6 +34,19 @@ inline void ChooseInMenus(UINT item, int* offered) {
   });
 }
 
+// Takes the next `message` posted to `hwnd` off the queue without handling it, waiting for it
+// up to `limit_ms` of real time; other messages stay queued. False when none came.
+inline bool TakePosted(HWND hwnd, UINT message, MSG* msg, int limit_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  for (;;) {
+    if (PeekMessageW(msg, hwnd, message, message, PM_REMOVE)) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left.count()), QS_POSTMESSAGE);
+  }
+}
+
 // A session whose one connection attempt has ended (refused on a closed loopback port), so it
 // has a current generation; its closed event is taken off the queue and freed, leaving the
 // test alone to decide what the room receives.
@@ -41,15 +54,9 @@ inline std::unique_ptr<KyComSession> EndedSession(HWND owner) {
   std::vector<ServerEntry> servers{{0, 1, app_test::ClosedPort(), u"127.0.0.1"}};
   auto session = std::make_unique<KyComSession>(owner, u"room", servers, 0);
   session->Connect();
-  for (int i = 0; i < 500 && session->connecting(); ++i) usleep(10000);
-  for (int i = 0; i < 200; ++i) {
-    MSG msg;
-    if (PeekMessageW(&msg, owner, WM_SESSION_CLOSED, WM_SESSION_CLOSED, PM_REMOVE)) {
-      FreeSessionRecord(reinterpret_cast<SessionMessageRecord*>(msg.wParam));
-      break;
-    }
-    usleep(5000);
-  }
+  MSG msg;
+  if (TakePosted(owner, WM_SESSION_CLOSED, &msg, plinovo_test::PatientMs(5000)))
+    FreeSessionRecord(reinterpret_cast<SessionMessageRecord*>(msg.wParam));
   return session;
 }
 

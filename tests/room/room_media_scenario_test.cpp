@@ -5,20 +5,21 @@
 // LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "lobby/CLobbyWnd.h"
-#include "client/HostText.h"
+#include "app/CMsgBoxDlg.h"
 #include "app/PluginRegistry.h"
+#include "client/HostText.h"
+#include "lobby/CLobbyWnd.h"
 #include "platform/gdi/image.h"
-#include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/codec_wire/frame_paint.h"
+#include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/media/AvMedia.h"
-#include "app/CMsgBoxDlg.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_output.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -76,9 +77,12 @@ class MediaScenario : public app_test::LobbyScenarioTest {
 };
 
 TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIsAskedAgain) {
+  // The drop comes in real time, after the steps below: later on a loaded machine.
+  const std::string drop_at = std::to_string(12 * plinovo_test::Patience());
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77,
       "mikes": [{"slot": 0, "user": 90001}, {"slot": 1, "user": 90002}]},
-      "pushes": [{"server": "room", "at": 12, "media": {"drop": 0}}]})"));
+      "pushes": [{"server": "room", "at": )" +
+                                drop_at + R"(, "media": {"drop": 0}}]})"));
   CChatRoomWnd& room = *Room();
   // A second after the login the room asks where the media server is and subscribes.
   AdvanceWithNetwork(1000, 500);
@@ -103,8 +107,8 @@ TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIs
       << "the own camera sent nothing";
   EXPECT_NE(room.m_ownCameraRunning, 0);
 
-  // 12 s after the room login the relay drops slot 0's stream: the connection is lost, own
-  // capture stops, and the room asks again 5 s later.
+  // 12 s after the room login (more when loaded) the relay drops slot 0's stream: the connection is
+  // lost, own capture stops, and the room asks again 5 s later.
   ASSERT_TRUE(WaitFor([] { return AvMedia::encoder() == 0; }, 20000))
       << "capture goes with the stream";
   AdvanceWithNetwork(4000, 500);
@@ -116,8 +120,11 @@ TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIs
 // The same account logs in elsewhere while a performer's picture plays: the pictures and sound
 // stop at once, while the notice is still shown, not when the person answers it.
 TEST_F(MediaScenario, ALoginElsewhereStopsTheMediaBeforeItsNoticeIsAnswered) {
+  // The other login comes in real time, once the picture plays: later on a loaded machine.
+  const std::string other_login_at = std::to_string(6 * plinovo_test::Patience());
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "mikes": [{"slot": 0, "user": 90001}]},
-      "pushes": [{"server": "room", "at": 6, "type": 276, "event": 3}]})"));
+      "pushes": [{"server": "room", "at": )" +
+                                other_login_at + R"(, "type": 276, "event": 3}]})"));
   AdvanceWithNetwork(1000, 500);
   ASSERT_TRUE(WaitFor([] { return Drawn(0); }, 10000)) << "no picture before the other login";
   app_test::Answered answered;
@@ -159,8 +166,7 @@ TEST_F(MediaScenario, AStreamThatStopsShowsNoVideoUntilItComesBack) {
   // The lobby's watch connects again three keep-alive periods after the last answer: the clock
   // runs on in its own seconds until then, however slow the machine.
   const size_t hellos = SiteCount({{"dir", "in"}, {"type", 16}});
-  for (int second = 0; second < 150 && SiteCount({{"dir", "in"}, {"type", 16}}) == hellos;
-       ++second)
+  for (int second = 0; second < 150 && SiteCount({{"dir", "in"}, {"type", 16}}) == hellos; ++second)
     AdvanceWithNetwork(1000, 1000);
   const KYDEC_HANDLE decoder = AvMedia::decoder();
   const uint64_t delivered = kydec_test::Counters(decoder, 0).delivered;

@@ -3,7 +3,6 @@
 // in to the site's room server; what the site saw is read from its exchange log. One process
 // per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,18 +11,20 @@
 
 #include "app/CChatRoomDlg.h"
 #include "app/CLobbyDlg.h"
-#include "app/MainWindowRecord.h"
-#include "lobby/CLobbyWnd.h"
 #include "app/CMsgBoxDlg.h"
-#include "client/HostText.h"
+#include "app/MainWindowRecord.h"
 #include "app/PluginRegistry.h"
+#include "client/HostText.h"
 #include "client/UserId.h"
+#include "lobby/CLobbyWnd.h"
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/ChatText.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/room/RoomTestSupport.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -74,12 +75,10 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     ASSERT_GT(probes, 0u) << "no probe connection: the close order would not matter";
     StopSite();
     std::vector<MSG> closes;
-    for (int i = 0; i < 2000 && closes.size() < open; ++i) {
-      MSG msg;
-      while (PeekMessageW(&msg, lobby_wnd, WM_SESSION_CLOSED, WM_SESSION_CLOSED, PM_REMOVE))
-        closes.push_back(msg);
-      if (closes.size() < open) usleep(5000);
-    }
+    MSG msg;
+    while (closes.size() < open && room_test::TakePosted(lobby_wnd, WM_SESSION_CLOSED, &msg,
+                                                         plinovo_test::PatientMs(10000)))
+      closes.push_back(msg);
     ASSERT_EQ(closes.size(), open) << "not every lobby connection reported its close";
     std::stable_partition(closes.begin(), closes.end(), [&](const MSG& m) {
       return (reinterpret_cast<const KyComSession*>(m.lParam) == login) != login_last;
@@ -102,11 +101,12 @@ class RoomScenario : public app_test::LobbyScenarioTest {
              AcceptedRoomLogins() > room_logins && Room() != nullptr && Room()->m_sessionReady == 1;
     };
     constexpr uint64_t kStep = 100;
+    const int quiet_ms = plinovo_test::PatientMs(30);
     for (uint64_t passed = 0; passed <= limit_ms; passed += kStep) {
       std::error_code ec;
       uintmax_t size = std::filesystem::file_size(log, ec);
       for (int settle = 0; settle < 100; ++settle) {
-        harness_.RunUntil([] { return false; }, 30);
+        harness_.RunUntil([] { return false; }, quiet_ms);
         const uintmax_t now = std::filesystem::file_size(log, ec);
         if (now == size) break;
         size = now;
@@ -190,8 +190,12 @@ TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
 // out while the reconnect notice is still to come. The notice alone asks, and the room is
 // entered once.
 TEST_F(RoomScenario, ADropJustBeforeTheWatchdogLooksEntersTheRoomOnce) {
+  // The drop's real-time delay must outlast the entry and the clock's placing below, which take
+  // longer on a loaded machine; the clock does not move while the drop is awaited.
+  const std::string drop_at = std::to_string(6 * plinovo_test::Patience());
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
-      "pushes": [{"server": "room", "at": 6, "drop": true, "times": 1}]})"));
+      "pushes": [{"server": "room", "at": )" +
+                                drop_at + R"(, "drop": true, "times": 1}]})"));
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
   // The watchdog started with the login, at this clock reading: its next look is 5 s on. The
   // site drops the connection seconds later in real time, with the clock a second before it.
@@ -330,8 +334,8 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
         return AcceptedRoomLogins() == 2 && Room() != nullptr && Room()->m_sessionReady == 1;
       },
       60000);
-  ASSERT_TRUE(back) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}})
-                    << " lobby logins, " << AcceptedRoomLogins() << " room logins";
+  ASSERT_TRUE(back) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) << " lobby logins, "
+                    << AcceptedRoomLogins() << " room logins";
   EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 2u);
   AdvanceWithNetwork(10000, 1000);
   EXPECT_EQ(main.net_state(), 0);
@@ -368,10 +372,13 @@ TEST_F(RoomScenario, AWrongRoomPasswordIsToldEveryTime) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
                          NewHostText(CString(u"roomid=88&roompwd=1&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([&] {
-      return SiteCount({{"dir", "out"}, {"type", 261}, {"result", -2146172925}}) ==
-             static_cast<size_t>(attempt);
-    }, 15000)) << "attempt " << attempt << ": not refused";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          return SiteCount({{"dir", "out"}, {"type", 261}, {"result", -2146172925}}) ==
+                 static_cast<size_t>(attempt);
+        },
+        15000))
+        << "attempt " << attempt << ": not refused";
     ASSERT_TRUE(WaitFor([&] { return answered.boxes == attempt && Room() == nullptr; }, 15000))
         << "attempt " << attempt << ": " << answered.boxes << " refusals told, room "
         << (Room() != nullptr ? "open" : "closed");

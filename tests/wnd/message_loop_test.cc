@@ -2,10 +2,12 @@
 // other threads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/base/sync.h"
 #include "platform/wnd/test_harness.h"
+#include "tests/test_patience.h"
 #include "tests/wnd/recorder.h"
 
 using namespace wndtest;
@@ -151,6 +153,71 @@ TEST_F(MessageLoop, GetMessageWakesForAPostFromAnotherThread) {
   worker.join();
   EXPECT_EQ(msg.message, kPostA);
   EXPECT_EQ(msg.wParam, 42u);
+}
+
+DWORD WaitForPost(DWORD ms) {
+  return MsgWaitForMultipleObjects(0, nullptr, FALSE, ms, QS_POSTMESSAGE);
+}
+
+TEST_F(MessageLoop, WaitForAPostWakesForAnotherThreadsPost) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  const int limit_ms = plinovo_test::PatientMs(10000);
+  std::thread worker([&] {
+    // Most often lands while the UI thread sleeps in the wait; earlier is the case below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PostMessageW(w, kPostA, 42, 0);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const DWORD woke = WaitForPost(static_cast<DWORD>(limit_ms));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  worker.join();
+  EXPECT_EQ(woke, WAIT_OBJECT_0);
+  EXPECT_LT(waited, std::chrono::milliseconds(limit_ms));
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, w, kPostA, kPostA, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 42u);
+}
+
+TEST_F(MessageLoop, WaitForAPostTimesOutWhenNothingNewIsPosted) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  const uint64_t virtual_before = GetTickCount64();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForPost(60), WAIT_TIMEOUT);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+  EXPECT_EQ(GetTickCount64(), virtual_before) << "the wait counts real time only";
+
+  // A message a filtered peek passed over is not news: the wait does not spin on it.
+  PostMessageW(w, kPostA, 0, 0);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, w, kPostB, kPostB, PM_REMOVE));
+  EXPECT_EQ(WaitForPost(30), WAIT_TIMEOUT);
+  // One posted between the look and the wait is, and so is a quit request.
+  PostMessageW(w, kPostB, 0, 0);
+  EXPECT_EQ(WaitForPost(0), WAIT_OBJECT_0);
+  EXPECT_TRUE(PeekMessageW(&msg, w, kPostB, kPostB, PM_REMOVE));
+  PostQuitMessage(0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLPOSTMESSAGE), WAIT_OBJECT_0);
+}
+
+TEST_F(MessageLoop, WaitForAPostRefusesWhatItCannotWaitFor) {
+  MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  HANDLE event = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 0, QS_POSTMESSAGE), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(event);
+  EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0x04FF), WAIT_FAILED);  // all input
+  DWORD result = 0;
+  DWORD error = 0;
+  std::thread other([&] {
+    result = WaitForPost(0);
+    error = GetLastError();
+  });
+  other.join();
+  EXPECT_EQ(result, WAIT_FAILED);
+  EXPECT_EQ(error, 1444u) << "ERROR_INVALID_THREAD_ID: only the UI thread has a queue";
 }
 
 TEST_F(MessageLoop, DestroyingAWindowDropsItsQueuedMessages) {
