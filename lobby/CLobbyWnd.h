@@ -209,7 +209,6 @@ class CLobbyWnd : public CWnd {
  protected:
   // Every message from WM_SESSION_BASE to kLastSessionMessage goes to the net handler first.
   LRESULT DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
-  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   void OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam);
   void OnConnectedEvent(KyComSession* session);
   void OnClosedEvent(KyComSession* session);
@@ -369,7 +368,6 @@ class CLobbyWnd : public CWnd {
   CBitmapEx m_bmpUserInfo;
   CBitmapEx m_bmpAvatarFrame;
   CBitmapEx m_bmpHead;            // the own user's head image; may be absent
-  SkinPaintBuffer m_paintBuffer;  // OnPaint's back buffer, kept while the size stays
   CSkinButton m_btnMenu;
   std::array<CSkinButton, kToolCount> m_btnTools;
   CToolTipCtrl m_tooltip;

@@ -42,13 +42,8 @@ void CLobbyWnd::OnPaint() {
   CPaintDC dc(this);
   CRect rc;
   GetClientRect(&rc);
-  CSkinDC skin(&dc, rc, m_paintBuffer.bitmap());
+  CSkinDC skin(&dc, rc);
   PaintFace(&skin, rc);
-}
-
-LRESULT CLobbyWnd::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-  m_paintBuffer.Observe(message, wparam);
-  return CWnd::WindowProc(message, wparam, lparam);
 }
 
 void CLobbyWnd::PaintFace(CDC* dc, const RECT& rc) {
