@@ -9,13 +9,13 @@
 #include "ui/SkinPaths.h"
 
 BEGIN_MESSAGE_MAP(CBaseDlg, CDialog)
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-ON_WM_SIZE()
-ON_WM_LBUTTONDOWN()
-ON_COMMAND(CBaseDlg::kCloseId, OnCloseButton)
-ON_COMMAND(CBaseDlg::kMinimizeId, OnMinimizeButton)
-ON_WM_DESTROY()
+  ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+  ON_WM_SIZE()
+  ON_WM_LBUTTONDOWN()
+  ON_COMMAND(CBaseDlg::kCloseId, OnCloseButton)
+  ON_COMMAND(CBaseDlg::kMinimizeId, OnMinimizeButton)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CBaseDlg::CBaseDlg(CWnd* parent, int button_mode)
@@ -70,11 +70,6 @@ void CBaseDlg::OnSize(UINT, int, int) {
 
 BOOL CBaseDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
-LRESULT CBaseDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-  m_paintBuffer.Observe(message, wparam);
-  return CDialog::WindowProc(message, wparam, lparam);
-}
-
 void CBaseDlg::OnPaint() {
   // The desktop (window list, task bar) names the dialog as its painted caption does; a dialog
   // that paints no caption keeps whatever window text it set itself.
@@ -86,13 +81,9 @@ void CBaseDlg::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC skin(&dc, client, m_paintBuffer.bitmap(), CSkinDC::Extent::kWholeRect);
-  const FrameLook look{&m_bmpFrame,
-                       &m_skinFrame,
-                       &m_bmpIcon,
-                       &m_skinIcon,
-                       Singleton<CFontCreator>::Instance()->GetFont(),
-                       &m_strCaption};
+  CSkinDC skin(&dc, client);
+  const FrameLook look{&m_bmpFrame, &m_skinFrame, &m_bmpIcon, &m_skinIcon,
+                       Singleton<CFontCreator>::Instance()->GetFont(), &m_strCaption};
   PaintSkinFrame(&skin, client, look, m_hWnd, [this](CDC* surface) { DrawContent(surface); });
 }
 

@@ -12,7 +12,6 @@
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinButton.h"
-#include "ui/CSkinDC.h"
 
 class CBaseDlg : public CDialog {
  public:
@@ -25,7 +24,6 @@ class CBaseDlg : public CDialog {
 
   BOOL OnInitDialog() override;
   virtual void DrawContent(CDC* dc);
-  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
   // Sets the skin records for the button mode and loads the frame and icon through the pool;
   // true when both loaded.
   BOOL LoadFrameSkin();
@@ -52,5 +50,4 @@ class CBaseDlg : public CDialog {
   CBitmapEx m_bmpFrame;
   CSkinButton m_btnClose;
   CSkinButton m_btnMin;
-  SkinPaintBuffer m_paintBuffer;  // OnPaint's back buffer, kept while the size stays
 };

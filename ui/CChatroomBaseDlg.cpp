@@ -10,12 +10,12 @@
 #include "ui/SkinPaths.h"
 
 BEGIN_MESSAGE_MAP(CSkinFrameDialog, CDialog)
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-ON_WM_SIZE()
-ON_WM_LBUTTONDOWN()
-ON_COMMAND(CSkinFrameDialog::kCloseId, OnCloseButton)
-ON_WM_DESTROY()
+  ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+  ON_WM_SIZE()
+  ON_WM_LBUTTONDOWN()
+  ON_COMMAND(CSkinFrameDialog::kCloseId, OnCloseButton)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CSkinFrameDialog::CSkinFrameDialog(CWnd* parent, int width, int height)
@@ -63,16 +63,11 @@ void CSkinFrameDialog::OnSize(UINT, int, int) {
   if (m_btnClose.m_hWnd == nullptr) return;
   CRect client;
   GetClientRect(&client);
-  m_btnClose.MoveWindow(client.right - m_skinClose.x, client.top + m_skinClose.y, m_skinClose.width,
-                        m_skinClose.height, TRUE);
+  m_btnClose.MoveWindow(client.right - m_skinClose.x, client.top + m_skinClose.y,
+                        m_skinClose.width, m_skinClose.height, TRUE);
 }
 
 BOOL CSkinFrameDialog::OnEraseBkgnd(CDC*) { return TRUE; }
-
-LRESULT CSkinFrameDialog::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-  m_paintBuffer.Observe(message, wparam);
-  return CDialog::WindowProc(message, wparam, lparam);
-}
 
 void CSkinFrameDialog::OnPaint() {
   // Derived dialogs choose their caption during initialisation; the window text follows it so
@@ -83,9 +78,9 @@ void CSkinFrameDialog::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC skin(&dc, client, m_paintBuffer.bitmap(), CSkinDC::Extent::kWholeRect);
-  const FrameLook look{&m_bmpFrame, &m_skinFrame,   &m_bmpIcon,
-                       &m_skinIcon, m_hCaptionFont, &m_strCaption};
+  CSkinDC skin(&dc, client);
+  const FrameLook look{&m_bmpFrame, &m_skinFrame, &m_bmpIcon, &m_skinIcon, m_hCaptionFont,
+                       &m_strCaption};
   PaintSkinFrame(&skin, client, look, m_hWnd, [this](CDC* surface) { DrawContent(surface); });
 }
 

@@ -13,7 +13,6 @@
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinButton.h"
-#include "ui/CSkinDC.h"
 
 // The shared implementation of the room dialog bases; the caption font is the only difference.
 class CSkinFrameDialog : public CDialog {
@@ -25,7 +24,6 @@ class CSkinFrameDialog : public CDialog {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
   virtual void DrawContent(CDC* dc);
-  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   BOOL LoadFrameSkin();
   // The button's 4-state strip: skin root + skin path + "/skin/" + the record's first name.
@@ -56,7 +54,6 @@ class CSkinFrameDialog : public CDialog {
   CBitmapEx m_bmpFrame;
   CBitmapEx m_bmpIcon;
   CSkinButton m_btnClose;
-  SkinPaintBuffer m_paintBuffer;  // OnPaint's back buffer, kept while the size stays
 };
 
 class CChatroomBaseDlg : public CSkinFrameDialog {

@@ -18,14 +18,14 @@ struct ZoneEdges {
   int hover;
 };
 constexpr ZoneEdges kZones[8] = {
-    {true, true, false, false, 1},   // 10 top-left
-    {false, true, false, false, 2},  // 11 top
-    {false, true, true, false, 3},   // 12 top-right
-    {true, false, false, false, 4},  // 13 left
-    {false, false, true, false, 4},  // 14 right
-    {true, false, false, true, 3},   // 15 bottom-left
-    {false, false, false, true, 2},  // 16 bottom
-    {false, false, true, true, 1},   // 17 bottom-right
+    {true, true, false, false, 1},    // 10 top-left
+    {false, true, false, false, 2},   // 11 top
+    {false, true, true, false, 3},    // 12 top-right
+    {true, false, false, false, 4},   // 13 left
+    {false, false, true, false, 4},   // 14 right
+    {true, false, false, true, 3},    // 15 bottom-left
+    {false, false, false, true, 2},   // 16 bottom
+    {false, false, true, true, 1},    // 17 bottom-right
 };
 
 LPCWSTR CursorForHover(int hover) {
@@ -59,15 +59,15 @@ void RegisterSkinDialogTemplate() {
 }
 
 BEGIN_MESSAGE_MAP(CKtvBaseDlg, CDialog)
-ON_WM_ERASEBKGND()
-ON_WM_PAINT()
-ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONUP()
-ON_WM_MOUSEMOVE()
-ON_WM_SETCURSOR()
-ON_WM_TIMER()
-ON_WM_DESTROY()
-ON_WM_SYSCOMMAND()
+  ON_WM_ERASEBKGND()
+  ON_WM_PAINT()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_SETCURSOR()
+  ON_WM_TIMER()
+  ON_WM_DESTROY()
+  ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CKtvBaseDlg::CKtvBaseDlg(CWnd* parent, int width, int height, BOOL resizable)
@@ -153,24 +153,18 @@ bool CKtvBaseDlg::ComputeResize(int zone, const RECT& pressed, POINT pressed_poi
 
 BOOL CKtvBaseDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
-LRESULT CKtvBaseDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
-  m_paintBuffer.Observe(message, wparam);
-  return CDialog::WindowProc(message, wparam, lparam);
-}
-
 void CKtvBaseDlg::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  // Only what needs painting is drawn, into the buffer the window keeps: an animated icon or a
-  // status text repaints a small rectangle several times a second, and drawing (or making and
-  // clearing a buffer for) the whole window for it costs a busy machine most of its time. The
-  // window's shape is read from the picture only when all of it is drawn.
+  // Only what needs painting is drawn, into a buffer only that large: an animated icon or a
+  // status text repaints a small rectangle several times a second, and drawing (or clearing a
+  // buffer for) the whole window for it costs a busy machine most of its time. The window's
+  // shape is read from the picture only when all of it is drawn.
   const RECT& dirty = dc.m_ps.rcPaint;
   const bool whole = dirty.left <= client.left && dirty.top <= client.top &&
                      dirty.right >= client.right && dirty.bottom >= client.bottom;
-  CSkinDC skin(&dc, client, m_paintBuffer.bitmap(),
-               whole ? CSkinDC::Extent::kWholeRect : CSkinDC::Extent::kTargetClipOnly);
+  CSkinDC skin(&dc, client, whole ? CSkinDC::Extent::kWholeRect : CSkinDC::Extent::kTargetClipOnly);
   if (!whole) skin.IntersectClipRect(dirty.left, dirty.top, dirty.right, dirty.bottom);
   HGDIOBJ old_font = skin.SelectObject(Singleton<CFontCreator>::Instance()->GetFont());
   skin.SetBkMode(TRANSPARENT);

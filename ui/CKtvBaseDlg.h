@@ -10,7 +10,6 @@
 #pragma once
 
 #include "platform/wnd/CDialog.h"
-#include "ui/CSkinDC.h"
 
 class CDC;
 
@@ -26,7 +25,6 @@ class CKtvBaseDlg : public CDialog {
 
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
-  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override;
 
   virtual void DrawContent(CDC* dc);
   virtual void OnTimerHook(UINT_PTR id);
@@ -68,7 +66,6 @@ class CKtvBaseDlg : public CDialog {
   int m_nHoverZone = 0;
   RECT m_rcPressed{};
   POINT m_ptPressed{};
-  SkinPaintBuffer m_paintBuffer;  // OnPaint's back buffer, kept while the size stays
 };
 
 // The other empty templates of the skinned dialogs (registered with 22007).

@@ -1,7 +1,6 @@
 #include "ui/CSkinDC.h"
 
 #include "platform/gdi/surface.h"
-#include "platform/wnd/wnd_messages.h"
 
 CSkinDC::CSkinDC(CDC* target, const RECT& rect, Extent extent) : target_(target), rect_(rect) {
   CreateCompatibleDC(target);
@@ -28,7 +27,7 @@ CSkinDC::CSkinDC(CDC* target, const RECT& rect, Extent extent) : target_(target)
     platform::gdi::SetDCOrigin(m_hDC, POINT{-buffered_.left, -buffered_.top});
 }
 
-CSkinDC::CSkinDC(CDC* target, const RECT& rect, CBitmap& kept, Extent extent)
+CSkinDC::CSkinDC(CDC* target, const RECT& rect, CBitmap& kept)
     : back_buffer_(&kept), owns_buffer_(false), target_(target), rect_(rect) {
   CreateCompatibleDC(target);
   const int width = rect.right - rect.left, height = rect.bottom - rect.top;
@@ -41,15 +40,12 @@ CSkinDC::CSkinDC(CDC* target, const RECT& rect, CBitmap& kept, Extent extent)
   const RECT whole{0, 0, width, height};
   RECT shown{};
   RECT clip{};
-  if (extent == Extent::kWholeRect) {
-    shown = whole;
-  } else if (!::IntersectRect(&shown, &whole, &rect) || target->GetClipBox(&clip) == NULLREGION ||
-             !::IntersectRect(&shown, &shown, &clip)) {
+  if (!::IntersectRect(&shown, &whole, &rect) || target->GetClipBox(&clip) == NULLREGION ||
+      !::IntersectRect(&shown, &shown, &clip))
     shown = RECT{0, 0, 0, 0};
-  }
   buffered_ = shown;
   previous_bitmap_ = ::SelectObject(m_hDC, kept.m_hObject);
-  if (extent == Extent::kTargetClipOnly) IntersectClipRect(&buffered_);
+  IntersectClipRect(&buffered_);
 }
 
 CSkinDC::~CSkinDC() {
@@ -66,8 +62,4 @@ CSkinDC::~CSkinDC() {
   if (previous_bitmap_ != nullptr) ::SelectObject(m_hDC, previous_bitmap_);
   if (owns_buffer_) delete back_buffer_;
   DeleteDC();
-}
-
-void SkinPaintBuffer::Observe(UINT message, WPARAM wparam) {
-  if (message == WM_SHOWWINDOW && wparam == FALSE) bitmap_.DeleteObject();
 }

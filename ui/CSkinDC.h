@@ -21,11 +21,10 @@ class CSkinDC : public CDC {
   // REQUIRES: target is not null.
   CSkinDC(CDC* target, const RECT& rect, Extent extent = Extent::kWholeRect);
   // Over a buffer the caller keeps between paints (made again only when the rectangle's size
-  // changes): no window-sized bitmap is made and cleared per paint. With kTargetClipOnly
-  // drawing is clipped to the part the target's clip shows and only that part is copied; the
-  // picture outside that part is stale, so it must not be read back. With kWholeRect the whole
-  // rectangle is drawn and can be read back (a shape taken from the picture).
-  CSkinDC(CDC* target, const RECT& rect, CBitmap& kept, Extent extent = Extent::kTargetClipOnly);
+  // changes), for a window that paints often: no bitmap is made per paint, drawing is clipped
+  // to the part the target's clip shows and only that part is copied. The picture outside that
+  // part is stale, so it must not be read back.
+  CSkinDC(CDC* target, const RECT& rect, CBitmap& kept);
   ~CSkinDC() override;
 
   const RECT& rect() const { return rect_; }
@@ -37,16 +36,4 @@ class CSkinDC : public CDC {
   CDC* target_ = nullptr;
   RECT rect_{};
   RECT buffered_{};  // the part of the picture the buffer holds, in drawing coordinates
-};
-
-// The back buffer a skinned window keeps for its CSkinDC between paints. A hidden window paints
-// nothing, so the buffer is let go when the window hides and made again at its next paint.
-class SkinPaintBuffer {
- public:
-  CBitmap& bitmap() { return bitmap_; }
-  // Called by the window's WindowProc with every message it receives.
-  void Observe(UINT message, WPARAM wparam);
-
- private:
-  CBitmap bitmap_;
 };

@@ -50,14 +50,13 @@ TEST(SkinDCTest, RectangleAwayFromTheOriginCopiesOnlyTheSurfacesOwnSize) {
 // copies is what a whole buffer would copy through that clip, and nothing outside it changes.
 TEST(SkinDCTest, ABufferForTheTargetsClipOnlyPaintsWhatAWholeOneWould) {
   CBitmap kept;
-  COLORREF read_back = CLR_INVALID;  // a pixel outside the clip, read from the picture
-  auto paint = [&kept, &read_back](Canvas& screen, CSkinDC::Extent extent, bool keep = false) {
+  auto paint = [&kept](Canvas& screen, CSkinDC::Extent extent, bool keep = false) {
     CDC target;
     target.Attach(screen.dc);
     target.IntersectClipRect(12, 4, 20, 9);
     {
       std::unique_ptr<CSkinDC> made =
-          keep ? std::make_unique<CSkinDC>(&target, CRect(0, 0, 30, 20), kept, extent)
+          keep ? std::make_unique<CSkinDC>(&target, CRect(0, 0, 30, 20), kept)
                : std::make_unique<CSkinDC>(&target, CRect(0, 0, 30, 20), extent);
       CSkinDC& skin = *made;
       CBrush blue(RGB(0, 0, 255)), red(RGB(255, 0, 0));
@@ -67,7 +66,6 @@ TEST(SkinDCTest, ABufferForTheTargetsClipOnlyPaintsWhatAWholeOneWould) {
       skin.SetViewportOrg(10, 0);  // the caller's own viewport still moves its drawing
       skin.SetPixel(9, 8, RGB(0, 255, 0));
       skin.SetViewportOrg(0, 0);
-      read_back = skin.GetPixel(2, 2);
     }
     target.Detach();
   };
@@ -82,27 +80,19 @@ TEST(SkinDCTest, ABufferForTheTargetsClipOnlyPaintsWhatAWholeOneWould) {
   EXPECT_EQ(clipped.At(19, 8), RGB(0, 255, 0));
   EXPECT_EQ(clipped.At(12, 4), RGB(0, 0, 255));
 
-  // A buffer kept between paints paints the same with either extent, and stays the same bitmap
-  // while the size does: a second paint over a stale picture still shows only what the first
-  // one showed. Only the whole extent draws the picture outside the clip, so only it can be
-  // read back there.
-  for (CSkinDC::Extent extent : {CSkinDC::Extent::kWholeRect, CSkinDC::Extent::kTargetClipOnly}) {
-    const bool all = extent == CSkinDC::Extent::kWholeRect;
-    SCOPED_TRACE(all);
-    kept.DeleteObject();
-    Canvas first(30, 20, RGB(255, 255, 255)), second(30, 20, RGB(255, 255, 255));
-    paint(first, extent, true);
-    const HGDIOBJ buffer = kept.GetSafeHandle();
-    paint(second, extent, true);
-    EXPECT_EQ(kept.GetSafeHandle(), buffer);
-    EXPECT_EQ(read_back == RGB(0, 0, 255), all);
-    for (int y = 0; y < 20; ++y)
-      for (int x = 0; x < 30; ++x) {
-        differing += whole.At(x, y) != first.At(x, y);
-        differing += whole.At(x, y) != second.At(x, y);
-      }
-    EXPECT_EQ(differing, 0);
-  }
+  // A buffer kept between paints paints the same, and stays the same bitmap while the size
+  // does: a second paint over a stale picture still shows only what the first one showed.
+  Canvas first(30, 20, RGB(255, 255, 255)), second(30, 20, RGB(255, 255, 255));
+  paint(first, CSkinDC::Extent::kWholeRect, true);
+  const HGDIOBJ buffer = kept.GetSafeHandle();
+  paint(second, CSkinDC::Extent::kWholeRect, true);
+  EXPECT_EQ(kept.GetSafeHandle(), buffer);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 30; ++x) {
+      differing += whole.At(x, y) != first.At(x, y);
+      differing += whole.At(x, y) != second.At(x, y);
+    }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST(BitmapExTest, DestroyingNeverDeletesThePooledBitmap) {
