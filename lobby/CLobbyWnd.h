@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "lobby/CLobbyListWnd.h"
-#include "lobby/ConnectionWatch.h"
 #include "client/HeadImageTable.h"
 #include "client/KyComSession.h"
-#include "client/LobbyWndMessages.h"
-#include "lobby/LobbyLayout.h"
 #include "client/LobbySettings.h"
-#include "lobby/LobbyWorkers.h"
-#include "lobby/LobbyZones.h"
+#include "client/LobbyWndMessages.h"
 #include "client/RoomUser.h"
 #include "client/ServerEntry.h"
+#include "lobby/CLobbyListWnd.h"
+#include "lobby/ConnectionWatch.h"
+#include "lobby/LobbyLayout.h"
+#include "lobby/LobbyWorkers.h"
+#include "lobby/LobbyZones.h"
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -33,6 +33,7 @@
 #include "ui/CBitmapEx.h"
 #include "ui/CHtmlCtrl.h"
 #include "ui/CSkinButton.h"
+#include "ui/CSkinDC.h"
 
 struct gep_msg_129;
 class CBankDlg;
@@ -129,10 +130,18 @@ class CLobbyWnd : public CWnd {
   bool RunSingleInstance();
   // Closes and deletes the site query, the probes and the login session.
   void CloseSessions();
-  // The dialogs the window owns: options, the two bank pages and the system message (created
-  // with the window), the login dialog (created by the first 1132).
+  // The dialogs the window owns: options, the two bank pages and the system message (their
+  // objects made with the window, each window when it is first needed), the login dialog
+  // (created by the first 1132).
   void CreateDialogs();
   void DeleteDialogs();
+  // The dialog with its window made on first use; null when there is none or it could not be
+  // made.
+  IOptionsDialog* OptionsDialogWindow();
+  CBankDlg* BankDialogWindow(int index);  // 0: the bank, 1: the privilege page
+  CSysMsgDlg* SysMsgDialogWindow();
+  // Puts the system message popup in the work area's bottom right corner, when it has a window.
+  void PlaceSysMsgDialog();
   // 1132's login dialog steps: create it once, hint, input, addresses, auto-login box, show.
   void ShowLoginDialog(LPARAM lparam);
   // The automatic login: the login button of the dialog, posted.
@@ -155,10 +164,10 @@ class CLobbyWnd : public CWnd {
   CString m_launchUrl;
   HANDLE m_hInstanceMutex = nullptr;  // open for the life of the process
   HANDLE m_hLoginMutex = nullptr;
-  CLoginDlg* m_pLoginDlg = nullptr;  // owned
+  CLoginDlg* m_pLoginDlg = nullptr;              // owned
   std::unique_ptr<IOptionsDialog> m_pOptionDlg;  // null when the program installed none
-  CBankDlg* m_pBankDlg[2] = {};        // owned: 350 x 186 and 465 x 520
-  CSysMsgDlg* m_pSysMsgDlg = nullptr;  // owned; a window without a parent
+  CBankDlg* m_pBankDlg[2] = {};                  // owned: 350 x 186 and 465 x 520
+  CSysMsgDlg* m_pSysMsgDlg = nullptr;            // owned; a window without a parent
 
   // --- Lobby protocol state ------------------------------------------------------------------
   std::vector<uint8_t> m_sessionId;  // 16 bytes of the login answer
@@ -282,7 +291,7 @@ class CLobbyWnd : public CWnd {
   // which the user may have edited or reloaded since. Never logged.
   RoomUser m_sentProfile;
   CString m_sentPassword;  // empty when no password change is waiting for its answer
-  std::string m_pwdHex;     // the password digest of the last challenge
+  std::string m_pwdHex;    // the password digest of the last challenge
   std::vector<uint8_t> m_serverId;
   std::vector<uint8_t> m_encryptSeed;
   CString m_helloAddr;  // the address the hello answer named
@@ -358,7 +367,7 @@ class CLobbyWnd : public CWnd {
   CBitmapEx m_bmpBar;
   CBitmapEx m_bmpUserInfo;
   CBitmapEx m_bmpAvatarFrame;
-  CBitmapEx m_bmpHead;  // the own user's head image; may be absent
+  CBitmapEx m_bmpHead;            // the own user's head image; may be absent
   CSkinButton m_btnMenu;
   std::array<CSkinButton, kToolCount> m_btnTools;
   CToolTipCtrl m_tooltip;

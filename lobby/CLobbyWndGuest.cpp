@@ -1,10 +1,10 @@
 // The lobby window's background web requests (the guest account) and its layout messages from
 // the pages: the left panel and the options dialog's video tool.
-#include "lobby/CLobbyWnd.h"
+#include "client/LobbyWndMessages.h"
 #include "client/OptionsDialog.h"
+#include "lobby/CLobbyWnd.h"
 #include "lobby/GuestLogin.h"
 #include "lobby/LobbyMessages.h"
-#include "client/LobbyWndMessages.h"
 
 LRESULT CLobbyWnd::OnGuestLogin(WPARAM, LPARAM lparam) {
   if (lparam != 2) return 0;
@@ -24,8 +24,9 @@ LRESULT CLobbyWnd::OnLeftPanelShown(WPARAM, LPARAM lparam) {
 }
 
 LRESULT CLobbyWnd::OnLaunchVideoTool(WPARAM, LPARAM lparam) {
-  if (lparam == 0 || !m_pOptionDlg || m_pOptionDlg->Window().m_hWnd == nullptr) return 0;
+  if (lparam == 0) return 0;
   const CString device(reinterpret_cast<const WCHAR*>(lparam));
-  if (!device.IsEmpty()) m_pOptionDlg->LaunchVideoTool(device);
+  if (device.IsEmpty()) return 0;
+  if (IOptionsDialog* options = OptionsDialogWindow()) options->LaunchVideoTool(device);
   return 0;
 }

@@ -101,13 +101,16 @@ void CLobbyWnd::LayoutChildren() {
   Place(m_btnMenu, m_places.menuButton);
   for (int i = 0; i < kToolCount; ++i) Place(m_btnTools[i], m_places.tools[i]);
 
-  if (m_pSysMsgDlg != nullptr && m_pSysMsgDlg->m_hWnd != nullptr) {
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    m_pSysMsgDlg->MoveWindow(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2,
-                             kPopupWidth, kPopupHeight, TRUE);
-  }
+  PlaceSysMsgDialog();
   Invalidate(FALSE);
+}
+
+void CLobbyWnd::PlaceSysMsgDialog() {
+  if (m_pSysMsgDlg == nullptr || m_pSysMsgDlg->m_hWnd == nullptr) return;
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  m_pSysMsgDlg->MoveWindow(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2,
+                           kPopupWidth, kPopupHeight, TRUE);
 }
 
 void CLobbyWnd::OnSplitterNotify(NMHDR* header, LRESULT* result) {

@@ -1,19 +1,19 @@
 // The lobby window's messages from the main window, its pages and its dialogs: logins, the
 // options dialog's apply, stream types and the private-mic choice, the web commands of the
 // room pages.
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CLoginDlg.h"
-#include "client/OptionsDialog.h"
-#include "lobby/CSysMsgDlg.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyProtocol.h"
 #include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
+#include "client/OptionsDialog.h"
 #include "client/UserId.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/CSysMsgDlg.h"
+#include "lobby/LobbyMessages.h"
+#include "lobby/LobbyProtocol.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/TextUtil.h"
@@ -23,10 +23,11 @@ bool CLobbyWnd::IsConnected() const {
 }
 
 void CLobbyWnd::ShowSystemMessage(int show) {
-  if (m_pSysMsgDlg == nullptr || m_pSysMsgDlg->m_hWnd == nullptr) return;
-  m_pSysMsgDlg->Navigate(m_settings.GetUrl(u"msg"));
-  m_pSysMsgDlg->ShowWindow(show);
-  m_pSysMsgDlg->PostMessage(WM_SIZE, 0, 0);
+  CSysMsgDlg* dialog = SysMsgDialogWindow();
+  if (dialog == nullptr) return;
+  dialog->Navigate(m_settings.GetUrl(u"msg"));
+  dialog->ShowWindow(show);
+  dialog->PostMessage(WM_SIZE, 0, 0);
 }
 
 void CLobbyWnd::LoadHeadImages() {
@@ -166,7 +167,7 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
     case 3:
       if (value == 1) {
         OpenPageForUser(m_settings.GetUrl(u"roomchangemoney") + m_ownUser.idText + u"&roomid=" +
-                    m_roomIdText);
+                        m_roomIdText);
       } else {
         OpenPageForUser(m_settings.GetUrl(u"bank"));
       }
@@ -189,8 +190,8 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
       OpenPageForUser(m_settings.GetUrl(u"icon_dcr"));
       break;
     case 9:
-      OpenPageForUser(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session + u"&sign=" +
-                  PageSign());
+      OpenPageForUser(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session +
+                      u"&sign=" + PageSign());
       break;
     default:
       break;

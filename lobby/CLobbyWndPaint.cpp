@@ -1,9 +1,9 @@
 // The lobby window's face on screen: the painted bar with the user's avatar, name, level and
 // quick link, the cursor and clicks over them, the lobby menu, the head image and the pages a
 // login shows.
-#include "lobby/CLobbyWnd.h"
 #include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
+#include "lobby/CLobbyWnd.h"
 #include "platform/ctl/CMenu.h"
 #include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/HostText.h"
+#include "client/OptionsDialog.h"
+#include "kycom/kycom.h"
 #include "lobby/CBankDlg.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
-#include "client/OptionsDialog.h"
 #include "lobby/CSysMsgDlg.h"
-#include "client/HostText.h"
-#include "kycom/kycom.h"
 #include "platform/base/command_line.h"
 #include "platform/base/kernel_object.h"
 #include "platform/base/named_mutex.h"
@@ -117,17 +117,39 @@ LRESULT CLobbyWnd::OnRoomRequest(WPARAM, LPARAM lparam) {
 }
 
 void CLobbyWnd::CreateDialogs() {
+  // Only the objects: start-up shows none of these dialogs, and making their windows (pages,
+  // web views, the mixer's watch) would delay the first painted window and hold memory that a
+  // session which never opens them does not need.
   m_pOptionDlg = CreateOptionsDialog();
   if (m_pOptionDlg) {
     m_pOptionDlg->SetSettings(&m_settings);
     m_pOptionDlg->SetHeadImages(&m_headImages);
-    m_pOptionDlg->CreateHidden(this);
   }
   m_pBankDlg[0] = new CBankDlg(this, 350, 186);
   m_pBankDlg[1] = new CBankDlg(this, 465, 520);
-  for (CBankDlg* bank : m_pBankDlg) bank->Create(CKtvBaseDlg::kTemplateId, this);
   m_pSysMsgDlg = new CSysMsgDlg(nullptr);
-  m_pSysMsgDlg->Create(CKtvBaseDlg::kTemplateId, nullptr);
+}
+
+IOptionsDialog* CLobbyWnd::OptionsDialogWindow() {
+  if (!m_pOptionDlg) return nullptr;
+  if (m_pOptionDlg->Window().m_hWnd == nullptr && !m_pOptionDlg->CreateHidden(this)) return nullptr;
+  return m_pOptionDlg.get();
+}
+
+CBankDlg* CLobbyWnd::BankDialogWindow(int index) {
+  CBankDlg* dialog = m_pBankDlg[index];
+  if (dialog == nullptr) return nullptr;
+  if (dialog->m_hWnd == nullptr && !dialog->Create(CKtvBaseDlg::kTemplateId, this)) return nullptr;
+  return dialog;
+}
+
+CSysMsgDlg* CLobbyWnd::SysMsgDialogWindow() {
+  if (m_pSysMsgDlg == nullptr) return nullptr;
+  if (m_pSysMsgDlg->m_hWnd == nullptr) {
+    if (!m_pSysMsgDlg->Create(CKtvBaseDlg::kTemplateId, nullptr)) return nullptr;
+    PlaceSysMsgDialog();
+  }
+  return m_pSysMsgDlg;
 }
 
 void CLobbyWnd::DeleteDialogs() {
@@ -148,7 +170,8 @@ void CLobbyWnd::DeleteDialogs() {
 
 void CLobbyWnd::ShowLoginDialog(LPARAM lparam) {
   if (lparam == 1) {
-    if (m_pOptionDlg && m_pOptionDlg->Window().m_hWnd != nullptr) m_pOptionDlg->Window().ShowWindow(SW_HIDE);
+    if (m_pOptionDlg && m_pOptionDlg->Window().m_hWnd != nullptr)
+      m_pOptionDlg->Window().ShowWindow(SW_HIDE);
     for (CBankDlg* bank : m_pBankDlg)
       if (bank != nullptr && bank->m_hWnd != nullptr) bank->ShowWindow(SW_HIDE);
   }

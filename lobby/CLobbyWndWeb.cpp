@@ -3,18 +3,18 @@
 // links, the room directory) and the room's two background requests (favourites, points).
 #include <cstdio>
 
-#include "lobby/CBankDlg.h"
-#include "lobby/CLobbyWnd.h"
-#include "client/OptionsDialog.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
-#include "lobby/LobbyListMessages.h"
 #include "client/LobbyWebAddress.h"
-#include "lobby/LobbyWebRequests.h"
 #include "client/LobbyWndMessages.h"
+#include "client/OptionsDialog.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "lobby/CBankDlg.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/LobbyListMessages.h"
+#include "lobby/LobbyWebRequests.h"
 #include "shell/TextUtil.h"
 #include "ui/TreeItemData.h"
 
@@ -72,7 +72,7 @@ void CLobbyWnd::OnHelpButton() { OpenPageForUser(m_settings.GetUrl(u"help")); }
 void CLobbyWnd::OnChangeAccount() { PostMessage(WM_LOBBY_READY, 2, 0); }
 
 void CLobbyWnd::OnPersonalSettings() {
-  if (!m_pOptionDlg || m_pOptionDlg->Window().m_hWnd == nullptr) return;
+  if (OptionsDialogWindow() == nullptr) return;
   // Without a session the address would carry no session and no valid sign, and it would be
   // kept for the whole run: it is built only once someone is logged in.
   CString& url = SavePasswordUrl();
@@ -91,8 +91,8 @@ void CLobbyWnd::OnBankCommand(WPARAM index, const CString& command) {
   const bool bank = index == 16;
   const CString value = GetCommandParam(command, bank ? u"bank=" : u"privilege=");
   if (ParseLeadingInt(value.view()) != 1) return;
-  CBankDlg* dialog = m_pBankDlg[bank ? 0 : 1];
-  if (dialog == nullptr || dialog->m_hWnd == nullptr) return;
+  CBankDlg* dialog = BankDialogWindow(bank ? 0 : 1);
+  if (dialog == nullptr) return;
   dialog->Navigate(m_settings.GetUrl(bank ? u"bankcenter" : u"privilege") + u"?sessionId=" +
                    GetSessionIdHex() + u"&guid=" + EncodedGuid());
   dialog->ShowWindow(SW_SHOW);

@@ -22,36 +22,17 @@ set -uo pipefail
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5}
 [ "$windows" -ge 5 ] || windows=5
 work=$(mktemp -d)
-xvfb_pid="" site_pid="" client_pid="" other_pid=""
-strip_pid=""
-stop_pid() {
-  local pid=$1
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
-}
+client_pid="" other_pid="" strip_pid=""
+. "$(dirname "$0")/../common/bench_desktop.sh"
 stop() {
-  for pid in "$strip_pid" "$other_pid" "$client_pid" "$site_pid" "$xvfb_pid"; do stop_pid "$pid"; done
+  for pid in "$strip_pid" "$other_pid" "$client_pid"; do stop_pid "$pid"; done
+  bench_stop_all
   rm -rf "$work"
 }
 trap stop EXIT
 fail() { echo "idle bench: $*" >&2; exit 1; }
 
-display=""
-for n in $(seq 141 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-done
-[ -n "$display" ] || fail "Xvfb could not start"
-export DISPLAY=$display
+start_xvfb 141 190
 
 # Run time in nanoseconds of every thread of process $1 (threads that ended are not counted:
 # a window measures only threads that live through it).
@@ -112,17 +93,10 @@ side_by_side() {
 start_idle_client() {
   local data=$1 run
   run=$(mktemp -d -p "$work")
-  # The site offers no resource pack: the client would unpack it into the build's program folder.
-  echo '{"resources":{"pack":"none"}}' >"$run/scenario.json"
-  "$sitesim" --site "$data/site.xml" --files "$data/files" --no-bots \
-    --scenario "$run/scenario.json" --state "$run/site.state" --log "$run/exchange.jsonl" 2>"$run/sitesim.err" &
-  site_pid=$!
-  state_value() { sed -n "s/^$1=//p" "$run/site.state" 2>/dev/null; }
-  for _ in $(seq 1 100); do [ "$(state_value ready)" = 1 ] && break; sleep 0.1; done
-  [ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+  start_test_site "$data" "$run"
 
   for d in documents appdata temp config runtime; do mkdir -p "$run/$d"; done
-  PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+  PLINOVO_SITE_QUERY_HOSTS=$(site_value host) PLINOVO_SITE_QUERY_PORT=$(site_value site_query_port) \
   PLINOVO_DOCUMENTS_DIR="$run/documents" PLINOVO_APPDATA_DIR="$run/appdata" \
   PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
     "$plinovo" >"$run/client.log" 2>&1 &

@@ -19,62 +19,38 @@
 # (bytes the heap holds from the system and bytes in use) is printed too.
 # Everything it started is stopped by process id when it ends.
 #
+# The start-up rounds run beside two busy loops per core that the bench starts (the load a
+# figure must hold under); --quiet leaves them out. The memory part runs without them.
+#
 #   startup_bench.sh <Plinovo> <sitesim> <startup_sdl_window> <site data folder> [rounds, >= 5]
+#                    [--quiet]
 set -uo pipefail
 . "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
 
-plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 rounds=${5:-7}
+plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 rounds=${5:-7} busy=1
+[ "${6:-}" = --quiet ] && busy=0
 [ "$rounds" -ge 5 ] || rounds=5
 work=$(mktemp -d)
-xvfb_pid="" site_pid="" client_pid="" other_pid=""
-stop_pid() {
-  local pid=$1
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill -TERM "$pid" 2>/dev/null
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  fi
-}
+client_pid="" other_pid=""
+. "$(dirname "$0")/../common/bench_desktop.sh"
 stop() {
-  for pid in "$other_pid" "$client_pid" "$site_pid" "$xvfb_pid"; do stop_pid "$pid"; done
+  for pid in "$other_pid" "$client_pid"; do stop_pid "$pid"; done
+  bench_stop_all
   rm -rf "$work"
 }
 trap stop EXIT
 fail() { echo "startup bench: $*" >&2; exit 1; }
 
-display=""
-for n in $(seq 191 240); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-done
-[ -n "$display" ] || fail "Xvfb could not start"
-export DISPLAY=$display
-
+start_xvfb 191 240
 # The site runs through the whole bench: the client's start-up queries it.
-site_run="$work/site"
-mkdir -p "$site_run"
-# The site offers no resource pack: the client would unpack it into the build's program folder.
-echo '{"resources":{"pack":"none"}}' >"$site_run/scenario.json"
-"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
-  --scenario "$site_run/scenario.json" --state "$site_run/site.state" \
-  --log "$site_run/exchange.jsonl" 2>"$site_run/sitesim.err" &
-site_pid=$!
-state_value() { sed -n "s/^$1=//p" "$site_run/site.state" 2>/dev/null; }
-for _ in $(seq 1 100); do [ "$(state_value ready)" = 1 ] && break; sleep 0.1; done
-[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+start_test_site "$site_data" "$work/site"
 
 # Starts the client with fresh private folders under $1, its stderr in $1/client.log.
 launch_client() {
   local run=$1
   for d in documents appdata temp config runtime; do mkdir -p "$run/$d"; done
   PLINOVO_STARTUP_TRACE=1 \
-  PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+  PLINOVO_SITE_QUERY_HOSTS=$(site_value host) PLINOVO_SITE_QUERY_PORT=$(site_value site_query_port) \
   PLINOVO_DOCUMENTS_DIR="$run/documents" PLINOVO_APPDATA_DIR="$run/appdata" \
   PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
     "$plinovo" >"$run/client.log" 2>&1 &
@@ -110,10 +86,14 @@ one_launch() {
 }
 
 : >"$work/rounds"
+[ "$busy" = 1 ] && start_busy_loops
 for r in $(seq 1 "$rounds"); do
   if [ $((r % 2)) = 1 ]; then one_launch client "$r"; one_launch yardstick "$r"
   else one_launch yardstick "$r"; one_launch client "$r"; fi
 done
+
+load_during=$(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg)
+stop_busy_loops
 
 # Table rows: who round phase wall_ns_since_launch process_cpu_ns
 : >"$work/marks"
@@ -124,7 +104,9 @@ while read -r who r t0 log; do
     done >>"$work/marks"
 done <"$work/rounds"
 
-echo "start-up to the first painted window: $rounds rounds, client and minimal SDL2 window alternating ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
+loops="no busy loops"
+[ "$busy" = 1 ] && loops="two busy loops per core"
+echo "start-up to the first painted window: $rounds rounds, client and minimal SDL2 window alternating, $loops ($load_during)"
 awk -F'|' -v rounds="$rounds" '
   function show(a, n,   i, j, t, med) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }

@@ -5,13 +5,13 @@
 
 #include <atomic>
 
-#include "lobby/CLobbyWnd.h"
-#include "options/COptionDlg.h"
-#include "lobby/GuestLogin.h"
 #include "client/HostText.h"
-#include "lobby/LobbyMessages.h"
 #include "client/LobbyWndMessages.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/GuestLogin.h"
+#include "lobby/LobbyMessages.h"
 #include "lobby/LobbyWorkers.h"
+#include "options/COptionDlg.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
 
@@ -196,7 +196,7 @@ TEST_F(LobbyGuestTest, LeftPanelAndVideoToolMessages) {
       {u"USB Camera", true, u"USB Camera"},
       {u"", true, u""},
       {nullptr, true, u""},
-      {u"USB Camera", false, u""},
+      {u"USB Camera", false, u"USB Camera"},  // the dialog's window is made for it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device ? CStringA(CString(c.device)).GetString() : "null");

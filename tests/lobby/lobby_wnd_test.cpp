@@ -9,21 +9,21 @@
 #include <optional>
 #include <thread>
 
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CLoginDlg.h"
-#include "options/COptionDlg.h"
-#include "lobby/CRoomPwdDlg.h"
-#include "lobby/CSysMsgDlg.h"
+#include "app/PluginRegistry.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyProof.h"
 #include "client/LobbySettings.h"
 #include "client/LobbyWndMessages.h"
-#include "app/PluginRegistry.h"
 #include "client/RoomEntry.h"
 #include "client/ServerEntry.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/CRoomPwdDlg.h"
+#include "lobby/CSysMsgDlg.h"
+#include "lobby/LobbyMessages.h"
+#include "lobby/LobbyProof.h"
+#include "options/COptionDlg.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/wnd/window.h"
@@ -121,8 +121,8 @@ class LobbyWndTest : public MainWindowTest {
 
   void StartSite(const std::string& scenario = "") {
     std::string error;
-    ASSERT_TRUE(site_.Start(PrivateRoot() + "/site-" + std::to_string(++sites_), kSite, &error,
-                            scenario))
+    ASSERT_TRUE(
+        site_.Start(PrivateRoot() + "/site-" + std::to_string(++sites_), kSite, &error, scenario))
         << error;
     port_ = site_.lobby_port();
   }
@@ -398,7 +398,7 @@ TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
   ASSERT_EQ(key.Create(HKEY_CURRENT_USER, GetConfigText(u"IDS_CONFIG_APPROOT"), KEY_ALL_ACCESS), 0);
   key.DeleteValue(u"LastShowHint");
   const struct {
-    bool shown;  // after the login's five seconds
+    bool shown;                    // after the login's five seconds
   } logins[] = {{true}, {false}};  // the second login is on the same day
   for (const auto& c : logins) {
     SCOPED_TRACE(c.shown);
@@ -517,8 +517,10 @@ TEST_F(LobbyWndTest, KeepAliveCountsZonesAndOldAttemptsAreDropped) {
 
 TEST_F(LobbyWndTest, KeyedPushes) {
   LogIn();
+  // The popup's window (like the options dialog's) is made when it is first shown.
   ASSERT_NE(lobby_->m_pSysMsgDlg, nullptr);
-  ASSERT_NE(lobby_->m_pSysMsgDlg->m_hWnd, nullptr);
+  EXPECT_EQ(lobby_->m_pSysMsgDlg->m_hWnd, nullptr);
+  EXPECT_EQ(lobby_->m_pOptionDlg->Window().m_hWnd, nullptr);
   gep_msg_296 push;
   push.key = u"msg";
   push.value = u"name=filter";  // no ";": no name
