@@ -32,7 +32,6 @@ std::unique_ptr<CBitmap> LoadOwnedPicture(const CString& path) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLobbyList, CSkinList)
-ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_MOUSEMOVE()
 ON_WM_MOUSELEAVE()
@@ -59,15 +58,21 @@ BOOL CLobbyList::CreateList(const RECT& rect, CWnd* parent, HWND owner, UINT id)
   return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL, rect, parent, id);
 }
 
-int CLobbyList::OnCreate(LPCREATESTRUCT create) {
-  if (CSkinList::OnCreate(create) == -1) return -1;
-  SetTimer(kRepaintTimer, kRepaintMs, nullptr);
-  return 0;
-}
-
 void CLobbyList::OnDestroy() {
   KillTimer(kRepaintTimer);
+  m_bRepaintPending = false;
   CSkinList::OnDestroy();
+}
+
+int CLobbyList::ApplyCounts(const gep_msg_29& answer) {
+  const int changed = m_zones.ApplyCounts(answer);
+  if (changed > 0) RepaintSoon();
+  return changed;
+}
+
+void CLobbyList::RepaintSoon() {
+  if (m_hWnd == nullptr || m_bRepaintPending) return;
+  m_bRepaintPending = SetTimer(kRepaintTimer, kRepaintMs, nullptr) != 0;
 }
 
 std::unique_ptr<CBitmap> CLobbyList::LoadZoneIcon(const CString& icon_name) {
@@ -231,5 +236,8 @@ BOOL CLobbyList::OnSetCursor(CWnd*, UINT, UINT) {
 }
 
 void CLobbyList::OnTimer(UINT_PTR id) {
-  if (id == kRepaintTimer && ShownState() != m_paintedState) Invalidate();
+  if (id != kRepaintTimer) return;
+  KillTimer(kRepaintTimer);
+  m_bRepaintPending = false;
+  if (ShownState() != m_paintedState) Invalidate();
 }

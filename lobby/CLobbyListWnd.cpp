@@ -169,10 +169,13 @@ void CLobbyListWnd::SetZones(const gep_msg_39& answer) {
 }
 
 int CLobbyListWnd::ApplyCounts(const gep_msg_29& answer) {
-  const int changed = m_list.zones().ApplyCounts(answer);
-  if (changed > 0) {
-    Invalidate();
-    m_list.Invalidate();
+  const int changed = m_list.ApplyCounts(answer);
+  if (changed > 0 && m_hWnd != nullptr) {
+    // Only the total above the search box changes on the panel itself.
+    CRect total;
+    GetClientRect(&total);
+    total.bottom = std::min<LONG>(total.bottom, kSearchBackY);
+    InvalidateRect(&total, FALSE);
   }
   return changed;
 }
