@@ -5,11 +5,14 @@
 // A click on a row posts WM_LOBBY_LIST (kLobbyListZone) to the list's owner with a heap
 // ZoneLink (id and address) that the message owns, so nothing the list later removes is ever
 // reached through a queued message. Changed counts show at the next tick of timer 600 (200 ms),
-// so a storm of keep-alive answers repaints the rows at most five times a second; the timer
+// which repaints only the rows that changed, so a storm of keep-alive answers repaints them at
+// most five times a second; the timer
 // runs only while a change waits to be painted, so an idle lobby neither paints nor wakes.
 //
 // The list owns its zones and their icons (LobbyZones). UI thread only.
 #pragma once
+
+#include <vector>
 
 #include "lobby/LobbyZones.h"
 #include "platform/base/CString.h"
@@ -59,8 +62,10 @@ class CLobbyList : public CSkinList {
   static void DrawRowBack(CDC* dc, CBitmap& picture, const CRect& rect);
   void Relayout();
   void SetHover(int row);
-  // What the rows show now (zones, texts, counts, icons, hover, click, scroll) as one number.
+  // What the list shows now apart from the rows' own texts (rows, hover, click, scroll) as one
+  // number, and what row `index` shows (name, description, count, icon).
   size_t ShownState() const;
+  size_t RowState(int index) const;
 
   afx_msg void OnDestroy();
   afx_msg void OnMouseMove(UINT flags, CPoint point);
@@ -75,8 +80,9 @@ class CLobbyList : public CSkinList {
   int m_nHover = -1;
   int m_nClicked = -1;
   bool m_bTracking = false;
-  size_t m_paintedState = 0;       // ShownState() at the last paint
-  bool m_bRepaintPending = false;  // the repaint timer runs
+  size_t m_paintedState = 0;          // ShownState() at the last paint
+  std::vector<size_t> m_paintedRows;  // RowState() of each row at its last paint
+  bool m_bRepaintPending = false;     // the repaint timer runs
   CBitmapEx m_bmpNormal;
   CBitmapEx m_bmpFocus;
   CBitmapEx m_bmpDown;

@@ -133,7 +133,8 @@ void CLobbyListWnd::OnPaint() {
   CPaintDC paint(this);
   CRect rc;
   GetClientRect(&rc);
-  CSkinDC dc(&paint, rc);
+  // A change of the total repaints only the header line: the buffer holds what is repainted.
+  CSkinDC dc(&paint, rc, CSkinDC::Extent::kTargetClipOnly);
   dc.FillSolidRect(&rc, GetTypeColor(4));
 
   DrawThreeSlice(&dc, m_bmpOnlineBack, rc.left, rc.right, rc.top);
