@@ -32,7 +32,6 @@ std::unique_ptr<CBitmap> LoadOwnedPicture(const CString& path) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CLobbyList, CSkinList)
-ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_MOUSEMOVE()
 ON_WM_MOUSELEAVE()
@@ -43,6 +42,7 @@ END_MESSAGE_MAP()
 
 CLobbyList::CLobbyList() : CSkinList(TRUE, FALSE) {
   RegisterLobbyListFreer();
+  m_paintExtent = CSkinDC::Extent::kTargetClipOnly;
   m_nRowHeight = kRowHeight;
   m_nLineStep = kRowHeight;
 }
@@ -59,15 +59,21 @@ BOOL CLobbyList::CreateList(const RECT& rect, CWnd* parent, HWND owner, UINT id)
   return Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL, rect, parent, id);
 }
 
-int CLobbyList::OnCreate(LPCREATESTRUCT create) {
-  if (CSkinList::OnCreate(create) == -1) return -1;
-  SetTimer(kRepaintTimer, kRepaintMs, nullptr);
-  return 0;
-}
-
 void CLobbyList::OnDestroy() {
   KillTimer(kRepaintTimer);
+  m_bRepaintPending = false;
   CSkinList::OnDestroy();
+}
+
+int CLobbyList::ApplyCounts(const gep_msg_29& answer) {
+  const int changed = m_zones.ApplyCounts(answer);
+  if (changed > 0) RepaintSoon();
+  return changed;
+}
+
+void CLobbyList::RepaintSoon() {
+  if (m_hWnd == nullptr || m_bRepaintPending) return;
+  m_bRepaintPending = SetTimer(kRepaintTimer, kRepaintMs, nullptr) != 0;
 }
 
 std::unique_ptr<CBitmap> CLobbyList::LoadZoneIcon(const CString& icon_name) {
@@ -106,24 +112,34 @@ void CLobbyList::Relayout() {
   Invalidate();
 }
 
+namespace {
+
+void Mix(size_t& state, size_t value) {
+  state ^= value + 0x9e3779b97f4a7c15ull + (state << 6) + (state >> 2);
+}
+
+void MixText(size_t& state, const CString& value) {
+  Mix(state,
+      std::hash<std::u16string_view>{}(std::u16string_view(value.GetString(), value.GetLength())));
+}
+
+}  // namespace
+
 size_t CLobbyList::ShownState() const {
   size_t state = 0;
-  auto mix = [&state](size_t value) {
-    state ^= value + 0x9e3779b97f4a7c15ull + (state << 6) + (state >> 2);
-  };
-  auto text = [&mix](const CString& value) {
-    mix(std::hash<std::u16string_view>{}(
-        std::u16string_view(value.GetString(), value.GetLength())));
-  };
-  for (int i = 0; i < m_zones.size(); ++i) {
-    const ZoneItem* zone = m_zones.at(i);
-    text(zone->name);
-    text(zone->description);
-    mix(static_cast<size_t>(zone->onlineCount));
-    mix(reinterpret_cast<size_t>(zone->icon.get()));
-  }
   for (int value : {m_zones.size(), m_nItemCount, m_nHover, m_nClicked, m_nVertPos, m_nHorzPos})
-    mix(static_cast<size_t>(value));
+    Mix(state, static_cast<size_t>(value));
+  return state;
+}
+
+size_t CLobbyList::RowState(int index) const {
+  const ZoneItem* zone = m_zones.at(index);
+  if (zone == nullptr) return 0;
+  size_t state = 0;
+  MixText(state, zone->name);
+  MixText(state, zone->description);
+  Mix(state, static_cast<size_t>(zone->onlineCount));
+  Mix(state, reinterpret_cast<size_t>(zone->icon.get()));
   return state;
 }
 
@@ -149,6 +165,14 @@ void CLobbyList::DrawRowBack(CDC* dc, CBitmap& picture, const CRect& rect) {
 void CLobbyList::DrawItem(CDC* dc, int index, const CRect& rect) {
   const ZoneItem* zone = m_zones.at(index);
   if (zone == nullptr) return;
+  if (m_paintedRows.size() != static_cast<size_t>(m_zones.size()))
+    m_paintedRows.assign(static_cast<size_t>(m_zones.size()), 0);
+  // The buffer holds only what this paint shows: a row counts as painted when it lies wholly
+  // inside that part.
+  RECT shown{}, both{};
+  if (dc->GetClipBox(&shown) != NULLREGION && ::IntersectRect(&both, &shown, &rect) &&
+      ::EqualRect(&both, &rect))
+    m_paintedRows[static_cast<size_t>(index)] = RowState(index);
   DrawRowBack(dc, m_bmpNormal, rect);
   if (index == m_nHover) DrawRowBack(dc, m_bmpFocus, rect);
   if (index == m_nClicked) DrawRowBack(dc, m_bmpDown, rect);
@@ -231,5 +255,17 @@ BOOL CLobbyList::OnSetCursor(CWnd*, UINT, UINT) {
 }
 
 void CLobbyList::OnTimer(UINT_PTR id) {
-  if (id == kRepaintTimer && ShownState() != m_paintedState) Invalidate();
+  if (id != kRepaintTimer) return;
+  KillTimer(kRepaintTimer);
+  m_bRepaintPending = false;
+  if (ShownState() != m_paintedState ||
+      m_paintedRows.size() != static_cast<size_t>(m_zones.size())) {
+    Invalidate();
+    return;
+  }
+  for (int i = UpdateScroll(); i < m_nItemCount && i < m_zones.size(); ++i) {
+    const CRect row = ItemRect(i, true);
+    if (row.top >= m_rcClient.bottom) break;
+    if (RowState(i) != m_paintedRows[static_cast<size_t>(i)]) InvalidateRect(&row, FALSE);
+  }
 }

@@ -4,12 +4,15 @@
 //
 // A click on a row posts WM_LOBBY_LIST (kLobbyListZone) to the list's owner with a heap
 // ZoneLink (id and address) that the message owns, so nothing the list later removes is ever
-// reached through a queued message. Five times a second (timer 600) the list looks whether what
-// its rows show changed since it was last painted (counts the lobby changes in place, without a
-// notice) and repaints only then: an idle lobby paints nothing.
+// reached through a queued message. Changed counts show at the next tick of timer 600 (200 ms),
+// which repaints only the rows that changed, so a storm of keep-alive answers repaints them at
+// most five times a second; the timer
+// runs only while a change waits to be painted, so an idle lobby neither paints nor wakes.
 //
 // The list owns its zones and their icons (LobbyZones). UI thread only.
 #pragma once
+
+#include <vector>
 
 #include "lobby/LobbyZones.h"
 #include "platform/base/CString.h"
@@ -32,10 +35,17 @@ class CLobbyList : public CSkinList {
   // Appends the zone with its icon loaded unless the id is already listed (then nothing
   // changes); the added zone or null.
   ZoneItem* AddZone(uint32_t id, ZoneItem zone);
+  // A caller that changes a zone through this pointer repaints the list itself (or calls
+  // RepaintSoon).
   ZoneItem* FindZone(uint32_t id) { return m_zones.FindZone(id); }
   void RemoveAllZones();
-  LobbyZones& zones() { return m_zones; }
   const LobbyZones& zones() const { return m_zones; }
+  // Takes a keep-alive answer's names and counts (LobbyZones::ApplyCounts); the rows repaint at
+  // the next tick when anything changed. Returns the number of zones changed.
+  int ApplyCounts(const gep_msg_29& answer);
+  // Repaints at the next tick of the repaint timer what changed since the last paint.
+  void RepaintSoon();
+  bool repaint_pending() const { return m_bRepaintPending; }
 
   int hover_row() const { return m_nHover; }
   int clicked_row() const { return m_nClicked; }
@@ -52,10 +62,11 @@ class CLobbyList : public CSkinList {
   static void DrawRowBack(CDC* dc, CBitmap& picture, const CRect& rect);
   void Relayout();
   void SetHover(int row);
-  // What the rows show now (zones, texts, counts, icons, hover, click, scroll) as one number.
+  // What the list shows now apart from the rows' own texts (rows, hover, click, scroll) as one
+  // number, and what row `index` shows (name, description, count, icon).
   size_t ShownState() const;
+  size_t RowState(int index) const;
 
-  afx_msg int OnCreate(LPCREATESTRUCT create);
   afx_msg void OnDestroy();
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnMouseLeave();
@@ -69,7 +80,9 @@ class CLobbyList : public CSkinList {
   int m_nHover = -1;
   int m_nClicked = -1;
   bool m_bTracking = false;
-  size_t m_paintedState = 0;  // ShownState() at the last paint
+  size_t m_paintedState = 0;          // ShownState() at the last paint
+  std::vector<size_t> m_paintedRows;  // RowState() of each row at its last paint
+  bool m_bRepaintPending = false;     // the repaint timer runs
   CBitmapEx m_bmpNormal;
   CBitmapEx m_bmpFocus;
   CBitmapEx m_bmpDown;

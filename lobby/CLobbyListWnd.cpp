@@ -133,7 +133,8 @@ void CLobbyListWnd::OnPaint() {
   CPaintDC paint(this);
   CRect rc;
   GetClientRect(&rc);
-  CSkinDC dc(&paint, rc);
+  // A change of the total repaints only the header line: the buffer holds what is repainted.
+  CSkinDC dc(&paint, rc, CSkinDC::Extent::kTargetClipOnly);
   dc.FillSolidRect(&rc, GetTypeColor(4));
 
   DrawThreeSlice(&dc, m_bmpOnlineBack, rc.left, rc.right, rc.top);
@@ -169,10 +170,13 @@ void CLobbyListWnd::SetZones(const gep_msg_39& answer) {
 }
 
 int CLobbyListWnd::ApplyCounts(const gep_msg_29& answer) {
-  const int changed = m_list.zones().ApplyCounts(answer);
-  if (changed > 0) {
-    Invalidate();
-    m_list.Invalidate();
+  const int changed = m_list.ApplyCounts(answer);
+  if (changed > 0 && m_hWnd != nullptr) {
+    // Only the total above the search box changes on the panel itself.
+    CRect total;
+    GetClientRect(&total);
+    total.bottom = std::min<LONG>(total.bottom, kSearchBackY);
+    InvalidateRect(&total, FALSE);
   }
   return changed;
 }

@@ -6,11 +6,11 @@
 #include "ui/CSkinDC.h"
 
 BEGIN_MESSAGE_MAP(CSkinList, CWnd)
-  ON_WM_PAINT()
-  ON_WM_SIZE()
-  ON_WM_MOUSEWHEEL()
-  ON_WM_VSCROLL()
-  ON_WM_HSCROLL()
+ON_WM_PAINT()
+ON_WM_SIZE()
+ON_WM_MOUSEWHEEL()
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
 CSkinList::CSkinList(BOOL scrolling, BOOL horizontal)
@@ -42,7 +42,8 @@ CRect CSkinList::ItemRect(int i, bool with_extra) const {
                  c.right - m_nHorzPos + extra, c.top + (i + 1) * m_nRowHeight - m_nVertPos);
   const int per_row = ItemsPerRow();
   const int row = i / per_row, column = i % per_row;
-  return CRect(c.left + column * m_nColumnWidth - m_nHorzPos, c.top + row * m_nRowHeight - m_nVertPos,
+  return CRect(c.left + column * m_nColumnWidth - m_nHorzPos,
+               c.top + row * m_nRowHeight - m_nVertPos,
                c.left + (column + 1) * m_nColumnWidth - m_nHorzPos + extra,
                c.top + (row + 1) * m_nRowHeight - m_nVertPos);
 }
@@ -85,14 +86,24 @@ void CSkinList::OnSize(UINT type, int cx, int cy) {
   CWnd::OnSize(type, cx, cy);
   GetClientRect(&m_rcClient);
   if (!m_bScroll) return;
-  SCROLLINFO v{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, ContentHeight(),
-               static_cast<UINT>(m_rcClient.Height()), m_nVertPos, 0};
+  SCROLLINFO v{sizeof(SCROLLINFO),
+               SIF_RANGE | SIF_PAGE | SIF_POS,
+               0,
+               ContentHeight(),
+               static_cast<UINT>(m_rcClient.Height()),
+               m_nVertPos,
+               0};
   ::SetScrollInfo(m_hWnd, SB_VERT, &v, TRUE);
   ::SetScrollPos(m_hWnd, SB_VERT, m_nVertPos, TRUE);
   PostMessage(WM_VSCROLL, SB_THUMBPOSITION, 0);
   if (m_bHorzScroll) {
-    SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0,
-                 m_rcClient.Width() + kHorzExtra, static_cast<UINT>(m_rcClient.Width()), m_nHorzPos, 0};
+    SCROLLINFO h{sizeof(SCROLLINFO),
+                 SIF_RANGE | SIF_PAGE | SIF_POS,
+                 0,
+                 m_rcClient.Width() + kHorzExtra,
+                 static_cast<UINT>(m_rcClient.Width()),
+                 m_nHorzPos,
+                 0};
     ::SetScrollInfo(m_hWnd, SB_HORZ, &h, TRUE);
     ::SetScrollPos(m_hWnd, SB_HORZ, m_nHorzPos, TRUE);
     PostMessage(WM_HSCROLL, SB_THUMBPOSITION, 0);
@@ -103,14 +114,29 @@ void CSkinList::OnVScroll(UINT code, UINT pos, CScrollBar*) {
   if (!m_bScroll || code > SB_BOTTOM) return;
   int next = m_nVertPos;
   switch (code) {
-    case SB_LINEUP: next -= m_nLineStep; break;
-    case SB_LINEDOWN: next += m_nLineStep; break;
-    case SB_PAGEUP: next -= m_rcClient.bottom; break;
-    case SB_PAGEDOWN: next += m_rcClient.bottom; break;
-    case SB_THUMBPOSITION: break;
-    case SB_THUMBTRACK: next = static_cast<int>(pos); break;
-    case SB_TOP: next = 0; break;
-    case SB_BOTTOM: next = MaxVertPos(); break;
+    case SB_LINEUP:
+      next -= m_nLineStep;
+      break;
+    case SB_LINEDOWN:
+      next += m_nLineStep;
+      break;
+    case SB_PAGEUP:
+      next -= m_rcClient.bottom;
+      break;
+    case SB_PAGEDOWN:
+      next += m_rcClient.bottom;
+      break;
+    case SB_THUMBPOSITION:
+      break;
+    case SB_THUMBTRACK:
+      next = static_cast<int>(pos);
+      break;
+    case SB_TOP:
+      next = 0;
+      break;
+    case SB_BOTTOM:
+      next = MaxVertPos();
+      break;
   }
   SetVertPos(next);
 }
@@ -119,14 +145,29 @@ void CSkinList::OnHScroll(UINT code, UINT pos, CScrollBar*) {
   if (!m_bScroll || !m_bHorzScroll || code > SB_RIGHT) return;
   int next = m_nHorzPos;
   switch (code) {
-    case SB_LINELEFT: next = 0; break;
-    case SB_LINERIGHT: next = kHorzExtra; break;
-    case SB_PAGELEFT: next = std::max(0, m_nHorzPos - kHorzExtra); break;
-    case SB_PAGERIGHT: next = std::min(kHorzExtra, m_nHorzPos + kHorzExtra); break;
-    case SB_THUMBPOSITION: break;
-    case SB_THUMBTRACK: next = static_cast<int>(pos); break;
-    case SB_LEFT: next = 0; break;
-    case SB_RIGHT: next = kHorzExtra; break;
+    case SB_LINELEFT:
+      next = 0;
+      break;
+    case SB_LINERIGHT:
+      next = kHorzExtra;
+      break;
+    case SB_PAGELEFT:
+      next = std::max(0, m_nHorzPos - kHorzExtra);
+      break;
+    case SB_PAGERIGHT:
+      next = std::min(kHorzExtra, m_nHorzPos + kHorzExtra);
+      break;
+    case SB_THUMBPOSITION:
+      break;
+    case SB_THUMBTRACK:
+      next = static_cast<int>(pos);
+      break;
+    case SB_LEFT:
+      next = 0;
+      break;
+    case SB_RIGHT:
+      next = kHorzExtra;
+      break;
   }
   next = std::clamp(next, 0, m_rcClient.Width() + kHorzExtra);
   if (next == m_nHorzPos) return;
@@ -152,7 +193,7 @@ void CSkinList::OnPaint() {
   CPaintDC paint(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC dc(&paint, client);
+  CSkinDC dc(&paint, client, m_paintExtent);
   DrawBackground(&dc);
   for (int i = UpdateScroll(); i < m_nItemCount; ++i) {
     const CRect r = ItemRect(i, true);

@@ -8,6 +8,7 @@
 #include "platform/ctl/scroll.h"
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CWnd.h"
+#include "ui/CSkinDC.h"
 
 class CSkinList : public CWnd {
  public:
@@ -56,4 +57,8 @@ class CSkinList : public CWnd {
   CRect ItemRect(int index, bool with_extra) const;
   int MaxVertPos() const;
   void SetVertPos(int pos);
+
+  // The back buffer of a paint. A list whose drawing never reads the picture back can buffer
+  // only the part the paint shows, so repainting one row of a tall list stays cheap.
+  CSkinDC::Extent m_paintExtent = CSkinDC::Extent::kWholeRect;
 };

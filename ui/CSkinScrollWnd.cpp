@@ -11,13 +11,13 @@ constexpr DWORD kLeftScrollBar = 0x00004000;  // WS_EX_LEFTSCROLLBAR
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSkinScrollWnd, CWnd)
-  ON_WM_SIZE()
-  ON_WM_VSCROLL()
-  ON_WM_HSCROLL()
-  ON_WM_PAINT()
-  ON_WM_TIMER()
-  ON_WM_DESTROY()
-  ON_MESSAGE(WM_SKIN_SCROLL_LAYOUT, OnLayout)
+ON_WM_SIZE()
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_SKIN_SCROLL_LAYOUT, OnLayout)
 END_MESSAGE_MAP()
 
 CSkinScrollWnd::CSkinScrollWnd() = default;
@@ -88,7 +88,10 @@ CSkinScrollWnd* SkinWndScroll(CWnd* control, HBITMAP skin) {
   frame->m_wndLimit.MoveWindow(0, 0, client.Width(), client.Height(), FALSE);
   ::SetWindowPos(hwnd, nullptr, 0, 0, client.Width(), client.Height(),
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  frame->SetTimer(CSkinScrollWnd::kSyncTimer, CSkinScrollWnd::kSyncMs, nullptr);
+  // The bars follow the control's scroll state as it changes.
+  platform::ctl::WatchScrollState(hwnd, [hwnd](int bar) {
+    if (CSkinScrollWnd* skinned = CSkinScrollWnd::FromControl(hwnd)) skinned->FollowControl(bar);
+  });
   return frame;
 }
 
@@ -155,8 +158,10 @@ void CSkinScrollWnd::OnControlNcCalcSize(NCCALCSIZE_PARAMS* params) {
   const int b = 0;
   RECT& rc = params->rgrc[0];
   if (vert) {
-    if (left) rc.left -= b - w;
-    else rc.right += b - w;
+    if (left)
+      rc.left -= b - w;
+    else
+      rc.right += b - w;
   }
   if (horz) rc.bottom += b - w;
   // Place the skin bars in frame coordinates (the control sits at the inner window's origin).
@@ -170,7 +175,8 @@ void CSkinScrollWnd::OnControlNcCalcSize(NCCALCSIZE_PARAMS* params) {
   }
   if (horz) {
     const int x = left ? client.left : 0;
-    m_sbHorz.SetWindowPos(nullptr, x, client.bottom, std::max(0, static_cast<int>(client.right) - x), w,
+    m_sbHorz.SetWindowPos(nullptr, x, client.bottom,
+                          std::max(0, static_cast<int>(client.right) - x), w,
                           SWP_NOZORDER | SWP_NOACTIVATE);
   }
   m_sbVert.ShowWindow(SW_HIDE);
@@ -198,7 +204,8 @@ LRESULT CSkinScrollWnd::OnLayout(WPARAM wparam, LPARAM lparam) {
     }
   }
   m_wndLimit.MoveWindow(rc.left, rc.top, std::max(0, rc.Width()), std::max(0, rc.Height()), TRUE);
-  ::SetWindowPos(m_hWndCtrl, nullptr, control_x, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(m_hWndCtrl, nullptr, control_x, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   m_bOp = FALSE;
   Invalidate(FALSE);
   return 0;
@@ -227,15 +234,12 @@ void CSkinScrollWnd::OnHScroll(UINT code, UINT pos, CScrollBar* bar) {
   Scroll(WM_HSCROLL, code, pos, bar ? &m_sbHorz : nullptr);
 }
 
-void CSkinScrollWnd::OnTimer(UINT_PTR id) {
-  if (id != kSyncTimer) {
-    CWnd::OnTimer(id);
-    return;
-  }
-  if (!m_hWndCtrl) return;
-  // Both bars follow the control's own scroll styles.
-  if (m_sbVert.IsWindowVisible()) SyncBar(SB_VERT, false);
-  if (m_sbHorz.IsWindowVisible()) SyncBar(SB_HORZ, false);
+void CSkinScrollWnd::OnTimer(UINT_PTR id) { CWnd::OnTimer(id); }
+
+void CSkinScrollWnd::FollowControl(int bar) {
+  // While the frame drives the control it brings the bar up to date itself afterwards.
+  if (!m_hWndCtrl || m_bOp) return;
+  SyncBar(bar, false);
 }
 
 void CSkinScrollWnd::OnPaint() {
@@ -255,7 +259,6 @@ void CSkinScrollWnd::OnPaint() {
 
 void CSkinScrollWnd::OnDestroy() {
   dying_ = true;
-  KillTimer(kSyncTimer);
   CWnd::OnDestroy();
 }
 

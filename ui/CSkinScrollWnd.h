@@ -2,7 +2,8 @@
 // bars without changing it. SkinWndScroll puts the frame in the control's place, moves the
 // control into an inner window that clips away the control's own bars, shows two
 // CSkinScrollBar in their place and hooks the control's window procedure: the skin bars mirror
-// the control's scroll state and forward the user's scroll requests to the control.
+// the control's scroll state (following every change the control makes to it, through the
+// window layer's scroll watcher) and forward the user's scroll requests to the control.
 //
 // Ownership: the frame is a heap object reached through the control's GWLP_USERDATA (as a
 // SkinScrollFrame*, the interface UnskinWndScroll uses). UnskinWndScroll (or the control's own
@@ -23,8 +24,6 @@ class CSkinScrollWnd : public CWnd, public SkinScrollFrame {
   static constexpr UINT kHorzBarId = 100;
   static constexpr UINT kVertBarId = 101;
   static constexpr UINT kLimitId = 200;
-  static constexpr UINT_PTR kSyncTimer = 100;
-  static constexpr UINT kSyncMs = 500;
 
   CSkinScrollWnd();
   ~CSkinScrollWnd() override;
@@ -63,6 +62,8 @@ class CSkinScrollWnd : public CWnd, public SkinScrollFrame {
   void Scroll(UINT message, UINT code, UINT pos, CScrollBar* bar);
   // Copies the control's scroll state of one bar into the skin bar when it differs.
   void SyncBar(int which, bool enable_by_page);
+  // The control's scroll state of one bar changed (the layer's scroll watcher).
+  void FollowControl(int bar);
   void OnControlNcCalcSize(NCCALCSIZE_PARAMS* params);
 
   bool dying_ = false;        // the frame's window is being destroyed

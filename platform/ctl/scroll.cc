@@ -17,6 +17,7 @@ struct Bar {
 
 struct Bars {
   Bar horz, vert;
+  platform::ctl::ScrollWatcher watcher;
 };
 
 // Keyed by handle; handles are never reused, so entries of dead windows are only dropped.
@@ -61,6 +62,7 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
                                          reinterpret_cast<LPARAM>(info)));
   Bar* b = Find(hwnd, bar, true);
   if (!b) return 0;
+  const Bar before = *b;
   b->set = true;
   if (info->fMask & SIF_RANGE) {
     b->min = info->nMin;
@@ -69,13 +71,21 @@ int SetScrollInfo(HWND hwnd, int bar, LPCSCROLLINFO info, BOOL redraw) {
   if (info->fMask & SIF_PAGE) b->page = info->nPage;
   if (info->fMask & SIF_POS) b->pos = info->nPos;
   Clamp(b);
-  return b->pos;
+  const int pos = b->pos;
+  if (b->min != before.min || b->max != before.max || b->page != before.page ||
+      b->pos != before.pos) {
+    // A copy: the watcher may change the table (and so move the entry) or remove itself.
+    const platform::ctl::ScrollWatcher watcher = Table()[hwnd].watcher;
+    if (watcher) watcher(bar);
+  }
+  return pos;
 }
 
 BOOL GetScrollInfo(HWND hwnd, int bar, LPSCROLLINFO info) {
   if (!info) return FALSE;
   if (bar == SB_CTL)
-    return static_cast<BOOL>(SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
+    return static_cast<BOOL>(
+        SendMessageW(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(info)));
   Bar* b = Find(hwnd, bar, false);
   if (!b) {
     if (!IsWindow(hwnd) || !(GetWindowLongPtrW(hwnd, GWL_STYLE) & StyleBit(bar))) return FALSE;
@@ -143,5 +153,14 @@ void SetScrollTrackPos(HWND hwnd, int bar, int track_pos) {
 bool ScrollBarDisabled(HWND hwnd, int bar) {
   Bar* b = Find(hwnd, bar, false);
   return b && b->disabled == ESB_DISABLE_BOTH;
+}
+void WatchScrollState(HWND hwnd, ScrollWatcher watcher) {
+  if (!IsWindow(hwnd)) return;
+  if (!watcher) {
+    auto it = Table().find(hwnd);
+    if (it != Table().end()) it->second.watcher = nullptr;
+    return;
+  }
+  if (Find(hwnd, SB_VERT, true) != nullptr) Table()[hwnd].watcher = std::move(watcher);
 }
 }  // namespace platform::ctl

@@ -6,6 +6,8 @@
 // UI thread only.
 #pragma once
 
+#include <functional>
+
 #include "platform/wnd/wnd.h"
 
 constexpr int SB_HORZ = 0;
@@ -64,4 +66,10 @@ namespace platform::ctl {
 void SetScrollTrackPos(HWND hwnd, int bar, int track_pos);
 // Whether the arrows of the bar were disabled with EnableScrollBar.
 bool ScrollBarDisabled(HWND hwnd, int bar);
+// Called with the bar (SB_HORZ or SB_VERT) after SetScrollInfo, or a call built on it, changed
+// the range, page or position of one of `hwnd`'s own bars, so that a window mirroring them
+// follows at once instead of polling. One watcher per window; an empty one removes it. The
+// watcher may call the scroll functions; it goes with the window.
+using ScrollWatcher = std::function<void(int bar)>;
+void WatchScrollState(HWND hwnd, ScrollWatcher watcher);
 }  // namespace platform::ctl

@@ -3,10 +3,15 @@
 #include <algorithm>
 
 #include "platform/base/sync.h"
+#include "platform/base/thread_latency.h"
 #include "platform/gdi/gdi.h"
 #include "platform/wnd/system_metrics.h"
 
 namespace platform::wnd::internal {
+
+namespace {
+constexpr std::chrono::microseconds kUiThreadSlice{500};
+}  // namespace
 
 State& S() {
   // Never destroyed: windows may outlive static destruction order in odd exits.
@@ -29,6 +34,9 @@ void NoteUiThread() {
   if (!s.ui_thread_set) {
     s.ui_thread = GetCurrentThreadId();
     s.ui_thread_set = true;
+    // The window thread mostly waits; when a message comes it should run at once, even on a
+    // machine whose processors are all busy.
+    RequestShortSlices(kUiThreadSlice);
   }
 }
 
@@ -42,7 +50,9 @@ RECT MakeRect(LONG l, LONG t, LONG r, LONG b) { return RECT{l, t, r, b}; }
 bool RectContains(const RECT& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
-RECT OffsetR(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+RECT OffsetR(RECT r, LONG dx, LONG dy) {
+  return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 RECT IntersectR(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),

@@ -233,8 +233,14 @@ TEST_F(LobbyListTest, TheRepaintTimerPaintsOnlyChangedRows) {
 
   harness_.Advance(5 * CLobbyList::kRepaintMs);
   EXPECT_TRUE(platform::wnd::TakeWindowDamage(lobby_.m_hWnd).empty());
+  // Nothing waits to be painted, so nothing wakes the idle list.
+  EXPECT_FALSE(panel_.list().repaint_pending());
 
-  panel_.list().zones().FindZone(2)->onlineCount = 8;
+  gep_msg_29 alive;
+  alive.groups.resize(1);
+  alive.groups[0].nodes.push_back({2, u"音乐", u"", u"", 8, 0, {}});
+  ASSERT_EQ(panel_.list().ApplyCounts(alive), 1);
+  EXPECT_TRUE(panel_.list().repaint_pending());
   harness_.Advance(CLobbyList::kRepaintMs);
   const std::vector<RECT> damage = platform::wnd::TakeWindowDamage(lobby_.m_hWnd);
   ASSERT_FALSE(damage.empty());
@@ -250,6 +256,7 @@ TEST_F(LobbyListTest, TheRepaintTimerPaintsOnlyChangedRows) {
   }
   harness_.Advance(CLobbyList::kRepaintMs);
   EXPECT_TRUE(platform::wnd::TakeWindowDamage(lobby_.m_hWnd).empty());
+  EXPECT_FALSE(panel_.list().repaint_pending());
 }
 
 TEST_F(LobbyListTest, EnterSearchesOnlyInTheSearchBox) {

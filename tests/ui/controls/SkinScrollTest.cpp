@@ -1,7 +1,6 @@
 // Skinned scroll bars (geometry, auto-repeat on the virtual clock), the scroll frame around a
 // control, and the slider.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
@@ -204,6 +203,16 @@ TEST_F(SkinScroll, FrameWrapsAControlAndGivesItBackWhenTheControlGoes) {
   EXPECT_EQ(GetScrollPos(tree.m_hWnd, SB_VERT), 1);
   EXPECT_EQ(frame->m_sbVert.Info().nPos, 1);
 
+  // The control moving its own position (a key, a selection) moves the bar at once, without a
+  // timer that would wake an idle program to look.
+  const uint64_t before = harness_.clock().Now();
+  ::SetScrollPos(tree.m_hWnd, SB_VERT, 7, TRUE);
+  EXPECT_EQ(frame->m_sbVert.Info().nPos, 7);
+  SCROLLINFO grown{sizeof(SCROLLINFO), SIF_RANGE, 0, 80, 0, 0, 0};
+  ::SetScrollInfo(tree.m_hWnd, SB_VERT, &grown, TRUE);
+  EXPECT_EQ(frame->m_sbVert.Info().nMax, 80);
+  EXPECT_EQ(harness_.clock().Now(), before);
+
   tree.DestroyWindow();
   harness_.RunUntilIdle();
   EXPECT_EQ(FindWindowW(nullptr, u"SkinScrollBarFrame"), nullptr);
@@ -232,7 +241,8 @@ TEST_F(SkinScroll, SliderValueFollowsThumbOffsetAndDragsPostToTheParent) {
   }
   auto path = [&](int i) { return CString((dir + "/" + names[i]).c_str()); };
   CSkinSlider slider;
-  ASSERT_TRUE(slider.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 110, 20), &parent_, 12));
+  ASSERT_TRUE(
+      slider.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 110, 20), &parent_, 12));
   ASSERT_TRUE(slider.SetBitmaps(path(0), path(1), path(2)));
   slider.SetPos(50);
   EXPECT_EQ(slider.GetThumbOffset(), 50);
@@ -246,8 +256,8 @@ TEST_F(SkinScroll, SliderValueFollowsThumbOffsetAndDragsPostToTheParent) {
   std::vector<std::pair<UINT, UINT>> got;
   for (const auto& s : Log()) got.emplace_back(s.message, s.code);
   EXPECT_EQ(got, (std::vector<std::pair<UINT, UINT>>{{WM_SLIDER_POS_CHANGING, 20},
-                                                      {WM_SLIDER_POS_CHANGING, 100},
-                                                      {WM_SLIDER_POS_CHANGED, 100}}));
+                                                     {WM_SLIDER_POS_CHANGING, 100},
+                                                     {WM_SLIDER_POS_CHANGED, 100}}));
   slider.DestroyWindow();
   delete BitmapPool::Instance();
   for (const char* n : names) unlink((dir + "/" + n).c_str());
