@@ -17,13 +17,13 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/tick_clock.h"
-#include "platform/media/kydec/kydec_test_control.h"
-#include "platform/media/sound_output.h"
 #include "platform/media/codec_wire/frame_paint.h"
-#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/media/codec_wire/library_books.h"
+#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/codec_wire/voice_codec.h"
+#include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/sound_output.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 
@@ -51,6 +51,8 @@ constexpr uint32_t kMaxConcealedPackets = 5;
 constexpr uint64_t kSilentStreamMs = 10000;
 // Received-to-drawn times kept per channel for the test control (the latest ones).
 constexpr size_t kKeptLatencies = 4096;
+// Pictures closer together than this are counted as bunched (for the test control).
+constexpr auto kBunched = std::chrono::milliseconds(50);
 
 int64_t ThreadCpuNs() {
   timespec t{};
@@ -84,13 +86,14 @@ struct Channel {
   int mode = 0;
   std::shared_ptr<const BgrFrame> latest;
   Clock::time_point latest_arrived{};  // when the latest picture's message was received
-  std::deque<int64_t> latencies_ns;     // received -> drawn, of the pictures drawn lately
+  uint64_t bunched = 0;                // pictures received soon after the one before
+  std::deque<int64_t> latencies_ns;    // received -> drawn, of the pictures drawn lately
   bool event_pending = false;
   Clock::time_point pending_since;
   std::shared_ptr<ChannelCodec> codec;
   uint64_t delivered = 0;
   uint64_t drawn = 0;
-  uint64_t refused = 0;       // frames that did not decode or could not be used
+  uint64_t refused = 0;  // frames that did not decode or could not be used
   uint64_t key_requests = 0;
   int64_t decode_cpu_ns = 0;
   uint32_t drawn_sequence = 0;
@@ -183,6 +186,7 @@ void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const B
     std::lock_guard<std::mutex> lock(d.mutex);
     Channel& c = d.channels[static_cast<size_t>(channel)];
     if (!c.active || (stream != 0 && c.stream != stream)) return;
+    if (c.latest && arrived - c.latest_arrived < kBunched) ++c.bunched;
     c.latest = std::move(frame);
     c.latest_arrived = arrived;
     ++c.delivered;
@@ -290,8 +294,8 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
   std::shared_ptr<BgrFrame> frame;
   if (v.key || !k.awaiting_key) {
     if (v.key) k.video.Reset();
-    ok = k.video.Decode(v.data, v.bytes, media_relay::kMaxVideoWidth,
-                        media_relay::kMaxVideoHeight, &k.picture) &&
+    ok = k.video.Decode(v.data, v.bytes, media_relay::kMaxVideoWidth, media_relay::kMaxVideoHeight,
+                        &k.picture) &&
          k.picture.width == v.width && k.picture.height == v.height;
     if (ok) {
       frame = std::make_shared<BgrFrame>();
@@ -763,7 +767,7 @@ ChannelCounters Counters(KYDEC_HANDLE decoder, int channel) {
   if (!d || !ValidChannel(channel)) return {};
   std::lock_guard<std::mutex> lock(d->mutex);
   const Channel& c = d->channels[static_cast<size_t>(channel)];
-  return {c.delivered, c.drawn, c.refused, c.key_requests, c.decode_cpu_ns};
+  return {c.delivered, c.drawn, c.refused, c.key_requests, c.decode_cpu_ns, c.bunched};
 }
 
 std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel) {
