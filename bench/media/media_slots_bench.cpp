@@ -13,8 +13,8 @@
 //   - frames drawn / delivered, the lowest slot (goal >= 0.95; the decoder keeps only the
 //     latest frame, so a frame counts as lost when a newer one arrives before it is painted);
 //   - UI thread CPU time (its own thread clock) / wall time (goal <= 0.05 at 14 slots);
-//   - the client's media threads' CPU time (scheduler ns of the receive, capture, send and
-//     wave-in threads) / wall time, and the relay's threads' beside them;
+//   - the client's media threads' CPU time (scheduler ns of the receive, decode, capture, send
+//     and wave-in threads) / wall time, and the relay's threads' beside them;
 //   - received -> drawn latency p90 over every drawn frame / one frame interval (goal <= 1):
 //     from the receive thread having the relay's message to the slot's paint having drawn it;
 //   - bytes per second as they travel / uncompressed: own voice and scripted voice / PCM (goal
@@ -209,7 +209,7 @@ struct Run {
   double ui_ms_per_s = 0;
   double media_share = 0;  // client media threads CPU / wall
   double relay_share = 0;
-  double receive_share = 0;  // the receive thread alone
+  double receive_share = 0;  // the receive and decode threads alone
   double busy_share = 0;     // one busy loop's CPU / wall: what a thread that never sleeps gets
   // Milliseconds a second the threads spent runnable but waiting for a CPU.
   std::map<std::string, double> wait_ms_per_s;
@@ -239,10 +239,10 @@ Stat Of(std::vector<double> v) {
   return {v.front(), v[v.size() / 2], v.back()};
 }
 
-const std::vector<std::string> kMediaThreads = {"kydec-receive", "kyenc-video", "kyenc-send",
-                                                "wave-in"};
-const std::vector<std::string> kWaitShown = {kUiThread, "kydec-receive", "relay-write",
-                                             "relay-script"};
+const std::vector<std::string> kMediaThreads = {"kydec-receive", "kydec-decode", "kyenc-video",
+                                                "kyenc-send", "wave-in"};
+const std::vector<std::string> kWaitShown = {kUiThread, "kydec-receive", "kydec-decode",
+                                             "relay-write", "relay-script"};
 const std::vector<std::string> kRelayThreads = {"relay-script", "relay-read", "relay-write",
                                                 "relay-accept"};
 
@@ -352,7 +352,8 @@ int main(int argc, char** argv) {
       r.relay_share = Sum(threads_end, threads_start, kRelayThreads) / 1e6 / wall_ms;
       if (busy.size())
         r.busy_share = double(busy_end - busy_start) / 1e6 / wall_ms / double(busy.size());
-      r.receive_share = Sum(threads_end, threads_start, {"kydec-receive"}) / 1e6 / wall_ms;
+      r.receive_share =
+          Sum(threads_end, threads_start, {"kydec-receive", "kydec-decode"}) / 1e6 / wall_ms;
       for (const std::string& name : kWaitShown)
         r.wait_ms_per_s[name] = Sum(waits_end, waits_start, {name}) / 1e6 / seconds;
       const double own_audio = double(sent_end.audio_bytes - sent_start.audio_bytes);
@@ -434,13 +435,13 @@ int main(int argc, char** argv) {
         "median%s)\n",
         ui.min, ui.median, ui.max, ui_ms.median, streaming == kSlots ? "; goal <= 0.05" : "");
     std::printf(
-        "  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, capture, "
-        "send, wave-in)\n",
+        "  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, decode, "
+        "capture, send, wave-in)\n",
         media.min, media.median, media.max);
     std::printf("  relay threads CPU / wall (the site): %.4f / %.4f / %.4f\n", relay_cpu.min,
                 relay_cpu.median, relay_cpu.max);
     const Stat receive = stat(&Run::receive_share);
-    std::printf("  receive thread alone CPU / wall:     %.4f / %.4f / %.4f\n", receive.min,
+    std::printf("  receive and decode threads CPU / wall: %.4f / %.4f / %.4f\n", receive.min,
                 receive.median, receive.max);
     const Stat busy_cpu = stat(&Run::busy_share);
     std::printf("  one busy loop's CPU / wall:          %.4f / %.4f / %.4f\n", busy_cpu.min,
