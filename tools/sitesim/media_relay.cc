@@ -502,6 +502,10 @@ MediaRelay::TimePoint MediaRelay::NextScriptTick(TimePoint due, TimePoint now) {
   return due + kScriptPeriod;
 }
 
+MediaRelay::TimePoint MediaRelay::ScriptSendTime(TimePoint due, TimePoint previous) {
+  return std::max(due, previous + kScriptPeriod / 2);
+}
+
 void MediaRelay::ScriptLoop(Stream stream, std::shared_ptr<Script> script) {
   pthread_setname_np(pthread_self(), "relay-script");
   const auto stopping = [&] { return stop_.load() || script->stop.load(); };
@@ -521,11 +525,12 @@ void MediaRelay::ScriptLoop(Stream stream, std::shared_ptr<Script> script) {
                         std::make_shared<const std::vector<uint8_t>>(std::move(voice)));
   };
   auto due = std::chrono::steady_clock::now();
+  TimePoint sent{};
   make();
   while (!stopping()) {
     {
       std::unique_lock<std::mutex> lock(script->wait_mutex);
-      script->wake.wait_until(lock, due, stopping);
+      script->wake.wait_until(lock, ScriptSendTime(due, sent), stopping);
     }
     if (stopping()) break;
     // A key frame asked for since the picture was made: made again as one, now.
@@ -534,6 +539,7 @@ void MediaRelay::ScriptLoop(Stream stream, std::shared_ptr<Script> script) {
       if (!script->compressed.empty())
         tick.front().second = std::make_shared<const std::vector<uint8_t>>(script->compressed);
     }
+    sent = std::chrono::steady_clock::now();
     Forward(stream, tick);
     make();
     due = NextScriptTick(due, std::chrono::steady_clock::now());

@@ -88,6 +88,10 @@ class MediaRelay {
   // are dropped and the next comes at once.
   using TimePoint = std::chrono::steady_clock::time_point;
   static TimePoint NextScriptTick(TimePoint due, TimePoint now);
+  // When a tick due at `due` goes out, the previous one having gone at `previous`: on time,
+  // but never less than half a period after the one before. A tick the script got to late
+  // does not leave the next right behind it; the schedule is regained over the next ticks.
+  static TimePoint ScriptSendTime(TimePoint due, TimePoint previous);
   static constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
   static constexpr auto kScriptCatchUp = 3 * kScriptPeriod;
 
