@@ -473,6 +473,12 @@ int main(int argc, char** argv) {
          script_video.max <= 0.05;
     if (streaming == kSlots) ok = ok && ui.max <= 0.05;
   }
+  std::printf(
+      "14-slot rounds (delivered lowest slot, drawn / delivered lowest slot, UI CPU / wall, "
+      "p90 ms, load):\n");
+  for (const Run& r : runs[kSlots])
+    std::printf("  %.3f  %.3f  %.4f  %.1f  %.2f\n", r.delivered_ratio, r.drawn_ratio, r.ui_share,
+                r.latency_p90_ms, r.load);
   const Run& last = runs[kSlots].back();
   std::printf("last 14-slot run, per slot (delivered/s / 10, drawn / delivered):");
   for (size_t i = 0; i < last.slot_delivered.size(); ++i)
