@@ -13,8 +13,8 @@
 //   - frames drawn / delivered, the lowest slot (goal >= 0.95; the decoder keeps only the
 //     latest frame, so a frame counts as lost when a newer one arrives before it is painted);
 //   - UI thread CPU time (its own thread clock) / wall time (goal <= 0.05 at 14 slots);
-//   - the client's media threads' CPU time (scheduler ns of the receive, capture, send and
-//     wave-in threads) / wall time, and the relay's threads' beside them;
+//   - the client's media threads' CPU time (scheduler ns of the receive, decode, capture, send
+//     and wave-in threads) / wall time, and the relay's threads' beside them;
 //   - received -> drawn latency p90 over every drawn frame / one frame interval (goal <= 1):
 //     from the receive thread having the relay's message to the slot's paint having drawn it;
 //   - bytes per second as they travel / uncompressed: own voice and scripted voice / PCM (goal
@@ -86,13 +86,26 @@ class BusyLoops {
     for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
   }
   size_t size() const { return pids_.size(); }
+  // Scheduler nanoseconds the loops have run, together.
+  int64_t CpuNs() const {
+    int64_t total = 0;
+    for (pid_t pid : pids_) {
+      std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
+      int64_t ns = 0;
+      if (sched >> ns) total += ns;
+    }
+    return total;
+  }
 
  private:
   std::vector<pid_t> pids_;
 };
 
-// Scheduler nanoseconds of this process's threads, summed by thread name.
-std::map<std::string, int64_t> ThreadNs() {
+constexpr char kUiThread[] = "(UI thread)";
+
+// Scheduler nanoseconds of this process's threads, summed by thread name: on a CPU, or (with
+// `waiting`) runnable but waiting for one.
+std::map<std::string, int64_t> ThreadNs(bool waiting = false) {
   std::map<std::string, int64_t> out;
   DIR* dir = opendir("/proc/self/task");
   if (!dir) return out;
@@ -101,9 +114,10 @@ std::map<std::string, int64_t> ThreadNs() {
     const std::string base = std::string("/proc/self/task/") + e->d_name;
     std::ifstream comm(base + "/comm"), sched(base + "/schedstat");
     std::string name;
-    int64_t ns = 0;
-    if (!std::getline(comm, name) || !(sched >> ns)) continue;
-    out[name] += ns;
+    int64_t ns = 0, wait_ns = 0;
+    if (!std::getline(comm, name) || !(sched >> ns >> wait_ns)) continue;
+    if (gettid() == std::atoi(e->d_name)) name = kUiThread;
+    out[name] += waiting ? wait_ns : ns;
   }
   closedir(dir);
   return out;
@@ -195,6 +209,10 @@ struct Run {
   double ui_ms_per_s = 0;
   double media_share = 0;  // client media threads CPU / wall
   double relay_share = 0;
+  double receive_share = 0;  // the receive and decode threads alone
+  double busy_share = 0;     // one busy loop's CPU / wall: what a thread that never sleeps gets
+  // Milliseconds a second the threads spent runnable but waiting for a CPU.
+  std::map<std::string, double> wait_ms_per_s;
   double latency_p90_ms = 0;
   double latency_max_ms = 0;
   double own_voice_ratio = 0;
@@ -206,6 +224,9 @@ struct Run {
   double refused = 0;        // compressed frames the decoder could not use (after a gap)
   double relay_dropped = 0;  // messages the relay dropped for a full subscriber queue
   double relay_sent = 0;     // scripted frames the relay made per second per slot
+  // Shares of the video frames that came less than half a frame interval after the one before:
+  // as the relay made them, as its writer sent them, as the receive thread had them.
+  double bunched_made = 0, bunched_sent = 0, bunched_received = 0;
   std::vector<double> slot_delivered, slot_drawn;
 };
 
@@ -218,8 +239,10 @@ Stat Of(std::vector<double> v) {
   return {v.front(), v[v.size() / 2], v.back()};
 }
 
-const std::vector<std::string> kMediaThreads = {"kydec-receive", "kyenc-video", "kyenc-send",
-                                                "wave-in"};
+const std::vector<std::string> kMediaThreads = {"kydec-receive", "kydec-decode", "kyenc-video",
+                                                "kyenc-send", "wave-in"};
+const std::vector<std::string> kWaitShown = {kUiThread, "kydec-receive", "kydec-decode",
+                                             "relay-write", "relay-script"};
 const std::vector<std::string> kRelayThreads = {"relay-script", "relay-read", "relay-write",
                                                 "relay-accept"};
 
@@ -284,6 +307,8 @@ int main(int argc, char** argv) {
       const kyenc_test::Sent sent_start = kyenc_test::SentCounts(AvMedia::encoder());
       const sitesim::MediaRelay::Counts relay_start = relay.counts();
       const auto threads_start = ThreadNs();
+      const auto waits_start = ThreadNs(true);
+      const int64_t busy_start = busy.CpuNs();
       const double cpu_start = ThreadCpuMs();
       const auto wall_start = std::chrono::steady_clock::now();
       bench::RunShownLoop(std::chrono::milliseconds(run_ms));
@@ -292,6 +317,8 @@ int main(int argc, char** argv) {
               .count();
       const double cpu_ms = ThreadCpuMs() - cpu_start;
       const auto threads_end = ThreadNs();
+      const auto waits_end = ThreadNs(true);
+      const int64_t busy_end = busy.CpuNs();
       const sitesim::MediaRelay::Counts relay_end = relay.counts();
       const kyenc_test::Sent sent_end = kyenc_test::SentCounts(AvMedia::encoder());
       const double seconds = wall_ms / 1000;
@@ -299,11 +326,14 @@ int main(int argc, char** argv) {
       Run r;
       r.delivered_ratio = r.drawn_ratio = 1e9;
       std::vector<int64_t> latencies;
+      double total_delivered = 0;
       for (int i = 0; i < streaming; ++i) {
         const kydec_test::ChannelCounters now = kydec_test::Counters(decoder, i);
         const double delivered = double(now.delivered - start[i].delivered);
         const double drawn = double(now.drawn - start[i].drawn);
         r.refused += double(now.refused - start[i].refused);
+        r.bunched_received += double(now.bunched - start[i].bunched);
+        total_delivered += delivered;
         r.slot_delivered.push_back(delivered / seconds / kNominalRate);
         r.slot_drawn.push_back(delivered > 0 ? drawn / delivered : 0);
         r.delivered_ratio = std::min(r.delivered_ratio, r.slot_delivered.back());
@@ -320,6 +350,12 @@ int main(int argc, char** argv) {
       r.ui_ms_per_s = cpu_ms / seconds;
       r.media_share = Sum(threads_end, threads_start, kMediaThreads) / 1e6 / wall_ms;
       r.relay_share = Sum(threads_end, threads_start, kRelayThreads) / 1e6 / wall_ms;
+      if (busy.size())
+        r.busy_share = double(busy_end - busy_start) / 1e6 / wall_ms / double(busy.size());
+      r.receive_share =
+          Sum(threads_end, threads_start, {"kydec-receive", "kydec-decode"}) / 1e6 / wall_ms;
+      for (const std::string& name : kWaitShown)
+        r.wait_ms_per_s[name] = Sum(waits_end, waits_start, {name}) / 1e6 / seconds;
       const double own_audio = double(sent_end.audio_bytes - sent_start.audio_bytes);
       const double own_video = double(sent_end.video_bytes - sent_start.video_bytes);
       r.own_frames = sent_end.frames - sent_start.frames;
@@ -331,6 +367,12 @@ int main(int argc, char** argv) {
       r.script_video_ratio = (double(relay_end.video_bytes - relay_start.video_bytes) - own_video) /
                              seconds / streaming / kScriptRawI420;
       r.relay_dropped = double(relay_end.dropped - relay_start.dropped);
+      {
+        const double frames = std::max(1.0, total_delivered);
+        r.bunched_received /= frames;
+        r.bunched_made = double(relay_end.bunched_made - relay_start.bunched_made) / frames;
+        r.bunched_sent = double(relay_end.bunched_sent - relay_start.bunched_sent) / frames;
+      }
       // Each scripted tick is one video and one audio message; the own stream's are counted
       // by the encoder.
       r.relay_sent = (double(relay_end.received - relay_start.received) -
@@ -380,6 +422,12 @@ int main(int argc, char** argv) {
         "after a gap %.0f / %.0f / %.0f; messages the relay dropped %.0f / %.0f / %.0f\n",
         made.min, made.median, made.max, refused.min, refused.median, refused.max, dropped.min,
         dropped.median, dropped.max);
+    const Stat b_made = stat(&Run::bunched_made), b_sent = stat(&Run::bunched_sent),
+               b_received = stat(&Run::bunched_received);
+    std::printf(
+        "  frames bunched (< 50 ms after the one before), median / max: made %.3f / %.3f, "
+        "sent %.3f / %.3f, received %.3f / %.3f\n",
+        b_made.median, b_made.max, b_sent.median, b_sent.max, b_received.median, b_received.max);
     std::printf("  drawn / delivered, lowest slot:      %.3f / %.3f / %.3f (goal >= 0.95)\n",
                 drawn.min, drawn.median, drawn.max);
     std::printf(
@@ -387,11 +435,25 @@ int main(int argc, char** argv) {
         "median%s)\n",
         ui.min, ui.median, ui.max, ui_ms.median, streaming == kSlots ? "; goal <= 0.05" : "");
     std::printf(
-        "  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, capture, "
-        "send, wave-in)\n",
+        "  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, decode, "
+        "capture, send, wave-in)\n",
         media.min, media.median, media.max);
     std::printf("  relay threads CPU / wall (the site): %.4f / %.4f / %.4f\n", relay_cpu.min,
                 relay_cpu.median, relay_cpu.max);
+    const Stat receive = stat(&Run::receive_share);
+    std::printf("  receive and decode threads CPU / wall: %.4f / %.4f / %.4f\n", receive.min,
+                receive.median, receive.max);
+    const Stat busy_cpu = stat(&Run::busy_share);
+    std::printf("  one busy loop's CPU / wall:          %.4f / %.4f / %.4f\n", busy_cpu.min,
+                busy_cpu.median, busy_cpu.max);
+    std::printf("  waiting for a CPU, ms a second (min / median / max):");
+    for (const std::string& name : kWaitShown) {
+      std::vector<double> v;
+      for (const Run& r : rs) v.push_back(r.wait_ms_per_s.at(name));
+      const Stat w = Of(v);
+      std::printf("\n    %-14s %.1f / %.1f / %.1f", name.c_str(), w.min, w.median, w.max);
+    }
+    std::printf("\n");
     std::printf(
         "  received -> drawn p90 / 100 ms:      %.3f / %.3f / %.3f (goal <= 1; %.1f ms at the "
         "median, worst frame %.1f ms)\n",
@@ -411,6 +473,12 @@ int main(int argc, char** argv) {
          script_video.max <= 0.05;
     if (streaming == kSlots) ok = ok && ui.max <= 0.05;
   }
+  std::printf(
+      "14-slot rounds (delivered lowest slot, drawn / delivered lowest slot, UI CPU / wall, "
+      "p90 ms, load):\n");
+  for (const Run& r : runs[kSlots])
+    std::printf("  %.3f  %.3f  %.4f  %.1f  %.2f\n", r.delivered_ratio, r.drawn_ratio, r.ui_share,
+                r.latency_p90_ms, r.load);
   const Run& last = runs[kSlots].back();
   std::printf("last 14-slot run, per slot (delivered/s / 10, drawn / delivered):");
   for (size_t i = 0; i < last.slot_delivered.size(); ++i)

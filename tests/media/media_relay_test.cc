@@ -16,12 +16,12 @@
 #include <functional>
 #include <thread>
 
+#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/media/kydec/kydec.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "platform/media/wave_in.h"
-#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
 
@@ -136,7 +136,8 @@ TEST_F(MediaRelayTest, PublishedVoiceTravelsAtASpeechRateWhateverTheFormatsByteR
     auto* out = reinterpret_cast<int16_t*>(data);
     for (DWORD i = 0; i < size / 2; ++i, ++n) {
       noise = noise * 1664525u + 1013904223u;
-      out[i] = int16_t(5000 * std::sin(2 * M_PI * 200 * double(n) / 16000) + (int32_t(noise) >> 20));
+      out[i] =
+          int16_t(5000 * std::sin(2 * M_PI * 200 * double(n) / 16000) + (int32_t(noise) >> 20));
     }
   });
   const KYENC_HANDLE e = kyenc_new();
@@ -214,6 +215,34 @@ TEST(MediaRelaySchedule, TicksKeepTheirRateAndALongStallDropsTheMissedOnes) {
   EXPECT_EQ(next, stalled);
   EXPECT_EQ(MediaRelay::NextScriptTick(next, next + milliseconds(10)),
             next + MediaRelay::kScriptPeriod);
+}
+
+// A tick sent late is not followed right behind by the next: the next goes half a period
+// after it at the earliest, and later ticks are back on their schedule.
+TEST(MediaRelaySchedule, ATickSentLateKeepsHalfAPeriodBeforeTheNext) {
+  using sitesim::MediaRelay;
+  using std::chrono::milliseconds;
+  const MediaRelay::TimePoint t0{};
+  const auto period = MediaRelay::kScriptPeriod;
+  struct Case {
+    int previous_ms;  // when the tick before went out, from t0
+    int due_ms;
+    int expected_ms;
+  };
+  const Case cases[] = {
+      {0, 100, 100},    // on time
+      {30, 100, 100},   // the one before was 30 ms late: still half a period apart
+      {70, 100, 120},   // 70 ms late: the next waits to 120
+      {120, 200, 200},  // and the one after is on time again
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(
+        MediaRelay::ScriptSendTime(t0 + milliseconds(c.due_ms), t0 + milliseconds(c.previous_ms)),
+        t0 + milliseconds(c.expected_ms))
+        << c.previous_ms << " " << c.due_ms;
+  // The first tick has nothing before it.
+  EXPECT_EQ(MediaRelay::ScriptSendTime(t0 + period * 50, MediaRelay::TimePoint{}),
+            t0 + period * 50);
 }
 
 TEST_F(MediaRelayTest, StreamNumbersBelongToTheirRoom) {

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -38,6 +39,7 @@ struct MediaRelay::Connection {
   std::map<uint8_t, uint32_t> channels;  // a subscriber's channel -> stream of its room
   std::deque<Outgoing> queue;
   size_t queued_bytes = 0;
+  std::map<uint8_t, TimePoint> last_video_sent;  // writer thread only
   bool closed = false;
   std::condition_variable wake;
 };
@@ -53,9 +55,24 @@ struct MediaRelay::Script {
   uint32_t audio_sequence = 0;
   media_codec::I420Picture picture;
   std::vector<uint8_t> compressed;
-  // Its thread: started and joined under the relay's rules (StartScriptThread, Stop).
+  // Its thread: started and joined under the relay's rules (StartScriptThread, Stop). It
+  // waits for its ticks on its own lock, not the relay's: a tick's wake-up does not queue
+  // behind the other scripts' and the writers' work.
   std::thread thread;
   std::atomic<bool> stop{false};
+  std::mutex wait_mutex;
+  std::condition_variable wake;
+  // Sets `stop` and wakes the thread.
+  void Stop() {
+    std::lock_guard<std::mutex> lock(wait_mutex);
+    stop = true;
+    wake.notify_all();
+  }
+  // Wakes the thread to look at the relay's stop.
+  void Wake() {
+    std::lock_guard<std::mutex> lock(wait_mutex);
+    wake.notify_all();
+  }
 };
 
 namespace {
@@ -195,9 +212,9 @@ void MediaRelay::Stop() {
   std::vector<std::shared_ptr<Script>> scripts;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    script_wake_.notify_all();
     for (const auto& entry : scripted_) scripts.push_back(entry.second);
   }
+  for (auto& script : scripts) script->Wake();
   if (accept_thread_.joinable()) accept_thread_.join();
   for (auto& script : scripts)
     if (script->thread.joinable()) script->thread.join();
@@ -248,9 +265,8 @@ void MediaRelay::StopScriptedStream(const Key& room_key, uint32_t stream) {
     if (it == scripted_.end()) return;
     script = it->second;
     scripted_.erase(it);
-    script->stop = true;
-    script_wake_.notify_all();
   }
+  script->Stop();
   if (script->thread.joinable()) script->thread.join();
 }
 
@@ -339,6 +355,9 @@ void MediaRelay::AcceptLoop() {
     if (fd < 0) continue;
     timeval send_limit{2, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &send_limit, sizeof send_limit);
+    // Media goes out as it comes, not held back to fill a segment.
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     auto c = std::make_shared<Connection>(fd);
     std::lock_guard<std::mutex> lock(mutex_);
     connections_.push_back(c);
@@ -388,8 +407,8 @@ void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
         if (h.kind == Kind::kVideo || h.kind == Kind::kAudio) {
           const Stream stream = c->stream;  // the key's stream, whatever the header says
           lock.unlock();
-          Forward(static_cast<uint8_t>(h.kind), stream,
-                  std::make_shared<const std::vector<uint8_t>>(std::move(payload)));
+          Forward(stream, {{static_cast<uint8_t>(h.kind),
+                            std::make_shared<const std::vector<uint8_t>>(std::move(payload))}});
           payload = {};
         } else {
           ok = false;
@@ -405,48 +424,73 @@ void MediaRelay::ReadLoop(std::shared_ptr<Connection> c) {
 void MediaRelay::WriteLoop(std::shared_ptr<Connection> c) {
   pthread_setname_np(pthread_self(), "relay-write");
   std::unique_lock<std::mutex> lock(mutex_);
+  std::deque<Outgoing> sending;
   while (!stop_ && !c->closed) {
     if (c->queue.empty()) {
       c->wake.wait(lock);
       continue;
     }
-    Outgoing out = std::move(c->queue.front());
-    c->queue.pop_front();
-    c->queued_bytes -= out.payload->size();
+    // Everything queued goes in one turn: the messages of a tick leave together.
+    sending.swap(c->queue);
+    c->queued_bytes = 0;
     lock.unlock();
-    const bool sent = c->socket.Send(out.header, out.payload->data(), out.payload->size());
+    bool sent = true;
+    uint64_t bunched = 0;
+    for (const Outgoing& out : sending) {
+      sent = c->socket.Send(out.header, out.payload->data(), out.payload->size());
+      if (!sent) break;
+      if (out.header.kind != Kind::kVideo) continue;
+      const auto now = std::chrono::steady_clock::now();
+      auto [last, first] = c->last_video_sent.try_emplace(out.header.channel, now);
+      if (!first && now - last->second < kScriptPeriod / 2) ++bunched;
+      last->second = now;
+    }
+    sending.clear();
     lock.lock();
+    counts_.bunched_sent += bunched;
     if (!sent) Close(*c);
   }
 }
 
-void MediaRelay::Forward(uint8_t kind, const Stream& stream,
-                         std::shared_ptr<const std::vector<uint8_t>> payload) {
+void MediaRelay::Forward(const Stream& stream,
+                         const std::vector<std::pair<uint8_t, Payload>>& messages) {
   std::lock_guard<std::mutex> lock(mutex_);
-  ++counts_.received;
-  (kind == static_cast<uint8_t>(Kind::kVideo) ? counts_.video_bytes : counts_.audio_bytes) +=
-      payload->size();
+  for (const auto& [kind, payload] : messages) {
+    ++counts_.received;
+    (kind == static_cast<uint8_t>(Kind::kVideo) ? counts_.video_bytes : counts_.audio_bytes) +=
+        payload->size();
+    if (kind == static_cast<uint8_t>(Kind::kVideo)) {
+      const auto now = std::chrono::steady_clock::now();
+      auto [last, first] = last_video_made_.try_emplace(stream, now);
+      if (!first && now - last->second < kScriptPeriod / 2) ++counts_.bunched_made;
+      last->second = now;
+    }
+  }
   if (paused_.count(stream)) return;
   for (auto& c : connections_) {
     if (c->closed || c->role != Connection::Role::kSubscriber || c->room_key != stream.first)
       continue;
+    bool queued = false;
     for (const auto& [channel, s] : c->channels) {
       if (s != stream.second) continue;
       const size_t limit = kQueuePerChannel * std::max<size_t>(1, c->channels.size());
-      if (c->queue.size() >= limit || c->queued_bytes + payload->size() > kQueueBytes) {
-        ++counts_.dropped;
-        continue;
+      for (const auto& [kind, payload] : messages) {
+        if (c->queue.size() >= limit || c->queued_bytes + payload->size() > kQueueBytes) {
+          ++counts_.dropped;
+          continue;
+        }
+        Outgoing out;
+        out.header.kind = static_cast<Kind>(kind);
+        out.header.channel = channel;
+        out.header.stream = stream.second;
+        out.payload = payload;
+        c->queued_bytes += payload->size();
+        c->queue.push_back(std::move(out));
+        ++counts_.forwarded;
+        queued = true;
       }
-      Outgoing out;
-      out.header.kind = static_cast<Kind>(kind);
-      out.header.channel = channel;
-      out.header.stream = stream.second;
-      out.payload = payload;
-      c->queued_bytes += payload->size();
-      c->queue.push_back(std::move(out));
-      ++counts_.forwarded;
-      c->wake.notify_one();
     }
+    if (queued) c->wake.notify_one();
   }
 }
 
@@ -458,26 +502,47 @@ MediaRelay::TimePoint MediaRelay::NextScriptTick(TimePoint due, TimePoint now) {
   return due + kScriptPeriod;
 }
 
+MediaRelay::TimePoint MediaRelay::ScriptSendTime(TimePoint due, TimePoint previous) {
+  return std::max(due, previous + kScriptPeriod / 2);
+}
+
 void MediaRelay::ScriptLoop(Stream stream, std::shared_ptr<Script> script) {
   pthread_setname_np(pthread_self(), "relay-script");
-  auto due = std::chrono::steady_clock::now();
-  std::unique_lock<std::mutex> lock(mutex_);
   const auto stopping = [&] { return stop_.load() || script->stop.load(); };
-  while (!stopping()) {
-    due = NextScriptTick(due, std::chrono::steady_clock::now());
-    script_wake_.wait_until(lock, due, stopping);
-    if (stopping()) break;
-    lock.unlock();
-    const uint32_t frame = script->frames++;
+  // The next tick's messages, made ahead of it.
+  uint32_t frame = 0;
+  std::vector<std::pair<uint8_t, Payload>> tick;
+  const auto make = [&] {
+    tick.clear();
+    frame = script->frames++;
     ScriptFrame(stream.second, frame, *script);
     if (!script->compressed.empty())
-      Forward(static_cast<uint8_t>(Kind::kVideo), stream,
-              std::make_shared<const std::vector<uint8_t>>(script->compressed));
+      tick.emplace_back(static_cast<uint8_t>(Kind::kVideo),
+                        std::make_shared<const std::vector<uint8_t>>(script->compressed));
     std::vector<uint8_t> voice = ScriptVoice(stream.second, frame, *script);
     if (!voice.empty())
-      Forward(static_cast<uint8_t>(Kind::kAudio), stream,
-              std::make_shared<const std::vector<uint8_t>>(std::move(voice)));
-    lock.lock();
+      tick.emplace_back(static_cast<uint8_t>(Kind::kAudio),
+                        std::make_shared<const std::vector<uint8_t>>(std::move(voice)));
+  };
+  auto due = std::chrono::steady_clock::now();
+  TimePoint sent{};
+  make();
+  while (!stopping()) {
+    {
+      std::unique_lock<std::mutex> lock(script->wait_mutex);
+      script->wake.wait_until(lock, ScriptSendTime(due, sent), stopping);
+    }
+    if (stopping()) break;
+    // A key frame asked for since the picture was made: made again as one, now.
+    if (script->key_wanted && !tick.empty() && tick.front().first == uint8_t(Kind::kVideo)) {
+      ScriptFrame(stream.second, frame, *script);
+      if (!script->compressed.empty())
+        tick.front().second = std::make_shared<const std::vector<uint8_t>>(script->compressed);
+    }
+    sent = std::chrono::steady_clock::now();
+    Forward(stream, tick);
+    make();
+    due = NextScriptTick(due, std::chrono::steady_clock::now());
   }
 }
 

@@ -11,7 +11,9 @@
 //
 // Threads: an accept thread, a reader per connection and a writer per subscriber, and a thread
 // per scripted stream (each scripted user publishes on its own, as from a machine of its own,
-// so one stream's encoding never holds up another's schedule). Every public method is safe
+// so one stream's encoding never holds up another's schedule). A script makes each tick's
+// messages before the tick is due and only sends them when it comes, so a thread that gets a
+// CPU late on a loaded machine is late by that alone. Every public method is safe
 // from any thread. Stop (or the destructor) joins them all.
 #pragma once
 
@@ -60,12 +62,16 @@ class MediaRelay {
   void PauseStream(const Key& room_key, uint32_t stream, bool paused);
 
   struct Counts {
-    uint64_t received = 0;   // video and audio messages from publishers and scripted streams
-    uint64_t forwarded = 0;  // queued to subscribers
-    uint64_t dropped = 0;    // not queued: the subscriber's queue was full
+    uint64_t received = 0;      // video and audio messages from publishers and scripted streams
+    uint64_t forwarded = 0;     // queued to subscribers
+    uint64_t dropped = 0;       // not queued: the subscriber's queue was full
     uint64_t key_requests = 0;  // passed on to publishers and scripted streams
     uint64_t video_bytes = 0;   // video payloads received, as they travel
     uint64_t audio_bytes = 0;
+    // Video messages that followed the stream's previous one by less than half a script
+    // period: made so (by the script or the publisher), and sent so (by a subscriber's writer).
+    uint64_t bunched_made = 0;
+    uint64_t bunched_sent = 0;
     int publishers = 0;
     int subscribers = 0;
   };
@@ -82,6 +88,10 @@ class MediaRelay {
   // are dropped and the next comes at once.
   using TimePoint = std::chrono::steady_clock::time_point;
   static TimePoint NextScriptTick(TimePoint due, TimePoint now);
+  // When a tick due at `due` goes out, the previous one having gone at `previous`: on time,
+  // but never less than half a period after the one before. A tick the script got to late
+  // does not leave the next right behind it; the schedule is regained over the next ticks.
+  static TimePoint ScriptSendTime(TimePoint due, TimePoint previous);
   static constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
   static constexpr auto kScriptCatchUp = 3 * kScriptPeriod;
 
@@ -99,9 +109,10 @@ class MediaRelay {
   void StartScriptThread(const Stream& stream, const std::shared_ptr<Script>& script);
   void ScriptFrame(uint32_t stream, uint32_t frame, Script& script);
   std::vector<uint8_t> ScriptVoice(uint32_t stream, uint32_t block, Script& script);
-  // Hands a checked video or audio payload of `stream` to its subscribers.
-  void Forward(uint8_t kind, const Stream& stream,
-               std::shared_ptr<const std::vector<uint8_t>> payload);
+  // Hands checked video or audio payloads of `stream` to its subscribers, together (a
+  // subscriber's writer wakes once for them).
+  using Payload = std::shared_ptr<const std::vector<uint8_t>>;
+  void Forward(const Stream& stream, const std::vector<std::pair<uint8_t, Payload>>& messages);
   void Close(Connection& c);
   // REQUIRES: mutex_ held.
   void RequestKeyFrame(const Stream& stream);
@@ -113,12 +124,12 @@ class MediaRelay {
   std::thread accept_thread_;
 
   std::mutex mutex_;  // guards everything below
-  std::condition_variable script_wake_;
   std::vector<std::shared_ptr<Connection>> connections_;
   std::set<Key> subscriber_keys_;
   std::map<Key, Stream> publisher_keys_;
   std::set<Stream> paused_;
   std::map<Stream, std::shared_ptr<Script>> scripted_;
+  std::map<Stream, TimePoint> last_video_made_;
   Counts counts_;
 };
 

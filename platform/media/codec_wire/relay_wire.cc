@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,7 +105,7 @@ bool CheckPayload(const Header& header, const uint8_t* payload, size_t bytes) {
 }
 
 VideoFrame ReadVideo(const uint8_t* payload, size_t bytes) {
-  return {Get16(payload),    Get16(payload + 2),          Get32(payload + 4),
+  return {Get16(payload),  Get16(payload + 2),          Get32(payload + 4),
           payload[8] == 1, payload + kVideoPrefixBytes, bytes - kVideoPrefixBytes};
 }
 
@@ -207,18 +208,25 @@ bool Socket::Send(const Header& header, const uint8_t* payload, size_t bytes) {
   h.length = static_cast<uint32_t>(bytes);
   uint8_t head[kHeaderBytes];
   EncodeHeader(h, head);
+  // One call for the header and the payload: they leave as one segment, not a small one the
+  // payload then waits behind.
+  iovec parts[2] = {{head, kHeaderBytes}, {const_cast<uint8_t*>(payload), bytes}};
   std::lock_guard<std::mutex> lock(send_mutex_);
-  const uint8_t* parts[2] = {head, payload};
-  const size_t sizes[2] = {kHeaderBytes, bytes};
-  for (int i = 0; i < 2; ++i) {
-    size_t done = 0;
-    while (done < sizes[i]) {
-      const ssize_t n = send(fd_, parts[i] + done, sizes[i] - done, MSG_NOSIGNAL);
-      if (n <= 0) {
-        if (n < 0 && errno == EINTR) continue;
-        return false;
-      }
-      done += static_cast<size_t>(n);
+  size_t first = 0;
+  while (first < 2) {
+    msghdr message{};
+    message.msg_iov = parts + first;
+    message.msg_iovlen = 2 - first;
+    const ssize_t n = sendmsg(fd_, &message, MSG_NOSIGNAL);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+    size_t sent = static_cast<size_t>(n);
+    while (first < 2 && sent >= parts[first].iov_len) sent -= parts[first++].iov_len;
+    if (first < 2) {
+      parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + sent;
+      parts[first].iov_len -= sent;
     }
   }
   return true;

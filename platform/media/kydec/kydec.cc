@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -17,13 +19,13 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/tick_clock.h"
-#include "platform/media/kydec/kydec_test_control.h"
-#include "platform/media/sound_output.h"
 #include "platform/media/codec_wire/frame_paint.h"
-#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/media/codec_wire/library_books.h"
+#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/codec_wire/voice_codec.h"
+#include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/sound_output.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 
@@ -51,6 +53,8 @@ constexpr uint32_t kMaxConcealedPackets = 5;
 constexpr uint64_t kSilentStreamMs = 10000;
 // Received-to-drawn times kept per channel for the test control (the latest ones).
 constexpr size_t kKeptLatencies = 4096;
+// Pictures closer together than this are counted as bunched (for the test control).
+constexpr auto kBunched = std::chrono::milliseconds(50);
 
 int64_t ThreadCpuNs() {
   timespec t{};
@@ -59,7 +63,8 @@ int64_t ThreadCpuNs() {
 }
 
 // What a channel needs to decompress its stream. Made anew for each KYDEC_StartDecode2; used
-// by the receive thread only (the channel's pointer to it is guarded by Decoder::mutex).
+// by the channel's decode thread only (the channel's pointer to it is guarded by
+// Decoder::mutex).
 struct ChannelCodec {
   media_codec::Vp8Decoder video;
   media_codec::I420Picture picture;
@@ -84,13 +89,14 @@ struct Channel {
   int mode = 0;
   std::shared_ptr<const BgrFrame> latest;
   Clock::time_point latest_arrived{};  // when the latest picture's message was received
-  std::deque<int64_t> latencies_ns;     // received -> drawn, of the pictures drawn lately
+  uint64_t bunched = 0;                // pictures received soon after the one before
+  std::deque<int64_t> latencies_ns;    // received -> drawn, of the pictures drawn lately
   bool event_pending = false;
   Clock::time_point pending_since;
   std::shared_ptr<ChannelCodec> codec;
   uint64_t delivered = 0;
   uint64_t drawn = 0;
-  uint64_t refused = 0;       // frames that did not decode or could not be used
+  uint64_t refused = 0;  // frames that did not decode or could not be used
   uint64_t key_requests = 0;
   int64_t decode_cpu_ns = 0;
   uint32_t drawn_sequence = 0;
@@ -107,8 +113,34 @@ struct Channel {
   std::unique_ptr<media_shared::ScaledFrame> view;  // the latest picture at the window's size
 };
 
-// One decoder. The receive thread and the UI thread share the channels under `mutex`; the
-// stream fields (socket, receiver, stop) change only on the UI thread while no receive thread
+// A message the receive thread handed on to a decode thread.
+struct DecodeJob {
+  Kind kind = Kind::kVideo;
+  int channel = 0;
+  uint32_t stream = 0;
+  std::vector<uint8_t> payload;
+  Clock::time_point arrived;  // when the receive thread had it
+};
+
+// Decompression runs on a few threads beside the receive thread, a channel always on the same
+// one (its codec stays that thread's alone and its messages stay in order). One thread
+// decompressing every slot's stream needs more of a CPU than a thread gets on a loaded machine:
+// it falls behind and then hands the pictures over bunched, so that each replaces the one
+// before it unseen.
+struct DecodeThread {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<DecodeJob> jobs;  // guarded by mutex
+  bool stop = false;           // guarded by mutex
+  std::thread thread;
+};
+// Messages waiting for one decode thread, at most: past this it is hopelessly behind and the
+// newest are dropped (a dropped picture leaves a gap that asks for a key frame).
+constexpr size_t kMaxWaitingJobs = 64;
+
+// One decoder. The receive and decode threads and the UI thread share the channels under
+// `mutex`; the stream fields (socket, receiver, decoders, stop) change only on the UI thread
+// while no receive thread
 // runs.
 struct Decoder {
   KYDEC_HANDLE handle = 0;
@@ -124,8 +156,10 @@ struct Decoder {
   std::vector<uint8_t> key;
   std::unique_ptr<media_relay::Socket> socket;
   std::thread receiver;
+  std::vector<std::unique_ptr<DecodeThread>> decoders;
   std::atomic<bool> stop{false};
-  platform::media::SoundOutput output;  // receive thread only
+  std::mutex output_mutex;  // the decode threads share the sound output
+  platform::media::SoundOutput output;
 };
 
 media_shared::HandleTable<KYDEC_HANDLE, Decoder>& Handles() {
@@ -183,6 +217,7 @@ void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const B
     std::lock_guard<std::mutex> lock(d.mutex);
     Channel& c = d.channels[static_cast<size_t>(channel)];
     if (!c.active || (stream != 0 && c.stream != stream)) return;
+    if (c.latest && arrived - c.latest_arrived < kBunched) ++c.bunched;
     c.latest = std::move(frame);
     c.latest_arrived = arrived;
     ++c.delivered;
@@ -220,14 +255,19 @@ void TakeAudio(Decoder& d, int channel, uint32_t stream, uint32_t rate, int chan
   format.wBitsPerSample = 16;
   format.nBlockAlign = static_cast<WORD>(2 * channels);
   format.nAvgBytesPerSec = rate * format.nBlockAlign;
-  if (sound_output && (d.output.is_open() || d.output.Open())) {
-    auto block = d.output.CreateBuffer(format, wide);
-    if (block && block->Play(false)) {
-      std::lock_guard<std::mutex> lock(d.mutex);
-      auto& playing = d.channels[static_cast<size_t>(channel)].playing;
-      playing.push_back(std::move(block));
-      while (playing.size() > kPlayingBlocks) playing.pop_front();
+  std::shared_ptr<platform::media::SoundBuffer> block;
+  if (sound_output) {
+    std::lock_guard<std::mutex> lock(d.output_mutex);
+    if (d.output.is_open() || d.output.Open()) {
+      block = d.output.CreateBuffer(format, wide);
+      if (block && !block->Play(false)) block.reset();
     }
+  }
+  if (block) {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    auto& playing = d.channels[static_cast<size_t>(channel)].playing;
+    playing.push_back(std::move(block));
+    while (playing.size() > kPlayingBlocks) playing.pop_front();
   }
   if (callback) callback(channel, wide.data(), static_cast<int>(wide.size()), &format);
 }
@@ -260,8 +300,8 @@ void Account(Decoder& d, int channel, const ChannelCodec& codec, bool refused, i
 // A compressed frame of the channel's stream. A frame that follows a gap (the relay dropped
 // one, the subscriber joined mid-stream) or does not decode leaves the last good picture in
 // place and asks for a key frame; nothing is decoded until one comes.
-void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::VideoFrame& v) {
-  const auto arrived = Clock::now();
+void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::VideoFrame& v,
+               Clock::time_point arrived) {
   std::shared_ptr<ChannelCodec> codec = CodecFor(d, channel, stream);
   if (!codec) return;
   ChannelCodec& k = *codec;
@@ -290,8 +330,8 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
   std::shared_ptr<BgrFrame> frame;
   if (v.key || !k.awaiting_key) {
     if (v.key) k.video.Reset();
-    ok = k.video.Decode(v.data, v.bytes, media_relay::kMaxVideoWidth,
-                        media_relay::kMaxVideoHeight, &k.picture) &&
+    ok = k.video.Decode(v.data, v.bytes, media_relay::kMaxVideoWidth, media_relay::kMaxVideoHeight,
+                        &k.picture) &&
          k.picture.width == v.width && k.picture.height == v.height;
     if (ok) {
       frame = std::make_shared<BgrFrame>();
@@ -381,11 +421,15 @@ void ReceiveLoop(Decoder* d) {
   Header h;
   std::vector<uint8_t> payload;
   while (ok && !d->stop && socket.Receive(&h, &payload)) {
-    if (!ValidChannel(h.channel)) continue;
-    if (h.kind == Kind::kVideo)
-      TakeVideo(*d, h.channel, h.stream, media_relay::ReadVideo(payload.data(), payload.size()));
-    else if (h.kind == Kind::kAudio)
-      TakeVoice(*d, h.channel, h.stream, media_relay::ReadAudio(payload.data(), payload.size()));
+    if (!ValidChannel(h.channel) || (h.kind != Kind::kVideo && h.kind != Kind::kAudio)) continue;
+    DecodeThread& t = *d->decoders[static_cast<size_t>(h.channel) % d->decoders.size()];
+    {
+      std::lock_guard<std::mutex> lock(t.mutex);
+      if (t.jobs.size() >= kMaxWaitingJobs) continue;
+      t.jobs.push_back({h.kind, h.channel, h.stream, std::move(payload), Clock::now()});
+    }
+    t.wake.notify_one();
+    payload = {};
   }
   {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -403,10 +447,48 @@ void ReceiveLoop(Decoder* d) {
   if (callback) callback(KYDEC_EVENT_STREAM_LOST, 0, 0, user);
 }
 
+void DecodeLoop(Decoder* d, DecodeThread* t) {
+  pthread_setname_np(pthread_self(), "kydec-decode");
+  std::unique_lock<std::mutex> lock(t->mutex);
+  for (;;) {
+    t->wake.wait(lock, [t] { return t->stop || !t->jobs.empty(); });
+    if (t->stop) return;
+    const DecodeJob job = std::move(t->jobs.front());
+    t->jobs.pop_front();
+    lock.unlock();
+    if (job.kind == Kind::kVideo)
+      TakeVideo(*d, job.channel, job.stream,
+                media_relay::ReadVideo(job.payload.data(), job.payload.size()), job.arrived);
+    else
+      TakeVoice(*d, job.channel, job.stream,
+                media_relay::ReadAudio(job.payload.data(), job.payload.size()));
+    lock.lock();
+  }
+}
+
+// The receive thread and its decode threads.
+void StartReceiver(Decoder& d) {
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 4);
+  for (size_t i = 0; i < threads; ++i) {
+    d.decoders.push_back(std::make_unique<DecodeThread>());
+    d.decoders.back()->thread = std::thread(DecodeLoop, &d, d.decoders.back().get());
+  }
+  d.receiver = std::thread(ReceiveLoop, &d);
+}
+
 void StopReceiver(Decoder& d) {
   d.stop = true;
   if (d.socket) d.socket->Shutdown();
   if (d.receiver.joinable()) d.receiver.join();
+  for (auto& t : d.decoders) {
+    {
+      std::lock_guard<std::mutex> lock(t->mutex);
+      t->stop = true;
+    }
+    t->wake.notify_all();
+    if (t->thread.joinable()) t->thread.join();
+  }
+  d.decoders.clear();
   d.socket.reset();
   d.stop = false;
 }
@@ -540,7 +622,7 @@ int KYDEC_StartStream(KYDEC_HANDLE decoder, LPCWSTR host, int port, DWORD local_
   d->port = port;
   if (offline) return 1;
   d->socket = std::make_unique<media_relay::Socket>();
-  d->receiver = std::thread(ReceiveLoop, d.get());
+  StartReceiver(*d);
   return 1;
 }
 
@@ -763,7 +845,7 @@ ChannelCounters Counters(KYDEC_HANDLE decoder, int channel) {
   if (!d || !ValidChannel(channel)) return {};
   std::lock_guard<std::mutex> lock(d->mutex);
   const Channel& c = d->channels[static_cast<size_t>(channel)];
-  return {c.delivered, c.drawn, c.refused, c.key_requests, c.decode_cpu_ns};
+  return {c.delivered, c.drawn, c.refused, c.key_requests, c.decode_cpu_ns, c.bunched};
 }
 
 std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel) {

@@ -41,6 +41,8 @@ struct ChannelCounters {
   uint64_t refused = 0;       // compressed frames that did not decode or came after a gap
   uint64_t key_requests = 0;  // key frames asked of the relay
   int64_t decode_cpu_ns = 0;  // receive-thread CPU time spent decompressing
+  // Pictures whose message came less than 50 ms after the previous picture's.
+  uint64_t bunched = 0;
 };
 ChannelCounters Counters(KYDEC_HANDLE decoder, int channel);
 // For each picture drawn since the last call (the latest 4096 at most): nanoseconds from the
