@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "lobby/CLobbyListWnd.h"
-#include "lobby/ConnectionWatch.h"
 #include "client/HeadImageTable.h"
 #include "client/KyComSession.h"
-#include "client/LobbyWndMessages.h"
-#include "lobby/LobbyLayout.h"
 #include "client/LobbySettings.h"
-#include "lobby/LobbyWorkers.h"
-#include "lobby/LobbyZones.h"
+#include "client/LobbyWndMessages.h"
 #include "client/RoomUser.h"
 #include "client/ServerEntry.h"
+#include "lobby/CLobbyListWnd.h"
+#include "lobby/ConnectionWatch.h"
+#include "lobby/LobbyLayout.h"
+#include "lobby/LobbyWorkers.h"
+#include "lobby/LobbyZones.h"
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -155,10 +155,10 @@ class CLobbyWnd : public CWnd {
   CString m_launchUrl;
   HANDLE m_hInstanceMutex = nullptr;  // open for the life of the process
   HANDLE m_hLoginMutex = nullptr;
-  CLoginDlg* m_pLoginDlg = nullptr;  // owned
+  CLoginDlg* m_pLoginDlg = nullptr;              // owned
   std::unique_ptr<IOptionsDialog> m_pOptionDlg;  // null when the program installed none
-  CBankDlg* m_pBankDlg[2] = {};        // owned: 350 x 186 and 465 x 520
-  CSysMsgDlg* m_pSysMsgDlg = nullptr;  // owned; a window without a parent
+  CBankDlg* m_pBankDlg[2] = {};                  // owned: 350 x 186 and 465 x 520
+  CSysMsgDlg* m_pSysMsgDlg = nullptr;            // owned; a window without a parent
 
   // --- Lobby protocol state ------------------------------------------------------------------
   std::vector<uint8_t> m_sessionId;  // 16 bytes of the login answer
@@ -183,7 +183,7 @@ class CLobbyWnd : public CWnd {
  public:
   // The own account's record (shared with the room by pointer), the zones of the last list
   // answer and the connection watch.
-  RoomUser& own_user() { return m_ownUser; }
+  OwnUser& own_user() { return m_ownUser; }
   const LobbyZones& zones() const;
   const ConnectionWatch& watch() const { return m_watch; }
   const std::vector<uint8_t>& session_id() const { return m_sessionId; }
@@ -273,16 +273,16 @@ class CLobbyWnd : public CWnd {
   // Reads the skin's avatar groups ("imageheader/imageheader.xml"); an empty table without it.
   void LoadHeadImages();
 
-  RoomUser m_ownUser;
+  OwnUser m_ownUser;
   ConnectionWatch m_watch;
   HeadImageTable m_headImages;
   CString m_loginAccount;
   CString m_loginPassword;  // kept for the challenge and the room proof; never logged
   // What the last options apply sent: the answers apply this, not the options dialog's copy,
   // which the user may have edited or reloaded since. Never logged.
-  RoomUser m_sentProfile;
+  OwnUser m_sentProfile;
   CString m_sentPassword;  // empty when no password change is waiting for its answer
-  std::string m_pwdHex;     // the password digest of the last challenge
+  std::string m_pwdHex;    // the password digest of the last challenge
   std::vector<uint8_t> m_serverId;
   std::vector<uint8_t> m_encryptSeed;
   CString m_helloAddr;  // the address the hello answer named

@@ -1,19 +1,19 @@
 // The lobby window's messages from the main window, its pages and its dialogs: logins, the
 // options dialog's apply, stream types and the private-mic choice, the web commands of the
 // room pages.
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CLoginDlg.h"
-#include "client/OptionsDialog.h"
-#include "lobby/CSysMsgDlg.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyProtocol.h"
 #include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
+#include "client/OptionsDialog.h"
 #include "client/UserId.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/CSysMsgDlg.h"
+#include "lobby/LobbyMessages.h"
+#include "lobby/LobbyProtocol.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/TextUtil.h"
@@ -77,7 +77,7 @@ LRESULT CLobbyWnd::OnOptionsApplied(WPARAM, LPARAM) {
   SaveChangedSettings();
   if (!IsConnected() || !m_pOptionDlg) return 0;
   m_sentProfile = m_pOptionDlg->user_info();
-  const RoomUser& edited = m_sentProfile;
+  const OwnUser& edited = m_sentProfile;
   const CString& next = edited.accountText;
   m_sentPassword.Empty();
   if (!next.IsEmpty() && next != m_loginPassword) {
@@ -166,7 +166,7 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
     case 3:
       if (value == 1) {
         OpenPageForUser(m_settings.GetUrl(u"roomchangemoney") + m_ownUser.idText + u"&roomid=" +
-                    m_roomIdText);
+                        m_roomIdText);
       } else {
         OpenPageForUser(m_settings.GetUrl(u"bank"));
       }
@@ -189,8 +189,8 @@ LRESULT CLobbyWnd::OnRoomOpenPage(WPARAM value, LPARAM kind) {
       OpenPageForUser(m_settings.GetUrl(u"icon_dcr"));
       break;
     case 9:
-      OpenPageForUser(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session + u"&sign=" +
-                  PageSign());
+      OpenPageForUser(m_settings.GetUrl(value == 1 ? u"usercoin" : u"crossrank") + session +
+                      u"&sign=" + PageSign());
       break;
     default:
       break;

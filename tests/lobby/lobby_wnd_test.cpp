@@ -9,21 +9,21 @@
 #include <optional>
 #include <thread>
 
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CLoginDlg.h"
-#include "options/COptionDlg.h"
-#include "lobby/CRoomPwdDlg.h"
-#include "lobby/CSysMsgDlg.h"
+#include "app/PluginRegistry.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyProof.h"
 #include "client/LobbySettings.h"
 #include "client/LobbyWndMessages.h"
-#include "app/PluginRegistry.h"
 #include "client/RoomEntry.h"
 #include "client/ServerEntry.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/CRoomPwdDlg.h"
+#include "lobby/CSysMsgDlg.h"
+#include "lobby/LobbyMessages.h"
+#include "lobby/LobbyProof.h"
+#include "options/COptionDlg.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/wnd/window.h"
@@ -121,8 +121,8 @@ class LobbyWndTest : public MainWindowTest {
 
   void StartSite(const std::string& scenario = "") {
     std::string error;
-    ASSERT_TRUE(site_.Start(PrivateRoot() + "/site-" + std::to_string(++sites_), kSite, &error,
-                            scenario))
+    ASSERT_TRUE(
+        site_.Start(PrivateRoot() + "/site-" + std::to_string(++sites_), kSite, &error, scenario))
         << error;
     port_ = site_.lobby_port();
   }
@@ -398,7 +398,7 @@ TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
   ASSERT_EQ(key.Create(HKEY_CURRENT_USER, GetConfigText(u"IDS_CONFIG_APPROOT"), KEY_ALL_ACCESS), 0);
   key.DeleteValue(u"LastShowHint");
   const struct {
-    bool shown;  // after the login's five seconds
+    bool shown;                    // after the login's five seconds
   } logins[] = {{true}, {false}};  // the second login is on the same day
   for (const auto& c : logins) {
     SCOPED_TRACE(c.shown);
@@ -652,7 +652,7 @@ TEST_F(LobbyWndTest, RoomRequestsThatSendNothing) {
 TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
   LogIn();
   ASSERT_NE(lobby_->m_pOptionDlg, nullptr);
-  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  OwnUser& edited = lobby_->m_pOptionDlg->user_info();
   edited = lobby_->own_user();
   edited.accountText = u"pass1";
   lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
@@ -666,7 +666,7 @@ TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
 
 TEST_F(LobbyWndTest, TheAnswersApplyWhatWasSentNotTheDialogsLaterEdits) {
   LogIn();
-  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  OwnUser& edited = lobby_->m_pOptionDlg->user_info();
   edited = lobby_->own_user();
   edited.accountText = u"新密码9";
   edited.nick = u"改过的";
