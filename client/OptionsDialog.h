@@ -11,7 +11,7 @@
 class CWnd;
 class HeadImageTable;
 struct LobbySettings;
-struct RoomUser;
+struct OwnUser;
 
 class IOptionsDialog {
  public:
@@ -20,9 +20,9 @@ class IOptionsDialog {
   // Creates the (hidden) dialog window with `parent`, the lobby window, as its parent.
   virtual BOOL CreateHidden(CWnd* parent) = 0;
   // Copies the record, shows its avatar and page 1.
-  virtual void SetUserInfo(const RoomUser& user) = 0;
+  virtual void SetUserInfo(const OwnUser& user) = 0;
   // The pages edit this copy; the lobby reads it back when the settings are applied.
-  virtual RoomUser& user_info() = 0;
+  virtual OwnUser& user_info() = 0;
   virtual void SetSettings(LobbySettings* settings) = 0;
   // The avatar groups the picker offers (the lobby's table).
   virtual void SetHeadImages(const HeadImageTable* table) = 0;

@@ -192,7 +192,7 @@ class CLobbyWnd : public CWnd {
  public:
   // The own account's record (shared with the room by pointer), the zones of the last list
   // answer and the connection watch.
-  RoomUser& own_user() { return m_ownUser; }
+  OwnUser& own_user() { return m_ownUser; }
   const LobbyZones& zones() const;
   const ConnectionWatch& watch() const { return m_watch; }
   const std::vector<uint8_t>& session_id() const { return m_sessionId; }
@@ -282,14 +282,14 @@ class CLobbyWnd : public CWnd {
   // Reads the skin's avatar groups ("imageheader/imageheader.xml"); an empty table without it.
   void LoadHeadImages();
 
-  RoomUser m_ownUser;
+  OwnUser m_ownUser;
   ConnectionWatch m_watch;
   HeadImageTable m_headImages;
   CString m_loginAccount;
   CString m_loginPassword;  // kept for the challenge and the room proof; never logged
   // What the last options apply sent: the answers apply this, not the options dialog's copy,
   // which the user may have edited or reloaded since. Never logged.
-  RoomUser m_sentProfile;
+  OwnUser m_sentProfile;
   CString m_sentPassword;  // empty when no password change is waiting for its answer
   std::string m_pwdHex;    // the password digest of the last challenge
   std::vector<uint8_t> m_serverId;

@@ -78,7 +78,7 @@ LRESULT CLobbyWnd::OnOptionsApplied(WPARAM, LPARAM) {
   SaveChangedSettings();
   if (!IsConnected() || !m_pOptionDlg) return 0;
   m_sentProfile = m_pOptionDlg->user_info();
-  const RoomUser& edited = m_sentProfile;
+  const OwnUser& edited = m_sentProfile;
   const CString& next = edited.accountText;
   m_sentPassword.Empty();
   if (!next.IsEmpty() && next != m_loginPassword) {

@@ -5,24 +5,24 @@
 #include <cstdio>
 #include <exception>
 
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CLoginDlg.h"
-#include "client/OptionsDialog.h"
-#include "lobby/CSysMsgDlg.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
-#include "lobby/LobbyMessages.h"
-#include "lobby/LobbyProof.h"
-#include "lobby/LobbyProtocol.h"
 #include "client/LobbyWndMessages.h"
-#include "lobby/MacAddress.h"
 #include "client/MainWindowHandle.h"
+#include "client/OptionsDialog.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "kycom/msg/gep_msg_records.h"
 #include "kyupdate/kyupdate.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/CSysMsgDlg.h"
+#include "lobby/LobbyMessages.h"
+#include "lobby/LobbyProof.h"
+#include "lobby/LobbyProtocol.h"
+#include "lobby/MacAddress.h"
 #include "platform/base/tick_clock.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
@@ -326,7 +326,7 @@ void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& recor
   const gep_msg_result* answer = SucceededAnswer<gep_msg_result>(record);
   if (answer == nullptr) return;
   // The profile as it was sent; the password reaches the own record only with its own answer.
-  const RoomUser& edited = m_sentProfile;
+  const OwnUser& edited = m_sentProfile;
   m_ownUser.nick = edited.nick;
   // The stream types are not part of the profile: the system page hands them over at once.
   m_ownUser.headIndex = edited.headIndex;

@@ -46,7 +46,7 @@ gep_msg_22 BuildPasswordChange(const CString& current, const CString& next) {
   return change;
 }
 
-void FillOwnUserFromLogin(RoomUser& user, const gep_user_profile& profile) {
+void FillOwnUserFromLogin(OwnUser& user, const gep_user_profile& profile) {
   user.idText = FormatUserId(profile.user_id);
   user.nick = FromText(profile.nick);
   user.profileText1 = FromText(profile.province);

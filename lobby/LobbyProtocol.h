@@ -31,8 +31,7 @@ gep_msg_22 BuildPasswordChange(const CString& current, const CString& next);
 
 // Copies the login answer's user into the own record (id as 64-bit text, nick, profile
 // texts, kind, level, head picture and the lobby values) and settles the head picture number.
-void FillOwnUserFromLogin(RoomUser& user, const gep_user_profile& profile);
-
+void FillOwnUserFromLogin(OwnUser& user, const gep_user_profile& profile);
 
 // The value after "name=" up to the next ";" of a keyed push; empty without a ";".
 CString KeyedPushName(const CString& value);

@@ -145,7 +145,7 @@ void CFileMangerPage::ShowFolder() {
 }
 
 void CFileMangerPage::Refresh() {
-  RoomUser* user = UserRecord();
+  OwnUser* user = UserRecord();
   if (user == nullptr) return;
   // The series folder is offered only where the program may write.
   if (!InstallFolderWritable()) m_bInstallUnavailable = 1;
@@ -176,7 +176,7 @@ void CFileMangerPage::Refresh() {
 }
 
 int CFileMangerPage::Apply() {
-  RoomUser* user = UserRecord();
+  OwnUser* user = UserRecord();
   if (user == nullptr) return 0;
   CString index;
   index.Format(u"%d", m_nChoice);
@@ -200,7 +200,7 @@ void CFileMangerPage::Restore() {
   const ButtonSkin& text = m_skin[kRestoreText];
   const CRect band(text.x, text.y, m_skin[kRestoreButton].x, text.y + 60);
   InvalidateRect(&band);
-  if (RoomUser* user = UserRecord(); user != nullptr) {
+  if (OwnUser* user = UserRecord(); user != nullptr) {
     const CString room = GetRoomDatPath(user->idText);
     const ProfileWrite writes[] = {{u"Room", nullptr, nullptr}, {u"PriMic", nullptr, nullptr}};
     WritePrivateProfileStrings(room.GetString(), writes, std::size(writes));

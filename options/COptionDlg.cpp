@@ -4,8 +4,8 @@
 
 #include "client/HostMessages.h"
 #include "client/LobbyWndMessages.h"
-#include "options/AvatarPath.h"
 #include "client/OptionMessages.h"
+#include "options/AvatarPath.h"
 #include "platform/gdi/CGdiObject.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
@@ -126,7 +126,7 @@ void COptionDlg::OnSize(UINT type, int cx, int cy) {
   for (const PageSlot& slot : m_pages) place(*slot.window, m_skin[kPageArea]);
 }
 
-void COptionDlg::SetUserInfo(const RoomUser& user) {
+void COptionDlg::SetUserInfo(const OwnUser& user) {
   m_user = user;
   LoadAvatar(m_user.headIndex);
   ShowPage(1);

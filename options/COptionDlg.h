@@ -16,13 +16,11 @@
 
 #include <array>
 
-#include "options/AudioLineTable.h"
-#include "options/CAudioPage.h"
-#include "options/CSoundPage.h"
-#include "options/CVideoPage.h"
 #include "client/LobbySettings.h"
 #include "client/OptionsDialog.h"
 #include "client/RoomUser.h"
+#include "options/AudioLineTable.h"
+#include "options/CAudioPage.h"
 #include "options/CBasicsetPage.h"
 #include "options/CFileMangerPage.h"
 #include "options/CHeaderDlg.h"
@@ -31,6 +29,8 @@
 #include "options/CProfilePage.h"
 #include "options/CPwdprotectPage.h"
 #include "options/CPwdsafePage.h"
+#include "options/CSoundPage.h"
+#include "options/CVideoPage.h"
 #include "shell/CAudioConfig.h"
 #include "ui/CBaseDlg.h"
 
@@ -64,9 +64,9 @@ class COptionDlg : public CBaseDlg, public IOptionsDialog {
 
   // Copies the record, shows its avatar and page 1; the avatar button is disabled for guests
   // and plain registered users (level index 0 and 1).
-  void SetUserInfo(const RoomUser& user) override;
+  void SetUserInfo(const OwnUser& user) override;
   // The pages edit this copy; the lobby reads it back when the settings are applied.
-  RoomUser& user_info() override { return m_user; }
+  OwnUser& user_info() override { return m_user; }
   void SetSettings(LobbySettings* settings) override { m_pSettings = settings; }
   LobbySettings* settings() const { return m_pSettings; }
   // The avatar groups the picker offers (the lobby's table).
@@ -131,7 +131,7 @@ class COptionDlg : public CBaseDlg, public IOptionsDialog {
   bool LoadAvatar(int number);
 
   int m_nPage = 1;
-  RoomUser m_user;
+  OwnUser m_user;
   LobbySettings* m_pSettings = nullptr;
   const HeadImageTable* m_pHeadImages = nullptr;
   CString m_lastVideoTool;

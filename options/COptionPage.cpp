@@ -52,7 +52,7 @@ COptionDlg* COptionPage::OptionDialog() const {
   return m_hWnd != nullptr ? dynamic_cast<COptionDlg*>(GetParent()) : nullptr;
 }
 
-RoomUser* COptionPage::UserRecord() const {
+OwnUser* COptionPage::UserRecord() const {
   COptionDlg* dialog = OptionDialog();
   return dialog != nullptr ? &dialog->user_info() : nullptr;
 }

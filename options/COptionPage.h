@@ -13,7 +13,7 @@
 
 class COptionDlg;
 struct LobbySettings;
-struct RoomUser;
+struct OwnUser;
 
 class COptionPage : public CWnd {
  public:
@@ -42,7 +42,7 @@ class COptionPage : public CWnd {
   // Posts to the parent window, when there is one.
   void PostToParent(UINT message, WPARAM wparam, LPARAM lparam);
   COptionDlg* OptionDialog() const;
-  RoomUser* UserRecord() const;
+  OwnUser* UserRecord() const;
   LobbySettings* Settings() const;
   // The lobby window, or null when there is none.
   HWND LobbyWindow() const;

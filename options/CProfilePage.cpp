@@ -95,7 +95,7 @@ CComBoxEx& CProfilePage::box(UINT id) {
 bool CProfilePage::MultiSex() const { return !GetConfigText(u"IDS_CONFIG_MULTISEX").IsEmpty(); }
 
 bool CProfilePage::HasGroupRow() const {
-  const RoomUser* user = UserRecord();
+  const OwnUser* user = UserRecord();
   return user != nullptr && user->level >= 5 && user->level <= 10;
 }
 
@@ -228,7 +228,7 @@ void CProfilePage::FillCities(int province) {
 }
 
 void CProfilePage::Refresh() {
-  RoomUser* user = UserRecord();
+  OwnUser* user = UserRecord();
   if (user == nullptr) return;
   m_editUser.SetWindowText(user->idText);
   m_editNick.SetWindowText(user->nick);
@@ -315,7 +315,7 @@ int64_t CProfilePage::ParseGroupNumber(const CString& text) {
 }
 
 int CProfilePage::Apply() {
-  RoomUser* user = UserRecord();
+  OwnUser* user = UserRecord();
   if (user == nullptr) return 0;
   user->nick = WindowText(m_editNick).Left(kMaxNickname);
   const int sex = m_boxSex.GetCurSel();
@@ -375,7 +375,7 @@ void CProfilePage::DrawPage(CDC& dc, const CRect& client) {
   };
   label(kUserNumber);
   label(kNick);
-  const RoomUser* user = UserRecord();
+  const OwnUser* user = UserRecord();
   if (user != nullptr) {
     CString name = UserLevel::Name(user->level);
     if (name.IsEmpty()) name = LoadResString(10045);

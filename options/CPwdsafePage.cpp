@@ -78,7 +78,7 @@ void CPwdsafePage::Refresh() {
 }
 
 int CPwdsafePage::Apply() {
-  RoomUser* user = UserRecord();
+  OwnUser* user = UserRecord();
   if (user == nullptr) return 0;
   const CString old_text = FieldText(m_editOld);
   const CString new_text = FieldText(m_editNew);

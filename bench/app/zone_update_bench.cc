@@ -3,15 +3,20 @@
 // the update cheaper than reading the answer). Both are timed in this thread's CPU time, in
 // batches that alternate between the two; min/median/max of the batches and the load average
 // are printed. No rate is nominal here: the calls run back to back and their achieved rate is
-// printed. Prints figures only; nothing depends on them.
+// printed. `--busy` first starts two busy loops per core (processes of their own), so that the
+// figures are those of a loaded machine. Prints figures only; nothing depends on them.
+//
+//   lobby_zone_update_bench [--busy]
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
-#include "lobby/LobbyZones.h"
 #include "kycom/msg/gep_body_codec.h"
+#include "lobby/LobbyZones.h"
 
 namespace {
 
@@ -32,7 +37,10 @@ volatile int64_t g_sink;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::unique_ptr<bench::BusyLoops> loops;
+  if (argc > 1 && std::strcmp(argv[1], "--busy") == 0)
+    loops = std::make_unique<bench::BusyLoops>(2);
   gep_msg_39 list;
   list.directories.resize(1);
   gep_msg_29 alive;
@@ -78,12 +86,16 @@ int main() {
     ratios.push_back(u / d);
   }
   const bench::Spread d = bench::SpreadOf(decodes), u = bench::SpreadOf(updates);
-  std::printf("zone update, %d zones, thread CPU time per call (%s before, %s after):\n", kZones,
-              load_before.c_str(), bench::LoadAverage().c_str());
+  std::printf(
+      "zone update, %d zones, thread CPU time per call, %d batches%s (%s before, %s "
+      "after):\n",
+      kZones, kBatches, loops ? ", two busy loops per core" : "", load_before.c_str(),
+      bench::LoadAverage().c_str());
   std::printf("  decode the answer  %s us  (%.0f calls/s achieved)\n", bench::Show(d, 1).c_str(),
               1e6 / d.median);
   std::printf("  apply the counts   %s us  (%.0f calls/s achieved)\n", bench::Show(u, 1).c_str(),
               1e6 / u.median);
-  std::printf("  update / decode    %s (goal <= 1.0)\n", bench::Show(bench::SpreadOf(ratios)).c_str());
+  std::printf("  update / decode    %s (goal <= 1.0)\n",
+              bench::Show(bench::SpreadOf(ratios)).c_str());
   return 0;
 }

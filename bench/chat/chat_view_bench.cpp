@@ -8,10 +8,15 @@
 //     and the UI thread's CPU time per virtual second (below 1 s: the room keeps up).
 // Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
 // round alternating too), min/median/max of the rounds and the load average are printed. The
-// flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second).
-// Run by hand on a Release build.
+// flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second); it runs
+// five times, each in a fresh room. `--busy` first starts two busy loops per core (processes of
+// their own), so that the figures are those of a loaded machine. Run by hand on a Release build.
+//
+//   chat_view_bench [--busy]
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,10 +60,12 @@ std::u16string AlternatingLine(int n) {
   const std::u16string color = n % 2 ? u"#0000FF" : u"#FF0000";
   return u"<style type=\"text/css\">a." + cls + u" {color:" + color +
          u"; text-decoration: none;}a." + cls + u":hover {color:" + color +
-         u"; text-decoration: none;}</style><dt><font style=\"font-size:13px\" color=\"" +
-         color + u"\"><a href=?userid=7&nick=bot& class=\"" + cls + u"\">bot(7)</a> ：</font>"
+         u"; text-decoration: none;}</style><dt><font style=\"font-size:13px\" color=\"" + color +
+         u"\"><a href=?userid=7&nick=bot& class=\"" + cls +
+         u"\">bot(7)</a> ：</font>"
          u"</dt><dl style=\"padding:3px 0 5px 18px;margin:0;float:left;line-height:16px\">"
-         u"hello number " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) +
+         u"hello number " +
+         std::u16string(1, static_cast<char16_t>(u'0' + n % 10)) +
          u" 你好</dl><div style=\"clear:both\"></div>";
 }
 
@@ -105,11 +112,11 @@ bool ViewRatios() {
       ratios.push_back(large.back() / small.back());
     }
     const bench::Spread ratio = bench::SpreadOf(ratios);
-    std::printf("append one %s line, UI-thread CPU (%s):\n  2,000 lines %s ms, 100 lines %s ms, "
-                "ratio per round %s (goal <= 2)\n",
-                kind.name, bench::LoadAverage().c_str(),
-                bench::Show(bench::SpreadOf(large), 3).c_str(),
-                bench::Show(bench::SpreadOf(small), 3).c_str(), bench::Show(ratio).c_str());
+    std::printf(
+        "append one %s line, UI-thread CPU (%s):\n  2,000 lines %s ms, 100 lines %s ms, "
+        "ratio per round %s (goal <= 2)\n",
+        kind.name, bench::LoadAverage().c_str(), bench::Show(bench::SpreadOf(large), 3).c_str(),
+        bench::Show(bench::SpreadOf(small), 3).c_str(), bench::Show(ratio).c_str());
     ok = ok && ratio.median <= 2.0;
   }
   return ok;
@@ -143,18 +150,27 @@ gep_msg_272 PublicLine(int n) {
   return chat;
 }
 
-bool Flood() {
+constexpr int kSeconds = 10;
+constexpr int kLinesPerSecond = 300;
+
+struct FloodRun {
+  size_t shown = 0;
+  int arrived = 0;
+  size_t max_queue = 0;
+  double cpu_ms = 0;
+  int public_view_chars = 0;
+};
+
+FloodRun FloodOnce() {
   room_test::RoomFixture room;
   room.GiveSession();
-  RoomUser own = User((int64_t{1} << 32) + 5, u"me");
+  OwnUser own(User((int64_t{1} << 32) + 5, u"me"));
   room.room_->m_pOwnUser = &own;
   room.room_->ClearRoomUsers();
   room.room_->AddRoomUser(own);
   room.room_->AddRoomUser(User(7, u"bob"));
   room.room_->MoveWindow(0, 0, 900, 700);
   room.harness_.RunUntilIdle();
-  constexpr int kSeconds = 10;
-  constexpr int kLinesPerSecond = 300;
   size_t max_queue = 0;
   int arrived = 0;
   const int64_t start = bench::ThreadCpuNs();
@@ -168,26 +184,50 @@ bool Flood() {
     max_queue = std::max(max_queue, room.room_->chat_queue().size());
     if (ms % 50 == 49) platform::wnd::PaintTree(room.room_->m_hWnd);  // 20 frames a second
   }
-  const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+  FloodRun run;
+  run.cpu_ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
   room.room_->m_pOwnUser = nullptr;
-  const size_t shown = room.room_->chat_queue().released();
-  const double ratio = static_cast<double>(shown) / arrived;
-  const int public_view_chars = room.ViewSource(kChatView0).GetLength();
-  std::printf("flood, %d public lines/s nominal (%.0f achieved) for %d s through the room window "
-              "(virtual clock; one run: the queue's pace is exact on it)\n",
-              kLinesPerSecond, static_cast<double>(arrived) / kSeconds, kSeconds);
-  std::printf("  lines shown / arrived: %zu / %d = %.3f (goal >= 0.3)\n", shown, arrived, ratio);
-  std::printf("  longest queue / cap: %zu / %zu = %.3f (goal <= 1)\n", max_queue,
-              ChatQueue::kCapacity, static_cast<double>(max_queue) / ChatQueue::kCapacity);
-  std::printf("  the public view's source: %d characters\n", public_view_chars);
-  std::printf("  UI-thread CPU per virtual second: %.3f s (below 1: the room keeps up; %s)\n",
-              cpu_ms / 1000.0 / kSeconds, bench::LoadAverage().c_str());
-  return ratio >= 0.3 && max_queue <= ChatQueue::kCapacity;
+  run.shown = room.room_->chat_queue().released();
+  run.arrived = arrived;
+  run.max_queue = max_queue;
+  run.public_view_chars = room.ViewSource(kChatView0).GetLength();
+  return run;
+}
+
+bool Flood() {
+  constexpr int kRuns = 5;
+  const std::string load_before = bench::LoadAverage();
+  std::vector<double> cpu_per_second, shown_ratio, queue_ratio;
+  FloodRun last;
+  for (int i = 0; i < kRuns; ++i) {
+    last = FloodOnce();
+    cpu_per_second.push_back(last.cpu_ms / 1000.0 / kSeconds);
+    shown_ratio.push_back(static_cast<double>(last.shown) / last.arrived);
+    queue_ratio.push_back(static_cast<double>(last.max_queue) / ChatQueue::kCapacity);
+  }
+  const bench::Spread shown = bench::SpreadOf(shown_ratio), queue = bench::SpreadOf(queue_ratio);
+  std::printf(
+      "flood, %d public lines/s nominal (%.0f achieved) for %d s through the room window "
+      "(virtual clock), %d runs (%s before, %s after)\n",
+      kLinesPerSecond, static_cast<double>(last.arrived) / kSeconds, kSeconds, kRuns,
+      load_before.c_str(), bench::LoadAverage().c_str());
+  std::printf("  lines shown / arrived: %s (last run %zu / %d; goal >= 0.3)\n",
+              bench::Show(shown, 3).c_str(), last.shown, last.arrived);
+  std::printf("  longest queue / cap: %s (last run %zu / %zu; goal <= 1)\n",
+              bench::Show(queue, 3).c_str(), last.max_queue, ChatQueue::kCapacity);
+  std::printf("  the public view's source: %d characters\n", last.public_view_chars);
+  std::printf("  UI-thread CPU per virtual second: %s s (below 1: the room keeps up)\n",
+              bench::Show(bench::SpreadOf(cpu_per_second), 3).c_str());
+  return shown.min >= 0.3 && queue.max <= 1;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::unique_ptr<bench::BusyLoops> loops;
+  if (argc > 1 && std::strcmp(argv[1], "--busy") == 0)
+    loops = std::make_unique<bench::BusyLoops>(2);
+  if (loops) std::printf("two busy loops per core (%zu processes)\n", loops->count());
   const bool views = ViewRatios();
   const bool flood = Flood();
   return views && flood ? 0 : 1;

@@ -55,7 +55,7 @@ class SlotRoom {
 
  private:
   ShownRoom shown_;
-  RoomUser own_;
+  OwnUser own_;
   gep_relay_record server_;
 };
 

@@ -6,9 +6,14 @@
 //     members against a room of 500 (goal <= 2).
 // Each figure is the UI thread's CPU time, the two sizes alternating round by round (which goes
 // first alternating too); min/median/max of the rounds and the load average are printed. No
-// rate is nominal here. Run by hand on a Release build.
+// rate is nominal here. `--busy` first starts two busy loops per core (processes of their own),
+// so that the figures are those of a loaded machine. Run by hand on a Release build.
+//
+//   members_bench [--busy]
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,7 +25,6 @@
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
-
 
 // A room of n users with a spread of levels, roles, mike states, heads and seals.
 std::vector<RoomUser> MakeRoom(int n, int64_t firstId) {
@@ -41,9 +45,7 @@ std::vector<RoomUser> MakeRoom(int n, int64_t firstId) {
   return users;
 }
 
-double CpuMsSince(int64_t start) {
-  return static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
-}
+double CpuMsSince(int64_t start) { return static_cast<double>(bench::ThreadCpuNs() - start) / 1e6; }
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -70,7 +72,11 @@ double EnterLeaveMs(CMemberWnd& panel, const RoomUser& guest) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // Forked before the room makes any thread.
+  std::unique_ptr<bench::BusyLoops> loops;
+  if (argc > 1 && std::strcmp(argv[1], "--busy") == 0)
+    loops = std::make_unique<bench::BusyLoops>(2);
   room_test::RoomFixture room;
   room.host_.ShowWindow(SW_SHOW);
   room.plugin_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
@@ -118,9 +124,11 @@ int main() {
   const bench::Spread fill = bench::SpreadOf(fillRatios), change = bench::SpreadOf(changeRatios);
   CRect shown;
   panel.GetClientRect(&shown);
-  std::printf("member panel (%d x %d), UI-thread CPU time, %d and %d rounds (%s before, %s after)\n",
-              shown.Width(), shown.Height(), kFillRounds, kRounds, load_before.c_str(),
-              bench::LoadAverage().c_str());
+  std::printf(
+      "member panel (%d x %d), UI-thread CPU time, %d and %d rounds%s (%s before, %s "
+      "after)\n",
+      shown.Width(), shown.Height(), kFillRounds, kRounds, loops ? ", two busy loops per core" : "",
+      load_before.c_str(), bench::LoadAverage().c_str());
   std::printf("  fill:        T(500) %s ms, T(5,000) %s ms\n",
               bench::Show(bench::SpreadOf(fillSmall), 3).c_str(),
               bench::Show(bench::SpreadOf(fillBig), 3).c_str());

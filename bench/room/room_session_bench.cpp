@@ -78,7 +78,7 @@ void Dispatch(room_test::RoomFixture& room, uint32_t type, const Record& payload
 // session, before its login answer.
 struct Room {
   room_test::RoomFixture fixture;
-  RoomUser own;
+  OwnUser own;
   Room() {
     own.idText = FormatUserId(kOwnId);
     own.nick = u"自己";
@@ -91,10 +91,10 @@ struct Room {
 };
 
 struct EntryFigures {
-  double cpu_ms = 0;            // the UI thread's CPU time of the whole entry
-  double longest_ms = 0;        // the longest message handled, real time
-  double longest_cpu_ms = 0;    // the same message's CPU time
-  size_t slices = 0;            // slices the room applied the answer in
+  double cpu_ms = 0;          // the UI thread's CPU time of the whole entry
+  double longest_ms = 0;      // the longest message handled, real time
+  double longest_cpu_ms = 0;  // the same message's CPU time
+  size_t slices = 0;          // slices the room applied the answer in
   int panel_width = 0, panel_height = 0;
   size_t panel_members = 0;
   unsigned longest_message = 0;  // the message of the longest batch in CPU time
@@ -227,7 +227,6 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
   return ok;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,10 +268,11 @@ int main(int argc, char** argv) {
     entry_ratios.push_back(f[1].cpu_ms / f[0].cpu_ms);
     member_ratios.push_back((f[2].cpu_ms / sizes[2]) / (f[0].cpu_ms / sizes[0]));
   }
-  std::printf("first entry, UI-thread CPU time, fresh process each, %d rounds%s (%s before, %s "
-              "after)\n",
-              rounds, busy ? ", two busy loops per core" : "", load_before.c_str(),
-              bench::LoadAverage().c_str());
+  std::printf(
+      "first entry, UI-thread CPU time, fresh process each, %d rounds%s (%s before, %s "
+      "after)\n",
+      rounds, busy ? ", two busy loops per core" : "", load_before.c_str(),
+      bench::LoadAverage().c_str());
   std::printf("  member panel shown at %d x %d\n", figures[0][0].panel_width,
               figures[0][0].panel_height);
   double longest_batch = 0;
@@ -292,11 +292,12 @@ int main(int argc, char** argv) {
                 bench::Show(bench::SpreadOf(cpu), 1).c_str(),
                 bench::Show(bench::SpreadOf(per_member), 2).c_str(),
                 panel_whole ? "" : " (the panel did not list every member!)");
-    std::printf("                 longest batch %s ms real, %s ms CPU (message 0x%x in the last "
-                "round), slices %s\n",
-                bench::Show(bench::SpreadOf(longest), 1).c_str(),
-                bench::Show(bench::SpreadOf(longest_cpu), 1).c_str(),
-                figures[s].back().longest_message, bench::Show(bench::SpreadOf(slices), 0).c_str());
+    std::printf(
+        "                 longest batch %s ms real, %s ms CPU (message 0x%x in the last "
+        "round), slices %s\n",
+        bench::Show(bench::SpreadOf(longest), 1).c_str(),
+        bench::Show(bench::SpreadOf(longest_cpu), 1).c_str(), figures[s].back().longest_message,
+        bench::Show(bench::SpreadOf(slices), 0).c_str());
   }
   const bench::Spread entry = bench::SpreadOf(entry_ratios);
   const bench::Spread member = bench::SpreadOf(member_ratios);
@@ -314,6 +315,5 @@ int main(int argc, char** argv) {
       bench::Show(burst).c_str(), bench::LoadAverage().c_str());
   for (const BurstRound& r : burst_rounds) std::printf(" %.1f/%.1f ms", r.burst_ms, r.singles_ms);
   std::printf("\n");
-  return entry.max <= 12 && member.max <= 1.5 && longest_batch <= 50 && burst.median <= 1.5 ? 0
-                                                                                            : 1;
+  return entry.max <= 12 && member.max <= 1.5 && longest_batch <= 50 && burst.median <= 1.5 ? 0 : 1;
 }

@@ -44,6 +44,7 @@
 #include "client/KyComSession.h"
 #include "client/LobbySettings.h"
 #include "client/RoomEntry.h"
+#include "client/RoomMediaDialog.h"
 #include "client/RoomUser.h"
 #include "platform/base/CString.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -79,7 +80,6 @@
 #include "room/gifts/GiftItem.h"
 #include "room/media/AvMedia.h"
 #include "room/media/CAvMikeCtrl.h"
-#include "client/RoomMediaDialog.h"
 #include "room/members/CMemberWnd.h"
 #include "room/members/MemberItem.h"
 #include "shell/CFlashPlayer.h"
@@ -292,7 +292,7 @@ class CChatRoomWnd : public CWnd {
   // --- Room state ----------------------------------------------------------------------------
   std::unique_ptr<KyComSession> m_pSession;
   HWND m_hMainWnd = nullptr;                  // receives the room's status messages
-  RoomUser* m_pOwnUser = nullptr;             // the lobby's record of the own account
+  OwnUser* m_pOwnUser = nullptr;              // the lobby's record of the own account
   LobbySettings* m_pLobbySettings = nullptr;  // the lobby's settings (URL table)
   std::vector<RoomUser> m_users;              // the room's members
   std::vector<RoomUser> m_giftUsers;          // senders and receivers of queued gift lines
@@ -425,10 +425,10 @@ class CChatRoomWnd : public CWnd {
   void AskForReconnect();
   static constexpr DWORD kFirstReconnectPauseMs = 10000;
   static constexpr DWORD kLongestReconnectPauseMs = 160000;
-  int m_sessionLoggedIn = 0;  // the current session's login was accepted
-  int m_noticeThisEntry = 0;  // the reconnect notice of this room entry was given
+  int m_sessionLoggedIn = 0;              // the current session's login was accepted
+  int m_noticeThisEntry = 0;              // the reconnect notice of this room entry was given
   bool m_reconnectNoticePending = false;  // its timer runs and has not asked yet
-  int m_roomLost = 0;         // a logged-in connection was lost and no login accepted since
+  int m_roomLost = 0;  // a logged-in connection was lost and no login accepted since
   DWORD m_lastReconnectAskTick = 0;
   DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log

@@ -59,7 +59,7 @@ void CChatRoomWnd::OnMediaServerAnswer(const gep_msg_287& msg, const SessionMess
     if (started == 0 && AvMedia::decoder() != 0) PostMessage(WM_AV_PREVIEW_STATE, 1, 0);
   }
 
-  const RoomUser* own = m_pOwnUser;
+  const OwnUser* own = m_pOwnUser;
   const int own_level = own != nullptr ? own->level : 0;
   const int own_rank = own != nullptr ? own->rank : 0;
   const int own_measure = own_rank == 17 || own_rank == 18 ? own_rank : own_level;

@@ -7,8 +7,8 @@
 #include "client/CheckedFormat.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
-#include "client/ServerErrorText.h"
 #include "client/LobbyWebAddress.h"
+#include "client/ServerErrorText.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "platform/base/fresh_memory.h"
@@ -145,7 +145,7 @@ LRESULT CChatRoomWnd::OnHostEnterRoomRelay(WPARAM, LPARAM main_window) {
 }
 
 LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
-  if (auto* user = reinterpret_cast<RoomUser*>(own_user); user != nullptr) {
+  if (auto* user = reinterpret_cast<OwnUser*>(own_user); user != nullptr) {
     m_pOwnUser = user;
     m_startBalance2 = user->balance2;
     m_startCoins = user->coins;

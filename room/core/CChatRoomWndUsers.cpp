@@ -45,9 +45,6 @@ void CChatRoomWnd::FillRoomUser(RoomUser& user, const gep_room_user& entry) {
   if (m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText) {
     user.visible = m_pOwnUser->visible;
     user.headIndex = m_pOwnUser->headIndex;
-    user.lobbyValue1 = m_pOwnUser->lobbyValue1;
-    user.userDataUrl = m_pOwnUser->userDataUrl;
-    user.lobbyText = m_pOwnUser->lobbyText;
     m_pOwnUser->level = user.level;
     m_pOwnUser->rank = user.rank;
   }

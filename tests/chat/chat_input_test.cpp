@@ -117,7 +117,7 @@ class ChatInputTest : public ::testing::Test {
   static constexpr int64_t kOwnId = (int64_t{1} << 32) + 5;
   RoomFixture f_;
   RoomPeer peer_;
-  RoomUser own_;
+  OwnUser own_;
   TestChatWnd strip_;
   std::string dir_;
   std::string series_dir_;

@@ -52,7 +52,7 @@ class ReplyDlgTest : public ::testing::Test {
   }
 
   RoomFixture f_;
-  RoomUser own_;
+  OwnUser own_;
   std::string path_;
   CReplyDlg dlg_;
 };

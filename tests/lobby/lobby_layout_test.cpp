@@ -10,18 +10,18 @@
 #include <thread>
 #include <vector>
 
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CSplitWnd.h"
 #include "client/HostText.h"
-#include "lobby/LobbyLayout.h"
 #include "client/LobbySettings.h"
 #include "client/LobbyWndMessages.h"
 #include "client/ServerEntry.h"
 #include "client/UserLevel.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CSplitWnd.h"
+#include "lobby/LobbyLayout.h"
 #include "platform/base/process.h"
 #include "platform/ctl/CToolTipCtrl.h"
-#include "platform/ctl/tooltip_window.h"
 #include "platform/ctl/menu.h"
+#include "platform/ctl/tooltip_window.h"
 #include "platform/wnd/window.h"
 #include "shell/ShellValues.h"
 #include "tests/app/LocalTestSite.h"
@@ -235,7 +235,7 @@ class LobbyFaceTest : public MainWindowTest {
   }
 
   void SetUser(int level, int head) {
-    RoomUser& user = lobby_->own_user();
+    OwnUser& user = lobby_->own_user();
     user.nick = u"小明";
     user.idText = u"10001";
     user.account = u"小明 a&b";

@@ -4,11 +4,11 @@
 
 #include <limits>
 
-#include "lobby/LobbyProof.h"
 #include "client/Md5Hex.h"
 #include "client/RoomUser.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
+#include "lobby/LobbyProof.h"
 
 namespace {
 
@@ -161,20 +161,30 @@ TEST(UserIdTest, ParseId64IsStrict) {
                {u"5 ", 0},
                {u"..\\x", 0},
                {u"", 0}};
-  for (const Case& c : cases) EXPECT_EQ(ParseId64(CString(c.text)), c.id) << CStringA(CString(c.text)).GetString();
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseId64(CString(c.text)), c.id) << CStringA(CString(c.text)).GetString();
 }
 
 TEST(RoomUserTest, NewRecordAndCopy) {
   RoomUser user;
   EXPECT_EQ(user.visible, 1);
   EXPECT_EQ(user.micState, -1);
-  EXPECT_EQ(user.loggedIn, 1);
   EXPECT_EQ(user.coins, 0);
   user.nick = u"n";
   user.coins = int64_t{1} << 40;
   RoomUser copy = user;
   EXPECT_EQ(copy.nick, CString(u"n"));
   EXPECT_EQ(copy.coins, int64_t{1} << 40);
+
+  OwnUser own;
+  EXPECT_EQ(own.loggedIn, 1);
+  own.idText = u"7";
+  own.accountText = u"secret";
+  own.loggedIn = 0;
+  OwnUser own_copy = own;
+  EXPECT_EQ(own_copy.idText, CString(u"7"));
+  EXPECT_EQ(own_copy.accountText, CString(u"secret"));
+  EXPECT_EQ(own_copy.loggedIn, 0);
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "lobby/ConnectionWatch.h"
 #include "client/HeadImageTable.h"
+#include "lobby/ConnectionWatch.h"
 #include "lobby/LobbyProof.h"
 #include "lobby/LobbyProtocol.h"
 #include "lobby/LobbyZones.h"
@@ -53,7 +53,7 @@ TEST(LobbyRequestsTest, OwnUserFromLoginAnswer) {
   p.province = u"p";
   p.city = u"c";
   p.value14 = int64_t{1} << 40;
-  RoomUser user;
+  OwnUser user;
   FillOwnUserFromLogin(user, p);
   EXPECT_EQ(user.idText, CString(u"3000000001"));  // the whole 64-bit number
   EXPECT_EQ(user.nick, CString(u"大号"));
@@ -124,7 +124,7 @@ TEST(RoomRequestTest, RequestTable) {
 }
 
 TEST(RoomRequestTest, GrantBuildsTheRoomLogin) {
-  RoomUser own;
+  OwnUser own;
   own.idText = u"3000000001";
   own.level = 5;
   RoomGrant grant;

@@ -654,7 +654,7 @@ TEST_F(LobbyWndTest, RoomRequestsThatSendNothing) {
 TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
   LogIn();
   ASSERT_NE(lobby_->m_pOptionDlg, nullptr);
-  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  OwnUser& edited = lobby_->m_pOptionDlg->user_info();
   edited = lobby_->own_user();
   edited.accountText = u"pass1";
   lobby_->SendMessage(WM_LOBBY_OPTIONS_APPLIED, 0, 0);
@@ -668,7 +668,7 @@ TEST_F(LobbyWndTest, OptionsApplySendsThePasswordChangeOnlyWhenItChanged) {
 
 TEST_F(LobbyWndTest, TheAnswersApplyWhatWasSentNotTheDialogsLaterEdits) {
   LogIn();
-  RoomUser& edited = lobby_->m_pOptionDlg->user_info();
+  OwnUser& edited = lobby_->m_pOptionDlg->user_info();
   edited = lobby_->own_user();
   edited.accountText = u"新密码9";
   edited.nick = u"改过的";

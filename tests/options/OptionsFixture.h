@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "options/COptionDlg.h"
 #include "client/HeadImageTable.h"
 #include "client/LobbySettings.h"
 #include "client/LobbyWndMessages.h"
+#include "options/COptionDlg.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -26,8 +26,8 @@ using dialog_test::SavedPicture;
 inline std::string U8(const CString& text) { return platform::Utf16ToUtf8(text.view()); }
 inline CString U16(const std::string& text) { return CString(platform::Utf8ToUtf16(text).c_str()); }
 
-inline RoomUser MakeUser(int level) {
-  RoomUser user;
+inline OwnUser MakeUser(int level) {
+  OwnUser user;
   user.account = u"demo";
   user.nick = u"小明";
   user.accountText = u"旧密码1";
@@ -69,7 +69,7 @@ class OptionsTest : public dialog_test::DialogTest {
   }
 
   // What the lobby does before every showing.
-  void Open(const RoomUser& user) {
+  void Open(const OwnUser& user) {
     dlg_.SetUserInfo(user);
     dlg_.SetSettings(&settings_);
     dlg_.ShowPage(dlg_.page());

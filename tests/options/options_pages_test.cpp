@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "lobby/LobbyProtocol.h"
 #include "client/Md5Hex.h"
+#include "lobby/LobbyProtocol.h"
 #include "options/FolderChooser.h"
 #include "platform/base/autostart.h"
 #include "platform/base/file.h"
@@ -182,7 +182,7 @@ TEST_F(OptionsPagesTest, AnOwnFolderStoredEarlierSurvivesAnApplyInANewRun) {
   const CString config = GetConfigDatPath();
   ASSERT_TRUE(WritePrivateProfileStringW(u"Sysconfig", u"path", u"/kept", config.GetString()));
   ASSERT_TRUE(WritePrivateProfileStringW(u"Sysconfig", u"index", u"2", config.GetString()));
-  RoomUser user = MakeUser(7);
+  OwnUser user = MakeUser(7);
   user.lobbyText.Empty();  // the lobby's record does not carry the folder
   Open(user);
   dlg_.ShowPage(2);

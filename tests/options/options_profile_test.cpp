@@ -79,7 +79,7 @@ TEST_F(ProfilePageTest, RefreshShowsTheRecordAndApplyWritesItBack) {
   page.group_field().SetWindowText(u"12x");
   EXPECT_FALSE(page.group_note().IsEmpty());
   EXPECT_EQ(page.Apply(), 1);
-  const RoomUser& user = dlg_.user_info();
+  const OwnUser& user = dlg_.user_info();
   EXPECT_EQ(user.nick, CString(u"新昵称"));
   EXPECT_EQ(user.kind, 2);
   EXPECT_EQ(user.profileText1, CString(u"北京"));
@@ -90,7 +90,7 @@ TEST_F(ProfilePageTest, RefreshShowsTheRecordAndApplyWritesItBack) {
 
 TEST_F(ProfilePageTest, AnUnknownSexOrProvinceLeavesTheBoxAsTheLastShowingLeftIt) {
   // The first showing chose "男" and "山西"; the site now sends what the boxes do not list.
-  RoomUser user = MakeUser(3);
+  OwnUser user = MakeUser(3);
   user.kind = 9;
   user.profileText1 = u"火星";
   user.profileText2 = u"某城";
@@ -103,7 +103,7 @@ TEST_F(ProfilePageTest, AnUnknownSexOrProvinceLeavesTheBoxAsTheLastShowingLeftIt
 }
 
 TEST_F(ProfilePageTest, DaysFollowYearAndMonthAndAnUntouchedApplyStoresThePlaceholders) {
-  RoomUser user = MakeUser(3);
+  OwnUser user = MakeUser(3);
   user.lobbyValue2 = 0;
   user.lobbyValue3 = 0;
   user.lobbyValue4 = 0;
@@ -131,7 +131,7 @@ TEST_F(ProfilePageTest, TheGroupNumberRowBelongsToLevelsFiveToTen) {
     bool row;
   } cases[] = {{4, false}, {5, true}, {7, true}, {10, true}, {11, false}};
   for (const auto& c : cases) {
-    RoomUser user = MakeUser(c.level);
+    OwnUser user = MakeUser(c.level);
     user.lobbyValue6 = 123456789012;
     Open(user);
     harness_.RunUntilIdle();

@@ -108,7 +108,7 @@ class NotifyFixture : public ::testing::Test {
   RecorderWnd host_;
   std::unique_ptr<CChatRoom> plugin_;
   CChatRoomWnd* room_ = nullptr;
-  RoomUser own_;
+  OwnUser own_;
   SessionMessageRecord record_;
 };
 

@@ -80,7 +80,7 @@ class BulletinDialogTest : public ::testing::Test {
   static constexpr int64_t kOwnId = (int64_t{1} << 32) + 5;
   RoomFixture f_;
   RoomPeer peer_;
-  RoomUser own_;
+  OwnUser own_;
   FaceItem face_;
   std::string dir_;
 };

@@ -14,8 +14,8 @@
 #include "room/gifts/GiftCatalogue.h"
 #include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
-#include "ui/CSkinScrollWnd.h"
 #include "tests/room/RoomPeer.h"
+#include "ui/CSkinScrollWnd.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ CString Text(CWnd& window) {
 class GiftDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    own_ = User(kOwnId, u"me", 12);
+    own_ = OwnUser(User(kOwnId, u"me", 12));
     room().m_pOwnUser = &own_;
     room().m_users = {own_, User(kOtherId, u"other", 3), User(kViewerId, u"viewer", 2)};
     room().m_confirmBox = [this](const CString& text, HWND) {
@@ -94,7 +94,7 @@ class GiftDialogsTest : public ::testing::Test {
 
   RoomFixture f_;
   RoomPeer peer_;
-  RoomUser own_;
+  OwnUser own_;
   std::vector<CString> questions_;
   int answer_ = 1;
 };

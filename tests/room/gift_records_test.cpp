@@ -221,7 +221,7 @@ class LeavingTest : public ::testing::Test {
   }
 
   room_test::RoomFixture f_;
-  RoomUser own_;
+  OwnUser own_;
 };
 
 TEST_F(LeavingTest, TheHostGetsTheSummaryOfBothLists) {

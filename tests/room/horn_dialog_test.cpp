@@ -103,7 +103,7 @@ class HornDialogTest : public ::testing::Test {
   static constexpr int64_t kOwnId = (int64_t{1} << 32) + 9;
   RoomFixture f_;
   RoomPeer peer_;
-  RoomUser own_;
+  OwnUser own_;
   FaceItem face_;
   std::string dir_;
 };

@@ -232,7 +232,7 @@ class ViewerCutTest : public ViewerDialogTest {
   }
 
   room_test::RoomPeer peer_;
-  RoomUser own_;
+  OwnUser own_;
   bool connected_ = false;
 };
 
@@ -332,7 +332,7 @@ class UserPageServer {
 
 TEST_F(MemberDialogsTest, TheUserPageOpensTheAddressAndShowsTheDialog) {
   UserPageServer pages;
-  RoomUser own;
+  OwnUser own;
   own.idText = u"9";
   own.userDataUrl = pages.Base();
   room().m_pOwnUser = &own;
@@ -435,7 +435,7 @@ TEST_F(ExchangeTest, WithoutAHostAValidAmountOnlyClosesAndCancelCloses) {
 }
 
 TEST_F(ExchangeTest, TheRoomsButtonOpensItWithTheOwnPoints) {
-  RoomUser own;
+  OwnUser own;
   own.idText = u"9";
   own.balance2 = 4294967301;
   room().m_pOwnUser = &own;

@@ -113,7 +113,7 @@ TEST_F(AdminPagesTest, DeputyNumbersArePostedOnlyWhenTheyAreWholeIds) {
 }
 
 TEST_F(AdminPagesTest, DeputyRequestIsRefusedOnceTheOwnersRoleIsGone) {
-  RoomUser own;
+  OwnUser own;
   own.idText = u"10003";
   own.rank = 17;
   own.level = 17;

@@ -44,7 +44,7 @@ std::vector<std::pair<uint32_t, std::u16string>> Entries(const gep_msg_282& post
 class RoomAdminTest : public ::testing::Test {
  protected:
   RoomAdminTest() {
-    own_ = User(kOwnId, u"me", 5, 17);
+    own_ = OwnUser(User(kOwnId, u"me", 5, 17));
     room().m_pOwnUser = &own_;
     room().m_users = {own_, User(kOtherId, u"other", 3, 3)};
     connected_ = room_test::ConnectRoom(f_, peer_);
@@ -120,7 +120,7 @@ class RoomAdminTest : public ::testing::Test {
 
   RoomFixture f_;
   RoomPeer peer_;
-  RoomUser own_;
+  OwnUser own_;
   bool connected_ = false;
   CString marker_;
 };

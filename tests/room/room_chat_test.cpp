@@ -211,7 +211,7 @@ struct Notice {
 class RoomChatTest : public ::testing::Test {
  protected:
   RoomChatTest() {
-    own_ = User(kOwnId, u"me", 3);
+    own_ = OwnUser(User(kOwnId, u"me", 3));
     room().m_pOwnUser = &own_;
     ResetUsers();
     platform::wnd::ForgetFlashesForTests();
@@ -221,7 +221,7 @@ class RoomChatTest : public ::testing::Test {
   CChatRoomWnd& room() { return *f_.room_; }
   void ResetUsers() {
     room().ClearRoomUsers();
-    for (const RoomUser& u : {own_, User(kFiveId, u"five", 3), User(kBobId, u"bob", 3),
+    for (const RoomUser& u : {RoomUser(own_), User(kFiveId, u"five", 3), User(kBobId, u"bob", 3),
                               User(kHiddenId, u"ghost", 3, 0)})
       room().AddRoomUser(u);
   }
@@ -239,7 +239,7 @@ class RoomChatTest : public ::testing::Test {
   int Flashes() { return platform::wnd::FlashCountForTests(f_.host_.m_hWnd); }
 
   RoomFixture f_;
-  RoomUser own_;
+  OwnUser own_;
 };
 
 TEST_F(RoomChatTest, LinesGoToTheirViewsByWhoSentAndWhoIsAddressed) {

@@ -42,7 +42,7 @@ class RoomCommandsTest : public ::testing::Test {
  protected:
   RoomCommandsTest() {
     f_.GiveSession();
-    own_ = User(kOwnId, u"me", 17, 17);
+    own_ = OwnUser(User(kOwnId, u"me", 17, 17));
     room().m_pOwnUser = &own_;
     room().m_users = {own_, User(kOtherId, u"other", 3, 3)};
     room().m_confirmBox = [this](const CString& text, HWND) {
@@ -73,7 +73,7 @@ class RoomCommandsTest : public ::testing::Test {
   }
 
   RoomFixture f_;
-  RoomUser own_;
+  OwnUser own_;
   std::vector<CString> questions_;
   std::vector<std::string> spawned_;
 };

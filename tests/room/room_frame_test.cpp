@@ -436,9 +436,9 @@ TEST_F(RoomSettingsTest, ASaveKilledHalfwayLeavesOneWholeSet) {
     s.lfItalic = s.lfUnderline = v;
     s.lfFaceName = v ? u"B" : u"A";
   };
-  const char16_t* keys[] = {u"bChatScroll", u"bChatPublic",  u"bChatPrivate", u"bChatComeIn",
-                            u"bChatTool",   u"bChatMagic",   u"bLuckGiftTip", u"bChatBroad",
-                            u"rgb",         u"lfHeight",     u"lfWeight",     u"lfItalic",
+  const char16_t* keys[] = {u"bChatScroll", u"bChatPublic", u"bChatPrivate", u"bChatComeIn",
+                            u"bChatTool",   u"bChatMagic",  u"bLuckGiftTip", u"bChatBroad",
+                            u"rgb",         u"lfHeight",    u"lfWeight",     u"lfItalic",
                             u"lfUnderline"};
   const int values[2][13] = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 400, 0, 0},
                              {1, 1, 1, 1, 1, 1, 1, 1, 0xFFFFFF, 20, 700, 1, 1}};
@@ -472,8 +472,8 @@ TEST_F(RoomSettingsTest, ASaveKilledHalfwayLeavesOneWholeSet) {
     ASSERT_TRUE(started) << "the saving process ended early";
     int seen[2] = {0, 0};
     for (int k = 0; k < 13; ++k) {
-      const int value = static_cast<int>(
-          GetPrivateProfileIntW(u"Room", keys[k], -1, File().GetString()));
+      const int value =
+          static_cast<int>(GetPrivateProfileIntW(u"Room", keys[k], -1, File().GetString()));
       for (int v = 0; v < 2; ++v) seen[v] += value == values[v][k] ? 1 : 0;
     }
     WCHAR face[8] = {};
@@ -600,7 +600,7 @@ TEST_F(RoomFrameTest, PictureNamesFromChatRecordsStayInTheirFolders) {
 }
 
 TEST_F(RoomFrameTest, TheUserPageOpensOnlyAWebAddress) {
-  RoomUser own = User(9, u"me");
+  OwnUser own(User(9, u"me"));
   own.userDataUrl = u"javascript:alert(1)//";
   room().m_pOwnUser = &own;
   room().m_users = {User(5, u"five")};
@@ -630,7 +630,7 @@ TEST(VisitSummary, ChangesLeaveOutWhatTheExchangeMoved) {
 }
 
 TEST_F(RoomFrameTest, TheSummaryIsWorkedOutOnlyAfterLoginAndWhenSomethingMoved) {
-  RoomUser own = User(9, u"me");
+  OwnUser own(User(9, u"me"));
   own.coins = 500;
   own.balance2 = 40;
   room().m_pOwnUser = &own;

@@ -494,7 +494,7 @@ TEST(MediaRetry, StreamLossAsksForTheMediaServerAgainAfterFiveSeconds) {
   room_test::RoomFixture f;
   room_test::RoomPeer peer;
   ASSERT_TRUE(room_test::ConnectRoom(f, peer));
-  RoomUser own;
+  OwnUser own;
   own.idText = u"10001";
   f.room_->m_pOwnUser = &own;
   f.room_->PostMessage(WM_AV_PREVIEW_STATE, 1, 0);
@@ -510,7 +510,7 @@ TEST(MediaRetry, AStreamThatCannotStartIsTreatedAsLost) {
   room_test::RoomFixture f;
   room_test::RoomPeer peer;
   ASSERT_TRUE(room_test::ConnectRoom(f, peer));
-  RoomUser own;
+  OwnUser own;
   own.idText = u"10001";
   f.room_->m_pOwnUser = &own;
   kydec_test::SetOffline(true);
@@ -556,8 +556,10 @@ TEST(MediaLevelBar, BarsFollowTheLevelsAndOnlyBarsAreVisible) {
   EXPECT_LE(box.right, 3) << "bar 0 only";
   // The shape is the bars at their heights, one two-pixel column per bar every three pixels
   // (the bar picture has no magenta), whatever levels came before.
-  const int sets[][9] = {{50, 100, 0, 25, 75, 5, 0, 100, 60}, {0, 0, 0, 0, 0, 0, 0, 0, 100},
-                         {10, 20, 30, 40, 50, 60, 70, 80, 90}, {10, 20, 30, 40, 50, 60, 70, 80, 90}};
+  const int sets[][9] = {{50, 100, 0, 25, 75, 5, 0, 100, 60},
+                         {0, 0, 0, 0, 0, 0, 0, 0, 100},
+                         {10, 20, 30, 40, 50, 60, 70, 80, 90},
+                         {10, 20, 30, 40, 50, 60, 70, 80, 90}};
   for (const auto& levels : sets) {
     bar.SetLevels(levels);
     bar.UpdateWindow();

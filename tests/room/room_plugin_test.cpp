@@ -2,9 +2,9 @@
 // which the room goes away.
 #include <gtest/gtest.h>
 
+#include "app/ClientPlugins.h"
 #include "app/PluginRegistry.h"
 #include "platform/media/kydec/kydec_test_control.h"
-#include "app/ClientPlugins.h"
 #include "room/media/AvMedia.h"
 #include "tests/room/RoomTestSupport.h"
 
@@ -135,7 +135,7 @@ TEST(ChatRoomWindow, DestroyShutsMediaAndSessionBeforeTheWindowAndFreesQueuedRec
 namespace {
 
 TEST(ChatRoomWindow, DestroySavesTheOwnUsersViewOptions) {
-  RoomUser own;
+  OwnUser own;
   own.idText = u"9001";
   {
     RoomFixture f;

@@ -35,7 +35,7 @@ RoomUser User(int64_t id, const char16_t* nick, int level, int rank) {
 class RoomRequestsTest : public ::testing::Test {
  protected:
   RoomRequestsTest() {
-    own_ = User(kOwnId, u"me", 17, 17);
+    own_ = OwnUser(User(kOwnId, u"me", 17, 17));
     room().m_pOwnUser = &own_;
     room().m_users = {own_, User(kOtherId, u"other", 12, 12), User(kViewerId, u"viewer", 3, 3)};
     room().m_confirmBox = [this](const CString& text, HWND) {
@@ -61,7 +61,7 @@ class RoomRequestsTest : public ::testing::Test {
 
   RoomFixture f_;
   RoomPeer peer_;
-  RoomUser own_;
+  OwnUser own_;
   bool connected_ = false;
   std::vector<CString> questions_;
   int answer_ = 1;
@@ -242,7 +242,7 @@ TEST_F(RoomRequestsTest, RefusalsGoToChatViewOneAndSendNothing) {
        u"不足，请充值"},
   };
   for (const Case& c : cases) {
-    RoomUser saved = own_;
+    OwnUser saved = own_;
     c.act(room(), own_);
     EXPECT_NE(ChatView1().Find(c.line), -1) << c.name;
     own_ = saved;

@@ -119,7 +119,7 @@ class RoomSessionTest : public ::testing::Test {
   platform::wnd::Harness harness_;
   RecorderWnd main_;
   RecorderWnd host_;
-  RoomUser own_;
+  OwnUser own_;
   std::unique_ptr<CChatRoom> plugin_;
   CChatRoomWnd* room_ = nullptr;
 };

@@ -63,7 +63,6 @@ TEST(FillRoomUser, FieldsFromTheEntry) {
     EXPECT_EQ(user.flagBit, 1) << c.what;
     EXPECT_EQ(user.entryFlag, 1) << c.what;
     EXPECT_EQ(user.micState, -1) << c.what << ": untouched until a mike or queue notice";
-    EXPECT_EQ(user.loggedIn, 1) << c.what;
   }
 }
 
@@ -81,7 +80,7 @@ TEST(FillRoomUser, TwoIdsEqualInTheirLow32BitsStayTwoUsers) {
 }
 
 TEST(FillRoomUser, TheOwnEntryUpdatesTheSharedRecordAndKeepsItsLobbyFields) {
-  RoomUser own;
+  OwnUser own;
   own.idText = u"77";
   own.visible = 0;
   own.headIndex = 9;
@@ -96,13 +95,13 @@ TEST(FillRoomUser, TheOwnEntryUpdatesTheSharedRecordAndKeepsItsLobbyFields) {
   room.FillRoomUser(user, Entry(77, 500, 1300, 2));
   EXPECT_EQ(user.visible, 0);
   EXPECT_EQ(user.headIndex, 9);
-  EXPECT_EQ(user.lobbyValue1, 4);
-  EXPECT_EQ(user.userDataUrl, own.userDataUrl);
-  EXPECT_EQ(user.lobbyText, CString(u"kept"));
   EXPECT_EQ(own.level, 7);
   EXPECT_EQ(own.rank, 16);
   EXPECT_EQ(own.accountText, CString(u"secret")) << "the own record keeps its credentials";
   EXPECT_EQ(own.recvStreamType, 2);
+  EXPECT_EQ(own.lobbyValue1, 4);
+  EXPECT_EQ(own.userDataUrl, CString(u"http://127.0.0.1/user?id="));
+  EXPECT_EQ(own.lobbyText, CString(u"kept"));
   EXPECT_EQ(own.visible, 0);
 }
 
@@ -128,7 +127,7 @@ TEST(RoomWndRights, CheckRightAndPrivateMikeNeedTheOwnUser) {
   EXPECT_FALSE(room.CheckRight(RoomRights::kKick, &target));
   EXPECT_FALSE(room.CanOpenPrivateMike());
 
-  RoomUser own;
+  OwnUser own;
   own.level = 17;
   own.rank = 17;
   room.m_pOwnUser = &own;

@@ -223,7 +223,8 @@ TEST_F(SealDialogTest, AClickedSealGoesToTheRoom) {
 TEST(SealRequest, WithoutAConnectionItIsReportedNotSent) {
   room_test::RoomFixture f;
   CChatRoomWnd& room = *f.room_;
-  RoomUser own, other;
+  OwnUser own;
+  RoomUser other;
   own.idText = u"10001";
   own.coins = 5000;
   other.idText = u"2147483648";

@@ -129,7 +129,7 @@ class WorldDialogTest : public ::testing::Test {
   }
 
   RoomFixture f_;
-  RoomUser own_;
+  OwnUser own_;
 };
 
 TEST_F(WorldDialogTest, LocalChecksGiveTheSameNotesInEveryUserMode) {
