@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/test_patience.h"
 
 extern char** environ;
 
@@ -69,17 +70,22 @@ class Copy {
     text << in.rdbuf();
     return text.str();
   }
-  // Waits (bounded, real time) until the log holds `line`.
+  // Waits (bounded, real time, stretched by the machine's load) until the log holds `line`.
   bool AwaitLog(const std::string& line, int ms) const {
-    for (int waited = 0; waited < ms; waited += 20) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
+    while (std::chrono::steady_clock::now() < deadline) {
       if (Log().find(line) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
   }
-  // Waits (bounded) for the copy to end by itself; true when it did.
+  // Waits (bounded, stretched by the machine's load) for the copy to end by itself; true when it
+  // did.
   bool AwaitExit(int ms) {
-    for (int waited = 0; waited < ms; waited += 20) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
+    while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = status;
