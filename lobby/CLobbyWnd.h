@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "lobby/CLobbyListWnd.h"
-#include "lobby/ConnectionWatch.h"
 #include "client/HeadImageTable.h"
 #include "client/KyComSession.h"
-#include "client/LobbyWndMessages.h"
-#include "lobby/LobbyLayout.h"
 #include "client/LobbySettings.h"
-#include "lobby/LobbyWorkers.h"
-#include "lobby/LobbyZones.h"
+#include "client/LobbyWndMessages.h"
 #include "client/RoomUser.h"
 #include "client/ServerEntry.h"
+#include "lobby/CLobbyListWnd.h"
+#include "lobby/ConnectionWatch.h"
+#include "lobby/LobbyLayout.h"
+#include "lobby/LobbyWorkers.h"
+#include "lobby/LobbyZones.h"
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -155,10 +155,10 @@ class CLobbyWnd : public CWnd {
   CString m_launchUrl;
   HANDLE m_hInstanceMutex = nullptr;  // open for the life of the process
   HANDLE m_hLoginMutex = nullptr;
-  CLoginDlg* m_pLoginDlg = nullptr;  // owned
+  CLoginDlg* m_pLoginDlg = nullptr;              // owned
   std::unique_ptr<IOptionsDialog> m_pOptionDlg;  // null when the program installed none
-  CBankDlg* m_pBankDlg[2] = {};        // owned: 350 x 186 and 465 x 520
-  CSysMsgDlg* m_pSysMsgDlg = nullptr;  // owned; a window without a parent
+  CBankDlg* m_pBankDlg[2] = {};                  // owned: 350 x 186 and 465 x 520
+  CSysMsgDlg* m_pSysMsgDlg = nullptr;            // owned; a window without a parent
 
   // --- Lobby protocol state ------------------------------------------------------------------
   std::vector<uint8_t> m_sessionId;  // 16 bytes of the login answer
@@ -168,6 +168,9 @@ class CLobbyWnd : public CWnd {
   int32_t m_visibleEntry = 1;
   int32_t m_roomType = 100;
   int32_t m_reentryPending = 0;
+  // The login connection (its attempt's generation) a re-entry was asked on and not answered
+  // yet; 0 when none is outstanding.
+  uint64_t m_reentryAskedOn = 0;
   int32_t m_answered = 1;
   int32_t m_relogin = 0;
   // The logged-in connection closed and no login answer came since: the watch shows the lobby
@@ -282,7 +285,7 @@ class CLobbyWnd : public CWnd {
   // which the user may have edited or reloaded since. Never logged.
   RoomUser m_sentProfile;
   CString m_sentPassword;  // empty when no password change is waiting for its answer
-  std::string m_pwdHex;     // the password digest of the last challenge
+  std::string m_pwdHex;    // the password digest of the last challenge
   std::vector<uint8_t> m_serverId;
   std::vector<uint8_t> m_encryptSeed;
   CString m_helloAddr;  // the address the hello answer named

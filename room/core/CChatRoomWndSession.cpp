@@ -7,8 +7,8 @@
 #include "client/CheckedFormat.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
-#include "client/ServerErrorText.h"
 #include "client/LobbyWebAddress.h"
+#include "client/ServerErrorText.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "platform/base/fresh_memory.h"
@@ -132,6 +132,7 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   auto session =
       std::make_unique<KyComSession>(m_hWnd, CString(), std::vector<ServerEntry>{*server}, 0);
   AdoptSession(std::move(session));
+  m_entryStartTick = GetTickCount();
   m_pSession->Connect();
   // An attempt that could not even start reports nothing: without this the room would wait
   // for an event that never comes.
