@@ -177,6 +177,9 @@ class CLobbyWnd : public CWnd {
   int32_t m_visibleEntry = 1;
   int32_t m_roomType = 100;
   int32_t m_reentryPending = 0;
+  // The login connection (its attempt's generation) a re-entry was asked on and not answered
+  // yet; 0 when none is outstanding.
+  uint64_t m_reentryAskedOn = 0;
   int32_t m_answered = 1;
   int32_t m_relogin = 0;
   // The logged-in connection closed and no login answer came since: the watch shows the lobby

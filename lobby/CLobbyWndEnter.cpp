@@ -1,14 +1,14 @@
 // Room entry from the lobby: a room request (a link of the room directory, a handed-over
 // launch link or a re-entry) becomes the enter-room request 258; the site's answer 259 becomes
 // the room server's entry and the room login record, handed to the host.
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CRoomPwdDlg.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
-#include "lobby/LobbyProof.h"
-#include "lobby/RoomRequest.h"
 #include "client/UserId.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CRoomPwdDlg.h"
+#include "lobby/LobbyProof.h"
+#include "lobby/RoomRequest.h"
 #include "ui/CHtmlCtrl.h"
 
 LRESULT CLobbyWnd::OnHtmlCommand(WPARAM wparam, LPARAM lparam) {
@@ -58,11 +58,16 @@ LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
   if (m_ownUser.loggedIn != 0 && !m_roomIdText.IsEmpty()) m_reentryPending = 1;
   if (!m_pLoginSession || !m_pLoginSession->connection()) return 0;
   m_reentryPending = 1;
+  // The room's ask and the relogin's can meet: one request per connection is answered with
+  // one entry; a second would enter the room again and drop the connection just made.
+  if (m_reentryAskedOn == m_pLoginSession->generation()) return 0;
+  m_reentryAskedOn = m_pLoginSession->generation();
   SendEnterRoom();
   return 0;
 }
 
 void CLobbyWnd::OnEnterRoomAnswer(KyComSession*, const SessionMessageRecord& record) {
+  m_reentryAskedOn = 0;
   const gep_msg_259* answer = SucceededAnswer<gep_msg_259>(record);
   if (answer == nullptr) return;
   if (answer->texts.empty()) return;

@@ -425,11 +425,15 @@ class CChatRoomWnd : public CWnd {
   void AskForReconnect();
   static constexpr DWORD kFirstReconnectPauseMs = 10000;
   static constexpr DWORD kLongestReconnectPauseMs = 160000;
+  // How long an entry the lobby handed over may take to connect and log in before the watchdog
+  // asks for another: the library's answer time-out (30 s) settles a silent login sooner.
+  static constexpr DWORD kEntryPatienceMs = 35000;
   int m_sessionLoggedIn = 0;              // the current session's login was accepted
   int m_noticeThisEntry = 0;              // the reconnect notice of this room entry was given
   bool m_reconnectNoticePending = false;  // its timer runs and has not asked yet
   int m_roomLost = 0;  // a logged-in connection was lost and no login accepted since
   DWORD m_lastReconnectAskTick = 0;
+  DWORD m_entryStartTick = 0;  // when the current entry's connection attempt began
   DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
 

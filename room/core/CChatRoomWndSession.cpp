@@ -132,6 +132,7 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   auto session =
       std::make_unique<KyComSession>(m_hWnd, CString(), std::vector<ServerEntry>{*server}, 0);
   AdoptSession(std::move(session));
+  m_entryStartTick = GetTickCount();
   m_pSession->Connect();
   // An attempt that could not even start reports nothing: without this the room would wait
   // for an event that never comes.

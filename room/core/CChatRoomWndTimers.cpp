@@ -146,6 +146,10 @@ void CChatRoomWnd::OnWatchdogTick() {
   // The notice asks first; asking here too would enter the room twice for one lost connection.
   if (m_reconnectNoticePending) return;
   if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0) return;
+  // An entry the lobby handed over is still connecting or logging in: its login answer or its
+  // close settles it. Asking now would have the lobby enter the room a second time and drop
+  // the connection that is coming back.
+  if (m_pSession && now - m_entryStartTick < kEntryPatienceMs) return;
   if (now - m_lastReconnectAskTick < m_reconnectPauseMs) return;
   m_reconnectPauseMs = std::min(m_reconnectPauseMs * 2, kLongestReconnectPauseMs);
   AskForReconnect();

@@ -36,6 +36,7 @@ xvfb_pid="" wm_pid="" site_pid="" client_pid=""
 wm=${PLINOVO_E2E_WM:-}
 
 stop() {
+  local status=$?
   for pid in "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; do
     if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       kill -TERM "$pid" 2>/dev/null
@@ -44,7 +45,13 @@ stop() {
       wait "$pid" 2>/dev/null
     fi
   done
-  rm -rf "$work"
+  # A failed run keeps its logs (the site's exchange log, the client's output) for a look;
+  # PLINOVO_E2E_KEEP=1 keeps them after a pass too.
+  if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
+    rm -rf "$work"
+  else
+    echo "e2e: logs kept in $work" >&2
+  fi
 }
 trap stop EXIT
 fail() { echo "e2e: $*" >&2; exit 1; }
@@ -442,8 +449,41 @@ sleep 1  # the chat queue shows the line and the view repaints
 echo "e2e: chat line \"$chat_text\" sent by user $own_id and shown; screenshot $out/room_chat.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the chat line: $(cat "$work/client.log")"
 
+# For the steps in the room: the client's shown windows, sorted.
+shown_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
+# Waits for a shown window that was not in $1 and is at least $2 x $3 pixels (any size when not
+# given: a menu; a dialog is bigger than the status popups that come and go); prints its id.
+new_window() {
+  local fresh size w h
+  for _ in $(seq 1 $((50 * patience))); do
+    for fresh in $(comm -13 <(printf '%s\n' "$1" | sort) <(shown_windows)); do
+      size=$(xdotool getwindowgeometry --shell "$fresh" 2>/dev/null)
+      w=$(printf '%s\n' "$size" | sed -n 's/^WIDTH=//p')
+      h=$(printf '%s\n' "$size" | sed -n 's/^HEIGHT=//p')
+      [ "${w:-0}" -ge "${2:-1}" ] && [ "${h:-0}" -ge "${3:-1}" ] && { echo "$fresh"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+# Opens the member menu as a person does, with a right click on row $1 (0 the first) of the
+# room's member list: the list is 250 wide, 4 in from the room's right frame (5), its rows 20
+# high from 65 + 1 + 25 down. Sets $menu_before (the windows shown before the click) and
+# $member_menu (the menu's window); false when no menu opened.
+open_member_menu() {
+  local width
+  width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+  xdotool windowraise "$room"
+  xdotool windowfocus "$room"
+  menu_before=$(shown_windows)
+  xdotool mousemove --window "$room" $((width - 5 - 4 - 250 + 100)) $((65 + 1 + 25 + 20 * $1 + 10))
+  sleep 0.3
+  xdotool click 3
+  member_menu=$(new_window "$menu_before")
+}
+
 # Further steps in the room, one file each, run in name order in this shell (they see $room,
-# $work, $out, $shot, fail and state_value).
+# $work, $out, $shot, fail, state_value and the helpers above).
 for step in "$(dirname "$0")"/steps/*.sh; do
   [ -e "$step" ] || continue
   . "$step"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "app/CChatRoomDlg.h"
@@ -341,6 +342,62 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
   EXPECT_EQ(main.net_state(), 0);
   EXPECT_EQ(main.room_window().net_state(), CChatRoomDlg::kNormal);
   EXPECT_EQ(AcceptedRoomLogins(), 2u) << "entered once again, not more";
+}
+
+// The site comes back while the room is out and its room server is slow with the answer to the
+// room's new login. The room waits for that answer (or its connection's end) instead of asking
+// the lobby again when its watchdog looks: the room is entered once, and the connection that
+// came back is not replaced by a second entry.
+TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce) {
+  const std::string room = R"("room": {"id": 77, "members": 3})";
+  ASSERT_NO_FATAL_FAILURE(Start("{" + room + "}"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  StopSite();
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  AdvanceWithNetwork(3000, 500);  // the notice asks the lobby, which is away as well
+  ASSERT_EQ(Room()->m_reconnectAsks, 1);
+
+  // The restarted room server answers room logins 8 real seconds late.
+  std::ofstream(dir_ + "/scenario.json")
+      << "{" + room + R"(, "answers": [{"server": "room", "type": 260, "withhold": 8}]})";
+  // The main window tells of an entry that takes long ("进入房间超时！"): a person closes it.
+  app_test::Answered answered;
+  for (int step = 0; step < 50; ++step)
+    harness_.OnIdle([&] {
+      if (ShownBox() != nullptr) app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
+  ASSERT_NO_FATAL_FAILURE(RestartSite());
+  const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
+  // The lobby reconnects a second after each failed attempt, logs in and hands the room its
+  // entry (the room makes a connection for it); the clock stops there while the room connects
+  // and sends its login, in real time.
+  bool handed = false;
+  for (int second = 0; second < 150 && !handed; ++second) {
+    AdvanceWithNetwork(1000, 1000);
+    handed = Room() != nullptr && Room()->session() != nullptr;
+  }
+  ASSERT_TRUE(handed) << "the lobby did not hand the room an entry after the restart";
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "in"}, {"type", 260}}) > room_logins;
+  })) << "the room did not log in to the restarted site";
+  // The watchdog looks three times (every 5 s) while the answer is held, well past the pause
+  // after the notice's ask.
+  AdvanceWithNetwork(15000, 1000);
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return (AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1) ||
+               SiteCount({{"dir", "in"}, {"type", 260}}) > 2;
+      },
+      30000))
+      << AcceptedRoomLogins() << " accepted room logins, "
+      << SiteCount({{"dir", "in"}, {"type", 260}}) << " room logins";
+  // Back in the room, however long the clock runs: no further entry from the lobby.
+  AdvanceWithNetwork(30000, 1000);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u) << "the lobby asked for the room again";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 2u);
+  EXPECT_EQ(AcceptedRoomLogins(), 2u);
+  EXPECT_EQ(Room()->m_sessionReady, 1);
+  EXPECT_NE(Room()->session(), nullptr);
 }
 
 // Every connection of the lobby closes together when the site goes away; whichever close the

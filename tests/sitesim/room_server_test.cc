@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -524,7 +525,7 @@ TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {
                {"server": "room", "at": 1.2, "kick": {"kind": 1}, "times": 1}]})");
   Peer me;
   ASSERT_EQ(Enter(me, 10001).result, 0);
-  // Keep-alives go unanswered during the stall, then are answered with the room's count.
+  // Keep-alives go unanswered during the stall, then are answered with the server's clock.
   const auto entered = std::chrono::steady_clock::now();
   std::this_thread::sleep_until(entered + std::chrono::milliseconds(100));  // the stall begins
   const gep_msg_empty ping;
@@ -533,8 +534,10 @@ TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {
   EXPECT_FALSE(me.Next(29, &alive, nullptr, 200));
   std::this_thread::sleep_until(entered + std::chrono::milliseconds(700));
   ASSERT_EQ(me.com.send(28, &ping, nullptr, nullptr), 0);
+  const auto before = static_cast<uint32_t>(std::time(nullptr));
   ASSERT_TRUE(me.Next(29, &alive));
-  EXPECT_EQ(alive.server_time, 3u);
+  EXPECT_GE(alive.server_time, before);
+  EXPECT_LE(alive.server_time, static_cast<uint32_t>(std::time(nullptr)));
 
   Peer refused;
   EXPECT_EQ(Enter(refused, 10002).result, kRoomFull);

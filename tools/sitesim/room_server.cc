@@ -305,10 +305,10 @@ void RoomServer::OnKeepAlive(const Received& r) {
                        {"why", "keep-alive stall"}});
       return;
     }
-    Sender s = SenderOf(r.connection);
-    a.server_time = s.room ? static_cast<uint32_t>(s.room->members().size()) : 0;
   }
-  Answer(r, a, {{"result", 0}, {"count", a.server_time}});
+  // The room header shows this as the server's clock.
+  a.server_time = static_cast<uint32_t>(std::time(nullptr));
+  Answer(r, a, {{"result", 0}, {"server_time", a.server_time}});
 }
 
 void RoomServer::Enter(int64_t room_id, const gep_room_user& user) {

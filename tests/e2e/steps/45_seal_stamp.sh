@@ -16,21 +16,6 @@ seal_row=2
 seal_row_top=$((65 + 1 + 25 + seal_row * 20))
 seal_colours="$(dirname "$shot")/png_colours"
 seal_crop="$(dirname "$shot")/png_crop"
-seal_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
-# A visible window that was not in $1, at least $2 x $3 pixels (any size when not given).
-seal_new_window() {
-  local fresh size w h
-  for _ in $(seq 1 $((50 * patience))); do
-    for fresh in $(comm -13 <(printf '%s\n' "$1" | sort) <(seal_windows)); do
-      size=$(xdotool getwindowgeometry --shell "$fresh" 2>/dev/null)
-      w=$(printf '%s\n' "$size" | sed -n 's/^WIDTH=//p')
-      h=$(printf '%s\n' "$size" | sed -n 's/^HEIGHT=//p')
-      [ "${w:-0}" -ge "${2:-1}" ] && [ "${h:-0}" -ge "${3:-1}" ] && { echo "$fresh"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
 # The rows of a screenshot's rectangle x0..x1, y0..y1 that show the stamp's ink (within a few
 # steps of CD1E1E), every <step> rows, as "<y> <points>" lines. Any line across a stamp crosses
 # its frame's sides (two pixels each), so a step below its height finds it; each reading of the
@@ -70,15 +55,11 @@ seal_row_before=$(seal_ink_rows "$out/room_before_seal.png" $((seal_members_left
 [ "$seal_row_before" = 0 ] ||
   fail "the member's row shows the stamp's ink before any seal (screen: $out/room_before_seal.png)"
 
-seal_before=$(seal_windows)
-xdotool mousemove --window "$room" $((seal_members_left + 100)) $((seal_row_top + 10))
-sleep 0.3
-xdotool click 3
-seal_menu=$(seal_new_window "$seal_before") || seal_fail "a right click on a member opened no menu"
+open_member_menu "$seal_row" || seal_fail "a right click on a member opened no menu"
 "$shot" "$out/room_seal_menu.png" || fail "no screenshot of the member menu"
 echo "e2e: member menu open on the third row; screenshot $out/room_seal_menu.png"
 xdotool key Down Down Down Down Down Down Down Down Return
-seal_dialog=$(seal_new_window "$seal_before"$'\n'"$seal_menu" 458 265) ||
+seal_dialog=$(new_window "$menu_before"$'\n'"$member_menu" 458 265) ||
   seal_fail "\"印章\" in the member menu opened no seal dialog"
 seal_size=$(xdotool getwindowgeometry --shell "$seal_dialog")
 [ "$(printf '%s\n' "$seal_size" | sed -n 's/^WIDTH=//p')x$(printf '%s\n' "$seal_size" | sed -n 's/^HEIGHT=//p')" = 458x265 ] ||
@@ -129,10 +110,10 @@ done
 
 xdotool mousemove --window "$seal_dialog" $((458 - 52 + 23)) $((2 + 8)) click 1
 for _ in $(seq 1 $((20 * patience))); do
-  seal_windows | grep -qx "$seal_dialog" || break
+  shown_windows | grep -qx "$seal_dialog" || break
   sleep 0.1
 done
-seal_windows | grep -qx "$seal_dialog" && seal_fail "the seal dialog's close button left it open"
+shown_windows | grep -qx "$seal_dialog" && seal_fail "the seal dialog's close button left it open"
 
 # The row is drawn once the room has the notification, the line when the public view (the
 # room's middle column, 240 to 760 into the window, below its banner strip) next repaints; on a

@@ -7,33 +7,8 @@
 # strip's microphone button (the strip lies 1 pixel from the room's left edge and 68 above its
 # bottom; the button 10 pixels into it and 30 down, 88 x 33) opens the microphone menu, whose
 # last row "高级设置" (Up once from none lit, Enter) opens the media settings dialog.
-menus_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
 menus_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
-menus_members_left=$((menus_width - 5 - 4 - 250))
-shown_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
-# Waits for a visible window of the client that was not in $1 and is at least $2 x $3 pixels
-# (default any size: a menu; a dialog is bigger than the status popups that come and go);
-# prints its id.
-new_window() {
-  for _ in $(seq 1 40); do
-    for fresh in $(comm -13 <(printf '%s\n' "$1" | sort) <(shown_windows)); do
-      size=$(xdotool getwindowgeometry --shell "$fresh" 2>/dev/null)
-      w=$(printf '%s\n' "$size" | sed -n 's/^WIDTH=//p')
-      h=$(printf '%s\n' "$size" | sed -n 's/^HEIGHT=//p')
-      [ "${w:-0}" -ge "${2:-1}" ] && [ "${h:-0}" -ge "${3:-1}" ] && { echo "$fresh"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-xdotool windowraise "$room"
-xdotool windowfocus "$room"
-before=$(shown_windows)
-xdotool mousemove --window "$room" $((menus_members_left + 100)) $((65 + 1 + 25 + 10))
-sleep 0.3
-xdotool click 3
-menu=$(new_window "$before") || {
+open_member_menu 0 || {
   "$shot" "$out/room_member_menu_failed.png"
   fail "a right click on a member opened no menu (screen: $out/room_member_menu_failed.png)"
 }
@@ -42,7 +17,7 @@ echo "e2e: member menu open; screenshot $out/room_member_menu.png"
 xdotool key Up Up Up Up Up Return
 sleep 0.3
 # The menu's own window is on its way out: only a window other than it counts.
-info=$(new_window "$before"$'\n'"$menu" 300 250) || {
+info=$(new_window "$menu_before"$'\n'"$member_menu" 300 250) || {
   "$shot" "$out/room_user_info_failed.png"
   fail "\"用户信息\" opened no user information window (screen: $out/room_user_info_failed.png)"
 }

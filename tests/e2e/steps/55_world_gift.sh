@@ -7,36 +7,13 @@
 # A line through the edit crosses several colours where the number is drawn, one or two over a
 # blank block.
 world_colours="$(dirname "$shot")/png_colours"
-world_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
-world_members_left=$((world_width - 5 - 4 - 250))
-world_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
-# A visible window that was not in $1, at least $2 x $3 pixels; prints its id.
-world_new_window() {
-  for _ in $(seq 1 $((40 * patience))); do
-    for fresh in $(comm -13 <(printf '%s\n' "$1" | sort) <(world_windows)); do
-      size=$(xdotool getwindowgeometry --shell "$fresh" 2>/dev/null)
-      w=$(printf '%s\n' "$size" | sed -n 's/^WIDTH=//p')
-      h=$(printf '%s\n' "$size" | sed -n 's/^HEIGHT=//p')
-      [ "${w:-0}" -ge "${2:-1}" ] && [ "${h:-0}" -ge "${3:-1}" ] && { echo "$fresh"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
-xdotool windowraise "$room"
-xdotool windowfocus "$room"
-before=$(world_windows)
-xdotool mousemove --window "$room" $((world_members_left + 100)) $((65 + 1 + 25 + 10))
-sleep 0.3
-xdotool click 3
-world_menu=$(world_new_window "$before") || {
+open_member_menu 0 || {
   "$shot" "$out/room_world_menu_failed.png"
   fail "a right click on a member opened no menu for 许愿 (screen: $out/room_world_menu_failed.png)"
 }
 xdotool key Up Up Up Up Up Up Return
 sleep 0.3
-world=$(world_new_window "$before"$'\n'"$world_menu" 250 400) || {
+world=$(new_window "$menu_before"$'\n'"$member_menu" 250 400) || {
   "$shot" "$out/room_world_gift_failed.png"
   fail "\"发送世界道具\" opened no 许愿 dialog (screen: $out/room_world_gift_failed.png)"
 }

@@ -7,27 +7,13 @@ group_colours="$(dirname "$shot")/png_colours"
 group_diff="$(dirname "$shot")/png_diff"
 group_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
 group_members_left=$((group_width - 5 - 4 - 250))
-group_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
-group_new_window() {
-  for _ in $(seq 1 $((40 * patience))); do
-    for fresh in $(comm -13 <(printf '%s\n' "$1" | sort) <(group_windows)); do
-      size=$(xdotool getwindowgeometry --shell "$fresh" 2>/dev/null)
-      w=$(printf '%s\n' "$size" | sed -n 's/^WIDTH=//p')
-      h=$(printf '%s\n' "$size" | sed -n 's/^HEIGHT=//p')
-      [ "${w:-0}" -ge "${2:-1}" ] && [ "${h:-0}" -ge "${3:-1}" ] && { echo "$fresh"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
-
 xdotool windowraise "$room"
 xdotool windowfocus "$room"
-before=$(group_windows)
+before=$(shown_windows)
 xdotool mousemove --window "$room" $((group_members_left + 172 + 19)) $((65 + 1 + 2 + 10))
 sleep 0.3
 xdotool click 1
-group=$(group_new_window "$before" 350 400) || {
+group=$(new_window "$before" 350 400) || {
   "$shot" "$out/room_group_gift_failed.png"
   fail "the member panel's gift button opened no 群刷道具 dialog (screen: $out/room_group_gift_failed.png)"
 }

@@ -18,6 +18,9 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended when the site went a
 echo "e2e: site killed with the client in the room; screenshots $out/site_away_room.png, $out/site_away.png"
 
 mv "$work/site.state" "$work/site.state.before"
+# The restarted site's exchange log continues the file, its times counted from its own start.
+restart_log_from=$(($(wc -l <"$work/exchange.jsonl") + 1))
+restart_start_ms=$(date +%s%3N)
 "$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
   --scenario "$work/scenario.json" --ports-from "$work/site.state.before" \
   --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim_again.err" &

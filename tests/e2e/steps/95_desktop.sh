@@ -156,6 +156,7 @@ sleep 1
 desk_room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 desk_logins_before=$(desk_room_logins)
 "$shot" "$out/lobby_before_drag.png" || fail "no screenshot before the drag"
+desk_before_ms=$(($(date +%s%3N) - restart_start_ms))
 desk_before_x=$(desk_geometry "$room" X) desk_before_y=$(desk_geometry "$room" Y)
 desk_room_w=$(desk_geometry "$room" WIDTH)
 desk_drag $((desk_room_x + 900)) $((desk_room_y + 15)) $((desk_room_x + 650)) $((desk_room_y - 235))
@@ -164,6 +165,14 @@ desk_drag $((desk_room_x + 650)) $((desk_room_y - 235)) $((desk_room_x + 900)) $
 desk_wait_at "$desk_room_x" "$desk_room_y"
 sleep 0.5
 "$shot" "$out/lobby_after_drag.png" || fail "no screenshot after the drag"
+desk_after_ms=$(($(date +%s%3N) - restart_start_ms))
+# The lobby's and the room's keep-alive answers (every 20 s) carry the lobby's online counts
+# and the room header's clock: those that came between the two screenshots, in the site's
+# milliseconds since its restart.
+desk_keepalives=$(tail -n +"$restart_log_from" "$work/exchange.jsonl" | grep '"dir":"out"' |
+  grep -E '"type":29[,}]' | sed -n 's/.*"server":"\([^"]*\)".*"t":\([0-9]*\),.*/\2 \1/p' |
+  awk -v from="$desk_before_ms" -v to="$desk_after_ms" '$1 >= from && $1 <= to' | tr '\n' ' ')
+echo "e2e: drag screenshots at ${desk_before_ms} and ${desk_after_ms} ms after the site's restart; keep-alive answers between: ${desk_keepalives:-none}"
 # The lobby's strips the room left free again: above the room, and left of it.
 desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
 [ "$desk_room_x,$desk_room_y" = "$desk_before_x,$desk_before_y" ] ||
@@ -180,18 +189,30 @@ desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
 desk_lobby_w=$(desk_geometry "$window" WIDTH) desk_lobby_h=$(desk_geometry "$window" HEIGHT)
 # Only what the drag passed over is compared: the room moved 250 pixels up and left and back,
 # so the lobby's pixels it can have covered lie right of and below the room's top-left corner at
-# the far end of the drag. The rest of the lobby (live counts, pages) may change meanwhile.
+# the far end of the drag. The rest of the lobby (pages) may change meanwhile.
 desk_cover_x=$((desk_room_x - 250)) desk_cover_y=$((desk_room_y - 250))
 [ "$desk_cover_x" -lt "$desk_lobby_x" ] && desk_cover_x=$desk_lobby_x
 [ "$desk_cover_y" -lt "$desk_lobby_y" ] && desk_cover_y=$desk_lobby_y
 desk_cover_right=$((desk_room_x + desk_room_w))
 [ "$desk_cover_right" -gt $((desk_lobby_x + desk_lobby_w)) ] && desk_cover_right=$((desk_lobby_x + desk_lobby_w))
+# The lobby's live figures are left out too: the online count above the zone list (the list
+# panel sits 1, 81 into the lobby, its count line 8 down) and each zone row's count line (rows
+# 64 high from 55 down, the count 32 to 44 into a row) change whenever a keep-alive answer
+# brings new counts, every 20 s, however still the lobby is otherwise.
+desk_panel_x=$((desk_lobby_x + 5 + 1)) desk_panel_y=$((desk_lobby_y + 31 + 81))
+desk_live="$desk_panel_x $((desk_panel_y + 4)) 280 20"
+for desk_row in $(seq 0 $((desk_lobby_h / 64))); do
+  desk_live="$desk_live $desk_panel_x $((desk_panel_y + 55 + 64 * desk_row + 28)) 280 20"
+done
+# shellcheck disable=SC2086 # $desk_live is a list of rectangles
 desk_top=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
-  "$desk_cover_x" "$desk_cover_y" $((desk_cover_right - desk_cover_x)) $((desk_room_y - desk_cover_y)))
+  "$desk_cover_x" "$desk_cover_y" $((desk_cover_right - desk_cover_x)) $((desk_room_y - desk_cover_y)) \
+  $desk_live)
 # The lobby's bottom 24 rows hold the broadcast strip, whose text scrolls: they are left out.
+# shellcheck disable=SC2086
 desk_left=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
   "$desk_cover_x" "$desk_room_y" $((desk_room_x - desk_cover_x)) \
-  $((desk_lobby_y + desk_lobby_h - 24 - desk_room_y)))
+  $((desk_lobby_y + desk_lobby_h - 24 - desk_room_y)) $desk_live)
 echo "e2e: lobby pixels changed by dragging the room over it and back: $desk_top above, $desk_left beside; screenshots $out/lobby_before_drag.png $out/lobby_after_drag.png"
 [ "$desk_top" -le 100 ] && [ "$desk_left" -le 100 ] ||
   fail "the lobby kept what the room left on it (screens: $out/lobby_before_drag.png $out/lobby_after_drag.png)"
