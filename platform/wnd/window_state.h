@@ -58,14 +58,14 @@ struct Window {
   HINSTANCE instance = nullptr;
   WNDPROC proc = nullptr;
   std::vector<LONG_PTR> extra;  // cbWndExtra, in LONG_PTR slots
-  RECT rect{};    // window rectangle: parent's client coordinates, screen for top-level
-  RECT client{};  // client rectangle in window coordinates
-  RECT normal_rect{};  // restored rectangle while minimised or maximised
+  RECT rect{};            // window rectangle: parent's client coordinates, screen for top-level
+  RECT client{};          // client rectangle in window coordinates
+  RECT normal_rect{};     // restored rectangle while minimised or maximised
   HRGN update = nullptr;  // client coordinates; null means nothing to paint
   bool erase = false;
   bool internal_paint = false;
   bool frame_dirty = true;  // top-level windows with a frame: WM_NCPAINT due at the next paint
-  HRGN shape = nullptr;  // window region, window coordinates
+  HRGN shape = nullptr;     // window region, window coordinates
   // SetLayeredWindowAttributes: LWA_ALPHA / LWA_COLORKEY, the alpha and the colour key.
   DWORD layered_flags = 0;
   BYTE layered_alpha = 255;
@@ -73,7 +73,7 @@ struct Window {
   platform::gdi::Surface* surface = nullptr;  // top-level windows only
   std::vector<RECT> damage;  // top-level windows: drawn since last presented (damage.h)
   bool destroying = false;
-  bool created = false;  // WM_CREATE answered
+  bool created = false;        // WM_CREATE answered
   HWND saved_focus = nullptr;  // dialogs: the control to give the focus back to
 };
 
@@ -111,6 +111,8 @@ struct State {
   std::condition_variable queue_cv;
   std::deque<MSG> posted;
   std::unordered_set<HWND> live;
+  // PostWhenIdle's messages (UI thread only, not under queue_mutex).
+  std::deque<MSG> idle_posted;
   bool quit_requested = false;
   int quit_code = 0;
   DWORD ui_thread = 0;
@@ -120,8 +122,8 @@ struct State {
   std::deque<InputEvent> input;
   std::deque<MSG> cooked;
   POINT queue_cursor{};  // cursor copy for messages posted from any thread (queue_mutex)
-  POINT cursor{};       // latest injected position
-  POINT sync_cursor{};  // position of the input event being processed
+  POINT cursor{};        // latest injected position
+  POINT sync_cursor{};   // position of the input event being processed
   BYTE key_async[256] = {};
   uint32_t presses = 0;  // key and mouse-button presses injected so far
   BYTE key_sync[256] = {};
@@ -198,14 +200,14 @@ void ForgetWindowTimers(HWND hwnd);
 void StartCaptionDrag(HWND hwnd);
 
 // Loop sources, each in its own file.
-bool CookOneInput();                                      // input.cc: raw event -> cooked MSG
+bool CookOneInput();  // input.cc: raw event -> cooked MSG
 // Called where a window is made, shown, moved, restyled or reparented.
 inline void NotePaintMayBeDue() { S().paint_walk_needed = true; }
 // Called where a window's update region grows or its frame or an internal paint is asked for.
-void NoteWindowNeedsPaint(HWND hwnd);                   // paint.cc
-HWND FindWindowToPaint(HWND filter);                      // paint.cc
-void PaintFrameIfDue(HWND hwnd);  // paint.cc: WM_NCPAINT once after the frame changed
-bool TakeDueTimer(HWND filter, bool remove, MSG* out);   // timer.cc
+void NoteWindowNeedsPaint(HWND hwnd);  // paint.cc
+HWND FindWindowToPaint(HWND filter);   // paint.cc
+void PaintFrameIfDue(HWND hwnd);       // paint.cc: WM_NCPAINT once after the frame changed
+bool TakeDueTimer(HWND filter, bool remove, MSG* out);  // timer.cc
 bool AnyTimerDue();
 bool MatchesWindowFilter(HWND msg_hwnd, HWND filter);
 

@@ -44,6 +44,7 @@
 #include "client/KyComSession.h"
 #include "client/LobbySettings.h"
 #include "client/RoomEntry.h"
+#include "client/RoomMediaDialog.h"
 #include "client/RoomUser.h"
 #include "platform/base/CString.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -79,7 +80,6 @@
 #include "room/gifts/GiftItem.h"
 #include "room/media/AvMedia.h"
 #include "room/media/CAvMikeCtrl.h"
-#include "client/RoomMediaDialog.h"
 #include "room/members/CMemberWnd.h"
 #include "room/members/MemberItem.h"
 #include "shell/CFlashPlayer.h"
@@ -390,6 +390,7 @@ class CChatRoomWnd : public CWnd {
   // Steps 7 on: the room record, server text, pairs, member panel, host notices.
   void FinishRoomLogin(const gep_msg_261& msg);
   afx_msg LRESULT OnLoginSlice(WPARAM generation, LPARAM);
+  void PostNextLoginSlice(WPARAM generation);
   // Drops a login answer in progress and the records held behind it.
   void DropLoginInProgress();
   SessionRecordPtr m_loginAnswer;
@@ -425,10 +426,10 @@ class CChatRoomWnd : public CWnd {
   void AskForReconnect();
   static constexpr DWORD kFirstReconnectPauseMs = 10000;
   static constexpr DWORD kLongestReconnectPauseMs = 160000;
-  int m_sessionLoggedIn = 0;  // the current session's login was accepted
-  int m_noticeThisEntry = 0;  // the reconnect notice of this room entry was given
+  int m_sessionLoggedIn = 0;              // the current session's login was accepted
+  int m_noticeThisEntry = 0;              // the reconnect notice of this room entry was given
   bool m_reconnectNoticePending = false;  // its timer runs and has not asked yet
-  int m_roomLost = 0;         // a logged-in connection was lost and no login accepted since
+  int m_roomLost = 0;  // a logged-in connection was lost and no login accepted since
   DWORD m_lastReconnectAskTick = 0;
   DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
