@@ -1,7 +1,8 @@
 // Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
 // the heap policy keeps picture-sized blocks out of the long-lived heap, the compiled-in
 // plug-ins are registered, the desktop presenter attached when there is a display (popup menus,
-// message boxes and tooltips then show on it too), the machine's audio devices listed, and the
+// message boxes and tooltips then show on it too), the machine's audio devices asked for (they
+// are listed on a worker: a sound server that does not answer must not hold the start), and the
 // application object runs.
 #include <stdlib.h>
 
@@ -36,8 +37,8 @@ int main(int argc, char** argv) {
   // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software
   // model's devices (silent recordings) for runs without sound hardware access.
   const char* model = getenv("PLINOVO_AUDIO_MODEL");
-  if (model == nullptr || model[0] != '1') platform::media::InstallMachineAudioSystem();
-  platform::base::StartupMark("audio devices listed");
+  if (model == nullptr || model[0] != '1') platform::media::StartMachineAudioSystem();
+  platform::base::StartupMark("audio devices asked for");
   // A stop from the desktop or a terminal ends the program as its exit button does.
   InstallStopSignals();
   // Forwarding pages a copy left behind when it ended without its usual clean-up.

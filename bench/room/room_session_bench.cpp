@@ -7,7 +7,10 @@
 //       T(5,000) / T(500) per round          (goal <= 12),
 //       cost per member at 60,000 / at 500   (goal <= 1.5),
 //       the longest single message the loop handled during the entry (a "batch"), in real
-//       time and in CPU time (goal <= 50 ms: a big login is applied in slices);
+//       time and in CPU time (goal <= 50 ms: a big login is applied in slices), the median and
+//       90th percentile of the login's slices (the answer's own message and each slice message
+//       after it) in real and CPU time, and the entry's real time from the post to an idle
+//       loop;
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
 //     goes first (goal <= 1.5).
@@ -31,6 +34,7 @@
 #include "bench/common/BenchMeasure.h"
 #include "client/HostMessages.h"
 #include "client/UserId.h"
+#include "room/core/RoomNotifyMessages.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -97,8 +101,18 @@ struct EntryFigures {
   size_t slices = 0;          // slices the room applied the answer in
   int panel_width = 0, panel_height = 0;
   size_t panel_members = 0;
-  unsigned longest_message = 0;  // the message of the longest batch in CPU time
+  unsigned longest_message = 0;                  // the message of the longest batch in CPU time
+  double wall_ms = 0;                            // the whole entry, real time
+  double slice_median_ms = 0, slice_p90_ms = 0;  // the login's slices, real time
+  double slice_median_cpu_ms = 0, slice_p90_cpu_ms = 0;  // the same, CPU time
 };
+
+// The value below which 90% of `v` lie (nearest rank).
+double P90(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, (v.size() * 9 + 9) / 10 - 1)];
+}
 
 // The first entry of this process: a login answer of `members` posted to the room, then the
 // loop run dry message by message.
@@ -114,20 +128,31 @@ EntryFigures FirstEntry(int members) {
     f.panel_height = rect.Height();
   }
   if (!room.fixture.Post(0x105, answer)) return f;
-  const int64_t start = bench::ThreadCpuNs();
+  const int64_t start = bench::ThreadCpuNs(), wall_start = bench::MonotonicNs();
+  std::vector<double> slice_ms, slice_cpu_ms;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     const int64_t wall0 = bench::MonotonicNs(), cpu0 = bench::ThreadCpuNs();
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    f.longest_ms = std::max(f.longest_ms, static_cast<double>(bench::MonotonicNs() - wall0) / 1e6);
+    const double wall_ms = static_cast<double>(bench::MonotonicNs() - wall0) / 1e6;
+    f.longest_ms = std::max(f.longest_ms, wall_ms);
     const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e6;
     if (cpu_ms > f.longest_cpu_ms) {
       f.longest_cpu_ms = cpu_ms;
       f.longest_message = msg.message;
     }
+    if (msg.message == WM_ROOM_LOGIN_SLICE || msg.message == WM_SESSION_BASE + 0x105) {
+      slice_ms.push_back(wall_ms);
+      slice_cpu_ms.push_back(cpu_ms);
+    }
   }
   f.cpu_ms = CpuMsSince(start);
+  f.wall_ms = static_cast<double>(bench::MonotonicNs() - wall_start) / 1e6;
+  f.slice_median_ms = bench::SpreadOf(slice_ms).median;
+  f.slice_p90_ms = P90(slice_ms);
+  f.slice_median_cpu_ms = bench::SpreadOf(slice_cpu_ms).median;
+  f.slice_p90_cpu_ms = P90(slice_cpu_ms);
   f.slices = room.fixture.room_->login_slices();
   f.panel_members = static_cast<size_t>(panel.m_content.members.MemberCount());
   return f;
@@ -212,9 +237,11 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
   if (spawned == 0) {
     FILE* child = fdopen(out[0], "r");
     if (child != nullptr) {
-      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x", &f->cpu_ms, &f->longest_ms,
-                       &f->longest_cpu_ms, &f->slices, &f->panel_width, &f->panel_height,
-                       &f->panel_members, &f->longest_message) == 8;
+      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf", &f->cpu_ms,
+                       &f->longest_ms, &f->longest_cpu_ms, &f->slices, &f->panel_width,
+                       &f->panel_height, &f->panel_members, &f->longest_message, &f->wall_ms,
+                       &f->slice_median_ms, &f->slice_p90_ms, &f->slice_median_cpu_ms,
+                       &f->slice_p90_cpu_ms) == 13;
       std::fclose(child);
     } else {
       close(out[0]);
@@ -232,8 +259,10 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--first-entry") == 0) {
     const EntryFigures f = FirstEntry(std::atoi(argv[2]));
-    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x\n", f.cpu_ms, f.longest_ms, f.longest_cpu_ms,
-                f.slices, f.panel_width, f.panel_height, f.panel_members, f.longest_message);
+    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f\n", f.cpu_ms,
+                f.longest_ms, f.longest_cpu_ms, f.slices, f.panel_width, f.panel_height,
+                f.panel_members, f.longest_message, f.wall_ms, f.slice_median_ms, f.slice_p90_ms,
+                f.slice_median_cpu_ms, f.slice_p90_cpu_ms);
     return 0;
   }
   bool busy = false;
@@ -277,7 +306,8 @@ int main(int argc, char** argv) {
               figures[0][0].panel_height);
   double longest_batch = 0;
   for (int s = 0; s < kSizes; ++s) {
-    std::vector<double> cpu, per_member, longest, longest_cpu, slices;
+    std::vector<double> cpu, per_member, longest, longest_cpu, slices, wall;
+    std::vector<double> slice_median, slice_p90, slice_median_cpu, slice_p90_cpu;
     bool panel_whole = true;
     for (const EntryFigures& f : figures[s]) {
       cpu.push_back(f.cpu_ms);
@@ -285,6 +315,11 @@ int main(int argc, char** argv) {
       longest.push_back(f.longest_ms);
       longest_cpu.push_back(f.longest_cpu_ms);
       slices.push_back(static_cast<double>(f.slices));
+      wall.push_back(f.wall_ms);
+      slice_median.push_back(f.slice_median_ms);
+      slice_p90.push_back(f.slice_p90_ms);
+      slice_median_cpu.push_back(f.slice_median_cpu_ms);
+      slice_p90_cpu.push_back(f.slice_p90_cpu_ms);
       panel_whole = panel_whole && f.panel_members == static_cast<size_t>(sizes[s]);
     }
     longest_batch = std::max(longest_batch, bench::SpreadOf(longest).max);
@@ -298,6 +333,14 @@ int main(int argc, char** argv) {
         bench::Show(bench::SpreadOf(longest), 1).c_str(),
         bench::Show(bench::SpreadOf(longest_cpu), 1).c_str(), figures[s].back().longest_message,
         bench::Show(bench::SpreadOf(slices), 0).c_str());
+    std::printf("                 slice median %s ms real, %s ms CPU\n",
+                bench::Show(bench::SpreadOf(slice_median), 1).c_str(),
+                bench::Show(bench::SpreadOf(slice_median_cpu), 1).c_str());
+    std::printf("                 slice p90    %s ms real, %s ms CPU\n",
+                bench::Show(bench::SpreadOf(slice_p90), 1).c_str(),
+                bench::Show(bench::SpreadOf(slice_p90_cpu), 1).c_str());
+    std::printf("                 whole entry %s ms real\n",
+                bench::Show(bench::SpreadOf(wall), 1).c_str());
   }
   const bench::Spread entry = bench::SpreadOf(entry_ratios);
   const bench::Spread member = bench::SpreadOf(member_ratios);

@@ -2,9 +2,15 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 #include "platform/base/codepage.h"
 #include "platform/media/pulse_client.h"
 #include "platform/media/pulse_mixer.h"
+#include "platform/media/sdl_audio.h"
 
 namespace platform::media {
 namespace {
@@ -19,6 +25,30 @@ std::vector<std::u16string> DeviceNames(int capture) {
   return names;
 }
 
+// The listing StartMachineAudioSystem began. Never destroyed: the worker may still be waiting
+// for a sound server when the program ends.
+struct Listing {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool started = false;
+  bool installed = false;
+};
+Listing& TheListing() {
+  static auto* listing = new Listing;
+  return *listing;
+}
+
+// What is installed while the machine's devices are listed.
+AudioSystemSpec ListingAudioSystem() {
+  AudioSystemSpec spec = DefaultAudioSystem();
+  spec.machine_devices = true;
+  spec.wave_in_names.clear();
+  spec.wave_out_names.clear();
+  spec.wave_in_mixer.clear();
+  spec.wave_out_mixer.clear();
+  return spec;
+}
+
 }  // namespace
 
 AudioSystemSpec MachineAudioSystem() {
@@ -28,6 +58,7 @@ AudioSystemSpec MachineAudioSystem() {
   spec.machine_devices = true;
   spec.wave_in_names.clear();
   spec.wave_out_names.clear();
+  std::lock_guard<std::mutex> lock(SdlAudioLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     spec.wave_in_names = DeviceNames(1);
     spec.wave_out_names = DeviceNames(0);
@@ -45,7 +76,34 @@ int InstallMachineAudioSystem() {
   return found;
 }
 
+void StartMachineAudioSystem() {
+  Listing& listing = TheListing();
+  {
+    std::lock_guard<std::mutex> lock(listing.mutex);
+    if (listing.started && !listing.installed) return;  // one listing at a time
+    listing.started = true;
+    listing.installed = false;
+  }
+  InstallAudioSystem(ListingAudioSystem());
+  // Detached: a server that never answers may hold it past the program's end, and nothing it
+  // touches is ever destroyed.
+  std::thread([&listing] {
+    AudioSystemSpec spec = MachineAudioSystem();
+    InstallAudioSystem(spec);
+    std::lock_guard<std::mutex> lock(listing.mutex);
+    listing.installed = true;
+    listing.done.notify_all();
+  }).detach();
+}
+
+bool WaitForMachineAudioSystem(std::chrono::milliseconds limit) {
+  Listing& listing = TheListing();
+  std::unique_lock<std::mutex> lock(listing.mutex);
+  return listing.done.wait_for(lock, limit, [&] { return listing.started && listing.installed; });
+}
+
 uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format) {
+  std::lock_guard<std::mutex> lock(SdlAudioLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(format.nSamplesPerSec);
@@ -56,8 +114,8 @@ uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& forma
   SDL_AudioSpec have{};
   const std::string utf8 = platform::Utf16ToUtf8(name);
   // The sound server's device records from whichever source its mixer chose (the default).
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(
-      name == kSoundServerDevice ? nullptr : utf8.c_str(), 1, &want, &have, 0);
+  const SDL_AudioDeviceID id =
+      SDL_OpenAudioDevice(name == kSoundServerDevice ? nullptr : utf8.c_str(), 1, &want, &have, 0);
   if (id == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return 0;
@@ -73,6 +131,7 @@ uint32_t ReadCapture(uint32_t device, char* data, uint32_t size) {
 
 void CloseCaptureDevice(uint32_t device) {
   if (device == 0) return;
+  std::lock_guard<std::mutex> lock(SdlAudioLock());
   SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -7,10 +7,17 @@
 // samples and never touches the machine's own volume). A machine without devices gets empty
 // lists. The program installs it once at start-up; tests keep the model with its test source.
 //
+// Listing asks the sound server (and SDL2, which asks it too) and waits for their answers: a
+// server that takes connections and never answers holds the caller a second for the mixer and
+// up to half a minute more in SDL2. So the program lists on a worker (StartMachineAudioSystem):
+// until the list is installed the machine has no wave devices yet and the software mixer stands
+// in, as on a machine without a sound server.
+//
 // OpenCaptureDevice opens one capture device by name for recording in a PCM format (SDL
 // converts); ReadCapture takes what it recorded so far. Safe from any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +28,13 @@ namespace platform::media {
 AudioSystemSpec MachineAudioSystem();
 // Installs MachineAudioSystem(); returns the number of devices found (capture + playback).
 int InstallMachineAudioSystem();
+
+// Installs the system of the listing time (no wave devices, the software mixer) and returns at
+// once; a worker installs MachineAudioSystem() when it has it. A call while a listing runs does
+// nothing more.
+void StartMachineAudioSystem();
+// Waits at most `limit` for the listing StartMachineAudioSystem began; true once it is installed.
+bool WaitForMachineAudioSystem(std::chrono::milliseconds limit);
 
 // 0 when the device cannot be opened (missing, busy, refused).
 uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format);

@@ -10,6 +10,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/media/mixer_model.h"
+#include "platform/media/sdl_audio.h"
 
 namespace platform::media {
 
@@ -39,7 +40,7 @@ class AudioEngine {
 
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec spec_{};
-  bool subsystem_ = false;    // SDL_InitSubSystem succeeded
+  bool subsystem_ = false;     // SDL_InitSubSystem succeeded
   bool dummy_driver_ = false;  // SDL_AudioInit("dummy") used instead
   std::mutex mutex_;
   std::vector<SoundBuffer*> playing_;
@@ -94,6 +95,7 @@ std::shared_ptr<AudioEngine> AudioEngine::Acquire() {
 }
 
 bool AudioEngine::Start() {
+  std::lock_guard<std::mutex> lock(SdlAudioLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     subsystem_ = true;
     if (OpenDevice(&device_, &spec_, this, &AudioEngine::Callback)) {
@@ -112,6 +114,7 @@ bool AudioEngine::Start() {
 }
 
 AudioEngine::~AudioEngine() {
+  std::lock_guard<std::mutex> lock(SdlAudioLock());
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (dummy_driver_) SDL_AudioQuit();
@@ -200,7 +203,7 @@ std::shared_ptr<SoundBuffer> SoundOutput::CreateBuffer(const WAVEFORMATEX& forma
       format.nSamplesPerSec > 384000)
     return nullptr;
   const size_t frame = format.nChannels * format.wBitsPerSample / 8u;
-  const size_t usable = data.size() / frame * frame;  // a torn last frame is dropped
+  const size_t usable = data.size() / frame * frame;       // a torn last frame is dropped
   if (usable == 0 || usable > (1u << 28)) return nullptr;  // 256 MiB is far beyond a sound
   const SDL_AudioSpec& dst = engine_->spec();
   SDL_AudioStream* stream = SDL_NewAudioStream(

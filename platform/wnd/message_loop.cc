@@ -100,6 +100,18 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   return false;
 }
 
+// Takes the first idle post that matches the filters.
+bool RetrieveIdlePost(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  State& s = S();
+  for (auto it = s.idle_posted.begin(); it != s.idle_posted.end(); ++it) {
+    if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
+    *out = *it;
+    if (remove) s.idle_posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // Blocks for a short while unless something arrives; timers and posts from other threads
 // end the wait early.
 // Sleeps in the desktop's wait until a desktop event, a post or the next timer.
@@ -184,6 +196,7 @@ void DropPostedFor(HWND hwnd) {
   s.cooked.erase(std::remove_if(s.cooked.begin(), s.cooked.end(),
                                 [&](const MSG& m) { return m.hwnd == hwnd; }),
                  s.cooked.end());
+  std::erase_if(s.idle_posted, [&](const MSG& m) { return m.hwnd == hwnd; });
 }
 
 }  // namespace platform::wnd::internal
@@ -213,7 +226,21 @@ bool HasPendingWork() {
   }
   if (!s.input.empty() || !s.cooked.empty()) return true;
   if (FindWindowToPaint(nullptr)) return true;
-  return AnyTimerDue();
+  return AnyTimerDue() || !s.idle_posted.empty();
+}
+
+bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  State& s = S();
+  if (!IsUiThread()) return false;
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (hwnd && !s.live.count(hwnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    s.idle_posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+  }
+  return true;
 }
 
 }  // namespace platform::wnd
@@ -306,6 +333,10 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last) {
       S().current = *msg;
       return msg->message != WM_QUIT;
     }
+    if (RetrieveIdlePost(msg, hwnd, first, last, true)) {
+      S().current = *msg;
+      return TRUE;
+    }
     WaitBriefly();
   }
 }
@@ -313,7 +344,9 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last) {
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (!msg) return FALSE;
   NoteUiThread();
-  if (!Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0)) return FALSE;
+  if (!Retrieve(msg, hwnd, first, last, (remove & PM_REMOVE) != 0) &&
+      !RetrieveIdlePost(msg, hwnd, first, last, (remove & PM_REMOVE) != 0))
+    return FALSE;
   if (remove & PM_REMOVE) S().current = *msg;
   return TRUE;
 }

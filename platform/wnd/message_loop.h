@@ -2,8 +2,8 @@
 //
 // Order of retrieval (as Windows): posted messages in FIFO order, then input (injected mouse
 // and keys), then WM_QUIT once PostQuitMessage was called and nothing is posted, then WM_PAINT
-// for windows with an update region, then WM_TIMER for due timers. WM_PAINT and WM_TIMER are
-// produced only when nothing else is waiting.
+// for windows with an update region, then WM_TIMER for due timers, then what PostWhenIdle
+// posted. WM_PAINT and WM_TIMER are produced only when nothing else is waiting.
 //
 // Threads: PostMessageW and PostThreadMessageW may be called from any thread. Everything else
 // belongs to the UI thread. SendMessageW from another thread is refused (returns 0 and sets
@@ -59,7 +59,15 @@ bool OnUiThread();
 using IdleHook = std::function<void()>;
 void SetIdleHook(IdleHook hook);
 
-// True when a posted message, input, quit request, paint or due timer is waiting.
+// Posts a message that is retrieved only when nothing else waits: after posted messages,
+// input, paints and due timers, and (in GetMessageW) after the idle hook ran, so a desktop's
+// events are read and what was drawn is shown first. For work done in parts that reposts its
+// next part: a plain post would come before every input and paint until the work is done.
+// From the UI thread only, with nothing for a freer in it (a window that goes drops its idle
+// posts as they are); false for a window that does not exist.
+bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// True when a posted message, input, quit request, paint, due timer or idle post is waiting.
 bool HasPendingWork();
 
 // With a desktop attached the idle loop sleeps in the desktop's own wait, so desktop events

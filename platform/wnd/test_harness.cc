@@ -29,6 +29,7 @@ void ResetWindowLayerForTests() {
   ForgetFlashesForTests();
   s.input.clear();
   s.cooked.clear();
+  s.idle_posted.clear();
   s.timers.clear();
   s.capture = s.focus = s.active = nullptr;
   s.paint_held = false;

@@ -111,6 +111,8 @@ struct State {
   std::condition_variable queue_cv;
   std::deque<MSG> posted;
   std::unordered_set<HWND> live;
+  // PostWhenIdle's messages (UI thread only, not under queue_mutex).
+  std::deque<MSG> idle_posted;
   bool quit_requested = false;
   int quit_code = 0;
   // A post (or quit request) came after the UI thread last looked at the queue with

@@ -390,6 +390,7 @@ class CChatRoomWnd : public CWnd {
   // Steps 7 on: the room record, server text, pairs, member panel, host notices.
   void FinishRoomLogin(const gep_msg_261& msg);
   afx_msg LRESULT OnLoginSlice(WPARAM generation, LPARAM);
+  void PostNextLoginSlice(WPARAM generation);
   // Drops a login answer in progress and the records held behind it.
   void DropLoginInProgress();
   SessionRecordPtr m_loginAnswer;

@@ -13,6 +13,7 @@
 #include "client/UserLevel.h"
 #include "platform/base/fresh_memory.h"
 #include "platform/base/tick_clock.h"
+#include "platform/wnd/message_loop.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomNotifyMessages.h"
@@ -271,11 +272,13 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   m_loginNext = 0;
   m_loginSlices = 0;
   // The panel is filled part by part with the slices (the list it had goes now).
-  if (m_memberWnd.HasWindow()) m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_BEGIN, 1);
+  if (m_memberWnd.HasWindow())
+    m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_BEGIN,
+                            static_cast<LPARAM>(entries.size()));
   if (!ApplyLoginMembers(msg)) {
     // The rest follows in slices; the dispatch keeps this record for them.
     m_holdLoginAnswer = true;
-    PostMessage(WM_ROOM_LOGIN_SLICE, ++m_loginGeneration, 0);
+    PostNextLoginSlice(++m_loginGeneration);
     return;
   }
   FinishRoomLogin(msg);
@@ -287,8 +290,9 @@ bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
   // The member panel's part of a slice (its items, sorted in) costs about twice the room's
   // part, and runs after it: the room takes a third of the budget.
   const auto deadline = std::chrono::steady_clock::now() + m_loginSliceBudget / 3;
-  // The clock is read once per few members: reading it costs about what one member does.
-  constexpr size_t kMembersPerLook = 32;
+  // The clock is read every few members (a member costs some microseconds, a look at the clock
+  // far less), so that a slice the scheduler held up ends soon after it runs again.
+  constexpr size_t kMembersPerLook = 4;
   const size_t listed = m_users.size();
   // The pages this slice will most likely fill, in one call rather than a fault per page.
   constexpr size_t kMembersFaultedIn = 2048;
@@ -342,7 +346,7 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
     return 0;
   }
   if (!ApplyLoginMembers(*msg)) {
-    PostMessage(WM_ROOM_LOGIN_SLICE, generation, 0);
+    PostNextLoginSlice(generation);
     return 0;
   }
   SessionRecordPtr answer = std::move(m_loginAnswer);
@@ -362,6 +366,12 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
                      entry.session);
   }
   return 0;
+}
+
+void CChatRoomWnd::PostNextLoginSlice(WPARAM generation) {
+  // After what waits (input, paints, timers, the desktop's events): a plain post would come
+  // before all of them until the last member is in.
+  platform::wnd::PostWhenIdle(m_hWnd, WM_ROOM_LOGIN_SLICE, generation, 0);
 }
 
 void CChatRoomWnd::DropLoginInProgress() {

@@ -9,5 +9,6 @@
 constexpr UINT WM_ROOM_KICKED_BOX = 0x4D1;
 
 // (generation, 0): apply the next slice of the room login answer's members. Posted by the room
-// to itself between slices so that input, paint and timers get their turn during a big login.
+// to itself between slices with PostWhenIdle, so that input, paint and timers get their turn
+// during a big login.
 constexpr UINT WM_ROOM_LOGIN_SLICE = 0x4D2;

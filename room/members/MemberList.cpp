@@ -132,6 +132,11 @@ void MemberList::MergeMembers(std::vector<std::unique_ptr<MemberItem>> items) {
   ApplyFilter();
 }
 
+void MemberList::Reserve(size_t count) {
+  m_items.reserve(count);
+  m_index.reserve(count);
+}
+
 void MemberList::Reorder(CompareMembers order) {
   m_order = order;
   // A key holds its order's priority: every key is made again.

@@ -39,6 +39,8 @@ class MemberList {
   // one merge, so a list handed over in parts costs about what one AddMembers does. A later
   // record of an id replaces an earlier one, in `items` or already listed.
   void MergeMembers(std::vector<std::unique_ptr<MemberItem>> items);
+  // Makes room for `count` items in all.
+  void Reserve(size_t count);
   // Sorts again under another order (the priority table changed).
   void Reorder(CompareMembers order);
 

@@ -246,12 +246,13 @@ void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
   micOrder.AddMembers(std::move(onMic), CString());
 }
 
-void MemberPanelContent::BeginReload() {
+void MemberPanelContent::BeginReload(size_t expected) {
   const CompareMembers order = CompareMembers::FromConfig();
   for (MemberList* page : {&managers, &micOrder, &members}) {
     page->Clear();
     page->Reorder(order);
   }
+  members.Reserve(expected);
 }
 
 void MemberPanelContent::ReloadPart(const RoomUser* users, size_t count) {

@@ -43,8 +43,9 @@ class MemberPanelContent {
   void Reload(const std::vector<RoomUser>& users);
   // The same in parts: BeginReload empties the pages, each ReloadPart adds the records that
   // follow (a later record of an id replaces an earlier one, as in Reload); the pages stay
-  // sorted after every part.
-  void BeginReload();
+  // sorted after every part. `expected` records will follow: room is made for them at once, so
+  // that no part pays for growing a list that already holds most of the room.
+  void BeginReload(size_t expected);
   void ReloadPart(const RoomUser* users, size_t count);
   void Add(const RoomUser& user);
   void Change(const RoomUser& user);

@@ -5,8 +5,8 @@
 // posted: they lend the room's own list (a std::vector<RoomUser>, or a std::vector<RoomUser*> in
 // queue order) for the duration of the call only. A big room's list is handed over in parts
 // instead, so that no one call holds the thread long: RELOAD_BEGIN empties the panel (its
-// lParam is any nonzero value) and each RELOAD_PART lends a MemberSpan of the records that
-// follow, also sent, never posted.
+// lParam is the number of records that will follow, at least 1) and each RELOAD_PART lends a
+// MemberSpan of the records that follow, also sent, never posted.
 #pragma once
 
 #include "client/RoomUser.h"

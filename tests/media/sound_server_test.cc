@@ -4,6 +4,7 @@
 // server restarting, the chosen source is what is recorded, and without a server the software
 // mixer is back.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +18,7 @@
 #include "platform/media/pulse_client.h"
 #include "platform/media/pulse_mixer.h"
 #include "tests/media/private_sound_server.h"
+#include "tests/test_patience.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // SDL2's sound-server thread leaves a device query of libpulse unanswered when audio shuts
@@ -31,8 +33,7 @@ using namespace platform::media;
 class SoundServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!media_test::PrivateSoundServer::Installed())
-      GTEST_SKIP() << "pulseaudio is not installed";
+    if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
     ASSERT_TRUE(server_.Start());
     ASSERT_EQ(InstallMachineAudioSystem(), 2);
     ASSERT_TRUE(MachineMixer());
@@ -215,9 +216,9 @@ TEST_F(SoundServer, SettingsSurviveTheProgramAndTheServerRestarting) {
                                         MIXERCONTROL_CONTROLTYPE_VOLUME)),
                 13107, 300)
         << restart;
-    EXPECT_NEAR(Value(recording, Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME,
-                                         u"Test_Line_In")),
-                39321, 300)
+    EXPECT_NEAR(
+        Value(recording, Control(recording, 0, MIXERCONTROL_CONTROLTYPE_VOLUME, u"Test_Line_In")),
+        39321, 300)
         << restart;
     if (std::string(restart) == "the program") {
       EXPECT_EQ(Selection(recording), (std::vector<LONG>{0, 0, 1})) << restart;
@@ -312,6 +313,62 @@ TEST_F(SoundServer, AServerThatStopsAnsweringNeverHoldsTheCaller) {
   ASSERT_TRUE(wait_for_turns(2)) << "the mixer never saw the server again";
   EXPECT_TRUE(MachineMixerAnswering());
   UnwatchMachineMixer(watch);
+}
+
+double Ms(std::chrono::nanoseconds d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+std::chrono::nanoseconds ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The program's start asks for the devices and goes on: against a server that takes
+// connections and never answers it returns within a frame (the listing held it a second and
+// more), with no devices yet and the software mixer; once the server answers the devices come.
+TEST(SoundServerAtStart, AHungServerDoesNotHoldTheStart) {
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  media_test::PrivateSoundServer server;
+  ASSERT_TRUE(server.Start());
+  server.Pause();
+  const auto wall = std::chrono::steady_clock::now();
+  const auto cpu = ThreadCpu();
+  StartMachineAudioSystem();
+  const double cpu_ms = Ms(ThreadCpu() - cpu);
+  const double wall_ms = Ms(std::chrono::steady_clock::now() - wall);
+  std::printf("hung server: the start held its thread %.2f ms (%.2f ms of CPU)\n", wall_ms, cpu_ms);
+  EXPECT_LT(cpu_ms, 16);
+  EXPECT_LT(wall_ms, plinovo_test::PatientMs(50));
+  EXPECT_EQ(0, DeviceCount(DeviceKind::kWaveIn));
+  EXPECT_EQ(0, DeviceCount(DeviceKind::kWaveOut));
+  EXPECT_FALSE(MachineMixer());
+  EXPECT_TRUE(MachineMixerAnswering()) << "the software mixer has nobody to wait for";
+  EXPECT_FALSE(WaitForMachineAudioSystem(std::chrono::milliseconds(300)))
+      << "the listing is still waiting for the server";
+
+  server.Resume();
+  ASSERT_TRUE(WaitForMachineAudioSystem(std::chrono::milliseconds(plinovo_test::PatientMs(60000))));
+  // Whether the mixer's second ran out first or not, the server's devices are listed now.
+  EXPECT_GT(DeviceCount(DeviceKind::kWaveIn), 0);
+  EXPECT_GT(DeviceCount(DeviceKind::kWaveOut), 0);
+  ResetAudioSystem();
+}
+
+TEST(SoundServerAtStart, TheDevicesComeWhenTheServerAnswers) {
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  media_test::PrivateSoundServer server;
+  ASSERT_TRUE(server.Start());
+  StartMachineAudioSystem();
+  ASSERT_TRUE(WaitForMachineAudioSystem(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
+  EXPECT_TRUE(MachineMixer());
+  std::u16string name;
+  ASSERT_TRUE(DeviceName(DeviceKind::kWaveIn, 0, &name));
+  EXPECT_EQ(name, kSoundServerDevice);
+  ASSERT_TRUE(DeviceName(DeviceKind::kWaveOut, 0, &name));
+  EXPECT_EQ(name, kSoundServerDevice);
+  ResetAudioSystem();
 }
 
 TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {

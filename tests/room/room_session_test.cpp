@@ -411,9 +411,10 @@ TEST_F(RoomSessionTest, EnterAndLeaveBurstKeepsListIndexAndPanelInStep) {
 }
 
 // A big room's login answer is applied in slices with the loop running between them: a message
-// posted behind the answer is handled before the last slice, while session records that arrive
-// meanwhile (a member entering, another leaving, a chat line) wait until the list is whole and
-// then act in their order. With no budget each slice adds one look's worth of members (32).
+// posted behind the answer, input and a paint are handled before the last slice, while session
+// records that arrive meanwhile (a member entering, another leaving, a chat line) wait until
+// the list is whole and then act in their order. With no budget each slice adds one look's worth
+// of members (4).
 TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehindIt) {
   ASSERT_TRUE(room_->m_memberWnd.HasWindow());
   room_->set_login_slice_budget(std::chrono::microseconds(0));
@@ -432,9 +433,11 @@ TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehin
   Post(0x110, line);
   struct Probe : CWnd {
     CChatRoomWnd* room = nullptr;
-    bool saw_partial = false;
+    bool saw_partial = false, input_during_login = false, paint_during_login = false;
     size_t members = 0;
     LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+      if (message == WM_MOUSEMOVE) input_during_login = room->login_in_progress();
+      if (message == WM_PAINT) paint_during_login = room->login_in_progress();
       if (message != WM_APP + 5) return CWnd::WindowProc(message, wparam, lparam);
       saw_partial = room->login_in_progress();
       members = room->m_users.size();
@@ -442,14 +445,20 @@ TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehin
     }
   } probe;
   probe.room = room_;
-  probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+  probe.CreateEx(0, nullptr, u"probe", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 0);
   probe.PostMessage(WM_APP + 5, 0, 0);
+  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  ASSERT_TRUE(room_->login_in_progress());
+  probe.Invalidate();
+  harness_.MouseMove(5, 5);  // runs the loop: the move and the paint come before the next slice
   harness_.RunUntilIdle(100000);
 
   EXPECT_TRUE(probe.saw_partial) << "other windows' messages run between the slices";
+  EXPECT_TRUE(probe.input_during_login) << "input is not held until the list is whole";
+  EXPECT_TRUE(probe.paint_during_login) << "nor are paints";
   EXPECT_GT(probe.members, 0u);
   EXPECT_LT(probe.members, 3000u);
-  EXPECT_EQ(room_->login_slices(), (3000u + 31) / 32);
+  EXPECT_EQ(room_->login_slices(), (3000u + 3) / 4);
   EXPECT_FALSE(room_->login_in_progress());
   EXPECT_EQ(room_->m_sessionReady, 1);
   EXPECT_EQ(room_->m_users.size(), 3000u) << "one entered, one left after the list was whole";

@@ -220,6 +220,43 @@ TEST_F(MessageLoop, WaitForAPostRefusesWhatItCannotWaitFor) {
   EXPECT_EQ(error, 1444u) << "ERROR_INVALID_THREAD_ID: only the UI thread has a queue";
 }
 
+// Work done in parts reposts its next part when the loop is idle: the part comes after posted
+// messages, paints, due timers and the idle hook (where a desktop's events are read and drawing
+// is shown), and a window that goes drops its parts. (Input between the parts: the room's big
+// login test.)
+TEST_F(MessageLoop, IdlePostsComeAfterEverythingElse) {
+  constexpr UINT kIdlePart = WM_USER + 9;
+  HWND w = MakeTop(0, 0, 10, 10);
+  HWND gone = MakeTop(20, 20, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(w, kIdlePart, 0, 0));
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(gone, kIdlePart, 0, 0));
+  DestroyWindow(gone);
+  SetTimer(w, 1, 10, nullptr);
+  harness.clock().Advance(20);
+  InvalidateRect(w, nullptr, FALSE);
+  PostMessageW(w, kPostA, 0, 0);
+  std::vector<UINT> order;
+  MSG msg;
+  for (int i = 0; i < 20 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (msg.message == WM_PAINT) ValidateRect(msg.hwnd, nullptr);
+    if (order.empty() || order.back() != msg.message) order.push_back(msg.message);
+  }
+  const std::vector<UINT> expected = {kPostA, WM_PAINT, WM_TIMER, kIdlePart};
+  EXPECT_EQ(order, expected);
+  // GetMessageW lets the idle hook run first.
+  bool hook_ran = false;
+  platform::wnd::SetIdleHook([&] { hook_ran = true; });
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(w, kIdlePart, 1, 0));
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, kIdlePart);
+  EXPECT_TRUE(hook_ran);
+  platform::wnd::SetIdleHook(nullptr);
+  EXPECT_EQ(Count(gone, kIdlePart), 0);
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "one part, taken once";
+}
+
 TEST_F(MessageLoop, DestroyingAWindowDropsItsQueuedMessages) {
   HWND a = MakeTop(0, 0, 10, 10);
   HWND b = MakeTop(0, 0, 10, 10);
