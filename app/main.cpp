@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
   platform::RemoveLeftoverForwardingPages();
   CZarvelApp app;
   const int code = AfxWinMain(app, argc, argv);
+  // A copy that ends at once (one that handed its link to the running copy) can end while the
+  // devices are still being listed; the listing is let finish, briefly, so the sound library is
+  // not torn down under it.
+  if (model == nullptr || model[0] != '1')
+    platform::media::WaitForMachineAudioSystem(std::chrono::seconds(2));
   platform::present::Detach();
   return code;
 }

@@ -93,6 +93,8 @@ void StartMachineAudioSystem() {
     std::lock_guard<std::mutex> lock(listing.mutex);
     listing.installed = true;
     listing.done.notify_all();
+    // SDL keeps its error text per thread; a thread it did not start frees it only this way.
+    SDL_TLSCleanup();
   }).detach();
 }
 
