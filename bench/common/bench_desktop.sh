@@ -1,5 +1,6 @@
 # What the benches that run the client on a display share: a private Xvfb display, the test site,
-# busy loops beside the measurement, and stopping all of it by process id. Source it after
+# busy loops beside the measurement, and stopping all of it by process id (the display itself
+# starts through tests/e2e/x_desktop.sh's start_xvfb, sourced first). Source it after
 # setting `work` (a scratch folder the caller removes) and defining `fail`; the caller's EXIT
 # trap calls bench_stop_all after stopping its own programs.
 
@@ -14,25 +15,6 @@ stop_pid() {
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   fi
-}
-
-# Starts Xvfb (1280 x 800, 24 bits) on the first free display number from $1 to $2 and exports
-# DISPLAY; the server runs as xvfb_pid.
-start_xvfb() {
-  local n
-  for n in $(seq "$1" "$2"); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      return 0
-    fi
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  done
-  fail "Xvfb could not start"
 }
 
 # Starts the test site from site data folder $1 with its run files in folder $2 (created) and

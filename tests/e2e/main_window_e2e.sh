@@ -65,27 +65,7 @@ case "$wm" in
   *) fail "unknown window manager \"$wm\" in PLINOVO_E2E_WM (openbox or nothing)" ;;
 esac
 
-# A free display: no socket and no lock for it, and Xvfb keeps running there.
-display=""
-for n in $(seq 91 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 $((50 * patience))); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-done
-if [ -z "$display" ]; then
-  cat "$work/xvfb.log" >&2
-  echo "e2e: skipped: Xvfb could not start on any display from :91 to :140"
-  exit 77
-fi
-export DISPLAY=$display
+start_xvfb 91 140
 
 # Under a window manager a search for windows by name also finds the manager's own windows (the
 # frames around ours, of the same size, since ours carry no decorations): searches, in this
@@ -126,27 +106,13 @@ cat >"$work/scenario.json" <<EOF
 {"resources": {"pack": "none"},
  "pushes": [{"server": "room", "at": 2, "type": 296, "key": "mjor", "value": "$big_gift"}]}
 EOF
-"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
-  --scenario "$work/scenario.json" \
-  --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
-site_pid=$!
-state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
-for _ in $(seq 1 $((100 * patience))); do
-  [ "$(state_value ready)" = 1 ] && break
-  kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim.err" >&2; fail "the test site did not start"; }
-  sleep 0.1
-done
-[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+start_e2e_site
 
 # The client with private user folders, pointed at the test site. Its home folder, where file
 # choosers open, holds one picture to upload.
-for d in documents appdata temp config runtime home; do mkdir -p "$work/$d"; done
+mkdir -p "$work/home"
 cp "$(dirname "$0")/fixtures/room_picture.png" "$work/home/"
-HOME="$work/home" PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
-PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
-PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
-  "$plinovo" >"$work/client.log" 2>&1 &
-client_pid=$!
+start_e2e_client
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "$caption" 2>/dev/null | head -1)
 [ -n "$window" ] || { cat "$work/client.log" >&2; fail "no main window appeared within 30 seconds"; }
@@ -306,28 +272,7 @@ main_width=$(geometry WIDTH)
 # The main window takes input again only once the options dialog's modal loop has unwound,
 # which a loaded machine can show later than the dialog's window going: a click that found it
 # still disabled is lost, so a person would click again, and so does this step.
-exit_dialog=""
-for _ in 1 2 3; do
-  xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
-  for _ in $(seq 1 $((20 * patience))); do
-    exit_dialog=$(window_of_size 320 160)
-    [ -n "$exit_dialog" ] && break
-    sleep 0.1
-  done
-  [ -n "$exit_dialog" ] && break
-done
-[ -n "$exit_dialog" ] || { "$shot" "$out/relogin_failed.png"; fail "the close button showed no exit dialog (screen: $out/relogin_failed.png)"; }
-xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
-login=""
-for _ in $(seq 1 $((50 * patience))); do
-  login=$(window_of_size 404 330)
-  [ -n "$login" ] && break
-  sleep 0.1
-done
-[ -n "$login" ] || { "$shot" "$out/relogin_failed.png"; fail "切换用户 brought no login dialog back (screen: $out/relogin_failed.png)"; }
-xdotool windowraise "$login"
-xdotool windowfocus "$login"
-sleep 0.3
+back_to_login_through_exit_dialog "$out/relogin_failed.png"
 # The boxes hold the first account: emptied from their ends first.
 xdotool mousemove --window "$login" 150 162 click 1
 xdotool key End

@@ -42,48 +42,14 @@ command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scrip
 command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/setup installs it)"
 command -v xprop >/dev/null || fail "xprop is not installed (scripts/setup installs it)"
 
-display=""
-for n in $(seq 141 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 $((50 * patience))); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=""
-done
-if [ -z "$display" ]; then
-  cat "$work/xvfb.log" >&2
-  echo "e2e: skipped: Xvfb could not start on any display from :141 to :190"
-  exit 77
-fi
-export DISPLAY=$display
+start_xvfb 141 190
 
 cat >"$work/scenario.json" <<EOF
 {"resources": {"pack": "none"}}
 EOF
-"$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
-  --scenario "$work/scenario.json" \
-  --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
-site_pid=$!
-state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
-for _ in $(seq 1 $((100 * patience))); do
-  [ "$(state_value ready)" = 1 ] && break
-  kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim.err" >&2; fail "the test site did not start"; }
-  sleep 0.1
-done
-[ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+start_e2e_site
 
-for d in documents appdata temp config runtime home; do mkdir -p "$work/$d"; done
-HOME="$work/home" PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
-PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
-PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
-  "$plinovo" >"$work/client.log" 2>&1 &
-client_pid=$!
+start_e2e_client
 alive() { kill -0 "$client_pid" 2>/dev/null || fail "the client ended $1: $(cat "$work/client.log")"; }
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
@@ -268,28 +234,7 @@ echo "e2e: options dialog titled and closed by Escape; screenshot $out/state_opt
 # mark (167, 24 into the 185 x 50 list) asks in a box with OK and cancel (70 x 22 each, at 60
 # and 150, 130 into the box). A click on a main window still disabled by the closing options
 # dialog is lost, so a person would click again, and so does this step.
-exit_dialog=""
-for _ in 1 2 3; do
-  xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
-  for _ in $(seq 1 $((20 * patience))); do
-    exit_dialog=$(window_of_size 320 160)
-    [ -n "$exit_dialog" ] && break
-    sleep 0.1
-  done
-  [ -n "$exit_dialog" ] && break
-done
-[ -n "$exit_dialog" ] || { "$shot" "$out/state_mark_failed.png"; fail "the close button showed no exit dialog (screen: $out/state_mark_failed.png)"; }
-xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
-login=""
-for _ in $(seq 1 $((50 * patience))); do
-  login=$(window_of_size 404 330)
-  [ -n "$login" ] && break
-  sleep 0.1
-done
-[ -n "$login" ] || { "$shot" "$out/state_mark_failed.png"; fail "切换用户 brought no login dialog back (screen: $out/state_mark_failed.png)"; }
-xdotool windowraise "$login"
-xdotool windowfocus "$login"
-sleep 0.3
+back_to_login_through_exit_dialog "$out/state_mark_failed.png"
 xdotool mousemove --window "$login" 272 162 click 1
 list=""
 for _ in $(seq 1 $((50 * patience))); do

@@ -48,3 +48,92 @@ wait_for_accepted_login() {
   done
   return 1
 }
+
+# The real-window tests' start-up (start_xvfb serves the benches too). Each needs $work (the
+# run's folder) and a fail function, and waits up to 5 s times $patience (1 when unset); each
+# sets the pid variable the caller's stop handler kills.
+
+# Starts Xvfb on the first free display from :$1 to :$2 (no socket and no lock for it, and Xvfb
+# keeps running there) and exports DISPLAY; exits 77 (skipped) when none would start.
+start_xvfb() {
+  local n
+  display=""
+  for n in $(seq "$1" "$2"); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 1 $((50 * ${patience:-1}))); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  done
+  if [ -z "$display" ]; then
+    cat "$work/xvfb.log" >&2
+    echo "e2e: skipped: Xvfb could not start on any display from :$1 to :$2"
+    exit 77
+  fi
+  export DISPLAY=$display
+}
+
+# A value of the running test site's state file.
+state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
+
+# Starts the test site from $site_data with the scenario $work/scenario.json, logging its
+# exchanges to $work/exchange.jsonl, and waits until it is ready.
+start_e2e_site() {
+  "$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+    --scenario "$work/scenario.json" \
+    --state "$work/site.state" --log "$work/exchange.jsonl" 2>"$work/sitesim.err" &
+  site_pid=$!
+  for _ in $(seq 1 $((100 * patience))); do
+    [ "$(state_value ready)" = 1 ] && break
+    kill -0 "$site_pid" 2>/dev/null || { cat "$work/sitesim.err" >&2; fail "the test site did not start"; }
+    sleep 0.1
+  done
+  [ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
+}
+
+# Starts the client with private user folders below $work, pointed at the test site.
+start_e2e_client() {
+  local d
+  for d in documents appdata temp config runtime home; do mkdir -p "$work/$d"; done
+  HOME="$work/home" PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
+  PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
+  PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
+    "$plinovo" >"$work/client.log" 2>&1 &
+  client_pid=$!
+}
+
+# From the logged-in main window $window ($main_width wide): its close button (52 in from its
+# right) brings the 320 x 160 exit dialog, whose "切换用户" (50, 50, 80 x 84) brings the login
+# dialog back, raised and focused; sets $login. A click on a main window still disabled by a
+# closing modal dialog is lost, so a person would click again, and so does this. $1 names the
+# screenshot saved when it fails.
+back_to_login_through_exit_dialog() {
+  local exit_dialog=""
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
+    for _ in $(seq 1 $((20 * patience))); do
+      exit_dialog=$(window_of_size 320 160)
+      [ -n "$exit_dialog" ] && break
+      sleep 0.1
+    done
+    [ -n "$exit_dialog" ] && break
+  done
+  [ -n "$exit_dialog" ] || { "$shot" "$1"; fail "the close button showed no exit dialog (screen: $1)"; }
+  xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
+  login=""
+  for _ in $(seq 1 $((50 * patience))); do
+    login=$(window_of_size 404 330)
+    [ -n "$login" ] && break
+    sleep 0.1
+  done
+  [ -n "$login" ] || { "$shot" "$1"; fail "切换用户 brought no login dialog back (screen: $1)"; }
+  xdotool windowraise "$login"
+  xdotool windowfocus "$login"
+  sleep 0.3
+}
