@@ -17,13 +17,14 @@ trap cleanup EXIT
 fail() { echo "sitesim_stop_test: $*" >&2; [ -f "$work/err" ] && cat "$work/err" >&2; exit 1; }
 value() { sed -n "s/^$1=//p" "$work/state" 2>/dev/null; }
 
-# Starts the site with the given extra arguments and waits (at most 60 s) until it is ready.
+# Starts the site with the given extra arguments and waits (at most 60 s) until it is ready;
+# false when it ended instead.
 start() {
   "$sitesim" --site "$site" --no-bots --state "$work/state" --log "$work/log" "$@" 2>"$work/err" &
   pid=$!
   for _ in $(seq 1 600); do
     [ "$(value ready)" = 1 ] && [ "$(value pid)" = "$pid" ] && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the site did not start"
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null; pid=""; return 1; }
     sleep 0.1
   done
   fail "the site did not get ready"
@@ -37,13 +38,19 @@ stop() {
   [ "$status" -eq 0 ] || fail "the site ended with $status on SIGTERM"
 }
 
-start
+start || fail "the site did not start"
 ports="$(value site_query_port) $(value http_port) $(value lobby_ports) $(value room_port)"
 stop
 [ -f "$work/state" ] || fail "SIGTERM removed the state file"
 [ "$(value ready)" = 0 ] || fail "the stopped site's state file says ready=$(value ready)"
 
-start --ports-from "$work/state"
+# Tests running beside this one connect out from ports of the same range the site's listening
+# ports came from: one may hold a freed port for a moment. Only that is tried again.
+for attempt in 1 2 3 4 5; do
+  start --ports-from "$work/state" && break
+  grep -q "cannot listen" "$work/err" && [ "$attempt" -lt 5 ] || fail "the site did not start again"
+  sleep 1
+done
 again="$(value site_query_port) $(value http_port) $(value lobby_ports) $(value room_port)"
 [ "$again" = "$ports" ] || fail "ports after the restart: $again, before: $ports"
 stop
