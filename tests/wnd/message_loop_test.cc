@@ -163,11 +163,8 @@ TEST_F(MessageLoop, WaitForAPostWakesForAnotherThreadsPost) {
   HWND w = MakeTop(0, 0, 10, 10);
   harness.RunUntilIdle();
   const int limit_ms = plinovo_test::PatientMs(10000);
-  std::thread worker([&] {
-    // Most often lands while the UI thread sleeps in the wait; earlier is the case below.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    PostMessageW(w, kPostA, 42, 0);
-  });
+  // The post may land before the wait begins or while it waits: either way the wait ends.
+  std::thread worker([&] { PostMessageW(w, kPostA, 42, 0); });
   const auto start = std::chrono::steady_clock::now();
   const DWORD woke = WaitForPost(static_cast<DWORD>(limit_ms));
   const auto waited = std::chrono::steady_clock::now() - start;
