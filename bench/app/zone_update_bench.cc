@@ -9,7 +9,6 @@
 //   lobby_zone_update_bench [--busy]
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +37,7 @@ volatile int64_t g_sink;
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::unique_ptr<bench::BusyLoops> loops;
-  if (argc > 1 && std::strcmp(argv[1], "--busy") == 0)
-    loops = std::make_unique<bench::BusyLoops>(2);
+  const std::unique_ptr<bench::BusyLoops> loops = bench::BusyLoopsIfAsked(argc, argv);
   gep_msg_39 list;
   list.directories.resize(1);
   gep_msg_29 alive;

@@ -15,7 +15,6 @@
 //   chat_view_bench [--busy]
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,9 +223,7 @@ bool Flood() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::unique_ptr<bench::BusyLoops> loops;
-  if (argc > 1 && std::strcmp(argv[1], "--busy") == 0)
-    loops = std::make_unique<bench::BusyLoops>(2);
+  const std::unique_ptr<bench::BusyLoops> loops = bench::BusyLoopsIfAsked(argc, argv);
   if (loops) std::printf("two busy loops per core (%zu processes)\n", loops->count());
   const bool views = ViewRatios();
   const bool flood = Flood();

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,5 +122,13 @@ class BusyLoops {
  private:
   std::vector<pid_t> pids_;
 };
+
+// Two busy loops per core when the command line holds `--busy`, else none. Call it before the
+// benchmark starts any thread.
+inline std::unique_ptr<BusyLoops> BusyLoopsIfAsked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--busy") == 0) return std::make_unique<BusyLoops>(2);
+  return nullptr;
+}
 
 }  // namespace bench

@@ -12,7 +12,6 @@
 //   members_bench [--busy]
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,9 +73,7 @@ double EnterLeaveMs(CMemberWnd& panel, const RoomUser& guest) {
 
 int main(int argc, char** argv) {
   // Forked before the room makes any thread.
-  std::unique_ptr<bench::BusyLoops> loops;
-  if (argc > 1 && std::strcmp(argv[1], "--busy") == 0)
-    loops = std::make_unique<bench::BusyLoops>(2);
+  const std::unique_ptr<bench::BusyLoops> loops = bench::BusyLoopsIfAsked(argc, argv);
   room_test::RoomFixture room;
   room.host_.ShowWindow(SW_SHOW);
   room.plugin_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
