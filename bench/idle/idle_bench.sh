@@ -101,16 +101,8 @@ start_idle_client() {
   PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
     "$plinovo" >"$run/client.log" 2>&1 &
   client_pid=$!
-  local window login="" account password
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
-  [ -n "$window" ] || fail "no main window appeared"
-  # The login dialog is the visible 404 x 330 window.
-  for _ in $(seq 1 100); do
-    login=$(window_of_size 404 330)
-    [ -n "$login" ] && break
-    sleep 0.1
-  done
-  [ -n "$login" ] || fail "no login dialog appeared"
+  local account password
+  wait_for_main_and_login
   read -r account password _ < <("$sitesim" --site "$data/site.xml" --demo-accounts | head -1)
   log_in_through_x "$window" "$login" "$account" "$password"
   wait_for_accepted_login "$run/exchange.jsonl" 300 || fail "the site saw no login"

@@ -180,15 +180,7 @@ memory_split() {
 mem_run="$work/memory"
 mkdir -p "$mem_run"
 launch_client "$mem_run"
-window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
-[ -n "$window" ] || fail "no main window appeared"
-login=""
-for _ in $(seq 1 100); do
-  login=$(window_of_size 404 330)
-  [ -n "$login" ] && break
-  sleep 0.1
-done
-[ -n "$login" ] || fail "no login dialog appeared"
+wait_for_main_and_login
 echo "memory before the login (main window and login dialog shown):"
 memory_split "$client_pid" | head -2
 read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)

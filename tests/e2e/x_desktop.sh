@@ -13,6 +13,20 @@ window_of_size() {
   done
 }
 
+# Waits for the client's main window (its caption begins with the brand name) and its visible
+# 404 x 330 login dialog; sets $window and $login, and fails when either does not come.
+wait_for_main_and_login() {
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
+  [ -n "$window" ] || fail "no main window appeared"
+  login=""
+  for _ in $(seq 1 $((100 * ${patience:-1}))); do
+    login=$(window_of_size 404 330)
+    [ -n "$login" ] && break
+    sleep 0.1
+  done
+  [ -n "$login" ] || fail "no login dialog appeared"
+}
+
 # Logs in as account $3 with password $4 through the login dialog $2 of main window $1.
 # There is no window manager in Xvfb, so this does what one does: brings the dialog to the front
 # and moves the input focus to it (away first, so that the program sees the dialog gain it).
