@@ -6,6 +6,13 @@
 // without any block being lost. With a fixed threshold every block of a picture's size is a
 // mapping of its own, returned to the system when freed.
 //
+// glibc also gives each thread an arena of its own at its first allocation, up to eight per
+// core, and an arena keeps the pages it touched. The program's threads are mostly idle
+// waiters (page fetchers, network reactors) that allocate a little at start and then sleep,
+// so each such arena holds a few hundred kilobytes of mostly free pages for good. Two arenas
+// serve them all: the small blocks come from the per-thread caches first, and the big ones
+// (pictures, frames) are mappings of their own whatever the arena.
+//
 // Call once at start-up, before threads start. Safe to call again (same settings).
 #pragma once
 
@@ -15,6 +22,8 @@ namespace platform {
 
 // Blocks at least this large get a mapping of their own.
 constexpr size_t kHeapMmapThreshold = size_t{128} << 10;
+// The most arenas the threads share (the main thread's included).
+constexpr int kHeapArenas = 2;
 
 void ApplyHeapPolicy();
 
