@@ -2,10 +2,8 @@
 
 #include "client/HostText.h"
 #include "lobby/LobbyMessages.h"
-#include "platform/base/path.h"
-#include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
-#include "shell/CEnvConfig.h"
+#include "shell/BitmapPool.h"
 #include "shell/Singleton.h"
 #include "ui/CSkinScrollWnd.h"
 #include "ui/SkinPaths.h"
@@ -45,8 +43,6 @@ CComListDlg::~CComListDlg() {
 void CComListDlg::ReleaseScrollFrame() {
   if (m_page.m_hWnd != nullptr && m_pScrollFrame != nullptr) UnskinWndScroll(m_page.m_hWnd);
   m_pScrollFrame = nullptr;
-  if (m_hScrollBitmap != nullptr) ::DeleteObject(m_hScrollBitmap);
-  m_hScrollBitmap = nullptr;
 }
 
 void CComListDlg::OnDestroy() {
@@ -62,9 +58,11 @@ BOOL CComListDlg::CreatePopup(CWnd* owner) {
 BOOL CComListDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_page.CreatePage(CRect(1, 1, 1, 1), this, m_hWnd, kPageId);
-  m_hScrollBitmap = platform::gdi::LoadImageFile(platform::NativePath(
-      GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath() + u"/skin/scroll.bmp"));
-  m_pScrollFrame = SkinWndScroll(&m_page, m_hScrollBitmap);
+  // The skin's scroll picture is the pool's, shared with the other skinned lists.
+  HBITMAP scroll_skin = nullptr;
+  Singleton<BitmapPool>::Instance()->GetBitmap(GetSkinImagePath(GetSkinRootFolder(), u"scroll.bmp"),
+                                               scroll_skin);
+  m_pScrollFrame = SkinWndScroll(&m_page, scroll_skin);
   if (m_pScrollFrame != nullptr) m_pScrollFrame->ShowWindow(SW_SHOW);
   return TRUE;
 }

@@ -45,5 +45,4 @@ class CComListDlg : public CDialog {
   CWnd* m_pOwner = nullptr;
   CComListPage m_page;
   CSkinScrollWnd* m_pScrollFrame = nullptr;
-  HBITMAP m_hScrollBitmap = nullptr;
 };

@@ -5,9 +5,7 @@
 #include "client/CheckedFormat.h"
 #include "client/HostText.h"
 #include "lobby/LobbyListMessages.h"
-#include "platform/base/path.h"
 #include "platform/ctl/richedit.h"
-#include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
@@ -53,7 +51,6 @@ CLobbyListWnd::~CLobbyListWnd() {
   // The panel object can go while its window still stands (its owner deletes it first); the
   // scroll frame would then outlive everything that could delete it.
   if (m_list.m_hWnd != nullptr) UnskinWndScroll(m_list.m_hWnd);
-  if (m_hScrollSkin != nullptr) DeleteObject(m_hScrollSkin);
 }
 
 BOOL CLobbyListWnd::Create(CWnd* parent, UINT id) {
@@ -78,19 +75,17 @@ int CLobbyListWnd::OnCreate(LPCREATESTRUCT create) {
   m_searchButton.Create(u"", WS_CHILD | WS_VISIBLE, none, this, kSearchButtonId);
   m_searchButton.SetBitmap(GetSkinImagePath(root, u"btnSearchroom.bmp"), 4);
 
-  m_hScrollSkin =
-      platform::gdi::LoadImageFile(platform::NativePath(GetSkinImagePath(root, u"scroll.bmp")));
-  if (m_hScrollSkin != nullptr) SkinWndScroll(&m_list, m_hScrollSkin);
+  // The skin's scroll picture is the pool's, shared with the other skinned lists.
+  HBITMAP scroll_skin = nullptr;
+  if (Singleton<BitmapPool>::Instance()->GetBitmap(GetSkinImagePath(root, u"scroll.bmp"),
+                                                   scroll_skin))
+    SkinWndScroll(&m_list, scroll_skin);
   ResetSearchBox();
   return 0;
 }
 
 void CLobbyListWnd::OnDestroy() {
   if (m_list.m_hWnd != nullptr) UnskinWndScroll(m_list.m_hWnd);
-  if (m_hScrollSkin != nullptr) {
-    DeleteObject(m_hScrollSkin);
-    m_hScrollSkin = nullptr;
-  }
   CWnd::OnDestroy();
 }
 

@@ -84,7 +84,6 @@ class CLobbyListWnd : public CWnd {
   CTreeCtrlEx m_linkTree;
   CBitmapEx m_bmpOnlineBack;
   CBitmapEx m_bmpSearchBack;
-  CFont m_font;                     // the search box's 14-pixel font
-  HBITMAP m_hScrollSkin = nullptr;  // owned
+  CFont m_font;  // the search box's 14-pixel font
   bool m_bHintShown = false;
 };

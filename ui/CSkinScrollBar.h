@@ -31,6 +31,7 @@ class CSkinScrollBar : public CScrollBar {
   ~CSkinScrollBar() override;
 
   void SetBitmap(HBITMAP skin);
+  HBITMAP Skin() const { return m_hBmp; }
   // The part under a client point, or -1 when the coordinate along the bar is negative or
   // beyond the bar.
   int HitTest(int x, int y) const;

@@ -13,11 +13,13 @@
 #include "lobby/LobbyListMessages.h"
 #include "platform/base/path.h"
 #include "platform/wnd/damage.h"
+#include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/dialog_fixture.h"
+#include "ui/CSkinScrollWnd.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -354,6 +356,22 @@ TEST_F(LobbyListTest, QueuedPayloadsAreFreedWhenTheWindowsGo) {
   lobby_.DestroyWindow();
   harness_.RunUntilIdle();
   EXPECT_TRUE(lobby_.received.empty());
+}
+
+// The zone list's scroll bars draw the skin's scroll picture from the pool, the one decoded
+// copy every skinned list shares; the panel's window going leaves it to the pool.
+TEST_F(LobbyListTest, TheScrollBarsDrawThePooledScrollPicture) {
+  HBITMAP pooled = nullptr;
+  ASSERT_TRUE(Singleton<BitmapPool>::Instance()->GetBitmap(
+      GetSkinImagePath(GetSkinRootFolder(), u"scroll.bmp"), pooled));
+  const HWND limit = ::GetParent(panel_.list().m_hWnd);
+  auto* frame = dynamic_cast<CSkinScrollWnd*>(CWnd::FromHandlePermanent(::GetParent(limit)));
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->m_sbVert.Skin(), pooled);
+  EXPECT_EQ(frame->m_sbHorz.Skin(), pooled);
+  panel_.DestroyWindow();
+  harness_.RunUntilIdle();
+  EXPECT_EQ(::GetObjectType(pooled), static_cast<DWORD>(OBJ_BITMAP));
 }
 
 }  // namespace
