@@ -201,9 +201,10 @@ echo "  minimal SDL2 window smaps_rollup: $(grep -E '^(Rss|Pss|Anonymous|Private
 echo "  minimal SDL2 window by mapping:"
 memory_split "$other_pid"
 echo "  client threads: $(ls /proc/$client_pid/task | wc -l)"
-# Every top-level window of the client has a backing surface of width x height x 4 bytes in its
-# heap, shown or hidden; the desktop windows on the X server mirror them.
-echo "  client top-level windows on the display (backing surfaces, 4 bytes a pixel):"
+# A shown top-level window of the client has a backing surface of width x height x 4 bytes in
+# its memory (the desktop window on the X server mirrors it); a hidden one keeps none, so the
+# kB of unmapped windows are what showing them would take.
+echo "  client top-level windows on the display (a shown one's backing surface, 4 bytes a pixel):"
 for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
   pid=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | sed -n 's/.* = //p')
   [ "$pid" = "$client_pid" ] || continue
