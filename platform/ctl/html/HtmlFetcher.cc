@@ -74,12 +74,22 @@ uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture) {
     id = next_id_++;
     queue_.push_back(Job{id, url, picture});
   }
-  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
-  wake_.notify_one();
+  if (worker_.joinable()) {
+    wake_.notify_one();
+  } else if (!start_posted_) {
+    start_posted_ = true;
+    // Without a window to tell there is no later moment to wait for.
+    if (window_ == nullptr || !platform::wnd::PostWhenIdle(window_, message_, 0, 0)) StartWorker();
+  }
   return id;
 }
 
+void HtmlFetcher::StartWorker() {
+  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+}
+
 std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
+  if (start_posted_) StartWorker();
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<Result> out;
   out.swap(results_);
