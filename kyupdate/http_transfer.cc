@@ -1,10 +1,11 @@
 #include "kyupdate/http_transfer.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "kyupdate/log.h"
+#include "platform/base/curl_library.h"
 
 namespace kyupdate {
 namespace {
@@ -14,11 +15,6 @@ constexpr long kConnectTimeoutSeconds = 30;
 // A transfer that moves less than one byte per second for a minute is dead.
 constexpr long kLowSpeedBytes = 1;
 constexpr long kLowSpeedSeconds = 60;
-
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -162,7 +158,8 @@ void TransferControl::Stop() {
   std::lock_guard<std::mutex> hold(lock_);
   stopped_ = true;
   changed_.notify_all();
-  if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  // A transfer is attached only after the library is loaded.
+  if (multi_) platform::Curl()->multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 bool TransferControl::stopped() const {
@@ -233,45 +230,49 @@ bool ParseContentRange(const std::string& value, HttpResponseHead& head) {
 
 HttpResult RunHttpGet(const HttpRequest& request, const HeadCallback& on_head,
                       const BodyCallback& on_body, TransferControl* control) {
-  GlobalInit();
   if (control && control->stopped()) return HttpResult::kStopped;
+  const platform::CurlApi* http = platform::Curl();
+  if (http == nullptr) {
+    KYLOG("http: %s", platform::CurlLoadError().c_str());
+    return HttpResult::kFailed;
+  }
   Transfer t{&on_head, &on_body, control};
 
-  CURL* easy = curl_easy_init();
-  CURLM* multi = curl_multi_init();
+  CURL* easy = http->easy_init();
+  CURLM* multi = http->multi_init();
   if (!easy || !multi) {
-    if (easy) curl_easy_cleanup(easy);
-    if (multi) curl_multi_cleanup(multi);
+    if (easy) http->easy_cleanup(easy);
+    if (multi) http->multi_cleanup(multi);
     return HttpResult::kFailed;
   }
   curl_slist* headers = nullptr;
   if (request.reload) {
-    headers = curl_slist_append(headers, "Cache-Control: no-cache");
+    headers = http->slist_append(headers, "Cache-Control: no-cache");
   }
   const std::string range =
       request.range_from ? std::to_string(*request.range_from) + "-" : std::string();
 
-  curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "kyupdate");
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-  curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(
+  http->SetOption(easy, CURLOPT_URL, request.url.c_str());
+  http->SetOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  http->SetOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  http->SetOption(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  http->SetOption(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  http->SetOption(easy, CURLOPT_USERAGENT, "kyupdate");
+  http->SetOption(easy, CURLOPT_NOSIGNAL, 1L);
+  http->SetOption(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  http->SetOption(easy, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
+  http->SetOption(easy, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
+  http->SetOption(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  http->SetOption(
       easy, CURLOPT_BUFFERSIZE,
       static_cast<long>(std::max<size_t>(1024, std::min<size_t>(request.piece_size, 524288))));
-  if (headers) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-  if (!range.empty()) curl_easy_setopt(easy, CURLOPT_RANGE, range.c_str());
-  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
-  curl_multi_add_handle(multi, easy);
+  if (headers) http->SetOption(easy, CURLOPT_HTTPHEADER, headers);
+  if (!range.empty()) http->SetOption(easy, CURLOPT_RANGE, range.c_str());
+  http->SetOption(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+  http->SetOption(easy, CURLOPT_HEADERDATA, &t);
+  http->SetOption(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  http->SetOption(easy, CURLOPT_WRITEDATA, &t);
+  http->multi_add_handle(multi, easy);
   if (control) control->Attach(multi);
 
   CURLcode code = CURLE_OK;
@@ -282,12 +283,12 @@ HttpResult RunHttpGet(const HttpRequest& request, const HeadCallback& on_head,
       break;
     }
     int running = 0;
-    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+    if (http->multi_perform(multi, &running) != CURLM_OK) {
       code = CURLE_FAILED_INIT;
       break;
     }
     int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+    while (CURLMsg* msg = http->multi_info_read(multi, &queued)) {
       if (msg->msg == CURLMSG_DONE) {
         code = msg->data.result;
         finished = true;
@@ -297,14 +298,14 @@ HttpResult RunHttpGet(const HttpRequest& request, const HeadCallback& on_head,
       code = CURLE_RECV_ERROR;
       finished = true;
     }
-    if (!finished) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    if (!finished) http->multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
 
   if (control) control->Attach(nullptr);
-  curl_multi_remove_handle(multi, easy);
-  curl_easy_cleanup(easy);
-  curl_multi_cleanup(multi);
-  curl_slist_free_all(headers);
+  http->multi_remove_handle(multi, easy);
+  http->easy_cleanup(easy);
+  http->multi_cleanup(multi);
+  http->slist_free_all(headers);
 
   if (t.stopped) return HttpResult::kStopped;
   if (t.rejected) return HttpResult::kRejected;

@@ -1,22 +1,15 @@
 #include "shell/HttpUtil.h"
 
-#include <curl/curl.h>
-
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/base/codepage.h"
+#include "platform/base/curl_library.h"
 
 namespace {
 
 constexpr size_t kMaxBody = 8u << 20;
 constexpr long kConnectTimeoutMs = 10000;
-
-void InitCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 size_t CollectBody(char* data, size_t size, size_t count, void* user) {
   auto* body = static_cast<std::string*>(user);
@@ -46,25 +39,26 @@ CString PackBytes(const std::string& body) {
 
 CString HttpGetString(const CString& url, long timeout_ms) {
   if (url.IsEmpty()) return CString();
-  InitCurl();
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return CString();
+  const platform::CurlApi* http = platform::Curl();
+  if (http == nullptr) return CString();
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(http->easy_init(), http->easy_cleanup);
+  if (!handle) return CString();
   const std::string address = platform::Utf16ToUtf8(url.view());
   std::string body;
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-  if (curl_easy_perform(c) != CURLE_OK) return CString();
+  CURL* c = handle.get();
+  http->SetOption(c, CURLOPT_URL, address.c_str());
+  http->SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  http->SetOption(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  http->SetOption(c, CURLOPT_FOLLOWLOCATION, 1L);
+  http->SetOption(c, CURLOPT_MAXREDIRS, 5L);
+  http->SetOption(c, CURLOPT_NOSIGNAL, 1L);
+  http->SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  http->SetOption(c, CURLOPT_TIMEOUT_MS, timeout_ms);
+  http->SetOption(c, CURLOPT_WRITEFUNCTION, CollectBody);
+  http->SetOption(c, CURLOPT_WRITEDATA, &body);
+  if (http->easy_perform(c) != CURLE_OK) return CString();
   long status = 0;
-  if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return CString();
+  if (http->GetInfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return CString();
   if (status < 200 || status > 299) return CString();
   return PackBytes(body);
 }

@@ -18,5 +18,5 @@ add_library(platform_ctl_html STATIC
 )
 target_link_libraries(platform_ctl_html
   PUBLIC platform_ctl_basic platform_wnd platform_gdi platform_base
-  PRIVATE PkgConfig::LIBXML2 PkgConfig::CURL PkgConfig::HTMLVIEW_PIXBUF Threads::Threads
+  PRIVATE PkgConfig::LIBXML2 PkgConfig::HTMLVIEW_PIXBUF Threads::Threads
 )

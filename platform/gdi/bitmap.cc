@@ -17,7 +17,7 @@ BitmapObject* NewBitmap(int width, int height, bool mono) {
   bm->width = width;
   bm->height = height;
   bm->mono = mono;
-  bm->pixels.assign(static_cast<size_t>(width) * height, kBlack);
+  bm->pixels = TakePixels(static_cast<size_t>(width) * height, kBlack);
   return bm;
 }
 

@@ -249,7 +249,7 @@ Surface* CreateSurface(int width, int height) {
   auto* s = new Surface();
   s->width = std::max(1, width);
   s->height = std::max(1, height);
-  s->pixels.assign(static_cast<size_t>(s->width) * s->height, 0xFF000000u);
+  s->pixels = TakePixels(static_cast<size_t>(s->width) * s->height, 0xFF000000u);
   return s;
 }
 
@@ -258,17 +258,21 @@ void ResizeSurface(Surface* s, int width, int height) {
   width = std::max(1, width);
   height = std::max(1, height);
   if (width == s->width && height == s->height) return;
-  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF000000u);
+  std::vector<uint32_t> pixels = TakePixels(static_cast<size_t>(width) * height, 0xFF000000u);
   int w = std::min(width, s->width), h = std::min(height, s->height);
   for (int y = 0; y < h; ++y)
     std::memcpy(pixels.data() + static_cast<size_t>(y) * width,
                 s->pixels.data() + static_cast<size_t>(y) * s->width, sizeof(uint32_t) * w);
+  GivePixelsBack(s->pixels);
   s->pixels = std::move(pixels);
   s->width = width;
   s->height = height;
 }
 
-void DestroySurface(Surface* s) { delete s; }
+void DestroySurface(Surface* s) {
+  if (s) GivePixelsBack(s->pixels);
+  delete s;
+}
 
 const uint32_t* SurfacePixels(const Surface* s, int* width, int* height, int* stride) {
   if (!s) return nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/pixel_store.h"
 #include "platform/gdi/region_data.h"
 
 struct HDC__;
@@ -39,6 +40,7 @@ namespace platform::gdi {
 // a positive height keep the caller's bottom-up order).
 struct BitmapObject : GdiObject {
   BitmapObject() : GdiObject(ObjectKind::Bitmap) {}
+  ~BitmapObject() override { GivePixelsBack(pixels); }
   int width = 0;
   int height = 0;
   bool mono = false;

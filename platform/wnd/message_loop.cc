@@ -7,6 +7,7 @@
 
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
+#include "platform/gdi/pixel_store.h"
 #include "platform/wnd/input.h"
 #include "platform/wnd/peer_link.h"
 #include "platform/wnd/posted_records.h"
@@ -137,6 +138,8 @@ void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
 }
 
 void WaitBriefly() {
+  // Nothing left to paint for now: the pixel block kept between paints is not held idle.
+  platform::gdi::ReleaseSparePixels();
   if (auto wait = g_desktop_wait.load()) {
     WaitForDesktop(wait);
     return;

@@ -1,12 +1,10 @@
 #include "room/admin/RoomPictureUpload.h"
 
-#include <curl/curl.h>
-
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include "platform/base/codepage.h"
+#include "platform/base/curl_library.h"
 #include "platform/base/path.h"
 #include "platform/ctl/html/html_image.h"
 #include "platform/gdi/gdi.h"
@@ -76,31 +74,31 @@ RoomPictureResult UploadRoomPicture(const CString& url, const CString& path, lon
   const RoomPictureResult read = ReadRoomPicture(path, &bytes);
   if (read != RoomPictureResult::kSent) return read;
 
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return RoomPictureResult::kNotAccepted;
-  CURL* c = curl.get();
-  std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(curl_mime_init(c), curl_mime_free);
-  curl_mimepart* part = curl_mime_addpart(form.get());
-  curl_mime_name(part, "picture");
-  curl_mime_data(part, bytes.data(), bytes.size());
+  const platform::CurlApi* http = platform::Curl();
+  if (http == nullptr) return RoomPictureResult::kNotAccepted;  // the loader said why, once
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(http->easy_init(), http->easy_cleanup);
+  if (!handle) return RoomPictureResult::kNotAccepted;
+  CURL* c = handle.get();
+  std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(http->mime_init(c), http->mime_free);
+  curl_mimepart* part = http->mime_addpart(form.get());
+  http->mime_name(part, "picture");
+  http->mime_data(part, bytes.data(), bytes.size());
   const std::string name = platform::Utf16ToUtf8(PictureFileName(path).view());
-  curl_mime_filename(part, name.c_str());
+  http->mime_filename(part, name.c_str());
   const std::string address = platform::Utf16ToUtf8(url.view());
   std::string answer;
-  curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(c, CURLOPT_MIMEPOST, form.get());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, CollectAnswer);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer);
-  if (curl_easy_perform(c) != CURLE_OK) return RoomPictureResult::kNotAccepted;
+  http->SetOption(c, CURLOPT_URL, address.c_str());
+  http->SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  http->SetOption(c, CURLOPT_FOLLOWLOCATION, 0L);
+  http->SetOption(c, CURLOPT_NOSIGNAL, 1L);
+  http->SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  http->SetOption(c, CURLOPT_TIMEOUT_MS, timeout_ms);
+  http->SetOption(c, CURLOPT_MIMEPOST, form.get());
+  http->SetOption(c, CURLOPT_WRITEFUNCTION, CollectAnswer);
+  http->SetOption(c, CURLOPT_WRITEDATA, &answer);
+  if (http->easy_perform(c) != CURLE_OK) return RoomPictureResult::kNotAccepted;
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  http->GetInfo(c, CURLINFO_RESPONSE_CODE, &status);
   return status >= 200 && status <= 299 ? RoomPictureResult::kSent
                                         : RoomPictureResult::kNotAccepted;
 }

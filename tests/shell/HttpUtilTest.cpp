@@ -1,7 +1,5 @@
-#include "shell/HttpUtil.h"
-
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/curl_library.h"
+#include "shell/HttpUtil.h"
 #include "shell/TextUtil.h"
 
 namespace {
@@ -27,9 +27,8 @@ class HttpUtilTest : public ::testing::Test {
       res.status = 404;
       res.set_content("not here", "text/plain");
     });
-    server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/text");
-    });
+    server_.Get("/moved",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
     server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("file:///etc/passwd");
     });
@@ -99,6 +98,19 @@ TEST_F(HttpUtilTest, FailuresGiveEmptyText) {
       refused,
   };
   for (const CString& url : cases) EXPECT_EQ(HttpGetString(url), u"") << CStringA(url).GetString();
+}
+
+TEST_F(HttpUtilTest, WithoutTheHttpLibraryAGetFailsAndTheReasonIsPrinted) {
+  platform::ReloadCurlForTests("libplinovo-no-such-http-library.so.4");
+  ::testing::internal::CaptureStderr();
+  const CString body = HttpGetString(Url("/text"));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  platform::ReloadCurlForTests("libcurl.so.4");
+  EXPECT_EQ(body, u"");
+  EXPECT_NE(printed.find("cannot load the HTTP library libplinovo-no-such-http-library.so.4"),
+            std::string::npos)
+      << printed;
+  EXPECT_FALSE(HttpGetString(Url("/text")).IsEmpty());
 }
 
 TEST_F(HttpUtilTest, GivesUpAfterTheTimeOut) {

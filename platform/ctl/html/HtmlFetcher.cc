@@ -1,9 +1,8 @@
 #include "platform/ctl/html/HtmlFetcher.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 
+#include "platform/base/curl_library.h"
 #include "platform/wnd/message_loop.h"
 
 namespace platform::ctl::html {
@@ -43,11 +42,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return *t->stopping ? 1 : 0;
 }
 
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 bool IsWebAddress(std::string_view url) {
@@ -74,19 +68,28 @@ void HtmlFetcher::SetTimeouts(long connect_ms, long total_ms) {
 
 uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture) {
   if (!IsWebAddress(url)) return 0;
-  InitCurlOnce();
   uint64_t id;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     id = next_id_++;
     queue_.push_back(Job{id, url, picture});
   }
-  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
-  wake_.notify_one();
+  if (worker_.joinable()) {
+    wake_.notify_one();
+  } else if (!start_posted_) {
+    start_posted_ = true;
+    // Without a window to tell there is no later moment to wait for.
+    if (window_ == nullptr || !platform::wnd::PostWhenIdle(window_, message_, 0, 0)) StartWorker();
+  }
   return id;
 }
 
+void HtmlFetcher::StartWorker() {
+  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+}
+
 std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
+  if (start_posted_) StartWorker();
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<Result> out;
   out.swap(results_);
@@ -128,32 +131,34 @@ HtmlFetcher::Result HtmlFetcher::Get(uint64_t id, const std::string& url) {
     connect_ms = connect_ms_;
     total_ms = total_ms_;
   }
-  CURL* curl = curl_easy_init();
+  const platform::CurlApi* http = platform::Curl();
+  if (http == nullptr) return result;  // the loader said why, once
+  CURL* curl = http->easy_init();
   if (!curl) return result;
   Transfer transfer{&result.body, false, &stopping_, &mutex_};
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_ms);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnData);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
-  const CURLcode code = curl_easy_perform(curl);
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  http->SetOption(curl, CURLOPT_URL, url.c_str());
+  http->SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  http->SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  http->SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  http->SetOption(curl, CURLOPT_MAXREDIRS, 5L);
+  http->SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+  http->SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+  http->SetOption(curl, CURLOPT_TIMEOUT_MS, total_ms);
+  http->SetOption(curl, CURLOPT_WRITEFUNCTION, OnData);
+  http->SetOption(curl, CURLOPT_WRITEDATA, &transfer);
+  http->SetOption(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  http->SetOption(curl, CURLOPT_XFERINFODATA, &transfer);
+  http->SetOption(curl, CURLOPT_NOPROGRESS, 0L);
+  http->SetOption(curl, CURLOPT_ACCEPT_ENCODING, "");
+  const CURLcode code = http->easy_perform(curl);
+  http->GetInfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   char* type = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+  if (http->GetInfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
     result.content_type = type;
   char* final_url = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
+  if (http->GetInfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
     result.final_url = final_url;
-  curl_easy_cleanup(curl);
+  http->easy_cleanup(curl);
   result.ok = code == CURLE_OK && !transfer.too_big && result.status >= 200 && result.status < 300;
   if (!result.ok) result.body.clear();
   if (result.final_url.empty()) result.final_url = url;

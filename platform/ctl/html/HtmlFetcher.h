@@ -4,6 +4,12 @@
 // the results on its UI thread with TakeResults. A fetch asked for as a picture is also decoded
 // on the worker (size checked from the header first), so the UI thread only wraps its pixels.
 //
+// The worker (and with it the HTTP library, loaded on its first transfer) starts only when the
+// window thread has run out of other work after the first fetch was asked for: the same
+// message, posted for when the thread is idle, reaches the view, whose TakeResults starts it.
+// A page asked for while the program's first windows are built so never holds up their first
+// paint. Fetch and TakeResults are for the window's thread.
+//
 // Only http and https addresses are fetched, redirects only to http and https (at most five);
 // a body over kMaxBody bytes fails. Destroying the fetcher aborts the running transfer and
 // joins the worker; results never taken are freed with it.
@@ -48,13 +54,15 @@ class HtmlFetcher {
   // Queues a GET; returns its id, or 0 for an address that is not http or https. A picture's
   // body is decoded on the worker into Result::picture.
   uint64_t Fetch(const std::string& url, bool picture = false);
-  // Results in the order they finished.
+  // Results in the order they finished. Starts the worker when fetches wait for it.
   std::vector<Result> TakeResults();
+  bool worker_started() const { return worker_.joinable(); }
   // Time-outs of one fetch (tests shorten them).
   void SetTimeouts(long connect_ms, long total_ms);
 
  private:
   void Run();
+  void StartWorker();
   Result Get(uint64_t id, const std::string& url);
 
   HWND window_;
@@ -72,6 +80,7 @@ class HtmlFetcher {
   uint64_t next_id_ = 1;
   long connect_ms_ = 10000;
   long total_ms_ = 30000;
+  bool start_posted_ = false;  // the idle message that starts the worker is on its way
   std::thread worker_;
 };
 

@@ -328,6 +328,40 @@ TEST_F(HtmlViewTest, WebPagesAndPicturesArriveFromTheWorker) {
   listener.join();
 }
 
+// The worker, and the HTTP library with it, waits until the window thread has nothing else to
+// do (the first windows are painted first); without a window to tell it starts at once.
+TEST_F(HtmlViewTest, TheFetchWorkerStartsWhenTheWindowThreadIsIdle) {
+  httplib::Server server;
+  server.Get("/a.htm", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<b>a</b>", "text/html");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/a.htm";
+  constexpr UINT kUnhandled = WM_APP + 77;  // the view ignores it; the test takes the results
+
+  html::HtmlFetcher fetcher(hwnd_, kUnhandled);
+  const uint64_t id = fetcher.Fetch(url);
+  ASSERT_NE(id, 0u);
+  EXPECT_FALSE(fetcher.worker_started());
+  std::vector<html::HtmlFetcher::Result> results;
+  WaitForFetches([&] {
+    for (auto& r : fetcher.TakeResults()) results.push_back(std::move(r));
+    return !results.empty();
+  });
+  EXPECT_TRUE(fetcher.worker_started());
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].id, id);
+  EXPECT_TRUE(results[0].ok);
+
+  html::HtmlFetcher windowless(nullptr, kUnhandled);
+  ASSERT_NE(windowless.Fetch(url), 0u);
+  EXPECT_TRUE(windowless.worker_started());
+
+  server.stop();
+  listener.join();
+}
+
 // Pictures that declare gigabytes of pixels in a few bytes, on a page from a file and on one
 // from the web: refused from their headers without holding the UI thread or taking their
 // memory; the page's other picture still shows, after them.

@@ -1,0 +1,67 @@
+#include "platform/gdi/pixel_store.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/base/fresh_memory.h"
+
+namespace platform::gdi {
+namespace {
+
+// Blocks below this come from the heap's reused memory and are not worth keeping.
+constexpr size_t kSpareMinWords = (size_t{1} << 20) / sizeof(uint32_t);
+
+struct Store {
+  std::mutex lock;
+  std::vector<uint32_t> spare;
+};
+
+Store& S() {
+  static Store* store = new Store;  // bitmaps may be freed during exit
+  return *store;
+}
+
+}  // namespace
+
+std::vector<uint32_t> TakePixels(size_t count, uint32_t fill) {
+  std::vector<uint32_t> pixels;
+  if (count >= kSpareMinWords) {
+    Store& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    // A spare much bigger than the request would stay tied up for the bitmap's life.
+    if (s.spare.capacity() >= count && s.spare.capacity() / 2 <= count) pixels.swap(s.spare);
+  }
+  if (pixels.capacity() < count) {
+    pixels.reserve(count);
+    platform::PrefaultReserved(pixels);
+  }
+  pixels.assign(count, fill);
+  return pixels;
+}
+
+void GivePixelsBack(std::vector<uint32_t>& pixels) {
+  std::vector<uint32_t> block;
+  block.swap(pixels);
+  if (block.capacity() < kSpareMinWords) return;
+  Store& s = S();
+  std::lock_guard<std::mutex> hold(s.lock);
+  // The bigger block stays; the other is freed when `block` goes, after the lock.
+  if (block.capacity() > s.spare.capacity()) s.spare.swap(block);
+}
+
+void ReleaseSparePixels() {
+  std::vector<uint32_t> block;
+  {
+    Store& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    block.swap(s.spare);
+  }
+}
+
+size_t SparePixelWords() {
+  Store& s = S();
+  std::lock_guard<std::mutex> hold(s.lock);
+  return s.spare.capacity();
+}
+
+}  // namespace platform::gdi

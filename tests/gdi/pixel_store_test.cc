@@ -1,0 +1,95 @@
+#include "platform/gdi/pixel_store.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+
+namespace {
+
+constexpr size_t kBig = 1280 * 800;  // a window-sized block, well above what is kept
+
+class PixelStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::gdi::ReleaseSparePixels(); }
+  void TearDown() override { platform::gdi::ReleaseSparePixels(); }
+};
+
+TEST_F(PixelStoreTest, ABigBlockGivenBackServesTheNextBigRequestFilledAfresh) {
+  std::vector<uint32_t> first = platform::gdi::TakePixels(kBig, 0xFF000000u);
+  first[12345] = 0xFFABCDEFu;
+  const uint32_t* memory = first.data();
+  platform::gdi::GivePixelsBack(first);
+  EXPECT_TRUE(first.empty());
+  EXPECT_GE(platform::gdi::SparePixelWords(), kBig);
+
+  std::vector<uint32_t> second = platform::gdi::TakePixels(kBig - 1000, 0xFF102030u);
+  EXPECT_EQ(second.data(), memory);
+  EXPECT_EQ(platform::gdi::SparePixelWords(), 0u);
+  ASSERT_EQ(second.size(), kBig - 1000);
+  EXPECT_EQ(second[12345], 0xFF102030u);  // nothing of the old picture shows through
+  EXPECT_EQ(second.back(), 0xFF102030u);
+  platform::gdi::GivePixelsBack(second);
+
+  platform::gdi::ReleaseSparePixels();
+  EXPECT_EQ(platform::gdi::SparePixelWords(), 0u);
+}
+
+TEST_F(PixelStoreTest, SmallBlocksAreNotKeptAndASmallRequestLeavesABigSpare) {
+  struct Case {
+    const char* what;
+    size_t given_back;  // 0: none
+    size_t asked;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"a small block is not kept", 200 * 200, 200 * 200, false},
+      {"a request under half the spare makes its own", kBig, kBig / 2 - 1, false},
+      {"a request of half the spare takes it", kBig, kBig / 2, true},
+      {"a request over the spare makes its own", kBig, kBig + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::gdi::ReleaseSparePixels();
+    std::vector<uint32_t> back = platform::gdi::TakePixels(c.given_back, 0u);
+    const uint32_t* memory = back.data();
+    platform::gdi::GivePixelsBack(back);
+    std::vector<uint32_t> taken = platform::gdi::TakePixels(c.asked, 7u);
+    EXPECT_EQ(taken.data() == memory, c.reused);
+    EXPECT_EQ(taken.size(), c.asked);
+    EXPECT_EQ(taken.front(), 7u);
+    platform::gdi::GivePixelsBack(taken);
+  }
+}
+
+TEST_F(PixelStoreTest, BitmapsAndSurfacesShareTheSpareAndStartBlack) {
+  HDC screen = CreateCompatibleDC(nullptr);
+  platform::gdi::Surface* surface = platform::gdi::CreateSurface(1280, 800);
+  HDC on_surface = platform::gdi::CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
+  HBITMAP painted = CreateCompatibleBitmap(on_surface, 1280, 800);
+  HDC dc = CreateCompatibleDC(on_surface);
+  HGDIOBJ old = SelectObject(dc, painted);
+  SetPixel(dc, 10, 10, RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteObject(painted);
+  EXPECT_GE(platform::gdi::SparePixelWords(), kBig);
+
+  // The next double buffer of that size reuses the block, black again.
+  HBITMAP next = CreateCompatibleBitmap(on_surface, 1270, 747);
+  EXPECT_EQ(platform::gdi::SparePixelWords(), 0u);
+  old = SelectObject(dc, next);
+  EXPECT_EQ(GetPixel(dc, 10, 10), RGB(0, 0, 0));
+  SelectObject(dc, old);
+  DeleteObject(next);
+
+  // A surface going gives its block back too; resizing one takes and gives back.
+  DeleteDC(on_surface);
+  platform::gdi::ReleaseSparePixels();
+  platform::gdi::ResizeSurface(surface, 1024, 768);
+  EXPECT_GE(platform::gdi::SparePixelWords(), kBig);
+  platform::gdi::DestroySurface(surface);
+  DeleteDC(dc);
+  DeleteDC(screen);
+}
+
+}  // namespace
