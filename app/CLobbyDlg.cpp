@@ -4,13 +4,13 @@
 
 #include "app/CExitDlg.h"
 #include "app/CMsgBoxDlg.h"
+#include "app/HostFunctions.h"
+#include "app/MainWindowRecord.h"
 #include "client/CheckedFormat.h"
 #include "client/HostCallbacks.h"
-#include "app/HostFunctions.h"
 #include "client/HostMessages.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
-#include "app/MainWindowRecord.h"
 #include "client/MainWindowHandle.h"
 #include "platform/ctl/resource.h"
 #include "platform/gdi/CDC.h"
@@ -82,6 +82,9 @@ void DrawNineSlice(CDC* dc, CBitmap& bitmap, const RECT& client) {
     for (int column = 0; column < 3; ++column) {
       const int w = dst_x[column + 1] - dst_x[column], h = dst_y[row + 1] - dst_y[row];
       if (w <= 0 || h <= 0 || src_w[column] <= 0 || src_h[row] <= 0) continue;
+      const RECT piece{client.left + dst_x[column], client.top + dst_y[row],
+                       client.left + dst_x[column] + w, client.top + dst_y[row] + h};
+      if (!dc->RectVisible(&piece)) continue;
       dc->StretchBlt(client.left + dst_x[column], client.top + dst_y[row], w, h, &memory,
                      src_x[column], src_y[row], src_w[column], src_h[row], SRCCOPY);
     }
@@ -329,6 +332,9 @@ RECT CLobbyDlg::NetStateRect() const {
 
 void CLobbyDlg::OnHostNetState(WPARAM target, LPARAM state) {
   if (target == 1) {
+    // The lobby reports its state at every pass of its connection watch: only a change is
+    // painted.
+    if (m_nNetState == static_cast<int>(state)) return;
     m_nNetState = static_cast<int>(state);
     const RECT area = NetStateRect();
     InvalidateRect(&area, FALSE);
@@ -506,21 +512,33 @@ void CLobbyDlg::OnSize(UINT, int cx, int cy) {
 }
 
 void CLobbyDlg::DrawContent(CDC* dc) {
+  // The broadcast icon's frames and the network state repaint small rectangles several times
+  // a minute or a second: what lies outside the rectangle being painted is not drawn (nor its
+  // text looked up and laid out).
   CRect client;
   GetClientRect(&client);
   DrawNineSlice(dc, m_bmpBack, client);
-  DrawKeyed(dc, m_bmpIcon, m_skinIcon);
+  const RECT icon{m_skinIcon.x, m_skinIcon.y, m_skinIcon.x + m_skinIcon.width,
+                  m_skinIcon.y + m_skinIcon.height};
+  if (dc->RectVisible(&icon)) DrawKeyed(dc, m_bmpIcon, m_skinIcon);
 
   const COLORREF caption_colour = GetTypeColor(3);
   dc->SetBkMode(TRANSPARENT);
+  const RECT caption{0, 0, client.right, kCaptionRows};
+  if (dc->RectVisible(&caption)) {
+    dc->SetTextColor(caption_colour);
+    char version[4];
+    GetClientVersion(version);
+    dc->TextOut(32, 8,
+                FormatChecked(GetConfigText(u"IDS_VERSION_CAPTION_TEXT"),
+                              {version[0], version[1], version[2], version[3]}));
+  }
+  if (m_pBroadcastIcon && dc->RectVisible(&m_rcBroadcastIcon))
+    m_pBroadcastIcon->Draw(dc, m_rcBroadcastIcon);
+  const RECT net_state = NetStateRect();
+  if (!dc->RectVisible(&net_state)) return;
   dc->SetTextColor(caption_colour);
-  char version[4];
-  GetClientVersion(version);
-  dc->TextOut(32, 8,
-              FormatChecked(GetConfigText(u"IDS_VERSION_CAPTION_TEXT"),
-                            {version[0], version[1], version[2], version[3]}));
   dc->TextOut(client.right - 140, client.bottom - 18, GetConfigText(u"IDS_KTVAPP_LOBBYNETSTATE"));
-  if (m_pBroadcastIcon) m_pBroadcastIcon->Draw(dc, m_rcBroadcastIcon);
   const int state = std::clamp(m_nNetState, 0, 3);
   const NetStateLook& look = kNetStates[state];
   dc->SetTextColor(look.caption_colour ? caption_colour : look.colour);

@@ -165,8 +165,9 @@ void CLobbyListWnd::SetZones(const gep_msg_39& answer) {
 }
 
 int CLobbyListWnd::ApplyCounts(const gep_msg_29& answer) {
+  const int64_t total_before = m_list.zones().TotalOnline();
   const int changed = m_list.ApplyCounts(answer);
-  if (changed > 0 && m_hWnd != nullptr) {
+  if (changed > 0 && m_hWnd != nullptr && m_list.zones().TotalOnline() != total_before) {
     // Only the total above the search box changes on the panel itself.
     CRect total;
     GetClientRect(&total);

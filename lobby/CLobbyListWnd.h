@@ -40,8 +40,8 @@ class CLobbyListWnd : public CWnd {
   void SetZones(const gep_msg_39& answer);
   ZoneItem* FindZone(uint32_t id) { return m_list.FindZone(id); }
   void ClearZones() { m_list.RemoveAllZones(); }
-  // Takes a keep-alive answer's names and counts; the total repaints at once, the rows at the
-  // list's next repaint tick. The number of zones changed.
+  // Takes a keep-alive answer's names and counts; the total repaints at once when it changed,
+  // the changed rows at the list's next repaint tick. The number of zones changed.
   int ApplyCounts(const gep_msg_29& answer);
   const LobbyZones& zones() const { return m_list.zones(); }
   // Empties the search box and shows the hint.

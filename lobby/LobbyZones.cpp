@@ -59,8 +59,11 @@ int LobbyZones::ApplyCounts(const gep_msg_29& answer) {
   for (const gep_count_node& node : answer.groups.front().nodes) {
     ZoneItem* zone = FindZone(node.id);
     if (zone == nullptr) continue;
-    zone->name = FromText(node.text1);
-    zone->onlineCount = ZoneCount(node.count);
+    const CString name = FromText(node.text1);
+    const int32_t count = ZoneCount(node.count);
+    if (zone->name == name && zone->onlineCount == count) continue;
+    zone->name = name;
+    zone->onlineCount = count;
     ++changed;
   }
   return changed;

@@ -45,7 +45,7 @@ class LobbyZones {
   void SetZones(const gep_msg_39& answer);
   void Clear();
   // Takes the names and counts of a keep-alive answer's first group for the zones it names.
-  // Returns the number of zones changed.
+  // Returns the number of zones whose name or count changed (a zone sent as it was is not).
   int ApplyCounts(const gep_msg_29& answer);
 
   const std::vector<ZoneItem>& zones() const { return zones_; }

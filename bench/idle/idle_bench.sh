@@ -11,8 +11,11 @@
 # per window (goal <= 1.5) and the load average. The minimal SDL2 window costs next to nothing
 # while idle, so no ratio is taken to it: its nanoseconds are printed as they are. It then does
 # the same with a copy of the site whose pages hold still (every marquee made a plain block),
-# which is what the client costs when nothing on the screen moves (goal: at most 1 ms of CPU
-# time per second). Everything it started is stopped by process id when it ends.
+# which is what the client costs when nothing on the screen moves but the broadcast icon (goal:
+# at most 1 ms of CPU time per second). Beside it runs a third yardstick, the same bare X11
+# program showing a 16 x 14 picture that changes 2.5 times a second (the icon's pace): what
+# waking for the icon alone costs on this machine, printed as it is. Everything it started is
+# stopped by process id when it ends.
 #
 #   idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder> [seconds a window]
 #                 [windows, at least 5]
@@ -22,10 +25,10 @@ set -uo pipefail
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5}
 [ "$windows" -ge 5 ] || windows=5
 work=$(mktemp -d)
-client_pid="" other_pid="" strip_pid=""
+client_pid="" other_pid="" strip_pid="" icon_pid=""
 . "$(dirname "$0")/../common/bench_desktop.sh"
 stop() {
-  for pid in "$strip_pid" "$other_pid" "$client_pid"; do stop_pid "$pid"; done
+  for pid in "$icon_pid" "$strip_pid" "$other_pid" "$client_pid"; do stop_pid "$pid"; done
   bench_stop_all
   rm -rf "$work"
 }
@@ -45,27 +48,32 @@ sched_ns() {
 }
 now_ns() { date +%s%N; }
 
-# n windows side by side: the client, the strip and the SDL window read at each window's start
-# and end (the order of the reads alternating); prints their CPU time per second.
+# n windows side by side: the client, the strip, the SDL window and the icon-paced strip read
+# at each window's start and end (the order of the reads alternating); prints their CPU time per
+# second.
 side_by_side() {
-  local label=$1 goal=$2 w c0 s0 q0 c1 s1 q1 t0 t1 out="$work/$1.windows"
+  local label=$1 goal=$2 w c0 s0 q0 i0 c1 s1 q1 i1 t0 t1 out="$work/$1.windows"
   : >"$out"
-  for pid in "$client_pid" "$strip_pid" "$other_pid"; do
+  for pid in "$client_pid" "$strip_pid" "$other_pid" "$icon_pid"; do
     kill -0 "$pid" 2>/dev/null || fail "a program to measure ended before its windows (pid $pid)"
   done
   for w in $(seq 1 "$windows"); do
     if [ $((w % 2)) = 1 ]; then
       t0=$(now_ns); c0=$(sched_ns "$client_pid"); s0=$(sched_ns "$strip_pid"); q0=$(sched_ns "$other_pid")
+      i0=$(sched_ns "$icon_pid")
     else
-      t0=$(now_ns); q0=$(sched_ns "$other_pid"); s0=$(sched_ns "$strip_pid"); c0=$(sched_ns "$client_pid")
+      t0=$(now_ns); i0=$(sched_ns "$icon_pid"); q0=$(sched_ns "$other_pid"); s0=$(sched_ns "$strip_pid")
+      c0=$(sched_ns "$client_pid")
     fi
     sleep "$seconds"
     if [ $((w % 2)) = 1 ]; then
-      c1=$(sched_ns "$client_pid"); s1=$(sched_ns "$strip_pid"); q1=$(sched_ns "$other_pid"); t1=$(now_ns)
+      c1=$(sched_ns "$client_pid"); s1=$(sched_ns "$strip_pid"); q1=$(sched_ns "$other_pid")
+      i1=$(sched_ns "$icon_pid"); t1=$(now_ns)
     else
-      q1=$(sched_ns "$other_pid"); s1=$(sched_ns "$strip_pid"); c1=$(sched_ns "$client_pid"); t1=$(now_ns)
+      i1=$(sched_ns "$icon_pid"); q1=$(sched_ns "$other_pid"); s1=$(sched_ns "$strip_pid")
+      c1=$(sched_ns "$client_pid"); t1=$(now_ns)
     fi
-    echo "$((c1 - c0)) $((s1 - s0)) $((q1 - q0)) $((t1 - t0))" >>"$out"
+    echo "$((c1 - c0)) $((s1 - s0)) $((q1 - q0)) $((t1 - t0)) $((i1 - i0))" >>"$out"
   done
   echo "idle, $label: $windows windows of ${seconds} s side by side ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
   awk -v goal="$goal" '
@@ -74,11 +82,13 @@ side_by_side() {
       med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
       return sprintf("median " f " (" f "-" f ", n %d)", med, a[1], a[n], n)
     }
-    { s = $4 / 1e9; n++; c[n] = $1 / s; st[n] = $2 / s; q[n] = $3 / s; r[n] = $2 > 0 ? $1 / $2 : -1 }
+    { s = $4 / 1e9; n++; c[n] = $1 / s; st[n] = $2 / s; q[n] = $3 / s; ic[n] = $5 / s
+      r[n] = $2 > 0 ? $1 / $2 : -1 }
     END {
       printf "  client            %s ns of CPU per second\n", show(c, n, "%.0f")
       printf "  bare X11 strip    %s ns of CPU per second\n", show(st, n, "%.0f")
       printf "  minimal SDL2      %s ns of CPU per second (costs next to nothing: no ratio to it)\n", show(q, n, "%.0f")
+      printf "  bare X11 icon     %s ns of CPU per second (16 x 14, 2.5 frames a second)\n", show(ic, n, "%.0f")
       for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
       if (!bad) {
         printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
@@ -124,6 +134,8 @@ lifetime=$((seconds * windows + 120))
 strip_pid=$!
 "$yardstick" "$lifetime" &
 other_pid=$!
+"$strip" "$lifetime" 400 16 14 &
+icon_pid=$!
 
 start_idle_client "$site_data"
 side_by_side "the lobby with the site's pages" "goal <= 1.5"

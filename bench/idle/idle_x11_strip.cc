@@ -2,8 +2,10 @@
 // that scrolls like the lobby's broadcast strip (3 pixels every 60 ms). At each step it wakes on
 // its timer, draws the 600 x 60 strip at its new place into the next of 32 shared-memory
 // images, puts it and flushes; it waits for the server only when the images come round.
+// Given a period and a size it shows a picture that changes at that pace instead: with 400 ms
+// and 16 x 14 it is the least a program pays to animate the lobby's broadcast icon.
 //
-//   idle_x11_strip <seconds>
+//   idle_x11_strip <seconds> [period ms, width, height]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -20,27 +22,30 @@
 int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  constexpr int kWidth = 600, kHeight = 60, kStepPixels = 3, kImages = 32;
-  constexpr auto kStep = std::chrono::milliseconds(60);
+  const bool sized = argc > 4;
+  const int width = sized ? std::max(1, std::atoi(argv[3])) : 600;
+  const int height = sized ? std::max(1, std::atoi(argv[4])) : 60;
+  constexpr int kStepPixels = 3, kImages = 32;
+  const auto period = std::chrono::milliseconds(sized ? std::max(1, std::atoi(argv[2])) : 60);
   Display* display = XOpenDisplay(nullptr);
   if (!display || !XShmQueryExtension(display)) {
     std::fprintf(stderr, "idle_x11_strip: no X display with shared memory\n");
     return 1;
   }
   const int screen = DefaultScreen(display);
-  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth,
-                                            kHeight, 0, 0, 0);
+  const Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, width, height, 0, 0, 0);
   XSelectInput(display, window, ExposureMask);
   XMapWindow(display, window);
   XShmSegmentInfo segment{};
-  XImage* image = XShmCreateImage(display, DefaultVisual(display, screen),
-                                  DefaultDepth(display, screen), ZPixmap, nullptr, &segment, kWidth,
-                                  kHeight);
+  XImage* image =
+      XShmCreateImage(display, DefaultVisual(display, screen), DefaultDepth(display, screen),
+                      ZPixmap, nullptr, &segment, width, height);
   if (!image || image->bits_per_pixel != 32) {
     std::fprintf(stderr, "idle_x11_strip: no 32-bit shared image\n");
     return 1;
   }
-  const size_t image_bytes = static_cast<size_t>(image->bytes_per_line) * kHeight;
+  const size_t image_bytes = static_cast<size_t>(image->bytes_per_line) * height;
   segment.shmid = shmget(IPC_PRIVATE, image_bytes * kImages, IPC_CREAT | 0600);
   segment.shmaddr = static_cast<char*>(shmat(segment.shmid, nullptr, 0));
   segment.readOnly = False;
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
 
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
   const auto end = Clock::now() + std::chrono::seconds(seconds);
-  auto next = Clock::now() + kStep;
+  auto next = Clock::now() + period;
   int offset = 0, step = 0;
   while (Clock::now() < end) {
     XFlush(display);
@@ -63,16 +68,16 @@ int main(int argc, char** argv) {
       }
       continue;
     }
-    next += kStep;
-    offset = (offset + kStepPixels) % kWidth;
+    next += period;
+    offset = (offset + kStepPixels) % width;
     const int slot = step++ % kImages;
     if (slot == 0) XSync(display, False);  // the server is done with every image
     image->data = segment.shmaddr + image_bytes * slot;
     auto* pixels = reinterpret_cast<uint32_t*>(image->data);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x)
-        pixels[y * kWidth + x] = (x + offset) % 40 < 20 ? 0xff0072u : 0xffffffu;
-    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, kWidth, kHeight, False);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        pixels[y * width + x] = (x + offset) % 40 < 20 ? 0xff0072u : 0xffffffu;
+    XShmPutImage(display, window, gc, image, 0, 0, 0, 0, width, height, False);
   }
   XShmDetach(display, &segment);
   XCloseDisplay(display);

@@ -70,8 +70,8 @@ void AddInvalid(Window* w, HRGN rgn, bool erase, Children children) {
       DeleteObject(under);
     }
   }
-  const bool into_children =
-      children == Children::kAll || (children == Children::kByStyle && !(w->style & WS_CLIPCHILDREN));
+  const bool into_children = children == Children::kAll ||
+                             (children == Children::kByStyle && !(w->style & WS_CLIPCHILDREN));
   if (into_children) {
     for (HWND ch : std::vector<HWND>(w->children)) {
       Window* c = Find(ch);
@@ -145,12 +145,18 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
                           : RECT{o.x, o.y, o.x + Width(w->rect), o.y + Height(w->rect)};
   if (within) base = IntersectR(base, *within);
   HRGN vis = CreateRectRgnIndirect(&base);
+  // A window that repaints a small rectangle (an animation frame) pays only for what meets it:
+  // the region is moved onto a shape rather than the shape copied, and windows outside `base`
+  // (which holds the region) take nothing from it.
+  const auto meets_base = [&](const RECT& r) {
+    const RECT both = IntersectR(r, base);
+    return both.left < both.right && both.top < both.bottom;
+  };
   auto and_shape = [&](const Window* x, POINT at) {
     if (!x->shape) return;
-    HRGN s = CopyRegion(x->shape);
-    OffsetRgn(s, at.x, at.y);
-    CombineRgn(vis, vis, s, RGN_AND);
-    DeleteObject(s);
+    OffsetRgn(vis, -at.x, -at.y);
+    CombineRgn(vis, vis, x->shape, RGN_AND);
+    OffsetRgn(vis, at.x, at.y);
   };
   and_shape(w, o);
   Window* child = w;
@@ -169,6 +175,7 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
         Window* s = Find(sib);
         if (!s || !(s->style & WS_VISIBLE)) continue;
         RECT sr = OffsetR(s->rect, po.x + p->client.left, po.y + p->client.top);
+        if (!meets_base(sr)) continue;
         HRGN sub = CreateRectRgnIndirect(&sr);
         CombineRgn(vis, vis, sub, RGN_DIFF);
         DeleteObject(sub);
@@ -183,6 +190,7 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
       // A transparent child shows what lies under it, so the parent paints there.
       if (!c || !(c->style & WS_VISIBLE) || (c->ex_style & WS_EX_TRANSPARENT)) continue;
       RECT cr = OffsetR(c->rect, co.x, co.y);
+      if (!meets_base(cr)) continue;
       HRGN sub = CreateRectRgnIndirect(&cr);
       CombineRgn(vis, vis, sub, RGN_DIFF);
       DeleteObject(sub);
@@ -473,7 +481,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
   DeleteObject(limit);
   paint->hdc = dc;
   paint->fErase = FALSE;
-  if (erase) paint->fErase = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  if (erase)
+    paint->fErase = Send(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
   return dc;
 }
 

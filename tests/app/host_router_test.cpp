@@ -6,18 +6,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 
 #include "app/CMsgBoxDlg.h"
-#include "client/MainWindowHandle.h"
-#include "client/HostCallbacks.h"
 #include "app/HostFunctions.h"
+#include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "client/MainWindowHandle.h"
 #include "client/RoomEntry.h"
 #include "client/ServerEntry.h"
+#include "platform/wnd/damage.h"
 #include "shell/LobbyServices.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/dialog_fixture.h"
@@ -544,6 +547,50 @@ TEST_F(HostRouterTest, BroadcastIconAnimatesTheGeneratedPicture) {
   harness_.Advance(400);
   EXPECT_EQ(main().broadcast_icon()->GetCurrentFrame(), 1u);
   EXPECT_TRUE(harness_.SavePng(hwnd_, std::string(PLINOVO_TEST_OUTPUT_DIR) + "/main_window.png"));
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An idle lobby repaints only what changes: an animation frame only the icon's rectangle, a
+// network state only when it differs; and what the small repaints leave is what a whole repaint
+// draws.
+TEST_F(HostRouterTest, IdleRepaintsCoverOnlyWhatChanged) {
+  main().ShowWindow(SW_SHOW);
+  Post(WM_HOST_ROOM_ENTERED, 0, 2);
+  harness_.Advance(2 * 400);
+  ASSERT_NE(main().broadcast_icon(), nullptr);
+  harness_.RunUntilIdle();
+  platform::wnd::TakeWindowDamage(hwnd_);
+
+  const auto inside = [](const std::vector<RECT>& damage, const RECT& area) {
+    for (const RECT& r : damage)
+      if (r.left < area.left || r.top < area.top || r.right > area.right || r.bottom > area.bottom)
+        return false;
+    return !damage.empty();
+  };
+  harness_.Advance(400);
+  EXPECT_TRUE(inside(platform::wnd::TakeWindowDamage(hwnd_), main().broadcast_icon_rect()));
+  const dialog_test::SavedPicture framed(harness_, hwnd_, "main_window_icon_frame");
+  ASSERT_TRUE(framed.ok());
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  const dialog_test::SavedPicture whole(harness_, hwnd_, "main_window_whole");
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(FileBytes(framed.path()), FileBytes(whole.path()));
+  platform::wnd::TakeWindowDamage(hwnd_);
+
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const RECT net_state{client.right - 140, client.bottom - 18, client.right, client.bottom};
+  const LPARAM kept = main().net_state();
+  Post(WM_HOST_NET_STATE, 1, kept);
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(platform::wnd::TakeWindowDamage(hwnd_).empty());
+  Post(WM_HOST_NET_STATE, 1, kept == 3 ? 2 : 3);
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(inside(platform::wnd::TakeWindowDamage(hwnd_), net_state));
 }
 
 TEST_F(HostRouterTest, ClosingTheMainWindowReleasesTheLobbyBeforeTheRegistry) {

@@ -226,8 +226,9 @@ TEST_F(LobbyListTest, RowsPlaceTheirTextsByIconAndCount) {
   EXPECT_EQ(picture.InkLineCount(RECT{0, 64 + 45, 200, 128}, is_info), 1);
 }
 
-// The list looks five times a second whether its rows changed; unchanged rows paint nothing,
-// so an idle lobby sends nothing to the desktop; a count changed in place shows at the next look.
+// A count changed in place shows at the list's next look, a fifth of a second later; unchanged
+// rows paint nothing, and counts that come back as they were wake nothing, so an idle lobby
+// sends nothing to the desktop.
 TEST_F(LobbyListTest, TheRepaintTimerPaintsOnlyChangedRows) {
   panel_.SetZones(Answer({Zone(1, u"热门", u"1.bmp", 5), Zone(2, u"音乐", u"2.bmp", 7)}));
   harness_.Advance(CLobbyList::kRepaintMs);
@@ -259,6 +260,13 @@ TEST_F(LobbyListTest, TheRepaintTimerPaintsOnlyChangedRows) {
   harness_.Advance(CLobbyList::kRepaintMs);
   EXPECT_TRUE(platform::wnd::TakeWindowDamage(lobby_.m_hWnd).empty());
   EXPECT_FALSE(panel_.list().repaint_pending());
+
+  // The next keep-alive brings the same names and counts: nothing changed, nothing is timed
+  // and nothing painted, the total above the list included.
+  EXPECT_EQ(panel_.ApplyCounts(alive), 0);
+  EXPECT_FALSE(panel_.list().repaint_pending());
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(platform::wnd::TakeWindowDamage(lobby_.m_hWnd).empty());
 }
 
 TEST_F(LobbyListTest, EnterSearchesOnlyInTheSearchBox) {

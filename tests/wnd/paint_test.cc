@@ -1,10 +1,10 @@
 // Painting: update regions, the erase flag, paint order, device contexts into the surface.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <sys/stat.h>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
@@ -36,9 +36,11 @@ bool FillOnPaint(HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
 
 COLORREF PixelAt(HWND top, int x, int y) {
   int w = 0, h = 0, stride = 0;
-  const uint32_t* px = platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride);
+  const uint32_t* px =
+      platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride);
   if (!px || x < 0 || y < 0 || x >= w || y >= h) return CLR_INVALID;
-  const uint32_t v = px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + static_cast<size_t>(x)];
+  const uint32_t v =
+      px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + static_cast<size_t>(x)];
   return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
 }
 
@@ -162,7 +164,8 @@ TEST_F(Paint, AHiddenWindowIsPaintedWholeAtItsNewSizeWhenShown) {
     ShowWindow(top, SW_SHOW);
     harness.RunUntilIdle();
     int w = 0, h = 0, stride = 0;
-    ASSERT_NE(platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride), nullptr);
+    ASSERT_NE(platform::gdi::SurfacePixels(platform::wnd::WindowSurface(top), &w, &h, &stride),
+              nullptr);
     EXPECT_EQ(w, size);
     EXPECT_EQ(h, size / 2);
     EXPECT_EQ(PixelAt(top, 0, 0), RGB(0, 128, 0)) << "round " << round;
@@ -225,8 +228,8 @@ TEST_F(Paint, AFramedWindowGetsItsBorderAndCaptionBarDrawn) {
     return RegisterClassExW(&wc) != 0;
   }();
   ASSERT_TRUE(registered);
-  HWND w = CreateWindowExW(0, u"TestFramed", u"颜色", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0,
-                           120, 80, nullptr, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExW(0, u"TestFramed", u"颜色", WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 120,
+                           80, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(w);
   harness.RunUntilIdle();
   POINT origin{0, 0};
@@ -237,6 +240,47 @@ TEST_F(Paint, AFramedWindowGetsItsBorderAndCaptionBarDrawn) {
   SetActiveWindow(nullptr);
   harness.RunUntilIdle();
   EXPECT_EQ(PixelAt(w, 100, caption_y), GetSysColor(COLOR_INACTIVECAPTION));
+}
+
+// A small repaint of a shaped window that clips its children (an animation frame) stays in
+// its rectangle, inside the shape and off the children it meets.
+TEST_F(Paint, ASmallRepaintKeepsToItsShapeAndOffItsChildren) {
+  HWND top = MakeTop(0, 0, 100, 80, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  HWND near_child = MakeChild(top, 1, 40, 40, 10, 10);
+  HWND far_child = MakeChild(top, 2, 0, 0, 10, 10);
+  Fills()[top] = RGB(0, 0, 255);
+  Fills()[near_child] = RGB(255, 0, 0);
+  Fills()[far_child] = RGB(255, 0, 0);
+  SetWindowRgn(top, CreateRectRgn(0, 0, 60, 60), FALSE);
+  harness.RunUntilIdle();
+  const COLORREF outside_shape = PixelAt(top, 65, 65);
+  EXPECT_NE(outside_shape, RGB(0, 0, 255));
+
+  Fills()[top] = RGB(0, 255, 0);
+  RECT small{30, 30, 70, 70};
+  InvalidateRect(top, &small, FALSE);
+  harness.RunUntilIdle();
+  EXPECT_EQ(PixelAt(top, 35, 35), RGB(0, 255, 0));
+  EXPECT_EQ(PixelAt(top, 55, 55), RGB(0, 255, 0));
+  EXPECT_EQ(PixelAt(top, 45, 45), RGB(255, 0, 0));  // the child it meets
+  EXPECT_EQ(PixelAt(top, 65, 65), outside_shape);
+  EXPECT_EQ(PixelAt(top, 5, 5), RGB(255, 0, 0));  // the child it does not meet
+  EXPECT_EQ(PixelAt(top, 20, 20), RGB(0, 0, 255));
+
+  // A shaped child's shape is taken at the child's own place.
+  HWND second = MakeTop(0, 0, 100, 80);
+  HWND shaped = MakeChild(second, 3, 20, 20, 40, 40);
+  Fills()[second] = RGB(0, 0, 255);
+  Fills()[shaped] = RGB(255, 0, 0);
+  SetWindowRgn(shaped, CreateRectRgn(0, 0, 20, 20), FALSE);
+  harness.RunUntilIdle();
+  Fills()[shaped] = RGB(0, 255, 0);
+  RECT corner{10, 10, 30, 30};
+  InvalidateRect(shaped, &corner, FALSE);
+  harness.RunUntilIdle();
+  EXPECT_EQ(PixelAt(second, 35, 35), RGB(0, 255, 0));
+  EXPECT_EQ(PixelAt(second, 25, 25), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(second, 45, 45), RGB(0, 0, 255));
 }
 
 TEST_F(Paint, ReshapingWithTheSameRegionDoesNotRepaintAgain) {
@@ -260,7 +304,7 @@ TEST_F(Paint, SaveWindowPngPaintsPendingWorkFirst) {
   ASSERT_TRUE(platform::wnd::SaveWindowPng(top, whole));
   EXPECT_EQ(Count(top, WM_PAINT), 1);
   ASSERT_TRUE(platform::wnd::SaveWindowPng(child, part));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(whole.c_str(), &st), 0);
   EXPECT_GT(st.st_size, 0);
   ASSERT_EQ(stat(part.c_str(), &st), 0);
