@@ -17,3 +17,6 @@ constexpr UINT WM_PAGE_BOOST = WM_USER + 166;
 constexpr UINT WM_PAGE_RECORD_SOURCE = WM_USER + 167;
 // Sound server -> dialog (posted from a worker): the server began or stopped answering.
 constexpr UINT WM_PAGE_SERVER_STATE = WM_USER + 168;
+// Audio system -> dialog (posted from the thread that installed it): the machine's devices and
+// mixers changed (they arrived from their listing); the pages are filled again.
+constexpr UINT WM_PAGE_DEVICES_CHANGED = WM_USER + 169;

@@ -1,5 +1,7 @@
 #include "options/AudioLineTable.h"
 
+#include <algorithm>
+
 #include "client/OptionMessages.h"
 #include "options/CAudioPage.h"
 #include "options/CSoundPage.h"
@@ -23,13 +25,29 @@ struct LineRow {
 };
 constexpr LineRow kLines[] = {
     {kPlayback, 0}, {kRecording, 1}, {kPlayback, 1}, {kRecording, 3}, {kPlayback, 4}};
+// The mixer page's slider (SetSliderPos numbering) of lines 0 to 4.
+constexpr int kMixerSliderOfLine[] = {1, 5, 2, 4, 3};
+
+CString SelectedText(const CComboBox& box) {
+  CString text;
+  if (box.m_hWnd != nullptr && box.GetCurSel() >= 0) box.GetLBText(box.GetCurSel(), text);
+  return text;
+}
+
+int FindText(const CComboBox& box, const CString& text) {
+  if (box.m_hWnd == nullptr || text.IsEmpty()) return -1;
+  return box.FindStringExact(-1, text.GetString());
+}
 
 }  // namespace
 
 AudioLineTable::AudioLineTable(CAudioConfig* config, CAudioPage* voice, CSoundPage* mixer)
     : m_config(config), m_voice(voice), m_mixer(mixer) {}
 
-AudioLineTable::~AudioLineTable() { platform::media::UnwatchMachineMixer(m_serverWatch); }
+AudioLineTable::~AudioLineTable() {
+  platform::media::UnwatchAudioSystem(m_systemWatch);
+  platform::media::UnwatchMachineMixer(m_serverWatch);
+}
 
 void AudioLineTable::ShowServerNote() {
   if (!PagesExist()) return;
@@ -51,13 +69,18 @@ bool AudioLineTable::PagesExist() const {
 
 void AudioLineTable::LoadAudioSettings() {
   const bool pages = PagesExist();
+  m_chosen = UserChoices{};
   if (pages) {
     ShowServerNote();
-    if (m_serverWatch == 0 && m_voice->GetParent() != nullptr) {
-      const HWND host = m_voice->GetParent()->GetSafeHwnd();
+    const HWND host =
+        m_voice->GetParent() != nullptr ? m_voice->GetParent()->GetSafeHwnd() : nullptr;
+    if (m_serverWatch == 0 && host != nullptr)
       m_serverWatch = platform::media::WatchMachineMixer(
           [host] { PostMessageW(host, WM_PAGE_SERVER_STATE, 0, 0); });
-    }
+    // Pages opened before the machine's devices were listed show the stand-in until this comes.
+    if (m_systemWatch == 0 && host != nullptr)
+      m_systemWatch = platform::media::WatchAudioSystem(
+          [host] { PostMessageW(host, WM_PAGE_DEVICES_CHANGED, 0, 0); });
     m_voice->SetVolumePos(0, 100);
     m_voice->SetVolumePos(1, 100);
     for (int i = 1; i <= 5; ++i) m_mixer->SetSliderPos(i, 100);
@@ -120,8 +143,59 @@ void AudioLineTable::LoadAudioSettings() {
   m_mixer->SetBoostCheck(boost != 0 ? 1 : 0, 0);
 }
 
+void AudioLineTable::ReloadAudioSettings() {
+  const UserChoices chosen = m_chosen;
+  CString device[2];
+  CString source;
+  if (PagesExist()) {
+    for (int side = 0; side < 2; ++side) device[side] = SelectedText(m_voice->combo(side));
+    source = SelectedText(m_mixer->source_combo());
+    m_voice->ClearDeviceNames();
+    m_mixer->ClearRecordSources();
+    m_voice->SetMuteCheck(0, 0);
+    m_voice->SetMuteCheck(1, 0);
+  }
+  // The note's watch belongs to the mixer that was installed; LoadAudioSettings watches anew.
+  platform::media::UnwatchMachineMixer(m_serverWatch);
+  m_serverWatch = 0;
+  LoadAudioSettings();
+  if (!PagesExist()) return;
+  // A device the user chose and the new list lacks goes back to the first, as after a fill.
+  for (int side = 0; side < 2; ++side) {
+    const int table_side = side == 0 ? 1 : 0;  // the page's input is the table's side 1
+    if (!chosen.device[table_side] || m_voice->combo(side).GetCount() == 0) continue;
+    const int index = std::max(0, FindText(m_voice->combo(side), device[side]));
+    m_voice->SetDeviceSel(side, index);
+    OnDevice(table_side, index);
+  }
+  if (const int index = FindText(m_mixer->source_combo(), source); chosen.source && index >= 0) {
+    m_mixer->SetRecordSourceSel(index);
+    OnRecordSource(index);
+  }
+  for (const auto& [line, position] : chosen.volumes)
+    if (OnVolume(line, position) == 0) ShowVolume(line, position);
+  for (const auto& [line, muted] : chosen.mutes) {
+    if (OnMute(line, muted) != 0) continue;
+    if (line == 0) m_voice->SetMuteCheck(1, muted);
+    if (line == 2) m_voice->SetMuteCheck(0, muted);
+  }
+  if (chosen.boost >= 0) {
+    OnBoost(0, chosen.boost);
+    m_mixer->SetBoostCheck(chosen.boost != 0 ? 1 : 0, 1);
+  }
+  m_chosen = chosen;
+}
+
+void AudioLineTable::ShowVolume(int line, int position) {
+  if (!PagesExist() || line < 0 || line > 4) return;
+  m_mixer->SetSliderPos(kMixerSliderOfLine[line], position);
+  if (line == 0) m_voice->SetVolumePos(1, position);
+  if (line == 2) m_voice->SetVolumePos(0, position);
+}
+
 LRESULT AudioLineTable::OnVolume(int line, int position) {
   if (line < 0 || line > 4) return kInvalidData;
+  m_chosen.volumes[line] = position;
   const bool pages = PagesExist();
   switch (line) {
     case 0:
@@ -153,6 +227,7 @@ LRESULT AudioLineTable::OnVolume(int line, int position) {
 
 LRESULT AudioLineTable::OnMute(int line, int muted) {
   if (line < 0 || line > 4) return kInvalidData;
+  m_chosen.mutes[line] = muted ? 1 : 0;
   const LineRow& row = kLines[line];
   if (!m_config->HasSourceLine(row.side, row.kind)) return kInvalidData;
   m_config->SetLineMute(row.side, muted ? 1 : 0, row.kind);
@@ -160,6 +235,7 @@ LRESULT AudioLineTable::OnMute(int line, int muted) {
 }
 
 LRESULT AudioLineTable::OnDevice(int side, int device) {
+  if (side == 0 || side == 1) m_chosen.device[side] = true;
   if (side == 0) {
     m_config->Open(kPlayback, static_cast<UINT>(device));
     platform::media::SetOutputDevice(device);
@@ -176,6 +252,7 @@ LRESULT AudioLineTable::OnDevice(int side, int device) {
 // The page always sends 0 as wParam; both mixers take the page's new state, or a boost click
 // would switch the playback boost off each time.
 LRESULT AudioLineTable::OnBoost(int, int recording) {
+  m_chosen.boost = recording;
   m_config->SetMicBoost(kPlayback, recording);
   m_config->SetMicBoost(kRecording, recording);
   return 0;
@@ -183,6 +260,7 @@ LRESULT AudioLineTable::OnBoost(int, int recording) {
 
 LRESULT AudioLineTable::OnRecordSource(int index) {
   if (index == -1) return 0;
+  m_chosen.source = true;
   if (m_bMux) {
     m_config->SetMixLine(index);
   } else {
@@ -213,6 +291,9 @@ bool AudioLineTable::Handle(UINT message, WPARAM wparam, LPARAM lparam, LRESULT*
       break;
     case WM_PAGE_SERVER_STATE:
       ShowServerNote();
+      break;
+    case WM_PAGE_DEVICES_CHANGED:
+      ReloadAudioSettings();
       break;
     default:
       return false;

@@ -1,7 +1,7 @@
 #include "options/CAudioPage.h"
 
-#include "options/MediaPageDraw.h"
 #include "client/OptionMessages.h"
+#include "options/MediaPageDraw.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
@@ -103,6 +103,15 @@ void CAudioPage::AddDeviceName(int side, const CString& name) {
   AddUniqueItem(combo(side), name);
   if (m_hWnd != nullptr) Invalidate(FALSE);  // the "no device" line goes
   if (m_dlgWizard.m_hWnd) m_dlgWizard.AddDeviceName(side, name);
+}
+
+void CAudioPage::ClearDeviceNames() {
+  for (int side = 0; side < 2; ++side)
+    if (combo(side).m_hWnd != nullptr) combo(side).ResetContent();
+  m_nLastInput = -1;
+  m_nLastOutput = -1;
+  if (m_hWnd != nullptr) Invalidate(FALSE);
+  if (m_dlgWizard.m_hWnd) m_dlgWizard.ClearDeviceNames();
 }
 
 void CAudioPage::ReportSelection(CComboBox& box, int* last, WPARAM side) {

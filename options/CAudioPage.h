@@ -38,6 +38,8 @@ class CAudioPage : public COptionPage {
   void SetMuteCheck(int side, int muted);
   void SetVolumePos(int side, int position);
   void AddDeviceName(int side, const CString& name);
+  // Empties both device lists, the wizard's too (the system's devices changed).
+  void ClearDeviceNames();
 
   int speaker_check() const { return m_nSpeakerCheck; }
   int mic_check() const { return m_nMicCheck; }

@@ -1,12 +1,12 @@
 #include "options/CMediaDlg.h"
 
 #include "client/OptionMessages.h"
-#include "ui/SkinPlacement.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "ui/CKtvBaseDlg.h"
 #include "ui/SkinPaths.h"
+#include "ui/SkinPlacement.h"
 
 namespace {
 
@@ -163,12 +163,20 @@ LRESULT CMediaDlg::WindowProc(UINT message, WPARAM wparam, LPARAM lparam) {
     if ((line == kMasterLine || line == kPlaybackMicLine) && m_pRoomWnd != nullptr &&
         m_pRoomWnd->m_hWnd != nullptr)
       m_pRoomWnd->PostMessage(WM_ROOM_FORWARD_MEDIA,
-                                    line == kMasterLine ? kForwardSpeakerVolume : kForwardMicVolume,
-                                    position);
+                              line == kMasterLine ? kForwardSpeakerVolume : kForwardMicVolume,
+                              position);
     return result;
   }
   LRESULT result = 0;
-  if (m_lineTable.Handle(message, wparam, lparam, &result)) return result;
+  if (m_lineTable.Handle(message, wparam, lparam, &result)) {
+    // The machine's mixer arrived: the option strip shows its volumes too.
+    if (message == WM_PAGE_DEVICES_CHANGED && m_pRoomWnd != nullptr &&
+        m_pRoomWnd->m_hWnd != nullptr) {
+      m_pRoomWnd->PostMessage(WM_ROOM_FORWARD_MEDIA, kForwardSpeakerVolume, GetVolume(2));
+      m_pRoomWnd->PostMessage(WM_ROOM_FORWARD_MEDIA, kForwardMicVolume, GetVolume(1));
+    }
+    return result;
+  }
   return CChatroomBaseDlg::WindowProc(message, wparam, lparam);
 }
 

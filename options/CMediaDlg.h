@@ -3,7 +3,9 @@
 // mixer controller: it owns the room's CAudioConfig, fills the pages from the sound card's
 // mixers when it is created, and carries out the page messages (WM_PAGE_VOLUME lines 0-4,
 // WM_PAGE_MUTE, WM_PAGE_DEVICE, WM_PAGE_BOOST, WM_PAGE_RECORD_SOURCE) from its pages and,
-// through the room window, from the option strip. Each handler returns its result code
+// through the room window, from the option strip; when the machine's devices arrive after it
+// was made (WM_PAGE_DEVICES_CHANGED) it fills the pages again and tells the room window the
+// master and microphone volumes as below. Each handler returns its result code
 // (0 done, 12 no such line, 87 no such device side). Volume changes of the master (line 0) and
 // the playback microphone (line 2) are POSTED back to the room window that owns it as
 // WM_ROOM_FORWARD_MEDIA (2, v) and (1, v), so the option strip follows them.

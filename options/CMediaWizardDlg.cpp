@@ -1,7 +1,7 @@
 #include "options/CMediaWizardDlg.h"
 
-#include "options/MediaPageDraw.h"
 #include "client/OptionMessages.h"
+#include "options/MediaPageDraw.h"
 #include "platform/media/play_sound.h"
 #include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
@@ -338,6 +338,14 @@ LRESULT CMediaWizardDlg::OnPageDevice(WPARAM wparam, LPARAM lparam) {
 void CMediaWizardDlg::AddDeviceName(int side, const CString& name) {
   if (side == 0) AddUniqueItem(m_pageMic.combo(), name);
   if (side == 1) AddUniqueItem(m_pageSound.combo(), name);
+}
+
+void CMediaWizardDlg::ClearDeviceNames() {
+  for (CComboBox* box :
+       {static_cast<CComboBox*>(&m_pageMic.combo()), static_cast<CComboBox*>(&m_pageSound.combo())})
+    if (box->m_hWnd != nullptr) box->ResetContent();
+  m_pageMic.SetLastSel(-1);
+  m_pageSound.SetLastSel(-1);
 }
 
 void CMediaWizardDlg::SetDeviceSel(int side, int index) {

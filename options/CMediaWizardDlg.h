@@ -110,6 +110,8 @@ class CMediaWizardDlg : public CBaseDlg {
 
   // side 0: microphone page, 1: speaker page.
   void AddDeviceName(int side, const CString& name);
+  // Empties both device lists (the system's devices changed).
+  void ClearDeviceNames();
   void SetDeviceSel(int side, int index);
   void StartMeterIfMicStep();
 

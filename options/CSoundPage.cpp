@@ -2,8 +2,8 @@
 
 #include <iterator>
 
-#include "options/MediaPageDraw.h"
 #include "client/OptionMessages.h"
+#include "options/MediaPageDraw.h"
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
@@ -108,6 +108,11 @@ void CSoundPage::SetSliderPos(int index, int position) {
 int CSoundPage::AddRecordSource(const CString& name) {
   if (m_comboSource.m_hWnd == nullptr) return -1;
   return m_comboSource.AddString(name.GetString());
+}
+
+void CSoundPage::ClearRecordSources() {
+  if (m_comboSource.m_hWnd != nullptr) m_comboSource.ResetContent();
+  m_nLastSource = -1;
 }
 
 bool CSoundPage::SetRecordSourceSel(int index) {

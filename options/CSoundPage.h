@@ -25,6 +25,8 @@ class CSoundPage : public COptionPage {
 
   void SetSliderPos(int index, int position);
   int AddRecordSource(const CString& name);
+  // Empties the source list (the system's mixers changed).
+  void ClearRecordSources();
   bool SetRecordSourceSel(int index);
   int GetRecordSourceSel() const;
   void SetBoostCheck(int on, int repaint);

@@ -24,8 +24,9 @@ class CWavePlayer {
   CWavePlayer(const CWavePlayer&) = delete;
   CWavePlayer& operator=(const CWavePlayer&) = delete;
 
-  // Opens the audio output (the window is the owner of the sounds; it is not needed here).
-  // True at once when already initialised; false when no output can be opened.
+  // Opens the audio output (the window is the owner of the sounds; it is not needed here). Returns
+  // at once, true: the device opens on the audio worker, and the sounds played meanwhile start
+  // when it is open (see SoundOutput).
   bool Init(HWND window);
   // True once the file's sound is playing. False without an output, for a null path, a
   // missing file, a file that is not a PCM WAV file (RIFF "WAVE" with "fmt " and "data"), or

@@ -197,10 +197,46 @@ AudioSystemSpec DefaultAudioSystem() {
   return spec;
 }
 
+namespace {
+struct SystemWatchers {
+  std::mutex mutex;
+  std::map<int, std::function<void()>> installed;
+  int last = 0;
+};
+// Never destroyed: the listing worker may install a system while the program ends.
+SystemWatchers& TheSystemWatchers() {
+  static auto* watchers = new SystemWatchers;
+  return *watchers;
+}
+}  // namespace
+
 void InstallAudioSystem(const AudioSystemSpec& spec) {
-  Model& model = TheModel();
-  std::lock_guard<std::mutex> lock(model.mutex);
-  Build(model, spec);
+  {
+    Model& model = TheModel();
+    std::lock_guard<std::mutex> lock(model.mutex);
+    Build(model, spec);
+  }
+  std::vector<std::function<void()>> told;
+  {
+    SystemWatchers& watchers = TheSystemWatchers();
+    std::lock_guard<std::mutex> lock(watchers.mutex);
+    for (const auto& [id, installed] : watchers.installed) told.push_back(installed);
+  }
+  for (const auto& installed : told) installed();
+}
+
+int WatchAudioSystem(std::function<void()> installed) {
+  if (!installed) return 0;
+  SystemWatchers& watchers = TheSystemWatchers();
+  std::lock_guard<std::mutex> lock(watchers.mutex);
+  watchers.installed[++watchers.last] = std::move(installed);
+  return watchers.last;
+}
+
+void UnwatchAudioSystem(int id) {
+  SystemWatchers& watchers = TheSystemWatchers();
+  std::lock_guard<std::mutex> lock(watchers.mutex);
+  watchers.installed.erase(id);
 }
 
 void ResetAudioSystem() { InstallAudioSystem(DefaultAudioSystem()); }

@@ -105,6 +105,11 @@ struct AudioSystemSpec {
 AudioSystemSpec DefaultAudioSystem();
 void InstallAudioSystem(const AudioSystemSpec& spec);
 void ResetAudioSystem();  // back to the default
+// `installed` runs after every InstallAudioSystem (the machine's devices arriving from their
+// listing, say), on the installing thread with no model lock held; the id stops it. 0 for an
+// empty function.
+int WatchAudioSystem(std::function<void()> installed);
+void UnwatchAudioSystem(int id);
 
 enum class DeviceKind { kMixer, kWaveIn, kWaveOut };
 int DeviceCount(DeviceKind kind);
@@ -149,8 +154,7 @@ bool MixerGetSource(HMIXER mixer, DWORD destination, DWORD source, MixerLineInfo
 bool MixerGetLineById(HMIXER mixer, DWORD line_id, MixerLineInfo* out);
 // The first line of that component type: destinations in order, each followed by its sources.
 bool MixerGetLineByComponent(HMIXER mixer, DWORD component_type, MixerLineInfo* out);
-bool MixerGetControlByType(HMIXER mixer, DWORD line_id, DWORD control_type,
-                           MixerControlInfo* out);
+bool MixerGetControlByType(HMIXER mixer, DWORD line_id, DWORD control_type, MixerControlInfo* out);
 bool MixerGetValues(HMIXER mixer, DWORD control_id, std::vector<LONG>* values);
 // The count must match (items for selectors, else 1); values are kept within the bounds.
 bool MixerSetValues(HMIXER mixer, DWORD control_id, const std::vector<LONG>& values);

@@ -48,6 +48,7 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
   current.sound = current.output.CreateBuffer(format, data);
   if (!current.sound || !current.sound->Play((flags & SND_LOOP) != 0)) {
     current.sound.reset();
+    current.output.Close();  // an output that failed to open is tried again next time
     return FALSE;
   }
   if ((flags & SND_ASYNC) == 0 && (flags & SND_LOOP) == 0) {

@@ -1,11 +1,74 @@
 #include "platform/media/sdl_audio.h"
 
+#include <SDL.h>
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <thread>
+
 namespace platform::media {
+namespace {
+
+struct Worker {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::function<void()>> jobs;
+  uint64_t posted = 0;
+  uint64_t done = 0;
+  bool started = false;
+};
+
+// Never destroyed: the worker may be inside a job while the program ends.
+Worker& TheWorker() {
+  static auto* worker = new Worker;
+  return *worker;
+}
+
+void RunJobs(Worker& worker) {
+  pthread_setname_np(pthread_self(), "sdl-audio");
+  std::unique_lock<std::mutex> lock(worker.mutex);
+  for (;;) {
+    worker.changed.wait(lock, [&] { return !worker.jobs.empty(); });
+    std::function<void()> job = std::move(worker.jobs.front());
+    worker.jobs.pop_front();
+    lock.unlock();
+    job();
+    job = nullptr;  // what it held goes before it counts as done (and never under the lock)
+    // SDL keeps its error text per thread; a thread it did not start frees it only this way.
+    SDL_TLSCleanup();
+    lock.lock();
+    ++worker.done;
+    worker.changed.notify_all();
+  }
+}
+
+}  // namespace
 
 std::mutex& SdlAudioLock() {
-  // Never destroyed: the start-up worker may still hold it while the program ends.
+  // Never destroyed: the workers may still hold it while the program ends.
   static auto* lock = new std::mutex;
   return *lock;
+}
+
+void PostSdlAudioJob(std::function<void()> job) {
+  Worker& worker = TheWorker();
+  std::lock_guard<std::mutex> lock(worker.mutex);
+  if (!worker.started) {
+    worker.started = true;
+    std::thread([&worker] { RunJobs(worker); }).detach();
+  }
+  worker.jobs.push_back(std::move(job));
+  ++worker.posted;
+  worker.changed.notify_all();
+}
+
+bool SettleSdlAudio(std::chrono::milliseconds limit) {
+  Worker& worker = TheWorker();
+  std::unique_lock<std::mutex> lock(worker.mutex);
+  const uint64_t target = worker.posted;
+  return worker.changed.wait_for(lock, limit, [&] { return worker.done >= target; });
 }
 
 }  // namespace platform::media

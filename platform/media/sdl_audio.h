@@ -1,17 +1,31 @@
-// One lock for starting and stopping SDL2 audio.
+// Starting and stopping SDL2 audio: one lock, and one worker that opens and closes devices.
 //
 // SDL2 counts the users of its audio subsystem without a lock of its own, and starting its audio
 // driver from two threads at once breaks its state. The machine's devices are listed on a worker
-// at start while a window's thread may open a sound or a microphone, so every
-// SDL_InitSubSystem / SDL_QuitSubSystem / SDL_AudioInit / SDL_AudioQuit of audio here is made
-// with this lock held. Held only around those calls and the listing that goes with them; never
-// while waiting for anything else.
+// at start while sounds and recordings start, so every SDL_InitSubSystem / SDL_QuitSubSystem /
+// SDL_AudioInit / SDL_AudioQuit of audio here is made with SdlAudioLock held. Held only around
+// those calls and the opening or listing that goes with them; never while waiting for anything
+// else.
+//
+// Opening or closing a device asks the sound server and waits for its answer: a server that
+// takes connections and never answers holds the caller for half a minute. So a window's thread
+// never opens or closes a device itself: it hands the job to the audio worker
+// (PostSdlAudioJob), which runs jobs one at a time in the order they were posted. The worker is
+// never stopped or destroyed: it may be waiting for a server when the program ends, and a job
+// must touch only what lives as long (its own captures, objects that are never destroyed).
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace platform::media {
 
 std::mutex& SdlAudioLock();
+
+// Runs `job` on the audio worker after every job posted before it. Returns at once.
+void PostSdlAudioJob(std::function<void()> job);
+// Waits at most `limit` until every job posted so far has run; true when they have.
+bool SettleSdlAudio(std::chrono::milliseconds limit);
 
 }  // namespace platform::media

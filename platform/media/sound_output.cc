@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -14,16 +16,19 @@
 
 namespace platform::media {
 
-// The open SDL device and the sounds that play on it. Shared by every SoundOutput and
-// SoundBuffer; the last holder closes the device.
+// The SDL device and the sounds that play on it. Shared by every SoundOutput and SoundBuffer.
+// The device opens on the audio worker; until it is open the sounds asked for wait in the
+// playing list (the callback runs only once it is). The last holder's release hands the engine
+// to the worker, which closes the device and then deletes it: the callback's `this` stays valid
+// until SDL_CloseAudioDevice has returned.
 class AudioEngine {
  public:
+  // Returns at once with the current engine, or a new one whose device is being opened.
   static std::shared_ptr<AudioEngine> Acquire();
-  ~AudioEngine();
 
-  const SDL_AudioSpec& spec() const { return spec_; }
   std::mutex& mutex() { return mutex_; }
-  // Under mutex().
+  // Under mutex(). False once the device could not be opened at all.
+  bool usable() const { return state_ != State::kFailed; }
   void AddPlaying(SoundBuffer* buffer) {
     if (std::find(playing_.begin(), playing_.end(), buffer) == playing_.end())
       playing_.push_back(buffer);
@@ -33,20 +38,42 @@ class AudioEngine {
   }
 
  private:
+  enum class State { kOpening, kOpen, kFailed };
+
   AudioEngine() = default;
-  bool Start();
+  ~AudioEngine();
+  // On the audio worker.
+  void Start();
+  bool OpenSdl();
+  void Opened(bool ok);
+  static void Release(AudioEngine* engine);
   static void Callback(void* self, Uint8* stream, int length);
   void Mix(int16_t* out, size_t samples);
 
+  // Worker only.
   SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
   bool subsystem_ = false;     // SDL_InitSubSystem succeeded
   bool dummy_driver_ = false;  // SDL_AudioInit("dummy") used instead
+
   std::mutex mutex_;
-  std::vector<SoundBuffer*> playing_;
+  State state_ = State::kOpening;      // guarded by mutex_
+  std::vector<SoundBuffer*> playing_;  // guarded by mutex_
 };
 
 namespace {
+
+// The device format. SDL converts to what the device really takes (no changes are allowed at
+// the open), so the sounds are converted to this before the device is open.
+constexpr int kDeviceRate = 44100;
+constexpr SDL_AudioFormat kDeviceFormat = AUDIO_S16SYS;
+constexpr Uint8 kDeviceChannels = 2;
+constexpr size_t kDeviceFrameBytes = 4;
+
+// A one-shot sound still waiting when the device opens plays only if it was asked for less than
+// its own length ago, and at most this long ago: a sound heard later than that no longer goes
+// with what it announced, and a backlog of short voice blocks would play all at once.
+constexpr auto kLateSoundLimit = std::chrono::milliseconds(500);
+
 std::atomic<int>& ChosenDevice() {
   static std::atomic<int> device{0};
   return device;
@@ -57,29 +84,64 @@ std::atomic<int>& ChoiceGeneration() {
 }
 
 std::mutex& EngineMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::weak_ptr<AudioEngine>& CurrentEngine() {
   static auto* engine = new std::weak_ptr<AudioEngine>;
   return *engine;
 }
 
-bool OpenDevice(SDL_AudioDeviceID* device, SDL_AudioSpec* have, void* self,
-                SDL_AudioCallback callback) {
+// One sample of channel `channel` of frame `index`, as 16 bits.
+int Sample(const WAVEFORMATEX& format, const uint8_t* data, size_t index, int channel) {
+  const size_t at = index * format.nChannels + static_cast<size_t>(channel);
+  if (format.wBitsPerSample == 8) return (int(data[at]) - 128) * 256;
+  return static_cast<int16_t>(static_cast<uint16_t>(data[2 * at] | (data[2 * at + 1] << 8)));
+}
+
+// `frames` frames of 8- or 16-bit PCM (1 or 2 channels, any rate) in the device format, by
+// linear interpolation. Done here rather than with SDL's converter: that one shares its tables
+// with the audio subsystem, which the audio worker starts and stops meanwhile. Empty when the
+// result would pass 1 GiB.
+std::vector<uint8_t> ToDeviceFormat(const WAVEFORMATEX& format, const uint8_t* data,
+                                    size_t frames) {
+  const uint64_t rate = format.nSamplesPerSec;
+  const uint64_t out_frames = (uint64_t{frames} * kDeviceRate + rate - 1) / rate;
+  if (frames == 0 || out_frames * kDeviceFrameBytes > (uint64_t{1} << 30)) return {};
+  std::vector<uint8_t> out(static_cast<size_t>(out_frames) * kDeviceFrameBytes);
+  auto* samples = reinterpret_cast<int16_t*>(out.data());
+  const double step = double(rate) / kDeviceRate;
+  for (size_t j = 0; j < out_frames; ++j) {
+    const double position = double(j) * step;
+    const size_t i = std::min(static_cast<size_t>(position), frames - 1);
+    const size_t next = std::min(i + 1, frames - 1);
+    const double fraction = position - double(i);
+    for (int c = 0; c < kDeviceChannels; ++c) {
+      const int channel = std::min<int>(c, format.nChannels - 1);  // mono goes to both sides
+      const double a = Sample(format, data, i, channel);
+      const double b = Sample(format, data, next, channel);
+      samples[2 * j + static_cast<size_t>(c)] =
+          static_cast<int16_t>(std::lround(a + (b - a) * fraction));
+    }
+  }
+  return out;
+}
+
+bool OpenDevice(SDL_AudioDeviceID* device, void* self, SDL_AudioCallback callback) {
   SDL_AudioSpec want{};
-  want.freq = 44100;
-  want.format = AUDIO_S16SYS;
-  want.channels = 2;
+  want.freq = kDeviceRate;
+  want.format = kDeviceFormat;
+  want.channels = kDeviceChannels;
   want.samples = 1024;
   want.callback = callback;
   want.userdata = self;
+  SDL_AudioSpec have{};
   std::u16string name;
   if (MachineDevices() && DeviceName(DeviceKind::kWaveOut, ChosenDevice().load(), &name)) {
-    *device = SDL_OpenAudioDevice(platform::Utf16ToUtf8(name).c_str(), 0, &want, have, 0);
+    *device = SDL_OpenAudioDevice(platform::Utf16ToUtf8(name).c_str(), 0, &want, &have, 0);
     if (*device != 0) return true;
   }
-  *device = SDL_OpenAudioDevice(nullptr, 0, &want, have, 0);
+  *device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   return *device != 0;
 }
 }  // namespace
@@ -87,30 +149,58 @@ bool OpenDevice(SDL_AudioDeviceID* device, SDL_AudioSpec* have, void* self,
 std::shared_ptr<AudioEngine> AudioEngine::Acquire() {
   std::lock_guard<std::mutex> lock(EngineMutex());
   std::shared_ptr<AudioEngine> engine = CurrentEngine().lock();
-  if (engine) return engine;
-  engine.reset(new AudioEngine);
-  if (!engine->Start()) return nullptr;
+  if (engine) {
+    std::lock_guard<std::mutex> state(engine->mutex_);
+    if (engine->usable()) return engine;
+  }
+  engine = std::shared_ptr<AudioEngine>(new AudioEngine, &AudioEngine::Release);
   CurrentEngine() = engine;
+  AudioEngine* raw = engine.get();
+  // The close is posted after this job, so the engine is still there when it runs.
+  PostSdlAudioJob([raw] { raw->Start(); });
   return engine;
 }
 
-bool AudioEngine::Start() {
+void AudioEngine::Release(AudioEngine* engine) {
+  PostSdlAudioJob([engine] { delete engine; });
+}
+
+void AudioEngine::Start() { Opened(OpenSdl()); }
+
+bool AudioEngine::OpenSdl() {
   std::lock_guard<std::mutex> lock(SdlAudioLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     subsystem_ = true;
-    if (OpenDevice(&device_, &spec_, this, &AudioEngine::Callback)) {
-      SDL_PauseAudioDevice(device_, 0);
-      return true;
-    }
+    if (OpenDevice(&device_, this, &AudioEngine::Callback)) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
   }
   // No usable output: play to the silent driver so that sounds still start and end.
   if (SDL_AudioInit("dummy") != 0) return false;
   dummy_driver_ = true;
-  if (!OpenDevice(&device_, &spec_, this, &AudioEngine::Callback)) return false;
-  SDL_PauseAudioDevice(device_, 0);
-  return true;
+  return OpenDevice(&device_, this, &AudioEngine::Callback);
+}
+
+void AudioEngine::Opened(bool ok) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = ok ? State::kOpen : State::kFailed;
+    const auto now = std::chrono::steady_clock::now();
+    for (size_t b = 0; b < playing_.size();) {
+      SoundBuffer* sound = playing_[b];
+      const auto length = std::chrono::milliseconds(
+          1000 * static_cast<int64_t>(sound->samples_.size() / kDeviceFrameBytes) / kDeviceRate);
+      const bool late = !sound->loop_ && now - sound->asked_ > std::min<std::chrono::nanoseconds>(
+                                                                   length, kLateSoundLimit);
+      if (ok && !late) {
+        ++b;
+        continue;
+      }
+      sound->playing_ = false;
+      playing_.erase(playing_.begin() + static_cast<ptrdiff_t>(b));
+    }
+  }
+  if (ok) SDL_PauseAudioDevice(device_, 0);
 }
 
 AudioEngine::~AudioEngine() {
@@ -163,6 +253,8 @@ SoundBuffer::~SoundBuffer() { Stop(); }
 
 bool SoundBuffer::Play(bool loop) {
   std::lock_guard<std::mutex> lock(engine_->mutex());
+  if (!engine_->usable()) return false;
+  asked_ = std::chrono::steady_clock::now();
   position_ = 0;
   loop_ = loop;
   playing_ = true;
@@ -191,8 +283,16 @@ int OutputDevice() { return ChosenDevice().load(); }
 int OutputDeviceGeneration() { return ChoiceGeneration().load(); }
 
 bool SoundOutput::Open() {
+  if (engine_) {
+    bool usable;
+    {
+      std::lock_guard<std::mutex> lock(engine_->mutex());
+      usable = engine_->usable();
+    }
+    if (!usable) engine_.reset();
+  }
   if (!engine_) engine_ = AudioEngine::Acquire();
-  return engine_ != nullptr;
+  return true;
 }
 
 std::shared_ptr<SoundBuffer> SoundOutput::CreateBuffer(const WAVEFORMATEX& format,
@@ -205,24 +305,8 @@ std::shared_ptr<SoundBuffer> SoundOutput::CreateBuffer(const WAVEFORMATEX& forma
   const size_t frame = format.nChannels * format.wBitsPerSample / 8u;
   const size_t usable = data.size() / frame * frame;       // a torn last frame is dropped
   if (usable == 0 || usable > (1u << 28)) return nullptr;  // 256 MiB is far beyond a sound
-  const SDL_AudioSpec& dst = engine_->spec();
-  SDL_AudioStream* stream = SDL_NewAudioStream(
-      format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB, static_cast<Uint8>(format.nChannels),
-      static_cast<int>(format.nSamplesPerSec), dst.format, dst.channels, dst.freq);
-  if (!stream) return nullptr;
-  std::vector<uint8_t> converted;
-  bool ok = SDL_AudioStreamPut(stream, data.data(), static_cast<int>(usable)) == 0 &&
-            SDL_AudioStreamFlush(stream) == 0;
-  if (ok) {
-    converted.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)));
-    int got = converted.empty() ? 0
-                                : SDL_AudioStreamGet(stream, converted.data(),
-                                                     static_cast<int>(converted.size()));
-    ok = got > 0;
-    if (ok) converted.resize(static_cast<size_t>(got) / 4 * 4);  // whole stereo frames
-  }
-  SDL_FreeAudioStream(stream);
-  if (!ok || converted.empty()) return nullptr;
+  std::vector<uint8_t> converted = ToDeviceFormat(format, data.data(), usable / frame);
+  if (converted.empty()) return nullptr;
   return std::shared_ptr<SoundBuffer>(new SoundBuffer(engine_, format, std::move(converted)));
 }
 

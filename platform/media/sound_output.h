@@ -2,15 +2,22 @@
 //
 // SoundOutput is the process's output device. Open() opens it (the first caller opens SDL's
 // audio device, later ones share it); when no real output device can be opened the sounds go
-// to SDL's silent "dummy" driver, so a machine without sound still plays — nowhere. Open()
-// fails only when not even that works. The device stays open while any SoundOutput or
-// SoundBuffer keeps it.
+// to SDL's silent "dummy" driver, so a machine without sound still plays — nowhere. The device
+// stays open while any SoundOutput or SoundBuffer keeps it.
+//
+// Opening and closing the device wait for the sound server, so they run on the audio worker
+// (sdl_audio.h) and Open() returns at once: sounds played while the device is still opening
+// start when it is open; a one-shot sound asked for longer ago than its own length (and at most
+// half a second) is dropped then instead. Should not even the silent driver open, the waiting
+// sounds end unplayed, Play fails on that output, and the next Open() tries again.
 //
 // A SoundBuffer is one sound in its own PCM format (8 or 16 bits, 1 or 2 channels, any
 // rate), converted once to the device's format. Play starts it from the beginning (looping or
-// once), Stop ends it. Mixing runs on SDL's audio thread; every method is safe from any thread.
+// once), Stop ends it. Mixing runs on SDL's audio thread; every method is safe from any thread
+// and none waits for the sound server.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -42,6 +49,7 @@ class SoundBuffer {
   WAVEFORMATEX format_;
   std::vector<uint8_t> samples_;  // in the device format
   // Guarded by the engine's lock.
+  std::chrono::steady_clock::time_point asked_;  // when Play was last called
   size_t position_ = 0;
   bool playing_ = false;
   bool loop_ = false;
@@ -60,6 +68,7 @@ class SoundOutput {
   SoundOutput() = default;
   ~SoundOutput() = default;
 
+  // Returns at once, true: the output is open or opening (an output that failed opens anew).
   bool Open();
   bool is_open() const { return engine_ != nullptr; }
   void Close() { engine_.reset(); }

@@ -15,13 +15,28 @@
 
 #include "platform/media/machine_audio.h"
 #include "platform/media/mixer_model.h"
+#include "platform/media/sdl_audio.h"
 
 namespace {
 
+// The machine's capture device of one recording. It is opened and closed on the audio worker
+// (opening waits for the sound server); the driver thread reads it once it is open.
+struct Capture {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool has_answer = false;
+  uint32_t device = 0;  // 0 until open, and when it could not be opened
+
+  uint32_t Device() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return device;
+  }
+};
+
 struct WaveIn {
   WAVEFORMATEX format;
-  int device = 0;        // the model's wave-in device (the mapper takes device 0)
-  uint32_t capture = 0;  // the machine's capture device, 0 for the model's source
+  int device = 0;                    // the model's wave-in device (the mapper takes device 0)
+  std::shared_ptr<Capture> capture;  // the machine's capture device; null for the model's source
   WAVEINPROC callback;
   DWORD_PTR instance;
   std::mutex mutex;
@@ -52,6 +67,46 @@ std::mutex& SourceMutex() {
 platform::media::WaveInSource& Source() {
   static auto* source = new platform::media::WaveInSource;
   return *source;
+}
+
+std::atomic<int>& CaptureAnswerMs() {
+  static std::atomic<int> ms{static_cast<int>(platform::media::kCaptureAnswerWait.count())};
+  return ms;
+}
+
+// Asks the audio worker to open the capture device and waits a little for its answer, so that
+// a device that is busy or gone is reported at once where the server answers in time; past
+// that the recording starts with silence and records from the device once it is open.
+// Null when the answer came in time and the device did not open.
+std::shared_ptr<Capture> OpenCapture(const std::u16string& name, const WAVEFORMATEX& format) {
+  auto capture = std::make_shared<Capture>();
+  platform::media::PostSdlAudioJob([capture, name, format] {
+    const uint32_t device = platform::media::OpenCaptureDevice(name, format);
+    std::lock_guard<std::mutex> lock(capture->mutex);
+    capture->device = device;
+    capture->has_answer = true;
+    capture->answered.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(capture->mutex);
+  const bool answered =
+      capture->answered.wait_for(lock, std::chrono::milliseconds(CaptureAnswerMs().load()),
+                                 [&] { return capture->has_answer; });
+  if (answered && capture->device == 0) return nullptr;
+  return capture;
+}
+
+// Closes the capture device on the audio worker, after its open has run.
+void CloseCapture(std::shared_ptr<Capture> capture) {
+  if (!capture) return;
+  platform::media::PostSdlAudioJob([capture] {
+    uint32_t device;
+    {
+      std::lock_guard<std::mutex> lock(capture->mutex);
+      device = capture->device;
+      capture->device = 0;
+    }
+    platform::media::CloseCaptureDevice(device);
+  });
 }
 
 std::atomic<int>& MapperChoice() {
@@ -87,8 +142,8 @@ void Fill(const WaveIn& w, char* data, DWORD size) {
   std::memset(data, format.wBitsPerSample == 8 ? 0x80 : 0, size);
   if (source)
     source(format, data, size);
-  else if (w.capture != 0)
-    platform::media::ReadCapture(w.capture, data, size);
+  else if (const uint32_t device = w.capture ? w.capture->Device() : 0; device != 0)
+    platform::media::ReadCapture(device, data, size);
   platform::media::ApplyGain(format, platform::media::RecordingGain(w.device), data, size);
 }
 
@@ -102,9 +157,9 @@ void DriverLoop(HWAVEIN handle, std::shared_ptr<WaveIn> w) {
       continue;
     }
     WAVEHDR* header = w->queue.front();
-    auto duration = std::chrono::microseconds(
-        static_cast<int64_t>(header->dwBufferLength) * 1000000 /
-        std::max<DWORD>(1, w->format.nAvgBytesPerSec));
+    auto duration =
+        std::chrono::microseconds(static_cast<int64_t>(header->dwBufferLength) * 1000000 /
+                                  std::max<DWORD>(1, w->format.nAvgBytesPerSec));
     auto due = std::chrono::steady_clock::now() + duration;
     bool reset = w->changed.wait_until(lock, due, [&] {
       return w->closing || !w->started || w->queue.empty() || w->queue.front() != header;
@@ -154,8 +209,8 @@ MMRESULT waveInOpen(HWAVEIN* out, UINT device, const WAVEFORMATEX* format, DWORD
     std::u16string name;
     if (!platform::media::DeviceName(platform::media::DeviceKind::kWaveIn, w->device, &name))
       return MMSYSERR_BADDEVICEID;
-    w->capture = platform::media::OpenCaptureDevice(name, *format);
-    if (w->capture == 0) return MMSYSERR_ALLOCATED;  // busy, gone or refused
+    w->capture = OpenCapture(name, *format);
+    if (!w->capture) return MMSYSERR_ALLOCATED;  // busy, gone or refused
   }
   w->callback = flags == CALLBACK_FUNCTION ? reinterpret_cast<WAVEINPROC>(callback) : nullptr;
   w->instance = instance;
@@ -260,14 +315,17 @@ MMRESULT waveInClose(HWAVEIN wave) {
     w->driver.detach();  // closed from its own callback: it ends when the callback returns
   else
     w->driver.join();
-  platform::media::CloseCaptureDevice(w->capture);
-  w->capture = 0;
+  CloseCapture(std::move(w->capture));
   Notify(wave, *w, WIM_CLOSE, 0);
   return MMSYSERR_NOERROR;
 }
 
 namespace platform::media {
 void SetWaveMapperDevice(int device) { MapperChoice() = device; }
+
+void SetCaptureAnswerWait(std::chrono::milliseconds limit) {
+  CaptureAnswerMs() = static_cast<int>(limit.count());
+}
 
 void SetWaveInSource(WaveInSource source) {
   std::lock_guard<std::mutex> lock(SourceMutex());

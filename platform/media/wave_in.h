@@ -8,8 +8,15 @@
 // runs without any model lock held and may queue the buffer again. waveInReset and
 // waveInClose called from another thread return only once the driver thread is outside the
 // callback. Safe from any thread.
+//
+// On the machine's devices the capture device is opened and closed on the audio worker
+// (sdl_audio.h), since both wait for the sound server: waveInOpen waits for the open at most
+// kCaptureAnswerWait (unless set otherwise), far less than a frame, and reports a device that
+// is busy or gone (MMSYSERR_ALLOCATED) when the answer came by then; otherwise it succeeds and
+// the recording is silence until the device is open (or for good when it never opens).
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "platform/media/mmsystem.h"
@@ -32,6 +39,9 @@ namespace platform::media {
 // Fills 'size' bytes of a recording in 'format'. Null restores silence.
 using WaveInSource = std::function<void(const WAVEFORMATEX& format, char* data, DWORD size)>;
 void SetWaveInSource(WaveInSource source);
+// How long waveInOpen waits for a machine capture device to open before it goes on without it.
+constexpr std::chrono::milliseconds kCaptureAnswerWait{10};
+void SetCaptureAnswerWait(std::chrono::milliseconds limit);
 // The device that WAVE_MAPPER opens (the chosen microphone); 0 at start. An index the system
 // does not have falls back to device 0 when opened.
 void SetWaveMapperDevice(int device);

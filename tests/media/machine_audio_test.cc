@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/media/wave_in.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ TEST(MachineAudioTest, ListsOnlyTheMachinesDevicesWithTheSoftwareMixer) {
   EXPECT_EQ(spec.wave_in_names.size(), spec.wave_in_mixer.size());
   EXPECT_EQ(spec.wave_out_names.size(), spec.wave_out_mixer.size());
 
-  // A machine list whose microphone cannot be opened: the open fails (busy or gone).
+  // A machine list whose microphone cannot be opened: the open fails (busy or gone), once the
+  // open is given time to answer (however loaded the machine is).
+  SetCaptureAnswerWait(std::chrono::milliseconds(plinovo_test::PatientMs(20000)));
   AudioSystemSpec gone = spec;
   gone.wave_in_names = {u"No Such Microphone 7f3a"};
   gone.wave_in_mixer = {0};
@@ -36,6 +39,7 @@ TEST(MachineAudioTest, ListsOnlyTheMachinesDevicesWithTheSoftwareMixer) {
   HWAVEIN wave = nullptr;
   EXPECT_EQ(MMSYSERR_ALLOCATED, waveInOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL));
   EXPECT_EQ(nullptr, wave);
+  SetCaptureAnswerWait(kCaptureAnswerWait);
   ResetAudioSystem();
 }
 

@@ -4,12 +4,16 @@
 // server restarting, the chosen source is what is recorded, and without a server the software
 // mixer is back.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +21,9 @@
 #include "platform/media/mixer_model.h"
 #include "platform/media/pulse_client.h"
 #include "platform/media/pulse_mixer.h"
+#include "platform/media/sdl_audio.h"
+#include "platform/media/sound_output.h"
+#include "platform/media/wave_in.h"
 #include "tests/media/private_sound_server.h"
 #include "tests/test_patience.h"
 
@@ -325,6 +332,83 @@ std::chrono::nanoseconds ThreadCpu() {
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
+// `ms` of loud noise, 16-bit mono at 16000 Hz.
+std::vector<uint8_t> Noise(int ms) {
+  std::vector<uint8_t> data(static_cast<size_t>(ms) * 32);
+  uint32_t state = 12345;
+  for (uint8_t& byte : data) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<uint8_t>(state >> 16);
+  }
+  return data;
+}
+
+// Sounds and a recording start and stop while the server hangs: none holds the caller's thread
+// as long as a frame (the device's open waited for the server on it), a short sound asked for
+// then is dropped as too late, and the looping one plays once the server answers.
+TEST_F(SoundServer, SoundsStartedWhileTheServerHangsNeverHoldTheCaller) {
+  ASSERT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
+  const HMIXER recording = Open(DeviceKind::kWaveIn);
+  const DWORD selector =
+      Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
+  ASSERT_TRUE(Set(recording, selector, {1, 0, 0}));  // what the speakers play is recorded
+
+  const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
+  SoundOutput output;
+  // What a process does once, whatever the server: start the audio worker and make the rate
+  // converter's tables. The device opened here closes before the server hangs.
+  ASSERT_TRUE(output.Open());
+  ASSERT_NE(nullptr, output.CreateBuffer(format, Noise(100)));
+  output.Close();
+  ASSERT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
+  std::shared_ptr<SoundBuffer> loop, chime;
+  HWAVEIN wave = nullptr;
+  auto held = [](const char* what, const std::function<void()>& start) {
+    const auto wall = std::chrono::steady_clock::now();
+    const auto cpu = ThreadCpu();
+    start();
+    const double cpu_ms = Ms(ThreadCpu() - cpu);
+    const double wall_ms = Ms(std::chrono::steady_clock::now() - wall);
+    std::printf("hung server: %s held its thread %.2f ms (%.2f ms of CPU)\n", what, wall_ms,
+                cpu_ms);
+    EXPECT_LT(cpu_ms, 16) << what;
+    EXPECT_LT(wall_ms, plinovo_test::PatientMs(50)) << what;
+  };
+  server_.Pause();
+  held("a looping sound's start", [&] {
+    EXPECT_TRUE(output.Open());
+    loop = output.CreateBuffer(format, Noise(200));
+    ASSERT_NE(nullptr, loop);
+    EXPECT_TRUE(loop->Play(true));
+  });
+  held("a short sound's start", [&] {
+    chime = output.CreateBuffer(format, Noise(100));
+    ASSERT_NE(nullptr, chime);
+    EXPECT_TRUE(chime->Play(false));
+  });
+  held("a recording's start", [&] {
+    EXPECT_EQ(MMSYSERR_NOERROR, waveInOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL));
+  });
+  held("a recording's stop", [&] { EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(wave)); });
+  EXPECT_TRUE(loop->IsPlaying()) << "it waits for the device";
+  EXPECT_FALSE(SettleSdlAudio(std::chrono::milliseconds(300))) << "the device is still opening";
+
+  server_.Resume();
+  ASSERT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(60000))));
+  EXPECT_TRUE(loop->IsPlaying());
+  EXPECT_FALSE(chime->IsPlaying()) << "asked for longer ago than it lasts: dropped";
+  EXPECT_GT(RecordedLevel(), 1000) << "the looping sound reaches the speakers";
+
+  server_.Pause();
+  held("the output's release", [&] {
+    loop.reset();
+    chime.reset();
+    output.Close();
+  });
+  server_.Resume();
+  EXPECT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(60000))));
+}
+
 // The program's start asks for the devices and goes on: against a server that takes
 // connections and never answers it returns within a frame (the listing held it a second and
 // more), with no devices yet and the software mixer; once the server answers the devices come.
@@ -382,6 +466,64 @@ TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {
   unsetenv("PULSE_SERVER");
   ResetAudioSystem();
   EXPECT_FALSE(MachineMixer());
+}
+
+// The program ends while the audio worker waits for a hung server to open its devices: it ends
+// cleanly. The ending program is this test program itself, running only the disabled test
+// below, so that the end is a real process's end (static objects destroyed, threads cut off).
+TEST(SoundServerAtExit, TheProgramEndsCleanlyWhileADeviceWaitsForAHungServer) {
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  media_test::PrivateSoundServer server;
+  ASSERT_TRUE(server.Start());
+  server.Pause();
+  std::string self(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  ASSERT_GT(length, 0);
+  self.resize(static_cast<size_t>(length));
+  std::vector<std::string> args = {self, "--gtest_also_run_disabled_tests",
+                                   "--gtest_filter=SoundServerAtExit.DISABLED_StartsSoundsAndEnds"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  ASSERT_EQ(0, posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ));
+  int status = 0;
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(60000));
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the program did not end while the server hung";
+  }
+  server.Resume();
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+}
+
+// Run only by the test above, against its frozen server.
+TEST(SoundServerAtExit, DISABLED_StartsSoundsAndEnds) {
+  AudioSystemSpec spec = DefaultAudioSystem();
+  spec.machine_devices = true;
+  spec.wave_in_names = {kSoundServerDevice};
+  spec.wave_out_names = {kSoundServerDevice};
+  InstallAudioSystem(spec);
+  SoundOutput output;
+  ASSERT_TRUE(output.Open());
+  const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
+  const std::shared_ptr<SoundBuffer> sound = output.CreateBuffer(format, Noise(200));
+  ASSERT_NE(nullptr, sound);
+  EXPECT_TRUE(sound->Play(true));
+  HWAVEIN wave = nullptr;
+  ASSERT_EQ(MMSYSERR_NOERROR, waveInOpen(&wave, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL));
+  EXPECT_EQ(MMSYSERR_NOERROR, waveInClose(wave));
+  // A second output opened and released behind the first, still waiting, one.
+  SoundOutput other;
+  EXPECT_TRUE(other.Open());
+  other.Close();
 }
 
 }  // namespace

@@ -544,6 +544,133 @@ TEST_F(PagesTest, WithoutSoundDevicesTheVoicePageSaysSoBesideEachEmptyList) {
   dlg.DestroyWindow();
 }
 
+// The options dialog opened on the voice page, as the user opens it.
+std::unique_ptr<COptionDlg> OpenVoicePage(LobbySettings* settings, CWnd* parent,
+                                          platform::wnd::Harness& harness) {
+  auto dlg = std::make_unique<COptionDlg>();
+  dlg->SetSettings(settings);
+  if (!dlg->CreateHidden(parent)) return nullptr;
+  dlg->ShowWindow(SW_SHOW);
+  dialog_test::ClickAt(dlg->option_list().m_hWnd, POINT{30, 4 * COptionList::kRowHeight + 5});
+  harness.RunUntilIdle();
+  return dlg;
+}
+
+// What is installed while the machine's devices are being listed: no devices, the software
+// mixer attached to none.
+platform::media::AudioSystemSpec NoDevicesYet() {
+  platform::media::AudioSystemSpec spec = platform::media::DefaultAudioSystem();
+  spec.wave_in_names.clear();
+  spec.wave_out_names.clear();
+  spec.wave_in_mixer.clear();
+  spec.wave_out_mixer.clear();
+  return spec;
+}
+
+platform::media::AudioSystemSpec WithInputs(std::vector<std::u16string> inputs) {
+  platform::media::AudioSystemSpec spec = platform::media::DefaultAudioSystem();
+  spec.wave_in_names = std::move(inputs);
+  spec.wave_in_mixer.assign(spec.wave_in_names.size(), 0);
+  return spec;
+}
+
+// Devices that arrive while the options dialog is open fill its pages there and then; what the
+// user chose on them meanwhile stays where the new system has it, by name, and falls back to
+// the first device where it does not.
+TEST_F(PagesTest, DevicesThatArriveWhileThePagesAreOpenFillThemKeepingTheUsersChoices) {
+  platform::media::InstallAudioSystem(NoDevicesYet());
+  LobbySettings settings;
+  const auto dlg = OpenVoicePage(&settings, &parent_, harness_);
+  ASSERT_NE(nullptr, dlg);
+  auto* voice = dynamic_cast<CAudioPage*>(dlg->PageWindow(5));
+  auto* mixer = dynamic_cast<CSoundPage*>(dlg->PageWindow(4));
+  ASSERT_NE(nullptr, voice);
+  ASSERT_NE(nullptr, mixer);
+  EXPECT_EQ(0, voice->combo(0).GetCount());
+  EXPECT_EQ(0, mixer->source_combo().GetCount());
+  // Meanwhile the user mutes the speakers and moves the wave slider: nothing to change yet.
+  Click(*voice, voice->CheckRect(1));
+  mixer->SendMessage(WM_SLIDER_POS_CHANGED, 4102, 30);
+  harness_.RunUntilIdle();
+
+  struct Step {
+    const char* what;
+    std::vector<std::u16string> inputs;
+    int shown_input;   // the input shown once they arrived; -1: the first fill, not checked
+    int choose_input;  // -1: the user chooses nothing on this step
+  } const steps[] = {
+      {"the first devices arrive", {u"Mic A", u"Mic B"}, -1, 1},
+      {"the chosen microphone moves down the list", {u"Mic C", u"Mic D", u"Mic B"}, 2, -1},
+      {"the chosen microphone is gone", {u"Mic C", u"Mic D"}, 0, -1},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    platform::media::InstallAudioSystem(WithInputs(step.inputs));
+    harness_.RunUntilIdle();  // the dialog hears of it and fills the pages
+    ASSERT_EQ(static_cast<int>(step.inputs.size()), voice->combo(0).GetCount());
+    EXPECT_EQ(1, voice->combo(1).GetCount());
+    EXPECT_EQ(3, mixer->source_combo().GetCount());
+    if (step.shown_input >= 0) {
+      EXPECT_EQ(step.shown_input, voice->combo(0).GetCurSel());
+    }
+    // The mute and the wave volume the user set now act on the mixer, and the page shows them.
+    CAudioConfig check;
+    ASSERT_TRUE(check.Open(2, 0));
+    EXPECT_EQ(1, check.GetLineMute(2, 0));
+    EXPECT_EQ(0, voice->speaker_check());
+    EXPECT_NEAR(30, check.GetLineVolume(2, 4), 1);
+    EXPECT_NEAR(30, mixer->slider_by_id(4102).GetPos(), 1);
+    if (step.choose_input >= 0) Choose(*voice, voice->combo(0), step.choose_input);
+  }
+  CString shown;
+  voice->combo(0).GetLBText(voice->combo(0).GetCurSel(), shown);
+  EXPECT_EQ(CString(u"Mic C"), shown);
+  dlg->DestroyWindow();
+}
+
+// The options dialog is opened while the sound server hangs at start: it shows the stand-in
+// (no devices) and, once the server answers, the machine's devices without being opened again.
+TEST_F(PagesTest, PagesOpenedWhileTheSoundServerHangsShowItsDevicesOnceItAnswers) {
+  media_test::PrivateSoundServer server;
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  ASSERT_TRUE(server.Start());
+  server.Pause();
+  platform::media::StartMachineAudioSystem();
+  LobbySettings settings;
+  const auto dlg = OpenVoicePage(&settings, &parent_, harness_);
+  ASSERT_NE(nullptr, dlg);
+  auto* voice = dynamic_cast<CAudioPage*>(dlg->PageWindow(5));
+  auto* mixer = dynamic_cast<CSoundPage*>(dlg->PageWindow(4));
+  ASSERT_NE(nullptr, voice);
+  ASSERT_NE(nullptr, mixer);
+  EXPECT_EQ(0, voice->combo(0).GetCount());
+  EXPECT_EQ(0, voice->combo(1).GetCount());
+
+  server.Resume();
+  const bool filled = harness_.RunUntil(
+      [&] { return voice->combo(0).GetCount() > 0 && voice->combo(1).GetCount() > 0; },
+      plinovo_test::PatientMs(60000));
+  ASSERT_TRUE(platform::media::WaitForMachineAudioSystem(
+      std::chrono::milliseconds(plinovo_test::PatientMs(60000))));
+  harness_.RunUntilIdle();
+  ASSERT_TRUE(filled) << "the open pages never showed the machine's devices";
+  // Whichever way the listing went (the server's mixer, or its devices through SDL with the
+  // software mixer), the pages show what was installed.
+  EXPECT_EQ(platform::media::DeviceCount(platform::media::DeviceKind::kWaveIn),
+            voice->combo(0).GetCount());
+  EXPECT_EQ(platform::media::DeviceCount(platform::media::DeviceKind::kWaveOut),
+            voice->combo(1).GetCount());
+  EXPECT_GT(mixer->source_combo().GetCount(), 0);
+  if (platform::media::MachineMixer()) {
+    EXPECT_TRUE(voice->note().IsEmpty());
+  }
+  dialog_test::SavedPicture shot(harness_, voice->m_hWnd, "options_voice_after_server_hang");
+  EXPECT_TRUE(shot.ok());
+  dlg->DestroyWindow();
+  platform::media::ResetAudioSystem();
+  server.Stop();
+}
+
 TEST_F(PagesTest, OptionsDialogCarriesOutTheVoicePagesChanges) {
   LobbySettings settings;
   COptionDlg dlg;

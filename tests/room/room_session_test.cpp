@@ -141,9 +141,10 @@ TEST_F(RoomSessionTest, EnterRoomReplacesTheSessionAndTakesTheEntry) {
   entry->roomId = 77;
   entry->userId = kOwnId;
   auto* server = new ServerEntry{0, 1, app_test::ClosedPort(), u"127.0.0.1"};
-  ASSERT_TRUE(room_->PostMessage(WM_HOST_ENTER_ROOM, reinterpret_cast<WPARAM>(server),
-                                 reinterpret_cast<LPARAM>(entry)));
-  harness_.RunUntilIdle();
+  // Handled at once: the closed port's refusal, posted from the connection's thread, may come
+  // while the queue is run and end the new session before it is looked at.
+  room_->SendMessage(WM_HOST_ENTER_ROOM, reinterpret_cast<WPARAM>(server),
+                     reinterpret_cast<LPARAM>(entry));
   ASSERT_NE(room_->session(), nullptr);
   EXPECT_NE(room_->session()->generation(), old_generation);
   EXPECT_EQ(room_->m_roomEntry.roomId, 77);
