@@ -58,7 +58,7 @@ AudioSystemSpec MachineAudioSystem() {
   spec.machine_devices = true;
   spec.wave_in_names.clear();
   spec.wave_out_names.clear();
-  std::lock_guard<std::mutex> lock(SdlAudioLock());
+  std::lock_guard lock(SdlAudioLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     spec.wave_in_names = DeviceNames(1);
     spec.wave_out_names = DeviceNames(0);
@@ -105,7 +105,7 @@ bool WaitForMachineAudioSystem(std::chrono::milliseconds limit) {
 }
 
 uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format) {
-  std::lock_guard<std::mutex> lock(SdlAudioLock());
+  std::lock_guard lock(SdlAudioLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(format.nSamplesPerSec);
@@ -133,7 +133,7 @@ uint32_t ReadCapture(uint32_t device, char* data, uint32_t size) {
 
 void CloseCaptureDevice(uint32_t device) {
   if (device == 0) return;
-  std::lock_guard<std::mutex> lock(SdlAudioLock());
+  std::lock_guard lock(SdlAudioLock());
   SDL_CloseAudioDevice(device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

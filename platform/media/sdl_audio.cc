@@ -8,6 +8,8 @@
 #include <deque>
 #include <thread>
 
+#include "platform/base/sdl_subsystem_lock.h"
+
 namespace platform::media {
 namespace {
 
@@ -46,11 +48,7 @@ void RunJobs(Worker& worker) {
 
 }  // namespace
 
-std::mutex& SdlAudioLock() {
-  // Never destroyed: the workers may still hold it while the program ends.
-  static auto* lock = new std::mutex;
-  return *lock;
-}
+std::timed_mutex& SdlAudioLock() { return platform::SdlSubsystemLock(); }
 
 void PostSdlAudioJob(std::function<void()> job) {
   Worker& worker = TheWorker();

@@ -21,7 +21,9 @@
 
 namespace platform::media {
 
-std::mutex& SdlAudioLock();
+// The program's one SDL subsystem lock (platform/base/sdl_subsystem_lock.h): the desktop's
+// video start and stop share SDL's counts with audio.
+std::timed_mutex& SdlAudioLock();
 
 // Runs `job` on the audio worker after every job posted before it. Returns at once.
 void PostSdlAudioJob(std::function<void()> job);

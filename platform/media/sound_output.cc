@@ -168,7 +168,7 @@ void AudioEngine::Release(AudioEngine* engine) {
 void AudioEngine::Start() { Opened(OpenSdl()); }
 
 bool AudioEngine::OpenSdl() {
-  std::lock_guard<std::mutex> lock(SdlAudioLock());
+  std::lock_guard lock(SdlAudioLock());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     subsystem_ = true;
     if (OpenDevice(&device_, this, &AudioEngine::Callback)) return true;
@@ -204,7 +204,7 @@ void AudioEngine::Opened(bool ok) {
 }
 
 AudioEngine::~AudioEngine() {
-  std::lock_guard<std::mutex> lock(SdlAudioLock());
+  std::lock_guard lock(SdlAudioLock());
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   if (dummy_driver_) SDL_AudioQuit();

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/base/sdl_subsystem_lock.h"
 #include "platform/present/desktop_wait.h"
 #include "platform/present/event_translator.h"
 #include "platform/present/sdl_clipboard.h"
@@ -79,7 +81,9 @@ bool LookupFor(const SDL_Event& event, uint32_t id, TargetWindow* out) {
 constexpr uint64_t kLongestWithoutPumpMs = 500;
 constexpr uint64_t kHousekeepingMs = 3000;
 
-void KeepHousekeeping(Presenter& p) { p.housekeeping_until_ms = SDL_GetTicks64() + kHousekeepingMs; }
+void KeepHousekeeping(Presenter& p) {
+  p.housekeeping_until_ms = SDL_GetTicks64() + kHousekeepingMs;
+}
 
 bool NeedsPump(Presenter& p) {
   if (!p.connection.bound() || p.connection_may_have_events || p.has_waited) return true;
@@ -213,7 +217,10 @@ bool Attach() {
   // Through a texture every present redraws and swaps the whole window, which without a GPU is
   // the software rasteriser's threads working for a 16-pixel icon frame.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  {
+    std::lock_guard lock(platform::SdlSubsystemLock());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  }
   SDL_Rect bounds{}, usable{};
   if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
     int taskbar = 0;
@@ -239,6 +246,10 @@ void Detach() {
   RemoveSdlClipboard();
   g_waits_on_connection.store(false);
   g_presenter.reset();
+  // The audio worker holds the lock while a hung sound server keeps it opening a device; the
+  // program is ending then, so it leaves SDL as it is rather than wait.
+  std::unique_lock lock(platform::SdlSubsystemLock(), std::chrono::milliseconds(500));
+  if (!lock.owns_lock()) return;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // Sound may still be playing through SDL; otherwise let SDL release what it keeps for the
   // whole process (its desktop bus connection among others).
