@@ -9,9 +9,12 @@
 // Rounds of 1, 4 and 14 streaming slots, alternating within each round (n rounds, default 5),
 // each measured for a few seconds after a warm-up. Per slot count, min / median / max over the
 // rounds of:
-//   - frames delivered per second / the nominal 10, the lowest slot of the run (goal >= 0.95);
-//   - frames drawn / delivered, the lowest slot (goal >= 0.95; the decoder keeps only the
-//     latest frame, so a frame counts as lost when a newer one arrives before it is painted);
+//   - frames delivered per second / the nominal 10, the lowest slot of the run (goal >= 0.95):
+//     the frames the relay had due within the run that the room decoded, those still on their
+//     way at the run's end given half a second more (so a run's edge cuts no bunch of frames
+//     in two), over the run's length;
+//   - frames drawn / delivered, the lowest slot (goal >= 0.95): of those frames, the ones the
+//     slot's window painted (a frame dropped while waiting for its turn on the screen is not);
 //   - UI thread CPU time (its own thread clock) / wall time (goal <= 0.05 at 14 slots);
 //   - the client's media threads' CPU time (scheduler ns of the receive, decode, capture, send
 //     and wave-in threads) / wall time, and the relay's threads' beside them;
@@ -55,6 +58,9 @@ constexpr int kSlots = bench::SlotRoom::kSlots;
 constexpr uint32_t kFirstStream = bench::SlotRoom::kFirstStream;
 constexpr uint32_t kOwnStream = 900;
 constexpr int kWarmUpMs = 1500;
+// After a run, the frames due in it that are still on their way get this long to arrive and be
+// drawn before they are counted.
+constexpr int kGraceMs = 500;
 constexpr double kNominalRate = 10;
 constexpr int kOwnWidth = 320, kOwnHeight = 240;
 constexpr double kOwnPcm = 16000.0 * 2;  // bytes/s, 16 kHz 16-bit mono
@@ -221,9 +227,12 @@ struct Run {
   double script_video_ratio = 0;
   double load = 0;
   uint64_t own_frames = 0;
-  double refused = 0;        // compressed frames the decoder could not use (after a gap)
-  double relay_dropped = 0;  // messages the relay dropped for a full subscriber queue
-  double relay_sent = 0;     // scripted frames the relay made per second per slot
+  double refused = 0;          // compressed frames the decoder could not use (after a gap)
+  double relay_dropped = 0;    // messages the relay dropped for a full subscriber queue
+  double relay_sent = 0;       // scripted frames the relay made per second per slot
+  double frames_due = 0;       // scripted frames due in the run and sent, per second per slot
+  double ticks_missed = 0;     // scripted ticks the relay never made (its thread came too late)
+  double playout_dropped = 0;  // decoded frames dropped waiting for their turn on the screen
   // Shares of the video frames that came less than half a frame interval after the one before:
   // as the relay made them, as its writer sent them, as the receive thread had them.
   double bunched_made = 0, bunched_sent = 0, bunched_received = 0;
@@ -303,6 +312,7 @@ int main(int argc, char** argv) {
       for (int i = 0; i < kSlots; ++i) {
         start[i] = kydec_test::Counters(decoder, i);
         kydec_test::TakeDrawLatencies(decoder, i);
+        kydec_test::TakeFrameSequences(decoder, i);
       }
       const kyenc_test::Sent sent_start = kyenc_test::SentCounts(AvMedia::encoder());
       const sitesim::MediaRelay::Counts relay_start = relay.counts();
@@ -312,9 +322,9 @@ int main(int argc, char** argv) {
       const double cpu_start = ThreadCpuMs();
       const auto wall_start = std::chrono::steady_clock::now();
       bench::RunShownLoop(std::chrono::milliseconds(run_ms));
+      const auto wall_end = std::chrono::steady_clock::now();
       const double wall_ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_start)
-              .count();
+          std::chrono::duration<double, std::milli>(wall_end - wall_start).count();
       const double cpu_ms = ThreadCpuMs() - cpu_start;
       const auto threads_end = ThreadNs();
       const auto waits_end = ThreadNs(true);
@@ -322,25 +332,43 @@ int main(int argc, char** argv) {
       const sitesim::MediaRelay::Counts relay_end = relay.counts();
       const kyenc_test::Sent sent_end = kyenc_test::SentCounts(AvMedia::encoder());
       const double seconds = wall_ms / 1000;
+      kydec_test::ChannelCounters end[kSlots];
+      std::vector<int64_t> latencies;
+      for (int i = 0; i < streaming; ++i) {
+        end[i] = kydec_test::Counters(decoder, i);
+        const auto l = kydec_test::TakeDrawLatencies(decoder, i);
+        latencies.insert(latencies.end(), l.begin(), l.end());
+      }
+      // A slot's frames are those the relay had due within the run, wherever the run's edges
+      // fell among their travels: a frame due just before the end and still on its way then
+      // counts when it comes within the grace, and one due before the start does not count.
+      bench::RunShownLoop(std::chrono::milliseconds(kGraceMs));
 
       Run r;
       r.delivered_ratio = r.drawn_ratio = 1e9;
-      std::vector<int64_t> latencies;
       double total_delivered = 0;
       for (int i = 0; i < streaming; ++i) {
-        const kydec_test::ChannelCounters now = kydec_test::Counters(decoder, i);
-        const double delivered = double(now.delivered - start[i].delivered);
-        const double drawn = double(now.drawn - start[i].drawn);
-        r.refused += double(now.refused - start[i].refused);
-        r.bunched_received += double(now.bunched - start[i].bunched);
-        total_delivered += delivered;
+        const std::vector<uint32_t> due =
+            relay.ScriptedFramesDue(key, kFirstStream + i, wall_start, wall_end);
+        const kydec_test::FrameSequences got = kydec_test::TakeFrameSequences(decoder, i);
+        const auto among_due = [&](const std::vector<uint32_t>& sequences) {
+          return double(std::count_if(sequences.begin(), sequences.end(), [&](uint32_t s) {
+            return std::find(due.begin(), due.end(), s) != due.end();
+          }));
+        };
+        const double delivered = among_due(got.delivered);
+        const double drawn = among_due(got.drawn);
+        r.frames_due += double(due.size());
+        r.refused += double(end[i].refused - start[i].refused);
+        r.bunched_received += double(end[i].bunched - start[i].bunched);
+        r.playout_dropped += double(end[i].playout_dropped - start[i].playout_dropped);
+        total_delivered += double(end[i].delivered - start[i].delivered);
         r.slot_delivered.push_back(delivered / seconds / kNominalRate);
         r.slot_drawn.push_back(delivered > 0 ? drawn / delivered : 0);
         r.delivered_ratio = std::min(r.delivered_ratio, r.slot_delivered.back());
         r.drawn_ratio = std::min(r.drawn_ratio, r.slot_drawn.back());
-        const auto l = kydec_test::TakeDrawLatencies(decoder, i);
-        latencies.insert(latencies.end(), l.begin(), l.end());
       }
+      r.frames_due /= seconds * streaming * kNominalRate;
       std::sort(latencies.begin(), latencies.end());
       if (!latencies.empty()) {
         r.latency_p90_ms = latencies[latencies.size() * 9 / 10] / 1e6;
@@ -367,6 +395,7 @@ int main(int argc, char** argv) {
       r.script_video_ratio = (double(relay_end.video_bytes - relay_start.video_bytes) - own_video) /
                              seconds / streaming / kScriptRawI420;
       r.relay_dropped = double(relay_end.dropped - relay_start.dropped);
+      r.ticks_missed = double(relay_end.ticks_missed - relay_start.ticks_missed);
       {
         const double frames = std::max(1.0, total_delivered);
         r.bunched_received /= frames;
@@ -416,12 +445,18 @@ int main(int argc, char** argv) {
         "at the median)\n",
         delivered.min, delivered.median, delivered.max, delivered.median * kNominalRate);
     const Stat made = stat(&Run::relay_sent), refused = stat(&Run::refused),
-               dropped = stat(&Run::relay_dropped);
+               dropped = stat(&Run::relay_dropped), due = stat(&Run::frames_due),
+               missed = stat(&Run::ticks_missed), playout = stat(&Run::playout_dropped);
     std::printf(
-        "  the relay's scripted frames/s / 10 per slot: %.3f / %.3f / %.3f; frames refused "
-        "after a gap %.0f / %.0f / %.0f; messages the relay dropped %.0f / %.0f / %.0f\n",
-        made.min, made.median, made.max, refused.min, refused.median, refused.max, dropped.min,
-        dropped.median, dropped.max);
+        "  the relay's scripted frames/s / 10 per slot: made in the run %.3f / %.3f / %.3f, due "
+        "in it %.3f / %.3f / %.3f; ticks it missed %.0f / %.0f / %.0f\n",
+        made.min, made.median, made.max, due.min, due.median, due.max, missed.min, missed.median,
+        missed.max);
+    std::printf(
+        "  frames refused after a gap %.0f / %.0f / %.0f; messages the relay dropped "
+        "%.0f / %.0f / %.0f; frames dropped waiting to be shown %.0f / %.0f / %.0f\n",
+        refused.min, refused.median, refused.max, dropped.min, dropped.median, dropped.max,
+        playout.min, playout.median, playout.max);
     const Stat b_made = stat(&Run::bunched_made), b_sent = stat(&Run::bunched_sent),
                b_received = stat(&Run::bunched_received);
     std::printf(

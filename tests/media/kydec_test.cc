@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/codec_wire/frame_paint.h"
+#include "platform/media/kydec/kydec_test_control.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
 #include "tests/test_output.h"
@@ -163,6 +163,77 @@ TEST_F(Kydec, ASilentStreamShowsNoVideoUntilItsNextFrame) {
   EXPECT_EQ(after(5000), RGB(0, 0, 255)) << "and none came";
 }
 
+// Frames that come out of the decoder together (its thread waited for a processor, then
+// decoded what had come) each go up, oldest first, at least a quarter of the stream's frame
+// interval apart, and the newest within a frame interval of its coming; a bunch too large for
+// that loses its oldest frames, never the newest. The stream's pace (100 ms) is learnt from its
+// frames: frame k is due at k * 100 ms, and a bunch comes when its newest frame is due.
+TEST_F(Kydec, ABunchOfFramesGoesUpInOrderSpacedAndWithinAFrameInterval) {
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 3, 77, window_, 1, nullptr, nullptr));
+  const uint64_t start = GetTickCount64();
+  auto colour = [](int k) { return RGB(40 + 7 * k, 250 - 7 * k, (k * 53) % 256); };
+  auto push = [&](int k) {
+    const COLORREF c = colour(k);
+    const auto bgr = Solid(16, 12, GetBValue(c), GetGValue(c), GetRValue(c));
+    ASSERT_TRUE(kydec_test::PushFrame(decoder_, 3, 16, 12, bgr.data(), bgr.size()));
+  };
+  auto shown = [&] { return media_test::PixelAt(window_, 30, 20); };
+  auto advance_to = [&](uint64_t ms) {
+    if (GetTickCount64() < start + ms) harness_.Advance(start + ms - GetTickCount64());
+  };
+
+  // At its own pace each frame goes up as it comes.
+  int next = 0;
+  for (; next < 6; ++next) {
+    advance_to(uint64_t(next) * 100);
+    ASSERT_NO_FATAL_FAILURE(push(next));
+    KYDEC_Display(decoder_, 3);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(shown(), colour(next)) << next;
+  }
+
+  const struct {
+    int bunch;
+    int shown;
+  } cases[] = {{2, 2}, {4, 4}, {8, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("a bunch of " + std::to_string(c.bunch));
+    const int first = next, newest = next + c.bunch - 1;
+    advance_to(uint64_t(newest) * 100);
+    const uint64_t came = GetTickCount64();
+    const auto before = kydec_test::Counters(decoder_, 3);
+    for (; next <= newest; ++next) ASSERT_NO_FATAL_FAILURE(push(next));
+    KYDEC_Display(decoder_, 3);
+    harness_.RunUntilIdle();
+    // Which frame is up, and since when, millisecond by millisecond.
+    std::vector<std::pair<int, uint64_t>> seen;  // frame, tick it went up
+    for (int ms = 0; ms <= 150; ++ms) {
+      for (int k = first; k <= newest; ++k)
+        if (shown() == colour(k) && (seen.empty() || seen.back().first != k))
+          seen.emplace_back(k, GetTickCount64());
+      harness_.Advance(1);
+    }
+    ASSERT_EQ(seen.size(), size_t(c.shown));
+    EXPECT_EQ(seen.front().second, came) << "the oldest left goes up at once";
+    EXPECT_EQ(seen.back().first, newest);
+    EXPECT_LE(seen.back().second, came + 100) << "the newest within a frame interval";
+    for (size_t i = 1; i < seen.size(); ++i) {
+      EXPECT_GT(seen[i].first, seen[i - 1].first) << "in order";
+      EXPECT_GE(seen[i].second - seen[i - 1].second, 25u) << "a quarter interval apart at least";
+    }
+    const auto after = kydec_test::Counters(decoder_, 3);
+    EXPECT_EQ(after.delivered - before.delivered, uint64_t(c.bunch));
+    EXPECT_EQ(after.drawn - before.drawn, uint64_t(c.shown)) << "drawn counts what was painted";
+    EXPECT_EQ(after.playout_dropped - before.playout_dropped, uint64_t(c.bunch - c.shown));
+  }
+  // The channel back at its own pace: no delay is left over from the bunches.
+  advance_to(uint64_t(next) * 100);
+  ASSERT_NO_FATAL_FAILURE(push(next));
+  KYDEC_Display(decoder_, 3);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(shown(), colour(next));
+}
+
 // A picture kept at its window's size shows exactly what a stretched blit of the frame shows
 // (every pixel, growing, shrinking and at its own size) and is scaled once per picture and
 // size, however often the window paints.
@@ -181,7 +252,8 @@ TEST(ScaledFrame, ShowsWhatAStretchedBlitShowsAndScalesEachPictureOnce) {
   info.bmiHeader.biCompression = BI_RGB;
   media_shared::ScaledFrame view;
   HDC shown = CreateCompatibleDC(nullptr), wanted = CreateCompatibleDC(nullptr);
-  for (const RECT area : {RECT{0, 0, 7, 5}, RECT{2, 3, 25, 19}, RECT{0, 0, 3, 2}, RECT{1, 1, 14, 6}}) {
+  for (const RECT area :
+       {RECT{0, 0, 7, 5}, RECT{2, 3, 25, 19}, RECT{0, 0, 3, 2}, RECT{1, 1, 14, 6}}) {
     HBITMAP a = CreateBitmap(30, 24, 1, 32, nullptr), b = CreateBitmap(30, 24, 1, 32, nullptr);
     HGDIOBJ old_a = SelectObject(shown, a), old_b = SelectObject(wanted, b);
     const uint64_t before = view.scaled();
@@ -189,8 +261,8 @@ TEST(ScaledFrame, ShowsWhatAStretchedBlitShowsAndScalesEachPictureOnce) {
     view.Draw(shown, area, frame);  // painted again: the kept picture
     EXPECT_EQ(view.scaled(), before + 1) << area.right << " x " << area.bottom;
     SetStretchBltMode(wanted, COLORONCOLOR);
-    StretchDIBits(wanted, area.left, area.top, area.right - area.left, area.bottom - area.top, 0,
-                  0, kW, kH, frame->rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(wanted, area.left, area.top, area.right - area.left, area.bottom - area.top, 0, 0,
+                  kW, kH, frame->rows.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     int differing = 0;
     for (int y = 0; y < 24; ++y)
       for (int x = 0; x < 30; ++x) differing += GetPixel(shown, x, y) != GetPixel(wanted, x, y);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -191,12 +192,35 @@ TEST_F(MediaRelayTest, AFullRoomOfScriptedStreamsReachesEveryChannelWithoutDrops
       },
       10000));
   EXPECT_EQ(relay_.counts().dropped, 0u);
+
+  // The frames a stream had due over a stretch are told by number, one after the other, and
+  // each of them reaches its channel.
+  kydec_test::TakeFrameSequences(d, 0);
+  const auto from = std::chrono::steady_clock::now();
+  const uint64_t before = kydec_test::Counters(d, 0).delivered;
+  ASSERT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered >= before + 4; }, 10000));
+  const auto due = relay_.ScriptedFramesDue(kRoomKey, 100, from, std::chrono::steady_clock::now());
+  ASSERT_GE(due.size(), 2u);
+  for (size_t i = 1; i < due.size(); ++i) EXPECT_EQ(due[i], due[i - 1] + 1);
+  std::vector<uint32_t> delivered;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const auto got = kydec_test::TakeFrameSequences(d, 0).delivered;
+        delivered.insert(delivered.end(), got.begin(), got.end());
+        return std::all_of(due.begin(), due.end(), [&](uint32_t s) {
+          return std::find(delivered.begin(), delivered.end(), s) != delivered.end();
+        });
+      },
+      10000));
+  EXPECT_TRUE(
+      relay_.ScriptedFramesDue(kRoomKey, 999, from, std::chrono::steady_clock::now()).empty())
+      << "no such stream";
   KYDEC_Delete(d);
 }
 
 // The scripted streams' clock keeps its rate whatever a tick costs: each tick is due one
 // period after the previous one was due, not one period after its work ended; a stall of more
-// than a few ticks drops the missed ones instead of sending them at once.
+// than the catch-up bound drops the missed ones instead of sending them at once.
 TEST(MediaRelaySchedule, TicksKeepTheirRateAndALongStallDropsTheMissedOnes) {
   using sitesim::MediaRelay;
   using std::chrono::milliseconds;
@@ -207,7 +231,7 @@ TEST(MediaRelaySchedule, TicksKeepTheirRateAndALongStallDropsTheMissedOnes) {
   EXPECT_EQ(due - start, 100 * MediaRelay::kScriptPeriod);
   // A tick that ends late but within the catch-up bound keeps the schedule: the next is due
   // at once, and the rate over the stretch holds.
-  const auto late = due + milliseconds(250);
+  const auto late = due + MediaRelay::kScriptCatchUp - milliseconds(10);
   EXPECT_EQ(MediaRelay::NextScriptTick(due, late), due + MediaRelay::kScriptPeriod);
   // A stall of two seconds: the next tick comes now, with no burst of twenty behind it.
   const auto stalled = due + milliseconds(2000);

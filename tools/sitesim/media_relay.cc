@@ -55,6 +55,9 @@ struct MediaRelay::Script {
   uint32_t audio_sequence = 0;
   media_codec::I420Picture picture;
   std::vector<uint8_t> compressed;
+  // Frame number and due time of the ticks that went out lately, oldest first.
+  std::mutex sent_mutex;
+  std::deque<std::pair<uint32_t, TimePoint>> sent_dues;
   // Its thread: started and joined under the relay's rules (StartScriptThread, Stop). It
   // waits for its ticks on its own lock, not the relay's: a tick's wake-up does not queue
   // behind the other scripts' and the writers' work.
@@ -82,6 +85,8 @@ constexpr int kScriptHeight = 120;
 constexpr uint32_t kToneRate = 16000;
 constexpr int kScriptBitRate = 96000;
 constexpr int kScriptKeyInterval = 50;
+// Ticks whose due time is remembered for ScriptedFramesDue: a minute of them.
+constexpr size_t kSentDuesKept = 600;
 
 // 3 x 5 digits, one row per 3 bits.
 constexpr uint8_t kDigits[10][5] = {
@@ -299,6 +304,22 @@ MediaRelay::Counts MediaRelay::counts() {
     if (c->role == Connection::Role::kSubscriber) ++out.subscribers;
   }
   return out;
+}
+
+std::vector<uint32_t> MediaRelay::ScriptedFramesDue(const Key& room_key, uint32_t stream,
+                                                    TimePoint from, TimePoint to) {
+  std::shared_ptr<Script> script;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = scripted_.find({room_key, stream});
+    if (it == scripted_.end()) return {};
+    script = it->second;
+  }
+  std::vector<uint32_t> frames;
+  std::lock_guard<std::mutex> lock(script->sent_mutex);
+  for (const auto& [frame, due] : script->sent_dues)
+    if (due >= from && due < to) frames.push_back(frame);
+  return frames;
 }
 
 // REQUIRES: mutex_ held.
@@ -541,8 +562,19 @@ void MediaRelay::ScriptLoop(Stream stream, std::shared_ptr<Script> script) {
     }
     sent = std::chrono::steady_clock::now();
     Forward(stream, tick);
+    {
+      std::lock_guard<std::mutex> lock(script->sent_mutex);
+      script->sent_dues.emplace_back(frame, due);
+      while (script->sent_dues.size() > kSentDuesKept) script->sent_dues.pop_front();
+    }
     make();
-    due = NextScriptTick(due, std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    const auto next = NextScriptTick(due, now);
+    if (next != due + kScriptPeriod) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      counts_.ticks_missed += static_cast<uint64_t>((now - due) / kScriptPeriod);
+    }
+    due = next;
   }
 }
 

@@ -72,10 +72,20 @@ class MediaRelay {
     // period: made so (by the script or the publisher), and sent so (by a subscriber's writer).
     uint64_t bunched_made = 0;
     uint64_t bunched_sent = 0;
+    // Scripted ticks never made: their stream's thread got to them more than kScriptCatchUp
+    // after they were due.
+    uint64_t ticks_missed = 0;
     int publishers = 0;
     int subscribers = 0;
   };
   Counts counts();
+
+  // The frame numbers of a scripted stream's pictures that were due in [from, to) and went
+  // out (of the last few hundred), in order: what a subscriber can have been sent for that
+  // time, whenever it went.
+  using TimePoint = std::chrono::steady_clock::time_point;
+  std::vector<uint32_t> ScriptedFramesDue(const Key& room_key, uint32_t stream, TimePoint from,
+                                          TimePoint to);
 
   // A subscriber's queue holds at most this many messages per subscribed channel (the scripted
   // streams of a full room arrive together), and never more than kQueueBytes.
@@ -84,16 +94,18 @@ class MediaRelay {
 
   // The scripted streams' clock: the tick after the one that was due at `due`, its work done
   // at `now`. Ticks keep to the schedule they started on (a tick's cost does not push the
-  // next one back); when the script has fallen more than a few ticks behind, the missed ones
-  // are dropped and the next comes at once.
-  using TimePoint = std::chrono::steady_clock::time_point;
+  // next one back). A script whose thread waited for a processor makes the ticks it is behind
+  // on, each going out half a period after the one before (ScriptSendTime), so a loaded
+  // machine delays the stream's frames but does not lose them; only when it has fallen more
+  // than kScriptCatchUp behind (a stopped process) are the missed ones dropped and the next
+  // comes at once.
   static TimePoint NextScriptTick(TimePoint due, TimePoint now);
   // When a tick due at `due` goes out, the previous one having gone at `previous`: on time,
   // but never less than half a period after the one before. A tick the script got to late
   // does not leave the next right behind it; the schedule is regained over the next ticks.
   static TimePoint ScriptSendTime(TimePoint due, TimePoint previous);
   static constexpr auto kScriptPeriod = std::chrono::milliseconds(100);
-  static constexpr auto kScriptCatchUp = 3 * kScriptPeriod;
+  static constexpr auto kScriptCatchUp = 10 * kScriptPeriod;
 
  private:
   struct Connection;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -25,8 +26,10 @@
 #include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/codec_wire/voice_codec.h"
 #include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/kydec/playout_queue.h"
 #include "platform/media/sound_output.h"
 #include "platform/wnd/paint.h"
+#include "platform/wnd/timer.h"
 #include "platform/wnd/window.h"
 
 namespace {
@@ -51,8 +54,9 @@ constexpr uint32_t kMaxConcealedPackets = 5;
 // A playing channel whose stream has brought no picture for this long (on the program's tick
 // clock) shows its no-video picture instead of the last frame, which would look live.
 constexpr uint64_t kSilentStreamMs = 10000;
-// Received-to-drawn times kept per channel for the test control (the latest ones).
-constexpr size_t kKeptLatencies = 4096;
+// Received-to-drawn times and sequence numbers kept per channel for the test control (the
+// latest ones).
+constexpr size_t kKeptFigures = 4096;
 // Pictures closer together than this are counted as bunched (for the test control).
 constexpr auto kBunched = std::chrono::milliseconds(50);
 
@@ -87,10 +91,17 @@ struct Channel {
   bool active = false;
   uint32_t stream = 0;
   int mode = 0;
+  // The picture on show, and when its message was received.
   std::shared_ptr<const BgrFrame> latest;
-  Clock::time_point latest_arrived{};  // when the latest picture's message was received
-  uint64_t bunched = 0;                // pictures received soon after the one before
-  std::deque<int64_t> latencies_ns;    // received -> drawn, of the pictures drawn lately
+  Clock::time_point latest_arrived{};
+  // Decoded pictures waiting for their turn on the screen.
+  kydec_playout::PlayoutQueue playout;
+  std::shared_ptr<const BgrFrame> newest;  // the latest decoded picture (up or waiting)
+  Clock::time_point last_received{};       // of the latest decoded picture
+  uint64_t bunched = 0;                    // pictures received soon after the one before
+  std::deque<int64_t> latencies_ns;        // received -> drawn, of the pictures drawn lately
+  // Sequence numbers of the pictures delivered and drawn lately (for the test control).
+  std::deque<uint32_t> delivered_sequences, drawn_sequences;
   bool event_pending = false;
   Clock::time_point pending_since;
   std::shared_ptr<ChannelCodec> codec;
@@ -158,6 +169,8 @@ struct Decoder {
   std::thread receiver;
   std::vector<std::unique_ptr<DecodeThread>> decoders;
   std::atomic<bool> stop{false};
+  // UI thread: the thread timer that puts waiting pictures up (0 while none waits).
+  UINT_PTR playout_timer = 0;
   std::mutex output_mutex;  // the decode threads share the sound output
   platform::media::SoundOutput output;
 };
@@ -209,7 +222,14 @@ void RaiseFrameEvent(Decoder& d, int channel, uint32_t sequence) {
   if (callback) callback(KYDEC_EVENT_FRAME, channel, static_cast<intptr_t>(sequence), user);
 }
 
-// A checked frame for the channel: kept as the latest, then event 6.
+// Figures kept for the test control: the latest kKeptFigures.
+template <typename T>
+void Keep(std::deque<T>& kept, T value) {
+  kept.push_back(value);
+  while (kept.size() > kKeptFigures) kept.pop_front();
+}
+
+// A checked frame for the channel: queued for its turn on the screen, then event 6.
 void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const BgrFrame> frame,
                Clock::time_point arrived) {
   const uint32_t sequence = frame->sequence;
@@ -217,11 +237,14 @@ void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const B
     std::lock_guard<std::mutex> lock(d.mutex);
     Channel& c = d.channels[static_cast<size_t>(channel)];
     if (!c.active || (stream != 0 && c.stream != stream)) return;
-    if (c.latest && arrived - c.latest_arrived < kBunched) ++c.bunched;
-    c.latest = std::move(frame);
-    c.latest_arrived = arrived;
+    if (c.last_received != Clock::time_point{} && arrived - c.last_received < kBunched) ++c.bunched;
+    c.last_received = arrived;
+    const uint64_t tick = GetTickCount64();
+    c.newest = frame;
+    Keep(c.delivered_sequences, frame->sequence);
+    c.playout.Push({std::move(frame), arrived, tick});
     ++c.delivered;
-    c.last_frame_tick = GetTickCount64();
+    c.last_frame_tick = tick;
     c.silent = false;
   }
   RaiseFrameEvent(d, channel, sequence);
@@ -493,6 +516,70 @@ void StopReceiver(Decoder& d) {
   d.stop = false;
 }
 
+std::map<UINT_PTR, KYDEC_HANDLE>& PlayoutTimers() {
+  static auto* timers = new std::map<UINT_PTR, KYDEC_HANDLE>;
+  return *timers;
+}
+
+void PlayoutTimerProc(HWND, UINT, UINT_PTR id, DWORD);
+
+// UI thread: the decoder's playout timer set to fire at tick `due` (UINT64_MAX: killed).
+void ArmPlayoutTimer(Decoder& d, uint64_t due, uint64_t now) {
+  if (due == UINT64_MAX) {
+    if (d.playout_timer != 0) {
+      KillTimer(nullptr, d.playout_timer);
+      PlayoutTimers().erase(d.playout_timer);
+      d.playout_timer = 0;
+    }
+    return;
+  }
+  const auto elapse =
+      static_cast<UINT>(std::min<uint64_t>(due > now ? due - now : 0, USER_TIMER_MAXIMUM));
+  const UINT_PTR id = SetTimer(nullptr, d.playout_timer, elapse, &PlayoutTimerProc);
+  if (id == d.playout_timer) return;
+  if (d.playout_timer != 0) PlayoutTimers().erase(d.playout_timer);
+  d.playout_timer = id;
+  if (id != 0) PlayoutTimers()[id] = d.handle;
+}
+
+// UI thread: every channel's waiting picture that is due goes up (its window painted now, not
+// when the queue next runs dry, so that it is seen before the next one), and the timer is set
+// for the next one due.
+void ShowDuePictures(Decoder& d) {
+  const uint64_t now = GetTickCount64();
+  std::vector<HWND> windows;
+  uint64_t next = UINT64_MAX;
+  {
+    std::lock_guard<std::mutex> lock(d.mutex);
+    for (Channel& c : d.channels) {
+      if (!c.active || c.playout.waiting() == 0) continue;
+      if (auto picture = c.playout.TakeDue(now)) {
+        c.latest = std::move(picture->frame);
+        c.latest_arrived = picture->received;
+        if (c.window) windows.push_back(c.window);
+      }
+      next = std::min(next, c.playout.Due(now));
+    }
+  }
+  for (HWND window : windows) {
+    if (!IsWindow(window)) continue;
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+  }
+  ArmPlayoutTimer(d, next, now);
+}
+
+void PlayoutTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  const auto it = PlayoutTimers().find(id);
+  const auto d = it == PlayoutTimers().end() ? nullptr : Find(it->second);
+  if (!d) {
+    KillTimer(nullptr, id);
+    if (it != PlayoutTimers().end()) PlayoutTimers().erase(it);
+    return;
+  }
+  ShowDuePictures(*d);
+}
+
 // The channel window's painting (UI thread).
 void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client) {
   auto d = Find(handle);
@@ -516,6 +603,7 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
       ++c.drawn;
       c.drawn_any = true;
       c.drawn_sequence = frame->sequence;
+      Keep(c.drawn_sequences, frame->sequence);
       first_draw = true;
       arrived = c.latest_arrived;
     }
@@ -530,8 +618,7 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
     const int64_t ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - arrived).count();
     std::lock_guard<std::mutex> lock(d->mutex);
-    c.latencies_ns.push_back(ns);
-    while (c.latencies_ns.size() > kKeptLatencies) c.latencies_ns.pop_front();
+    Keep(c.latencies_ns, ns);
   }
 }
 
@@ -552,6 +639,9 @@ void EndChannel(Decoder& d, int channel) {
     c.stream = 0;
     c.codec.reset();
     c.latest.reset();
+    c.newest.reset();
+    c.playout.Clear();
+    c.last_received = {};
     c.event_pending = false;
     c.playing.clear();
     window = c.window;
@@ -601,6 +691,7 @@ int KYDEC_Delete(KYDEC_HANDLE decoder) {
   if (!d) return 0;
   StopReceiver(*d);
   for (int ch = 0; ch < kChannels; ++ch) EndChannel(*d, ch);
+  ArmPlayoutTimer(*d, UINT64_MAX, 0);
   Handles().Remove(decoder);
   return 1;
 }
@@ -704,6 +795,7 @@ int KYDEC_PlayPause(KYDEC_HANDLE decoder, int channel, int mode) {
     }
     c.mode = mode & (KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
     if (!(c.mode & KYDEC_PLAY_AUDIO)) c.playing.clear();
+    if (!(c.mode & KYDEC_PLAY_VIDEO)) c.playout.Clear();
   }
   if (c.window && IsWindow(c.window)) InvalidateRect(c.window, nullptr, FALSE);
   return 1;
@@ -726,10 +818,7 @@ int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel) {
     c.event_pending = false;
   }
   if (!c.window || !IsWindow(c.window)) return 0;
-  // Painted now, not when the queue next runs dry: under load a newer frame could arrive
-  // first and replace this one unseen.
-  InvalidateRect(c.window, nullptr, FALSE);
-  UpdateWindow(c.window);
+  ShowDuePictures(*d);
   return 1;
 }
 
@@ -740,7 +829,7 @@ int KYDEC_SnapShot(KYDEC_HANDLE decoder, int channel, BYTE* buffer, int size) {
   std::shared_ptr<const BgrFrame> frame;
   {
     std::lock_guard<std::mutex> lock(d->mutex);
-    frame = d->channels[static_cast<size_t>(channel)].latest;
+    frame = d->channels[static_cast<size_t>(channel)].newest;
   }
   if (!frame) return 0;
   const std::vector<uint8_t> file = media_shared::BmpFileBytes(*frame);
@@ -845,7 +934,8 @@ ChannelCounters Counters(KYDEC_HANDLE decoder, int channel) {
   if (!d || !ValidChannel(channel)) return {};
   std::lock_guard<std::mutex> lock(d->mutex);
   const Channel& c = d->channels[static_cast<size_t>(channel)];
-  return {c.delivered, c.drawn, c.refused, c.key_requests, c.decode_cpu_ns, c.bunched};
+  return {c.delivered,     c.drawn,   c.refused,          c.key_requests,
+          c.decode_cpu_ns, c.bunched, c.playout.dropped()};
 }
 
 std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel) {
@@ -855,6 +945,19 @@ std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel) {
   auto& kept = d->channels[static_cast<size_t>(channel)].latencies_ns;
   std::vector<int64_t> out(kept.begin(), kept.end());
   kept.clear();
+  return out;
+}
+
+FrameSequences TakeFrameSequences(KYDEC_HANDLE decoder, int channel) {
+  auto d = Find(decoder);
+  if (!d || !ValidChannel(channel)) return {};
+  std::lock_guard<std::mutex> lock(d->mutex);
+  Channel& c = d->channels[static_cast<size_t>(channel)];
+  FrameSequences out;
+  out.delivered.assign(c.delivered_sequences.begin(), c.delivered_sequences.end());
+  out.drawn.assign(c.drawn_sequences.begin(), c.drawn_sequences.end());
+  c.delivered_sequences.clear();
+  c.drawn_sequences.clear();
   return out;
 }
 

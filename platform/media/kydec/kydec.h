@@ -1,16 +1,21 @@
 // kydec: the decode-and-display library of the mike slots. One decoder object receives the
-// room's media stream from the site's media relay and, per channel (a mike slot), draws the
-// latest video frame into the channel's window and plays its audio. The stream arrives
+// room's media stream from the site's media relay and, per channel (a mike slot), draws its
+// video frames into the channel's window and plays its audio. The stream arrives
 // compressed (VP8 video, Opus voice): a channel decodes from the first key frame on, and after a
 // lost or unusable frame keeps its last picture and asks the relay for a key frame. A channel
 // whose video is paused decodes nothing until it plays again.
 //
+// Decoded frames wait in a short queue per channel and go up one at a time, each at its own
+// time (playout_queue.h): frames that come out of the decoder together are shown a fraction
+// of a frame interval apart instead of replacing each other unseen, and no frame waits more
+// than a frame interval; the UI thread's thread timer puts up the ones that wait.
+//
 // Threads: every call belongs to the UI thread. A decoder has a receive thread (started by
-// KYDEC_StartStream) that keeps the latest frame of each channel under a lock and calls the
-// event and played-audio callbacks; drawing happens only in the channel window's WM_PAINT on
-// the UI thread. KYDEC_Delete (and KYDEC_StopStream) join the receive thread: no callback runs
-// once they return. Handles are never reused; a call with an unknown handle does nothing and
-// returns 0.
+// KYDEC_StartStream) and decode threads that queue the frames of each channel under a lock
+// and call the event and played-audio callbacks; drawing happens only in the channel window's
+// WM_PAINT on the UI thread. KYDEC_Delete (and KYDEC_StopStream) join the receive thread: no
+// callback runs once they return. Handles are never reused; a call with an unknown handle does
+// nothing and returns 0.
 //
 // Events (KYDEC_EventCallback code, a, b):
 //   KYDEC_EVENT_STREAM_LOST (3): the relay connection failed or closed; a = b = 0. Raised once
@@ -72,11 +77,11 @@ int KYDEC_SetAudioPlayCallback(KYDEC_HANDLE decoder, KYDEC_AudioPlayCallback cal
 int KYDEC_SetEventCallback(KYDEC_HANDLE decoder, KYDEC_EventCallback callback, void* user);
 
 // Subscribes stream_id on channel (0..255) and draws it into window: the loading picture until
-// the first frame, then the latest frame scaled to the client area, the no-video picture while
+// the first frame, then its frames scaled to the client area, the no-video picture while
 // video is paused or once the stream has brought no frame for 10 s (seen by KYDEC_OnTimer; the
-// next frame shows again). play_audio: 1 plays the channel's audio. The pictures are image files (any
-// format the layer loads); a missing one leaves the area black. A channel that already
-// decodes is restarted. Non-zero on success.
+// next frame shows again). play_audio: 1 plays the channel's audio. The pictures are image files
+// (any format the layer loads); a missing one leaves the area black. A channel that already decodes
+// is restarted. Non-zero on success.
 int KYDEC_StartDecode2(KYDEC_HANDLE decoder, int channel, DWORD stream_id, HWND window,
                        int play_audio, LPCWSTR loading_image, LPCWSTR no_video_image);
 // mode: KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO bits.
@@ -84,11 +89,13 @@ int KYDEC_PlayPause(KYDEC_HANDLE decoder, int channel, int mode);
 // Unsubscribes the channel and gives its window back its own painting.
 int KYDEC_StopDecode(KYDEC_HANDLE decoder, int channel);
 
-// UI thread: the channel's window draws the latest frame now (invalidated and updated).
+// UI thread: the channels' frames that are due go up now (their windows invalidated and
+// updated), and a timer is set for those that wait.
 int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel);
 
-// Writes the channel's last frame as a complete 24-bit BMP file image into buffer. Returns the
-// bytes written, or 0 when there is no frame or it does not fit in size.
+// Writes the channel's last decoded frame (up or waiting its turn) as a complete 24-bit BMP file
+// image into buffer. Returns the bytes written, or 0 when there is no frame or it does not fit in
+// size.
 int KYDEC_SnapShot(KYDEC_HANDLE decoder, int channel, BYTE* buffer, int size);
 
 // Periodic housekeeping (every 5 s): among others, a playing channel whose stream fell silent

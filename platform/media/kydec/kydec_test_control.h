@@ -43,11 +43,19 @@ struct ChannelCounters {
   int64_t decode_cpu_ns = 0;  // receive-thread CPU time spent decompressing
   // Pictures whose message came less than 50 ms after the previous picture's.
   uint64_t bunched = 0;
+  // Decoded pictures dropped while waiting for their turn on the screen (too many at once).
+  uint64_t playout_dropped = 0;
 };
 ChannelCounters Counters(KYDEC_HANDLE decoder, int channel);
 // For each picture drawn since the last call (the latest 4096 at most): nanoseconds from the
 // receive thread having its compressed message to the window's paint having drawn it.
 std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel);
+// The sequence numbers of the pictures delivered (decoded) and drawn since the last call, in
+// the order it happened (the latest 4096 of each at most).
+struct FrameSequences {
+  std::vector<uint32_t> delivered, drawn;
+};
+FrameSequences TakeFrameSequences(KYDEC_HANDLE decoder, int channel);
 
 // One line per library call, oldest first ("KYDEC_StartDecode2 channel=3 stream=7 audio=1").
 std::vector<std::string> CallLog();
