@@ -79,7 +79,9 @@ bool LookupFor(const SDL_Event& event, uint32_t id, TargetWindow* out) {
 constexpr uint64_t kLongestWithoutPumpMs = 500;
 constexpr uint64_t kHousekeepingMs = 3000;
 
-void KeepHousekeeping(Presenter& p) { p.housekeeping_until_ms = SDL_GetTicks64() + kHousekeepingMs; }
+void KeepHousekeeping(Presenter& p) {
+  p.housekeeping_until_ms = SDL_GetTicks64() + kHousekeepingMs;
+}
 
 bool NeedsPump(Presenter& p) {
   if (!p.connection.bound() || p.connection_may_have_events || p.has_waited) return true;
@@ -131,6 +133,8 @@ void ReadEvents(Presenter& p, bool always) {
 }
 
 void UpdateDesktop(Presenter& p) {
+  // Pixels that found no room in the display's segment last time, before the new ones.
+  p.windows.SendWaiting();
   for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
   if (p.windows.Flush()) p.connection.NoteFlushed();
   // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
