@@ -387,6 +387,8 @@ class CChatRoomWnd : public CWnd {
   // answer is applied whole (they would otherwise meet a member list half filled).
   // Adds members from m_loginNext on; true when the last one is in.
   bool ApplyLoginMembers(const gep_msg_261& msg);
+  // One member of the answer: its record, enter line and badges.
+  void AddLoginMember(const gep_room_user& entry);
   // Steps 7 on: the room record, server text, pairs, member panel, host notices.
   void FinishRoomLogin(const gep_msg_261& msg);
   afx_msg LRESULT OnLoginSlice(WPARAM generation, LPARAM);
