@@ -401,7 +401,7 @@ class CChatRoomWnd : public CWnd {
   int64_t m_loginGmt = 0;
   WPARAM m_loginGeneration = 0;
   std::deque<ChatQueue::Entry> m_heldDuringLogin;
-  std::chrono::microseconds m_loginSliceBudget{8000};
+  std::chrono::microseconds m_loginSliceBudget{4000};
   size_t m_loginSlices = 0;  // slices of the last login answer, for tests and benchmarks
   bool login_in_progress() const { return m_loginAnswer != nullptr; }
   size_t login_slices() const { return m_loginSlices; }

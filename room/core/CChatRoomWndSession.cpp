@@ -297,7 +297,7 @@ bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
   constexpr size_t kMembersPerLook = 4;
   // Members go to the panel in parts of at most this many: a part's panel work (its items,
   // sorted in) cannot be cut short, so its size bounds how far a slice can overrun.
-  constexpr size_t kMembersPerPart = 256;
+  constexpr size_t kMembersPerPart = 128;
   // The pages this slice will most likely fill, in one call rather than a fault per page.
   constexpr size_t kMembersFaultedIn = 2048;
   platform::PrefaultForWriting(
