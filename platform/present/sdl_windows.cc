@@ -7,9 +7,10 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/startup_trace.h"
+#include "platform/gdi/surface.h"
 #include "platform/present/desktop_shape.h"
 #include "platform/present/desktop_title.h"
-#include "platform/gdi/surface.h"
+#include "platform/present/upload_later.h"
 #include "platform/wnd/wnd.h"
 
 namespace platform::present {
@@ -49,6 +50,7 @@ std::vector<SDL_Rect> UploadRects(const PresentStep& step, int width, int height
 SdlWindows::~SdlWindows() { DestroyAll(); }
 
 void SdlWindows::DestroyAll() {
+  waiting_ = 0;
   for (auto& [hwnd, e] : by_hwnd_) Destroy(e);
   by_hwnd_.clear();
   by_id_.clear();
@@ -97,23 +99,67 @@ void SdlWindows::Create(const PresentStep& step) {
 void SdlWindows::Upload(Entry& e, const PresentStep& step) {
   if (e.xwindow) {
     int width = 0, height = 0, stride = 0;
-    const uint32_t* pixels = platform::gdi::SurfacePixels(step.surface, &width, &height, &stride);
-    if (!pixels) return;
+    if (!platform::gdi::SurfacePixels(step.surface, &width, &height, &stride)) return;
     // The server cuts what lies outside the window while the window has not taken a new size.
-    if (shm_.Put(e.xwindow, pixels, stride, UploadRects(step, width, height))) {
-      platform::base::StartupMarkOnce(first_upload_, "first window painted");
-      return;
-    }
-    e.xwindow = 0;
+    PutShared(e, step.surface, UploadRects(step, width, height));
+    platform::base::StartupMarkOnce(first_upload_, "first window painted");
+    return;
   }
   UploadThroughSdl(e, step);
   platform::base::StartupMarkOnce(first_upload_, "first window painted");
 }
 
+void SdlWindows::PutShared(Entry& e, const platform::gdi::Surface* surface,
+                           std::vector<SDL_Rect> rects) {
+  int width = 0, height = 0, stride = 0;
+  const uint32_t* pixels = platform::gdi::SurfacePixels(surface, &width, &height, &stride);
+  if (!pixels) {
+    if (!e.waiting.empty()) --waiting_;
+    e.waiting.clear();
+    return;
+  }
+  // What waited goes first, with this picture; what is drawn again goes once.
+  if (!e.waiting.empty()) {
+    --waiting_;
+    std::vector<SDL_Rect> all = std::move(e.waiting);
+    e.waiting.clear();
+    ClipWaitingRects(&all, width, height);
+    AddWaitingRects(&all, rects);
+    rects = std::move(all);
+  }
+  std::vector<SDL_Rect> later;
+  switch (shm_.Put(e.xwindow, pixels, stride, rects, &later)) {
+    case X11ShmUpload::PutResult::kQueued:
+      return;
+    case X11ShmUpload::PutResult::kLater:
+      AddWaitingRects(&e.waiting, later);
+      if (!e.waiting.empty()) ++waiting_;
+      return;
+    case X11ShmUpload::PutResult::kFailed:
+      break;
+  }
+  e.xwindow = 0;
+  PresentStep whole;
+  whole.surface = surface;
+  UploadThroughSdl(e, whole);
+}
+
+void SdlWindows::SendWaiting() {
+  if (waiting_ == 0) return;
+  for (auto& [hwnd, e] : by_hwnd_) {
+    if (e.waiting.empty()) continue;
+    // Only a shown window waits (a hidden one is sent whole when it shows again), and its
+    // surface is the one its last upload read, or the one that replaced it.
+    PutShared(e, platform::wnd::WindowSurface(hwnd), {});
+    // No room for this one: none for the others either.
+    if (!e.waiting.empty()) return;
+  }
+}
+
 void SdlWindows::UploadThroughSdl(Entry& e, const PresentStep& step) {
   int width = 0, height = 0, stride = 0;
-  uint32_t* pixels = const_cast<uint32_t*>(
-      platform::gdi::SurfacePixels(step.surface, &width, &height, &stride));
+  uint32_t* pixels =
+      const_cast<uint32_t*>(platform::gdi::SurfacePixels(step.surface, &width, &height, &stride));
   if (!pixels) return;
   SDL_Surface* shown = SDL_GetWindowSurface(e.window);
   if (!shown) return;
@@ -147,6 +193,7 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kCreate:
       break;
     case PresentStep::kDestroy:
+      if (!e.waiting.empty()) --waiting_;
       by_id_.erase(SDL_GetWindowID(e.window));
       Destroy(e);
       by_hwnd_.erase(it);
@@ -166,6 +213,9 @@ void SdlWindows::Follow(const PresentStep& step) {
       SDL_ShowWindow(e.window);
       break;
     case PresentStep::kHide:
+      // Shown whole when it shows again.
+      if (!e.waiting.empty()) --waiting_;
+      e.waiting.clear();
       SDL_HideWindow(e.window);
       break;
     case PresentStep::kMinimize:

@@ -1,6 +1,9 @@
 // The desktop side: one borderless SDL window per top-level window that was ever shown,
-// driven by the steps of WindowTracker. Pixels go through the SDL window's own surface, and
-// only the rectangles a step names are copied and sent to the display.
+// driven by the steps of WindowTracker. Pixels go through X11ShmUpload where the display takes
+// them that way, else through the SDL window's own surface, and only the rectangles a step
+// names are copied and sent to the display. Rectangles the shared segment has no room for yet
+// wait with their window (joined by what it draws meanwhile) and go with SendWaiting, with the
+// window's pixels of then.
 //
 // Our windows draw their own frames and captions, so the desktop adds none; they are placed
 // where the window layer says and never follow desktop moves. WS_EX_TOOLWINDOW windows stay off
@@ -16,6 +19,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/present/event_translator.h"
 #include "platform/present/window_tracker.h"
@@ -42,15 +46,23 @@ class SdlWindows {
   // Sends the pixels the steps since the last call left queued; true when that flushed the
   // display connection (as the last thing done on it), false when there were none.
   bool Flush() { return shm_.Flush(); }
+  // Offers the rectangles that wait for room in the shared segment again (nothing is done
+  // when none wait).
+  void SendWaiting();
 
  private:
   struct Entry {
     SDL_Window* window = nullptr;
-    unsigned long xwindow = 0;  // when its pixels go through shm_
+    unsigned long xwindow = 0;      // when its pixels go through shm_
+    std::vector<SDL_Rect> waiting;  // for room in shm_'s segment
   };
   void Create(const PresentStep& step);
   void Upload(Entry& e, const PresentStep& step);
+  // Sends `rects` of `surface` through shm_, or when that cannot be, the whole surface through
+  // SDL; those without room yet join e.waiting.
+  void PutShared(Entry& e, const platform::gdi::Surface* surface, std::vector<SDL_Rect> rects);
   static void UploadThroughSdl(Entry& e, const PresentStep& step);
+  size_t waiting_ = 0;  // entries with waiting rectangles
   static void Shape(Entry& e, const PresentStep& step);
   static void Destroy(Entry& e);
 

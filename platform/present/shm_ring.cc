@@ -31,6 +31,19 @@ std::optional<size_t> ShmRing::Place(size_t bytes) const {
 void ShmRing::Sent(size_t offset, size_t bytes, uint64_t request) {
   in_flight_.push_back(Part{offset, offset + bytes, request});
   head_ = offset + bytes;
+  sent_since_fence_ += bytes;
+}
+
+bool ShmRing::NeedsFence(size_t bytes) const {
+  if (in_flight_.empty()) return false;
+  if (sent_since_fence_ >= capacity_ / 4) return true;
+  const uint64_t waits_for = WaitFor(bytes);
+  return waits_for != 0 && waits_for > fence_;
+}
+
+void ShmRing::Fenced(uint64_t request) {
+  fence_ = request;
+  sent_since_fence_ = 0;
 }
 
 void ShmRing::Retire(uint64_t processed) {

@@ -13,6 +13,13 @@
 // Retire with what the server has answered and asks again; after a round trip that answers
 // everything sent, Retire frees every part, and a request of at most capacity() bytes fits.
 //
+// The caller need not wait for that round trip: it can send a fence (a request that makes the
+// server send this program an event once it got there) and show the pixels later, once that
+// event was read. NeedsFence says when one is due: every quarter of
+// the segment sent, so that the answers keep coming while pixels flow and a caller coming
+// round mostly finds its part free already, and when a put waits for a part that no fence
+// sent so far answers.
+//
 // Threads: one thread (the UI thread).
 #pragma once
 
@@ -39,6 +46,11 @@ class ShmRing {
   // finds one already (or never will).
   uint64_t WaitFor(size_t bytes) const;
   bool idle() const { return in_flight_.empty(); }
+  // Whether a fence should go out now: a quarter of the segment was sent since the last one,
+  // or Place(bytes) waits for a request sent after it (bytes 0: only the first).
+  bool NeedsFence(size_t bytes = 0) const;
+  // A fence went out as request number `request`.
+  void Fenced(uint64_t request);
 
  private:
   struct Part {
@@ -52,7 +64,9 @@ class ShmRing {
 
   size_t capacity_;
   size_t head_ = 0;
-  std::deque<Part> in_flight_;  // in the order sent
+  uint64_t fence_ = 0;           // the request number of the last fence
+  size_t sent_since_fence_ = 0;  // bytes
+  std::deque<Part> in_flight_;   // in the order sent
 };
 
 }  // namespace platform::present

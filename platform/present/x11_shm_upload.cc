@@ -1,4 +1,4 @@
-// Shared-memory puts to X11 windows that wait for the server only when the segment comes round.
+// Shared-memory puts to X11 windows that never wait for the server.
 #include "platform/present/x11_shm_upload.h"
 
 #include <sys/ipc.h>
@@ -18,8 +18,8 @@
 namespace platform::present {
 namespace {
 
-// Room for a strip at every tick for a few seconds before the segment comes round (one round
-// trip then), and for a large window's whole picture in a few bands. Its pages are touched
+// Room for a strip at every tick for a few seconds before the segment comes round, and for a
+// large window's whole picture in a few bands. Its pages are touched
 // once when it is made: a first touch costs a page fault, which a segment filled bit by bit
 // would pay over its first round.
 constexpr size_t kSegmentBytes = 1u << 20;
@@ -100,6 +100,8 @@ bool X11ShmUpload::Open(void* display_ptr) {
   XShmAttach(display, &s->info);
   XSync(display, False);
   XSetErrorHandler(previous);
+  // Named once here, where the program waits for the server anyway.
+  fence_type_ = XInternAtom(display, "_UPLOAD_FENCE", False);
   // Marked for removal now that both sides hold it: it goes when both let go, even after a crash.
   shmctl(s->info.shmid, IPC_RMID, nullptr);
   if (g_attach_failed) {
@@ -144,6 +146,22 @@ unsigned long X11ShmUpload::Target(SDL_Window* window) {
   return xwindow;
 }
 
+void X11ShmUpload::Fence(unsigned long xwindow) {
+  auto* display = static_cast<Display*>(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xwindow;
+  event.xclient.message_type = fence_type_;
+  event.xclient.format = 32;
+  const uint64_t request = NextRequest(display);
+  // With no event mask the server sends it to the window's creator, this program; the event
+  // carries the request's number, which tells Xlib (LastKnownRequestProcessed) how far the
+  // server got. SDL passes over a client message of a type it does not know.
+  XSendEvent(display, xwindow, False, NoEventMask, &event);
+  segment_->ring.Fenced(request);
+  unflushed_ = true;
+}
+
 bool X11ShmUpload::PutBand(unsigned long xwindow, const uint32_t* pixels, int stride,
                            const SDL_Rect& r) {
   auto* display = static_cast<Display*>(display_);
@@ -156,12 +174,12 @@ bool X11ShmUpload::PutBand(unsigned long xwindow, const uint32_t* pixels, int st
     offset = s.ring.Place(bytes);
   }
   if (!offset) {
-    // Come round to parts the server may not have read yet: one round trip answers them all.
-    XSync(display, False);
-    s.ring.Retire(LastKnownRequestProcessed(display));
-    offset = s.ring.Place(bytes);
+    // The server has not read the parts there yet. Waiting for it (a round trip) would hold
+    // this thread for as long as the server waits for the CPU: the band goes later instead,
+    // once the server has answered a fence sent after those parts.
+    if (s.ring.NeedsFence(bytes)) Fence(xwindow);
+    return false;
   }
-  if (!offset) return false;
   char* to = s.info.shmaddr + *offset;
   const char* from =
       reinterpret_cast<const char*>(pixels) + static_cast<size_t>(r.y) * stride + r.x * 4;
@@ -175,26 +193,33 @@ bool X11ShmUpload::PutBand(unsigned long xwindow, const uint32_t* pixels, int st
                static_cast<unsigned>(r.h), False);
   s.ring.Sent(*offset, bytes, request);
   unflushed_ = true;
+  if (s.ring.NeedsFence()) Fence(xwindow);
   return true;
 }
 
-bool X11ShmUpload::Put(unsigned long xwindow, const uint32_t* pixels, int stride,
-                       const std::vector<SDL_Rect>& rects) {
-  if (!segment_ || !xwindow || !pixels) return false;
+X11ShmUpload::PutResult X11ShmUpload::Put(unsigned long xwindow, const uint32_t* pixels, int stride,
+                                          const std::vector<SDL_Rect>& rects,
+                                          std::vector<SDL_Rect>* later) {
+  if (!segment_ || !xwindow || !pixels) return PutResult::kFailed;
   // A rectangle larger than half the segment goes in bands of rows, so that a band always
   // finds a place once the server has caught up.
   const size_t most = segment_->ring.capacity() / 2;
-  for (const SDL_Rect& r : rects) {
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const SDL_Rect& r = rects[i];
     if (r.w <= 0 || r.h <= 0) continue;
     const size_t row_bytes = static_cast<size_t>(r.w) * 4;
-    if (row_bytes > most) return false;
+    if (row_bytes > most) return PutResult::kFailed;
     const int rows_per_band = static_cast<int>(std::max<size_t>(1, most / row_bytes));
     for (int y = r.y; y < r.y + r.h; y += rows_per_band) {
       const SDL_Rect band{r.x, y, r.w, std::min(rows_per_band, r.y + r.h - y)};
-      if (!PutBand(xwindow, pixels, stride, band)) return false;
+      if (PutBand(xwindow, pixels, stride, band)) continue;
+      // No room: what is left of this rectangle and the ones after it go later.
+      later->push_back(SDL_Rect{r.x, y, r.w, r.y + r.h - y});
+      later->insert(later->end(), rects.begin() + static_cast<ptrdiff_t>(i) + 1, rects.end());
+      return PutResult::kLater;
     }
   }
-  return true;
+  return PutResult::kQueued;
 }
 
 bool X11ShmUpload::Flush() {

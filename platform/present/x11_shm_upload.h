@@ -1,12 +1,18 @@
 // Window pixels to an X11 display through one shared-memory segment, without waiting for the
-// server after every put.
+// server.
 //
 // SDL's window surface waits for the server to answer after each update (a round trip: the
 // program sleeps until the server has drawn), which an idle program showing a scrolling strip
-// pays at every tick. Here a put only queues the request; the pixels sit in a part of the
-// segment the server reads when it gets to the request, and ShmRing keeps that part untouched
-// until the server has surely done so. Requests go out with the next flush: Flush after a
-// pass of puts, or the loop's own flush before it sleeps.
+// pays at every tick, and which on a busy machine holds the window thread for as long as the
+// display server waits for the CPU. Here a put only queues the request; the pixels sit in a
+// part of the segment the server reads when it gets to the request, and ShmRing keeps that
+// part untouched until the server has surely done so. When the segment comes round to a part
+// the server has not read yet, the put is not made: Put gives the rectangles back, the caller
+// keeps them (merged with what the window draws meanwhile) and offers them again with the
+// window's pixels of then. A fence sent along (an event the server sends to this program once
+// it got that far) makes the display connection readable when there is room again, so the
+// loop wakes for it; nothing here ever waits for the server. Requests go out with the next
+// flush: Flush after a pass of puts, or the loop's own flush before it sleeps.
 //
 // Only displays that share memory with this process and take 32-bit pixels laid out as ours
 // (0x00RRGGBB words in the host's byte order) go this way; for the others Target answers 0 and
@@ -34,10 +40,16 @@ class X11ShmUpload {
 
   // The X window behind `window` when its pixels can go this way; 0 when they cannot.
   unsigned long Target(SDL_Window* window);
+  enum class PutResult {
+    kQueued,  // every rectangle is on its way
+    kLater,   // the segment has no room until the server catches up: the rectangles not
+              // queued were added to `later`, to be offered again
+    kFailed,  // they cannot go this way at all: the caller shows them its own way
+  };
   // Queues `rects` (window coordinates, inside the pixels) of the pixels for `xwindow` (from
-  // Target); false when they could not go, and the caller shows them its own way.
-  bool Put(unsigned long xwindow, const uint32_t* pixels, int stride,
-           const std::vector<SDL_Rect>& rects);
+  // Target), in order.
+  PutResult Put(unsigned long xwindow, const uint32_t* pixels, int stride,
+                const std::vector<SDL_Rect>& rects, std::vector<SDL_Rect>* later);
   // Sends the queued puts (XFlush, which also reads what the server sent); false when there
   // were none and nothing was done.
   bool Flush();
@@ -45,10 +57,14 @@ class X11ShmUpload {
  private:
   struct Segment;
   bool Open(void* display);
+  // False when the segment has no room for the band yet.
   bool PutBand(unsigned long xwindow, const uint32_t* pixels, int stride, const SDL_Rect& r);
+  // Asks the server to send `xwindow`'s client an event once it has processed what was sent.
+  void Fence(unsigned long xwindow);
 
-  void* display_ = nullptr;  // the Xlib Display, kept out of this header
-  bool unusable_ = false;    // tried once and failed: SDL's way from then on
+  void* display_ = nullptr;       // the Xlib Display, kept out of this header
+  unsigned long fence_type_ = 0;  // the fence event's message type (an atom)
+  bool unusable_ = false;         // tried once and failed: SDL's way from then on
   bool unflushed_ = false;
   std::unique_ptr<Segment> segment_;
 };

@@ -387,6 +387,8 @@ class CChatRoomWnd : public CWnd {
   // answer is applied whole (they would otherwise meet a member list half filled).
   // Adds members from m_loginNext on; true when the last one is in.
   bool ApplyLoginMembers(const gep_msg_261& msg);
+  // One member of the answer: its record, enter line and badges.
+  void AddLoginMember(const gep_room_user& entry);
   // Steps 7 on: the room record, server text, pairs, member panel, host notices.
   void FinishRoomLogin(const gep_msg_261& msg);
   afx_msg LRESULT OnLoginSlice(WPARAM generation, LPARAM);
@@ -399,7 +401,7 @@ class CChatRoomWnd : public CWnd {
   int64_t m_loginGmt = 0;
   WPARAM m_loginGeneration = 0;
   std::deque<ChatQueue::Entry> m_heldDuringLogin;
-  std::chrono::microseconds m_loginSliceBudget{8000};
+  std::chrono::microseconds m_loginSliceBudget{4000};
   size_t m_loginSlices = 0;  // slices of the last login answer, for tests and benchmarks
   bool login_in_progress() const { return m_loginAnswer != nullptr; }
   size_t login_slices() const { return m_loginSlices; }

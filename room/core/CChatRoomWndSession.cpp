@@ -285,57 +285,66 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
 }
 
 bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
+  using clock = std::chrono::steady_clock;
   ++m_loginSlices;
   const std::vector<gep_room_user>& entries = msg.user_lists.front();
-  // The member panel's part of a slice (its items, sorted in) costs about twice the room's
-  // part, and runs after it: the room takes a third of the budget.
-  const auto deadline = std::chrono::steady_clock::now() + m_loginSliceBudget / 3;
+  // The whole slice, the panel's part included, keeps to the budget in real time: on a busy
+  // machine the thread gets the CPU in bits, and what a slice costs in CPU time can take many
+  // times as long.
+  const auto deadline = clock::now() + m_loginSliceBudget;
   // The clock is read every few members (a member costs some microseconds, a look at the clock
   // far less), so that a slice the scheduler held up ends soon after it runs again.
   constexpr size_t kMembersPerLook = 4;
-  const size_t listed = m_users.size();
+  // Members go to the panel in parts of at most this many: a part's panel work (its items,
+  // sorted in) cannot be cut short, so its size bounds how far a slice can overrun.
+  constexpr size_t kMembersPerPart = 128;
   // The pages this slice will most likely fill, in one call rather than a fault per page.
   constexpr size_t kMembersFaultedIn = 2048;
   platform::PrefaultForWriting(
-      m_users.data() + listed,
-      std::min(kMembersFaultedIn, m_users.capacity() - listed) * sizeof(RoomUser));
-  // This slice's members go to the panel in the same slice; it reads them during the call.
-  auto hand_to_panel = [&] {
-    if (!m_memberWnd.HasWindow() || m_users.size() == listed) return;
-    MemberSpan span{m_users.data() + listed, m_users.size() - listed};
-    m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_PART,
-                            reinterpret_cast<LPARAM>(&span));
-  };
+      m_users.data() + m_users.size(),
+      std::min(kMembersFaultedIn, m_users.capacity() - m_users.size()) * sizeof(RoomUser));
   while (m_loginNext < entries.size()) {
-    const size_t end = std::min(entries.size(), m_loginNext + kMembersPerLook);
-    for (; m_loginNext < end; ++m_loginNext) {
-      const gep_room_user& entry = entries[m_loginNext];
-      RoomUser user;
-      FillRoomUser(user, entry);
-      const bool own = m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText;
-      if (own) {
-        m_pOwnUser->adminRole = user.adminRole;
-        m_pOwnUser->balance2 = user.balance2;
-        m_pOwnUser->coins = user.coins;
-        m_pOwnUser->level = user.level;
-        m_pOwnUser->rank = user.rank;
-        m_startBalance2 = user.balance2;
-        m_startCoins = user.coins;
-      }
-      const bool hidden_self = own && m_pOwnUser->visible == 0;
-      if (!hidden_self)
-        AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
-      if (m_loginGmt > 0) m_serverClock = m_loginGmt;
-      ApplyUserBadges(user, entry, !hidden_self, 1);
-      AddRoomUser(std::move(user));
+    const size_t listed = m_users.size();
+    // The panel's part of a member costs about twice the room's, and runs after it: the room
+    // takes a third of what is left of the budget.
+    const auto part_start = clock::now();
+    const auto room_deadline = part_start + (deadline - part_start) / 3;
+    const size_t part_end = std::min(entries.size(), m_loginNext + kMembersPerPart);
+    while (m_loginNext < part_end) {
+      const size_t end = std::min(part_end, m_loginNext + kMembersPerLook);
+      for (; m_loginNext < end; ++m_loginNext) AddLoginMember(entries[m_loginNext]);
+      if (clock::now() >= room_deadline) break;
     }
-    if (m_loginNext < entries.size() && std::chrono::steady_clock::now() >= deadline) {
-      hand_to_panel();
-      return false;
+    // This part's members go to the panel in the same slice; it reads them during the call.
+    if (m_memberWnd.HasWindow() && m_users.size() > listed) {
+      MemberSpan span{m_users.data() + listed, m_users.size() - listed};
+      m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_PART,
+                              reinterpret_cast<LPARAM>(&span));
     }
+    if (m_loginNext < entries.size() && clock::now() >= deadline) return false;
   }
-  hand_to_panel();
   return true;
+}
+
+void CChatRoomWnd::AddLoginMember(const gep_room_user& entry) {
+  RoomUser user;
+  FillRoomUser(user, entry);
+  const bool own = m_pOwnUser != nullptr && m_pOwnUser->idText == user.idText;
+  if (own) {
+    m_pOwnUser->adminRole = user.adminRole;
+    m_pOwnUser->balance2 = user.balance2;
+    m_pOwnUser->coins = user.coins;
+    m_pOwnUser->level = user.level;
+    m_pOwnUser->rank = user.rank;
+    m_startBalance2 = user.balance2;
+    m_startCoins = user.coins;
+  }
+  const bool hidden_self = own && m_pOwnUser->visible == 0;
+  if (!hidden_self)
+    AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
+  if (m_loginGmt > 0) m_serverClock = m_loginGmt;
+  ApplyUserBadges(user, entry, !hidden_self, 1);
+  AddRoomUser(std::move(user));
 }
 
 LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {

@@ -55,4 +55,41 @@ TEST(ShmRing, AfterTheServerCaughtUpEverythingThatFitsFindsAPlace) {
   EXPECT_FALSE(ring.Place(0).has_value());
 }
 
+TEST(ShmRing, AFenceIsAskedForWhilePixelsFlowAndForAPutThatWaits) {
+  ShmRing ring(100);
+  EXPECT_FALSE(ring.NeedsFence());  // nothing in flight
+  ring.Sent(*ring.Place(20), 20, 1);
+  EXPECT_FALSE(ring.NeedsFence());
+  ring.Sent(*ring.Place(10), 10, 2);
+  // A quarter of the segment went since the last fence: the server is asked to say how far it
+  // got, before a put ever waits for it.
+  EXPECT_TRUE(ring.NeedsFence());
+  ring.Fenced(3);
+  EXPECT_FALSE(ring.NeedsFence());
+  ring.Sent(*ring.Place(60), 60, 4);
+  ring.Fenced(5);
+  // The next 20 bytes go back to the start, where request 1 still reads: the fence of request
+  // 3 answers that, none is needed for it.
+  EXPECT_FALSE(ring.Place(20).has_value());
+  EXPECT_FALSE(ring.NeedsFence(20));
+  ring.Retire(3);
+  ring.Sent(*ring.Place(20), 20, 6);
+  ring.Fenced(7);
+  // 40 bytes at 20 reach into request 4's part; fence 7 came after it.
+  EXPECT_FALSE(ring.NeedsFence(40));
+  // Without a fence after the part waited for, a put that waits asks for one.
+  ShmRing quiet(100);
+  quiet.Sent(*quiet.Place(10), 10, 1);
+  quiet.Fenced(2);
+  quiet.Sent(*quiet.Place(80), 80, 3);
+  quiet.Fenced(4);
+  quiet.Sent(*quiet.Place(5), 5, 5);
+  EXPECT_FALSE(quiet.NeedsFence());
+  EXPECT_FALSE(quiet.Place(50).has_value());
+  EXPECT_EQ(quiet.WaitFor(50), 3u);
+  EXPECT_FALSE(quiet.NeedsFence(50));  // fence 4 answers request 3
+  quiet.Sent(95, 5, 6);                // a put after the last fence, at the end
+  EXPECT_TRUE(quiet.NeedsFence(100));  // waits for request 6, which no fence follows
+}
+
 }  // namespace
