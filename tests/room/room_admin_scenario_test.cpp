@@ -5,9 +5,12 @@
 // process per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "lobby/CLobbyWnd.h"
-#include "client/HostText.h"
+#include <algorithm>
+#include <optional>
+
 #include "app/PluginRegistry.h"
+#include "client/HostText.h"
+#include "lobby/CLobbyWnd.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -67,8 +70,13 @@ TEST_F(RoomAdminScenario, TheSiteStoresExactlyTheOwnersPosts) {
   EXPECT_FALSE(Dialog().IsWindowVisible());
 
   ASSERT_TRUE(WaitFor([&] { return PostsAtSite() == 1; }));
-  const std::optional<sitesim::RoomModel> model = site_->room_server().Snapshot(77);
-  ASSERT_TRUE(model.has_value());
+  // The site logs the request as it arrives and stores the posts after that.
+  std::optional<sitesim::RoomModel> model;
+  ASSERT_TRUE(WaitFor([&] {
+    model = site_->room_server().Snapshot(77);
+    return model.has_value() && std::any_of(model->posts.begin(), model->posts.end(),
+                                            [](const sitesim::RoomPost& p) { return p.kind == 4; });
+  }));
   std::vector<std::pair<uint32_t, std::u16string>> stored;
   for (const sitesim::RoomPost& p : model->posts) {
     stored.emplace_back(p.kind, p.text);
