@@ -196,13 +196,16 @@ desk_cover_x=$((desk_room_x - 250)) desk_cover_y=$((desk_room_y - 250))
 desk_cover_right=$((desk_room_x + desk_room_w))
 [ "$desk_cover_right" -gt $((desk_lobby_x + desk_lobby_w)) ] && desk_cover_right=$((desk_lobby_x + desk_lobby_w))
 # The lobby's live figures are left out too: the online count above the zone list (the list
-# panel sits 1, 81 into the lobby, its count line 8 down) and each zone row's count line (rows
-# 64 high from 55 down, the count 32 to 44 into a row) change whenever a keep-alive answer
-# brings new counts, every 20 s, however still the lobby is otherwise.
+# panel sits 1, 81 into the lobby, its count line 8 down) and each zone row's lines under its
+# name (rows 64 high from 55 down; the count 32 to 44 into a row, the description below it)
+# change whenever a keep-alive answer brings new counts, every 20 s, however still the lobby is
+# otherwise: a zone's first count adds a line and moves its description down. The answer can
+# come just before the first screenshot, with the list's repaint still due. The rows' icons,
+# names and backgrounds are compared.
 desk_panel_x=$((desk_lobby_x + 5 + 1)) desk_panel_y=$((desk_lobby_y + 31 + 81))
 desk_live="$desk_panel_x $((desk_panel_y + 4)) 280 20"
 for desk_row in $(seq 0 $((desk_lobby_h / 64))); do
-  desk_live="$desk_live $desk_panel_x $((desk_panel_y + 55 + 64 * desk_row + 28)) 280 20"
+  desk_live="$desk_live $((desk_panel_x + 56)) $((desk_panel_y + 55 + 64 * desk_row + 28)) 224 34"
 done
 # shellcheck disable=SC2086 # $desk_live is a list of rectangles
 desk_top=$("$desk_same" "$out/lobby_before_drag.png" "$out/lobby_after_drag.png" \
