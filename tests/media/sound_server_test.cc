@@ -4,7 +4,9 @@
 // server restarting, the chosen source is what is recorded, and without a server the software
 // mixer is back.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -487,18 +489,19 @@ TEST(SoundServerAtExit, TheProgramEndsCleanlyWhileADeviceWaitsForAHungServer) {
   argv.push_back(nullptr);
   pid_t child = -1;
   ASSERT_EQ(0, posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ));
+  // Woken by the child's end itself (its pidfd turns readable), at most the patience's minute.
+  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  ASSERT_GE(pidfd, 0) << "pidfd_open";
+  pollfd end{pidfd, POLLIN, 0};
+  const int ready = poll(&end, 1, static_cast<int>(plinovo_test::PatientMs(60000)));
+  close(pidfd);
   int status = 0;
-  const auto limit =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(60000));
-  pid_t ended = 0;
-  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (ended == 0) {
+  if (ready <= 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
     FAIL() << "the program did not end while the server hung";
   }
+  waitpid(child, &status, 0);
   server.Resume();
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(0, WEXITSTATUS(status));
