@@ -7,37 +7,13 @@
 #include "platform/base/path.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/platform/test_util.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
 using platform_test::IsolatedFolders;
 using platform_test::TempDir;
 using platform_test::U16;
-
-// Sets an environment variable for the scope of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = getenv(name);
-    if (old != nullptr) old_ = old;
-    had_ = old != nullptr;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 TEST(KnownFoldersTest, OverridesAndWindowsForms) {
   IsolatedFolders folders;
@@ -76,12 +52,12 @@ TEST(KnownFoldersTest, ModuleFileNameIsTheExecutableAndTruncates) {
 
 TEST(KnownFoldersTest, XdgDefaults) {
   TempDir home;
-  ScopedEnv documents("PLINOVO_DOCUMENTS_DIR", nullptr);
-  ScopedEnv appdata("PLINOVO_APPDATA_DIR", nullptr);
-  ScopedEnv config("PLINOVO_CONFIG_DIR", nullptr);
-  ScopedEnv home_env("HOME", home.path().c_str());
-  ScopedEnv xdg_config("XDG_CONFIG_HOME", nullptr);
-  ScopedEnv xdg_data("XDG_DATA_HOME", nullptr);
+  plinovo_test::ScopedEnv documents("PLINOVO_DOCUMENTS_DIR", nullptr);
+  plinovo_test::ScopedEnv appdata("PLINOVO_APPDATA_DIR", nullptr);
+  plinovo_test::ScopedEnv config("PLINOVO_CONFIG_DIR", nullptr);
+  plinovo_test::ScopedEnv home_env("HOME", home.path().c_str());
+  plinovo_test::ScopedEnv xdg_config("XDG_CONFIG_HOME", nullptr);
+  plinovo_test::ScopedEnv xdg_data("XDG_DATA_HOME", nullptr);
   EXPECT_EQ(platform::DocumentsDir(), home.File("Documents"));
   EXPECT_EQ(platform::AppDataDir(), home.File(".local/share"));
   EXPECT_EQ(platform::ConfigDir(), home.File(".config/plinovo"));
@@ -92,14 +68,14 @@ TEST(KnownFoldersTest, XdgDefaults) {
                            "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   EXPECT_EQ(platform::DocumentsDir(), home.File("Dokumente"));
 
-  ScopedEnv xdg_data2("XDG_DATA_HOME", "/srv/data/");
+  plinovo_test::ScopedEnv xdg_data2("XDG_DATA_HOME", "/srv/data/");
   EXPECT_EQ(platform::AppDataDir(), "/srv/data");
 }
 
 TEST(KnownFoldersTest, TempIsPrivateAndNeverAForeignLink) {
   TempDir base;
-  ScopedEnv temp_override("PLINOVO_TEMP_DIR", nullptr);
-  ScopedEnv tmpdir("TMPDIR", base.path().c_str());
+  plinovo_test::ScopedEnv temp_override("PLINOVO_TEMP_DIR", nullptr);
+  plinovo_test::ScopedEnv tmpdir("TMPDIR", base.path().c_str());
   const std::string expected = base.File("plinovo-" + std::to_string(geteuid()));
 
   // Someone planted a link under the predictable name: it must not be used.

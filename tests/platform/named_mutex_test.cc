@@ -16,32 +16,11 @@
 
 #include "platform/base/runtime_dir.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/scoped_env.h"
 
 extern char** environ;
 
 namespace {
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old, had_ = true;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 // The probe program holding a mutex in another process, until it is told to let go or killed.
 class Probe {
@@ -95,7 +74,7 @@ class Probe {
 class NamedMutex : public ::testing::Test {
  protected:
   platform_test::TempDir dir_;
-  ScopedEnv runtime_{"PLINOVO_RUNTIME_DIR", dir_.File("run").c_str()};
+  plinovo_test::ScopedEnv runtime_{"PLINOVO_RUNTIME_DIR", dir_.File("run").c_str()};
 };
 
 TEST_F(NamedMutex, SecondHandleInTheSameProcessSeesItExistingUntilAllAreClosed) {
@@ -182,8 +161,8 @@ TEST_F(NamedMutex, OwnershipCountsPerThread) {
 TEST(RuntimeDir, PrivateFolderFromTheEnvironment) {
   platform_test::TempDir dir;
   {
-    ScopedEnv mine("PLINOVO_RUNTIME_DIR", nullptr);
-    ScopedEnv xdg("XDG_RUNTIME_DIR", dir.path().c_str());
+    plinovo_test::ScopedEnv mine("PLINOVO_RUNTIME_DIR", nullptr);
+    plinovo_test::ScopedEnv xdg("XDG_RUNTIME_DIR", dir.path().c_str());
     EXPECT_EQ(platform::RuntimeDir(), dir.File("plinovo"));
     struct stat st;
     ASSERT_EQ(lstat(dir.File("plinovo").c_str(), &st), 0);
@@ -192,14 +171,14 @@ TEST(RuntimeDir, PrivateFolderFromTheEnvironment) {
   }
   {
     // A link planted where the folder should be is not followed.
-    ScopedEnv mine("PLINOVO_RUNTIME_DIR", nullptr);
+    plinovo_test::ScopedEnv mine("PLINOVO_RUNTIME_DIR", nullptr);
     platform_test::TempDir xdg_dir;
     ASSERT_EQ(symlink(dir.path().c_str(), xdg_dir.File("plinovo").c_str()), 0);
-    ScopedEnv xdg("XDG_RUNTIME_DIR", xdg_dir.path().c_str());
-    ScopedEnv temp("PLINOVO_TEMP_DIR", dir.File("temp").c_str());
+    plinovo_test::ScopedEnv xdg("XDG_RUNTIME_DIR", xdg_dir.path().c_str());
+    plinovo_test::ScopedEnv temp("PLINOVO_TEMP_DIR", dir.File("temp").c_str());
     EXPECT_EQ(platform::RuntimeDir(), dir.File("temp"));
   }
-  ScopedEnv mine("PLINOVO_RUNTIME_DIR", dir.File("tests").c_str());
+  plinovo_test::ScopedEnv mine("PLINOVO_RUNTIME_DIR", dir.File("tests").c_str());
   EXPECT_EQ(platform::RuntimeDir(), dir.File("tests"));
 }
 

@@ -11,33 +11,12 @@
 
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
-// Sets or clears an environment variable for one test and puts it back afterwards.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvOverride() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(Present, HeadlessWithoutADisplay) {
-  EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+  plinovo_test::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
       headless("PLINOVO_HEADLESS", nullptr);
   EXPECT_TRUE(platform::present::HeadlessByEnvironment());
   EXPECT_FALSE(platform::present::Attach());
@@ -46,14 +25,14 @@ TEST(Present, HeadlessWithoutADisplay) {
 }
 
 TEST(Present, HeadlessWhenAskedEvenWithADisplay) {
-  EnvOverride display("DISPLAY", ":99"), headless("PLINOVO_HEADLESS", "1");
+  plinovo_test::ScopedEnv display("DISPLAY", ":99"), headless("PLINOVO_HEADLESS", "1");
   EXPECT_TRUE(platform::present::HeadlessByEnvironment());
   EXPECT_FALSE(platform::present::Attach());
   EXPECT_FALSE(platform::present::Attached());
 }
 
 TEST(Present, ADisplayVariableAllowsTrying) {
-  EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", "wayland-0"),
+  plinovo_test::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", "wayland-0"),
       headless("PLINOVO_HEADLESS", "0");
   EXPECT_FALSE(platform::present::HeadlessByEnvironment());
 }
@@ -84,11 +63,11 @@ SDL_Window* DesktopWindowAt(int x, int y) {
 TEST(Present, OffscreenDesktopFollowsTheWindowsAndFeedsTheirInput) {
   // A Wayland name passes the display check; an X11 one would make the desktop bus library
   // try to start a bus on that display.
-  EnvOverride display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", "present-test"),
+  plinovo_test::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", "present-test"),
       driver("SDL_VIDEODRIVER", "offscreen"), headless("PLINOVO_HEADLESS", nullptr);
   // Software drawing only: the GL drivers would be loaded for nothing and keep memory the leak
   // checker reports.
-  EnvOverride renderer("SDL_RENDER_DRIVER", "software"),
+  plinovo_test::ScopedEnv renderer("SDL_RENDER_DRIVER", "software"),
       framebuffer("SDL_FRAMEBUFFER_ACCELERATION", "0");
   platform::wnd::Harness harness;
   if (!platform::present::Attach()) GTEST_SKIP() << "no offscreen video driver in this SDL";

@@ -23,6 +23,7 @@
 #include "platform/present/x11_connection.h"
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
+#include "tests/scoped_env.h"
 #include "tests/test_patience.h"
 
 // Last: the X11 headers define macros (None, Bool, Status...) that nothing above may see.
@@ -92,27 +93,6 @@ class PrivateXvfb {
   std::string name_;
 };
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 COLORREF g_colour = RGB(200, 0, 0);
 
 LRESULT SolidProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -146,8 +126,9 @@ unsigned long Expected(COLORREF c) {
 TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) {
   PrivateXvfb xvfb;
   if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  ScopedEnv display("DISPLAY", xvfb.name().c_str()), wayland("WAYLAND_DISPLAY", nullptr),
-      headless("PLINOVO_HEADLESS", nullptr), driver("SDL_VIDEODRIVER", "x11");
+  plinovo_test::ScopedEnv display("DISPLAY", xvfb.name().c_str()),
+      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
+      driver("SDL_VIDEODRIVER", "x11");
   platform::wnd::Harness harness;
   ASSERT_TRUE(platform::present::Attach());
   Display* probe = XOpenDisplay(xvfb.name().c_str());
