@@ -4,7 +4,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "platform/base/path.h"
+#include "platform/base/zip_library.h"
 #include "shell/CXmlParse.h"
 
 namespace {
@@ -22,13 +22,16 @@ constexpr size_t kMaxEntryNameBytes = 1024;
 constexpr size_t kBlockSize = 65536;
 constexpr int kDescriptionBuffer = 128;
 
+// libzip's functions; UnzipNative has checked that they loaded before anything calls this.
+const platform::ZipApi& Zip() { return *platform::Zip(); }
+
 struct ArchiveCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { Zip().discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
 struct EntryFileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { Zip().fclose(file); }
 };
 
 class Fd {
@@ -65,7 +68,8 @@ struct CheckedEntry {
 bool PlainEntryType(zip_t* archive, zip_uint64_t index, bool folder) {
   zip_uint8_t system = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0) return false;
+  if (Zip().file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+    return false;
   if (system != ZIP_OPSYS_UNIX) return true;
   const mode_t type = (attributes >> 16) & S_IFMT;
   if (type == 0) return true;
@@ -73,13 +77,13 @@ bool PlainEntryType(zip_t* archive, zip_uint64_t index, bool folder) {
 }
 
 bool CheckEntries(zip_t* archive, const PackLimits& limits, std::vector<CheckedEntry>* entries) {
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  const zip_int64_t count = Zip().get_num_entries(archive, 0);
   if (count < 0 || static_cast<uint64_t>(count) > limits.max_entries) return false;
   uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
+    Zip().stat_init(&stat);
+    if (Zip().stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
     if ((stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return false;
     if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
       return false;
@@ -102,12 +106,12 @@ Fd OpenChildFolder(int parent, const std::string& name) {
 }
 
 bool CopyEntryData(zip_t* archive, zip_uint64_t index, int out, uint64_t size) {
-  std::unique_ptr<zip_file_t, EntryFileCloser> in(zip_fopen_index(archive, index, 0));
+  std::unique_ptr<zip_file_t, EntryFileCloser> in(Zip().fopen_index(archive, index, 0));
   if (!in) return false;
   std::vector<char> block(kBlockSize);
   uint64_t written = 0;
   for (;;) {
-    const zip_int64_t got = zip_fread(in.get(), block.data(), block.size());
+    const zip_int64_t got = Zip().fread(in.get(), block.data(), block.size());
     if (got < 0) return false;  // damaged data or a wrong checksum
     if (got == 0) break;
     written += static_cast<uint64_t>(got);
@@ -146,8 +150,10 @@ UnzipResult UnzipNative(const std::string& zip, const std::string& folder,
                         const PackLimits& limits) {
   struct stat info;
   if (stat(zip.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return UnzipResult::kMissing;
+  // Without libzip nothing is written; the loader has said why.
+  if (platform::Zip() == nullptr) return UnzipResult::kRefused;
   int error = 0;
-  Archive archive(zip_open(zip.c_str(), ZIP_RDONLY, &error));
+  Archive archive(Zip().open(zip.c_str(), ZIP_RDONLY, &error));
   if (!archive) return UnzipResult::kRefused;
   std::vector<CheckedEntry> entries;
   if (!CheckEntries(archive.get(), limits, &entries)) return UnzipResult::kRefused;

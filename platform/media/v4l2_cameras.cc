@@ -1,7 +1,6 @@
 #include "platform/media/v4l2_cameras.h"
 
 #include <fcntl.h>
-#include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -12,16 +11,18 @@
 #include <mutex>
 
 #include "platform/base/codepage.h"
+#include "platform/media/v4l2_library.h"
 
 namespace platform::media {
 namespace {
 
 constexpr int kMaxDevices = 64;
 
+// Through libv4l2, which must have loaded: a descriptor it opened.
 int Ioctl(int fd, unsigned long request, void* arg) {
   int r;
   do {
-    r = v4l2_ioctl(fd, request, arg);
+    r = V4l2()->ioctl(fd, request, arg);
   } while (r < 0 && errno == EINTR);
   return r;
 }
@@ -32,8 +33,8 @@ std::u16string CardName(const v4l2_capability& cap) {
 }
 
 bool IsCapture(const v4l2_capability& cap) {
-  const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps
-                                                                  : cap.capabilities;
+  const uint32_t caps =
+      (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
   return (caps & V4L2_CAP_VIDEO_CAPTURE) && (caps & (V4L2_CAP_READWRITE | V4L2_CAP_STREAMING));
 }
 
@@ -62,7 +63,7 @@ class MachineStream : public V4l2Stream {
   MachineStream(int fd, int width, int height) : fd_(fd), width_(width), height_(height) {
     frame_.resize(size_t(width) * size_t(height) * 3 / 2 + size_t(width));
   }
-  ~MachineStream() override { v4l2_close(fd_); }
+  ~MachineStream() override { V4l2()->close(fd_); }
 
   bool Read(std::vector<uint8_t>* yuy2, int* width, int* height, int timeout_ms,
             bool* gone) override {
@@ -74,7 +75,7 @@ class MachineStream : public V4l2Stream {
       return false;
     }
     if (ready == 0) return false;
-    const ssize_t n = v4l2_read(fd_, frame_.data(), frame_.size());
+    const ssize_t n = V4l2()->read(fd_, frame_.data(), frame_.size());
     if (n < 0) {
       *gone = errno == ENODEV || errno == EIO || errno == ENXIO;
       return false;
@@ -120,7 +121,12 @@ class MachineBackend : public V4l2Backend {
 
   std::unique_ptr<V4l2Stream> Open(const std::string& path, int width, int height,
                                    VideoOpenResult* why) override {
-    const int fd = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const V4l2Api* v4l2 = V4l2();
+    if (v4l2 == nullptr) {
+      *why = VideoOpenResult::kFails;
+      return nullptr;
+    }
+    const int fd = v4l2->open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       *why = errno == EBUSY ? VideoOpenResult::kBusy
                             : (errno == ENOENT || errno == ENODEV ? VideoOpenResult::kNoDevice
@@ -137,7 +143,7 @@ class MachineBackend : public V4l2Backend {
     if (Ioctl(fd, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != V4L2_PIX_FMT_YUV420 ||
         f.fmt.pix.width < 2 || f.fmt.pix.height < 1) {
       *why = errno == EBUSY ? VideoOpenResult::kBusy : VideoOpenResult::kFails;
-      v4l2_close(fd);
+      v4l2->close(fd);
       return nullptr;
     }
     *why = VideoOpenResult::kOk;
@@ -145,7 +151,8 @@ class MachineBackend : public V4l2Backend {
   }
 
   bool Controls(const std::string& path, std::vector<V4l2Control>* out) override {
-    const int fd = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const V4l2Api* v4l2 = V4l2();
+    const int fd = v4l2 ? v4l2->open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
     if (fd < 0) return false;
     out->clear();
     v4l2_queryctrl q{};
@@ -159,24 +166,25 @@ class MachineBackend : public V4l2Backend {
         if (Ioctl(fd, VIDIOC_G_CTRL, &c) == 0) {
           const char* name = reinterpret_cast<const char*>(q.name);
           out->push_back({q.id, platform::Utf8ToUtf16(std::string(name, strnlen(name, 32))),
-                          q.minimum, q.maximum, q.step > 0 ? q.step : 1, q.default_value,
-                          c.value, q.type == V4L2_CTRL_TYPE_BOOLEAN});
+                          q.minimum, q.maximum, q.step > 0 ? q.step : 1, q.default_value, c.value,
+                          q.type == V4L2_CTRL_TYPE_BOOLEAN});
         }
       }
       q.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
     }
-    v4l2_close(fd);
+    v4l2->close(fd);
     return true;
   }
 
   bool SetControl(const std::string& path, uint32_t id, int32_t value) override {
-    const int fd = v4l2_open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const V4l2Api* v4l2 = V4l2();
+    const int fd = v4l2 ? v4l2->open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
     if (fd < 0) return false;
     v4l2_control c{};
     c.id = id;
     c.value = value;
     const bool ok = Ioctl(fd, VIDIOC_S_CTRL, &c) == 0;
-    v4l2_close(fd);
+    v4l2->close(fd);
     return ok;
   }
 };

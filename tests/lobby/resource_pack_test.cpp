@@ -18,6 +18,7 @@
 #include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
 #include "platform/base/path.h"
+#include "platform/base/zip_library.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/FileContents.h"
 
@@ -170,6 +171,16 @@ TEST_F(ResourcePackTest, ABrokenArchiveChangesNothing) {
   WriteAll(zip_, "this is not an archive");
   EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
   ExpectOldPackIntact();
+}
+
+TEST_F(ResourcePackTest, WithoutTheZipLibraryAGoodPackageChangesNothing) {
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
+  platform::ReloadZipForTests("libplinovo-no-such-zip.so.4");
+  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_NE(platform::ZipLoadError().find("cannot load the ZIP library"), std::string::npos);
+  platform::ReloadZipForTests("libzip.so.4");
+  ExpectOldPackIntact();
+  EXPECT_TRUE(InstallResourcePack(Win(zip_), Win(target_), CString()));
 }
 
 TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {

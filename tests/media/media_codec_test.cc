@@ -11,12 +11,15 @@
 #include <functional>
 #include <thread>
 
-#include "platform/media/kydec/kydec.h"
-#include "platform/media/kydec/kydec_test_control.h"
-#include "platform/media/kyenc/kyenc_test_control.h"
+#include "platform/media/codec_wire/codec_libraries.h"
 #include "platform/media/codec_wire/relay_wire.h"
 #include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/codec_wire/voice_codec.h"
+#include "platform/media/kydec/kydec.h"
+#include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/kyenc/kyenc_test_control.h"
+#include "platform/media/v4l2_cameras.h"
+#include "platform/media/v4l2_library.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
 #include "tools/sitesim/media_relay.h"
@@ -101,15 +104,32 @@ TEST_F(VideoCodec, CorruptAndTruncatedFramesAreRefusedAndTheNextKeyFrameRecovers
     std::function<std::vector<uint8_t>(std::vector<uint8_t>)> spoil;
   };
   const Case cases[] = {
-      {"cut to 3 bytes", [](std::vector<uint8_t> f) { f.resize(3); return f; }},
-      {"cut to a quarter", [](std::vector<uint8_t> f) { f.resize(f.size() / 4); return f; }},
-      {"start code overwritten", [](std::vector<uint8_t> f) { f[3] = f[4] = f[5] = 0xFF; return f; }},
-      {"size words of 16383 x 16383", [](std::vector<uint8_t> f) {
+      {"cut to 3 bytes",
+       [](std::vector<uint8_t> f) {
+         f.resize(3);
+         return f;
+       }},
+      {"cut to a quarter",
+       [](std::vector<uint8_t> f) {
+         f.resize(f.size() / 4);
+         return f;
+       }},
+      {"start code overwritten",
+       [](std::vector<uint8_t> f) {
+         f[3] = f[4] = f[5] = 0xFF;
+         return f;
+       }},
+      {"size words of 16383 x 16383",
+       [](std::vector<uint8_t> f) {
          f[6] = f[8] = 0xFF;
          f[7] = f[9] = 0x3F;
          return f;
        }},
-      {"all ones", [](std::vector<uint8_t> f) { std::fill(f.begin(), f.end(), 0xFF); return f; }},
+      {"all ones",
+       [](std::vector<uint8_t> f) {
+         std::fill(f.begin(), f.end(), 0xFF);
+         return f;
+       }},
   };
   for (const Case& c : cases) {
     EXPECT_FALSE(Decode(c.spoil(first), &out)) << c.what;
@@ -158,9 +178,9 @@ TEST(VoiceCodec, SpeechGoesOutUnderATenthOfThePcmForEveryCaptureShape) {
   struct Shape {
     int rate, channels, bits;
   };
-  for (const Shape shape : {Shape{8000, 1, 8}, Shape{8000, 1, 16}, Shape{11025, 1, 16},
-                            Shape{16000, 1, 16}, Shape{22050, 2, 16}, Shape{44100, 2, 16},
-                            Shape{48000, 1, 16}}) {
+  for (const Shape shape :
+       {Shape{8000, 1, 8}, Shape{8000, 1, 16}, Shape{11025, 1, 16}, Shape{16000, 1, 16},
+        Shape{22050, 2, 16}, Shape{44100, 2, 16}, Shape{48000, 1, 16}}) {
     const int bit_rate = media_codec::SpeechBitRate(shape.rate, shape.channels, shape.bits);
     const double pcm_bytes_per_s = double(shape.rate) * shape.channels * shape.bits / 8;
     EXPECT_GE(bit_rate, 6000);
@@ -179,7 +199,8 @@ TEST(VoiceCodec, SpeechGoesOutUnderATenthOfThePcmForEveryCaptureShape) {
         noise = noise * 1664525u + 1013904223u;
         const double hiss = (int32_t(noise) >> 16) / 32768.0;
         const auto sample = int16_t(6000 * envelope * v + 800 * hiss);
-        for (int c = 0; c < shape.channels; ++c) pcm[i * size_t(shape.channels) + size_t(c)] = sample;
+        for (int c = 0; c < shape.channels; ++c)
+          pcm[i * size_t(shape.channels) + size_t(c)] = sample;
       }
       std::vector<std::vector<uint8_t>> packets;
       ASSERT_TRUE(encoder.Encode(pcm.data(), block, &packets));
@@ -213,6 +234,64 @@ TEST(VoiceCodec, BadPacketsAreRefusedAndALostPacketIsMadeUp) {
   EXPECT_FALSE(unopened.Open(16000, 3));
 }
 
+// The codec and camera libraries are loaded when first used; without one, what needs it
+// refuses to open (and says why once) instead of the program failing to start.
+TEST_F(VideoCodec, WithoutTheirLibrariesCodecsAndCamerasRefuseToOpen) {
+  bool key = false;
+  const std::vector<uint8_t> key_frame = Encode(0, &key);
+  ASSERT_TRUE(key);
+  media_codec::VideoSettings s;
+  s.width = kWidth;
+  s.height = kHeight;
+  const char* missing = "libplinovo-no-such-library.so.0";
+  struct Case {
+    const char* what;
+    const char* library;
+    void (*reload)(const char*);
+    std::string (*error)();
+    std::function<bool()> opens;
+  } cases[] = {
+      {"video", "libvpx.so.7", media_codec::ReloadVpxForTests, media_codec::VpxLoadError,
+       [&] {
+         media_codec::Vp8Encoder encoder;
+         media_codec::Vp8Decoder decoder;
+         I420Picture picture;
+         const bool decodes =
+             decoder.Decode(key_frame.data(), key_frame.size(), 640, 480, &picture);
+         EXPECT_EQ(encoder.Open(s), decodes);
+         return decodes;
+       }},
+      {"voice", "libopus.so.0", media_codec::ReloadOpusForTests, media_codec::OpusLoadError,
+       [] {
+         media_codec::VoiceEncoder encoder;
+         media_codec::VoiceDecoder decoder;
+         const bool decodes = decoder.Open(16000, 1);
+         EXPECT_EQ(encoder.Open(16000, 1, 0), decodes);
+         return decodes;
+       }},
+      {"camera", "libv4l2.so.0", platform::media::ReloadV4l2ForTests,
+       platform::media::V4l2LoadError,
+       [] {
+         // /dev/null is no camera, so it is refused either way; without the library it is
+         // not even opened.
+         platform::media::VideoOpenResult why = platform::media::VideoOpenResult::kOk;
+         EXPECT_EQ(platform::media::MachineV4l2()->Open("/dev/null", 320, 240, &why), nullptr);
+         EXPECT_EQ(why, platform::media::VideoOpenResult::kFails);
+         return platform::media::V4l2() != nullptr;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.reload(missing);
+    EXPECT_FALSE(c.opens());
+    EXPECT_NE(c.error().find(std::string("cannot load ") + "the "), std::string::npos);
+    EXPECT_NE(c.error().find(missing), std::string::npos) << c.error();
+    c.reload(c.library);
+    EXPECT_TRUE(c.opens());
+    EXPECT_EQ(c.error(), "");
+  }
+}
+
 TEST(RelayWire, CompressedPayloadsAreCheckedBeforeUse) {
   using media_relay::Header;
   using media_relay::Kind;
@@ -236,8 +315,8 @@ TEST(RelayWire, CompressedPayloadsAreCheckedBeforeUse) {
   longer.push_back(0);
   const Case cases[] = {
       {"video", Kind::kVideo, video, true},
-      {"video without a frame", Kind::kVideo, std::vector<uint8_t>(video.begin(), video.begin() + 12),
-       false},
+      {"video without a frame", Kind::kVideo,
+       std::vector<uint8_t>(video.begin(), video.begin() + 12), false},
       {"video flags 2", Kind::kVideo, changed(video, 8, 2), false},
       {"video width 0", Kind::kVideo, changed(changed(video, 0, 0), 1, 0), false},
       {"video height 481", Kind::kVideo, changed(changed(video, 2, 0xE1), 3, 1), false},
@@ -281,7 +360,8 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
 // A publisher of our own on the relay: frames go out as we choose, and the key-frame requests
 // the relay passes on are read back.
 TEST_F(VideoCodec, ALostFrameMakesTheSubscriberAskThePublisherForAKeyFrame) {
-  constexpr sitesim::MediaRelay::Key kRoom = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  constexpr sitesim::MediaRelay::Key kRoom = {1, 2,  3,  4,  5,  6,  7,  8,
+                                              9, 10, 11, 12, 13, 14, 15, 16};
   constexpr sitesim::MediaRelay::Key kPublisher = {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5};
   kydec_test::SetSoundOutput(false);
   sitesim::MediaRelay relay;
@@ -308,8 +388,8 @@ TEST_F(VideoCodec, ALostFrameMakesTheSubscriberAskThePublisherForAKeyFrame) {
   const KYDEC_HANDLE d = KYDEC_New();
   DWORD words[4];
   std::memcpy(words, kRoom.data(), 16);
-  ASSERT_EQ(1, KYDEC_StartStream(d, u"127.0.0.1", relay.port(), 0, 0, words[0], words[1],
-                                 words[2], words[3], 1, nullptr));
+  ASSERT_EQ(1, KYDEC_StartStream(d, u"127.0.0.1", relay.port(), 0, 0, words[0], words[1], words[2],
+                                 words[3], 1, nullptr));
   ASSERT_EQ(1, KYDEC_StartDecode2(d, 3, 7, window, 0, nullptr, nullptr));
   ASSERT_TRUE(WaitFor([&] { return key_requests.load() >= 1; }, 5000))
       << "subscribing asks the publisher for a key frame";
@@ -352,7 +432,8 @@ TEST_F(VideoCodec, ALostFrameMakesTheSubscriberAskThePublisherForAKeyFrame) {
   // Garbage in a well-formed message: refused, nothing drawn, no crash, a key frame asked for.
   h.kind = media_relay::Kind::kVideo;
   const uint64_t refused = kydec_test::Counters(d, 3).refused;
-  const auto junk = media_relay::VideoPayload(kWidth, kHeight, 9, true, std::vector<uint8_t>(900, 0x9d));
+  const auto junk =
+      media_relay::VideoPayload(kWidth, kHeight, 9, true, std::vector<uint8_t>(900, 0x9d));
   ASSERT_TRUE(publisher.Send(h, junk.data(), junk.size()));
   EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 3).refused > refused; }, 5000));
   EXPECT_EQ(kydec_test::Counters(d, 3).delivered, 4u);

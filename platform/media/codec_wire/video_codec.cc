@@ -1,13 +1,10 @@
 #include "platform/media/codec_wire/video_codec.h"
 
-#include <vpx/vp8cx.h>
-#include <vpx/vp8dx.h>
-#include <vpx/vpx_decoder.h>
-#include <vpx/vpx_encoder.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/media/codec_wire/codec_libraries.h"
 
 namespace media_codec {
 namespace {
@@ -24,8 +21,8 @@ void Resize(int width, int height, I420Picture* out) {
 }
 
 // Points a libvpx image at our planes without copying.
-void Wrap(const I420Picture& picture, vpx_image_t* image) {
-  vpx_img_wrap(image, VPX_IMG_FMT_I420, static_cast<unsigned>(picture.width),
+void Wrap(const VpxApi& vpx, const I420Picture& picture, vpx_image_t* image) {
+  vpx.img_wrap(image, VPX_IMG_FMT_I420, static_cast<unsigned>(picture.width),
                static_cast<unsigned>(picture.height), 1,
                const_cast<unsigned char*>(picture.data.data()));
   image->planes[VPX_PLANE_Y] = const_cast<unsigned char*>(picture.y());
@@ -115,6 +112,7 @@ void I420ToBgr(const I420Picture& in, size_t stride, uint8_t* out) {
 // ---------------------------------------------------------------------------------------------
 
 struct Vp8Encoder::Rep {
+  const VpxApi* vpx = nullptr;
   vpx_codec_ctx_t codec{};
   bool open = false;
   VideoSettings settings;
@@ -122,7 +120,7 @@ struct Vp8Encoder::Rep {
   int64_t pts = 0;
 
   ~Rep() {
-    if (open) vpx_codec_destroy(&codec);
+    if (open) vpx->codec_destroy(&codec);
   }
 };
 
@@ -134,8 +132,10 @@ bool Vp8Encoder::Open(const VideoSettings& s) {
   if (s.width < 16 || s.width > 640 || s.width % 2 || s.height < 16 || s.height > 480 ||
       s.frame_rate < 1 || s.key_interval < 1)
     return false;
+  const VpxApi* vpx = rep_->vpx = Vpx();
+  if (vpx == nullptr) return false;
   vpx_codec_enc_cfg_t cfg;
-  if (vpx_codec_enc_config_default(vpx_codec_vp8_cx(), &cfg, 0) != VPX_CODEC_OK) return false;
+  if (vpx->codec_enc_config_default(vpx->codec_vp8_cx(), &cfg, 0) != VPX_CODEC_OK) return false;
   cfg.g_w = static_cast<unsigned>(s.width);
   cfg.g_h = static_cast<unsigned>(s.height);
   cfg.g_timebase = {1, s.frame_rate};
@@ -151,12 +151,14 @@ bool Vp8Encoder::Open(const VideoSettings& s) {
   cfg.kf_mode = VPX_KF_AUTO;
   cfg.kf_min_dist = 0;
   cfg.kf_max_dist = static_cast<unsigned>(s.key_interval);
-  if (vpx_codec_enc_init(&rep_->codec, vpx_codec_vp8_cx(), &cfg, 0) != VPX_CODEC_OK) return false;
+  if (vpx->codec_enc_init_ver(&rep_->codec, vpx->codec_vp8_cx(), &cfg, 0,
+                              VPX_ENCODER_ABI_VERSION) != VPX_CODEC_OK)
+    return false;
   rep_->open = true;
   // Faster for a low quality setting; the mike slots are small, so even 0 is cheap.
   const int cpu_used = 12 - std::clamp(s.quality, 0, 100) / 12;
-  vpx_codec_control(&rep_->codec, VP8E_SET_CPUUSED, cpu_used);
-  vpx_codec_control(&rep_->codec, VP8E_SET_NOISE_SENSITIVITY, 0);
+  vpx->codec_control_(&rep_->codec, VP8E_SET_CPUUSED, cpu_used);
+  vpx->codec_control_(&rep_->codec, VP8E_SET_NOISE_SENSITIVITY, 0);
   rep_->settings = s;
   rep_->force_key = true;
   return true;
@@ -172,14 +174,14 @@ bool Vp8Encoder::Encode(const I420Picture& picture, std::vector<uint8_t>* out, b
       picture.data.size() != I420Picture::Bytes(picture.width, picture.height))
     return false;
   vpx_image_t image;
-  Wrap(picture, &image);
+  Wrap(*rep_->vpx, picture, &image);
   const vpx_enc_frame_flags_t flags = rep_->force_key ? VPX_EFLAG_FORCE_KF : 0;
-  if (vpx_codec_encode(&rep_->codec, &image, rep_->pts++, 1, flags, VPX_DL_REALTIME) !=
+  if (rep_->vpx->codec_encode(&rep_->codec, &image, rep_->pts++, 1, flags, VPX_DL_REALTIME) !=
       VPX_CODEC_OK)
     return false;
   rep_->force_key = false;
   vpx_codec_iter_t iter = nullptr;
-  while (const vpx_codec_cx_pkt_t* packet = vpx_codec_get_cx_data(&rep_->codec, &iter)) {
+  while (const vpx_codec_cx_pkt_t* packet = rep_->vpx->codec_get_cx_data(&rep_->codec, &iter)) {
     if (packet->kind != VPX_CODEC_CX_FRAME_PKT) continue;
     const auto* bytes = static_cast<const uint8_t*>(packet->data.frame.buf);
     out->insert(out->end(), bytes, bytes + packet->data.frame.sz);
@@ -191,17 +193,20 @@ bool Vp8Encoder::Encode(const I420Picture& picture, std::vector<uint8_t>* out, b
 // ---------------------------------------------------------------------------------------------
 
 struct Vp8Decoder::Rep {
+  const VpxApi* vpx = nullptr;
   vpx_codec_ctx_t codec{};
   bool open = false;
 
   bool Open() {
     vpx_codec_dec_cfg_t cfg{};
     cfg.threads = 1;
-    open = vpx_codec_dec_init(&codec, vpx_codec_vp8_dx(), &cfg, 0) == VPX_CODEC_OK;
+    vpx = Vpx();
+    open = vpx != nullptr && vpx->codec_dec_init_ver(&codec, vpx->codec_vp8_dx(), &cfg, 0,
+                                                     VPX_DECODER_ABI_VERSION) == VPX_CODEC_OK;
     return open;
   }
   void Close() {
-    if (open) vpx_codec_destroy(&codec);
+    if (open) vpx->codec_destroy(&codec);
     open = false;
   }
   ~Rep() { Close(); }
@@ -226,15 +231,16 @@ bool Vp8Decoder::Decode(const uint8_t* data, size_t bytes, int max_width, int ma
     }
   }
   if (!rep_->open && (!IsVp8KeyFrame(data, bytes) || !rep_->Open())) return false;
-  bool ok = vpx_codec_decode(&rep_->codec, data, static_cast<unsigned>(bytes), nullptr, 0) ==
+  bool ok = rep_->vpx->codec_decode(&rep_->codec, data, static_cast<unsigned>(bytes), nullptr, 0) ==
             VPX_CODEC_OK;
   int corrupted = 0;
-  if (ok && vpx_codec_control(&rep_->codec, VP8D_GET_FRAME_CORRUPTED, &corrupted) ==
-                VPX_CODEC_OK &&
+  if (ok &&
+      rep_->vpx->codec_control_(&rep_->codec, VP8D_GET_FRAME_CORRUPTED, &corrupted) ==
+          VPX_CODEC_OK &&
       corrupted)
     ok = false;
   vpx_codec_iter_t iter = nullptr;
-  const vpx_image_t* image = ok ? vpx_codec_get_frame(&rep_->codec, &iter) : nullptr;
+  const vpx_image_t* image = ok ? rep_->vpx->codec_get_frame(&rep_->codec, &iter) : nullptr;
   if (!image || image->fmt != VPX_IMG_FMT_I420 || int(image->d_w) < 1 ||
       int(image->d_w) > max_width || int(image->d_h) < 1 || int(image->d_h) > max_height) {
     Reset();

@@ -1,8 +1,8 @@
 #include "platform/media/codec_wire/voice_codec.h"
 
-#include <opus/opus.h>
-
 #include <algorithm>
+
+#include "platform/media/codec_wire/codec_libraries.h"
 
 namespace media_codec {
 namespace {
@@ -42,7 +42,8 @@ class Resampler {
       position_ += step;
     }
     position_ -= double(frames);
-    if (frames) last_.assign(in + (frames - 1) * size_t(channels_), in + frames * size_t(channels_));
+    if (frames)
+      last_.assign(in + (frames - 1) * size_t(channels_), in + frames * size_t(channels_));
   }
 
  private:
@@ -63,11 +64,21 @@ int SpeechBitRate(int rate, int channels, int bits) {
   constexpr int kMinimum = 6000;  // the least Opus codes at
   int speech = 0;
   switch (OpusRateFor(rate)) {
-    case 8000: speech = 12000; break;
-    case 12000: speech = 16000; break;
-    case 16000: speech = 20000; break;
-    case 24000: speech = 24000; break;
-    default: speech = 32000; break;
+    case 8000:
+      speech = 12000;
+      break;
+    case 12000:
+      speech = 16000;
+      break;
+    case 16000:
+      speech = 20000;
+      break;
+    case 24000:
+      speech = 24000;
+      break;
+    default:
+      speech = 32000;
+      break;
   }
   if (channels > 1) speech = speech * 3 / 2;
   const int64_t pcm = int64_t(rate) * std::max(1, channels) * std::max(8, bits);
@@ -76,6 +87,7 @@ int SpeechBitRate(int rate, int channels, int bits) {
 }
 
 struct VoiceEncoder::Rep {
+  const OpusApi* api = nullptr;
   OpusEncoder* opus = nullptr;
   int channels = 1;
   int opus_rate = 16000;
@@ -83,7 +95,7 @@ struct VoiceEncoder::Rep {
   std::vector<int16_t> pending;  // at the Opus rate, not yet a whole packet
 
   ~Rep() {
-    if (opus) opus_encoder_destroy(opus);
+    if (opus) api->encoder_destroy(opus);
   }
 };
 
@@ -93,28 +105,39 @@ VoiceEncoder::~VoiceEncoder() = default;
 bool VoiceEncoder::Open(int rate, int channels, int bit_rate) {
   rep_ = std::make_unique<Rep>();
   if (rate < 8000 || rate > 48000 || channels < 1 || channels > 2) return false;
+  rep_->api = Opus();
+  if (rep_->api == nullptr) return false;
   rep_->channels = channels;
   rep_->opus_rate = OpusRateFor(rate);
   int error = 0;
-  rep_->opus = opus_encoder_create(rep_->opus_rate, channels, OPUS_APPLICATION_VOIP, &error);
+  rep_->opus = rep_->api->encoder_create(rep_->opus_rate, channels, OPUS_APPLICATION_VOIP, &error);
   if (error != OPUS_OK || !rep_->opus) {
     rep_->opus = nullptr;
     return false;
   }
   if (bit_rate <= 0) bit_rate = SpeechBitRate(rate, channels, 16);
-  opus_encoder_ctl(rep_->opus, OPUS_SET_BITRATE(std::clamp(bit_rate, 6000, 128000)));
-  opus_encoder_ctl(rep_->opus, OPUS_SET_COMPLEXITY(5));
-  opus_encoder_ctl(rep_->opus, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
+  rep_->api->encoder_ctl(rep_->opus, OPUS_SET_BITRATE(std::clamp(bit_rate, 6000, 128000)));
+  rep_->api->encoder_ctl(rep_->opus, OPUS_SET_COMPLEXITY(5));
+  rep_->api->encoder_ctl(rep_->opus, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
   // No band above what the capture holds: the bits go to the band that carries the speech.
   int band = OPUS_BANDWIDTH_FULLBAND;
   switch (rep_->opus_rate) {
-    case 8000: band = OPUS_BANDWIDTH_NARROWBAND; break;
-    case 12000: band = OPUS_BANDWIDTH_MEDIUMBAND; break;
-    case 16000: band = OPUS_BANDWIDTH_WIDEBAND; break;
-    case 24000: band = OPUS_BANDWIDTH_SUPERWIDEBAND; break;
-    default: break;
+    case 8000:
+      band = OPUS_BANDWIDTH_NARROWBAND;
+      break;
+    case 12000:
+      band = OPUS_BANDWIDTH_MEDIUMBAND;
+      break;
+    case 16000:
+      band = OPUS_BANDWIDTH_WIDEBAND;
+      break;
+    case 24000:
+      band = OPUS_BANDWIDTH_SUPERWIDEBAND;
+      break;
+    default:
+      break;
   }
-  opus_encoder_ctl(rep_->opus, OPUS_SET_MAX_BANDWIDTH(band));
+  rep_->api->encoder_ctl(rep_->opus, OPUS_SET_MAX_BANDWIDTH(band));
   rep_->resample.Reset(rate, rep_->opus_rate, channels);
   return true;
 }
@@ -128,8 +151,8 @@ bool VoiceEncoder::Encode(const int16_t* samples, size_t frames,
   size_t used = 0;
   unsigned char buffer[kMaxPacketBytes];
   while (rep_->pending.size() - used >= packet_samples) {
-    const opus_int32 n = opus_encode(rep_->opus, rep_->pending.data() + used,
-                                     static_cast<int>(packet_frames), buffer, sizeof buffer);
+    const opus_int32 n = rep_->api->encode(rep_->opus, rep_->pending.data() + used,
+                                           static_cast<int>(packet_frames), buffer, sizeof buffer);
     if (n < 0) return false;
     packets->emplace_back(buffer, buffer + n);
     used += packet_samples;
@@ -139,6 +162,7 @@ bool VoiceEncoder::Encode(const int16_t* samples, size_t frames,
 }
 
 struct VoiceDecoder::Rep {
+  const OpusApi* api = nullptr;
   OpusDecoder* opus = nullptr;
   int rate = 0;
   int channels = 1;
@@ -147,7 +171,7 @@ struct VoiceDecoder::Rep {
   std::vector<int16_t> scratch;
 
   ~Rep() {
-    if (opus) opus_decoder_destroy(opus);
+    if (opus) api->decoder_destroy(opus);
   }
 
   void Deliver(int frames, std::vector<int16_t>* samples) {
@@ -164,8 +188,10 @@ bool VoiceDecoder::Open(int rate, int channels) {
   rep_->rate = rate;
   rep_->channels = channels;
   rep_->opus_rate = OpusRateFor(rate);
+  rep_->api = Opus();
+  if (rep_->api == nullptr) return false;
   int error = 0;
-  rep_->opus = opus_decoder_create(rep_->opus_rate, channels, &error);
+  rep_->opus = rep_->api->decoder_create(rep_->opus_rate, channels, &error);
   if (error != OPUS_OK || !rep_->opus) {
     rep_->opus = nullptr;
     return false;
@@ -182,8 +208,8 @@ int VoiceDecoder::channels() const { return rep_->channels; }
 bool VoiceDecoder::Decode(const uint8_t* packet, size_t bytes, std::vector<int16_t>* samples) {
   if (!rep_->opus || !packet || bytes == 0 || bytes > kMaxPacketBytes) return false;
   const int max_frames = static_cast<int>(rep_->scratch.size()) / rep_->channels;
-  const int frames = opus_decode(rep_->opus, packet, static_cast<opus_int32>(bytes),
-                                 rep_->scratch.data(), max_frames, 0);
+  const int frames = rep_->api->decode(rep_->opus, packet, static_cast<opus_int32>(bytes),
+                                       rep_->scratch.data(), max_frames, 0);
   if (frames <= 0) return false;
   rep_->Deliver(frames, samples);
   return true;
@@ -191,8 +217,8 @@ bool VoiceDecoder::Decode(const uint8_t* packet, size_t bytes, std::vector<int16
 
 void VoiceDecoder::Conceal(std::vector<int16_t>* samples) {
   if (!rep_->opus) return;
-  const int frames = opus_decode(rep_->opus, nullptr, 0, rep_->scratch.data(),
-                                 rep_->opus_rate * kVoicePacketMs / 1000, 0);
+  const int frames = rep_->api->decode(rep_->opus, nullptr, 0, rep_->scratch.data(),
+                                       rep_->opus_rate * kVoicePacketMs / 1000, 0);
   if (frames > 0) rep_->Deliver(frames, samples);
 }
 
