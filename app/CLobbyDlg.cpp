@@ -4,6 +4,7 @@
 
 #include "app/CExitDlg.h"
 #include "app/CMsgBoxDlg.h"
+#include "app/CZarvelApp.h"
 #include "app/HostFunctions.h"
 #include "app/MainWindowRecord.h"
 #include "client/CheckedFormat.h"
@@ -431,6 +432,11 @@ void CLobbyDlg::OnHostUserIdx(WPARAM, LPARAM user_idx) {
 
 // ---- The window -------------------------------------------------------------------------------
 
+LRESULT CLobbyDlg::OnAfterFirstPaint(WPARAM, LPARAM) {
+  if (auto* app = dynamic_cast<CZarvelApp*>(AfxGetApp())) app->RunAfterFirstPaint();
+  return 0;
+}
+
 BEGIN_MESSAGE_MAP(CLobbyDlg, CKtvBaseDlg)
 ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
@@ -444,6 +450,7 @@ ON_WM_SYSCOMMAND()
 ON_COMMAND(CLobbyDlg::kMinimizeId, OnMinimizeButton)
 ON_COMMAND(CLobbyDlg::kMaximizeId, OnMaximizeButton)
 ON_COMMAND(CLobbyDlg::kCloseId, OnCloseButton)
+ON_MESSAGE(CLobbyDlg::kAfterFirstPaintMessage, OnAfterFirstPaint)
 END_MESSAGE_MAP()
 
 CLobbyDlg::CLobbyDlg() : CKtvBaseDlg(nullptr, kWidth, kHeight, TRUE), m_dlgServer(this) {

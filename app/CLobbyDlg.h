@@ -40,6 +40,8 @@ class CLobbyDlg : public CKtvBaseDlg {
   static constexpr int kCaptionRows = 31;  // double-clicking above this row toggles maximise
   static constexpr int kQuitCode = 18;
   static constexpr size_t kMaxCopyDataBytes = 64 * 1024;
+  // Posted when idle once the window exists: the application's work for after the first paint.
+  static constexpr UINT kAfterFirstPaintMessage = WM_APP + 0x130;
 
   CLobbyDlg();
   ~CLobbyDlg() override;
@@ -80,6 +82,7 @@ class CLobbyDlg : public CKtvBaseDlg {
   afx_msg void OnMinimizeButton();
   afx_msg void OnMaximizeButton();
   afx_msg void OnCloseButton();
+  afx_msg LRESULT OnAfterFirstPaint(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
  private:

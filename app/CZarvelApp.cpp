@@ -1,9 +1,13 @@
 #include "app/CZarvelApp.h"
 
+#include <utility>
+
+#include "app/CLobbyDlg.h"
 #include "app/HostFunctions.h"
 #include "kyupdate/kyupdate.h"
 #include "platform/base/startup_trace.h"
 #include "platform/ctl/controls.h"
+#include "platform/wnd/message_loop.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
 #include "shell/ComBlocker.h"
@@ -50,7 +54,14 @@ BOOL CZarvelApp::InitInstance() {
   if (main == nullptr) return FALSE;
   m_pMainWnd = CWnd::FromHandle(main);
   platform::base::StartupMark("main window created");
+  // An idle post comes after the paints and after what was painted went to the display.
+  if (m_afterFirstPaint)
+    platform::wnd::PostWhenIdle(main, CLobbyDlg::kAfterFirstPaintMessage, 0, 0);
   return TRUE;
+}
+
+void CZarvelApp::RunAfterFirstPaint() {
+  if (std::function<void()> work = std::exchange(m_afterFirstPaint, nullptr)) work();
 }
 
 int CZarvelApp::ExitInstance() {

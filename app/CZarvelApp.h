@@ -4,6 +4,8 @@
 // process's exit code. UI thread only.
 #pragma once
 
+#include <functional>
+
 #include "platform/wnd/CWinApp.h"
 
 class CZarvelApp : public CWinApp {
@@ -17,6 +19,15 @@ class CZarvelApp : public CWinApp {
   // 9 the registry key, 10 the main window. TRUE when the main window exists.
   BOOL InitInstance() override;
   int ExitInstance() override;
+
+  // Work that the first window does not need, started once it has been painted and shown (the
+  // first moment the message loop has nothing else to do). Set before AfxWinMain.
+  void SetAfterFirstPaint(std::function<void()> work) { m_afterFirstPaint = std::move(work); }
+  // Runs that work once (the main window calls it).
+  void RunAfterFirstPaint();
+
+ private:
+  std::function<void()> m_afterFirstPaint;
 };
 
 namespace app_startup {

@@ -1,9 +1,11 @@
 // Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
 // the heap policy keeps picture-sized blocks out of the long-lived heap, the compiled-in
 // plug-ins are registered, the desktop presenter attached when there is a display (popup menus,
-// message boxes and tooltips then show on it too), the machine's audio devices asked for (they
-// are listed on a worker: a sound server that does not answer must not hold the start), and the
-// application object runs.
+// message boxes and tooltips then show on it too), and the application object runs. The
+// machine's audio devices are asked for once the first window has been painted (they are
+// listed on a worker: a sound server that does not answer must not hold the start, and the
+// listing's CPU time is not spent before the first window shows); until then, as while they
+// are listed, there are none and the software mixer stands in.
 #include <stdlib.h>
 
 #include "app/CZarvelApp.h"
@@ -37,19 +39,20 @@ int main(int argc, char** argv) {
   // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software
   // model's devices (silent recordings) for runs without sound hardware access.
   const char* model = getenv("PLINOVO_AUDIO_MODEL");
-  if (model == nullptr || model[0] != '1') platform::media::StartMachineAudioSystem();
-  platform::base::StartupMark("audio devices asked for");
+  const bool machine_audio = model == nullptr || model[0] != '1';
+  if (machine_audio) platform::media::InstallListingAudioSystem();
+  platform::base::StartupMark("listing-time audio installed");
   // A stop from the desktop or a terminal ends the program as its exit button does.
   InstallStopSignals();
   // Forwarding pages a copy left behind when it ended without its usual clean-up.
   platform::RemoveLeftoverForwardingPages();
   CZarvelApp app;
+  if (machine_audio) app.SetAfterFirstPaint(platform::media::StartMachineAudioSystem);
   const int code = AfxWinMain(app, argc, argv);
   // A copy that ends at once (one that handed its link to the running copy) can end while the
   // devices are still being listed; the listing is let finish, briefly, so the sound library is
   // not torn down under it.
-  if (model == nullptr || model[0] != '1')
-    platform::media::WaitForMachineAudioSystem(std::chrono::seconds(2));
+  if (machine_audio) platform::media::WaitForMachineAudioSystem(std::chrono::seconds(2));
   platform::present::Detach();
   return code;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/base/codepage.h"
 #include "platform/media/pulse_client.h"
@@ -32,6 +33,7 @@ struct Listing {
   std::condition_variable done;
   bool started = false;
   bool installed = false;
+  bool listing_system_installed = false;  // InstallListingAudioSystem ran, no listing yet
 };
 Listing& TheListing() {
   static auto* listing = new Listing;
@@ -78,13 +80,16 @@ int InstallMachineAudioSystem() {
 
 void StartMachineAudioSystem() {
   Listing& listing = TheListing();
+  bool install = true;
   {
     std::lock_guard<std::mutex> lock(listing.mutex);
     if (listing.started && !listing.installed) return;  // one listing at a time
     listing.started = true;
     listing.installed = false;
+    // What was chosen on the listing time's system since it was installed stays.
+    install = !std::exchange(listing.listing_system_installed, false);
   }
-  InstallAudioSystem(ListingAudioSystem());
+  if (install) InstallAudioSystem(ListingAudioSystem());
   // Detached: a server that never answers may hold it past the program's end, and nothing it
   // touches is ever destroyed.
   std::thread([&listing] {
@@ -98,10 +103,19 @@ void StartMachineAudioSystem() {
   }).detach();
 }
 
+void InstallListingAudioSystem() {
+  Listing& listing = TheListing();
+  std::lock_guard<std::mutex> lock(listing.mutex);
+  if (listing.started || listing.listing_system_installed) return;
+  listing.listing_system_installed = true;
+  InstallAudioSystem(ListingAudioSystem());
+}
+
 bool WaitForMachineAudioSystem(std::chrono::milliseconds limit) {
   Listing& listing = TheListing();
   std::unique_lock<std::mutex> lock(listing.mutex);
-  return listing.done.wait_for(lock, limit, [&] { return listing.started && listing.installed; });
+  listing.done.wait_for(lock, limit, [&] { return !listing.started || listing.installed; });
+  return listing.started && listing.installed;
 }
 
 uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format) {

@@ -33,7 +33,12 @@ int InstallMachineAudioSystem();
 // once; a worker installs MachineAudioSystem() when it has it. A call while a listing runs does
 // nothing more.
 void StartMachineAudioSystem();
-// Waits at most `limit` for the listing StartMachineAudioSystem began; true once it is installed.
+// Installs the system of the listing time only, for a program that starts the listing itself
+// later (StartMachineAudioSystem, which then keeps what is installed until the list comes):
+// listing costs the sound server's and SDL2's set-up, which a first window does not need.
+void InstallListingAudioSystem();
+// Waits at most `limit` for the listing StartMachineAudioSystem began; true once it is
+// installed, false at once when no listing was started.
 bool WaitForMachineAudioSystem(std::chrono::milliseconds limit);
 
 // 0 when the device cannot be opened (missing, busy, refused).

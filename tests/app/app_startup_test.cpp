@@ -5,19 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "lobby/CLobby.h"
-#include "lobby/CLobbyWnd.h"
 #include "app/CMsgBoxDlg.h"
 #include "app/CZarvelApp.h"
-#include "client/MainWindowHandle.h"
-#include "client/CheckedFormat.h"
 #include "app/ClientPlugins.h"
-#include "client/HostCallbacks.h"
 #include "app/HostFunctions.h"
+#include "app/PluginRegistry.h"
+#include "client/CheckedFormat.h"
+#include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
-#include "app/PluginRegistry.h"
+#include "client/MainWindowHandle.h"
+#include "lobby/CLobby.h"
+#include "lobby/CLobbyWnd.h"
+#include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 #include "shell/CTextConfig.h"
 #include "tests/app/MainWindowFixture.h"
@@ -64,6 +65,29 @@ TEST(AppStartup, InitInstanceRunsItsStepsInOrderAndMakesTheMainWindow) {
     EXPECT_EQ(MainWindowHandle(), nullptr);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
   }
+}
+
+TEST(AppStartup, WorkForAfterTheFirstPaintRunsOnceTheMainWindowIsPainted) {
+  platform::wnd::Harness harness;
+  RegisterRecordingPlugins();
+  SetArgs({"Plinovo"});
+  CZarvelApp app;
+  int runs = 0;
+  bool painted_before = false;
+  app.SetAfterFirstPaint([&] {
+    ++runs;
+    RECT dirty{};
+    painted_before = !::GetUpdateRect(app.m_pMainWnd->m_hWnd, &dirty, FALSE);
+  });
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_EQ(runs, 0);
+  harness.RunUntilIdle();
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(painted_before);
+  app.m_pMainWnd->Invalidate();
+  harness.RunUntilIdle();
+  EXPECT_EQ(runs, 1) << "once only";
+  EXPECT_EQ(app.ExitInstance(), 0);
 }
 
 TEST(AppStartup, ArgumentsChooseTheMainWindowOrInstallReportMode) {

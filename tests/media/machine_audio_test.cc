@@ -93,4 +93,21 @@ TEST(MachineAudioTest, WithoutSoundServerOrDevicesTheSoftwareMixerStaysAndNothin
   ResetAudioSystem();
 }
 
+TEST(MachineAudioTest, TheListingTimeSystemStandsInUntilTheListingStartedLaterEnds) {
+  ScopedEnvironment env;
+  env.Set("PULSE_SERVER", "unix:/nonexistent/plinovo-machine-audio-test");
+  env.Set("SDL_AUDIODRIVER", "plinovo-no-such-driver");
+  InstallListingAudioSystem();
+  EXPECT_EQ(0u, waveInGetNumDevs());
+  EXPECT_EQ(0, DeviceCount(DeviceKind::kWaveOut));
+  EXPECT_EQ(static_cast<int>(DefaultAudioSystem().mixers.size()), DeviceCount(DeviceKind::kMixer));
+  // Nothing is being listed yet, so an ending program does not wait for a listing.
+  EXPECT_FALSE(WaitForMachineAudioSystem(std::chrono::hours(1)));
+
+  StartMachineAudioSystem();
+  EXPECT_TRUE(WaitForMachineAudioSystem(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
+  EXPECT_EQ(0u, waveInGetNumDevs());
+  ResetAudioSystem();
+}
+
 }  // namespace
