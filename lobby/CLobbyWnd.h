@@ -166,8 +166,8 @@ class CLobbyWnd : public CWnd {
   HANDLE m_hLoginMutex = nullptr;
   CLoginDlg* m_pLoginDlg = nullptr;              // owned
   std::unique_ptr<IOptionsDialog> m_pOptionDlg;  // null when the program installed none
-  CBankDlg* m_pBankDlg[2] = {};                  // owned: 350 x 186 and 465 x 520
-  CSysMsgDlg* m_pSysMsgDlg = nullptr;            // owned; a window without a parent
+  CBankDlg* m_pBankDlg[2] = {};        // owned, made when first opened: 350 x 186 and 465 x 520
+  CSysMsgDlg* m_pSysMsgDlg = nullptr;  // owned; a window without a parent
 
   // --- Lobby protocol state ------------------------------------------------------------------
   std::vector<uint8_t> m_sessionId;  // 16 bytes of the login answer
@@ -370,7 +370,7 @@ class CLobbyWnd : public CWnd {
   CBitmapEx m_bmpBar;
   CBitmapEx m_bmpUserInfo;
   CBitmapEx m_bmpAvatarFrame;
-  CBitmapEx m_bmpHead;            // the own user's head image; may be absent
+  CBitmapEx m_bmpHead;  // the own user's head image; may be absent
   CSkinButton m_btnMenu;
   std::array<CSkinButton, kToolCount> m_btnTools;
   CToolTipCtrl m_tooltip;

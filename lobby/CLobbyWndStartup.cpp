@@ -119,14 +119,13 @@ LRESULT CLobbyWnd::OnRoomRequest(WPARAM, LPARAM lparam) {
 void CLobbyWnd::CreateDialogs() {
   // Only the objects: start-up shows none of these dialogs, and making their windows (pages,
   // web views, the mixer's watch) would delay the first painted window and hold memory that a
-  // session which never opens them does not need.
+  // session which never opens them does not need. The bank and privilege pages are made
+  // whole when first opened: their buttons' pictures would be decoded before the first paint.
   m_pOptionDlg = CreateOptionsDialog();
   if (m_pOptionDlg) {
     m_pOptionDlg->SetSettings(&m_settings);
     m_pOptionDlg->SetHeadImages(&m_headImages);
   }
-  m_pBankDlg[0] = new CBankDlg(this, 350, 186);
-  m_pBankDlg[1] = new CBankDlg(this, 465, 520);
   m_pSysMsgDlg = new CSysMsgDlg(nullptr);
 }
 
@@ -137,8 +136,10 @@ IOptionsDialog* CLobbyWnd::OptionsDialogWindow() {
 }
 
 CBankDlg* CLobbyWnd::BankDialogWindow(int index) {
-  CBankDlg* dialog = m_pBankDlg[index];
-  if (dialog == nullptr) return nullptr;
+  if (index < 0 || index > 1) return nullptr;
+  CBankDlg*& dialog = m_pBankDlg[index];
+  if (dialog == nullptr)
+    dialog = index == 0 ? new CBankDlg(this, 350, 186) : new CBankDlg(this, 465, 520);
   if (dialog->m_hWnd == nullptr && !dialog->Create(CKtvBaseDlg::kTemplateId, this)) return nullptr;
   return dialog;
 }

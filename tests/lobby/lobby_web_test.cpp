@@ -8,15 +8,15 @@
 #include <chrono>
 #include <thread>
 
-#include "lobby/CBankDlg.h"
-#include "lobby/CLobbyWnd.h"
-#include "options/COptionDlg.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
-#include "lobby/LobbyListMessages.h"
 #include "client/LobbyWebAddress.h"
-#include "lobby/LobbyWebRequests.h"
 #include "client/LobbyWndMessages.h"
+#include "lobby/CBankDlg.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/LobbyListMessages.h"
+#include "lobby/LobbyWebRequests.h"
+#include "options/COptionDlg.h"
 #include "platform/base/process.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
@@ -132,6 +132,7 @@ TEST(LobbyWebAddressTest, RequestAddressesAndAnswers) {
 
 class TestLobbyWnd : public CLobbyWnd {
  public:
+  using CLobbyWnd::BankDialogWindow;
   using CLobbyWnd::m_loginPassword;
   using CLobbyWnd::m_pBankDlg;
   using CLobbyWnd::m_pOptionDlg;
@@ -315,8 +316,11 @@ TEST_F(LobbyWebTest, OptionsPageAddressIsSignedOncePerRun) {
 
 TEST_F(LobbyWebTest, BankAndPrivilegeLinksOpenTheirDialogs) {
   StartLoggedIn();
-  CBankDlg& bank = *lobby_->m_pBankDlg[0];
-  CBankDlg& privilege = *lobby_->m_pBankDlg[1];
+  // Neither page exists before it is first opened.
+  EXPECT_EQ(lobby_->m_pBankDlg[0], nullptr);
+  EXPECT_EQ(lobby_->m_pBankDlg[1], nullptr);
+  CBankDlg& bank = *lobby_->BankDialogWindow(0);
+  CBankDlg& privilege = *lobby_->BankDialogWindow(1);
   struct Case {
     WPARAM index;
     const char16_t* text;
