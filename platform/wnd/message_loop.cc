@@ -79,7 +79,11 @@ class PostWaker {
     std::lock_guard<std::mutex> lock(mutex_);
     if (deadline_ms >= due_ms_) return;  // an earlier wake is set: the post goes with it
     due_ms_ = deadline_ms;
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (!started_) {
+      // Never joined: it lives as long as the process.
+      std::thread([this] { Run(); }).detach();
+      started_ = true;
+    }
     wake_.notify_one();
   }
 
@@ -107,7 +111,7 @@ class PostWaker {
   std::mutex mutex_;
   std::condition_variable wake_;
   int64_t due_ms_ = INT64_MAX;  // guarded by mutex_
-  std::thread thread_;
+  bool started_ = false;        // guarded by mutex_
 };
 
 bool InRange(UINT message, UINT first, UINT last) {
