@@ -216,13 +216,23 @@ int KyComSession::Send(uint32_t type, const void* record, void* context,
   return connection_->send(type, record, context, header);
 }
 
-void KyComSession::Post(SessionMessageRecord* record) {
+void KyComSession::SetPostWithin(uint32_t code, uint32_t within_ms) {
+  post_within_.store(uint64_t{code} << 32 | within_ms);
+}
+
+bool KyComSession::Post(SessionMessageRecord* record) const {
   const UINT message = WM_SESSION_BASE + record->code;
-  if (message > kLastSessionMessage ||
-      !PostMessageW(owner_, message, reinterpret_cast<WPARAM>(record),
-                    reinterpret_cast<LPARAM>(this))) {
-    FreeSessionRecord(record);
-  }
+  const auto wparam = reinterpret_cast<WPARAM>(record);
+  const auto lparam = reinterpret_cast<LPARAM>(this);
+  const uint64_t within = post_within_.load();
+  const auto within_ms = static_cast<uint32_t>(within);
+  bool posted = false;
+  if (message <= kLastSessionMessage)
+    posted = within_ms != 0 && within >> 32 == record->code
+                 ? platform::wnd::PostMessageWithin(owner_, message, wparam, lparam, within_ms)
+                 : PostMessageW(owner_, message, wparam, lparam) != FALSE;
+  if (!posted) FreeSessionRecord(record);
+  return posted;
 }
 
 void KyComSession::MessageCallback(kycom*, void* user, int result, unsigned int type,

@@ -151,6 +151,15 @@ class KyComSession {
   void OnMessage(int result, uint32_t type, const void* record, void* context,
                  const kycom_context_header& header, uint64_t generation);
 
+  // Messages of type `code` may wait for the owner thread's next wake, at most `within_ms`,
+  // before it takes them (platform::wnd::PostMessageWithin): for messages that wait for a paced
+  // queue anyway, so that a flood of them does not wake the thread once each. One type at a
+  // time: a later call replaces the setting; `within_ms` 0 ends it. Any thread.
+  void SetPostWithin(uint32_t code, uint32_t within_ms);
+  // Posts a record to the owner as the reactor thread does; false when the owner's queue
+  // refused it (the record is freed then). Public for benches that stand in for the network.
+  bool Post(SessionMessageRecord* record) const;
+
   // Forgets that the process has taken its site answer (tests only).
   static void ResetSiteAnswerForTests();
 
@@ -163,7 +172,6 @@ class KyComSession {
   static void SiteQueryCallback(kyudp* udp, void* user, unsigned int type, const void* record,
                                 const struct sockaddr_in* from);
   void OnEvent(kycom* com, const Attempt& attempt, int event);
-  void Post(SessionMessageRecord* record);
   void ReplaceConnection(std::unique_ptr<kycom> next, std::unique_ptr<Attempt> attempt);
 
   HWND owner_;
@@ -173,6 +181,8 @@ class KyComSession {
   std::mutex udp_lock_;               // guards udp_ between the UI and the kyudp thread
   kyudp* udp_ = nullptr;
   int32_t index_ = 0;
+  // SetPostWithin's type (high half) and milliseconds (low half); read by the reactor thread.
+  std::atomic<uint64_t> post_within_{0};
   bool active_ = true;
   std::atomic<bool> connecting_{false};
   std::vector<ServerEntry> servers_;  // statuses live in statuses_

@@ -42,6 +42,17 @@ inline int64_t ThreadCpuNs(pthread_t thread) {
 }
 inline int64_t MonotonicNs() { return ClockNs(CLOCK_MONOTONIC); }
 
+// The calling thread's wake-ups so far: the times it gave up the processor to wait, each ended
+// by a wake-up (the kernel's count of its voluntary context switches).
+inline int64_t ThreadWakeUps() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string line;
+  constexpr char kKey[] = "voluntary_ctxt_switches:";
+  while (std::getline(status, line))
+    if (line.rfind(kKey, 0) == 0) return std::atoll(line.c_str() + sizeof kKey - 1);
+  return 0;
+}
+
 // The scheduler's run time of every thread of process `pid`, in nanoseconds (schedstat's first
 // field, summed over /proc/pid/task); -1 when the process is gone.
 inline int64_t ProcessSchedNs(pid_t pid) {

@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/common/BenchMeasure.h"
 #include "bench/display/XvfbDisplay.h"
 #include "bench/media/SlotRoom.h"
 #include "platform/media/codec_wire/video_codec.h"
@@ -213,7 +214,9 @@ struct Run {
   double drawn_ratio = 0;      // lowest slot: drawn / delivered
   double ui_share = 0;         // UI thread CPU / wall
   double ui_ms_per_s = 0;
-  double media_share = 0;  // client media threads CPU / wall
+  double ui_wakes_per_s = 0;  // the UI thread's wake-ups a second
+  double waker_share = 0;     // the window layer's post waker thread CPU / wall
+  double media_share = 0;     // client media threads CPU / wall
   double relay_share = 0;
   double receive_share = 0;  // the receive and decode threads alone
   double busy_share = 0;     // one busy loop's CPU / wall: what a thread that never sleeps gets
@@ -320,12 +323,14 @@ int main(int argc, char** argv) {
       const auto waits_start = ThreadNs(true);
       const int64_t busy_start = busy.CpuNs();
       const double cpu_start = ThreadCpuMs();
+      const int64_t wakes_start = bench::ThreadWakeUps();
       const auto wall_start = std::chrono::steady_clock::now();
       bench::RunShownLoop(std::chrono::milliseconds(run_ms));
       const auto wall_end = std::chrono::steady_clock::now();
       const double wall_ms =
           std::chrono::duration<double, std::milli>(wall_end - wall_start).count();
       const double cpu_ms = ThreadCpuMs() - cpu_start;
+      const int64_t wakes = bench::ThreadWakeUps() - wakes_start;
       const auto threads_end = ThreadNs();
       const auto waits_end = ThreadNs(true);
       const int64_t busy_end = busy.CpuNs();
@@ -376,6 +381,8 @@ int main(int argc, char** argv) {
       }
       r.ui_share = cpu_ms / wall_ms;
       r.ui_ms_per_s = cpu_ms / seconds;
+      r.ui_wakes_per_s = double(wakes) / seconds;
+      r.waker_share = Sum(threads_end, threads_start, {"wnd-post-waker"}) / 1e6 / wall_ms;
       r.media_share = Sum(threads_end, threads_start, kMediaThreads) / 1e6 / wall_ms;
       r.relay_share = Sum(threads_end, threads_start, kRelayThreads) / 1e6 / wall_ms;
       if (busy.size())
@@ -469,6 +476,12 @@ int main(int argc, char** argv) {
         "  UI thread CPU / wall:                %.4f / %.4f / %.4f (%.1f ms a second at the "
         "median%s)\n",
         ui.min, ui.median, ui.max, ui_ms.median, streaming == kSlots ? "; goal <= 0.05" : "");
+    const Stat wakes = stat(&Run::ui_wakes_per_s);
+    const Stat waker = stat(&Run::waker_share);
+    std::printf(
+        "  UI thread wake-ups a second:         %.0f / %.0f / %.0f (the thread that wakes it "
+        "for posts that may wait: CPU / wall %.4f / %.4f / %.4f)\n",
+        wakes.min, wakes.median, wakes.max, waker.min, waker.median, waker.max);
     std::printf(
         "  media threads CPU / wall:            %.4f / %.4f / %.4f (receive, decode, "
         "capture, send, wave-in)\n",
@@ -510,10 +523,10 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "14-slot rounds (delivered lowest slot, drawn / delivered lowest slot, UI CPU / wall, "
-      "p90 ms, load):\n");
+      "UI wake-ups/s, p90 ms, load):\n");
   for (const Run& r : runs[kSlots])
-    std::printf("  %.3f  %.3f  %.4f  %.1f  %.2f\n", r.delivered_ratio, r.drawn_ratio, r.ui_share,
-                r.latency_p90_ms, r.load);
+    std::printf("  %.3f  %.3f  %.4f  %.0f  %.1f  %.2f\n", r.delivered_ratio, r.drawn_ratio,
+                r.ui_share, r.ui_wakes_per_s, r.latency_p90_ms, r.load);
   const Run& last = runs[kSlots].back();
   std::printf("last 14-slot run, per slot (delivered/s / 10, drawn / delivered):");
   for (size_t i = 0; i < last.slot_delivered.size(); ++i)

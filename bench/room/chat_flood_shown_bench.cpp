@@ -63,6 +63,7 @@ struct Phase {
   size_t probes = 0;
   double achieved_lines_per_s = 0;
   double ui_cpu_ms_per_s = 0;
+  double ui_wakes_per_s = 0;
   int refused = 0;
 };
 
@@ -71,7 +72,6 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_se
   Phase phase;
   room.room_->ClearChatQueue();
   probe.latencies_ms.clear();
-  const HWND room_wnd = room.room_->m_hWnd;
   const HWND probe_wnd = probe.m_hWnd;
   const KyComSession* session = room.room_->session();
   const uint64_t generation = session->generation();
@@ -88,7 +88,9 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_se
       std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
       for (; line < (ms + 1) * lines_per_second / 1000; ++line) {
         const auto chat = room_test::ChatLine(0, u"line " + std::u16string(1, u'0' + line % 10));
-        if (room_test::PostRecord(room_wnd, session, generation, 0x110, chat))
+        // Through the session's own post, as its network thread hands lines to the room.
+        if (session->Post(NewSessionRecord(0, 0x110, false, &chat, nullptr, kycom_context_header(),
+                                           generation)))
           ++posted;
         else
           ++refused;
@@ -103,6 +105,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_se
 
   const ChatQueue& queue = room.room_->chat_queue();
   const int64_t cpu_start = bench::ThreadCpuNs();
+  const int64_t wakes_start = bench::ThreadWakeUps();
   const auto start = clock_type::now();
   auto next_second = start + std::chrono::seconds(1);
   size_t shown_before = queue.released();
@@ -121,6 +124,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_se
   });
   const double wall_s = std::chrono::duration<double>(clock_type::now() - start).count();
   phase.ui_cpu_ms_per_s = static_cast<double>(bench::ThreadCpuNs() - cpu_start) / 1e6 / wall_s;
+  phase.ui_wakes_per_s = static_cast<double>(bench::ThreadWakeUps() - wakes_start) / wall_s;
   feeder.join();
   bench::RunShownLoop(std::chrono::milliseconds(100));  // the last probes arrive
   phase.p99_ms = P99(probe.latencies_ms);
@@ -163,34 +167,39 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu;
+  std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu,
+      flood_wakes, reference_wakes;
   int refused = 0;
   for (const Phase& p : floods) {
     all_rates.insert(all_rates.end(), p.rates.begin(), p.rates.end());
     flood_p99.push_back(p.p99_ms);
     achieved.push_back(p.achieved_lines_per_s);
     flood_cpu.push_back(p.ui_cpu_ms_per_s);
+    flood_wakes.push_back(p.ui_wakes_per_s);
     refused += p.refused;
   }
   for (const Phase& p : references) {
     reference_p99.push_back(p.p99_ms);
     reference_cpu.push_back(p.ui_cpu_ms_per_s);
+    reference_wakes.push_back(p.ui_wakes_per_s);
     refused += p.refused;
   }
   const bench::Spread rates = bench::SpreadOf(all_rates);
   const bench::Spread p99 = bench::SpreadOf(flood_p99);
-  std::printf("chat flood, %d public lines/s nominal, %d rounds of %d s (reference %d s of probes "
-              "only), real clock, %s, %s\n",
-              kLinesPerSecond, rounds, kFloodSeconds, kReferenceSeconds,
-              room.shown() ? ("shown on Xvfb " + display.name()).c_str()
-                           : "headless (no display could start)",
-              loops ? (std::to_string(loops->count()) + " busy loops").c_str() : "no busy loops");
+  std::printf(
+      "chat flood, %d public lines/s nominal, %d rounds of %d s (reference %d s of probes "
+      "only), real clock, %s, %s\n",
+      kLinesPerSecond, rounds, kFloodSeconds, kReferenceSeconds,
+      room.shown() ? ("shown on Xvfb " + display.name()).c_str()
+                   : "headless (no display could start)",
+      loops ? (std::to_string(loops->count()) + " busy loops").c_str() : "no busy loops");
   std::printf("  load before %s, after %s\n", load_before.c_str(), bench::LoadAverage().c_str());
   std::printf("  feeder achieved %s lines/s (nominal %d)\n",
               bench::Show(bench::SpreadOf(achieved), 0).c_str(), kLinesPerSecond);
-  std::printf("  shown / pace, every second of every flood: lowest %.3f, %s (goal >= 0.95 "
-              "every second)\n",
-              rates.min, bench::Show(rates, 3).c_str());
+  std::printf(
+      "  shown / pace, every second of every flood: lowest %.3f, %s (goal >= 0.95 "
+      "every second)\n",
+      rates.min, bench::Show(rates, 3).c_str());
   for (size_t r = 0; r < floods.size(); ++r) {
     std::printf("    round %zu:", r + 1);
     for (double rate : floods[r].rates) std::printf(" %.2f", rate);
@@ -201,6 +210,9 @@ int main(int argc, char** argv) {
   std::printf("  UI thread CPU per second: flood %s ms, reference %s ms\n",
               bench::Show(bench::SpreadOf(flood_cpu), 1).c_str(),
               bench::Show(bench::SpreadOf(reference_cpu), 1).c_str());
+  std::printf("  UI thread wake-ups per second: flood %s, reference %s\n",
+              bench::Show(bench::SpreadOf(flood_wakes), 0).c_str(),
+              bench::Show(bench::SpreadOf(reference_wakes), 0).c_str());
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();

@@ -79,7 +79,6 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
   Target st = uses_source ? SafeSource(st_in, dt, &copy) : st_in;
   SourceConverter conv{};
   if (uses_source) conv = ConverterFor(dst, dt, src, st);
-  BrushPainter bp(dst, dst->st.brush, dt);
   RECT rc{x, y, x + w, y + h};
   if (uses_source && code == 0xCC && w == sw && h == sh && !mirror_x && !mirror_y) {
     // The plain copy of every paint: no scaling, no pattern, one pass per row.
@@ -89,10 +88,16 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
       int from = std::max(a, x - sx), to = std::min(b, x - sx + st.width);
       const uint32_t* srow = st.Row(syy);
       const int shift = sx - x;
+      if (conv.src_mono == conv.dst_mono) {
+        // Colour to colour (or mono to mono): a straight pass the compiler can widen.
+        for (int tx = from; tx < to; ++tx) row[tx] = srow[tx + shift] | kBlack;
+        return;
+      }
       for (int tx = from; tx < to; ++tx) row[tx] = conv(srow[tx + shift]);
     });
     return;
   }
+  BrushPainter bp(dst, dst->st.brush, dt);
   ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
     const uint32_t* srow = nullptr;
     if (uses_source) {

@@ -1,9 +1,14 @@
 // The message queue and loop: posting, sending, retrieving and dispatching.
 #include "platform/wnd/message_loop.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
@@ -29,13 +34,85 @@ std::atomic<platform::wnd::DesktopWakeFunction> g_desktop_wake{nullptr};
 // Set while the loop sleeps in the desktop's wait; the first post after that wakes it.
 std::atomic<bool> g_desktop_sleeping{false};
 
+// While the loop sleeps: the real-time millisecond (SteadyMs) by which its wait ends at the
+// latest; 0 while it is awake. Set before the queue is looked at, as g_desktop_sleeping.
+std::atomic<int64_t> g_sleeps_until_ms{0};
+
 // Longest sleep without a timer due: the loop looks around now and then all the same.
 constexpr uint64_t kLongestDesktopSleepMs = 1000;
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void WakeDesktopWait() {
   if (!g_desktop_sleeping.exchange(false)) return;
   if (auto wake = g_desktop_wake.load()) wake();
 }
+
+// Wakes a sleeping loop when posts wait for it.
+void WakeForWaitingPosts() {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (s.posted.empty() && !s.quit_requested) return;
+  }
+  s.queue_cv.notify_all();
+  WakeDesktopWait();
+}
+
+// Wakes the loop for posts that may wait (PostMessageWithin) when their time is up and the
+// loop still sleeps: one thread for the process, waiting for the earliest such time, so that
+// the posts of a span cost the loop one wake and posts the loop takes earlier cost it none.
+// Made on first use and never destroyed.
+class PostWaker {
+ public:
+  static PostWaker& Get() {
+    static auto* waker = new PostWaker;
+    return *waker;
+  }
+
+  // The loop is to be woken at `deadline_ms` (SteadyMs) if posts still wait then.
+  void WakeBy(int64_t deadline_ms) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (deadline_ms >= due_ms_) return;  // an earlier wake is set: the post goes with it
+    due_ms_ = deadline_ms;
+    if (!started_) {
+      // Never joined: it lives as long as the process.
+      std::thread([this] { Run(); }).detach();
+      started_ = true;
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    pthread_setname_np(pthread_self(), "wnd-post-waker");
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (due_ms_ == INT64_MAX) {
+        wake_.wait(lock);
+        continue;
+      }
+      const auto due = std::chrono::steady_clock::time_point(std::chrono::milliseconds(due_ms_));
+      if (std::chrono::steady_clock::now() < due) {
+        wake_.wait_until(lock, due);
+        continue;
+      }
+      due_ms_ = INT64_MAX;
+      lock.unlock();
+      WakeForWaitingPosts();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  int64_t due_ms_ = INT64_MAX;  // guarded by mutex_
+  bool started_ = false;        // guarded by mutex_
+};
 
 bool InRange(UINT message, UINT first, UINT last) {
   if (first == 0 && last == 0) return true;
@@ -123,18 +200,21 @@ void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
   uint64_t ms = kLongestDesktopSleepMs;
   if (due != UINT64_MAX) ms = due > now ? std::min(due - now, ms) : 0;
   if (ms == 0) return;
-  // The flag goes up before the queue is looked at: a post either is seen here or sees the
-  // flag and wakes the wait.
+  // The flags go up before the queue is looked at: a post either is seen here or sees the
+  // flags and wakes the wait (or has it woken in time).
+  g_sleeps_until_ms.store(SteadyMs() + static_cast<int64_t>(ms));
   g_desktop_sleeping.store(true);
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     if (!s.posted.empty() || s.quit_requested) {
       g_desktop_sleeping.store(false);
+      g_sleeps_until_ms.store(0);
       return;
     }
   }
   wait(static_cast<uint32_t>(ms));
   g_desktop_sleeping.store(false);
+  g_sleeps_until_ms.store(0);
 }
 
 void WaitBriefly() {
@@ -150,9 +230,30 @@ void WaitBriefly() {
   uint64_t ms = 20;
   if (due != UINT64_MAX) ms = due > now ? std::min<uint64_t>(due - now, 20) : 0;
   if (ms == 0) return;
-  std::unique_lock<std::mutex> lock(s.queue_mutex);
-  s.queue_cv.wait_for(lock, std::chrono::milliseconds(ms),
-                      [&] { return !s.posted.empty() || s.quit_requested; });
+  g_sleeps_until_ms.store(SteadyMs() + static_cast<int64_t>(ms));
+  {
+    std::unique_lock<std::mutex> lock(s.queue_mutex);
+    s.queue_cv.wait_for(lock, std::chrono::milliseconds(ms),
+                        [&] { return !s.posted.empty() || s.quit_requested; });
+  }
+  g_sleeps_until_ms.store(0);
+}
+
+// Appends a post to the queue, unless its window is gone or the queue is full.
+bool Enqueue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.queue_mutex);
+  if (hwnd && !s.live.count(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
+  s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+  s.posted_since_look = true;
+  return true;
 }
 
 bool RunIdleHook() {
@@ -221,6 +322,17 @@ void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake) {
   g_desktop_wait.store(wait);
 }
 
+bool PostMessageWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t within_ms) {
+  if (!Enqueue(hwnd, message, wparam, lparam)) return false;
+  // An awake loop looks at the queue before it sleeps; a sleeping one whose wait ends in time
+  // takes the post then.
+  const int64_t deadline = SteadyMs() + within_ms;
+  const int64_t sleeps_until = g_sleeps_until_ms.load();
+  if (sleeps_until == 0 || sleeps_until <= deadline) return true;
+  PostWaker::Get().WakeBy(deadline);
+  return true;
+}
+
 bool HasPendingWork() {
   State& s = S();
   {
@@ -249,21 +361,8 @@ bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace platform::wnd
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  State& s = S();
-  {
-    std::lock_guard<std::mutex> lock(s.queue_mutex);
-    if (hwnd && !s.live.count(hwnd)) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
-      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return FALSE;
-    }
-    s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
-    s.posted_since_look = true;
-  }
-  s.queue_cv.notify_all();
+  if (!Enqueue(hwnd, message, wparam, lparam)) return FALSE;
+  S().queue_cv.notify_all();
   WakeDesktopWait();
   return TRUE;
 }
@@ -378,16 +477,24 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_al
     return WAIT_FAILED;
   }
   State& s = S();
-  std::unique_lock<std::mutex> lock(s.queue_mutex);
-  auto came = [&] { return s.posted_since_look; };
-  if (milliseconds == INFINITE) {
-    s.queue_cv.wait(lock, came);
-    return WAIT_OBJECT_0;
+  g_sleeps_until_ms.store(milliseconds == INFINITE ? INT64_MAX : SteadyMs() + milliseconds);
+  DWORD result;
+  {
+    std::unique_lock<std::mutex> lock(s.queue_mutex);
+    auto came = [&] { return s.posted_since_look; };
+    if (milliseconds == INFINITE) {
+      s.queue_cv.wait(lock, came);
+      result = WAIT_OBJECT_0;
+    } else {
+      // Real time: the tick clock may be a test's virtual clock, which does not move while the
+      // thread sleeps here.
+      result = s.queue_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), came)
+                   ? WAIT_OBJECT_0
+                   : WAIT_TIMEOUT;
+    }
   }
-  // Real time: the tick clock may be a test's virtual clock, which does not move while the
-  // thread sleeps here.
-  return s.queue_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), came) ? WAIT_OBJECT_0
-                                                                                  : WAIT_TIMEOUT;
+  g_sleeps_until_ms.store(0);
+  return result;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

@@ -67,6 +67,14 @@ void SetIdleHook(IdleHook hook);
 // posts as they are); false for a window that does not exist.
 bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
+// Posts a message that does not need the loop at once: the loop takes it at its next wake, and
+// is woken for it no later than `within_ms` of real time after the post. Posts of any threads
+// within that span share one wake, and a loop that wakes earlier (a timer, another post, the
+// desktop) takes it then. For streams of updates whose moment does not matter to the
+// millisecond: decoded pictures that go up at a pace of their own, level meters, chat lines
+// that wait for a paced queue. Any thread; refused as PostMessageW refuses.
+bool PostMessageWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t within_ms);
+
 // True when a posted message, input, quit request, paint, due timer or idle post is waiting.
 bool HasPendingWork();
 

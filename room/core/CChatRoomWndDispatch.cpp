@@ -19,6 +19,9 @@ constexpr WCHAR kDroppedLinesText[] = u"公聊消息过多，已略过 %d 条";
 
 void CChatRoomWnd::AdoptSession(std::unique_ptr<KyComSession> session) {
   CloseSession();
+  // Chat lines wait for the chat queue's tick anyway: a flood of them need not wake the
+  // window's thread once each.
+  if (session) session->SetPostWithin(WM_SESSION_CHAT - WM_SESSION_BASE, kChatQueueTickMs);
   m_pSession = std::move(session);
 }
 

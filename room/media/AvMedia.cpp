@@ -24,6 +24,12 @@ namespace {
 constexpr int kFontHeight = 12;
 constexpr int kFontWeight = 400;
 constexpr int kMaxFrameSide = 4096;
+// How long a decoded frame's news and a voice block's levels may wait for the UI thread's next
+// wake. The slots' streams each keep their own phase, so posted at once their frames and levels
+// would wake the thread once each (fourteen slots: about 280 wakes a second); waiting up to a
+// quarter of a frame interval lets those of a span go up in one wake, one paint pass and one
+// present, well within the frame interval a frame may take to go up.
+constexpr uint32_t kMediaPostWithinMs = 25;
 
 struct MediaState {
   KYDEC_HANDLE decoder = 0;
@@ -76,8 +82,9 @@ void PostLevels(int channel, const BYTE* pcm, int byteCount, const WAVEFORMATEX&
   const HWND target = g_previewWindow.load();
   if (target == nullptr || pcm == nullptr || byteCount <= 0) return;
   const MikeLevels levels = ComputeMikeLevels(pcm, static_cast<size_t>(byteCount), format);
-  PostMessageW(target, CAvVideoWnd::kLevelsMessage, static_cast<WPARAM>(channel),
-               PackMikeLevels(levels));
+  platform::wnd::PostMessageWithin(target, CAvVideoWnd::kLevelsMessage,
+                                   static_cast<WPARAM>(channel), PackMikeLevels(levels),
+                                   kMediaPostWithinMs);
 }
 
 }  // namespace
@@ -255,7 +262,8 @@ int AvMedia::OnDecoderEvent(int code, intptr_t a, intptr_t b, void*) {
   if (code == KYDEC_EVENT_STREAM_LOST)
     PostMessageW(room, WM_AV_PREVIEW_STATE, 1, 0);
   else if (code == KYDEC_EVENT_FRAME)
-    PostMessageW(room, WM_AV_DECODER_EVENT, static_cast<WPARAM>(a), static_cast<LPARAM>(b));
+    platform::wnd::PostMessageWithin(room, WM_AV_DECODER_EVENT, static_cast<WPARAM>(a),
+                                     static_cast<LPARAM>(b), kMediaPostWithinMs);
   return 0;
 }
 

@@ -142,6 +142,9 @@ class CAvMikeParts {
   const RECT& name_rect() const { return m_rcName; }
   int button_state() const { return m_nButtonState; }
   bool name_hover() const { return m_bNameHover; }
+  // The host's back buffer, kept between paints: the level bar's shape changes with every
+  // level, and each change repaints the part of the host it uncovers.
+  CBitmap& paint_buffer() { return m_paintBuffer; }
 
  private:
   // Puts `source` on this window's video area with the level bar on it.
@@ -164,6 +167,7 @@ class CAvMikeParts {
   std::unique_ptr<CAVWaveCtrl> m_pLevel;
   std::unique_ptr<CAvPopMike> m_pPopOut;
   CBitmap m_bmpButton;
+  CBitmap m_paintBuffer;
   RECT m_rcVideo{};
   RECT m_rcButton{};
   RECT m_rcName{};

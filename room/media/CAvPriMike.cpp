@@ -150,9 +150,8 @@ void CAvPriMike::OnPaint() {
   CPaintDC paint(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  CAvMikeCtrl* ctrl =
-      m_parts.PaintSlotBody(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()));
+  CSkinDC dc(&paint, client, m_parts.paint_buffer());
+  CAvMikeCtrl* ctrl = m_parts.PaintSlotBody(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()));
   if (!ctrl) return;
   CString caption;
   caption.Format(u"%s(%s)", ctrl->GetUserIdText().GetString(), ctrl->GetNick().GetString());

@@ -119,9 +119,8 @@ void CAvPubMike::OnPaint() {
   CPaintDC paint(this);
   CRect client;
   GetClientRect(&client);
-  CSkinDC dc(&paint, client);
-  CAvMikeCtrl* ctrl =
-      m_parts.PaintSlotBody(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()));
+  CSkinDC dc(&paint, client, m_parts.paint_buffer());
+  CAvMikeCtrl* ctrl = m_parts.PaintSlotBody(&dc, static_cast<HBITMAP>(m_bmpFrame.GetSafeHandle()));
   if (!ctrl) return;
   if (HBITMAP color = static_cast<HBITMAP>(m_bmpColor.GetSafeHandle()))
     DrawBitmap(&dc, m_rcNumber.left, m_rcNumber.top, m_rcNumber.right - m_rcNumber.left,

@@ -125,6 +125,27 @@ TEST_F(Kydec, WindowShowsLoadingThenTheFrameThenNoVideoWhilePaused) {
   EXPECT_FALSE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
 }
 
+// Frames of several channels that wait together cost the UI thread one event: the display it
+// asks for puts up every channel's frame, whichever channel the event named.
+TEST_F(Kydec, OneFrameEventCoversTheFramesOfEveryChannel) {
+  const HWND other = media_test::MakeWindow(64, 48);
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 3, 77, window_, 1, nullptr, nullptr));
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 4, 78, other, 1, nullptr, nullptr));
+  const auto red = Solid(16, 12, 0, 0, 255), blue = Solid(16, 12, 255, 0, 0);
+  ASSERT_TRUE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
+  ASSERT_TRUE(kydec_test::PushFrame(decoder_, 4, 16, 12, blue.data(), blue.size()));
+  ASSERT_EQ(events_.seen.size(), 1u);
+  EXPECT_EQ(events_.seen[0][1], 3);
+  EXPECT_EQ(1, KYDEC_Display(decoder_, events_.seen[0][1]));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(media_test::PixelAt(window_, 30, 20), RGB(255, 0, 0));
+  EXPECT_EQ(media_test::PixelAt(other, 30, 20), RGB(0, 0, 255));
+  // Once displayed, the next frame of either channel is announced again.
+  ASSERT_TRUE(kydec_test::PushFrame(decoder_, 4, 16, 12, red.data(), red.size()));
+  ASSERT_EQ(events_.seen.size(), 2u);
+  EXPECT_EQ(events_.seen[1][1], 4);
+}
+
 // A stream that stops leaves no frozen picture: after 10 s without a frame (seen on the 5-second
 // housekeeping) the window shows the no-video picture, and the next frame brings the video
 // back. A pause counts no silence: playing again starts the count anew.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/sync.h"
@@ -221,6 +223,84 @@ TEST_F(MessageLoop, WaitForAPostRefusesWhatItCannotWaitFor) {
 // messages, paints, due timers and the idle hook (where a desktop's events are read and drawing
 // is shown), and a window that goes drops its parts. (Input between the parts: the room's big
 // login test.)
+// A desktop whose wait returns only when woken (or after the test's patience), and says when
+// the loop has gone to sleep in it.
+struct SleepyDesktop {
+  static inline std::mutex mutex;
+  static inline std::condition_variable changed;
+  static inline bool sleeping = false, woken = false;
+  static inline int wakes = 0;
+  static void Wait(uint32_t) {
+    std::unique_lock<std::mutex> lock(mutex);
+    sleeping = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(10000)),
+                     [] { return woken; });
+    sleeping = woken = false;
+  }
+  static void Wake() {
+    std::lock_guard<std::mutex> lock(mutex);
+    woken = true;
+    ++wakes;
+    changed.notify_all();
+  }
+  static void WaitUntilSleeping() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [] { return sleeping; });
+  }
+};
+
+// A post that may wait is taken at the loop's next wake: it wakes a sleeping loop only when its
+// time is up, rides along with any earlier wake, and never wakes an awake loop.
+TEST_F(MessageLoop, APostThatMayWaitIsTakenAtTheNextWakeOrWhenItsTimeIsUp) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  platform::wnd::SetIdleHook(nullptr);  // really block
+  platform::wnd::SetDesktopWait(&SleepyDesktop::Wait, &SleepyDesktop::Wake);
+  const auto limit = std::chrono::milliseconds(plinovo_test::PatientMs(10000));
+  using steady = std::chrono::steady_clock;
+  MSG msg;
+
+  // Alone: the loop sleeps on until the post's time is up, then takes it.
+  steady::time_point posted;
+  std::thread worker([&] {
+    SleepyDesktop::WaitUntilSleeping();
+    posted = steady::now();
+    platform::wnd::PostMessageWithin(w, kPostA, 1, 0, 150);
+  });
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  const auto waited = steady::now() - posted;
+  worker.join();
+  EXPECT_EQ(msg.message, kPostA);
+  EXPECT_GE(waited, std::chrono::milliseconds(149)) << "not woken before its time";
+  EXPECT_LT(waited, limit) << "woken when its time was up";
+  EXPECT_EQ(SleepyDesktop::wakes, 1);
+
+  // Behind a plain post it goes with that post's wake, long before its own time.
+  worker = std::thread([&] {
+    SleepyDesktop::WaitUntilSleeping();
+    platform::wnd::PostMessageWithin(w, kPostA, 2, 0, 600000);
+    PostMessageW(w, kPostB, 0, 0);
+  });
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  worker.join();
+  EXPECT_EQ(msg.message, kPostA);
+  EXPECT_EQ(msg.wParam, 2u);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, kPostB);
+  EXPECT_EQ(SleepyDesktop::wakes, 2);
+
+  // An awake loop is not woken: it looks at the queue before it sleeps.
+  ASSERT_TRUE(platform::wnd::PostMessageWithin(w, kPostA, 3, 0, 0));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
+  EXPECT_EQ(SleepyDesktop::wakes, 2);
+  platform::wnd::SetDesktopWait(nullptr, nullptr);
+  // Refused as a plain post is.
+  DestroyWindow(w);
+  EXPECT_FALSE(platform::wnd::PostMessageWithin(w, kPostA, 0, 0, 10));
+}
+
 TEST_F(MessageLoop, IdlePostsComeAfterEverythingElse) {
   constexpr UINT kIdlePart = WM_USER + 9;
   HWND w = MakeTop(0, 0, 10, 10);

@@ -102,8 +102,6 @@ struct Channel {
   std::deque<int64_t> latencies_ns;        // received -> drawn, of the pictures drawn lately
   // Sequence numbers of the pictures delivered and drawn lately (for the test control).
   std::deque<uint32_t> delivered_sequences, drawn_sequences;
-  bool event_pending = false;
-  Clock::time_point pending_since;
   std::shared_ptr<ChannelCodec> codec;
   uint64_t delivered = 0;
   uint64_t drawn = 0;
@@ -161,6 +159,11 @@ struct Decoder {
   void* event_user = nullptr;
   KYDEC_AudioPlayCallback audio_callback = nullptr;
   bool connected = false;  // guarded by mutex: subscriptions may be sent
+  // Guarded by mutex: a frame event was raised and its KYDEC_Display has not come yet. One
+  // event covers every channel (the display puts up whatever is due in any of them), so the
+  // slots' frames of one span cost the UI thread one message.
+  bool event_pending = false;
+  Clock::time_point pending_since;
 
   std::string host;
   int port = 0;
@@ -211,11 +214,10 @@ void RaiseFrameEvent(Decoder& d, int channel, uint32_t sequence) {
   void* user;
   {
     std::lock_guard<std::mutex> lock(d.mutex);
-    Channel& c = d.channels[static_cast<size_t>(channel)];
     const auto now = Clock::now();
-    if (c.event_pending && now - c.pending_since < kEventRetry) return;
-    c.event_pending = true;
-    c.pending_since = now;
+    if (d.event_pending && now - d.pending_since < kEventRetry) return;
+    d.event_pending = true;
+    d.pending_since = now;
     callback = d.event_callback;
     user = d.event_user;
   }
@@ -642,7 +644,6 @@ void EndChannel(Decoder& d, int channel) {
     c.newest.reset();
     c.playout.Clear();
     c.last_received = {};
-    c.event_pending = false;
     c.playing.clear();
     window = c.window;
     loading = c.loading;
@@ -812,14 +813,14 @@ int KYDEC_StopDecode(KYDEC_HANDLE decoder, int channel) {
 int KYDEC_Display(KYDEC_HANDLE decoder, intptr_t channel) {
   auto d = Find(decoder);
   if (!d || channel < 0 || channel >= kChannels) return 0;
-  Channel& c = d->channels[static_cast<size_t>(channel)];
   {
     std::lock_guard<std::mutex> lock(d->mutex);
-    c.event_pending = false;
+    d->event_pending = false;
   }
-  if (!c.window || !IsWindow(c.window)) return 0;
+  // Every channel's due pictures go up, whichever channel the event named.
   ShowDuePictures(*d);
-  return 1;
+  const HWND window = d->channels[static_cast<size_t>(channel)].window;
+  return window && IsWindow(window) ? 1 : 0;
 }
 
 int KYDEC_SnapShot(KYDEC_HANDLE decoder, int channel, BYTE* buffer, int size) {
@@ -846,8 +847,7 @@ int KYDEC_OnTimer(KYDEC_HANDLE decoder) {
     std::lock_guard<std::mutex> lock(d->mutex);
     // A frame event whose display never came (a lost post) must not hold the channel back.
     const auto now = Clock::now();
-    for (Channel& c : d->channels)
-      if (c.event_pending && now - c.pending_since >= kEventRetry) c.event_pending = false;
+    if (d->event_pending && now - d->pending_since >= kEventRetry) d->event_pending = false;
     // A stream that stopped (the relay went away, the publisher vanished) leaves no frozen
     // picture behind; the next frame brings the video back.
     const uint64_t tick = GetTickCount64();

@@ -21,7 +21,8 @@
 //   KYDEC_EVENT_STREAM_LOST (3): the relay connection failed or closed; a = b = 0. Raised once
 //     per KYDEC_StartStream.
 //   KYDEC_EVENT_FRAME (6): a new frame of channel a (sequence number b) waits; hand a to
-//     KYDEC_Display on the UI thread to have it drawn.
+//     KYDEC_Display on the UI thread to have it drawn. One event stands for the frames of
+//     every channel until its KYDEC_Display comes, which puts up what is due in any of them.
 //
 // Audio reaches the played-audio callback in blocks of 100 ms of 16-bit PCM (the stream's rate
 // and channel count), only while the channel's audio plays.
