@@ -551,6 +551,8 @@ void CLobbyDlg::OnTimerHook(UINT_PTR id) {
     m_pBroadcastIcon = std::make_unique<CGifImage>();
     m_pBroadcastIcon->Load(SkinImage(u"sysbroad.gif"));
     InvalidateRect(&m_rcBroadcastIcon, FALSE);
+  } else if (IsIconic() || !IsWindowVisible()) {
+    // Nothing of the window shows (minimised, or hidden behind a room): the icon waits.
   } else if (m_pBroadcastIcon->NextFrame()) {
     InvalidateRect(&m_rcBroadcastIcon, FALSE);
   }
