@@ -153,7 +153,6 @@ TEST_F(GifImageTest, NextFrameTellsWhetherThePictureChanged) {
   EXPECT_FALSE(none.NextFrame());
 }
 
-
 // The way the client's windows animate a picture: draw, wait the returned delay, next frame.
 class AnimatedWnd : public CWnd {
  public:
