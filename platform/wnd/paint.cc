@@ -164,10 +164,12 @@ void SubtractInvalid(Window* w, HRGN rgn, Children children) {
 void MakeSurface(Window* top) {
   const int width = std::max(1, Width(top->rect));
   const int height = std::max(1, Height(top->rect));
-  if (!top->surface)
+  if (!top->surface) {
     top->surface = platform::gdi::CreateSurface(width, height);
-  else
+    NoteDesktopChange();
+  } else {
     platform::gdi::ResizeSurface(top->surface, width, height);
+  }
   platform::wnd::AddDamage(top->damage, RECT{0, 0, width, height});
 }
 
@@ -393,7 +395,10 @@ void OnTopLevelSized(Window* w) {
 }
 
 void DropSurface(Window* w) {
-  if (w->surface) platform::gdi::DestroySurface(w->surface);
+  if (w->surface) {
+    platform::gdi::DestroySurface(w->surface);
+    NoteDesktopChange();
+  }
   w->surface = nullptr;
 }
 
