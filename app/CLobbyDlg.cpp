@@ -554,13 +554,18 @@ void CLobbyDlg::DrawContent(CDC* dc) {
 
 void CLobbyDlg::OnTimerHook(UINT_PTR id) {
   if (id != kBroadcastTimer) return;
-  if (m_pBroadcastIcon) {
-    m_pBroadcastIcon->NextFrame();
-    InvalidateRect(&m_rcBroadcastIcon, FALSE);
-  } else {
+  if (!m_pBroadcastIcon) {
     m_pBroadcastIcon = std::make_unique<CGifImage>();
     m_pBroadcastIcon->Load(SkinImage(u"sysbroad.gif"));
+    InvalidateRect(&m_rcBroadcastIcon, FALSE);
+  } else if (IsIconic() || !IsWindowVisible()) {
+    // Nothing of the window shows (minimised, or hidden behind a room): the icon waits.
+  } else if (m_pBroadcastIcon->NextFrame()) {
+    InvalidateRect(&m_rcBroadcastIcon, FALSE);
   }
+  // A picture that never changes (one frame, frames all alike, or none found) gives the
+  // window thread nothing to wake for.
+  if (!m_pBroadcastIcon->IsAnimated()) KillTimer(kBroadcastTimer);
 }
 
 void CLobbyDlg::ApplyMaximizeState() {

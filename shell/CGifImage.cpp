@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 #include "platform/base/path.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
@@ -41,6 +43,16 @@ HBITMAP OnKeyColour(HBITMAP frame, int width, int height) {
   return out;
 }
 
+// Whether two keyed frames (32-bit pictures of one size, from OnKeyColour) differ in a pixel.
+bool FramesDiffer(HBITMAP a, HBITMAP b) {
+  BITMAP pa{}, pb{};
+  if (GetObjectW(a, sizeof pa, &pa) == 0 || GetObjectW(b, sizeof pb, &pb) == 0 || !pa.bmBits ||
+      !pb.bmBits || pa.bmWidthBytes != pb.bmWidthBytes || pa.bmHeight != pb.bmHeight)
+    return true;
+  const size_t bytes = static_cast<size_t>(pa.bmWidthBytes) * static_cast<size_t>(pa.bmHeight);
+  return std::memcmp(pa.bmBits, pb.bmBits, bytes) != 0;
+}
+
 }  // namespace
 
 CGifImage::CGifImage() = default;
@@ -72,12 +84,18 @@ CGifImage::Status CGifImage::Load(const WCHAR* path) {
   m_nHeight = static_cast<UINT>(bm.bmHeight);
   m_nFrameCount = static_cast<UINT>(m_frames.size());
   m_nCurrentFrame = 0;
+  m_changes.assign(m_frames.size(), false);
+  for (size_t i = 0; m_frames.size() > 1 && i < m_frames.size(); ++i) {
+    m_changes[i] = FramesDiffer(m_frames[i], m_frames[(i + m_frames.size() - 1) % m_frames.size()]);
+    m_bAnimated = m_bAnimated || m_changes[i];
+  }
   m_bLoaded = true;
   return Ok;
 }
 
-void CGifImage::NextFrame() {
+bool CGifImage::NextFrame() {
   m_nCurrentFrame = m_nFrameCount == 0 ? 0 : (m_nCurrentFrame + 1) % m_nFrameCount;
+  return m_nCurrentFrame < m_changes.size() && m_changes[m_nCurrentFrame];
 }
 
 int CGifImage::Draw(HDC dc, const RECT& rect) {
@@ -100,6 +118,8 @@ void CGifImage::Free() {
   for (HBITMAP frame : m_frames) DeleteObject(frame);
   m_frames.clear();
   m_delays.clear();
+  m_changes.clear();
+  m_bAnimated = false;
   m_nFrameCount = m_nCurrentFrame = m_nWidth = m_nHeight = 0;
   m_bLoaded = false;
 }

@@ -5,6 +5,9 @@
 // RGB(254, 254, 254), the transparent key of the client's animations) unpainted, and returns
 // how long that frame is to stay in milliseconds; the caller's timer waits that long, calls
 // NextFrame and draws again. A still picture is one frame whose delay is 0.
+// Frames alike in every pixel are known from Load: NextFrame says whether the picture shown
+// changed, and IsAnimated whether it ever does, so a caller repaints (and wakes) only for a
+// change.
 // UI thread only. The object owns its frame bitmaps; Free (or the destructor) releases them.
 #pragma once
 
@@ -35,7 +38,10 @@ class CGifImage {
   UINT GetCurrentFrame() const { return m_nCurrentFrame; }
   bool IsLoaded() const { return m_bLoaded; }
 
-  void NextFrame();
+  // Moves to the next frame; true when it shows other pixels than the frame before it.
+  bool NextFrame();
+  // Whether any two frames differ; false for a still picture or none.
+  bool IsAnimated() const { return m_bAnimated; }
   // The drawn frame's delay in milliseconds; 0 (and nothing drawn) without a picture.
   int Draw(HDC dc, const RECT& rect);
   int Draw(CDC* dc, const RECT& rect);
@@ -44,9 +50,11 @@ class CGifImage {
  private:
   std::vector<HBITMAP> m_frames;  // each on the transparent key colour
   std::vector<UINT> m_delays;     // per frame, in units of 10 ms
+  std::vector<bool> m_changes;    // per frame: its pixels differ from the frame before it
   UINT m_nFrameCount = 0;
   UINT m_nCurrentFrame = 0;
   UINT m_nWidth = 0;
   UINT m_nHeight = 0;
   bool m_bLoaded = false;
+  bool m_bAnimated = false;
 };

@@ -137,7 +137,7 @@ void ReadEvents(Presenter& p, bool always) {
 void UpdateDesktop(Presenter& p) {
   // Pixels that found no room in the display's segment last time, before the new ones.
   p.windows.SendWaiting();
-  for (const PresentStep& step : p.tracker.Update(TakeSnapshot())) p.windows.Follow(step);
+  for (const PresentStep& step : p.tracker.Refresh()) p.windows.Follow(step);
   if (p.windows.Flush()) p.connection.NoteFlushed();
   // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
   if (!p.connection.bound() && Waiter().ok() && p.connection.Bind(p.windows.AnyWindow()))

@@ -96,7 +96,39 @@ void WindowTracker::MarkDirty(HWND hwnd) {
   if (it != known_.end()) it->second.dirty = true;
 }
 
+std::vector<PresentStep> WindowTracker::Refresh() {
+  const uint64_t changes = platform::wnd::TopLevelChangeCount();
+  if (refreshed_ && changes == seen_changes_) return UploadDamage();
+  std::vector<PresentStep> steps = Update(TakeSnapshot());
+  seen_changes_ = changes;
+  refreshed_ = true;
+  return steps;
+}
+
+std::vector<PresentStep> WindowTracker::UploadDamage() {
+  // With nothing but drawing changed, a full pass would send just these uploads.
+  std::vector<PresentStep> steps;
+  for (HWND hwnd : visible_) {
+    auto it = known_.find(hwnd);
+    if (it == known_.end()) continue;
+    Known& k = it->second;
+    std::vector<RECT> damage = platform::wnd::TakeWindowDamage(hwnd);
+    if (!k.dirty && damage.empty()) continue;
+    PresentStep upload;
+    upload.kind = PresentStep::kUpload;
+    upload.hwnd = hwnd;
+    upload.surface = k.surface;
+    if (!k.dirty) upload.rects = std::move(damage);
+    k.dirty = false;
+    steps.push_back(std::move(upload));
+  }
+  return steps;
+}
+
 std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>& windows) {
+  // A snapshot given from outside may not be the layer's present state.
+  refreshed_ = false;
+  visible_.clear();
   std::vector<PresentStep> steps;
   auto step = [&](PresentStep::Kind kind, HWND hwnd) -> PresentStep& {
     PresentStep s;
@@ -133,6 +165,8 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
       it = known_.emplace(w->hwnd, std::move(k)).first;
     }
     Known& k = it->second;
+    if (w->visible) visible_.push_back(w->hwnd);
+    k.surface = w->surface;
     if (!w->visible) {
       if (k.shown) step(PresentStep::kHide, w->hwnd);
       k.shown = false;

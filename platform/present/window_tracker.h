@@ -84,6 +84,10 @@ struct PresentStep {
 class WindowTracker {
  public:
   std::vector<PresentStep> Update(const std::vector<WindowSnapshot>& windows);
+  // The steps for the window layer as it is now: Update(TakeSnapshot()), or, when no top-level
+  // window changed in anything but its drawing since the last Refresh, only the uploads of
+  // what was drawn (an idle program's animation need not read every window at each frame).
+  std::vector<PresentStep> Refresh();
   // The desktop lost the pixels of hwnd (exposed after being covered): send them all again.
   void MarkDirty(HWND hwnd);
   bool Knows(HWND hwnd) const { return known_.count(hwnd) != 0; }
@@ -98,12 +102,19 @@ class WindowTracker {
     bool shaped = false;
     std::vector<RECT> shape;
     BYTE alpha = 255;
+    const platform::gdi::Surface* surface = nullptr;
   };
+  std::vector<PresentStep> UploadDamage();
   void Restack(const std::vector<WindowSnapshot>& windows, std::vector<PresentStep>& steps);
 
   std::unordered_map<HWND, Known> known_;
   std::vector<HWND> stacked_;  // shown desktop windows as the desktop stacks them, bottom first
   HWND focused_ = nullptr;
+  // Visible windows of the last pass, bottom first (minimised ones too): whose drawing counts.
+  std::vector<HWND> visible_;
+  // The window layer's change count at the last Refresh; valid only while `refreshed_`.
+  uint64_t seen_changes_ = 0;
+  bool refreshed_ = false;
 };
 
 }  // namespace platform::present

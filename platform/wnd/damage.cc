@@ -41,6 +41,8 @@ void AddDamage(std::vector<RECT>& damage, const RECT& rect) {
   damage.assign(1, box);
 }
 
+uint64_t TopLevelChangeCount() { return S().desktop_changes; }
+
 std::vector<RECT> TakeWindowDamage(HWND top_level) {
   Window* w = Find(top_level);
   if (!w || w->parent) return {};

@@ -7,6 +7,7 @@
 // window nobody presents (headless) holds a bounded record. UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/wnd/wnd_structs.h"
@@ -16,6 +17,12 @@ namespace platform::wnd {
 // The rectangles drawn in `top_level` since the last call (window coordinates, clipped to the
 // window), and forgets them. Empty when nothing was drawn or the window is not top-level.
 std::vector<RECT> TakeWindowDamage(HWND top_level);
+
+// Counts the changes to the top-level windows other than drawing: made, destroyed, shown,
+// hidden, moved, resized, restacked, restyled, reshaped, retitled, made translucent,
+// activated, given or relieved of a surface. While it stays the same, only the damage records
+// can hold anything new for the desktop.
+uint64_t TopLevelChangeCount();
 
 // Adds `rect` to a damage list, merging as described above.
 void AddDamage(std::vector<RECT>& damage, const RECT& rect);

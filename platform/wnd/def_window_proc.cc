@@ -86,6 +86,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCCREATE: {
       auto* cs = reinterpret_cast<CREATESTRUCTW*>(lparam);
       if (cs && cs->lpszName) w->text = cs->lpszName;
+      NoteDesktopChange(w);
       PublishCaptions();
       return TRUE;
     }
@@ -102,6 +103,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       return HitTest(w, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
     case WM_SETTEXT:
       w->text = reinterpret_cast<LPCWSTR>(lparam);
+      NoteDesktopChange(w);
       w->frame_dirty = true;  // the caption bar shows the text
       NoteWindowNeedsPaint(hwnd);
       PublishCaptions();

@@ -483,6 +483,7 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   if (hwnd == old) return old;
   s.active = hwnd;
+  NoteDesktopChange();
   if (old && Find(old)) {
     Send(old, WM_NCACTIVATE, FALSE, 0);
     Send(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, IsIconic(old) ? 1 : 0),

@@ -20,6 +20,7 @@ BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags
   w->layered_flags = flags & (LWA_ALPHA | LWA_COLORKEY);
   w->layered_alpha = alpha;
   w->layered_key = key;
+  platform::wnd::internal::NoteDesktopChange(w);
   return TRUE;
 }
 

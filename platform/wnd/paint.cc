@@ -45,11 +45,60 @@ bool NeedsPaint(const Window* w) {
   return w->internal_paint || !RegionEmpty(w->update) || (w->frame_dirty && HasFrame(w));
 }
 
+// A region to hand one rectangle to CombineRgn. An animation frame or a scrolling strip
+// invalidates and paints a rectangle at every tick: a rectangle added or cut out costs no
+// region object of its own.
+HRGN ScratchRegion() {
+  static HRGN scratch = CreateRectRgn(0, 0, 0, 0);  // UI thread; kept for the process
+  return scratch;
+}
+
+// AddInvalid for one rectangle (client coordinates), the common case, without region objects.
+void AddInvalidRect(Window* w, RECT rect, bool erase, Children children) {
+  NoteWindowNeedsPaint(w->hwnd);
+  if (rect.left > rect.right) std::swap(rect.left, rect.right);
+  if (rect.top > rect.bottom) std::swap(rect.top, rect.bottom);
+  rect = IntersectR(rect, ClientBox(w));
+  if (RectEmpty(rect)) return;
+  if (!w->update) {
+    w->update = CreateRectRgnIndirect(&rect);
+  } else {
+    HRGN add = ScratchRegion();
+    SetRectRgn(add, rect.left, rect.top, rect.right, rect.bottom);
+    CombineRgn(w->update, w->update, add, RGN_OR);
+  }
+  if (erase) w->erase = true;
+  if ((w->ex_style & WS_EX_TRANSPARENT) && w->parent) {
+    if (Window* p = Find(w->parent))
+      AddInvalidRect(p, OffsetR(rect, w->rect.left + w->client.left, w->rect.top + w->client.top),
+                     true, Children::kNone);
+  }
+  const bool into_children = children == Children::kAll ||
+                             (children == Children::kByStyle && !(w->style & WS_CLIPCHILDREN));
+  if (!into_children) return;
+  for (HWND ch : std::vector<HWND>(w->children)) {
+    Window* c = Find(ch);
+    if (!c || !(c->style & WS_VISIBLE)) continue;
+    AddInvalidRect(c,
+                   OffsetR(rect, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top)),
+                   erase, children);
+  }
+}
+
 // Adds `rgn` (client coordinates; null = the whole client area) to the window's update region
 // and, as Windows does, to the children it covers unless they clip themselves out.
 void AddInvalid(Window* w, HRGN rgn, bool erase, Children children) {
-  NoteWindowNeedsPaint(w->hwnd);
   RECT box = ClientBox(w);
+  RECT rgn_box{};
+  if (!rgn) {
+    AddInvalidRect(w, box, erase, children);
+    return;
+  }
+  if (GetRgnBox(rgn, &rgn_box) == SIMPLEREGION) {
+    AddInvalidRect(w, rgn_box, erase, children);
+    return;
+  }
+  NoteWindowNeedsPaint(w->hwnd);
   HRGN r = CreateRectRgnIndirect(&box);
   if (rgn) CombineRgn(r, r, rgn, RGN_AND);
   if (RegionEmpty(r)) {
@@ -115,10 +164,12 @@ void SubtractInvalid(Window* w, HRGN rgn, Children children) {
 void MakeSurface(Window* top) {
   const int width = std::max(1, Width(top->rect));
   const int height = std::max(1, Height(top->rect));
-  if (!top->surface)
+  if (!top->surface) {
     top->surface = platform::gdi::CreateSurface(width, height);
-  else
+    NoteDesktopChange();
+  } else {
     platform::gdi::ResizeSurface(top->surface, width, height);
+  }
   platform::wnd::AddDamage(top->damage, RECT{0, 0, width, height});
 }
 
@@ -144,7 +195,17 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
   RECT base = client_only ? OffsetR(w->client, o.x, o.y)
                           : RECT{o.x, o.y, o.x + Width(w->rect), o.y + Height(w->rect)};
   if (within) base = IntersectR(base, *within);
+  // The ancestors' client areas cut the rectangle before a region is made: the shapes and the
+  // windows cut out below then meet only what is left.
+  for (const Window* c = w; c->parent;) {
+    const Window* p = Find(c->parent);
+    if (!p) break;
+    const POINT po = SurfaceOrigin(p);
+    base = IntersectR(base, OffsetR(p->client, po.x, po.y));
+    c = p;
+  }
   HRGN vis = CreateRectRgnIndirect(&base);
+  HRGN cut = ScratchRegion();
   // A window that repaints a small rectangle (an animation frame) pays only for what meets it:
   // the region is moved onto a shape rather than the shape copied, and windows outside `base`
   // (which holds the region) take nothing from it.
@@ -164,10 +225,6 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
     Window* p = Find(child->parent);
     if (!p) break;
     POINT po = SurfaceOrigin(p);
-    RECT pc = OffsetR(p->client, po.x, po.y);
-    HRGN clip = CreateRectRgnIndirect(&pc);
-    CombineRgn(vis, vis, clip, RGN_AND);
-    DeleteObject(clip);
     and_shape(p, po);
     if (child->style & WS_CLIPSIBLINGS) {
       for (HWND sib : p->children) {
@@ -176,9 +233,8 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
         if (!s || !(s->style & WS_VISIBLE)) continue;
         RECT sr = OffsetR(s->rect, po.x + p->client.left, po.y + p->client.top);
         if (!meets_base(sr)) continue;
-        HRGN sub = CreateRectRgnIndirect(&sr);
-        CombineRgn(vis, vis, sub, RGN_DIFF);
-        DeleteObject(sub);
+        SetRectRgn(cut, sr.left, sr.top, sr.right, sr.bottom);
+        CombineRgn(vis, vis, cut, RGN_DIFF);
       }
     }
     child = p;
@@ -191,9 +247,8 @@ HRGN VisibleRegion(Window* w, bool client_only, const RECT* within) {
       if (!c || !(c->style & WS_VISIBLE) || (c->ex_style & WS_EX_TRANSPARENT)) continue;
       RECT cr = OffsetR(c->rect, co.x, co.y);
       if (!meets_base(cr)) continue;
-      HRGN sub = CreateRectRgnIndirect(&cr);
-      CombineRgn(vis, vis, sub, RGN_DIFF);
-      DeleteObject(sub);
+      SetRectRgn(cut, cr.left, cr.top, cr.right, cr.bottom);
+      CombineRgn(vis, vis, cut, RGN_DIFF);
     }
   }
   return vis;
@@ -340,7 +395,10 @@ void OnTopLevelSized(Window* w) {
 }
 
 void DropSurface(Window* w) {
-  if (w->surface) platform::gdi::DestroySurface(w->surface);
+  if (w->surface) {
+    platform::gdi::DestroySurface(w->surface);
+    NoteDesktopChange();
+  }
   w->surface = nullptr;
 }
 
@@ -434,9 +492,14 @@ BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags) {
   HRGN area = nullptr;
   if (region)
     area = CopyRegion(region);
-  else if (rect)
+  else if (rect && (flags & RDW_VALIDATE))
     area = CreateRectRgnIndirect(rect);
-  if (flags & RDW_INVALIDATE) AddInvalid(w, area, (flags & RDW_ERASE) != 0, children);
+  if (flags & RDW_INVALIDATE) {
+    if (rect && !region)
+      AddInvalidRect(w, *rect, (flags & RDW_ERASE) != 0, children);
+    else
+      AddInvalid(w, area, (flags & RDW_ERASE) != 0, children);
+  }
   if (flags & RDW_INTERNALPAINT) {
     w->internal_paint = true;
     NoteWindowNeedsPaint(hwnd);

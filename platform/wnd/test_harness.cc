@@ -32,6 +32,7 @@ void ResetWindowLayerForTests() {
   s.idle_posted.clear();
   s.timers.clear();
   s.capture = s.focus = s.active = nullptr;
+  ++s.desktop_changes;
   s.paint_held = false;
   s.paint_walk_needed = true;
   s.paint_candidate = nullptr;

@@ -264,6 +264,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR window_name, DW
   w->style = style & ~WS_VISIBLE;
   w->ex_style = ex_style;
   NotePaintMayBeDue();
+  NoteDesktopChange(w);
   w->id = child ? reinterpret_cast<UINT_PTR>(menu_or_id) : 0;
   w->instance = instance;
   w->proc = cls->proc;
@@ -366,9 +367,12 @@ BOOL DestroyWindow(HWND hwnd) {
   }
   const bool was_active = (s.active == hwnd);
   if (was_active) s.active = nullptr;
+  NoteDesktopChange();
 
   SendDestroy(hwnd);
   FreeWindow(hwnd);
+  // Again once it is gone: a loop run from WM_DESTROY may have presented it meanwhile.
+  NoteDesktopChange();
 
   if (was_active) {
     // Give the activation back to the owner, or to the next visible top-level window.
@@ -433,6 +437,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       return old;
     case GWLP_HWNDPARENT:
       if (!w->parent) w->owner = reinterpret_cast<HWND>(value);
+      NoteDesktopChange(w);
       PublishCaptions();
       return old;
     case GWLP_ID:
@@ -444,6 +449,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
       Send(hwnd, WM_STYLECHANGING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&ss));
       if (!(w = Find(hwnd))) return old;
       NotePaintMayBeDue();
+      NoteDesktopChange(w);
       if (index == GWL_STYLE) {
         // Visibility and the enabled state change only through their own functions' effects,
         // but the bits themselves are taken as given, as Windows does.
@@ -496,6 +502,7 @@ HWND SetParent(HWND hwnd, HWND new_parent) {
   }
   w->parent = new_parent;
   NotePaintMayBeDue();
+  NoteDesktopChange();
   if (np) {
     np->children.insert(np->children.begin(), hwnd);
     DropSurface(w);

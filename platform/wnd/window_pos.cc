@@ -89,6 +89,7 @@ void ActivateNextAfter(HWND hidden) {
     SetActiveWindow(next);
   } else if (s.active == hidden) {
     s.active = nullptr;
+    NoteDesktopChange();
     SetFocus(nullptr);
   }
 }
@@ -199,6 +200,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     return FALSE;
   }
   NotePaintMayBeDue();
+  NoteDesktopChange(w);
   WINDOWPOS wp{hwnd, insert_after, x, y, cx, cy, flags};
   if (flags & SWP_NOMOVE) {
     wp.x = w->rect.left;
@@ -241,6 +243,8 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
   if (!(wp.flags & SWP_NOZORDER)) restacked = Reorder(w, wp.hwndInsertAfter);
   if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
+  // Again once done: WM_WINDOWPOSCHANGING may have run a loop that presented meanwhile.
+  NoteDesktopChange(w);
   const bool client_sized = (w->client.right - w->client.left) != (old_client.right - old_client.left) ||
                             (w->client.bottom - w->client.top) != (old_client.bottom - old_client.top);
   if (!w->parent && (sized || client_sized)) OnTopLevelSized(w);
@@ -393,6 +397,7 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
   else if (!w->shape && !region) changed = false;
   if (w->shape && w->shape != region) DeleteObject(w->shape);
   w->shape = region;
+  NoteDesktopChange(w);
   if (redraw && changed) {
     if (w->parent) {
       if (Window* p = Find(w->parent)) InvalidateParentArea(p, w->rect);

@@ -170,6 +170,9 @@ struct State {
   // (NotePaintMayBeDue), asks for a walk again.
   bool paint_walk_needed = true;
   HWND paint_candidate = nullptr;
+  // Counts changes to what the desktop shows of the top-level windows other than drawing
+  // (NoteDesktopChange), so that a presenter that saw the same count reads only the damage.
+  uint64_t desktop_changes = 0;
 };
 
 State& S();
@@ -206,6 +209,12 @@ void StartCaptionDrag(HWND hwnd);
 bool CookOneInput();  // input.cc: raw event -> cooked MSG
 // Called where a window is made, shown, moved, restyled or reparented.
 inline void NotePaintMayBeDue() { S().paint_walk_needed = true; }
+// Called where a top-level window is made, destroyed, shown, hidden, moved, restacked,
+// restyled, reshaped, retitled, made translucent, activated, or gets or loses its surface.
+inline void NoteDesktopChange() { ++S().desktop_changes; }
+inline void NoteDesktopChange(const Window* w) {
+  if (!w->parent) NoteDesktopChange();
+}
 // Called where a window's update region grows or its frame or an internal paint is asked for.
 void NoteWindowNeedsPaint(HWND hwnd);  // paint.cc
 HWND FindWindowToPaint(HWND filter);   // paint.cc

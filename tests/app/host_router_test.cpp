@@ -591,6 +591,25 @@ TEST_F(HostRouterTest, IdleRepaintsCoverOnlyWhatChanged) {
   Post(WM_HOST_NET_STATE, 1, kept == 3 ? 2 : 3);
   harness_.RunUntilIdle();
   EXPECT_TRUE(inside(platform::wnd::TakeWindowDamage(hwnd_), net_state));
+
+  // Minimised or hidden, the window shows nothing: the icon keeps its frame and nothing is
+  // painted until it shows again.
+  for (int hide : {SW_MINIMIZE, SW_HIDE}) {
+    main().ShowWindow(hide);
+    harness_.RunUntilIdle();
+    platform::wnd::TakeWindowDamage(hwnd_);
+    const UINT frame = main().broadcast_icon()->GetCurrentFrame();
+    harness_.Advance(3 * 400);
+    EXPECT_EQ(main().broadcast_icon()->GetCurrentFrame(), frame) << hide;
+    EXPECT_TRUE(platform::wnd::TakeWindowDamage(hwnd_).empty()) << hide;
+    main().ShowWindow(SW_RESTORE);
+    harness_.RunUntilIdle();
+    platform::wnd::TakeWindowDamage(hwnd_);
+    harness_.Advance(400);
+    EXPECT_EQ(main().broadcast_icon()->GetCurrentFrame(), (frame + 1) % 4) << hide;
+    EXPECT_TRUE(inside(platform::wnd::TakeWindowDamage(hwnd_), main().broadcast_icon_rect()))
+        << hide;
+  }
 }
 
 TEST_F(HostRouterTest, ClosingTheMainWindowReleasesTheLobbyBeforeTheRegistry) {

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/region.h"
+#include "platform/wnd/damage.h"
 #include "platform/wnd/layered_window.h"
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
@@ -65,11 +67,13 @@ std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
   return out;
 }
 
+// Through Refresh, as the presenter does: every change these tests make must be seen by a
+// pass that may skip reading the windows.
 class Tracking : public ::testing::Test {
  protected:
   std::vector<PresentStep> Sync() {
     harness.RunUntilIdle();
-    return tracker.Update(TakeSnapshot());
+    return tracker.Refresh();
   }
   platform::wnd::Harness harness;
   WindowTracker tracker;
@@ -266,6 +270,89 @@ TEST_F(Tracking, OnlyTopLevelWindowsAndDestroyedOnesFirst) {
   EXPECT_EQ(steps[0].kind, PresentStep::kDestroy);
   EXPECT_EQ(steps[0].hwnd, a);
   EXPECT_EQ(Kinds(steps, b), "create upload show focus");
+}
+
+TEST_F(Tracking, OnlyDrawingLeavesTheLayersChangeCountAlone) {
+  HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
+  HWND other = MakeTop(WS_POPUP | WS_VISIBLE, 300, 0);
+  HWND child = CreateWindowExW(0, u"PresentFilling", u"", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, w,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(child);
+  Sync();
+  const uint64_t before = platform::wnd::TopLevelChangeCount();
+  InvalidateRect(w, nullptr, TRUE);
+  UpdateWindow(w);
+  HDC dc = GetDC(other);
+  SetPixel(dc, 1, 1, RGB(1, 2, 3));
+  ReleaseDC(other, dc);
+  // A child's changes show only through its top-level window's drawing.
+  MoveWindow(child, 8, 8, 20, 20, TRUE);
+  SetWindowTextW(child, u"子");
+  harness.RunUntilIdle();
+  EXPECT_EQ(platform::wnd::TopLevelChangeCount(), before);
+
+  HWND made = nullptr;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } kChanges[] = {
+      {"move", [&] { MoveWindow(w, 30, 30, 100, 60, FALSE); }},
+      {"resize", [&] { MoveWindow(w, 30, 30, 90, 60, FALSE); }},
+      {"retitle", [&] { SetWindowTextW(w, u"新"); }},
+      {"reshape", [&] { SetWindowRgn(w, CreateRectRgn(0, 0, 50, 50), FALSE); }},
+      {"restyle", [&] { SetWindowLongPtrW(w, GWL_EXSTYLE, WS_EX_LAYERED); }},
+      {"translucent", [&] { SetLayeredWindowAttributes(w, 0, 128, LWA_ALPHA); }},
+      {"activate", [&] { SetActiveWindow(w == GetActiveWindow() ? other : w); }},
+      {"restack", [&] { SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"hide", [&] { ShowWindow(w, SW_HIDE); }},
+      {"show", [&] { ShowWindow(w, SW_SHOWNOACTIVATE); }},
+      {"minimise", [&] { ShowWindow(w, SW_MINIMIZE); }},
+      {"restore", [&] { ShowWindow(w, SW_RESTORE); }},
+      {"create", [&] { made = MakeTop(WS_POPUP); }},
+      {"destroy", [&] { DestroyWindow(made); }},
+  };
+  for (const auto& c : kChanges) {
+    const uint64_t at = platform::wnd::TopLevelChangeCount();
+    c.change();
+    EXPECT_NE(platform::wnd::TopLevelChangeCount(), at) << c.what;
+  }
+}
+
+TEST_F(Tracking, AfterPassesThatOnlySentDrawingAShownOrMovedWindowIsFollowed) {
+  HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
+  HWND later = MakeTop(WS_POPUP, 300, 0);
+  Sync();
+  const uint64_t changes = platform::wnd::TopLevelChangeCount();
+  for (int i = 0; i < 3; ++i) {  // an animation's frames: the drawn rectangle only
+    const RECT r{i, 0, i + 4, 4};
+    InvalidateRect(w, &r, FALSE);
+    auto steps = Sync();
+    ASSERT_EQ(Kinds(steps), "upload");
+    ASSERT_EQ(steps[0].rects.size(), 1u);
+    EXPECT_EQ(steps[0].rects[0].left, i);
+    EXPECT_NE(steps[0].surface, nullptr);
+  }
+  ASSERT_EQ(platform::wnd::TopLevelChangeCount(), changes);  // so those passes read no window
+  tracker.MarkDirty(w);                                      // exposed meanwhile: all of it again
+  auto steps = Sync();
+  ASSERT_EQ(Kinds(steps), "upload");
+  EXPECT_TRUE(steps[0].rects.empty());
+
+  ShowWindow(later, SW_SHOWNOACTIVATE);
+  MoveWindow(w, 40, 50, 100, 60, FALSE);
+  steps = Sync();
+  EXPECT_EQ(Kinds(steps, later), "create upload show");
+  EXPECT_EQ(Kinds(steps, w), "geometry focus");  // showing may have taken the desktop's focus
+  EXPECT_TRUE(tracker.Knows(later));
+
+  // The newly shown window's drawing is sent by the passes after it.
+  const RECT r{1, 1, 2, 2};
+  InvalidateRect(later, &r, FALSE);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps), "upload");
+  EXPECT_EQ(steps[0].hwnd, later);
+  ShowWindow(later, SW_HIDE);
+  EXPECT_EQ(Kinds(Sync()), "hide focus");
 }
 
 TEST(Tracker, NewWindowsAreCreatedBottomUp) {

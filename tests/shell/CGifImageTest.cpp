@@ -126,6 +126,32 @@ TEST_F(GifImageTest, SingleFrameTransparencyAndFailures) {
   gif.NextFrame();  // no frames: stays at 0
   EXPECT_EQ(0u, gif.GetCurrentFrame());
 }
+// NextFrame tells a change of pixels from a frame that only repeats the one before it (a
+// still picture, or a pause drawn as repeated frames), so a caller repaints only for changes.
+TEST_F(GifImageTest, NextFrameTellsWhetherThePictureChanged) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> frames;  // (colour index, delay)
+    bool animated;
+    std::vector<bool> changes;  // what NextFrame answers, from the first frame on, round twice
+  } cases[] = {
+      {"one frame", {{1, 5}}, false, {false, false}},
+      {"alike frames", {{2, 5}, {2, 9}, {2, 5}}, false, {false, false, false, false, false, false}},
+      {"two colours", {{0, 5}, {1, 5}}, true, {true, true, true, true}},
+      // red, red, green: the repeat changes nothing; round again green to red does.
+      {"a repeat", {{0, 5}, {0, 5}, {1, 5}}, true, {false, true, true, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CGifImage gif;
+    ASSERT_EQ(CGifImage::Ok, gif.Load(Write("c.gif", TinyGif(c.frames)).c_str()));
+    EXPECT_EQ(c.animated, gif.IsAnimated());
+    for (size_t i = 0; i < c.changes.size(); ++i) EXPECT_EQ(c.changes[i], gif.NextFrame()) << i;
+  }
+  CGifImage none;
+  EXPECT_FALSE(none.IsAnimated());
+  EXPECT_FALSE(none.NextFrame());
+}
 
 // The way the client's windows animate a picture: draw, wait the returned delay, next frame.
 class AnimatedWnd : public CWnd {

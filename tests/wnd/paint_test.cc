@@ -127,6 +127,48 @@ TEST_F(Paint, ParentsPaintBeforeChildrenAndClipChildrenStopsPropagation) {
   EXPECT_EQ(Count(child, WM_PAINT), 1);  // painted synchronously
 }
 
+// A rectangle reaches the children it covers in their own coordinates, given either way
+// round; a transparent child's rectangle reaches its parent, which paints under it.
+TEST_F(Paint, AnInvalidRectangleReachesTheWindowsItCovers) {
+  HWND top = MakeTop(0, 0, 100, 100);
+  HWND child = MakeChild(top, 1, 10, 10, 20, 20);
+  harness.RunUntilIdle();
+  struct Case {
+    const char* name;
+    RECT rect;
+    bool reaches_child;
+    RECT in_child;
+  } cases[] = {
+      {"overlapping", {15, 15, 25, 25}, true, {5, 5, 15, 15}},
+      {"right to left", {25, 25, 15, 15}, true, {5, 5, 15, 15}},
+      {"past the child's edge", {25, 0, 60, 12}, true, {15, 0, 20, 2}},
+      {"beside the child", {50, 50, 60, 60}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InvalidateRect(top, &c.rect, FALSE);
+    RECT r{};
+    EXPECT_EQ(c.reaches_child, GetUpdateRect(child, &r, FALSE) != FALSE);
+    if (c.reaches_child) {
+      EXPECT_EQ(r.left, c.in_child.left);
+      EXPECT_EQ(r.top, c.in_child.top);
+      EXPECT_EQ(r.right, c.in_child.right);
+      EXPECT_EQ(r.bottom, c.in_child.bottom);
+    }
+    harness.RunUntilIdle();
+  }
+
+  SetWindowLongPtrW(child, GWL_EXSTYLE, WS_EX_TRANSPARENT);
+  RECT corner{0, 0, 4, 4};
+  InvalidateRect(child, &corner, FALSE);
+  RECT r{};
+  ASSERT_TRUE(GetUpdateRect(top, &r, FALSE));
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 10);
+  EXPECT_EQ(r.right, 14);
+  EXPECT_EQ(r.bottom, 14);
+}
+
 TEST_F(Paint, HiddenWindowsWaitAndMovedChildrenRepaintTheirOldPlace) {
   HWND top = MakeTop(0, 0, 100, 100, WS_POPUP);
   harness.RunUntilIdle();
