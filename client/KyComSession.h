@@ -70,6 +70,12 @@ struct SessionMessageRecord {
   const T* Payload() const {
     return owns_payload ? static_cast<const T*>(payload) : nullptr;
   }
+  // The same for the record's one holder, to move parts out (to free them later, a part at a
+  // time); the record stays valid to free.
+  template <typename T>
+  T* MutablePayload() {
+    return owns_payload ? static_cast<T*>(const_cast<void*>(payload)) : nullptr;
+  }
 };
 
 // Makes a record. For a message with a record type in the copy table, `record` (read only) is

@@ -7,10 +7,15 @@
 //       T(5,000) / T(500) per round          (goal <= 12),
 //       cost per member at 60,000 / at 500   (goal <= 1.5),
 //       the longest single message the loop handled during the entry (a "batch"), in real
-//       time and in CPU time (goal <= 50 ms: a big login is applied in slices), the median and
+//       time and in CPU time (goal <= 50 ms: a big login is applied in slices), which message
+//       was longest in real time and its CPU time (a long batch of little CPU time is one the
+//       thread spent waiting for a processor), the median and
 //       90th percentile of the login's slices (the answer's own message and each slice message
 //       after it) in real and CPU time, and the entry's real time from the post to an idle
 //       loop;
+//   - re-entry: in the same process, a second login answer of as many other members right
+//     after the first entry, which replaces the lists the first filled: its longest batch in
+//     real and CPU time;
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
 //     goes first (goal <= 1.5).
@@ -56,11 +61,11 @@ gep_room_user Member(int64_t id) {
   return user;
 }
 
-gep_msg_261 LoginAnswer(int members) {
+gep_msg_261 LoginAnswer(int members, int64_t first_id = 100000) {
   gep_msg_261 answer;
   answer.ie_heart_time = {30};
   answer.user_lists.emplace_back();
-  for (int i = 0; i < members - 1; ++i) answer.user_lists[0].push_back(Member(100000 + i));
+  for (int i = 0; i < members - 1; ++i) answer.user_lists[0].push_back(Member(first_id + i));
   answer.user_lists[0].push_back(Member(kOwnId));
   answer.rooms.emplace_back();
   answer.rooms[0].room_id = 77;
@@ -104,8 +109,44 @@ struct EntryFigures {
   unsigned longest_message = 0;                  // the message of the longest batch in CPU time
   double wall_ms = 0;                            // the whole entry, real time
   double slice_median_ms = 0, slice_p90_ms = 0;  // the login's slices, real time
-  double slice_median_cpu_ms = 0, slice_p90_cpu_ms = 0;  // the same, CPU time
+  double slice_median_cpu_ms = 0, slice_p90_cpu_ms = 0;       // the same, CPU time
+  unsigned longest_real_message = 0;                          // the message of the longest batch
+  double longest_real_cpu_ms = 0;                             // its CPU time
+  double reentry_longest_ms = 0, reentry_longest_cpu_ms = 0;  // the re-entry's longest batch
 };
+
+struct Batches {
+  double longest_ms = 0, longest_cpu_ms = 0, longest_real_cpu_ms = 0;
+  unsigned longest_message = 0, longest_real_message = 0;
+  std::vector<double> slice_ms, slice_cpu_ms;
+};
+
+// Runs the loop dry message by message, timing each.
+Batches RunDry() {
+  Batches b;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    const int64_t wall0 = bench::MonotonicNs(), cpu0 = bench::ThreadCpuNs();
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    const double wall_ms = static_cast<double>(bench::MonotonicNs() - wall0) / 1e6;
+    const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e6;
+    if (wall_ms > b.longest_ms) {
+      b.longest_ms = wall_ms;
+      b.longest_real_message = msg.message;
+      b.longest_real_cpu_ms = cpu_ms;
+    }
+    if (cpu_ms > b.longest_cpu_ms) {
+      b.longest_cpu_ms = cpu_ms;
+      b.longest_message = msg.message;
+    }
+    if (msg.message == WM_ROOM_LOGIN_SLICE || msg.message == WM_SESSION_BASE + 0x105) {
+      b.slice_ms.push_back(wall_ms);
+      b.slice_cpu_ms.push_back(cpu_ms);
+    }
+  }
+  return b;
+}
 
 // The value below which 90% of `v` lie (nearest rank).
 double P90(std::vector<double> v) {
@@ -129,32 +170,27 @@ EntryFigures FirstEntry(int members) {
   }
   if (!room.fixture.Post(0x105, answer)) return f;
   const int64_t start = bench::ThreadCpuNs(), wall_start = bench::MonotonicNs();
-  std::vector<double> slice_ms, slice_cpu_ms;
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    const int64_t wall0 = bench::MonotonicNs(), cpu0 = bench::ThreadCpuNs();
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-    const double wall_ms = static_cast<double>(bench::MonotonicNs() - wall0) / 1e6;
-    f.longest_ms = std::max(f.longest_ms, wall_ms);
-    const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e6;
-    if (cpu_ms > f.longest_cpu_ms) {
-      f.longest_cpu_ms = cpu_ms;
-      f.longest_message = msg.message;
-    }
-    if (msg.message == WM_ROOM_LOGIN_SLICE || msg.message == WM_SESSION_BASE + 0x105) {
-      slice_ms.push_back(wall_ms);
-      slice_cpu_ms.push_back(cpu_ms);
-    }
-  }
+  const Batches b = RunDry();
   f.cpu_ms = CpuMsSince(start);
   f.wall_ms = static_cast<double>(bench::MonotonicNs() - wall_start) / 1e6;
-  f.slice_median_ms = bench::SpreadOf(slice_ms).median;
-  f.slice_p90_ms = P90(slice_ms);
-  f.slice_median_cpu_ms = bench::SpreadOf(slice_cpu_ms).median;
-  f.slice_p90_cpu_ms = P90(slice_cpu_ms);
+  f.longest_ms = b.longest_ms;
+  f.longest_cpu_ms = b.longest_cpu_ms;
+  f.longest_message = b.longest_message;
+  f.longest_real_message = b.longest_real_message;
+  f.longest_real_cpu_ms = b.longest_real_cpu_ms;
+  f.slice_median_ms = bench::SpreadOf(b.slice_ms).median;
+  f.slice_p90_ms = P90(b.slice_ms);
+  f.slice_median_cpu_ms = bench::SpreadOf(b.slice_cpu_ms).median;
+  f.slice_p90_cpu_ms = P90(b.slice_cpu_ms);
   f.slices = room.fixture.room_->login_slices();
   f.panel_members = static_cast<size_t>(panel.m_content.members.MemberCount());
+  // The re-entry: as many other members replace the lists just filled.
+  if (!room.fixture.Post(0x105, LoginAnswer(members, 100000 + members))) return f;
+  const Batches again = RunDry();
+  f.reentry_longest_ms = again.longest_ms;
+  f.reentry_longest_cpu_ms = again.longest_cpu_ms;
+  if (static_cast<size_t>(panel.m_content.members.MemberCount()) != f.panel_members)
+    f.panel_members = 0;  // shown as a panel that did not list every member
   return f;
 }
 
@@ -237,11 +273,12 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
   if (spawned == 0) {
     FILE* child = fdopen(out[0], "r");
     if (child != nullptr) {
-      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf", &f->cpu_ms,
-                       &f->longest_ms, &f->longest_cpu_ms, &f->slices, &f->panel_width,
+      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf %x %lf %lf %lf",
+                       &f->cpu_ms, &f->longest_ms, &f->longest_cpu_ms, &f->slices, &f->panel_width,
                        &f->panel_height, &f->panel_members, &f->longest_message, &f->wall_ms,
                        &f->slice_median_ms, &f->slice_p90_ms, &f->slice_median_cpu_ms,
-                       &f->slice_p90_cpu_ms) == 13;
+                       &f->slice_p90_cpu_ms, &f->longest_real_message, &f->longest_real_cpu_ms,
+                       &f->reentry_longest_ms, &f->reentry_longest_cpu_ms) == 17;
       std::fclose(child);
     } else {
       close(out[0]);
@@ -259,10 +296,11 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--first-entry") == 0) {
     const EntryFigures f = FirstEntry(std::atoi(argv[2]));
-    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f\n", f.cpu_ms,
-                f.longest_ms, f.longest_cpu_ms, f.slices, f.panel_width, f.panel_height,
+    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f %x %.4f %.4f %.4f\n",
+                f.cpu_ms, f.longest_ms, f.longest_cpu_ms, f.slices, f.panel_width, f.panel_height,
                 f.panel_members, f.longest_message, f.wall_ms, f.slice_median_ms, f.slice_p90_ms,
-                f.slice_median_cpu_ms, f.slice_p90_cpu_ms);
+                f.slice_median_cpu_ms, f.slice_p90_cpu_ms, f.longest_real_message,
+                f.longest_real_cpu_ms, f.reentry_longest_ms, f.reentry_longest_cpu_ms);
     return 0;
   }
   bool busy = false;
@@ -308,6 +346,7 @@ int main(int argc, char** argv) {
   for (int s = 0; s < kSizes; ++s) {
     std::vector<double> cpu, per_member, longest, longest_cpu, slices, wall;
     std::vector<double> slice_median, slice_p90, slice_median_cpu, slice_p90_cpu;
+    std::vector<double> reentry, reentry_cpu;
     bool panel_whole = true;
     for (const EntryFigures& f : figures[s]) {
       cpu.push_back(f.cpu_ms);
@@ -320,9 +359,12 @@ int main(int argc, char** argv) {
       slice_p90.push_back(f.slice_p90_ms);
       slice_median_cpu.push_back(f.slice_median_cpu_ms);
       slice_p90_cpu.push_back(f.slice_p90_cpu_ms);
+      reentry.push_back(f.reentry_longest_ms);
+      reentry_cpu.push_back(f.reentry_longest_cpu_ms);
       panel_whole = panel_whole && f.panel_members == static_cast<size_t>(sizes[s]);
     }
-    longest_batch = std::max(longest_batch, bench::SpreadOf(longest).max);
+    longest_batch =
+        std::max({longest_batch, bench::SpreadOf(longest).max, bench::SpreadOf(reentry).max});
     std::printf("  %6d members: %s ms, per member %s us%s\n", sizes[s],
                 bench::Show(bench::SpreadOf(cpu), 1).c_str(),
                 bench::Show(bench::SpreadOf(per_member), 2).c_str(),
@@ -333,6 +375,11 @@ int main(int argc, char** argv) {
         bench::Show(bench::SpreadOf(longest), 1).c_str(),
         bench::Show(bench::SpreadOf(longest_cpu), 1).c_str(), figures[s].back().longest_message,
         bench::Show(bench::SpreadOf(slices), 0).c_str());
+    const EntryFigures& last = figures[s].back();
+    std::printf(
+        "                 the last round's longest in real time: message 0x%x, %.1f ms real, "
+        "%.1f ms CPU\n",
+        last.longest_real_message, last.longest_ms, last.longest_real_cpu_ms);
     std::printf("                 slice median %s ms real, %s ms CPU\n",
                 bench::Show(bench::SpreadOf(slice_median), 1).c_str(),
                 bench::Show(bench::SpreadOf(slice_median_cpu), 1).c_str());
@@ -341,12 +388,16 @@ int main(int argc, char** argv) {
                 bench::Show(bench::SpreadOf(slice_p90_cpu), 1).c_str());
     std::printf("                 whole entry %s ms real\n",
                 bench::Show(bench::SpreadOf(wall), 1).c_str());
+    std::printf("                 re-entry longest batch %s ms real, %s ms CPU\n",
+                bench::Show(bench::SpreadOf(reentry), 1).c_str(),
+                bench::Show(bench::SpreadOf(reentry_cpu), 1).c_str());
   }
   const bench::Spread entry = bench::SpreadOf(entry_ratios);
   const bench::Spread member = bench::SpreadOf(member_ratios);
   std::printf("  T(5,000) / T(500): %s (goal <= 12)\n", bench::Show(entry).c_str());
   std::printf("  per member at 60,000 / at 500: %s (goal <= 1.5)\n", bench::Show(member).c_str());
-  std::printf("  longest batch of any entry: %.1f ms real (goal <= 50)\n", longest_batch);
+  std::printf("  longest batch of any entry or re-entry: %.1f ms real (goal <= 50)\n",
+              longest_batch);
 
   const std::vector<BurstRound> burst_rounds = BurstAndSingles(5000);
   std::vector<double> ratios;

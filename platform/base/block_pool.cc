@@ -41,19 +41,18 @@ BlockPool::~BlockPool() {
 }
 
 void BlockPool::AddChunk() {
-  void* mapped = mmap(nullptr, chunk_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                      -1, 0);
+  void* mapped =
+      mmap(nullptr, chunk_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   char* chunk = static_cast<char*>(mapped);
   PrefaultForWriting(chunk, chunk_bytes_);
   chunks_.insert(std::upper_bound(chunks_.begin(), chunks_.end(), chunk, std::less<char*>()),
                  chunk);
-  // Threaded so that the first block handed out is the chunk's first.
-  for (size_t at = chunk_bytes_; at >= block_bytes_; at -= block_bytes_) {
-    auto* block = reinterpret_cast<FreeBlock*>(chunk + at - block_bytes_);
-    block->next = free_;
-    free_ = block;
-  }
+  // Handed out in address order as they are asked for: threading every block onto the free
+  // list here would write to the whole chunk in one call, and on a virtual machine the first
+  // write to a page can cost far more than the fault the prefault saved.
+  fresh_ = chunk;
+  fresh_end_ = chunk + chunk_bytes_;
   POISON_BLOCK(chunk, chunk_bytes_);
 }
 
@@ -64,10 +63,16 @@ void* BlockPool::Allocate() {
     ++live_heap_blocks_;
     return block;
   }
-  if (free_ == nullptr) AddChunk();
-  FreeBlock* block = free_;
+  if (free_ != nullptr) {
+    FreeBlock* block = free_;
+    UNPOISON_BLOCK(block, block_bytes_);
+    free_ = block->next;
+    return block;
+  }
+  if (fresh_ == fresh_end_) AddChunk();
+  char* block = fresh_;
+  fresh_ += block_bytes_;
   UNPOISON_BLOCK(block, block_bytes_);
-  free_ = block->next;
   return block;
 }
 
@@ -100,7 +105,8 @@ bool BlockPool::InChunkLocked(const void* block) const {
   auto after = std::upper_bound(chunks_.begin(), chunks_.end(), at, std::less<const char*>());
   if (after == chunks_.begin()) return false;
   const char* chunk = *(after - 1);
-  return std::less_equal<const char*>()(chunk, at) && std::less<const char*>()(at, chunk + chunk_bytes_);
+  return std::less_equal<const char*>()(chunk, at) &&
+         std::less<const char*>()(at, chunk + chunk_bytes_);
 }
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 // `chunk_blocks` that are mapped apart and faulted in with one call (see fresh_memory.h), so a
 // big table does not take a page fault for every few records.
 //
-// Freed blocks go back where they came from; chunk blocks are reused, and chunks stay with the
-// pool for its life, so it holds the peak of its chunk blocks. Thread-safe. Under
-// AddressSanitizer a free chunk block is poisoned until it is handed out again.
+// Freed blocks go back where they came from; chunk blocks are reused before a new chunk's, and
+// chunks stay with the pool for its life, so it holds the peak of its chunk blocks. Thread-safe.
+// Under AddressSanitizer a free chunk block is poisoned until it is handed out again.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +42,9 @@ class BlockPool {
   mutable std::mutex mutex_;
   size_t live_heap_blocks_ = 0;
   FreeBlock* free_ = nullptr;
+  // The newest chunk's blocks never handed out yet.
+  char* fresh_ = nullptr;
+  char* fresh_end_ = nullptr;
   std::vector<char*> chunks_;  // sorted by address
 };
 

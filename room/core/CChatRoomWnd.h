@@ -47,6 +47,8 @@
 #include "client/RoomMediaDialog.h"
 #include "client/RoomUser.h"
 #include "platform/base/CString.h"
+#include "platform/base/release_queue.h"
+#include "platform/base/sharded_map.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/wnd/CWnd.h"
 #include "room/admin/CRoomAdminDlg.h"
@@ -395,6 +397,15 @@ class CChatRoomWnd : public CWnd {
   void PostNextLoginSlice(WPARAM generation);
   // Drops a login answer in progress and the records held behind it.
   void DropLoginInProgress();
+  // Lists a login replaced (the members, the panel's items, the answer's member lists) are
+  // freed a part at a time within the slice budget, between other messages: a big room's lists
+  // take many milliseconds to free at once.
+  void ReleaseLoginAnswer(SessionRecordPtr answer);
+  void ScheduleRelease();
+  afx_msg LRESULT OnReleaseSlice(WPARAM, LPARAM);
+  platform::ReleaseQueue m_leftovers;
+  bool m_releasePosted = false;
+  size_t leftovers() const { return m_leftovers.pending(); }
   SessionRecordPtr m_loginAnswer;
   bool m_holdLoginAnswer = false;  // set by the handler: DispatchSessionMessage keeps the record
   size_t m_loginNext = 0;
@@ -461,7 +472,8 @@ class CChatRoomWnd : public CWnd {
   int TitleMarkOf(const CString& idText) const;
   // Hands the heap copy to the member panel (freed here when the post fails).
   void PostMemberUpdate(int op, const RoomUser& user);
-  std::unordered_map<int64_t, size_t> m_userIndex;
+  // Sharded, so that a big room's index grows a few kilobytes at a time during its login.
+  platform::ShardedMap<int64_t, size_t> m_userIndex;
   std::vector<RoomUser*> m_micQueue;  // the login answer's mike queue, in queue order
   // The room flags word of the login answer: window flags and the gift catalogue.
   void ApplyRoomFlags(uint32_t flags);

@@ -27,8 +27,9 @@ bool IsSeal(int32_t value) { return value > 10000 && value < 50000; }
 
 void CChatRoomWnd::ClearRoomUsers() {
   m_micQueue.clear();  // it points into the list
-  m_users.clear();
-  m_userIndex.clear();
+  m_leftovers.Take(m_userIndex.TakeShards());
+  m_leftovers.Take(std::move(m_users));
+  ScheduleRelease();
 }
 
 RoomUser& CChatRoomWnd::AddRoomUser(RoomUser user) {
@@ -42,7 +43,7 @@ void CChatRoomWnd::RemoveRoomUser(int64_t id) {
   const int at = FindUserIndex(id);
   if (at < 0) return;
   m_micQueue.clear();  // it may point at the moved record
-  m_userIndex.erase(id);
+  m_userIndex.Erase(id);
   const size_t last = m_users.size() - 1;
   if (static_cast<size_t>(at) != last) {
     m_users[at] = std::move(m_users[last]);
@@ -56,14 +57,14 @@ int CChatRoomWnd::FindUserIndex(int64_t id) {
   auto in_step = [this, id](size_t at) {
     return at < m_users.size() && ParseUserId(m_users[at].idText) == id;
   };
-  if (auto it = m_userIndex.find(id); it != m_userIndex.end() && in_step(it->second))
-    return static_cast<int>(it->second);
+  if (const size_t* at = m_userIndex.Find(id); at != nullptr && in_step(*at))
+    return static_cast<int>(*at);
   if (m_userIndex.size() == m_users.size()) return -1;
   // The list was changed without the index (tests, older callers): build it again once.
   m_userIndex.clear();
   for (size_t i = 0; i < m_users.size(); ++i) m_userIndex[ParseUserId(m_users[i].idText)] = i;
-  if (auto it = m_userIndex.find(id); it != m_userIndex.end() && in_step(it->second))
-    return static_cast<int>(it->second);
+  if (const size_t* at = m_userIndex.Find(id); at != nullptr && in_step(*at))
+    return static_cast<int>(*at);
   return -1;
 }
 

@@ -239,7 +239,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
 
   // 4. A newer answer replaces one still being applied.
   if (m_loginAnswer) {
-    m_loginAnswer.reset();
+    ReleaseLoginAnswer(std::move(m_loginAnswer));
     ++m_loginGeneration;
   }
   if (msg.user_lists.empty()) return;
@@ -251,14 +251,14 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
     if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 4, state);
   }
 
-  // 6. The members, each with its enter line and badges.
+  // 6. The members, each with its enter line and badges. The lists they replace are freed in
+  // parts (ScheduleRelease), not here.
   ClearRoomUsers();
-  m_micQueue.clear();
   const std::vector<gep_room_user>& entries = msg.user_lists.front();
-  // Reserved whole, faulted in slice by slice (ApplyLoginMembers): faulting in the list of a
-  // 60,000-member room at once would make the first slice as long as the rest together.
+  // The list's room is only reserved here and faulted in slice by slice (ApplyLoginMembers):
+  // faulting in the list of a 60,000-member room at once would make this message as long as
+  // many slices. The index grows shard by shard with the slices.
   m_users.reserve(entries.size());
-  m_userIndex.reserve(entries.size());
   int64_t gmt = 0;
   for (const gep_name_value& pair : msg.extensions) {
     CString name(std::u16string_view(pair.name));
@@ -271,10 +271,14 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   m_loginGmt = gmt;
   m_loginNext = 0;
   m_loginSlices = 0;
-  // The panel is filled part by part with the slices (the list it had goes now).
-  if (m_memberWnd.HasWindow())
+  // The panel is filled part by part with the slices; the items it had are freed with the
+  // room's old list.
+  if (m_memberWnd.HasWindow()) {
+    MemberReloadBegin begin{entries.size(), &m_leftovers};
     m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_RELOAD_BEGIN,
-                            static_cast<LPARAM>(entries.size()));
+                            reinterpret_cast<LPARAM>(&begin));
+    ScheduleRelease();
+  }
   if (!ApplyLoginMembers(msg)) {
     // The rest follows in slices; the dispatch keeps this record for them.
     m_holdLoginAnswer = true;
@@ -360,6 +364,7 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
   }
   SessionRecordPtr answer = std::move(m_loginAnswer);
   FinishRoomLogin(*msg);
+  ReleaseLoginAnswer(std::move(answer));
   // What arrived meanwhile, in its order; a second login answer among it starts its own slices
   // and holds the rest again.
   std::deque<ChatQueue::Entry> held = std::move(m_heldDuringLogin);
@@ -384,10 +389,31 @@ void CChatRoomWnd::PostNextLoginSlice(WPARAM generation) {
 }
 
 void CChatRoomWnd::DropLoginInProgress() {
-  m_loginAnswer.reset();
+  ReleaseLoginAnswer(std::move(m_loginAnswer));
   m_holdLoginAnswer = false;
   m_heldDuringLogin.clear();
   ++m_loginGeneration;
+}
+
+void CChatRoomWnd::ReleaseLoginAnswer(SessionRecordPtr answer) {
+  if (!answer) return;
+  // The room holds the record alone: its member lists are taken out and the rest freed now.
+  if (gep_msg_261* msg = answer->MutablePayload<gep_msg_261>())
+    for (std::vector<gep_room_user>& list : msg->user_lists) m_leftovers.Take(std::move(list));
+  ScheduleRelease();
+}
+
+void CChatRoomWnd::ScheduleRelease() {
+  if (m_releasePosted || m_leftovers.empty() || m_hWnd == nullptr) return;
+  // After what waits, as the login's slices are: the two take turns.
+  m_releasePosted = platform::wnd::PostWhenIdle(m_hWnd, WM_ROOM_RELEASE_SLICE, 0, 0);
+}
+
+LRESULT CChatRoomWnd::OnReleaseSlice(WPARAM, LPARAM) {
+  m_releasePosted = false;
+  m_leftovers.ReleaseUntil(std::chrono::steady_clock::now() + m_loginSliceBudget);
+  ScheduleRelease();
+  return 0;
 }
 
 void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {

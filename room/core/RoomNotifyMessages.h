@@ -12,3 +12,7 @@ constexpr UINT WM_ROOM_KICKED_BOX = 0x4D1;
 // to itself between slices with PostWhenIdle, so that input, paint and timers get their turn
 // during a big login.
 constexpr UINT WM_ROOM_LOGIN_SLICE = 0x4D2;
+
+// (0, 0): free the next part of the member lists a login replaced (m_leftovers). Posted by the
+// room to itself with PostWhenIdle while any are left.
+constexpr UINT WM_ROOM_RELEASE_SLICE = 0x4D3;

@@ -191,7 +191,8 @@ void CMemberWnd::ApplyUpdate(WPARAM op, LPARAM value) {
   } else if (op == MEMBER_OP_QUEUE) {
     m_content.Queue(*reinterpret_cast<const std::vector<RoomUser*>*>(value));
   } else if (op == MEMBER_OP_RELOAD_BEGIN) {
-    m_content.BeginReload(static_cast<size_t>(value));
+    const auto* begin = reinterpret_cast<const MemberReloadBegin*>(value);
+    m_content.BeginReload(begin->expected, begin->leftovers);
   } else if (op == MEMBER_OP_RELOAD_PART) {
     const auto* span = reinterpret_cast<const MemberSpan*>(value);
     m_content.ReloadPart(span->first, span->count);

@@ -16,10 +16,10 @@ CString Lower(CString text) {
 }  // namespace
 
 std::vector<MemberList::Slot>::iterator MemberList::Find(const CString& idText) {
-  auto found = m_index.find(idText.view());
-  if (found == m_index.end()) return m_items.end();
+  const MemberOrderKey* found = m_index.Find(idText.view());
+  if (found == nullptr) return m_items.end();
   // Items with malformed ids compare equal, so look through the equal range for the text.
-  const MemberOrderKey key = found->second;
+  const MemberOrderKey key = *found;
   auto first = std::lower_bound(
       m_items.begin(), m_items.end(), key,
       [this](const Slot& slot, const MemberOrderKey& k) { return m_order(slot.key, k); });
@@ -42,7 +42,7 @@ std::vector<MemberItem> MemberList::Items() const {
 
 void MemberList::Add(const MemberItem& item) {
   if (auto old = Find(item.idText); old != m_items.end()) {
-    m_index.erase(old->item->idText.view());
+    m_index.Erase(old->item->idText.view());
     m_items.erase(old);
   }
   auto copy = std::make_unique<MemberItem>(item);
@@ -52,8 +52,8 @@ void MemberList::Add(const MemberItem& item) {
       m_items.begin(), m_items.end(), key,
       [this](const MemberOrderKey& k, const Slot& slot) { return m_order(k, slot.key); });
   // Erased first: an entry left in place would keep its key, a view of another item's text.
-  m_index.erase(copy->idText.view());
-  m_index.emplace(copy->idText.view(), key);
+  m_index.Erase(copy->idText.view());
+  m_index[copy->idText.view()] = key;
   m_items.insert(at, Slot{key, std::move(copy)});
   ApplyFilter();
 }
@@ -61,7 +61,7 @@ void MemberList::Add(const MemberItem& item) {
 void MemberList::Remove(const CString& idText) {
   auto old = Find(idText);
   if (old == m_items.end()) return;
-  m_index.erase(old->item->idText.view());
+  m_index.Erase(old->item->idText.view());
   m_items.erase(old);
   ApplyFilter();
 }
@@ -69,6 +69,12 @@ void MemberList::Remove(const CString& idText) {
 void MemberList::Clear() {
   m_index.clear();
   m_items.clear();
+  m_matches.clear();
+}
+
+void MemberList::ClearInto(platform::ReleaseQueue& leftovers) {
+  leftovers.Take(m_index.TakeShards());  // its keys are views of the items' texts
+  leftovers.Take(std::move(m_items));
   m_matches.clear();
 }
 
@@ -85,18 +91,17 @@ void MemberList::AddMembers(std::vector<std::unique_ptr<MemberItem>> items, cons
   Clear();
   m_items.reserve(items.size());
   platform::PrefaultReserved(m_items);
-  m_index.reserve(items.size());
   for (std::unique_ptr<MemberItem>& item : items) {
     if (!ownId.IsEmpty() && item->idText == ownId) continue;
-    auto [at, added] = m_index.try_emplace(item->idText.view());
+    auto [key, added] = m_index.TryEmplace(item->idText.view());
     if (!added) continue;  // the first record of an id wins
     item->ClearImages();
     if (!ticks.empty()) {
       auto tick = ticks.find(item->idText.str());
       if (tick != ticks.end()) item->checked = tick->second;
     }
-    at->second = m_order.KeyOf(*item);
-    m_items.push_back(Slot{at->second, std::move(item)});
+    key = m_order.KeyOf(*item);
+    m_items.push_back(Slot{key, std::move(item)});
   }
   Sort();
   ApplyFilter();
@@ -111,7 +116,7 @@ void MemberList::MergeMembers(std::vector<std::unique_ptr<MemberItem>> items) {
     std::unique_ptr<MemberItem>& item = *it;
     if (!taken.insert(item->idText.view()).second) continue;  // a later record of it came
     if (auto old = Find(item->idText); old != m_items.end()) {
-      m_index.erase(old->item->idText.view());
+      m_index.Erase(old->item->idText.view());
       m_items.erase(old);
     }
     item->ClearImages();
@@ -132,10 +137,7 @@ void MemberList::MergeMembers(std::vector<std::unique_ptr<MemberItem>> items) {
   ApplyFilter();
 }
 
-void MemberList::Reserve(size_t count) {
-  m_items.reserve(count);
-  m_index.reserve(count);
-}
+void MemberList::Reserve(size_t count) { m_items.reserve(count); }
 
 void MemberList::Reorder(CompareMembers order) {
   m_order = order;

@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/release_queue.h"
+#include "platform/base/sharded_map.h"
 #include "room/members/CompareMembers.h"
 
 class MemberList {
@@ -30,6 +32,8 @@ class MemberList {
   // Removes the row with this id text; nothing when there is none.
   void Remove(const CString& idText);
   void Clear();
+  // The same, handing the items (and the index over them, first) to `leftovers` to free.
+  void ClearInto(platform::ReleaseQueue& leftovers);
   // Replaces the content by `items` (sorted once), keeping the ticks of members that stay and
   // leaving out the item whose id text is `ownId` (none when empty). Of items with the same id
   // text the first is kept. The second form takes the items as they are, without moving them.
@@ -39,7 +43,7 @@ class MemberList {
   // one merge, so a list handed over in parts costs about what one AddMembers does. A later
   // record of an id replaces an earlier one, in `items` or already listed.
   void MergeMembers(std::vector<std::unique_ptr<MemberItem>> items);
-  // Makes room for `count` items in all.
+  // Makes room for `count` items in all (the list's slots; the index grows as items come).
   void Reserve(size_t count);
   // Sorts again under another order (the priority table changed).
   void Reorder(CompareMembers order);
@@ -80,7 +84,8 @@ class MemberList {
   CompareMembers m_order;
   std::vector<Slot> m_items;  // sorted by m_order
   // id text -> the order key of the listed item, to find its place by binary search.
-  std::unordered_map<IdView, MemberOrderKey> m_index;
+  // Sharded: a big room's index grows a few kilobytes at a time as its parts come.
+  platform::ShardedMap<IdView, MemberOrderKey> m_index;
   CString m_filter;
   std::vector<int> m_matches;  // set positions, in order, when a filter is set
 };

@@ -246,10 +246,13 @@ void MemberPanelContent::Reload(const std::vector<RoomUser>& users) {
   micOrder.AddMembers(std::move(onMic), CString());
 }
 
-void MemberPanelContent::BeginReload(size_t expected) {
+void MemberPanelContent::BeginReload(size_t expected, platform::ReleaseQueue* leftovers) {
   const CompareMembers order = CompareMembers::FromConfig();
   for (MemberList* page : {&managers, &micOrder, &members}) {
-    page->Clear();
+    if (leftovers != nullptr)
+      page->ClearInto(*leftovers);
+    else
+      page->Clear();
     page->Reorder(order);
   }
   members.Reserve(expected);

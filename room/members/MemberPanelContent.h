@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/RoomUser.h"
+#include "platform/base/release_queue.h"
 #include "room/members/MemberList.h"
 
 // One entry of the badge table ("head.xml").
@@ -44,8 +45,9 @@ class MemberPanelContent {
   // The same in parts: BeginReload empties the pages, each ReloadPart adds the records that
   // follow (a later record of an id replaces an earlier one, as in Reload); the pages stay
   // sorted after every part. `expected` records will follow: room is made for them at once, so
-  // that no part pays for growing a list that already holds most of the room.
-  void BeginReload(size_t expected);
+  // that no part pays for growing a list that already holds most of the room. The items the
+  // pages held go to `leftovers` when given, to be freed there a part at a time.
+  void BeginReload(size_t expected, platform::ReleaseQueue* leftovers = nullptr);
   void ReloadPart(const RoomUser* users, size_t count);
   void Add(const RoomUser& user);
   void Change(const RoomUser& user);

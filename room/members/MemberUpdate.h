@@ -5,11 +5,13 @@
 // posted: they lend the room's own list (a std::vector<RoomUser>, or a std::vector<RoomUser*> in
 // queue order) for the duration of the call only. A big room's list is handed over in parts
 // instead, so that no one call holds the thread long: RELOAD_BEGIN empties the panel (its
-// lParam is the number of records that will follow, at least 1) and each RELOAD_PART lends a
+// lParam is a MemberReloadBegin: the number of records that will follow, at least 1, and the
+// room's queue that frees the panel's old items a part at a time) and each RELOAD_PART lends a
 // MemberSpan of the records that follow, also sent, never posted.
 #pragma once
 
 #include "client/RoomUser.h"
+#include "platform/base/release_queue.h"
 #include "platform/base/win_types.h"
 
 constexpr UINT WM_MEMBER_UPDATE = 0x471;
@@ -22,6 +24,12 @@ enum MemberUpdateOp : int {
   MEMBER_OP_QUEUE = 4,
   MEMBER_OP_RELOAD_BEGIN = 5,
   MEMBER_OP_RELOAD_PART = 6,
+};
+
+// What a RELOAD_BEGIN lends.
+struct MemberReloadBegin {
+  size_t expected = 0;
+  platform::ReleaseQueue* leftovers = nullptr;  // null: the old items are freed at once
 };
 
 // The records of a RELOAD_PART, in list order.

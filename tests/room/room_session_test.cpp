@@ -492,6 +492,52 @@ TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {
   EXPECT_EQ(room_->m_sessionReady, 0);
 }
 
+// The lists a login replaces are freed a part at a time between other messages. A re-entry
+// (a new connection) while the previous room's lists are still being freed and its answer is
+// still being applied ends with the last room's members alone, in the list, the index and the
+// panel, and everything freed (run under ASan: the panel's index points into its items).
+TEST_F(RoomSessionTest, ReentryWhileTheOldListsAreStillBeingFreedShowsOnlyTheLastRoom) {
+  ASSERT_TRUE(room_->m_memberWnd.HasWindow());
+  room_->set_login_slice_budget(std::chrono::microseconds(0));
+  auto room_of = [](int64_t first, int count) {
+    std::vector<gep_room_user> users;
+    for (int i = 0; i < count; ++i) users.push_back(UserEntry(first + i, u"员"));
+    users.push_back(UserEntry(kOwnId, u"小明"));
+    return LoginAnswer(std::move(users));
+  };
+  GiveSession();
+  Post(0x105, room_of(30000, 600));
+  harness_.RunUntilIdle(100000);
+  ASSERT_EQ(room_->m_users.size(), 601u);
+  ASSERT_EQ(room_->leftovers(), 0u);
+
+  Post(0x105, room_of(40000, 400));
+  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  ASSERT_TRUE(room_->login_in_progress());
+  const size_t first_room = room_->leftovers();
+  for (int i = 0; i < 100 && room_->leftovers() == first_room; ++i) harness_.RunUntilIdle(1);
+  ASSERT_LT(room_->leftovers(), first_room) << "the first room's lists are being freed...";
+  ASSERT_GT(room_->leftovers(), 0u) << "...and are not all freed yet";
+  ASSERT_TRUE(room_->login_in_progress());
+  GiveSession();
+  Post(0x105, room_of(50000, 300));
+  harness_.RunUntilIdle(100000);
+
+  EXPECT_EQ(room_->leftovers(), 0u);
+  EXPECT_EQ(room_->m_sessionReady, 1);
+  ASSERT_EQ(room_->m_users.size(), 301u);
+  const MemberList& members = room_->m_memberWnd.m_content.members;
+  EXPECT_EQ(members.MemberCount(), 301);
+  for (int64_t id : {30000, 30599, 40000, 40399}) {
+    EXPECT_EQ(room_->FindUserById(id), nullptr) << id;
+    EXPECT_EQ(members.PositionOf(FormatUserId(id)), -1) << id;
+  }
+  for (int64_t id : {int64_t{50000}, int64_t{50299}, kOwnId}) {
+    EXPECT_NE(room_->FindUserById(id), nullptr) << id;
+    EXPECT_GE(members.PositionOf(FormatUserId(id)), 0) << id;
+  }
+}
+
 TEST_F(RoomSessionTest, OwnChangeNoticeKeepsCredentialsStreamTypesAndLoggedOut) {
   LogIn();
   own_.loggedIn = 0;  // kicked meanwhile
