@@ -191,6 +191,12 @@ int main(int argc, char** argv) {
       "%+.3f KB/s)\n",
       (last.in_use_kb - first.in_use_kb) / 1024, Slope(after, &Sample::in_use_kb),
       (last.held_kb - first.held_kb) / 1024, Slope(after, &Sample::held_kb));
+  const platform::HeapTrimFigures trims = platform::HeapTrims();
+  std::printf(
+      "  heap trims when the window thread went idle: %llu, %.2f ms CPU in all (%.4f ms a "
+      "second)\n",
+      static_cast<unsigned long long>(trims.trims), double(trims.cpu_ns) / 1e6,
+      double(trims.cpu_ns) / 1e6 / (samples.back().at_s > 0 ? samples.back().at_s : 1));
   const auto counters = kydec_test::Counters(AvMedia::decoder(), 0);
   std::printf("  slot 0: %llu frames delivered, %llu drawn\n",
               static_cast<unsigned long long>(counters.delivered),
