@@ -194,9 +194,10 @@ int main(int argc, char** argv) {
   const platform::HeapTrimFigures trims = platform::HeapTrims();
   std::printf(
       "  heap trims when the window thread went idle: %llu, %.2f ms CPU in all (%.4f ms a "
-      "second)\n",
+      "second), %.2f ms the longest\n",
       static_cast<unsigned long long>(trims.trims), double(trims.cpu_ns) / 1e6,
-      double(trims.cpu_ns) / 1e6 / (samples.back().at_s > 0 ? samples.back().at_s : 1));
+      double(trims.cpu_ns) / 1e6 / (samples.back().at_s > 0 ? samples.back().at_s : 1),
+      double(trims.longest_ns) / 1e6);
   const auto counters = kydec_test::Counters(AvMedia::decoder(), 0);
   std::printf("  slot 0: %llu frames delivered, %llu drawn\n",
               static_cast<unsigned long long>(counters.delivered),

@@ -14,6 +14,7 @@ std::atomic<bool> g_applied{false};
 std::atomic<uint64_t> g_last_trim_ms{0};
 std::atomic<uint64_t> g_trims{0};
 std::atomic<int64_t> g_trim_cpu_ns{0};
+std::atomic<int64_t> g_longest_trim_ns{0};
 
 int64_t ThreadCpuNs() {
   timespec t{};
@@ -40,11 +41,13 @@ bool TrimHeapWhenDue() {
   if (!g_last_trim_ms.compare_exchange_strong(last, now)) return false;  // another thread did
   const int64_t start = ThreadCpuNs();
   malloc_trim(0);
-  g_trim_cpu_ns += ThreadCpuNs() - start;
+  const int64_t spent = ThreadCpuNs() - start;
+  g_trim_cpu_ns += spent;
+  if (spent > g_longest_trim_ns) g_longest_trim_ns = spent;
   ++g_trims;
   return true;
 }
 
-HeapTrimFigures HeapTrims() { return {g_trims, g_trim_cpu_ns}; }
+HeapTrimFigures HeapTrims() { return {g_trims, g_trim_cpu_ns, g_longest_trim_ns}; }
 
 }  // namespace platform

@@ -44,6 +44,7 @@ bool TrimHeapWhenDue();
 struct HeapTrimFigures {
   uint64_t trims = 0;
   int64_t cpu_ns = 0;
+  int64_t longest_ns = 0;  // the costliest single trim
 };
 HeapTrimFigures HeapTrims();
 
