@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "platform/wnd/wnd.h"
@@ -21,15 +22,24 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// Waits up to five seconds for the server's socket; false when the server ended first.
-bool WaitForSocket(pid_t pid, const std::string& socket) {
+// Whether the display's lock file names `pid`: two benchmarks starting at once may both find
+// a number free, and the socket then belongs to whichever server took the lock.
+bool OwnsLock(pid_t pid, const std::string& lock) {
+  std::ifstream in(lock);
+  long owner = 0;
+  return static_cast<bool>(in >> owner) && owner == pid;
+}
+
+// Waits up to five seconds for the server's socket; false when the server ended first or the
+// display is another server's.
+bool WaitForSocket(pid_t pid, const std::string& socket, const std::string& lock) {
   for (int i = 0; i < 100; ++i) {
-    if (Exists(socket)) return true;
+    if (Exists(socket)) return OwnsLock(pid, lock);
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return Exists(socket);
+  return Exists(socket) && OwnsLock(pid, lock);
 }
 
 void Stop(pid_t pid) {
@@ -50,7 +60,8 @@ XvfbDisplay::XvfbDisplay() {
   for (int n = 191; n < 240; ++n) {
     const std::string number = std::to_string(n);
     const std::string socket = "/tmp/.X11-unix/X" + number;
-    if (Exists(socket) || Exists("/tmp/.X" + number + "-lock")) continue;
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    if (Exists(socket) || Exists(lock)) continue;
     const std::string display = ":" + number;
     char* argv[] = {const_cast<char*>("Xvfb"),        const_cast<char*>(display.c_str()),
                     const_cast<char*>("-screen"),     const_cast<char*>("0"),
@@ -64,7 +75,7 @@ XvfbDisplay::XvfbDisplay() {
     const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return;  // no Xvfb on this machine
-    if (!WaitForSocket(pid, socket)) {
+    if (!WaitForSocket(pid, socket, lock)) {
       Stop(pid);
       continue;
     }

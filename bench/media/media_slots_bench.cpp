@@ -47,6 +47,7 @@
 #include "bench/common/BenchMeasure.h"
 #include "bench/display/XvfbDisplay.h"
 #include "bench/media/SlotRoom.h"
+#include "platform/base/heap_policy.h"
 #include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
@@ -264,6 +265,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int run_ms = argc > 2 ? std::max(1000, std::atoi(argv[2])) : 4000;
   const int busy_per_core = argc > 3 ? std::max(0, std::atoi(argv[3])) : 2;
+  // The program's own heap policy (app main sets it the same way), its idle trims included.
+  platform::ApplyHeapPolicy();
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   BusyLoops busy(static_cast<int>(cores) * busy_per_core);
 
@@ -541,6 +544,12 @@ int main(int argc, char** argv) {
               camera.lowest_psnr, camera.mean_psnr);
   std::printf("  encoding: %.2f ms a frame\n", camera.encode_ms_per_frame);
   ok = ok && camera.video_ratio <= 0.05 && camera.lowest_psnr >= 35;
+  const platform::HeapTrimFigures trims = platform::HeapTrims();
+  std::printf(
+      "heap trims when the window thread went idle: %llu, %.2f ms CPU in all, %.2f ms the "
+      "longest\n",
+      static_cast<unsigned long long>(trims.trims), double(trims.cpu_ns) / 1e6,
+      double(trims.longest_ns) / 1e6);
   std::printf("all goals met: %s\n", ok ? "yes" : "no");
 
   AvMedia::StopCapture();

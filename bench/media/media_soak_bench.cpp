@@ -11,6 +11,9 @@
 //
 // Usage: media_soak_bench [minutes, default 30] [warm-up minutes, default 5] [glibc]
 // ("glibc": without the program's heap policy, the allocator's defaults, for comparison)
+// With MEDIA_SOAK_MALLOC_INFO=<prefix> set, the allocator's own report (malloc_info, per arena
+// and size class) is written to <prefix>.warm.xml at the end of the warm-up and to
+// <prefix>.end.xml at the end, to see where held memory grew.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -52,6 +55,15 @@ struct Sample {
 Sample Take(double at_s) {
   const struct mallinfo2 m = mallinfo2();
   return {at_s, RssKb(), double(m.uordblks + m.hblkhd) / 1024, double(m.arena + m.hblkhd) / 1024};
+}
+
+void WriteMallocInfo(const char* prefix, const char* when) {
+  if (prefix == nullptr || *prefix == 0) return;
+  const std::string path = std::string(prefix) + "." + when + ".xml";
+  if (FILE* out = std::fopen(path.c_str(), "w")) {
+    malloc_info(0, out);
+    std::fclose(out);
+  }
 }
 
 // Least-squares slope of y over x.
@@ -113,6 +125,8 @@ int main(int argc, char** argv) {
   auto next_chat = start, next_sample = start;
   int line = 0, refused = 0;
   std::vector<Sample> samples;
+  const char* malloc_info_prefix = std::getenv("MEDIA_SOAK_MALLOC_INFO");
+  bool warm_info_written = false;
   bench::RunShownLoop(
       std::chrono::duration_cast<std::chrono::milliseconds>(end - start) + std::chrono::seconds(1),
       [&] {
@@ -129,10 +143,15 @@ int main(int argc, char** argv) {
         if (now >= next_sample) {
           samples.push_back(Take(std::chrono::duration<double>(now - start).count()));
           next_sample += kSampleEvery;
+          if (!warm_info_written && samples.back().at_s >= warm_up_s) {
+            WriteMallocInfo(malloc_info_prefix, "warm");
+            warm_info_written = true;
+          }
         }
         return now >= end;
       });
   samples.push_back(Take(std::chrono::duration<double>(clock_type::now() - start).count()));
+  WriteMallocInfo(malloc_info_prefix, "end");
 
   std::vector<Sample> after;
   for (const Sample& s : samples)
@@ -172,6 +191,13 @@ int main(int argc, char** argv) {
       "%+.3f KB/s)\n",
       (last.in_use_kb - first.in_use_kb) / 1024, Slope(after, &Sample::in_use_kb),
       (last.held_kb - first.held_kb) / 1024, Slope(after, &Sample::held_kb));
+  const platform::HeapTrimFigures trims = platform::HeapTrims();
+  std::printf(
+      "  heap trims when the window thread went idle: %llu, %.2f ms CPU in all (%.4f ms a "
+      "second), %.2f ms the longest\n",
+      static_cast<unsigned long long>(trims.trims), double(trims.cpu_ns) / 1e6,
+      double(trims.cpu_ns) / 1e6 / (samples.back().at_s > 0 ? samples.back().at_s : 1),
+      double(trims.longest_ns) / 1e6);
   const auto counters = kydec_test::Counters(AvMedia::decoder(), 0);
   std::printf("  slot 0: %llu frames delivered, %llu drawn\n",
               static_cast<unsigned long long>(counters.delivered),

@@ -13,10 +13,16 @@
 // serve them all: the small blocks come from the per-thread caches first, and the big ones
 // (pictures, frames) are mappings of their own whatever the arena.
 //
+// Even so, a heap gives back only its free top: pages freed in the middle, below a record
+// that came late in a burst of paint, stay with the process. So when the window thread runs
+// out of work, once in a while, every arena's whole free pages go back to the system
+// (malloc_trim); the heap faults them in again only if it needs them.
+//
 // Call once at start-up, before threads start. Safe to call again (same settings).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 
@@ -25,6 +31,21 @@ constexpr size_t kHeapMmapThreshold = size_t{128} << 10;
 // The most arenas the threads share (the main thread's included).
 constexpr int kHeapArenas = 2;
 
+// The least time between two trims, on the program's tick clock.
+constexpr uint64_t kHeapTrimEveryMs = 30000;
+
 void ApplyHeapPolicy();
+
+// Trims the heaps when the last trim (or the policy's start) is kHeapTrimEveryMs ago; nothing
+// without the policy applied. For the window thread's idle moments. Whether it trimmed.
+bool TrimHeapWhenDue();
+
+// Trims so far and the CPU time they took, for benchmarks.
+struct HeapTrimFigures {
+  uint64_t trims = 0;
+  int64_t cpu_ns = 0;
+  int64_t longest_ns = 0;  // the costliest single trim
+};
+HeapTrimFigures HeapTrims();
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/base/heap_policy.h"
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
 #include "platform/gdi/pixel_store.h"
@@ -218,8 +219,10 @@ void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
 }
 
 void WaitBriefly() {
-  // Nothing left to paint for now: the pixel block kept between paints is not held idle.
+  // Nothing left to paint for now: the pixel block kept between paints is not held idle, and
+  // the pages the paints freed go back now and then.
   platform::gdi::ReleaseSparePixels();
+  platform::TrimHeapWhenDue();
   if (auto wait = g_desktop_wait.load()) {
     WaitForDesktop(wait);
     return;

@@ -302,6 +302,51 @@ TEST(ScaledFrame, ShowsWhatAStretchedBlitShowsAndScalesEachPictureOnce) {
   DeleteDC(wanted);
 }
 
+// The per-picture figures are for the test control: a decoder keeps none until it is asked,
+// and from then on each picture delivered and drawn once.
+TEST_F(Kydec, PerPictureFiguresAreKeptOnlyOnceTheTestControlAsks) {
+  ASSERT_EQ(1, KYDEC_StartDecode2(decoder_, 3, 77, window_, 1, nullptr, nullptr));
+  const auto red = Solid(16, 12, 0, 0, 255);
+  const auto show = [&] {
+    harness_.Advance(100);  // a frame interval after the one before: up at once
+    ASSERT_TRUE(kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size()));
+    KYDEC_Display(decoder_, 3);
+    harness_.RunUntilIdle();
+  };
+  ASSERT_NO_FATAL_FAILURE(show());
+  ASSERT_EQ(kydec_test::Counters(decoder_, 3).drawn, 1u);
+  kydec_test::FrameSequences none = kydec_test::TakeFrameSequences(decoder_, 3);
+  EXPECT_TRUE(none.delivered.empty() && none.drawn.empty());
+  EXPECT_TRUE(kydec_test::TakeDrawLatencies(decoder_, 3).empty());
+
+  ASSERT_NO_FATAL_FAILURE(show());
+  ASSERT_EQ(kydec_test::Counters(decoder_, 3).drawn, 2u);
+  const kydec_test::FrameSequences one = kydec_test::TakeFrameSequences(decoder_, 3);
+  ASSERT_EQ(one.delivered.size(), 1u);
+  EXPECT_EQ(one.drawn, one.delivered);
+  EXPECT_EQ(kydec_test::TakeDrawLatencies(decoder_, 3).size(), 1u);
+}
+
+// Pictures' rows are handed out again once the last reference to a picture goes; whatever the
+// former picture left, the padding at each row's end reads as zeros (a snapshot copies it).
+TEST(BgrFrame, RowsAreReusedOnceThePictureGoesWithTheirPaddingCleared) {
+  constexpr int kW = 5, kH = 4;  // rows of 15 bytes padded to 16
+  auto first = media_shared::NewBgrFrame(kW, kH, 1);
+  ASSERT_EQ(first->rows.size(), 16u * kH);
+  std::fill(first->rows.begin(), first->rows.end(), uint8_t{0xee});
+  const uint8_t* rows = first->rows.data();
+  auto held = first;  // a second reference keeps the rows in use
+  first.reset();
+  auto second = media_shared::NewBgrFrame(kW, kH, 2);
+  EXPECT_NE(second->rows.data(), rows);
+  held.reset();
+  auto third = media_shared::NewBgrFrame(kW, kH, 3);
+  EXPECT_EQ(third->rows.data(), rows);
+  EXPECT_EQ(third->width, kW);
+  EXPECT_EQ(third->sequence, 3u);
+  for (int y = 0; y < kH; ++y) EXPECT_EQ(third->rows[size_t(y) * 16 + 15], 0) << "row " << y;
+}
+
 TEST_F(Kydec, SnapshotIsAComplete24BitBmpOfTheLastFrame) {
   BYTE buffer[KYDEC_SNAPSHOT_BUFFER_BYTES] = {};
   EXPECT_EQ(0, KYDEC_SnapShot(decoder_, 2, buffer, sizeof buffer)) << "no frame yet";

@@ -1,22 +1,51 @@
 #include "platform/media/codec_wire/frame_paint.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
+#include "platform/base/buffer_pool.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 
 namespace media_shared {
 
-std::shared_ptr<BgrFrame> MakeBgrFrame(int width, int height, uint32_t sequence,
-                                       const uint8_t* bgr) {
-  auto frame = std::make_shared<BgrFrame>();
+namespace {
+
+// Fourteen slots of 160 x 120 pictures keep a few dozen in flight; a burst beyond this is freed.
+constexpr size_t kKeptFrameBytes = size_t{2} << 20;
+
+platform::BufferPool& FrameRows() {
+  static auto* pool = new platform::BufferPool(kKeptFrameBytes);  // frames may go during exit
+  return *pool;
+}
+
+}  // namespace
+
+std::shared_ptr<BgrFrame> NewBgrFrame(int width, int height, uint32_t sequence) {
+  std::shared_ptr<BgrFrame> frame(new BgrFrame, [](BgrFrame* gone) {
+    FrameRows().GiveBack(gone->rows);
+    delete gone;
+  });
   frame->width = width;
   frame->height = height;
   frame->sequence = sequence;
   const size_t stride = BgrFrame::Stride(width);
+  const size_t row = size_t(std::max(width, 0)) * 3;
+  frame->rows = FrameRows().Take(stride * size_t(std::max(height, 0)));
+  // Writers fill the pixels only; the padding at a row's end reads as zeros, whatever the
+  // buffer held before.
+  if (stride > row)
+    for (int y = 0; y < height; ++y)
+      std::memset(frame->rows.data() + stride * size_t(y) + row, 0, stride - row);
+  return frame;
+}
+
+std::shared_ptr<BgrFrame> MakeBgrFrame(int width, int height, uint32_t sequence,
+                                       const uint8_t* bgr) {
+  auto frame = NewBgrFrame(width, height, sequence);
+  const size_t stride = BgrFrame::Stride(width);
   const size_t row = size_t(width) * 3;
-  frame->rows.assign(stride * size_t(height), 0);
   for (int y = 0; y < height; ++y)
     std::memcpy(frame->rows.data() + stride * size_t(y), bgr + row * size_t(y), row);
   return frame;

@@ -27,6 +27,12 @@ struct BgrFrame {
   static size_t Stride(int width) { return (size_t(width) * 3 + 3) & ~size_t{3}; }
 };
 
+// A frame of width x height with rows to be written by the caller (their content is a former
+// picture's). The rows come from a pool the process keeps and go back to it when the frame's
+// last reference goes: pictures are made on decode threads and dropped on the window thread
+// many times a second, and freed each time they would leave the heap holes it keeps for good.
+std::shared_ptr<BgrFrame> NewBgrFrame(int width, int height, uint32_t sequence);
+
 // A frame from unpadded top-down B,G,R rows of width * height * 3 bytes.
 std::shared_ptr<BgrFrame> MakeBgrFrame(int width, int height, uint32_t sequence,
                                        const uint8_t* bgr);

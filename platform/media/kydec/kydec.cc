@@ -55,7 +55,8 @@ constexpr uint32_t kMaxConcealedPackets = 5;
 // clock) shows its no-video picture instead of the last frame, which would look live.
 constexpr uint64_t kSilentStreamMs = 10000;
 // Received-to-drawn times and sequence numbers kept per channel for the test control (the
-// latest ones).
+// latest ones), once it has asked for them: kept always, fourteen channels' would fill to most
+// of a megabyte in a few minutes that the program itself never reads.
 constexpr size_t kKeptFigures = 4096;
 // Pictures closer together than this are counted as bunched (for the test control).
 constexpr auto kBunched = std::chrono::milliseconds(50);
@@ -164,6 +165,7 @@ struct Decoder {
   // slots' frames of one span cost the UI thread one message.
   bool event_pending = false;
   Clock::time_point pending_since;
+  bool keep_figures = false;  // guarded by mutex: the test control reads per-picture figures
 
   std::string host;
   int port = 0;
@@ -243,7 +245,7 @@ void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const B
     c.last_received = arrived;
     const uint64_t tick = GetTickCount64();
     c.newest = frame;
-    Keep(c.delivered_sequences, frame->sequence);
+    if (d.keep_figures) Keep(c.delivered_sequences, frame->sequence);
     c.playout.Push({std::move(frame), arrived, tick});
     ++c.delivered;
     c.last_frame_tick = tick;
@@ -359,11 +361,7 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
                         &k.picture) &&
          k.picture.width == v.width && k.picture.height == v.height;
     if (ok) {
-      frame = std::make_shared<BgrFrame>();
-      frame->width = v.width;
-      frame->height = v.height;
-      frame->sequence = v.sequence;
-      frame->rows.resize(BgrFrame::Stride(v.width) * size_t(v.height));
+      frame = media_shared::NewBgrFrame(v.width, v.height, v.sequence);
       media_codec::I420ToBgr(k.picture, BgrFrame::Stride(v.width), frame->rows.data());
     }
   }
@@ -591,7 +589,7 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
   bool silent;
   HBITMAP loading, no_video;
   Channel& c = d->channels[static_cast<size_t>(channel)];
-  bool first_draw = false;
+  bool keep_latency = false;
   Clock::time_point arrived{};
   {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -605,8 +603,8 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
       ++c.drawn;
       c.drawn_any = true;
       c.drawn_sequence = frame->sequence;
-      Keep(c.drawn_sequences, frame->sequence);
-      first_draw = true;
+      if (d->keep_figures) Keep(c.drawn_sequences, frame->sequence);
+      keep_latency = d->keep_figures;
       arrived = c.latest_arrived;
     }
   }
@@ -616,7 +614,7 @@ void PaintChannel(KYDEC_HANDLE handle, int channel, HDC hdc, const RECT& client)
     c.view->Draw(hdc, client, frame);
   else
     media_shared::DrawPicture(hdc, client, loading);
-  if (first_draw) {
+  if (keep_latency) {
     const int64_t ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - arrived).count();
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -942,6 +940,7 @@ std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel) {
   auto d = Find(decoder);
   if (!d || !ValidChannel(channel)) return {};
   std::lock_guard<std::mutex> lock(d->mutex);
+  d->keep_figures = true;
   auto& kept = d->channels[static_cast<size_t>(channel)].latencies_ns;
   std::vector<int64_t> out(kept.begin(), kept.end());
   kept.clear();
@@ -952,6 +951,7 @@ FrameSequences TakeFrameSequences(KYDEC_HANDLE decoder, int channel) {
   auto d = Find(decoder);
   if (!d || !ValidChannel(channel)) return {};
   std::lock_guard<std::mutex> lock(d->mutex);
+  d->keep_figures = true;
   Channel& c = d->channels[static_cast<size_t>(channel)];
   FrameSequences out;
   out.delivered.assign(c.delivered_sequences.begin(), c.delivered_sequences.end());

@@ -48,7 +48,9 @@ struct ChannelCounters {
 };
 ChannelCounters Counters(KYDEC_HANDLE decoder, int channel);
 // For each picture drawn since the last call (the latest 4096 at most): nanoseconds from the
-// receive thread having its compressed message to the window's paint having drawn it.
+// receive thread having its compressed message to the window's paint having drawn it. The
+// decoder keeps these figures, and the sequence numbers below, only from the first call of
+// either function on (that call gets none): call it to start a stretch.
 std::vector<int64_t> TakeDrawLatencies(KYDEC_HANDLE decoder, int channel);
 // The sequence numbers of the pictures delivered (decoded) and drawn since the last call, in
 // the order it happened (the latest 4096 of each at most).

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/media/codec_wire/frame_paint.h"
+#include "platform/media/codec_wire/library_books.h"
+#include "platform/media/codec_wire/relay_wire.h"
+#include "platform/media/codec_wire/video_codec.h"
+#include "platform/media/codec_wire/voice_codec.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
 #include "platform/media/kyenc/test_picture.h"
 #include "platform/media/mixer_model.h"
 #include "platform/media/v4l2_cameras.h"
 #include "platform/media/video_devices.h"
-#include "platform/media/codec_wire/frame_paint.h"
-#include "platform/media/codec_wire/relay_wire.h"
-#include "platform/media/codec_wire/library_books.h"
-#include "platform/media/codec_wire/video_codec.h"
-#include "platform/media/codec_wire/voice_codec.h"
 #include "platform/media/wave_in.h"
 #include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint.h"
@@ -69,8 +69,8 @@ struct Encoder {
   HWND video_notify = nullptr;
   UINT video_message = 0;
   std::unique_ptr<kyenc_internal::TestPicture> picture;  // a generated camera
-  std::unique_ptr<platform::media::V4l2Stream> camera;    // a machine camera
-  std::vector<uint8_t> captured;                          // the camera's frame at its own size
+  std::unique_ptr<platform::media::V4l2Stream> camera;   // a machine camera
+  std::vector<uint8_t> captured;                         // the camera's frame at its own size
   std::thread video_thread;
   std::atomic<bool> video_stop{false};
   std::atomic<uint32_t> frame_number{0};
@@ -198,11 +198,7 @@ void DeliverFrame(Encoder& e, const std::vector<uint8_t>& yuy2) {
   const BITMAPINFOHEADER header = FrameHeader(e);
   if (e.video_callback) e.video_callback(e.user_window, yuy2.data(), &header, 0);
   const int width = header.biWidth, height = header.biHeight;
-  auto frame = std::make_shared<BgrFrame>();
-  frame->width = width;
-  frame->height = height;
-  frame->sequence = e.frame_number;
-  frame->rows.resize(BgrFrame::Stride(width) * size_t(height));
+  auto frame = media_shared::NewBgrFrame(width, height, e.frame_number);
   kyenc_internal::Yuy2ToBgr(yuy2.data(), width, height, true, BgrFrame::Stride(width),
                             frame->rows.data());
   {
@@ -570,8 +566,7 @@ int kyenc_start_video(KYENC_HANDLE encoder, int device, KYENC_VIDEO_FORMAT forma
       Record("kyenc_start_video camera does not open");
       return 0;
     }
-  } else if (platform::media::ProbeVideoDevice(index) !=
-             platform::media::VideoOpenResult::kOk) {
+  } else if (platform::media::ProbeVideoDevice(index) != platform::media::VideoOpenResult::kOk) {
     Record("kyenc_start_video camera does not open");
     return 0;
   }
