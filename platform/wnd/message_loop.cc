@@ -138,8 +138,10 @@ void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
 }
 
 void WaitBriefly() {
-  // Nothing left to paint for now: the pixel block kept between paints is not held idle.
+  // Nothing left to paint for now: the pixel block kept between paints is not held idle, nor
+  // the parts of the windows' pictures nothing draws on.
   platform::gdi::ReleaseSparePixels();
+  platform::wnd::internal::PutAwayIdlePixels();
   if (auto wait = g_desktop_wait.load()) {
     WaitForDesktop(wait);
     return;
