@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kPartBytes = 16 * 1024;
 // A smaller block (a tooltip, a menu) is not worth the bookkeeping.
 constexpr size_t kFewestParts = 4;
+// A part that keeps coming back is put away after at most this many untouched calls (about a
+// minute at the window layer's pace).
+constexpr int kLongestWait = 32;
 // The fastest level packs a window's picture to a few per cent at gigabytes a second.
 constexpr int kPackLevel = 1;
 
@@ -95,6 +98,7 @@ void SurfaceStore::Unpack(const Surface& s, const std::vector<size_t>& away) {
       std::fill(words, words + kPartBytes / sizeof(uint32_t), 0xFF000000u);
     }
     std::vector<char>().swap(p.packed);
+    p.wait = static_cast<uint8_t>(std::min(p.wait * 2, kLongestWait));
     --away_;
   }
   if (context) ZSTD_freeDCtx(context);
@@ -171,10 +175,12 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
   size_t given = 0;
   for (size_t i = 0; i < parts_.size(); ++i) {
     Part& p = parts_[i];
-    if (p.touched || p.kept || !p.packed.empty()) {
+    if (p.touched) {
       p.touched = false;
+      p.untouched = 0;
       continue;
     }
+    if (p.kept || !p.packed.empty() || ++p.untouched < p.wait) continue;
     if (!context) {
       context = ZSTD_createCCtx();
       if (!context) break;

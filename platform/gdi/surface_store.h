@@ -35,8 +35,9 @@ class SurfaceStore {
   void Copy(const Surface& s, const RECT& rect, char* to, size_t to_stride) const;
   // The block is about to be freed or replaced: forgets what was put away (unread).
   void Forget();
-  // Puts away the parts not touched since the last call; the first call only starts counting.
-  // Returns the bytes given back.
+  // Puts away the parts not touched since the last call (since the last few, for a part that
+  // was put away and came back before); the first call only starts counting. Returns the
+  // bytes given back.
   size_t PutAwayUntouched(const Surface& s);
   // Bytes of the block that are put away now, and the bytes they are packed into.
   size_t away_bytes() const;
@@ -47,6 +48,10 @@ class SurfaceStore {
     std::vector<char> packed;  // non-empty while the part is away
     bool touched = false;
     bool kept = false;  // did not pack well: stays present until it changes
+    // Calls it went untouched, and how many it must before it is put away: a part that came
+    // back (something draws there every few seconds) waits twice as long the next time.
+    uint8_t untouched = 0;
+    uint8_t wait = 1;
   };
   // Brings back the parts at `away` (ascending indices of parts that are away).
   void Unpack(const Surface& s, const std::vector<size_t>& away);

@@ -170,18 +170,24 @@ TEST(SurfaceStore, TouchedPartsAndSurfacesWithALiveDcStayAndAResizeKeepsThePictu
   Surface* reference = platform::gdi::CreateSurface(kWidth, kHeight);
   PaintPicture(reference);
 
-  // Everything back and touched: the next call gives nothing back, the one after it does.
-  Copy(s);
-  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
-  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), given);
+  // Everything back and touched: the next call gives nothing back. Parts that came back wait
+  // twice as long before they go again, and each time they come back twice as long again.
+  for (int wait : {2, 4}) {
+    SCOPED_TRACE(wait);
+    Copy(s);
+    EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+    for (int call = 1; call < wait; ++call) EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+    EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), given);
+  }
 
   // A DC alive may draw anywhere it was made over; what it was made over counts as touched.
   HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, nullptr);
-  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
-  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+  for (int call = 0; call < 10; ++call) EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
   DeleteDC(dc);
   EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
-  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), given);
+  size_t again = 0;
+  for (int call = 0; call < 8 && !again; ++call) again = platform::gdi::PutAwayUntouchedPixels(s);
+  EXPECT_EQ(again, given);
 
   platform::gdi::ResizeSurface(s, kWidth + 10, kHeight - 40);
   int w = 0, h = 0, stride = 0;
