@@ -99,7 +99,6 @@ void SurfaceStore::Unpack(const Surface& s, const std::vector<size_t>& away) {
     }
     std::vector<char>().swap(p.packed);
     p.wait = static_cast<uint8_t>(std::min(p.wait * 2, kLongestWait));
-    --away_;
   }
   if (context) ZSTD_freeDCtx(context);
 }
@@ -155,7 +154,6 @@ void SurfaceStore::Forget() {
   parts_.clear();
   parts_.shrink_to_fit();
   offset_ = 0;
-  away_ = 0;
 }
 
 size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
@@ -197,19 +195,10 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
       continue;
     }
     p.packed.assign(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(made));
-    ++away_;
     given += kPartBytes;
   }
   if (context) ZSTD_freeCCtx(context);
   return given;
-}
-
-size_t SurfaceStore::away_bytes() const { return away_ * kPartBytes; }
-
-size_t SurfaceStore::packed_bytes() const {
-  size_t bytes = 0;
-  for (const Part& p : parts_) bytes += p.packed.size();
-  return bytes;
 }
 
 }  // namespace platform::gdi

@@ -39,9 +39,6 @@ class SurfaceStore {
   // was put away and came back before); the first call only starts counting. Returns the
   // bytes given back.
   size_t PutAwayUntouched(const Surface& s);
-  // Bytes of the block that are put away now, and the bytes they are packed into.
-  size_t away_bytes() const;
-  size_t packed_bytes() const;
 
  private:
   struct Part {
@@ -59,7 +56,6 @@ class SurfaceStore {
 
   std::vector<Part> parts_;  // empty until the first PutAwayUntouched
   size_t offset_ = 0;        // bytes from the block's start to part 0 (a page boundary)
-  size_t away_ = 0;          // parts away
 };
 
 }  // namespace platform::gdi
