@@ -54,9 +54,10 @@ void SurfaceStore::Ready(const Surface& s, const RECT& rect) {
     }
     return true;
   };
-  if (left == 0 && right == s.width) {
-    // As wide as the surface: one run of bytes.
-    touch(static_cast<size_t>(top) * row_bytes, static_cast<size_t>(bottom) * row_bytes);
+  if (row_bytes <= kPartBytes) {
+    // Rows closer together than a part meet every part between the first row and the last.
+    touch(static_cast<size_t>(top) * row_bytes + static_cast<size_t>(left) * 4,
+          static_cast<size_t>(bottom - 1) * row_bytes + static_cast<size_t>(right) * 4);
   } else {
     for (LONG y = top; y < bottom; ++y) {
       const size_t row = static_cast<size_t>(y) * row_bytes;
