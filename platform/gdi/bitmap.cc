@@ -164,7 +164,7 @@ bool Blit(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy, int 
   if (!dt.base) return false;
   Target st;
   if (src) {
-    st = TargetOf(src);
+    st = SourceTargetOf(src);
     if (!st.base) return false;
     sx = ToTargetX(src, sx);
     sy = ToTargetY(src, sy);
@@ -391,7 +391,7 @@ BOOL TransparentBlt(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, in
   HDC__* dst = AsDC(dst_h);
   HDC__* src = AsDC(src_h);
   if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return FALSE;
-  Target dt = TargetOf(dst), st = TargetOf(src);
+  Target dt = TargetOf(dst), st = SourceTargetOf(src);
   if (!dt.base || !st.base) return FALSE;
   SourceCopy copy;
   st = SafeSource(st, dt, &copy);
@@ -423,7 +423,7 @@ BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy
   HDC__* src = AsDC(src_h);
   if (!dst || !src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 || blend.BlendOp != AC_SRC_OVER)
     return FALSE;
-  Target dt = TargetOf(dst), st = TargetOf(src);
+  Target dt = TargetOf(dst), st = SourceTargetOf(src);
   if (!dt.base || !st.base) return FALSE;
   x = ToTargetX(dst, x);
   y = ToTargetY(dst, y);

@@ -57,6 +57,11 @@ Target TargetOf(HDC__* dc) {
   return t;
 }
 
+Target SourceTargetOf(HDC__* dc) {
+  if (dc->surface) dc->surface->store.ReadyAll(*dc->surface);
+  return TargetOf(dc);
+}
+
 const RegionData& EffectiveClip(HDC__* dc, const Target& t) {
   if (!dc->eff_dirty && dc->eff_w == t.width && dc->eff_h == t.height) return dc->eff_clip;
   RegionData clip(RECT{0, 0, t.width, t.height});
@@ -233,8 +238,15 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN clip) {
   if (!surface) return nullptr;
   HDC__* dc = NewDC();
   dc->surface = surface;
+  ++surface->dcs;
   dc->origin = origin;
-  if (RegionObject* r = AsRegion(clip)) dc->system_clip = r->data;
+  // What the DC may touch is present for as long as it lives.
+  if (RegionObject* r = AsRegion(clip)) {
+    dc->system_clip = r->data;
+    surface->store.Ready(*surface, r->data.Box());
+  } else {
+    surface->store.ReadyAll(*surface);
+  }
   return dc;
 }
 
@@ -242,6 +254,7 @@ void SetDCOrigin(HDC hdc, POINT origin) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return;
   dc->origin = origin;
+  if (dc->surface) dc->surface->store.ReadyAll(*dc->surface);
   ClipChanged(dc);
 }
 
@@ -258,6 +271,8 @@ void ResizeSurface(Surface* s, int width, int height) {
   width = std::max(1, width);
   height = std::max(1, height);
   if (width == s->width && height == s->height) return;
+  s->store.ReadyAll(*s);
+  s->store.Forget();
   std::vector<uint32_t> pixels = TakePixels(static_cast<size_t>(width) * height, 0xFF000000u);
   int w = std::min(width, s->width), h = std::min(height, s->height);
   for (int y = 0; y < h; ++y)
@@ -270,16 +285,39 @@ void ResizeSurface(Surface* s, int width, int height) {
 }
 
 void DestroySurface(Surface* s) {
+  if (s) s->store.Forget();
   if (s) GivePixelsBack(s->pixels);
   delete s;
 }
 
 const uint32_t* SurfacePixels(const Surface* s, int* width, int* height, int* stride) {
   if (!s) return nullptr;
+  s->store.ReadyAll(*s);
+  return SurfacePixelsIn(s, RECT{0, 0, 0, 0}, width, height, stride);
+}
+
+const uint32_t* SurfacePixelsIn(const Surface* s, const RECT& part, int* width, int* height,
+                                int* stride) {
+  if (!s) return nullptr;
+  s->store.Ready(*s, part);
   if (width) *width = s->width;
   if (height) *height = s->height;
   if (stride) *stride = s->width * 4;
   return s->pixels.data();
+}
+
+void CopySurfacePixels(const Surface* s, const RECT& rect, char* to, size_t to_stride) {
+  if (!s) return;
+  const RECT r{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0),
+               std::min<LONG>(rect.right, s->width), std::min<LONG>(rect.bottom, s->height)};
+  if (r.left >= r.right || r.top >= r.bottom) return;
+  s->store.Copy(*s, r, to, to_stride);
+}
+
+size_t PutAwayUntouchedPixels(Surface* s) {
+  // A DC alive may be drawing into any part it was made over.
+  if (!s || s->dcs > 0) return 0;
+  return s->store.PutAwayUntouched(*s);
 }
 
 }  // namespace platform::gdi
@@ -287,6 +325,7 @@ const uint32_t* SurfacePixels(const Surface* s, int* width, int* height, int* st
 BOOL DeleteDC(HDC hdc) {
   HDC__* dc = AsDC(hdc);
   if (!dc) return FALSE;
+  if (dc->surface) --dc->surface->dcs;
   UnregisterDC(dc);
   for (DcState& st : dc->saved) ReleaseState(dc, st, false);
   ReleaseState(dc, dc->st, true);

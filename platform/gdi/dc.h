@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/region_data.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/surface_store.h"
 
 namespace platform::gdi {
 
@@ -21,6 +22,8 @@ struct Surface {
   int width = 0;
   int height = 0;
   std::vector<uint32_t> pixels;  // top-down, width words per row
+  int dcs = 0;                   // DCs alive on it: while any, nothing is put away
+  mutable SurfaceStore store;    // parts of `pixels` put away (surface_store.h)
 };
 
 // Where a DC's pixels are. mono targets hold only 0xFF000000 and 0xFFFFFFFF.
@@ -74,6 +77,8 @@ namespace platform::gdi {
 // The DC behind a handle when it is live.
 HDC__* AsDC(HDC h);
 Target TargetOf(HDC__* dc);
+// TargetOf a DC whose pixels are read anywhere, not only inside its clip (a blit's source).
+Target SourceTargetOf(HDC__* dc);
 // The effective clip in target coordinates (up to date with the target's size).
 const RegionData& EffectiveClip(HDC__* dc, const Target& t);
 inline void ClipChanged(HDC__* dc) { dc->eff_dirty = true; }

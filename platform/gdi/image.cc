@@ -326,6 +326,7 @@ bool SaveBitmapPng(HBITMAP bitmap, const std::string& native_path) {
 
 bool SaveSurfacePng(const Surface* s, const std::string& native_path) {
   if (!s) return false;
+  s->store.ReadyAll(*s);
   return WritePng(s->pixels.data(), s->width, s->height, s->width, true, native_path);
 }
 

@@ -45,6 +45,13 @@ std::vector<SDL_Rect> UploadRects(const PresentStep& step, int width, int height
   return rects;
 }
 
+// Only what is sent is read: the parts of the window's picture put away elsewhere stay away.
+void ReadyRects(const platform::gdi::Surface* surface, const std::vector<SDL_Rect>& rects) {
+  for (const SDL_Rect& r : rects)
+    platform::gdi::SurfacePixelsIn(surface, RECT{r.x, r.y, r.x + r.w, r.y + r.h}, nullptr, nullptr,
+                                   nullptr);
+}
+
 }  // namespace
 
 SdlWindows::~SdlWindows() { DestroyAll(); }
@@ -99,7 +106,7 @@ void SdlWindows::Create(const PresentStep& step) {
 void SdlWindows::Upload(Entry& e, const PresentStep& step) {
   if (e.xwindow) {
     int width = 0, height = 0, stride = 0;
-    if (!platform::gdi::SurfacePixels(step.surface, &width, &height, &stride)) return;
+    if (!platform::gdi::SurfacePixelsIn(step.surface, RECT{}, &width, &height, &stride)) return;
     // The server cuts what lies outside the window while the window has not taken a new size.
     PutShared(e, step.surface, UploadRects(step, width, height));
     platform::base::StartupMarkOnce(first_upload_, "first window painted");
@@ -112,7 +119,8 @@ void SdlWindows::Upload(Entry& e, const PresentStep& step) {
 void SdlWindows::PutShared(Entry& e, const platform::gdi::Surface* surface,
                            std::vector<SDL_Rect> rects) {
   int width = 0, height = 0, stride = 0;
-  const uint32_t* pixels = platform::gdi::SurfacePixels(surface, &width, &height, &stride);
+  const uint32_t* pixels =
+      platform::gdi::SurfacePixelsIn(surface, RECT{}, &width, &height, &stride);
   if (!pixels) {
     if (!e.waiting.empty()) --waiting_;
     e.waiting.clear();
@@ -127,8 +135,14 @@ void SdlWindows::PutShared(Entry& e, const platform::gdi::Surface* surface,
     AddWaitingRects(&all, rects);
     rects = std::move(all);
   }
+  // Copied as they are: parts of the picture put away are read from where they wait and stay
+  // there, so a window sent whole (exposed, raised) does not take all its memory back.
+  const auto copy = [surface](const SDL_Rect& r, char* to) {
+    platform::gdi::CopySurfacePixels(surface, RECT{r.x, r.y, r.x + r.w, r.y + r.h}, to,
+                                     static_cast<size_t>(r.w) * 4);
+  };
   std::vector<SDL_Rect> later;
-  switch (shm_.Put(e.xwindow, pixels, stride, rects, &later)) {
+  switch (shm_.Put(e.xwindow, copy, rects, &later)) {
     case X11ShmUpload::PutResult::kQueued:
       return;
     case X11ShmUpload::PutResult::kLater:
@@ -158,8 +172,8 @@ void SdlWindows::SendWaiting() {
 
 void SdlWindows::UploadThroughSdl(Entry& e, const PresentStep& step) {
   int width = 0, height = 0, stride = 0;
-  uint32_t* pixels =
-      const_cast<uint32_t*>(platform::gdi::SurfacePixels(step.surface, &width, &height, &stride));
+  uint32_t* pixels = const_cast<uint32_t*>(
+      platform::gdi::SurfacePixelsIn(step.surface, RECT{}, &width, &height, &stride));
   if (!pixels) return;
   SDL_Surface* shown = SDL_GetWindowSurface(e.window);
   if (!shown) return;
@@ -172,6 +186,7 @@ void SdlWindows::UploadThroughSdl(Entry& e, const PresentStep& step) {
   // While the desktop has not yet taken a new size, only the common part can be shown.
   const std::vector<SDL_Rect> rects =
       UploadRects(step, std::min(width, shown->w), std::min(height, shown->h));
+  ReadyRects(step.surface, rects);
   for (SDL_Rect r : rects) {
     SDL_Rect to = r;
     SDL_BlitSurface(drawn, &r, shown, &to);

@@ -162,8 +162,7 @@ void X11ShmUpload::Fence(unsigned long xwindow) {
   unflushed_ = true;
 }
 
-bool X11ShmUpload::PutBand(unsigned long xwindow, const uint32_t* pixels, int stride,
-                           const SDL_Rect& r) {
+bool X11ShmUpload::PutBand(unsigned long xwindow, const CopyPixels& copy, const SDL_Rect& r) {
   auto* display = static_cast<Display*>(display_);
   Segment& s = *segment_;
   const size_t row_bytes = static_cast<size_t>(r.w) * 4;
@@ -180,10 +179,7 @@ bool X11ShmUpload::PutBand(unsigned long xwindow, const uint32_t* pixels, int st
     if (s.ring.NeedsFence(bytes)) Fence(xwindow);
     return false;
   }
-  char* to = s.info.shmaddr + *offset;
-  const char* from =
-      reinterpret_cast<const char*>(pixels) + static_cast<size_t>(r.y) * stride + r.x * 4;
-  for (int y = 0; y < r.h; ++y, to += row_bytes, from += stride) std::memcpy(to, from, row_bytes);
+  copy(r, s.info.shmaddr + *offset);
   s.image->width = r.w;
   s.image->height = r.h;
   s.image->bytes_per_line = static_cast<int>(row_bytes);
@@ -197,10 +193,10 @@ bool X11ShmUpload::PutBand(unsigned long xwindow, const uint32_t* pixels, int st
   return true;
 }
 
-X11ShmUpload::PutResult X11ShmUpload::Put(unsigned long xwindow, const uint32_t* pixels, int stride,
+X11ShmUpload::PutResult X11ShmUpload::Put(unsigned long xwindow, const CopyPixels& copy,
                                           const std::vector<SDL_Rect>& rects,
                                           std::vector<SDL_Rect>* later) {
-  if (!segment_ || !xwindow || !pixels) return PutResult::kFailed;
+  if (!segment_ || !xwindow || !copy) return PutResult::kFailed;
   // A rectangle larger than half the segment goes in bands of rows, so that a band always
   // finds a place once the server has caught up.
   const size_t most = segment_->ring.capacity() / 2;
@@ -212,7 +208,7 @@ X11ShmUpload::PutResult X11ShmUpload::Put(unsigned long xwindow, const uint32_t*
     const int rows_per_band = static_cast<int>(std::max<size_t>(1, most / row_bytes));
     for (int y = r.y; y < r.y + r.h; y += rows_per_band) {
       const SDL_Rect band{r.x, y, r.w, std::min(rows_per_band, r.y + r.h - y)};
-      if (PutBand(xwindow, pixels, stride, band)) continue;
+      if (PutBand(xwindow, copy, band)) continue;
       // No room: what is left of this rectangle and the ones after it go later.
       later->push_back(SDL_Rect{r.x, y, r.w, r.y + r.h - y});
       later->insert(later->end(), rects.begin() + static_cast<ptrdiff_t>(i) + 1, rects.end());

@@ -24,6 +24,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,10 +47,13 @@ class X11ShmUpload {
               // queued were added to `later`, to be offered again
     kFailed,  // they cannot go this way at all: the caller shows them its own way
   };
-  // Queues `rects` (window coordinates, inside the pixels) of the pixels for `xwindow` (from
-  // Target), in order.
-  PutResult Put(unsigned long xwindow, const uint32_t* pixels, int stride,
-                const std::vector<SDL_Rect>& rects, std::vector<SDL_Rect>* later);
+  // Writes the pixels of a rectangle (window coordinates) to `to`, its rows one after another
+  // (4 bytes a pixel, no gap).
+  using CopyPixels = std::function<void(const SDL_Rect& rect, char* to)>;
+  // Queues `rects` (window coordinates, inside the window's pixels) for `xwindow` (from
+  // Target), in order; `copy` gives their pixels.
+  PutResult Put(unsigned long xwindow, const CopyPixels& copy, const std::vector<SDL_Rect>& rects,
+                std::vector<SDL_Rect>* later);
   // Sends the queued puts (XFlush, which also reads what the server sent); false when there
   // were none and nothing was done.
   bool Flush();
@@ -58,7 +62,7 @@ class X11ShmUpload {
   struct Segment;
   bool Open(void* display);
   // False when the segment has no room for the band yet.
-  bool PutBand(unsigned long xwindow, const uint32_t* pixels, int stride, const SDL_Rect& r);
+  bool PutBand(unsigned long xwindow, const CopyPixels& copy, const SDL_Rect& r);
   // Asks the server to send `xwindow`'s client an event once it has processed what was sent.
   void Fence(unsigned long xwindow);
 

@@ -219,9 +219,11 @@ void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
 }
 
 void WaitBriefly() {
-  // Nothing left to paint for now: the pixel block kept between paints is not held idle, and
-  // the pages the paints freed go back now and then.
+  // Nothing left to paint for now: the pixel block kept between paints is not held idle, nor
+  // the parts of the windows' pictures nothing draws on, and the pages the paints freed go
+  // back now and then.
   platform::gdi::ReleaseSparePixels();
+  platform::wnd::internal::PutAwayIdlePixels();
   platform::TrimHeapWhenDue();
   if (auto wait = g_desktop_wait.load()) {
     WaitForDesktop(wait);

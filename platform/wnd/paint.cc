@@ -402,6 +402,19 @@ void DropSurface(Window* w) {
   w->surface = nullptr;
 }
 
+// Parts of a window's picture put away when nothing touched them for one to two of these. The
+// display shows them meanwhile; an animation or a list being filled keeps its parts present.
+constexpr uint64_t kPutAwayEveryMs = 2000;
+
+void PutAwayIdlePixels() {
+  State& s = S();
+  const uint64_t now = GetTickCount64();
+  if (now - s.pixels_put_away_ms < kPutAwayEveryMs) return;
+  s.pixels_put_away_ms = now;
+  for (HWND h : s.top_levels)
+    if (Window* w = Find(h); w && w->surface) platform::gdi::PutAwayUntouchedPixels(w->surface);
+}
+
 void FreePaintState(Window* w) {
   DropSurface(w);
   if (w->update) DeleteObject(w->update);

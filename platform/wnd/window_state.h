@@ -161,6 +161,7 @@ struct State {
 
   // Painting.
   platform::gdi::Surface* screen_surface = nullptr;
+  uint64_t pixels_put_away_ms = 0;  // GetTickCount64 of the last PutAwayIdlePixels pass
   // While set (a test harness jumping its clock), invalid windows wait: no WM_PAINT is
   // generated, and they do not count as pending work.
   bool paint_held = false;
@@ -196,6 +197,9 @@ void KeepOwnedAboveOwners();
 // Painting hooks used by the tree code.
 void FreePaintState(Window* w);  // the window goes: surface and regions
 void DropSurface(Window* w);     // it became a child or was hidden: no pixels kept
+// The loop ran out of work: pixels of the shown windows left alone for a while are put away
+// (surface.h), at most every few seconds.
+void PutAwayIdlePixels();
 void OnTopLevelSized(Window* w);
 void InvalidateWindowArea(Window* w);  // whole window with erase (and children as on Windows)
 void InvalidateParentArea(Window* w, const RECT& rect_in_parent);

@@ -1,0 +1,205 @@
+#include "platform/gdi/surface_store.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/fresh_memory.h"
+#include "platform/gdi/dc.h"
+
+namespace platform::gdi {
+namespace {
+
+// Four pages: small enough that an animation keeps little of the window present, large enough
+// that a part packs well and a window has a few hundred of them at most.
+constexpr size_t kPartBytes = 16 * 1024;
+// A smaller block (a tooltip, a menu) is not worth the bookkeeping.
+constexpr size_t kFewestParts = 4;
+// A part that keeps coming back is put away after at most this many untouched calls (about a
+// minute at the window layer's pace).
+constexpr int kLongestWait = 32;
+// The fastest level packs a window's picture to a few per cent at gigabytes a second.
+constexpr int kPackLevel = 1;
+
+size_t BlockBytes(const Surface& s) { return s.pixels.size() * sizeof(uint32_t); }
+
+}  // namespace
+
+char* SurfaceStore::PartBegin(const Surface& s, size_t index) const {
+  return reinterpret_cast<char*>(const_cast<uint32_t*>(s.pixels.data())) + offset_ +
+         index * kPartBytes;
+}
+
+void SurfaceStore::Ready(const Surface& s, const RECT& rect) {
+  if (parts_.empty()) return;
+  const LONG left = std::max<LONG>(rect.left, 0), right = std::min<LONG>(rect.right, s.width);
+  const LONG top = std::max<LONG>(rect.top, 0), bottom = std::min<LONG>(rect.bottom, s.height);
+  if (left >= right || top >= bottom) return;
+  const size_t row_bytes = static_cast<size_t>(s.width) * sizeof(uint32_t);
+  std::vector<size_t> away;
+  // The bytes [begin, end) of the block.
+  auto touch = [&](size_t begin, size_t end) {
+    if (end <= offset_) return true;
+    const size_t first = begin > offset_ ? (begin - offset_) / kPartBytes : 0;
+    if (first >= parts_.size()) return false;
+    const size_t last = std::min((end - 1 - offset_) / kPartBytes, parts_.size() - 1);
+    for (size_t i = first; i <= last; ++i) {
+      Part& p = parts_[i];
+      p.touched = true;
+      p.kept = false;
+      if (!p.packed.empty() && (away.empty() || away.back() < i)) away.push_back(i);
+    }
+    return true;
+  };
+  if (row_bytes <= kPartBytes) {
+    // Rows closer together than a part meet every part between the first row and the last.
+    touch(static_cast<size_t>(top) * row_bytes + static_cast<size_t>(left) * 4,
+          static_cast<size_t>(bottom - 1) * row_bytes + static_cast<size_t>(right) * 4);
+  } else {
+    for (LONG y = top; y < bottom; ++y) {
+      const size_t row = static_cast<size_t>(y) * row_bytes;
+      if (!touch(row + static_cast<size_t>(left) * 4, row + static_cast<size_t>(right) * 4)) break;
+    }
+  }
+  if (!away.empty()) Unpack(s, away);
+}
+
+void SurfaceStore::ReadyAll(const Surface& s) {
+  if (parts_.empty()) return;
+  std::vector<size_t> away;
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    parts_[i].touched = true;
+    parts_[i].kept = false;
+    if (!parts_[i].packed.empty()) away.push_back(i);
+  }
+  if (!away.empty()) Unpack(s, away);
+}
+
+void SurfaceStore::Unpack(const Surface& s, const std::vector<size_t>& away) {
+  // The pages come back a run of parts at a time rather than a fault each.
+  for (size_t at = 0; at < away.size();) {
+    size_t end = at + 1;
+    while (end < away.size() && away[end] == away[end - 1] + 1) ++end;
+    PrefaultForWriting(PartBegin(s, away[at]), (end - at) * kPartBytes);
+    at = end;
+  }
+  ZSTD_DCtx* context = ZSTD_createDCtx();
+  for (size_t i : away) {
+    Part& p = parts_[i];
+    char* at = PartBegin(s, i);
+    const size_t made =
+        context ? ZSTD_decompressDCtx(context, at, kPartBytes, p.packed.data(), p.packed.size())
+                : ZSTD_decompress(at, kPartBytes, p.packed.data(), p.packed.size());
+    // Only memory running out can make it fail; the part then shows black rather than garbage.
+    if (made != kPartBytes) {
+      uint32_t* words = reinterpret_cast<uint32_t*>(at);
+      std::fill(words, words + kPartBytes / sizeof(uint32_t), 0xFF000000u);
+    }
+    std::vector<char>().swap(p.packed);
+    p.wait = static_cast<uint8_t>(std::min(p.wait * 2, kLongestWait));
+  }
+  if (context) ZSTD_freeDCtx(context);
+}
+
+void SurfaceStore::Copy(const Surface& s, const RECT& rect, char* to, size_t to_stride) const {
+  const size_t row_bytes = static_cast<size_t>(s.width) * sizeof(uint32_t);
+  const char* block = reinterpret_cast<const char*>(s.pixels.data());
+  const size_t parts_end = offset_ + parts_.size() * kPartBytes;
+  std::vector<char> unpacked;  // one part, unpacked from its packed bytes
+  size_t unpacked_part = SIZE_MAX;
+  ZSTD_DCtx* context = nullptr;
+  for (LONG y = rect.top; y < rect.bottom; ++y, to += to_stride) {
+    size_t at = static_cast<size_t>(y) * row_bytes + static_cast<size_t>(rect.left) * 4;
+    const size_t end = static_cast<size_t>(y) * row_bytes + static_cast<size_t>(rect.right) * 4;
+    char* out = to;
+    while (at < end) {
+      const bool in_parts = at >= offset_ && at < parts_end;
+      const size_t part = in_parts ? (at - offset_) / kPartBytes : 0;
+      // The rest of the row, up to the end of this part (or to the first part).
+      size_t stop = end;
+      if (in_parts)
+        stop = std::min(end, offset_ + (part + 1) * kPartBytes);
+      else if (at < offset_)
+        stop = std::min(end, offset_);
+      const size_t n = stop - at;
+      if (!in_parts || parts_[part].packed.empty()) {
+        std::memcpy(out, block + at, n);
+      } else {
+        if (unpacked_part != part) {
+          if (!context) context = ZSTD_createDCtx();
+          unpacked.resize(kPartBytes);
+          const std::vector<char>& packed = parts_[part].packed;
+          const size_t made =
+              context ? ZSTD_decompressDCtx(context, unpacked.data(), kPartBytes, packed.data(),
+                                            packed.size())
+                      : ZSTD_decompress(unpacked.data(), kPartBytes, packed.data(), packed.size());
+          if (made != kPartBytes) {
+            uint32_t* words = reinterpret_cast<uint32_t*>(unpacked.data());
+            std::fill(words, words + kPartBytes / sizeof(uint32_t), 0xFF000000u);
+          }
+          unpacked_part = part;
+        }
+        std::memcpy(out, unpacked.data() + (at - offset_ - part * kPartBytes), n);
+      }
+      out += n;
+      at = stop;
+    }
+  }
+  if (context) ZSTD_freeDCtx(context);
+}
+
+void SurfaceStore::Forget() {
+  parts_.clear();
+  parts_.shrink_to_fit();
+  offset_ = 0;
+}
+
+size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (parts_.empty()) {
+    if (page == 0 || kPartBytes % page != 0) return 0;
+    const auto start = reinterpret_cast<uintptr_t>(s.pixels.data());
+    offset_ = static_cast<size_t>((start + page - 1) / page * page - start);
+    const size_t bytes = BlockBytes(s);
+    const size_t count = bytes > offset_ ? (bytes - offset_) / kPartBytes : 0;
+    if (count < kFewestParts) return 0;
+    parts_.resize(count);
+    return 0;
+  }
+  ZSTD_CCtx* context = nullptr;
+  std::vector<char> scratch;
+  size_t given = 0;
+  for (size_t i = 0; i < parts_.size(); ++i) {
+    Part& p = parts_[i];
+    if (p.touched) {
+      p.touched = false;
+      p.untouched = 0;
+      continue;
+    }
+    if (p.kept || !p.packed.empty() || ++p.untouched < p.wait) continue;
+    if (!context) {
+      context = ZSTD_createCCtx();
+      if (!context) break;
+      scratch.resize(ZSTD_compressBound(kPartBytes));
+    }
+    char* at = PartBegin(s, i);
+    const size_t made =
+        ZSTD_compressCCtx(context, scratch.data(), scratch.size(), at, kPartBytes, kPackLevel);
+    // A part that does not pack to well under its size (a photograph) stays as it is, and is
+    // not tried again until it changes.
+    if (ZSTD_isError(made) || made > kPartBytes / 2 ||
+        madvise(at, kPartBytes, MADV_DONTNEED) != 0) {
+      p.kept = true;
+      continue;
+    }
+    p.packed.assign(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(made));
+    given += kPartBytes;
+  }
+  if (context) ZSTD_freeCCtx(context);
+  return given;
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,205 @@
+// Parts of a window surface put away while nothing touches them come back exactly, whichever
+// way they are touched.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+
+namespace {
+
+using platform::gdi::Surface;
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// A picture like a window's: flat panels and a gradient that pack well, and a band of noise
+// (a photograph) that does not.
+void PaintPicture(Surface* s) {
+  HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, nullptr);
+  for (int i = 0; i < 8; ++i) {
+    HBRUSH b = CreateSolidBrush(RGB(30 * i, 255 - 20 * i, 7 * i));
+    RECT r{0, i * 20, kWidth, i * 20 + 20};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  for (int x = 0; x < kWidth; ++x) {
+    HBRUSH b = CreateSolidBrush(RGB(x % 256, 40, 255 - x % 256));
+    RECT r{x, 160, x + 1, 200};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  uint32_t seed = 12345;
+  for (int y = 200; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      SetPixel(dc, x, y, seed >> 8 & 0xFFFFFF);
+    }
+  DeleteDC(dc);
+}
+
+std::vector<uint32_t> Copy(const Surface* s) {
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px = platform::gdi::SurfacePixels(s, &w, &h, &stride);
+  return std::vector<uint32_t>(px, px + static_cast<size_t>(w) * h);
+}
+
+// Pages of the surface's pixel block the system holds now, read without readying anything.
+size_t ResidentPages(const Surface* s) {
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px = platform::gdi::SurfacePixelsIn(s, RECT{}, &w, &h, &stride);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(px) / page * page;
+  const auto end = reinterpret_cast<uintptr_t>(px + static_cast<size_t>(w) * h);
+  std::vector<unsigned char> in((end - begin + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) != 0) return SIZE_MAX;
+  size_t count = 0;
+  for (unsigned char c : in) count += c & 1;
+  return count;
+}
+
+// Made, painted, and put away (the first call only starts counting).
+Surface* PutAwaySurface(size_t* given) {
+  Surface* s = platform::gdi::CreateSurface(kWidth, kHeight);
+  PaintPicture(s);
+  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+  *given = platform::gdi::PutAwayUntouchedPixels(s);
+  return s;
+}
+
+TEST(SurfaceStore, PartsPutAwayComeBackExactlyWhicheverWayTheyAreTouched) {
+  Surface* reference = platform::gdi::CreateSurface(kWidth, kHeight);
+  PaintPicture(reference);
+  const std::vector<uint32_t> picture = Copy(reference);
+  platform::gdi::DestroySurface(reference);
+
+  struct Case {
+    const char* way;
+    std::function<void(Surface*)> touch;
+    RECT changed;  // where the touch itself draws: black
+  };
+  const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const Case cases[] = {
+      {"read whole", [](Surface*) {}, RECT{}},
+      {"a DC over a small box, drawing in it",
+       [&](Surface* s) {
+         HRGN clip = CreateRectRgn(100, 30, 140, 190);
+         HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{100, 30}, clip);
+         DeleteObject(clip);
+         RECT r{10, 10, 20, 20};
+         FillRect(dc, &r, black);
+         DeleteDC(dc);
+       },
+       RECT{110, 40, 120, 50}},
+      {"a blit reading the surface through a DC over one pixel",
+       [](Surface* s) {
+         HRGN clip = CreateRectRgn(0, 0, 1, 1);
+         HDC src = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, clip);
+         DeleteObject(clip);
+         HDC mem = CreateCompatibleDC(nullptr);
+         HBITMAP bm = CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
+         HGDIOBJ old = SelectObject(mem, bm);
+         BitBlt(mem, 0, 0, kWidth, kHeight, src, 0, 0, SRCCOPY);
+         // What was read is the picture: written back whole, nothing changes.
+         HDC dst = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, nullptr);
+         BitBlt(dst, 0, 0, kWidth, kHeight, mem, 0, 0, SRCCOPY);
+         DeleteDC(dst);
+         SelectObject(mem, old);
+         DeleteObject(bm);
+         DeleteDC(mem);
+         DeleteDC(src);
+       },
+       RECT{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    size_t given = 0;
+    Surface* s = PutAwaySurface(&given);
+    EXPECT_GT(given, static_cast<size_t>(kWidth) * 200 * 4 / 2);  // the panels and the gradient
+    EXPECT_LT(given, static_cast<size_t>(kWidth) * kHeight * 4);  // not the noise
+    EXPECT_LT(ResidentPages(s), static_cast<size_t>(kWidth) * kHeight * 4 / 4096 / 2);
+    c.touch(s);
+    std::vector<uint32_t> expected = picture;
+    for (LONG y = c.changed.top; y < c.changed.bottom; ++y)
+      for (LONG x = c.changed.left; x < c.changed.right; ++x)
+        expected[y * kWidth + x] = 0xFF000000u;
+    EXPECT_TRUE(Copy(s) == expected);
+    platform::gdi::DestroySurface(s);
+  }
+}
+
+TEST(SurfaceStore, AReadOfOneRectangleBringsBackThatRectangleOnlyAndACopyNothing) {
+  size_t given = 0;
+  Surface* s = PutAwaySurface(&given);
+  Surface* reference = platform::gdi::CreateSurface(kWidth, kHeight);
+  PaintPicture(reference);
+  const size_t away = ResidentPages(s);
+  const RECT part{50, 60, 70, 64};
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px = platform::gdi::SurfacePixelsIn(s, part, &w, &h, &stride);
+  const uint32_t* want = platform::gdi::SurfacePixels(reference, nullptr, nullptr, nullptr);
+  for (LONG y = part.top; y < part.bottom; ++y)
+    for (LONG x = part.left; x < part.right; ++x) ASSERT_EQ(px[y * w + x], want[y * w + x]);
+  EXPECT_LE(ResidentPages(s), away + 8);  // a part or two, not the surface
+
+  // A copy reads parts away and parts present alike and brings none back.
+  const size_t before_copy = ResidentPages(s);
+  const RECT across{3, 40, 317, 239};
+  const int cw = across.right - across.left;
+  std::vector<uint32_t> copied(static_cast<size_t>(cw) * (across.bottom - across.top));
+  platform::gdi::CopySurfacePixels(s, across, reinterpret_cast<char*>(copied.data()), cw * 4u);
+  for (LONG y = across.top; y < across.bottom; ++y)
+    ASSERT_EQ(
+        std::memcmp(copied.data() + (y - across.top) * cw, want + y * w + across.left, cw * 4), 0)
+        << "row " << y;
+  EXPECT_EQ(ResidentPages(s), before_copy);
+  platform::gdi::DestroySurface(reference);
+  platform::gdi::DestroySurface(s);
+}
+
+TEST(SurfaceStore, TouchedPartsAndSurfacesWithALiveDcStayAndAResizeKeepsThePicture) {
+  size_t given = 0;
+  Surface* s = PutAwaySurface(&given);
+  ASSERT_GT(given, 0u);
+  Surface* reference = platform::gdi::CreateSurface(kWidth, kHeight);
+  PaintPicture(reference);
+
+  // Everything back and touched: the next call gives nothing back. Parts that came back wait
+  // twice as long before they go again, and each time they come back twice as long again.
+  for (int wait : {2, 4}) {
+    SCOPED_TRACE(wait);
+    Copy(s);
+    EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+    for (int call = 1; call < wait; ++call) EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+    EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), given);
+  }
+
+  // A DC alive may draw anywhere it was made over; what it was made over counts as touched.
+  HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, nullptr);
+  for (int call = 0; call < 10; ++call) EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+  DeleteDC(dc);
+  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+  size_t again = 0;
+  for (int call = 0; call < 8 && !again; ++call) again = platform::gdi::PutAwayUntouchedPixels(s);
+  EXPECT_EQ(again, given);
+
+  platform::gdi::ResizeSurface(s, kWidth + 10, kHeight - 40);
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px = platform::gdi::SurfacePixels(s, &w, &h, &stride);
+  const uint32_t* want = platform::gdi::SurfacePixels(reference, nullptr, nullptr, nullptr);
+  ASSERT_EQ(w, kWidth + 10);
+  for (int y = 0; y < h; ++y) {
+    ASSERT_EQ(std::memcmp(px + y * w, want + y * kWidth, kWidth * 4), 0) << "row " << y;
+    EXPECT_EQ(px[y * w + kWidth], 0xFF000000u);
+  }
+  platform::gdi::DestroySurface(reference);
+  platform::gdi::DestroySurface(s);
+}
+
+}  // namespace
