@@ -77,7 +77,8 @@ one_launch() {
     stop_pid "$client_pid"; client_pid=""
     cp "$run/client.log" "$run/trace.log"
   else
-    "$yardstick" 800 600 30 2>"$run/trace.log" &
+    # The same size as the client's first window, maximised on the bench's 1280 x 800 screen.
+    "$yardstick" 1280 800 30 2>"$run/trace.log" &
     other_pid=$!
     wait_first_paint "$run/trace.log" || fail "the yardstick painted no window"
     stop_pid "$other_pid"; other_pid=""
@@ -189,7 +190,7 @@ wait_for_accepted_login "$site_run/exchange.jsonl" 300 || fail "the site saw no 
 xdotool mousemove 1270 790
 sleep 8
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended: $(tail -5 "$mem_run/client.log")"
-"$yardstick" 800 600 60 2>/dev/null &
+"$yardstick" 1280 800 60 2>/dev/null &
 other_pid=$!
 sleep 2
 

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   }
   Mark("display attached");
   SDL_Window* window =
-      SDL_CreateWindow("startup", 100, 100, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+      SDL_CreateWindow("startup", 0, 0, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
   if (!window) {
     std::fprintf(stderr, "startup_sdl_window: %s\n", SDL_GetError());
     return 1;
