@@ -1,8 +1,6 @@
 // Parts of a window surface put away while nothing touches them come back exactly, whichever
 // way they are touched.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -12,10 +10,12 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
+#include "tests/resident_pages.h"
 
 namespace {
 
 using platform::gdi::Surface;
+using plinovo_test::ResidentPages;
 
 constexpr int kWidth = 320, kHeight = 240;
 
@@ -48,20 +48,6 @@ std::vector<uint32_t> Copy(const Surface* s) {
   int w = 0, h = 0, stride = 0;
   const uint32_t* px = platform::gdi::SurfacePixels(s, &w, &h, &stride);
   return std::vector<uint32_t>(px, px + static_cast<size_t>(w) * h);
-}
-
-// Pages of the surface's pixel block the system holds now, read without readying anything.
-size_t ResidentPages(const Surface* s) {
-  int w = 0, h = 0, stride = 0;
-  const uint32_t* px = platform::gdi::SurfacePixelsIn(s, RECT{}, &w, &h, &stride);
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(px) / page * page;
-  const auto end = reinterpret_cast<uintptr_t>(px + static_cast<size_t>(w) * h);
-  std::vector<unsigned char> in((end - begin + page - 1) / page);
-  if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) != 0) return SIZE_MAX;
-  size_t count = 0;
-  for (unsigned char c : in) count += c & 1;
-  return count;
 }
 
 // Made, painted, and put away (the first call only starts counting).

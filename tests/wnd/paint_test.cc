@@ -1,8 +1,6 @@
 // Painting: update regions, the erase flag, paint order, device contexts into the surface.
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -12,6 +10,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/window_state.h"
+#include "tests/resident_pages.h"
 #include "tests/wnd/recorder.h"
 
 using namespace wndtest;
@@ -339,21 +338,6 @@ TEST_F(Paint, ReshapingWithTheSameRegionDoesNotRepaintAgain) {
   EXPECT_FALSE(GetUpdateRect(w, &r, FALSE));
 }
 
-// Pages of a top-level window's picture the system holds, read without bringing any back.
-size_t ResidentPicturePages(HWND top) {
-  int w = 0, h = 0, stride = 0;
-  const uint32_t* px =
-      platform::gdi::SurfacePixelsIn(platform::wnd::WindowSurface(top), RECT{}, &w, &h, &stride);
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(px) / page * page;
-  const auto end = reinterpret_cast<uintptr_t>(px + static_cast<size_t>(w) * h);
-  std::vector<unsigned char> in((end - begin + page - 1) / page);
-  if (mincore(reinterpret_cast<void*>(begin), end - begin, in.data()) != 0) return SIZE_MAX;
-  size_t count = 0;
-  for (unsigned char c : in) count += c & 1;
-  return count;
-}
-
 std::vector<uint32_t> Picture(HWND top) {
   int w = 0, h = 0, stride = 0;
   const uint32_t* px =
@@ -374,20 +358,20 @@ TEST_F(Paint, APictureLeftAloneIsPutAwayAndARepaintOverItMatchesAWholePaint) {
   };
   const std::vector<HWND> shown = make(0);
   harness.RunUntilIdle();
-  const size_t whole = ResidentPicturePages(shown[0]);
+  const size_t whole = plinovo_test::ResidentPages(platform::wnd::WindowSurface(shown[0]));
   // Counted from the first pass, put away at the second when nothing touched it meanwhile.
   for (int pass = 0; pass < 2; ++pass) {
     harness.Advance(2000);
     platform::wnd::internal::PutAwayIdlePixels();
   }
-  EXPECT_LT(ResidentPicturePages(shown[0]), whole / 4);
+  EXPECT_LT(plinovo_test::ResidentPages(platform::wnd::WindowSurface(shown[0])), whole / 4);
 
   // The icon changes: only its part comes back, and the picture is the one a whole paint of
   // the same windows makes.
   Fills()[shown[2]] = RGB(0, 200, 0);
   InvalidateRect(shown[2], nullptr, TRUE);
   harness.RunUntilIdle();
-  EXPECT_LT(ResidentPicturePages(shown[0]), whole / 4);
+  EXPECT_LT(plinovo_test::ResidentPages(platform::wnd::WindowSurface(shown[0])), whole / 4);
   const std::vector<HWND> twin = make(500);
   Fills()[twin[2]] = RGB(0, 200, 0);
   harness.RunUntilIdle();
