@@ -33,11 +33,16 @@ constexpr int kHeapArenas = 2;
 
 // The least time between two trims, on the program's tick clock.
 constexpr uint64_t kHeapTrimEveryMs = 30000;
+// A trim walks every free chunk and gives back its pages again, which costs the window thread
+// tens of milliseconds on a busy machine: it is due only once the resident memory has grown
+// this much past what the last trim left.
+constexpr uint64_t kHeapTrimAfterGrowthBytes = uint64_t{256} << 10;
 
 void ApplyHeapPolicy();
 
-// Trims the heaps when the last trim (or the policy's start) is kHeapTrimEveryMs ago; nothing
-// without the policy applied. For the window thread's idle moments. Whether it trimmed.
+// Trims the heaps when the last trim (or the policy's start) is kHeapTrimEveryMs ago and the
+// resident memory grew kHeapTrimAfterGrowthBytes since that trim; nothing without the policy
+// applied. For the window thread's idle moments. Whether it trimmed.
 bool TrimHeapWhenDue();
 
 // Trims so far and the CPU time they took, for benchmarks.

@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/base/tick_clock.h"
 
 namespace {
 
-// Trimming walks every arena: the window thread's idle moments do it at most once in a while,
-// and a process left on glibc's defaults never.
-TEST(HeapPolicyTest, TrimsOnlyWithThePolicyAndAtMostOnceAPeriod) {
+// Trimming walks every free chunk: the window thread's idle moments do it at most once a
+// period and only after the resident memory grew, and a process left on glibc's defaults never.
+TEST(HeapPolicyTest, TrimsAtMostOnceAPeriodAndOnlyAfterGrowth) {
   platform::VirtualClock clock;
   clock.Advance(10 * platform::kHeapTrimEveryMs);
   EXPECT_FALSE(platform::TrimHeapWhenDue()) << "no policy applied yet";
@@ -19,10 +21,17 @@ TEST(HeapPolicyTest, TrimsOnlyWithThePolicyAndAtMostOnceAPeriod) {
   clock.Advance(platform::kHeapTrimEveryMs - 1);
   EXPECT_FALSE(platform::TrimHeapWhenDue());
   clock.Advance(1);
-  EXPECT_TRUE(platform::TrimHeapWhenDue());
+  EXPECT_TRUE(platform::TrimHeapWhenDue()) << "the first trim has nothing to compare with";
   EXPECT_FALSE(platform::TrimHeapWhenDue());
+  clock.Advance(platform::kHeapTrimEveryMs);
+  EXPECT_FALSE(platform::TrimHeapWhenDue()) << "nothing grew";
+
+  // Heap blocks below the mapping threshold, written so that their pages are resident.
+  std::vector<std::vector<char>> grown;
+  for (size_t i = 0; i < 4 * platform::kHeapTrimAfterGrowthBytes / 4096; ++i)
+    grown.emplace_back(4096, 'x');
   clock.Advance(platform::kHeapTrimEveryMs / 2);
-  EXPECT_FALSE(platform::TrimHeapWhenDue());
+  EXPECT_FALSE(platform::TrimHeapWhenDue()) << "grown, but within the period";
   clock.Advance(platform::kHeapTrimEveryMs);
   EXPECT_TRUE(platform::TrimHeapWhenDue());
   EXPECT_EQ(platform::HeapTrims().trims, 2u);
