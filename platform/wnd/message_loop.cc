@@ -244,6 +244,17 @@ void WaitBriefly() {
   g_sleeps_until_ms.store(0);
 }
 
+// Appends a post to the queue unless the queue is full; the caller holds queue_mutex.
+bool EnqueueLocked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
+    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return false;
+  }
+  s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+  s.posted_since_look = true;
+  return true;
+}
+
 // Appends a post to the queue, unless its window is gone or the queue is full.
 bool Enqueue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   State& s = S();
@@ -252,13 +263,7 @@ bool Enqueue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return false;
   }
-  if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
-    SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-    return false;
-  }
-  s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
-  s.posted_since_look = true;
-  return true;
+  return EnqueueLocked(s, hwnd, message, wparam, lparam);
 }
 
 bool RunIdleHook() {
@@ -380,12 +385,7 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
       SetLastError(ERROR_INVALID_THREAD_ID);
       return FALSE;
     }
-    if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
-      SetLastError(ERROR_NOT_ENOUGH_QUOTA);
-      return FALSE;
-    }
-    s.posted.push_back(MakeMsg(nullptr, message, wparam, lparam, s.queue_cursor));
-    s.posted_since_look = true;
+    if (!EnqueueLocked(s, nullptr, message, wparam, lparam)) return FALSE;
   }
   s.queue_cv.notify_all();
   WakeDesktopWait();
