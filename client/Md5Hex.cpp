@@ -1,13 +1,22 @@
 #include "client/Md5Hex.h"
 
-#include <nettle/md5.h>
+#include <algorithm>
 
-void Md5Hex(const void* buffer, size_t length, char* hex, uint8_t* digest) {
+#include "platform/base/nettle_library.h"
+
+bool Md5Hex(const void* buffer, size_t length, char* hex, uint8_t* digest) {
+  const platform::NettleApi* nettle = platform::Nettle();
+  if (nettle == nullptr) {
+    if (digest) std::fill(digest, digest + MD5_DIGEST_SIZE, 0);
+    if (hex) hex[0] = '\0';
+    return false;
+  }
   md5_ctx ctx;
-  md5_init(&ctx);
-  if (buffer && length > 0) md5_update(&ctx, length, static_cast<const uint8_t*>(buffer));
+  nettle->nettle_md5_init(&ctx);
+  if (buffer && length > 0)
+    nettle->nettle_md5_update(&ctx, length, static_cast<const uint8_t*>(buffer));
   uint8_t out[MD5_DIGEST_SIZE];
-  md5_digest(&ctx, sizeof out, out);
+  nettle->nettle_md5_digest(&ctx, sizeof out, out);
   if (digest) std::copy(out, out + sizeof out, digest);
   if (hex) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -17,11 +26,12 @@ void Md5Hex(const void* buffer, size_t length, char* hex, uint8_t* digest) {
     }
     hex[2 * sizeof out] = '\0';
   }
+  return true;
 }
 
 std::string Md5HexText(std::string_view bytes) {
   char hex[33];
-  Md5Hex(bytes.data(), bytes.size(), hex, nullptr);
+  if (!Md5Hex(bytes.data(), bytes.size(), hex, nullptr)) return std::string();
   return std::string(hex, 32);
 }
 

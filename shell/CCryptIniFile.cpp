@@ -1,13 +1,12 @@
 #include "shell/CCryptIniFile.h"
 
-#include <nettle/arcfour.h>
-#include <nettle/md5.h>
-
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "platform/base/CString.h"
 #include "platform/base/codepage.h"
+#include "platform/base/nettle_library.h"
 #include "shell/FileIo.h"
 
 namespace {
@@ -22,19 +21,22 @@ std::string& PassPhrase() {
 
 // The key is the MD5 digest of the phrase's bytes (no terminator), used whole as a 128-bit RC4
 // key; RC4 runs as one stream over the whole file, so the same call enciphers and deciphers.
-std::string Rc4(std::string_view in) {
+// Nothing without the cipher library.
+std::optional<std::string> Rc4(std::string_view in) {
+  const platform::NettleApi* nettle = platform::Nettle();
+  if (nettle == nullptr) return std::nullopt;
   const std::string phrase = CCryptIniFile::GetPassPhrase();
   md5_ctx md5;
-  md5_init(&md5);
-  md5_update(&md5, phrase.size(), reinterpret_cast<const uint8_t*>(phrase.data()));
+  nettle->nettle_md5_init(&md5);
+  nettle->nettle_md5_update(&md5, phrase.size(), reinterpret_cast<const uint8_t*>(phrase.data()));
   uint8_t key[MD5_DIGEST_SIZE];
-  md5_digest(&md5, sizeof key, key);
+  nettle->nettle_md5_digest(&md5, sizeof key, key);
 
   arcfour_ctx rc4;
-  arcfour_set_key(&rc4, sizeof key, key);
+  nettle->nettle_arcfour_set_key(&rc4, sizeof key, key);
   std::string out(in.size(), '\0');
-  arcfour_crypt(&rc4, in.size(), reinterpret_cast<uint8_t*>(out.data()),
-                reinterpret_cast<const uint8_t*>(in.data()));
+  nettle->nettle_arcfour_crypt(&rc4, in.size(), reinterpret_cast<uint8_t*>(out.data()),
+                               reinterpret_cast<const uint8_t*>(in.data()));
   std::memset(key, 0, sizeof key);
   std::memset(&rc4, 0, sizeof rc4);
   return out;
@@ -45,7 +47,9 @@ bool Decrypt(const char* path, std::string& plain) {
   if (!platform::GbkToUtf16(path, wide)) return false;
   std::string cipher;
   if (!shell::ReadFileBytes(CString(wide), cipher, CCryptIniFile::kMaxTextSize)) return false;
-  plain = Rc4(cipher);
+  std::optional<std::string> deciphered = Rc4(cipher);
+  if (!deciphered) return false;
+  plain = std::move(*deciphered);
   return true;
 }
 
@@ -76,7 +80,7 @@ void ParseSections(std::string_view text, std::vector<CCryptIniFile::Section>& s
 
 }  // namespace
 
-std::string CCryptIniFile::Encrypt(std::string_view plain) { return Rc4(plain); }
+std::optional<std::string> CCryptIniFile::Encrypt(std::string_view plain) { return Rc4(plain); }
 
 const char* CCryptIniFile::DefaultPassPhrase() { return "~?=+-_;:(5820647193)"; }
 

@@ -9,6 +9,7 @@
 // page, unchanged except that a line's trailing carriage return is dropped.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,8 +44,8 @@ class CCryptIniFile {
   std::vector<Section> sections;
 
   // The stored form of a plain text under the current pass phrase (the data tools write files
-  // with it; Load reads them back).
-  static std::string Encrypt(std::string_view plain);
+  // with it; Load reads them back). Nothing when the cipher library cannot be loaded.
+  static std::optional<std::string> Encrypt(std::string_view plain);
 
   static void SetPassPhrase(std::string_view phrase);
   static std::string GetPassPhrase();

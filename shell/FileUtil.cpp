@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <nettle/md5.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "platform/base/file.h"
 #include "platform/base/known_folders.h"
+#include "platform/base/nettle_library.h"
 #include "platform/base/path.h"
 
 bool FileExists(const CString& path) {
@@ -45,8 +45,8 @@ void EmptyFolder(int dir_fd) {
     struct stat info;
     if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode)) {
-      const int child = openat(dirfd(dir), name.c_str(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int child =
+          openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child < 0) continue;
       EmptyFolder(child);
       unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR);
@@ -91,14 +91,17 @@ CString GetAppFilePath(const WCHAR* name) {
 CString GetFileMD5(const CString& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.GetString(), u"rb"), fclose);
   if (!file) return CString();
+  const platform::NettleApi* nettle = platform::Nettle();
+  if (nettle == nullptr) return CString();
   md5_ctx md5;
-  md5_init(&md5);
+  nettle->nettle_md5_init(&md5);
   uint8_t block[4096];
   size_t count;
-  while ((count = fread(block, 1, sizeof block, file.get())) > 0) md5_update(&md5, count, block);
+  while ((count = fread(block, 1, sizeof block, file.get())) > 0)
+    nettle->nettle_md5_update(&md5, count, block);
   if (ferror(file.get())) return CString();
   uint8_t digest[MD5_DIGEST_SIZE];
-  md5_digest(&md5, sizeof digest, digest);
+  nettle->nettle_md5_digest(&md5, sizeof digest, digest);
   CString text;
   for (uint8_t byte : digest) text.AppendFormat(u"%02x", static_cast<unsigned>(byte));
   return text;

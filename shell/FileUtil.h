@@ -22,5 +22,5 @@ CString GetUserDataDir(const CString& relative);
 CString GetAppFilePath(const WCHAR* name);
 
 // MD5 of the file's bytes as 32 lower-case hexadecimal digits (any file size); empty when the
-// file cannot be opened or read.
+// file cannot be opened or read, or the hashing library cannot be loaded.
 CString GetFileMD5(const CString& path);

@@ -1,12 +1,12 @@
 #include "kycom/gep/gep_session_context.h"
 
-#include <bzlib.h>
 #include <snappy.h>
 
 #include <cstring>
 
 #include "kycom/core/usys_log.h"
 #include "kycom/gep/gep_codec.h"
+#include "platform/base/bzip2_library.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ gep_session_context::gep_session_context() : session_id_(++g_session_counter) {}
 gep_session_context::~gep_session_context() { clear_pending(); }
 
 usys_smartptr<gep_transceiver_tcp> gep_session_context::make_transceiver(usys_reactor* reactor,
-                                                                          int fd) {
+                                                                         int fd) {
   usys_smartptr<gep_transceiver_tcp> t(new gep_transceiver_tcp(reactor, 256, 1024));
   t->set_owner(this);
   t->attach_connected(fd);
@@ -54,8 +54,7 @@ int gep_session_context::process_block(usys_data_block_ptr& block,
 }
 
 int gep_session_context::proc_data_block(const gep_header& h, usys_data_block_ptr& body,
-                                         int decompress_result,
-                                         gep_transceiver_tcp* transceiver) {
+                                         int decompress_result, gep_transceiver_tcp* transceiver) {
   if (decompress_result < 0) body.reset();  // never hand on a half-made body
   if (is_response(h.msg_type)) {
     usys_smartptr<gep_response_context> pending = take_pending(h.serial);
@@ -102,10 +101,12 @@ int gep_session_context::decompress_block(const gep_header& h, const usys_data_b
       if (!plain) return GEP_E_NO_MEMORY;
       plain->append(message->rd_ptr(), GEP_HEADER_SIZE);
       unsigned int produced = word - GEP_HEADER_SIZE;
-      const int rc = BZ2_bzBuffToBuffDecompress(
-          reinterpret_cast<char*>(plain->wr_ptr()), &produced,
-          const_cast<char*>(reinterpret_cast<const char*>(body + 4)),
-          static_cast<unsigned int>(body_length - 4), 0, 0);
+      const platform::Bzip2Api* bzip2 = platform::Bzip2();
+      if (bzip2 == nullptr) return GEP_E_DECOMPRESS;
+      const int rc =
+          bzip2->bzBuffToBuffDecompress(reinterpret_cast<char*>(plain->wr_ptr()), &produced,
+                                        const_cast<char*>(reinterpret_cast<const char*>(body + 4)),
+                                        static_cast<unsigned int>(body_length - 4), 0, 0);
       if (rc != BZ_OK) return GEP_E_DECOMPRESS;
       if (produced != word - GEP_HEADER_SIZE) return GEP_E_LENGTH_MISMATCH;
       plain->wr_advance(static_cast<int32_t>(produced));
@@ -163,10 +164,13 @@ int gep_session_context::compress_with(uint16_t preference, int32_t* body_length
       usys_data_block_ptr packed = usys_data_block::create(kHeaderAndWord + room);
       if (!packed) return -1;
       unsigned int produced = static_cast<unsigned int>(room);
-      const int rc = BZ2_bzBuffToBuffCompress(
-          reinterpret_cast<char*>(packed->wr_ptr() + kHeaderAndWord), &produced,
-          const_cast<char*>(reinterpret_cast<const char*>(body)), static_cast<unsigned int>(n), 9,
-          0, 0);
+      const platform::Bzip2Api* bzip2 = platform::Bzip2();
+      const int rc = bzip2 == nullptr
+                         ? BZ_CONFIG_ERROR
+                         : bzip2->bzBuffToBuffCompress(
+                               reinterpret_cast<char*>(packed->wr_ptr() + kHeaderAndWord),
+                               &produced, const_cast<char*>(reinterpret_cast<const char*>(body)),
+                               static_cast<unsigned int>(n), 9, 0, 0);
       if (rc != BZ_OK) {
         *flag = GEP_COMPRESS_NONE;
         *out = in;
@@ -203,15 +207,13 @@ int gep_session_context::compress_with(uint16_t preference, int32_t* body_length
 uint32_t gep_session_context::write_request_header(int32_t body_length, uint32_t session,
                                                    uint16_t msg_type, uint16_t ie_count,
                                                    gep_response_context* context,
-                                                   usys_data_block* block,
-                                                   uint16_t compress_flag) {
+                                                   usys_data_block* block, uint16_t compress_flag) {
   const uint32_t serial = take_serial();
   USYS_ASSERT(block && block->capacity() >= GEP_HEADER_SIZE);
   if (block == nullptr || block->space() < GEP_HEADER_SIZE) return serial;
   const gep_header h =
-      gep_header_from_address(context->address, session != 0 ? session : session_id_,
-                              compress_flag, msg_type, serial, ie_count,
-                              static_cast<uint32_t>(body_length));
+      gep_header_from_address(context->address, session != 0 ? session : session_id_, compress_flag,
+                              msg_type, serial, ie_count, static_cast<uint32_t>(body_length));
   gep_header_write(h, block->wr_ptr());
   block->wr_advance(GEP_HEADER_SIZE + body_length);
   return serial;
@@ -223,10 +225,9 @@ void gep_session_context::write_answer_header(gep_request_context* context, uint
                                               uint16_t compress_flag) {
   USYS_ASSERT(block && block->capacity() >= GEP_HEADER_SIZE);
   if (block == nullptr || block->space() < GEP_HEADER_SIZE) return;
-  const gep_header h =
-      gep_header_from_address(context->answer_address, session != 0 ? session : session_id_,
-                              compress_flag, msg_type, context->serial, ie_count,
-                              static_cast<uint32_t>(body_length));
+  const gep_header h = gep_header_from_address(
+      context->answer_address, session != 0 ? session : session_id_, compress_flag, msg_type,
+      context->serial, ie_count, static_cast<uint32_t>(body_length));
   gep_header_write(h, block->wr_ptr());
   block->wr_advance(GEP_HEADER_SIZE + body_length);
 }
@@ -271,8 +272,8 @@ int gep_session_context::post_request_block(const usys_data_block_ptr& block, in
   usys_data_block_ptr to_send;
   const int cr = compress_mblk(&body_length, session_id_, &flag, &to_send, block);
   if (cr < 0) return cr;
-  context->serial = write_request_header(body_length, 0, msg_type, ie_count, context,
-                                         to_send.get(), flag);
+  context->serial =
+      write_request_header(body_length, 0, msg_type, ie_count, context, to_send.get(), flag);
   if (add_pending(context->serial, context) < 0) {
     // Only after the serial counter wrapped with an old request still waiting: this one could
     // never be matched to its answer or time-out.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kycom/gep/gep_codec.h"
+#include "platform/base/bzip2_library.h"
 #include "tests/kycom/kycom_test_peer.h"
 #include "tests/kycom/test_records.h"
 #include "tests/kycom/virtual_clock.h"
@@ -240,8 +241,10 @@ TEST_F(KycomConnection, BodiesAreCompressedAboveFourKilobytes) {
     uint16_t request;
     uint16_t flag;
   };
-  const Case cases[] = {{4096, GEP_COMPRESS_AUTO, 0}, {4097, GEP_COMPRESS_AUTO, 1},
-                        {0, GEP_COMPRESS_BZIP2, 0},   {100, GEP_COMPRESS_BZIP2, 1},
+  const Case cases[] = {{4096, GEP_COMPRESS_AUTO, 0},
+                        {4097, GEP_COMPRESS_AUTO, 1},
+                        {0, GEP_COMPRESS_BZIP2, 0},
+                        {100, GEP_COMPRESS_BZIP2, 1},
                         {5000, GEP_COMPRESS_SNAPPY, 3}};
   for (const Case& c : cases) {
     RawRecord r;
@@ -268,19 +271,53 @@ TEST_F(KycomConnection, CompressedBodiesFromThePeerAreDecompressed) {
   }
 }
 
+// libbz2 is loaded when first needed; without it a bzip2 body cannot be read (the request is
+// dropped like a damaged one) and the peer's own large bodies go out unpacked.
+TEST_F(KycomConnection, WithoutTheBzip2LibraryPackedBodiesAreDroppedAndNoneAreSent) {
+  KycomPeer peer;
+  Connect(peer);
+  const std::vector<uint8_t> packed_body(6000, 'p'), snappy_body(6000, 's');
+  const std::vector<uint8_t> packed =
+      gep_build_message(32, 1, Address(1, 2), packed_body, GEP_COMPRESS_BZIP2);
+  uint16_t flag = 0;
+  gep_read_u16(packed.data() + 4, &flag);
+  ASSERT_EQ(flag, GEP_COMPRESS_BZIP2);
+
+  platform::ReloadBzip2ForTests("libplinovo-no-such-bz2.so.1");
+  ASSERT_EQ(listener.send_raw(0, packed.data(), packed.size()), 0);
+  ASSERT_EQ(listener.send_message(0, 32, 2, Address(1, 2), snappy_body, GEP_COMPRESS_SNAPPY), 0);
+  Delivery d;
+  ASSERT_TRUE(peer.WaitDelivery(&d));
+  EXPECT_EQ(d.body, snappy_body);  // the bzip2 request before it was not delivered
+  RawRecord r;
+  r.body.assign(5000, 'a');
+  r.compress = GEP_COMPRESS_AUTO;
+  ASSERT_EQ(peer.com.send(18, &r, nullptr, nullptr), 0);
+  gep_listener::message m;
+  ASSERT_TRUE(listener.wait_message(&m, 3000));
+  EXPECT_EQ(m.header.compress_flag, GEP_COMPRESS_NONE);
+  EXPECT_EQ(m.body, r.body);
+  EXPECT_NE(platform::Bzip2LoadError().find("cannot load the bzip2 library"), std::string::npos);
+
+  platform::ReloadBzip2ForTests("libbz2.so.1.0");
+  ASSERT_EQ(listener.send_raw(0, packed.data(), packed.size()), 0);
+  ASSERT_TRUE(peer.WaitDelivery(&d));
+  EXPECT_EQ(d.body, packed_body);
+  EXPECT_EQ(peer.com.pimpl()->transceiver()->state(), usys_transceiver::CONNECTED);
+}
+
 TEST_F(KycomConnection, BadCompressionDropsRequestsAndFailsAnswers) {
   KycomPeer peer;
   Connect(peer);
-  auto with_flag = [&](uint16_t type, uint32_t serial, uint16_t flag,
-                       std::vector<uint8_t> body) {
+  auto with_flag = [&](uint16_t type, uint32_t serial, uint16_t flag, std::vector<uint8_t> body) {
     std::vector<uint8_t> msg = gep_build_message(type, serial, Address(1, 2), body, 0);
     gep_write_u16(flag, msg.data() + 4);
     return msg;
   };
   const std::vector<uint8_t> bad_bodies[] = {
-      {0, 0, 0, 80},                 // bzip2 word too small
-      {0, 0x80, 0, 1, 1},            // bzip2 word over the limit
-      {0, 0, 0, 200, 'n', 'o', 't'}, // not a bzip2 stream
+      {0, 0, 0, 80},                  // bzip2 word too small
+      {0, 0x80, 0, 1, 1},             // bzip2 word over the limit
+      {0, 0, 0, 200, 'n', 'o', 't'},  // not a bzip2 stream
   };
   for (const auto& body : bad_bodies) {
     const auto msg = with_flag(32, 1, GEP_COMPRESS_BZIP2, body);

@@ -9,6 +9,7 @@
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "lobby/LobbyProof.h"
+#include "platform/base/nettle_library.h"
 
 namespace {
 
@@ -33,6 +34,20 @@ TEST(Md5HexTest, EmptyBufferAndNullBufferGiveTheDigestOfNoBytes) {
   EXPECT_EQ(digest[0], 0xd4);
   EXPECT_EQ(digest[15], 0x7e);
   EXPECT_EQ(Md5HexText(""), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(Md5HexTest, WithoutTheHashingLibraryTheDigestIsEmpty) {
+  platform::ReloadNettleForTests("libplinovo-no-such-nettle.so.8");
+  char hex[33] = "not touched";
+  uint8_t digest[16] = {1, 2, 3};
+  EXPECT_FALSE(Md5Hex("abc", 3, hex, digest));
+  EXPECT_STREQ(hex, "");
+  EXPECT_EQ(Hex(Md5Bytes("abc")), std::string(32, '0'));
+  EXPECT_EQ(digest[0], 0);
+  EXPECT_EQ(Md5HexText("abc"), "");
+  EXPECT_TRUE(PasswordHex(u"secret", "").empty());
+  platform::ReloadNettleForTests("libnettle.so.8");
+  EXPECT_EQ(Md5HexText("abc"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(LobbyProofTest, PasswordDigestWithAndWithoutRandstr) {

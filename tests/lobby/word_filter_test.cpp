@@ -109,7 +109,7 @@ class FaceCatalogueTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   void WriteCatalogue(const std::string& plain) {
-    std::ofstream(dir_ + "/face.xml", std::ios::binary) << CCryptIniFile::Encrypt(plain);
+    std::ofstream(dir_ + "/face.xml", std::ios::binary) << CCryptIniFile::Encrypt(plain).value();
   }
 
   std::string dir_;

@@ -505,7 +505,7 @@ TEST_F(RoomSettingsTest, ColourWordsComeThroughTheEncipheredFile) {
       "<word index=\"3\" name=\"红心 ₿\" html=\"&lt;img src=images/a.gif&gt;\"/><!-- c -->"
       "<word index=\"12x\" name=\"星\" html=\"&lt;b&gt;\"/></Colorword>";
   const std::string with_bom = folder + "/colorword.xml";
-  std::ofstream(with_bom, std::ios::binary) << CCryptIniFile::Encrypt(plain);
+  std::ofstream(with_bom, std::ios::binary) << CCryptIniFile::Encrypt(plain).value();
   ASSERT_EQ(room().LoadColorWordFile(platform::Utf8ToUtf16(with_bom).c_str()), 1);
   ASSERT_EQ(room().m_colourWords.size(), 2u);
   EXPECT_EQ(room().m_colourWords[0].id, 3);

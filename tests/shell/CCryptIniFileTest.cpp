@@ -1,6 +1,3 @@
-#include "shell/CCryptIniFile.h"
-#include "tests/shell/TempFolder.h"
-
 #include <gtest/gtest.h>
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
@@ -12,6 +9,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include "platform/base/nettle_library.h"
+#include "shell/CCryptIniFile.h"
+#include "tests/shell/TempFolder.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ class CCryptIniFileTempTest : public TempFolderTest {
     TempFolderTest::TearDown();
   }
   // RC4 is its own inverse, so encrypting here is the same operation the reader undoes.
+  static std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   std::string Write(const std::string& name, const std::string& plain,
                     const std::string& phrase = CCryptIniFile::DefaultPassPhrase()) {
     md5_ctx md5;
@@ -105,6 +110,23 @@ TEST_F(CCryptIniFileTempTest, Failures) {
   EXPECT_EQ(file.Load(CCryptIniFile::kRawText, empty.c_str()), 1);
   char buffer[4];
   EXPECT_FALSE(file.GetText(buffer, sizeof buffer));
+}
+
+// The cipher library is loaded when first needed; without it no file is read as if it were
+// plain text and nothing is written.
+TEST_F(CCryptIniFileTempTest, WithoutTheCipherLibraryNothingIsReadOrWritten) {
+  const std::string path = Write("good.enc", "[S]\nk=v\n");
+  platform::ReloadNettleForTests("libplinovo-no-such-nettle.so.8");
+  CCryptIniFile file;
+  EXPECT_EQ(file.Load(CCryptIniFile::kSections, path.c_str()), 0);
+  EXPECT_EQ(file.Load(CCryptIniFile::kRawText, path.c_str()), 0);
+  EXPECT_TRUE(file.sections.empty());
+  EXPECT_FALSE(CCryptIniFile::Encrypt("[S]\nk=v\n").has_value());
+  EXPECT_NE(platform::NettleLoadError().find("cannot load the hashing library"), std::string::npos);
+  platform::ReloadNettleForTests("libnettle.so.8");
+  ASSERT_EQ(file.Load(CCryptIniFile::kSections, path.c_str()), 1);
+  EXPECT_EQ(file.sections[0].entries, (Entries{{"k", "v"}}));
+  EXPECT_EQ(CCryptIniFile::Encrypt("[S]\nk=v\n").value(), ReadWhole(path));
 }
 
 TEST_F(CCryptIniFileTempTest, PassPhraseIsASetting) {

@@ -1,11 +1,11 @@
-#include "shell/FileUtil.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 
 #include "platform/base/codepage.h"
+#include "platform/base/nettle_library.h"
+#include "shell/FileUtil.h"
 #include "tests/shell/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +76,11 @@ TEST_F(FileUtilTest, FileMD5) {
   EXPECT_EQ(GetFileMD5(Windows("abc")), u"900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(GetFileMD5(Windows("big")), u"0d0c9c4db6953fee9e03f528cafd7d3e");
   EXPECT_EQ(GetFileMD5(Windows("missing")), u"");
+  // Without the hashing library (loaded when first needed) there is no digest to compare.
+  platform::ReloadNettleForTests("libplinovo-no-such-nettle.so.8");
+  EXPECT_EQ(GetFileMD5(Windows("abc")), u"");
+  platform::ReloadNettleForTests("libnettle.so.8");
+  EXPECT_EQ(GetFileMD5(Windows("abc")), u"900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "shell/CCryptIniFile.h"
@@ -28,8 +29,13 @@ int main(int argc, char** argv) {
   const std::filesystem::path out_path(argv[2]);
   std::error_code ignored;
   std::filesystem::create_directories(out_path.parent_path(), ignored);
+  const std::optional<std::string> cipher = CCryptIniFile::Encrypt(plain);
+  if (!cipher) {
+    std::fprintf(stderr, "cryptgen: cannot encipher %s\n", argv[1]);
+    return 1;
+  }
   std::ofstream out(out_path, std::ios::binary | std::ios::trunc);
-  out << CCryptIniFile::Encrypt(plain);
+  out << *cipher;
   if (!out.flush()) {
     std::fprintf(stderr, "cryptgen: cannot write %s\n", argv[2]);
     return 1;

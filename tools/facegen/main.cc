@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,9 +165,13 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   int failures = 0;
+  const std::optional<std::string> cipher = CCryptIniFile::Encrypt(text);
   std::ofstream out(folder / "face.xml", std::ios::binary | std::ios::trunc);
-  out << CCryptIniFile::Encrypt(text);
-  if (!out.flush()) ++failures;
+  if (cipher) out << *cipher;
+  if (!cipher || !out.flush()) {
+    std::fprintf(stderr, "facegen: cannot write face.xml\n");
+    ++failures;
+  }
   for (size_t i = 0; i < pictures.size(); ++i) {
     const std::filesystem::path name = std::filesystem::path(pictures[i]).filename();
     if (name.empty() || !DrawFace(static_cast<int>(i), (folder / name).string())) {
