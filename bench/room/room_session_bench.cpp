@@ -113,6 +113,7 @@ struct EntryFigures {
   unsigned longest_real_message = 0;                          // the message of the longest batch
   double longest_real_cpu_ms = 0;                             // its CPU time
   double reentry_longest_ms = 0, reentry_longest_cpu_ms = 0;  // the re-entry's longest batch
+  unsigned reentry_longest_message = 0;  // the message of its longest batch in CPU time
 };
 
 struct Batches {
@@ -189,6 +190,7 @@ EntryFigures FirstEntry(int members) {
   const Batches again = RunDry();
   f.reentry_longest_ms = again.longest_ms;
   f.reentry_longest_cpu_ms = again.longest_cpu_ms;
+  f.reentry_longest_message = again.longest_message;
   if (static_cast<size_t>(panel.m_content.members.MemberCount()) != f.panel_members)
     f.panel_members = 0;  // shown as a panel that did not list every member
   return f;
@@ -273,12 +275,13 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
   if (spawned == 0) {
     FILE* child = fdopen(out[0], "r");
     if (child != nullptr) {
-      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf %x %lf %lf %lf",
+      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf %x %lf %lf %lf %x",
                        &f->cpu_ms, &f->longest_ms, &f->longest_cpu_ms, &f->slices, &f->panel_width,
                        &f->panel_height, &f->panel_members, &f->longest_message, &f->wall_ms,
                        &f->slice_median_ms, &f->slice_p90_ms, &f->slice_median_cpu_ms,
                        &f->slice_p90_cpu_ms, &f->longest_real_message, &f->longest_real_cpu_ms,
-                       &f->reentry_longest_ms, &f->reentry_longest_cpu_ms) == 17;
+                       &f->reentry_longest_ms, &f->reentry_longest_cpu_ms,
+                       &f->reentry_longest_message) == 18;
       std::fclose(child);
     } else {
       close(out[0]);
@@ -296,11 +299,12 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--first-entry") == 0) {
     const EntryFigures f = FirstEntry(std::atoi(argv[2]));
-    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f %x %.4f %.4f %.4f\n",
+    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f %x %.4f %.4f %.4f %x\n",
                 f.cpu_ms, f.longest_ms, f.longest_cpu_ms, f.slices, f.panel_width, f.panel_height,
                 f.panel_members, f.longest_message, f.wall_ms, f.slice_median_ms, f.slice_p90_ms,
                 f.slice_median_cpu_ms, f.slice_p90_cpu_ms, f.longest_real_message,
-                f.longest_real_cpu_ms, f.reentry_longest_ms, f.reentry_longest_cpu_ms);
+                f.longest_real_cpu_ms, f.reentry_longest_ms, f.reentry_longest_cpu_ms,
+                f.reentry_longest_message);
     return 0;
   }
   bool busy = false;
@@ -388,9 +392,14 @@ int main(int argc, char** argv) {
                 bench::Show(bench::SpreadOf(slice_p90_cpu), 1).c_str());
     std::printf("                 whole entry %s ms real\n",
                 bench::Show(bench::SpreadOf(wall), 1).c_str());
-    std::printf("                 re-entry longest batch %s ms real, %s ms CPU\n",
-                bench::Show(bench::SpreadOf(reentry), 1).c_str(),
-                bench::Show(bench::SpreadOf(reentry_cpu), 1).c_str());
+    const EntryFigures& most = *std::max_element(
+        figures[s].begin(), figures[s].end(), [](const EntryFigures& x, const EntryFigures& y) {
+          return x.reentry_longest_cpu_ms < y.reentry_longest_cpu_ms;
+        });
+    std::printf(
+        "                 re-entry longest batch %s ms real, %s ms CPU (the most: message 0x%x)\n",
+        bench::Show(bench::SpreadOf(reentry), 1).c_str(),
+        bench::Show(bench::SpreadOf(reentry_cpu), 1).c_str(), most.reentry_longest_message);
   }
   const bench::Spread entry = bench::SpreadOf(entry_ratios);
   const bench::Spread member = bench::SpreadOf(member_ratios);
