@@ -13,7 +13,7 @@ constexpr size_t kSpareMinWords = (size_t{1} << 20) / sizeof(uint32_t);
 
 struct Store {
   std::mutex lock;
-  std::vector<uint32_t> spare;
+  PixelWords spare;
 };
 
 Store& S() {
@@ -23,8 +23,8 @@ Store& S() {
 
 }  // namespace
 
-std::vector<uint32_t> TakePixels(size_t count, uint32_t fill) {
-  std::vector<uint32_t> pixels;
+PixelWords TakePixels(size_t count, uint32_t fill) {
+  PixelWords pixels;
   if (count >= kSpareMinWords) {
     Store& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
@@ -39,8 +39,8 @@ std::vector<uint32_t> TakePixels(size_t count, uint32_t fill) {
   return pixels;
 }
 
-void GivePixelsBack(std::vector<uint32_t>& pixels) {
-  std::vector<uint32_t> block;
+void GivePixelsBack(PixelWords& pixels) {
+  PixelWords block;
   block.swap(pixels);
   if (block.capacity() < kSpareMinWords) return;
   Store& s = S();
@@ -50,7 +50,7 @@ void GivePixelsBack(std::vector<uint32_t>& pixels) {
 }
 
 void ReleaseSparePixels() {
-  std::vector<uint32_t> block;
+  PixelWords block;
   {
     Store& s = S();
     std::lock_guard<std::mutex> hold(s.lock);

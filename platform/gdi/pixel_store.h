@@ -3,6 +3,9 @@
 // serve and clear), far more than drawing into it. A double buffer made for each paint paid
 // that on every paint, and the first paints of the program paid it for every window.
 //
+// A window-sized block comes in huge pages where the system has them (fresh_memory.h): one
+// fault per 2 MiB. Pixel blocks are PixelWords, whose allocator does that.
+//
 // So a big block given back when its bitmap goes is kept as the spare (one at a time) and the
 // next big bitmap that fits reuses it; a fresh block is faulted in with one call
 // (fresh_memory.h). The spare is dropped when the window thread's message loop runs out of
@@ -13,13 +16,33 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/fresh_memory.h"
+
 namespace platform::gdi {
 
+// Allocates through AllocateBigBlock: window-sized blocks on huge-page boundaries.
+template <typename T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <typename U>
+  PixelAllocator(const PixelAllocator<U>&) {}  // NOLINT: converting, as allocators do
+  T* allocate(size_t n) { return static_cast<T*>(platform::AllocateBigBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { platform::FreeBigBlock(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const PixelAllocator<U>&) const {
+    return true;
+  }
+};
+
+// A bitmap's or a surface's pixels.
+using PixelWords = std::vector<uint32_t, PixelAllocator<uint32_t>>;
+
 // `count` words, each `fill`: the spare when it fits, else fresh memory.
-std::vector<uint32_t> TakePixels(size_t count, uint32_t fill);
+PixelWords TakePixels(size_t count, uint32_t fill);
 
 // Takes the block out of `pixels` (left empty); a big block becomes the spare.
-void GivePixelsBack(std::vector<uint32_t>& pixels);
+void GivePixelsBack(PixelWords& pixels);
 
 // Frees the spare, if any.
 void ReleaseSparePixels();

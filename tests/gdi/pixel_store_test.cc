@@ -16,14 +16,14 @@ class PixelStoreTest : public ::testing::Test {
 };
 
 TEST_F(PixelStoreTest, ABigBlockGivenBackServesTheNextBigRequestFilledAfresh) {
-  std::vector<uint32_t> first = platform::gdi::TakePixels(kBig, 0xFF000000u);
+  platform::gdi::PixelWords first = platform::gdi::TakePixels(kBig, 0xFF000000u);
   first[12345] = 0xFFABCDEFu;
   const uint32_t* memory = first.data();
   platform::gdi::GivePixelsBack(first);
   EXPECT_TRUE(first.empty());
   EXPECT_GE(platform::gdi::SparePixelWords(), kBig);
 
-  std::vector<uint32_t> second = platform::gdi::TakePixels(kBig - 1000, 0xFF102030u);
+  platform::gdi::PixelWords second = platform::gdi::TakePixels(kBig - 1000, 0xFF102030u);
   EXPECT_EQ(second.data(), memory);
   EXPECT_EQ(platform::gdi::SparePixelWords(), 0u);
   ASSERT_EQ(second.size(), kBig - 1000);
@@ -51,10 +51,10 @@ TEST_F(PixelStoreTest, SmallBlocksAreNotKeptAndASmallRequestLeavesABigSpare) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::gdi::ReleaseSparePixels();
-    std::vector<uint32_t> back = platform::gdi::TakePixels(c.given_back, 0u);
+    platform::gdi::PixelWords back = platform::gdi::TakePixels(c.given_back, 0u);
     const uint32_t* memory = back.data();
     platform::gdi::GivePixelsBack(back);
-    std::vector<uint32_t> taken = platform::gdi::TakePixels(c.asked, 7u);
+    platform::gdi::PixelWords taken = platform::gdi::TakePixels(c.asked, 7u);
     EXPECT_EQ(taken.data() == memory, c.reused);
     EXPECT_EQ(taken.size(), c.asked);
     EXPECT_EQ(taken.front(), 7u);
