@@ -8,8 +8,9 @@
 namespace platform::gdi {
 namespace {
 
-// Blocks below this come from the heap's reused memory and are not worth keeping.
-constexpr size_t kSpareMinWords = (size_t{1} << 20) / sizeof(uint32_t);
+// Blocks below this come from the heap's reused memory and are not worth keeping; from this
+// size on each would be a fresh mapping of its own (heap_policy.h).
+constexpr size_t kSpareMinWords = (size_t{128} << 10) / sizeof(uint32_t);
 
 struct Store {
   std::mutex lock;
@@ -30,6 +31,22 @@ PixelWords TakePixels(size_t count, uint32_t fill) {
     std::lock_guard<std::mutex> hold(s.lock);
     // A spare much bigger than the request would stay tied up for the bitmap's life.
     if (s.spare.capacity() >= count && s.spare.capacity() / 2 <= count) pixels.swap(s.spare);
+  }
+  if (pixels.capacity() < count) {
+    pixels.reserve(count);
+    platform::PrefaultReserved(pixels);
+  }
+  pixels.assign(count, fill);
+  return pixels;
+}
+
+PixelWords TakeScratchPixels(size_t count, uint32_t fill) {
+  if (count < kSpareMinWords) return TakePixels(count, fill);
+  PixelWords pixels;
+  {
+    Store& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.spare.capacity() >= count) pixels.swap(s.spare);
   }
   if (pixels.capacity() < count) {
     pixels.reserve(count);
