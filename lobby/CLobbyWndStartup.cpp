@@ -63,17 +63,22 @@ CString CLobbyWnd::ExtractLaunchUrl(const CString& command_line, bool* found) {
 }
 
 bool CLobbyWnd::RunSingleInstance() {
-  kycom_bind(false, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
-
   bool is_new = false;
   m_hInstanceMutex =
       KeepProcessMutex(&g_instance_mutex, LoadResString(kInstanceMutexName), &is_new);
 
   bool found = false;
   m_launchUrl = ExtractLaunchUrl(CString(GetCommandLineW()), &found);
-  if (!found || is_new) return true;
+  if (!found || is_new) {
+    // Nothing on the screen needs the scheme: on a first run its registration writes and
+    // flushes several files, which waits until the first window is painted.
+    if (!platform::wnd::PostWhenIdle(m_hWnd, WM_LOBBY_BIND_SCHEME, 0, 0)) OnBindScheme(0, 0);
+    return true;
+  }
 
-  // Another copy runs: hand the launch URL to its main window and end this copy.
+  // Another copy runs: hand the launch URL to its main window and end this copy (registered
+  // from here first, so a copy started from another place still takes the scheme).
+  OnBindScheme(0, 0);
   const HWND running = FindWindowW(nullptr, GetConfigText(u"IDS_VERSION_CAPTION_NAME").GetString());
   if (running == nullptr) return false;
   COPYDATASTRUCT data{};
@@ -84,6 +89,11 @@ bool CLobbyWnd::RunSingleInstance() {
                reinterpret_cast<LPARAM>(&data));
   if (CWnd* parent = GetParent()) parent->PostMessage(WM_CLOSE, 0, 0);
   return false;
+}
+
+LRESULT CLobbyWnd::OnBindScheme(WPARAM, LPARAM) {
+  kycom_bind(false, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
+  return 0;
 }
 
 LRESULT CLobbyWnd::OnLobbyReady(WPARAM, LPARAM lparam) {

@@ -19,9 +19,9 @@ CSkinDC::CSkinDC(CDC* target, const RECT& rect, Extent extent) : target_(target)
   }
   back_buffer_ = new CBitmap;
   // Compatible with the target, not with the fresh memory DC (whose stock bitmap is
-  // monochrome).
-  back_buffer_->CreateCompatibleBitmap(target, buffered_.right - buffered_.left,
-                                       buffered_.bottom - buffered_.top);
+  // monochrome); its memory lives only through this paint.
+  back_buffer_->Attach(platform::gdi::CreateScratchBitmap(
+      target->m_hDC, buffered_.right - buffered_.left, buffered_.bottom - buffered_.top));
   previous_bitmap_ = ::SelectObject(m_hDC, back_buffer_->m_hObject);
   if (buffered_.left != 0 || buffered_.top != 0)
     platform::gdi::SetDCOrigin(m_hDC, POINT{-buffered_.left, -buffered_.top});

@@ -11,14 +11,24 @@ namespace {
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-BitmapObject* NewBitmap(int width, int height, bool mono) {
+BitmapObject* NewBitmap(int width, int height, bool mono, bool scratch = false) {
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
   BitmapObject* bm = NewObject<BitmapObject>();
   bm->width = width;
   bm->height = height;
   bm->mono = mono;
-  bm->pixels = TakePixels(static_cast<size_t>(width) * height, kBlack);
+  const size_t count = static_cast<size_t>(width) * height;
+  bm->pixels = scratch ? TakeScratchPixels(count, kBlack) : TakePixels(count, kBlack);
   return bm;
+}
+
+HBITMAP NewCompatibleBitmap(HDC hdc, int width, int height, bool scratch) {
+  HDC__* dc = hdc ? AsDC(hdc) : nullptr;
+  if (hdc && !dc) return nullptr;
+  bool mono = dc && !dc->surface && dc->st.bitmap && dc->st.bitmap->mono;
+  // An empty size gives a 1 x 1 monochrome bitmap, as on Windows, rather than no handle.
+  if (width == 0 || height == 0) return NewBitmap(1, 1, true);
+  return NewBitmap(width, height, mono, scratch);
 }
 
 // A source pixel converted to the destination's format (see gdi.h).
@@ -183,12 +193,11 @@ using namespace platform::gdi;
 // ---- Creation ------------------------------------------------------------------------------
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
-  HDC__* dc = hdc ? AsDC(hdc) : nullptr;
-  if (hdc && !dc) return nullptr;
-  bool mono = dc && !dc->surface && dc->st.bitmap && dc->st.bitmap->mono;
-  // An empty size gives a 1 x 1 monochrome bitmap, as on Windows, rather than no handle.
-  if (width == 0 || height == 0) return NewBitmap(1, 1, true);
-  return NewBitmap(width, height, mono);
+  return platform::gdi::NewCompatibleBitmap(hdc, width, height, false);
+}
+
+HBITMAP platform::gdi::CreateScratchBitmap(HDC hdc, int width, int height) {
+  return NewCompatibleBitmap(hdc, width, height, true);
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bpp, const void* bits) {

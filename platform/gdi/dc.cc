@@ -273,7 +273,7 @@ void ResizeSurface(Surface* s, int width, int height) {
   if (width == s->width && height == s->height) return;
   s->store.ReadyAll(*s);
   s->store.Forget();
-  std::vector<uint32_t> pixels = TakePixels(static_cast<size_t>(width) * height, 0xFF000000u);
+  PixelWords pixels = TakePixels(static_cast<size_t>(width) * height, 0xFF000000u);
   int w = std::min(width, s->width), h = std::min(height, s->height);
   for (int y = 0; y < h; ++y)
     std::memcpy(pixels.data() + static_cast<size_t>(y) * width,

@@ -21,9 +21,9 @@ namespace platform::gdi {
 struct Surface {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;  // top-down, width words per row
-  int dcs = 0;                   // DCs alive on it: while any, nothing is put away
-  mutable SurfaceStore store;    // parts of `pixels` put away (surface_store.h)
+  PixelWords pixels;           // top-down, width words per row
+  int dcs = 0;                 // DCs alive on it: while any, nothing is put away
+  mutable SurfaceStore store;  // parts of `pixels` put away (surface_store.h)
 };
 
 // Where a DC's pixels are. mono targets hold only 0xFF000000 and 0xFFFFFFFF.

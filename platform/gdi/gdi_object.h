@@ -46,7 +46,7 @@ struct BitmapObject : GdiObject {
   bool mono = false;
   bool dib = false;
   bool bottom_up = false;
-  std::vector<uint32_t> pixels;
+  PixelWords pixels;
   HDC__* selected_in = nullptr;  // the DC that holds it as its current bitmap
   uint32_t* Row(int y) {
     return pixels.data() + static_cast<size_t>(bottom_up ? height - 1 - y : y) * width;

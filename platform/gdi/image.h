@@ -14,6 +14,7 @@
 
 #include "platform/base/win_handles.h"
 #include "platform/base/win_types.h"
+#include "platform/gdi/pixel_store.h"
 
 namespace platform::gdi {
 
@@ -28,7 +29,7 @@ bool PictureWithinLimits(long long width, long long height);
 struct DecodedPicture {
   int width = 0;
   int height = 0;
-  std::vector<uint32_t> pixels;
+  PixelWords pixels;
 };
 // Decodes the bytes; false when they are no picture gdk-pixbuf reads or the picture is over the
 // limits or over `max_side` on a side (refused from its header). Safe on any thread.

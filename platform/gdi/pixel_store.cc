@@ -8,12 +8,13 @@
 namespace platform::gdi {
 namespace {
 
-// Blocks below this come from the heap's reused memory and are not worth keeping.
-constexpr size_t kSpareMinWords = (size_t{1} << 20) / sizeof(uint32_t);
+// Blocks below this come from the heap's reused memory and are not worth keeping; from this
+// size on each would be a fresh mapping of its own (heap_policy.h).
+constexpr size_t kSpareMinWords = (size_t{128} << 10) / sizeof(uint32_t);
 
 struct Store {
   std::mutex lock;
-  std::vector<uint32_t> spare;
+  PixelWords spare;
 };
 
 Store& S() {
@@ -23,8 +24,8 @@ Store& S() {
 
 }  // namespace
 
-std::vector<uint32_t> TakePixels(size_t count, uint32_t fill) {
-  std::vector<uint32_t> pixels;
+PixelWords TakePixels(size_t count, uint32_t fill) {
+  PixelWords pixels;
   if (count >= kSpareMinWords) {
     Store& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
@@ -39,8 +40,24 @@ std::vector<uint32_t> TakePixels(size_t count, uint32_t fill) {
   return pixels;
 }
 
-void GivePixelsBack(std::vector<uint32_t>& pixels) {
-  std::vector<uint32_t> block;
+PixelWords TakeScratchPixels(size_t count, uint32_t fill) {
+  if (count < kSpareMinWords) return TakePixels(count, fill);
+  PixelWords pixels;
+  {
+    Store& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.spare.capacity() >= count) pixels.swap(s.spare);
+  }
+  if (pixels.capacity() < count) {
+    pixels.reserve(count);
+    platform::PrefaultReserved(pixels);
+  }
+  pixels.assign(count, fill);
+  return pixels;
+}
+
+void GivePixelsBack(PixelWords& pixels) {
+  PixelWords block;
   block.swap(pixels);
   if (block.capacity() < kSpareMinWords) return;
   Store& s = S();
@@ -50,7 +67,7 @@ void GivePixelsBack(std::vector<uint32_t>& pixels) {
 }
 
 void ReleaseSparePixels() {
-  std::vector<uint32_t> block;
+  PixelWords block;
   {
     Store& s = S();
     std::lock_guard<std::mutex> hold(s.lock);

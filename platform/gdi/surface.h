@@ -34,6 +34,9 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN clip);
 // as a surface DC's origin does, apart from the viewport the DC's users set: a memory DC over a
 // bitmap that holds only part of a picture draws with the whole picture's coordinates.
 void SetDCOrigin(HDC dc, POINT origin);
+// CreateCompatibleBitmap for a bitmap that lives only through a paint (a double buffer): its
+// memory is the spare block while there is one (pixel_store.h).
+HBITMAP CreateScratchBitmap(HDC dc, int width, int height);
 // The surface's pixels, all of them readable (see PutAwayUntouchedPixels).
 const uint32_t* SurfacePixels(const Surface* surface, int* width, int* height, int* stride);
 // The same words, of which only those inside `part` (surface coordinates) are sure to be

@@ -1,6 +1,5 @@
 #include "platform/gdi/surface_store.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -167,6 +166,10 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
     const size_t count = bytes > offset_ ? (bytes - offset_) / kPartBytes : 0;
     if (count < kFewestParts) return 0;
     parts_.resize(count);
+    // A window-sized block came in huge pages for its first paint; from now on its parts go
+    // and come back one by one, in small pages.
+    platform::KeepSmallPages(const_cast<uint32_t*>(s.pixels.data()),
+                             s.pixels.capacity() * sizeof(uint32_t));
     return 0;
   }
   ZSTD_CCtx* context = nullptr;
@@ -190,8 +193,7 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
         ZSTD_compressCCtx(context, scratch.data(), scratch.size(), at, kPartBytes, kPackLevel);
     // A part that does not pack to well under its size (a photograph) stays as it is, and is
     // not tried again until it changes.
-    if (ZSTD_isError(made) || made > kPartBytes / 2 ||
-        madvise(at, kPartBytes, MADV_DONTNEED) != 0) {
+    if (ZSTD_isError(made) || made > kPartBytes / 2 || !platform::GivePagesBack(at, kPartBytes)) {
       p.kept = true;
       continue;
     }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/fresh_memory.h"
 #include "platform/present/x11_connection.h"
 
 // Last: the X11 headers define macros (None, Bool, Status...) that nothing above may see.
@@ -19,9 +20,9 @@ namespace platform::present {
 namespace {
 
 // Room for a strip at every tick for a few seconds before the segment comes round, and for a
-// large window's whole picture in a few bands. Its pages are touched
-// once when it is made: a first touch costs a page fault, which a segment filled bit by bit
-// would pay over its first round.
+// large window's whole picture in a few bands. Its pages are made present at once when it is
+// made (one call, or a touch of each where the system cannot): a first touch costs a page
+// fault, which a segment filled bit by bit would pay over its first round.
 constexpr size_t kSegmentBytes = 1u << 20;
 
 // An attach the server refuses (a display on another machine) arrives as an error, which would
@@ -92,7 +93,9 @@ bool X11ShmUpload::Open(void* display_ptr) {
     shmctl(s->info.shmid, IPC_RMID, nullptr);
     return false;
   }
-  std::memset(s->info.shmaddr, 0, kSegmentBytes);
+  // A new segment reads as zeros already.
+  if (!platform::PrefaultForWriting(s->info.shmaddr, kSegmentBytes))
+    std::memset(s->info.shmaddr, 0, kSegmentBytes);
   s->info.readOnly = True;
   XSync(display, False);
   g_attach_failed = false;

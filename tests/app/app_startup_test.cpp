@@ -18,6 +18,7 @@
 #include "client/MainWindowHandle.h"
 #include "lobby/CLobby.h"
 #include "lobby/CLobbyWnd.h"
+#include "platform/base/registry.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/window.h"
 #include "shell/CTextConfig.h"
@@ -222,6 +223,34 @@ TEST(LobbyPlugin, CreatesItsWindowAsChild2000InThePluginArea) {
   EXPECT_EQ(placed.bottom, client.bottom - 22);
   EXPECT_TRUE(
       harness.SavePng(main, std::string(PLINOVO_TEST_OUTPUT_DIR) + "/main_window_lobby.png"));
+  DestroyMainWindow();
+  harness.RunUntilIdle();
+}
+
+// Registering the URL scheme writes files the first window does not need: it waits until the
+// window is painted, and is done then.
+TEST(LobbyPlugin, RegistersTheUrlSchemeOnceTheFirstWindowIsPainted) {
+  platform::wnd::Harness harness;
+  ClearPluginFactoriesForTests();
+  RegisterClientPlugins();
+  SetArgs({"Plinovo"});
+  const CString classes = u"Software\\Classes\\" + GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  RegDeleteTreeW(HKEY_CURRENT_USER, classes.GetString());
+  const CString command = classes + u"\\shell\\open\\command";
+  const auto registered = [&] {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, command.GetString(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return false;
+    RegCloseKey(key);
+    return true;
+  };
+  const HWND main = CreateMainWindow(nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(registered());
+  harness.RunUntilIdle();
+  RECT dirty{};
+  EXPECT_FALSE(::GetUpdateRect(main, &dirty, FALSE));
+  EXPECT_TRUE(registered());
   DestroyMainWindow();
   harness.RunUntilIdle();
 }

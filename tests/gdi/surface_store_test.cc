@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/base/fresh_memory.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "tests/resident_pages.h"
@@ -185,6 +189,66 @@ TEST(SurfaceStore, TouchedPartsAndSurfacesWithALiveDcStayAndAResizeKeepsThePictu
     EXPECT_EQ(px[y * w + kWidth], 0xFF000000u);
   }
   platform::gdi::DestroySurface(reference);
+  platform::gdi::DestroySurface(s);
+}
+
+// Kilobytes of the mapping holding `address` that sit in huge pages (smaps' AnonHugePages).
+long HugePageKb(const void* address) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    unsigned long begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &begin, &end) == 2) {
+      inside = begin <= at && at < end;
+    } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
+      return std::stol(line.substr(14));
+    }
+  }
+  return 0;
+}
+
+// The system's count of huge pages split into small ones so far.
+long HugePagesSplit() {
+  std::ifstream vmstat("/proc/vmstat");
+  std::string key;
+  long value = 0;
+  while (vmstat >> key >> value)
+    if (key == "thp_split_page") return value;
+  return 0;
+}
+
+// A window-sized picture comes in huge pages where the system offers them; once it is put away
+// part by part, each huge page is split so the parts' memory really goes back (freeing part of
+// a whole huge page would free nothing), and the picture still comes back exactly.
+TEST(SurfaceStore, AWindowSizedPictureInHugePagesIsSplitBeforeItsPartsGoBack) {
+  constexpr int kWide = 1280, kTall = 800;
+  Surface* s = platform::gdi::CreateSurface(kWide, kTall);
+  HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, nullptr);
+  for (int i = 0; i < 8; ++i) {
+    HBRUSH b = CreateSolidBrush(RGB(30 * i, 200, 255 - 30 * i));
+    RECT r{0, i * 100, kWide, i * 100 + 100};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+  }
+  DeleteDC(dc);
+  const std::vector<uint32_t> before = Copy(s);
+  const uint32_t* px = platform::gdi::SurfacePixels(s, nullptr, nullptr, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(px) % platform::kHugePageBytes, 0u);
+  const long huge_kb = HugePageKb(px);
+  const long split_before = HugePagesSplit();
+
+  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+  const size_t given = platform::gdi::PutAwayUntouchedPixels(s);
+  EXPECT_GT(given, static_cast<size_t>(kWide) * kTall * 4 / 2);
+  EXPECT_EQ(HugePageKb(px), 0);
+  if (huge_kb > 0) {
+    EXPECT_GE(HugePagesSplit() - split_before, huge_kb / 2048);
+  } else {
+    std::printf("no huge pages on this system: only the picture's return is checked\n");
+  }
+  EXPECT_EQ(Copy(s), before);
   platform::gdi::DestroySurface(s);
 }
 
