@@ -70,7 +70,9 @@ LRESULT HtmlViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new HtmlView(hwnd)));
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
-  HtmlView* view = HtmlView::FromHandle(hwnd);
+  // This is the class's own procedure: the window is a view, no need to ask its class name
+  // (as FromHandle does) at every message.
+  HtmlView* view = reinterpret_cast<HtmlView*>(GetWindowLongPtrW(hwnd, 0));
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, 0, 0);
     delete view;
