@@ -162,6 +162,10 @@ RegionData RegionData::Combine(const RegionData& a, const RegionData& b, int mod
       if (a_in_b) return a;
       if (b_in_a) return b;
       if (a.rects_.size() == 1 && b.rects_.size() == 1) return RegionData(overlap);
+      // A window's shape cut to the small rectangle a paint may touch: only the bands the
+      // rectangle meets are looked at.
+      if (b.rects_.size() == 1) return a.ClipTo(box_b);
+      if (a.rects_.size() == 1) return b.ClipTo(box_a);
       break;
     case RGN_OR:
       if (a_in_b) return b;
@@ -201,6 +205,24 @@ RegionData RegionData::Combine(const RegionData& a, const RegionData& b, int mod
       while (eb < b.rects_.size() && b.rects_[eb].top == b.rects_[ib].top) ++eb;
     CombineSpans(a.rects_.data() + ia, ea - ia, b.rects_.data() + ib, eb - ib, mode, &spans);
     builder.AddBand(y0, y1, spans);
+  }
+  return builder.Finish();
+}
+
+RegionData RegionData::ClipTo(const RECT& rect) const {
+  Builder builder;
+  std::vector<Span> spans;
+  // Bands follow one another downwards, so the rectangles' bottoms never decrease.
+  auto at = std::partition_point(rects_.begin(), rects_.end(),
+                                 [&](const RECT& r) { return r.bottom <= rect.top; });
+  while (at != rects_.end() && at->top < rect.bottom) {
+    const LONG top = at->top, bottom = at->bottom;
+    spans.clear();
+    for (; at != rects_.end() && at->top == top; ++at) {
+      const int left = std::max(at->left, rect.left), right = std::min(at->right, rect.right);
+      if (left < right) spans.push_back({left, right});
+    }
+    builder.AddBand(std::max(top, rect.top), std::min(bottom, rect.bottom), spans);
   }
   return builder.Finish();
 }

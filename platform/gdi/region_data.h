@@ -56,6 +56,9 @@ class RegionData {
   };
 
  private:
+  // The region inside `rect`, which is not empty.
+  RegionData ClipTo(const RECT& rect) const;
+
   std::vector<RECT> rects_;
 };
 

@@ -174,6 +174,7 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
   }
   ZSTD_CCtx* context = nullptr;
   std::vector<char> scratch;
+  std::vector<size_t> packed;  // ascending
   size_t given = 0;
   for (size_t i = 0; i < parts_.size(); ++i) {
     Part& p = parts_[i];
@@ -193,14 +194,32 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
         ZSTD_compressCCtx(context, scratch.data(), scratch.size(), at, kPartBytes, kPackLevel);
     // A part that does not pack to well under its size (a photograph) stays as it is, and is
     // not tried again until it changes.
-    if (ZSTD_isError(made) || made > kPartBytes / 2 || !platform::GivePagesBack(at, kPartBytes)) {
+    if (ZSTD_isError(made) || made > kPartBytes / 2) {
       p.kept = true;
       continue;
     }
     p.packed.assign(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(made));
-    given += kPartBytes;
+    packed.push_back(i);
   }
   if (context) ZSTD_freeCCtx(context);
+  // The pages go back a run of neighbouring parts at a time: each call makes every processor
+  // that ran one of the program's threads drop its cached view of those pages, which costs
+  // far more than the call itself.
+  for (size_t at = 0; at < packed.size();) {
+    size_t end = at + 1;
+    while (end < packed.size() && packed[end] == packed[end - 1] + 1) ++end;
+    const size_t bytes = (end - at) * kPartBytes;
+    if (platform::GivePagesBack(PartBegin(s, packed[at]), bytes)) {
+      given += bytes;
+    } else {
+      // Still present as they were: nothing to bring back, and not tried again until touched.
+      for (size_t k = at; k < end; ++k) {
+        std::vector<char>().swap(parts_[packed[k]].packed);
+        parts_[packed[k]].kept = true;
+      }
+    }
+    at = end;
+  }
   return given;
 }
 

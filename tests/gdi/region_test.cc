@@ -158,8 +158,8 @@ TEST(RegionTest, RectanglesAgainstRegionsMatchAPixelModel) {
   };
   for (int step = 0; step < 400; ++step) {
     HRGN a = random_rect();
-    // Every other left side is two rectangles: a region that is not a rectangle.
-    if (step % 2) {
+    // Two of three left sides are two or three rectangles: a region of several bands.
+    for (int more_rects = 0; more_rects < step % 3; ++more_rects) {
       HRGN more = random_rect();
       CombineRgn(a, a, more, RGN_OR);
       DeleteObject(more);

@@ -821,6 +821,108 @@ std::vector<int> HtmlLayout::CharacterEdges(const Fragment& f) const {
   return edges;
 }
 
+void HtmlLayout::DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RECT& picked,
+                              HDC* image_dc) const {
+  switch (f.kind) {
+    case Fragment::Kind::kFill: {
+      HBRUSH brush = CreateSolidBrush(f.color);
+      FillRect(dc, &r, brush);
+      DeleteObject(brush);
+      break;
+    }
+    case Fragment::Kind::kFrame: {
+      HBRUSH brush = CreateSolidBrush(f.color);
+      FrameRect(dc, &r, brush);
+      DeleteObject(brush);
+      break;
+    }
+    case Fragment::Kind::kText: {
+      HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
+      SetTextColor(dc, f.style->color);
+      TextOutW(dc, r.left, r.top, f.text.data(), static_cast<int>(f.text.size()));
+      if (picked.right > picked.left) {
+        SetTextColor(dc, kSelectedTextColor);
+        ExtTextOutW(dc, r.left, r.top, ETO_CLIPPED, &picked, f.text.data(),
+                    static_cast<UINT>(f.text.size()), nullptr);
+      }
+      SelectObject(dc, old);
+      break;
+    }
+    case Fragment::Kind::kImage: {
+      const std::string* src = f.node->Attribute("src");
+      SIZE size{0, 0};
+      HBITMAP bitmap = (src && images_) ? images_->FindImage(*src, &size) : nullptr;
+      if (!bitmap || size.cx <= 0 || size.cy <= 0 || r.right <= r.left || r.bottom <= r.top) break;
+      if (!*image_dc) *image_dc = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(*image_dc, bitmap);
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, *image_dc, 0, 0, size.cx,
+                 size.cy, blend);
+      SelectObject(*image_dc, old);
+      break;
+    }
+    case Fragment::Kind::kField: {
+      HBRUSH white = CreateSolidBrush(0xFFFFFF);
+      FillRect(dc, &r, white);
+      DeleteObject(white);
+      HBRUSH grey = CreateSolidBrush(kFieldBorder);
+      FrameRect(dc, &r, grey);
+      DeleteObject(grey);
+      if (!f.text.empty() || !f.node->value.empty()) {
+        const std::u16string& label = f.node->value.empty() ? f.text : f.node->value;
+        HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
+        SetTextColor(dc, f.style->color);
+        RECT inner{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+        ExtTextOutW(dc, inner.left, inner.top, ETO_CLIPPED, &inner, label.data(),
+                    static_cast<UINT>(label.size()), nullptr);
+        SelectObject(dc, old);
+      }
+      break;
+    }
+  }
+}
+
+bool HtmlLayout::PaintMarqueeContent(HDC dc, size_t block, size_t index, POINT at) const {
+  if (block >= blocks_.size() || index >= blocks_[block].marquees.size()) return false;
+  const MarqueeBox& m = blocks_[block].marquees[index];
+  const int top = blocks_[block].top;
+  const RECT box{m.box.left, m.box.top + top, m.box.right, m.box.bottom + top};
+  auto meets_box = [&](RECT r) {
+    RECT both{};
+    return IntersectRect(&both, &r, &box) != FALSE;
+  };
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const Block& other = blocks_[b];
+    for (const Fragment& f : other.fragments) {
+      if (b == block && f.marquee == static_cast<int>(index)) {
+        if (f.kind == Fragment::Kind::kImage || f.kind == Fragment::Kind::kField) return false;
+        continue;
+      }
+      RECT r{};
+      if (f.marquee >= 0 && static_cast<size_t>(f.marquee) < other.marquees.size()) {
+        r = other.marquees[static_cast<size_t>(f.marquee)].box;  // moves anywhere in its box
+      } else {
+        r = f.rect;
+        // A slanted or overhanging glyph's ink may stand out of its text's box at the sides;
+        // a line's height takes in the font's ascent and descent.
+        if (f.kind == Fragment::Kind::kText) InflateRect(&r, (r.bottom - r.top) / 2, 0);
+      }
+      OffsetRect(&r, 0, other.top);
+      if (meets_box(r)) return false;
+    }
+  }
+  SetBkMode(dc, TRANSPARENT);
+  HDC image_dc = nullptr;
+  for (const Fragment& f : blocks_[block].fragments) {
+    if (f.marquee != static_cast<int>(index)) continue;
+    RECT r = f.rect;
+    OffsetRect(&r, at.x - m.box.left, at.y - m.box.top);
+    DrawFragment(dc, f, r, RECT{0, 0, 0, 0}, &image_dc);
+  }
+  if (image_dc) DeleteDC(image_dc);
+  return true;
+}
+
 void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from,
                        TextPoint selection_to) const {
   if (selection_to < selection_from) std::swap(selection_from, selection_to);
@@ -863,7 +965,8 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selecti
       if (r.bottom < view.top || r.top > view.bottom) continue;
       // The selected part of a text or a picture: [from, to) in units, highlighted behind it.
       RECT picked{0, 0, 0, 0};
-      if (selection && f.node && (f.kind == Fragment::Kind::kText || f.kind == Fragment::Kind::kImage)) {
+      if (selection && f.node &&
+          (f.kind == Fragment::Kind::kText || f.kind == Fragment::Kind::kImage)) {
         const size_t units = f.kind == Fragment::Kind::kText ? f.text.size() : 1;
         const TextPoint start{block, fi, 0}, end{block, fi, units};
         if (selection_from < end && start < selection_to) {
@@ -883,64 +986,7 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selecti
           }
         }
       }
-      switch (f.kind) {
-        case Fragment::Kind::kFill: {
-          HBRUSH brush = CreateSolidBrush(f.color);
-          FillRect(dc, &r, brush);
-          DeleteObject(brush);
-          break;
-        }
-        case Fragment::Kind::kFrame: {
-          HBRUSH brush = CreateSolidBrush(f.color);
-          FrameRect(dc, &r, brush);
-          DeleteObject(brush);
-          break;
-        }
-        case Fragment::Kind::kText: {
-          HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
-          SetTextColor(dc, f.style->color);
-          TextOutW(dc, r.left, r.top, f.text.data(), static_cast<int>(f.text.size()));
-          if (picked.right > picked.left) {
-            SetTextColor(dc, kSelectedTextColor);
-            ExtTextOutW(dc, r.left, r.top, ETO_CLIPPED, &picked, f.text.data(),
-                        static_cast<UINT>(f.text.size()), nullptr);
-          }
-          SelectObject(dc, old);
-          break;
-        }
-        case Fragment::Kind::kImage: {
-          const std::string* src = f.node->Attribute("src");
-          SIZE size{0, 0};
-          HBITMAP bitmap = (src && images_) ? images_->FindImage(*src, &size) : nullptr;
-          if (!bitmap || size.cx <= 0 || size.cy <= 0 || r.right <= r.left || r.bottom <= r.top)
-            break;
-          if (!image_dc) image_dc = CreateCompatibleDC(dc);
-          HGDIOBJ old = SelectObject(image_dc, bitmap);
-          BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-          AlphaBlend(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, image_dc, 0, 0, size.cx,
-                     size.cy, blend);
-          SelectObject(image_dc, old);
-          break;
-        }
-        case Fragment::Kind::kField: {
-          HBRUSH white = CreateSolidBrush(0xFFFFFF);
-          FillRect(dc, &r, white);
-          DeleteObject(white);
-          HBRUSH grey = CreateSolidBrush(kFieldBorder);
-          FrameRect(dc, &r, grey);
-          DeleteObject(grey);
-          if (!f.text.empty() || !f.node->value.empty()) {
-            const std::u16string& label = f.node->value.empty() ? f.text : f.node->value;
-            HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
-            SetTextColor(dc, f.style->color);
-            RECT inner{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
-            ExtTextOutW(dc, inner.left, inner.top, ETO_CLIPPED, &inner, label.data(),
-                        static_cast<UINT>(label.size()), nullptr);
-            SelectObject(dc, old);
-          }
-          break;
-        }
-      }
+      DrawFragment(dc, f, r, picked, &image_dc);
     }
   }
   if (image_dc) DeleteDC(image_dc);

@@ -111,6 +111,13 @@ class HtmlLayout {
   // How far a marquee's content is moved (right, or down, in pixels); unset, it is not moved.
   void SetMarqueeOffset(const HtmlNode* marquee, int offset) { marquee_offsets_[marquee] = offset; }
   void ForgetMarqueeOffsets() { marquee_offsets_.clear(); }
+  // Draws the content of marquee `index` of block `block`, not moved and not clipped, with the
+  // box's top-left at `at` in `dc` (over whatever `dc` holds). False, drawing nothing, when
+  // the box shows more than that content over the document's background: another element
+  // overlapping it, or content other than text, fills and frames (a picture that may still
+  // arrive, a field). Where it is true, every step of the marquee looks like a window onto
+  // that drawing over the background, and can be copied from it.
+  bool PaintMarqueeContent(HDC dc, size_t block, size_t index, POINT at) const;
   // The first block laid out again since the last call (block_count() when none was), and the
   // count restarts: places in blocks before it are still where they were.
   size_t TakeFirstChangedBlock() {
@@ -120,7 +127,7 @@ class HtmlLayout {
   }
   // The right edge of each unit of a text fragment, relative to its left.
   std::vector<int> CharacterEdges(const Fragment& fragment) const;
-  size_t layouts_done() const { return layouts_done_; }  // blocks laid out since creation
+  size_t layouts_done() const { return layouts_done_; }      // blocks laid out since creation
   size_t words_measured() const { return words_measured_; }  // text measured, not remembered
 
   struct Font {
@@ -155,6 +162,10 @@ class HtmlLayout {
   // False when its children no longer make up one block as they did (nothing is changed then).
   bool RelayBlock(const HtmlDocument& doc, size_t k);
   size_t BlockOfChild(size_t child) const;
+  // Draws one fragment at `r` (device coordinates of `dc`), the part `picked` highlighted as
+  // selected; *image_dc is a memory DC made on the first picture, for the caller to delete.
+  void DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RECT& picked,
+                    HDC* image_dc) const;
   // The width of `text` in the font of `style`, measured once per font and text.
   int MeasureWord(const ComputedStyle& style, std::u16string_view text);
 

@@ -70,7 +70,9 @@ LRESULT HtmlViewProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new HtmlView(hwnd)));
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
-  HtmlView* view = HtmlView::FromHandle(hwnd);
+  // This is the class's own procedure: the window is a view, no need to ask its class name
+  // (as FromHandle does) at every message.
+  HtmlView* view = reinterpret_cast<HtmlView*>(GetWindowLongPtrW(hwnd, 0));
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, 0, 0);
     delete view;
@@ -453,9 +455,11 @@ void HtmlView::FollowMarquees() {
   std::vector<Marquee> found;
   const uint64_t now = GetTickCount64();
   for (size_t block : layout_.MarqueeBlocks()) {
+    int index = 0;
     for (const html::MarqueeBox& box : layout_.block_marquees(block)) {
       Marquee m;
       m.block = static_cast<int>(block);
+      m.index = index++;
       m.box = box;
       const HtmlNode& node = *box.node;
       const std::string* direction = node.Attribute("direction");
@@ -565,10 +569,71 @@ void HtmlView::OnMarqueeTick() {
   }
 }
 
+HtmlView::Tape::~Tape() {
+  if (!dc) return;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+}
+
+bool HtmlView::PaintFromTape(HDC dc, const RECT& dirty, const RECT& content) {
+  if (has_selection() || selecting_ || IsRectEmpty(&dirty)) return false;
+  for (Marquee& m : marquees_) {
+    if (m.box.vertical) continue;
+    const int top = layout_.block_top(static_cast<size_t>(m.block)) - scroll_y_;
+    const RECT box{m.box.box.left + content.left, m.box.box.top + top + content.top,
+                   m.box.box.right + content.left, m.box.box.bottom + top + content.top};
+    RECT in_box{}, in_content{};
+    if (!IntersectRect(&in_box, &dirty, &box) || !EqualRect(&in_box, &dirty) ||
+        !IntersectRect(&in_content, &box, &content) || !EqualRect(&in_content, &box))
+      continue;
+    const int width = box.right - box.left, height = box.bottom - box.top;
+    if (!m.tape) {
+      m.tape = std::make_shared<Tape>();
+      // Room for the content wherever it reaches, and for the background it moves in from.
+      const int reach = std::max(m.box.extent, m.box.reach_to - m.box.box.left);
+      const int64_t tape_width = 2 * static_cast<int64_t>(width) + std::max(0, reach);
+      // A very long text is painted step by step rather than kept as a picture.
+      constexpr int64_t kMostTapeBytes = 8 << 20;
+      if (width > 0 && height > 0 && tape_width * height * 4 <= kMostTapeBytes) {
+        HDC tape_dc = CreateCompatibleDC(dc);
+        HBITMAP bitmap =
+            tape_dc ? CreateCompatibleBitmap(dc, static_cast<int>(tape_width), height) : nullptr;
+        if (bitmap) {
+          m.tape->old = SelectObject(tape_dc, bitmap);
+          Fill(tape_dc, RECT{0, 0, static_cast<LONG>(tape_width), height}, layout_.background());
+          if (layout_.PaintMarqueeContent(tape_dc, static_cast<size_t>(m.block),
+                                          static_cast<size_t>(m.index), POINT{width, 0})) {
+            m.tape->dc = tape_dc;
+            m.tape->bitmap = bitmap;
+            m.tape->width = static_cast<int>(tape_width);
+            tape_dc = nullptr;
+          } else {
+            SelectObject(tape_dc, m.tape->old);
+            DeleteObject(bitmap);
+          }
+        }
+        if (tape_dc) DeleteDC(tape_dc);
+      }
+    }
+    if (!m.tape->dc) return false;
+    // The tape's column `width` lies at the box's left when the content is not moved.
+    const int from = width - m.offset;
+    if (from < 0 || from + width > m.tape->width) return false;
+    if (!BitBlt(dc, dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top,
+                m.tape->dc, from + dirty.left - box.left, dirty.top - box.top, SRCCOPY))
+      return false;
+    ++marquee_paints_copied_;
+    return true;
+  }
+  return false;
+}
+
 std::vector<HtmlView::MarqueeState> HtmlView::Marquees() {
   EnsureLayout();
   std::vector<MarqueeState> states;
-  for (const Marquee& m : marquees_) states.push_back(MarqueeState{m.box.node, m.offset, m.running});
+  for (const Marquee& m : marquees_)
+    states.push_back(MarqueeState{m.box.node, m.offset, m.running});
   return states;
 }
 
@@ -582,6 +647,11 @@ void HtmlView::OnPaint() {
   GetClientRect(hwnd_, &client);
   RECT content = client;
   if (!scroll_bar_hidden()) content.right -= kScrollBarWidth;
+  // A marquee's step repaints a band of its box only.
+  if (PaintFromTape(dc, ps.rcPaint, content)) {
+    EndPaint(hwnd_, &ps);
+    return;
+  }
   Fill(dc, content, layout_.background());
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, content.left, content.top, content.right, content.bottom);

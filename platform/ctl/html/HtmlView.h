@@ -128,6 +128,8 @@ class HtmlView : private html::ImageSource {
   };
   std::vector<MarqueeState> Marquees();
   static constexpr UINT_PTR kMarqueeTimer = 0x4D51;
+  // Paints of a marquee's box copied from its content drawn once, rather than drawn again.
+  size_t marquee_paints_copied() const { return marquee_paints_copied_; }
 
   // Decoded pictures are kept for at most kMaxImages addresses and kMaxImageBytes of pixels;
   // the least recently used go first (a picture still loading stays).
@@ -168,8 +170,22 @@ class HtmlView : private html::ImageSource {
   void OnSelectingMove(POINT client);
   void FollowMarquees();
   void OnMarqueeTick();
+  // A marquee's content drawn once over the background, with a box's width of background on
+  // either side: the box at any offset is a window onto it, so a step copies instead of
+  // drawing the text again.
+  struct Tape {
+    Tape() = default;
+    Tape(const Tape&) = delete;
+    Tape& operator=(const Tape&) = delete;
+    ~Tape();
+    HDC dc = nullptr;  // null: the box shows more than its content, steps are painted
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int width = 0;
+  };
   struct Marquee {
     int block = 0;
+    int index = 0;  // among the block's marquees
     html::MarqueeBox box;
     int amount = 6;
     int delay_ms = 85;
@@ -178,11 +194,16 @@ class HtmlView : private html::ImageSource {
     int offset = 0;
     bool running = true;
     uint64_t last_ms = 0;
+    std::shared_ptr<Tape> tape;  // made at the first step painted; a new layout drops it
   };
+  // Paints `dirty` from a marquee's tape when it lies inside one marquee's box; false when it
+  // must be painted in full.
+  bool PaintFromTape(HDC dc, const RECT& dirty, const RECT& content);
   void InvalidateMoved(const Marquee& m, const RECT& box, int old_offset);
   std::vector<Marquee> marquees_;
-  UINT marquee_period_ = 0;  // the running timer's period; 0 when it is stopped
+  UINT marquee_period_ = 0;       // the running timer's period; 0 when it is stopped
   bool marquees_changed_ = true;  // blocks were laid out anew since the marquees were found
+  size_t marquee_paints_copied_ = 0;
 
   struct Image {
     HBITMAP bitmap = nullptr;
@@ -212,7 +233,7 @@ class HtmlView : private html::ImageSource {
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;
   const html::HtmlNode* focused_ = nullptr;
-  size_t focused_child_ = 0;  // the body child that holds the focused field
+  size_t focused_child_ = 0;        // the body child that holds the focused field
   html::TextPoint selection_from_;  // where the drag began
   html::TextPoint selection_to_;    // where it is now
   bool selecting_ = false;

@@ -26,8 +26,8 @@ class HtmlMarqueeTest : public ::testing::Test {
     HWND hwnd = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
                                 kHeight, nullptr, nullptr, nullptr, nullptr);
     HtmlView* view = HtmlView::FromHandle(hwnd);
-    view->Write(CString(u"<body style=\"margin:0\"><dt style=\"height:30px\">above</dt>" +
-                        marquee + u"<dt>below</dt>"));
+    view->Write(CString(u"<body style=\"margin:0\"><dt style=\"height:30px\">above</dt>" + marquee +
+                        u"<dt>below</dt>"));
     harness_.RunUntilIdle();
     return view;
   }
@@ -56,8 +56,10 @@ TEST_F(HtmlMarqueeTest, ContentMovesByItsAmountEveryDelayInItsDirection) {
   const Case cases[] = {
       {"the defaults: left, 6 pixels every 85 ms", u"<marquee>some moving words</marquee>", true,
        85, -6},
-      {"right, 2 pixels every 100 ms", u"<marquee direction=right scrollamount=2 "
-       u"scrolldelay=100>words</marquee>", false, 100, 2},
+      {"right, 2 pixels every 100 ms",
+       u"<marquee direction=right scrollamount=2 "
+       u"scrolldelay=100>words</marquee>",
+       false, 100, 2},
       {"a delay below 60 ms is 60 ms", u"<marquee scrollamount=2 scrolldelay=1>words</marquee>",
        true, 60, -2},
       {"... unless truespeed", u"<marquee scrollamount=1 scrolldelay=20 truespeed>w</marquee>",
@@ -80,8 +82,9 @@ TEST_F(HtmlMarqueeTest, ContentMovesByItsAmountEveryDelayInItsDirection) {
 }
 
 TEST_F(HtmlMarqueeTest, ItComesRoundUntilItsLoopsAreDoneAndRepaintsOnlyItsBox) {
-  HtmlView* view = NewView(u"<marquee loop=2 scrollamount=50 scrolldelay=100 "
-                           u"height=20>round</marquee>");
+  HtmlView* view = NewView(
+      u"<marquee loop=2 scrollamount=50 scrolldelay=100 "
+      u"height=20>round</marquee>");
   const int extent = Extent(view);
   // Out at the left after this many steps, then in again from the right.
   const int steps_per_round = (kBoxWidth + extent + 49) / 50;
@@ -112,14 +115,34 @@ TEST_F(HtmlMarqueeTest, ItComesRoundUntilItsLoopsAreDoneAndRepaintsOnlyItsBox) {
 }
 
 // Painting only the moved part leaves the picture a whole repaint gives, step after step and
-// when the content comes round again, in every direction.
+// when the content comes round again, in every direction. Across, plain content over the
+// background is copied from one drawing of it; what else shows in the box is drawn each step.
 TEST_F(HtmlMarqueeTest, RepaintingWhatMovedLeavesNoTrace) {
-  const char* const kDirections[] = {"left", "right", "up", "down"};
-  for (const char* name : kDirections) {
-    const std::u16string direction(name, name + std::char_traits<char>::length(name));
-    HtmlView* view = NewView(std::u16string(u"<marquee scrollamount=7 scrolldelay=60 height=40 "
-                                            u"direction=") +
-                             direction + u"><i>Wf</i> <b>moving</b> text</marquee>");
+  struct Case {
+    const char* direction;
+    std::u16string content;
+    std::u16string around;  // an element the marquee is put in, if any
+    bool copied;
+  };
+  const std::u16string text = u"<i>Wf</i> <b>moving</b> text";
+  const Case cases[] = {
+      {"left", text, u"", true},
+      {"right", text, u"", true},
+      {"up", text, u"", false},
+      {"down", text, u"", false},
+      {"left", u"<span style=\"background-color:#00ff00\">on green</span> and not", u"", true},
+      {"left", text + u" <img src=\"missing.png\" width=8 height=8>", u"", false},
+      {"left", text, u"div style=\"background-color:#ff0000\"", false},
+  };
+  for (const Case& c : cases) {
+    const std::u16string direction(c.direction,
+                                   c.direction + std::char_traits<char>::length(c.direction));
+    SCOPED_TRACE(std::string(c.direction) + (c.copied ? ", copied: " : ", drawn: ") +
+                 std::string(c.content.begin(), c.content.end()).substr(0, 40));
+    const std::u16string marquee = u"<marquee scrollamount=7 scrolldelay=60 height=40 direction=" +
+                                   direction + u">" + c.content + u"</marquee>";
+    HtmlView* view =
+        NewView(c.around.empty() ? marquee : u"<" + c.around + u">" + marquee + u"</div>");
     HWND hwnd = view->hwnd();
     platform::wnd::PaintTree(hwnd);
     for (int step = 0; step < 70; ++step) {
@@ -134,7 +157,16 @@ TEST_F(HtmlMarqueeTest, RepaintingWhatMovedLeavesNoTrace) {
       InvalidateRect(hwnd, nullptr, FALSE);
       platform::wnd::PaintTree(hwnd);
       const std::vector<uint32_t> whole(pixels, pixels + height * stride / 4);
-      ASSERT_TRUE(stepped == whole) << name << ", step " << step;
+      ASSERT_TRUE(stepped == whole) << "step " << step;
+    }
+    EXPECT_EQ(view->marquee_paints_copied() >= 70, c.copied) << view->marquee_paints_copied();
+    // A selection is drawn over the text: the steps are drawn again while there is one.
+    if (c.copied) {
+      view->SelectAll();
+      const size_t copied = view->marquee_paints_copied();
+      harness_.Advance(60 * 5);
+      platform::wnd::PaintTree(hwnd);
+      EXPECT_EQ(view->marquee_paints_copied(), copied);
     }
     DestroyWindow(hwnd);
   }
