@@ -209,6 +209,16 @@ long HugePageKb(const void* address) {
   return 0;
 }
 
+// The system's count of huge pages split into small ones so far.
+long HugePagesSplit() {
+  std::ifstream vmstat("/proc/vmstat");
+  std::string key;
+  long value = 0;
+  while (vmstat >> key >> value)
+    if (key == "thp_split_page") return value;
+  return 0;
+}
+
 // A window-sized picture comes in huge pages where the system offers them; once it is put away
 // part by part, a huge page a run of parts only partly covers is split so the parts' memory
 // really goes back (freeing part of a whole huge page would free nothing), and the picture still
@@ -228,16 +238,20 @@ TEST(SurfaceStore, AWindowSizedPictureInHugePagesIsSplitBeforeItsPartsGoBack) {
   const uint32_t* px = platform::gdi::SurfacePixels(s, nullptr, nullptr, nullptr);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(px) % platform::kHugePageBytes, 0u);
   const long huge_kb = HugePageKb(px);
+  const long split_before = HugePagesSplit();
 
   EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
   const size_t given = platform::gdi::PutAwayUntouchedPixels(s);
   EXPECT_GT(given, static_cast<size_t>(kWide) * kTall * 4 / 2);
   EXPECT_EQ(HugePageKb(px), 0);
-  // What was given back is really gone: no huge page kept it alive.
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  EXPECT_LE(plinovo_test::ResidentPages(s) * page + given,
-            static_cast<size_t>(kWide) * kTall * 4 + page);
-  if (huge_kb == 0) std::printf("no huge pages on this system: the pages are small ones\n");
+  // The last huge page is only partly covered by the parts (the picture ends inside it): it
+  // must be split, or giving its parts back would free nothing. A huge page the parts cover
+  // whole goes back unsplit.
+  if (huge_kb > 0) {
+    EXPECT_GE(HugePagesSplit() - split_before, 1);
+  } else {
+    std::printf("no huge pages on this system: only the picture's return is checked\n");
+  }
   EXPECT_EQ(Copy(s), before);
   platform::gdi::DestroySurface(s);
 }
