@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/base/zip_library.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/FileContents.h"
+#include "tests/forked_child.h"
 
 namespace app_test {
 namespace {
@@ -220,7 +222,7 @@ TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextSt
   const std::string shadow = root_ + "/shadow";
   const std::set<std::string> old_tree{"gift", "gift/old.gif", "Face", "Face/face.xml"};
   const std::set<std::string> new_tree{"gift", "gift/new.gif", "Face", "Face/face.xml"};
-  int saw_old = 0, saw_new = 0;
+  int saw_old = 0, saw_new = 0, hung = 0;
   for (int step = 1;; ++step) {
     SCOPED_TRACE("killed after step " + std::to_string(step));
     ASSERT_LT(step, 50) << "the install never ended";
@@ -232,8 +234,18 @@ TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextSt
       SetResourceSwapProbe(KillAtStep);
       _exit(InstallResourcePack(Win(zip_), Win(target_), Win(shadow)) ? 0 : 1);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::optional<int> ended = plinovo_test::WaitForChild(child, 30000);
+    if (!ended) {
+      // Stuck on a lock another thread held at the fork: put the folders back, this step again.
+      ASSERT_LT(++hung, 5) << "the installing process hung";
+      RecoverResourceInstall(Win(target_), Win(shadow));
+      fs::remove_all(target_);
+      WriteAll(target_ + "/gift/old.gif", "old gift");
+      WriteAll(target_ + "/Face/face.xml", "old faces");
+      --step;
+      continue;
+    }
+    const int status = *ended;
     const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
 

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "shell/HttpUtil.h"
 #include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/forked_child.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/http_resources.h"
 
@@ -191,17 +193,23 @@ void KillAfterTheFirstFolderOfTwoMovedAside(int step) {
 TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPackAlone) {
   const std::string pack = sitesim::GoodResourcePack();
   std::ofstream(fs::path(dir_) / "cut.zip", std::ios::binary) << pack;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    SetResourceSwapProbe(KillAfterTheFirstFolderOfTwoMovedAside);
-    InstallResourcePack(CString(platform::WindowsPath(dir_ + "/cut.zip").c_str()),
-                        CString(platform::WindowsPath(series_.string()).c_str()), CString());
-    _exit(0);
+  std::optional<int> status;
+  for (int attempt = 0; attempt < 5 && !status; ++attempt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetResourceSwapProbe(KillAfterTheFirstFolderOfTwoMovedAside);
+      InstallResourcePack(CString(platform::WindowsPath(dir_ + "/cut.zip").c_str()),
+                          CString(platform::WindowsPath(series_.string()).c_str()), CString());
+      _exit(0);
+    }
+    // A child stuck on a lock another thread held at the fork is killed and started again.
+    status = plinovo_test::WaitForChild(child, 30000);
+    if (!status)
+      RecoverResourceInstall(CString(platform::WindowsPath(series_.string()).c_str()), CString());
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_TRUE(status) << "the installing process hung";
+  ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
   ASSERT_FALSE(fs::exists(series_ / "Face")) << "the kill came at another step";
 
   StartSite(R"({"resources": {"pack": "good"}})");

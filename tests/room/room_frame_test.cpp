@@ -26,6 +26,7 @@
 #include "shell/CCryptIniFile.h"
 #include "shell/CEnvConfig.h"
 #include "shell/FileUtil.h"
+#include "tests/forked_child.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -442,7 +443,7 @@ TEST_F(RoomSettingsTest, ASaveKilledHalfwayLeavesOneWholeSet) {
                             u"lfUnderline"};
   const int values[2][13] = {{0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 400, 0, 0},
                              {1, 1, 1, 1, 1, 1, 1, 1, 0xFFFFFF, 20, 700, 1, 1}};
-  int mixed = 0;
+  int mixed = 0, hung = 0;
   for (int round = 0; round < 40; ++round) {
     Remove();
     int ready[2];
@@ -462,14 +463,20 @@ TEST_F(RoomSettingsTest, ASaveKilledHalfwayLeavesOneWholeSet) {
       }
     }
     ::close(ready[1]);
-    char byte = 0;
-    const bool started = ::read(ready[0], &byte, 1) == 1;
+    const bool started = plinovo_test::ReadByteWithin(ready[0], 10000);
     ::close(ready[0]);
+    if (!started) {
+      // Stuck on a lock another thread of this program held at the fork: this round again.
+      ::kill(child, SIGKILL);
+      ::waitpid(child, nullptr, 0);
+      ASSERT_LT(++hung, 5) << "the saving process never saved twice";
+      --round;
+      continue;
+    }
     // A different moment of the save each round.
     std::this_thread::sleep_for(std::chrono::microseconds(round * 397 % 3000));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    ASSERT_TRUE(started) << "the saving process ended early";
     int seen[2] = {0, 0};
     for (int k = 0; k < 13; ++k) {
       const int value =
