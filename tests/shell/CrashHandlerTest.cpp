@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include "shell/CrashHandler.h"
 #include "shell/CrashSignal.h"
 #include "shell/LobbyServices.h"
+#include "tests/forked_child.h"
 #include "tests/platform/temp_dir.h"
 
 // Sanitizer builds: let the handler under test take SIGSEGV instead of the sanitizer's own.
@@ -53,10 +55,10 @@ class CrashHandlerTest : public ::testing::Test {
       crash();
       _exit(99);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const std::optional<int> status = plinovo_test::WaitForChild(child, 30000);
+    EXPECT_TRUE(status) << "the crashing child hung";
     last_child_ = child;
-    return status;
+    return status.value_or(0);
   }
   std::string Program() const { return folders_.Exe() + "/CrashDumper.exe"; }
   // The zelmodumps folder: the temporary folder is itself a private folder of the user.
