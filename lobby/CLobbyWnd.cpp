@@ -1,15 +1,16 @@
 #include "lobby/CLobbyWnd.h"
 
-#include "client/OptionsDialog.h"
-#include "lobby/CSplitWnd.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "client/LobbyWndMessages.h"
+#include "client/OptionsDialog.h"
+#include "lobby/CSplitWnd.h"
 #include "lobby/LobbyListMessages.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyResourceMessages.h"
 #include "lobby/LobbyWebRequests.h"
-#include "client/LobbyWndMessages.h"
 #include "platform/wnd/CWndDC.h"
+#include "platform/wnd/message_loop.h"
 #include "platform/wnd/system_metrics.h"
 #include "shell/CEnvConfig.h"
 #include "ui/CHtmlCtrl.h"
@@ -19,6 +20,7 @@ ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_LOBBY_READY, OnLobbyReady)
 ON_MESSAGE(WM_LOBBY_BIND_SCHEME, OnBindScheme)
+ON_MESSAGE(WM_LOBBY_START, OnLobbyStart)
 ON_MESSAGE(WM_LOBBY_CHANGE_SCORE, OnChangeScore)
 ON_MESSAGE(WM_HOST_ROOM_REQUEST, OnRoomRequest)
 ON_MESSAGE(WM_LOBBY_LAUNCH_TEXT, OnLaunchText)
@@ -97,8 +99,6 @@ static CString SkinRootOf(const CString& series_root) {
 
 int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
   if (CWnd::OnCreate(create) == -1) return -1;
-  StartSiteQuery();
-  SetTimer(kLobbySiteQueryTimer, kLobbySiteQueryDelayMs, nullptr);
   m_skinRoot = SkinRootOf(GetSeriesRootDir());
   InitLayout();
   LoadHeadImages();
@@ -107,7 +107,18 @@ int CLobbyWnd::OnCreate(LPCREATESTRUCT create) {
   CreateFace();
   CreateZonePanel();
 
-  if (RunSingleInstance()) PostMessage(WM_LOBBY_READY, 0, 0);
+  // The site query's thread and the login dialog (its pictures, fonts and painting) wait
+  // until the lobby has been painted and shown.
+  const WPARAM show_login = RunSingleInstance() ? 1 : 0;
+  if (!platform::wnd::PostWhenIdle(m_hWnd, WM_LOBBY_START, show_login, 0))
+    OnLobbyStart(show_login, 0);
+  return 0;
+}
+
+LRESULT CLobbyWnd::OnLobbyStart(WPARAM show_login, LPARAM) {
+  StartSiteQuery();
+  SetTimer(kLobbySiteQueryTimer, kLobbySiteQueryDelayMs, nullptr);
+  if (show_login != 0) OnLobbyReady(0, 0);
   return 0;
 }
 

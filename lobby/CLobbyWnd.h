@@ -46,6 +46,9 @@ class CSysMsgDlg;
 constexpr UINT WM_LOBBY_READY = 1132;  // wParam 0 or 2, lParam 1: back from a logout
 // Registers the program's URL scheme once the first window is painted.
 constexpr UINT WM_LOBBY_BIND_SCHEME = WM_APP + 0x201;
+// Starts the site query and, with wParam 1, shows the login dialog: posted once the lobby
+// window exists and taken when the loop is first idle, so the lobby paints and goes up first.
+constexpr UINT WM_LOBBY_START = WM_APP + 0x202;
 constexpr UINT kLobbySiteQueryTimer = 706;
 constexpr UINT kLobbySiteQueryDelayMs = 3000;
 // Command id of the login dialog's login button (the automatic login posts it).
@@ -119,6 +122,7 @@ class CLobbyWnd : public CWnd {
   // 1132: shows the login dialog, loads the settings, the one automatic login.
   afx_msg LRESULT OnLobbyReady(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnBindScheme(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnLobbyStart(WPARAM show_login, LPARAM lparam);
   // 1198: a launch URL handed over by the main window (heap text, freed here).
   afx_msg LRESULT OnLaunchText(WPARAM wparam, LPARAM lparam);
   // 1189: a room request text (heap text): passed on as an HTML command to this window.

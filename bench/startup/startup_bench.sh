@@ -7,7 +7,8 @@
 # round to round. Both print "startup <phase> wall_ns=.. process_cpu_ns=.." lines; the time to
 # the first painted window is the mark's wall clock minus the launch's, and the CPU time is the
 # whole process's CPU clock at that mark (the dynamic loader and static initialisers included,
-# every thread). Per phase it prints the process CPU time spent since the previous mark, so the
+# every thread). The client's login dialog, which goes up after the first window, is timed the
+# same way beside it (its second window painted). Per phase it prints the process CPU time spent since the previous mark, so the
 # phases add up to the CPU time at the first paint. min/median/max over the rounds, the client /
 # yardstick ratio per round (goal <= 1.5) and the load average.
 #
@@ -57,10 +58,11 @@ launch_client() {
   client_pid=$!
 }
 
-# Waits (bounded) until log $1 shows the first painted window; false when it did not come.
+# Waits (bounded) until log $1 shows the mark "$2 window painted" (first by default); false
+# when it did not come.
 wait_first_paint() {
   for _ in $(seq 1 600); do
-    grep -q '^startup first window painted ' "$1" 2>/dev/null && return 0
+    grep -q "^startup ${2:-first} window painted " "$1" 2>/dev/null && return 0
     sleep 0.05
   done
   return 1
@@ -74,6 +76,8 @@ one_launch() {
   if [ "$who" = client ]; then
     launch_client "$run"
     wait_first_paint "$run/client.log" || fail "the client painted no window: $(tail -5 "$run/client.log")"
+    # The login dialog is the second window painted; a round without it still counts.
+    wait_first_paint "$run/client.log" second || echo "startup bench: no login dialog in round $round" >&2
     stop_pid "$client_pid"; client_pid=""
     cp "$run/client.log" "$run/trace.log"
   else
@@ -124,6 +128,7 @@ awk -F'|' -v rounds="$rounds" '
     if (!((who, phase) in seen)) { seen[who, phase] = 1; order[who, ++np[who]] = phase }
     pc[who, phase, ++pn[who, phase]] = d
     if ($3 == "first window painted") { fw[who, r] = wall; fc[who, r] = cpu }
+    if ($3 == "second window painted") { sw[who, r] = wall; sc[who, r] = cpu }
   }
   END {
     for (w = 1; w <= 2; w++) {
@@ -133,6 +138,10 @@ awk -F'|' -v rounds="$rounds" '
       n = 0; for (r = 1; r <= rounds; r++) if ((who, r) in fc) { n++; a[n] = fc[who, r] }
       printf "  %-9s process CPU ms at the first paint:     %s\n", who, show(a, n)
     }
+    n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in sw) { n++; a[n] = sw["client", r] }
+    if (n) printf "  client    launch to the login dialog, wall ms:  %s\n", show(a, n)
+    n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in sc) { n++; a[n] = sc["client", r] }
+    if (n) printf "  client    process CPU ms at the login dialog:  %s\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fw && ("yardstick", r) in fw) { n++; a[n] = fw["client", r] / fw["yardstick", r] }
     printf "  client / yardstick per round, wall:            %s (goal <= 1.5)\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["client", r] / fc["yardstick", r] }

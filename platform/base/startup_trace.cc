@@ -28,10 +28,4 @@ void StartupMark(const char* phase) {
   std::fflush(stderr);
 }
 
-void StartupMarkOnce(bool& once, const char* phase) {
-  if (once || !Traced()) return;
-  once = true;
-  StartupMark(phase);
-}
-
 }  // namespace platform::base

@@ -9,7 +9,4 @@ namespace platform::base {
 // Prints "startup <phase> wall_ns=... process_cpu_ns=... thread_cpu_ns=..." when traced.
 void StartupMark(const char* phase);
 
-// The same, but only the first time it is called with `once` still false; sets it.
-void StartupMarkOnce(bool& once, const char* phase);
-
 }  // namespace platform::base

@@ -109,11 +109,19 @@ void SdlWindows::Upload(Entry& e, const PresentStep& step) {
     if (!platform::gdi::SurfacePixelsIn(step.surface, RECT{}, &width, &height, &stride)) return;
     // The server cuts what lies outside the window while the window has not taken a new size.
     PutShared(e, step.surface, UploadRects(step, width, height));
-    platform::base::StartupMarkOnce(first_upload_, "first window painted");
+    MarkPainted(e);
     return;
   }
   UploadThroughSdl(e, step);
-  platform::base::StartupMarkOnce(first_upload_, "first window painted");
+  MarkPainted(e);
+}
+
+void SdlWindows::MarkPainted(Entry& e) {
+  if (e.painted) return;
+  e.painted = true;
+  ++windows_painted_;
+  if (windows_painted_ == 1) platform::base::StartupMark("first window painted");
+  if (windows_painted_ == 2) platform::base::StartupMark("second window painted");
 }
 
 void SdlWindows::PutShared(Entry& e, const platform::gdi::Surface* surface,

@@ -55,6 +55,7 @@ class SdlWindows {
     SDL_Window* window = nullptr;
     unsigned long xwindow = 0;      // when its pixels go through shm_
     std::vector<SDL_Rect> waiting;  // for room in shm_'s segment
+    bool painted = false;           // its pixels went up at least once
   };
   void Create(const PresentStep& step);
   void Upload(Entry& e, const PresentStep& step);
@@ -69,7 +70,9 @@ class SdlWindows {
   std::unordered_map<HWND, Entry> by_hwnd_;
   std::unordered_map<uint32_t, HWND> by_id_;
   X11ShmUpload shm_;
-  bool first_upload_ = false;  // the start-up trace marks only the first
+  // The start-up trace marks the first and the second window whose pixels went up.
+  void MarkPainted(Entry& e);
+  int windows_painted_ = 0;
 };
 
 }  // namespace platform::present
