@@ -33,7 +33,15 @@ BOOL CServerDlg::OnInitDialog() {
 
 void CServerDlg::LoadPicture(const CString& path) {
   m_bmpBack.DeleteObject();
-  m_bmpBack.LoadBitmap(path);
+  m_strPicture = path;
+}
+
+CBitmap& CServerDlg::Picture() {
+  if (!m_strPicture.IsEmpty()) {
+    m_bmpBack.LoadBitmap(m_strPicture);
+    m_strPicture.Empty();
+  }
+  return m_bmpBack;
 }
 
 void CServerDlg::SetText(LPCWSTR text, int mode) {
@@ -47,9 +55,9 @@ void CServerDlg::SetText(LPCWSTR text, int mode) {
 }
 
 void CServerDlg::DrawContent(CDC* dc) {
-  if (m_bmpBack.m_hObject != nullptr) {
-    const CSize size = GetBitmapSize(&m_bmpBack);
-    DrawBitmap(dc, 0, 0, size.cx, size.cy, static_cast<HBITMAP>(m_bmpBack.m_hObject), 0, 0);
+  if (CBitmap& picture = Picture(); picture.m_hObject != nullptr) {
+    const CSize size = GetBitmapSize(&picture);
+    DrawBitmap(dc, 0, 0, size.cx, size.cy, static_cast<HBITMAP>(picture.m_hObject), 0, 0);
   }
   dc->TextOut(kTextOrigin.x, kTextOrigin.y, m_strText);
 }

@@ -36,16 +36,20 @@ class CServerDlg : public CKtvBaseDlg {
   const CString& text() const { return m_strText; }
   int mode() const { return m_nMode; }
   int ticks() const { return m_nTicks; }
-  bool has_picture() const { return m_bmpBack.m_hObject != nullptr; }
+  bool has_picture() { return Picture().m_hObject != nullptr; }
 
  protected:
   afx_msg LRESULT OnHide(WPARAM, LPARAM);
   afx_msg LRESULT OnSkinChanged(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
+  // The popup is made, hidden, with the main window; its picture (a JPEG) is read when first
+  // drawn, so the picture decoders need not start before the main window is painted.
   void LoadPicture(const CString& path);
+  CBitmap& Picture();
 
   CBitmap m_bmpBack;
+  CString m_strPicture;  // still to be read into m_bmpBack
   CString m_strText;
   int m_nMode = 0;
   int m_nTicks = 0;

@@ -1,4 +1,4 @@
-// Image files through gdk-pixbuf; PNG output through cairo.
+// Image files through gdk-pixbuf (plain 24-bit BMPs read directly); PNG output through cairo.
 #include "platform/gdi/image.h"
 
 #include <cairo.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/base/path.h"
+#include "platform/gdi/bmp_file.h"
 #include "platform/gdi/dc.h"
 
 namespace platform::gdi {
@@ -231,6 +232,10 @@ HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
 }
 
 HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+  if (DecodedPicture plain;
+      ReadPlainBmp(native_path, &plain) &&
+      (width <= 0 || height <= 0 || (width == plain.width && height == plain.height)))
+    return BitmapFromPicture(std::move(plain));
   GdkPixbuf* pb = nullptr;
   DecodeFile(native_path, [&pb](GdkPixbuf* decoded) {
     pb = GDK_PIXBUF(g_object_ref(decoded));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/path.h"
+#include "platform/gdi/bmp_file.h"
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/gdi_test_util.h"
 #include "tests/picture_bombs.h"
@@ -150,6 +151,86 @@ TEST_F(ImageTest, BmpThroughLoadImage) {
   EXPECT_EQ(PixelOf(h, 0, 1), RGB(0, 0, 255));
   EXPECT_EQ(PixelOf(h, 1, 1), RGB(0, 255, 0));
   DeleteObject(h);
+}
+
+// A BMP file of `width` x `height` pixels with `bits` bits a pixel (24, or 8 with a grey
+// palette), rows padded to four bytes, bottom-up unless `top_down`; pixel bytes from a seed.
+std::vector<unsigned char> BmpFile(int width, int height, int bits, bool top_down, unsigned seed) {
+  const int palette = bits == 8 ? 256 * 4 : 0;
+  const size_t row = (static_cast<size_t>(width) * bits / 8 + 3) & ~size_t{3};
+  const uint32_t offset = 54 + palette;
+  const uint32_t size = offset + static_cast<uint32_t>(row * height);
+  std::vector<unsigned char> b(size, 0);
+  auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, size);
+  put32(10, offset);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(top_down ? -height : height));
+  b[26] = 1;
+  b[28] = static_cast<unsigned char>(bits);
+  for (int i = 0; i < palette / 4; ++i) b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = i;
+  for (size_t i = offset; i < size; ++i)
+    b[i] = static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16);
+  return b;
+}
+
+// Skin pictures (plain 24-bit BMPs) are read without the picture library: the pixels are those
+// the library gives for the same file, in both row orders and with every row padding; any
+// other BMP, a cut-off one or one over the limits, is left to the library.
+TEST_F(ImageTest, PlainBmpsReadDirectlyGiveThePictureLibrarysPixels) {
+  const struct Case {
+    int width, height, bits;
+    bool top_down, direct;
+  } cases[] = {
+      {1, 1, 24, false, true}, {2, 3, 24, false, true},   {3, 2, 24, true, true},
+      {5, 4, 24, false, true}, {6, 130, 24, false, true}, {7, 3, 8, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.bits << " bits"
+                                    << (c.top_down ? ", top-down" : ""));
+    const std::vector<unsigned char> bytes = BmpFile(
+        c.width, c.height, c.bits, c.top_down, static_cast<unsigned>(c.width * 31 + c.height));
+    const std::string path = PathOf("picture.bmp");
+    Write(path, bytes);
+    platform::gdi::DecodedPicture direct, library;
+    EXPECT_EQ(platform::gdi::ReadPlainBmp(path, &direct), c.direct);
+    ASSERT_TRUE(platform::gdi::DecodePicture(bytes.data(), bytes.size(), &library));
+    if (c.direct) {
+      ASSERT_EQ(direct.width, library.width);
+      ASSERT_EQ(direct.height, library.height);
+      EXPECT_TRUE(direct.pixels == library.pixels);
+    }
+    // Through the file loader: the same colours, whichever way the file was read.
+    HBITMAP loaded = platform::gdi::LoadImageFile(path);
+    ASSERT_NE(loaded, nullptr);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const uint32_t p = library.pixels[static_cast<size_t>(y) * c.width + x];
+        ASSERT_EQ(PixelOf(loaded, x, y), RGB((p >> 16) & 255, (p >> 8) & 255, p & 255));
+      }
+    }
+    DeleteObject(loaded);
+  }
+
+  std::vector<unsigned char> cut = BmpFile(4, 4, 24, false, 1);
+  cut.resize(cut.size() - 1);
+  std::vector<unsigned char> huge = BmpFile(1, 1, 24, false, 1);
+  huge[18 + 2] = 0x01;  // 65,537 pixels wide
+  huge[22 + 2] = 0x01;  // and as many high
+  for (const auto& bytes : {cut, huge}) {
+    const std::string path = PathOf("odd.bmp");
+    Write(path, bytes);
+    platform::gdi::DecodedPicture picture;
+    EXPECT_FALSE(platform::gdi::ReadPlainBmp(path, &picture));
+    EXPECT_TRUE(picture.pixels.empty());
+  }
+  EXPECT_EQ(platform::gdi::LoadImageFile(PathOf("odd.bmp")), nullptr)
+      << "the library refuses it too";
 }
 
 TEST_F(ImageTest, MissingOrBrokenFiles) {
