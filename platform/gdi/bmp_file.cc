@@ -1,5 +1,6 @@
 #include "platform/gdi/bmp_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -42,16 +43,24 @@ bool ReadPlainBmp(const std::string& native_path, DecodedPicture* out) {
   if (pixel_offset < sizeof header || std::fseek(file.get(), pixel_offset, SEEK_SET) != 0)
     return false;
 
-  // Rows of three bytes a pixel (blue, green, red), each padded to four bytes.
+  // Rows of three bytes a pixel (blue, green, red), each padded to four bytes. The pixels are
+  // written once, as they are read (no zeroed block first, no copy of the file).
   const size_t row_bytes = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
-  std::vector<unsigned char> rows(row_bytes * height);
-  if (std::fread(rows.data(), 1, rows.size(), file.get()) != rows.size()) return false;
-  PixelWords pixels(static_cast<size_t>(width) * height);
+  std::vector<unsigned char> row(row_bytes);
+  PixelWords pixels;
+  pixels.reserve(static_cast<size_t>(width) * height);
   for (int32_t y = 0; y < height; ++y) {
-    const unsigned char* in = rows.data() + row_bytes * (bottom_up ? height - 1 - y : y);
-    uint32_t* row = pixels.data() + static_cast<size_t>(y) * width;
+    if (std::fread(row.data(), 1, row_bytes, file.get()) != row_bytes) return false;
+    const unsigned char* in = row.data();
     for (int32_t x = 0; x < width; ++x, in += 3)
-      row[x] = 0xFF000000u | (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0];
+      pixels.push_back(0xFF000000u | (uint32_t{in[2]} << 16) | (uint32_t{in[1]} << 8) | in[0]);
+  }
+  // A bottom-up file gave its rows last first.
+  if (bottom_up) {
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(pixels.begin() + static_cast<ptrdiff_t>(top) * width,
+                       pixels.begin() + static_cast<ptrdiff_t>(top + 1) * width,
+                       pixels.begin() + static_cast<ptrdiff_t>(bottom) * width);
   }
   out->width = width;
   out->height = height;
