@@ -16,6 +16,7 @@ add_library(platform_ctl_basic STATIC
   ${CMAKE_CURRENT_LIST_DIR}/message_box.cc
   ${CMAKE_CURRENT_LIST_DIR}/message_box_window.cc
   ${CMAKE_CURRENT_LIST_DIR}/resource.cc
+  ${CMAKE_CURRENT_LIST_DIR}/plain_string_table.cc
   ${CMAKE_CURRENT_LIST_DIR}/clipboard.cc
   ${CMAKE_CURRENT_LIST_DIR}/CButton.cc
   ${CMAKE_CURRENT_LIST_DIR}/CStatic.cc

@@ -3,11 +3,14 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <climits>
 #include <map>
 #include <set>
 
 #include "platform/base/codepage.h"
+#include "platform/base/file.h"
 #include "platform/base/known_folders.h"
+#include "platform/ctl/plain_string_table.h"
 #include "platform/gdi/image.h"
 
 namespace {
@@ -22,9 +25,13 @@ StringTable& Table() {
   return *table;
 }
 
+// Reads the table from the file: in its plain form directly, else through the XML library.
 bool ParseStringTable(const std::string& native_path, std::map<UINT, CString>& into) {
-  xmlDocPtr doc = xmlReadFile(native_path.c_str(), nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  std::string text;
+  if (!platform::ReadWholeFile(native_path, text) || text.size() > INT_MAX) return false;
+  if (platform::ctl::ReadPlainStringTable(text, &into)) return true;
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), native_path.c_str(),
+                                nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
   if (doc == nullptr) return false;
   const xmlNode* root = xmlDocGetRootElement(doc);
   const bool ok = root != nullptr && xmlStrcmp(root->name, BAD_CAST "STRINGTABLE") == 0;
@@ -33,14 +40,9 @@ bool ParseStringTable(const std::string& native_path, std::map<UINT, CString>& i
     xmlChar* id = xmlGetProp(node, BAD_CAST "id");
     xmlChar* value = xmlGetProp(node, BAD_CAST "value");
     UINT number = 0;
-    bool digits = id != nullptr && id[0] != 0;
-    for (const xmlChar* c = id; digits && *c; ++c) {
-      digits = *c >= '0' && *c <= '9' && number <= 0x0FFFFFFF;
-      number = number * 10 + static_cast<UINT>(*c - '0');
-    }
-    if (digits)
-      into[number] = CString(platform::Utf8ToUtf16(
-          value != nullptr ? reinterpret_cast<const char*>(value) : ""));
+    if (id != nullptr && platform::ctl::ParseStringId(reinterpret_cast<const char*>(id), &number))
+      into[number] = CString(
+          platform::Utf8ToUtf16(value != nullptr ? reinterpret_cast<const char*>(value) : ""));
     xmlFree(id);
     xmlFree(value);
   }
