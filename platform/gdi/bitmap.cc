@@ -1,6 +1,7 @@
 // Bitmaps, DIBs, pixels and the blits.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 
@@ -104,6 +105,34 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
         return;
       }
       for (int tx = from; tx < to; ++tx) row[tx] = conv(srow[tx + shift]);
+    });
+    return;
+  }
+  if (uses_source && code == 0xCC) {
+    // A stretched copy (a skin's frame stretches edges and middles of a few pixels across a
+    // whole window): each destination column's source column is worked out once, and a source
+    // one pixel wide fills the row with one colour.
+    std::vector<int> columns(static_cast<size_t>(w));  // -1: outside the source bitmap
+    for (int i = 0; i < w; ++i) {
+      int k = StretchIndex(i, w, sw);
+      if (mirror_x) k = sw - 1 - k;
+      const int sxx = sx + k;
+      columns[static_cast<size_t>(i)] = sxx < 0 || sxx >= st.width ? -1 : sxx;
+    }
+    ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
+      int j = StretchIndex(ty - y, h, sh);
+      if (mirror_y) j = sh - 1 - j;
+      const int syy = sy + j;
+      if (syy < 0 || syy >= st.height) return;  // nothing outside the source bitmap
+      const uint32_t* srow = st.Row(syy);
+      if (sw == 1) {
+        if (columns[0] >= 0) std::fill(row + a, row + b, conv(srow[columns[0]]));
+        return;
+      }
+      for (int tx = a; tx < b; ++tx) {
+        const int sxx = columns[static_cast<size_t>(tx - x)];
+        if (sxx >= 0) row[tx] = conv(srow[sxx]);
+      }
     });
     return;
   }

@@ -186,6 +186,15 @@ TEST(BlitTest, StretchBltNearestPixels) {
   StretchBlt(mirror2.dc, 4, 0, -4, 1, src.dc, 0, 0, 4, 1, SRCCOPY);
   EXPECT_EQ(mirror2.At(0, 0), cols[3]);
   EXPECT_EQ(mirror2.At(3, 0), cols[0]);
+  // A source one pixel wide (a skin frame's stretched middle) fills each row with its colour;
+  // a source column outside the bitmap leaves the destination as it was.
+  Canvas wide(6, 2, RGB(7, 7, 7));
+  EXPECT_TRUE(StretchBlt(wide.dc, 1, 0, 4, 2, src.dc, 3, 0, 1, 1, SRCCOPY));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(wide.At(x, y), x >= 1 && x < 5 ? cols[3] : RGB(7, 7, 7));
+  Canvas outside(3, 1, RGB(7, 7, 7));
+  StretchBlt(outside.dc, 0, 0, 3, 1, src.dc, 4, 0, 1, 1, SRCCOPY);
+  EXPECT_EQ(outside.At(1, 0), RGB(7, 7, 7));
 }
 
 TEST(BlitTest, AlphaBlendValues) {
