@@ -1,7 +1,8 @@
 // Image files through gdk-pixbuf: BMP, PNG, JPEG, GIF (and whatever else gdk-pixbuf reads)
 // become 32-bit premultiplied bitmaps (LoadImageFile reads a plain 24-bit BMP directly, see
-// bmp_file.h); animations give their frames and delays; bitmaps save as PNG. Paths are native (UTF-8 POSIX) paths; convert Windows-form paths with
-// platform::NativePath first. UI thread only, except DecodePicture and PictureWithinLimits.
+// bmp_file.h); animations give their frames and delays; bitmaps save as PNG. Paths are native
+// (UTF-8 POSIX) paths; convert Windows-form paths with platform::NativePath first. UI thread
+// only, except DecodePicture and PictureWithinLimits.
 //
 // Every picture's size is read from its header before its pixels are decoded, and a picture
 // wider or taller than kMaxPictureSide or with more than kMaxPicturePixels pixels is refused
