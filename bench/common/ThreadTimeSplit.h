@@ -56,19 +56,25 @@ class ThreadWatch {
 
   ThreadTimes Now() const {
     ThreadTimes t;
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    t.real_ns = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    clock_gettime(cpu_clock_, &ts);
-    t.cpu_ns = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-    char text[1024];
-    if (ReadWhole(schedstat_, text, sizeof text)) {
-      long long ran = 0, delay = 0, slices = 0;
-      if (std::sscanf(text, "%lld %lld %lld", &ran, &delay, &slices) == 3) {
-        t.run_delay_ns = delay;
-        t.slices = slices;
-      }
+    // The clocks are read between two readings of the scheduler's counts, again when the
+    // thread was given a processor in between (a reading of the watched thread itself is a
+    // likely place for it to be preempted): else a wait would count in the run delay of one
+    // reading and in the real time of the next.
+    int64_t delay = 0, slices = -1;
+    ReadSchedStat(&delay, &slices);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      t.real_ns = ClockNs(CLOCK_MONOTONIC);
+      t.cpu_ns = ClockNs(cpu_clock_);
+      int64_t delay_after = 0, slices_after = -1;
+      ReadSchedStat(&delay_after, &slices_after);
+      const bool same = slices_after == slices;
+      delay = delay_after;
+      slices = slices_after;
+      if (same) break;
     }
+    t.run_delay_ns = delay;
+    t.slices = slices < 0 ? 0 : slices;
+    char text[1024];
     if (ReadWhole(stat_, text, sizeof text)) {
       // The fields after the name (which may hold spaces): state, ppid, pgrp, session, tty,
       // tpgid, flags, minflt, cminflt, majflt.
@@ -85,6 +91,20 @@ class ThreadWatch {
   }
 
  private:
+  static int64_t ClockNs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+  }
+  void ReadSchedStat(int64_t* run_delay_ns, int64_t* slices) const {
+    char text[256];
+    long long ran = 0, delay = 0, count = 0;
+    if (ReadWhole(schedstat_, text, sizeof text) &&
+        std::sscanf(text, "%lld %lld %lld", &ran, &delay, &count) == 3) {
+      *run_delay_ns = delay;
+      *slices = count;
+    }
+  }
   static bool ReadWhole(int fd, char* text, size_t size) {
     if (fd < 0) return false;
     const ssize_t n = ::pread(fd, text, size - 1, 0);

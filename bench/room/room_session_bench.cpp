@@ -16,10 +16,13 @@
 //   - re-entry: in the same process, a second login answer of as many other members right
 //     after the first entry, which replaces the lists the first filled: its longest batch in
 //     real and CPU time;
+//   - the longest batch of each size over all rounds, split into the UI thread's CPU time, run
+//     delay (runnable, waiting for a processor) and blocked time with its page faults;
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
 //     goes first (goal <= 1.5).
-// The load average is printed with the figures; `--busy` first starts two busy loops per core
+// The program's heap policy is applied and its text system set up first, as the program has
+// done by the time it enters a room. The load average is printed with the figures; `--busy` first starts two busy loops per core
 // (processes of their own) so that the figures are those of a loaded machine.
 //
 //   room_session_bench [--busy] [rounds, default 5]
@@ -85,12 +88,23 @@ void Dispatch(room_test::RoomFixture& room, uint32_t type, const Record& payload
                                      reinterpret_cast<LPARAM>(session));
 }
 
+// The program has drawn text (the lobby) before it enters a room: the text system is set up
+// (pango reads the font configuration on a thread of its own the first time, and the first text
+// waits for it, on a busy machine for up to a second), not a part of the entry.
+void SetUpTextAsTheLobbyHas() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, u"成员 member", 9, &size);
+  DeleteDC(dc);
+}
+
 // A shown room window (1000 x 700, its member panel at the size the layout gives it) with a
 // session, before its login answer.
 struct Room {
   room_test::RoomFixture fixture;
   OwnUser own;
   Room() {
+    SetUpTextAsTheLobbyHas();
     own.idText = FormatUserId(kOwnId);
     own.nick = u"自己";
     fixture.room_->SendMessage(WM_HOST_URL_TABLE, 0, reinterpret_cast<LPARAM>(&own));
