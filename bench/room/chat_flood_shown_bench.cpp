@@ -59,8 +59,13 @@ class ProbeWnd : public CWnd {
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
     if (message != kProbeMessage) return CWnd::WindowProc(message, wparam, lparam);
     latencies_ms.push_back(static_cast<double>(bench::MonotonicNs() - lparam) / 1e6);
-    if (wparam < posted_at.size())
-      splits.push_back(bench::TimeSplit::Between(posted_at[wparam], ui_.Now()));
+    if (wparam < posted_at.size()) {
+      bench::TimeSplit split = bench::TimeSplit::Between(posted_at[wparam], ui_.Now());
+      // Read by the feeder, the counts at the post leave out a wait for a processor under way
+      // then; it counts whole here, from before the post: only what falls after it is kept.
+      split.run_delay_ms = std::min(split.run_delay_ms, split.real_ms - split.cpu_ms);
+      splits.push_back(split);
+    }
     return 0;
   }
 
