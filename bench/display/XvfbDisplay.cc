@@ -92,14 +92,17 @@ XvfbDisplay::~XvfbDisplay() {
   if (pid_ > 0) Stop(pid_);
 }
 
-void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done) {
+void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done,
+                  const DispatchObserver& observer) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   MSG msg;
   while (std::chrono::steady_clock::now() < deadline && !(done && done())) {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return;
+      if (observer) observer(msg.message, false);
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
+      if (observer) observer(msg.message, true);
       continue;
     }
     WaitMessage();

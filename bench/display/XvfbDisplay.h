@@ -30,8 +30,12 @@ class XvfbDisplay {
   std::string name_;
 };
 
+// Told as each message the loop dispatches starts (`ended` false) and ends (true).
+using DispatchObserver = std::function<void(unsigned message, bool ended)>;
+
 // Retrieves and dispatches messages (sleeping in the presenter's wait when there is nothing to
 // do, as GetMessage does) until `done()` is true or `limit` of real time has passed.
-void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done = {});
+void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done = {},
+                  const DispatchObserver& observer = {});
 
 }  // namespace bench

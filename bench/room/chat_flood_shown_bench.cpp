@@ -10,7 +10,12 @@
 //     <= 20 ms during the flood);
 //   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
 //     time per second of flood and of reference;
+//   - where the time of a late probe went, per round of flood: the UI thread's CPU time, run
+//     delay (runnable, waiting for a processor) and blocked time with its page faults over the
+//     worst probe's wait and summed over the probes later than 20 ms, and the longest message
+//     the loop dispatched, split the same way;
 //   - the load average before and after.
+// The program's heap policy is applied first, as the program's main does.
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops]
 #include <algorithm>
@@ -25,8 +30,10 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/ThreadTimeSplit.h"
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
+#include "platform/base/heap_policy.h"
 
 namespace {
 
@@ -37,18 +44,33 @@ constexpr int kLinesPerSecond = 1000;
 constexpr int kProbeEveryMs = 20;
 constexpr UINT kProbeMessage = WM_APP + 77;
 constexpr double kPace = 100;  // lines a second
+constexpr double kLateMs = 20;
 
-// Notes how long each probe waited in the queue.
+// Notes how long each probe waited in the queue, and where the UI thread's time went meanwhile:
+// probe k (wparam) was posted when the UI thread's counts were posted_at[k].
 class ProbeWnd : public CWnd {
  public:
+  explicit ProbeWnd(const bench::ThreadWatch& ui) : ui_(ui) {}
   std::vector<double> latencies_ms;
+  std::vector<bench::TimeSplit> splits;
+  std::vector<bench::ThreadTimes> posted_at;  // sized before the posts start
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
     if (message != kProbeMessage) return CWnd::WindowProc(message, wparam, lparam);
     latencies_ms.push_back(static_cast<double>(bench::MonotonicNs() - lparam) / 1e6);
+    if (wparam < posted_at.size()) {
+      bench::TimeSplit split = bench::TimeSplit::Between(posted_at[wparam], ui_.Now());
+      // Read by the feeder, the counts at the post leave out a wait for a processor under way
+      // then; it counts whole here, from before the post: only what falls after it is kept.
+      split.run_delay_ms = std::min(split.run_delay_ms, split.real_ms - split.cpu_ms);
+      splits.push_back(split);
+    }
     return 0;
   }
+
+ private:
+  const bench::ThreadWatch& ui_;
 };
 
 double P99(std::vector<double> v) {
@@ -64,14 +86,23 @@ struct Phase {
   double achieved_lines_per_s = 0;
   double ui_cpu_ms_per_s = 0;
   double ui_wakes_per_s = 0;
+  double ui_faults_per_s = 0;  // minor and major
   int refused = 0;
+  bench::TimeSplit worst_probe;  // the split of the latest probe's wait
+  size_t late = 0;               // probes later than kLateMs
+  bench::TimeSplit late_sum;     // their splits summed
+  unsigned longest_message = 0;  // the longest message dispatched, in real time
+  bench::TimeSplit longest;
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
-Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_second) {
+Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui, int seconds,
+          int lines_per_second) {
   Phase phase;
   room.room_->ClearChatQueue();
   probe.latencies_ms.clear();
+  probe.splits.clear();
+  probe.posted_at.assign(static_cast<size_t>(seconds) * 1000 / kProbeEveryMs + 1, {});
   const HWND probe_wnd = probe.m_hWnd;
   const KyComSession* session = room.room_->session();
   const uint64_t generation = session->generation();
@@ -95,9 +126,12 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_se
         else
           ++refused;
       }
-      if (ms % kProbeEveryMs == 0 &&
-          !PostMessageW(probe_wnd, kProbeMessage, 0, static_cast<LPARAM>(bench::MonotonicNs())))
-        ++refused;
+      if (ms % kProbeEveryMs == 0) {
+        const size_t k = static_cast<size_t>(ms / kProbeEveryMs);
+        probe.posted_at[k] = ui.Now();
+        if (!PostMessageW(probe_wnd, kProbeMessage, k, static_cast<LPARAM>(bench::MonotonicNs())))
+          ++refused;
+      }
     }
     feed_ns = bench::MonotonicNs() - start_ns;
     feeding = false;
@@ -106,6 +140,19 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_se
   const ChatQueue& queue = room.room_->chat_queue();
   const int64_t cpu_start = bench::ThreadCpuNs();
   const int64_t wakes_start = bench::ThreadWakeUps();
+  const bench::ThreadTimes ui_start = ui.Now();
+  bench::ThreadTimes message_start;
+  auto time_message = [&](unsigned message, bool ended) {
+    if (!ended) {
+      message_start = ui.Now();
+      return;
+    }
+    const bench::TimeSplit split = bench::TimeSplit::Between(message_start, ui.Now());
+    if (split.real_ms > phase.longest.real_ms) {
+      phase.longest = split;
+      phase.longest_message = message;
+    }
+  };
   const auto start = clock_type::now();
   auto next_second = start + std::chrono::seconds(1);
   size_t shown_before = queue.released();
@@ -121,14 +168,23 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, int seconds, int lines_per_se
       next_second = now + std::chrono::seconds(1);
     }
     return !feeding;
-  });
+  }, time_message);
   const double wall_s = std::chrono::duration<double>(clock_type::now() - start).count();
   phase.ui_cpu_ms_per_s = static_cast<double>(bench::ThreadCpuNs() - cpu_start) / 1e6 / wall_s;
   phase.ui_wakes_per_s = static_cast<double>(bench::ThreadWakeUps() - wakes_start) / wall_s;
+  const bench::TimeSplit whole = bench::TimeSplit::Between(ui_start, ui.Now());
+  phase.ui_faults_per_s = static_cast<double>(whole.minor_faults + whole.major_faults) / wall_s;
   feeder.join();
   bench::RunShownLoop(std::chrono::milliseconds(100));  // the last probes arrive
   phase.p99_ms = P99(probe.latencies_ms);
   phase.probes = probe.latencies_ms.size();
+  for (const bench::TimeSplit& split : probe.splits) {
+    if (split.real_ms > phase.worst_probe.real_ms) phase.worst_probe = split;
+    if (split.real_ms > kLateMs) {
+      ++phase.late;
+      phase.late_sum += split;
+    }
+  }
   phase.achieved_lines_per_s = posted.load() / (static_cast<double>(feed_ns.load()) / 1e9);
   phase.refused = refused.load();
   room.room_->ClearChatQueue();
@@ -147,28 +203,31 @@ int main(int argc, char** argv) {
       rounds = std::max(5, std::atoi(argv[i]));
   }
   // Forked before any thread of this program exists.
+  // As the program runs.
+  platform::ApplyHeapPolicy();
   std::unique_ptr<bench::BusyLoops> loops;
   if (!quiet) loops = std::make_unique<bench::BusyLoops>(2);
   const std::string load_before = bench::LoadAverage();
   bench::XvfbDisplay display;
   bench::ShownRoom room;
-  ProbeWnd probe;
+  const bench::ThreadWatch ui;
+  ProbeWnd probe(ui);
   probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
   bench::RunShownLoop(std::chrono::milliseconds(500));  // the room shows and settles
 
   std::vector<Phase> floods, references;
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
-      floods.push_back(Run(room, probe, kFloodSeconds, kLinesPerSecond));
-      references.push_back(Run(room, probe, kReferenceSeconds, 0));
+      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond));
+      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0));
     } else {
-      references.push_back(Run(room, probe, kReferenceSeconds, 0));
-      floods.push_back(Run(room, probe, kFloodSeconds, kLinesPerSecond));
+      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0));
+      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond));
     }
   }
 
   std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu,
-      flood_wakes, reference_wakes;
+      flood_wakes, reference_wakes, flood_faults, reference_faults;
   int refused = 0;
   for (const Phase& p : floods) {
     all_rates.insert(all_rates.end(), p.rates.begin(), p.rates.end());
@@ -176,12 +235,14 @@ int main(int argc, char** argv) {
     achieved.push_back(p.achieved_lines_per_s);
     flood_cpu.push_back(p.ui_cpu_ms_per_s);
     flood_wakes.push_back(p.ui_wakes_per_s);
+    flood_faults.push_back(p.ui_faults_per_s);
     refused += p.refused;
   }
   for (const Phase& p : references) {
     reference_p99.push_back(p.p99_ms);
     reference_cpu.push_back(p.ui_cpu_ms_per_s);
     reference_wakes.push_back(p.ui_wakes_per_s);
+    reference_faults.push_back(p.ui_faults_per_s);
     refused += p.refused;
   }
   const bench::Spread rates = bench::SpreadOf(all_rates);
@@ -213,6 +274,19 @@ int main(int argc, char** argv) {
   std::printf("  UI thread wake-ups per second: flood %s, reference %s\n",
               bench::Show(bench::SpreadOf(flood_wakes), 0).c_str(),
               bench::Show(bench::SpreadOf(reference_wakes), 0).c_str());
+  std::printf("  UI thread page faults per second: flood %s, reference %s\n",
+              bench::Show(bench::SpreadOf(flood_faults), 0).c_str(),
+              bench::Show(bench::SpreadOf(reference_faults), 0).c_str());
+  std::printf("  where the UI thread's time went while probes waited, each round of flood:\n");
+  for (size_t r = 0; r < floods.size(); ++r) {
+    const Phase& p = floods[r];
+    std::printf("    round %zu: probe p99 %.1f ms; the worst probe: %s\n", r + 1, p.p99_ms,
+                p.worst_probe.Show().c_str());
+    std::printf("      %zu of %zu probes later than %.0f ms, summed: %s\n", p.late, p.probes,
+                kLateMs, p.late_sum.Show().c_str());
+    std::printf("      longest message (0x%x): %s\n", p.longest_message,
+                p.longest.Show().c_str());
+  }
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();

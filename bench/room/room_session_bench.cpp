@@ -16,10 +16,13 @@
 //   - re-entry: in the same process, a second login answer of as many other members right
 //     after the first entry, which replaces the lists the first filled: its longest batch in
 //     real and CPU time;
+//   - the longest batch of each size over all rounds, split into the UI thread's CPU time, run
+//     delay (runnable, waiting for a processor) and blocked time with its page faults;
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
 //     goes first (goal <= 1.5).
-// The load average is printed with the figures; `--busy` first starts two busy loops per core
+// The program's heap policy is applied and its text system set up first, as the program has
+// done by the time it enters a room. The load average is printed with the figures; `--busy` first starts two busy loops per core
 // (processes of their own) so that the figures are those of a loaded machine.
 //
 //   room_session_bench [--busy] [rounds, default 5]
@@ -37,8 +40,10 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/ThreadTimeSplit.h"
 #include "client/HostMessages.h"
 #include "client/UserId.h"
+#include "platform/base/heap_policy.h"
 #include "room/core/RoomNotifyMessages.h"
 #include "tests/room/RoomTestSupport.h"
 
@@ -83,12 +88,23 @@ void Dispatch(room_test::RoomFixture& room, uint32_t type, const Record& payload
                                      reinterpret_cast<LPARAM>(session));
 }
 
+// The program has drawn text (the lobby) before it enters a room: the text system is set up
+// (pango reads the font configuration on a thread of its own the first time, and the first text
+// waits for it, on a busy machine for up to a second), not a part of the entry.
+void SetUpTextAsTheLobbyHas() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, u"成员 member", 9, &size);
+  DeleteDC(dc);
+}
+
 // A shown room window (1000 x 700, its member panel at the size the layout gives it) with a
 // session, before its login answer.
 struct Room {
   room_test::RoomFixture fixture;
   OwnUser own;
   Room() {
+    SetUpTextAsTheLobbyHas();
     own.idText = FormatUserId(kOwnId);
     own.nick = u"自己";
     fixture.room_->SendMessage(WM_HOST_URL_TABLE, 0, reinterpret_cast<LPARAM>(&own));
@@ -114,28 +130,52 @@ struct EntryFigures {
   double longest_real_cpu_ms = 0;                             // its CPU time
   double reentry_longest_ms = 0, reentry_longest_cpu_ms = 0;  // the re-entry's longest batch
   unsigned reentry_longest_message = 0;  // the message of its longest batch in CPU time
+  // The longest batch in real time of the entry and of the re-entry, split.
+  bench::TimeSplit longest_split, reentry_longest_split;
+  unsigned reentry_longest_real_message = 0;
 };
+
+// A split as the child process prints it and its parent reads it.
+void PrintSplit(const bench::TimeSplit& s) {
+  std::printf(" %.4f %.4f %.4f %lld %lld %lld", s.real_ms, s.cpu_ms, s.run_delay_ms,
+              static_cast<long long>(s.minor_faults), static_cast<long long>(s.major_faults),
+              static_cast<long long>(s.slices));
+}
+bool ScanSplit(FILE* in, bench::TimeSplit* s) {
+  long long minor = 0, major = 0, slices = 0;
+  if (std::fscanf(in, "%lf %lf %lf %lld %lld %lld", &s->real_ms, &s->cpu_ms, &s->run_delay_ms,
+                  &minor, &major, &slices) != 6)
+    return false;
+  s->minor_faults = minor;
+  s->major_faults = major;
+  s->slices = slices;
+  return true;
+}
 
 struct Batches {
   double longest_ms = 0, longest_cpu_ms = 0, longest_real_cpu_ms = 0;
   unsigned longest_message = 0, longest_real_message = 0;
+  bench::TimeSplit longest_split;  // the longest in real time
   std::vector<double> slice_ms, slice_cpu_ms;
 };
 
 // Runs the loop dry message by message, timing each.
 Batches RunDry() {
+  static const bench::ThreadWatch watch;
   Batches b;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    const int64_t wall0 = bench::MonotonicNs(), cpu0 = bench::ThreadCpuNs();
+    const bench::ThreadTimes before = watch.Now();
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    const double wall_ms = static_cast<double>(bench::MonotonicNs() - wall0) / 1e6;
-    const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e6;
+    const bench::TimeSplit split = bench::TimeSplit::Between(before, watch.Now());
+    const double wall_ms = split.real_ms;
+    const double cpu_ms = split.cpu_ms;
     if (wall_ms > b.longest_ms) {
       b.longest_ms = wall_ms;
       b.longest_real_message = msg.message;
       b.longest_real_cpu_ms = cpu_ms;
+      b.longest_split = split;
     }
     if (cpu_ms > b.longest_cpu_ms) {
       b.longest_cpu_ms = cpu_ms;
@@ -179,6 +219,7 @@ EntryFigures FirstEntry(int members) {
   f.longest_message = b.longest_message;
   f.longest_real_message = b.longest_real_message;
   f.longest_real_cpu_ms = b.longest_real_cpu_ms;
+  f.longest_split = b.longest_split;
   f.slice_median_ms = bench::SpreadOf(b.slice_ms).median;
   f.slice_p90_ms = P90(b.slice_ms);
   f.slice_median_cpu_ms = bench::SpreadOf(b.slice_cpu_ms).median;
@@ -191,6 +232,8 @@ EntryFigures FirstEntry(int members) {
   f.reentry_longest_ms = again.longest_ms;
   f.reentry_longest_cpu_ms = again.longest_cpu_ms;
   f.reentry_longest_message = again.longest_message;
+  f.reentry_longest_split = again.longest_split;
+  f.reentry_longest_real_message = again.longest_real_message;
   if (static_cast<size_t>(panel.m_content.members.MemberCount()) != f.panel_members)
     f.panel_members = 0;  // shown as a panel that did not list every member
   return f;
@@ -281,7 +324,9 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
                        &f->slice_median_ms, &f->slice_p90_ms, &f->slice_median_cpu_ms,
                        &f->slice_p90_cpu_ms, &f->longest_real_message, &f->longest_real_cpu_ms,
                        &f->reentry_longest_ms, &f->reentry_longest_cpu_ms,
-                       &f->reentry_longest_message) == 18;
+                       &f->reentry_longest_message) == 18 &&
+           std::fscanf(child, "%x", &f->reentry_longest_real_message) == 1 &&
+           ScanSplit(child, &f->longest_split) && ScanSplit(child, &f->reentry_longest_split);
       std::fclose(child);
     } else {
       close(out[0]);
@@ -297,14 +342,20 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program runs.
+  platform::ApplyHeapPolicy();
   if (argc == 3 && std::strcmp(argv[1], "--first-entry") == 0) {
     const EntryFigures f = FirstEntry(std::atoi(argv[2]));
-    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f %x %.4f %.4f %.4f %x\n",
+    std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f %x %.4f %.4f %.4f %x",
                 f.cpu_ms, f.longest_ms, f.longest_cpu_ms, f.slices, f.panel_width, f.panel_height,
                 f.panel_members, f.longest_message, f.wall_ms, f.slice_median_ms, f.slice_p90_ms,
                 f.slice_median_cpu_ms, f.slice_p90_cpu_ms, f.longest_real_message,
                 f.longest_real_cpu_ms, f.reentry_longest_ms, f.reentry_longest_cpu_ms,
                 f.reentry_longest_message);
+    std::printf(" %x", f.reentry_longest_real_message);
+    PrintSplit(f.longest_split);
+    PrintSplit(f.reentry_longest_split);
+    std::printf("\n");
     return 0;
   }
   bool busy = false;
@@ -347,6 +398,7 @@ int main(int argc, char** argv) {
   std::printf("  member panel shown at %d x %d\n", figures[0][0].panel_width,
               figures[0][0].panel_height);
   double longest_batch = 0;
+  bench::TimeSplit longest_batch_split;
   for (int s = 0; s < kSizes; ++s) {
     std::vector<double> cpu, per_member, longest, longest_cpu, slices, wall;
     std::vector<double> slice_median, slice_p90, slice_median_cpu, slice_p90_cpu;
@@ -400,13 +452,38 @@ int main(int argc, char** argv) {
         "                 re-entry longest batch %s ms real, %s ms CPU (the most: message 0x%x)\n",
         bench::Show(bench::SpreadOf(reentry), 1).c_str(),
         bench::Show(bench::SpreadOf(reentry_cpu), 1).c_str(), most.reentry_longest_message);
+    const EntryFigures* worst = nullptr;
+    bool worst_reentry = false;
+    for (const EntryFigures& f : figures[s]) {
+      for (bool reentry : {false, true}) {
+        const double ms = (reentry ? f.reentry_longest_split : f.longest_split).real_ms;
+        const double worst_ms =
+            worst == nullptr
+                ? -1
+                : (worst_reentry ? worst->reentry_longest_split : worst->longest_split).real_ms;
+        if (ms > worst_ms) {
+          worst = &f;
+          worst_reentry = reentry;
+        }
+      }
+    }
+    if (worst != nullptr) {
+      const bench::TimeSplit& split =
+          worst_reentry ? worst->reentry_longest_split : worst->longest_split;
+      std::printf("                 longest batch of all rounds (%s, message 0x%x): %s\n",
+                  worst_reentry ? "re-entry" : "entry",
+                  worst_reentry ? worst->reentry_longest_real_message
+                                : worst->longest_real_message,
+                  split.Show().c_str());
+      if (split.real_ms > longest_batch_split.real_ms) longest_batch_split = split;
+    }
   }
   const bench::Spread entry = bench::SpreadOf(entry_ratios);
   const bench::Spread member = bench::SpreadOf(member_ratios);
   std::printf("  T(5,000) / T(500): %s (goal <= 12)\n", bench::Show(entry).c_str());
   std::printf("  per member at 60,000 / at 500: %s (goal <= 1.5)\n", bench::Show(member).c_str());
-  std::printf("  longest batch of any entry or re-entry: %.1f ms real (goal <= 50)\n",
-              longest_batch);
+  std::printf("  longest batch of any entry or re-entry: %.1f ms real (goal <= 50): %s\n",
+              longest_batch, longest_batch_split.Show().c_str());
 
   const std::vector<BurstRound> burst_rounds = BurstAndSingles(5000);
   std::vector<double> ratios;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/sharded_map.h"
+
 #include <memory>
 #include <vector>
 
@@ -48,6 +50,30 @@ TEST(ReleaseQueueTest, FreesContainersInOrderFromTheBackOneLookACallPastTheDeadl
   queue.Take(Items(&log, 20, 100));
   EXPECT_TRUE(queue.ReleaseUntil(past + std::chrono::hours(1), 4));
   EXPECT_EQ(log.size(), 105u);
+}
+
+// A hash map's shards go an entry at a time, each shard's buckets after its last entry: a
+// shard of a big map is too much to free between two looks at the clock.
+TEST(ReleaseQueueTest, FreesAShardedMapAnEntryAtATime) {
+  std::vector<int> log;
+  platform::ShardedMap<int, std::unique_ptr<Logged>> map;
+  constexpr int kEntries = 1000;
+  for (int i = 0; i < kEntries; ++i) map[i] = std::make_unique<Logged>(i, &log);
+  platform::ReleaseQueue queue;
+  queue.Take(map.TakeShards());
+  EXPECT_TRUE(map.empty());
+  const size_t pending = queue.pending();
+  EXPECT_GT(pending, static_cast<size_t>(kEntries));  // the entries and the shards' buckets
+
+  const auto past = platform::ReleaseQueue::Clock::now();
+  EXPECT_FALSE(queue.ReleaseUntil(past, 3));
+  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(queue.pending(), pending - 3);
+  size_t calls = 0;
+  while (!queue.ReleaseUntil(past, 16) && calls < pending) ++calls;
+  EXPECT_EQ(calls + 1, (pending - 3 + 15) / 16);
+  EXPECT_EQ(log.size(), static_cast<size_t>(kEntries));
+  EXPECT_EQ(queue.pending(), 0u);
 }
 
 }  // namespace
