@@ -44,7 +44,6 @@ void ApplyHeapPolicy() {
   // The heap's free top goes back once it passes 1 MB.
   mallopt(M_TRIM_THRESHOLD, 1 << 20);
   mallopt(M_ARENA_MAX, kHeapArenas);
-  mallopt(M_TOP_PAD, static_cast<int>(kHeapTopPadBytes));
   if (!g_applied.exchange(true)) g_last_trim_ms = GetTickCount64();
 }
 

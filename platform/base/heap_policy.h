@@ -13,14 +13,6 @@
 // serve them all: the small blocks come from the per-thread caches first, and the big ones
 // (pictures, frames) are mappings of their own whatever the arena.
 //
-// Growing the heap (and giving its top back) changes the process's memory map, which takes the
-// map's lock for writing: the window thread then waits for every other thread of the process
-// that holds the lock, and on a busy machine such a thread (a fault, a mapping of its own, the
-// sound library's device polling) may itself wait for a processor while it holds it. A room of
-// 60,000 members grew the heap 128 KB at a time, a hundred times, and single waits of the
-// window thread there took up to 0.9 s. So the heap grows kHeapTopPadBytes at a time: address
-// space only, its pages come when first written.
-//
 // Even so, a heap gives back only its free top: pages freed in the middle, below a record
 // that came late in a burst of paint, stay with the process. So when the window thread runs
 // out of work, once in a while, every arena's whole free pages go back to the system
@@ -38,9 +30,6 @@ namespace platform {
 constexpr size_t kHeapMmapThreshold = size_t{128} << 10;
 // The most arenas the threads share (the main thread's included).
 constexpr int kHeapArenas = 2;
-// A heap grows by at least this much at a time, and frees keep this much of its free top (the
-// idle trim gives all of it back).
-constexpr size_t kHeapTopPadBytes = size_t{16} << 20;
 
 // The least time between two trims, on the program's tick clock.
 constexpr uint64_t kHeapTrimEveryMs = 30000;

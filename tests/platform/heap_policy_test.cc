@@ -1,9 +1,7 @@
 #include "platform/base/heap_policy.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <memory>
 #include <vector>
 
 #include "platform/base/tick_clock.h"
@@ -38,27 +36,6 @@ TEST(HeapPolicyTest, TrimsAtMostOnceAPeriodAndOnlyAfterGrowth) {
   EXPECT_TRUE(platform::TrimHeapWhenDue());
   EXPECT_EQ(platform::HeapTrims().trims, 2u);
   EXPECT_GT(platform::HeapTrims().cpu_ns, 0);
-}
-
-// Moving the heap's end takes the process's memory-map lock for writing (where the window
-// thread can wait for other threads): 8 MB of small records move it once at most, not once
-// every 128 KB.
-TEST(HeapPolicyTest, TheHeapGrowsInLargeSteps) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps no heap of glibc's";
-#endif
-  platform::ApplyHeapPolicy();
-  std::vector<std::unique_ptr<char[]>> records;
-  const void* end = sbrk(0);
-  int moves = 0;
-  for (int i = 0; i < 2048; ++i) {
-    records.push_back(std::make_unique<char[]>(4000));
-    if (const void* now = sbrk(0); now != end) {
-      ++moves;
-      end = now;
-    }
-  }
-  EXPECT_LE(moves, 1);
 }
 
 }  // namespace
