@@ -15,6 +15,7 @@
 #include "client/MainWindowHandle.h"
 #include "platform/ctl/resource.h"
 #include "platform/gdi/CDC.h"
+#include "platform/wnd/CWndDC.h"
 #include "platform/wnd/flash_window.h"
 #include "platform/wnd/system_metrics.h"
 #include "shell/BitmapPool.h"
@@ -438,6 +439,7 @@ LRESULT CLobbyDlg::OnAfterFirstPaint(WPARAM, LPARAM) {
 }
 
 BEGIN_MESSAGE_MAP(CLobbyDlg, CKtvBaseDlg)
+ON_WM_PAINT()
 ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
@@ -509,8 +511,28 @@ void CLobbyDlg::LayoutControls(int cx, int cy) {
                         TRUE);
   if (m_wndBroadcast.m_hWnd != nullptr) m_wndBroadcast.MoveWindow(25, cy - 20, 600, 16, TRUE);
   m_rcBroadcastIcon = RECT{5, cy - 19, 5 + 16, cy - 19 + 14};
+  m_iconFrames.Forget();
   if (m_pLobby != nullptr) m_pLobby->MoveWindow(RECT{5, 31, cx - 5, cy - 22}, TRUE);
   Invalidate(FALSE);
+}
+
+void CLobbyDlg::OnPaint() {
+  // The broadcast icon's frame changes repaint its rectangle alone, several times a second: each
+  // frame is drawn over the background once and copied at its later turns. Any other paint may
+  // have changed what lies under the icon, so the frames are drawn afresh after it.
+  RECT dirty{};
+  const RECT& icon = m_rcBroadcastIcon;
+  if (m_pBroadcastIcon && GetUpdateRect(&dirty, FALSE) && dirty.left >= icon.left &&
+      dirty.top >= icon.top && dirty.right <= icon.right && dirty.bottom <= icon.bottom) {
+    CPaintDC dc(this);
+    if (!m_iconFrames.Show(&dc, icon, m_pBroadcastIcon->GetCurrentFrame(),
+                           m_pBroadcastIcon->GetFrameCount(),
+                           [this, &icon](CDC* frame) { PaintArea(frame, icon); }))
+      PaintArea(&dc, dc.m_ps.rcPaint);
+    return;
+  }
+  m_iconFrames.Forget();
+  CKtvBaseDlg::OnPaint();
 }
 
 void CLobbyDlg::OnSize(UINT, int cx, int cy) {

@@ -24,6 +24,7 @@
 #include "ui/CBitmapEx.h"
 #include "ui/CHtmlCtrl.h"
 #include "ui/CKtvBaseDlg.h"
+#include "ui/CPaintedFrames.h"
 #include "ui/CSkinButton.h"
 
 class CLobbyDlg : public CKtvBaseDlg {
@@ -65,11 +66,13 @@ class CLobbyDlg : public CKtvBaseDlg {
   bool HasRoomWindow() const;
   const CGifImage* broadcast_icon() const { return m_pBroadcastIcon.get(); }
   const RECT& broadcast_icon_rect() const { return m_rcBroadcastIcon; }
+  const CPaintedFrames& broadcast_icon_frames() const { return m_iconFrames; }
   // Runs the exit dialog and acts on the choice (the close button and the system menu's close).
   void ExitChoice();
   void ToggleMaximize();
 
  protected:
+  afx_msg void OnPaint();
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
@@ -135,6 +138,7 @@ class CLobbyDlg : public CKtvBaseDlg {
 
   int64_t m_nUserIdx = 0;
   std::unique_ptr<CGifImage> m_pBroadcastIcon;
+  CPaintedFrames m_iconFrames;  // the icon's frames as painted over the window
   CServerDlg m_dlgServer;
   CChatRoomDlg m_dlgRoom;
   CHtmlCtrl m_wndBroadcast;

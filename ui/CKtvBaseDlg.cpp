@@ -155,16 +155,20 @@ BOOL CKtvBaseDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CKtvBaseDlg::OnPaint() {
   CPaintDC dc(this);
+  PaintArea(&dc, dc.m_ps.rcPaint);
+}
+
+void CKtvBaseDlg::PaintArea(CDC* target, const RECT& dirty) {
   CRect client;
   GetClientRect(&client);
   // Only what needs painting is drawn, into a buffer only that large: an animated icon or a
   // status text repaints a small rectangle several times a second, and drawing (or clearing a
   // buffer for) the whole window for it costs a busy machine most of its time. The window's
   // shape is read from the picture only when all of it is drawn.
-  const RECT& dirty = dc.m_ps.rcPaint;
   const bool whole = dirty.left <= client.left && dirty.top <= client.top &&
                      dirty.right >= client.right && dirty.bottom >= client.bottom;
-  CSkinDC skin(&dc, client, whole ? CSkinDC::Extent::kWholeRect : CSkinDC::Extent::kTargetClipOnly);
+  CSkinDC skin(target, client,
+               whole ? CSkinDC::Extent::kWholeRect : CSkinDC::Extent::kTargetClipOnly);
   if (!whole) skin.IntersectClipRect(dirty.left, dirty.top, dirty.right, dirty.bottom);
   HGDIOBJ old_font = skin.SelectObject(Singleton<CFontCreator>::Instance()->GetFont());
   skin.SetBkMode(TRANSPARENT);

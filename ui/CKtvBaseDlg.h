@@ -48,6 +48,9 @@ class CKtvBaseDlg : public CDialog {
  protected:
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnPaint();
+  // What OnPaint does on its paint DC: draws the window's content (DrawContent) where `dirty`
+  // (client coordinates) and the target's clip allow, onto `target` in client coordinates.
+  void PaintArea(CDC* target, const RECT& dirty);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);

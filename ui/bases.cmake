@@ -3,6 +3,7 @@
 # icon); the dialog bases need the skinned buttons, so they join once those exist.
 add_library(ui_bases STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CBitmapEx.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CPaintedFrames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CSkinDC.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkinPaths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TreeItemData.cpp

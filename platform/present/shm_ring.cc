@@ -18,6 +18,18 @@ uint64_t ShmRing::WaitFor(size_t bytes) const {
   if (bytes == 0 || bytes > capacity_) return 0;
   const size_t begin = NextStart(bytes);
   uint64_t request = 0;
+  if (begin == head_) {
+    // Parts go one after another round the segment and never overlap, and the newest ends at
+    // head_: what lies after head_ are the oldest parts, first in the queue and in place order.
+    // A place there reaches into the first few of them, so the queue (a segment-full of small
+    // puts, thousands of an icon's frames) is not walked at every put.
+    for (const Part& p : in_flight_) {
+      if (p.begin < begin || p.begin >= begin + bytes) break;
+      request = p.request;  // the later, the newer
+    }
+    return request;
+  }
+  // Back at the start, once a round.
   for (const Part& p : in_flight_)
     if (Overlap(begin, begin + bytes, p.begin, p.end)) request = std::max(request, p.request);
   return request;

@@ -612,6 +612,43 @@ TEST_F(HostRouterTest, IdleRepaintsCoverOnlyWhatChanged) {
   }
 }
 
+// The icon's frames are painted once and copied at their later turns; every turn shows what a
+// whole repaint of the window draws with that frame, also once the window has changed size.
+TEST_F(HostRouterTest, IconFramesCopiedShowWhatAWholeRepaintDraws) {
+  main().ShowWindow(SW_SHOW);
+  Post(WM_HOST_ROOM_ENTERED, 0, 2);
+  harness_.Advance(400);
+  ASSERT_NE(main().broadcast_icon(), nullptr);
+  const UINT frames = main().broadcast_icon()->GetFrameCount();
+  ASSERT_GT(frames, 1u);
+  for (const SIZE size : {SIZE{0, 0}, SIZE{700, 520}}) {
+    if (size.cx != 0) main().MoveWindow(0, 0, size.cx, size.cy, TRUE);
+    harness_.RunUntilIdle();
+    std::map<UINT, std::string> whole;
+    for (UINT i = 0; i < frames; ++i) {
+      harness_.Advance(400);
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      const UINT frame = main().broadcast_icon()->GetCurrentFrame();
+      const dialog_test::SavedPicture picture(harness_, hwnd_, "main_window_whole_frame");
+      ASSERT_TRUE(picture.ok());
+      whole[frame] = FileBytes(picture.path());
+    }
+    const unsigned copies = main().broadcast_icon_frames().copies();
+    for (int round = 0; round < 2; ++round) {
+      for (UINT i = 0; i < frames; ++i) {
+        harness_.Advance(400);
+        const UINT frame = main().broadcast_icon()->GetCurrentFrame();
+        const dialog_test::SavedPicture picture(harness_, hwnd_, "main_window_icon_turn");
+        ASSERT_TRUE(picture.ok());
+        EXPECT_EQ(FileBytes(picture.path()), whole[frame])
+            << "width " << size.cx << ", round " << round << ", frame " << frame;
+      }
+    }
+    // The first round painted each frame; the second copied them.
+    EXPECT_EQ(main().broadcast_icon_frames().copies(), copies + frames) << size.cx;
+  }
+}
+
 TEST_F(HostRouterTest, ClosingTheMainWindowReleasesTheLobbyBeforeTheRegistry) {
   DestroyMainWindow();
   DestroyMainWindow();  // a second call does nothing

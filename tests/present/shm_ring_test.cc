@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <random>
+
 namespace {
 
 using platform::present::ShmRing;
@@ -90,6 +94,41 @@ TEST(ShmRing, AFenceIsAskedForWhilePixelsFlowAndForAPutThatWaits) {
   EXPECT_FALSE(quiet.NeedsFence(50));  // fence 4 answers request 3
   quiet.Sent(95, 5, 6);                // a put after the last fence, at the end
   EXPECT_TRUE(quiet.NeedsFence(100));  // waits for request 6, which no fence follows
+}
+
+// Many rounds of puts of mixed sizes, the server answering now and then: what a place waits for
+// is always the newest request among the parts in flight that it reaches into.
+TEST(ShmRing, APlaceWaitsForTheNewestPartItReachesIntoRoundAfterRound) {
+  struct Sent {
+    size_t begin, end;
+    uint64_t request;
+  };
+  for (const size_t capacity : {size_t{100}, size_t{4096}}) {
+    ShmRing ring(capacity);
+    std::deque<Sent> in_flight;
+    std::mt19937 random(static_cast<unsigned>(capacity));
+    uint64_t request = 0;
+    for (int put = 0; put < 20000; ++put) {
+      const size_t bytes = 1 + random() % (capacity / 3);
+      uint64_t newest = 0;
+      const size_t head = in_flight.empty() ? 0 : in_flight.back().end;
+      const size_t begin = in_flight.empty() || head + bytes > capacity ? 0 : head;
+      for (const Sent& s : in_flight)
+        if (s.begin < begin + bytes && begin < s.end) newest = std::max(newest, s.request);
+      ASSERT_EQ(ring.WaitFor(bytes), newest) << "put " << put << ", " << bytes << " bytes";
+      if (newest != 0 || random() % 4 == 0) {
+        // The server answers up to a request in flight (the oldest at least when one waits).
+        const uint64_t oldest = in_flight.empty() ? request : in_flight.front().request;
+        const uint64_t answered = std::max(newest, oldest + random() % (request - oldest + 1));
+        ring.Retire(answered);
+        while (!in_flight.empty() && in_flight.front().request <= answered) in_flight.pop_front();
+      }
+      const auto at = ring.Place(bytes);
+      if (!at) continue;
+      ring.Sent(*at, bytes, ++request);
+      in_flight.push_back(Sent{*at, *at + bytes, request});
+    }
+  }
 }
 
 }  // namespace
