@@ -205,7 +205,10 @@ TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
   }
   EXPECT_EQ(lobby_->m_relogin, 0);
   harness_.Advance(90000 - now);  // 3T: reconnecting, and the login session is connected again
-  EXPECT_EQ(main().net_state(), 2);
+  // On loopback the relogin's answer may already be back (and the state normal again) by the
+  // time the advance has painted its windows.
+  const bool answered = lobby_->session_id() != first_session;
+  EXPECT_EQ(main().net_state(), answered ? 0 : 2);
   EXPECT_EQ(lobby_->m_relogin, 1);
   ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") == logins + 1; })) << Log();
   // The relogin's answer (a new session id) counts as an answer: the connection is normal again.
