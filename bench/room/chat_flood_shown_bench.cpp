@@ -13,7 +13,8 @@
 //   - where the time of a late probe went, per round of flood: the UI thread's CPU time, run
 //     delay (runnable, waiting for a processor) and blocked time with its page faults over the
 //     worst probe's wait and summed over the probes later than 20 ms, and the longest message
-//     the loop dispatched, split the same way;
+//     the loop dispatched in real time with its CPU time (only the clocks are read around each
+//     message: reading the scheduler's files there would add to the thread's own CPU time);
 //   - the load average before and after.
 // The program's heap policy is applied first, as the program's main does.
 //
@@ -92,7 +93,7 @@ struct Phase {
   size_t late = 0;               // probes later than kLateMs
   bench::TimeSplit late_sum;     // their splits summed
   unsigned longest_message = 0;  // the longest message dispatched, in real time
-  bench::TimeSplit longest;
+  double longest_real_ms = 0, longest_cpu_ms = 0;
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
@@ -141,15 +142,17 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   const int64_t cpu_start = bench::ThreadCpuNs();
   const int64_t wakes_start = bench::ThreadWakeUps();
   const bench::ThreadTimes ui_start = ui.Now();
-  bench::ThreadTimes message_start;
+  int64_t message_real_ns = 0, message_cpu_ns = 0;
   auto time_message = [&](unsigned message, bool ended) {
     if (!ended) {
-      message_start = ui.Now();
+      message_real_ns = bench::MonotonicNs();
+      message_cpu_ns = bench::ThreadCpuNs();
       return;
     }
-    const bench::TimeSplit split = bench::TimeSplit::Between(message_start, ui.Now());
-    if (split.real_ms > phase.longest.real_ms) {
-      phase.longest = split;
+    const double real_ms = static_cast<double>(bench::MonotonicNs() - message_real_ns) / 1e6;
+    if (real_ms > phase.longest_real_ms) {
+      phase.longest_real_ms = real_ms;
+      phase.longest_cpu_ms = static_cast<double>(bench::ThreadCpuNs() - message_cpu_ns) / 1e6;
       phase.longest_message = message;
     }
   };
@@ -284,8 +287,9 @@ int main(int argc, char** argv) {
                 p.worst_probe.Show().c_str());
     std::printf("      %zu of %zu probes later than %.0f ms, summed: %s\n", p.late, p.probes,
                 kLateMs, p.late_sum.Show().c_str());
-    std::printf("      longest message (0x%x): %s\n", p.longest_message,
-                p.longest.Show().c_str());
+    std::printf("      longest message (0x%x): %.1f ms real = %.1f CPU + %.1f waiting\n",
+                p.longest_message, p.longest_real_ms, p.longest_cpu_ms,
+                p.longest_real_ms - p.longest_cpu_ms);
   }
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());

@@ -157,6 +157,7 @@ struct Batches {
   unsigned longest_message = 0, longest_real_message = 0;
   bench::TimeSplit longest_split;  // the longest in real time
   std::vector<double> slice_ms, slice_cpu_ms;
+  int64_t reading_cpu_ns = 0;  // the thread's CPU time spent reading its own counts
 };
 
 // Runs the loop dry message by message, timing each.
@@ -165,10 +166,15 @@ Batches RunDry() {
   Batches b;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    int64_t reading_from = bench::ThreadCpuNs();
     const bench::ThreadTimes before = watch.Now();
+    b.reading_cpu_ns += bench::ThreadCpuNs() - reading_from;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
-    const bench::TimeSplit split = bench::TimeSplit::Between(before, watch.Now());
+    reading_from = bench::ThreadCpuNs();
+    const bench::ThreadTimes after = watch.Now();
+    b.reading_cpu_ns += bench::ThreadCpuNs() - reading_from;
+    const bench::TimeSplit split = bench::TimeSplit::Between(before, after);
     const double wall_ms = split.real_ms;
     const double cpu_ms = split.cpu_ms;
     if (wall_ms > b.longest_ms) {
@@ -212,7 +218,8 @@ EntryFigures FirstEntry(int members) {
   if (!room.fixture.Post(0x105, answer)) return f;
   const int64_t start = bench::ThreadCpuNs(), wall_start = bench::MonotonicNs();
   const Batches b = RunDry();
-  f.cpu_ms = CpuMsSince(start);
+  // The entry's own CPU time: the counts read around each message are the bench's.
+  f.cpu_ms = CpuMsSince(start) - static_cast<double>(b.reading_cpu_ns) / 1e6;
   f.wall_ms = static_cast<double>(bench::MonotonicNs() - wall_start) / 1e6;
   f.longest_ms = b.longest_ms;
   f.longest_cpu_ms = b.longest_cpu_ms;
