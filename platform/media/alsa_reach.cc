@@ -1,5 +1,7 @@
 #include "platform/media/alsa_reach.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,6 +35,14 @@ bool AlsaCanReachAnything(const AlsaPlaces& places) {
     if (it->path().filename().string().rfind("pcmC", 0) == 0) return true;
   }
   return false;
+}
+
+bool SndioMayHaveAServer() {
+  const char* device = std::getenv("AUDIODEVICE");
+  if (device != nullptr && device[0] != 0) return true;
+  std::error_code error;
+  return std::filesystem::exists("/tmp/sndio", error) ||
+         std::filesystem::exists("/tmp/sndio-" + std::to_string(geteuid()), error);
 }
 
 }  // namespace platform::media

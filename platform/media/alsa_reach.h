@@ -27,4 +27,8 @@ AlsaPlaces MachineAlsaPlaces();
 // True when `places` has a PCM device node (playback or capture) or an own configuration.
 bool AlsaCanReachAnything(const AlsaPlaces& places);
 
+// sndio plays to its server (sndiod, whose sockets are under /tmp/sndio or /tmp/sndio-<uid>, or
+// the one AUDIODEVICE names) or else through ALSA's "default": without a server it is ALSA again.
+bool SndioMayHaveAServer();
+
 }  // namespace platform::media

@@ -50,14 +50,16 @@ void RunJobs(Worker& worker) {
   }
 }
 
-// SDL's drivers in its own order, comma-separated, without ALSA and without those SDL starts only
-// when named (the silent and the file-writing one).
+// SDL's drivers in its own order, comma-separated, without ALSA (nor sndio when it would only go
+// through ALSA) and without those SDL starts only when named (the silent and the file-writing
+// one).
 std::string DriversBesidesAlsa() {
+  const bool sndio_server = SndioMayHaveAServer();
   std::string drivers;
   for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
     const char* name = SDL_GetAudioDriver(i);
     if (name == nullptr || std::strcmp(name, "alsa") == 0 || std::strcmp(name, "dummy") == 0 ||
-        std::strcmp(name, "disk") == 0)
+        std::strcmp(name, "disk") == 0 || (std::strcmp(name, "sndio") == 0 && !sndio_server))
       continue;
     if (!drivers.empty()) drivers += ',';
     drivers += name;
