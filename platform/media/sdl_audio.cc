@@ -75,7 +75,7 @@ int InitSdlAudioSubsystem() {
     return SDL_InitSubSystem(SDL_INIT_AUDIO);
   const std::string drivers = DriversBesidesAlsa();
   if (drivers.empty()) return SDL_SetError("no audio driver but ALSA, and ALSA has no device");
-  // Default priority: the user's SDL_AUDIODRIVER, set meanwhile, would still win.
+  // Default priority: an SDL_AUDIODRIVER in the environment would still win.
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   const int result = SDL_InitSubSystem(SDL_INIT_AUDIO);
   SDL_ResetHint(SDL_HINT_AUDIODRIVER);
