@@ -61,7 +61,7 @@ AudioSystemSpec MachineAudioSystem() {
   spec.wave_in_names.clear();
   spec.wave_out_names.clear();
   std::lock_guard lock(SdlAudioLock());
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (InitSdlAudioSubsystem() == 0) {
     spec.wave_in_names = DeviceNames(1);
     spec.wave_out_names = DeviceNames(0);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -120,7 +120,7 @@ bool WaitForMachineAudioSystem(std::chrono::milliseconds limit) {
 
 uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format) {
   std::lock_guard lock(SdlAudioLock());
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  if (InitSdlAudioSubsystem() != 0) return 0;
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(format.nSamplesPerSec);
   want.format = format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;

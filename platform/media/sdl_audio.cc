@@ -5,10 +5,14 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <string>
 #include <thread>
 
 #include "platform/base/sdl_subsystem_lock.h"
+#include "platform/media/alsa_reach.h"
 
 namespace platform::media {
 namespace {
@@ -46,7 +50,37 @@ void RunJobs(Worker& worker) {
   }
 }
 
+// SDL's drivers in its own order, comma-separated, without ALSA (nor sndio when it would only go
+// through ALSA) and without those SDL starts only when named (the silent and the file-writing
+// one).
+std::string DriversBesidesAlsa() {
+  const bool sndio_server = SndioMayHaveAServer();
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    const char* name = SDL_GetAudioDriver(i);
+    if (name == nullptr || std::strcmp(name, "alsa") == 0 || std::strcmp(name, "dummy") == 0 ||
+        std::strcmp(name, "disk") == 0 || (std::strcmp(name, "sndio") == 0 && !sndio_server))
+      continue;
+    if (!drivers.empty()) drivers += ',';
+    drivers += name;
+  }
+  return drivers;
+}
+
 }  // namespace
+
+int InitSdlAudioSubsystem() {
+  const char* chosen = std::getenv("SDL_AUDIODRIVER");
+  if ((chosen != nullptr && chosen[0] != 0) || AlsaCanReachAnything(MachineAlsaPlaces()))
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+  const std::string drivers = DriversBesidesAlsa();
+  if (drivers.empty()) return SDL_SetError("no audio driver but ALSA, and ALSA has no device");
+  // Default priority: an SDL_AUDIODRIVER in the environment would still win.
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
+  const int result = SDL_InitSubSystem(SDL_INIT_AUDIO);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  return result;
+}
 
 std::timed_mutex& SdlAudioLock() { return platform::SdlSubsystemLock(); }
 

@@ -25,6 +25,13 @@ namespace platform::media {
 // video start and stop share SDL's counts with audio.
 std::timed_mutex& SdlAudioLock();
 
+// SDL_InitSubSystem(SDL_INIT_AUDIO), with SdlAudioLock held by the caller; 0 when it started.
+// Unless the user chose SDL's driver (SDL_AUDIODRIVER), SDL tries its drivers in its own order
+// but leaves out ALSA when ALSA has nowhere to send sound (alsa_reach.h), and sndio with it when
+// no sndio server could answer: a machine without a sound server or card then starts no driver
+// here, and the caller goes to the silent one directly.
+int InitSdlAudioSubsystem();
+
 // Runs `job` on the audio worker after every job posted before it. Returns at once.
 void PostSdlAudioJob(std::function<void()> job);
 // Waits at most `limit` until every job posted so far has run; true when they have.

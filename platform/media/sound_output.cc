@@ -169,7 +169,7 @@ void AudioEngine::Start() { Opened(OpenSdl()); }
 
 bool AudioEngine::OpenSdl() {
   std::lock_guard lock(SdlAudioLock());
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+  if (InitSdlAudioSubsystem() == 0) {
     subsystem_ = true;
     if (OpenDevice(&device_, this, &AudioEngine::Callback)) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -208,19 +208,19 @@ void Pump() {
 bool Attach() {
   if (g_presenter) return true;
   if (HeadlessByEnvironment()) return false;
-  // The program keeps the desktop's usual behaviour: Ctrl+C ends it, the screen saver runs,
-  // and the click that brings a window forward also reaches it.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-  // Which window has the keyboard follows our activation, not the order windows appear in.
-  SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-  // Window surfaces go to the display's own framebuffer, which sends just the drawn rectangles.
-  // Through a texture every present redraws and swaps the whole window, which without a GPU is
-  // the software rasteriser's threads working for a 16-pixel icon frame.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   {
     std::lock_guard lock(platform::SdlSubsystemLock());
+    // The program keeps the desktop's usual behaviour: Ctrl+C ends it, the screen saver runs,
+    // and the click that brings a window forward also reaches it.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Which window has the keyboard follows our activation, not the order windows appear in.
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+    // Window surfaces go to the display's own framebuffer, which sends just the drawn
+    // rectangles. Through a texture every present redraws and swaps the whole window, which
+    // without a GPU is the software rasteriser's threads working for a 16-pixel icon frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   }
   SDL_Rect bounds{}, usable{};

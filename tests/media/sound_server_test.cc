@@ -27,6 +27,7 @@
 #include "platform/media/sound_output.h"
 #include "platform/media/wave_in.h"
 #include "tests/media/private_sound_server.h"
+#include "tests/scoped_env.h"
 #include "tests/test_patience.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -409,6 +410,28 @@ TEST_F(SoundServer, SoundsStartedWhileTheServerHangsNeverHoldTheCaller) {
   });
   server_.Resume();
   EXPECT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(60000))));
+}
+
+// A user who chose no SDL driver, with a sound server: SDL tries its drivers in its own order
+// (card or no card, only ALSA is left out when it has nowhere to send sound), and the sounds and
+// recordings go through the server.
+TEST_F(SoundServer, WithNoDriverChosenSoundsAndRecordingsGoThroughTheServer) {
+  plinovo_test::ScopedEnv no_choice("SDL_AUDIODRIVER", nullptr);
+  const HMIXER recording = Open(DeviceKind::kWaveIn);
+  const DWORD selector =
+      Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
+  ASSERT_TRUE(Set(recording, selector, {1, 0, 0}));  // what the speakers play is recorded
+  const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
+  SoundOutput output;
+  ASSERT_TRUE(output.Open());
+  std::shared_ptr<SoundBuffer> loop = output.CreateBuffer(format, Noise(200));
+  ASSERT_NE(nullptr, loop);
+  ASSERT_TRUE(loop->Play(true));
+  ASSERT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
+  EXPECT_GT(RecordedLevel(), 1000) << "the looping sound reaches the server's speakers";
+  loop.reset();
+  output.Close();
+  EXPECT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
 }
 
 // The program's start asks for the devices and goes on: against a server that takes
