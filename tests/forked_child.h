@@ -9,12 +9,11 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <optional>
-#include <thread>
 
 #include "tests/test_patience.h"
 
@@ -23,15 +22,17 @@ namespace plinovo_test {
 // The child's wait status once it ended within `ms` (stretched by Patience()), or no value when
 // it had not: it is then killed and reaped.
 inline std::optional<int> WaitForChild(pid_t child, int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PatientMs(ms));
-  for (auto pause = std::chrono::microseconds(100);;
-       pause = std::min(pause * 2, decltype(pause)(20000))) {
+  // The child's process descriptor becomes readable when it ends.
+  const int ended_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  if (ended_fd < 0) {
     int status = 0;
-    const pid_t ended = waitpid(child, &status, WNOHANG);
-    if (ended == child) return status;
-    if (ended < 0 || std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(pause);
+    return waitpid(child, &status, 0) == child ? std::optional<int>(status) : std::nullopt;
   }
+  pollfd ended{ended_fd, POLLIN, 0};
+  const bool in_time = poll(&ended, 1, PatientMs(ms)) == 1;
+  close(ended_fd);
+  int status = 0;
+  if (in_time) return waitpid(child, &status, 0) == child ? std::optional<int>(status) : std::nullopt;
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   return std::nullopt;
