@@ -89,6 +89,13 @@ class SoundServer : public ::testing::Test {
   bool Set(HMIXER m, DWORD control, const std::vector<LONG>& values) {
     return MixerSetValues(m, control, values) && SettleMachineMixer(std::chrono::seconds(10));
   }
+  // Has the recording take what the speakers play.
+  bool RecordTheSpeakers() {
+    const HMIXER recording = Open(DeviceKind::kWaveIn);
+    const DWORD selector =
+        Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
+    return Set(recording, selector, {1, 0, 0});
+  }
   std::vector<LONG> Selection(HMIXER m) {
     std::vector<LONG> v;
     const DWORD mux = Control(m, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
@@ -351,10 +358,7 @@ std::vector<uint8_t> Noise(int ms) {
 // then is dropped as too late, and the looping one plays once the server answers.
 TEST_F(SoundServer, SoundsStartedWhileTheServerHangsNeverHoldTheCaller) {
   ASSERT_TRUE(SettleSdlAudio(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
-  const HMIXER recording = Open(DeviceKind::kWaveIn);
-  const DWORD selector =
-      Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
-  ASSERT_TRUE(Set(recording, selector, {1, 0, 0}));  // what the speakers play is recorded
+  ASSERT_TRUE(RecordTheSpeakers());
 
   const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
   SoundOutput output;
@@ -417,10 +421,7 @@ TEST_F(SoundServer, SoundsStartedWhileTheServerHangsNeverHoldTheCaller) {
 // recordings go through the server.
 TEST_F(SoundServer, WithNoDriverChosenSoundsAndRecordingsGoThroughTheServer) {
   plinovo_test::ScopedEnv no_choice("SDL_AUDIODRIVER", nullptr);
-  const HMIXER recording = Open(DeviceKind::kWaveIn);
-  const DWORD selector =
-      Control(recording, MIXERLINE_COMPONENTTYPE_DST_WAVEIN, MIXERCONTROL_CONTROLTYPE_MUX);
-  ASSERT_TRUE(Set(recording, selector, {1, 0, 0}));  // what the speakers play is recorded
+  ASSERT_TRUE(RecordTheSpeakers());
   const WAVEFORMATEX format{WAVE_FORMAT_PCM, 1, 16000, 32000, 2, 16, 0};
   SoundOutput output;
   ASSERT_TRUE(output.Open());
