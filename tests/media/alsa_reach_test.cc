@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/media/sdl_audio.h"
@@ -55,6 +56,71 @@ TEST(AlsaReachTest, ACardsPcmNodeOrAnOwnConfigurationIsSomewhereToSendSound) {
     places.config_path_chosen = c.config_path_chosen;
     EXPECT_EQ(c.reachable, AlsaCanReachAnything(places)) << c.what;
   }
+}
+
+// A package's conf.d file counts only when it sends the default device somewhere; the plugin
+// definitions most machines carry there (rate converters, "jack", "oss", a hook that loads the
+// sound server's file only while the server runs) leave a machine without sound as it was.
+TEST(AlsaReachTest, AConfDFileCountsOnlyWhenItSetsTheDefaultPcm) {
+  const std::string plugin =
+      "pcm.jack {\n\ttype jack\n\tplayback_ports { 0 system:playback_1 }\n"
+      "\thint { show { @func refer name defaults.namehint.basic }\n"
+      "\t\tdescription \"JACK\" }\n}\nctl.oss { type oss device /dev/mixer }\n";
+  const std::string hook =
+      "hook_func.pulse_load_if_running { lib \"libasound_module_conf_pulse.so\" }\n"
+      "@hooks [ { func pulse_load_if_running files [ \"/usr/share/alsa/pulse-alsa.conf\" ] } ]\n";
+  const std::string sets_default =
+      "pcm.!default {\n    type pulse\n}\nctl.!default { type pulse }\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;  // name in conf.d, text
+    bool reachable;
+  };
+  const Case cases[] = {
+      {"no conf.d files", {}, false},
+      {"only plugin definitions and a hook",
+       {{"50-jack.conf", plugin}, {"99-pulse.conf", hook}},
+       false},
+      {"a package's default device",
+       {{"50-jack.conf", plugin}, {"99-x-default.conf", sets_default}},
+       true},
+      {"the default without the override mark", {{"90-d.conf", "pcm.default { type plug }"}}, true},
+      {"a quoted name", {{"90-d.conf", "pcm.\"!default\" { type pulse }"}}, true},
+      {"a dotted assignment", {{"90-d.conf", "pcm.default.type pulse\n"}}, true},
+      {"a defaults.pcm setting", {{"90-card.conf", "defaults.pcm.card 1\n"}}, true},
+      {"a value that refers to the default card",
+       {{"60-a52.conf",
+         "pcm.a52 {\n  @args.CARD {\n    type integer\n    default {\n"
+         "      @func refer\n      name defaults.pcm.card\n    }\n  }\n}\n"}},
+       false},
+      {"only in a comment",
+       {{"90-d.conf", "# pcm.!default { type pulse }\npcm.x { type null }"}},
+       false},
+      {"a longer name", {{"90-d.conf", "pcm.defaults2 { type null }\nmypcm.default 1\n"}}, false},
+      {"a name ALSA does not load", {{"99-x-default.conf.example", sets_default}}, false},
+      {"a file too large to read", {{"90-big.conf", std::string(kAlsaConfLimit + 1, ' ')}}, true},
+  };
+  for (const Case& c : cases) {
+    platform_test::TempDir dir;
+    AlsaPlaces places;
+    places.device_folder = dir.File("snd");
+    const std::string conf_d = dir.File("conf.d");
+    std::filesystem::create_directory(conf_d);
+    places.conf_folders = {dir.File("missing.d"), conf_d};
+    for (const auto& [name, text] : c.files) std::ofstream(conf_d + "/" + name) << text;
+    EXPECT_EQ(c.reachable, AlsaCanReachAnything(places)) << c.what;
+  }
+  // Packages put their files in as links to their own copies, which ALSA follows.
+  platform_test::TempDir dir;
+  std::ofstream(dir.File("pulseaudio-default.conf")) << sets_default;
+  std::filesystem::create_directory(dir.File("conf.d"));
+  std::filesystem::create_symlink(dir.File("pulseaudio-default.conf"),
+                                  dir.File("conf.d/99-pulseaudio-default.conf"));
+  std::filesystem::create_symlink(dir.File("gone.conf"), dir.File("conf.d/98-gone.conf"));
+  AlsaPlaces places;
+  places.device_folder = dir.File("snd");
+  places.conf_folders = {dir.File("conf.d")};
+  EXPECT_TRUE(AlsaCanReachAnything(places)) << "a linked file";
 }
 
 // The names of this process's threads seen while it runs.
