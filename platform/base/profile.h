@@ -43,3 +43,14 @@ struct ProfileWrite {
 };
 BOOL WritePrivateProfileStrings(const WCHAR* file, const ProfileWrite* writes, size_t count);
 DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file);
+
+namespace platform {
+
+// Whether profile saves are handed to the background file writer (background_file_writer.h)
+// instead of waiting for the disk in the caller: off until the program turns it on, since its
+// window thread saves settings from its handlers. Reads in this process see a handed-over save
+// at once; another process sees it once it is written, so the lock that serialises the writers
+// of several processes then covers the reading and the handing over, not the writing.
+void SetProfileSavesInBackground(bool on);
+
+}  // namespace platform

@@ -1,13 +1,15 @@
 #include "room/core/CChatRoomWnd.h"
 
+#include <chrono>
 #include <random>
 
 #include "client/CheckedFormat.h"
+#include "platform/base/background_file_writer.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/RoomNotifyMessages.h"
-#include "room/core/RoomViews.h"
 #include "room/core/RoomSessionMessages.h"
+#include "room/core/RoomViews.h"
 #include "room/media/AvMedia.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -33,7 +35,6 @@ ON_MESSAGE(WM_ROOM_KICKED_BOX, OnKickedBox)
 ON_MESSAGE(WM_ROOM_LOGIN_SLICE, OnLoginSlice)
 ON_MESSAGE(WM_ROOM_RELEASE_SLICE, OnReleaseSlice)
 END_MESSAGE_MAP()
-
 
 CChatRoomWnd::CChatRoomWnd() {
   for (size_t i = 0; i < m_icbmDlg.size(); ++i) m_icbmDlg[i].m_nPropId = kWorldPropIds[i];
@@ -74,11 +75,19 @@ void CChatRoomWnd::DestroyMikes() {
   }
 }
 
+namespace {
+// How long a closing room waits for its saved options to reach the disk.
+constexpr std::chrono::seconds kSettingsFlushWait{2};
+}  // namespace
+
 void CChatRoomWnd::ShutDown() {
   if (m_shutDown) return;
   m_shutDown = true;
   AvMedia::Shutdown();
   if (m_pOwnUser != nullptr) LoadSaveRoomSettings(m_pOwnUser->idText, 0);
+  // The program saves settings in the background: a closed room's options reach the disk
+  // before it goes, unless the disk hangs.
+  platform::FlushFileWrites(kSettingsFlushWait);
   DestroyMikes();
   CloseSession();
   m_chatQueue.Clear();
