@@ -17,7 +17,6 @@
 #include "platform/base/background_file_writer.h"
 #include "platform/base/forwarding_page.h"
 #include "platform/base/heap_policy.h"
-#include "platform/base/profile.h"
 #include "platform/base/startup_trace.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
@@ -30,7 +29,7 @@ int main(int argc, char** argv) {
   platform::base::StartupMark("main");
   // Settings are saved from the window thread's handlers: the disk is waited for on the file
   // writer's thread, and the program's end (a stop signal's included) lets the saves finish.
-  platform::SetProfileSavesInBackground(true);
+  platform::SaveSettingsInBackground(true);
   RegisterClientPlugins();
   RegisterRoomPlugin();
   RegisterClientDialogs();

@@ -30,4 +30,16 @@ bool PendingFileContent(const std::string& native, std::string& out);
 // True when every save handed over before the call is on disk (or failed) within `limit`.
 bool FlushFileWrites(std::chrono::milliseconds limit);
 
+// Whether the settings stores (INI profiles, profile.h; the registry, registry.h) hand their
+// saves to this writer instead of waiting for the disk in the caller. Off until the program
+// turns it on, since its window thread saves settings from its handlers. Reads in this process
+// see a handed-over save at once; another process sees it once it is written, so the lock that
+// serialises the writers of several processes then covers the reading and the handing over,
+// not the writing.
+void SaveSettingsInBackground(bool on);
+
+// How the settings stores save a whole file: WriteFileAtomic, or WriteFileLater once the
+// file's folder is known to exist (false with ERROR_PATH_NOT_FOUND otherwise).
+bool SaveSettingsFile(const std::string& native, std::string data, mode_t mode);
+
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,11 +78,6 @@ Text DecodeUtf16(std::string_view bytes, bool big_endian) {
   return out;
 }
 
-std::atomic<bool>& SavesInBackground() {
-  static std::atomic<bool> on{false};
-  return on;
-}
-
 // Missing file: nullopt with GetLastError set.
 std::optional<IniFile> Load(const std::string& native) {
   std::string bytes;
@@ -127,16 +121,7 @@ bool Save(const std::string& native, const IniFile& file) {
   bytes += platform::Utf16ToUtf8(text);
   struct stat st;
   mode_t mode = stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  if (!SavesInBackground().load()) return platform::WriteFileAtomic(native, bytes, mode);
-  // What the caller can be told at once: a file whose folder is missing cannot be saved.
-  const size_t slash = native.find_last_of('/');
-  const std::string folder = slash == 0 ? "/" : native.substr(0, slash);
-  if (slash == std::string::npos || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  platform::WriteFileLater(native, std::move(bytes), mode);
-  return true;
+  return platform::SaveSettingsFile(native, std::move(bytes), mode);
 }
 
 // Index of the first header line of 'section', or npos.
@@ -385,7 +370,3 @@ BOOL WritePrivateProfileStrings(const WCHAR* file_name, const ProfileWrite* writ
   if (count == 0) return TRUE;
   return ApplyWrites(file_name, writes, count);
 }
-
-namespace platform {
-void SetProfileSavesInBackground(bool on) { SavesInBackground() = on; }
-}  // namespace platform

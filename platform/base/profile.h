@@ -11,8 +11,9 @@
 //   file is created (its folder must exist); new sections go at the end, new keys after the
 //   last key of their section; comments (";") and every other line are kept.
 // Files are read as UTF-8 (a UTF-16 file with a byte-order mark is read too) and written as
-// UTF-8 with the line ends they had, through an atomic replace. Writers in every process are
-// serialised; readers always see a whole file.
+// UTF-8 with the line ends they had, through an atomic replace (in the background when the
+// program asks, background_file_writer.h). Writers in every process are serialised; readers
+// always see a whole file.
 #pragma once
 
 #include <cstddef>
@@ -43,14 +44,3 @@ struct ProfileWrite {
 };
 BOOL WritePrivateProfileStrings(const WCHAR* file, const ProfileWrite* writes, size_t count);
 DWORD GetPrivateProfileSectionNamesW(WCHAR* out, DWORD size, const WCHAR* file);
-
-namespace platform {
-
-// Whether profile saves are handed to the background file writer (background_file_writer.h)
-// instead of waiting for the disk in the caller: off until the program turns it on, since its
-// window thread saves settings from its handlers. Reads in this process see a handed-over save
-// at once; another process sees it once it is written, so the lock that serialises the writers
-// of several processes then covers the reading and the handing over, not the writing.
-void SetProfileSavesInBackground(bool on);
-
-}  // namespace platform

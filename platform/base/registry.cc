@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/background_file_writer.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
 #include "platform/base/file_lock.h"
@@ -338,7 +339,7 @@ LONG Save(int hive) {
     std::string out = std::string(kFileHeader) + "\n";
     WriteNode(h.root, std::string(), out);
     if (platform::MakeDirs(platform::ConfigDir(), 0700) &&
-        platform::WriteFileAtomic(path, out, 0600)) {
+        platform::SaveSettingsFile(path, std::move(out), 0600)) {
       h.path = path;
       h.stamp = StampOf(path);
       return ERROR_SUCCESS;

@@ -17,6 +17,7 @@
 #include "platform/base/file.h"
 #include "platform/base/path.h"
 #include "platform/base/profile.h"
+#include "platform/base/registry.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/platform/test_util.h"
 #include "tests/test_patience.h"
@@ -86,7 +87,7 @@ class BackgroundFileWriterTest : public ::testing::Test {
     DiskGate::The().Open();
     EXPECT_TRUE(platform::FlushFileWrites(patience_));
     platform::SetDiskFlushWatchForTests(nullptr);
-    platform::SetProfileSavesInBackground(false);
+    platform::SaveSettingsInBackground(false);
   }
   std::string Read(const std::string& native) {
     std::string bytes;
@@ -149,11 +150,11 @@ TEST_F(BackgroundFileWriterTest, ASaveThatCannotBeWrittenIsNotReadAfterwards) {
   EXPECT_FALSE(platform::PendingFileContent(lost, bytes));
 }
 
-// With profile saves in the background, a read-change-save of the profile calls builds on the
-// save still waiting, so two quick changes of one file both arrive; a file whose folder is
-// missing is refused at once as before.
+// With the settings stores saving in the background, a read-change-save of an INI file builds
+// on the save still waiting, so two quick changes of one file both arrive; a file whose folder
+// is missing is refused at once as before.
 TEST_F(BackgroundFileWriterTest, ProfileSavesInTheBackgroundBuildOnEachOther) {
-  platform::SetProfileSavesInBackground(true);
+  platform::SaveSettingsInBackground(true);
   const std::string ini = dir_.File("config.dat");
   const std::u16string file = platform::WindowsPath(ini);
   gate_.Close("config.dat");
@@ -173,6 +174,44 @@ TEST_F(BackgroundFileWriterTest, ProfileSavesInTheBackgroundBuildOnEachOther) {
   ASSERT_TRUE(platform::FlushFileWrites(patience_));
   EXPECT_EQ("[Media]\nvideo=1\naudio=2\n[Sound]\non=0\n", ReadText(ini));
   EXPECT_EQ(2u, gate_.Count(ini)) << "the first save, then the newest";
+}
+
+// The registry's hive saved in the background: a reload of the store (as after another
+// process's change) reads the save still waiting, and the newest reaches the disk.
+TEST_F(BackgroundFileWriterTest, RegistrySavesInTheBackgroundAreReadBackAndWritten) {
+  platform_test::IsolatedFolders folders;
+  platform::SaveSettingsInBackground(true);
+  const std::string hive = folders.File("config/registry-hkcu");
+  const auto value = [](const WCHAR* name) {
+    HKEY key = nullptr;
+    DWORD got = 0, size = sizeof got, type = 0;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Plinovo", 0, KEY_READ, &key) != 0) return -1;
+    const LSTATUS result =
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&got), &size);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? static_cast<int>(got) : -1;
+  };
+  HKEY key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Plinovo", 0, nullptr, 0,
+                                           KEY_ALL_ACCESS, nullptr, &key, nullptr));
+  gate_.Close("registry-hkcu");
+  const DWORD one = 1, two = 2;
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExW(key, u"nettype", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4));
+  ASSERT_TRUE(gate_.WaitHeld(patience_));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"LastShowHint", 0, REG_DWORD,
+                                          reinterpret_cast<const BYTE*>(&two), 4));
+  RegCloseKey(key);
+  platform::ResetRegistryForTests();
+  EXPECT_EQ(1, value(u"nettype"));
+  EXPECT_EQ(2, value(u"LastShowHint"));
+
+  gate_.Open();
+  ASSERT_TRUE(platform::FlushFileWrites(patience_));
+  EXPECT_NE(std::string::npos, ReadText(hive).find("LastShowHint"));
+  platform::ResetRegistryForTests();
+  EXPECT_EQ(1, value(u"nettype"));
+  EXPECT_EQ(2, value(u"LastShowHint"));
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #include "app/ClientPlugins.h"
 #include "app/PluginRegistry.h"
 #include "client/LobbySettings.h"
+#include "platform/base/background_file_writer.h"
 #include "platform/base/file.h"
 #include "platform/base/path.h"
-#include "platform/base/profile.h"
 #include "platform/ctl/menu.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/media/AvMedia.h"
@@ -187,12 +187,12 @@ void RecordRoomDatFlush(const std::string& native) {
 TEST(ChatRoomWindow, SavingTheViewOptionsWaitsForTheDiskOffTheWindowThread) {
   struct Restore {
     Restore() {
-      platform::SetProfileSavesInBackground(true);
+      platform::SaveSettingsInBackground(true);
       platform::SetDiskFlushWatchForTests(&RecordRoomDatFlush);
     }
     ~Restore() {
       platform::SetDiskFlushWatchForTests(nullptr);
-      platform::SetProfileSavesInBackground(false);
+      platform::SaveSettingsInBackground(false);
     }
   } restore;
   g_roomDatFlushes.clear();
