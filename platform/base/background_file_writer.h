@@ -30,8 +30,9 @@ bool PendingFileContent(const std::string& native, std::string& out);
 // True when every save handed over before the call is on disk (or failed) within `limit`.
 bool FlushFileWrites(std::chrono::milliseconds limit);
 
-// Whether the settings stores (INI profiles, profile.h; the registry, registry.h) hand their
-// saves to this writer instead of waiting for the disk in the caller. Off until the program
+// Whether the settings files (INI profiles, profile.h; the client's lists) hand their saves to
+// this writer instead of waiting for the disk in the caller. The registry store does not: the
+// libraries' own copies of it read its file from the disk. Off until the program
 // turns it on, since its window thread saves settings from its handlers. Reads in this process
 // see a handed-over save at once; another process sees it once it is written, so the lock that
 // serialises the writers of several processes then covers the reading and the handing over,

@@ -176,42 +176,21 @@ TEST_F(BackgroundFileWriterTest, ProfileSavesInTheBackgroundBuildOnEachOther) {
   EXPECT_EQ(2u, gate_.Count(ini)) << "the first save, then the newest";
 }
 
-// The registry's hive saved in the background: a reload of the store (as after another
-// process's change) reads the save still waiting, and the newest reaches the disk.
-TEST_F(BackgroundFileWriterTest, RegistrySavesInTheBackgroundAreReadBackAndWritten) {
+// The registry's hive is saved before the call returns even then: the libraries keep stores
+// of their own over the same file and read it from the disk.
+TEST_F(BackgroundFileWriterTest, RegistrySavesStayWithTheCaller) {
   platform_test::IsolatedFolders folders;
   platform::SaveSettingsInBackground(true);
-  const std::string hive = folders.File("config/registry-hkcu");
-  const auto value = [](const WCHAR* name) {
-    HKEY key = nullptr;
-    DWORD got = 0, size = sizeof got, type = 0;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Plinovo", 0, KEY_READ, &key) != 0) return -1;
-    const LSTATUS result =
-        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&got), &size);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? static_cast<int>(got) : -1;
-  };
   HKEY key = nullptr;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Plinovo", 0, nullptr, 0,
                                            KEY_ALL_ACCESS, nullptr, &key, nullptr));
-  gate_.Close("registry-hkcu");
-  const DWORD one = 1, two = 2;
-  ASSERT_EQ(ERROR_SUCCESS,
-            RegSetValueExW(key, u"nettype", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4));
-  ASSERT_TRUE(gate_.WaitHeld(patience_));
+  const DWORD two = 2;
   ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, u"LastShowHint", 0, REG_DWORD,
                                           reinterpret_cast<const BYTE*>(&two), 4));
   RegCloseKey(key);
-  platform::ResetRegistryForTests();
-  EXPECT_EQ(1, value(u"nettype"));
-  EXPECT_EQ(2, value(u"LastShowHint"));
-
-  gate_.Open();
-  ASSERT_TRUE(platform::FlushFileWrites(patience_));
-  EXPECT_NE(std::string::npos, ReadText(hive).find("LastShowHint"));
-  platform::ResetRegistryForTests();
-  EXPECT_EQ(1, value(u"nettype"));
-  EXPECT_EQ(2, value(u"LastShowHint"));
+  std::string bytes;
+  EXPECT_FALSE(platform::PendingFileContent(folders.File("config/registry-hkcu"), bytes));
+  EXPECT_NE(std::string::npos, ReadText(folders.File("config/registry-hkcu")).find("LastShowHint"));
 }
 
 }  // namespace
