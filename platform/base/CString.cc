@@ -33,9 +33,7 @@ bool Contains(const C* set, C c) {
 }
 
 // Conversions between the two widths go through the ANSI code page, as on the original system.
-std::u16string Widen(const char* s, size_t n) {
-  return platform::GbkToUtf16(std::string_view(s, n));
-}
+std::u16string Widen(const char* s, size_t n) { return platform::GbkToUtf16(std::string_view(s, n)); }
 std::string Narrow(const char16_t* s, size_t n) {
   return platform::Utf16ToGbk(std::u16string_view(s, n));
 }
@@ -61,8 +59,9 @@ struct Spec {
 
 template <typename C>
 void Pad(std::basic_string<C>& out, const std::basic_string<C>& body, const Spec& spec) {
-  const int pad =
-      spec.width > static_cast<int>(body.size()) ? spec.width - static_cast<int>(body.size()) : 0;
+  const int pad = spec.width > static_cast<int>(body.size())
+                      ? spec.width - static_cast<int>(body.size())
+                      : 0;
   if (!spec.left) out.append(static_cast<size_t>(pad), static_cast<C>(' '));
   out += body;
   if (spec.left) out.append(static_cast<size_t>(pad), static_cast<C>(' '));
@@ -94,41 +93,21 @@ void AppendNumber(std::basic_string<C>& out, const Spec& spec, char conv, va_lis
     if (is_signed) {
       long long v;
       switch (spec.size) {
-        case Spec::kLong64:
-          v = va_arg(args, long long);
-          break;
-        case Spec::kSizeT:
-          v = va_arg(args, ptrdiff_t);
-          break;
-        case Spec::kShort:
-          v = static_cast<short>(va_arg(args, int));
-          break;
-        case Spec::kChar:
-          v = static_cast<signed char>(va_arg(args, int));
-          break;
-        default:
-          v = va_arg(args, int);
-          break;
+        case Spec::kLong64: v = va_arg(args, long long); break;
+        case Spec::kSizeT: v = va_arg(args, ptrdiff_t); break;
+        case Spec::kShort: v = static_cast<short>(va_arg(args, int)); break;
+        case Spec::kChar: v = static_cast<signed char>(va_arg(args, int)); break;
+        default: v = va_arg(args, int); break;
       }
       std::snprintf(buffer, sizeof buffer, fmt.c_str(), v);
     } else {
       unsigned long long v;
       switch (spec.size) {
-        case Spec::kLong64:
-          v = va_arg(args, unsigned long long);
-          break;
-        case Spec::kSizeT:
-          v = va_arg(args, size_t);
-          break;
-        case Spec::kShort:
-          v = static_cast<unsigned short>(va_arg(args, unsigned));
-          break;
-        case Spec::kChar:
-          v = static_cast<unsigned char>(va_arg(args, unsigned));
-          break;
-        default:
-          v = va_arg(args, unsigned);
-          break;
+        case Spec::kLong64: v = va_arg(args, unsigned long long); break;
+        case Spec::kSizeT: v = va_arg(args, size_t); break;
+        case Spec::kShort: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
+        case Spec::kChar: v = static_cast<unsigned char>(va_arg(args, unsigned)); break;
+        default: v = va_arg(args, unsigned); break;
       }
       std::snprintf(buffer, sizeof buffer, fmt.c_str(), v);
     }
@@ -223,8 +202,7 @@ std::basic_string<C> FormatImpl(const C* format, va_list args) {
             AppendAscii(body, "(null)");
           } else {
             size_t n = 0;
-            while (s[n] != 0 && (spec.precision < 0 || n < static_cast<size_t>(spec.precision)))
-              ++n;
+            while (s[n] != 0 && (spec.precision < 0 || n < static_cast<size_t>(spec.precision))) ++n;
             body.assign(s, n);
           }
         } else {
@@ -253,21 +231,8 @@ std::basic_string<C> FormatImpl(const C* format, va_list args) {
         Pad(out, body, spec);
         break;
       }
-      case 'd':
-      case 'i':
-      case 'u':
-      case 'x':
-      case 'X':
-      case 'o':
-      case 'f':
-      case 'F':
-      case 'e':
-      case 'E':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A':
-      case 'p':
+      case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+      case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': case 'p':
         AppendNumber(out, spec, static_cast<char>(conv), ap);
         break;
       case 'n':
@@ -347,8 +312,8 @@ void CStringT<C>::Append(const C* text, int length) {
 
 template <typename C>
 int CStringT<C>::Compare(const C* other) const {
-  const std::basic_string_view<C> b =
-      other ? std::basic_string_view<C>(other) : std::basic_string_view<C>();
+  const std::basic_string_view<C> b = other ? std::basic_string_view<C>(other)
+                                            : std::basic_string_view<C>();
   const int r = std::basic_string_view<C>(str_).compare(b);
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
@@ -462,8 +427,8 @@ template <typename C>
 int CStringT<C>::Replace(const C* from, const C* to) {
   if (from == nullptr || *from == 0) return 0;
   const std::basic_string_view<C> f(from);
-  const std::basic_string_view<C> t =
-      to ? std::basic_string_view<C>(to) : std::basic_string_view<C>();
+  const std::basic_string_view<C> t = to ? std::basic_string_view<C>(to)
+                                         : std::basic_string_view<C>();
   int n = 0;
   StringType result;
   size_t pos = 0;

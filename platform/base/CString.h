@@ -24,11 +24,11 @@ class CStringT {
   using StringType = std::basic_string<CharT>;
 
   CStringT() = default;
-  CStringT(const CharT* text);  // null gives the empty string
+  CStringT(const CharT* text);                // null gives the empty string
   CStringT(const CharT* text, int length);
   CStringT(CharT ch, int repeat = 1);
-  CStringT(const YCHAR* text);             // converted through the ANSI code page
-  CStringT(const CStringT<YCHAR>& other);  // converted through the ANSI code page
+  CStringT(const YCHAR* text);                // converted through the ANSI code page
+  CStringT(const CStringT<YCHAR>& other);     // converted through the ANSI code page
   CStringT(std::basic_string_view<CharT> text) : str_(text) {}
   CStringT(const StringType& text) : str_(text) {}
   CStringT(StringType&& text) : str_(std::move(text)) {}
@@ -48,15 +48,9 @@ class CStringT {
   CStringT& operator=(const CharT* text);
   CStringT& operator=(CharT ch);
   CStringT& operator=(const YCHAR* text);
-  CStringT& operator+=(const CStringT& other) {
-    str_ += other.str_;
-    return *this;
-  }
+  CStringT& operator+=(const CStringT& other) { str_ += other.str_; return *this; }
   CStringT& operator+=(const CharT* text);
-  CStringT& operator+=(CharT ch) {
-    str_ += ch;
-    return *this;
-  }
+  CStringT& operator+=(CharT ch) { str_ += ch; return *this; }
   void Append(const CharT* text, int length);
   void AppendChar(CharT ch) { str_ += ch; }
 

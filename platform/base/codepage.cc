@@ -253,10 +253,10 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* in, int in_leng
   std::string_view src(in, n);
   std::u16string wide;
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-  const bool ok =
-      code_page == CP_UTF8
-          ? (strict ? platform::Utf8ToUtf16(src, wide) : (wide = platform::Utf8ToUtf16(src), true))
-          : (strict ? platform::GbkToUtf16(src, wide) : (wide = platform::GbkToUtf16(src), true));
+  const bool ok = code_page == CP_UTF8 ? (strict ? platform::Utf8ToUtf16(src, wide)
+                                                 : (wide = platform::Utf8ToUtf16(src), true))
+                                       : (strict ? platform::GbkToUtf16(src, wide)
+                                                 : (wide = platform::GbkToUtf16(src), true));
   if (!ok) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;

@@ -25,13 +25,12 @@
 namespace platform {
 
 // The functions of libcurl the program uses, besides the option and information calls.
-#define PLATFORM_CURL_FUNCTIONS(X)                                                                 \
-  X(easy_init)                                                                                     \
-  X(easy_cleanup)                                                                                  \
-  X(easy_perform) X(easy_strerror) X(mime_init) X(mime_free) X(mime_addpart) X(mime_name)          \
-      X(mime_data) X(mime_filename) X(multi_init) X(multi_cleanup) X(multi_add_handle)             \
-          X(multi_remove_handle) X(multi_perform) X(multi_poll) X(multi_wakeup) X(multi_info_read) \
-              X(slist_append) X(slist_free_all)
+#define PLATFORM_CURL_FUNCTIONS(X)                                                           \
+  X(easy_init)                                                                               \
+  X(easy_cleanup) X(easy_perform) X(easy_strerror) X(mime_init) X(mime_free) X(mime_addpart) \
+      X(mime_name) X(mime_data) X(mime_filename) X(multi_init) X(multi_cleanup)              \
+          X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll)          \
+              X(multi_wakeup) X(multi_info_read) X(slist_append) X(slist_free_all)
 
 struct CurlApi {
 #define PLATFORM_CURL_MEMBER(name) decltype(&::curl_##name) name = nullptr;

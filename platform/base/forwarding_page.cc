@@ -114,26 +114,13 @@ std::string Escaped(const std::string& url) {
   std::string out;
   for (char c : url) {
     switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '\\':
-        out += "&#92;";
-        break;
-      default:
-        out += c;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '\\': out += "&#92;"; break;
+      default: out += c;
     }
   }
   return out;
@@ -169,11 +156,8 @@ std::string WriteForwardingPage(const std::string& url) {
   const std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
       "<meta name=\"referrer\" content=\"no-referrer\">"
-      "<meta http-equiv=\"refresh\" content=\"0;url=" +
-      target +
-      "\"></head>"
-      "<body><a href=\"" +
-      target + "\">&#8594;</a></body></html>\n";
+      "<meta http-equiv=\"refresh\" content=\"0;url=" + target + "\"></head>"
+      "<body><a href=\"" + target + "\">&#8594;</a></body></html>\n";
   const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, page);
   ::close(fd);
   if (!written) {

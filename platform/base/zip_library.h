@@ -11,11 +11,10 @@
 
 namespace platform {
 
-#define PLATFORM_ZIP_FUNCTIONS(X)                                                              \
-  X(open)                                                                                      \
-  X(discard)                                                                                   \
-  X(get_num_entries) X(stat_init) X(stat_index) X(file_get_external_attributes) X(fopen_index) \
-      X(fread) X(fclose)
+#define PLATFORM_ZIP_FUNCTIONS(X)                                                          \
+  X(open)                                                                                  \
+  X(discard) X(get_num_entries) X(stat_init) X(stat_index) X(file_get_external_attributes) \
+      X(fopen_index) X(fread) X(fclose)
 
 struct ZipApi {
 #define PLATFORM_ZIP_MEMBER(name) decltype(&::zip_##name) name = nullptr;
