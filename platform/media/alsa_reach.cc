@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -60,10 +59,11 @@ bool ConfFileSetsDefault(const std::filesystem::path& path) {
   if (error) return false;  // gone meanwhile, or unreadable: ALSA cannot load it either
   if (size > kAlsaConfLimit) return true;
   std::ifstream in(path, std::ios::binary);
-  std::string text(kAlsaConfLimit + 1, '\0');
+  // One byte more than measured, to see a file that grew since.
+  std::string text(static_cast<size_t>(size) + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > kAlsaConfLimit) return true;  // grew since it was measured
+  if (text.size() > size) return true;  // grew since it was measured: not judged, so it counts
   return AlsaConfSetsDefaultPcm(text);
 }
 
