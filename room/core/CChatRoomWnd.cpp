@@ -1,10 +1,8 @@
 #include "room/core/CChatRoomWnd.h"
 
-#include <chrono>
 #include <random>
 
 #include "client/CheckedFormat.h"
-#include "platform/base/background_file_writer.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/RoomNotifyMessages.h"
@@ -75,19 +73,11 @@ void CChatRoomWnd::DestroyMikes() {
   }
 }
 
-namespace {
-// How long a closing room waits for its saved options to reach the disk.
-constexpr std::chrono::seconds kSettingsFlushWait{2};
-}  // namespace
-
 void CChatRoomWnd::ShutDown() {
   if (m_shutDown) return;
   m_shutDown = true;
   AvMedia::Shutdown();
   if (m_pOwnUser != nullptr) LoadSaveRoomSettings(m_pOwnUser->idText, 0);
-  // The program saves settings in the background: a closed room's options reach the disk
-  // before it goes, unless the disk hangs.
-  platform::FlushFileWrites(kSettingsFlushWait);
   DestroyMikes();
   CloseSession();
   m_chatQueue.Clear();

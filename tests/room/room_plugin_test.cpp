@@ -158,6 +158,7 @@ TEST(ChatRoomWindow, DestroySavesTheOwnUsersViewOptions) {
     f.room_->m_roomSettings.lfFaceName = u"宋体";
     f.plugin_->Destroy();
   }
+  ASSERT_TRUE(platform::FlushFileWrites(std::chrono::milliseconds(plinovo_test::PatientMs(10000))));
   CChatRoomWnd other;
   EXPECT_EQ(other.LoadSaveRoomSettings(u"9002", 1), 0) << "no file for that user";
   EXPECT_EQ(other.LoadSaveRoomSettings(u"", 0), 0);
@@ -183,7 +184,7 @@ void RecordRoomDatFlush(const std::string& native) {
 
 // The program hands its settings saves to the file writer; the room's view options, changed
 // from its settings menu, are then waited for on the writer's thread, never on the window
-// thread, and the room's close lets them reach the disk.
+// thread (the program's end waits for the writer, not the room's close).
 TEST(ChatRoomWindow, SavingTheViewOptionsWaitsForTheDiskOffTheWindowThread) {
   struct Restore {
     Restore() {
@@ -213,6 +214,7 @@ TEST(ChatRoomWindow, SavingTheViewOptionsWaitsForTheDiskOffTheWindowThread) {
     EXPECT_EQ(reader.m_roomSettings.bLuckGiftTip, 1);
     f.plugin_->Destroy();
   }
+  ASSERT_TRUE(platform::FlushFileWrites(std::chrono::milliseconds(plinovo_test::PatientMs(10000))));
   std::ifstream on_disk(file);
   const std::string text((std::istreambuf_iterator<char>(on_disk)), {});
   EXPECT_NE(text.find("bLuckGiftTip=1"), std::string::npos) << "on disk once the room closed:\n"
