@@ -6,11 +6,15 @@
 // listed on a worker: a sound server that does not answer must not hold the start, and the
 // listing's CPU time is not spent before the first window shows); until then, as while they
 // are listed, there are none and the software mixer stands in.
+#include <stdio.h>
 #include <stdlib.h>
+
+#include <chrono>
 
 #include "app/CZarvelApp.h"
 #include "app/ClientPlugins.h"
 #include "app/StopSignals.h"
+#include "platform/base/background_file_writer.h"
 #include "platform/base/forwarding_page.h"
 #include "platform/base/heap_policy.h"
 #include "platform/base/startup_trace.h"
@@ -23,6 +27,9 @@
 int main(int argc, char** argv) {
   platform::ApplyHeapPolicy();
   platform::base::StartupMark("main");
+  // Settings are saved from the window thread's handlers: the disk is waited for on the file
+  // writer's thread, and the program's end (a stop signal's included) lets the saves finish.
+  platform::SaveSettingsInBackground(true);
   RegisterClientPlugins();
   RegisterRoomPlugin();
   RegisterClientDialogs();
@@ -49,6 +56,8 @@ int main(int argc, char** argv) {
   CZarvelApp app;
   if (machine_audio) app.SetAfterFirstPaint(platform::media::StartMachineAudioSystem);
   const int code = AfxWinMain(app, argc, argv);
+  if (!platform::FlushFileWrites(std::chrono::seconds(5)))
+    fprintf(stderr, "app: settings still being saved at the end\n");
   // A copy that ends at once (one that handed its link to the running copy) can end while the
   // devices are still being listed; the listing is let finish, briefly, so the sound library is
   // not torn down under it.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/background_file_writer.h"
 #include "platform/base/file.h"
 #include "platform/base/path.h"
 #include "shell/CTextConfig.h"
@@ -149,19 +150,23 @@ AccountLoad LoadAccountList(std::vector<AccountRecord>& list) {
   CString path = CurrentAccountFilePath();
   if (!FileExists(path)) path = OlderAccountFilePath();
   const std::string native = platform::NativePath(path);
+  std::string bytes;
+  // The list this process saved and the disk does not have yet.
+  if (platform::PendingFileContent(native, bytes)) return ParseAccountFile(bytes, list);
   struct stat st {};
   // Checked before reading so that a huge file is never read into memory.
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
       static_cast<uint64_t>(st.st_size) > kMaxAccountFileBytes)
     return AccountLoad::kUnchanged;
-  std::string bytes;
   if (!platform::ReadWholeFile(native, bytes)) return AccountLoad::kUnchanged;
   return ParseAccountFile(bytes, list);
 }
 
 bool SaveAccountList(const std::vector<AccountRecord>& list) {
   const std::string native = platform::NativePath(CurrentAccountFilePath());
-  if (platform::WriteFileAtomic(native, SerializeAccountFile(list), 0600)) return true;
+  // Saved from the login dialog's handlers: in the background when the program saves its
+  // settings so.
+  if (platform::SaveSettingsFile(native, SerializeAccountFile(list), 0600)) return true;
   std::fprintf(stderr, "account list: cannot save %s\n", native.c_str());
   return false;
 }

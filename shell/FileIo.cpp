@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/base/background_file_writer.h"
 #include "platform/base/file.h"
 #include "platform/base/path.h"
 
@@ -10,6 +11,12 @@ namespace shell {
 
 bool ReadFileBytes(const CString& path, std::string& bytes, size_t max_bytes) {
   bytes.clear();
+  // A save of this process still on its way to the disk is the file's content.
+  if (platform::PendingFileContent(platform::NativePath(path), bytes)) {
+    if (bytes.size() <= max_bytes) return true;
+    bytes.clear();
+    return false;
+  }
   std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.GetString(), u"rb"), fclose);
   if (!file) return false;
   char block[8192];
@@ -22,7 +29,8 @@ bool ReadFileBytes(const CString& path, std::string& bytes, size_t max_bytes) {
 }
 
 bool WriteFileBytes(const CString& path, const std::string& bytes) {
-  return platform::WriteFileAtomic(platform::NativePath(path), bytes);
+  // The phrase and reply lists are saved from their dialogs' handlers on the window thread.
+  return platform::SaveSettingsFile(platform::NativePath(path), bytes, 0644);
 }
 
 }  // namespace shell

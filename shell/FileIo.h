@@ -8,9 +8,11 @@
 
 namespace shell {
 
-// False when the file cannot be opened or read, or holds more than max_bytes.
+// False when the file cannot be opened or read, or holds more than max_bytes. A save of this
+// process not yet on disk is read in the file's place.
 bool ReadFileBytes(const CString& path, std::string& bytes, size_t max_bytes = SIZE_MAX);
-// Replaces the file whole or not at all. False when it cannot be written.
+// Replaces the file whole or not at all, in the background when the program saves its settings
+// so (platform/base/background_file_writer.h). False when it cannot be written.
 bool WriteFileBytes(const CString& path, const std::string& bytes);
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/base/background_file_writer.h"
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
 
@@ -146,6 +147,7 @@ void RemoveAbandonedTemporaries(const std::string& folder, const std::string& ba
 
 bool ReadWholeFile(const std::string& native, std::string& out) {
   out.clear();
+  if (PendingFileContent(native, out)) return true;
   int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     SetPathError(native, errno);
@@ -167,6 +169,15 @@ bool ReadWholeFile(const std::string& native, std::string& out) {
   return true;
 }
 
+namespace {
+std::atomic<DiskFlushWatch>& TheDiskFlushWatch() {
+  static std::atomic<DiskFlushWatch> watch{nullptr};
+  return watch;
+}
+}  // namespace
+
+void SetDiskFlushWatchForTests(DiskFlushWatch watch) { TheDiskFlushWatch() = watch; }
+
 bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mode) {
   const std::string folder = ParentOf(native);
   const std::string base = native.substr(native.find_last_of('/') + 1);
@@ -182,7 +193,11 @@ bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mo
     SetPathError(native, errno);
     return false;
   }
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  bool ok = WriteAll(fd, data);
+  if (ok) {
+    if (DiskFlushWatch watch = TheDiskFlushWatch().load()) watch(native);
+    ok = fsync(fd) == 0;
+  }
   int error = errno;
   if (close(fd) != 0 && ok) {
     ok = false;
@@ -307,7 +322,12 @@ DWORD GetFileAttributesW(const WCHAR* path) {
   std::string native = Native(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0) {
-    SetPathError(native, errno);
+    const int error = errno;
+    // A first save still on its way to the disk: the file exists for this process.
+    std::string pending;
+    if (error == ENOENT && platform::PendingFileContent(native, pending))
+      return FILE_ATTRIBUTE_NORMAL;
+    SetPathError(native, error);
     return INVALID_FILE_ATTRIBUTES;
   }
   return AttributesOf(st);

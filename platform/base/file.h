@@ -39,7 +39,9 @@ struct WIN32_FIND_DATAW {
 };
 
 // INVALID_FILE_ATTRIBUTES when the path does not exist. A folder gives FILE_ATTRIBUTE_DIRECTORY,
-// a file FILE_ATTRIBUTE_NORMAL; FILE_ATTRIBUTE_READONLY is added when the owner cannot write.
+// a file FILE_ATTRIBUTE_NORMAL; FILE_ATTRIBUTE_READONLY is added when the owner cannot write. A
+// file whose first save is still with the background writer (background_file_writer.h) is a
+// file.
 DWORD GetFileAttributesW(const WCHAR* path);
 BOOL CreateDirectoryW(const WCHAR* path, void* security);
 BOOL DeleteFileW(const WCHAR* path);
@@ -66,7 +68,8 @@ namespace platform {
 // Maps an errno value to the Windows code and stores it with SetLastError.
 void SetLastErrorFromErrno(int error);
 
-// Reads a whole file; false (and GetLastError set) when it cannot be read.
+// Reads a whole file; false (and GetLastError set) when it cannot be read. A save of the file
+// handed to WriteFileLater (background_file_writer.h) and not on disk yet is read in its place.
 bool ReadWholeFile(const std::string& native, std::string& out);
 // Replaces the file with 'data' so that readers see the old or the new content, never a mix:
 // a temporary file in the same folder is written, flushed to disk and renamed over the target.
@@ -75,6 +78,10 @@ bool ReadWholeFile(const std::string& native, std::string& out);
 // Several processes may save the same file at once (the last rename wins); a load -> change ->
 // save that must not lose another process's change holds a platform::FileLock around it.
 bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mode = 0644);
+// Called by WriteFileAtomic on the saving thread just before it waits for the disk, with the
+// target's path; null stops it. Lets a test see which thread waits.
+using DiskFlushWatch = void (*)(const std::string& native);
+void SetDiskFlushWatchForTests(DiskFlushWatch watch);
 // Creates the folder and its missing parents; true when it exists as a folder afterwards.
 bool MakeDirs(const std::string& native, mode_t mode = 0755);
 

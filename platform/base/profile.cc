@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/background_file_writer.h"
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
 #include "platform/base/file_lock.h"
@@ -120,7 +121,7 @@ bool Save(const std::string& native, const IniFile& file) {
   bytes += platform::Utf16ToUtf8(text);
   struct stat st;
   mode_t mode = stat(native.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  return platform::WriteFileAtomic(native, bytes, mode);
+  return platform::SaveSettingsFile(native, std::move(bytes), mode);
 }
 
 // Index of the first header line of 'section', or npos.

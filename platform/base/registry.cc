@@ -337,6 +337,9 @@ LONG Save(int hive) {
   } else {
     std::string out = std::string(kFileHeader) + "\n";
     WriteNode(h.root, std::string(), out);
+    // Saved here even when the program saves its other settings in the background: the
+    // communication and update libraries keep stores of their own over the same file and read
+    // it from the disk, so a save they could not see yet would later overwrite theirs.
     if (platform::MakeDirs(platform::ConfigDir(), 0700) &&
         platform::WriteFileAtomic(path, out, 0600)) {
       h.path = path;

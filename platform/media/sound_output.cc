@@ -1,14 +1,18 @@
 #include "platform/media/sound_output.h"
 
 #include <SDL.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/base/codepage.h"
 #include "platform/media/mixer_model.h"
@@ -21,6 +25,12 @@ namespace platform::media {
 // playing list (the callback runs only once it is). The last holder's release hands the engine
 // to the worker, which closes the device and then deletes it: the callback's `this` stays valid
 // until SDL_CloseAudioDevice has returned.
+//
+// Without a device that opens, a thread of the engine's own runs the callback at the device's
+// pace and drops what it mixed. SDL's silent driver would do the same, but SDL runs one driver
+// for the whole process, outside its count of users: a listing or a recording started later
+// would stop it under the playing sounds (or swap it for a real one), and its release would stop
+// the driver a recording had started meanwhile.
 class AudioEngine {
  public:
   // Returns at once with the current engine, or a new one whose device is being opened.
@@ -32,6 +42,7 @@ class AudioEngine {
   void AddPlaying(SoundBuffer* buffer) {
     if (std::find(playing_.begin(), playing_.end(), buffer) == playing_.end())
       playing_.push_back(buffer);
+    silent_wake_.notify_all();
   }
   void RemovePlaying(SoundBuffer* buffer) {
     playing_.erase(std::remove(playing_.begin(), playing_.end(), buffer), playing_.end());
@@ -46,18 +57,21 @@ class AudioEngine {
   void Start();
   bool OpenSdl();
   void Opened(bool ok);
+  void PlaySilently();
   static void Release(AudioEngine* engine);
   static void Callback(void* self, Uint8* stream, int length);
   void Mix(int16_t* out, size_t samples);
 
   // Worker only.
   SDL_AudioDeviceID device_ = 0;
-  bool subsystem_ = false;     // SDL_InitSubSystem succeeded
-  bool dummy_driver_ = false;  // SDL_AudioInit("dummy") used instead
+  bool subsystem_ = false;  // SDL_InitSubSystem succeeded
+  std::thread silent_;      // runs the callback when no device opened
 
   std::mutex mutex_;
   State state_ = State::kOpening;      // guarded by mutex_
   std::vector<SoundBuffer*> playing_;  // guarded by mutex_
+  bool stop_silent_ = false;           // guarded by mutex_
+  std::condition_variable silent_wake_;
 };
 
 namespace {
@@ -68,6 +82,7 @@ constexpr int kDeviceRate = 44100;
 constexpr SDL_AudioFormat kDeviceFormat = AUDIO_S16SYS;
 constexpr Uint8 kDeviceChannels = 2;
 constexpr size_t kDeviceFrameBytes = 4;
+constexpr int kDeviceBlockFrames = 1024;
 
 // A one-shot sound still waiting when the device opens plays only if it was asked for less than
 // its own length ago, and at most this long ago: a sound heard later than that no longer goes
@@ -132,7 +147,7 @@ bool OpenDevice(SDL_AudioDeviceID* device, void* self, SDL_AudioCallback callbac
   want.freq = kDeviceRate;
   want.format = kDeviceFormat;
   want.channels = kDeviceChannels;
-  want.samples = 1024;
+  want.samples = kDeviceBlockFrames;
   want.callback = callback;
   want.userdata = self;
   SDL_AudioSpec have{};
@@ -168,17 +183,47 @@ void AudioEngine::Release(AudioEngine* engine) {
 void AudioEngine::Start() { Opened(OpenSdl()); }
 
 bool AudioEngine::OpenSdl() {
-  std::lock_guard lock(SdlAudioLock());
-  if (InitSdlAudioSubsystem() == 0) {
-    subsystem_ = true;
-    if (OpenDevice(&device_, this, &AudioEngine::Callback)) return true;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystem_ = false;
+  {
+    std::lock_guard lock(SdlAudioLock());
+    if (InitSdlAudioSubsystem() == 0) {
+      subsystem_ = true;
+      if (OpenDevice(&device_, this, &AudioEngine::Callback)) return true;
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      subsystem_ = false;
+    }
   }
-  // No usable output: play to the silent driver so that sounds still start and end.
-  if (SDL_AudioInit("dummy") != 0) return false;
-  dummy_driver_ = true;
-  return OpenDevice(&device_, this, &AudioEngine::Callback);
+  // No usable output: play to nowhere so that sounds still start and end.
+  try {
+    silent_ = std::thread([this] { PlaySilently(); });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void AudioEngine::PlaySilently() {
+  pthread_setname_np(pthread_self(), "silent-audio");
+  constexpr auto kBlock =
+      std::chrono::microseconds(int64_t{1000000} * kDeviceBlockFrames / kDeviceRate);
+  std::vector<Uint8> block(kDeviceBlockFrames * kDeviceFrameBytes);
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    // Asleep while nothing plays: a silent output costs no wakes.
+    const auto playing = [&] { return state_ == State::kOpen && !playing_.empty(); };
+    silent_wake_.wait(lock, [&] { return stop_silent_ || playing(); });
+    auto due = std::chrono::steady_clock::now();
+    while (!stop_silent_ && playing()) {
+      due += kBlock;
+      if (silent_wake_.wait_until(lock, due, [&] { return stop_silent_; })) break;
+      lock.unlock();
+      Callback(this, block.data(), static_cast<int>(block.size()));
+      lock.lock();
+      // A thread held up for long (a stalled machine) goes on from now, as a device would.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - due > 4 * kBlock) due = now;
+    }
+    if (stop_silent_) return;
+  }
 }
 
 void AudioEngine::Opened(bool ok) {
@@ -199,15 +244,24 @@ void AudioEngine::Opened(bool ok) {
       sound->playing_ = false;
       playing_.erase(playing_.begin() + static_cast<ptrdiff_t>(b));
     }
+    silent_wake_.notify_all();
   }
-  if (ok) SDL_PauseAudioDevice(device_, 0);
+  if (ok && device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
 
 AudioEngine::~AudioEngine() {
+  if (silent_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_silent_ = true;
+      silent_wake_.notify_all();
+    }
+    silent_.join();  // the callback has finished
+  }
+  if (device_ == 0 && !subsystem_) return;
   std::lock_guard lock(SdlAudioLock());
   if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the callback to finish
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (dummy_driver_) SDL_AudioQuit();
 }
 
 void AudioEngine::Callback(void* self, Uint8* stream, int length) {

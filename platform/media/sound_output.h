@@ -1,14 +1,15 @@
 // Playing PCM sounds through the machine's audio output (SDL2 audio), several at once.
 //
 // SoundOutput is the process's output device. Open() opens it (the first caller opens SDL's
-// audio device, later ones share it); when no real output device can be opened the sounds go
-// to SDL's silent "dummy" driver, so a machine without sound still plays — nowhere. The device
+// audio device, later ones share it); when no real output device can be opened the sounds play
+// to nowhere at the device's pace (on a clock of the output's own, which device listings and
+// recordings started later leave alone), so a machine without sound still plays. The device
 // stays open while any SoundOutput or SoundBuffer keeps it.
 //
 // Opening and closing the device wait for the sound server, so they run on the audio worker
 // (sdl_audio.h) and Open() returns at once: sounds played while the device is still opening
 // start when it is open; a one-shot sound asked for longer ago than its own length (and at most
-// half a second) is dropped then instead. Should not even the silent driver open, the waiting
+// half a second) is dropped then instead. Should not even the silent clock start, the waiting
 // sounds end unplayed, Play fails on that output, and the next Open() tries again.
 //
 // A SoundBuffer is one sound in its own PCM format (8 or 16 bits, 1 or 2 channels, any

@@ -6,8 +6,8 @@
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/RoomNotifyMessages.h"
-#include "room/core/RoomViews.h"
 #include "room/core/RoomSessionMessages.h"
+#include "room/core/RoomViews.h"
 #include "room/media/AvMedia.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -33,7 +33,6 @@ ON_MESSAGE(WM_ROOM_KICKED_BOX, OnKickedBox)
 ON_MESSAGE(WM_ROOM_LOGIN_SLICE, OnLoginSlice)
 ON_MESSAGE(WM_ROOM_RELEASE_SLICE, OnReleaseSlice)
 END_MESSAGE_MAP()
-
 
 CChatRoomWnd::CChatRoomWnd() {
   for (size_t i = 0; i < m_icbmDlg.size(); ++i) m_icbmDlg[i].m_nPropId = kWorldPropIds[i];

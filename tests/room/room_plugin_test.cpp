@@ -2,8 +2,20 @@
 // which the room goes away.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "app/ClientPlugins.h"
 #include "app/PluginRegistry.h"
+#include "client/LobbySettings.h"
+#include "platform/base/background_file_writer.h"
+#include "platform/base/file.h"
+#include "platform/base/path.h"
+#include "platform/ctl/menu.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/media/AvMedia.h"
 #include "tests/room/RoomTestSupport.h"
@@ -146,6 +158,7 @@ TEST(ChatRoomWindow, DestroySavesTheOwnUsersViewOptions) {
     f.room_->m_roomSettings.lfFaceName = u"宋体";
     f.plugin_->Destroy();
   }
+  ASSERT_TRUE(platform::FlushFileWrites(std::chrono::milliseconds(plinovo_test::PatientMs(10000))));
   CChatRoomWnd other;
   EXPECT_EQ(other.LoadSaveRoomSettings(u"9002", 1), 0) << "no file for that user";
   EXPECT_EQ(other.LoadSaveRoomSettings(u"", 0), 0);
@@ -154,6 +167,62 @@ TEST(ChatRoomWindow, DestroySavesTheOwnUsersViewOptions) {
   EXPECT_EQ(other.m_roomSettings.bChatMagic, 0);
   EXPECT_EQ(other.m_roomSettings.lfHeight, 20);
   EXPECT_EQ(other.m_roomSettings.lfFaceName, CString(u"宋体"));
+}
+
+}  // namespace
+
+namespace {
+
+// The threads that waited for the disk for a file whose path contains "room.dat".
+std::mutex g_flushMutex;
+std::vector<std::thread::id> g_roomDatFlushes;
+void RecordRoomDatFlush(const std::string& native) {
+  if (native.find("room.dat") == std::string::npos) return;
+  std::lock_guard<std::mutex> lock(g_flushMutex);
+  g_roomDatFlushes.push_back(std::this_thread::get_id());
+}
+
+// The program hands its settings saves to the file writer; the room's view options, changed
+// from its settings menu, are then waited for on the writer's thread, never on the window
+// thread (the program's end waits for the writer, not the room's close).
+TEST(ChatRoomWindow, SavingTheViewOptionsWaitsForTheDiskOffTheWindowThread) {
+  struct Restore {
+    Restore() {
+      platform::SaveSettingsInBackground(true);
+      platform::SetDiskFlushWatchForTests(&RecordRoomDatFlush);
+    }
+    ~Restore() {
+      platform::SetDiskFlushWatchForTests(nullptr);
+      platform::SaveSettingsInBackground(false);
+    }
+  } restore;
+  g_roomDatFlushes.clear();
+  OwnUser own;
+  own.idText = u"9004";
+  const std::string file = platform::NativePath(GetRoomDatPath(own.idText));
+  {
+    RoomFixture f;
+    f.room_->m_pOwnUser = &own;
+    ASSERT_EQ(f.room_->m_hideLuckTips, 0);
+    platform::ctl::SetPopupMenuHook(
+        [](const platform::ctl::PopupRequest&) -> UINT { return 22939; });
+    f.room_->OnToolAction(1);  // the settings menu: hide the lucky-gift tips
+    platform::ctl::SetPopupMenuHook({});
+    ASSERT_EQ(f.room_->m_hideLuckTips, 1);
+    CChatRoomWnd reader;
+    ASSERT_EQ(reader.LoadSaveRoomSettings(own.idText, 1), 1) << "the program reads what it saved";
+    EXPECT_EQ(reader.m_roomSettings.bLuckGiftTip, 1);
+    f.plugin_->Destroy();
+  }
+  ASSERT_TRUE(platform::FlushFileWrites(std::chrono::milliseconds(plinovo_test::PatientMs(10000))));
+  std::ifstream on_disk(file);
+  const std::string text((std::istreambuf_iterator<char>(on_disk)), {});
+  EXPECT_NE(text.find("bLuckGiftTip=1"), std::string::npos) << "on disk once the room closed:\n"
+                                                            << text;
+  std::lock_guard<std::mutex> lock(g_flushMutex);
+  EXPECT_FALSE(g_roomDatFlushes.empty());
+  for (const std::thread::id& id : g_roomDatFlushes)
+    EXPECT_NE(id, std::this_thread::get_id()) << "the window thread waited for the disk";
 }
 
 }  // namespace

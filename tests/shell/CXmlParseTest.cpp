@@ -1,16 +1,18 @@
-#include "shell/CXmlParse.h"
-
 #include <gtest/gtest.h>
 #include <libxml/tree.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "platform/base/background_file_writer.h"
 #include "platform/base/codepage.h"
+#include "shell/CXmlParse.h"
 #include "tests/shell/TempFolder.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -94,16 +96,14 @@ TEST(CXmlParseTest, FailedLoadsLeaveNothingToSelect) {
 }
 
 TEST(CXmlParseTest, ParsesTextIgnoringItsDeclaredEncoding) {
-  CXmlParse xml(u"<?xml version=\"1.0\" encoding=\"GBK\"?><a v=\"中文\"/>",
-                CXmlParse::kParseText);
+  CXmlParse xml(u"<?xml version=\"1.0\" encoding=\"GBK\"?><a v=\"中文\"/>", CXmlParse::kParseText);
   ASSERT_TRUE(xml.Load());
   EXPECT_EQ(Attr(xml, xml.SelectSingleNode(u"a"), u"v"), u"中文");
 }
 
 TEST(CXmlParseTest, NeverLoadsExternalEntities) {
-  CXmlParse xml(
-      u"<!DOCTYPE a [<!ENTITY x SYSTEM \"fixtures/items.xml\">]><a v=\"1\">&x;</a>",
-      CXmlParse::kParseText);
+  CXmlParse xml(u"<!DOCTYPE a [<!ENTITY x SYSTEM \"fixtures/items.xml\">]><a v=\"1\">&x;</a>",
+                CXmlParse::kParseText);
   ASSERT_TRUE(xml.Load());
   XmlNodePtr a = xml.SelectSingleNode(u"a");
   ASSERT_NE(a, nullptr);
@@ -171,6 +171,30 @@ TEST_F(CXmlParseSaveTest, WrittenDocumentReadsBack) {
   CXmlParse back(Path("out.xml"), CXmlParse::kLoadFile);
   ASSERT_TRUE(back.Load());
   EXPECT_EQ(Attr(back, back.SelectSingleNode(u"replies/reply"), u"text"), u"你好 \"<&>\"");
+}
+
+// The program saves the phrase and reply lists in the background: a load right after the save
+// reads what was saved, the disk has it once the writer is done, and a missing folder still
+// fails the save.
+TEST_F(CXmlParseSaveTest, ASaveInTheBackgroundReadsBackAtOnce) {
+  struct Background {
+    Background() { platform::SaveSettingsInBackground(true); }
+    ~Background() { platform::SaveSettingsInBackground(false); }
+  } background;
+  for (const char16_t* text : {u"first", u"second"}) {
+    CXmlParse xml(Path("phrases.xml"), CXmlParse::kNewDocument);
+    ASSERT_TRUE(xml.Load());
+    ASSERT_TRUE(xml.SetAttribute(xml.AppendChild(xml.CreateNode(u"phrases"), u"p"), u"t", text));
+    ASSERT_TRUE(xml.Save());
+    CXmlParse back(Path("phrases.xml"), CXmlParse::kLoadFile);
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(Attr(back, back.SelectSingleNode(u"phrases/p"), u"t"), text);
+  }
+  ASSERT_TRUE(platform::FlushFileWrites(std::chrono::milliseconds(plinovo_test::PatientMs(20000))));
+  EXPECT_NE(Read("phrases.xml").find("t=\"second\""), std::string::npos) << Read("phrases.xml");
+  CXmlParse nowhere(Path("missing/phrases.xml"), CXmlParse::kNewDocument);
+  ASSERT_TRUE(nowhere.Load());
+  EXPECT_FALSE(nowhere.Save());
 }
 
 }  // namespace
