@@ -152,6 +152,8 @@ void PumpWhenIdle() {
   UpdateDesktop(*g_presenter);
 }
 
+bool FirstPictureWaiting() { return g_presenter && g_presenter->windows.FirstPictureWaiting(); }
+
 // The loop sleeps here: until the display sends something, a post wakes it, or a timer is due.
 void WaitForDesktop(uint32_t max_ms) {
   if (!g_presenter || g_presenter->has_waited) return;
@@ -236,6 +238,7 @@ bool Attach() {
   platform::wnd::SetIdleHook(PumpWhenIdle);
   platform::wnd::SetFlashHook(FlashOnDesktop);
   platform::wnd::SetDesktopWait(WaitForDesktop, WakeDesktop);
+  platform::wnd::SetFirstPicturePending(FirstPictureWaiting);
   InstallSdlClipboard();
   return true;
 }
@@ -243,6 +246,7 @@ bool Attach() {
 void Detach() {
   if (!g_presenter) return;
   platform::wnd::SetDesktopWait(nullptr, nullptr);
+  platform::wnd::SetFirstPicturePending(nullptr);
   platform::wnd::SetIdleHook(nullptr);
   platform::wnd::SetFlashHook(nullptr);
   RemoveSdlClipboard();

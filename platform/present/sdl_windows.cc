@@ -109,7 +109,7 @@ void SdlWindows::Upload(Entry& e, const PresentStep& step) {
     if (!platform::gdi::SurfacePixelsIn(step.surface, RECT{}, &width, &height, &stride)) return;
     // The server cuts what lies outside the window while the window has not taken a new size.
     PutShared(e, step.surface, UploadRects(step, width, height));
-    MarkPainted(e);
+    if (e.waiting.empty()) MarkPainted(e);
     return;
   }
   UploadThroughSdl(e, step);
@@ -175,7 +175,15 @@ void SdlWindows::SendWaiting() {
     PutShared(e, platform::wnd::WindowSurface(hwnd), {});
     // No room for this one: none for the others either.
     if (!e.waiting.empty()) return;
+    MarkPainted(e);
   }
+}
+
+bool SdlWindows::FirstPictureWaiting() const {
+  if (waiting_ == 0) return false;
+  for (const auto& [hwnd, e] : by_hwnd_)
+    if (!e.painted && !e.waiting.empty()) return true;
+  return false;
 }
 
 void SdlWindows::UploadThroughSdl(Entry& e, const PresentStep& step) {

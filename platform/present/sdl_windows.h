@@ -49,13 +49,15 @@ class SdlWindows {
   // Offers the rectangles that wait for room in the shared segment again (nothing is done
   // when none wait).
   void SendWaiting();
+  // True while a shown window's first picture is partly still waiting for room in the segment.
+  bool FirstPictureWaiting() const;
 
  private:
   struct Entry {
     SDL_Window* window = nullptr;
     unsigned long xwindow = 0;      // when its pixels go through shm_
     std::vector<SDL_Rect> waiting;  // for room in shm_'s segment
-    bool painted = false;           // its pixels went up at least once
+    bool painted = false;           // its whole picture went up at least once
   };
   void Create(const PresentStep& step);
   void Upload(Entry& e, const PresentStep& step);

@@ -42,6 +42,15 @@ std::atomic<int64_t> g_sleeps_until_ms{0};
 // Longest sleep without a timer due: the loop looks around now and then all the same.
 constexpr uint64_t kLongestDesktopSleepMs = 1000;
 
+// UI thread only. The desktop's answer to "is a window's first picture still on its way?", and
+// since when (tick count) idle posts have been held for it; kNotHeld while they are not.
+platform::wnd::FirstPicturePendingFunction g_first_picture_pending = nullptr;
+constexpr uint64_t kNotHeld = UINT64_MAX;
+uint64_t g_idle_posts_held_since = kNotHeld;
+// How long idle posts wait for a first picture at most: a display that does not answer must
+// not hold the program's start for longer.
+constexpr uint64_t kLongestFirstPictureHoldMs = 250;
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -191,6 +200,19 @@ bool RetrieveIdlePost(MSG* out, HWND filter, UINT first, UINT last, bool remove)
   return false;
 }
 
+// False while idle posts wait for a window's first picture to be wholly on its way to the
+// desktop, so the idle work they start (a dialog, a query) comes after what the desktop shows
+// first; never for longer than kLongestFirstPictureHoldMs.
+bool IdlePostsMayGo() {
+  if (!g_first_picture_pending || S().idle_posted.empty() || !g_first_picture_pending()) {
+    g_idle_posts_held_since = kNotHeld;
+    return true;
+  }
+  const uint64_t now = GetTickCount64();
+  if (g_idle_posts_held_since == kNotHeld) g_idle_posts_held_since = now;
+  return now - g_idle_posts_held_since >= kLongestFirstPictureHoldMs;
+}
+
 // Blocks for a short while unless something arrives; timers and posts from other threads
 // end the wait early.
 // Sleeps in the desktop's wait until a desktop event, a post or the next timer.
@@ -200,6 +222,11 @@ void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
   const uint64_t now = GetTickCount64();
   uint64_t ms = kLongestDesktopSleepMs;
   if (due != UINT64_MAX) ms = due > now ? std::min(due - now, ms) : 0;
+  // Held idle posts go when their hold ends, whatever the display does.
+  if (g_idle_posts_held_since != kNotHeld) {
+    const uint64_t hold_ends = g_idle_posts_held_since + kLongestFirstPictureHoldMs;
+    ms = hold_ends > now ? std::min(hold_ends - now, ms) : 0;
+  }
   if (ms == 0) return;
   // The flags go up before the queue is looked at: a post either is seen here or sees the
   // flags and wakes the wait (or has it woken in time).
@@ -354,6 +381,11 @@ bool HasPendingWork() {
   return AnyTimerDue() || !s.idle_posted.empty();
 }
 
+void SetFirstPicturePending(FirstPicturePendingFunction pending) {
+  g_first_picture_pending = pending;
+  g_idle_posts_held_since = kNotHeld;
+}
+
 bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   State& s = S();
   if (!IsUiThread()) return false;
@@ -440,7 +472,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT first, UINT last) {
       S().current = *msg;
       return msg->message != WM_QUIT;
     }
-    if (RetrieveIdlePost(msg, hwnd, first, last, true)) {
+    if (IdlePostsMayGo() && RetrieveIdlePost(msg, hwnd, first, last, true)) {
       S().current = *msg;
       return TRUE;
     }

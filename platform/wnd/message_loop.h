@@ -86,4 +86,12 @@ bool HasPendingWork();
 using DesktopWaitFunction = void (*)(uint32_t max_ms);
 using DesktopWakeFunction = void (*)();
 void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake);
+
+// The desktop's answer to whether a shown window's first picture is still partly waiting to go
+// to the display (a display behind on what it was sent). While it answers true, GetMessageW
+// holds back idle posts, at most 250 ms of the tick count, and sleeps no longer than that: a
+// window goes up whole before the idle work it started (the next dialog, say) takes the
+// thread. Null removes it. UI thread only.
+using FirstPicturePendingFunction = bool (*)();
+void SetFirstPicturePending(FirstPicturePendingFunction pending);
 }  // namespace platform::wnd

@@ -334,6 +334,53 @@ TEST_F(MessageLoop, IdlePostsComeAfterEverythingElse) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) << "one part, taken once";
 }
 
+// The desktop as the loop sees it while a first picture goes up.
+struct FirstPicture {
+  static inline bool pending = false;
+  static bool Pending() { return pending; }
+};
+
+// Idle work waits while a window's first picture is still partly on its way to the display,
+// but a display that never catches up holds it for a quarter of a second at most.
+TEST_F(MessageLoop, IdlePostsWaitForAFirstPictureButNotForLong) {
+  constexpr UINT kIdlePart = WM_USER + 9;
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  platform::wnd::SetFirstPicturePending(&FirstPicture::Pending);
+  MSG msg;
+
+  FirstPicture::pending = true;
+  int rounds = 0;  // the display catches up at the third look
+  platform::wnd::SetIdleHook([&] {
+    if (++rounds == 3) FirstPicture::pending = false;
+  });
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(w, kIdlePart, 1, 0));
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, kIdlePart);
+  EXPECT_EQ(rounds, 3) << "taken once the picture was whole";
+
+  FirstPicture::pending = true;  // and now it never does
+  const uint64_t start = GetTickCount64();
+  platform::wnd::SetIdleHook([&] { harness.clock().Advance(50); });
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(w, kIdlePart, 2, 0));
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, kIdlePart);
+  EXPECT_EQ(msg.wParam, 2u);
+  EXPECT_GE(GetTickCount64() - start, 250u);
+  EXPECT_LE(GetTickCount64() - start, 300u);
+
+  // Without a picture on its way nothing waits.
+  FirstPicture::pending = false;
+  rounds = 0;
+  platform::wnd::SetIdleHook([&] { ++rounds; });
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(w, kIdlePart, 3, 0));
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.wParam, 3u);
+  EXPECT_EQ(rounds, 1);
+  platform::wnd::SetIdleHook(nullptr);
+  platform::wnd::SetFirstPicturePending(nullptr);
+}
+
 TEST_F(MessageLoop, DestroyingAWindowDropsItsQueuedMessages) {
   HWND a = MakeTop(0, 0, 10, 10);
   HWND b = MakeTop(0, 0, 10, 10);
