@@ -161,10 +161,18 @@ void CLobbyListWnd::SetZones(const gep_msg_39& answer) {
   if (answer.directories.empty()) return;
   for (const gep_dir_branch& branch : answer.directories.front().branches)
     m_list.AddZone(branch.entry.id, ZoneItem::FromEntry(branch.entry));
+  // Painted with the rest of the panel now, not a heartbeat later.
+  if (m_lastCounts) m_list.ApplyCounts(*m_lastCounts);
   Invalidate();
 }
 
+void CLobbyListWnd::ClearZones() {
+  m_list.RemoveAllZones();
+  m_lastCounts.reset();
+}
+
 int CLobbyListWnd::ApplyCounts(const gep_msg_29& answer) {
+  m_lastCounts = answer;
   const int64_t total_before = m_list.zones().TotalOnline();
   const int changed = m_list.ApplyCounts(answer);
   if (changed > 0 && m_hWnd != nullptr && m_list.zones().TotalOnline() != total_before) {

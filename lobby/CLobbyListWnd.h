@@ -11,6 +11,8 @@
 // the list's. Created and destroyed by the lobby window. UI thread only.
 #pragma once
 
+#include <optional>
+
 #include "lobby/CLobbyList.h"
 #include "platform/base/CString.h"
 #include "platform/gdi/CGdiObject.h"
@@ -36,10 +38,13 @@ class CLobbyListWnd : public CWnd {
   using CWnd::Create;
   BOOL Create(CWnd* parent, UINT id);
 
-  // Adds every zone of the list answer's first directory; ids already listed are skipped.
+  // Adds every zone of the list answer's first directory; ids already listed are skipped. The
+  // names and counts of the last keep-alive answer apply to the zones added (the login's first
+  // keep-alive is answered before the zone list, and the next comes a heartbeat later).
   void SetZones(const gep_msg_39& answer);
   ZoneItem* FindZone(uint32_t id) { return m_list.FindZone(id); }
-  void ClearZones() { m_list.RemoveAllZones(); }
+  // Also forgets the last keep-alive answer's counts.
+  void ClearZones();
   // Takes a keep-alive answer's names and counts; the total repaints at once when it changed,
   // the changed rows at the list's next repaint tick. The number of zones changed.
   int ApplyCounts(const gep_msg_29& answer);
@@ -79,6 +84,7 @@ class CLobbyListWnd : public CWnd {
   static void DrawThreeSlice(CDC* dc, CBitmap& picture, int left, int right, int y);
 
   CLobbyList m_list;
+  std::optional<gep_msg_29> m_lastCounts;  // the last keep-alive answer
   CRichEditEx m_searchBox;
   CSkinButton m_searchButton;
   CTreeCtrlEx m_linkTree;

@@ -17,13 +17,20 @@
 # waking for the icon alone costs on this machine, printed as it is. Everything it started is
 # stopped by process id when it ends.
 #
+# All of it, the client's start and settling included, runs beside two busy loops per core that
+# the bench starts (the load a figure must hold under; without them the figures follow whatever
+# else the machine runs); --quiet leaves them out.
+#
 #   idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder> [seconds a window]
-#                 [windows, at least 5]
+#                 [windows, at least 5] [--quiet]
 set -uo pipefail
 . "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
 
-plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5}
+plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5} busy=1
+[ "${7:-}" = --quiet ] && busy=0
 [ "$windows" -ge 5 ] || windows=5
+# Beside the busy loops the client's windows take longer to come.
+[ "$busy" = 1 ] && patience=3
 work=$(mktemp -d)
 client_pid="" other_pid="" strip_pid="" icon_pid=""
 . "$(dirname "$0")/../common/bench_desktop.sh"
@@ -75,7 +82,9 @@ side_by_side() {
     fi
     echo "$((c1 - c0)) $((s1 - s0)) $((q1 - q0)) $((t1 - t0)) $((i1 - i0))" >>"$out"
   done
-  echo "idle, $label: $windows windows of ${seconds} s side by side ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
+  local beside="no busy loops"
+  [ "$busy" = 1 ] && beside="${#busy_pids[@]} busy loops"
+  echo "idle, $label: $windows windows of ${seconds} s side by side, $beside ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
   awk -v goal="$goal" '
     function show(a, n, f,   i, j, t, med) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
@@ -129,13 +138,14 @@ stop_idle_client() {
 
 strip=$(dirname "$yardstick")/idle_x11_strip
 [ -x "$strip" ] || fail "no $strip"
-lifetime=$((seconds * windows + 120))
+lifetime=$((seconds * windows + 240))  # two logins and settlings, beside the busy loops
 "$strip" "$lifetime" &
 strip_pid=$!
 "$yardstick" "$lifetime" &
 other_pid=$!
 "$strip" "$lifetime" 400 16 14 &
 icon_pid=$!
+[ "$busy" = 1 ] && start_busy_loops
 
 start_idle_client "$site_data"
 side_by_side "the lobby with the site's pages" "goal <= 1.5"

@@ -78,7 +78,7 @@ void FreeBigBlock(void* block, size_t bytes) {
   munmap(block, MappedBytes(bytes));
 }
 
-bool GivePagesBack(void* begin, size_t bytes) {
+bool GivePagesBack(void* begin, size_t bytes, bool split_huge) {
   const uintptr_t page = PageBytes();
   const uintptr_t start = (reinterpret_cast<uintptr_t>(begin) + page - 1) & ~(page - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(begin) + bytes) & ~(page - 1);
@@ -86,7 +86,7 @@ bool GivePagesBack(void* begin, size_t bytes) {
   // Marking part of a huge page cold splits it into small pages (a no-op for small pages, and
   // refused harmlessly before Linux 5.4); freeing part of an unsplit one would free nothing
   // until the system runs short of memory.
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_COLD);
+  if (split_huge) madvise(reinterpret_cast<void*>(start), end - start, MADV_COLD);
   return madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) == 0;
 }
 

@@ -33,10 +33,14 @@ void* AllocateBigBlock(size_t bytes);
 void FreeBigBlock(void* block, size_t bytes);
 
 // Gives the whole pages inside [begin, begin + bytes) back to the system; they read as zeros
-// afterwards. A huge page the range lies in is split first, so its other pages stay and the
-// range's really go (a huge page only partly given back would keep all of its memory).
+// afterwards. With `split_huge`, a huge page the range lies in is split first, so its other
+// pages stay and the range's really go (a huge page only partly given back would keep all of its
+// memory). The split marks every page of the range as not recently used, which makes every
+// processor that ran one of the program's threads drop its cached view of them, as the giving
+// back itself does: a caller that knows the range is in small pages (its huge page was split by
+// an earlier call, and KeepSmallPages keeps it so) passes false and pays that once, not twice.
 // False when nothing was given back.
-bool GivePagesBack(void* begin, size_t bytes);
+bool GivePagesBack(void* begin, size_t bytes, bool split_huge = true);
 
 // Huge pages are no longer wanted for the block from AllocateBigBlock: the system will not put
 // the pages that come back after GivePagesBack together into a huge page again (which would

@@ -1,4 +1,6 @@
 // The handle table, stock objects, pens and brushes, GetObject and DeleteObject.
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -14,11 +16,56 @@ struct HandleTable {
   std::mutex mutex;
   std::unordered_set<const void*> objects;
   std::unordered_set<const void*> dcs;
+  // Counts the handles taken out of the table; written under the mutex.
+  std::atomic<uint64_t> removals{0};
 };
 
 HandleTable& Table() {
   static HandleTable* table = new HandleTable();  // never destroyed: used until exit
   return *table;
+}
+
+// A paint makes dozens of calls on the same few objects and DCs, and each would take the
+// table's lock and look the handle up. So a thread remembers the handles it found live, a few
+// by address, for as long as no handle has left the table since: a handle found live then is
+// live still (a handle deleted by another thread while this one uses it is the caller's race,
+// with or without the memo).
+struct LiveMemo {
+  static constexpr size_t kSlots = 16;
+  uint64_t removals = UINT64_MAX;
+  const void* objects[kSlots] = {};
+  const void* dcs[kSlots] = {};
+};
+thread_local LiveMemo t_memo;
+
+size_t MemoSlot(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 4) % LiveMemo::kSlots; }
+
+// Whether `p` is in `set` of the table, through the calling thread's memo.
+template <std::unordered_set<const void*> HandleTable::*kSet,
+          const void* (LiveMemo::*kSlots)[LiveMemo::kSlots]>
+bool LiveThroughMemo(const void* p) {
+  if (!p) return false;  // an empty slot holds null
+  HandleTable& t = Table();
+  LiveMemo& memo = t_memo;
+  const void*& slot = (memo.*kSlots)[MemoSlot(p)];
+  if (memo.removals == t.removals.load(std::memory_order_acquire) && slot == p) return true;
+  bool live;
+  uint64_t removals;
+  {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    live = (t.*kSet).count(p) != 0;
+    removals = t.removals.load(std::memory_order_relaxed);
+  }
+  if (memo.removals != removals) memo = LiveMemo{removals};
+  if (live) (memo.*kSlots)[MemoSlot(p)] = p;
+  return live;
+}
+
+void Remove(std::unordered_set<const void*>& set, const void* p) {
+  HandleTable& t = Table();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  set.erase(p);
+  t.removals.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace
@@ -30,17 +77,11 @@ void RegisterObject(GdiObject* obj) {
 }
 
 bool IsLiveObject(const GdiObject* obj) {
-  HandleTable& t = Table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  return t.objects.count(obj) != 0;
+  return LiveThroughMemo<&HandleTable::objects, &LiveMemo::objects>(obj);
 }
 
 void FreeObject(GdiObject* obj) {
-  {
-    HandleTable& t = Table();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    t.objects.erase(obj);
-  }
+  Remove(Table().objects, obj);
   delete obj;
 }
 
@@ -50,17 +91,9 @@ void RegisterDC(HDC__* dc) {
   t.dcs.insert(dc);
 }
 
-bool IsLiveDC(const HDC__* dc) {
-  HandleTable& t = Table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  return t.dcs.count(dc) != 0;
-}
+bool IsLiveDC(const HDC__* dc) { return LiveThroughMemo<&HandleTable::dcs, &LiveMemo::dcs>(dc); }
 
-void UnregisterDC(HDC__* dc) {
-  HandleTable& t = Table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  t.dcs.erase(dc);
-}
+void UnregisterDC(HDC__* dc) { Remove(Table().dcs, dc); }
 
 HDC__* AsDC(HDC h) { return h && IsLiveDC(h) ? h : nullptr; }
 

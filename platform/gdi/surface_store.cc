@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/base/fresh_memory.h"
+#include "platform/base/tick_clock.h"
 #include "platform/gdi/dc.h"
 
 namespace platform::gdi {
@@ -24,6 +25,55 @@ constexpr int kLongestWait = 32;
 constexpr int kPackLevel = 1;
 
 size_t BlockBytes(const Surface& s) { return s.pixels.size() * sizeof(uint32_t); }
+
+// The packer and unpacker of the window thread. Making a packer maps about 200 KB and an
+// unpacker takes about 100 KB of the heap; giving either back makes every processor that ran one
+// of the program's threads drop its cached view of those pages, which costs far more than
+// packing a part. So they are kept while parts go and come back, and dropped when none has for
+// longer than a part can wait, so that a settled program holds neither.
+constexpr uint64_t kDropPackersAfterMs = 2 * 60 * 1000;
+
+struct Packers {
+  ZSTD_CCtx* pack = nullptr;
+  ZSTD_DCtx* unpack = nullptr;
+  uint64_t last_used_ms = 0;
+
+  ZSTD_CCtx* Pack() {
+    last_used_ms = GetTickCount64();
+    if (!pack) pack = ZSTD_createCCtx();
+    return pack;
+  }
+  ZSTD_DCtx* Unpack() {
+    last_used_ms = GetTickCount64();
+    if (!unpack) unpack = ZSTD_createDCtx();
+    return unpack;
+  }
+  void DropWhenIdle() {
+    if ((!pack && !unpack) || GetTickCount64() - last_used_ms < kDropPackersAfterMs) return;
+    ZSTD_freeCCtx(pack);
+    ZSTD_freeDCtx(unpack);
+    pack = nullptr;
+    unpack = nullptr;
+  }
+};
+
+Packers& ThreadPackers() {
+  static Packers packers;  // UI thread only, like the surfaces; left to the system at exit
+  return packers;
+}
+
+// Unpacks `packed` into the part at `to`; a part that does not come back whole (only memory
+// running out can do that) shows black rather than garbage.
+void UnpackPart(const std::vector<char>& packed, char* to) {
+  ZSTD_DCtx* context = ThreadPackers().Unpack();
+  const size_t made =
+      context ? ZSTD_decompressDCtx(context, to, kPartBytes, packed.data(), packed.size())
+              : ZSTD_decompress(to, kPartBytes, packed.data(), packed.size());
+  if (made != kPartBytes) {
+    uint32_t* words = reinterpret_cast<uint32_t*>(to);
+    std::fill(words, words + kPartBytes / sizeof(uint32_t), 0xFF000000u);
+  }
+}
 
 }  // namespace
 
@@ -85,22 +135,12 @@ void SurfaceStore::Unpack(const Surface& s, const std::vector<size_t>& away) {
     PrefaultForWriting(PartBegin(s, away[at]), (end - at) * kPartBytes);
     at = end;
   }
-  ZSTD_DCtx* context = ZSTD_createDCtx();
   for (size_t i : away) {
     Part& p = parts_[i];
-    char* at = PartBegin(s, i);
-    const size_t made =
-        context ? ZSTD_decompressDCtx(context, at, kPartBytes, p.packed.data(), p.packed.size())
-                : ZSTD_decompress(at, kPartBytes, p.packed.data(), p.packed.size());
-    // Only memory running out can make it fail; the part then shows black rather than garbage.
-    if (made != kPartBytes) {
-      uint32_t* words = reinterpret_cast<uint32_t*>(at);
-      std::fill(words, words + kPartBytes / sizeof(uint32_t), 0xFF000000u);
-    }
+    UnpackPart(p.packed, PartBegin(s, i));
     std::vector<char>().swap(p.packed);
     p.wait = static_cast<uint8_t>(std::min(p.wait * 2, kLongestWait));
   }
-  if (context) ZSTD_freeDCtx(context);
 }
 
 void SurfaceStore::Copy(const Surface& s, const RECT& rect, char* to, size_t to_stride) const {
@@ -109,7 +149,6 @@ void SurfaceStore::Copy(const Surface& s, const RECT& rect, char* to, size_t to_
   const size_t parts_end = offset_ + parts_.size() * kPartBytes;
   std::vector<char> unpacked;  // one part, unpacked from its packed bytes
   size_t unpacked_part = SIZE_MAX;
-  ZSTD_DCtx* context = nullptr;
   for (LONG y = rect.top; y < rect.bottom; ++y, to += to_stride) {
     size_t at = static_cast<size_t>(y) * row_bytes + static_cast<size_t>(rect.left) * 4;
     const size_t end = static_cast<size_t>(y) * row_bytes + static_cast<size_t>(rect.right) * 4;
@@ -128,17 +167,8 @@ void SurfaceStore::Copy(const Surface& s, const RECT& rect, char* to, size_t to_
         std::memcpy(out, block + at, n);
       } else {
         if (unpacked_part != part) {
-          if (!context) context = ZSTD_createDCtx();
           unpacked.resize(kPartBytes);
-          const std::vector<char>& packed = parts_[part].packed;
-          const size_t made =
-              context ? ZSTD_decompressDCtx(context, unpacked.data(), kPartBytes, packed.data(),
-                                            packed.size())
-                      : ZSTD_decompress(unpacked.data(), kPartBytes, packed.data(), packed.size());
-          if (made != kPartBytes) {
-            uint32_t* words = reinterpret_cast<uint32_t*>(unpacked.data());
-            std::fill(words, words + kPartBytes / sizeof(uint32_t), 0xFF000000u);
-          }
+          UnpackPart(parts_[part].packed, unpacked.data());
           unpacked_part = part;
         }
         std::memcpy(out, unpacked.data() + (at - offset_ - part * kPartBytes), n);
@@ -147,13 +177,27 @@ void SurfaceStore::Copy(const Surface& s, const RECT& rect, char* to, size_t to_
       at = stop;
     }
   }
-  if (context) ZSTD_freeDCtx(context);
 }
 
 void SurfaceStore::Forget() {
   parts_.clear();
   parts_.shrink_to_fit();
+  std::vector<bool>().swap(split_);
   offset_ = 0;
+}
+
+bool SurfaceStore::SplitFirst(const Surface& s, const char* begin, size_t bytes) {
+  const auto chunk = [&](const char* at) {
+    return reinterpret_cast<uintptr_t>(at) / platform::kHugePageBytes -
+           reinterpret_cast<uintptr_t>(s.pixels.data()) / platform::kHugePageBytes;
+  };
+  bool split = false;
+  for (size_t c = chunk(begin), last = chunk(begin + bytes - 1); c <= last; ++c) {
+    if (c >= split_.size()) split_.resize(c + 1, false);
+    if (!split_[c]) split = true;
+    split_[c] = true;
+  }
+  return split;
 }
 
 size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
@@ -176,6 +220,7 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
   std::vector<char> scratch;
   std::vector<size_t> packed;  // ascending
   size_t given = 0;
+  Packers& packers = ThreadPackers();
   for (size_t i = 0; i < parts_.size(); ++i) {
     Part& p = parts_[i];
     if (p.touched) {
@@ -185,7 +230,7 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
     }
     if (p.kept || !p.packed.empty() || ++p.untouched < p.wait) continue;
     if (!context) {
-      context = ZSTD_createCCtx();
+      context = packers.Pack();
       if (!context) break;
       scratch.resize(ZSTD_compressBound(kPartBytes));
     }
@@ -201,7 +246,7 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
     p.packed.assign(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(made));
     packed.push_back(i);
   }
-  if (context) ZSTD_freeCCtx(context);
+  if (!context) packers.DropWhenIdle();
   // The pages go back a run of neighbouring parts at a time: each call makes every processor
   // that ran one of the program's threads drop its cached view of those pages, which costs
   // far more than the call itself.
@@ -209,7 +254,8 @@ size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
     size_t end = at + 1;
     while (end < packed.size() && packed[end] == packed[end - 1] + 1) ++end;
     const size_t bytes = (end - at) * kPartBytes;
-    if (platform::GivePagesBack(PartBegin(s, packed[at]), bytes)) {
+    char* begin = PartBegin(s, packed[at]);
+    if (platform::GivePagesBack(begin, bytes, SplitFirst(s, begin, bytes))) {
       given += bytes;
     } else {
       // Still present as they were: nothing to bring back, and not tried again until touched.

@@ -53,9 +53,14 @@ class SurfaceStore {
   // Brings back the parts at `away` (ascending indices of parts that are away).
   void Unpack(const Surface& s, const std::vector<size_t>& away);
   char* PartBegin(const Surface& s, size_t index) const;
+  // Whether the huge pages [begin, begin + bytes) lies in may still be whole (never given back
+  // from before); they count as split from now on.
+  bool SplitFirst(const Surface& s, const char* begin, size_t bytes);
 
   std::vector<Part> parts_;  // empty until the first PutAwayUntouched
   size_t offset_ = 0;        // bytes from the block's start to part 0 (a page boundary)
+  // Per huge page of the block (from the one its first word lies in): split already.
+  std::vector<bool> split_;
 };
 
 }  // namespace platform::gdi

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "platform/gdi/gdi.h"
@@ -228,6 +230,23 @@ TEST(RegionTest, BadHandlesFail) {
   EXPECT_EQ(OffsetRgn(pen, 1, 1), ERROR);
   DeleteObject(pen);
   DeleteObject(d);
+
+  // A thread that used a region sees it dead once another thread deleted it.
+  HRGN shared = CreateRectRgn(0, 0, 4, 4);
+  std::promise<bool> used;
+  std::promise<void> gone;
+  int after = 0;
+  std::thread user([&] {
+    RECT b;
+    used.set_value(GetRgnBox(shared, &b) != ERROR && GetRgnBox(shared, &b) != ERROR);
+    gone.get_future().wait();
+    after = GetRgnBox(shared, &b);
+  });
+  EXPECT_TRUE(used.get_future().get());
+  EXPECT_TRUE(DeleteObject(shared));
+  gone.set_value();
+  user.join();
+  EXPECT_EQ(after, ERROR);
 }
 
 }  // namespace

@@ -256,4 +256,40 @@ TEST(SurfaceStore, AWindowSizedPictureInHugePagesIsSplitBeforeItsPartsGoBack) {
   platform::gdi::DestroySurface(s);
 }
 
+// Parts drawn on while their neighbours went away go later, into a huge page the first put-away
+// split already: they go back too, and the picture comes back exactly.
+TEST(SurfaceStore, PartsPutAwayLaterInAnAlreadySplitHugePageGoBackToo) {
+  constexpr int kWide = 1280, kTall = 800;
+  Surface* s = platform::gdi::CreateSurface(kWide, kTall);
+  const auto paint_band = [&](int top, int bottom, COLORREF colour) {
+    // A DC readies the box it is clipped to.
+    HRGN box = CreateRectRgn(0, top, kWide, bottom);
+    HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, box);
+    HBRUSH b = CreateSolidBrush(colour);
+    RECT r{0, top, kWide, bottom};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    DeleteDC(dc);
+    DeleteObject(box);
+  };
+  paint_band(0, kTall, RGB(20, 90, 200));
+  const size_t all_pages = ResidentPages(s);
+  EXPECT_EQ(platform::gdi::PutAwayUntouchedPixels(s), 0u);
+  // The top rows lie in the first huge page, which the rest of the parts only partly cover.
+  paint_band(0, 40, RGB(250, 250, 10));
+  std::vector<uint32_t> picture(static_cast<size_t>(kWide) * kTall);
+  platform::gdi::CopySurfacePixels(s, RECT{0, 0, kWide, kTall},
+                                   reinterpret_cast<char*>(picture.data()), kWide * 4);
+  const size_t first = platform::gdi::PutAwayUntouchedPixels(s);
+  EXPECT_GT(first, 0u);
+  const size_t resident_between = ResidentPages(s);
+  const size_t later = platform::gdi::PutAwayUntouchedPixels(s);
+  EXPECT_GE(later, static_cast<size_t>(kWide) * 40 * 4 / 2) << "the band's parts went";
+  EXPECT_LT(ResidentPages(s), resident_between);
+  EXPECT_LT(ResidentPages(s), all_pages / 16);
+  EXPECT_EQ(HugePageKb(platform::gdi::SurfacePixelsIn(s, RECT{}, nullptr, nullptr, nullptr)), 0);
+  EXPECT_EQ(Copy(s), picture);
+  platform::gdi::DestroySurface(s);
+}
+
 }  // namespace

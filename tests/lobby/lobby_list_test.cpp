@@ -149,6 +149,26 @@ TEST_F(LobbyListTest, ZoneListFromAListAnswer) {
   EXPECT_EQ(panel_.FindZone(1), nullptr);
 }
 
+// The login's first keep-alive is answered before the zone list: its names and counts show
+// with the zones, not a heartbeat later; after the zones are cleared (a new login) they are
+// forgotten.
+TEST_F(LobbyListTest, CountsAnsweredBeforeTheZoneListApplyWhenItComes) {
+  gep_msg_29 alive;
+  alive.groups.resize(1);
+  alive.groups[0].nodes.push_back({2, u"新音乐", u"", u"", 9, 0, {}});
+  EXPECT_EQ(panel_.ApplyCounts(alive), 0) << "no zones yet";
+
+  panel_.SetZones(Answer({Zone(1, u"热门", u"1.bmp", 5), Zone(2, u"音乐", u"1.bmp", 3)}));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(panel_.FindZone(2)->name, CString(u"新音乐"));
+  EXPECT_EQ(panel_.FindZone(2)->onlineCount, 9);
+  EXPECT_EQ(panel_.zones().TotalOnline(), 14);
+
+  panel_.ClearZones();
+  panel_.SetZones(Answer({Zone(2, u"音乐", u"1.bmp", 3)}));
+  EXPECT_EQ(panel_.FindZone(2)->onlineCount, 3);
+}
+
 TEST(ZoneIconNameTest, OnlyTheFileNamePartIsUsed) {
   const struct {
     const char16_t* name;
