@@ -46,7 +46,10 @@ class AudioEngine {
   }
   void RemovePlaying(SoundBuffer* buffer) {
     playing_.erase(std::remove(playing_.begin(), playing_.end(), buffer), playing_.end());
+    ended_.notify_all();
   }
+  // Under mutex(): what SoundBuffer::WaitUntilEnded waits on.
+  std::condition_variable& ended() { return ended_; }
 
  private:
   enum class State { kOpening, kOpen, kFailed };
@@ -72,6 +75,7 @@ class AudioEngine {
   std::vector<SoundBuffer*> playing_;  // guarded by mutex_
   bool stop_silent_ = false;           // guarded by mutex_
   std::condition_variable silent_wake_;
+  std::condition_variable ended_;  // a sound stopped playing
 };
 
 namespace {
@@ -245,6 +249,7 @@ void AudioEngine::Opened(bool ok) {
       playing_.erase(playing_.begin() + static_cast<ptrdiff_t>(b));
     }
     silent_wake_.notify_all();
+    ended_.notify_all();
   }
   if (ok && device_ != 0) SDL_PauseAudioDevice(device_, 0);
 }
@@ -293,6 +298,7 @@ void AudioEngine::Mix(int16_t* out, size_t samples) {
     if (pos >= total && !sound->loop_) {
       sound->playing_ = false;
       playing_.erase(playing_.begin() + static_cast<ptrdiff_t>(b));
+      ended_.notify_all();
     } else {
       ++b;
     }
@@ -325,6 +331,11 @@ void SoundBuffer::Stop() {
 bool SoundBuffer::IsPlaying() const {
   std::lock_guard<std::mutex> lock(engine_->mutex());
   return playing_;
+}
+
+bool SoundBuffer::WaitUntilEnded(std::chrono::milliseconds limit) const {
+  std::unique_lock<std::mutex> lock(engine_->mutex());
+  return engine_->ended().wait_for(lock, limit, [&] { return !playing_; });
 }
 
 void SetOutputDevice(int wave_out_device) {

@@ -38,6 +38,9 @@ class SoundBuffer {
   bool Play(bool loop);
   void Stop();
   bool IsPlaying() const;
+  // Waits at most `limit` for the sound to stop playing (its end, Stop, or a device that never
+  // opened); true once it has. A looping sound ends only by Stop.
+  bool WaitUntilEnded(std::chrono::milliseconds limit) const;
   const WAVEFORMATEX& format() const { return format_; }
 
  private:

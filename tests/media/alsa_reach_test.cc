@@ -3,6 +3,7 @@
 // the ALSA configuration), and the sounds still play, to nowhere.
 #include "platform/media/alsa_reach.h"
 
+#include <SDL.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -177,17 +178,6 @@ struct WithoutSoundServer {
   plinovo_test::ScopedEnv no_config_home{"XDG_CONFIG_HOME", nullptr};
 };
 
-// Waits (at most `patience`) until `done` holds.
-template <typename Done>
-bool Eventually(std::chrono::milliseconds patience, Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 TEST(AlsaReachTest, WithoutServerOrCardTheSoundsPlaySilentlyWithoutStartingAlsa) {
   if (const std::string why = MachineWithSound(); !why.empty()) GTEST_SKIP() << why;
   WithoutSoundServer machine;
@@ -227,8 +217,7 @@ TEST(AlsaReachTest, ASilentOutputAndLaterListingsAndRecordingsLeaveEachOtherAlon
   ASSERT_TRUE(sound->Play(false));
   const AudioSystemSpec listed = MachineAudioSystem();
   EXPECT_TRUE(listed.wave_out_names.empty()) << "the machine has no output";
-  EXPECT_TRUE(Eventually(patience, [&] { return !sound->IsPlaying(); }))
-      << "the sound played to its end through the listing";
+  EXPECT_TRUE(sound->WaitUntilEnded(patience)) << "the sound played to its end through the listing";
 
   uint32_t capture = 0;
   {
@@ -237,17 +226,16 @@ TEST(AlsaReachTest, ASilentOutputAndLaterListingsAndRecordingsLeaveEachOtherAlon
     ASSERT_TRUE(sound->Play(false));
     capture = OpenCaptureDevice(kSoundServerDevice, format);
     ASSERT_NE(0u, capture);
-    EXPECT_TRUE(Eventually(patience, [&] { return !sound->IsPlaying(); }))
+    EXPECT_TRUE(sound->WaitUntilEnded(patience))
         << "the sound played to its end through the recording's start";
   }
 
   sound.reset();
   output.Close();
   ASSERT_TRUE(SettleSdlAudio(patience));
-  std::vector<char> recorded(22050);
-  EXPECT_TRUE(Eventually(patience, [&] {
-    return ReadCapture(capture, recorded.data(), static_cast<uint32_t>(recorded.size())) > 0;
-  })) << "the recording goes on after the output's release";
+  // Releasing the last user of SDL's audio would have closed every device, the recording's too.
+  EXPECT_EQ(SDL_AUDIO_PLAYING, SDL_GetAudioDeviceStatus(capture))
+      << "the recording goes on after the output's release";
   CloseCaptureDevice(capture);
 }
 
