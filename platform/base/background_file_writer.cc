@@ -1,7 +1,6 @@
 #include "platform/base/background_file_writer.h"
 
 #include <pthread.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -146,10 +145,7 @@ void SaveSettingsInBackground(bool on) { SettingsInBackground() = on; }
 bool SaveSettingsFile(const std::string& native, std::string data, mode_t mode) {
   if (!SettingsInBackground().load()) return WriteFileAtomic(native, data, mode);
   // What the caller can be told at once: a file whose folder is missing cannot be saved.
-  const size_t slash = native.find_last_of('/');
-  const std::string folder = slash == 0 ? "/" : native.substr(0, slash);
-  struct stat st {};
-  if (slash == std::string::npos || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (!ParentFolderExists(native)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }

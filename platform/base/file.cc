@@ -72,12 +72,9 @@ std::string ParentOf(const std::string& path) {
 
 // ENOENT means "file not found" when the folder exists and "path not found" when it does not.
 void SetPathError(const std::string& path, int error) {
-  if (error == ENOENT) {
-    struct stat st;
-    if (stat(ParentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      return;
-    }
+  if (error == ENOENT && !platform::ParentFolderExists(path)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return;
   }
   SetLastErrorFromErrno(error);
 }
@@ -177,6 +174,11 @@ std::atomic<DiskFlushWatch>& TheDiskFlushWatch() {
 }  // namespace
 
 void SetDiskFlushWatchForTests(DiskFlushWatch watch) { TheDiskFlushWatch() = watch; }
+
+bool ParentFolderExists(const std::string& native) {
+  struct stat st;
+  return stat(ParentOf(native).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mode) {
   const std::string folder = ParentOf(native);

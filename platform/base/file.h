@@ -78,6 +78,8 @@ bool ReadWholeFile(const std::string& native, std::string& out);
 // Several processes may save the same file at once (the last rename wins); a load -> change ->
 // save that must not lose another process's change holds a platform::FileLock around it.
 bool WriteFileAtomic(const std::string& native, std::string_view data, mode_t mode = 0644);
+// Whether the folder a file at `native` would be in exists (a save there can be made).
+bool ParentFolderExists(const std::string& native);
 // Called by WriteFileAtomic on the saving thread just before it waits for the disk, with the
 // target's path; null stops it. Lets a test see which thread waits.
 using DiskFlushWatch = void (*)(const std::string& native);
