@@ -14,8 +14,11 @@
 # which is what the client costs when nothing on the screen moves but the broadcast icon (goal:
 # at most 1 ms of CPU time per second). Beside it runs a third yardstick, the same bare X11
 # program showing a 16 x 14 picture that changes 2.5 times a second (the icon's pace): what
-# waking for the icon alone costs on this machine, printed as it is. Everything it started is
-# stopped by process id when it ends.
+# waking for the icon alone costs on this machine, printed as it is; and, started once the still
+# lobby runs, that program again with the client's shared libraries loaded into it (the list
+# read from the running client): it draws the same picture as the bare one, so what it pays
+# beyond that is what the client's address space alone costs each wake here. Everything it
+# started is stopped by process id when it ends.
 #
 # All of it, the client's start and settling included, runs beside two busy loops per core that
 # the bench starts (the load a figure must hold under; without them the figures follow whatever
@@ -32,10 +35,10 @@ plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5} 
 # Beside the busy loops the client's windows take longer to come.
 [ "$busy" = 1 ] && patience=3
 work=$(mktemp -d)
-client_pid="" other_pid="" strip_pid="" icon_pid=""
+client_pid="" other_pid="" strip_pid="" icon_pid="" libs_icon_pid=""
 . "$(dirname "$0")/../common/bench_desktop.sh"
 stop() {
-  for pid in "$icon_pid" "$strip_pid" "$other_pid" "$client_pid"; do stop_pid "$pid"; done
+  for pid in "$libs_icon_pid" "$icon_pid" "$strip_pid" "$other_pid" "$client_pid"; do stop_pid "$pid"; done
   bench_stop_all
   rm -rf "$work"
 }
@@ -54,50 +57,65 @@ sched_ns() {
   echo "$total"
 }
 now_ns() { date +%s%N; }
+libs_icon_ns() { if [ -n "$libs_icon_pid" ]; then sched_ns "$libs_icon_pid"; else echo 0; fi; }
 
-# n windows side by side: the client, the strip, the SDL window and the icon-paced strip read
-# at each window's start and end (the order of the reads alternating); prints their CPU time per
-# second.
+# Starts the icon-paced bare program with every shared library the client has mapped (the
+# dynamic loader and the character-set converters left out) loaded into it, as libs_icon_pid.
+start_libs_icon() {
+  local libs
+  libs=$(awk '$6 ~ /\.so/ && $6 !~ /ld-linux|\/gconv\// { print $6 }' "/proc/$client_pid/maps" |
+    sort -u | paste -sd:)
+  [ -n "$libs" ] || fail "no shared libraries in the client's map"
+  LD_PRELOAD="$libs" "$strip" "$((seconds * windows + 60))" 400 16 14 &
+  libs_icon_pid=$!
+  sleep 2
+  kill -0 "$libs_icon_pid" 2>/dev/null || fail "the bare program with the client's libraries ended"
+}
+
+# n windows side by side: the client, the strip, the SDL window, the icon-paced strip and (when
+# it runs) the icon-paced strip with the client's libraries read at each window's start and end
+# (the order of the reads alternating); prints their CPU time per second.
 side_by_side() {
-  local label=$1 goal=$2 w c0 s0 q0 i0 c1 s1 q1 i1 t0 t1 out="$work/$1.windows"
+  local label=$1 goal=$2 w c0 s0 q0 i0 l0 c1 s1 q1 i1 l1 t0 t1 out="$work/$1.windows"
   : >"$out"
-  for pid in "$client_pid" "$strip_pid" "$other_pid" "$icon_pid"; do
+  for pid in "$client_pid" "$strip_pid" "$other_pid" "$icon_pid" $libs_icon_pid; do
     kill -0 "$pid" 2>/dev/null || fail "a program to measure ended before its windows (pid $pid)"
   done
   for w in $(seq 1 "$windows"); do
     if [ $((w % 2)) = 1 ]; then
       t0=$(now_ns); c0=$(sched_ns "$client_pid"); s0=$(sched_ns "$strip_pid"); q0=$(sched_ns "$other_pid")
-      i0=$(sched_ns "$icon_pid")
+      i0=$(sched_ns "$icon_pid"); l0=$(libs_icon_ns)
     else
-      t0=$(now_ns); i0=$(sched_ns "$icon_pid"); q0=$(sched_ns "$other_pid"); s0=$(sched_ns "$strip_pid")
+      t0=$(now_ns); l0=$(libs_icon_ns); i0=$(sched_ns "$icon_pid"); q0=$(sched_ns "$other_pid"); s0=$(sched_ns "$strip_pid")
       c0=$(sched_ns "$client_pid")
     fi
     sleep "$seconds"
     if [ $((w % 2)) = 1 ]; then
       c1=$(sched_ns "$client_pid"); s1=$(sched_ns "$strip_pid"); q1=$(sched_ns "$other_pid")
-      i1=$(sched_ns "$icon_pid"); t1=$(now_ns)
+      i1=$(sched_ns "$icon_pid"); l1=$(libs_icon_ns); t1=$(now_ns)
     else
-      i1=$(sched_ns "$icon_pid"); q1=$(sched_ns "$other_pid"); s1=$(sched_ns "$strip_pid")
+      l1=$(libs_icon_ns); i1=$(sched_ns "$icon_pid"); q1=$(sched_ns "$other_pid"); s1=$(sched_ns "$strip_pid")
       c1=$(sched_ns "$client_pid"); t1=$(now_ns)
     fi
-    echo "$((c1 - c0)) $((s1 - s0)) $((q1 - q0)) $((t1 - t0)) $((i1 - i0))" >>"$out"
+    echo "$((c1 - c0)) $((s1 - s0)) $((q1 - q0)) $((t1 - t0)) $((i1 - i0)) $((l1 - l0))" >>"$out"
   done
   local beside="no busy loops"
   [ "$busy" = 1 ] && beside="${#busy_pids[@]} busy loops"
   echo "idle, $label: $windows windows of ${seconds} s side by side, $beside ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
-  awk -v goal="$goal" '
+  awk -v goal="$goal" -v libs="${libs_icon_pid:+1}" '
     function show(a, n, f,   i, j, t, med) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
       med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
       return sprintf("median " f " (" f "-" f ", n %d)", med, a[1], a[n], n)
     }
-    { s = $4 / 1e9; n++; c[n] = $1 / s; st[n] = $2 / s; q[n] = $3 / s; ic[n] = $5 / s
+    { s = $4 / 1e9; n++; c[n] = $1 / s; st[n] = $2 / s; q[n] = $3 / s; ic[n] = $5 / s; li[n] = $6 / s
       r[n] = $2 > 0 ? $1 / $2 : -1 }
     END {
       printf "  client            %s ns of CPU per second\n", show(c, n, "%.0f")
       printf "  bare X11 strip    %s ns of CPU per second\n", show(st, n, "%.0f")
       printf "  minimal SDL2      %s ns of CPU per second (costs next to nothing: no ratio to it)\n", show(q, n, "%.0f")
       printf "  bare X11 icon     %s ns of CPU per second (16 x 14, 2.5 frames a second)\n", show(ic, n, "%.0f")
+      if (libs) printf "  bare X11 icon with the client libraries loaded %s ns of CPU per second\n", show(li, n, "%.0f")
       for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
       if (!bad) {
         printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
@@ -158,5 +176,6 @@ for page in "$still"/files/*.htm; do
   [ -e "$page" ] && sed -i 's|<marquee[^>]*>|<div>|g; s|</marquee>|</div>|g' "$page"
 done
 start_idle_client "$still"
+start_libs_icon
 side_by_side "the lobby with the pages holding still" "goal: the client <= 1,000,000 ns a second"
 stop_idle_client
