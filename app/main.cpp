@@ -1,5 +1,6 @@
 // Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
-// the heap policy keeps picture-sized blocks out of the long-lived heap, the compiled-in
+// the heap policy keeps picture-sized blocks out of the long-lived heap (and the heap the start
+// grows into comes in one call, kept until the first window is painted), the compiled-in
 // plug-ins are registered, the desktop presenter attached when there is a display (popup menus,
 // message boxes and tooltips then show on it too), and the application object runs. The
 // machine's audio devices are asked for once the first window has been painted (they are
@@ -24,8 +25,18 @@
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 
+namespace {
+
+// About what the window thread allocates from the display's attaching to the login dialog.
+constexpr size_t kStartUpHeapBytes = size_t{2} << 20;
+
+}  // namespace
+
 int main(int argc, char** argv) {
   platform::ApplyHeapPolicy();
+  // The heap the start grows comes in one call; again once the display is attached, whose
+  // session-bus lookup may fork the process and leave the pages shared.
+  platform::WarmHeapForStartUp(kStartUpHeapBytes);
   platform::base::StartupMark("main");
   // Settings are saved from the window thread's handlers: the disk is waited for on the file
   // writer's thread, and the program's end (a stop signal's included) lets the saves finish.
@@ -42,6 +53,7 @@ int main(int argc, char** argv) {
     platform::ctl::SetMessageBoxHook(platform::ctl::RunMessageBoxWindow);
     platform::ctl::ShowToolTipWindows(true);
   }
+  platform::WarmHeapForStartUp(kStartUpHeapBytes);
   platform::base::StartupMark("display attached");
   // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software
   // model's devices (silent recordings) for runs without sound hardware access.
@@ -54,7 +66,10 @@ int main(int argc, char** argv) {
   // Forwarding pages a copy left behind when it ended without its usual clean-up.
   platform::RemoveLeftoverForwardingPages();
   CZarvelApp app;
-  if (machine_audio) app.SetAfterFirstPaint(platform::media::StartMachineAudioSystem);
+  app.SetAfterFirstPaint([machine_audio] {
+    platform::EndStartUpHeap();
+    if (machine_audio) platform::media::StartMachineAudioSystem();
+  });
   const int code = AfxWinMain(app, argc, argv);
   if (!platform::FlushFileWrites(std::chrono::seconds(5)))
     fprintf(stderr, "app: settings still being saved at the end\n");
