@@ -34,9 +34,6 @@ constexpr size_t kStartUpHeapBytes = size_t{2} << 20;
 
 int main(int argc, char** argv) {
   platform::ApplyHeapPolicy();
-  // The heap the start grows comes in one call; again once the display is attached, whose
-  // session-bus lookup may fork the process and leave the pages shared.
-  platform::WarmHeapForStartUp(kStartUpHeapBytes);
   platform::base::StartupMark("main");
   // Settings are saved from the window thread's handlers: the disk is waited for on the file
   // writer's thread, and the program's end (a stop signal's included) lets the saves finish.
@@ -53,6 +50,8 @@ int main(int argc, char** argv) {
     platform::ctl::SetMessageBoxHook(platform::ctl::RunMessageBoxWindow);
     platform::ctl::ShowToolTipWindows(true);
   }
+  // The heap the rest of the start grows into comes in one call. Not before: attaching may
+  // fork the process (a session-bus lookup), and every page present then would fault again.
   platform::WarmHeapForStartUp(kStartUpHeapBytes);
   platform::base::StartupMark("display attached");
   // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software

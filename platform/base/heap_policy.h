@@ -45,9 +45,9 @@ constexpr uint64_t kHeapTrimAfterGrowthBytes = uint64_t{256} << 10;
 
 void ApplyHeapPolicy();
 
-// The main heap's free top grows to at least `bytes` and its pages are made present in one call
-// (pages a fork left shared get their own copies in that call too). Until EndStartUpHeap the
-// heap keeps that much free top instead of giving it back. Main thread, with the policy applied.
+// The main heap's free top grows to at least `bytes` and its pages are made present in one call.
+// Until EndStartUpHeap the heap keeps that much free top instead of giving it back. Main thread,
+// with the policy applied; a fork after it would share the pages again and undo it.
 void WarmHeapForStartUp(size_t bytes);
 // The heap keeps its usual free top again: what lies past it goes back at the next trim.
 void EndStartUpHeap();
