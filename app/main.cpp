@@ -1,6 +1,5 @@
 // Entry point of the client: the crash handler is already in place (CrashHandlerInstall.cpp);
-// the heap policy keeps picture-sized blocks out of the long-lived heap (and the heap the start
-// grows into comes in one call, kept until the first window is painted), the compiled-in
+// the heap policy keeps picture-sized blocks out of the long-lived heap, the compiled-in
 // plug-ins are registered, the desktop presenter attached when there is a display (popup menus,
 // message boxes and tooltips then show on it too), and the application object runs. The
 // machine's audio devices are asked for once the first window has been painted (they are
@@ -25,13 +24,6 @@
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 
-namespace {
-
-// About what the window thread allocates from the display's attaching to the login dialog.
-constexpr size_t kStartUpHeapBytes = size_t{2} << 20;
-
-}  // namespace
-
 int main(int argc, char** argv) {
   platform::ApplyHeapPolicy();
   platform::base::StartupMark("main");
@@ -50,9 +42,6 @@ int main(int argc, char** argv) {
     platform::ctl::SetMessageBoxHook(platform::ctl::RunMessageBoxWindow);
     platform::ctl::ShowToolTipWindows(true);
   }
-  // The heap the rest of the start grows into comes in one call. Not before: attaching may
-  // fork the process (a session-bus lookup), and every page present then would fault again.
-  platform::WarmHeapForStartUp(kStartUpHeapBytes);
   platform::base::StartupMark("display attached");
   // The microphones and outputs are the machine's; PLINOVO_AUDIO_MODEL=1 keeps the software
   // model's devices (silent recordings) for runs without sound hardware access.
@@ -65,10 +54,7 @@ int main(int argc, char** argv) {
   // Forwarding pages a copy left behind when it ended without its usual clean-up.
   platform::RemoveLeftoverForwardingPages();
   CZarvelApp app;
-  app.SetAfterFirstPaint([machine_audio] {
-    platform::EndStartUpHeap();
-    if (machine_audio) platform::media::StartMachineAudioSystem();
-  });
+  if (machine_audio) app.SetAfterFirstPaint(platform::media::StartMachineAudioSystem);
   const int code = AfxWinMain(app, argc, argv);
   if (!platform::FlushFileWrites(std::chrono::seconds(5)))
     fprintf(stderr, "app: settings still being saved at the end\n");

@@ -6,9 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
-#include "platform/base/fresh_memory.h"
 #include "platform/base/tick_clock.h"
 
 namespace platform {
@@ -48,31 +46,6 @@ void ApplyHeapPolicy() {
   mallopt(M_ARENA_MAX, kHeapArenas);
   if (!g_applied.exchange(true)) g_last_trim_ms = GetTickCount64();
 }
-
-void WarmHeapForStartUp(size_t bytes) {
-  mallopt(M_TOP_PAD, static_cast<int>(bytes));
-  // A block the free top cannot hold grows the heap by the block and the pad at once. Blocks
-  // below the mapping threshold come from the heap; a handful make it grow.
-  if (mallinfo2().keepcost < bytes) {
-    constexpr size_t kBlock = kHeapMmapThreshold / 2;
-    void* blocks[64];
-    size_t n = 0;
-    const void* const end = sbrk(0);
-    while (n < 64 && sbrk(0) == end) {
-      blocks[n] = std::malloc(kBlock);
-      if (blocks[n] == nullptr) break;
-      ++n;
-    }
-    for (size_t i = 0; i < n; ++i) std::free(blocks[i]);
-  }
-  // The free top lies right below the break (a heap that could not grow by the break is
-  // elsewhere, and the range below the break then only holds pages already in use).
-  const size_t top = mallinfo2().keepcost;
-  const char* const end = static_cast<const char*>(sbrk(0));
-  PrefaultForWriting(end - top, top);
-}
-
-void EndStartUpHeap() { mallopt(M_TOP_PAD, static_cast<int>(kHeapTopPad)); }
 
 bool TrimHeapWhenDue() {
   if (!g_applied) return false;

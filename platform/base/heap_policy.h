@@ -18,11 +18,6 @@
 // out of work, once in a while, every arena's whole free pages go back to the system
 // (malloc_trim); the heap faults them in again only if it needs them.
 //
-// Start-up allocates a few megabytes of small blocks before the first picture, and the heap
-// grows under them a page at a time: every new page is a fault, which a virtual machine serves
-// slowly (tens of microseconds on a busy one). WarmHeapForStartUp grows the heap's free top at
-// once and makes its pages present with one call instead.
-//
 // Call once at start-up, before threads start. Safe to call again (same settings).
 #pragma once
 
@@ -44,15 +39,6 @@ constexpr uint64_t kHeapTrimEveryMs = 30000;
 constexpr uint64_t kHeapTrimAfterGrowthBytes = uint64_t{256} << 10;
 
 void ApplyHeapPolicy();
-
-// The main heap's free top grows to at least `bytes` and its pages are made present in one call.
-// Until EndStartUpHeap the heap keeps that much free top instead of giving it back. Main thread,
-// with the policy applied; a fork after it would share the pages again and undo it.
-void WarmHeapForStartUp(size_t bytes);
-// The heap keeps its usual free top again: what lies past it goes back at the next trim.
-void EndStartUpHeap();
-// The free top glibc keeps by default.
-constexpr size_t kHeapTopPad = size_t{128} << 10;
 
 // Trims the heaps when the last trim (or the policy's start) is kHeapTrimEveryMs ago and the
 // resident memory grew kHeapTrimAfterGrowthBytes since that trim; nothing without the policy

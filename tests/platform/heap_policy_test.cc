@@ -1,11 +1,7 @@
 #include "platform/base/heap_policy.h"
 
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <sys/resource.h>
 
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/base/tick_clock.h"
@@ -40,37 +36,6 @@ TEST(HeapPolicyTest, TrimsAtMostOnceAPeriodAndOnlyAfterGrowth) {
   EXPECT_TRUE(platform::TrimHeapWhenDue());
   EXPECT_EQ(platform::HeapTrims().trims, 2u);
   EXPECT_GT(platform::HeapTrims().cpu_ns, 0);
-}
-
-long MinorFaultsOfThisThread() {
-  rusage usage{};
-  getrusage(RUSAGE_THREAD, &usage);
-  return usage.ru_minflt;
-}
-
-// The start's small blocks come from pages made present in one call, and the free top they
-// leave stays until the start is over.
-TEST(HeapPolicyTest, AWarmedHeapServesItsBlocksWithoutFaults) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator is not glibc's heap";
-#endif
-  constexpr size_t kWarm = size_t{2} << 20;
-  platform::ApplyHeapPolicy();
-  platform::WarmHeapForStartUp(kWarm);
-  ASSERT_GE(mallinfo2().keepcost, kWarm);
-  const long before = MinorFaultsOfThisThread();
-  std::vector<std::unique_ptr<char[]>> blocks;
-  blocks.reserve(384);
-  for (int i = 0; i < 384; ++i) {  // 1.5 MB of blocks, each written
-    blocks.emplace_back(new char[4000]);
-    std::memset(blocks.back().get(), 'x', 4000);
-  }
-  EXPECT_LT(MinorFaultsOfThisThread() - before, 16) << "a fault for every new page of the heap";
-  blocks.clear();
-  EXPECT_GE(mallinfo2().keepcost, kWarm) << "the free top went back before the start ended";
-  platform::EndStartUpHeap();
-  malloc_trim(0);
-  EXPECT_LT(mallinfo2().keepcost, kWarm);
 }
 
 }  // namespace
