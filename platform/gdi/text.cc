@@ -4,6 +4,7 @@
 // into the target through the DC's clip, so text works on every target, monochrome included.
 // The masks of lines drawn lately are kept: a line drawn again is only composited.
 #include <cairo.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -98,6 +99,15 @@ struct Metrics {
   int ave_width = 0;
 };
 
+PangoFontDescription* Describe(const std::string& family, int em_units, int weight, bool italic) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, family.c_str());
+  pango_font_description_set_absolute_size(d, em_units);
+  pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return d;
+}
+
 Metrics MeasureMetrics(const std::string& family, double em, int weight, bool italic) {
   using Key = std::tuple<std::string, int, int, bool>;
   static std::map<Key, Metrics> cache;
@@ -105,11 +115,7 @@ Metrics MeasureMetrics(const std::string& family, double em, int weight, bool it
   Key key{family, em_units, weight, italic};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, family.c_str());
-  pango_font_description_set_absolute_size(d, em_units);
-  pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
-  pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  PangoFontDescription* d = Describe(family, em_units, weight, italic);
   PangoFontMetrics* m = pango_context_get_metrics(Env().context, d, Env().language);
   Metrics out;
   out.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
@@ -119,6 +125,101 @@ Metrics MeasureMetrics(const std::string& family, double em, int weight, bool it
   pango_font_description_free(d);
   cache.emplace(key, out);
   return out;
+}
+
+// Pango's metrics of a font at other sizes, worked out from the face it chose at one size
+// instead of loading the font at each: pango's ascent and descent are the face's extents at
+// `em` pixels (PANGO_SCALE units to the pixel), each rounded up to whole pixels. Loading a size
+// through pango costs a new font pattern: fontconfig matching, and sorting every installed font,
+// on two new threads each time.
+class SizePredictor {
+ public:
+  // From the font pango loads at `em`; null when it is scaled in a way this does not follow,
+  // or when the prediction does not give what pango measures there.
+  static std::unique_ptr<SizePredictor> For(const std::string& family, int weight, bool italic,
+                                            int em) {
+    const Metrics measured = MeasureMetrics(family, em, weight, italic);
+    PangoFontDescription* d = Describe(family, em * PANGO_SCALE, weight, italic);
+    PangoFont* font = pango_context_load_font(Env().context, d);
+    pango_font_description_free(d);
+    if (font == nullptr) return nullptr;
+    std::unique_ptr<SizePredictor> out;
+    hb_font_t* hb = pango_font_get_hb_font(font);
+    int x_scale = 0, y_scale = 0;
+    if (hb != nullptr) hb_font_get_scale(hb, &x_scale, &y_scale);
+    if (x_scale == em * PANGO_SCALE && y_scale == x_scale) {
+      out.reset(new SizePredictor(hb));
+      if (out->Cell(em) != measured.ascent + measured.descent) out.reset();
+    }
+    g_object_unref(font);
+    return out;
+  }
+  ~SizePredictor() { hb_face_destroy(face_); }
+
+  // Ascent + descent at `em` pixels.
+  int Cell(int em) const {
+    hb_font_t* font = hb_font_create(face_);
+    hb_font_set_scale(font, em * PANGO_SCALE, em * PANGO_SCALE);
+    if (!coords_.empty())
+      hb_font_set_var_coords_normalized(font, coords_.data(),
+                                        static_cast<unsigned int>(coords_.size()));
+    hb_font_extents_t extents{};
+    hb_font_get_extents_for_direction(font, HB_DIRECTION_LTR, &extents);
+    hb_font_destroy(font);
+    return PANGO_PIXELS_CEIL(extents.ascender) + PANGO_PIXELS_CEIL(-extents.descender);
+  }
+
+ private:
+  explicit SizePredictor(hb_font_t* font) : face_(hb_face_reference(hb_font_get_face(font))) {
+    unsigned int n = 0;
+    const int* coords = hb_font_get_var_coords_normalized(font, &n);
+    if (coords != nullptr) coords_.assign(coords, coords + n);
+  }
+  hb_face_t* face_;
+  std::vector<int> coords_;
+};
+
+// The size in pixels whose ascent + descent comes to `cell`: the cell at 100 pixels scaled,
+// then stepped down while rounding each metric up overshoots (at most four steps).
+template <typename CellAt>
+int SearchSizeForCell(int cell, CellAt cell_at) {
+  int em =
+      std::max(1, static_cast<int>(std::floor(cell * 100.0 / std::max(1, cell_at(100)) + 0.5)));
+  for (int i = 0; i < 4 && em > 1; ++i) {
+    if (cell_at(em) <= cell) break;
+    em -= 1;
+  }
+  return em;
+}
+
+// SearchSizeForCell over pango's cells. They are predicted from one size pango loads when that
+// holds: the size the family's other weights and styles give (likely the one chosen), or
+// kDefaultEm for the family's first, which most windows have loaded already. The size chosen is
+// measured through pango and checked against the prediction; otherwise every cell is measured.
+int SizeForCell(const std::string& family, int weight, bool italic, int cell) {
+  using Key = std::tuple<std::string, int, bool>;
+  static std::map<Key, std::unique_ptr<SizePredictor>> predictors;
+  const auto measured = [&](int em) {
+    const Metrics m = MeasureMetrics(family, em, weight, italic);
+    return m.ascent + m.descent;
+  };
+  const Key key{family, weight, italic};
+  auto found = predictors.find(key);
+  if (found == predictors.end()) {
+    int reference = kDefaultEm;
+    for (const auto& [other, predictor] : predictors)
+      if (std::get<0>(other) == family && predictor) {
+        reference = SearchSizeForCell(cell, [&](int em) { return predictor->Cell(em); });
+        break;
+      }
+    found = predictors.emplace(key, SizePredictor::For(family, weight, italic, reference)).first;
+  }
+  if (const SizePredictor* predictor = found->second.get()) {
+    const int em = SearchSizeForCell(cell, [&](int em) { return predictor->Cell(em); });
+    if (measured(em) == predictor->Cell(em)) return em;
+    found->second.reset();  // pango measures this face otherwise: measure from now on
+  }
+  return SearchSizeForCell(cell, measured);
 }
 
 }  // namespace
@@ -132,16 +233,7 @@ class FontCache {
     if (lf.lfHeight < 0) {
       em_ = -static_cast<double>(lf.lfHeight);
     } else if (lf.lfHeight > 0) {
-      // A cell height: scale so that ascent + descent comes to it.
-      Metrics ref = MeasureMetrics(family_, 100, weight_, italic);
-      int cell = std::max(1, ref.ascent + ref.descent);
-      em_ = std::max(1.0, std::floor(lf.lfHeight * 100.0 / cell + 0.5));
-      // Rounding each metric up may overshoot by a pixel or two: step down until it fits.
-      for (int i = 0; i < 4 && em_ > 1; ++i) {
-        Metrics m = MeasureMetrics(family_, em_, weight_, italic);
-        if (m.ascent + m.descent <= lf.lfHeight) break;
-        em_ -= 1;
-      }
+      em_ = SizeForCell(family_, weight_, italic, lf.lfHeight);
     } else {
       em_ = kDefaultEm;
     }

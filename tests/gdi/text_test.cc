@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,48 @@ TEST_F(TextTest, MetricsAndExtents) {
   EXPECT_EQ(tm.tmWeight, FW_BOLD);
   SelectObject(cv.dc, old);
   DeleteObject(cell);
+}
+
+// A positive height is a cell height: the size is the one a search over pango's own
+// measurements finds (the cell at 100 pixels scaled, then stepped down while it overshoots),
+// measured here through fonts given their size (negative heights). For the faces the client
+// names (the CJK fallback) and an installed face with a bold of its own, in each style, over a
+// span of heights.
+TEST_F(TextTest, ACellHeightGetsTheSizeMeasuringEverySizeWouldFind) {
+  Canvas cv(10, 10);
+  struct Style {
+    const char16_t* face;
+    int weight;
+    bool italic;
+  };
+  const auto metrics = [&](const Style& style, int height) {
+    HFONT f =
+        CreateFontW(height, 0, 0, 0, style.weight, style.italic, 0, 0, 0, 0, 0, 0, 0, style.face);
+    HGDIOBJ old = SelectObject(cv.dc, f);
+    TEXTMETRICW tm{};
+    EXPECT_TRUE(GetTextMetricsW(cv.dc, &tm));
+    SelectObject(cv.dc, old);
+    DeleteObject(f);
+    return tm;
+  };
+  for (const Style style :
+       {Style{u"宋体", FW_BOLD, false}, Style{u"宋体", FW_NORMAL, false},
+        Style{u"宋体", FW_NORMAL, true}, Style{u"DejaVu Sans", FW_NORMAL, false},
+        Style{u"DejaVu Sans", FW_BOLD, false}}) {
+    const int cell_at_100 = metrics(style, -100).tmHeight;
+    for (int cell = 40; cell >= 4; --cell) {
+      int em = std::max(1, (200 * cell + cell_at_100) / (2 * cell_at_100));
+      for (int i = 0; i < 4 && em > 1; ++i) {
+        if (metrics(style, -em).tmHeight <= cell) break;
+        --em;
+      }
+      const TEXTMETRICW tm = metrics(style, cell);
+      SCOPED_TRACE("cell " + std::to_string(cell) + " weight " + std::to_string(style.weight) +
+                   (style.italic ? " italic" : "") + (style.face[0] == u'D' ? " DejaVu" : ""));
+      EXPECT_EQ(tm.tmMaxCharWidth, em);  // the size in pixels
+      EXPECT_EQ(tm.tmHeight, metrics(style, -em).tmHeight);
+    }
+  }
 }
 
 TEST_F(TextTest, ExtentsPerCharacter) {
