@@ -38,6 +38,7 @@ set(plinovo_unity_exclusions
   platform/media platform/media/wave_in.cc
   platform/present platform/present/desktop_shape.cc
   platform/present platform/present/x11_connection.cc
+  platform/present platform/present/display_loss.cc
   platform/present platform/present/desktop_title.cc
   platform/present platform/present/x11_shm_upload.cc
   platform/present platform/present/sdl_windows.cc
@@ -80,6 +81,7 @@ set(plinovo_unity_exclusions
   tests/media tests/media/v4l2_cameras_test.cc
   tests/options tests/options/video_page_test.cpp
   tests/present tests/present/window_tracker_test.cc
+  tests/present tests/present/display_loss_test.cc
   tests/room tests/room/bulletin_horn_scenario_test.cpp
   tests/room tests/room/gift_dialogs_test.cpp
   tests/room tests/room/gift_records_scenario_test.cpp

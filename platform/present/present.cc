@@ -14,6 +14,7 @@
 
 #include "platform/base/sdl_subsystem_lock.h"
 #include "platform/present/desktop_wait.h"
+#include "platform/present/display_loss.h"
 #include "platform/present/event_translator.h"
 #include "platform/present/sdl_clipboard.h"
 #include "platform/present/sdl_windows.h"
@@ -225,6 +226,8 @@ bool Attach() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) EndProgramWhenTheDisplayIsLost();
   SDL_Rect bounds{}, usable{};
   if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
     int taskbar = 0;
