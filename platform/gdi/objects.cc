@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
+#include <vector>
 
 #include "platform/gdi/dc.h"
 #include "platform/gdi/gdi_object.h"
@@ -12,10 +12,76 @@ namespace platform::gdi {
 
 namespace {
 
+// A set of addresses in one array (open addressing, linear probing). A paint makes and deletes
+// regions and DCs and looks up the handles it is given: in a set of nodes each handle made is
+// an allocation and each step reads nodes spread over the heap (the bucket's predecessor, the
+// node itself); here a step reads a few neighbouring slots and allocates only to grow.
+class AddressSet {
+ public:
+  bool contains(const void* p) const {
+    if (slots_.empty()) return false;
+    for (size_t i = Home(p);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == p) return true;
+      if (slots_[i] == nullptr) return false;
+    }
+  }
+  void insert(const void* p) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) Rebuild();
+    size_t free_slot = SIZE_MAX;
+    for (size_t i = Home(p);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == p) return;
+      if (slots_[i] == Gone() && free_slot == SIZE_MAX) free_slot = i;
+      if (slots_[i] == nullptr) {
+        if (free_slot == SIZE_MAX) {
+          free_slot = i;
+          ++used_;
+        }
+        break;
+      }
+    }
+    slots_[free_slot] = p;
+    ++count_;
+  }
+  void erase(const void* p) {
+    if (slots_.empty()) return;
+    for (size_t i = Home(p);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == nullptr) return;
+      if (slots_[i] == p) {
+        // Marked, not emptied: an address placed further along was probed past this slot.
+        slots_[i] = Gone();
+        --count_;
+        return;
+      }
+    }
+  }
+
+ private:
+  // Never an object's address (objects are aligned), so it marks a slot whose address left.
+  static const void* Gone() { return reinterpret_cast<const void*>(uintptr_t{1}); }
+  size_t Home(const void* p) const {
+    const uint64_t h = (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+  }
+  // Grows when half the slots hold addresses, else clears the marks of addresses gone.
+  void Rebuild() {
+    size_t size = slots_.empty() ? 64 : slots_.size();
+    while (count_ * 2 >= size) size *= 2;
+    std::vector<const void*> old(size, nullptr);
+    old.swap(slots_);
+    count_ = used_ = 0;
+    for (const void* p : old)
+      if (p != nullptr && p != Gone()) insert(p);
+  }
+
+  std::vector<const void*> slots_;  // a power of two in size once anything was inserted
+  size_t count_ = 0;                // addresses held
+  size_t used_ = 0;                 // slots not empty: addresses held and marks of addresses gone
+};
+
 struct HandleTable {
   std::mutex mutex;
-  std::unordered_set<const void*> objects;
-  std::unordered_set<const void*> dcs;
+  AddressSet objects;
+  AddressSet dcs;
   // Counts the handles taken out of the table; written under the mutex.
   std::atomic<uint64_t> removals{0};
 };
@@ -41,8 +107,7 @@ thread_local LiveMemo t_memo;
 size_t MemoSlot(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 4) % LiveMemo::kSlots; }
 
 // Whether `p` is in `set` of the table, through the calling thread's memo.
-template <std::unordered_set<const void*> HandleTable::*kSet,
-          const void* (LiveMemo::*kSlots)[LiveMemo::kSlots]>
+template <AddressSet HandleTable::*kSet, const void* (LiveMemo::*kSlots)[LiveMemo::kSlots]>
 bool LiveThroughMemo(const void* p) {
   if (!p) return false;  // an empty slot holds null
   HandleTable& t = Table();
@@ -53,7 +118,7 @@ bool LiveThroughMemo(const void* p) {
   uint64_t removals;
   {
     std::lock_guard<std::mutex> lock(t.mutex);
-    live = (t.*kSet).count(p) != 0;
+    live = (t.*kSet).contains(p);
     removals = t.removals.load(std::memory_order_relaxed);
   }
   if (memo.removals != removals) memo = LiveMemo{removals};
@@ -61,7 +126,7 @@ bool LiveThroughMemo(const void* p) {
   return live;
 }
 
-void Remove(std::unordered_set<const void*>& set, const void* p) {
+void Remove(AddressSet& set, const void* p) {
   HandleTable& t = Table();
   std::lock_guard<std::mutex> lock(t.mutex);
   set.erase(p);

@@ -265,7 +265,13 @@ HDC MakeDC(Window* w, bool client_only, HRGN limit) {
     o.y += w->client.top;
   }
   HRGN vis = nullptr;
-  if (limit) {
+  RECT limit_box{};
+  if (limit && GetRgnBox(limit, &limit_box) != COMPLEXREGION) {
+    // A rectangle (an animation frame's, the common repaint) limits the visible region as it
+    // is made: no copy of the limit and no intersection with it afterwards.
+    limit_box = OffsetR(limit_box, o.x, o.y);
+    vis = VisibleRegion(w, client_only, &limit_box);
+  } else if (limit) {
     HRGN l = CopyRegion(limit);
     OffsetRgn(l, o.x, o.y);
     RECT within{};

@@ -249,4 +249,42 @@ TEST(RegionTest, BadHandlesFail) {
   EXPECT_EQ(after, ERROR);
 }
 
+// The handle table grows, and keeps telling live handles from deleted ones, through thousands of
+// handles made and deleted in turn (as every paint makes and deletes regions and DCs).
+TEST(RegionTest, ManyHandlesStayTold) {
+  std::vector<HRGN> live, gone;
+  auto make = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const int n = static_cast<int>(live.size() + gone.size());
+      live.push_back(CreateRectRgn(n, 0, n + 1, 1));
+    }
+  };
+  auto expect_told = [&] {
+    RECT box;
+    for (HRGN r : live) ASSERT_EQ(GetRgnBox(r, &box), SIMPLEREGION);
+    for (HRGN r : gone) ASSERT_EQ(GetRgnBox(r, &box), ERROR);
+  };
+  make(3000);
+  std::vector<HRGN> kept;
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (i % 2 == 0) {
+      ASSERT_TRUE(DeleteObject(live[i]));
+      gone.push_back(live[i]);
+    } else {
+      kept.push_back(live[i]);
+    }
+  }
+  live = kept;
+  expect_told();
+  // New handles take the places the deleted ones left in the table, and more. A new region may
+  // sit at a deleted one's address, so only the live ones are looked at now.
+  gone.clear();
+  make(3000);
+  expect_told();
+  for (HRGN r : live) ASSERT_TRUE(DeleteObject(r));
+  gone.insert(gone.end(), live.begin(), live.end());
+  live.clear();
+  expect_told();
+}
+
 }  // namespace
