@@ -81,7 +81,6 @@ set(plinovo_unity_exclusions
   tests/media tests/media/v4l2_cameras_test.cc
   tests/options tests/options/video_page_test.cpp
   tests/present tests/present/window_tracker_test.cc
-  tests/present tests/present/display_loss_test.cc
   tests/room tests/room/bulletin_horn_scenario_test.cpp
   tests/room tests/room/gift_dialogs_test.cpp
   tests/room tests/room/gift_records_scenario_test.cpp
