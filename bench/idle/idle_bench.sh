@@ -7,7 +7,8 @@
 # the same time. Then, in n windows of a few seconds each, it reads the scheduler's run time
 # of every thread of each of the three (nanoseconds, /proc/<pid>/task/*/schedstat) at the
 # window's start and end, the order of the reads alternating from window to window, and prints
-# each one's CPU time per second, min/median/max over the windows, the client / strip ratio
+# each one's CPU time per second and its wakes per second (the achieved pace, beside the one it is
+# meant to keep), min/median/max over the windows, the client / strip ratio
 # per window (goal <= 1.5) and the load average. The minimal SDL2 window costs next to nothing
 # while idle, so no ratio is taken to it: its nanoseconds are printed as they are. It then does
 # the same with a copy of the site whose pages hold still (every marquee made a plain block),
@@ -47,81 +48,109 @@ fail() { echo "idle bench: $*" >&2; exit 1; }
 
 start_xvfb 141 190
 
-# Run time in nanoseconds of every thread of process $1 (threads that ended are not counted:
-# a window measures only threads that live through it).
-sched_ns() {
-  local total=0 ns
-  for f in /proc/"$1"/task/*/schedstat; do
-    read -r ns _ <"$f" 2>/dev/null && total=$((total + ns))
-  done
-  echo "$total"
-}
 now_ns() { date +%s%N; }
-libs_icon_ns() { if [ -n "$libs_icon_pid" ]; then sched_ns "$libs_icon_pid"; else echo 0; fi; }
+
+# When it was read (ns), the run time in nanoseconds of every thread of process $1 and what it
+# did, as "at ns count": for a bare
+# X11 program the frames it has put (its count file, kept by the program itself), for the others
+# their wakes (voluntary switches of every thread: waits that ended). Threads that ended are not
+# counted: a window measures only threads that live through it.
+sample() {
+  local at ns=0 wakes=0 t n k v
+  at=$(now_ns)
+  for t in /proc/"$1"/task/*; do
+    read -r n _ <"$t/schedstat" 2>/dev/null || continue
+    ns=$((ns + n))
+    while read -r k v; do
+      [ "$k" = voluntary_ctxt_switches: ] && wakes=$((wakes + v))
+    done <"$t/status" 2>/dev/null
+  done
+  if [ -f "$work/frames.$1" ]; then
+    wakes=$(od -An -tu8 -N8 "$work/frames.$1" | tr -d ' ')
+  fi
+  echo "$at $ns ${wakes:-0}"
+}
+# Runs the bare X11 program with arguments "$@" in the background, keeping its count of frames
+# in $work/frames.<its pid>.
+start_strip() {
+  (exec env IDLE_STRIP_FRAMES="$work/frames.$BASHPID" "$strip" "$@") &
+}
 
 # Starts the icon-paced bare program with every shared library the client has mapped (the
-# dynamic loader and the character-set converters left out) loaded into it, as libs_icon_pid.
+# dynamic loader and the character-set converters left out) loaded into it, as libs_icon_pid,
+# and waits (at most 30 s) until it has drawn its first frames.
 start_libs_icon() {
   local libs
   libs=$(awk '$6 ~ /\.so/ && $6 !~ /ld-linux|\/gconv\// { print $6 }' "/proc/$client_pid/maps" |
     sort -u | paste -sd:)
   [ -n "$libs" ] || fail "no shared libraries in the client's map"
-  LD_PRELOAD="$libs" "$strip" "$((seconds * windows + 60))" 400 16 14 &
+  LD_PRELOAD="$libs" start_strip "$((seconds * windows + 60))" 400 16 14
   libs_icon_pid=$!
-  sleep 2
-  kill -0 "$libs_icon_pid" 2>/dev/null || fail "the bare program with the client's libraries ended"
+  for _ in $(seq 300); do
+    kill -0 "$libs_icon_pid" 2>/dev/null || fail "the bare program with the client's libraries ended"
+    read -r _ _ frames < <(sample "$libs_icon_pid")
+    [ "${frames:-0}" -ge 3 ] && return
+    sleep 0.1
+  done
+  fail "the bare program with the client's libraries drew nothing in 30 s"
 }
 
-# n windows side by side: the client, the strip, the SDL window, the icon-paced strip and (when
-# it runs) the icon-paced strip with the client's libraries read at each window's start and end
-# (the order of the reads alternating); prints their CPU time per second.
+# n windows side by side: each program of the list "name pid pace ..." (pace: the frames it is
+# meant to put, or - ) read at each window's start and end, the order of the reads reversed every
+# other window; prints each one's CPU time per second and its frames a second beside its pace
+# (or, without one, its wakes a second), min/median/max over the windows,
+# and the client's CPU time over the first yardstick's per window. The first program is the
+# client, the second the strip the ratio is taken to.
 side_by_side() {
-  local label=$1 goal=$2 w c0 s0 q0 i0 l0 c1 s1 q1 i1 l1 t0 t1 out="$work/$1.windows"
-  : >"$out"
-  for pid in "$client_pid" "$strip_pid" "$other_pid" "$icon_pid" $libs_icon_pid; do
-    kill -0 "$pid" 2>/dev/null || fail "a program to measure ended before its windows (pid $pid)"
+  local label=$1 goal=$2 out="$work/$1.windows" w i line
+  shift 2
+  local -a names=() pids=() paces=() order=() before=() after=()
+  local t0 t1 n0 n1 w0 w1
+  while [ $# -ge 3 ]; do names+=("$1") pids+=("$2") paces+=("$3"); shift 3; done
+  for i in "${!pids[@]}"; do
+    kill -0 "${pids[$i]}" 2>/dev/null || fail "${names[$i]} ended before its windows (pid ${pids[$i]})"
   done
+  : >"$out"
   for w in $(seq 1 "$windows"); do
-    if [ $((w % 2)) = 1 ]; then
-      t0=$(now_ns); c0=$(sched_ns "$client_pid"); s0=$(sched_ns "$strip_pid"); q0=$(sched_ns "$other_pid")
-      i0=$(sched_ns "$icon_pid"); l0=$(libs_icon_ns)
-    else
-      t0=$(now_ns); l0=$(libs_icon_ns); i0=$(sched_ns "$icon_pid"); q0=$(sched_ns "$other_pid"); s0=$(sched_ns "$strip_pid")
-      c0=$(sched_ns "$client_pid")
-    fi
+    order=("${!pids[@]}")
+    [ $((w % 2)) = 0 ] && order=($(printf '%s\n' "${order[@]}" | tac))
+    for i in "${order[@]}"; do before[$i]=$(sample "${pids[$i]}"); done
     sleep "$seconds"
-    if [ $((w % 2)) = 1 ]; then
-      c1=$(sched_ns "$client_pid"); s1=$(sched_ns "$strip_pid"); q1=$(sched_ns "$other_pid")
-      i1=$(sched_ns "$icon_pid"); l1=$(libs_icon_ns); t1=$(now_ns)
-    else
-      l1=$(libs_icon_ns); i1=$(sched_ns "$icon_pid"); q1=$(sched_ns "$other_pid"); s1=$(sched_ns "$strip_pid")
-      c1=$(sched_ns "$client_pid"); t1=$(now_ns)
-    fi
-    echo "$((c1 - c0)) $((s1 - s0)) $((q1 - q0)) $((t1 - t0)) $((i1 - i0)) $((l1 - l0))" >>"$out"
+    for i in "${order[@]}"; do
+      read -r t1 n1 w1 < <(sample "${pids[$i]}")
+      read -r t0 n0 w0 <<<"${before[$i]}"
+      after[$i]="$((t1 - t0)) $((n1 - n0)) $((w1 - w0))"
+    done
+    line=""
+    for i in "${!pids[@]}"; do line+="${after[$i]} "; done
+    echo "$line" >>"$out"
   done
   local beside="no busy loops"
   [ "$busy" = 1 ] && beside="${#busy_pids[@]} busy loops"
   echo "idle, $label: $windows windows of ${seconds} s side by side, $beside ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
-  awk -v goal="$goal" -v libs="${libs_icon_pid:+1}" '
-    function show(a, n, f,   i, j, t, med) {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-      med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-      return sprintf("median " f " (" f "-" f ", n %d)", med, a[1], a[n], n)
+  awk -v goal="$goal" -v names="$(printf '%s|' "${names[@]}")" -v paces="$(printf '%s|' "${paces[@]}")" '
+    function show(a, n, f,   i, j, t, med, b) {
+      for (i = 1; i <= n; i++) b[i] = a[i]
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (b[j] < b[i]) { t = b[i]; b[i] = b[j]; b[j] = t }
+      med = n % 2 ? b[(n + 1) / 2] : (b[n / 2] + b[n / 2 + 1]) / 2
+      return sprintf("median " f " (" f "-" f ", n %d)", med, b[1], b[n], n)
     }
-    { s = $4 / 1e9; n++; c[n] = $1 / s; st[n] = $2 / s; q[n] = $3 / s; ic[n] = $5 / s; li[n] = $6 / s
-      r[n] = $2 > 0 ? $1 / $2 : -1 }
-    END {
-      printf "  client            %s ns of CPU per second\n", show(c, n, "%.0f")
-      printf "  bare X11 strip    %s ns of CPU per second\n", show(st, n, "%.0f")
-      printf "  minimal SDL2      %s ns of CPU per second (costs next to nothing: no ratio to it)\n", show(q, n, "%.0f")
-      printf "  bare X11 icon     %s ns of CPU per second (16 x 14, 2.5 frames a second)\n", show(ic, n, "%.0f")
-      if (libs) printf "  bare X11 icon with the client libraries loaded %s ns of CPU per second\n", show(li, n, "%.0f")
-      for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
-      if (!bad) {
-        printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
-      } else {
-        printf "  client / strip: the strip used no CPU in a window, no ratio (%s)\n", goal
+    BEGIN { k = split(names, name, "|") - 1; split(paces, pace, "|") }
+    { n++
+      for (p = 1; p <= k; p++) {
+        s = $(3 * p - 2) / 1e9; cpu[p, n] = $(3 * p - 1) / s; wakes[p, n] = $(3 * p) / s
       }
+      r[n] = $5 > 0 ? cpu[1, n] / cpu[2, n] : -1 }
+    END {
+      for (p = 1; p <= k; p++) {
+        for (i = 1; i <= n; i++) { c[i] = cpu[p, i]; wk[i] = wakes[p, i] }
+        printf "  %s\n    CPU    %s ns a second\n", name[p], show(c, n, "%.0f")
+        if (pace[p] == "-") printf "    wakes  %s a second\n", show(wk, n, "%.1f")
+        else printf "    frames %s a second (meant: %s)\n", show(wk, n, "%.1f"), pace[p]
+      }
+      for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
+      if (!bad) printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
+      else printf "  client / strip: the strip used no CPU in a window, no ratio (%s)\n", goal
     }' "$out"
 }
 
@@ -157,16 +186,19 @@ stop_idle_client() {
 strip=$(dirname "$yardstick")/idle_x11_strip
 [ -x "$strip" ] || fail "no $strip"
 lifetime=$((seconds * windows + 240))  # two logins and settlings, beside the busy loops
-"$strip" "$lifetime" &
+start_strip "$lifetime"
 strip_pid=$!
 "$yardstick" "$lifetime" &
 other_pid=$!
-"$strip" "$lifetime" 400 16 14 &
+start_strip "$lifetime" 400 16 14
 icon_pid=$!
 [ "$busy" = 1 ] && start_busy_loops
 
 start_idle_client "$site_data"
-side_by_side "the lobby with the site's pages" "goal <= 1.5"
+side_by_side "the lobby with the site's pages" "goal <= 1.5" \
+  client "$client_pid" - "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
+  "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
+  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second"
 stop_idle_client
 
 # The same client and site, with the site's pages holding still.
@@ -177,5 +209,10 @@ for page in "$still"/files/*.htm; do
 done
 start_idle_client "$still"
 start_libs_icon
-side_by_side "the lobby with the pages holding still" "goal: the client <= 1,000,000 ns a second"
+side_by_side "the lobby with the pages holding still" "goal: the client <= 1,000,000 ns a second" \
+  client "$client_pid" - \
+  "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
+  "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
+  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" \
+  "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second"
 stop_idle_client

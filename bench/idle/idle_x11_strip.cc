@@ -5,13 +5,20 @@
 // Given a period and a size it shows a picture that changes at that pace instead: with 400 ms
 // and 16 x 14 it is the least a program pays to animate the lobby's broadcast icon.
 //
+// With IDLE_STRIP_FRAMES set to a file's path it keeps the number of frames it has put in the
+// file's first 8 bytes (a shared mapping: no system call per frame), so its achieved pace can
+// be read beside the one it is given.
+//
 //   idle_x11_strip <seconds> [period ms, width, height]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +61,17 @@ int main(int argc, char** argv) {
   shmctl(segment.shmid, IPC_RMID, nullptr);
   const GC gc = XCreateGC(display, window, 0, nullptr);
 
+  // Where the count of frames put goes, when asked for.
+  uint64_t* frames_put = nullptr;
+  if (const char* path = std::getenv("IDLE_STRIP_FRAMES")) {
+    const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0 && ftruncate(fd, sizeof(uint64_t)) == 0) {
+      void* mapped = mmap(nullptr, sizeof(uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+      if (mapped != MAP_FAILED) frames_put = static_cast<uint64_t*>(mapped);
+    }
+    if (fd >= 0) close(fd);
+  }
+
   pollfd connection{ConnectionNumber(display), POLLIN, 0};
   const auto end = Clock::now() + std::chrono::seconds(seconds);
   auto next = Clock::now() + period;
@@ -78,6 +96,7 @@ int main(int argc, char** argv) {
       for (int x = 0; x < width; ++x)
         pixels[y * width + x] = (x + offset) % 40 < 20 ? 0xff0072u : 0xffffffu;
     XShmPutImage(display, window, gc, image, 0, 0, 0, 0, width, height, False);
+    if (frames_put) __atomic_store_n(frames_put, static_cast<uint64_t>(step), __ATOMIC_RELAXED);
   }
   XShmDetach(display, &segment);
   XCloseDisplay(display);
