@@ -332,21 +332,19 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
   std::shared_ptr<ChannelCodec> codec = CodecFor(d, channel, stream);
   if (!codec) return;
   ChannelCodec& k = *codec;
-  if (k.restart.exchange(false)) {
-    k.have_sequence = false;
-    k.awaiting_key = true;
-    k.key_requested = false;
-  }
   {
     // While the channel's video is paused nothing is decoded: the window shows its no-video
-    // picture. Playing again starts from a key frame, asked for by the first frame after.
+    // picture. Playing again starts from a key frame, asked for by the first frame after. The
+    // mark that play resumed is read with the mode, under the lock that sets both: a frame that
+    // arrives as play resumes must not continue the stream from before the pause.
     std::lock_guard<std::mutex> lock(d.mutex);
-    if (!(d.channels[static_cast<size_t>(channel)].mode & KYDEC_PLAY_VIDEO)) {
+    const bool paused = !(d.channels[static_cast<size_t>(channel)].mode & KYDEC_PLAY_VIDEO);
+    if (k.restart.exchange(false) || paused) {
       k.have_sequence = false;
       k.awaiting_key = true;
       k.key_requested = false;
-      return;
     }
+    if (paused) return;
   }
   const bool gap = k.have_sequence && v.sequence != k.next_sequence;
   k.have_sequence = true;
