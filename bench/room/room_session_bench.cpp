@@ -18,6 +18,11 @@
 //     real and CPU time;
 //   - the longest batch of each size over all rounds, split into the UI thread's CPU time, run
 //     delay (runnable, waiting for a processor) and blocked time with its page faults;
+//   - the scheduler's floor under those batches, as reference: in each round, after the three
+//     entries, a fresh process whose thread asks for the window thread's short time slice and
+//     does plain arithmetic in slices of the login's real-time budget, back to back, until it
+//     has used as much CPU time as that round's 60,000-member entry; its longest slice, split
+//     the same way (what any work cut into such slices meets from the scheduler at this load);
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
 //     goes first (goal <= 1.5).
@@ -44,6 +49,7 @@
 #include "client/HostMessages.h"
 #include "client/UserId.h"
 #include "platform/base/heap_policy.h"
+#include "platform/base/thread_latency.h"
 #include "room/core/RoomNotifyMessages.h"
 #include "tests/room/RoomTestSupport.h"
 
@@ -306,34 +312,63 @@ std::vector<BurstRound> BurstAndSingles(int members) {
   return rounds;
 }
 
-// Runs this program as a fresh process for one first entry; false when it failed.
-bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
+// The window thread's slice and the login's budget, as the program has them.
+constexpr std::chrono::microseconds kUiThreadSlice{500};
+constexpr std::chrono::microseconds kLoginSliceBudget{4000};
+
+// Plain arithmetic in slices of the login's budget of real time, back to back on a thread with
+// the window thread's short slice, until `cpu_ms` of CPU time is used; the longest slice in
+// real time, split.
+bench::TimeSplit CpuSlices(double cpu_ms) {
+  platform::RequestShortSlices(kUiThreadSlice);
+  const bench::ThreadWatch watch;
+  const int64_t start = bench::ThreadCpuNs();
+  const int64_t cpu_ns = static_cast<int64_t>(cpu_ms * 1e6);
+  const int64_t budget_ns = std::chrono::nanoseconds(kLoginSliceBudget).count();
+  volatile uint64_t sink = 0;
+  uint64_t x = 88172645463325252ULL;
+  bench::TimeSplit longest;
+  while (bench::ThreadCpuNs() - start < cpu_ns) {
+    const bench::ThreadTimes before = watch.Now();
+    const int64_t deadline = bench::MonotonicNs() + budget_ns;
+    // A few microseconds of work between looks at the clock, as a member's costs.
+    do {
+      for (int i = 0; i < 2000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+      }
+      sink = sink + x;
+    } while (bench::MonotonicNs() < deadline);
+    const bench::TimeSplit split = bench::TimeSplit::Between(before, watch.Now());
+    if (split.real_ms > longest.real_ms) longest = split;
+  }
+  return longest;
+}
+
+// Runs this program as a fresh process with `args`, its output read by `read`; false when it
+// could not run.
+template <typename Read>
+bool RunChild(const std::string& self, std::vector<std::string> args, Read read) {
   int out[2];
   if (pipe(out) != 0) return false;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  const std::string count = std::to_string(members);
-  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("--first-entry"),
-                  const_cast<char*>(count.c_str()), nullptr};
+  args.insert(args.begin(), self);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   bool ok = false;
   if (spawned == 0) {
     FILE* child = fdopen(out[0], "r");
     if (child != nullptr) {
-      ok = std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf %x %lf %lf %lf %x",
-                       &f->cpu_ms, &f->longest_ms, &f->longest_cpu_ms, &f->slices, &f->panel_width,
-                       &f->panel_height, &f->panel_members, &f->longest_message, &f->wall_ms,
-                       &f->slice_median_ms, &f->slice_p90_ms, &f->slice_median_cpu_ms,
-                       &f->slice_p90_cpu_ms, &f->longest_real_message, &f->longest_real_cpu_ms,
-                       &f->reentry_longest_ms, &f->reentry_longest_cpu_ms,
-                       &f->reentry_longest_message) == 18 &&
-           std::fscanf(child, "%x", &f->reentry_longest_real_message) == 1 &&
-           ScanSplit(child, &f->longest_split) && ScanSplit(child, &f->reentry_longest_split);
+      ok = read(child);
       std::fclose(child);
     } else {
       close(out[0]);
@@ -344,6 +379,27 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
     close(out[0]);
   }
   return ok;
+}
+
+// The scheduler's floor for `cpu_ms` of sliced work, in a fresh process.
+bool FreshCpuSlices(const std::string& self, double cpu_ms, bench::TimeSplit* longest) {
+  return RunChild(self, {"--cpu-slices", std::to_string(cpu_ms)},
+                  [&](FILE* child) { return ScanSplit(child, longest); });
+}
+
+// Runs this program as a fresh process for one first entry; false when it failed.
+bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
+  return RunChild(self, {"--first-entry", std::to_string(members)}, [&](FILE* child) {
+    return std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf %x %lf %lf %lf %x",
+                       &f->cpu_ms, &f->longest_ms, &f->longest_cpu_ms, &f->slices,
+                       &f->panel_width, &f->panel_height, &f->panel_members,
+                       &f->longest_message, &f->wall_ms, &f->slice_median_ms, &f->slice_p90_ms,
+                       &f->slice_median_cpu_ms, &f->slice_p90_cpu_ms, &f->longest_real_message,
+                       &f->longest_real_cpu_ms, &f->reentry_longest_ms,
+                       &f->reentry_longest_cpu_ms, &f->reentry_longest_message) == 18 &&
+           std::fscanf(child, "%x", &f->reentry_longest_real_message) == 1 &&
+           ScanSplit(child, &f->longest_split) && ScanSplit(child, &f->reentry_longest_split);
+  });
 }
 
 }  // namespace
@@ -362,6 +418,11 @@ int main(int argc, char** argv) {
     std::printf(" %x", f.reentry_longest_real_message);
     PrintSplit(f.longest_split);
     PrintSplit(f.reentry_longest_split);
+    std::printf("\n");
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--cpu-slices") == 0) {
+    PrintSplit(CpuSlices(std::atof(argv[2])));
     std::printf("\n");
     return 0;
   }
@@ -384,6 +445,7 @@ int main(int argc, char** argv) {
   const int sizes[kSizes] = {500, 5000, 60000};
   std::vector<EntryFigures> figures[kSizes];
   std::vector<double> entry_ratios, member_ratios;
+  std::vector<bench::TimeSplit> floors;
   for (int round = 0; round < rounds; ++round) {
     EntryFigures f[kSizes];
     for (int k = 0; k < kSizes; ++k) {
@@ -394,6 +456,12 @@ int main(int argc, char** argv) {
       }
     }
     for (int s = 0; s < kSizes; ++s) figures[s].push_back(f[s]);
+    bench::TimeSplit floor;
+    if (!FreshCpuSlices(self, f[2].cpu_ms, &floor)) {
+      std::fprintf(stderr, "the sliced plain work failed\n");
+      return 2;
+    }
+    floors.push_back(floor);
     entry_ratios.push_back(f[1].cpu_ms / f[0].cpu_ms);
     member_ratios.push_back((f[2].cpu_ms / sizes[2]) / (f[0].cpu_ms / sizes[0]));
   }
@@ -491,6 +559,15 @@ int main(int argc, char** argv) {
   std::printf("  per member at 60,000 / at 500: %s (goal <= 1.5)\n", bench::Show(member).c_str());
   std::printf("  longest batch of any entry or re-entry: %.1f ms real (goal <= 50): %s\n",
               longest_batch, longest_batch_split.Show().c_str());
+  std::vector<double> floor_ms;
+  for (const bench::TimeSplit& f : floors) floor_ms.push_back(f.real_ms);
+  const bench::TimeSplit& worst_floor = *std::max_element(
+      floors.begin(), floors.end(),
+      [](const bench::TimeSplit& x, const bench::TimeSplit& y) { return x.real_ms < y.real_ms; });
+  std::printf(
+      "  reference, plain arithmetic in 4 ms slices as long as each round's 60,000 entry: longest "
+      "slice %s ms real; the longest: %s\n",
+      bench::Show(bench::SpreadOf(floor_ms), 1).c_str(), worst_floor.Show().c_str());
 
   const std::vector<BurstRound> burst_rounds = BurstAndSingles(5000);
   std::vector<double> ratios;

@@ -2,6 +2,12 @@
 # Start-up and the lobby's memory, side by side with a minimal SDL2 program that shows one window
 # through the same software framebuffer (startup_sdl_window).
 #
+# Beside them runs the text floor (startup_sdl_text_window, found next to the yardstick): the
+# same window with one line of the lobby's kind of text drawn through the client's text stack,
+# linked as the client links it. It is no goal of its own: what it costs over the yardstick is
+# what showing any text with those libraries costs at start, so the client / floor ratio is
+# the part of the client's start that is its own doing.
+#
 # Start-up: on a private Xvfb display with the test site running, n rounds each launch the client
 # (fresh user folders, PLINOVO_STARTUP_TRACE=1) and the yardstick, the order alternating from
 # round to round. Both print "startup <phase> wall_ns=.. process_cpu_ns=.." lines; the time to
@@ -10,7 +16,8 @@
 # every thread). The client's login dialog, which goes up after the first window, is timed the
 # same way beside it (its second window painted). Per phase it prints the process CPU time spent since the previous mark, so the
 # phases add up to the CPU time at the first paint. min/median/max over the rounds, the client /
-# yardstick ratio per round (goal <= 1.5) and the load average.
+# yardstick ratio per round (goal <= 1.5), the text floor's and the client's ratios to it, and
+# the load average.
 #
 # Memory: the client is started once more, logs in the site's first demo account through the X
 # server and lets the lobby settle; then the client's and a waiting yardstick's
@@ -31,6 +38,8 @@ set -uo pipefail
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 rounds=${5:-7} busy=1
 [ "${6:-}" = --quiet ] && busy=0
 [ "$rounds" -ge 5 ] || rounds=5
+text_floor=$(dirname "$yardstick")/startup_sdl_text_window
+[ -x "$text_floor" ] || { echo "startup bench: no text floor at $text_floor" >&2; exit 1; }
 work=$(mktemp -d)
 client_pid="" other_pid=""
 . "$(dirname "$0")/../common/bench_desktop.sh"
@@ -68,7 +77,7 @@ wait_first_paint() {
   return 1
 }
 
-# One launch of "client" or "yardstick"; appends "<who> <launch ns> <log>" to the rounds file.
+# One launch of "client", "yardstick" or "textfloor"; appends "<who> <launch ns> <log>" to the rounds file.
 one_launch() {
   local who=$1 round=$2 run="$work/round$2-$1" t0
   mkdir -p "$run"
@@ -81,10 +90,12 @@ one_launch() {
     stop_pid "$client_pid"; client_pid=""
     cp "$run/client.log" "$run/trace.log"
   else
+    local program=$yardstick
+    [ "$who" = textfloor ] && program=$text_floor
     # The same size as the client's first window, maximised on the bench's 1280 x 800 screen.
-    "$yardstick" 1280 800 30 2>"$run/trace.log" &
+    "$program" 1280 800 30 2>"$run/trace.log" &
     other_pid=$!
-    wait_first_paint "$run/trace.log" || fail "the yardstick painted no window"
+    wait_first_paint "$run/trace.log" || fail "the $who painted no window"
     stop_pid "$other_pid"; other_pid=""
   fi
   echo "$who $round $t0 $run/trace.log" >>"$work/rounds"
@@ -92,9 +103,10 @@ one_launch() {
 
 : >"$work/rounds"
 [ "$busy" = 1 ] && start_busy_loops
+# The three take turns going first: round r starts with the (r mod 3)-th.
+launchers=(client yardstick textfloor)
 for r in $(seq 1 "$rounds"); do
-  if [ $((r % 2)) = 1 ]; then one_launch client "$r"; one_launch yardstick "$r"
-  else one_launch yardstick "$r"; one_launch client "$r"; fi
+  for i in 0 1 2; do one_launch "${launchers[$(((r + i) % 3))]}" "$r"; done
 done
 
 load_during=$(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg)
@@ -111,7 +123,7 @@ done <"$work/rounds"
 
 loops="no busy loops"
 [ "$busy" = 1 ] && loops="two busy loops per core"
-echo "start-up to the first painted window: $rounds rounds, client and minimal SDL2 window alternating, $loops ($load_during)"
+echo "start-up to the first painted window: $rounds rounds, client, minimal SDL2 window and text floor taking turns, $loops ($load_during)"
 awk -F'|' -v rounds="$rounds" '
   function show(a, n,   i, j, t, med) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
@@ -131,8 +143,9 @@ awk -F'|' -v rounds="$rounds" '
     if ($3 == "second window painted") { sw[who, r] = wall; sc[who, r] = cpu }
   }
   END {
-    for (w = 1; w <= 2; w++) {
-      who = w == 1 ? "client" : "yardstick"
+    split("client yardstick textfloor", whos, " ")
+    for (w = 1; w <= 3; w++) {
+      who = whos[w]
       n = 0; for (r = 1; r <= rounds; r++) if ((who, r) in fw) { n++; a[n] = fw[who, r] }
       printf "  %-9s launch to first paint, wall ms:        %s\n", who, show(a, n)
       n = 0; for (r = 1; r <= rounds; r++) if ((who, r) in fc) { n++; a[n] = fc[who, r] }
@@ -146,8 +159,12 @@ awk -F'|' -v rounds="$rounds" '
     printf "  client / yardstick per round, wall:            %s (goal <= 1.5)\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["client", r] / fc["yardstick", r] }
     printf "  client / yardstick per round, CPU:             %s\n", show(a, n)
-    for (w = 1; w <= 2; w++) {
-      who = w == 1 ? "client" : "yardstick"
+    n = 0; for (r = 1; r <= rounds; r++) if (("textfloor", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["textfloor", r] / fc["yardstick", r] }
+    printf "  text floor / yardstick per round, CPU:         %s (no goal: what showing text costs)\n", show(a, n)
+    n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("textfloor", r) in fc) { n++; a[n] = fc["client", r] / fc["textfloor", r] }
+    printf "  client / text floor per round, CPU:            %s\n", show(a, n)
+    for (w = 1; w <= 3; w++) {
+      who = whos[w]
       printf "  %s: process CPU ms between marks (a mark is printed as its step starts)\n", who
       for (i = 1; i <= np[who]; i++) {
         phase = order[who, i]; n = 0
