@@ -2,11 +2,14 @@
 // spawned program): a deadline written for a quiet machine, stretched by the machine's load.
 //
 // The factor is PLINOVO_TEST_PATIENCE when set (as the real-window test's), else 1 plus the
-// one-minute load average per core, rounded up, at most 6 (the real-window test's default): a
-// machine running two busy loops per core beside the tests waits three times as long. A wait
+// machine's load per core, rounded up, at most 6 (the real-window test's default): a machine
+// running two busy loops per core beside the tests waits three times as long. The load is the
+// one-minute average or, when more, the threads runnable at that moment: the average lags a
+// minute behind a load that has just begun (busy loops or a build started with the tests). A wait
 // that ends as soon as its condition holds costs nothing more on a quiet machine.
 #pragma once
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,15 +18,29 @@
 
 namespace plinovo_test {
 
+// The one-minute load average, or the threads runnable now (the reader left out) when more.
+inline double LoadNow() {
+  double load[1] = {0};
+  double now = getloadavg(load, 1) == 1 ? load[0] : 0;
+  if (FILE* f = fopen("/proc/loadavg", "re")) {
+    double averages[3] = {0, 0, 0};
+    int runnable = 0, threads = 0;
+    if (fscanf(f, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &runnable,
+               &threads) == 5)
+      now = std::max(now, static_cast<double>(runnable - 1));
+    fclose(f);
+  }
+  return now;
+}
+
 inline int Patience() {
   if (const char* set = getenv("PLINOVO_TEST_PATIENCE")) {
     const long value = strtol(set, nullptr, 10);
     if (value > 0 && value < 100) return static_cast<int>(value);
   }
-  double load[1] = {0};
   const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  if (getloadavg(load, 1) != 1 || cores <= 0) return 1;
-  const int factor = 1 + static_cast<int>(std::ceil(load[0] / static_cast<double>(cores)));
+  if (cores <= 0) return 1;
+  const int factor = 1 + static_cast<int>(std::ceil(LoadNow() / static_cast<double>(cores)));
   return std::clamp(factor, 1, 6);
 }
 
