@@ -51,9 +51,7 @@ void CHtmlView::Navigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, const void*, DWO
 }
 
 void CHtmlView::Refresh() {
-  if (!m_pBrowserApp) return;
-  const CString url = m_pBrowserApp->url();
-  if (!url.IsEmpty()) m_pBrowserApp->Navigate(url);
+  if (m_pBrowserApp) m_pBrowserApp->Reload();
 }
 
 CString CHtmlView::GetLocationURL() const {

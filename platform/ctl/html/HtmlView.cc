@@ -141,6 +141,11 @@ void HtmlView::ForgetFocusIfReplaced() {
 
 bool HtmlView::Navigate(const CString& url_text) { return NavigateTo(url_text, false); }
 
+bool HtmlView::Reload() {
+  if (pending_page_ != 0) return Navigate(CString(Utf8ToUtf16(pending_url_)));
+  return !url_.IsEmpty() && Navigate(url_);
+}
+
 bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
   const std::string url = Utf16ToUtf8(url_text.view());
   const bool blank = StartsWith(url, "about:");

@@ -86,6 +86,10 @@ class HtmlView : private html::ImageSource {
   // False when the address is refused (a scheme other than about, file, http and https, or
   // the client cancelled). An http or https page is shown when it arrives.
   bool Navigate(const CString& url);
+  // Loads the page again: the one on its way when there is one (fetched anew, the answer
+  // already asked for dropped: it may tell of a moment now past), else the one shown. False
+  // when there is neither or the navigation is refused.
+  bool Reload();
   // True while the client is asked about a link the user clicked (BeforeNavigate), false while
   // it is asked about a Navigate call: a client may let its own navigations through and still
   // keep a document's links from taking the view elsewhere.

@@ -4,9 +4,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/codepage.h"
@@ -323,6 +325,52 @@ TEST_F(HtmlViewTest, WebPagesAndPicturesArriveFromTheWorker) {
   EXPECT_EQ(Pixel(5, 5), RGB(255, 0, 0));
   ASSERT_EQ(view_->Links().size(), 1u);
   EXPECT_EQ(view_->Links()[0].href, CString(Utf8ToUtf16(base + "/rooms.htm?roomid=7&")));
+
+  server.stop();
+  listener.join();
+}
+
+// A reload while the page is still on its way asks for it again, and the page shown is the one
+// asked for last: the answer to the first request tells of a moment now past.
+TEST_F(HtmlViewTest, AReloadWhileThePageIsOnItsWayAsksForItAgain) {
+  httplib::Server server;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int requests = 0;
+  bool first_may_answer = false;
+  server.Get("/counts.htm", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock<std::mutex> lock(mutex);
+    const int n = ++requests;
+    changed.notify_all();
+    if (n == 1) changed.wait_for(lock, std::chrono::seconds(30), [&] { return first_may_answer; });
+    res.set_content("<dt>" + std::to_string(n) + "</dt>", "text/html; charset=utf-8");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const CString url(Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port) + "/counts.htm"));
+
+  ASSERT_TRUE(view_->Navigate(url));
+  auto asked = [&](int n) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(30), [&] { return requests >= n; });
+  };
+  harness_.RunUntilIdle();  // the fetch worker starts when the window thread is idle
+  ASSERT_TRUE(asked(1));
+  ASSERT_TRUE(view_->Reload());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    first_may_answer = true;
+  }
+  changed.notify_all();
+  EXPECT_TRUE(asked(2)) << "the reload asked for nothing";
+  WaitForFetches([&] { return !view_->loading(); });
+  EXPECT_EQ(view_->Source(), u"<dt>2</dt>") << "the first answer was shown";
+  EXPECT_EQ(view_->url(), url);
+
+  // With the page shown, a reload fetches it once more.
+  ASSERT_TRUE(view_->Reload());
+  WaitForFetches([&] { return !view_->loading(); });
+  EXPECT_EQ(view_->Source(), u"<dt>3</dt>");
 
   server.stop();
   listener.join();
