@@ -308,6 +308,10 @@ TEST_F(RoomScenario, ASiteThatRestartsIsLoggedIntoAndTheRoomEnteredAgain) {
 
   StopSite();
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  // The lobby's connection reports its close on its own thread, in real time: the clock runs
+  // on only once the lobby has seen it.
+  ASSERT_TRUE(WaitFor([&] { return main.net_state() == kLobbyReconnecting; }, 10000))
+      << "the lobby did not see its connection close";
   AdvanceWithNetwork(4000, 500);
   EXPECT_EQ(main.net_state(), kLobbyReconnecting);
   EXPECT_EQ(main.room_window().net_state(), CChatRoomDlg::kReconnecting);
