@@ -109,7 +109,10 @@ void CLobbyWnd::OnServerConfig(KyComSession* session, const gep_msg_129* config)
 void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
   if (probe == nullptr) return;
   probe->set_active(false);
-  m_answered = 0;
+  // The flag tells whether a closed login connection is reconnected. A probe that answers after
+  // the login (its answer was slow, or the servers were pushed again since) must not clear it:
+  // the lobby would then never reconnect when the site goes away.
+  if (!m_pLoginSession || !m_pLoginSession->active()) m_answered = 0;
   if (probe->server_count() == 0) return;
   const ServerEntry server = probe->servers().front();
   if (!Contains(m_answeringServers, server)) m_answeringServers.push_back(server);

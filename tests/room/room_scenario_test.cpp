@@ -119,14 +119,34 @@ class RoomScenario : public app_test::LobbyScenarioTest {
   }
 
   // The site goes away with the client in the room, the lobby's closes arrive in the given
-  // order, and the site returns 6 s later: the lobby and the room are back within 5 s.
-  void ComesBackAfterTheSiteReturns(bool login_last) {
-    ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})"));
+  // order, and the site returns 6 s later: the lobby and the room are back within 5 s. With
+  // `probes_after_login`, the site answers the first two hello requests (the lobby's probes of
+  // the servers it was told of at start) four seconds late, so they answer while the lobby is
+  // logged in, before the site goes away.
+  void ComesBackAfterTheSiteReturns(bool login_last, bool probes_after_login = false) {
+    const std::string answers =
+        probes_after_login ? R"(, "answers": [{"type": 16, "withhold": 4, "times": 2}])" : "";
+    ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3})" + answers + "}"));
     ASSERT_NO_FATAL_FAILURE(EnterRoom());
+    if (probes_after_login) {
+      // Every probe has had its answer.
+      ASSERT_TRUE(WaitFor([&] {
+        int probes = 0;
+        for (int slot = 0; slot < kMaxProbes; ++slot) {
+          const KyComSession* probe = lobby()->probe(slot);
+          if (probe == nullptr) continue;
+          if (probe->active()) return false;
+          ++probes;
+        }
+        return probes > 0;
+      })) << "the probes did not answer";
+    }
     const size_t lobby_logins = SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}});
     const size_t room_logins = AcceptedRoomLogins();
     ASSERT_NO_FATAL_FAILURE(StopSiteWithLobbyClosesInOrder(login_last));
     AdvanceWithNetwork(6000, 250);
+    // The site that returns answers every hello at once.
+    std::ofstream(dir_ + "/scenario.json") << R"({"room": {"id": 77, "members": 3}})";
     ASSERT_NO_FATAL_FAILURE(RestartSite());
     const uint64_t ms = ClockUntilLobbyAndRoomAreBack(lobby_logins, room_logins, 60000);
     std::printf("recovery after the site returned (login close %s): %llu ms\n",
@@ -412,6 +432,12 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenTheLoginConnectionClosesFirst) {
 
 TEST_F(RoomScenario, ComesBackWithinSecondsWhenTheLoginConnectionClosesLast) {
   ComesBackAfterTheSiteReturns(true);
+}
+
+// Probes that answer after the login (servers pushed again, or a slow probe) leave the lobby
+// ready to reconnect.
+TEST_F(RoomScenario, ComesBackWithinSecondsAfterProbesAnsweredWhileLoggedIn) {
+  ComesBackAfterTheSiteReturns(false, true);
 }
 
 // Every wrong password for a room is refused by its server, and every refusal is told before the
