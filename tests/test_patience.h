@@ -20,17 +20,17 @@ namespace plinovo_test {
 
 // The one-minute load average, or the threads runnable now (the reader left out) when more.
 inline double LoadNow() {
-  double load[1] = {0};
-  double now = getloadavg(load, 1) == 1 ? load[0] : 0;
-  if (FILE* f = fopen("/proc/loadavg", "re")) {
-    double averages[3] = {0, 0, 0};
-    int runnable = 0, threads = 0;
-    if (fscanf(f, "%lf %lf %lf %d/%d", &averages[0], &averages[1], &averages[2], &runnable,
-               &threads) == 5)
-      now = std::max(now, static_cast<double>(runnable - 1));
-    fclose(f);
+  FILE* f = fopen("/proc/loadavg", "re");
+  if (f == nullptr) {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
   }
-  return now;
+  double average = 0;
+  int runnable = 0, threads = 0;
+  const int read = fscanf(f, "%lf %*f %*f %d/%d", &average, &runnable, &threads);
+  fclose(f);
+  if (read < 1) return 0;
+  return read == 3 ? std::max(average, static_cast<double>(runnable - 1)) : average;
 }
 
 inline int Patience() {

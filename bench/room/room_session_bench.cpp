@@ -18,11 +18,12 @@
 //     real and CPU time;
 //   - the longest batch of each size over all rounds, split into the UI thread's CPU time, run
 //     delay (runnable, waiting for a processor) and blocked time with its page faults;
-//   - the scheduler's floor under those batches, as reference: in each round, after the three
-//     entries, a fresh process whose thread asks for the window thread's short time slice and
-//     does plain arithmetic in slices of the login's real-time budget, back to back, until it
-//     has used as much CPU time as that round's 60,000-member entry; its longest slice, split
-//     the same way (what any work cut into such slices meets from the scheduler at this load);
+//   - the scheduler's floor under those batches, as reference: in each round a fresh process
+//     whose thread asks for the window thread's short time slice and does plain arithmetic in
+//     slices of the login's real-time budget, back to back, until it has used as much CPU time
+//     as the last 60,000-member entry; its longest slice, split the same way (what any work cut
+//     into such slices meets from the scheduler at this load). It runs after the round's entries
+//     in the first round and every other one, before them in the others;
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
 //     goes first (goal <= 1.5).
@@ -446,7 +447,19 @@ int main(int argc, char** argv) {
   std::vector<EntryFigures> figures[kSizes];
   std::vector<double> entry_ratios, member_ratios;
   std::vector<bench::TimeSplit> floors;
+  double last_big_entry_cpu_ms = 0;
+  auto run_floor = [&] {
+    bench::TimeSplit floor;
+    if (!FreshCpuSlices(self, last_big_entry_cpu_ms, &floor)) return false;
+    floors.push_back(floor);
+    return true;
+  };
   for (int round = 0; round < rounds; ++round) {
+    const bool floor_first = round % 2 == 1;
+    if (floor_first && !run_floor()) {
+      std::fprintf(stderr, "the sliced plain work failed\n");
+      return 2;
+    }
     EntryFigures f[kSizes];
     for (int k = 0; k < kSizes; ++k) {
       const int s = (round + k) % kSizes;
@@ -456,12 +469,11 @@ int main(int argc, char** argv) {
       }
     }
     for (int s = 0; s < kSizes; ++s) figures[s].push_back(f[s]);
-    bench::TimeSplit floor;
-    if (!FreshCpuSlices(self, f[2].cpu_ms, &floor)) {
+    last_big_entry_cpu_ms = f[2].cpu_ms;
+    if (!floor_first && !run_floor()) {
       std::fprintf(stderr, "the sliced plain work failed\n");
       return 2;
     }
-    floors.push_back(floor);
     entry_ratios.push_back(f[1].cpu_ms / f[0].cpu_ms);
     member_ratios.push_back((f[2].cpu_ms / sizes[2]) / (f[0].cpu_ms / sizes[0]));
   }
@@ -565,7 +577,7 @@ int main(int argc, char** argv) {
       floors.begin(), floors.end(),
       [](const bench::TimeSplit& x, const bench::TimeSplit& y) { return x.real_ms < y.real_ms; });
   std::printf(
-      "  reference, plain arithmetic in 4 ms slices as long as each round's 60,000 entry: longest "
+      "  reference, plain arithmetic in 4 ms slices as long as the last 60,000 entry: longest "
       "slice %s ms real; the longest: %s\n",
       bench::Show(bench::SpreadOf(floor_ms), 1).c_str(), worst_floor.Show().c_str());
 

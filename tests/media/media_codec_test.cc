@@ -394,23 +394,16 @@ TEST_F(VideoCodec, ALostFrameMakesTheSubscriberAskThePublisherForAKeyFrame) {
   ASSERT_TRUE(WaitFor([&] { return key_requests.load() >= 1; }, 5000))
       << "subscribing asks the publisher for a key frame";
 
-  auto send = [&](uint32_t n) {
+  // A frame that must depend on the one before (`inter`) is encoded again until it is an inter
+  // frame: the encoder may make a key frame of its own accord (its real-time mode adapts to how
+  // long encoding takes).
+  auto send = [&](uint32_t n, bool inter = false) {
     bool key = false;
-    const auto frame = Encode(n, &key);
+    auto frame = Encode(n, &key);
+    for (int attempt = 0; inter && key && attempt < 8; ++attempt) frame = Encode(n, &key);
+    ASSERT_FALSE(inter && key) << "frame " << n << " stays a key frame";
     h.kind = media_relay::Kind::kVideo;
     const auto payload = media_relay::VideoPayload(kWidth, kHeight, n, key, frame);
-    ASSERT_TRUE(publisher.Send(h, payload.data(), payload.size()));
-  };
-  // A frame that must depend on the one before: the encoder may make a key frame of its own
-  // accord (its real-time mode adapts to how long encoding takes), so such a frame is encoded
-  // again until it is an inter frame.
-  auto send_inter = [&](uint32_t n) {
-    bool key = true;
-    std::vector<uint8_t> frame;
-    for (int attempt = 0; attempt < 8 && key; ++attempt) frame = Encode(n, &key);
-    ASSERT_FALSE(key) << "frame " << n << " stays a key frame";
-    h.kind = media_relay::Kind::kVideo;
-    const auto payload = media_relay::VideoPayload(kWidth, kHeight, n, false, frame);
     ASSERT_TRUE(publisher.Send(h, payload.data(), payload.size()));
   };
   send(0);
@@ -419,7 +412,7 @@ TEST_F(VideoCodec, ALostFrameMakesTheSubscriberAskThePublisherForAKeyFrame) {
   const int before = key_requests.load();
   bool skipped_key = false;
   Encode(2, &skipped_key);  // frame 2 never reaches the relay
-  send_inter(3);
+  send(3, true);
   ASSERT_TRUE(WaitFor([&] { return key_requests.load() > before; }, 5000));
   EXPECT_EQ(kydec_test::Counters(d, 3).delivered, 2u) << "frame 3 needs frame 2";
   EXPECT_GE(kydec_test::Counters(d, 3).refused, 1u);
@@ -430,11 +423,11 @@ TEST_F(VideoCodec, ALostFrameMakesTheSubscriberAskThePublisherForAKeyFrame) {
   // Paused video decodes nothing; playing again starts from a key frame it asks for.
   ASSERT_EQ(1, KYDEC_PlayPause(d, 3, 0));
   const kydec_test::ChannelCounters paused = kydec_test::Counters(d, 3);
-  send_inter(5);
-  send_inter(6);
+  send(5, true);
+  send(6, true);
   const int asked = key_requests.load();
   ASSERT_EQ(1, KYDEC_PlayPause(d, 3, KYDEC_PLAY_VIDEO));
-  send_inter(7);
+  send(7, true);
   ASSERT_TRUE(WaitFor([&] { return key_requests.load() > asked; }, 5000));
   EXPECT_EQ(kydec_test::Counters(d, 3).delivered, paused.delivered) << "no key frame yet";
   encoder_.ForceKeyFrame();

@@ -29,6 +29,7 @@
 #include "platform/wnd/wnd.h"
 #include "tests/forked_child.h"
 #include "tests/present/private_xvfb.h"
+#include "tests/present/solid_window.h"
 #include "tests/scoped_env.h"
 #include "tests/test_patience.h"
 
@@ -40,21 +41,6 @@ constexpr char kChildFolder[] = "PLINOVO_DISPLAY_LOSS_FOLDER";
 constexpr char kChildReadyFd[] = "PLINOVO_DISPLAY_LOSS_READY_FD";
 constexpr char kChildReleaseFd[] = "PLINOVO_DISPLAY_LOSS_RELEASE_FD";
 constexpr char kSaved[] = "kept through the display's loss";
-
-LRESULT PaintedProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT r{};
-    GetClientRect(h, &r);
-    HBRUSH brush = CreateSolidBrush(RGB(0, 120, 200));
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    EndPaint(h, &ps);
-    return 0;
-  }
-  return DefWindowProcW(h, m, w, l);
-}
 
 // The end of the pipe on which the test lets the child's disk go on.
 int g_release_fd = -1;
@@ -75,7 +61,7 @@ TEST(DisplayLoss, ChildShowsAWindowUntilItsDisplayGoes) {
   platform::SaveSettingsInBackground(true);
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = PaintedProc;
+  wc.lpfnWndProc = present_test::SolidWindowProc;
   wc.lpszClassName = u"DisplayLossShown";
   RegisterClassExW(&wc);
   HWND w = CreateWindowExW(0, u"DisplayLossShown", u"shown", WS_POPUP | WS_VISIBLE, 10, 10, 200,

@@ -24,6 +24,7 @@
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
 #include "tests/present/private_xvfb.h"
+#include "tests/present/solid_window.h"
 #include "tests/scoped_env.h"
 #include "tests/test_patience.h"
 
@@ -35,22 +36,7 @@ namespace {
 
 using std::chrono::steady_clock;
 
-COLORREF g_colour = RGB(200, 0, 0);
-
-LRESULT SolidProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(h, &ps);
-    RECT r{};
-    GetClientRect(h, &r);
-    HBRUSH brush = CreateSolidBrush(g_colour);
-    FillRect(dc, &r, brush);
-    DeleteObject(brush);
-    EndPaint(h, &ps);
-    return 0;
-  }
-  return DefWindowProcW(h, m, w, l);
-}
+using present_test::g_solid_colour;
 
 // The screen's pixel at x, y as 0xRRGGBB, read through a connection of the test's own.
 unsigned long ScreenPixel(Display* display, int x, int y) {
@@ -78,12 +64,12 @@ TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) 
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = SolidProc;
+  wc.lpfnWndProc = present_test::SolidWindowProc;
   wc.lpszClassName = u"X11UploadSolid";
   RegisterClassExW(&wc);
   // 480 KB a picture: the shared segment holds two.
   constexpr int kX = 40, kY = 30, kWidth = 400, kHeight = 300;
-  g_colour = RGB(200, 0, 0);
+  g_solid_colour = RGB(200, 0, 0);
   HWND w = CreateWindowExW(0, u"X11UploadSolid", u"solid", WS_POPUP | WS_VISIBLE, kX, kY, kWidth,
                            kHeight, nullptr, nullptr, nullptr, nullptr);
   const int patient_ms = plinovo_test::PatientMs(5000);
@@ -104,7 +90,7 @@ TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) 
     }
     return false;
   };
-  ASSERT_TRUE(shows(g_colour));
+  ASSERT_TRUE(shows(g_solid_colour));
 
   // The server gets no CPU. A watchdog lets it run again in the end, so that a thread held
   // by it comes back and the test fails instead of hanging.
@@ -122,7 +108,7 @@ TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) 
   });
   constexpr int kPictures = 12;
   for (int i = 0; i < kPictures; ++i) {
-    g_colour = RGB(0, 10 * i, 255 - 10 * i);
+    g_solid_colour = RGB(0, 10 * i, 255 - 10 * i);
     InvalidateRect(w, nullptr, FALSE);
     harness.RunUntilIdle();
     platform::present::Pump();
@@ -136,7 +122,7 @@ TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) 
   EXPECT_FALSE(watchdog_fired) << "presenting waited for the stopped server";
 
   xvfb.Continue();
-  EXPECT_TRUE(shows(g_colour)) << "the last picture did not reach the screen";
+  EXPECT_TRUE(shows(g_solid_colour)) << "the last picture did not reach the screen";
 
   DestroyWindow(w);
   platform::present::Pump();
