@@ -193,8 +193,10 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
       step(PresentStep::kOpacity, w->hwnd).alpha = w->alpha;
       k.alpha = w->alpha;
     }
-    // A window shown or restored again gets all its pixels: the desktop kept none for it.
+    // A window shown or restored again gets all its pixels: the desktop kept none for it. They
+    // go after the window is on the screen, which drops what is sent to a window not yet shown.
     if (!k.shown || w->iconic != k.iconic) k.dirty = true;
+    if (!k.shown) step(PresentStep::kShow, w->hwnd);
     // A minimised window keeps its pixels up to date: with no window manager to hide it the
     // desktop still shows it.
     if (k.dirty || !w->damage.empty()) {
@@ -203,7 +205,6 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
       if (!k.dirty) upload.rects = w->damage;
       k.dirty = false;
     }
-    if (!k.shown) step(PresentStep::kShow, w->hwnd);
     if (w->iconic != k.iconic)
       step(w->iconic ? PresentStep::kMinimize : PresentStep::kRestore, w->hwnd);
     // A window mapped again comes up on top of the desktop's stack. A restored one need not:

@@ -160,7 +160,7 @@ if ! wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)); then
 fi
 sleep 6  # the lobby's pages arrive and the connection watch reports the line
 alive "after the login"
-"$shot" "$out/state_lobby.png" "$window" || fail "no screenshot of the lobby"
+"$shot" "$out/state_lobby.png" || fail "no screenshot of the lobby"
 echo "e2e: logged in with the keyboard alone after the box; screenshot $out/state_lobby.png"
 # The status strip's network state (the text 80 in from the main window's right, in its last 18
 # rows) read "未连接" behind the refusal and changes once logged in; the site's system message

@@ -52,7 +52,7 @@ HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
                          nullptr, nullptr);
 }
 
-// Steps as short text, e.g. "create upload show raise".
+// Steps as short text, e.g. "create show upload raise".
 std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
   static const char* const kNames[] = {"create",  "destroy", "geometry", "title",
                                        "upload",  "show",    "hide",     "minimize",
@@ -83,7 +83,7 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   FillColour() = RGB(255, 0, 0);
   HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
   auto steps = Sync();
-  EXPECT_EQ(Kinds(steps), "create upload show focus");
+  EXPECT_EQ(Kinds(steps), "create show upload focus");
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps[0].hwnd, w);
   EXPECT_EQ(steps[0].rect.left, 10);
@@ -109,7 +109,7 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   ShowWindow(w, SW_HIDE);
   EXPECT_EQ(Kinds(Sync(), w), "hide");
   ShowWindow(w, SW_SHOW);
-  EXPECT_EQ(Kinds(Sync(), w), "upload show focus");
+  EXPECT_EQ(Kinds(Sync(), w), "show upload focus");
 
   ShowWindow(w, SW_MINIMIZE);
   EXPECT_EQ(Kinds(Sync(), w), "upload minimize");  // it repainted: the desktop may still show it
@@ -181,7 +181,7 @@ TEST_F(Tracking, ShapesAndAlphaGoOutWithoutPainting) {
   EXPECT_EQ(Kinds(Sync(), w), "");  // hidden: no desktop window yet
   ShowWindow(w, SW_SHOWNOACTIVATE);
   auto steps = Sync();
-  ASSERT_EQ(Kinds(steps, w), "create shape opacity upload show");
+  ASSERT_EQ(Kinds(steps, w), "create shape opacity show upload");
   EXPECT_TRUE(steps[1].shaped);
   EXPECT_EQ(steps[2].alpha, 200);
 
@@ -200,7 +200,7 @@ TEST_F(Tracking, ShapesAndAlphaGoOutWithoutPainting) {
   ShowWindow(w, SW_HIDE);
   Sync();
   ShowWindow(w, SW_SHOWNOACTIVATE);
-  EXPECT_EQ(Kinds(Sync(), w), "upload show");
+  EXPECT_EQ(Kinds(Sync(), w), "show upload");
 }
 
 TEST_F(Tracking, OnlyTheDrawnRectanglesAreSent) {
@@ -269,7 +269,7 @@ TEST_F(Tracking, OnlyTopLevelWindowsAndDestroyedOnesFirst) {
   ASSERT_FALSE(steps.empty());
   EXPECT_EQ(steps[0].kind, PresentStep::kDestroy);
   EXPECT_EQ(steps[0].hwnd, a);
-  EXPECT_EQ(Kinds(steps, b), "create upload show focus");
+  EXPECT_EQ(Kinds(steps, b), "create show upload focus");
 }
 
 TEST_F(Tracking, OnlyDrawingLeavesTheLayersChangeCountAlone) {
@@ -341,7 +341,7 @@ TEST_F(Tracking, AfterPassesThatOnlySentDrawingAShownOrMovedWindowIsFollowed) {
   ShowWindow(later, SW_SHOWNOACTIVATE);
   MoveWindow(w, 40, 50, 100, 60, FALSE);
   steps = Sync();
-  EXPECT_EQ(Kinds(steps, later), "create upload show");
+  EXPECT_EQ(Kinds(steps, later), "create show upload");
   EXPECT_EQ(Kinds(steps, w), "geometry focus");  // showing may have taken the desktop's focus
   EXPECT_TRUE(tracker.Knows(later));
 
@@ -413,7 +413,7 @@ TEST(Tracker, TheDesktopIsRestackedToOurOrderAndFocusFollowsTheActiveWindow) {
   // A menu shown above the room (never active): the room keeps the keyboard all the same.
   const HWND menu = reinterpret_cast<HWND>(4);
   steps = tracker.Update(Desk({menu, room, lobby}, room));
-  EXPECT_EQ(Kinds(steps), "create upload show focus");
+  EXPECT_EQ(Kinds(steps), "create show upload focus");
   EXPECT_EQ(steps[3].hwnd, room);
 }
 
@@ -438,7 +438,7 @@ TEST(Tracker, AnOwnedWindowIsCreatedForItsOwner) {
   snap[0].owner = room;
   WindowTracker tracker;
   auto steps = tracker.Update(snap);
-  ASSERT_EQ(Kinds(steps), "create upload show create upload show focus");
+  ASSERT_EQ(Kinds(steps), "create show upload create show upload focus");
   EXPECT_EQ(steps[3].hwnd, seal);
   EXPECT_EQ(steps[3].owner, room);
 }

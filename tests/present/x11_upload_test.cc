@@ -51,27 +51,73 @@ unsigned long Expected(COLORREF c) {
   return (static_cast<unsigned long>(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
-TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) {
-  plinovo_test::PrivateXvfb xvfb;
-  if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  plinovo_test::ScopedEnv display("DISPLAY", xvfb.name().c_str()),
-      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
-      driver("SDL_VIDEODRIVER", "x11");
-  platform::wnd::Harness harness;
-  ASSERT_TRUE(platform::present::Attach());
-  Display* probe = XOpenDisplay(xvfb.name().c_str());
-  ASSERT_NE(probe, nullptr);
+// A private X server, the window layer shown on it and a connection of the test's own that
+// reads the screen.
+class X11Upload : public testing::Test {
+ protected:
+  static constexpr int kX = 40, kY = 30, kWidth = 400, kHeight = 300;
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = present_test::SolidWindowProc;
-  wc.lpszClassName = u"X11UploadSolid";
-  RegisterClassExW(&wc);
-  // 480 KB a picture: the shared segment holds two.
-  constexpr int kX = 40, kY = 30, kWidth = 400, kHeight = 300;
-  g_solid_colour = RGB(200, 0, 0);
-  HWND w = CreateWindowExW(0, u"X11UploadSolid", u"solid", WS_POPUP | WS_VISIBLE, kX, kY, kWidth,
+  void SetUp() override {
+    if (!xvfb_.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+    display_.emplace("DISPLAY", xvfb_.name().c_str());
+    wayland_.emplace("WAYLAND_DISPLAY", nullptr);
+    headless_.emplace("PLINOVO_HEADLESS", nullptr);
+    driver_.emplace("SDL_VIDEODRIVER", "x11");
+    harness_.emplace();
+    ASSERT_TRUE(platform::present::Attach());
+    probe_ = XOpenDisplay(xvfb_.name().c_str());
+    ASSERT_NE(probe_, nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = present_test::SolidWindowProc;
+    wc.lpszClassName = u"X11UploadSolid";
+    RegisterClassExW(&wc);
+  }
+  void TearDown() override {
+    if (probe_) XCloseDisplay(probe_);
+    if (platform::present::Attached()) platform::present::Detach();
+  }
+
+  // A solid window of `colour`; 480 KB a picture: the shared segment holds two.
+  HWND SolidWindow(COLORREF colour) {
+    g_solid_colour = colour;
+    return CreateWindowExW(0, u"X11UploadSolid", u"solid", WS_POPUP | WS_VISIBLE, kX, kY, kWidth,
                            kHeight, nullptr, nullptr, nullptr, nullptr);
+  }
+  // The program's own connection to the server, through its first desktop window.
+  static Display* ProgramDisplay() {
+    void* display = nullptr;
+    unsigned long xwindow = 0;
+    if (!platform::present::X11WindowOf(SDL_GetWindowFromID(1), &display, &xwindow)) return nullptr;
+    return static_cast<Display*>(display);
+  }
+  unsigned long MiddlePixel() { return ScreenPixel(probe_, kX + kWidth / 2, kY + kHeight / 2); }
+
+  plinovo_test::PrivateXvfb xvfb_;
+  std::optional<plinovo_test::ScopedEnv> display_, wayland_, headless_, driver_;
+  std::optional<platform::wnd::Harness> harness_;
+  Display* probe_ = nullptr;
+};
+
+// The first picture of a window being shown goes after the window is on the screen: pixels
+// sent to a window not yet mapped are dropped, and the window would show the server's empty
+// background until its exposure came back through the loop, which on a busy machine is long.
+TEST_F(X11Upload, AWindowShowsItsPictureInThePumpThatShowsIt) {
+  HWND w = SolidWindow(RGB(0, 160, 90));
+  harness_->RunUntilIdle();
+  platform::present::Pump();
+  Display* program = ProgramDisplay();
+  ASSERT_NE(program, nullptr);
+  XSync(program, False);  // the server has handled all the program sent
+  EXPECT_EQ(MiddlePixel(), Expected(g_solid_colour));
+  DestroyWindow(w);
+  platform::present::Pump();
+}
+
+TEST_F(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) {
+  auto& harness = *harness_;
+  auto& xvfb = xvfb_;
+  HWND w = SolidWindow(RGB(200, 0, 0));
   const int patient_ms = plinovo_test::PatientMs(5000);
   // Waits (on the program's display connection, never longer than the deadline) until the
   // screen shows `colour` in the window's middle.
@@ -80,17 +126,19 @@ TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) 
     while (steady_clock::now() < deadline) {
       harness.RunUntilIdle();
       platform::present::Pump();
-      if (ScreenPixel(probe, kX + kWidth / 2, kY + kHeight / 2) == Expected(colour)) return true;
-      void* shown = nullptr;
-      unsigned long xwindow = 0;
-      SDL_Window* any = SDL_GetWindowFromID(1);
-      if (!platform::present::X11WindowOf(any, &shown, &xwindow)) continue;
-      pollfd p{ConnectionNumber(static_cast<Display*>(shown)), POLLIN, 0};
+      if (MiddlePixel() == Expected(colour)) return true;
+      Display* program = ProgramDisplay();
+      if (!program) continue;
+      pollfd p{ConnectionNumber(program), POLLIN, 0};
       poll(&p, 1, 50);
     }
     return false;
   };
   ASSERT_TRUE(shows(g_solid_colour));
+  // What the server sent about the window coming up is read while it still runs: handling
+  // some of it (the keyboard focus) asks the server a question.
+  XSync(ProgramDisplay(), False);
+  platform::present::Pump();
 
   // The server gets no CPU. A watchdog lets it run again in the end, so that a thread held
   // by it comes back and the test fails instead of hanging.
@@ -126,8 +174,6 @@ TEST(X11Upload, AStoppedServerHoldsNoPaintAndGetsTheLastPictureWhenItRunsAgain) 
 
   DestroyWindow(w);
   platform::present::Pump();
-  XCloseDisplay(probe);
-  platform::present::Detach();
 }
 
 }  // namespace
