@@ -21,9 +21,13 @@
 //   - the scheduler's floor under those batches, as reference: in each round a fresh process
 //     whose thread asks for the window thread's short time slice and does plain arithmetic in
 //     slices of the login's real-time budget, back to back, until it has used as much CPU time
-//     as the last 60,000-member entry; its longest slice, split the same way (what any work cut
-//     into such slices meets from the scheduler at this load). It runs after the round's entries
-//     in the first round and every other one, before them in the others;
+//     as the last round's entries and re-entries together; its longest slice, split the same way
+//     (what any work cut into such slices meets from the scheduler at this load), the slice
+//     with the most CPU time, and how many slices were charged more CPU time than the real time
+//     they took (the clock's own floor: a thread's CPU clock on a virtual machine also runs
+//     while the host holds its processor, and can be advanced after the fact). It runs after the
+//     round's entries in the first round and every other one, before them in the others; the
+//     entries' batches charged more CPU than real time are counted the same way;
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
 //     goes first (goal <= 1.5).
@@ -124,6 +128,8 @@ struct Room {
 
 struct EntryFigures {
   double cpu_ms = 0;          // the UI thread's CPU time of the whole entry
+  double reentry_cpu_ms = 0;  // and of the re-entry
+  long long cpu_ahead = 0;    // batches of both charged more CPU than real time
   double longest_ms = 0;      // the longest message handled, real time
   double longest_cpu_ms = 0;  // the same message's CPU time
   size_t slices = 0;          // slices the room applied the answer in
@@ -165,6 +171,7 @@ struct Batches {
   bench::TimeSplit longest_split;  // the longest in real time
   std::vector<double> slice_ms, slice_cpu_ms;
   int64_t reading_cpu_ns = 0;  // the thread's CPU time spent reading its own counts
+  long long cpu_ahead = 0;     // batches charged over a millisecond more CPU than real time
 };
 
 // Runs the loop dry message by message, timing each.
@@ -190,6 +197,7 @@ Batches RunDry() {
       b.longest_real_cpu_ms = cpu_ms;
       b.longest_split = split;
     }
+    if (cpu_ms > wall_ms + 1) ++b.cpu_ahead;
     if (cpu_ms > b.longest_cpu_ms) {
       b.longest_cpu_ms = cpu_ms;
       b.longest_message = msg.message;
@@ -239,10 +247,15 @@ EntryFigures FirstEntry(int members) {
   f.slice_median_cpu_ms = bench::SpreadOf(b.slice_cpu_ms).median;
   f.slice_p90_cpu_ms = P90(b.slice_cpu_ms);
   f.slices = room.fixture.room_->login_slices();
+  f.cpu_ahead = b.cpu_ahead;
   f.panel_members = static_cast<size_t>(panel.m_content.members.MemberCount());
   // The re-entry: as many other members replace the lists just filled.
   if (!room.fixture.Post(0x105, LoginAnswer(members, 100000 + members))) return f;
+  const int64_t reentry_start = bench::ThreadCpuNs();
   const Batches again = RunDry();
+  f.reentry_cpu_ms =
+      CpuMsSince(reentry_start) - static_cast<double>(again.reading_cpu_ns) / 1e6;
+  f.cpu_ahead += again.cpu_ahead;
   f.reentry_longest_ms = again.longest_ms;
   f.reentry_longest_cpu_ms = again.longest_cpu_ms;
   f.reentry_longest_message = again.longest_message;
@@ -317,10 +330,18 @@ std::vector<BurstRound> BurstAndSingles(int members) {
 constexpr std::chrono::microseconds kUiThreadSlice{500};
 constexpr std::chrono::microseconds kLoginSliceBudget{4000};
 
+// What plain sliced work met: its longest slice in real time and the one with the most CPU
+// time, split, and how many slices were charged more CPU time than the real time they took
+// (more than a millisecond more: the thread's CPU clock was advanced for time the work did not
+// have, which on a virtual machine is the host's doing).
+struct SliceFloor {
+  bench::TimeSplit longest, most_cpu;
+  long long cpu_ahead = 0;
+};
+
 // Plain arithmetic in slices of the login's budget of real time, back to back on a thread with
-// the window thread's short slice, until `cpu_ms` of CPU time is used; the longest slice in
-// real time, split.
-bench::TimeSplit CpuSlices(double cpu_ms) {
+// the window thread's short slice, until `cpu_ms` of CPU time is used.
+SliceFloor CpuSlices(double cpu_ms) {
   platform::RequestShortSlices(kUiThreadSlice);
   const bench::ThreadWatch watch;
   const int64_t start = bench::ThreadCpuNs();
@@ -328,7 +349,7 @@ bench::TimeSplit CpuSlices(double cpu_ms) {
   const int64_t budget_ns = std::chrono::nanoseconds(kLoginSliceBudget).count();
   volatile uint64_t sink = 0;
   uint64_t x = 88172645463325252ULL;
-  bench::TimeSplit longest;
+  SliceFloor floor;
   while (bench::ThreadCpuNs() - start < cpu_ns) {
     const bench::ThreadTimes before = watch.Now();
     const int64_t deadline = bench::MonotonicNs() + budget_ns;
@@ -342,9 +363,11 @@ bench::TimeSplit CpuSlices(double cpu_ms) {
       sink = sink + x;
     } while (bench::MonotonicNs() < deadline);
     const bench::TimeSplit split = bench::TimeSplit::Between(before, watch.Now());
-    if (split.real_ms > longest.real_ms) longest = split;
+    if (split.real_ms > floor.longest.real_ms) floor.longest = split;
+    if (split.cpu_ms > floor.most_cpu.cpu_ms) floor.most_cpu = split;
+    if (split.cpu_ms > split.real_ms + 1) ++floor.cpu_ahead;
   }
-  return longest;
+  return floor;
 }
 
 // Runs this program as a fresh process with `args`, its output read by `read`; false when it
@@ -383,9 +406,11 @@ bool RunChild(const std::string& self, std::vector<std::string> args, Read read)
 }
 
 // The scheduler's floor for `cpu_ms` of sliced work, in a fresh process.
-bool FreshCpuSlices(const std::string& self, double cpu_ms, bench::TimeSplit* longest) {
-  return RunChild(self, {"--cpu-slices", std::to_string(cpu_ms)},
-                  [&](FILE* child) { return ScanSplit(child, longest); });
+bool FreshCpuSlices(const std::string& self, double cpu_ms, SliceFloor* floor) {
+  return RunChild(self, {"--cpu-slices", std::to_string(cpu_ms)}, [&](FILE* child) {
+    return ScanSplit(child, &floor->longest) && ScanSplit(child, &floor->most_cpu) &&
+           std::fscanf(child, "%lld", &floor->cpu_ahead) == 1;
+  });
 }
 
 // Runs this program as a fresh process for one first entry; false when it failed.
@@ -399,7 +424,8 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
                        &f->longest_real_cpu_ms, &f->reentry_longest_ms,
                        &f->reentry_longest_cpu_ms, &f->reentry_longest_message) == 18 &&
            std::fscanf(child, "%x", &f->reentry_longest_real_message) == 1 &&
-           ScanSplit(child, &f->longest_split) && ScanSplit(child, &f->reentry_longest_split);
+           ScanSplit(child, &f->longest_split) && ScanSplit(child, &f->reentry_longest_split) &&
+           std::fscanf(child, "%lf %lld", &f->reentry_cpu_ms, &f->cpu_ahead) == 2;
   });
 }
 
@@ -419,12 +445,14 @@ int main(int argc, char** argv) {
     std::printf(" %x", f.reentry_longest_real_message);
     PrintSplit(f.longest_split);
     PrintSplit(f.reentry_longest_split);
-    std::printf("\n");
+    std::printf(" %.4f %lld\n", f.reentry_cpu_ms, f.cpu_ahead);
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--cpu-slices") == 0) {
-    PrintSplit(CpuSlices(std::atof(argv[2])));
-    std::printf("\n");
+    const SliceFloor floor = CpuSlices(std::atof(argv[2]));
+    PrintSplit(floor.longest);
+    PrintSplit(floor.most_cpu);
+    std::printf(" %lld\n", floor.cpu_ahead);
     return 0;
   }
   bool busy = false;
@@ -446,11 +474,11 @@ int main(int argc, char** argv) {
   const int sizes[kSizes] = {500, 5000, 60000};
   std::vector<EntryFigures> figures[kSizes];
   std::vector<double> entry_ratios, member_ratios;
-  std::vector<bench::TimeSplit> floors;
-  double last_big_entry_cpu_ms = 0;
+  std::vector<SliceFloor> floors;
+  double last_round_cpu_ms = 0;
   auto run_floor = [&] {
-    bench::TimeSplit floor;
-    if (!FreshCpuSlices(self, last_big_entry_cpu_ms, &floor)) return false;
+    SliceFloor floor;
+    if (!FreshCpuSlices(self, last_round_cpu_ms, &floor)) return false;
     floors.push_back(floor);
     return true;
   };
@@ -469,7 +497,8 @@ int main(int argc, char** argv) {
       }
     }
     for (int s = 0; s < kSizes; ++s) figures[s].push_back(f[s]);
-    last_big_entry_cpu_ms = f[2].cpu_ms;
+    last_round_cpu_ms = 0;
+    for (const EntryFigures& e : f) last_round_cpu_ms += e.cpu_ms + e.reentry_cpu_ms;
     if (!floor_first && !run_floor()) {
       std::fprintf(stderr, "the sliced plain work failed\n");
       return 2;
@@ -569,17 +598,36 @@ int main(int argc, char** argv) {
   const bench::Spread member = bench::SpreadOf(member_ratios);
   std::printf("  T(5,000) / T(500): %s (goal <= 12)\n", bench::Show(entry).c_str());
   std::printf("  per member at 60,000 / at 500: %s (goal <= 1.5)\n", bench::Show(member).c_str());
+  long long entries_cpu_ahead = 0;
+  for (const auto& size : figures)
+    for (const EntryFigures& f : size) entries_cpu_ahead += f.cpu_ahead;
   std::printf("  longest batch of any entry or re-entry: %.1f ms real (goal <= 50): %s\n",
               longest_batch, longest_batch_split.Show().c_str());
-  std::vector<double> floor_ms;
-  for (const bench::TimeSplit& f : floors) floor_ms.push_back(f.real_ms);
-  const bench::TimeSplit& worst_floor = *std::max_element(
-      floors.begin(), floors.end(),
-      [](const bench::TimeSplit& x, const bench::TimeSplit& y) { return x.real_ms < y.real_ms; });
+  std::printf("  batches charged more CPU time than the real time they took: %lld\n",
+              entries_cpu_ahead);
+  std::vector<double> floor_ms, floor_cpu_ms;
+  long long cpu_ahead = 0;
+  for (const SliceFloor& f : floors) {
+    floor_ms.push_back(f.longest.real_ms);
+    floor_cpu_ms.push_back(f.most_cpu.cpu_ms);
+    cpu_ahead += f.cpu_ahead;
+  }
+  const SliceFloor& worst_floor = *std::max_element(
+      floors.begin(), floors.end(), [](const SliceFloor& x, const SliceFloor& y) {
+        return x.longest.real_ms < y.longest.real_ms;
+      });
+  const SliceFloor& most_cpu_floor = *std::max_element(
+      floors.begin(), floors.end(), [](const SliceFloor& x, const SliceFloor& y) {
+        return x.most_cpu.cpu_ms < y.most_cpu.cpu_ms;
+      });
   std::printf(
-      "  reference, plain arithmetic in 4 ms slices as long as the last 60,000 entry: longest "
-      "slice %s ms real; the longest: %s\n",
-      bench::Show(bench::SpreadOf(floor_ms), 1).c_str(), worst_floor.Show().c_str());
+      "  reference, plain arithmetic in 4 ms slices for as much CPU time as the round's entries "
+      "and re-entries:\n    longest slice %s ms real; the longest: %s\n"
+      "    most CPU time in one slice %s ms; the most: %s\n"
+      "    slices charged more CPU time than the real time they took: %lld\n",
+      bench::Show(bench::SpreadOf(floor_ms), 1).c_str(), worst_floor.longest.Show().c_str(),
+      bench::Show(bench::SpreadOf(floor_cpu_ms), 1).c_str(),
+      most_cpu_floor.most_cpu.Show().c_str(), cpu_ahead);
 
   const std::vector<BurstRound> burst_rounds = BurstAndSingles(5000);
   std::vector<double> ratios;
