@@ -104,6 +104,17 @@ inline std::string Show(const Spread& s, int digits = 2) {
   return text;
 }
 
+// A few microseconds of plain arithmetic (2,000 xorshift steps from `x`), as a small piece of
+// a program's work; the result is to be kept (`volatile`) so that it is not left out.
+inline uint64_t PlainArithmetic(uint64_t x) {
+  for (int i = 0; i < 2000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+  }
+  return x;
+}
+
 // Two busy loops per core in processes of their own, for as long as the object lives; they end
 // with this process too. Started before any thread of the benchmark (they are forked).
 class BusyLoops {

@@ -125,6 +125,9 @@ struct TimeSplit {
 
   // Real time neither on a processor nor waiting for one.
   double blocked_ms() const { return real_ms - cpu_ms - run_delay_ms; }
+  // Charged over a millisecond more CPU time than the real time it took: the thread's CPU
+  // clock ran for time the work did not have (on a virtual machine, the host's doing).
+  bool cpu_beyond_real() const { return cpu_ms > real_ms + 1; }
 
   static TimeSplit Between(const ThreadTimes& from, const ThreadTimes& to) {
     TimeSplit s;

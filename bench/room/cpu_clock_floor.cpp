@@ -5,8 +5,11 @@
 // can be charged milliseconds, sometimes with no real time passing. Prints, for n windows of
 // a few seconds each, the largest charge, how many pieces were charged over 1 and over 5 ms,
 // and how many were charged over a millisecond more CPU time than the real time they took;
-// min/median/max over the windows with the load average. `--busy` first starts two busy loops
-// per core (processes of their own).
+// min/median/max over the windows with the load average, and the pieces' pace. It is a floor
+// with no subject of its own: the program's batches are measured beside the same kind of floor
+// by the entry bench. It keeps no pace but the arithmetic's own, so the pace printed has no
+// nominal one beside it. `--busy` first starts two busy loops per core (processes of their own);
+// quote its figures from a run with them.
 //
 //   cpu_clock_floor [--busy] [seconds a window, default 60] [windows, at least 5]
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/ThreadTimeSplit.h"
 
 namespace {
 
@@ -32,22 +36,20 @@ Window Measure(double seconds) {
   uint64_t x = 88172645463325252ULL;
   while (bench::MonotonicNs() < end) {
     const int64_t cpu0 = bench::ThreadCpuNs(), real0 = bench::MonotonicNs();
-    for (int i = 0; i < 2000; ++i) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-    }
+    x = bench::PlainArithmetic(x);
     sink = sink + x;
-    const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e6;
-    const double real_ms = static_cast<double>(bench::MonotonicNs() - real0) / 1e6;
+    bench::TimeSplit piece;
+    piece.cpu_ms = static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e6;
+    piece.real_ms = static_cast<double>(bench::MonotonicNs() - real0) / 1e6;
+    const double cpu_ms = piece.cpu_ms;
     ++w.pieces;
     if (cpu_ms > w.largest_ms) {
       w.largest_ms = cpu_ms;
-      w.largest_real_ms = real_ms;
+      w.largest_real_ms = piece.real_ms;
     }
     if (cpu_ms > 1) ++w.over_1ms;
     if (cpu_ms > 5) ++w.over_5ms;
-    if (cpu_ms > real_ms + 1) ++w.ahead;
+    if (piece.cpu_beyond_real()) ++w.ahead;
   }
   return w;
 }
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<bench::BusyLoops> loops;
   if (busy) loops = std::make_unique<bench::BusyLoops>(2);
   const std::string load_before = bench::LoadAverage();
-  std::vector<double> largest, over_1, over_5, ahead, piece_us;
+  std::vector<double> largest, over_1, over_5, ahead, piece_us, pace;
   Window worst;
   for (int i = 0; i < windows; ++i) {
     const int64_t cpu0 = bench::ThreadCpuNs();
@@ -79,6 +81,7 @@ int main(int argc, char** argv) {
     over_1.push_back(static_cast<double>(w.over_1ms));
     over_5.push_back(static_cast<double>(w.over_5ms));
     ahead.push_back(static_cast<double>(w.ahead));
+    pace.push_back(static_cast<double>(w.pieces) / seconds);
     piece_us.push_back(static_cast<double>(bench::ThreadCpuNs() - cpu0) / 1e3 /
                        static_cast<double>(std::max(1LL, w.pieces)));
     if (w.largest_ms > worst.largest_ms) worst = w;
@@ -88,8 +91,9 @@ int main(int argc, char** argv) {
       "(%s before, %s after)\n",
       windows, seconds, busy ? ", two busy loops per core" : "", load_before.c_str(),
       bench::LoadAverage().c_str());
-  std::printf("  CPU time a piece, on average: %s us\n",
-              bench::Show(bench::SpreadOf(piece_us), 1).c_str());
+  std::printf("  CPU time a piece, on average: %s us; pieces a second of real time: %s\n",
+              bench::Show(bench::SpreadOf(piece_us), 1).c_str(),
+              bench::Show(bench::SpreadOf(pace), 0).c_str());
   std::printf("  largest charge for one piece: %s ms (the largest: %.2f ms of CPU time in %.2f ms)\n",
               bench::Show(bench::SpreadOf(largest), 2).c_str(), worst.largest_ms,
               worst.largest_real_ms);

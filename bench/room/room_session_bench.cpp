@@ -197,7 +197,7 @@ Batches RunDry() {
       b.longest_real_cpu_ms = cpu_ms;
       b.longest_split = split;
     }
-    if (cpu_ms > wall_ms + 1) ++b.cpu_ahead;
+    if (split.cpu_beyond_real()) ++b.cpu_ahead;
     if (cpu_ms > b.longest_cpu_ms) {
       b.longest_cpu_ms = cpu_ms;
       b.longest_message = msg.message;
@@ -355,17 +355,13 @@ SliceFloor CpuSlices(double cpu_ms) {
     const int64_t deadline = bench::MonotonicNs() + budget_ns;
     // A few microseconds of work between looks at the clock, as a member's costs.
     do {
-      for (int i = 0; i < 2000; ++i) {
-        x ^= x << 13;
-        x ^= x >> 7;
-        x ^= x << 17;
-      }
+      x = bench::PlainArithmetic(x);
       sink = sink + x;
     } while (bench::MonotonicNs() < deadline);
     const bench::TimeSplit split = bench::TimeSplit::Between(before, watch.Now());
     if (split.real_ms > floor.longest.real_ms) floor.longest = split;
     if (split.cpu_ms > floor.most_cpu.cpu_ms) floor.most_cpu = split;
-    if (split.cpu_ms > split.real_ms + 1) ++floor.cpu_ahead;
+    if (split.cpu_beyond_real()) ++floor.cpu_ahead;
   }
   return floor;
 }

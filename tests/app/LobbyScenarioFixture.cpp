@@ -177,16 +177,20 @@ void LobbyScenarioTest::TearDown() {
   if (!HasFailure()) std::filesystem::remove_all(dir_, ignored);
 }
 
-void LobbyScenarioTest::StartSite(const std::string& scenario, const std::string& site_xml) {
-  std::ofstream(dir_ + "/site.xml") << site_xml;
-  std::ofstream(dir_ + "/scenario.json") << scenario;
+sitesim::SiteOptions LobbyScenarioTest::SiteFiles() const {
   sitesim::SiteOptions o;
   o.site_file = dir_ + "/site.xml";
   o.state_file = dir_ + "/state";
   o.log_file = dir_ + "/exchange.jsonl";
   o.scenario_file = dir_ + "/scenario.json";
   o.bots = false;
-  site_ = std::make_unique<sitesim::Site>(o);
+  return o;
+}
+
+void LobbyScenarioTest::StartSite(const std::string& scenario, const std::string& site_xml) {
+  std::ofstream(dir_ + "/site.xml") << site_xml;
+  std::ofstream(dir_ + "/scenario.json") << scenario;
+  site_ = std::make_unique<sitesim::Site>(SiteFiles());
   std::string error;
   ASSERT_TRUE(site_->Start(&error)) << error;
   const sitesim::StateValues state = sitesim::ReadStateFile(dir_ + "/state");
@@ -204,14 +208,14 @@ void LobbyScenarioTest::StopSite() {
   site_.reset();
 }
 
+void LobbyScenarioTest::RestartSite(const std::string& scenario) {
+  std::ofstream(dir_ + "/scenario.json") << scenario;
+  RestartSite();
+}
+
 void LobbyScenarioTest::RestartSite() {
-  sitesim::SiteOptions o;
-  o.site_file = dir_ + "/site.xml";
-  o.state_file = dir_ + "/state";
-  o.log_file = dir_ + "/exchange.jsonl";
-  o.scenario_file = dir_ + "/scenario.json";
+  sitesim::SiteOptions o = SiteFiles();
   o.ports_from = dir_ + "/state";
-  o.bots = false;
   site_ = std::make_unique<sitesim::Site>(o);
   std::string error;
   ASSERT_TRUE(site_->Start(&error)) << error;

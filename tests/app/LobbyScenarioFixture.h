@@ -79,6 +79,8 @@ class LobbyScenarioTest : public ::testing::Test {
   // again on the ports of its state file, with the same files, continuing the exchange log.
   void StopSite();
   void RestartSite();
+  // The same with `scenario` in place of the one the site had.
+  void RestartSite(const std::string& scenario);
   // Creates the main window with the lobby and waits until the lobby has heard from the site
   // and shows its login dialog.
   void StartClient();
@@ -103,6 +105,9 @@ class LobbyScenarioTest : public ::testing::Test {
   // Exchange-log lines that hold every field of `match` with the same value.
   std::vector<nlohmann::json> SiteSaw(const nlohmann::json& match) const;
   size_t SiteCount(const nlohmann::json& match) const { return SiteSaw(match).size(); }
+
+  // The site's options with this test's files.
+  sitesim::SiteOptions SiteFiles() const;
 
   platform::wnd::Harness harness_;
   std::unique_ptr<sitesim::Site> site_;

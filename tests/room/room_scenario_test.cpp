@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "app/CChatRoomDlg.h"
@@ -146,8 +145,7 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     ASSERT_NO_FATAL_FAILURE(StopSiteWithLobbyClosesInOrder(login_last));
     AdvanceWithNetwork(6000, 250);
     // The site that returns answers every hello at once.
-    std::ofstream(dir_ + "/scenario.json") << R"({"room": {"id": 77, "members": 3}})";
-    ASSERT_NO_FATAL_FAILURE(RestartSite());
+    ASSERT_NO_FATAL_FAILURE(RestartSite(R"({"room": {"id": 77, "members": 3}})"));
     const uint64_t ms = ClockUntilLobbyAndRoomAreBack(lobby_logins, room_logins, 60000);
     std::printf("recovery after the site returned (login close %s): %llu ms\n",
                 login_last ? "last" : "first", static_cast<unsigned long long>(ms));
@@ -381,16 +379,15 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   AdvanceWithNetwork(3000, 500);  // the notice asks the lobby, which is away as well
   ASSERT_EQ(Room()->m_reconnectAsks, 1);
 
-  // The restarted room server answers room logins 8 real seconds late.
-  std::ofstream(dir_ + "/scenario.json")
-      << "{" + room + R"(, "answers": [{"server": "room", "type": 260, "withhold": 8}]})";
   // The main window tells of an entry that takes long ("进入房间超时！"): a person closes it.
   app_test::Answered answered;
   for (int step = 0; step < 50; ++step)
     harness_.OnIdle([&] {
       if (ShownBox() != nullptr) app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
     });
-  ASSERT_NO_FATAL_FAILURE(RestartSite());
+  // The restarted room server answers room logins 8 real seconds late.
+  ASSERT_NO_FATAL_FAILURE(
+      RestartSite("{" + room + R"(, "answers": [{"server": "room", "type": 260, "withhold": 8}]})"));
   const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
   // The lobby reconnects a second after each failed attempt, logs in and hands the room its
   // entry (the room makes a connection for it); the clock stops there while the room connects
