@@ -166,6 +166,44 @@ bool ReadWholeFile(const std::string& native, std::string& out) {
   return true;
 }
 
+RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out) {
+  out.clear();
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    SetPathError(native, error);
+    return error == ENOENT || error == ENOTDIR ? RegularFileRead::kMissing
+                                               : RegularFileRead::kFailed;
+  }
+  auto fail = [&](RegularFileRead result, int error) {
+    close(fd);
+    out.clear();
+    SetLastErrorFromErrno(error);
+    return result;
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail(RegularFileRead::kFailed, errno);
+  if (!S_ISREG(st.st_mode)) return fail(RegularFileRead::kNotRegular, EINVAL);
+  if (static_cast<unsigned long long>(st.st_size) > max_bytes)
+    return fail(RegularFileRead::kTooLarge, EFBIG);
+  out.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    // One byte past the limit tells a file that grew since fstat.
+    const size_t want = std::min(sizeof buffer, max_bytes + 1 - out.size());
+    const ssize_t n = read(fd, buffer, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(RegularFileRead::kFailed, errno);
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+    if (out.size() > max_bytes) return fail(RegularFileRead::kTooLarge, EFBIG);
+  }
+  close(fd);
+  return RegularFileRead::kOk;
+}
+
 namespace {
 std::atomic<DiskFlushWatch>& TheDiskFlushWatch() {
   static std::atomic<DiskFlushWatch> watch{nullptr};

@@ -71,6 +71,12 @@ void SetLastErrorFromErrno(int error);
 // Reads a whole file; false (and GetLastError set) when it cannot be read. A save of the file
 // handed to WriteFileLater (background_file_writer.h) and not on disk yet is read in its place.
 bool ReadWholeFile(const std::string& native, std::string& out);
+// Reads a file that may come from outside (a picture a page names, a file a person chose): the
+// path is opened without blocking (a FIFO or a device cannot hold the caller), must be a regular
+// file by fstat, and at most max_bytes are taken. kTooLarge when the file holds more; on any
+// failure `out` is empty and GetLastError is set.
+enum class RegularFileRead { kOk, kMissing, kNotRegular, kTooLarge, kFailed };
+RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out);
 // Replaces the file with 'data' so that readers see the old or the new content, never a mix:
 // a temporary file in the same folder is written, flushed to disk and renamed over the target.
 // No temporary file is left behind on failure, and temporaries of earlier saves of the same

@@ -214,6 +214,33 @@ TEST_F(FileTest, FileLockIsExclusiveBoundedAndLeavesNothing) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// A FIFO with no writer would block a plain open for ever; a folder, a device and a file over the
+// limit are refused, and a file at the limit is read whole.
+TEST_F(FileTest, ReadRegularFileRefusesWhatIsNotAPlainFileWithinItsLimit) {
+  using platform::RegularFileRead;
+  const std::string fifo = dir_.path() + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  WriteText(dir_.path() + "/four", "abcd");
+  struct Case {
+    std::string path;
+    size_t limit;
+    RegularFileRead expected;
+    std::string content;
+  } cases[] = {
+      {fifo, 100, RegularFileRead::kNotRegular, ""},
+      {dir_.path(), 100, RegularFileRead::kNotRegular, ""},
+      {"/dev/zero", 100, RegularFileRead::kNotRegular, ""},
+      {dir_.path() + "/missing", 100, RegularFileRead::kMissing, ""},
+      {dir_.path() + "/four", 3, RegularFileRead::kTooLarge, ""},
+      {dir_.path() + "/four", 4, RegularFileRead::kOk, "abcd"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "left over";
+    EXPECT_EQ(platform::ReadRegularFile(c.path, c.limit, out), c.expected) << c.path;
+    EXPECT_EQ(out, c.content) << c.path;
+  }
+}
+
 TEST_F(FileTest, MakeDirsAndReadWholeFile) {
   EXPECT_TRUE(platform::MakeDirs(dir_.File("a/b/c"), 0700));
   EXPECT_TRUE(platform::MakeDirs(dir_.File("a/b/c/")));
