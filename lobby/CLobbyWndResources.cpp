@@ -1,8 +1,9 @@
 // The lobby window's catalogues and resource packs: the word filter (a worker fetches, the UI
-// thread swaps the list in), the faces (read on the UI thread, swapped in whole), and the
-// resource-pack update (the update library downloads the description and the package; its
-// callback only posts here; the UI thread checks the digest; a worker unpacks and swaps the
-// folders in and posts the end; the faces are then reloaded and the room is told).
+// thread swaps the list in), the faces (read on the UI thread, swapped in whole, read again when
+// another copy of the program replaced the folders), and the resource-pack update (the update
+// library downloads the description and the package; its callback only posts here; the UI
+// thread checks the digest; a worker unpacks and swaps the folders in and posts the end; the
+// faces are then reloaded and the room is told).
 #include <cstdio>
 #include <memory>
 
@@ -106,8 +107,7 @@ int CLobbyWnd::LoadFaces(int clear) {
 }
 
 int CLobbyWnd::ReloadReplacedResources() {
-  if (!m_facesRead || m_resourceInstalling || CurrentResourceStamps() == m_resourceStamps)
-    return 0;
+  if (!m_facesRead || m_resourceInstalling || CurrentResourceStamps() == m_resourceStamps) return 0;
   std::fprintf(stderr, "lobby: the resource folders were replaced; the faces are read again\n");
   LoadFaces(1);
   LobbyHostCallback(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&m_settings), 0);

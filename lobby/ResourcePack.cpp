@@ -248,7 +248,8 @@ std::string StampableDigest(const CString& digest) {
   std::string out;
   for (int i = 0; i < digest.GetLength(); ++i) {
     const char16_t c = digest[i];
-    const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    const bool plain =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
     if (!plain || out.size() >= 128) return std::string();
     out += static_cast<char>(c);
   }
@@ -290,7 +291,8 @@ std::unique_ptr<platform::FileLock> LockFolder(const std::string& folder, int wa
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     const int slice = static_cast<int>(std::clamp<int64_t>(left.count(), 0, kLockSliceMs));
     auto lock = std::make_unique<platform::FileLock>(folder + "/" + kLockBase, slice);
     if (lock->locked()) return lock;
@@ -383,8 +385,9 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
   const std::string aside = MakeTempName(folder, kAsidePrefix);
   Fd dir = OpenFolder(folder);
   Fd staging_dir = OpenOwnFolder(dir.get(), std::filesystem::path(staging).filename().string());
-  Fd aside_dir = aside.empty() ? Fd() : OpenOwnFolder(dir.get(),
-                                                      std::filesystem::path(aside).filename().string());
+  Fd aside_dir = aside.empty()
+                     ? Fd()
+                     : OpenOwnFolder(dir.get(), std::filesystem::path(aside).filename().string());
   if (!dir.valid() || !staging_dir.valid() || !aside_dir.valid()) {
     RemoveTree(staging);
     if (!aside.empty()) RemoveTree(aside);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -118,14 +119,14 @@ bool WriteSwapJournal(const std::string& folder, const SwapJournal& journal) {
   for (const SwapJournal::Folder& f : journal.folders) {
     const std::string id =
         f.fresh.empty() ? "-" : std::to_string(f.device) + "." + std::to_string(f.inode);
-    text += "folder " + Field(f.old) + " " + Field(f.fresh) + " " + Field(f.spelled) + " " + id +
-            "\n";
+    text +=
+        "folder " + Field(f.old) + " " + Field(f.fresh) + " " + Field(f.spelled) + " " + id + "\n";
   }
   const std::string temp = folder + "/" + kJournalTemp;
   const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (out < 0) return false;
-  bool ok = write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            fsync(out) == 0;
+  bool ok =
+      write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(out) == 0;
   close(out);
   ok = ok && std::rename(temp.c_str(), (folder + "/" + kJournalName).c_str()) == 0;
   if (!ok) unlink(temp.c_str());
@@ -145,8 +146,8 @@ bool ReadSwapJournal(const std::string& folder, SwapJournal* journal) {
 }
 
 bool HasSwapJournal(const std::string& folder) {
-  return faccessat(AT_FDCWD, (folder + "/" + kJournalName).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) ==
-         0;
+  struct stat info;
+  return lstat((folder + "/" + kJournalName).c_str(), &info) == 0;
 }
 
 void RemoveSwapJournal(const std::string& folder) {

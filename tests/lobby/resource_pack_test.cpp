@@ -70,7 +70,8 @@ std::set<std::string> Tree(const std::string& root) {
   std::set<std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it)
-    if (it->path().filename() != ".res-installed") out.insert(fs::relative(it->path(), root).string());
+    if (it->path().filename() != ".res-installed")
+      out.insert(fs::relative(it->path(), root).string());
   return out;
 }
 
@@ -308,8 +309,15 @@ TEST_F(ResourcePackTest, ATamperedJournalChangesNothingTheInstallDidNotMake) {
   const std::set<std::string> elsewhere = Tree(outside);
   const std::string staging = ".res-staging-AAAAAA", aside = ".res-old-BBBBBB";
 
-  const std::string names[] = {"skin", "config.xml", "../x", "outside-link", outside, "",
-                               ".res-old-Linked", ".res-staging-Linked", "face/../skin"};
+  const std::string names[] = {"skin",
+                               "config.xml",
+                               "../x",
+                               "outside-link",
+                               outside,
+                               "",
+                               ".res-old-Linked",
+                               ".res-staging-Linked",
+                               "face/../skin"};
   for (const std::string& name : names) {
     // Each field in turn holds the name; the others are what an install would write.
     const std::string journals[] = {
@@ -345,15 +353,18 @@ TEST_F(ResourcePackTest, ATamperedJournalChangesNothingTheInstallDidNotMake) {
 // package's moved in: the old folder comes back. The same journal over a folder the install did
 // not unpack (put there after the kill) leaves that folder where it is.
 TEST_F(ResourcePackTest, TheJournalAnInstallWroteRollsBackOnlyWhatTheInstallMade) {
-  const std::string staging = target_ + "/.res-staging-AAAAAA", aside = target_ + "/.res-old-BBBBBB";
+  const std::string staging = target_ + "/.res-staging-AAAAAA",
+                    aside = target_ + "/.res-old-BBBBBB";
   for (const bool replaced_after_the_kill : {false, true}) {
     SCOPED_TRACE(replaced_after_the_kill ? "another folder in place" : "the install's folder");
     fs::create_directories(staging);
     fs::create_directories(aside);
     fs::rename(target_ + "/face", aside + "/face");
     WriteAll(target_ + "/face/face.xml", "new faces");
-    const std::string journal = "staging .res-staging-AAAAAA\naside .res-old-BBBBBB\n"
-                                "folder face face face " + Identity(target_ + "/face") + "\n";
+    const std::string journal =
+        "staging .res-staging-AAAAAA\naside .res-old-BBBBBB\n"
+        "folder face face face " +
+        Identity(target_ + "/face") + "\n";
     if (replaced_after_the_kill) {
       fs::rename(target_ + "/face", root_ + "/unpacked");
       WriteAll(target_ + "/face/face.xml", "someone's faces");
@@ -361,7 +372,8 @@ TEST_F(ResourcePackTest, TheJournalAnInstallWroteRollsBackOnlyWhatTheInstallMade
     WriteAll(target_ + "/.res-swap", journal);
 
     EXPECT_TRUE(RecoverResourceInstall(Win(target_), CString()));
-    EXPECT_EQ(Tree(target_), (std::set<std::string>{"gift", "gift/old.gif", "face", "face/face.xml"}));
+    EXPECT_EQ(Tree(target_),
+              (std::set<std::string>{"gift", "gift/old.gif", "face", "face/face.xml"}));
     EXPECT_EQ(FileContents(target_ + "/face/face.xml"),
               replaced_after_the_kill ? "someone's faces" : "old faces");
     // Back to the installed pack.
@@ -417,8 +429,9 @@ TEST_F(ResourcePackTest, ASecondCopyWaitsForTheFirstAndUsesWhatItInstalled) {
         // The second copy's start, too, leaves the first one's half-done swap alone.
         const bool recovered = RecoverResourceInstall(Win(target_), CString());
         const PackInstallResult result = InstallResourcePack(install);
-        const char report[2] = {static_cast<char>(recovered ? 1 : 0),
-                                static_cast<char>(g_second_steps == 0 ? static_cast<int>(result) : 9)};
+        const char report[2] = {
+            static_cast<char>(recovered ? 1 : 0),
+            static_cast<char>(g_second_steps == 0 ? static_cast<int>(result) : 9)};
         _exit(write(second_result[1], report, 2) == 2 ? 0 : 5);
       }
     }

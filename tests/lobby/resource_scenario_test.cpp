@@ -23,8 +23,8 @@
 #include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
 #include "platform/base/codepage.h"
-#include "platform/base/path.h"
 #include "platform/base/named_mutex.h"
+#include "platform/base/path.h"
 #include "room/chat/CToolBarWnd.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -403,7 +403,8 @@ TEST_F(TwoCopiesTest, TheCopyThatLostTheRaceUsesWhatTheOtherInstalled) {
 // finds the folders replaced under it and reads them again.
 TEST_F(TwoCopiesTest, ACopyThatDoesNotInstallReadsTheFoldersAnotherReplaced) {
   // The resource download is claimed once per process: this copy finds it claimed.
-  HANDLE claimed = CreateMutexW(nullptr, FALSE, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
+  HANDLE claimed =
+      CreateMutexW(nullptr, FALSE, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
   ASSERT_NE(claimed, nullptr);
   ASSERT_NO_FATAL_FAILURE(LogInWhileTheOtherCopySwaps());
   ASSERT_NO_FATAL_FAILURE(LetTheOtherCopyFinish());
