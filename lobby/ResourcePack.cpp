@@ -151,8 +151,10 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEnt
   return true;
 }
 
-UnzipResult UnzipNative(const std::string& zip, const std::string& folder,
-                        const PackLimits& limits) {
+// `staged`: the folder was made for this unpack (an install's staging folder), so it is taken
+// as it is and never through a link.
+UnzipResult UnzipNative(const std::string& zip, const std::string& folder, const PackLimits& limits,
+                        bool staged = false) {
   struct stat info;
   if (stat(zip.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return UnzipResult::kMissing;
   // Without libzip nothing is written; the loader has said why.
@@ -163,8 +165,8 @@ UnzipResult UnzipNative(const std::string& zip, const std::string& folder,
   std::vector<CheckedEntry> entries;
   if (!CheckEntries(archive.get(), limits, &entries)) return UnzipResult::kRefused;
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  Fd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!staged) std::filesystem::create_directories(folder, ignored);
+  Fd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (staged ? O_NOFOLLOW : 0)));
   if (!root.valid()) return UnzipResult::kPartial;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!ExtractEntry(archive.get(), i, root.get(), entries[i])) return UnzipResult::kPartial;
@@ -376,7 +378,7 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
   RecoverInFolder(folder);
   const std::string staging = MakeTempName(folder, kStagingPrefix);
   if (staging.empty()) return false;
-  if (UnzipNative(platform::NativePath(install.zip), staging, install.limits) !=
+  if (UnzipNative(platform::NativePath(install.zip), staging, install.limits, true) !=
       UnzipResult::kComplete) {
     RemoveTree(staging);
     std::fprintf(stderr, "resources: the package was refused or did not unpack\n");
