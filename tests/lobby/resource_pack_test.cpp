@@ -71,7 +71,7 @@ std::set<std::string> Tree(const std::string& root) {
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it)
     if (it->path().filename() != ".res-installed")
-      out.insert(fs::relative(it->path(), root).string());
+      out.insert(it->path().lexically_relative(root).string());
   return out;
 }
 
