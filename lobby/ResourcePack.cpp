@@ -287,9 +287,11 @@ void BumpStamp(const std::string& folder, const std::string* digest) {
 }
 
 // The install lock of `folder`, waiting at most `wait_ms` and only while `keep_waiting` says so;
-// null when it could not be had.
+// null when it could not be had (`busy` then tells whether another holder was the reason).
 std::unique_ptr<platform::FileLock> LockFolder(const std::string& folder, int wait_ms,
-                                               const std::function<bool()>& keep_waiting) {
+                                               const std::function<bool()>& keep_waiting,
+                                               bool* busy = nullptr) {
+  if (busy != nullptr) *busy = false;
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
   for (;;) {
@@ -299,7 +301,10 @@ std::unique_ptr<platform::FileLock> LockFolder(const std::string& folder, int wa
     auto lock = std::make_unique<platform::FileLock>(folder + "/" + kLockBase, slice);
     if (lock->locked()) return lock;
     if (GetLastError() != ERROR_LOCK_VIOLATION) return nullptr;  // not a folder we may lock
-    if (Clock::now() >= deadline || (keep_waiting && !keep_waiting())) return nullptr;
+    if (Clock::now() >= deadline || (keep_waiting && !keep_waiting())) {
+      if (busy != nullptr) *busy = true;
+      return nullptr;
+    }
   }
 }
 
@@ -437,10 +442,7 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
   RemoveSwapJournal(folder);  // from here on the swap stands
   Probe();
   const std::string digest = StampableDigest(install.digest);
-  if (swapped)
-    BumpStamp(folder, &digest);
-  else
-    BumpStamp(folder, nullptr);
+  BumpStamp(folder, swapped ? &digest : nullptr);
   RemoveTree(aside);
   RemoveTree(staging);
   Probe();
@@ -494,10 +496,15 @@ PackInstallResult InstallResourcePack(const PackInstall& install) {
   std::filesystem::create_directories(folder, ignored);
   PackInstallResult result = PackInstallResult::kFailed;
   {
-    const auto lock = LockFolder(folder, install.lock_wait_ms, install.keep_waiting);
-    if (!lock) {
+    bool busy = false;
+    const auto lock = LockFolder(folder, install.lock_wait_ms, install.keep_waiting, &busy);
+    if (!lock && busy) {
       std::fprintf(stderr, "resources: another install holds the folder; not installed now\n");
       return PackInstallResult::kBusy;
+    }
+    if (!lock) {
+      std::fprintf(stderr, "resources: the install folder cannot be locked\n");
+      return PackInstallResult::kFailed;
     }
     // Another copy may have installed this very package while this one waited.
     const std::string digest = StampableDigest(install.digest);

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
+#include "platform/base/file_lock.h"
 #include "platform/base/path.h"
 #include "platform/base/zip_library.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -462,6 +464,26 @@ TEST_F(ResourcePackTest, ASecondCopyWaitsForTheFirstAndUsesWhatItInstalled) {
     EXPECT_EQ(FileContents(target_ + "/face/face.xml"), "new faces");
     break;
   }
+}
+
+// While another copy holds the folder (its install lock, taken here as that copy would), an
+// install waits only as long as it is allowed to, and a closing window ends the wait at once.
+TEST_F(ResourcePackTest, AnInstallThatCannotHaveTheFolderChangesNothing) {
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
+  auto other_copy = std::make_unique<platform::FileLock>(target_ + "/res-install");
+  ASSERT_TRUE(other_copy->locked());
+  PackInstall install = Request(zip_, target_);
+  install.lock_wait_ms = 0;
+  EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kBusy);
+  install.lock_wait_ms = 600000;
+  int asked = 0;
+  install.keep_waiting = [&asked] { return ++asked < 3; };
+  EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kBusy);
+  EXPECT_EQ(asked, 3);
+  // Nor may a start's recovery touch the folders meanwhile.
+  EXPECT_FALSE(RecoverResourceInstall(Win(target_), CString()));
+  other_copy.reset();
+  ExpectOldPackIntact();
 }
 
 // The stamp changes with every change of the folders, so a reader can tell it read old ones.
