@@ -396,6 +396,10 @@ class CLobbyWnd : public CWnd {
   // is built apart and swapped in). `clear` empties them first, as after a pack install. 0 when
   // they were already loaded or the file could not be read, else 1.
   int LoadFaces(int clear = 0);
+  // Another copy of the program may replace the pack folders under this one (the folders'
+  // install stamps then change): the faces are read again and the room is handed the settings
+  // again, so its pickers reload too. Run by the connection watch; 1 when it reloaded.
+  int ReloadReplacedResources();
   // Checks the downloaded package against the installed (1) or the fresh (0) description and,
   // when its digest matches, starts its install on a worker (WM_LOBBY_RESOURCE_INSTALLED tells
   // the end). 1 when an install started, or when the fresh description is the installed one
@@ -429,7 +433,7 @@ class CLobbyWnd : public CWnd {
   // WM_LOBBY_FILTER_WORDS: the worker's list replaces the settings' list.
   afx_msg LRESULT OnFilterWords(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnResourceDownload(WPARAM kind, LPARAM tag);
-  afx_msg LRESULT OnResourceInstalled(WPARAM installed, LPARAM source);
+  afx_msg LRESULT OnResourceInstalled(WPARAM outcome, LPARAM source);
   // 1196 relayed from the room: download when the resource mutex is ours, else poll (705).
   afx_msg LRESULT OnResourceRequest(WPARAM wparam, LPARAM lparam);
 
@@ -438,6 +442,8 @@ class CLobbyWnd : public CWnd {
   uint32_t m_resourceTag = 0;
   std::shared_ptr<WorkerMailbox> m_resourceMailbox;  // closed in WM_DESTROY
   std::unique_ptr<ResourceDownload> m_resourceDownloads[2];
+  bool m_facesRead = false;
+  std::string m_resourceStamps;  // the install stamps the faces were last read under
 
   // --- Zone list panel -----------------------------------------------------------------------
  public:

@@ -1,8 +1,9 @@
 // The lobby window's catalogues and resource packs: the word filter (a worker fetches, the UI
-// thread swaps the list in), the faces (read on the UI thread, swapped in whole), and the
-// resource-pack update (the update library downloads the description and the package; its
-// callback only posts here; the UI thread checks the digest; a worker unpacks and swaps the
-// folders in and posts the end; the faces are then reloaded and the room is told).
+// thread swaps the list in), the faces (read on the UI thread, swapped in whole, read again when
+// another copy of the program replaced the folders), and the resource-pack update (the update
+// library downloads the description and the package; its callback only posts here; the UI
+// thread checks the digest; a worker unpacks and swaps the folders in and posts the end; the
+// faces are then reloaded and the room is told).
 #include <cstdio>
 #include <memory>
 
@@ -83,12 +84,33 @@ LRESULT CLobbyWnd::OnFilterWords(WPARAM, LPARAM lparam) {
 
 // --- Faces ----------------------------------------------------------------------------------
 
+namespace {
+
+// The install stamps of the folders the pack folders are read from.
+std::string CurrentResourceStamps() {
+  return ResourceInstallStamp(ResourceSeriesFolder()) + "|" +
+         ResourceInstallStamp(ResourceUserFolder());
+}
+
+}  // namespace
+
 int CLobbyWnd::LoadFaces(int clear) {
   if (clear) m_settings.faces.clear();
   if (!m_settings.faces.empty()) return 0;
+  // Taken before the folders are read: a swap by another copy during the read changes them.
+  m_resourceStamps = CurrentResourceStamps();
+  m_facesRead = true;
   FaceCatalogue faces;
   if (!ReadFaceCatalogue(FindResourceFolder(u"Face"), &faces)) return 0;
   m_settings.faces.swap(faces);
+  return 1;
+}
+
+int CLobbyWnd::ReloadReplacedResources() {
+  if (!m_facesRead || m_resourceInstalling || CurrentResourceStamps() == m_resourceStamps) return 0;
+  std::fprintf(stderr, "lobby: the resource folders were replaced; the faces are read again\n");
+  LoadFaces(1);
+  LobbyHostCallback(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&m_settings), 0);
   return 1;
 }
 
@@ -99,6 +121,7 @@ void CLobbyWnd::StartResourceUpdate() {
   // Only the holder of the mutex installs, so only it may undo an install a kill cut short.
   const CString target = ResourceInstallFolder();
   const CString user = ResourceUserFolder();
+  // Skipped while another copy installs there: its install recovers first itself.
   RecoverResourceInstall(target, target.CompareNoCase(user) == 0 ? CString() : user);
   StartResourceDownload(kResourceDescription);
 }
@@ -191,18 +214,33 @@ int CLobbyWnd::CheckResourcePack(int installed) {
   const CString shadow = target.CompareNoCase(user) == 0 ? CString() : user;
   m_workers.Open(m_hWnd);
   const LPARAM source = installed ? 1 : 0;
-  const bool started = m_workers.Start([package, target, shadow, source](WorkerMailbox& mailbox) {
-    const bool done = InstallResourcePack(package, target, shadow);
-    mailbox.Post(WM_LOBBY_RESOURCE_INSTALLED, done ? 1 : 0, source);
+  PackInstall install;
+  install.zip = package;
+  install.digest = description.md5;
+  install.target = target;
+  install.shadow = shadow;
+  const bool started = m_workers.Start([install, source](WorkerMailbox& mailbox) mutable {
+    // Another copy's install in the same folder is waited for while this window lives.
+    install.keep_waiting = [&mailbox] { return mailbox.IsOpen(); };
+    const PackInstallResult result = InstallResourcePack(install);
+    const WPARAM outcome = result == PackInstallResult::kBusy     ? kResourceInstallBusy
+                           : result == PackInstallResult::kFailed ? kResourceInstallFailed
+                                                                  : kResourceInstallDone;
+    mailbox.Post(WM_LOBBY_RESOURCE_INSTALLED, outcome, source);
   });
   if (!started) return 0;
   m_resourceInstalling = true;
   return 1;
 }
 
-LRESULT CLobbyWnd::OnResourceInstalled(WPARAM installed, LPARAM source) {
+LRESULT CLobbyWnd::OnResourceInstalled(WPARAM outcome, LPARAM source) {
   m_resourceInstalling = false;
-  if (installed == 0) {
+  if (outcome == kResourceInstallBusy) {
+    // Another copy of the program kept the folder the whole wait: the check runs again later.
+    SetTimer(kLobbyResourceTimer, kLobbyWatchPeriodMs, nullptr);
+    return 0;
+  }
+  if (outcome != kResourceInstallDone) {
     std::fprintf(stderr, "lobby: the resource package was not installed\n");
     return 0;
   }

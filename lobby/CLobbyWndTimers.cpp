@@ -1,6 +1,6 @@
-// The lobby window's timers: the connection watch with the update poll (700), the daily system
-// message (701), the reconnect after a closed connection (702), the resource-pack check (705)
-// and the site-query retry (706).
+// The lobby window's timers: the connection watch with the update poll and the check for
+// resource folders another copy replaced (700), the daily system message (701), the reconnect
+// after a closed connection (702), the resource-pack check (705) and the site-query retry (706).
 #include "lobby/CLobbyWnd.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
@@ -25,6 +25,7 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
     case kLobbyWatchTimer:
       RunConnectionWatch();
       PollUpdate();
+      ReloadReplacedResources();
       break;
     case kLobbyDailyMessageTimer:
       KillTimer(id);

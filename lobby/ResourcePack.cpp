@@ -7,11 +7,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <utility>
 
+#include "lobby/ResourceSwapJournal.h"
+#include "platform/base/file.h"
+#include "platform/base/file_lock.h"
 #include "platform/base/path.h"
 #include "platform/base/zip_library.h"
 #include "shell/CXmlParse.h"
@@ -146,8 +151,10 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEnt
   return true;
 }
 
-UnzipResult UnzipNative(const std::string& zip, const std::string& folder,
-                        const PackLimits& limits) {
+// `staged`: the folder was made for this unpack (an install's staging folder), so it is taken
+// as it is and never through a link.
+UnzipResult UnzipNative(const std::string& zip, const std::string& folder, const PackLimits& limits,
+                        bool staged = false) {
   struct stat info;
   if (stat(zip.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return UnzipResult::kMissing;
   // Without libzip nothing is written; the loader has said why.
@@ -158,8 +165,8 @@ UnzipResult UnzipNative(const std::string& zip, const std::string& folder,
   std::vector<CheckedEntry> entries;
   if (!CheckEntries(archive.get(), limits, &entries)) return UnzipResult::kRefused;
   std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  Fd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!staged) std::filesystem::create_directories(folder, ignored);
+  Fd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (staged ? O_NOFOLLOW : 0)));
   if (!root.valid()) return UnzipResult::kPartial;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!ExtractEntry(archive.get(), i, root.get(), entries[i])) return UnzipResult::kPartial;
@@ -189,12 +196,13 @@ std::string MakeTempName(const std::string& folder, const char* prefix) {
   return pattern;
 }
 
-constexpr char kStagingPrefix[] = ".res-staging-";
-constexpr char kAsidePrefix[] = ".res-old-";
-// Written (through a temporary name) before the first folder moves and removed once the last
-// has moved: while it exists, the folders may be half swapped.
-constexpr char kJournalName[] = ".res-swap";
-constexpr char kJournalTemp[] = ".res-swap.new";
+// Written after every swap, rollback and shadow removal: "GENERATION DIGEST", the generation
+// counting up at each change of the folders and the digest naming the package in place.
+constexpr char kStampName[] = ".res-installed";
+constexpr size_t kMaxStampBytes = 512;
+// Held by an install or a recovery for its folder; FileLock names the file ".res-install.lock".
+constexpr char kLockBase[] = "res-install";
+constexpr int kLockSliceMs = 200;
 
 ResourceSwapProbe g_probe = nullptr;
 int g_probe_step = 0;
@@ -203,118 +211,243 @@ void Probe() {
   if (g_probe != nullptr) g_probe(++g_probe_step);
 }
 
-bool Rename(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
-// One line per field: "staging NAME", "aside NAME", then "folder OLD FRESH SPELLED" per folder
-// ("-" for a missing name). Every name is ours or a letter-case spelling of a pack folder, so
-// none holds a space or a line break.
-struct SwapJournal {
-  struct Folder {
-    std::string old, fresh, spelled;
-  };
-  std::string staging, aside;
-  std::vector<Folder> folders;
-};
-
-std::string Field(const std::string& name) { return name.empty() ? "-" : name; }
-std::string Unfield(const std::string& text) { return text == "-" ? std::string() : text; }
-
-bool SafeJournalName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\ \n") == std::string::npos;
-}
-
 void SyncFolder(const std::string& folder) {
   Fd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) fsync(fd.get());
 }
 
-bool WriteJournal(const std::string& folder, const SwapJournal& journal) {
-  std::string text = "staging " + journal.staging + "\naside " + journal.aside + "\n";
-  for (const SwapJournal::Folder& f : journal.folders)
-    text += "folder " + Field(f.old) + " " + Field(f.fresh) + " " + Field(f.spelled) + "\n";
-  const std::string temp = folder + "/" + kJournalTemp;
-  Fd out(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!out.valid()) return false;
-  bool ok = write(out.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            fsync(out.get()) == 0;
-  out.Reset();
-  ok = ok && Rename(temp, folder + "/" + kJournalName);
-  if (!ok) unlink(temp.c_str());
-  SyncFolder(folder);
-  return ok;
+Fd OpenFolder(const std::string& folder) {
+  return Fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-bool ReadJournal(const std::string& folder, SwapJournal* journal) {
-  std::FILE* in = std::fopen((folder + "/" + kJournalName).c_str(), "re");
-  if (in == nullptr) return false;
-  char line[1024];
-  while (std::fgets(line, sizeof line, in) != nullptr) {
-    char a[256] = {}, b[256] = {}, c[256] = {}, key[16] = {};
-    const int n = std::sscanf(line, "%15s %255s %255s %255s", key, a, b, c);
-    const std::string k = key;
-    if (k == "staging" && n == 2) journal->staging = a;
-    if (k == "aside" && n == 2) journal->aside = a;
-    if (k == "folder" && n == 4) journal->folders.push_back({Unfield(a), Unfield(b), Unfield(c)});
+// Our own folder `name` inside `dir`; never a link.
+Fd OpenOwnFolder(int dir, const std::string& name) {
+  return Fd(openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The entry itself (a link is not followed).
+bool EntryStat(int dir, const std::string& name, struct stat* info) {
+  return fstatat(dir, name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Moves an entry without ever replacing one.
+bool MoveEntry(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+  if (renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  // A file system without the flag: the same, with the check done just before.
+  struct stat info;
+  if (EntryStat(to_dir, to, &info)) return false;
+  return renameat(from_dir, from.c_str(), to_dir, to.c_str()) == 0;
+}
+
+struct Stamp {
+  uint64_t generation = 0;
+  std::string digest;
+};
+
+// A digest goes into the stamp only as the letters and digits a digest is written in.
+std::string StampableDigest(const CString& digest) {
+  std::string out;
+  for (int i = 0; i < digest.GetLength(); ++i) {
+    const char16_t c = digest[i];
+    const bool plain =
+        (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    if (!plain || out.size() >= 128) return std::string();
+    out += static_cast<char>(c);
   }
-  std::fclose(in);
-  if (!SafeJournalName(journal->staging) || !SafeJournalName(journal->aside)) return false;
-  for (const SwapJournal::Folder& f : journal->folders)
-    for (const std::string* name : {&f.old, &f.fresh, &f.spelled})
-      if (!name->empty() && !SafeJournalName(*name)) return false;
-  return true;
+  return out;
 }
 
-void RemoveJournal(const std::string& folder) {
-  unlink((folder + "/" + kJournalName).c_str());
-  SyncFolder(folder);
+std::string ReadStampText(const std::string& folder) {
+  std::string text;
+  if (platform::ReadRegularFile(folder + "/" + kStampName, kMaxStampBytes, text) !=
+      platform::RegularFileRead::kOk)
+    return std::string();
+  return text;
 }
 
-// Puts the old folders back, whichever moves had happened: an old folder found aside means the
-// name holds the package's folder (or nothing), which goes back into the staging folder.
+Stamp ReadStamp(const std::string& folder) {
+  Stamp stamp;
+  const std::string text = ReadStampText(folder);
+  const size_t space = text.find(' ');
+  if (space == std::string::npos) return stamp;
+  stamp.generation = std::strtoull(text.substr(0, space).c_str(), nullptr, 10);
+  stamp.digest = text.substr(space + 1);
+  while (!stamp.digest.empty() && stamp.digest.back() == '\n') stamp.digest.pop_back();
+  return stamp;
+}
+
+// Tells readers of `folder` that its folders changed; `digest` null keeps the one stamped.
+void BumpStamp(const std::string& folder, const std::string* digest) {
+  Stamp stamp = ReadStamp(folder);
+  ++stamp.generation;
+  if (digest != nullptr) stamp.digest = *digest;
+  platform::WriteFileAtomic(folder + "/" + kStampName,
+                            std::to_string(stamp.generation) + " " + stamp.digest + "\n");
+}
+
+// The install lock of `folder`, waiting at most `wait_ms` and only while `keep_waiting` says so;
+// null when it could not be had (`busy` then tells whether another holder was the reason).
+std::unique_ptr<platform::FileLock> LockFolder(const std::string& folder, int wait_ms,
+                                               const std::function<bool()>& keep_waiting,
+                                               bool* busy = nullptr) {
+  if (busy != nullptr) *busy = false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const int slice = static_cast<int>(std::clamp<int64_t>(left.count(), 0, kLockSliceMs));
+    auto lock = std::make_unique<platform::FileLock>(folder + "/" + kLockBase, slice);
+    if (lock->locked()) return lock;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return nullptr;  // not a folder we may lock
+    if (Clock::now() >= deadline || (keep_waiting && !keep_waiting())) {
+      if (busy != nullptr) *busy = true;
+      return nullptr;
+    }
+  }
+}
+
+// Puts the old folders back, whichever moves had happened. Every step goes through the install
+// folder's own staging and set-aside folders, opened without following links; a folder in
+// place goes back into the staging folder only when it is the very folder the install unpacked,
+// and nothing is removed or replaced here: what cannot move stays where it is.
 void RollBack(const std::string& folder, const SwapJournal& journal) {
-  const std::string staging = folder + "/" + journal.staging;
-  const std::string aside = folder + "/" + journal.aside;
+  Fd dir = OpenFolder(folder);
+  if (!dir.valid()) return;
+  Fd staging = OpenOwnFolder(dir.get(), journal.staging);
+  Fd aside = OpenOwnFolder(dir.get(), journal.aside);
+  if (!staging.valid() || !aside.valid()) {
+    std::fprintf(stderr, "resources: the install's own folders are missing; nothing is put back\n");
+    return;
+  }
   for (auto it = journal.folders.rbegin(); it != journal.folders.rend(); ++it) {
-    const std::string in_place = folder + "/" + it->spelled;
-    const bool old_aside = !it->old.empty() && Exists(aside + "/" + it->old);
-    const bool fresh_in = !it->fresh.empty() && !Exists(staging + "/" + it->fresh) &&
-                          Exists(in_place) && (it->old.empty() || old_aside);
-    if (fresh_in && !Rename(in_place, staging + "/" + it->fresh)) RemoveTree(in_place);
-    if (old_aside) Rename(aside + "/" + it->old, folder + "/" + it->old);
+    struct stat info;
+    const bool old_aside = !it->old.empty() && EntryStat(aside.get(), it->old, &info);
+    const bool fresh_in = !it->fresh.empty() && !EntryStat(staging.get(), it->fresh, &info) &&
+                          EntryStat(dir.get(), it->spelled, &info) && S_ISDIR(info.st_mode) &&
+                          info.st_dev == it->device && info.st_ino == it->inode &&
+                          (it->old.empty() || old_aside);
+    if (fresh_in && !MoveEntry(dir.get(), it->spelled, staging.get(), it->fresh)) continue;
+    if (old_aside) MoveEntry(aside.get(), it->old, dir.get(), it->old);
   }
   SyncFolder(folder);
 }
 
-// Removes what an install cut short leaves: staging and aside folders and an unfinished
-// journal.
+// Removes what an install cut short leaves: its staging and set-aside folders and an unfinished
+// journal, by their exact names.
 void RemoveLeftovers(const std::string& folder) {
   std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(kStagingPrefix, 0) == 0 || name.rfind(kAsidePrefix, 0) == 0 ||
-        name == kJournalTemp)
+    if (IsStagingName(name) || IsAsideName(name) || name == kJournalTemp)
       found.push_back(folder + "/" + name);
   }
   for (const std::string& path : found) RemoveTree(path);
 }
 
+// REQUIRES: the folder's install lock.
 void RecoverInFolder(const std::string& folder) {
   SwapJournal journal;
-  if (ReadJournal(folder, &journal)) {
+  if (ReadSwapJournal(folder, &journal)) {
     std::fprintf(stderr, "resources: an install was cut short; the old folders are put back\n");
     RollBack(folder, journal);
+    BumpStamp(folder, nullptr);
+  } else if (HasSwapJournal(folder)) {
+    std::fprintf(stderr, "resources: the install journal is not one an install wrote; ignored\n");
   }
-  if (Exists(folder + "/" + kJournalName)) RemoveJournal(folder);
+  if (HasSwapJournal(folder)) RemoveSwapJournal(folder);
   RemoveLeftovers(folder);
+}
+
+// The pack folders of `folder` go, so that an older pack there cannot hide a new one elsewhere.
+void RemoveShadow(const std::string& other, const PackInstall& install) {
+  const auto lock = LockFolder(other, install.lock_wait_ms, install.keep_waiting);
+  if (!lock) return;
+  RemoveLeftovers(other);
+  bool removed = false;
+  const std::string other_aside = MakeTempName(other, kAsidePrefix);
+  for (const char* pack_folder : kPackFolders) {
+    const std::string existing = FindNoCase(other, pack_folder);
+    if (!existing.empty() && !other_aside.empty())
+      removed |= std::rename((other + "/" + existing).c_str(),
+                             (other_aside + "/" + existing).c_str()) == 0;
+  }
+  if (!other_aside.empty()) RemoveTree(other_aside);
+  if (removed) BumpStamp(other, nullptr);
+}
+
+// Unpacks and swaps the folders in. REQUIRES: the folder's install lock.
+bool SwapIn(const std::string& folder, const PackInstall& install) {
+  RecoverInFolder(folder);
+  const std::string staging = MakeTempName(folder, kStagingPrefix);
+  if (staging.empty()) return false;
+  if (UnzipNative(platform::NativePath(install.zip), staging, install.limits, true) !=
+      UnzipResult::kComplete) {
+    RemoveTree(staging);
+    std::fprintf(stderr, "resources: the package was refused or did not unpack\n");
+    return false;
+  }
+  const std::string aside = MakeTempName(folder, kAsidePrefix);
+  Fd dir = OpenFolder(folder);
+  Fd staging_dir = OpenOwnFolder(dir.get(), std::filesystem::path(staging).filename().string());
+  Fd aside_dir = aside.empty()
+                     ? Fd()
+                     : OpenOwnFolder(dir.get(), std::filesystem::path(aside).filename().string());
+  if (!dir.valid() || !staging_dir.valid() || !aside_dir.valid()) {
+    RemoveTree(staging);
+    if (!aside.empty()) RemoveTree(aside);
+    return false;
+  }
+
+  // The plan: each folder's present spelling (moved aside), the package's spelling in the
+  // staging folder with its identity, and the name it takes (the old spelling, so readers that
+  // ignore letter case cannot find two folders).
+  SwapJournal journal;
+  journal.staging = std::filesystem::path(staging).filename().string();
+  journal.aside = std::filesystem::path(aside).filename().string();
+  for (const char* pack_folder : kPackFolders) {
+    SwapJournal::Folder f;
+    f.old = FindNoCase(folder, pack_folder);
+    f.fresh = FindNoCase(staging, pack_folder);
+    f.spelled = f.old.empty() ? std::string(pack_folder) : f.old;
+    struct stat info;
+    if (!f.fresh.empty()) {
+      if (!EntryStat(staging_dir.get(), f.fresh, &info) || !S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "resources: the package holds a file where a folder belongs\n");
+        RemoveTree(staging);
+        RemoveTree(aside);
+        return false;
+      }
+      f.device = info.st_dev;
+      f.inode = info.st_ino;
+    }
+    if (!f.old.empty() || !f.fresh.empty()) journal.folders.push_back(f);
+  }
+  bool swapped = WriteSwapJournal(folder, journal);
+  Probe();  // the journal is down
+  for (const SwapJournal::Folder& f : journal.folders) {
+    if (!swapped) break;
+    if (!f.old.empty()) {
+      swapped = MoveEntry(dir.get(), f.old, aside_dir.get(), f.old);
+      Probe();
+    }
+    if (swapped && !f.fresh.empty()) {
+      swapped = MoveEntry(staging_dir.get(), f.fresh, dir.get(), f.spelled);
+      Probe();
+    }
+  }
+  if (!swapped) RollBack(folder, journal);
+  RemoveSwapJournal(folder);  // from here on the swap stands
+  Probe();
+  const std::string digest = StampableDigest(install.digest);
+  BumpStamp(folder, swapped ? &digest : nullptr);
+  RemoveTree(aside);
+  RemoveTree(staging);
+  Probe();
+  if (!swapped) std::fprintf(stderr, "resources: the unpacked folders could not be moved in\n");
+  return swapped;
 }
 
 }  // namespace
@@ -355,83 +488,54 @@ int UnzipPackage(const CString& zip, const CString& folder) {
   return UnzipPackageChecked(zip, folder) == UnzipResult::kMissing ? 0 : 1;
 }
 
-bool InstallResourcePack(const CString& zip, const CString& target, const CString& shadow,
-                         const PackLimits& limits) {
-  if (zip.IsEmpty() || target.IsEmpty()) return false;
+PackInstallResult InstallResourcePack(const PackInstall& install) {
+  if (install.zip.IsEmpty() || install.target.IsEmpty()) return PackInstallResult::kFailed;
   g_probe_step = 0;
-  const std::string folder = platform::NativePath(target);
+  const std::string folder = platform::NativePath(install.target);
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  // An install that a kill cut short is undone first, so the swap below starts from whole
-  // folders.
-  RecoverInFolder(folder);
-  const std::string staging = MakeTempName(folder, kStagingPrefix);
-  if (staging.empty()) return false;
-  if (UnzipNative(platform::NativePath(zip), staging, limits) != UnzipResult::kComplete) {
-    RemoveTree(staging);
-    std::fprintf(stderr, "resources: the package was refused or did not unpack\n");
-    return false;
-  }
-
-  // The plan: each folder's present spelling (moved aside), the package's spelling in the
-  // staging folder and the name it takes (the old spelling, so readers that ignore letter
-  // case cannot find two folders).
-  SwapJournal journal;
-  journal.staging = std::filesystem::path(staging).filename().string();
-  journal.aside = MakeTempName(folder, kAsidePrefix);
-  if (journal.aside.empty()) {
-    RemoveTree(staging);
-    return false;
-  }
-  journal.aside = std::filesystem::path(journal.aside).filename().string();
-  for (const char* pack_folder : kPackFolders) {
-    SwapJournal::Folder f;
-    f.old = FindNoCase(folder, pack_folder);
-    f.fresh = FindNoCase(staging, pack_folder);
-    f.spelled = f.old.empty() ? std::string(pack_folder) : f.old;
-    if (!f.old.empty() || !f.fresh.empty()) journal.folders.push_back(f);
-  }
-  bool swapped = WriteJournal(folder, journal);
-  Probe();  // the journal is down
-  for (const SwapJournal::Folder& f : journal.folders) {
-    if (!swapped) break;
-    if (!f.old.empty()) {
-      swapped = Rename(folder + "/" + f.old, folder + "/" + journal.aside + "/" + f.old);
-      Probe();
+  PackInstallResult result = PackInstallResult::kFailed;
+  {
+    bool busy = false;
+    const auto lock = LockFolder(folder, install.lock_wait_ms, install.keep_waiting, &busy);
+    if (!lock && busy) {
+      std::fprintf(stderr, "resources: another install holds the folder; not installed now\n");
+      return PackInstallResult::kBusy;
     }
-    if (swapped && !f.fresh.empty()) {
-      swapped = Rename(staging + "/" + f.fresh, folder + "/" + f.spelled);
-      Probe();
+    if (!lock) {
+      std::fprintf(stderr, "resources: the install folder cannot be locked\n");
+      return PackInstallResult::kFailed;
     }
+    // Another copy may have installed this very package while this one waited.
+    const std::string digest = StampableDigest(install.digest);
+    if (!digest.empty() && ReadStamp(folder).digest == digest && !HasSwapJournal(folder))
+      result = PackInstallResult::kAlreadyInstalled;
+    else if (SwapIn(folder, install))
+      result = PackInstallResult::kInstalled;
   }
-  if (!swapped) RollBack(folder, journal);
-  RemoveJournal(folder);  // from here on the swap stands
-  Probe();
-  RemoveTree(folder + "/" + journal.aside);
-  RemoveTree(staging);
-  Probe();
-  if (!swapped) {
-    std::fprintf(stderr, "resources: the unpacked folders could not be moved in\n");
-    return false;
-  }
+  if (result != PackInstallResult::kFailed && !install.shadow.IsEmpty())
+    RemoveShadow(platform::NativePath(install.shadow), install);
+  return result;
+}
 
+bool RecoverResourceInstall(const CString& target, const CString& shadow) {
+  if (!target.IsEmpty()) {
+    const std::string folder = platform::NativePath(target);
+    // A running install recovers first itself; this call never waits for one.
+    const auto lock = LockFolder(folder, 0, nullptr);
+    if (!lock) return false;
+    RecoverInFolder(folder);
+  }
   if (!shadow.IsEmpty()) {
     const std::string other = platform::NativePath(shadow);
-    RemoveLeftovers(other);
-    const std::string other_aside = MakeTempName(other, kAsidePrefix);
-    for (const char* pack_folder : kPackFolders) {
-      const std::string existing = FindNoCase(other, pack_folder);
-      if (!existing.empty() && !other_aside.empty())
-        Rename(other + "/" + existing, other_aside + "/" + existing);
-    }
-    if (!other_aside.empty()) RemoveTree(other_aside);
+    const auto lock = LockFolder(other, 0, nullptr);
+    if (lock) RemoveLeftovers(other);
   }
   return true;
 }
 
-void RecoverResourceInstall(const CString& target, const CString& shadow) {
-  if (!target.IsEmpty()) RecoverInFolder(platform::NativePath(target));
-  if (!shadow.IsEmpty()) RemoveLeftovers(platform::NativePath(shadow));
+std::string ResourceInstallStamp(const CString& folder) {
+  return folder.IsEmpty() ? std::string() : ReadStampText(platform::NativePath(folder));
 }
 
 void SetResourceSwapProbe(ResourceSwapProbe probe) { g_probe = probe; }

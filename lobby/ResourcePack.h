@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,24 +46,55 @@ int UnzipPackage(const CString& zip, const CString& folder);
 // The resource folders a package replaces.
 inline constexpr const char* kPackFolders[] = {"gift", "face"};
 
-// Unpacks `zip` into a staging folder inside `target` and, only when every entry extracted,
-// replaces the folders of kPackFolders in `target` with the package's (a folder the package
-// lacks is removed; the new folder takes the old one's letter case); the old folders are
-// deleted afterwards. Otherwise `target` is left as it was. When `shadow` is not empty, the same
-// folders are removed from it after a successful swap (so that an older pack there cannot hide
-// the new one). True when the swap happened.
+// One install of a package into a folder.
+struct PackInstall {
+  CString zip;
+  // The package's digest as its description names it. It is stamped into `target` with the
+  // folders, and an install that finds it stamped there already (another copy of the program
+  // installed the same package while this one waited) unpacks nothing. Empty: always unpacks.
+  CString digest;
+  CString target;
+  // When not empty, the pack folders are removed from it once the package is in place in
+  // `target` (so that an older pack there cannot hide the new one).
+  CString shadow;
+  PackLimits limits;
+  // How long to wait for another copy's install or recovery in the same folder, and whether to
+  // go on waiting (asked about five times a second; null waits the whole time).
+  int lock_wait_ms = 120000;
+  std::function<bool()> keep_waiting;
+};
+
+enum class PackInstallResult {
+  kInstalled,         // the package's folders are in place
+  kAlreadyInstalled,  // another install had put this package in place
+  kBusy,              // another install held the folder the whole wait: nothing done
+  kFailed,            // refused, not unpacked or not moved in: `target` is as it was
+};
+
+// Unpacks the package into a staging folder inside `target` and, only when every entry
+// extracted, replaces the folders of kPackFolders in `target` with the package's (a folder the
+// package lacks is removed; the new folder takes the old one's letter case); the old folders are
+// deleted afterwards. Otherwise `target` is left as it was.
+//
+// Copies of the program may share `target` (one program folder, several users or sessions):
+// the install holds an inter-process lock on the folder for its whole run, and stamps the
+// folder after every change (ResourceInstallStamp), so that a copy that read the folders can
+// tell later that they were replaced under it.
 //
 // A kill at any moment leaves either the old folders or the new ones: a journal in `target`
 // lists the planned moves while they run, and RecoverResourceInstall (also run first by every
-// install) puts the old folders back from it. REQUIRES: one install or recovery at a time for a
-// folder (the lobby runs them only while it holds the resource mutex).
-bool InstallResourcePack(const CString& zip, const CString& target, const CString& shadow,
-                         const PackLimits& limits = PackLimits());
+// install) puts the old folders back from it. Runs on a worker: it may wait for the lock.
+PackInstallResult InstallResourcePack(const PackInstall& install);
 
 // Undoes an install a kill cut short in `target` and removes what such an install leaves in
-// `target` and `shadow` (staging and set-aside folders, an unfinished journal). Cheap when
-// there is nothing to do; run it at start, before the folders are read.
-void RecoverResourceInstall(const CString& target, const CString& shadow);
+// `target` and `shadow` (staging and set-aside folders, an unfinished journal). Never waits:
+// false, with nothing done, while another install holds `target` (that install recovers first
+// itself). Cheap when there is nothing to do; run it at start, before the folders are read.
+bool RecoverResourceInstall(const CString& target, const CString& shadow);
+
+// The install stamp of `folder`: a text that changes whenever an install, a recovery or a
+// shadow removal changed the pack folders there; empty when none ever did.
+std::string ResourceInstallStamp(const CString& folder);
 
 // Tests stop an install between its steps: the probe is called with 1, 2, ... after each
 // file-system step of the swap (journal written, each folder moved, journal removed, leftovers

@@ -184,6 +184,7 @@ sitesim::SiteOptions LobbyScenarioTest::SiteFiles() const {
   o.log_file = dir_ + "/exchange.jsonl";
   o.scenario_file = dir_ + "/scenario.json";
   o.bots = false;
+  o.pack_from = pack_from_;
   return o;
 }
 

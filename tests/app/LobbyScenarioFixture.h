@@ -112,6 +112,7 @@ class LobbyScenarioTest : public ::testing::Test {
   platform::wnd::Harness harness_;
   std::unique_ptr<sitesim::Site> site_;
   std::string dir_;  // this test's folder: site file, scenario, log
+  std::string pack_from_;  // the series folder whose gift and face folders the site packs
   HWND main_ = nullptr;
 };
 

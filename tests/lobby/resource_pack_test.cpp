@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
+#include "platform/base/file_lock.h"
 #include "platform/base/path.h"
 #include "platform/base/zip_library.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -64,16 +66,33 @@ void WriteAll(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary) << data;
 }
 
-// Every path below `root`, relative, links listed but not followed.
+// Every path below `root`, relative, links listed but not followed; the install stamp, which
+// tests of their own look at, is left out.
 std::set<std::string> Tree(const std::string& root) {
   std::set<std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it)
-    out.insert(fs::relative(it->path(), root).string());
+    if (it->path().filename() != ".res-installed")
+      out.insert(it->path().lexically_relative(root).string());
   return out;
 }
 
 CString Win(const std::string& native) { return CString(platform::WindowsPath(native).c_str()); }
+
+PackInstall Request(const std::string& zip, const std::string& target,
+                    const std::string& shadow = std::string(), const PackLimits& limits = {}) {
+  PackInstall install;
+  install.zip = Win(zip);
+  install.target = Win(target);
+  if (!shadow.empty()) install.shadow = Win(shadow);
+  install.limits = limits;
+  return install;
+}
+
+bool Install(const std::string& zip, const std::string& target,
+             const std::string& shadow = std::string(), const PackLimits& limits = {}) {
+  return InstallResourcePack(Request(zip, target, shadow, limits)) == PackInstallResult::kInstalled;
+}
 
 class ResourcePackTest : public ::testing::Test {
  protected:
@@ -114,7 +133,7 @@ TEST_F(ResourcePackTest, AGoodPackageReplacesBothFoldersWhole) {
   WriteAll(shadow + "/face/face.xml", "older faces elsewhere");
   WriteAll(shadow + "/keep.txt", "kept");
 
-  ASSERT_TRUE(InstallResourcePack(Win(zip_), Win(target_), Win(shadow)));
+  ASSERT_TRUE(Install(zip_, target_, shadow));
   EXPECT_EQ(Tree(target_), (std::set<std::string>{"gift", "gift/new.gif", "face", "face/face.xml",
                                                   "face/smile", "face/smile/1.gif"}));
   EXPECT_EQ(FileContents(target_ + "/face/smile/1.gif"), "smile");
@@ -131,7 +150,7 @@ TEST_F(ResourcePackTest, TheNewFolderTakesTheOldSpellingAndALinkedFolderIsNotFol
   fs::create_directory_symlink(elsewhere, target_ + "/gift");
   WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
 
-  ASSERT_TRUE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  ASSERT_TRUE(Install(zip_, target_));
   EXPECT_EQ(Tree(target_),
             (std::set<std::string>{"gift", "gift/new.gif", "Face", "Face/face.xml"}));
   EXPECT_FALSE(fs::is_symlink(target_ + "/gift"));
@@ -158,7 +177,7 @@ TEST_F(ResourcePackTest, AHostilePackageChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteZip(zip_, c.entries);
-    EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString(), c.limits));
+    EXPECT_FALSE(Install(zip_, target_, "", c.limits));
     ExpectOldPackIntact();
   }
 }
@@ -167,22 +186,22 @@ TEST_F(ResourcePackTest, ABrokenArchiveChangesNothing) {
   WriteZip(zip_, {kGoodGift, {"face/face.xml", std::string(4000, 'f')}});
   const std::string whole = FileContents(zip_);
   WriteAll(zip_, whole.substr(0, whole.size() / 2));  // a transfer cut halfway
-  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_FALSE(Install(zip_, target_));
   ExpectOldPackIntact();
 
   WriteAll(zip_, "this is not an archive");
-  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_FALSE(Install(zip_, target_));
   ExpectOldPackIntact();
 }
 
 TEST_F(ResourcePackTest, WithoutTheZipLibraryAGoodPackageChangesNothing) {
   WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
   platform::ReloadZipForTests("libplinovo-no-such-zip.so.4");
-  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_FALSE(Install(zip_, target_));
   EXPECT_NE(platform::ZipLoadError().find("cannot load the ZIP library"), std::string::npos);
   platform::ReloadZipForTests("libzip.so.4");
   ExpectOldPackIntact();
-  EXPECT_TRUE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_TRUE(Install(zip_, target_));
 }
 
 TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
@@ -204,7 +223,7 @@ TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
   EXPECT_EQ(UnzipPackage(Win(root_ + "/missing.zip"), Win(out)), 0);
 
   // Installed, the same package leaves the old folders alone.
-  EXPECT_FALSE(InstallResourcePack(Win(zip_), Win(target_), CString()));
+  EXPECT_FALSE(Install(zip_, target_));
   EXPECT_EQ(FileContents(target_ + "/gift/old.gif"), "old gift");
 }
 
@@ -232,7 +251,7 @@ TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextSt
     if (child == 0) {
       g_kill_at = step;
       SetResourceSwapProbe(KillAtStep);
-      _exit(InstallResourcePack(Win(zip_), Win(target_), Win(shadow)) ? 0 : 1);
+      _exit(Install(zip_, target_, shadow) ? 0 : 1);
     }
     const std::optional<int> ended = plinovo_test::WaitForChild(child, 30000);
     if (!ended) {
@@ -269,6 +288,225 @@ TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextSt
   }
   EXPECT_GE(saw_old, 4);  // every kill before the journal's removal
   EXPECT_GE(saw_new, 2);  // the kills after it, and the install that ran through
+}
+
+// A journal is a file anyone who can write the install folder can change. Whatever name one
+// puts in any of its fields, the next start changes nothing the install did not make: the
+// program's other files, a link to a folder outside and what it leads to stay as they were;
+// only the install's own leftovers (its staging and set-aside names, the journal) go.
+std::string Identity(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return "0.0";
+  return std::to_string(info.st_dev) + "." + std::to_string(info.st_ino);
+}
+
+TEST_F(ResourcePackTest, ATamperedJournalChangesNothingTheInstallDidNotMake) {
+  const std::string outside = root_ + "/outside";
+  WriteAll(outside + "/GIFT/secret.txt", "outside gift");
+  WriteAll(outside + "/face/secret.txt", "outside face");
+  WriteAll(target_ + "/skin/main.bmp", "skin");
+  WriteAll(target_ + "/config.xml", "config");
+  fs::create_directory_symlink(outside, target_ + "/outside-link");
+  const std::set<std::string> program = Tree(target_);
+  const std::set<std::string> elsewhere = Tree(outside);
+  const std::string staging = ".res-staging-AAAAAA", aside = ".res-old-BBBBBB";
+
+  const std::string names[] = {"skin",
+                               "config.xml",
+                               "../x",
+                               "outside-link",
+                               outside,
+                               "",
+                               ".res-old-Linked",
+                               ".res-staging-Linked",
+                               "face/../skin"};
+  for (const std::string& name : names) {
+    // Each field in turn holds the name; the others are what an install would write.
+    const std::string journals[] = {
+        "staging " + name + "\naside " + aside + "\nfolder - face face " +
+            Identity(target_ + "/face") + "\n",
+        "staging " + staging + "\naside " + name + "\nfolder GIFT - GIFT -\n",
+        "staging " + staging + "\naside " + aside + "\nfolder " + name + " - " + name + " -\n",
+        "staging " + staging + "\naside " + aside + "\nfolder - " + name + " face " +
+            Identity(target_ + "/face") + "\n",
+        "staging " + staging + "\naside " + aside + "\nfolder - face " + name + " " +
+            Identity(target_ + "/" + name) + "\n",
+    };
+    for (const std::string& journal : journals) {
+      SCOPED_TRACE(journal);
+      fs::create_directory(target_ + "/" + staging);
+      fs::create_directory(target_ + "/" + aside);
+      fs::create_directory_symlink(outside, target_ + "/.res-old-Linked");
+      fs::create_directory_symlink(outside, target_ + "/.res-staging-Linked");
+      WriteAll(target_ + "/.res-swap", journal);
+
+      EXPECT_TRUE(RecoverResourceInstall(Win(target_), CString()));
+      EXPECT_EQ(Tree(target_), program);
+      EXPECT_EQ(Tree(outside), elsewhere);
+      EXPECT_EQ(FileContents(target_ + "/face/face.xml"), "old faces");
+      EXPECT_EQ(FileContents(target_ + "/config.xml"), "config");
+      EXPECT_EQ(FileContents(outside + "/GIFT/secret.txt"), "outside gift");
+      EXPECT_TRUE(fs::is_symlink(target_ + "/outside-link"));
+    }
+  }
+}
+
+// The journal an install wrote, with the kill after the old face folder was set aside and the
+// package's moved in: the old folder comes back. The same journal over a folder the install did
+// not unpack (put there after the kill) leaves that folder where it is.
+TEST_F(ResourcePackTest, TheJournalAnInstallWroteRollsBackOnlyWhatTheInstallMade) {
+  const std::string staging = target_ + "/.res-staging-AAAAAA",
+                    aside = target_ + "/.res-old-BBBBBB";
+  for (const bool replaced_after_the_kill : {false, true}) {
+    SCOPED_TRACE(replaced_after_the_kill ? "another folder in place" : "the install's folder");
+    fs::create_directories(staging);
+    fs::create_directories(aside);
+    fs::rename(target_ + "/face", aside + "/face");
+    WriteAll(target_ + "/face/face.xml", "new faces");
+    const std::string journal =
+        "staging .res-staging-AAAAAA\naside .res-old-BBBBBB\n"
+        "folder face face face " +
+        Identity(target_ + "/face") + "\n";
+    if (replaced_after_the_kill) {
+      fs::rename(target_ + "/face", root_ + "/unpacked");
+      WriteAll(target_ + "/face/face.xml", "someone's faces");
+    }
+    WriteAll(target_ + "/.res-swap", journal);
+
+    EXPECT_TRUE(RecoverResourceInstall(Win(target_), CString()));
+    EXPECT_EQ(Tree(target_),
+              (std::set<std::string>{"gift", "gift/old.gif", "face", "face/face.xml"}));
+    EXPECT_EQ(FileContents(target_ + "/face/face.xml"),
+              replaced_after_the_kill ? "someone's faces" : "old faces");
+    // Back to the installed pack.
+    fs::remove_all(target_ + "/face");
+    fs::remove_all(root_ + "/unpacked");
+    WriteAll(target_ + "/face/face.xml", "old faces");
+  }
+}
+
+// Two copies of the program install the same package into one folder at once. The first is
+// held in the middle of its swap (the gift folder set aside, the package's not yet in) by a
+// pipe; the second, a process of its own as another copy is, starts then. It must wait for the
+// first to finish, and then find the package in place and unpack nothing.
+int g_reached_fd = -1, g_go_fd = -1;
+void HoldAfterTheFirstFolderSetAside(int step) {
+  if (step != 2) return;
+  const char byte = 1;
+  if (write(g_reached_fd, &byte, 1) != 1) _exit(3);
+  char go = 0;
+  if (read(g_go_fd, &go, 1) != 1) _exit(4);
+}
+int g_second_steps = 0;
+void CountSteps(int) { ++g_second_steps; }
+
+TEST_F(ResourcePackTest, ASecondCopyWaitsForTheFirstAndUsesWhatItInstalled) {
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
+  const std::set<std::string> new_tree{"gift", "gift/new.gif", "face", "face/face.xml"};
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 5) << "the installing processes hung";
+    int reached[2], go[2], second_result[2];
+    ASSERT_EQ(pipe(reached), 0);
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(second_result), 0);
+    const pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+      g_reached_fd = reached[1];
+      g_go_fd = go[0];
+      SetResourceSwapProbe(HoldAfterTheFirstFolderSetAside);
+      PackInstall install = Request(zip_, target_);
+      install.digest = u"0123abcd";
+      _exit(InstallResourcePack(install) == PackInstallResult::kInstalled ? 0 : 1);
+    }
+    const bool held = plinovo_test::ReadByteWithin(reached[0], 30000);
+    pid_t second = -1;
+    if (held) {
+      second = fork();
+      ASSERT_GE(second, 0);
+      if (second == 0) {
+        SetResourceSwapProbe(CountSteps);
+        PackInstall install = Request(zip_, target_);
+        install.digest = u"0123abcd";
+        // The second copy's start, too, leaves the first one's half-done swap alone.
+        const bool recovered = RecoverResourceInstall(Win(target_), CString());
+        const PackInstallResult result = InstallResourcePack(install);
+        const char report[2] = {
+            static_cast<char>(recovered ? 1 : 0),
+            static_cast<char>(g_second_steps == 0 ? static_cast<int>(result) : 9)};
+        _exit(write(second_result[1], report, 2) == 2 ? 0 : 5);
+      }
+    }
+    // The first goes on only now; the second is by then at its start or waiting.
+    const char byte = 1;
+    EXPECT_EQ(write(go[1], &byte, 1), 1);
+    const std::optional<int> first_end = plinovo_test::WaitForChild(first, 30000);
+    const std::optional<int> second_end =
+        second > 0 ? plinovo_test::WaitForChild(second, 30000) : std::nullopt;
+    char report[2] = {-1, -1};
+    const bool reported = second_end && read(second_result[0], report, 2) == 2;
+    for (int fd : {reached[0], reached[1], go[0], go[1], second_result[0], second_result[1]})
+      close(fd);
+    if (!held || !first_end || !second_end) {
+      // A child stuck on a lock another thread held at the fork: the round again.
+      RecoverResourceInstall(Win(target_), CString());
+      fs::remove_all(target_);
+      WriteAll(target_ + "/gift/old.gif", "old gift");
+      WriteAll(target_ + "/face/face.xml", "old faces");
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(*first_end) && WEXITSTATUS(*first_end) == 0) << *first_end;
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(report[0], 0) << "the second copy's start undid the first one's swap";
+    EXPECT_EQ(report[1], static_cast<char>(PackInstallResult::kAlreadyInstalled))
+        << "9: the second copy unpacked and swapped again";
+    EXPECT_EQ(Tree(target_), new_tree);
+    EXPECT_EQ(FileContents(target_ + "/face/face.xml"), "new faces");
+    break;
+  }
+}
+
+// While another copy holds the folder (its install lock, taken here as that copy would), an
+// install waits only as long as it is allowed to, and a closing window ends the wait at once.
+TEST_F(ResourcePackTest, AnInstallThatCannotHaveTheFolderChangesNothing) {
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
+  auto other_copy = std::make_unique<platform::FileLock>(target_ + "/res-install");
+  ASSERT_TRUE(other_copy->locked());
+  PackInstall install = Request(zip_, target_);
+  install.lock_wait_ms = 0;
+  EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kBusy);
+  install.lock_wait_ms = 600000;
+  int asked = 0;
+  install.keep_waiting = [&asked] { return ++asked < 3; };
+  EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kBusy);
+  EXPECT_EQ(asked, 3);
+  // Nor may a start's recovery touch the folders meanwhile.
+  EXPECT_FALSE(RecoverResourceInstall(Win(target_), CString()));
+  other_copy.reset();
+  ExpectOldPackIntact();
+}
+
+// The stamp changes with every change of the folders, so a reader can tell it read old ones.
+TEST_F(ResourcePackTest, TheStampChangesWithEveryInstall) {
+  const CString folder = Win(target_);
+  EXPECT_EQ(ResourceInstallStamp(folder), "");
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
+  PackInstall install = Request(zip_, target_);
+  install.digest = u"0123abcd";
+  ASSERT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
+  const std::string first = ResourceInstallStamp(folder);
+  EXPECT_NE(first.find("0123abcd"), std::string::npos) << first;
+  // The same package again: already in place, nothing changes.
+  EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kAlreadyInstalled);
+  EXPECT_EQ(ResourceInstallStamp(folder), first);
+  // Another package: unpacked, a new stamp.
+  install.digest = u"4567ef";
+  ASSERT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
+  EXPECT_NE(ResourceInstallStamp(folder), first);
+  // A digest that is not letters and digits never counts as installed.
+  install.digest = u"a b";
+  EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
+  EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
 }
 
 TEST(ResourceDescriptionTest, ReadsVersionAttributes) {

@@ -17,13 +17,19 @@
 #include <set>
 #include <string>
 
+#include "client/FaceCatalogue.h"
 #include "client/HostMessages.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
 #include "platform/base/codepage.h"
+#include "platform/base/named_mutex.h"
 #include "platform/base/path.h"
+#include "room/chat/CToolBarWnd.h"
+#include "room/core/CChatRoom.h"
+#include "room/core/CChatRoomWnd.h"
 #include "shell/CEnvConfig.h"
+#include "shell/CTextConfig.h"
 #include "shell/HttpUtil.h"
 #include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
@@ -76,8 +82,8 @@ class ResourceScenarioTest : public LobbyScenarioTest {
     // The lobby claims the resource download once per process (any login does), as a second
     // running copy would find it claimed: each of these scenarios needs a process of its own,
     // which CTest gives it by naming it alone.
-    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    if (::testing::GTEST_FLAG(filter) != "ResourceScenarioTest." + name)
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (::testing::GTEST_FLAG(filter) != std::string(test->test_suite_name()) + "." + test->name())
       GTEST_SKIP() << "needs a process of its own (run it alone with --gtest_filter)";
     saved_series_root_ = GetSeriesRootDir();
     GetSeriesRootDir() = CString(platform::WindowsPath(series_.string() + "/").c_str());
@@ -125,10 +131,11 @@ TEST_F(ResourceScenarioTest, FilterAndAGoodPackAreTakenInTheSameRun) {
                             "value": "name=filter;"}]})");
   ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
 
-  // The pack replaced both folders in the series folder, keeping the folder's spelling.
+  // The pack replaced both folders in the series folder, keeping the folder's spelling, and
+  // stamped the folder.
   EXPECT_EQ(Names(series_ / "Face"), (std::set<std::string>{"face.xml", "site1.gif", "site2.gif"}));
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
-  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift"}));
+  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
   // The faces were reloaded from it; the fresh description became the installed one.
   const FaceCatalogue& faces = lobby()->settings().faces;
   ASSERT_EQ(faces.size(), 1u);
@@ -199,8 +206,10 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
     ASSERT_GE(child, 0);
     if (child == 0) {
       SetResourceSwapProbe(KillAfterTheFirstFolderOfTwoMovedAside);
-      InstallResourcePack(CString(platform::WindowsPath(dir_ + "/cut.zip").c_str()),
-                          CString(platform::WindowsPath(series_.string()).c_str()), CString());
+      PackInstall install;
+      install.zip = CString(platform::WindowsPath(dir_ + "/cut.zip").c_str());
+      install.target = CString(platform::WindowsPath(series_.string()).c_str());
+      InstallResourcePack(install);
       _exit(0);
     }
     // A child stuck on a lock another thread held at the fork is killed and started again.
@@ -236,10 +245,176 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
       15000));
   EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), default_faces_);
   EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
-  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift"}));
+  // The stamp tells other running copies that the folders changed back.
+  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
   EXPECT_EQ(lobby()->settings().faces.count(u"默认"), 1u);
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 0u);
   EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));
+}
+
+// ---- Two copies of the program from one program folder --------------------------------------
+
+// Another copy of the program installs a pack into the series folder and is held in the middle
+// of its swap (the gift folder swapped, the face folder set aside, the new one not yet in) until
+// the test lets it go on.
+class OtherCopy {
+ public:
+  static void Hold(int step) {
+    if (step != 4) return;
+    const char byte = 1;
+    if (write(reached_[1], &byte, 1) != 1) _exit(3);
+    char go = 0;
+    if (read(go_[0], &go, 1) != 1) _exit(4);
+  }
+  // Starts the copy and waits until it holds; false when it never got there.
+  bool StartAndHold(const std::string& zip, const CString& digest, const fs::path& series) {
+    if (pipe(reached_) != 0 || pipe(go_) != 0) return false;
+    child_ = fork();
+    if (child_ < 0) return false;
+    if (child_ == 0) {
+      SetResourceSwapProbe(&OtherCopy::Hold);
+      PackInstall install;
+      install.zip = CString(platform::WindowsPath(zip).c_str());
+      install.digest = digest;
+      install.target = CString(platform::WindowsPath(series.string()).c_str());
+      _exit(InstallResourcePack(install) == PackInstallResult::kInstalled ? 0 : 1);
+    }
+    return plinovo_test::ReadByteWithin(reached_[0], 30000);
+  }
+  // Lets it finish; its exit status, or none when it hung.
+  std::optional<int> Finish() {
+    const char byte = 1;
+    if (write(go_[1], &byte, 1) != 1) return std::nullopt;
+    const std::optional<int> status = plinovo_test::WaitForChild(child_, 30000);
+    child_ = -1;
+    return status;
+  }
+  ~OtherCopy() {
+    if (child_ > 0) plinovo_test::WaitForChild(child_, 1);
+    for (int fd : {reached_[0], reached_[1], go_[0], go_[1]})
+      if (fd >= 0) close(fd);
+  }
+
+ private:
+  static int reached_[2];
+  static int go_[2];
+  pid_t child_ = -1;
+};
+int OtherCopy::reached_[2] = {-1, -1};
+int OtherCopy::go_[2] = {-1, -1};
+
+class TwoCopiesTest : public ResourceScenarioTest {
+ protected:
+  void SetUp() override {
+    ResourceScenarioTest::SetUp();
+    if (IsSkipped()) return;
+    // The pack both copies take: the program's own face folder (with its page pictures) and
+    // gift folder, as the site serves them.
+    pack_from_ = (fs::path(PLINOVO_TEST_APP_DIR).parent_path() / "plinovo").string();
+    pack_ = sitesim::FolderResourcePack(pack_from_);
+    ASSERT_FALSE(pack_.empty());
+    zip_ = dir_ + "/other.zip";
+    std::ofstream(zip_, std::ios::binary) << pack_;
+    digest_ = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack_)).c_str());
+  }
+
+  // This copy starts and logs in while the other one is in the middle of its swap; the faces
+  // it reads then are whatever the half-swapped folder holds.
+  void LogInWhileTheOtherCopySwaps() {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      other_ = std::make_unique<OtherCopy>();
+      if (other_->StartAndHold(zip_, digest_, series_)) break;
+      // A child stuck on a lock another thread held at the fork: put the folders back, again.
+      other_.reset();
+      RecoverResourceInstall(CString(platform::WindowsPath(series_.string()).c_str()), CString());
+    }
+    ASSERT_TRUE(other_) << "the other copy never reached its swap";
+    ASSERT_FALSE(fs::exists(series_ / "Face"));
+    StartSite(R"({"resources": {"pack": "good"}})");
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    ASSERT_NO_FATAL_FAILURE(LogIn());
+    // This copy's start left the other's swap alone, and found no faces in the folder.
+    EXPECT_FALSE(fs::exists(series_ / "Face"));
+    EXPECT_TRUE(lobby()->settings().faces.empty());
+  }
+
+  void LetTheOtherCopyFinish() {
+    const std::optional<int> status = other_->Finish();
+    ASSERT_TRUE(status) << "the other copy hung";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  }
+
+  // A person opens the emoticon picker of a room of this copy: the room gets the lobby's
+  // settings as the host hands them on, and the face button is pressed.
+  void ExpectThePickerShowsTheFaces() {
+    const FaceCatalogue& faces = lobby()->settings().faces;
+    ASSERT_FALSE(faces.empty());
+    CWnd host;
+    host.CreateEx(0, nullptr, u"host", WS_OVERLAPPEDWINDOW, CRect(0, 0, 900, 700), nullptr, 0);
+    std::unique_ptr<CChatRoom> plugin(static_cast<CChatRoom*>(CreateChatRoomPlugin(1, &host)));
+    CChatRoomWnd* room = plugin->window();
+    if (!room->m_toolBar.HasWindow()) room->m_toolBar.Create(room, 1007);
+    room->m_toolBar.MoveWindow(0, 400, 800, 24);
+    room->SendMessage(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&lobby()->settings()), 0);
+    room->m_toolBar.SendMessage(WM_COMMAND, MAKEWPARAM(CToolBarWnd::kFaceId, BN_CLICKED), 0);
+    harness_.RunUntilIdle();
+
+    CToolFaceDlg& picker = room->m_toolBar.picker();
+    EXPECT_TRUE(picker.IsWindowVisible());
+    size_t k = 0;
+    for (const auto& [key, group] : faces) {
+      if (k >= static_cast<size_t>(CToolFaceDlg::kTabCount)) break;
+      SCOPED_TRACE(k);
+      EXPECT_NE(picker.tab(static_cast<int>(k)).GetStyle() & WS_VISIBLE, 0u);
+      CString title;
+      picker.tab(static_cast<int>(k)).GetWindowText(title);
+      EXPECT_EQ(title, group.empty() ? key : group.front().name);
+      ++k;
+    }
+    EXPECT_EQ(picker.current_key(), faces.begin()->first);
+    EXPECT_GE(picker.page_image_count(faces.begin()->first), 1u);
+    plugin->Destroy();
+    harness_.RunUntilIdle();
+  }
+
+  std::string pack_, zip_;
+  CString digest_;
+  std::unique_ptr<OtherCopy> other_;
+};
+
+// Both copies fetch the pack. This one's install waits for the other's, then finds the same pack
+// in place, unpacks nothing and reads the faces the other installed.
+TEST_F(TwoCopiesTest, TheCopyThatLostTheRaceUsesWhatTheOtherInstalled) {
+  ASSERT_NO_FATAL_FAILURE(LogInWhileTheOtherCopySwaps());
+  ASSERT_TRUE(WaitFor([&] { return lobby()->resource_install_running(); }, 15000))
+      << "this copy never started its install";
+  ASSERT_NO_FATAL_FAILURE(LetTheOtherCopyFinish());
+  ASSERT_TRUE(WaitFor(
+      [&] { return !lobby()->resource_install_running() && !lobby()->settings().faces.empty(); },
+      15000));
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
+  EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"),
+            FileContents(fs::path(pack_from_) / "Face" / "face.xml"));
+  EXPECT_TRUE(fs::exists(user_ / "res.xml"));
+  ASSERT_NO_FATAL_FAILURE(ExpectThePickerShowsTheFaces());
+}
+
+// This copy does not fetch (another holds the download): when the connection watch next runs it
+// finds the folders replaced under it and reads them again.
+TEST_F(TwoCopiesTest, ACopyThatDoesNotInstallReadsTheFoldersAnotherReplaced) {
+  // The resource download is claimed once per process: this copy finds it claimed.
+  HANDLE claimed =
+      CreateMutexW(nullptr, FALSE, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
+  ASSERT_NE(claimed, nullptr);
+  ASSERT_NO_FATAL_FAILURE(LogInWhileTheOtherCopySwaps());
+  ASSERT_NO_FATAL_FAILURE(LetTheOtherCopyFinish());
+  EXPECT_TRUE(lobby()->settings().faces.empty());
+  AdvanceWithNetwork(5000);
+  EXPECT_TRUE(WaitFor([&] { return !lobby()->settings().faces.empty(); }));
+  EXPECT_FALSE(lobby()->resource_download_running());
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 0u);
+  ASSERT_NO_FATAL_FAILURE(ExpectThePickerShowsTheFaces());
+  CloseHandle(claimed);
 }
 
 }  // namespace
