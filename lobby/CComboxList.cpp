@@ -128,6 +128,12 @@ void CComboxList::OnDropButton() {
   m_popup.SetWindowPos(&CWnd::wndTop, combo.left, combo.bottom, combo.Width(), PopupHeight(count),
                        SWP_SHOWWINDOW);
   page.Relayout();
+  // The keys go to the list, which starts on the account in the field.
+  int shown = -1;
+  for (int i = 0; i < count; ++i)
+    if (page.GetItem(i)->account == GetText()) shown = i;
+  page.SetHover(shown);
+  page.SetFocus();
 }
 
 void CComboxList::OnEditChange() {
