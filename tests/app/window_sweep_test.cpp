@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@
 #include "room/gifts/CSignDlg.h"
 #include "room/gifts/CToolWnd.h"
 #include "room/gifts/GiftCatalogue.h"
+#include "room/gifts/CWordBigGiftDlg.h"
+#include "room/gifts/CGroupGiftDlg.h"
 #include "room/members/CMemberPage.h"
 #include "room/media/CAvMikeCtrl.h"
 #include "room/media/CAvPubMike.h"
@@ -328,9 +331,24 @@ class WindowSweep : public LobbyScenarioTest {
       }
     };
     collect(window);
+    // A person sees a list only where every window around it leaves its arrow in sight (a
+    // closed panel keeps its children visible in a zero-sized frame).
+    const auto arrow_in_sight = [window](HWND box, POINT arrow) {
+      for (HWND h = GetParent(box); h != nullptr; h = h == window ? nullptr : GetParent(h)) {
+        RECT client{};
+        GetClientRect(h, &client);
+        MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        if (!PtInRect(&client, arrow)) return false;
+      }
+      return true;
+    };
     for (HWND box : boxes) {
       const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
-      if (!IsWindowEnabled(box) || count < 2) continue;
+      RECT shown{};
+      GetWindowRect(box, &shown);
+      if (!IsWindowEnabled(box) || count < 2 ||
+          !arrow_in_sight(box, POINT{shown.right - 5, shown.top + 6}))
+        continue;
       SCOPED_TRACE(name + " list " + std::to_string(GetDlgCtrlID(box)));
       const int before = static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0));
       RECT face{};
@@ -358,7 +376,7 @@ class WindowSweep : public LobbyScenarioTest {
       closed_by(VK_RETURN);
       if (before + 1 < count)
         EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), before + 1) << "Enter chose nothing";
-      ++lists_keyed_;
+      lists_keyed_.insert(name + " " + std::to_string(GetDlgCtrlID(box)));
       if (static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0)) != before) {
         SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(before), 0);
         SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
@@ -443,7 +461,7 @@ class WindowSweep : public LobbyScenarioTest {
     }
   }
   int menus_shown_ = 0;
-  int lists_keyed_ = 0;       // drop-down lists whose keys were checked
+  std::set<std::string> lists_keyed_;  // "<entry> <control id>" of the lists keys were tried in
   bool modal_seen_ = false;  // the last modal step found its window
   std::map<std::string, int> opened_;
 };
@@ -654,6 +672,13 @@ TEST_F(WindowSweep, RoomWindows) {
                        },
                        [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }});
   Walk(entries);
+  // Among them the gift panel's 数量, 许愿's 平台 and 群刷道具's 数量 lists.
+  for (const auto& [entry, id] : {std::pair{"room", CToolWnd::kCountId},
+                                  std::pair{"world-gift", CWordBigGiftDlg::kPlatformId},
+                                  std::pair{"group-gift", CGroupGiftDlg::kCountId}}) {
+    const std::string list = std::string(entry) + " " + std::to_string(id);
+    EXPECT_TRUE(lists_keyed_.contains(list)) << "no keys were tried in " << list;
+  }
 }
 
 // The room's small menus, each opened as a person opens it, shown, pictured and left without a
