@@ -185,8 +185,10 @@ void CComListPage::SetHover(int index) {
   if (index < -1 || index >= GetCount()) index = -1;
   if (index >= 0 && m_hWnd != nullptr) {
     const CRect row = GetItemRect(index);
-    if (row.top < m_rcClient.top) SetVertPos(m_nVertPos - (m_rcClient.top - row.top));
-    else if (row.bottom > m_rcClient.bottom) SetVertPos(m_nVertPos + row.bottom - m_rcClient.bottom);
+    if (row.top < m_rcClient.top)
+      SetVertPos(m_nVertPos - (m_rcClient.top - row.top));
+    else if (row.bottom > m_rcClient.bottom)
+      SetVertPos(m_nVertPos + row.bottom - m_rcClient.bottom);
   }
   if (index == m_nHover) return;
   m_nHover = index;

@@ -1,7 +1,8 @@
 // A sweep of every window a person can open: each is opened through the control that opens it
 // (a button clicked, a menu item chosen in its menu), against the test site with the real skin,
 // headless, and its layout is checked (tests/app/WindowLayoutCheck.h) and pictured in the test
-// output folder ("sweep-<name>.png"). The walk is a table: adding a window is one line.
+// output folder ("sweep-<name>.png"); each drop-down list it shows is tried with its keys. The
+// walk is a table: adding a window is one line.
 // One process per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
@@ -54,14 +55,14 @@
 #include "room/core/RoomMessages.h"
 #include "room/dialogs/CBroadOptionDlg.h"
 #include "room/gifts/CGiftStatDlg.h"
+#include "room/gifts/CGroupGiftDlg.h"
 #include "room/gifts/CSignDlg.h"
 #include "room/gifts/CToolWnd.h"
-#include "room/gifts/GiftCatalogue.h"
 #include "room/gifts/CWordBigGiftDlg.h"
-#include "room/gifts/CGroupGiftDlg.h"
-#include "room/members/CMemberPage.h"
+#include "room/gifts/GiftCatalogue.h"
 #include "room/media/CAvMikeCtrl.h"
 #include "room/media/CAvPubMike.h"
+#include "room/members/CMemberPage.h"
 #include "room/members/CMemberWnd.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
@@ -317,8 +318,8 @@ class WindowSweep : public LobbyScenarioTest {
 
   // The keys of every drop-down list in a shown window, as a person uses them: the list opened
   // by a click on its arrow, Down and Escape close it without a choice, Down and Enter choose
-  // the next item; the window stays shown and keeps the keyboard for itself. The first choice is
-  // put back afterwards, so the walk goes on with the window as it was.
+  // the next item; the window stays shown throughout. The first choice is put back afterwards,
+  // so the walk goes on with the window as it was.
   void CheckListKeys(const std::string& name, HWND window) {
     std::vector<HWND> boxes;
     std::function<void(HWND)> collect = [&](HWND parent) {
@@ -326,8 +327,10 @@ class WindowSweep : public LobbyScenarioTest {
         if (!IsWindowVisible(c)) continue;
         WCHAR kind[32] = {};
         GetClassNameW(c, kind, 32);
-        if (CString(kind) == CString(WC_COMBOBOXW)) boxes.push_back(c);
-        else collect(c);
+        if (CString(kind) == CString(WC_COMBOBOXW))
+          boxes.push_back(c);
+        else
+          collect(c);
       }
     };
     collect(window);
@@ -344,17 +347,14 @@ class WindowSweep : public LobbyScenarioTest {
     };
     for (HWND box : boxes) {
       const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
-      RECT shown{};
-      GetWindowRect(box, &shown);
-      if (!IsWindowEnabled(box) || count < 2 ||
-          !arrow_in_sight(box, POINT{shown.right - 5, shown.top + 6}))
-        continue;
-      SCOPED_TRACE(name + " list " + std::to_string(GetDlgCtrlID(box)));
-      const int before = static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0));
       RECT face{};
       GetWindowRect(box, &face);
+      const POINT arrow{face.right - 5, face.top + 6};  // at the field's right end
+      if (!IsWindowEnabled(box) || count < 2 || !arrow_in_sight(box, arrow)) continue;
+      SCOPED_TRACE(name + " list " + std::to_string(GetDlgCtrlID(box)));
+      const int before = static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0));
       const auto open = [&] {
-        harness_.Click(face.right - 5, face.top + 6);  // the arrow at the field's right end
+        harness_.Click(arrow.x, arrow.y);
         return SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0;
       };
       const auto closed_by = [&](UINT key) {
@@ -452,8 +452,7 @@ class WindowSweep : public LobbyScenarioTest {
       // The next page opens in the same window; a panel of the room stays as it is.
       if (std::string(e.name).starts_with("options-") || std::string(e.name) == "room-admin" ||
           std::string(e.name) == "login" || std::string(e.name) == "account-list-keys" ||
-          std::string(e.name) == "phrase-editor-closed" ||
-          std::string(e.name) == "seal-tab" ||
+          std::string(e.name) == "phrase-editor-closed" || std::string(e.name) == "seal-tab" ||
           (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0)
         continue;
       ShowWindow(window, SW_HIDE);
@@ -462,7 +461,7 @@ class WindowSweep : public LobbyScenarioTest {
   }
   int menus_shown_ = 0;
   std::set<std::string> lists_keyed_;  // "<entry> <control id>" of the lists keys were tried in
-  bool modal_seen_ = false;  // the last modal step found its window
+  bool modal_seen_ = false;            // the last modal step found its window
   std::map<std::string, int> opened_;
 };
 
@@ -734,8 +733,8 @@ TEST_F(WindowSweep, RoomMenus) {
          s.LookAtNextMenu("mike-window-menu");
          CAvPubMike* mike = Room()->m_mikes[0]->GetPubMike();
          const RECT& button = mike->parts().button_rect();
-         s.ClickAt(mike->m_hWnd, POINT{(button.left + button.right) / 2,
-                                       (button.top + button.bottom) / 2});
+         s.ClickAt(mike->m_hWnd,
+                   POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
        },
        nullptr},
       // A right click on a member's name in the public chat, and on a horn's room link.
@@ -801,7 +800,8 @@ TEST_F(WindowSweep, RoomMenus) {
          ASSERT_GT(list.m_nItemCount, 0) << "the bulletin page lists no line";
          s.LookAtNextMenu("bulletin-mark-menu");
          const CRect row = list.GetItemRect(0);
-         list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(row.left + 20, row.CenterPoint().y));
+         list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON,
+                          MAKELPARAM(row.left + 20, row.CenterPoint().y));
          s.harness().RunUntilIdle();
          Room()->m_roomAdminDlg.ShowWindow(SW_HIDE);
        },
@@ -992,8 +992,10 @@ TEST_F(WindowSweep, LoginWindows) {
            s.harness().Key(key);
            EXPECT_FALSE(combo.popup().IsWindowVisible()) << key << " left the list open";
            EXPECT_TRUE(dialog->IsWindowVisible());
-           if (key == VK_ESCAPE) EXPECT_EQ(combo.GetText(), before) << "Escape chose an account";
-           else EXPECT_NE(combo.GetText(), before) << "Enter chose no account";
+           if (key == VK_ESCAPE)
+             EXPECT_EQ(combo.GetText(), before) << "Escape chose an account";
+           else
+             EXPECT_NE(combo.GetText(), before) << "Enter chose no account";
          }
        },
        Shown<CLoginDlg>},

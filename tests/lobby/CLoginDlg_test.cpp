@@ -217,10 +217,10 @@ TEST_F(LoginDlgTest, TheOpenAccountListTakesUpDownEnterAndEscape) {
     const char16_t* account;
     const char16_t* password;
   } cases[] = {
-      {{VK_DOWN, VK_RETURN}, u"other", u"pw2"},                   // from the shown account down
+      {{VK_DOWN, VK_RETURN}, u"other", u"pw2"},                     // from the shown account down
       {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, u"fourth", u"pw4"},  // the last row stops it
-      {{VK_UP, VK_UP, VK_ESCAPE}, u"fourth", u"pw4"},             // Escape chooses nothing
-      {{VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN}, u"demo", u"pw1"},  // the first row stops it
+      {{VK_UP, VK_UP, VK_ESCAPE}, u"fourth", u"pw4"},               // Escape chooses nothing
+      {{VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN}, u"demo", u"pw1"},   // the first row stops it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.size());
@@ -231,6 +231,7 @@ TEST_F(LoginDlgTest, TheOpenAccountListTakesUpDownEnterAndEscape) {
     EXPECT_EQ(dlg->combo().GetText(), CString(c.account));
     EXPECT_EQ(dlg->GetPasswordBoxText(), CString(c.password));
     EXPECT_TRUE(dlg->IsWindowVisible());
+    EXPECT_EQ(::GetFocus(), dlg->combo().edit().m_hWnd) << "the keys go on to the account field";
     EXPECT_TRUE(LobbyPosts(WM_LOBBY_LOGIN).empty()) << "a key of the list logged in";
   }
   // The fourth row was reached by keys: the list scrolled it whole into sight.

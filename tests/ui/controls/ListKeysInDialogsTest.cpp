@@ -72,9 +72,9 @@ TEST_F(ListKeysInDialogs, AnOpenListTakesEnterAndEscapeAndTheDialogStays) {
     ASSERT_TRUE(dialog->Create(CKtvBaseDlg::kTemplateId));
     dialog->ShowWindow(SW_SHOW);
     CComBoxEx combo;
-    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST |
-                                 CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
-                             CRect(20, 40, 140, 160), dialog.get(), kComboId));
+    ASSERT_TRUE(combo.Create(
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+        CRect(20, 40, 140, 160), dialog.get(), kComboId));
     for (const char16_t* count : {u"1", u"10", u"30", u"66", u"99", u"188"}) combo.AddString(count);
     combo.SetCurSel(0);
     harness_.RunUntilIdle();
