@@ -5,6 +5,7 @@
 #include "client/HostMessages.h"
 #include "client/MainWindowHandle.h"
 #include "platform/ctl/resource.h"
+#include "platform/wnd/dialog.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"
@@ -183,7 +184,8 @@ UINT CMsgBoxDlg::ChosenButton() const {
 
 BOOL CMsgBoxDlg::PreTranslateMessage(MSG* msg) {
   if (msg != nullptr && msg->message == WM_KEYDOWN &&
-      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)) &&
+      !platform::wnd::ControlWantsKey(*msg)) {
     const HWND focus = ::GetFocus();
     const bool on_button =
         focus != nullptr &&

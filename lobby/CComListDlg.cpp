@@ -95,8 +95,15 @@ void CComListDlg::OnActivate(UINT state, CWnd*, BOOL) {
   if (state == WA_INACTIVE) ShowWindow(SW_HIDE);
 }
 
-LRESULT CComListDlg::OnPageNotify(WPARAM wparam, LPARAM lparam) {
+void CComListDlg::Close() {
+  const HWND focus = ::GetFocus();
+  const bool focused = focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus));
   ShowWindow(SW_HIDE);
+  if (focused && m_pOwner != nullptr && m_pOwner->m_hWnd != nullptr) m_pOwner->SetFocus();
+}
+
+LRESULT CComListDlg::OnPageNotify(WPARAM wparam, LPARAM lparam) {
+  Close();
   if (m_pOwner == nullptr || m_pOwner->m_hWnd == nullptr ||
       !::PostMessageW(m_pOwner->m_hWnd, WM_ACCOUNT_LIST_NOTIFY, wparam, lparam))
     FreeHostText(lparam);

@@ -1,7 +1,8 @@
 // CComListDlg: the borderless popup of the account combo. It holds the account list page
 // inside a one-pixel border and hides itself when it loses activation (so any click outside,
 // the drop button included, closes it). A notification of its page hides it and is passed on
-// to its owner, the combo, with the same wParam and the same heap text. The page sits in a
+// to its owner, the combo, with the same wParam and the same heap text; closing it hands the
+// keyboard focus back to the combo when the popup had it. The page sits in a
 // skinned scroll frame drawn from the skin's "scroll.bmp", so rows past the third are reached
 // with a visible bar; the popup owns the frame's bitmap and unwraps the page before it goes.
 // UI thread only.
@@ -29,7 +30,7 @@ class CComListDlg : public CDialog {
 
   BOOL OnInitDialog() override;
   void OnOK() override {}
-  void OnCancel() override { ShowWindow(SW_HIDE); }
+  void OnCancel() override { Close(); }
 
  protected:
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
@@ -41,6 +42,8 @@ class CComListDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
   void ReleaseScrollFrame();
+  // Hides the popup; keyboard focus inside it goes back to the owner.
+  void Close();
 
   CWnd* m_pOwner = nullptr;
   CComListPage m_page;

@@ -15,6 +15,8 @@
 BEGIN_MESSAGE_MAP(CComListPage, CSkinList)
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONDOWN()
+ON_WM_KEYDOWN()
+ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
 void RegisterAccountNoticeFreer() {
@@ -177,6 +179,45 @@ void CComListPage::OnLButtonDown(UINT, CPoint point) {
     return;
   }
   Notify(1, row);
+}
+
+void CComListPage::SetHover(int index) {
+  if (index < -1 || index >= GetCount()) index = -1;
+  if (index >= 0 && m_hWnd != nullptr) {
+    const CRect row = GetItemRect(index);
+    if (row.top < m_rcClient.top)
+      SetVertPos(m_nVertPos - (m_rcClient.top - row.top));
+    else if (row.bottom > m_rcClient.bottom)
+      SetVertPos(m_nVertPos + row.bottom - m_rcClient.bottom);
+  }
+  if (index == m_nHover) return;
+  m_nHover = index;
+  if (m_hWnd != nullptr) Invalidate();
+}
+
+void CComListPage::OnKeyDown(UINT key, UINT, UINT) {
+  const int count = GetCount();
+  if (count == 0) return;
+  switch (key) {
+    case VK_DOWN:
+      SetHover(m_nHover < 0 ? 0 : std::min(m_nHover + 1, count - 1));
+      break;
+    case VK_UP:
+      SetHover(m_nHover < 0 ? count - 1 : std::max(m_nHover - 1, 0));
+      break;
+    case VK_RETURN:
+      if (m_nHover >= 0) Notify(1, m_nHover);
+      break;
+    default:
+      break;
+  }
+}
+
+// Enter chooses the highlighted account; Escape is left to the popup, which closes.
+UINT CComListPage::OnGetDlgCode() {
+  const auto* msg = reinterpret_cast<const MSG*>(GetCurrentMessage()->lParam);
+  const bool enter = msg != nullptr && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+  return DLGC_WANTARROWS | (enter ? DLGC_WANTALLKEYS : 0);
 }
 
 void CComListPage::Notify(WPARAM kind, int index) {

@@ -2,7 +2,8 @@
 // pixels: avatar and account; the row under the mouse shows the nickname, the account and a
 // delete mark. A click reports the row's account to the owner window (the popup) as
 // WM_ACCOUNT_LIST_NOTIFY: (1, account) to choose it, (0, account) from the delete mark of the
-// hovered row. The account travels as a heap text (NewHostText) owned by the message.
+// hovered row. The account travels as a heap text (NewHostText) owned by the message. With the
+// focus the page takes the keys of a list: Up and Down move the highlighted row, Enter chooses it.
 //
 // The page owns copies of its items and their avatar pictures (loaded on first draw). UI thread.
 #pragma once
@@ -53,6 +54,8 @@ class CComListPage : public CSkinList {
   void Relayout();
   // Turns scrolling on or off, with the vertical bar a scroll frame around the page shows.
   void SetScrolling(bool on);
+  // Highlights row `index` (-1: none) and scrolls it whole into sight.
+  void SetHover(int index);
 
  protected:
   struct Row {
@@ -69,6 +72,8 @@ class CComListPage : public CSkinList {
 
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+  afx_msg UINT OnGetDlgCode();
   DECLARE_MESSAGE_MAP()
 
   std::vector<std::unique_ptr<Row>> m_items;

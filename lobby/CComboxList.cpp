@@ -29,6 +29,7 @@ ON_WM_CREATE()
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 ON_WM_SIZE()
+ON_WM_SETFOCUS()
 ON_BN_CLICKED(CComboxList::kDropButtonId, OnDropButton)
 ON_EN_CHANGE(CComboxList::kEditId, OnEditChange)
 ON_MESSAGE(WM_ACCOUNT_LIST_NOTIFY, OnListNotify)
@@ -72,6 +73,11 @@ void CComboxList::SetSkinImage(CSkinButton& button, const CString& name) {
 void CComboxList::OnSize(UINT, int cx, int cy) {
   if (m_btnDrop.m_hWnd != nullptr) m_btnDrop.MoveWindow(cx - 24, (cy - 22) / 2, 23, 22, TRUE);
   if (m_edit.m_hWnd != nullptr) m_edit.MoveWindow(25, 5, std::max(0, cx - 50 - 25), 18, TRUE);
+}
+
+// The account is typed in the edit: the combo hands the focus on to it.
+void CComboxList::OnSetFocus(CWnd*) {
+  if (m_edit.m_hWnd != nullptr) m_edit.SetFocus();
 }
 
 BOOL CComboxList::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -128,6 +134,12 @@ void CComboxList::OnDropButton() {
   m_popup.SetWindowPos(&CWnd::wndTop, combo.left, combo.bottom, combo.Width(), PopupHeight(count),
                        SWP_SHOWWINDOW);
   page.Relayout();
+  // The keys go to the list, which starts on the account in the field.
+  int shown = -1;
+  for (int i = 0; i < count; ++i)
+    if (page.GetItem(i)->account == GetText()) shown = i;
+  page.SetHover(shown);
+  page.SetFocus();
 }
 
 void CComboxList::OnEditChange() {

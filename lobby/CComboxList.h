@@ -51,6 +51,7 @@ class CComboxList : public CWnd {
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnPaint();
   afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnSetFocus(CWnd* old);
   afx_msg void OnDropButton();
   afx_msg void OnEditChange();
   afx_msg LRESULT OnListNotify(WPARAM wparam, LPARAM lparam);

@@ -9,6 +9,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/wnd/CWndDC.h"
+#include "platform/wnd/dialog.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
 #include "shell/CRegisterKey.h"
@@ -187,7 +188,8 @@ void CLoginDlg::DrawContent(CDC* dc) {
 
 BOOL CLoginDlg::PreTranslateMessage(MSG* msg) {
   if (msg != nullptr && msg->message == WM_KEYDOWN &&
-      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd))) {
+      (msg->hwnd == m_hWnd || ::IsChild(m_hWnd, msg->hwnd)) &&
+      !platform::wnd::ControlWantsKey(*msg)) {
     if (msg->wParam == VK_RETURN) {
       SetServerAddrFlag(1);
       LoginAction();

@@ -1,6 +1,7 @@
 #include "lobby/CRoomPwdDlg.h"
 
 #include "platform/wnd/CWndDC.h"
+#include "platform/wnd/dialog.h"
 #include "shell/CTextConfig.h"
 #include "ui/SkinPaths.h"
 
@@ -56,7 +57,8 @@ void CRoomPwdDlg::DrawContent(CDC* dc) {
 }
 
 BOOL CRoomPwdDlg::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN &&
+      !platform::wnd::ControlWantsKey(*msg)) {
     OnOkButton();
     return TRUE;
   }

@@ -1,6 +1,7 @@
 #include "ui/CChatroomBaseDlg.h"
 
 #include "platform/wnd/CWndDC.h"
+#include "platform/wnd/dialog.h"
 #include "shell/BitmapPool.h"
 #include "shell/CFontCreator.h"
 #include "ui/CKtvBaseDlg.h"
@@ -39,7 +40,10 @@ BOOL CSkinFrameDialog::OnInitDialog() {
 }
 
 BOOL CSkinFrameDialog::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return TRUE;
+  // Esc never closes a room dialog; an open list inside it still takes it to close itself.
+  if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE &&
+      !platform::wnd::ControlWantsKey(*msg))
+    return TRUE;
   return CDialog::PreTranslateMessage(msg);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/ctl/resource.h"
 #include "platform/wnd/CWndDC.h"
+#include "platform/wnd/dialog.h"
 #include "shell/CFontCreator.h"
 #include "shell/WindowRegion.h"
 #include "ui/CSkinDC.h"
@@ -93,7 +94,9 @@ BOOL CKtvBaseDlg::OnInitDialog() {
 }
 
 BOOL CKtvBaseDlg::PreTranslateMessage(MSG* msg) {
-  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
+  // Enter and Esc never end these windows; a control that asks for them (an open list) gets them.
+  if (msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE) &&
+      !platform::wnd::ControlWantsKey(*msg))
     return TRUE;
   return CDialog::PreTranslateMessage(msg);
 }

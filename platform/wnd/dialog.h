@@ -18,4 +18,9 @@ BOOL EndDialog(HWND hwnd, INT_PTR result);
 namespace platform::wnd {
 // The dialog class ("#32770"), registered on first use.
 LPCWSTR DialogClassName();
+// True when the window a key message goes to asks for the key itself: its WM_GETDLGCODE answer
+// for the message has DLGC_WANTALLKEYS (DLGC_WANTMESSAGE). An open drop-down list asks for
+// Enter and Escape, a multi-line edit for Enter when it takes new lines. A window that keeps
+// Enter or Escape from its controls leaves them such a key.
+bool ControlWantsKey(const MSG& msg);
 }  // namespace platform::wnd

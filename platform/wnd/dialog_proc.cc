@@ -20,6 +20,12 @@ bool Tabbable(HWND h) {
   return w && (w->style & WS_TABSTOP) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED);
 }
 
+LRESULT DlgCode(const MSG& msg) {
+  if (!Find(msg.hwnd)) return 0;
+  return SendMessageW(msg.hwnd, WM_GETDLGCODE, msg.wParam,
+                      reinterpret_cast<LPARAM>(const_cast<MSG*>(&msg)));
+}
+
 HWND FirstTabItem(HWND dialog) {
   Window* d = Find(dialog);
   if (!d) return nullptr;
@@ -109,8 +115,7 @@ BOOL IsDialogMessageW(HWND dialog, MSG* msg) {
   const UINT vk = static_cast<UINT>(msg->wParam);
   if (vk != VK_RETURN && vk != VK_ESCAPE && vk != VK_TAB) return FALSE;
   LRESULT code = 0;
-  if (msg->hwnd != dialog)
-    code = SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+  if (msg->hwnd != dialog) code = DlgCode(*msg);
   if (code & DLGC_WANTALLKEYS) return FALSE;
   switch (vk) {
     case VK_RETURN: {
@@ -147,3 +152,10 @@ BOOL EndDialog(HWND hwnd, INT_PTR) {
                SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
+
+namespace platform::wnd {
+bool ControlWantsKey(const MSG& msg) {
+  const bool key = msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST;
+  return key && (DlgCode(msg) & DLGC_WANTALLKEYS) != 0;
+}
+}  // namespace platform::wnd

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/wnd/CWndDC.h"
+#include "platform/wnd/dialog.h"
 #include "room/chat/PhraseMenu.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CEnvConfig.h"
@@ -186,7 +187,7 @@ BOOL CChatWnd::PreTranslateMessage(MSG* msg) {
       OnSend();
       return TRUE;
     }
-    if (msg->wParam == VK_ESCAPE) return TRUE;
+    if (msg->wParam == VK_ESCAPE && !platform::wnd::ControlWantsKey(*msg)) return TRUE;
   }
   return CWnd::PreTranslateMessage(msg);
 }

@@ -1,5 +1,7 @@
 #include "room/gifts/CLuckWnd.h"
 
+#include <algorithm>
+
 #include "platform/wnd/CWndDC.h"
 #include "shell/BitmapPool.h"
 #include "shell/DrawUtil.h"
@@ -221,11 +223,15 @@ void CLuckWnd::OnSize(UINT, int, int) {
   Default();
   CRect client;
   GetClientRect(&client);
+  // The strip the room places is lower than two whole buttons: each keeps to its own half, so
+  // they neither overlap nor reach past the bottom edge.
+  const int down_top = client.Height() / 2 + 1;
+  const int up_height = std::clamp(down_top - 1, 0, kButtonHeight);
+  const int down_height = std::clamp(client.Height() - down_top, 0, kButtonHeight);
   if (m_btnUp.m_hWnd != nullptr)
-    m_btnUp.MoveWindow(client.Width() - kButtonWidth, 1, kButtonWidth, kButtonHeight, TRUE);
+    m_btnUp.MoveWindow(client.Width() - kButtonWidth, 1, kButtonWidth, up_height, TRUE);
   if (m_btnDown.m_hWnd != nullptr)
-    m_btnDown.MoveWindow(client.Width() - kButtonWidth, client.Height() / 2 + 1, kButtonWidth,
-                         kButtonHeight, TRUE);
+    m_btnDown.MoveWindow(client.Width() - kButtonWidth, down_top, kButtonWidth, down_height, TRUE);
 }
 
 void CLuckWnd::Relay(UINT message, UINT flags, CPoint point) {

@@ -1,13 +1,15 @@
 // A sweep of every window a person can open: each is opened through the control that opens it
 // (a button clicked, a menu item chosen in its menu), against the test site with the real skin,
 // headless, and its layout is checked (tests/app/WindowLayoutCheck.h) and pictured in the test
-// output folder ("sweep-<name>.png"). The walk is a table: adding a window is one line.
+// output folder ("sweep-<name>.png"); each drop-down list it shows is tried with its keys. The
+// walk is a table: adding a window is one line.
 // One process per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,7 @@
 #include "platform/media/video_devices.h"
 #include "platform/wnd/CWndDC.h"
 #include "room/admin/CRoomAdminDlg.h"
+#include "room/chat/CBulletinList.h"
 #include "room/chat/CChatWnd.h"
 #include "room/chat/CEditChatDlg.h"
 #include "room/chat/CFontWnd.h"
@@ -50,10 +53,15 @@
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/dialogs/CBroadOptionDlg.h"
 #include "room/gifts/CGiftStatDlg.h"
+#include "room/gifts/CGroupGiftDlg.h"
 #include "room/gifts/CSignDlg.h"
 #include "room/gifts/CToolWnd.h"
+#include "room/gifts/CWordBigGiftDlg.h"
 #include "room/gifts/GiftCatalogue.h"
+#include "room/media/CAvMikeCtrl.h"
+#include "room/media/CAvPubMike.h"
 #include "room/members/CMemberPage.h"
 #include "room/members/CMemberWnd.h"
 #include "tests/app/LobbyScenarioFixture.h"
@@ -136,8 +144,9 @@ class WindowSweep : public LobbyScenarioTest {
     bool modal = false;
   };
 
-  void EnterRoom() {
-    StartSite(R"({"room": {"id": 77, "members": 12}})", kSweepSite);
+  void EnterRoom(const std::string& scenario = R"({"room": {"id": 77, "members": 12}})",
+                 const std::string& site = kSweepSite) {
+    StartSite(scenario, site);
     ASSERT_NO_FATAL_FAILURE(StartClient());
     RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
     ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
@@ -230,10 +239,51 @@ class WindowSweep : public LobbyScenarioTest {
     }
     FAIL() << "no link " << platform::Utf16ToUtf8(text.view()) << " in sight";
   }
+  // The room window's header button that opens the owner's menu.
   static void OwnerCommand(WindowSweep& s) {
-    Room()->m_optionWnd.SendMessage(WM_COMMAND, MAKEWPARAM(COptionWnd::kOwnerMenuId, BN_CLICKED),
-                                    0);
-    s.harness().RunUntilIdle();
+    CWnd* host = Room()->GetParent();
+    ASSERT_NE(host, nullptr);
+    s.Click(*host, CChatRoomDlg::kAdminId);
+  }
+  // Right-clicks the first link of the web view inside `window` whose address holds `part`.
+  void RightClickLink(HWND window, const CString& part) {
+    platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(window);
+    for (HWND c = GetWindow(window, GW_CHILD); view == nullptr && c != nullptr;
+         c = GetWindow(c, GW_HWNDNEXT))
+      view = platform::ctl::HtmlView::FromHandle(c);
+    ASSERT_NE(view, nullptr) << "no web view";
+    for (const platform::ctl::HtmlLink& link : view->Links()) {
+      if (link.href.Find(part) < 0) continue;
+      POINT at{(link.rect.left + link.rect.right) / 2, (link.rect.top + link.rect.bottom) / 2};
+      POINT screen = at;
+      ClientToScreen(view->hwnd(), &screen);
+      harness_.MouseMove(screen.x, screen.y);
+      // The layer's input has no right button: the release goes to the view as it gets it.
+      SendMessageW(view->hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+      harness_.RunUntilIdle();
+      return;
+    }
+    FAIL() << "no link to " << platform::Utf16ToUtf8(part.view());
+  }
+  // Clicks a client point of a window.
+  void ClickAt(HWND window, POINT at) {
+    ClientToScreen(window, &at);
+    harness_.Click(at.x, at.y);
+  }
+  // Shows the next menu that is opened, checks and pictures it, and chooses nothing.
+  void LookAtNextMenu(const std::string& name) {
+    platform::ctl::SetPopupMenuHook([this, name](const platform::ctl::PopupRequest& r) {
+      harness_.OnIdle([this, name] {
+        HWND menu = FindWindowW(u"#PopupMenuWindow", nullptr);
+        if (menu == nullptr) return;
+        ++menus_shown_;
+        Inspect(name, menu);
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+      });
+      platform::ctl::ShowPopupMenuWindow(r);
+      platform::ctl::SetPopupMenuHook({});
+      return 0u;
+    });
   }
   // Chooses `item` in the next menu, without looking at it.
   static void AnswerNextMenu(UINT item) {
@@ -266,6 +316,76 @@ class WindowSweep : public LobbyScenarioTest {
     EXPECT_TRUE(harness_.SavePng(window, plinovo_test::TestOutputPath("sweep-" + name + ".png")));
   }
 
+  // The keys of every drop-down list in a shown window, as a person uses them: the list opened
+  // by a click on its arrow, Down and Escape close it without a choice, Down and Enter choose
+  // the next item; the window stays shown throughout. The first choice is put back afterwards,
+  // so the walk goes on with the window as it was.
+  void CheckListKeys(const std::string& name, HWND window) {
+    std::vector<HWND> boxes;
+    std::function<void(HWND)> collect = [&](HWND parent) {
+      for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c)) continue;
+        WCHAR kind[32] = {};
+        GetClassNameW(c, kind, 32);
+        if (CString(kind) == CString(WC_COMBOBOXW))
+          boxes.push_back(c);
+        else
+          collect(c);
+      }
+    };
+    collect(window);
+    // A person sees a list only where every window around it leaves its arrow in sight (a
+    // closed panel keeps its children visible in a zero-sized frame).
+    const auto arrow_in_sight = [window](HWND box, POINT arrow) {
+      for (HWND h = GetParent(box); h != nullptr; h = h == window ? nullptr : GetParent(h)) {
+        RECT client{};
+        GetClientRect(h, &client);
+        MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        if (!PtInRect(&client, arrow)) return false;
+      }
+      return true;
+    };
+    for (HWND box : boxes) {
+      const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
+      RECT face{};
+      GetWindowRect(box, &face);
+      const POINT arrow{face.right - 5, face.top + 6};  // at the field's right end
+      if (!IsWindowEnabled(box) || count < 2 || !arrow_in_sight(box, arrow)) continue;
+      SCOPED_TRACE(name + " list " + std::to_string(GetDlgCtrlID(box)));
+      const int before = static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0));
+      const auto open = [&] {
+        harness_.Click(arrow.x, arrow.y);
+        return SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0;
+      };
+      const auto closed_by = [&](UINT key) {
+        harness_.Key(VK_DOWN);
+        harness_.Key(key);
+        EXPECT_EQ(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0), 0) << key << " left the list open";
+        EXPECT_TRUE(IsWindowVisible(window)) << key << " in the list closed the window";
+      };
+      if (!open()) {
+        ADD_FAILURE() << "a click on the arrow did not open the list";
+        continue;
+      }
+      closed_by(VK_ESCAPE);
+      EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), before) << "Escape chose an item";
+      if (!open()) {
+        ADD_FAILURE() << "the list did not open again";
+        continue;
+      }
+      closed_by(VK_RETURN);
+      if (before + 1 < count)
+        EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), before + 1) << "Enter chose nothing";
+      lists_keyed_.insert(name + " " + std::to_string(GetDlgCtrlID(box)));
+      if (static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0)) != before) {
+        SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(before), 0);
+        SendMessageW(GetParent(box), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(box), CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(box));
+        harness_.RunUntilIdle();
+      }
+    }
+  }
+
   // Checks the modal window `find` names the first time a nested loop waits with it shown, then
   // ends its loop as Cancel; runs `open` (which returns when that loop has ended). False when the
   // window never showed.
@@ -285,6 +405,7 @@ class WindowSweep : public LobbyScenarioTest {
       *seen = true;
       modal_seen_ = true;
       Inspect(name, window);
+      CheckListKeys(name, window);
       // Through the object: its loop watches the object's own end flag.
       if (auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(window)))
         dialog->EndDialog(IDCANCEL);
@@ -327,10 +448,11 @@ class WindowSweep : public LobbyScenarioTest {
       const std::string name = std::string(e.name) +
                                (++opened_[e.name] > 1 ? "-" + std::to_string(opened_[e.name]) : "");
       Inspect(name, window);
+      CheckListKeys(name, window);
       // The next page opens in the same window; a panel of the room stays as it is.
       if (std::string(e.name).starts_with("options-") || std::string(e.name) == "room-admin" ||
-          std::string(e.name) == "login" || std::string(e.name) == "phrase-editor-closed" ||
-          std::string(e.name) == "seal-tab" ||
+          std::string(e.name) == "login" || std::string(e.name) == "account-list-keys" ||
+          std::string(e.name) == "phrase-editor-closed" || std::string(e.name) == "seal-tab" ||
           (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0)
         continue;
       ShowWindow(window, SW_HIDE);
@@ -338,7 +460,8 @@ class WindowSweep : public LobbyScenarioTest {
     }
   }
   int menus_shown_ = 0;
-  bool modal_seen_ = false;  // the last modal step found its window
+  std::set<std::string> lists_keyed_;  // "<entry> <control id>" of the lists keys were tried in
+  bool modal_seen_ = false;            // the last modal step found its window
   std::map<std::string, int> opened_;
 };
 
@@ -418,8 +541,7 @@ TEST_F(WindowSweep, RoomWindows) {
       // The gift panel's cells that open a dialog: the cheque and the world props.
       {"cheque", [](WindowSweep& s) { s.ClickGift(411); },
        [](WindowSweep&) { return Room()->m_checkToolDlg.m_hWnd; }},
-      // The owner's menu with the administration.
-      // No control of the room sends the owner's command: the strip forwards it when it comes.
+      // The owner's menu with the administration, from the room window's header button.
       {"owner-menu",
        [](WindowSweep& s) {
          s.ChooseInNextMenu("owner-menu", 22828);
@@ -549,6 +671,150 @@ TEST_F(WindowSweep, RoomWindows) {
                        },
                        [](WindowSweep&) { return Room()->m_signDlg.m_hWnd; }});
   Walk(entries);
+  // Among them the gift panel's 数量, 许愿's 平台 and 群刷道具's 数量 lists.
+  for (const auto& [entry, id] : {std::pair{"room", CToolWnd::kCountId},
+                                  std::pair{"world-gift", CWordBigGiftDlg::kPlatformId},
+                                  std::pair{"group-gift", CGroupGiftDlg::kCountId}}) {
+    const std::string list = std::string(entry) + " " + std::to_string(id);
+    EXPECT_TRUE(lists_keyed_.contains(list)) << "no keys were tried in " << list;
+  }
+}
+
+// The room's small menus, each opened as a person opens it, shown, pictured and left without a
+// choice, and the luck strip: a performer on the first public mike, a member's chat line with his
+// name link, a horn of the own user with its room link, a bulletin line, and a lucky payout.
+TEST_F(WindowSweep, RoomMenus) {
+  // The own state can be changed from level 1600 (财主) up.
+  std::string site = kSweepSite;
+  const std::string level = R"(level="300")";
+  site.replace(site.find(level), level.size(), R"(level="1600")");
+  ASSERT_NO_FATAL_FAILURE(EnterRoom(R"({"room": {"id": 77, "members": 12,
+      "mikes": [{"slot": 0, "user": 6000001}], "bulletins": [{"kind": 3, "text": "公告一"}]},
+    "pushes": [{"server": "room", "at": 3, "type": 272, "kind": 0, "text": "大家好",
+                "from": 6000000, "target": 0},
+               {"server": "room", "at": 0.5, "type": 296, "key": "luck",
+                "value": "propid=501;uid=10001;realuid=10001;rate=6;coin=1200;propname=生日快乐;srcnick=小明;"}]})",
+                                    site));
+  // Chat lines leave the room's chat queue on its timer: the clock moves while it waits.
+  const auto link_shown = [this](int view, const char16_t* part) {
+    return WaitFor([this, view, part] {
+      AdvanceWithNetwork(20, 10);
+      HWND pane = Room()->m_html[view].m_hWnd;
+      platform::ctl::HtmlView* shown = platform::ctl::HtmlView::FromHandle(pane);
+      for (HWND c = GetWindow(pane, GW_CHILD); shown == nullptr && c != nullptr;
+           c = GetWindow(c, GW_HWNDNEXT))
+        shown = platform::ctl::HtmlView::FromHandle(c);
+      if (shown == nullptr) return false;
+      for (const platform::ctl::HtmlLink& link : shown->Links())
+        if (link.href.Find(part) >= 0) return true;
+      return false;
+    });
+  };
+  ASSERT_TRUE(link_shown(kChatView0, u"userid=6000000")) << "the member's chat line did not come";
+  ASSERT_TRUE(WaitFor([this] {
+    AdvanceWithNetwork(20, 10);
+    const auto& mike = Room()->m_mikes[0];
+    return mike != nullptr && mike->GetUserIdText() == CString(u"6000001") &&
+           mike->GetPubMike() != nullptr && mike->GetPubMike()->IsWindowVisible();
+  })) << "the performer is not on the first mike";
+  // A small horn of the own user comes back to the broadcast view with its room link.
+  Click(Room()->m_toolBar, CToolBarWnd::kHornId);
+  CBroadOptionDlg& horn = Room()->m_broadOptionDlg;
+  ASSERT_TRUE(horn.IsWindowVisible());
+  horn.editor().SetWindowText(u"小喇叭");
+  Click(horn, CBroadOptionDlg::kSendId);
+  ASSERT_TRUE(link_shown(kView2, u"broomid=")) << "the horn did not come back";
+  if (horn.IsWindowVisible()) horn.ShowWindow(SW_HIDE);
+
+  const std::vector<Entry> entries = {
+      // A performer's mike window: its button.
+      {"mike-window-menu",
+       [](WindowSweep& s) {
+         s.LookAtNextMenu("mike-window-menu");
+         CAvPubMike* mike = Room()->m_mikes[0]->GetPubMike();
+         const RECT& button = mike->parts().button_rect();
+         s.ClickAt(mike->m_hWnd,
+                   POINT{(button.left + button.right) / 2, (button.top + button.bottom) / 2});
+       },
+       nullptr},
+      // A right click on a member's name in the public chat, and on a horn's room link.
+      {"name-link-menu",
+       [](WindowSweep& s) {
+         s.LookAtNextMenu("name-link-menu");
+         s.RightClickLink(Room()->m_html[kChatView0].m_hWnd, u"userid=6000000");
+       },
+       nullptr},
+      {"broadcast-menu",
+       [](WindowSweep& s) {
+         s.LookAtNextMenu("broadcast-menu");
+         s.RightClickLink(Room()->m_html[kView2].m_hWnd, u"broomid=");
+       },
+       nullptr},
+      // The own state in the room window's header.
+      {"presence-menu",
+       [](WindowSweep& s) {
+         s.LookAtNextMenu("presence-menu");
+         CWnd* host = Room()->GetParent();
+         CRect client;
+         host->GetClientRect(&client);
+         s.ClickAt(host->m_hWnd, POINT{client.right - 60, 52});
+       },
+       nullptr},
+      // A right click in the chat input offers copy and paste.
+      {"chat-input-menu",
+       [](WindowSweep& s) {
+         s.LookAtNextMenu("chat-input-menu");
+         CRichEditEx& input = Room()->m_chatWnd.input();
+         CRect r;
+         input.GetClientRect(&r);
+         POINT at = r.CenterPoint();
+         input.ClientToScreen(&at);
+         s.harness().MouseMove(at.x, at.y);
+         input.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(r.CenterPoint().x, r.CenterPoint().y));
+         s.harness().RunUntilIdle();
+       },
+       nullptr},
+      // Send with nothing typed offers the phrases; the tool bar's arrow the quick replies.
+      {"phrase-menu",
+       [](WindowSweep& s) {
+         Room()->m_chatWnd.input().SetWindowText(u"");
+         s.LookAtNextMenu("phrase-menu");
+         s.Click(Room()->m_chatWnd, CChatWnd::kSendId);
+       },
+       nullptr},
+      {"quick-reply-menu",
+       [](WindowSweep& s) {
+         s.LookAtNextMenu("quick-reply-menu");
+         const CRect r = Room()->m_toolBar.quick_reply_rect();
+         s.ClickAt(Room()->m_toolBar.m_hWnd, r.CenterPoint());
+       },
+       nullptr},
+      // The administration's bulletin page: a right click on a line offers to mark it.
+      {"bulletin-mark-menu",
+       [](WindowSweep& s) {
+         AnswerNextMenu(22828);
+         OwnerCommand(s);
+         s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kBulletinTabId);
+         s.Settle(300);  // the page fills from the room's answer
+         CBulletinList& list = Room()->m_roomAdminDlg.bulletin_page().list();
+         ASSERT_GT(list.m_nItemCount, 0) << "the bulletin page lists no line";
+         s.LookAtNextMenu("bulletin-mark-menu");
+         const CRect row = list.GetItemRect(0);
+         list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON,
+                          MAKELPARAM(row.left + 20, row.CenterPoint().y));
+         s.harness().RunUntilIdle();
+         Room()->m_roomAdminDlg.ShowWindow(SW_HIDE);
+       },
+       nullptr},
+      // A lucky payout to the own user shows the luck strip over the room.
+      {"luck-strip",
+       [](WindowSweep& s) {
+         EXPECT_TRUE(s.WaitFor([] { return Room()->m_luckWnd.entry_count() > 0; }))
+             << "no luck message came";
+       },
+       [](WindowSweep&) { return Room()->m_luckWnd.m_hWnd; }},
+  };
+  Walk(entries);
 }
 
 // A gift sent in the room, then the room left through its close button: the main window runs
@@ -613,6 +879,22 @@ TEST_F(WindowSweep, PersonalMikeDialog) {
          s.Click(Room()->m_optionWnd, COptionWnd::kPrivateMikeId);
        },
        [](WindowSweep&) { return Room()->m_personalMicDlg.m_hWnd; }},
+      // On the own mike with the camera on, the tool bar's lucky button offers the groups of
+      // users to pick from; a group chosen there shows the lucky-user picker.
+      {"lucky-menu",
+       [](WindowSweep& s) {
+         ASSERT_TRUE(s.WaitFor([] { return Room()->m_ownCameraRunning != 0; }))
+             << "the own camera did not start";
+         s.LookAtNextMenu("lucky-menu");
+         s.Click(Room()->m_toolBar, CToolBarWnd::kLuckyId);
+       },
+       nullptr},
+      {"lucky-picker",
+       [](WindowSweep& s) {
+         s.ChooseInNextMenu("lucky-menu", 22927);
+         s.Click(Room()->m_toolBar, CToolBarWnd::kLuckyId);
+       },
+       [](WindowSweep&) { return Room()->m_checkWnd.m_hWnd; }},
   };
   Walk(entries);
 }
@@ -694,6 +976,29 @@ TEST_F(WindowSweep, LoginWindows) {
              << "the account list shows no scroll bar";
          return dialog->combo().popup().m_hWnd;
        }},
+      // The account list from the keyboard: Down and Escape close it without a choice, Down
+      // and Enter choose the next account; the dialog stays.
+      {"account-list-keys",
+       [](WindowSweep& s) {
+         CLoginDlg* dialog = FindShownWindow<CLoginDlg>();
+         ASSERT_NE(dialog, nullptr);
+         CComboxList& combo = dialog->combo();
+         const CString before = combo.GetText();
+         for (UINT key : {VK_ESCAPE, VK_RETURN}) {
+           SCOPED_TRACE(key);
+           s.Click(combo, CComboxList::kDropButtonId);
+           ASSERT_TRUE(combo.popup().IsWindowVisible()) << "the drop button opened no list";
+           s.harness().Key(VK_DOWN);
+           s.harness().Key(key);
+           EXPECT_FALSE(combo.popup().IsWindowVisible()) << key << " left the list open";
+           EXPECT_TRUE(dialog->IsWindowVisible());
+           if (key == VK_ESCAPE)
+             EXPECT_EQ(combo.GetText(), before) << "Escape chose an account";
+           else
+             EXPECT_NE(combo.GetText(), before) << "Enter chose no account";
+         }
+       },
+       Shown<CLoginDlg>},
       // The register link under the password opens the registration page.
       {"register",
        [](WindowSweep& s) {
@@ -718,10 +1023,10 @@ TEST_F(WindowSweep, LoginWindows) {
        // The title bar's close, as the window manager sends it.
        [](WindowSweep& s) { ::SendMessageW(s.main_, WM_SYSCOMMAND, SC_CLOSE, 0); }, Shown<CExitDlg>,
        true},
+      // The room link of a room with a password, in the lobby's room page.
       {"room-password",
        [answered](WindowSweep& s) {
-         s.Lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                                NewHostText(CString(u"roomid=88&roompwd=1&visable=0&type=1&")));
+         s.ClickLink(s.Lobby()->main_page().m_hWnd, CString(u"包厢"));
          answered(s);
        },
        Shown<CRoomPwdDlg>, true},
@@ -874,17 +1179,15 @@ TEST_F(WindowSweep, CameraControls) {
   platform::media::ResetVideoDevices();
 }
 
-// The status popup that says a room is being entered, as a room's link in the lobby is followed.
+// The status popup that says a room is being entered, as a room's link in the lobby's room page
+// is clicked.
 TEST_F(WindowSweep, RoomEntryStatusPopup) {
   StartSite("{}", kSweepSite);
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
   const std::vector<Entry> entries = {
       {"room-entry-status",
-       [](WindowSweep& s) {
-         s.Lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                                NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-       },
+       [](WindowSweep& s) { s.ClickLink(s.Lobby()->main_page().m_hWnd, CString(u"大厅")); },
        [](WindowSweep& s) -> HWND {
          auto* main = dynamic_cast<CLobbyDlg*>(CWnd::FromHandlePermanent(s.main_));
          return main != nullptr ? main->status_popup().m_hWnd : nullptr;

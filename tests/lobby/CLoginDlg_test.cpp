@@ -196,6 +196,56 @@ TEST_F(LoginDlgTest, EnterLogsInEscapeStaysCloseAndGuestTellTheLobby) {
             (std::vector<Posted>{{WM_LOBBY_LOGIN, reinterpret_cast<WPARAM>(dlg->m_hWnd), 0}}));
 }
 
+// The account list opened by its drop button takes Up, Down and Enter, and Escape closes it:
+// none of them logs in or closes the dialog while the list is open.
+TEST_F(LoginDlgTest, TheOpenAccountListTakesUpDownEnterAndEscape) {
+  ASSERT_TRUE(SaveAccountList({Account(u"demo", u"pw1", 1, 3), Account(u"other", u"pw2", 1),
+                               Account(u"kept", u"pw3", 1), Account(u"fourth", u"pw4", 1)}));
+  auto dlg = Open();
+  dlg->SetLoginInfo(u"http://127.0.0.1/reg", u"http://127.0.0.1/pwd", u"");
+  harness_.RunUntilIdle();
+  ASSERT_EQ(dlg->combo().GetCount(), 4);
+  CComListDlg& popup = dlg->combo().popup();
+  const auto open = [&] {
+    CRect drop;
+    ::GetWindowRect(::GetDlgItem(dlg->combo().m_hWnd, CComboxList::kDropButtonId), &drop);
+    harness_.Click(drop.CenterPoint().x, drop.CenterPoint().y);
+    ASSERT_TRUE(popup.IsWindowVisible());
+  };
+  struct Case {
+    std::vector<UINT> keys;  // pressed in the open list, the last one closes it
+    const char16_t* account;
+    const char16_t* password;
+  } cases[] = {
+      {{VK_DOWN, VK_RETURN}, u"other", u"pw2"},                     // from the shown account down
+      {{VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, u"fourth", u"pw4"},  // the last row stops it
+      {{VK_UP, VK_UP, VK_ESCAPE}, u"fourth", u"pw4"},               // Escape chooses nothing
+      {{VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN}, u"demo", u"pw1"},   // the first row stops it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.size());
+    ASSERT_NO_FATAL_FAILURE(open());
+    for (UINT key : c.keys) harness_.Key(key);
+    harness_.RunUntilIdle();
+    EXPECT_FALSE(popup.IsWindowVisible());
+    EXPECT_EQ(dlg->combo().GetText(), CString(c.account));
+    EXPECT_EQ(dlg->GetPasswordBoxText(), CString(c.password));
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    EXPECT_EQ(::GetFocus(), dlg->combo().edit().m_hWnd) << "the keys go on to the account field";
+    EXPECT_TRUE(LobbyPosts(WM_LOBBY_LOGIN).empty()) << "a key of the list logged in";
+  }
+  // The fourth row was reached by keys: the list scrolled it whole into sight.
+  ASSERT_NO_FATAL_FAILURE(open());
+  for (int i = 0; i < 3; ++i) harness_.Key(VK_DOWN);
+  CComListPage& page = popup.page();
+  CRect view;
+  page.GetClientRect(&view);
+  EXPECT_EQ(page.hover(), 3);
+  EXPECT_LE(page.GetItemRect(3).bottom, view.bottom);
+  harness_.Key(VK_ESCAPE);
+  EXPECT_FALSE(popup.IsWindowVisible());
+}
+
 TEST_F(LoginDlgTest, RememberedAccountsFillTheComboAndTypingOneFillsItsPassword) {
   ASSERT_TRUE(SaveAccountList(
       {Account(u"demo", u"pw1", 1, 3), Account(u"other", u"pw2", 0), Account(u"kept", u"pw3", 2)}));
