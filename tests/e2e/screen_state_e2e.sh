@@ -9,7 +9,8 @@
 #   dialog, so the right password typed next logs in without a click;
 # - the lobby's "我的权限" tooltip shows while the pointer rests on the score button;
 # - the lobby's status strip reads otherwise behind a refused login than once logged in (both
-#   saved enlarged for a person to read).
+#   saved enlarged for a person to read);
+# - a double-click on a room link opens the room once, with no box asking to leave it.
 # Everything it started is stopped by process id when it ends.
 #
 #   screen_state_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
@@ -276,4 +277,58 @@ echo "e2e: colours along the mark's row of OK and cancel: $rows (focus on OK, th
 xdotool key Return
 box_gone "$box" || { "$shot" "$out/state_mark_failed.png"; fail "Return did not close the box (screen: $out/state_mark_failed.png)"; }
 alive "after the box with two buttons"
+
+# 6. A double-click on a room link: one room request and one room, and no box asking whether to
+# leave the room it just opened. The login dialog of step 5 logs in again (its boxes emptied
+# from their ends first); the room directory page (297, 112 into the main window) comes again
+# with the login, and its first room link ("欢乐大厅") is the first cell under the site's and
+# the zone's headings. Entering a room leaves the lobby, so this is the last step.
+exchanges() { grep "$1" "$work/exchange.jsonl" 2>/dev/null | grep -c "$2"; }
+accepted_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -c '"result":0,'; }
+logins_before=$(accepted_logins)
+pages_before=$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')
+xdotool mousemove --window "$login" 150 162 click 1
+xdotool key End
+for _ in $(seq 1 24); do xdotool key BackSpace; done
+xdotool type --delay 30 "$account"
+xdotool mousemove --window "$login" 190 194 click 1
+xdotool key End
+for _ in $(seq 1 24); do xdotool key BackSpace; done
+xdotool type --delay 30 "$password"
+xdotool key Return
+for _ in $(seq 1 $((100 * patience))); do
+  [ "$(accepted_logins)" -gt "$logins_before" ] &&
+    [ "$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')" -gt "$pages_before" ] && break
+  sleep 0.1
+done
+[ "$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')" -gt "$pages_before" ] ||
+  { "$shot" "$out/state_room_failed.png"; fail "the second login brought no room directory (screen: $out/state_room_failed.png)"; }
+sleep 1  # the page is drawn
+requests_before=$(exchanges '"dir":"in"' '"type":258')
+# The two clicks close together, so that the program reads both before the room opens (as a
+# busy machine delivers a person's double-click): each press then reaches the link.
+xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click --repeat 2 --delay 1 1
+room=""
+for _ in $(seq 1 $((100 * patience))); do
+  room=$(window_of_size 1024 736)
+  [ -n "$room" ] && break
+  sleep 0.1
+done
+[ -n "$room" ] || { "$shot" "$out/state_room_failed.png"; fail "a double-click on the room link opened no room (screen: $out/state_room_failed.png)"; }
+# A second request would be asked about within moments of the room showing.
+box=""
+for _ in $(seq 1 $((10 * patience))); do
+  box=$(window_of_size 280 165)
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+"$shot" "$out/state_room_double_click.png" || fail "no screenshot of the room"
+requests=$(( $(exchanges '"dir":"in"' '"type":258') - requests_before ))
+rooms=$(for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+  [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ] && echo "$w"; done | wc -l)
+echo "e2e: a double-click on the room link: $requests room request(s), $rooms room window(s), box: ${box:-none}; screenshot $out/state_room_double_click.png"
+[ -z "$box" ] || fail "a double-click on the room link asked whether to leave the room it opened (screen: $out/state_room_double_click.png)"
+[ "$requests" -eq 1 ] || fail "a double-click on the room link asked the site for a room $requests times"
+[ "$rooms" -eq 1 ] || fail "a double-click on the room link left $rooms room windows"
+alive "after the double-click on the room link"
 exit 0

@@ -21,7 +21,9 @@
 #include "lobby/CLoginDlg.h"
 #include "lobby/ServerList.h"
 #include "platform/base/profile.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "platform/ctl/menu.h"
+#include "platform/wnd/input.h"
 #include "platform/wnd/peer_link.h"
 #include "platform/wnd/window.h"
 #include "shell/CTextConfig.h"
@@ -261,6 +263,40 @@ class RoomEntryScenario : public LobbyScenarioTest {
         << "no room entry reached the room window";
   }
 };
+
+// A double-click on a room link of the room directory asks for the room once: the site sees
+// one request and no box asks whether to leave the room just opened.
+TEST_F(RoomEntryScenario, ADoubleClickOnARoomLinkAsksForTheRoomOnce) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  platform::ctl::HtmlView* page = lobby()->main_page().GetHtmlDocument();
+  ASSERT_NE(page, nullptr);
+  RECT link{};
+  ASSERT_TRUE(WaitFor([&] {
+    for (const platform::ctl::HtmlLink& l : page->Links())
+      if (l.href.Find(u"roomid=77&") >= 0) {
+        link = l.rect;
+        return true;
+      }
+    return false;
+  })) << "the room directory shows no link to room 77";
+  POINT at{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+  ClientToScreen(page->hwnd(), &at);
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kCancelId); });
+  // Both clicks of a quick hand are in before the lobby takes the first.
+  for (int click = 0; click < 2; ++click) {
+    platform::wnd::InjectMouse(at.x, at.y, WM_LBUTTONDOWN);
+    platform::wnd::InjectMouse(at.x, at.y, WM_LBUTTONUP);
+  }
+  ASSERT_TRUE(WaitFor([&] { return CaughtRoom() != nullptr && !CaughtRoom()->entries.empty(); }))
+      << "no room entry reached the room window";
+  // Time for a second request to reach the site.
+  harness_.RunUntil([] { return false; }, plinovo_test::PatientMs(300));
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
+  EXPECT_EQ(answered.boxes, 0);
+}
 
 TEST_F(RoomEntryScenario, EntersAnOpenRoom) {
   StartSite();
