@@ -154,7 +154,8 @@ class CLobbyWnd : public CWnd {
   IOptionsDialog* OptionsDialogWindow();
   CBankDlg* BankDialogWindow(int index);  // 0: the bank, 1: the privilege page
   CSysMsgDlg* SysMsgDialogWindow();
-  // Puts the system message popup in the work area's bottom right corner, when it has a window.
+  // Puts the system message popup in the work area's bottom right corner, when it has a window;
+  // above the main window's status strip when the corner would cover it.
   void PlaceSysMsgDialog();
   // 1132's login dialog steps: create it once, hint, input, addresses, auto-login box, show.
   void ShowLoginDialog(LPARAM lparam);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
 #include "lobby/ServerList.h"
 #include "kycom/kyudp.h"
 #include "kycom/msg/gep_msg_records.h"
@@ -67,8 +68,12 @@ void CLobbyWnd::OnServerConfig(KyComSession* session, const gep_msg_129* config)
       for (const gep_site_item& item : site.items) {
         if (item.key == 1) {
           m_settings.netInterface = CString(item.value);
-          // The web addresses follow the site's domain at once.
+          // The web addresses follow the site's domain at once, the login dialog's links too
+          // when it was shown before the answer came.
           BuildDefaultUrls(m_settings, m_personalPath);
+          if (m_pLoginDlg != nullptr && m_pLoginDlg->m_hWnd != nullptr)
+            m_pLoginDlg->SetSiteAddresses(m_settings.GetUrl(u"reg"), m_settings.GetUrl(u"pwd"),
+                                          m_settings.bannerUrl);
         } else if (item.key == 11) {
           m_servers.clear();
           ParseItemList(m_servers, CString(item.value));
