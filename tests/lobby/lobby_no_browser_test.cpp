@@ -136,7 +136,8 @@ class LobbyPageLinksTest : public LobbyScenarioTest {
     ASSERT_TRUE(WaitFor([&] {
       popup = FindShownWindow<CSysMsgDlg>();
       HWND browser = popup ? ::GetDlgItem(popup->m_hWnd, CSysMsgDlg::kBrowserId) : nullptr;
-      page = browser ? platform::ctl::HtmlView::FromHandle(::GetWindow(browser, GW_CHILD)) : nullptr;
+      page =
+          browser ? platform::ctl::HtmlView::FromHandle(::GetWindow(browser, GW_CHILD)) : nullptr;
       if (page == nullptr) return false;
       for (const platform::ctl::HtmlLink& l : page->Links())
         if (l.text == u"详情") {
@@ -163,8 +164,10 @@ class LobbyPageLinksTest : public LobbyScenarioTest {
 };
 
 TEST_F(LobbyPageLinksTest, WithoutAWebBrowserEachLinkSaysSoInABox) {
-  platform::SetSpawnHook([](const std::string&, const std::vector<std::string>&,
-                            const std::string&) { return platform::SpawnResult{ENOENT, 0}; });
+  platform::SetSpawnHook(
+      [](const std::string&, const std::vector<std::string>&, const std::string&) {
+        return platform::SpawnResult{ENOENT, 0};
+      });
   for (int link = 0; link < 2; ++link) {
     SCOPED_TRACE(link == 0 ? "找回密码" : "详情");
     Answered answered;
@@ -188,8 +191,7 @@ TEST_F(LobbyPageLinksTest, WithAWebBrowserEachLinkOpensTheSitesPage) {
         opened.push_back(OpenedAddress(args.empty() ? std::string() : args.back()));
         return platform::SpawnResult{0, 4242};
       });
-  const std::string base =
-      "http://127.0.0.1:" + sitesim::StateValue(site_->State(), "http_port");
+  const std::string base = "http://127.0.0.1:" + sitesim::StateValue(site_->State(), "http_port");
   ASSERT_NO_FATAL_FAILURE(ClickRecoveryLink());
   harness_.RunUntilIdle();
   ASSERT_EQ(opened.size(), 1u);

@@ -148,9 +148,10 @@ TEST_F(LobbyScenarioTest, AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnsw
   ASSERT_TRUE(WaitFor([&] { return SiteCount(accepted) == 1; }, 5000))
       << "not logged in within 5 s of the site's answer";
   // By the site's own clock: from its first answer to the login it accepted.
-  const int64_t took =
-      SiteSaw(accepted).front().at("t").get<int64_t>() - SiteSaw(answer).front().at("t").get<int64_t>();
-  std::printf("[ figure ] logged in %lld ms after the site's answer\n", static_cast<long long>(took));
+  const int64_t took = SiteSaw(accepted).front().at("t").get<int64_t>() -
+                       SiteSaw(answer).front().at("t").get<int64_t>();
+  std::printf("[ figure ] logged in %lld ms after the site's answer\n",
+              static_cast<long long>(took));
   EXPECT_LE(took, 5000);
 
   // The saved list is the site's.
@@ -163,9 +164,10 @@ TEST_F(LobbyScenarioTest, AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnsw
   ParseItemList(site, CString(lines.c_str()));
   ASSERT_EQ(saved.size(), site.size()) << CStringA(saved_text).GetString();
   for (const ServerEntry& s : site) {
-    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [&](const ServerEntry& e) {
-      return e.port == s.port && e.host == s.host;
-    })) << "port " << s.port << " missing from " << CStringA(saved_text).GetString();
+    EXPECT_TRUE(
+        std::any_of(saved.begin(), saved.end(),
+                    [&](const ServerEntry& e) { return e.port == s.port && e.host == s.host; }))
+        << "port " << s.port << " missing from " << CStringA(saved_text).GetString();
   }
 }
 

@@ -117,8 +117,10 @@ TEST_F(RoomCommandsTest, AWebLinkWithoutABrowserSaysSo) {
     g_boxTexts->push_back(text);
     return 1;
   });
-  platform::SetSpawnHook([](const std::string&, const std::vector<std::string>&,
-                            const std::string&) { return platform::SpawnResult{ENOENT, 0}; });
+  platform::SetSpawnHook(
+      [](const std::string&, const std::vector<std::string>&, const std::string&) {
+        return platform::SpawnResult{ENOENT, 0};
+      });
   Command(7, u"link=http://127.0.0.1/a.htm&");
   Command(11, u"broomid=5&url=https://127.0.0.1/r&");
   SetHostMessageBoxHandler(nullptr);
