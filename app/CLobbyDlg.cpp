@@ -320,7 +320,10 @@ void CLobbyDlg::OnHostAskEnter(WPARAM kind, LPARAM answer) {
                           kBoxWidth) == CMsgBoxDlg::kOk) {
       DestroyRoomWindow();
     } else {
+      // The box came up over the main window, which it leaves in front when it goes: the room
+      // the user keeps comes back on top.
       room = m_dlgRoom.m_hWnd;
+      m_dlgRoom.SetForegroundWindow();
     }
   }
   if (answer != 0) *reinterpret_cast<HWND*>(answer) = room;

@@ -89,8 +89,13 @@ class CLobbyWnd : public CWnd {
   bool IsProbe(const KyComSession* session) const;
   // Message 129 (site answer or a server's push): net interface, configured list, preferred
   // line, probes. A record from the site query also releases the site-query session. The caller
-  // frees the record.
+  // frees the record. The site's answer also moves a login session that has not logged in yet
+  // to the site's servers (see MoveLoginToSiteServers).
   void OnServerConfig(KyComSession* session, const gep_msg_129* config);
+  // A login session built from the saved list before the site answered holds servers that may
+  // be long gone: until it has logged in, it takes the site's list (an attempt under way starts
+  // again on the site's servers) and that list replaces the saved one.
+  void MoveLoginToSiteServers();
   // A hello answer on a probe (whatever its result): the probe stops, the answered flag is
   // cleared and the probe's server joins the answering servers (once per host and port).
   void OnProbeAnswer(KyComSession* probe);
@@ -112,6 +117,8 @@ class CLobbyWnd : public CWnd {
   // The launch URL of a command line: the text after the first "//" without its last two
   // characters; empty when there is no "//" (found is then false).
   static CString ExtractLaunchUrl(const CString& command_line, bool* found);
+  // Gives the process its one automatic login back (tests only; no lobby window may exist).
+  static void ResetAutoLoginChanceForTests();
 
   // Mouse messages of the window and its children reach the toolbar's tooltip on their way.
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -147,7 +154,8 @@ class CLobbyWnd : public CWnd {
   IOptionsDialog* OptionsDialogWindow();
   CBankDlg* BankDialogWindow(int index);  // 0: the bank, 1: the privilege page
   CSysMsgDlg* SysMsgDialogWindow();
-  // Puts the system message popup in the work area's bottom right corner, when it has a window.
+  // Puts the system message popup in the work area's bottom right corner, when it has a window;
+  // above the main window's status strip when the corner would cover it.
   void PlaceSysMsgDialog();
   // 1132's login dialog steps: create it once, hint, input, addresses, auto-login box, show.
   void ShowLoginDialog(LPARAM lparam);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
 #include "lobby/ServerList.h"
 #include "kycom/kyudp.h"
 #include "kycom/msg/gep_msg_records.h"
@@ -61,13 +62,18 @@ bool CLobbyWnd::IsProbe(const KyComSession* session) const {
 }
 
 void CLobbyWnd::OnServerConfig(KyComSession* session, const gep_msg_129* config) {
+  const bool from_site = session != nullptr && session == m_pSiteQuery.get();
   if (config != nullptr) {
     for (const gep_site_record& site : config->sites) {
       for (const gep_site_item& item : site.items) {
         if (item.key == 1) {
           m_settings.netInterface = CString(item.value);
-          // The web addresses follow the site's domain at once.
+          // The web addresses follow the site's domain at once, the login dialog's links too
+          // when it was shown before the answer came.
           BuildDefaultUrls(m_settings, m_personalPath);
+          if (m_pLoginDlg != nullptr && m_pLoginDlg->m_hWnd != nullptr)
+            m_pLoginDlg->SetSiteAddresses(m_settings.GetUrl(u"reg"), m_settings.GetUrl(u"pwd"),
+                                          m_settings.bannerUrl);
         } else if (item.key == 11) {
           m_servers.clear();
           ParseItemList(m_servers, CString(item.value));
@@ -102,8 +108,28 @@ void CLobbyWnd::OnServerConfig(KyComSession* session, const gep_msg_129* config)
     m_probes[slot]->Connect();
   }
 
-  // The site's answer is in: its query has done its work.
-  if (session != nullptr && session == m_pSiteQuery.get()) m_pSiteQuery.reset();
+  if (from_site) {
+    MoveLoginToSiteServers();
+    // The site's answer is in: its query has done its work.
+    m_pSiteQuery.reset();
+  }
+}
+
+void CLobbyWnd::MoveLoginToSiteServers() {
+  if (!m_pLoginSession || !m_sessionId.empty() || m_servers.empty()) return;
+  const std::vector<ServerEntry> held = m_pLoginSession->servers();
+  const bool same = held.size() == m_servers.size() &&
+                    std::all_of(held.begin(), held.end(),
+                                [&](const ServerEntry& e) { return Contains(m_servers, e); });
+  if (same) return;
+  // Only an attempt under way starts again; a login the site refused waits for the user.
+  const bool attempting = m_pLoginSession->active();
+  m_pLoginSession->Close();
+  // The first attempt goes in the order the site gave; the saved list is sorted.
+  m_pLoginSession->SetServers(m_servers);
+  m_pLoginSession->set_index(0);
+  SaveServerAddrs();
+  if (attempting) m_pLoginSession->Connect();
 }
 
 void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {

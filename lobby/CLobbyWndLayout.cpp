@@ -109,8 +109,19 @@ void CLobbyWnd::PlaceSysMsgDialog() {
   if (m_pSysMsgDlg == nullptr || m_pSysMsgDlg->m_hWnd == nullptr) return;
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  m_pSysMsgDlg->MoveWindow(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2,
-                           kPopupWidth, kPopupHeight, TRUE);
+  CRect place(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2, work.right - 2,
+              work.bottom - 2);
+  // The main window's status strip (its rows under the lobby: the notice and the network state)
+  // stays readable: a popup that would cover it sits just above it instead.
+  CWnd* main = GetParent();
+  if (main != nullptr && main->IsWindowVisible() && !main->IsIconic() && IsWindowVisible()) {
+    CRect frame, lobby, covered;
+    main->GetWindowRect(&frame);
+    GetWindowRect(&lobby);
+    const CRect strip(frame.left, lobby.bottom, frame.right, frame.bottom);
+    if (covered.IntersectRect(&place, &strip)) place.OffsetRect(0, lobby.bottom - 2 - place.bottom);
+  }
+  m_pSysMsgDlg->MoveWindow(place.left, place.top, kPopupWidth, kPopupHeight, TRUE);
 }
 
 void CLobbyWnd::OnSplitterNotify(NMHDR* header, LRESULT* result) {

@@ -25,6 +25,7 @@ bool CLobbyWnd::IsConnected() const {
 void CLobbyWnd::ShowSystemMessage(int show) {
   CSysMsgDlg* dialog = SysMsgDialogWindow();
   if (dialog == nullptr) return;
+  PlaceSysMsgDialog();  // the main window may have moved since
   dialog->Navigate(m_settings.GetUrl(u"msg"));
   dialog->ShowWindow(show);
   dialog->PostMessage(WM_SIZE, 0, 0);

@@ -91,6 +91,11 @@ bool CLobbyWnd::RunSingleInstance() {
   return false;
 }
 
+void CLobbyWnd::ResetAutoLoginChanceForTests() {
+  if (g_login_mutex != nullptr) CloseHandle(g_login_mutex);
+  g_login_mutex = nullptr;
+}
+
 LRESULT CLobbyWnd::OnBindScheme(WPARAM, LPARAM) {
   kycom_bind(false, GetConfigText(u"IDS_VERSION_BROAD_NAME").GetString());
   return 0;

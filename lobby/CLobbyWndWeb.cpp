@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "client/HostCallbacks.h"
-#include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
 #include "client/OptionsDialog.h"
+#include "client/PageForUser.h"
 #include "kycom/msg/gep_msg_records.h"
 #include "lobby/CBankDlg.h"
 #include "lobby/CLobbyWnd.h"
@@ -26,9 +26,6 @@ CString& SavePasswordUrl() {
   static CString url;
   return url;
 }
-
-constexpr const char16_t* kNoWebBrowserText = u"没有找到网页浏览器，无法打开这个网页。";
-constexpr int kOkBox = 1;
 
 void LogRefusedNavigation() {
   std::fprintf(stderr, "lobby: the main page was not sent to an address that is not a web page\n");
@@ -51,10 +48,8 @@ CString CLobbyWnd::SignedAddress(const CString& key) const {
 const CString& CLobbyWnd::save_password_url() { return SavePasswordUrl(); }
 
 void CLobbyWnd::OpenPageForUser(const CString& address) {
-  if (OpenWebPage(address) != platform::BrowserOpening::kNoBrowser) return;
-  // Without it a click on a page button would seem to do nothing at all.
   HWND owner = ::GetActiveWindow();
-  LobbyMessageBox(CString(kNoWebBrowserText), owner != nullptr ? owner : GetSafeHwnd(), kOkBox);
+  ::OpenPageForUser(address, owner != nullptr ? owner : GetSafeHwnd());
 }
 
 void CLobbyWnd::OpenSignedPage() { OpenPageForUser(SignedAddress(u"changemoney")); }

@@ -5,9 +5,8 @@
 #include <algorithm>
 
 #include "client/HostText.h"
+#include "client/PageForUser.h"
 #include "lobby/LobbyMessages.h"
-#include "platform/base/codepage.h"
-#include "platform/base/process.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/dialog.h"
 #include "shell/BitmapPool.h"
@@ -268,9 +267,9 @@ LRESULT CLoginDlg::OnLinkClick(WPARAM wparam, LPARAM lparam) {
   const HWND link = reinterpret_cast<HWND>(wparam);
   if (link == m_linkRegister.m_hWnd) {
     OpenRegistrationPage();
-  } else if (link == m_linkRecover.m_hWnd && !target.IsEmpty()) {
+  } else if (link == m_linkRecover.m_hWnd) {
     // The recovery address comes from the site: only a web address reaches the browser.
-    platform::OpenUrlInBrowser(platform::Utf16ToUtf8(target.GetString()));
+    OpenPageForUser(target, m_hWnd);
   }
   return 0;
 }

@@ -57,6 +57,9 @@ class CLoginDlg : public CBaseDlg {
   // the remembered accounts and fills the combo; the first account and its password (when
   // remembered) are shown.
   void SetLoginInfo(const CString& reg_url, const CString& pwd_url, const CString& banner_url);
+  // The site's addresses alone: the two links' targets and the banner (navigated again only
+  // when its address changed). The lobby calls it again when the site's answer moves them.
+  void SetSiteAddresses(const CString& reg_url, const CString& pwd_url, const CString& banner_url);
   void SetAutoLogin(int on) { m_nAutoLogin = on ? 1 : 0; }
   void SetHintText(const CString& text);
   // The combo, the password box, the login and the guest button.
@@ -136,6 +139,7 @@ class CLoginDlg : public CBaseDlg {
   CString m_strPassword;
   CString m_strRegUrl;
   CString m_strPwdUrl;
+  CString m_strBannerUrl;
   CString m_strHint;
   CString m_strServerLine;
   std::vector<ServerLine> m_serverLines;

@@ -35,14 +35,22 @@ void CLoginDlg::LoadAccounts() { LoadAccountList(m_accounts); }
 
 void CLoginDlg::SaveAccounts() { SaveAccountList(m_accounts); }
 
-void CLoginDlg::SetLoginInfo(const CString& reg_url, const CString& pwd_url,
-                             const CString& banner_url) {
+void CLoginDlg::SetSiteAddresses(const CString& reg_url, const CString& pwd_url,
+                                 const CString& banner_url) {
   m_strRegUrl = reg_url;
   m_strPwdUrl = pwd_url;
   m_linkRecover.SetUrl(pwd_url);
   // The registration link opens our own page dialog; it needs a target to act as a link.
   m_linkRegister.SetUrl(reg_url);
-  if (!banner_url.IsEmpty() && m_banner.m_hWnd != nullptr) m_banner.Navigate2(banner_url);
+  if (banner_url.IsEmpty() || m_banner.m_hWnd == nullptr || banner_url == m_strBannerUrl) return;
+  m_strBannerUrl = banner_url;
+  m_banner.Navigate2(banner_url);
+}
+
+void CLoginDlg::SetLoginInfo(const CString& reg_url, const CString& pwd_url,
+                             const CString& banner_url) {
+  m_strBannerUrl.Empty();  // shown again: the banner page comes afresh
+  SetSiteAddresses(reg_url, pwd_url, banner_url);
   LoadAccounts();
   if (!m_accounts.empty()) {
     const AccountRecord& first = m_accounts.front();

@@ -1,8 +1,8 @@
 #include "lobby/CSysMsgDlg.h"
 
 #include "client/HostMessages.h"
-#include "platform/base/codepage.h"
-#include "platform/base/process.h"
+#include "client/MainWindowHandle.h"
+#include "client/PageForUser.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
 #include "shell/CTextConfig.h"
@@ -27,13 +27,14 @@ void CSysMsgDlg::PlaceWindow() {
 
 void CSysMsgDlg::OnPageCommand(int index, const CString& text) {
   if (index != kUrlCommand) return;
+  // The popup goes in any case; a box saying there is no web browser comes over the main
+  // window, not over the popup that is going.
+  PostMessage(WM_CLOSE);
   CString address;
   // The page's links are the site's: only web addresses reach the browser, never a local file
   // or program.
-  if (CutPageValue(text, u"url=", address) && !address.IsEmpty()) {
-    platform::OpenUrlInBrowser(platform::Utf16ToUtf8(address.GetString()));
-  }
-  PostMessage(WM_CLOSE);
+  if (CutPageValue(text, u"url=", address) && !address.IsEmpty())
+    OpenPageForUser(address, MainWindowHandle());
 }
 
 LRESULT CSysMsgDlg::OnSkinChanged(WPARAM, LPARAM) {

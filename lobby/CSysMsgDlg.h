@@ -1,6 +1,7 @@
 // CSysMsgDlg: the system message popup, "系统消息": a topmost tool window of 240 x 160 that the
-// lobby places in the corner of the work area. A "url=" link of its page opens the address in
-// the user's web browser (http and https only) and closes the popup. UI thread only.
+// lobby places in the corner of the work area, clear of the main window's status strip. A
+// "url=" link of its page (the message's details) closes the popup and opens the address in the
+// user's web browser (http and https only), or says that there is no browser. UI thread only.
 #pragma once
 
 #include "lobby/CWebPageDlg.h"

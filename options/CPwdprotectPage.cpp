@@ -1,8 +1,7 @@
 #include "options/CPwdprotectPage.h"
 
 #include "client/LobbySettings.h"
-#include "platform/base/codepage.h"
-#include "platform/base/process.h"
+#include "client/PageForUser.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"
 
@@ -44,8 +43,7 @@ LRESULT CPwdprotectPage::OnLinkClick(WPARAM wparam, LPARAM lparam) {
   const CString target = TakeHyperlinkTarget(lparam);
   // Only web addresses reach the browser; the opener refuses every other scheme. The signed
   // address goes through a forwarding page, never on a command line.
-  if (reinterpret_cast<HWND>(wparam) == m_link.m_hWnd && !target.IsEmpty())
-    platform::OpenUrlInBrowserPrivately(platform::Utf16ToUtf8(target.view()));
+  if (reinterpret_cast<HWND>(wparam) == m_link.m_hWnd) OpenPageForUser(target);
   return 0;
 }
 

@@ -2,10 +2,10 @@
 // word after its "?" reaches the room as WM_HTML_COMMAND with the command text. Chat lines hold
 // text from other users, so a command acts only on whole fields of its text, and the only
 // addresses it opens are web addresses.
-#include <cstdio>
 
 #include "client/CheckedFormat.h"
 #include "client/HostMessageBox.h"
+#include "client/PageForUser.h"
 #include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
@@ -42,12 +42,6 @@ constexpr UINT kFlashBlockedString = 10579;
 
 std::string Utf8(const CString& text) {
   return platform::Utf16ToUtf8(std::u16string_view(text.GetString()));
-}
-
-// Opens a web address from a link; anything but http and https is refused with a log line.
-void OpenWebLink(const CString& address) {
-  if (!platform::OpenUrlInBrowser(Utf8(address)))
-    fprintf(stderr, "room: link not opened (web addresses only): %s\n", Utf8(address).c_str());
 }
 
 // A site address in a horn's link has "&" and "%" escaped (as %26 and %25) so that it fits in
@@ -129,7 +123,8 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
       if (number(u"userid=", &id)) PostMessage(WM_ROOM_USER_ACTION, 3, static_cast<LPARAM>(id));
       return;
     case kLinkUrl:
-      if (LinkValue(text, u"link=", &value)) OpenWebLink(value);
+      // Anything but http and https is refused with a log line.
+      if (LinkValue(text, u"link=", &value)) OpenPageForUser(value);
       return;
     case kLinkWorldChat: {
       if (!LinkValue(text, u"worldchat=", &value)) return;
@@ -145,7 +140,7 @@ void CChatRoomWnd::OnHtmlCommand(int index, const CString& text) {
     case kLinkRoomUrl:
       if (LinkValue(text, u"broomid=", nullptr) && LinkValue(text, u"url=", &value) &&
           !value.IsEmpty())
-        OpenWebLink(UnescapeLinkAddress(value));
+        OpenPageForUser(UnescapeLinkAddress(value));
       return;
     case kLinkMoney:
       // The same page as the pay button: where coins are bought.

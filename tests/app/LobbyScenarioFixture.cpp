@@ -155,8 +155,10 @@ void LobbyScenarioTest::SetUp() {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
   // Every scenario starts as a first start of the process: the site query takes an answer
-  // again, and no settings, accounts or registry values are left by an earlier scenario.
+  // again, the automatic login has its chance, and no settings, accounts or registry values
+  // are left by an earlier scenario.
   KyComSession::ResetSiteAnswerForTests();
+  CLobbyWnd::ResetAutoLoginChanceForTests();
   for (const char* sub : {"documents", "appdata", "config", "temp"}) {
     std::error_code ignored;
     for (const auto& entry :
@@ -222,7 +224,7 @@ void LobbyScenarioTest::RestartSite() {
   ASSERT_TRUE(site_->Start(&error)) << error;
 }
 
-void LobbyScenarioTest::StartClient() {
+void LobbyScenarioTest::CreateClient() {
   ClearPluginFactoriesForTests();
   RegisterPluginFactory(kLobbyPluginType, CreateLobbyPlugin);
   RegisterPluginFactory(kChatRoomPluginType, MakeRoomEntryCatcher);
@@ -230,6 +232,10 @@ void LobbyScenarioTest::StartClient() {
   main_ = CreateMainWindow(nullptr);
   ASSERT_NE(main_, nullptr);
   ASSERT_NE(lobby(), nullptr);
+}
+
+void LobbyScenarioTest::StartClient() {
+  ASSERT_NO_FATAL_FAILURE(CreateClient());
   ASSERT_TRUE(WaitFor([&] {
     return !lobby()->configured_servers().empty() && ShownLoginDialog() != nullptr;
   })) << "the lobby did not hear from the site ("

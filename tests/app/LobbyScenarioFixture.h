@@ -81,8 +81,9 @@ class LobbyScenarioTest : public ::testing::Test {
   void RestartSite();
   // The same with `scenario` in place of the one the site had.
   void RestartSite(const std::string& scenario);
-  // Creates the main window with the lobby and waits until the lobby has heard from the site
-  // and shows its login dialog.
+  // Creates the main window with the lobby (the lobby sends its site query).
+  void CreateClient();
+  // The same, then waits until the lobby has heard from the site and shows its login dialog.
   void StartClient();
   // Types the account and password into the login dialog's boxes and presses its login button.
   void TypeAndLogin(const std::string& account, const std::string& password);

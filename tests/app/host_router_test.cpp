@@ -442,15 +442,26 @@ TEST_F(HostRouterTest, AskEnterAnswersThroughTheCallersHandle) {
   EXPECT_EQ(answer, nullptr);
   EXPECT_FALSE(main().HasRoomWindow());
 
-  // A visible one asks; the second button keeps it and answers its handle.
+  // A visible one asks; the second button keeps it and answers its handle. The ask comes from
+  // a click on a link of the lobby, which brought the main window in front of the room.
   OpenRoom();
   main().room_window().ShowWindow(SW_SHOW);
+  main().room_window().SetForegroundWindow();
+  main().SetForegroundWindow();
   Answered answered;
   harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kCancelId); });
   LobbyHostCallback(WM_HOST_ASK_ENTER, 0, reinterpret_cast<LPARAM>(&answer));
   EXPECT_EQ(answered.boxes, 1);
   EXPECT_EQ(answer, main().room_window().m_hWnd);
   EXPECT_TRUE(main().HasRoomWindow());
+  // The room kept is in front again, not the main window the box was over.
+  EXPECT_EQ(::GetActiveWindow(), main().room_window().m_hWnd);
+  for (HWND w = ::GetWindow(main().room_window().m_hWnd, GW_HWNDFIRST); w != nullptr;
+       w = ::GetWindow(w, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(w)) continue;
+    EXPECT_NE(w, main().m_hWnd) << "the main window is stacked over the room";
+    if (w == main().room_window().m_hWnd) break;
+  }
 
   // The first button closes it.
   harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });

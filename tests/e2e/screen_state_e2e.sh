@@ -9,7 +9,11 @@
 #   dialog, so the right password typed next logs in without a click;
 # - the lobby's "我的权限" tooltip shows while the pointer rests on the score button;
 # - the lobby's status strip reads otherwise behind a refused login than once logged in (both
-#   saved enlarged for a person to read).
+#   saved enlarged for a person to read);
+# - the login dialog's 找回密码 and the system message popup's 详情 open the site's pages in the
+#   web browser (a recording stand-in for xdg-open), and the popup sits clear of the lobby's
+#   status strip (screenshot);
+# - a double-click on a room link opens the room once, with no box asking to leave it.
 # Everything it started is stopped by process id when it ends.
 #
 #   screen_state_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
@@ -48,6 +52,25 @@ cat >"$work/scenario.json" <<EOF
 {"resources": {"pack": "none"}}
 EOF
 start_e2e_site
+
+# The web browser: a stand-in for xdg-open that notes the address of the forwarding page the
+# client hands it.
+mkdir -p "$work/bin"
+cat >"$work/bin/xdg-open" <<'OPENER'
+#!/bin/sh
+sed -n 's/.*content="0;url=\([^"]*\)".*/\1/p' "$1" | sed 's/&amp;/\&/g' >>"${0%/bin/xdg-open}/opened.log"
+OPENER
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+# Waits until the browser was asked for an address that holds $1; prints it.
+wait_opened() {
+  for _ in $(seq 1 $((50 * patience))); do
+    grep -F "$1" "$work/opened.log" 2>/dev/null | tail -1 | grep . && return 0
+    sleep 0.1
+  done
+  return 1
+}
+site_pages="http://127.0.0.1:$(state_value http_port)/"
 
 start_e2e_client
 alive() { kill -0 "$client_pid" 2>/dev/null || fail "the client ended $1: $(cat "$work/client.log")"; }
@@ -110,6 +133,15 @@ box_gone() {
 # Keys go where a person's keyboard goes: to the window with the X input focus.
 focus_of() { xdotool getwindowfocus 2>/dev/null; }
 
+# 0. 找回密码 (293, 185 in the login dialog) opens the site's recovery page: the address the
+# site's answer gave, which may come after the dialog showed.
+sleep 1
+xdotool mousemove --window "$login" $((293 + 12)) $((185 + 8)) click 1
+opened=$(wait_opened "getpwd.aspx") || { "$shot" "$out/state_recovery_failed.png"; fail "找回密码 opened nothing (screen: $out/state_recovery_failed.png)"; }
+[ "$opened" = "${site_pages}getpwd.aspx" ] || fail "找回密码 opened $opened, not the site's page ${site_pages}getpwd.aspx"
+echo "e2e: 找回密码 opened $opened"
+alive "after 找回密码"
+
 # 1. An account and no password: the box asks for one. Space closes it; Escape closes the next.
 xdotool windowraise "$login"
 xdotool windowfocus "$window"
@@ -162,18 +194,34 @@ sleep 6  # the lobby's pages arrive and the connection watch reports the line
 alive "after the login"
 "$shot" "$out/state_lobby.png" || fail "no screenshot of the lobby"
 echo "e2e: logged in with the keyboard alone after the box; screenshot $out/state_lobby.png"
-# The status strip's network state (the text 80 in from the main window's right, in its last 18
-# rows) read "未连接" behind the refusal and changes once logged in; the site's system message
-# popup (240 x 160, bottom right, its close button 212, 10 in) is closed first, as it covers the
-# strip.
-popup=$(window_of_size 240 160)
-if [ -n "$popup" ]; then
-  xdotool mousemove --window "$popup" 212 10 click 1
-  box_gone "$popup" || fail "the system message popup did not close"
-  sleep 0.5
-fi
-"$shot" "$out/state_lobby_strip.png" || fail "no screenshot of the lobby"
+# The site's system message popup (240 x 160) shows after the login in the bottom right corner,
+# clear of the main window's status strip (its last 22 rows); its 详情 link (22, 99 into it)
+# opens the message's details in the browser and closes the popup.
 eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/MAIN_/')"
+popup=""
+for _ in $(seq 1 $((50 * patience))); do
+  popup=$(window_of_size 240 160)
+  [ -n "$popup" ] && break
+  sleep 0.1
+done
+[ -n "$popup" ] || fail "no system message popup after the login (screen: $out/state_lobby.png)"
+sleep 0.5  # its page is drawn
+"$shot" "$out/state_popup.png" || fail "no screenshot of the popup"
+eval "$(xdotool getwindowgeometry --shell "$popup" | sed 's/^/POPUP_/')"
+"$(dirname "$shot")/png_crop" "$out/state_popup.png" $((MAIN_X + MAIN_WIDTH - 300)) $((MAIN_Y + MAIN_HEIGHT - 200)) \
+  300 200 2 "$out/state_popup_place.png" || fail "no picture of the popup's corner"
+echo "e2e: system message popup at $POPUP_X, $POPUP_Y (to $((POPUP_Y + 160))), the strip from $((MAIN_Y + MAIN_HEIGHT - 22)); picture $out/state_popup_place.png"
+[ $((POPUP_Y + 160)) -le $((MAIN_Y + MAIN_HEIGHT - 22)) ] ||
+  fail "the system message popup covers the status strip (picture: $out/state_popup_place.png)"
+xdotool mousemove --window "$popup" 22 99 click 1
+opened=$(wait_opened "notice.htm") || { "$shot" "$out/state_details_failed.png"; fail "详情 opened nothing (screen: $out/state_details_failed.png)"; }
+[ "$opened" = "${site_pages}notice.htm" ] || fail "详情 opened $opened, not the site's page ${site_pages}notice.htm"
+box_gone "$popup" || fail "the system message popup stayed after 详情"
+echo "e2e: 详情 opened $opened and the popup went"
+sleep 0.5
+# The status strip's network state (the text 80 in from the main window's right, in its last 18
+# rows) read "未连接" behind the refusal and changes once logged in.
+"$shot" "$out/state_lobby_strip.png" || fail "no screenshot of the lobby"
 strip_x=$((MAIN_X + MAIN_WIDTH - 82)) strip_y=$((MAIN_Y + MAIN_HEIGHT - 20))
 "$(dirname "$shot")/png_crop" "$out/state_wrong_password.png" "$strip_x" "$strip_y" 80 20 4 \
   "$out/state_net_refused.png" || fail "no picture of the status strip"
@@ -276,4 +324,58 @@ echo "e2e: colours along the mark's row of OK and cancel: $rows (focus on OK, th
 xdotool key Return
 box_gone "$box" || { "$shot" "$out/state_mark_failed.png"; fail "Return did not close the box (screen: $out/state_mark_failed.png)"; }
 alive "after the box with two buttons"
+
+# 6. A double-click on a room link: one room request and one room, and no box asking whether to
+# leave the room it just opened. The login dialog of step 5 logs in again (its boxes emptied
+# from their ends first); the room directory page (297, 112 into the main window) comes again
+# with the login, and its first room link ("欢乐大厅") is the first cell under the site's and
+# the zone's headings. Entering a room leaves the lobby, so this is the last step.
+exchanges() { grep "$1" "$work/exchange.jsonl" 2>/dev/null | grep -c "$2"; }
+accepted_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -c '"result":0,'; }
+logins_before=$(accepted_logins)
+pages_before=$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')
+xdotool mousemove --window "$login" 150 162 click 1
+xdotool key End
+for _ in $(seq 1 24); do xdotool key BackSpace; done
+xdotool type --delay 30 "$account"
+xdotool mousemove --window "$login" 190 194 click 1
+xdotool key End
+for _ in $(seq 1 24); do xdotool key BackSpace; done
+xdotool type --delay 30 "$password"
+xdotool key Return
+for _ in $(seq 1 $((100 * patience))); do
+  [ "$(accepted_logins)" -gt "$logins_before" ] &&
+    [ "$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')" -gt "$pages_before" ] && break
+  sleep 0.1
+done
+[ "$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')" -gt "$pages_before" ] ||
+  { "$shot" "$out/state_room_failed.png"; fail "the second login brought no room directory (screen: $out/state_room_failed.png)"; }
+sleep 1  # the page is drawn
+requests_before=$(exchanges '"dir":"in"' '"type":258')
+# The two clicks close together, so that the program reads both before the room opens (as a
+# busy machine delivers a person's double-click): each press then reaches the link.
+xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click --repeat 2 --delay 1 1
+room=""
+for _ in $(seq 1 $((100 * patience))); do
+  room=$(window_of_size 1024 736)
+  [ -n "$room" ] && break
+  sleep 0.1
+done
+[ -n "$room" ] || { "$shot" "$out/state_room_failed.png"; fail "a double-click on the room link opened no room (screen: $out/state_room_failed.png)"; }
+# A second request would be asked about within moments of the room showing.
+box=""
+for _ in $(seq 1 $((10 * patience))); do
+  box=$(window_of_size 280 165)
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+"$shot" "$out/state_room_double_click.png" || fail "no screenshot of the room"
+requests=$(( $(exchanges '"dir":"in"' '"type":258') - requests_before ))
+rooms=$(for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+  [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ] && echo "$w"; done | wc -l)
+echo "e2e: a double-click on the room link: $requests room request(s), $rooms room window(s), box: ${box:-none}; screenshot $out/state_room_double_click.png"
+[ -z "$box" ] || fail "a double-click on the room link asked whether to leave the room it opened (screen: $out/state_room_double_click.png)"
+[ "$requests" -eq 1 ] || fail "a double-click on the room link asked the site for a room $requests times"
+[ "$rooms" -eq 1 ] || fail "a double-click on the room link left $rooms room windows"
+alive "after the double-click on the room link"
 exit 0

@@ -9,6 +9,7 @@
 #include "lobby/LobbyMessages.h"
 #include "platform/base/process.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/app/dialog_fixture.h"
 #include "ui/CKtvBaseDlg.h"
 
@@ -31,7 +32,8 @@ class WebPageDlgTest : public dialog_test::DialogTest {
     ASSERT_TRUE(app_test::kEnvironment);
     platform::SetSpawnHook(
         [this](const std::string&, const std::vector<std::string>& args, const std::string&) {
-          opened.push_back(args.empty() ? std::string() : args[0]);
+          // A web page arrives through a forwarding page: the address it leads to is kept.
+          opened.push_back(app_test::OpenedAddress(args.empty() ? std::string() : args.back()));
           return platform::SpawnResult{0, 4242};
         });
   }

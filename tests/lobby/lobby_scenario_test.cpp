@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "app/CExitDlg.h"
 #include "app/CMsgBoxDlg.h"
@@ -14,13 +16,19 @@
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "client/LobbySettings.h"
+#include "lobby/AccountList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
+#include "lobby/ServerList.h"
 #include "platform/base/profile.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "platform/ctl/menu.h"
+#include "platform/wnd/input.h"
 #include "platform/wnd/peer_link.h"
 #include "platform/wnd/window.h"
 #include "shell/CTextConfig.h"
+#include "shell/ShellValues.h"
+#include "tests/app/ClosedPort.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_patience.h"
@@ -106,6 +114,61 @@ TEST_F(LobbyScenarioTest, TimeOutIsRetriedOnceByItself) {
   EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", kTimedOut}}), 1u);
   EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}), 1u);
   EXPECT_EQ(ShownBox(), nullptr);
+}
+
+// An automatic login at a start whose saved servers are gone and whose site answers only after
+// the login began: the login goes to the site's servers once the answer is in, and the site's
+// list is the one saved for the next start.
+TEST_F(LobbyScenarioTest, AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnswer) {
+  const int delay_ms = plinovo_test::PatientMs(300);
+  StartSite(R"({"site_query": {"delay": )" + std::to_string(delay_ms / 1000.0) + "}}");
+  SetServerAddrFlag(1);
+  std::vector<ServerEntry> gone = {{0, 1, ClosedPort(), CString(u"127.0.0.1")},
+                                   {0, 2, ClosedPort(), CString(u"127.0.0.1")}};
+  ASSERT_TRUE(::SaveServerAddrs(gone, 1));
+  AccountRecord account;
+  SetAccountField(account.account, CString(u"10001"));
+  SetAccountField(account.password, CString(u"pass1"));
+  account.rememberPassword = 1;
+  ASSERT_TRUE(SaveAccountList({account}));
+  WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
+
+  ASSERT_NO_FATAL_FAILURE(CreateClient());
+  const json answer = {{"dir", "out"}, {"server", "sitequery"}, {"type", 129}};
+  bool login_before_answer = false;
+  // The client sends its query more than once; the site answers each.
+  ASSERT_TRUE(WaitFor([&] {
+    const bool answered = SiteCount(answer) >= 1;
+    if (!answered && lobby()->login_session() != nullptr) login_before_answer = true;
+    return answered;
+  })) << "the site did not answer its query";
+  ASSERT_TRUE(login_before_answer) << "the automatic login did not start before the answer";
+
+  const json accepted = {{"dir", "out"}, {"type", 19}, {"result", 0}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(accepted) == 1; }, 5000))
+      << "not logged in within 5 s of the site's answer";
+  // By the site's own clock: from its first answer to the login it accepted.
+  const int64_t took = SiteSaw(accepted).front().at("t").get<int64_t>() -
+                       SiteSaw(answer).front().at("t").get<int64_t>();
+  std::printf("[ figure ] logged in %lld ms after the site's answer\n",
+              static_cast<long long>(took));
+  EXPECT_LE(took, 5000);
+
+  // The saved list is the site's.
+  CString saved_text;
+  ASSERT_TRUE(::ReadServerAddrs(saved_text));
+  std::vector<ServerEntry> saved;
+  ParseServerAddrs(saved, saved_text);
+  const std::string lines = SiteSaw(answer).front().at("lines");
+  std::vector<ServerEntry> site;
+  ParseItemList(site, CString(lines.c_str()));
+  ASSERT_EQ(saved.size(), site.size()) << CStringA(saved_text).GetString();
+  for (const ServerEntry& s : site) {
+    EXPECT_TRUE(
+        std::any_of(saved.begin(), saved.end(),
+                    [&](const ServerEntry& e) { return e.port == s.port && e.host == s.host; }))
+        << "port " << s.port << " missing from " << CStringA(saved_text).GetString();
+  }
 }
 
 TEST_F(LobbyScenarioTest, DroppedConnectionIsReconnectedAndLoggedInAgain) {
@@ -202,6 +265,40 @@ class RoomEntryScenario : public LobbyScenarioTest {
         << "no room entry reached the room window";
   }
 };
+
+// A double-click on a room link of the room directory asks for the room once: the site sees
+// one request and no box asks whether to leave the room just opened.
+TEST_F(RoomEntryScenario, ADoubleClickOnARoomLinkAsksForTheRoomOnce) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  platform::ctl::HtmlView* page = lobby()->main_page().GetHtmlDocument();
+  ASSERT_NE(page, nullptr);
+  RECT link{};
+  ASSERT_TRUE(WaitFor([&] {
+    for (const platform::ctl::HtmlLink& l : page->Links())
+      if (l.href.Find(u"roomid=77&") >= 0) {
+        link = l.rect;
+        return true;
+      }
+    return false;
+  })) << "the room directory shows no link to room 77";
+  POINT at{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+  ClientToScreen(page->hwnd(), &at);
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kCancelId); });
+  // Both clicks of a quick hand are in before the lobby takes the first.
+  for (int click = 0; click < 2; ++click) {
+    platform::wnd::InjectMouse(at.x, at.y, WM_LBUTTONDOWN);
+    platform::wnd::InjectMouse(at.x, at.y, WM_LBUTTONUP);
+  }
+  ASSERT_TRUE(WaitFor([&] { return CaughtRoom() != nullptr && !CaughtRoom()->entries.empty(); }))
+      << "no room entry reached the room window";
+  // Time for a second request to reach the site.
+  harness_.RunUntil([] { return false; }, plinovo_test::PatientMs(300));
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
+  EXPECT_EQ(answered.boxes, 0);
+}
 
 TEST_F(RoomEntryScenario, EntersAnOpenRoom) {
   StartSite();

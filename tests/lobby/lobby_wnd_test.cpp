@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/CMsgBoxDlg.h"
 #include "app/PluginRegistry.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
@@ -17,6 +18,7 @@
 #include "client/RoomEntry.h"
 #include "client/ServerEntry.h"
 #include "kycom/msg/gep_msg_records.h"
+#include "lobby/AccountList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
 #include "lobby/CRoomPwdDlg.h"
@@ -348,6 +350,15 @@ TEST_F(LobbyWndTest, PageCommandsOfTheRoomOpenTheirPages) {
 TEST_F(LobbyWndTest, AnAccountCheckLogsInOrSaysTheUserDoesNotExist) {
   StartSite();
   MakeLobby();
+  // The login dialog holds the remembered account that a found user logs in with.
+  AccountRecord account;
+  SetAccountField(account.account, CString(u"10001"));
+  SetAccountField(account.password, CString(u"pass1"));
+  account.rememberPassword = 1;
+  ASSERT_TRUE(SaveAccountList({account}));
+  lobby_->SendMessage(WM_LOBBY_READY, 0, 1);
+  harness_.RunUntilIdle();
+  ASSERT_NE(lobby_->m_pLoginDlg, nullptr);
   const struct {
     LPARAM found;
     bool login;
@@ -358,8 +369,13 @@ TEST_F(LobbyWndTest, AnAccountCheckLogsInOrSaysTheUserDoesNotExist) {
     Answered boxes;
     harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
     lobby_->SendMessage(WM_LOBBY_USER_CHECKED, 0, c.found);
-    harness_.RunUntil([&] { return boxes.boxes >= c.boxes; }, 3000);
-    harness_.OnIdle([] {});
+    // Each case waits for its own end, so nothing of it reaches the next: the box answered and
+    // gone, or the login the site accepted with the lobby's zones in.
+    ASSERT_TRUE(WaitFor([&] {
+      return c.login ? !lobby_->zones().zones().empty()
+                     : boxes.boxes == 1 && FindShownWindow<CMsgBoxDlg>() == nullptr;
+    }));
+    harness_.RunUntilIdle();
     ASSERT_EQ(boxes.boxes, c.boxes);
     if (c.boxes > 0) {
       EXPECT_EQ(boxes.texts[0], CString(u"用户不存在"));

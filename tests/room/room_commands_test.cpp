@@ -2,6 +2,7 @@
 // selectors, the answers' lines, the menus greyed by the rights table and the users' state,
 // and the user link that carries a nick from the server. Every posted text is freed on every
 // path (run under ASan).
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/HostMessageBox.h"
 #include "client/HostText.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
@@ -19,6 +21,7 @@
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomRights.h"
 #include "shell/ResultCodeTable.h"
+#include "tests/app/MainWindowFixture.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -51,7 +54,8 @@ class RoomCommandsTest : public ::testing::Test {
     };
     platform::SetSpawnHook(
         [this](const std::string&, const std::vector<std::string>& args, const std::string&) {
-          spawned_.push_back(args.empty() ? std::string() : args.back());
+          // A web page arrives through a forwarding page: the address it leads to is kept.
+          spawned_.push_back(app_test::OpenedAddress(args.empty() ? std::string() : args.back()));
           return platform::SpawnResult{0, 4242};
         });
   }
@@ -100,6 +104,29 @@ TEST(RoomLinkValue, MatchesWholeKeysOnly) {
       EXPECT_EQ(value, c.value) << platform::Utf16ToUtf8(c.text);
     }
   }
+}
+
+// On a machine without a web browser a web link of the chat says so in the program's box, as
+// every other page the user asks for does.
+std::vector<CString>* g_boxTexts = nullptr;
+
+TEST_F(RoomCommandsTest, AWebLinkWithoutABrowserSaysSo) {
+  std::vector<CString> texts;
+  g_boxTexts = &texts;
+  SetHostMessageBoxHandler([](const CString& text, HWND, int) {
+    g_boxTexts->push_back(text);
+    return 1;
+  });
+  platform::SetSpawnHook(
+      [](const std::string&, const std::vector<std::string>&, const std::string&) {
+        return platform::SpawnResult{ENOENT, 0};
+      });
+  Command(7, u"link=http://127.0.0.1/a.htm&");
+  Command(11, u"broomid=5&url=https://127.0.0.1/r&");
+  SetHostMessageBoxHandler(nullptr);
+  g_boxTexts = nullptr;
+  ASSERT_EQ(texts.size(), 2u);
+  for (const CString& text : texts) EXPECT_NE(text.Find(u"浏览器"), -1);
 }
 
 TEST_F(RoomCommandsTest, LinksOpenWebAddressesOnly) {

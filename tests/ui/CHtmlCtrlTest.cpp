@@ -13,6 +13,7 @@
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/surface.h"
+#include "platform/wnd/input.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "shell/ChatText.h"
@@ -152,6 +153,7 @@ TEST_F(CHtmlCtrlTest, ClicksInAChatLogNeverLeaveIt) {
     html_.WriteHtml(CString(u"<dt>earlier line</dt><dt><a href=\"") + c.href + u"\">go</a></dt>");
     harness_.RunUntilIdle();
     const POINT p = LinkCentre();
+    harness_.Advance(GetDoubleClickTime() + 1);  // one click each, not a double-click
     harness_.Click(p.x, p.y);
     harness_.RunUntilIdle();
     EXPECT_EQ(owner_.posted, c.posted) << href;

@@ -241,8 +241,12 @@ void HttpSite::AddPages() {
              "text/html; charset=utf-8");
        }},
       {"/notice.htm",
-       [](const httplib::Request&, httplib::Response& a) {
-         a.set_content(PageOf("notice", "<p>notice</p>"), "text/html; charset=utf-8");
+       [this](const httplib::Request&, httplib::Response& a) {
+         // The system message's details, which its 详情 link opens in the browser.
+         a.set_content(PageOf("系统消息详情", "<h3>" + Escape(site_.data.name) +
+                                                  " 系统消息</h3><p>今晚八点主播见面会，"
+                                                  "欢迎光临欢乐大厅。</p>"),
+                       "text/html; charset=utf-8");
        }},
       {"/iplocate.asp",
        [this](const httplib::Request& q, httplib::Response& a) {

@@ -230,6 +230,9 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
       query.closed_port = q.value("closed_port", false);
       if (query.servers < 0 || query.servers > 64)
         throw std::invalid_argument("site_query servers is 0..64");
+      query.delay = q.value("delay", 0.0);
+      if (!(query.delay >= 0 && query.delay <= 60))
+        throw std::invalid_argument("site_query delay is 0..60 seconds");
     }
     if (doc.contains("room")) room = RoomOf(doc.at("room"));
     if (doc.contains("ip_page")) ip_page = IpPageOf(doc.at("ip_page"));

@@ -19,7 +19,8 @@
 //       unanswered
 //     ],
 //     "refuse_next": 0,                  // the same from the start
-//     "site_query": {"answer": "normal" | "none" | "twice", "servers": 3, "closed_port": true}
+//     "site_query": {"answer": "normal" | "none" | "twice", "servers": 3, "closed_port": true,
+//                    "delay": 0.3}      // the answer N seconds after the query
 //   }
 //
 // "server" is "lobby" (every lobby server, the default), "lobby2" (one of them) or "room".
@@ -160,6 +161,7 @@ struct SiteQueryRule {
   enum class Answer { kNormal, kNone, kTwice } answer = Answer::kNormal;
   int servers = 0;  // 0: one per lobby server
   bool closed_port = false;
+  double delay = 0;  // seconds between the query and its answer
 };
 
 class Scenario {

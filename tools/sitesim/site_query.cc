@@ -68,11 +68,21 @@ bool SiteQuery::OnQuery(const gep_msg_128& query, const sockaddr_in& from, gep_m
     return false;
   }
   *answer = Config(rule.servers, rule.closed_port);
-  site_.log.Write({{"dir", "out"},
-                   {"server", "sitequery"},
-                   {"type", 129},
-                   {"servers", answer->servers.size()},
-                   {"lines", Narrow(answer->sites[0].items[1].value)}});
+  const nlohmann::json out = {{"dir", "out"},
+                              {"server", "sitequery"},
+                              {"type", 129},
+                              {"servers", answer->servers.size()},
+                              {"lines", Narrow(answer->sites[0].items[1].value)}};
+  if (rule.delay > 0) {
+    const std::vector<uint8_t> late = kyudp_build_answer(*answer);
+    site_.scheduler.After(std::chrono::milliseconds(static_cast<int64_t>(rule.delay * 1000)),
+                          [this, late, from, out] {
+                            responder_.send_to(late, from);
+                            site_.log.Write(out);
+                          });
+    return false;
+  }
+  site_.log.Write(out);
   if (rule.answer == SiteQueryRule::Answer::kTwice) {
     const std::vector<uint8_t> again = kyudp_build_answer(*answer);
     site_.scheduler.After(std::chrono::milliseconds(20), [this, again, from] {

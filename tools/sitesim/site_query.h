@@ -1,7 +1,8 @@
 // The site-query responder of the test site: answers the client's UDP query (type 128) on
 // 127.0.0.1 with the site's configuration: the HTTP interface (item 1), the lobby server lines
 // (item 11) and one address record per lobby server whose id is its line. The scenario can keep
-// it silent, make it answer twice, list N servers or give one server a port nobody listens on.
+// it silent, make it answer twice or late, list N servers or give one server a port nobody
+// listens on.
 #pragma once
 
 #include <cstdint>

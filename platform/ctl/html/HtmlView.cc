@@ -719,7 +719,9 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         for (size_t i = 0; i < children.size(); ++i)
           if (children[i].get() == top) focused_child_ = i;
       }
-      pressed_link_ = element ? element->Closest("a") : nullptr;
+      // Only a single press arms a link. The second press of a double-click selects a word: the
+      // first click has followed the link already, and one double-click asks for its target once.
+      pressed_link_ = element && message == WM_LBUTTONDOWN ? element->Closest("a") : nullptr;
       if (focused_) return 0;
       const html::TextPoint at = TextPointAt(point);
       if (message == WM_LBUTTONDBLCLK) {

@@ -16,6 +16,7 @@
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/surface.h"
+#include "platform/wnd/input.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/picture_bombs.h"
@@ -133,7 +134,7 @@ TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
   EXPECT_GT(layout.height(), 4 * 12);
 }
 
-TEST_F(HtmlViewTest, LinksHitTestAndAClickAsksTheClientFirst) {
+TEST_F(HtmlViewTest, LinksHitTestAndAClickOrADoubleClickAsksTheClientOnce) {
   view_->Write(
       u"<dt>go <a href=\"?roomid=88&\">room</a> or <a "
       u"href=\"http://127.0.0.1:1/x.htm\">site</a></dt>");
@@ -154,9 +155,15 @@ TEST_F(HtmlViewTest, LinksHitTestAndAClickAsksTheClientFirst) {
   EXPECT_EQ(client_.navigations[0], "about:blank?roomid=88&");
   EXPECT_EQ(view_->Links().size(), 2u);  // cancelled: the document stays
 
+  // A double-click follows the link once: its second press only selects.
+  harness_.Advance(GetDoubleClickTime() + 1);
+  harness_.DoubleClick(centre.x, centre.y);
+  ASSERT_EQ(client_.navigations.size(), 2u);
+
   client_.cancel = false;
+  harness_.Advance(GetDoubleClickTime() + 1);
   harness_.Click(centre.x, centre.y);
-  EXPECT_EQ(client_.navigations.size(), 2u);
+  EXPECT_EQ(client_.navigations.size(), 3u);
   EXPECT_TRUE(view_->Links().empty());  // a blank page now
   EXPECT_EQ(view_->url(), u"about:blank?roomid=88&");
 }
