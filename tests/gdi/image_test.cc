@@ -198,7 +198,7 @@ TEST_F(ImageTest, PlainBmpsReadDirectlyGiveThePictureLibrarysPixels) {
     const std::string path = PathOf("picture.bmp");
     Write(path, bytes);
     platform::gdi::DecodedPicture direct, library;
-    EXPECT_EQ(platform::gdi::ReadPlainBmp(path, &direct), c.direct);
+    EXPECT_EQ(platform::gdi::ReadPlainBmp(bytes.data(), bytes.size(), &direct), c.direct);
     ASSERT_TRUE(platform::gdi::DecodePicture(bytes.data(), bytes.size(), &library));
     if (c.direct) {
       ASSERT_EQ(direct.width, library.width);
@@ -226,7 +226,7 @@ TEST_F(ImageTest, PlainBmpsReadDirectlyGiveThePictureLibrarysPixels) {
     const std::string path = PathOf("odd.bmp");
     Write(path, bytes);
     platform::gdi::DecodedPicture picture;
-    EXPECT_FALSE(platform::gdi::ReadPlainBmp(path, &picture));
+    EXPECT_FALSE(platform::gdi::ReadPlainBmp(bytes.data(), bytes.size(), &picture));
     EXPECT_TRUE(picture.pixels.empty());
   }
   EXPECT_EQ(platform::gdi::LoadImageFile(PathOf("odd.bmp")), nullptr)
