@@ -4,12 +4,17 @@
 // are well formed, so a decoder that does not check the size first decodes them whole.
 #pragma once
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plinovo_test {
 
@@ -192,6 +197,54 @@ inline std::string BmpRle8Bomb() {
 }
 
 inline std::string BmpTruncated24() { return BmpHeaders(8192, 2048, 24, 0, 0) + "\x01\x02\x03"; }
+
+// The files above by name; `fits` marks those within the picture limits (a worker may decode
+// them; the window thread's readers refuse them as too large for it).
+struct HostilePicture {
+  const char* name;
+  std::string bytes;
+  bool fits;
+};
+inline std::vector<HostilePicture> HostilePictures() {
+  return {
+      {"svg-blur.svg", SvgBlurBomb(), false},     {"svg-use.svg", SvgUseFanOut(), false},
+      {"wide.xpm", XpmWide(), false},             {"run.tga", TgaRunBomb(), false},
+      {"one-bit-4096.png", PngBomb(4096), true},  {"header-4096.jpg", JpegHeaderBomb(), true},
+      {"rle8-8000x2000.bmp", BmpRle8Bomb(), true}, {"cut-8192x2048.bmp", BmpTruncated24(), false},
+  };
+}
+
+// Paths that are no regular file, where a blocking read waits for ever: a FIFO nobody writes
+// to, the read end of a pipe the process holds (by its /proc/self/fd name, with one byte in it,
+// as a stop-signal pipe has), and an endless device.
+class HostilePaths {
+ public:
+  explicit HostilePaths(const std::string& folder) : fifo_(folder + "/fifo.png") {
+    mkfifo(fifo_.c_str(), 0600);
+    if (pipe(pipe_) == 0) (void)!write(pipe_[1], "x", 1);
+  }
+  ~HostilePaths() {
+    close(pipe_[0]);
+    close(pipe_[1]);
+    unlink(fifo_.c_str());
+  }
+  HostilePaths(const HostilePaths&) = delete;
+  HostilePaths& operator=(const HostilePaths&) = delete;
+  std::vector<std::pair<std::string, std::string>> All() const {  // name, path
+    return {{"fifo", fifo_},
+            {"pipe", "/proc/self/fd/" + std::to_string(pipe_[0])},
+            {"device", "/dev/zero"}};
+  }
+  // Whether the pipe's byte is still there (nobody read it), left in place.
+  bool PipeKeptItsByte() const {
+    pollfd p{pipe_[0], POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+  }
+
+ private:
+  std::string fifo_;
+  int pipe_[2] = {-1, -1};
+};
 
 // What refusing a picture cost: CPU time of the calling thread and how far the process's peak
 // resident memory grew (the peak is reset first, so earlier work does not hide the growth).

@@ -1,10 +1,8 @@
 #include "platform/ctl/html/HtmlView.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
-
 #include "platform/base/codepage.h"
+#include "platform/base/file.h"
 #include "platform/base/tick_clock.h"
 #include "platform/ctl/clipboard.h"
 #include "platform/ctl/html/html_image.h"
@@ -36,16 +34,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return Lower(text.substr(0, prefix.size())) == prefix;
 }
 
-bool ReadSmallFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<size_t>(size) > kMaxLocalPage) return false;
-  in.seekg(0);
-  out->resize(static_cast<size_t>(size));
-  in.read(out->data(), size);
-  return static_cast<bool>(in) || in.eof();
+bool ReadLocalPage(const std::string& path, std::string* out) {
+  return platform::ReadRegularFile(path, kMaxLocalPage, *out) == platform::RegularFileRead::kOk;
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF color) {
@@ -120,6 +110,7 @@ void HtmlView::Write(const CString& html) {
 void HtmlView::Clear() {
   document_.Clear();
   scroll_y_ = 0;
+  pinned_to_end_ = false;
   marquees_.clear();
   ClearSelection();
   Changed();
@@ -152,6 +143,8 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
   const bool web = html::IsWebAddress(url);
   const std::string local = html::LocalPathOf(url);
   if (!blank && !web && local.empty()) return false;
+  // A page that came over the network leads to no local file (nor shows one, see FindImage).
+  if (followed_link && !local.empty() && html::IsWebAddress(BaseUrl())) return false;
   if (client_) {
     following_link_ = followed_link;
     const bool cancelled = client_->BeforeNavigate(url_text);
@@ -169,7 +162,7 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
     return pending_page_ != 0;
   }
   std::string bytes;
-  if (!ReadSmallFile(local, &bytes)) return false;
+  if (!ReadLocalPage(local, &bytes)) return false;
   pending_page_ = 0;
   ShowPage(url, html::PageTextToUtf8(bytes, ""));
   return true;
@@ -181,6 +174,7 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
   document_.Close();
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
+  pinned_to_end_ = false;
   focused_ = nullptr;
   marquees_.clear();
   ClearSelection();
@@ -189,6 +183,7 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
 }
 
 void HtmlView::OnFetched() {
+  bool pictures_changed = false;
   for (html::HtmlFetcher::Result& result : fetcher_.TakeResults()) {
     if (result.id == pending_page_) {
       pending_page_ = 0;
@@ -213,8 +208,11 @@ void HtmlView::OnFetched() {
     }
     for (const std::string& src : image_users_[url]) layout_.ImageChanged(src);
     image_users_.erase(url);
+    pictures_changed = true;
     InvalidateRect(hwnd_, nullptr, FALSE);
   }
+  // A log kept at its end stays there when its pictures arrive and make it taller.
+  if (pictures_changed && pinned_to_end_) ScrollToEnd();
 }
 
 CString HtmlView::Source() const { return CString(Utf8ToUtf16(document_.source())); }
@@ -228,20 +226,18 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
   if (it == images_.end()) {
     TrimImages(1);
     Image image;
+    // Local pictures are for the pages the program writes or keeps itself; a page that came
+    // over the network gets none. Either kind is read and decoded on the fetcher's worker.
     const std::string local = html::LocalPathOf(url);
+    uint64_t id = 0;
     if (!local.empty()) {
-      image.bitmap = gdi::LoadImageFile(local);
-      if (image.bitmap) {
-        BITMAP bm{};
-        GetObjectW(image.bitmap, sizeof bm, &bm);
-        image.size = SIZE{bm.bmWidth, bm.bmHeight};
-      }
+      if (!html::IsWebAddress(BaseUrl())) id = fetcher_.ReadPicture(local);
     } else if (html::IsWebAddress(url)) {
-      const uint64_t id = fetcher_.Fetch(url, true);
-      if (id) {
-        image.loading = true;
-        image_fetches_[id] = url;
-      }
+      id = fetcher_.Fetch(url, true);
+    }
+    if (id) {
+      image.loading = true;
+      image_fetches_[id] = url;
     }
     recent_images_.push_front(url);
     image.recent = recent_images_.begin();
@@ -321,6 +317,7 @@ int HtmlView::ScrollHeight() {
 void HtmlView::ScrollTo(int y) {
   EnsureLayout();
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
+  pinned_to_end_ = y > 0 && y >= max_scroll;
   const int target = std::clamp(y, 0, max_scroll);
   if (target == scroll_y_) return;
   scroll_y_ = target;

@@ -2,8 +2,10 @@
 //
 // The view shows one document: written piece by piece (Write, as document.write), emptied
 // (Clear), or loaded by Navigate: "about:blank", a local file, or an http/https page fetched
-// by the view's HtmlFetcher on a worker thread and shown when its result is posted back. It
-// lays the document out for its width (the vertical scroll bar, drawn at the right edge,
+// by the view's HtmlFetcher on a worker thread and shown when its result is posted back.
+// Pictures are read and decoded on that worker too, web and local ones alike, and shown when
+// they arrive; a page from the web shows no local picture and its links lead to no local file.
+// It lays the document out for its width (the vertical scroll bar, drawn at the right edge,
 // takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
 // the bar), hit-tests it and follows links: a click on a link asks the client first
 // (BeforeNavigate) and navigates when the client does not cancel. A right click asks the
@@ -243,6 +245,7 @@ class HtmlView : private html::ImageSource {
   bool selecting_ = false;
   bool dragging_thumb_ = false;
   bool following_link_ = false;
+  bool pinned_to_end_ = false;  // last scrolled to the end (pictures arriving keep it there)
   int drag_offset_ = 0;
 };
 

@@ -268,7 +268,8 @@ TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
       "</title></head><body style=\"margin:0\"><img src=dot.png width=20 height=20></body></html>";
   const std::string path = folder.Write("page.htm", page);
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + path))));
-  harness_.RunUntilIdle();
+  // The picture is read and decoded on the fetcher's worker.
+  WaitForFetches([&] { return Pixel(10, 10) == RGB(255, 0, 0); });
   EXPECT_EQ(view_->Title(), u"房间列表");
   EXPECT_EQ(client_.completed.size(), 1u);
   EXPECT_EQ(Pixel(10, 10), RGB(255, 0, 0));  // the picture, stretched to 20 x 20
@@ -277,7 +278,7 @@ TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
   view_->Clear();
   view_->Write(CString(u"<img src=\"file://") + CString(platform::WindowsPath(folder.path())) +
                u"\\dot.png\">");
-  harness_.RunUntilIdle();
+  WaitForFetches([&] { return Pixel(8 + 4, 8 + 4) == RGB(255, 0, 0); });
   EXPECT_EQ(Pixel(8 + 4, 8 + 4), RGB(255, 0, 0));
 }
 
