@@ -142,6 +142,8 @@ class HtmlView : private html::ImageSource {
   static constexpr size_t kMaxImages = 256;
   static constexpr size_t kMaxImageBytes = 64 * 1024 * 1024;
   size_t image_count() const { return images_.size(); }
+  // Pictures asked for and not arrived yet (fetched, or read from files, on the worker).
+  size_t pictures_pending() const { return image_fetches_.size(); }
   size_t image_bytes() const { return image_bytes_; }
 
   html::HtmlDocument& document() { return document_; }
@@ -156,6 +158,7 @@ class HtmlView : private html::ImageSource {
   ~HtmlView() override;
 
   HBITMAP FindImage(const std::string& src, SIZE* size) override;
+  bool ImageSize(const std::string& src, SIZE* size) override;
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnPaint();
   void OnFetched();
@@ -236,6 +239,8 @@ class HtmlView : private html::ImageSource {
   size_t image_bytes_ = 0;
   std::map<uint64_t, std::string> image_fetches_;             // fetch id -> resolved address
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
+  std::set<std::string> dropped_for_room_;  // forgotten for their pixels (see TrimImages)
+  std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;
   const html::HtmlNode* focused_ = nullptr;
