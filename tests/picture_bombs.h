@@ -1,7 +1,9 @@
 // Pictures that declare far more pixels than their bytes hold ("decompression bombs"), built in
 // memory: a 35-byte GIF of 16000 × 16000 and a PNG of 20000 × 20000 one-bit pixels whose
 // compressed rows (all zero, written as fixed-Huffman deflate runs) take about 300 KB. Both
-// are well formed, so a decoder that does not check the size first decodes them whole.
+// are well formed, so a decoder that does not check the size first decodes them whole. Beside
+// them, the other hostile files a picture reader meets (foreign formats, small files of the
+// largest sizes allowed, paths that are no regular file), all generated here.
 #pragma once
 
 #include <poll.h>
