@@ -195,7 +195,7 @@ inline std::string BmpRle8Bomb() {
   std::string b = BmpHeaders(8000, 2000, 8, 1, 2);
   std::string runs;
   for (int i = 0; i < 32; ++i) runs += std::string("\xFA\x01", 2);  // 250 pixels of red
-  return b + runs + std::string("\x00\x01", 2);  // the end of the picture
+  return b + runs + std::string("\x00\x01", 2);                     // the end of the picture
 }
 
 inline std::string BmpTruncated24() { return BmpHeaders(8192, 2048, 24, 0, 0) + "\x01\x02\x03"; }
@@ -209,10 +209,14 @@ struct HostilePicture {
 };
 inline std::vector<HostilePicture> HostilePictures() {
   return {
-      {"svg-blur.svg", SvgBlurBomb(), false},     {"svg-use.svg", SvgUseFanOut(), false},
-      {"wide.xpm", XpmWide(), false},             {"run.tga", TgaRunBomb(), false},
-      {"one-bit-4096.png", PngBomb(4096), true},  {"header-4096.jpg", JpegHeaderBomb(), true},
-      {"rle8-8000x2000.bmp", BmpRle8Bomb(), true}, {"cut-8192x2048.bmp", BmpTruncated24(), false},
+      {"svg-blur.svg", SvgBlurBomb(), false},
+      {"svg-use.svg", SvgUseFanOut(), false},
+      {"wide.xpm", XpmWide(), false},
+      {"run.tga", TgaRunBomb(), false},
+      {"one-bit-4096.png", PngBomb(4096), true},
+      {"header-4096.jpg", JpegHeaderBomb(), true},
+      {"rle8-8000x2000.bmp", BmpRle8Bomb(), true},
+      {"cut-8192x2048.bmp", BmpTruncated24(), false},
   };
 }
 

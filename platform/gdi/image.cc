@@ -90,8 +90,7 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer use
 // after a refused size. The loader is handed to `take` before it goes; false when the bytes
 // were refused or nothing was taken.
 template <typename Take>
-bool DecodeThroughLoader(const void* bytes, size_t length, const PictureBounds& bounds,
-                         Take take) {
+bool DecodeThroughLoader(const void* bytes, size_t length, const PictureBounds& bounds, Take take) {
   const PictureHeader header = ReadPictureHeader(bytes, length);
   if (!HeaderAccepted(header, length, bounds)) return false;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(DecoderNameOf(header.format), nullptr);
@@ -147,7 +146,8 @@ bool GifFrameDelays(const std::string& data, std::vector<int>* delays) {
     if (block == 0x21) {
       if (!need(1)) return false;
       unsigned char label = at(pos++);
-      if (label == 0xF9 && need(6) && at(pos) >= 4) pending_delay = at(pos + 2) | (at(pos + 3) << 8);
+      if (label == 0xF9 && need(6) && at(pos) >= 4)
+        pending_delay = at(pos + 2) | (at(pos + 3) << 8);
       if (!skip_sub_blocks()) return false;
     } else if (block == 0x2C) {
       if (!need(9)) return false;
@@ -228,12 +228,11 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
       (width <= 0 || height <= 0 || (width == plain.width && height == plain.height)))
     return BitmapFromPicture(std::move(plain));
   GdkPixbuf* pb = nullptr;
-  DecodeThroughLoader(bytes.data(), bytes.size(), bounds,
-                      [&pb](GdkPixbufLoader* loader) {
-                        pb = gdk_pixbuf_loader_get_pixbuf(loader);
-                        if (pb) g_object_ref(pb);
-                        return pb != nullptr;
-                      });
+  DecodeThroughLoader(bytes.data(), bytes.size(), bounds, [&pb](GdkPixbufLoader* loader) {
+    pb = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pb) g_object_ref(pb);
+    return pb != nullptr;
+  });
   std::string().swap(bytes);
   if (!pb) return nullptr;
   if (width > 0 && height > 0 &&

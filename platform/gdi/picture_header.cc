@@ -41,8 +41,8 @@ void ReadJpegSize(const unsigned char* p, size_t n, PictureHeader* header) {
     if (marker == 0xD9 || marker == 0xDA || at + 2 > n) return;
     const size_t length = Be16(p + at);
     if (length < 2) return;
-    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                       marker != 0xCC;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (length < 7 || at + 7 > n) return;
       header->height = Be16(p + at + 3);
@@ -84,8 +84,7 @@ void ReadBmpSize(const unsigned char* p, size_t n, PictureHeader* header) {
   if ((compression == kRgb || compression == kBitFields) && header->width > 0 && bits > 0) {
     const unsigned long long row =
         (static_cast<unsigned long long>(header->width) * bits + 31) / 32 * 4;
-    header->uncompressed_end =
-        Le32(p + 10) + row * static_cast<unsigned long long>(header->height);
+    header->uncompressed_end = Le32(p + 10) + row * static_cast<unsigned long long>(header->height);
   }
 }
 

@@ -129,9 +129,8 @@ void HtmlFetcher::Run(Shared& shared) {
     Shared::Job job;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
-      shared.wake.wait(lock, [&] {
-        return shared.stopping || !shared.local.empty() || !shared.queue.empty();
-      });
+      shared.wake.wait(
+          lock, [&] { return shared.stopping || !shared.local.empty() || !shared.queue.empty(); });
       if (shared.stopping) return;
       std::deque<Shared::Job>& from = shared.local.empty() ? shared.queue : shared.local;
       job = std::move(from.front());

@@ -1,6 +1,7 @@
 #include "platform/ctl/html/HtmlView.h"
 
 #include <algorithm>
+
 #include "platform/base/codepage.h"
 #include "platform/base/file.h"
 #include "platform/base/tick_clock.h"
@@ -284,10 +285,11 @@ bool HtmlView::ImageSize(const std::string& src, SIZE* size) {
 
 // Forgets pictures until `room_for` more addresses fit and the pixels are within bounds. For
 // room among the addresses the least recently used go (asked for again when shown, their sizes
-// kept for laying them out meanwhile); the one used last stays. For pixels the largest go, and for good while the document stays: pictures that
-// together never fit would otherwise push each other out, each one shown asking for the others
-// again, and be fetched and decoded for ever. One picture alone stays however large, so that
-// what was asked for is shown. A picture still loading is kept: its answer has somewhere to go.
+// kept for laying them out meanwhile); the one used last stays. For pixels the largest go, and for
+// good while the document stays: pictures that together never fit would otherwise push each other
+// out, each one shown asking for the others again, and be fetched and decoded for ever. One picture
+// alone stays however large, so that what was asked for is shown. A picture still loading is kept:
+// its answer has somewhere to go.
 void HtmlView::TrimImages(size_t room_for) {
   auto forget = [this](std::map<std::string, Image>::iterator found) {
     if (found->second.bitmap) DeleteObject(found->second.bitmap);
@@ -311,8 +313,7 @@ void HtmlView::TrimImages(size_t room_for) {
     for (auto it = images_.begin(); it != images_.end(); ++it) {
       if (it->second.loading || BytesOf(it->second) == 0) continue;
       ++with_pixels;
-      if (largest == images_.end() || BytesOf(it->second) > BytesOf(largest->second))
-        largest = it;
+      if (largest == images_.end() || BytesOf(it->second) > BytesOf(largest->second)) largest = it;
     }
     if (with_pixels < 2) break;
     dropped_for_room_.insert(largest->first);

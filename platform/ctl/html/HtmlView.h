@@ -239,7 +239,7 @@ class HtmlView : private html::ImageSource {
   size_t image_bytes_ = 0;
   std::map<uint64_t, std::string> image_fetches_;             // fetch id -> resolved address
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
-  std::set<std::string> dropped_for_room_;  // forgotten for their pixels (see TrimImages)
+  std::set<std::string> dropped_for_room_;    // forgotten for their pixels (see TrimImages)
   std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;

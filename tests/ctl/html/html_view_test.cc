@@ -491,8 +491,8 @@ TEST_F(HtmlViewTest, PictureBombsOnAPageAreRefusedWithoutHoldingTheWindow) {
 int CountPainted(HWND hwnd, COLORREF colour) {
   platform::wnd::PaintTree(hwnd);
   int w = 0, h = 0, stride = 0;
-  const uint32_t* px = platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd), &w, &h,
-                                                    &stride);
+  const uint32_t* px =
+      platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd), &w, &h, &stride);
   const uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
   int n = 0;
   for (int y = 0; px && y < h; ++y)
@@ -509,9 +509,9 @@ double RunTimed(platform::wnd::Harness& harness, HWND hwnd, const std::function<
   auto timed = [&](const std::function<void()>& step) {
     const auto start = std::chrono::steady_clock::now();
     step();
-    longest = std::max(longest, std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
+    longest = std::max(
+        longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
   };
   for (int round = 0; round < 1000; ++round) {
     int handled = 1;
@@ -570,8 +570,10 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   server.Get(R"(/[^/]+\.(svg|xpm|tga|png|jpg|bmp))",
              [&](const httplib::Request& req, httplib::Response& res) {
                const auto it = served.find(req.path);
-               if (it == served.end()) res.status = 404;
-               else res.set_content(it->second, "application/octet-stream");
+               if (it == served.end())
+                 res.status = 404;
+               else
+                 res.set_content(it->second, "application/octet-stream");
              });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
@@ -579,13 +581,12 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
 
   const auto web_start = std::chrono::steady_clock::now();
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
-  const double web_longest = RunTimed(harness_, hwnd_, [&] {
-    return !view_->loading() && view_->pictures_pending() == 0;
-  });
-  std::printf("page from the web: longest window-thread message %.1f ms (%.0f ms in all)\n",
-              web_longest, std::chrono::duration<double, std::milli>(
-                                   std::chrono::steady_clock::now() - web_start)
-                                   .count());
+  const double web_longest = RunTimed(
+      harness_, hwnd_, [&] { return !view_->loading() && view_->pictures_pending() == 0; });
+  std::printf(
+      "page from the web: longest window-thread message %.1f ms (%.0f ms in all)\n", web_longest,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - web_start)
+          .count());
   EXPECT_GT(CountPainted(hwnd_, RGB(0, 0, 255)), 0) << "the page's own picture never came";
   EXPECT_EQ(CountPainted(hwnd_, RGB(255, 0, 0)), 0) << "a web page showed a local picture";
   EXPECT_TRUE(special.PipeKeptItsByte());
@@ -599,10 +600,10 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + page_path))));
   const double local_longest =
       RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
-  std::printf("page from a file: longest window-thread message %.1f ms (%.0f ms in all)\n",
-              local_longest, std::chrono::duration<double, std::milli>(
-                                     std::chrono::steady_clock::now() - local_start)
-                                     .count());
+  std::printf(
+      "page from a file: longest window-thread message %.1f ms (%.0f ms in all)\n", local_longest,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - local_start)
+          .count());
   EXPECT_GT(CountPainted(hwnd_, RGB(255, 0, 0)), 0) << "the page's own picture never came";
   EXPECT_TRUE(special.PipeKeptItsByte());
   EXPECT_LT(local_longest, 1000.0);
@@ -667,8 +668,8 @@ TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
 
-  HWND view = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
-                              kHeight, nullptr, nullptr, nullptr, nullptr);
+  HWND view = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
+                              nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(view);
   ASSERT_TRUE(HtmlView::FromHandle(view)->Navigate(
       CString(Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port) + "/page.htm"))));
