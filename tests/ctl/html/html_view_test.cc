@@ -643,18 +643,19 @@ TEST_F(HtmlViewTest, APageFromTheWebLeadsToNoLocalFile) {
   listener.join();
 }
 
-// Closing a view whose worker is fetching and decoding pictures (a vector picture that takes
-// minutes in a library that reads it, then pictures of the largest size allowed) returns at
-// once: the worker is let go, never waited for.
+// Closing a view whose worker is on a picture returns at once: the worker is let go, never
+// waited for. The view is closed once the worker has asked for a vector picture (minutes of
+// decoding in a library that reads it), and once it is on a picture of the largest size allowed
+// (fetching it, then decoding it, a few hundred milliseconds).
 TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
-  std::string page = "<body><img src=\"/use.svg\">";
-  for (int i = 0; i < 8; ++i) page += "<img src=\"/big" + std::to_string(i) + ".png\">";
   const std::string svg = plinovo_test::SvgUseFanOut(), big = plinovo_test::PngBomb(4096);
   std::mutex mutex;
-  std::condition_variable asked;
   int picture_requests = 0;
   httplib::Server server;
-  server.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+  server.Get(R"(/(\w+)\.htm)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::string page = "<body>";
+    if (req.matches[1] == "svg") page += "<img src=\"/use.svg\">";
+    for (int i = 0; i < 8; ++i) page += "<img src=\"/big" + std::to_string(i) + ".png\">";
     res.set_content(page, "text/html; charset=utf-8");
   });
   server.Get(R"(/(use\.svg|big\d\.png))", [&](const httplib::Request& req, httplib::Response& res) {
@@ -662,36 +663,42 @@ TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
       std::lock_guard<std::mutex> lock(mutex);
       ++picture_requests;
     }
-    asked.notify_all();
     res.set_content(req.path == "/use.svg" ? svg : big, "application/octet-stream");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
 
-  HWND view = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                              nullptr, nullptr, nullptr, nullptr);
-  ASSERT_TRUE(view);
-  ASSERT_TRUE(HtmlView::FromHandle(view)->Navigate(
-      CString(Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port) + "/page.htm"))));
-  // Once the first large picture was asked for, the worker is on it: fetching, then decoding.
-  harness_.RunUntil(
-      [&] {
-        platform::wnd::PaintTree(view);
-        std::lock_guard<std::mutex> lock(mutex);
-        return picture_requests >= 2;
-      },
-      10000);
-  const auto start = std::chrono::steady_clock::now();
-  DestroyWindow(view);
-  const double destroy_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("closing the view took %.2f ms\n", destroy_ms);
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    EXPECT_GE(picture_requests, 2);
+  const struct Case {
+    const char* page;
+    int requests;  // pictures asked for before the view is closed
+  } cases[] = {{"svg", 1}, {"big", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      picture_requests = 0;
+    }
+    HWND view = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(HtmlView::FromHandle(view)->Navigate(
+        CString(Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port) + "/" + c.page + ".htm"))));
+    const bool asked = harness_.RunUntil(
+        [&] {
+          platform::wnd::PaintTree(view);
+          std::lock_guard<std::mutex> lock(mutex);
+          return picture_requests >= c.requests;
+        },
+        10000);
+    const auto start = std::chrono::steady_clock::now();
+    DestroyWindow(view);
+    const double destroy_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("closing the view (%s) took %.2f ms\n", c.page, destroy_ms);
+    EXPECT_TRUE(asked);
+    EXPECT_LT(destroy_ms, 1000.0);
+    harness_.RunUntilIdle();
   }
-  EXPECT_LT(destroy_ms, 1000.0);
-  harness_.RunUntilIdle();
   server.stop();
   listener.join();
 }
