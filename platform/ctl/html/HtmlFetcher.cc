@@ -61,8 +61,9 @@ struct HtmlFetcher::Shared {
   std::condition_variable wake;
   struct Job {
     uint64_t id;
-    std::string url;
+    std::string url;  // a web address, or the path of a local picture
     bool picture;
+    bool local;
   };
   std::deque<Job> local;  // local pictures, served first
   std::deque<Job> queue;  // web addresses
@@ -104,7 +105,7 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local) {
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
-    (local ? shared_->local : shared_->queue).push_back(Shared::Job{id, url, picture});
+    (local ? shared_->local : shared_->queue).push_back(Shared::Job{id, url, picture, local});
   }
   if (worker_started_) {
     shared_->wake.notify_one();
@@ -136,9 +137,8 @@ void HtmlFetcher::Run(Shared& shared) {
       job = std::move(from.front());
       from.pop_front();
     }
-    const bool local = !IsWebAddress(job.url);
-    Result result = local ? ReadLocal(job.id, job.url) : Get(shared, job.id, job.url);
-    if (job.picture && !local) {
+    Result result = job.local ? ReadLocal(job.id, job.url) : Get(shared, job.id, job.url);
+    if (job.picture && !job.local) {
       if (result.ok && !gdi::DecodePicture(result.body.data(), result.body.size(), &result.picture))
         result.picture = gdi::DecodedPicture();
       std::string().swap(result.body);
