@@ -281,6 +281,17 @@ TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
                u"\\dot.png\">");
   WaitForFetches([&] { return Pixel(8 + 4, 8 + 4) == RGB(255, 0, 0); });
   EXPECT_EQ(Pixel(8 + 4, 8 + 4), RGB(255, 0, 0));
+  // A log kept at its end stays there when a picture arrives after its line and makes it taller.
+  RedPng(folder, "tall.png", 8, 120);
+  view_->Clear();
+  for (int i = 0; i < 30; ++i) view_->Write(u"<dt>line</dt>");
+  view_->Write(
+      CString(Utf8ToUtf16("<dt><img src=\"file://" + folder.path() + "/tall.png\"></dt>")));
+  view_->ScrollToEnd();
+  const int before = view_->ScrollHeight();
+  WaitForFetches([&] { return view_->pictures_pending() == 0; });
+  EXPECT_GT(view_->ScrollHeight(), before + 100);
+  EXPECT_EQ(view_->ScrollY(), view_->ScrollHeight() - kHeight);
 }
 
 TEST_F(HtmlViewTest, RefusesWhatItCannotShow) {
