@@ -117,7 +117,7 @@ PictureBounds WindowThreadBounds() {
 // The whole file when it is a regular file no larger than a picture may be: a FIFO, a device or
 // a pipe is refused at once, without a read that could wait.
 bool ReadPictureFile(const std::string& path, std::string* bytes) {
-  return ReadRegularFile(path, kMaxPictureFileBytes, *bytes) == RegularFileRead::kOk;
+  return ReadRegularFile(path, kMaxWindowThreadFileBytes, *bytes) == RegularFileRead::kOk;
 }
 
 // Reads the frame delays of a GIF (hundredths of a second per frame), or false when the bytes

@@ -4,8 +4,8 @@
 // Windows-form paths with platform::NativePath first. UI thread only, except DecodePicture and
 // PictureWithinLimits.
 //
-// A file is read only when it is a regular file of at most kMaxPictureFileBytes, opened without
-// blocking (a FIFO or a device is refused, never waited on). Every picture's format is told by
+// A file is read only when it is a regular file of at most kMaxWindowThreadFileBytes, opened
+// without blocking (a FIFO or a device is refused, never waited on). Every picture's format is told by
 // its signature and its size read from its header by our own code (picture_header.h) before any
 // decoder runs: a format the program does not use is refused, and so is a picture wider or
 // taller than kMaxPictureSide or with more than kMaxPicturePixels pixels, without decoding it:
@@ -29,8 +29,10 @@ inline constexpr long long kMaxPicturePixels = 16ll << 20;  // 64 MiB as 32-bit 
 // 2 MiP decode in about 15-30 ms on a loaded machine), all frames of an animation together
 // included. A larger picture is for DecodePicture on a worker.
 inline constexpr long long kMaxWindowThreadPixels = 2ll << 20;
-// Room for the largest picture stored plainly (24-bit pixels) with its headers.
+// Room for the largest picture stored plainly (24-bit pixels) with its headers; the window
+// thread's readers read files of at most the smaller size, room for their pictures.
 inline constexpr size_t kMaxPictureFileBytes = 64u << 20;
+inline constexpr size_t kMaxWindowThreadFileBytes = 16u << 20;
 
 // Whether a picture of that size is within the limits above (and not empty).
 bool PictureWithinLimits(long long width, long long height);

@@ -309,7 +309,7 @@ TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
 }
 
 // Every reader meets files from outside in every form: paths that are no regular file (a read
-// of them waits for ever), formats the program never uses (decoded for minutes, or whole before
+// of them waits for ever), a file larger than any picture for the window thread, formats the program never uses (decoded for minutes, or whole before
 // their size is told) and small files declaring pictures at or near the limits. The window
 // thread's readers (LoadImageFile, LoadAnimation) refuse them all at once, without reading the
 // pipe's byte; DecodePicture, for workers, refuses the foreign formats and the cut-off file and
@@ -322,6 +322,12 @@ TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
   };
   std::vector<File> files;
   for (const auto& [name, path] : special.All()) files.push_back({name, path, "", false});
+  // A PNG signature in front of more bytes than a picture for the window thread can need (a
+  // sparse file: the size is all there is to it).
+  const std::string oversized = PathOf("oversized.png");
+  Write(oversized, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  fs::resize_file(oversized, platform::gdi::kMaxWindowThreadFileBytes + 1);
+  files.push_back({"oversized.png", oversized, "", false});
   for (plinovo_test::HostilePicture& p : plinovo_test::HostilePictures()) {
     const std::string path = PathOf(p.name);
     Write(path, std::vector<unsigned char>(p.bytes.begin(), p.bytes.end()));
