@@ -309,11 +309,11 @@ TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
 }
 
 // Every reader meets files from outside in every form: paths that are no regular file (a read
-// of them waits for ever), a file larger than any picture for the window thread, formats the program never uses (decoded for minutes, or whole before
-// their size is told) and small files declaring pictures at or near the limits. The window
-// thread's readers (LoadImageFile, LoadAnimation) refuse them all at once, without reading the
-// pipe's byte; DecodePicture, for workers, refuses the foreign formats and the cut-off file and
-// decodes the others.
+// of them waits for ever), a file larger than any picture for the window thread, formats the
+// program never uses (decoded for minutes, or whole before their size is told) and small files
+// declaring pictures at or near the limits. The window thread's readers (LoadImageFile,
+// LoadAnimation) refuse them all at once, without reading the pipe's byte; DecodePicture, for
+// workers, refuses the foreign formats and the cut-off file and decodes the others.
 TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
   plinovo_test::HostilePaths special(dir_.string());
   struct File {
