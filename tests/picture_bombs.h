@@ -1,15 +1,22 @@
 // Pictures that declare far more pixels than their bytes hold ("decompression bombs"), built in
 // memory: a 35-byte GIF of 16000 × 16000 and a PNG of 20000 × 20000 one-bit pixels whose
 // compressed rows (all zero, written as fixed-Huffman deflate runs) take about 300 KB. Both
-// are well formed, so a decoder that does not check the size first decodes them whole.
+// are well formed, so a decoder that does not check the size first decodes them whole. Beside
+// them, the other hostile files a picture reader meets (foreign formats, small files of the
+// largest sizes allowed, paths that are no regular file), all generated here.
 #pragma once
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace plinovo_test {
 
@@ -90,6 +97,160 @@ inline std::string PngBomb(uint32_t side = 20000) {
   return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", deflate) +
          chunk("IEND", "");
 }
+
+// Files in formats the program never uses, each of which some picture library decodes for a
+// long time or whole before it tells the size: an SVG of 8000 × 2000 with a blur and a dilate
+// filter, an SVG whose <use> elements fan out ten ways on each of six levels, an XPM of
+// 16000 × 480, a TGA of 4096 × 4096 in four bytes of run-length data.
+inline std::string SvgBlurBomb() {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8000\" height=\"2000\"><filter "
+         "id=\"f\"><feGaussianBlur stdDeviation=\"900\"/><feMorphology operator=\"dilate\" "
+         "radius=\"900\"/></filter><rect width=\"8000\" height=\"2000\" "
+         "filter=\"url(#f)\"/></svg>";
+}
+
+inline std::string SvgUseFanOut() {
+  std::string s =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+      "width=\"4000\" height=\"4000\"><defs><circle id=\"l0\" r=\"9\"/>";
+  for (int level = 1; level <= 6; ++level) {
+    s += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int i = 0; i < 10; ++i)
+      s += "<use xlink:href=\"#l" + std::to_string(level - 1) + "\" x=\"" + std::to_string(i) +
+           "\"/>";
+    s += "</g>";
+  }
+  return s + "</defs><use xlink:href=\"#l6\"/></svg>";
+}
+
+inline std::string XpmWide(int width = 16000, int height = 480) {
+  std::string s = "/* XPM */\nstatic char *x[] = {\n\"" + std::to_string(width) + " " +
+                  std::to_string(height) + " 1 1\",\n\"a c #FF0000\",\n";
+  const std::string row = "\"" + std::string(static_cast<size_t>(width), 'a') + "\",\n";
+  for (int y = 0; y < height; ++y) s += row;
+  return s + "};\n";
+}
+
+inline std::string TgaRunBomb() {
+  std::string t(18, '\0');
+  t[2] = 10;  // run-length true colour
+  t[12] = t[14] = '\x00';
+  t[13] = t[15] = '\x10';  // 4096 × 4096
+  t[16] = 24;
+  return t + std::string("\xFF\x00\x00\xFF", 4);  // one run of 128 red pixels
+}
+
+// Small files in the formats the program does use that decode to pictures of the largest size
+// allowed or near it: a JPEG whose frame header says 4096 × 4096 and whose scan stops after a
+// few bytes (the decoder fills in the rest), an RLE8 BMP of 8000 × 2000 that ends at once, and
+// a 24-bit BMP of 8192 × 2048 cut off after its headers. (PngBomb(4096) is the PNG of them.)
+inline std::string JpegHeaderBomb(uint16_t side = 4096) {
+  std::string j = "\xFF\xD8";
+  auto segment = [&](unsigned char marker, const std::string& body) {
+    const size_t n = body.size() + 2;
+    j += "\xFF";
+    j.push_back(static_cast<char>(marker));
+    j.push_back(static_cast<char>(n >> 8));
+    j.push_back(static_cast<char>(n & 0xFF));
+    j += body;
+  };
+  segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));  // one quantisation table
+  std::string frame = "\x08";
+  frame.push_back(static_cast<char>(side >> 8));
+  frame.push_back(static_cast<char>(side & 0xFF));
+  frame.push_back(static_cast<char>(side >> 8));
+  frame.push_back(static_cast<char>(side & 0xFF));
+  frame += std::string("\x01\x01\x11\x00", 4);  // one grey component
+  segment(0xC0, frame);
+  // DC and AC tables of one code each ("0": no difference, end of block).
+  std::string one_code(16, '\0');
+  one_code[0] = 1;
+  segment(0xC4, std::string(1, '\x00') + one_code + std::string(1, '\0'));
+  segment(0xC4, std::string(1, '\x10') + one_code + std::string(1, '\0'));
+  segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+  return j + std::string(16, '\0') + "\xFF\xD9";
+}
+
+inline std::string BmpHeaders(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                              uint32_t palette_entries) {
+  std::string b(54 + palette_entries * 4, '\0');
+  auto put32 = [&b](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(10, static_cast<uint32_t>(b.size()));
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  b[26] = 1;
+  b[28] = static_cast<char>(bits);
+  put32(30, compression);
+  put32(46, palette_entries);
+  for (uint32_t i = 0; i < palette_entries; ++i) b[54 + 4 * i + 2] = static_cast<char>(0xFF * i);
+  return b;
+}
+
+inline std::string BmpRle8Bomb() {
+  std::string b = BmpHeaders(8000, 2000, 8, 1, 2);
+  std::string runs;
+  for (int i = 0; i < 32; ++i) runs += std::string("\xFA\x01", 2);  // 250 pixels of red
+  return b + runs + std::string("\x00\x01", 2);                     // the end of the picture
+}
+
+inline std::string BmpTruncated24() { return BmpHeaders(8192, 2048, 24, 0, 0) + "\x01\x02\x03"; }
+
+// The files above by name; `fits` marks those within the picture limits (a worker may decode
+// them; the window thread's readers refuse them as too large for it).
+struct HostilePicture {
+  const char* name;
+  std::string bytes;
+  bool fits;
+};
+inline std::vector<HostilePicture> HostilePictures() {
+  return {
+      {"svg-blur.svg", SvgBlurBomb(), false},
+      {"svg-use.svg", SvgUseFanOut(), false},
+      {"wide.xpm", XpmWide(), false},
+      {"run.tga", TgaRunBomb(), false},
+      {"one-bit-4096.png", PngBomb(4096), true},
+      {"header-4096.jpg", JpegHeaderBomb(), true},
+      {"rle8-8000x2000.bmp", BmpRle8Bomb(), true},
+      {"cut-8192x2048.bmp", BmpTruncated24(), false},
+  };
+}
+
+// Paths that are no regular file, where a blocking read waits for ever: a FIFO nobody writes
+// to, the read end of a pipe the process holds (by its /proc/self/fd name, with one byte in it,
+// as a stop-signal pipe has), and an endless device.
+class HostilePaths {
+ public:
+  explicit HostilePaths(const std::string& folder) : fifo_(folder + "/fifo.png") {
+    mkfifo(fifo_.c_str(), 0600);
+    if (pipe(pipe_) == 0) (void)!write(pipe_[1], "x", 1);
+  }
+  ~HostilePaths() {
+    close(pipe_[0]);
+    close(pipe_[1]);
+    unlink(fifo_.c_str());
+  }
+  HostilePaths(const HostilePaths&) = delete;
+  HostilePaths& operator=(const HostilePaths&) = delete;
+  std::vector<std::pair<std::string, std::string>> All() const {  // name, path
+    return {{"fifo", fifo_},
+            {"pipe", "/proc/self/fd/" + std::to_string(pipe_[0])},
+            {"device", "/dev/zero"}};
+  }
+  // Whether the pipe's byte is still there (nobody read it), left in place.
+  bool PipeKeptItsByte() const {
+    pollfd p{pipe_[0], POLLIN, 0};
+    return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+  }
+
+ private:
+  std::string fifo_;
+  int pipe_[2] = {-1, -1};
+};
 
 // What refusing a picture cost: CPU time of the calling thread and how far the process's peak
 // resident memory grew (the peak is reset first, so earlier work does not hide the growth).

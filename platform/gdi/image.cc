@@ -5,12 +5,13 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "platform/base/file.h"
 #include "platform/base/path.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/picture_header.h"
 
 namespace platform::gdi {
 
@@ -52,124 +53,105 @@ BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
   return AsBitmap(BitmapFromPicture(std::move(picture)));
 }
 
-// The loader is told the size as soon as the header is read; a size over the limits makes it
-// stop there (a 0 × 0 request ends the decode before any pixel memory is taken).
-struct SizeGate {
+// Our own reading of the header decides first: only a format the program uses, with a size
+// within the limits (a file too short for the pixels it declares as stored is refused too), goes
+// to that format's decoder, named, never to one the library picks by guessing.
+// The bounds of one decode: the limits, and tighter ones where the caller asks.
+struct PictureBounds {
   int max_side = kMaxPictureSide;
+  long long max_pixels = kMaxPicturePixels;
+  bool Allow(long long width, long long height) const {
+    return PictureWithinLimits(width, height) && width <= max_side && height <= max_side &&
+           width * height <= max_pixels;
+  }
+};
+
+bool HeaderAccepted(const PictureHeader& header, size_t length, const PictureBounds& bounds) {
+  return header.format != PictureFormat::kUnknown && bounds.Allow(header.width, header.height) &&
+         length >= header.uncompressed_end;
+}
+
+// The loader is told the size again as soon as its decoder has read the header (a GIF frame may
+// be larger than the screen its header declares); a size over the limits makes it stop there
+// (a 0 × 0 request ends the decode before any pixel memory is taken).
+struct SizeGate {
+  PictureBounds bounds;
   bool refused = false;
 };
 
 void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer user) {
   auto* gate = static_cast<SizeGate*>(user);
-  if (PictureWithinLimits(width, height) && width <= gate->max_side && height <= gate->max_side)
-    return;
+  if (gate->bounds.Allow(width, height)) return;
   gate->refused = true;
   gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-// Feeds the loader block by block from `next` (which gives false at the end), stopping at the
-// first block after a refused header. The loader's pixbuf is handed to `take` before the loader
-// goes; false when nothing was taken.
-template <typename Next, typename Take>
-bool DecodeThroughLoader(int max_side, Next next, Take take) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+// Feeds the bytes to the decoder of their format block by block, stopping at the first block
+// after a refused size. The loader is handed to `take` before it goes; false when the bytes
+// were refused or nothing was taken.
+template <typename Take>
+bool DecodeThroughLoader(const void* bytes, size_t length, const PictureBounds& bounds, Take take) {
+  const PictureHeader header = ReadPictureHeader(bytes, length);
+  if (!HeaderAccepted(header, length, bounds)) return false;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(DecoderNameOf(header.format), nullptr);
+  if (loader == nullptr) return false;
   SizeGate gate;
-  gate.max_side = max_side;
+  gate.bounds = bounds;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
-  bool ok = true, any = false;
-  const guchar* data = nullptr;
-  size_t length = 0;
-  while (ok && !gate.refused && next(&data, &length)) {
-    any = true;
-    ok = gdk_pixbuf_loader_write(loader, data, length, nullptr);
-  }
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && any && !gate.refused;
-  bool taken = false;
-  if (ok) {
-    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
-    taken = pb != nullptr && take(pb);
-  }
+  const auto* data = static_cast<const guchar*>(bytes);
+  bool ok = true;
+  for (size_t at = 0; ok && !gate.refused && at < length; at += kFeedBlock)
+    ok = gdk_pixbuf_loader_write(loader, data + at, std::min(kFeedBlock, length - at), nullptr);
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !gate.refused;
+  const bool taken = ok && take(loader);
   g_object_unref(loader);
   return taken;
 }
 
-template <typename Take>
-bool DecodeBytes(const void* bytes, size_t length, int max_side, Take take) {
-  if (bytes == nullptr || length == 0) return false;
-  const auto* data = static_cast<const guchar*>(bytes);
-  size_t at = 0;
-  auto next = [&](const guchar** block, size_t* n) {
-    if (at >= length) return false;
-    *block = data + at;
-    *n = std::min(kFeedBlock, length - at);
-    at += *n;
-    return true;
-  };
-  return DecodeThroughLoader(max_side, next, take);
+PictureBounds WindowThreadBounds() {
+  PictureBounds bounds;
+  bounds.max_pixels = kMaxWindowThreadPixels;
+  return bounds;
 }
 
-template <typename Take>
-bool DecodeFile(const std::string& path, Take take) {
-  FILE* f = std::fopen(path.c_str(), "rbe");
-  if (!f) return false;
-  guchar buffer[kFeedBlock];
-  bool failed = false;
-  auto next = [&](const guchar** block, size_t* n) {
-    *n = std::fread(buffer, 1, sizeof buffer, f);
-    failed = failed || std::ferror(f) != 0;
-    *block = buffer;
-    return *n > 0;
-  };
-  const bool taken = DecodeThroughLoader(kMaxPictureSide, next, take);
-  std::fclose(f);
-  return taken && !failed;
+// The whole file when it is a regular file no larger than a picture may be: a FIFO, a device or
+// a pipe is refused at once, without a read that could wait.
+bool ReadPictureFile(const std::string& path, std::string* bytes) {
+  return ReadRegularFile(path, kMaxWindowThreadFileBytes, *bytes) == RegularFileRead::kOk;
 }
 
-// The size a picture file declares, from its header only; false when gdk-pixbuf cannot tell.
-bool FileWithinLimits(const std::string& path) {
-  int width = 0, height = 0;
-  return gdk_pixbuf_get_file_info(path.c_str(), &width, &height) != nullptr &&
-         PictureWithinLimits(width, height);
-}
-
-// Reads the frame delays of a GIF file (hundredths of a second per frame), or false when the
-// file is not a well-formed GIF.
-bool GifFrameDelays(const std::string& path, std::vector<int>* delays) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::vector<unsigned char> data;
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) data.insert(data.end(), buf, buf + n);
-  std::fclose(f);
+// Reads the frame delays of a GIF (hundredths of a second per frame), or false when the bytes
+// are not a well-formed GIF.
+bool GifFrameDelays(const std::string& data, std::vector<int>* delays) {
   size_t pos = 0;
   auto need = [&](size_t k) { return pos + k <= data.size(); };
+  auto at = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
   auto skip_sub_blocks = [&]() {
     while (need(1)) {
-      size_t len = data[pos++];
+      size_t len = at(pos++);
       if (len == 0) return true;
       if (!need(len)) return false;
       pos += len;
     }
     return false;
   };
-  if (!need(13) || std::memcmp(data.data(), "GIF", 3) != 0) return false;
-  unsigned char flags = data[10];
+  if (!need(13) || data.compare(0, 3, "GIF") != 0) return false;
+  unsigned char flags = at(10);
   pos = 13;
   if (flags & 0x80) pos += 3u * (1u << ((flags & 7) + 1));
   int pending_delay = 0;
   while (need(1)) {
-    unsigned char block = data[pos++];
+    unsigned char block = at(pos++);
     if (block == 0x3B) return true;
     if (block == 0x21) {
       if (!need(1)) return false;
-      unsigned char label = data[pos++];
-      if (label == 0xF9 && need(6) && data[pos] >= 4)
-        pending_delay = data[pos + 2] | (data[pos + 3] << 8);
+      unsigned char label = at(pos++);
+      if (label == 0xF9 && need(6) && at(pos) >= 4)
+        pending_delay = at(pos + 2) | (at(pos + 3) << 8);
       if (!skip_sub_blocks()) return false;
     } else if (block == 0x2C) {
       if (!need(9)) return false;
-      unsigned char image_flags = data[pos + 8];
+      unsigned char image_flags = at(pos + 8);
       pos += 9;
       if (image_flags & 0x80) pos += 3u * (1u << ((image_flags & 7) + 1));
       if (!need(1)) return false;
@@ -214,8 +196,12 @@ bool PictureWithinLimits(long long width, long long height) {
 
 bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out, int max_side) {
   *out = DecodedPicture();
-  return DecodeBytes(bytes, length, max_side,
-                     [out](GdkPixbuf* pb) { return PixelsFromPixbuf(pb, out); });
+  PictureBounds bounds;
+  bounds.max_side = max_side;
+  return DecodeThroughLoader(bytes, length, bounds, [out](GdkPixbufLoader* loader) {
+    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
+    return pb != nullptr && PixelsFromPixbuf(pb, out);
+  });
 }
 
 HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
@@ -232,15 +218,22 @@ HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
 }
 
 HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+  std::string bytes;
+  if (!ReadPictureFile(native_path, &bytes)) return nullptr;
+  const PictureBounds bounds = WindowThreadBounds();
+  const PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
+  if (!HeaderAccepted(header, bytes.size(), bounds)) return nullptr;
   if (DecodedPicture plain;
-      ReadPlainBmp(native_path, &plain) &&
+      ReadPlainBmp(bytes.data(), bytes.size(), &plain) &&
       (width <= 0 || height <= 0 || (width == plain.width && height == plain.height)))
     return BitmapFromPicture(std::move(plain));
   GdkPixbuf* pb = nullptr;
-  DecodeFile(native_path, [&pb](GdkPixbuf* decoded) {
-    pb = GDK_PIXBUF(g_object_ref(decoded));
-    return true;
+  DecodeThroughLoader(bytes.data(), bytes.size(), bounds, [&pb](GdkPixbufLoader* loader) {
+    pb = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pb) g_object_ref(pb);
+    return pb != nullptr;
   });
+  std::string().swap(bytes);
   if (!pb) return nullptr;
   if (width > 0 && height > 0 &&
       (width != gdk_pixbuf_get_width(pb) || height != gdk_pixbuf_get_height(pb))) {
@@ -268,15 +261,18 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
                    size_t max_frames) {
   if (!frames) return false;
   frames->clear();
-  if (!FileWithinLimits(native_path)) return false;
-  GError* error = nullptr;
-  GdkPixbufAnimation* anim = gdk_pixbuf_animation_new_from_file(native_path.c_str(), &error);
-  if (!anim) {
-    if (error) g_error_free(error);
-    return false;
-  }
+  std::string bytes;
+  if (!ReadPictureFile(native_path, &bytes)) return false;
+  GdkPixbufAnimation* anim = nullptr;
+  DecodeThroughLoader(bytes.data(), bytes.size(), WindowThreadBounds(),
+                      [&anim](GdkPixbufLoader* loader) {
+                        anim = gdk_pixbuf_loader_get_animation(loader);
+                        if (anim) g_object_ref(anim);
+                        return anim != nullptr;
+                      });
+  if (!anim) return false;
   std::vector<int> delays;  // hundredths of a second, from the file itself
-  if (gdk_pixbuf_animation_is_static_image(anim) || !GifFrameDelays(native_path, &delays)) {
+  if (gdk_pixbuf_animation_is_static_image(anim) || !GifFrameDelays(bytes, &delays)) {
     GdkPixbuf* pb = gdk_pixbuf_animation_get_static_image(anim);
     BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
     g_object_unref(anim);
@@ -291,7 +287,7 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
   for (size_t i = 0; i < delays.size() && i < max_frames; ++i) {
     GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(iter);
     pixels += pb ? static_cast<long long>(gdk_pixbuf_get_width(pb)) * gdk_pixbuf_get_height(pb) : 0;
-    if (pixels > kMaxPicturePixels) break;
+    if (pixels > kMaxWindowThreadPixels) break;
     BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
     if (!bm) break;
     frames->push_back({bm, delays[i] * 10});

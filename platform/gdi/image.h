@@ -1,12 +1,15 @@
-// Image files through gdk-pixbuf: BMP, PNG, JPEG, GIF (and whatever else gdk-pixbuf reads)
-// become 32-bit premultiplied bitmaps (LoadImageFile reads a plain 24-bit BMP directly, see
-// bmp_file.h); animations give their frames and delays; bitmaps save as PNG. Paths are native
-// (UTF-8 POSIX) paths; convert Windows-form paths with platform::NativePath first. UI thread
-// only, except DecodePicture and PictureWithinLimits.
+// Image files through gdk-pixbuf: BMP, PNG, JPEG and GIF, and nothing else, become 32-bit
+// premultiplied bitmaps (a plain 24-bit BMP is read directly, see bmp_file.h); animations give
+// their frames and delays; bitmaps save as PNG. Paths are native (UTF-8 POSIX) paths; convert
+// Windows-form paths with platform::NativePath first. UI thread only, except DecodePicture and
+// PictureWithinLimits.
 //
-// Every picture's size is read from its header before its pixels are decoded, and a picture
-// wider or taller than kMaxPictureSide or with more than kMaxPicturePixels pixels is refused
-// without decoding it: a few bytes can declare a picture of gigabytes.
+// A file is read only when it is a regular file of at most kMaxWindowThreadFileBytes, opened
+// without blocking (a FIFO or a device is refused, never waited on). Every picture's format is told by
+// its signature and its size read from its header by our own code (picture_header.h) before any
+// decoder runs: a format the program does not use is refused, and so is a picture wider or
+// taller than kMaxPictureSide or with more than kMaxPicturePixels pixels, without decoding it:
+// a few bytes can declare a picture of gigabytes.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,15 @@ namespace platform::gdi {
 
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long long kMaxPicturePixels = 16ll << 20;  // 64 MiB as 32-bit pixels
+// The readers of files (LoadImageFile, LoadAnimation) run on the window thread, where a decode
+// must stay short: they take pictures of at most this many pixels (more than a full-HD screen;
+// 2 MiP decode in about 15-30 ms on a loaded machine), all frames of an animation together
+// included. A larger picture is for DecodePicture on a worker.
+inline constexpr long long kMaxWindowThreadPixels = 2ll << 20;
+// Room for the largest picture stored plainly (24-bit pixels) with its headers; the window
+// thread's readers read files of at most the smaller size, room for their pictures.
+inline constexpr size_t kMaxPictureFileBytes = 64u << 20;
+inline constexpr size_t kMaxWindowThreadFileBytes = 16u << 20;
 
 // Whether a picture of that size is within the limits above (and not empty).
 bool PictureWithinLimits(long long width, long long height);
@@ -32,15 +44,16 @@ struct DecodedPicture {
   int height = 0;
   PixelWords pixels;
 };
-// Decodes the bytes; false when they are no picture gdk-pixbuf reads or the picture is over the
-// limits or over `max_side` on a side (refused from its header). Safe on any thread.
+// Decodes the bytes; false when they are no picture of the formats above or the picture is over
+// the limits or over `max_side` on a side (refused from its header). Safe on any thread.
 bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out,
                    int max_side = kMaxPictureSide);
 // A bitmap taking over the picture's pixels (the caller deletes it); null for an empty picture.
 HBITMAP BitmapFromPicture(DecodedPicture&& picture);
 
 // The first frame of the file as a 32-bit bitmap (the caller deletes it), or null when the file
-// cannot be read or decoded. width/height, when not 0, stretch the picture to that size.
+// cannot be read or decoded or has more than kMaxWindowThreadPixels pixels. width/height, when
+// not 0, stretch the picture to that size.
 HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height = 0);
 
 // The same for a picture held in memory (fetched pictures); pictures larger than
@@ -52,8 +65,8 @@ struct AnimationFrame {
   int delay_ms;    // how long the frame shows
 };
 // Every frame of an animated picture (a still picture gives one frame with delay 0). Frames are
-// composed on the full canvas. At most max_frames frames, and at most kMaxPicturePixels pixels
-// over all frames together, are read (a looping animation repeats
+// composed on the full canvas. At most max_frames frames, and at most kMaxWindowThreadPixels
+// pixels over all frames together, are read (a looping animation repeats
 // itself; the loop ends when the first frame comes back). False when the file cannot be read.
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
                    size_t max_frames = 1000);

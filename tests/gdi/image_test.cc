@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -198,7 +199,7 @@ TEST_F(ImageTest, PlainBmpsReadDirectlyGiveThePictureLibrarysPixels) {
     const std::string path = PathOf("picture.bmp");
     Write(path, bytes);
     platform::gdi::DecodedPicture direct, library;
-    EXPECT_EQ(platform::gdi::ReadPlainBmp(path, &direct), c.direct);
+    EXPECT_EQ(platform::gdi::ReadPlainBmp(bytes.data(), bytes.size(), &direct), c.direct);
     ASSERT_TRUE(platform::gdi::DecodePicture(bytes.data(), bytes.size(), &library));
     if (c.direct) {
       ASSERT_EQ(direct.width, library.width);
@@ -226,7 +227,7 @@ TEST_F(ImageTest, PlainBmpsReadDirectlyGiveThePictureLibrarysPixels) {
     const std::string path = PathOf("odd.bmp");
     Write(path, bytes);
     platform::gdi::DecodedPicture picture;
-    EXPECT_FALSE(platform::gdi::ReadPlainBmp(path, &picture));
+    EXPECT_FALSE(platform::gdi::ReadPlainBmp(bytes.data(), bytes.size(), &picture));
     EXPECT_TRUE(picture.pixels.empty());
   }
   EXPECT_EQ(platform::gdi::LoadImageFile(PathOf("odd.bmp")), nullptr)
@@ -305,6 +306,83 @@ TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
   EXPECT_FALSE(platform::gdi::PictureWithinLimits(8193, 1));
   EXPECT_FALSE(platform::gdi::PictureWithinLimits(8192, 2049));
   EXPECT_FALSE(platform::gdi::PictureWithinLimits(0, 5));
+}
+
+// Every reader meets files from outside in every form: paths that are no regular file (a read
+// of them waits for ever), a file larger than any picture for the window thread, formats the
+// program never uses (decoded for minutes, or whole before their size is told) and small files
+// declaring pictures at or near the limits. The window thread's readers (LoadImageFile,
+// LoadAnimation) refuse them all at once, without reading the pipe's byte; DecodePicture, for
+// workers, refuses the foreign formats and the cut-off file and decodes the others.
+TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
+  plinovo_test::HostilePaths special(dir_.string());
+  struct File {
+    std::string name, path, bytes;
+    bool fits;
+  };
+  std::vector<File> files;
+  for (const auto& [name, path] : special.All()) files.push_back({name, path, "", false});
+  // A PNG signature in front of more bytes than a picture for the window thread can need (a
+  // sparse file: the size is all there is to it).
+  const std::string oversized = PathOf("oversized.png");
+  Write(oversized, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  fs::resize_file(oversized, platform::gdi::kMaxWindowThreadFileBytes + 1);
+  files.push_back({"oversized.png", oversized, "", false});
+  for (plinovo_test::HostilePicture& p : plinovo_test::HostilePictures()) {
+    const std::string path = PathOf(p.name);
+    Write(path, std::vector<unsigned char>(p.bytes.begin(), p.bytes.end()));
+    files.push_back({p.name, path, std::move(p.bytes), p.fits});
+  }
+  // The decoders are loaded before anything is timed.
+  DeleteObject(platform::gdi::LoadImageBytes(plinovo_test::PngBomb(8).data(),
+                                             plinovo_test::PngBomb(8).size()));
+
+  std::printf("%-20s %-10s %-8s %9s %9s\n", "file", "reader", "result", "wall ms", "cpu ms");
+  for (const File& file : files) {
+    const struct Reader {
+      const char* name;
+      bool window_thread;
+      std::function<bool()> accepted;
+    } readers[] = {
+        {"file", true,
+         [&] {
+           HBITMAP b = platform::gdi::LoadImageFile(file.path);
+           DeleteObject(b);
+           return b != nullptr;
+         }},
+        {"animation", true,
+         [&] {
+           std::vector<platform::gdi::AnimationFrame> frames;
+           const bool ok = platform::gdi::LoadAnimation(file.path, &frames);
+           platform::gdi::FreeAnimation(&frames);
+           return ok;
+         }},
+        {"decode", false,
+         [&] {
+           platform::gdi::DecodedPicture p;
+           return platform::gdi::DecodePicture(file.bytes.data(), file.bytes.size(), &p);
+         }},
+    };
+    for (const Reader& reader : readers) {
+      if (file.bytes.empty() && !reader.window_thread) continue;  // no bytes to hand over
+      SCOPED_TRACE(file.name + " through " + reader.name);
+      bool accepted = true;
+      const auto start = std::chrono::steady_clock::now();
+      const plinovo_test::RefusalCost cost =
+          plinovo_test::MeasureRefusal([&] { accepted = reader.accepted(); });
+      const double wall_ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      std::printf("%-20s %-10s %-8s %9.1f %9.1f\n", file.name.c_str(), reader.name,
+                  accepted ? "decoded" : "refused", wall_ms, cost.cpu_ms);
+      EXPECT_EQ(accepted, !reader.window_thread && file.fits);
+      if (reader.window_thread) {
+        EXPECT_LT(cost.cpu_ms, 50.0);
+        EXPECT_LT(wall_ms, 1000.0);
+      }
+    }
+  }
+  EXPECT_TRUE(special.PipeKeptItsByte());
 }
 
 }  // namespace

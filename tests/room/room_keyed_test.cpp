@@ -380,7 +380,8 @@ TEST_F(KeyedTest, AGiftLineShowsThePictureOfTheLocalGiftFolder) {
   EXPECT_EQ(platform::ctl::html::LocalPathOf(address), picture.string()) << src;
 
   ::UpdateWindow(view->hwnd());
-  harness_.RunUntilIdle();
+  // The picture is read and decoded on the view's worker.
+  harness_.RunUntil([&] { return view->pictures_pending() == 0; }, 10000);
   EXPECT_GT(view->image_bytes(), bytes_before) << "the picture was not loaded";
   std::filesystem::remove(picture);
 }

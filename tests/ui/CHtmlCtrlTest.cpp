@@ -340,6 +340,11 @@ TEST_F(CHtmlCtrlTest, FormattedChatLineShowsItsColourAndFace) {
                      CString(platform::WindowsPath(folder)));
   html_.WriteHtml(line);
   harness_.RunUntilIdle();
+  // The face is read and decoded on the view's worker.
+  platform::ctl::HtmlView* view = html_.GetHtmlDocument();
+  ASSERT_NE(view, nullptr);
+  platform::wnd::PaintTree(owner_.m_hWnd);
+  ASSERT_TRUE(harness_.RunUntil([&] { return view->pictures_pending() == 0; }, 10000));
   platform::wnd::PaintTree(owner_.m_hWnd);
   int w = 0, h = 0, stride = 0;
   const uint32_t* px =

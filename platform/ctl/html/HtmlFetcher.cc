@@ -1,8 +1,12 @@
 #include "platform/ctl/html/HtmlFetcher.h"
 
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "platform/base/curl_library.h"
+#include "platform/base/file.h"
 #include "platform/wnd/message_loop.h"
 
 namespace platform::ctl::html {
@@ -49,93 +53,139 @@ bool IsWebAddress(std::string_view url) {
          (StartsWithNoCase(url, "https://") && url.size() > 8);
 }
 
-HtmlFetcher::HtmlFetcher(HWND window, UINT message) : window_(window), message_(message) {}
+struct HtmlFetcher::Shared {
+  Shared(HWND w, UINT m) : window(w), message(m) {}
+  const HWND window;
+  const UINT message;
+  std::mutex mutex;
+  std::condition_variable wake;
+  struct Job {
+    uint64_t id;
+    std::string url;  // a web address, or the path of a local picture
+    bool picture;
+    bool local;
+  };
+  std::deque<Job> local;  // local pictures, served first
+  std::deque<Job> queue;  // web addresses
+  std::vector<Result> results;
+  bool stopping = false;  // the fetcher is gone: nothing more is posted or queued
+  uint64_t next_id = 1;
+  long connect_ms = 10000;
+  long total_ms = 30000;
+};
+
+HtmlFetcher::HtmlFetcher(HWND window, UINT message)
+    : shared_(std::make_shared<Shared>(window, message)) {}
 
 HtmlFetcher::~HtmlFetcher() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->stopping = true;
   }
-  wake_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  shared_->wake.notify_all();
 }
 
 void HtmlFetcher::SetTimeouts(long connect_ms, long total_ms) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  connect_ms_ = connect_ms;
-  total_ms_ = total_ms;
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->connect_ms = connect_ms;
+  shared_->total_ms = total_ms;
 }
 
 uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture) {
   if (!IsWebAddress(url)) return 0;
+  return Queue(url, picture, false);
+}
+
+uint64_t HtmlFetcher::ReadPicture(const std::string& native_path) {
+  return Queue(native_path, true, true);
+}
+
+uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local) {
   uint64_t id;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    id = next_id_++;
-    queue_.push_back(Job{id, url, picture});
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    id = shared_->next_id++;
+    (local ? shared_->local : shared_->queue).push_back(Shared::Job{id, url, picture, local});
   }
-  if (worker_.joinable()) {
-    wake_.notify_one();
+  if (worker_started_) {
+    shared_->wake.notify_one();
   } else if (!start_posted_) {
     start_posted_ = true;
     // Without a window to tell there is no later moment to wait for.
-    if (window_ == nullptr || !platform::wnd::PostWhenIdle(window_, message_, 0, 0)) StartWorker();
+    if (shared_->window == nullptr ||
+        !platform::wnd::PostWhenIdle(shared_->window, shared_->message, 0, 0))
+      StartWorker();
   }
   return id;
 }
 
 void HtmlFetcher::StartWorker() {
-  if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+  if (worker_started_) return;
+  worker_started_ = true;
+  std::thread([shared = shared_] { Run(*shared); }).detach();
 }
 
-std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
-  if (start_posted_) StartWorker();
-  std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<Result> out;
-  out.swap(results_);
-  return out;
-}
-
-void HtmlFetcher::Run() {
+void HtmlFetcher::Run(Shared& shared) {
   for (;;) {
-    Job job;
+    Shared::Job job;
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      job = std::move(queue_.front());
-      queue_.pop_front();
+      std::unique_lock<std::mutex> lock(shared.mutex);
+      shared.wake.wait(
+          lock, [&] { return shared.stopping || !shared.local.empty() || !shared.queue.empty(); });
+      if (shared.stopping) return;
+      std::deque<Shared::Job>& from = shared.local.empty() ? shared.queue : shared.local;
+      job = std::move(from.front());
+      from.pop_front();
     }
-    Result result = Get(job.id, job.url);
-    if (job.picture) {
+    Result result = job.local ? ReadLocal(job.id, job.url) : Get(shared, job.id, job.url);
+    if (job.picture && !job.local) {
       if (result.ok && !gdi::DecodePicture(result.body.data(), result.body.size(), &result.picture))
         result.picture = gdi::DecodedPicture();
       std::string().swap(result.body);
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return;
-      results_.push_back(std::move(result));
-    }
-    PostMessageW(window_, message_, 0, 0);
+    // Posting under the lock: once the fetcher has said it is stopping, the window may be gone.
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.stopping) return;
+    shared.results.push_back(std::move(result));
+    PostMessageW(shared.window, shared.message, 0, 0);
   }
 }
 
-HtmlFetcher::Result HtmlFetcher::Get(uint64_t id, const std::string& url) {
+HtmlFetcher::Result HtmlFetcher::ReadLocal(uint64_t id, const std::string& native_path) {
+  Result result;
+  result.id = id;
+  result.url = result.final_url = native_path;
+  std::string bytes;
+  result.ok = platform::ReadRegularFile(native_path, gdi::kMaxPictureFileBytes, bytes) ==
+                  platform::RegularFileRead::kOk &&
+              gdi::DecodePicture(bytes.data(), bytes.size(), &result.picture);
+  if (!result.ok) result.picture = gdi::DecodedPicture();
+  return result;
+}
+
+std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
+  if (start_posted_) StartWorker();
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  std::vector<Result> out;
+  out.swap(shared_->results);
+  return out;
+}
+
+HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, uint64_t id, const std::string& url) {
   Result result;
   result.id = id;
   result.url = url;
   long connect_ms, total_ms;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    connect_ms = connect_ms_;
-    total_ms = total_ms_;
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    connect_ms = shared.connect_ms;
+    total_ms = shared.total_ms;
   }
   const platform::CurlApi* http = platform::Curl();
   if (http == nullptr) return result;  // the loader said why, once
   CURL* curl = http->easy_init();
   if (!curl) return result;
-  Transfer transfer{&result.body, false, &stopping_, &mutex_};
+  Transfer transfer{&result.body, false, &shared.stopping, &shared.mutex};
   http->SetOption(curl, CURLOPT_URL, url.c_str());
   http->SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   http->SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -1,5 +1,6 @@
-// HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), run one after
-// another on a worker thread of its own. A finished fetch is queued and the view is told by a
+// HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), and the reading of
+// the local pictures its own pages name, run one after another on a worker thread of its own
+// (local pictures first: they are quick). A finished job is queued and the view is told by a
 // message posted to its window; the worker never touches the window otherwise. The view takes
 // the results on its UI thread with TakeResults. A fetch asked for as a picture is also decoded
 // on the worker (size checked from the header first), so the UI thread only wraps its pixels.
@@ -11,16 +12,15 @@
 // paint. Fetch and TakeResults are for the window's thread.
 //
 // Only http and https addresses are fetched, redirects only to http and https (at most five);
-// a body over kMaxBody bytes fails. Destroying the fetcher aborts the running transfer and
-// joins the worker; results never taken are freed with it.
+// a body over kMaxBody bytes fails. Destroying the fetcher never waits for its worker: the
+// worker and the fetcher share the queue and the results, the worker is let go, ends its
+// transfer at the next progress call (or finishes its decode) and stops without posting; what
+// was never taken is freed by whichever of the two goes last.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/win_handles.h"
@@ -54,34 +54,27 @@ class HtmlFetcher {
   // Queues a GET; returns its id, or 0 for an address that is not http or https. A picture's
   // body is decoded on the worker into Result::picture.
   uint64_t Fetch(const std::string& url, bool picture = false);
-  // Results in the order they finished. Starts the worker when fetches wait for it.
+  // Queues the reading and decoding of a local picture file (a regular file of at most
+  // gdi::kMaxPictureFileBytes, opened without blocking); its result has `url` set to the path,
+  // `ok` when it decoded, and the picture. Returns its id.
+  uint64_t ReadPicture(const std::string& native_path);
+  // Results in the order they finished. Starts the worker when jobs wait for it.
   std::vector<Result> TakeResults();
-  bool worker_started() const { return worker_.joinable(); }
+  bool worker_started() const { return worker_started_; }
   // Time-outs of one fetch (tests shorten them).
   void SetTimeouts(long connect_ms, long total_ms);
 
  private:
-  void Run();
+  struct Shared;
+  static void Run(Shared& shared);
+  static Result Get(Shared& shared, uint64_t id, const std::string& url);
+  static Result ReadLocal(uint64_t id, const std::string& native_path);
+  uint64_t Queue(const std::string& url, bool picture, bool local);
   void StartWorker();
-  Result Get(uint64_t id, const std::string& url);
 
-  HWND window_;
-  UINT message_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  struct Job {
-    uint64_t id;
-    std::string url;
-    bool picture;
-  };
-  std::deque<Job> queue_;
-  std::vector<Result> results_;
-  bool stopping_ = false;
-  uint64_t next_id_ = 1;
-  long connect_ms_ = 10000;
-  long total_ms_ = 30000;
-  bool start_posted_ = false;  // the idle message that starts the worker is on its way
-  std::thread worker_;
+  std::shared_ptr<Shared> shared_;  // also held by the worker
+  bool start_posted_ = false;       // the idle message that starts the worker is on its way
+  bool worker_started_ = false;
 };
 
 // True for http:// and https:// addresses (letter case ignored).

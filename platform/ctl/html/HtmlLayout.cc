@@ -361,7 +361,7 @@ class LayoutContext {
       SIZE natural{0, 0};
       if (src && !src->empty()) {
         images_.push_back(*src);
-        if (layout_.images_ && !layout_.images_->FindImage(*src, &natural)) natural = SIZE{0, 0};
+        if (layout_.images_ && !layout_.images_->ImageSize(*src, &natural)) natural = SIZE{0, 0};
       }
       w = s.width >= 0 ? s.width : natural.cx;
       h = s.height >= 0 ? s.height : natural.cy;

@@ -36,6 +36,11 @@ class ImageSource {
   virtual ~ImageSource() = default;
   // The picture, or null while it loads or when it cannot be had; *size gets its size then.
   virtual HBITMAP FindImage(const std::string& src, SIZE* size) = 0;
+  // The picture's size for laying it out: false while it loads or when it cannot be had. A
+  // source may know the size of a picture it let go without asking for the picture again.
+  virtual bool ImageSize(const std::string& src, SIZE* size) {
+    return FindImage(src, size) != nullptr;
+  }
 };
 
 struct Fragment {

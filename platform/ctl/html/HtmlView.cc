@@ -1,10 +1,9 @@
 #include "platform/ctl/html/HtmlView.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "platform/base/codepage.h"
+#include "platform/base/file.h"
 #include "platform/base/tick_clock.h"
 #include "platform/ctl/clipboard.h"
 #include "platform/ctl/html/html_image.h"
@@ -36,16 +35,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return Lower(text.substr(0, prefix.size())) == prefix;
 }
 
-bool ReadSmallFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<size_t>(size) > kMaxLocalPage) return false;
-  in.seekg(0);
-  out->resize(static_cast<size_t>(size));
-  in.read(out->data(), size);
-  return static_cast<bool>(in) || in.eof();
+bool ReadLocalPage(const std::string& path, std::string* out) {
+  return platform::ReadRegularFile(path, kMaxLocalPage, *out) == platform::RegularFileRead::kOk;
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF color) {
@@ -120,6 +111,9 @@ void HtmlView::Write(const CString& html) {
 void HtmlView::Clear() {
   document_.Clear();
   scroll_y_ = 0;
+  pinned_to_end_ = false;
+  dropped_for_room_.clear();
+  sizes_let_go_.clear();
   marquees_.clear();
   ClearSelection();
   Changed();
@@ -152,6 +146,8 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
   const bool web = html::IsWebAddress(url);
   const std::string local = html::LocalPathOf(url);
   if (!blank && !web && local.empty()) return false;
+  // A page that came over the network leads to no local file (nor shows one, see FindImage).
+  if (followed_link && !local.empty() && html::IsWebAddress(BaseUrl())) return false;
   if (client_) {
     following_link_ = followed_link;
     const bool cancelled = client_->BeforeNavigate(url_text);
@@ -169,7 +165,7 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
     return pending_page_ != 0;
   }
   std::string bytes;
-  if (!ReadSmallFile(local, &bytes)) return false;
+  if (!ReadLocalPage(local, &bytes)) return false;
   pending_page_ = 0;
   ShowPage(url, html::PageTextToUtf8(bytes, ""));
   return true;
@@ -181,6 +177,9 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
   document_.Close();
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
+  pinned_to_end_ = false;
+  dropped_for_room_.clear();
+  sizes_let_go_.clear();
   focused_ = nullptr;
   marquees_.clear();
   ClearSelection();
@@ -189,6 +188,7 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
 }
 
 void HtmlView::OnFetched() {
+  std::vector<std::string> arrived;
   for (html::HtmlFetcher::Result& result : fetcher_.TakeResults()) {
     if (result.id == pending_page_) {
       pending_page_ = 0;
@@ -209,12 +209,25 @@ void HtmlView::OnFetched() {
       it->second.bitmap = gdi::BitmapFromPicture(std::move(result.picture));
       if (!it->second.bitmap) it->second.size = SIZE{0, 0};
       image_bytes_ += BytesOf(it->second);
-      TrimImages(0);
     }
-    for (const std::string& src : image_users_[url]) layout_.ImageChanged(src);
-    image_users_.erase(url);
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    sizes_let_go_.erase(url);
+    arrived.push_back(url);
   }
+  if (arrived.empty()) return;
+  // The pictures are trimmed once for all that arrived; one let go on the way is laid out again
+  // only when it is asked for again (a paint that shows it), so pictures that cannot all be kept
+  // do not ask for each other over and over.
+  TrimImages(0);
+  for (const std::string& url : arrived) {
+    auto users = image_users_.find(url);
+    if (users == image_users_.end()) continue;
+    if (images_.count(url))
+      for (const std::string& src : users->second) layout_.ImageChanged(src);
+    image_users_.erase(users);
+  }
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  // A log kept at its end stays there when its pictures arrive and make it taller.
+  if (pinned_to_end_) ScrollToEnd();
 }
 
 CString HtmlView::Source() const { return CString(Utf8ToUtf16(document_.source())); }
@@ -223,25 +236,27 @@ CString HtmlView::Title() const { return CString(document_.title()); }
 std::string HtmlView::BaseUrl() const { return Utf16ToUtf8(url_.view()); }
 
 HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
-  const std::string url = html::ResolveUrl(BaseUrl(), src);
+  const std::string base = BaseUrl();
+  const std::string url = html::ResolveUrl(base, src);
+  // Local pictures are for the pages the program writes or keeps itself; a page that came over
+  // the network gets only pictures from the network (and leaves nothing in the cache for a local
+  // page naming the same file). Either kind is read and decoded on the fetcher's worker.
+  if (html::IsWebAddress(base) && !html::IsWebAddress(url)) return nullptr;
   auto it = images_.find(url);
   if (it == images_.end()) {
+    if (dropped_for_room_.count(url)) return nullptr;
     TrimImages(1);
     Image image;
     const std::string local = html::LocalPathOf(url);
+    uint64_t id = 0;
     if (!local.empty()) {
-      image.bitmap = gdi::LoadImageFile(local);
-      if (image.bitmap) {
-        BITMAP bm{};
-        GetObjectW(image.bitmap, sizeof bm, &bm);
-        image.size = SIZE{bm.bmWidth, bm.bmHeight};
-      }
+      id = fetcher_.ReadPicture(local);
     } else if (html::IsWebAddress(url)) {
-      const uint64_t id = fetcher_.Fetch(url, true);
-      if (id) {
-        image.loading = true;
-        image_fetches_[id] = url;
-      }
+      id = fetcher_.Fetch(url, true);
+    }
+    if (id) {
+      image.loading = true;
+      image_fetches_[id] = url;
     }
     recent_images_.push_front(url);
     image.recent = recent_images_.begin();
@@ -257,21 +272,52 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
   return it->second.bitmap;
 }
 
-// Forgets the least recently used pictures until `room_for` more addresses fit and the pixels
-// are within bounds. A picture still loading is kept: its answer has somewhere to go; so is the
-// one used last, however large, so that what was just asked for is shown.
+bool HtmlView::ImageSize(const std::string& src, SIZE* size) {
+  if (!sizes_let_go_.empty()) {
+    const auto known = sizes_let_go_.find(html::ResolveUrl(BaseUrl(), src));
+    if (known != sizes_let_go_.end()) {
+      *size = known->second;
+      return true;
+    }
+  }
+  return FindImage(src, size) != nullptr;
+}
+
+// Forgets pictures until `room_for` more addresses fit and the pixels are within bounds. For
+// room among the addresses the least recently used go (asked for again when shown, their sizes
+// kept for laying them out meanwhile); the one used last stays. For pixels the largest go, and for
+// good while the document stays: pictures that together never fit would otherwise push each other
+// out, each one shown asking for the others again, and be fetched and decoded for ever. One picture
+// alone stays however large, so that what was asked for is shown. A picture still loading is kept:
+// its answer has somewhere to go.
 void HtmlView::TrimImages(size_t room_for) {
-  if (recent_images_.empty()) return;
+  auto forget = [this](std::map<std::string, Image>::iterator found) {
+    if (found->second.bitmap) DeleteObject(found->second.bitmap);
+    image_bytes_ -= BytesOf(found->second);
+    recent_images_.erase(found->second.recent);
+    images_.erase(found);
+  };
   auto next = recent_images_.end();
-  while (std::prev(next) != recent_images_.begin() &&
-         (images_.size() + room_for > kMaxImages || image_bytes_ > kMaxImageBytes)) {
+  while (!recent_images_.empty() && std::prev(next) != recent_images_.begin() &&
+         images_.size() + room_for > kMaxImages) {
     --next;
     auto found = images_.find(*next);
     if (found == images_.end() || found->second.loading) continue;
-    if (found->second.bitmap) DeleteObject(found->second.bitmap);
-    image_bytes_ -= BytesOf(found->second);
-    images_.erase(found);
-    next = recent_images_.erase(next);
+    ++next;
+    if (found->second.bitmap) sizes_let_go_[found->first] = found->second.size;
+    forget(found);
+  }
+  while (image_bytes_ > kMaxImageBytes) {
+    auto largest = images_.end();
+    size_t with_pixels = 0;
+    for (auto it = images_.begin(); it != images_.end(); ++it) {
+      if (it->second.loading || BytesOf(it->second) == 0) continue;
+      ++with_pixels;
+      if (largest == images_.end() || BytesOf(it->second) > BytesOf(largest->second)) largest = it;
+    }
+    if (with_pixels < 2) break;
+    dropped_for_room_.insert(largest->first);
+    forget(largest);
   }
 }
 
@@ -321,6 +367,7 @@ int HtmlView::ScrollHeight() {
 void HtmlView::ScrollTo(int y) {
   EnsureLayout();
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
+  pinned_to_end_ = y > 0 && y >= max_scroll;
   const int target = std::clamp(y, 0, max_scroll);
   if (target == scroll_y_) return;
   scroll_y_ = target;

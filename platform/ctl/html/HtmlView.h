@@ -2,8 +2,10 @@
 //
 // The view shows one document: written piece by piece (Write, as document.write), emptied
 // (Clear), or loaded by Navigate: "about:blank", a local file, or an http/https page fetched
-// by the view's HtmlFetcher on a worker thread and shown when its result is posted back. It
-// lays the document out for its width (the vertical scroll bar, drawn at the right edge,
+// by the view's HtmlFetcher on a worker thread and shown when its result is posted back.
+// Pictures are read and decoded on that worker too, web and local ones alike, and shown when
+// they arrive; a page from the web shows no local picture and its links lead to no local file.
+// It lays the document out for its width (the vertical scroll bar, drawn at the right edge,
 // takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
 // the bar), hit-tests it and follows links: a click on a link asks the client first
 // (BeforeNavigate) and navigates when the client does not cancel. A right click asks the
@@ -140,6 +142,8 @@ class HtmlView : private html::ImageSource {
   static constexpr size_t kMaxImages = 256;
   static constexpr size_t kMaxImageBytes = 64 * 1024 * 1024;
   size_t image_count() const { return images_.size(); }
+  // Pictures asked for and not arrived yet (fetched, or read from files, on the worker).
+  size_t pictures_pending() const { return image_fetches_.size(); }
   size_t image_bytes() const { return image_bytes_; }
 
   html::HtmlDocument& document() { return document_; }
@@ -154,6 +158,7 @@ class HtmlView : private html::ImageSource {
   ~HtmlView() override;
 
   HBITMAP FindImage(const std::string& src, SIZE* size) override;
+  bool ImageSize(const std::string& src, SIZE* size) override;
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnPaint();
   void OnFetched();
@@ -234,6 +239,8 @@ class HtmlView : private html::ImageSource {
   size_t image_bytes_ = 0;
   std::map<uint64_t, std::string> image_fetches_;             // fetch id -> resolved address
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
+  std::set<std::string> dropped_for_room_;    // forgotten for their pixels (see TrimImages)
+  std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;
   const html::HtmlNode* focused_ = nullptr;
@@ -243,6 +250,7 @@ class HtmlView : private html::ImageSource {
   bool selecting_ = false;
   bool dragging_thumb_ = false;
   bool following_link_ = false;
+  bool pinned_to_end_ = false;  // last scrolled to the end (pictures arriving keep it there)
   int drag_offset_ = 0;
 };
 

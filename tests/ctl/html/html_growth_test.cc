@@ -237,13 +237,27 @@ TEST_F(HtmlGrowthTest, FontsAndPicturesStayWithinTheirBounds) {
     view->layout();
   }
   DeleteObject(red);
+  // The pictures are read on the view's worker: the view is laid out and painted until none is
+  // on its way (a picture on its way is kept until it arrives).
+  auto settle = [&] {
+    for (int round = 0; round < 20; ++round) {
+      view->layout();
+      RedPixels(view);
+      if (view->pictures_pending() == 0) return true;
+      harness_.RunUntil([&] { return view->pictures_pending() == 0; }, 10000);
+    }
+    return false;
+  };
+  ASSERT_TRUE(settle());
   EXPECT_LE(view->layout().font_count(), html::HtmlLayout::kMaxFonts);
   EXPECT_LE(view->image_count(), HtmlView::kMaxImages);
   EXPECT_LE(view->image_bytes(), HtmlView::kMaxImageBytes);
   // Pictures and fonts that were let go come back when they are shown again.
   view->ScrollTo(0);
+  ASSERT_TRUE(settle());
   EXPECT_GT(RedPixels(view), 20 * 20);
   view->ScrollToEnd();
+  ASSERT_TRUE(settle());
   EXPECT_GT(RedPixels(view), 20 * 20);
   EXPECT_LE(view->layout().font_count(), html::HtmlLayout::kMaxFonts);
   std::filesystem::remove_all(folder);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -275,7 +276,8 @@ TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
       "</title></head><body style=\"margin:0\"><img src=dot.png width=20 height=20></body></html>";
   const std::string path = folder.Write("page.htm", page);
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + path))));
-  harness_.RunUntilIdle();
+  // The picture is read and decoded on the fetcher's worker.
+  WaitForFetches([&] { return Pixel(10, 10) == RGB(255, 0, 0); });
   EXPECT_EQ(view_->Title(), u"房间列表");
   EXPECT_EQ(client_.completed.size(), 1u);
   EXPECT_EQ(Pixel(10, 10), RGB(255, 0, 0));  // the picture, stretched to 20 x 20
@@ -284,8 +286,19 @@ TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
   view_->Clear();
   view_->Write(CString(u"<img src=\"file://") + CString(platform::WindowsPath(folder.path())) +
                u"\\dot.png\">");
-  harness_.RunUntilIdle();
+  WaitForFetches([&] { return Pixel(8 + 4, 8 + 4) == RGB(255, 0, 0); });
   EXPECT_EQ(Pixel(8 + 4, 8 + 4), RGB(255, 0, 0));
+  // A log kept at its end stays there when a picture arrives after its line and makes it taller.
+  RedPng(folder, "tall.png", 8, 120);
+  view_->Clear();
+  for (int i = 0; i < 30; ++i) view_->Write(u"<dt>line</dt>");
+  view_->Write(
+      CString(Utf8ToUtf16("<dt><img src=\"file://" + folder.path() + "/tall.png\"></dt>")));
+  view_->ScrollToEnd();
+  const int before = view_->ScrollHeight();
+  WaitForFetches([&] { return view_->pictures_pending() == 0; });
+  EXPECT_GT(view_->ScrollHeight(), before + 100);
+  EXPECT_EQ(view_->ScrollY(), view_->ScrollHeight() - kHeight);
 }
 
 TEST_F(HtmlViewTest, RefusesWhatItCannotShow) {
@@ -488,6 +501,222 @@ TEST_F(HtmlViewTest, PictureBombsOnAPageAreRefusedWithoutHoldingTheWindow) {
   EXPECT_TRUE(shown);
   EXPECT_LT(web_cost.peak_growth_kb, 10 * 1024);
   EXPECT_LT(view_->ScrollHeight(), kHeight + 1);  // the refused pictures take no room
+  server.stop();
+  listener.join();
+}
+
+// How many pixels of the painted view are exactly `colour`: one paint, then a scan.
+int CountPainted(HWND hwnd, COLORREF colour) {
+  platform::wnd::PaintTree(hwnd);
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px =
+      platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd), &w, &h, &stride);
+  const uint32_t want = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+  int n = 0;
+  for (int y = 0; px && y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + x] & 0xFFFFFF) == want)
+        ++n;
+  return n;
+}
+
+// Runs the window thread one message at a time, painting between rounds as its loop does,
+// until `done` (bounded, real time); the longest single message or paint, in milliseconds.
+double RunTimed(platform::wnd::Harness& harness, HWND hwnd, const std::function<bool()>& done) {
+  double longest = 0;
+  auto timed = [&](const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    longest = std::max(
+        longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  };
+  for (int round = 0; round < 1000; ++round) {
+    int handled = 1;
+    while (handled > 0) timed([&] { handled = harness.RunUntilIdle(1); });
+    timed([&] { platform::wnd::PaintTree(hwnd); });
+    if (done()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return longest;
+}
+
+// The hostile picture files (tests/picture_bombs.h) and paths that are no regular file, named
+// by a page from the web (by its own address and as local files) and by a page the program
+// keeps itself (a local page): the window thread is never held, a web page reads no local file
+// (the pipe keeps its byte, a local red dot stays unseen), and the local page's pictures are read
+// and decoded on the worker (those within the limits show; the rest take no room).
+TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
+  TempFolder folder;
+  plinovo_test::HostilePaths special(folder.path());
+  std::vector<std::pair<std::string, std::string>> files = special.All();  // name, path
+  std::map<std::string, std::string> served;
+  for (plinovo_test::HostilePicture& p : plinovo_test::HostilePictures()) {
+    files.emplace_back(p.name, folder.Write(p.name, p.bytes));
+    served["/" + std::string(p.name)] = std::move(p.bytes);
+  }
+  const std::string red = RedPng(folder, "red.png", 12, 12);
+  const std::string blue_path = folder.path() + "/blue.png";
+  {
+    HBITMAP b = CreateBitmap(12, 12, 1, 32, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    RECT all{0, 0, 12, 12};
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    ASSERT_TRUE(platform::gdi::SaveBitmapPng(b, blue_path));
+    DeleteObject(b);
+  }
+  std::ifstream blue_in(blue_path, std::ios::binary);
+  served["/blue.png"].assign(std::istreambuf_iterator<char>(blue_in), {});
+
+  // The web page: a local red dot and a blue dot from the web, then each file by its own address
+  // and as a local file.
+  std::string web_page =
+      "<body style=\"margin:0\"><img src=\"file://" + red + "\"><img src=\"/blue.png\"><br>";
+  for (const auto& [name, path] : files) {
+    if (served.count("/" + name)) web_page += "<img src=\"/" + name + "\">";
+    web_page += "<img src=\"file://" + path + "\">";
+  }
+  httplib::Server server;
+  server.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(web_page, "text/html; charset=utf-8");
+  });
+  server.Get(R"(/[^/]+\.(svg|xpm|tga|png|jpg|bmp))",
+             [&](const httplib::Request& req, httplib::Response& res) {
+               const auto it = served.find(req.path);
+               if (it == served.end())
+                 res.status = 404;
+               else
+                 res.set_content(it->second, "application/octet-stream");
+             });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  const auto web_start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
+  const double web_longest = RunTimed(
+      harness_, hwnd_, [&] { return !view_->loading() && view_->pictures_pending() == 0; });
+  std::printf(
+      "page from the web: longest window-thread message %.1f ms (%.0f ms in all)\n", web_longest,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - web_start)
+          .count());
+  EXPECT_GT(CountPainted(hwnd_, RGB(0, 0, 255)), 0) << "the page's own picture never came";
+  EXPECT_EQ(CountPainted(hwnd_, RGB(255, 0, 0)), 0) << "a web page showed a local picture";
+  EXPECT_TRUE(special.PipeKeptItsByte());
+  EXPECT_LT(web_longest, 1000.0);
+
+  // The local page: the red dot, then each file as a local picture.
+  std::string local_page = "<body style=\"margin:0\"><img src=\"red.png\"><br>";
+  for (const auto& [name, path] : files) local_page += "<img src=\"file://" + path + "\">";
+  const std::string page_path = folder.Write("page.htm", local_page);
+  const auto local_start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + page_path))));
+  const double local_longest =
+      RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
+  std::printf(
+      "page from a file: longest window-thread message %.1f ms (%.0f ms in all)\n", local_longest,
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - local_start)
+          .count());
+  EXPECT_GT(CountPainted(hwnd_, RGB(255, 0, 0)), 0) << "the page's own picture never came";
+  EXPECT_TRUE(special.PipeKeptItsByte());
+  EXPECT_LT(local_longest, 1000.0);
+  // Those within the limits were decoded on the worker; as they cannot all be kept, the view
+  // settled (nothing on its way, see the wait above) with its pixels within its bounds.
+  EXPECT_LE(view_->image_bytes(), HtmlView::kMaxImageBytes);
+
+  server.stop();
+  listener.join();
+}
+
+// A link on a page from the web does not lead to a local file; the same link on a local page
+// does.
+TEST_F(HtmlViewTest, APageFromTheWebLeadsToNoLocalFile) {
+  TempFolder folder;
+  const std::string target = folder.Write("target.htm", "<dt>local</dt>");
+  const std::string link = "<body style=\"margin:0\"><a href=\"file://" + target + "\">go</a>";
+  httplib::Server server;
+  server.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(link, "text/html; charset=utf-8");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string page_path = folder.Write("page.htm", link);
+  for (const std::string& from :
+       {"http://127.0.0.1:" + std::to_string(port) + "/page.htm", "file://" + page_path}) {
+    SCOPED_TRACE(from);
+    ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(from))));
+    WaitForFetches([&] { return !view_->loading(); });
+    ASSERT_EQ(view_->Links().size(), 1u);
+    const RECT r = view_->Links()[0].rect;
+    harness_.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(view_->Source() == u"<dt>local</dt>", from.rfind("file://", 0) == 0);
+  }
+  server.stop();
+  listener.join();
+}
+
+// Closing a view whose worker is on a picture returns at once: the worker is let go, never
+// waited for. The view is closed once the worker has asked for a vector picture (minutes of
+// decoding in a library that reads it), and once it is on a picture of the largest size allowed
+// (fetching it, then decoding it, a few hundred milliseconds).
+TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
+  const std::string svg = plinovo_test::SvgUseFanOut(), big = plinovo_test::PngBomb(4096);
+  std::mutex mutex;
+  int picture_requests = 0;
+  httplib::Server server;
+  server.Get(R"(/(\w+)\.htm)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::string page = "<body>";
+    if (req.matches[1] == "svg") page += "<img src=\"/use.svg\">";
+    for (int i = 0; i < 8; ++i) page += "<img src=\"/big" + std::to_string(i) + ".png\">";
+    res.set_content(page, "text/html; charset=utf-8");
+  });
+  server.Get(R"(/(use\.svg|big\d\.png))", [&](const httplib::Request& req, httplib::Response& res) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++picture_requests;
+    }
+    res.set_content(req.path == "/use.svg" ? svg : big, "application/octet-stream");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+
+  const struct Case {
+    const char* page;
+    int requests;  // pictures asked for before the view is closed
+  } cases[] = {{"svg", 1}, {"big", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      picture_requests = 0;
+    }
+    HWND view = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(HtmlView::FromHandle(view)->Navigate(
+        CString(Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port) + "/" + c.page + ".htm"))));
+    const bool asked = harness_.RunUntil(
+        [&] {
+          platform::wnd::PaintTree(view);
+          std::lock_guard<std::mutex> lock(mutex);
+          return picture_requests >= c.requests;
+        },
+        10000);
+    const auto start = std::chrono::steady_clock::now();
+    DestroyWindow(view);
+    const double destroy_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("closing the view (%s) took %.2f ms\n", c.page, destroy_ms);
+    EXPECT_TRUE(asked);
+    EXPECT_LT(destroy_ms, 1000.0);
+    harness_.RunUntilIdle();
+  }
   server.stop();
   listener.join();
 }

@@ -1,0 +1,132 @@
+#include "platform/gdi/picture_header.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace platform::gdi {
+namespace {
+
+constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+uint32_t Be32(const unsigned char* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+uint16_t Be16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+uint32_t Le32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// The IHDR chunk comes first, right after the signature.
+void ReadPngSize(const unsigned char* p, size_t n, PictureHeader* header) {
+  if (n < 8 + 8 + 8 || Be32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return;
+  header->width = Be32(p + 16);
+  header->height = Be32(p + 20);
+}
+
+// Walks the markers up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC, which share
+// the range). Entropy-coded data starts only after a frame header, so scan data before one, or
+// the end of the bytes, leaves the size unknown.
+void ReadJpegSize(const unsigned char* p, size_t n, PictureHeader* header) {
+  size_t at = 2;
+  while (at + 1 < n) {
+    if (p[at] != 0xFF) return;
+    const unsigned char marker = p[at + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++at;
+      continue;
+    }
+    at += 2;
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+    if (marker == 0xD9 || marker == 0xDA || at + 2 > n) return;
+    const size_t length = Be16(p + at);
+    if (length < 2) return;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7 || at + 7 > n) return;
+      header->height = Be16(p + at + 3);
+      header->width = Be16(p + at + 5);
+      return;
+    }
+    at += length;
+  }
+}
+
+void ReadGifSize(const unsigned char* p, size_t n, PictureHeader* header) {
+  if (n < 10) return;
+  header->width = Le16(p + 6);
+  header->height = Le16(p + 8);
+}
+
+// BITMAPCOREHEADER (12 bytes, 16-bit sides) or one of the BITMAPINFOHEADER family (40 bytes
+// and up, 32-bit sides, a negative height for top-down rows).
+void ReadBmpSize(const unsigned char* p, size_t n, PictureHeader* header) {
+  constexpr size_t kInfo = 14;
+  if (n < kInfo + 12) return;
+  const uint32_t info_size = Le32(p + kInfo);
+  unsigned bits = 0;
+  uint32_t compression = 0;
+  if (info_size == 12) {
+    header->width = Le16(p + kInfo + 4);
+    header->height = Le16(p + kInfo + 6);
+    bits = Le16(p + kInfo + 10);
+  } else if (info_size >= 40 && n >= kInfo + 40) {
+    header->width = static_cast<int32_t>(Le32(p + kInfo + 4));
+    const long long height = static_cast<int32_t>(Le32(p + kInfo + 8));
+    header->height = height < 0 ? -height : height;
+    bits = Le16(p + kInfo + 14);
+    compression = Le32(p + kInfo + 16);
+  } else {
+    return;
+  }
+  constexpr uint32_t kRgb = 0, kBitFields = 3;
+  if ((compression == kRgb || compression == kBitFields) && header->width > 0 && bits > 0) {
+    const unsigned long long row =
+        (static_cast<unsigned long long>(header->width) * bits + 31) / 32 * 4;
+    header->uncompressed_end = Le32(p + 10) + row * static_cast<unsigned long long>(header->height);
+  }
+}
+
+}  // namespace
+
+PictureHeader ReadPictureHeader(const void* bytes, size_t length) {
+  PictureHeader header;
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  if (p == nullptr) return header;
+  auto starts = [&](const void* signature, size_t n) {
+    return length >= n && std::memcmp(p, signature, n) == 0;
+  };
+  if (starts(kPngSignature, sizeof kPngSignature)) {
+    header.format = PictureFormat::kPng;
+    ReadPngSize(p, length, &header);
+  } else if (starts("\xFF\xD8\xFF", 3)) {
+    header.format = PictureFormat::kJpeg;
+    ReadJpegSize(p, length, &header);
+  } else if (starts("GIF87a", 6) || starts("GIF89a", 6)) {
+    header.format = PictureFormat::kGif;
+    ReadGifSize(p, length, &header);
+  } else if (starts("BM", 2)) {
+    header.format = PictureFormat::kBmp;
+    ReadBmpSize(p, length, &header);
+  }
+  return header;
+}
+
+const char* DecoderNameOf(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kBmp:
+      return "bmp";
+    case PictureFormat::kPng:
+      return "png";
+    case PictureFormat::kJpeg:
+      return "jpeg";
+    case PictureFormat::kGif:
+      return "gif";
+    case PictureFormat::kUnknown:
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace platform::gdi
