@@ -17,18 +17,25 @@ constexpr int kStatusGap = 8;
 constexpr WCHAR kPictureFilter[] =
     u"图片文件 (*.jpg;*.png;*.gif;*.bmp)\0*.jpg;*.jpeg;*.png;*.gif;*.bmp\0所有文件 (*.*)\0*.*\0";
 
-// Why a chosen picture was not sent, or null when it was.
-const WCHAR* UploadProblem(RoomPictureResult result) {
+// Why a chosen picture was not sent: a few words for the status line, the whole reason for the
+// message box. Null texts when it was sent.
+struct UploadProblem {
+  const WCHAR* line;
+  const WCHAR* reason;
+};
+UploadProblem ProblemOf(RoomPictureResult result) {
   switch (result) {
-    case RoomPictureResult::kSent: return nullptr;
-    case RoomPictureResult::kUnreadable: return u"无法读取所选的文件。";
-    case RoomPictureResult::kTooLarge: return u"图片不能超过512K。";
+    case RoomPictureResult::kSent: return {nullptr, nullptr};
+    case RoomPictureResult::kUnreadable: return {u"无法读取所选的文件。", u"无法读取所选的文件。"};
+    case RoomPictureResult::kTooLarge: return {u"图片不能超过512K。", u"图片不能超过512K。"};
     case RoomPictureResult::kNotPicture:
-      return u"所选的文件不是JPG、PNG、GIF或BMP图片，或宽、高超过1024像素。";
+      return {u"所选的文件不能用作房间图片。",
+              u"所选的文件不是JPG、PNG、GIF或BMP图片，或宽、高超过1024像素。"};
     case RoomPictureResult::kBadAddress:
-    case RoomPictureResult::kNotAccepted: return u"图片上传失败，请稍后再试。";
+    case RoomPictureResult::kNotAccepted:
+      return {u"图片上传失败。", u"图片上传失败，请稍后再试。"};
   }
-  return nullptr;
+  return {nullptr, nullptr};
 }
 
 }  // namespace
@@ -73,7 +80,7 @@ void CUploadRoomPicDlg::OpenUrl(const CString& url, HWND notify) {
 bool CUploadRoomPicDlg::UploadFile(const CString& path) {
   if (m_bUploading || m_hWnd == nullptr) return false;
   if (!StartRoomPictureUpload(m_strUrl, path, m_hWnd, WM_UPLOAD_PROGRESS)) {
-    ShowStatus(UploadProblem(RoomPictureResult::kNotAccepted));
+    ShowStatus(ProblemOf(RoomPictureResult::kNotAccepted).line);
     return false;
   }
   m_bUploading = true;
@@ -91,12 +98,12 @@ LRESULT CUploadRoomPicDlg::OnUploadProgress(WPARAM stage, LPARAM result) {
   if (stage != kRoomPictureDone) return 0;
   m_bUploading = false;
   if (m_btnChoose.m_hWnd != nullptr) m_btnChoose.EnableWindow(TRUE);
-  const WCHAR* problem = UploadProblem(static_cast<RoomPictureResult>(result));
-  ShowStatus(problem != nullptr ? problem : u"图片已上传。");
-  if (problem == nullptr && m_browser.m_hWnd != nullptr) m_browser.Navigate2(m_strUrl);
+  const UploadProblem problem = ProblemOf(static_cast<RoomPictureResult>(result));
+  ShowStatus(problem.line != nullptr ? problem.line : u"图片已上传。");
+  if (problem.line == nullptr && m_browser.m_hWnd != nullptr) m_browser.Navigate2(m_strUrl);
   // A window closed while its picture was on the way is not brought back by a message box.
-  if (problem != nullptr && IsWindowVisible())
-    MessageBoxW(m_hWnd, problem, m_strCaption.GetString(), MB_OK | MB_ICONWARNING);
+  if (problem.reason != nullptr && IsWindowVisible())
+    MessageBoxW(m_hWnd, problem.reason, m_strCaption.GetString(), MB_OK | MB_ICONWARNING);
   return 0;
 }
 

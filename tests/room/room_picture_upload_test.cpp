@@ -276,18 +276,21 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
     std::string bytes;
     Change change;
     const char16_t* status;  // the line beside the button at the end
-    bool stored;
+    const char16_t* warning;  // the message box's text; null: none
   };
-  const std::u16string not_picture = u"所选的文件不是JPG、PNG、GIF或BMP图片，或宽、高超过1024像素。";
+  const char16_t* not_picture = u"所选的文件不是JPG、PNG、GIF或BMP图片，或宽、高超过1024像素。";
+  const char16_t* unreadable = u"无法读取所选的文件。";
   std::vector<Case> cases;
   for (auto& bomb : plinovo_test::SmallPictureBombs())
-    cases.push_back({bomb.name, bomb.bytes, Change::kNone, not_picture.c_str(), false});
-  cases.push_back({"fake.png", "no picture", Change::kNone, not_picture.c_str(), false});
+    cases.push_back({bomb.name, bomb.bytes, Change::kNone, u"所选的文件不能用作房间图片。",
+                     not_picture});
+  cases.push_back({"fake.png", "no picture", Change::kNone, u"所选的文件不能用作房间图片。",
+                   not_picture});
   cases.push_back({"huge.bmp", bmp + std::string(kMaxRoomPictureBytes, '\0'), Change::kNone,
-                   u"图片不能超过512K。", false});
-  cases.push_back({"pipe.bmp", bmp, Change::kFifo, u"无法读取所选的文件。", false});
-  cases.push_back({"race.bmp", bmp, Change::kRenameAway, u"无法读取所选的文件。", false});
-  cases.push_back({"room.bmp", bmp, Change::kNone, u"图片已上传。", true});
+                   u"图片不能超过512K。", u"图片不能超过512K。"});
+  cases.push_back({"pipe.bmp", bmp, Change::kFifo, unreadable, unreadable});
+  cases.push_back({"race.bmp", bmp, Change::kRenameAway, unreadable, unreadable});
+  cases.push_back({"room.bmp", bmp, Change::kNone, u"图片已上传。", nullptr});
   for (const Case& c : cases) File(c.name, c.bytes);
   File("RACE.BMP", other);  // what the race leaves behind: another picture, its name in capitals
   File("notes.txt", "text");
@@ -364,11 +367,11 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
     const double reports_cpu_ms = ThreadCpuMs() - reports_cpu;
     EXPECT_EQ(WindowText(status), c.status);
     EXPECT_TRUE(::IsWindowEnabled(button_window));
-    EXPECT_EQ(warnings.size(), warned + (c.stored ? 0 : 1));
-    if (!c.stored && warnings.size() > warned) {
-      EXPECT_EQ(warnings.back(), c.status);
+    EXPECT_EQ(warnings.size(), warned + (c.warning ? 1 : 0));
+    if (c.warning && warnings.size() > warned) {
+      EXPECT_EQ(warnings.back(), c.warning);
     }
-    EXPECT_EQ(Stored(), c.stored ? c.bytes : std::string());
+    EXPECT_EQ(Stored(), c.warning ? std::string() : c.bytes);
     // The window thread's part: from "确定" to the end of the click, and the worker's reports.
     EXPECT_LT(held_cpu_ms + reports_cpu_ms, 50.0);
     EXPECT_LT(held_ms, 1000.0 * plinovo_test::Patience());
