@@ -121,6 +121,10 @@ void PictureFileLoader::Cancel() {
   shared_->results.clear();
 }
 
+bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes) {
+  return Decode(0, native_path, max_side, max_bytes).picture.width > 0;
+}
+
 size_t PictureFileLoader::pending() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   return shared_->queue.size() + shared_->decoding + shared_->results.size();

@@ -41,6 +41,7 @@ class CToolFaceDlg : public CDialog {
   static constexpr int kGridTop = 25;
   // A page picture is 330 x 180.
   static constexpr int kMaxPageSide = 1024;
+  static constexpr int kMaxFaceSide = 256;  // a face shows in a 90-pixel preview
   static constexpr size_t kMaxPageBytes = 1u << 20;
   static constexpr UINT kPagesDecoded = WM_APP + 0x1A2;  // from the picture loader
 
@@ -81,6 +82,7 @@ class CToolFaceDlg : public CDialog {
   const CString& current_key() const { return m_strCurKey; }
   const CRect& preview_rect() const { return m_rcPreview; }
   const CRect& hover_rect() const { return m_rcHover; }
+  bool preview_loaded() const { return m_pPreview != nullptr && m_pPreview->IsLoaded(); }
   // Page pictures of the group that arrived; page pictures asked for and not arrived yet.
   size_t page_image_count(const CString& key) const;
   size_t page_images_pending() const { return m_pageFor.size(); }

@@ -142,7 +142,7 @@ TEST_F(FacePickerTest, PagePicturesDecodeOffTheWindowThread) {
                   std::ios::binary)
         << bombs[i].bytes;
   ASSERT_EQ(::mkfifo((skin_.FaceFolder() + "/face60.bmp").c_str(), 0600), 0);
-  FaceMapSnapshot map = MakeMap({{u"0", 3}, {u"1", 3}, {u"2", 3}, {u"3", 3}, {u"4", 3}, {u"5", 3}});
+  FaceMapSnapshot map = MakeMap({{u"0", 6}, {u"1", 3}, {u"2", 3}, {u"3", 3}, {u"4", 3}, {u"5", 3}});
   timespec a{}, b{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
   picker_.SendMessage(WM_FACE_MAP, 0, reinterpret_cast<LPARAM>(&map));
@@ -157,6 +157,29 @@ TEST_F(FacePickerTest, PagePicturesDecodeOffTheWindowThread) {
     EXPECT_EQ(picker_.page_image_count(key), 0u) << platform::Utf16ToUtf8(key);
   Hover(Cell(0, 0));  // the first group's page arrived: its faces answer the cursor
   EXPECT_EQ(picker_.hover_index(), 0);
+
+  // The preview of the face under the cursor loads only a face-sized picture.
+  auto faces = std::make_shared<FaceMap>(*map);
+  std::vector<FaceItem>& first = (*faces)[CString(u"0")];
+  const std::string good = skin_.FaceFolder() + "/good.gif";
+  std::ofstream(good, std::ios::binary) << plinovo_test::GifBomb(24);
+  first[0].path = CString(platform::Utf8ToUtf16(good).c_str());
+  for (size_t i = 0; i < bombs.size(); ++i) {
+    const std::string path = skin_.FaceFolder() + "/" + bombs[i].name;
+    std::ofstream(path, std::ios::binary) << bombs[i].bytes;
+    first[i + 1].path = CString(platform::Utf8ToUtf16(path).c_str());
+  }
+  Give(faces);
+  Hover(Cell(0, 0));
+  EXPECT_TRUE(picker_.preview_loaded());
+  for (size_t i = 0; i < bombs.size(); ++i) {
+    Hover(MAKELPARAM(5, 5));
+    const plinovo_test::RefusalCost cost =
+        plinovo_test::MeasureRefusal([&] { Hover(Cell(static_cast<int>(i + 1), 0)); });
+    EXPECT_EQ(picker_.hover_index(), static_cast<int>(i + 1));
+    EXPECT_FALSE(picker_.preview_loaded()) << bombs[i].name;
+    EXPECT_LT(cost.cpu_ms, 50.0) << bombs[i].name;
+  }
   std::printf("face picker: a catalogue with %zu hostile pages taken in %.1f ms of window-thread "
               "CPU\n", bombs.size() + 1, window_ms);
 }
