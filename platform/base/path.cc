@@ -89,6 +89,12 @@ std::string NativePath(const CString& path) { return NativePath(path.view()); }
 
 std::string NativePathUtf8(std::string_view path) { return Resolve(std::string(path)); }
 
+std::string NativePathAsWritten(const CString& path) {
+  std::string native = Utf16ToUtf8(path.view());
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+}
+
 std::u16string WindowsPath(std::string_view posix) {
   std::u16string out = Utf8ToUtf16(posix);
   std::replace(out.begin(), out.end(), u'/', u'\\');

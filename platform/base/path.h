@@ -24,6 +24,9 @@ std::string NativePath(const std::u16string& path);
 std::string NativePath(const CString& path);
 // Native path with backslashes resolved the same way (for UTF-8 callers).
 std::string NativePathUtf8(std::string_view path);
+// The native path exactly as written, with no letter case resolved: for a file a person chose,
+// which must be the file read and not another one whose name differs only in case.
+std::string NativePathAsWritten(const CString& path);
 
 // The Windows form of a native UTF-8 path.
 std::u16string WindowsPath(std::string_view posix);

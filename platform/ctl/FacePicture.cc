@@ -5,12 +5,17 @@
 
 #include "platform/base/path.h"
 #include "platform/base/tick_clock.h"
+#include "platform/ctl/PictureFileLoader.h"
 #include "platform/gdi/image.h"
 
 const CLSID CLSID_FacePicture = {0x06ADA938, 0x0FB0, 0x4BC0, {0xB1, 0x9B, 0x0A, 0x38, 0xAB, 0x17, 0xF1, 0x82}};
 const IID IID_IFacePicture = {0x0C1CF2DF, 0x05A3, 0x4FEF, {0x8C, 0xD4, 0xF5, 0xCF, 0xC4, 0x35, 0x5A, 0x16}};
 
 namespace {
+
+// Emoticons are drawn at their own size in the text: a file that declares more is no face.
+constexpr int kMaxFaceSide = 256;
+constexpr size_t kMaxFaceBytes = 1u << 20;
 
 class FacePicture final : public IFacePicture, public IOleObject {
  public:
@@ -43,8 +48,10 @@ class FacePicture final : public IFacePicture, public IOleObject {
   // IFacePicture
   HRESULT LoadPicture(LPCWSTR path) override {
     if (!path || !*path) return E_INVALIDARG;
+    const std::string native = platform::NativePath(path);
+    if (!platform::ctl::PictureFileFits(native, kMaxFaceSide, kMaxFaceBytes)) return E_FAIL;
     std::vector<platform::gdi::AnimationFrame> frames;
-    if (!platform::gdi::LoadAnimation(platform::NativePath(path), &frames) || frames.empty()) {
+    if (!platform::gdi::LoadAnimation(native, &frames) || frames.empty()) {
       platform::gdi::FreeAnimation(&frames);
       return E_FAIL;
     }

@@ -16,6 +16,7 @@ add_library(platform_ctl_complex STATIC
   ${CMAKE_CURRENT_LIST_DIR}/track_bar.cc
   ${CMAKE_CURRENT_LIST_DIR}/CSliderCtrl.cc
   ${CMAKE_CURRENT_LIST_DIR}/FacePicture.cc
+  ${CMAKE_CURRENT_LIST_DIR}/PictureFileLoader.cc
   ${CMAKE_CURRENT_LIST_DIR}/rich_edit.cc
   ${CMAKE_CURRENT_LIST_DIR}/CRichEditCtrl.cc
   ${CMAKE_CURRENT_LIST_DIR}/file_chooser.cc

@@ -13,20 +13,29 @@ constexpr UINT kUploadTitleString = 10513;
 constexpr int kCloseCommandWord = 5;  // "close="
 constexpr int kChooseWidth = 90;
 constexpr int kChooseHeight = 24;
+constexpr int kStatusGap = 8;
 constexpr WCHAR kPictureFilter[] =
     u"图片文件 (*.jpg;*.png;*.gif;*.bmp)\0*.jpg;*.jpeg;*.png;*.gif;*.bmp\0所有文件 (*.*)\0*.*\0";
 
-// Why a chosen picture was not sent, or null when it was.
-const WCHAR* UploadProblem(RoomPictureResult result) {
+// Why a chosen picture was not sent: a few words for the status line, the whole reason for the
+// message box. Null texts when it was sent.
+struct UploadProblem {
+  const WCHAR* line;
+  const WCHAR* reason;
+};
+UploadProblem ProblemOf(RoomPictureResult result) {
   switch (result) {
-    case RoomPictureResult::kSent: return nullptr;
-    case RoomPictureResult::kUnreadable: return u"无法读取所选的文件。";
-    case RoomPictureResult::kTooLarge: return u"图片不能超过512K。";
-    case RoomPictureResult::kNotPicture: return u"所选的文件不是JPG、PNG、GIF或BMP图片。";
+    case RoomPictureResult::kSent: return {nullptr, nullptr};
+    case RoomPictureResult::kUnreadable: return {u"无法读取所选的文件。", u"无法读取所选的文件。"};
+    case RoomPictureResult::kTooLarge: return {u"图片不能超过512K。", u"图片不能超过512K。"};
+    case RoomPictureResult::kNotPicture:
+      return {u"所选的文件不能用作房间图片。",
+              u"所选的文件不是JPG、PNG、GIF或BMP图片，或宽、高超过1024像素。"};
     case RoomPictureResult::kBadAddress:
-    case RoomPictureResult::kNotAccepted: return u"图片上传失败，请稍后再试。";
+    case RoomPictureResult::kNotAccepted:
+      return {u"图片上传失败。", u"图片上传失败，请稍后再试。"};
   }
-  return nullptr;
+  return {nullptr, nullptr};
 }
 
 }  // namespace
@@ -36,6 +45,7 @@ ON_WM_SIZE()
 ON_WM_DESTROY()
 ON_MESSAGE(WM_HTML_COMMAND, OnHtmlCommand)
 ON_BN_CLICKED(CUploadRoomPicDlg::kChooseId, OnChoosePicture)
+ON_MESSAGE(WM_UPLOAD_PROGRESS, OnUploadProgress)
 END_MESSAGE_MAP()
 
 CUploadRoomPicDlg::CUploadRoomPicDlg() : CChatroomBaseDlg(nullptr, kWidth, kHeight) {}
@@ -50,8 +60,11 @@ BOOL CUploadRoomPicDlg::OnInitDialog() {
   m_browser.CreateControl(CRect(0, 0, 0, 0), this, kBrowserId);
   m_btnChoose.Create(u"选择图片...", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this,
                      kChooseId);
-  m_btnChoose.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
-                          TRUE);
+  m_status.Create(u"", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, CRect(0, 0, 0, 0), this,
+                  kStatusId);
+  for (CWnd* control : {static_cast<CWnd*>(&m_btnChoose), static_cast<CWnd*>(&m_status)})
+    control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                         TRUE);
   m_strCaption = LoadResString(kUploadTitleString);
   SetWindowText(m_strCaption);
   PostMessage(WM_SIZE, 0, 0);
@@ -64,11 +77,38 @@ void CUploadRoomPicDlg::OpenUrl(const CString& url, HWND notify) {
   if (!url.IsEmpty() && m_browser.m_hWnd != nullptr) m_browser.Navigate2(url);
 }
 
-RoomPictureResult CUploadRoomPicDlg::UploadFile(const CString& path) {
-  const RoomPictureResult result = UploadRoomPicture(m_strUrl, path);
-  if (result == RoomPictureResult::kSent && m_browser.m_hWnd != nullptr)
-    m_browser.Navigate2(m_strUrl);
-  return result;
+bool CUploadRoomPicDlg::UploadFile(const CString& path) {
+  if (m_bUploading || m_hWnd == nullptr) return false;
+  if (!StartRoomPictureUpload(m_strUrl, path, m_hWnd, WM_UPLOAD_PROGRESS)) {
+    ShowStatus(ProblemOf(RoomPictureResult::kNotAccepted).line);
+    return false;
+  }
+  m_bUploading = true;
+  if (m_btnChoose.m_hWnd != nullptr) m_btnChoose.EnableWindow(FALSE);
+  ShowStatus(u"正在检查图片...");
+  return true;
+}
+
+LRESULT CUploadRoomPicDlg::OnUploadProgress(WPARAM stage, LPARAM result) {
+  if (!m_bUploading) return 0;
+  if (stage == kRoomPictureChecked) {
+    ShowStatus(u"正在上传图片...");
+    return 0;
+  }
+  if (stage != kRoomPictureDone) return 0;
+  m_bUploading = false;
+  if (m_btnChoose.m_hWnd != nullptr) m_btnChoose.EnableWindow(TRUE);
+  const UploadProblem problem = ProblemOf(static_cast<RoomPictureResult>(result));
+  ShowStatus(problem.line != nullptr ? problem.line : u"图片已上传。");
+  if (problem.line == nullptr && m_browser.m_hWnd != nullptr) m_browser.Navigate2(m_strUrl);
+  // A window closed while its picture was on the way is not brought back by a message box.
+  if (problem.reason != nullptr && IsWindowVisible())
+    MessageBoxW(m_hWnd, problem.reason, m_strCaption.GetString(), MB_OK | MB_ICONWARNING);
+  return 0;
+}
+
+void CUploadRoomPicDlg::ShowStatus(const WCHAR* text) {
+  if (m_status.m_hWnd != nullptr) m_status.SetWindowText(text);
 }
 
 int CUploadRoomPicDlg::CloseValue(const CString& command) {
@@ -100,13 +140,19 @@ void CUploadRoomPicDlg::OnSize(UINT type, int cx, int cy) {
   const int height = client.bottom - m_skinMargins.height - client.top - strip;
   m_browser.MoveWindow(client.left + m_skinMargins.x, client.top + m_skinMargins.y,
                        width > 0 ? width : 0, height > 0 ? height : 0, TRUE);
+  const int strip_top = client.top + m_skinMargins.y + std::max(height, 0) + 4;
   if (m_btnChoose.m_hWnd != nullptr)
-    m_btnChoose.MoveWindow(client.left + m_skinMargins.x,
-                           client.top + m_skinMargins.y + std::max(height, 0) + 4, kChooseWidth,
-                           kChooseHeight, TRUE);
+    m_btnChoose.MoveWindow(client.left + m_skinMargins.x, strip_top, kChooseWidth, kChooseHeight,
+                           TRUE);
+  if (m_status.m_hWnd != nullptr) {
+    const int status_left = m_skinMargins.x + kChooseWidth + kStatusGap;
+    m_status.MoveWindow(client.left + status_left, strip_top + 4,
+                        std::max(width - kChooseWidth - kStatusGap, 0), kChooseHeight - 8, TRUE);
+  }
 }
 
 void CUploadRoomPicDlg::OnChoosePicture() {
+  if (m_bUploading) return;
   WCHAR path[1024] = {};
   OPENFILENAMEW ofn;
   ofn.hwndOwner = m_hWnd;
@@ -116,8 +162,7 @@ void CUploadRoomPicDlg::OnChoosePicture() {
   ofn.lpstrTitle = u"选择房间图片";
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
   if (!GetOpenFileNameW(&ofn)) return;
-  if (const WCHAR* problem = UploadProblem(UploadFile(path)))
-    MessageBoxW(m_hWnd, problem, m_strCaption.GetString(), MB_OK | MB_ICONWARNING);
+  UploadFile(path);
 }
 
 LRESULT CUploadRoomPicDlg::OnHtmlCommand(WPARAM wparam, LPARAM lparam) {
@@ -135,5 +180,7 @@ void CUploadRoomPicDlg::OnDestroy() {
   MSG msg;
   while (::PeekMessageW(&msg, m_hWnd, WM_HTML_COMMAND, WM_HTML_COMMAND, PM_REMOVE))
     FreeHtmlMessageText(msg.lParam);
+  // A worker still running reports to a window that is gone: nothing of it stays here.
+  m_bUploading = false;
   CChatroomBaseDlg::OnDestroy();
 }

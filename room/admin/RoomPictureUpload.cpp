@@ -1,18 +1,34 @@
 #include "room/admin/RoomPictureUpload.h"
 
-#include <fstream>
+#include <atomic>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "platform/base/codepage.h"
 #include "platform/base/curl_library.h"
+#include "platform/base/file.h"
 #include "platform/base/path.h"
-#include "platform/ctl/html/html_image.h"
-#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+#include "platform/wnd/message_loop.h"
 
 namespace {
 
 constexpr long kConnectTimeoutMs = 10000;
 constexpr size_t kMaxAnswerBytes = 64 * 1024;
+
+std::atomic<int> g_running{0};
+std::atomic<RoomPictureCheckHook> g_check_hook{nullptr};
+
+// One upload as the worker takes it: plain UTF-8 copies, nothing shared with the window.
+struct UploadJob {
+  std::string url;
+  std::string native;  // the chosen file, as written
+  std::string name;    // the name that goes with it
+  long timeout_ms = 0;
+  HWND window = nullptr;
+  UINT message = 0;
+};
 
 bool StartsWith(std::string_view bytes, std::string_view head) {
   return bytes.size() >= head.size() && bytes.substr(0, head.size()) == head;
@@ -35,29 +51,80 @@ bool IsWebAddress(const CString& url) {
   return url.Left(7).CompareNoCase(u"http://") == 0 || url.Left(8).CompareNoCase(u"https://") == 0;
 }
 
+RoomPictureResult ReadPictureFile(const std::string& native, std::string* bytes) {
+  if (native.empty()) return RoomPictureResult::kUnreadable;
+  switch (platform::ReadRegularFile(native, kMaxRoomPictureBytes, *bytes)) {
+    case platform::RegularFileRead::kOk: break;
+    case platform::RegularFileRead::kTooLarge: return RoomPictureResult::kTooLarge;
+    case platform::RegularFileRead::kMissing:
+    case platform::RegularFileRead::kNotRegular:
+    case platform::RegularFileRead::kFailed: return RoomPictureResult::kUnreadable;
+  }
+  return IsRoomPicture(*bytes) ? RoomPictureResult::kSent : RoomPictureResult::kNotPicture;
+}
+
+RoomPictureResult SendPicture(const UploadJob& job, const std::string& bytes) {
+  const platform::CurlApi* http = platform::Curl();
+  if (http == nullptr) return RoomPictureResult::kNotAccepted;  // the loader said why, once
+  std::unique_ptr<CURL, void (*)(CURL*)> handle(http->easy_init(), http->easy_cleanup);
+  if (!handle) return RoomPictureResult::kNotAccepted;
+  CURL* c = handle.get();
+  std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(http->mime_init(c), http->mime_free);
+  curl_mimepart* part = http->mime_addpart(form.get());
+  http->mime_name(part, "picture");
+  http->mime_data(part, bytes.data(), bytes.size());
+  http->mime_filename(part, job.name.c_str());
+  std::string answer;
+  http->SetOption(c, CURLOPT_URL, job.url.c_str());
+  http->SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  http->SetOption(c, CURLOPT_FOLLOWLOCATION, 0L);
+  http->SetOption(c, CURLOPT_NOSIGNAL, 1L);
+  http->SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
+  http->SetOption(c, CURLOPT_TIMEOUT_MS, job.timeout_ms);
+  http->SetOption(c, CURLOPT_MIMEPOST, form.get());
+  http->SetOption(c, CURLOPT_WRITEFUNCTION, CollectAnswer);
+  http->SetOption(c, CURLOPT_WRITEDATA, &answer);
+  if (http->easy_perform(c) != CURLE_OK) return RoomPictureResult::kNotAccepted;
+  long status = 0;
+  http->GetInfo(c, CURLINFO_RESPONSE_CODE, &status);
+  return status >= 200 && status <= 299 ? RoomPictureResult::kSent
+                                        : RoomPictureResult::kNotAccepted;
+}
+
+// Reads, checks and sends; a job with a window hears when the check passed.
+RoomPictureResult RunUpload(const UploadJob& job) {
+  if (RoomPictureCheckHook hook = g_check_hook.load()) hook();
+  std::string bytes;
+  const RoomPictureResult read = ReadPictureFile(job.native, &bytes);
+  if (read != RoomPictureResult::kSent) return read;
+  if (job.window != nullptr) PostMessageW(job.window, job.message, kRoomPictureChecked, 0);
+  return SendPicture(job, bytes);
+}
+
+// The job of an upload, its texts converted on the caller's thread; empty url for an address
+// that is not http or https.
+UploadJob MakeJob(const CString& url, const CString& path, long timeout_ms) {
+  UploadJob job;
+  if (IsWebAddress(url)) job.url = platform::Utf16ToUtf8(url.view());
+  if (!path.IsEmpty()) job.native = platform::NativePathAsWritten(path);
+  job.name = platform::Utf16ToUtf8(PictureFileName(path).view());
+  job.timeout_ms = timeout_ms;
+  return job;
+}
+
 }  // namespace
 
 bool IsRoomPicture(std::string_view bytes) {
   if (bytes.empty() || !HasPictureSignature(bytes)) return false;
-  SIZE size{};
-  HBITMAP bitmap = platform::ctl::html::DecodeImageBytes(bytes, &size);
-  if (bitmap == nullptr) return false;
-  DeleteObject(bitmap);
-  return size.cx > 0 && size.cy > 0;
+  platform::gdi::DecodedPicture picture;
+  return platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture, kMaxRoomPictureSide) &&
+         picture.width > 0 && picture.height > 0;
 }
 
 RoomPictureResult ReadRoomPicture(const CString& path, std::string* bytes) {
   bytes->clear();
-  if (path.IsEmpty()) return RoomPictureResult::kUnreadable;
-  std::ifstream in(platform::NativePath(path), std::ios::binary | std::ios::ate);
-  if (!in) return RoomPictureResult::kUnreadable;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return RoomPictureResult::kUnreadable;
-  if (static_cast<size_t>(size) > kMaxRoomPictureBytes) return RoomPictureResult::kTooLarge;
-  bytes->resize(static_cast<size_t>(size));
-  in.seekg(0);
-  if (size > 0 && !in.read(bytes->data(), size)) return RoomPictureResult::kUnreadable;
-  return IsRoomPicture(*bytes) ? RoomPictureResult::kSent : RoomPictureResult::kNotPicture;
+  return ReadPictureFile(path.IsEmpty() ? std::string() : platform::NativePathAsWritten(path),
+                         bytes);
 }
 
 CString PictureFileName(const CString& path) {
@@ -69,36 +136,36 @@ CString PictureFileName(const CString& path) {
 }
 
 RoomPictureResult UploadRoomPicture(const CString& url, const CString& path, long timeout_ms) {
-  if (!IsWebAddress(url)) return RoomPictureResult::kBadAddress;
-  std::string bytes;
-  const RoomPictureResult read = ReadRoomPicture(path, &bytes);
-  if (read != RoomPictureResult::kSent) return read;
-
-  const platform::CurlApi* http = platform::Curl();
-  if (http == nullptr) return RoomPictureResult::kNotAccepted;  // the loader said why, once
-  std::unique_ptr<CURL, void (*)(CURL*)> handle(http->easy_init(), http->easy_cleanup);
-  if (!handle) return RoomPictureResult::kNotAccepted;
-  CURL* c = handle.get();
-  std::unique_ptr<curl_mime, void (*)(curl_mime*)> form(http->mime_init(c), http->mime_free);
-  curl_mimepart* part = http->mime_addpart(form.get());
-  http->mime_name(part, "picture");
-  http->mime_data(part, bytes.data(), bytes.size());
-  const std::string name = platform::Utf16ToUtf8(PictureFileName(path).view());
-  http->mime_filename(part, name.c_str());
-  const std::string address = platform::Utf16ToUtf8(url.view());
-  std::string answer;
-  http->SetOption(c, CURLOPT_URL, address.c_str());
-  http->SetOption(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  http->SetOption(c, CURLOPT_FOLLOWLOCATION, 0L);
-  http->SetOption(c, CURLOPT_NOSIGNAL, 1L);
-  http->SetOption(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  http->SetOption(c, CURLOPT_TIMEOUT_MS, timeout_ms);
-  http->SetOption(c, CURLOPT_MIMEPOST, form.get());
-  http->SetOption(c, CURLOPT_WRITEFUNCTION, CollectAnswer);
-  http->SetOption(c, CURLOPT_WRITEDATA, &answer);
-  if (http->easy_perform(c) != CURLE_OK) return RoomPictureResult::kNotAccepted;
-  long status = 0;
-  http->GetInfo(c, CURLINFO_RESPONSE_CODE, &status);
-  return status >= 200 && status <= 299 ? RoomPictureResult::kSent
-                                        : RoomPictureResult::kNotAccepted;
+  const UploadJob job = MakeJob(url, path, timeout_ms);
+  if (job.url.empty()) return RoomPictureResult::kBadAddress;
+  return RunUpload(job);
 }
+
+bool StartRoomPictureUpload(const CString& url, const CString& path, HWND window, UINT message,
+                            long timeout_ms) {
+  auto job = std::make_unique<UploadJob>(MakeJob(url, path, timeout_ms));
+  job->window = window;
+  job->message = message;
+  if (job->url.empty()) {
+    PostMessageW(window, message, kRoomPictureDone,
+                 static_cast<LPARAM>(RoomPictureResult::kBadAddress));
+    return true;
+  }
+  ++g_running;
+  try {
+    std::thread([job = std::move(job)]() mutable {
+      const RoomPictureResult result = RunUpload(*job);
+      PostMessageW(job->window, job->message, kRoomPictureDone, static_cast<LPARAM>(result));
+      job.reset();
+      --g_running;
+    }).detach();
+  } catch (const std::system_error&) {
+    --g_running;
+    return false;
+  }
+  return true;
+}
+
+int RoomPictureUploadsRunning() { return g_running.load(); }
+
+void SetRoomPictureCheckHookForTests(RoomPictureCheckHook hook) { g_check_hook = hook; }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/base/path.h"
+#include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -42,6 +44,7 @@ void FrameWith(CDC& dc, const CRect& rect, COLORREF colour) {
 BEGIN_MESSAGE_MAP(CToolFaceDlg, CDialog)
 ON_MESSAGE(WM_FACE_MAP, OnFaceMap)
 ON_MESSAGE(WM_ITEM_CHOSEN, OnItemChosen)
+ON_MESSAGE(CToolFaceDlg::kPagesDecoded, OnPagesDecoded)
 ON_BN_CLICKED(CToolFaceDlg::kPrevPageId, OnPrevPage)
 ON_BN_CLICKED(CToolFaceDlg::kNextPageId, OnNextPage)
 ON_COMMAND_RANGE(CToolFaceDlg::kFirstTabId, CToolFaceDlg::kFirstTabId + CToolFaceDlg::kTabCount - 1,
@@ -86,12 +89,16 @@ void CToolFaceDlg::ToggleAbove(CWnd& owner) {
 
 size_t CToolFaceDlg::page_image_count(const CString& key) const {
   auto it = m_pages.find(key);
-  return it == m_pages.end() ? 0 : it->second.size();
+  if (it == m_pages.end()) return 0;
+  size_t arrived = 0;
+  for (const auto& page : it->second) arrived += page != nullptr;
+  return arrived;
 }
 
 BOOL CToolFaceDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_strBase = GetSkinRootFolder();
+  m_pageLoader = std::make_unique<platform::ctl::PictureFileLoader>(m_hWnd, kPagesDecoded);
   m_skinPrev.Set(120, 20, 56, 13, u"btnPrePage.bmp");
   m_skinNext.Set(60, 20, 56, 13, u"btnPreNext.bmp");
   m_skinTab.Set(2, 2, 45, 18, u"btnFaceTab.bmp");
@@ -121,6 +128,8 @@ LRESULT CToolFaceDlg::OnFaceMap(WPARAM, LPARAM lparam) {
   if (snapshot != nullptr && *snapshot != nullptr) {
     m_pages.clear();
     m_pCurPageImage = nullptr;
+    if (m_pageLoader != nullptr) m_pageLoader->Cancel();
+    m_pageFor.clear();
     if (m_faceMap != *snapshot) m_faceMap = *snapshot;
     // The pages of the old map mean nothing in the new one.
     m_nCurPage = 1;
@@ -140,12 +149,12 @@ void CToolFaceDlg::BuildPages() {
       m_btnTabs[i].ShowWindow(SW_SHOW);
     }
     PageList& pages = m_pages[key];
-    const int count = PagesFor(faces.size());
-    for (int p = 0; p < count; ++p) {
-      auto bitmap = std::make_unique<CBitmap>();
-      if (!bitmap->LoadBitmap(PageImagePath(i + 1, p).GetString())) continue;
-      if (i == 0 && p == 0) m_pCurPageImage = bitmap.get();
-      pages.push_back(std::move(bitmap));
+    pages.resize(static_cast<size_t>(PagesFor(faces.size())));
+    for (size_t p = 0; p < pages.size() && m_pageLoader != nullptr; ++p) {
+      const uint64_t id =
+          m_pageLoader->Load(platform::NativePath(PageImagePath(i + 1, static_cast<int>(p))),
+                             kMaxPageSide, kMaxPageBytes);
+      m_pageFor[id] = PageSlot{key, p};
     }
     ++i;
   }
@@ -160,11 +169,31 @@ const std::vector<FaceItem>* CToolFaceDlg::CurrentGroup() const {
   return it == m_faceMap->end() ? nullptr : &it->second;
 }
 
+LRESULT CToolFaceDlg::OnPagesDecoded(WPARAM, LPARAM) {
+  if (m_pageLoader == nullptr) return 0;
+  bool arrived = false;
+  for (platform::ctl::PictureFileLoader::Result& result : m_pageLoader->TakeResults()) {
+    const auto asked = m_pageFor.find(result.id);
+    if (asked == m_pageFor.end()) continue;
+    const PageSlot slot = asked->second;
+    m_pageFor.erase(asked);
+    auto pages = m_pages.find(slot.key);
+    if (pages == m_pages.end() || slot.page >= pages->second.size()) continue;
+    HBITMAP bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture));
+    if (bitmap == nullptr) continue;  // a missing page leaves its group without pictures
+    pages->second[slot.page] = std::make_unique<CBitmap>();
+    pages->second[slot.page]->Attach(bitmap);
+    arrived = true;
+  }
+  if (arrived) SelectGroup(m_strCurKey);
+  return 0;
+}
+
 const CBitmap* CToolFaceDlg::FirstPageImage() const {
   if (m_faceMap == nullptr || m_faceMap->empty()) return nullptr;
   auto it = m_pages.find(m_faceMap->begin()->first);
   if (it == m_pages.end() || it->second.empty()) return nullptr;
-  return it->second.front().get();
+  return it->second.front().get();  // null until it arrived
 }
 
 void CToolFaceDlg::SelectGroup(const CString& key) {
@@ -174,7 +203,7 @@ void CToolFaceDlg::SelectGroup(const CString& key) {
   m_nPageCount = PagesFor(group->size());
   if (m_nCurPage > m_nPageCount) m_nCurPage = m_nPageCount;
   auto pages = m_pages.find(key);
-  if (pages != m_pages.end() && static_cast<int>(pages->second.size()) == m_nPageCount &&
+  if (pages != m_pages.end() && static_cast<int>(page_image_count(key)) == m_nPageCount &&
       m_nCurPage > 0)
     m_pCurPageImage = pages->second[m_nCurPage - 1].get();
   if (m_hWnd != nullptr) Invalidate();
@@ -310,7 +339,10 @@ void CToolFaceDlg::OnMouseMove(UINT, CPoint point) {
   const FaceItem& face = (*group)[m_nHoverIndex];
   ShowTip(face.tip, WM_MOUSEMOVE, point);
   auto preview = std::make_unique<CGifImage>();
-  preview->Load(face.path.GetString());
+  // The face file comes with the site's resource pack: only a face-sized picture is loaded.
+  if (platform::ctl::PictureFileFits(platform::NativePath(face.path), kMaxFaceSide,
+                                     kMaxPageBytes))
+    preview->Load(face.path.GetString());
   m_pPreview = std::move(preview);
   Invalidate(FALSE);
 }
@@ -393,6 +425,8 @@ void CToolFaceDlg::OnShowWindow(BOOL show, UINT status) {
 
 void CToolFaceDlg::OnDestroy() {
   CDialog::OnDestroy();
+  m_pageLoader.reset();
+  m_pageFor.clear();
   m_pages.clear();
   m_pCurPageImage = nullptr;
   m_pPreview.reset();

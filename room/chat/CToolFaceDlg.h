@@ -1,6 +1,7 @@
 // CToolFaceDlg: the emoticon picker, a small popup (template 22000) showing the faces of one
 // group at a time as page pictures of 11 x 6 cells ("face<group><page>.bmp" of the series'
-// face folder), with up to seven group tabs (1604-1610), page buttons (1602, 1603), a tooltip
+// face folder, which comes with the site's resource pack; they are decoded on a worker, and a
+// group shows its pages once they all arrived), with up to seven group tabs (1604-1610), page buttons (1602, 1603), a tooltip
 // and an animated preview of the face under the cursor (timer 100).
 //
 // The catalogue arrives as WM_FACE_MAP, SENT with lParam a `const FaceMapSnapshot*`; the
@@ -17,6 +18,7 @@
 
 #include "client/FaceCatalogue.h"
 #include "platform/ctl/CToolTipCtrl.h"
+#include "platform/ctl/PictureFileLoader.h"
 #include "platform/gdi/CGdiObject.h"
 #include "platform/wnd/CDialog.h"
 #include "shell/CGifImage.h"
@@ -37,6 +39,11 @@ class CToolFaceDlg : public CDialog {
   static constexpr UINT kPreviewTimerMs = 400;
   static constexpr int kPreviewSide = 90;
   static constexpr int kGridTop = 25;
+  // A page picture is 330 x 180.
+  static constexpr int kMaxPageSide = 1024;
+  static constexpr int kMaxFaceSide = 256;  // a face shows in a 90-pixel preview
+  static constexpr size_t kMaxPageBytes = 1u << 20;
+  static constexpr UINT kPagesDecoded = WM_APP + 0x1A2;  // from the picture loader
 
   CToolFaceDlg();
   ~CToolFaceDlg() override;
@@ -75,7 +82,10 @@ class CToolFaceDlg : public CDialog {
   const CString& current_key() const { return m_strCurKey; }
   const CRect& preview_rect() const { return m_rcPreview; }
   const CRect& hover_rect() const { return m_rcHover; }
+  bool preview_loaded() const { return m_pPreview != nullptr && m_pPreview->IsLoaded(); }
+  // Page pictures of the group that arrived; page pictures asked for and not arrived yet.
   size_t page_image_count(const CString& key) const;
+  size_t page_images_pending() const { return m_pageFor.size(); }
   CSkinButton& tab(int k) { return m_btnTabs[k]; }
   CSkinButton& prev_button() { return m_btnPrev; }
   CSkinButton& next_button() { return m_btnNext; }
@@ -85,6 +95,7 @@ class CToolFaceDlg : public CDialog {
   BOOL OnInitDialog() override;
   afx_msg LRESULT OnFaceMap(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnItemChosen(WPARAM wparam, LPARAM lparam);
+  afx_msg LRESULT OnPagesDecoded(WPARAM wparam, LPARAM lparam);
   afx_msg void OnPrevPage();
   afx_msg void OnNextPage();
   afx_msg void OnTab(UINT id);
@@ -100,7 +111,12 @@ class CToolFaceDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
  private:
+  // One entry per page of the group; null until its picture arrived.
   using PageList = std::vector<std::unique_ptr<CBitmap>>;
+  struct PageSlot {
+    CString key;
+    size_t page;
+  };
 
   void SetButtonSkin(CSkinButton& button, const ButtonSkin& record, bool pressed);
   void BuildPages();
@@ -128,6 +144,8 @@ class CToolFaceDlg : public CDialog {
   CSkinButton m_btnTabs[kTabCount];
   const CBitmap* m_pCurPageImage = nullptr;
   std::map<CString, PageList> m_pages;
+  std::unique_ptr<platform::ctl::PictureFileLoader> m_pageLoader;
+  std::map<uint64_t, PageSlot> m_pageFor;  // load id -> the page it fills
   ButtonSkin m_skinPrev;
   ButtonSkin m_skinNext;
   ButtonSkin m_skinTab;

@@ -17,6 +17,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
 ON_WM_TIMER()
 ON_WM_DESTROY()
+ON_MESSAGE(CGiftPage::kPicturesDecoded, OnPicturesDecoded)
 END_MESSAGE_MAP()
 
 namespace {
@@ -42,6 +43,35 @@ int CGiftPage::OnCreate(LPCREATESTRUCT create) {
   if (CWnd::OnCreate(create) == -1) return -1;
   m_strBaseDir = GetSkinRootFolder();
   LoadPoolBitmap(GetSkinImagePath(m_strBaseDir, u"gift.bmp"), m_bmpDefault);
+  m_pictures = std::make_unique<platform::ctl::PictureFileLoader>(m_hWnd, kPicturesDecoded);
+  for (const GiftItem& item : m_items)
+    if (item.bitmap == nullptr) AskForPicture(item);
+  return 0;
+}
+
+void CGiftPage::AskForPicture(const GiftItem& item) {
+  if (m_pictures == nullptr) return;
+  const uint64_t id = m_pictures->Load(platform::NativePath(PicturePath(item)), kMaxPictureSide,
+                                       kMaxPictureBytes);
+  m_pictureFor[id] = CString(item.name);
+}
+
+LRESULT CGiftPage::OnPicturesDecoded(WPARAM, LPARAM) {
+  if (m_pictures == nullptr) return 0;
+  bool shown = false;
+  for (platform::ctl::PictureFileLoader::Result& result : m_pictures->TakeResults()) {
+    const auto asked = m_pictureFor.find(result.id);
+    if (asked == m_pictureFor.end()) continue;
+    const CString name = asked->second;
+    m_pictureFor.erase(asked);
+    for (GiftItem& item : m_items) {
+      if (CString(item.name) != name || item.bitmap != nullptr) continue;
+      item.bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture));
+      shown = shown || item.bitmap != nullptr;
+      break;
+    }
+  }
+  if (shown) Invalidate(FALSE);
   return 0;
 }
 
@@ -68,14 +98,14 @@ void CGiftPage::AddItem(const GiftItem& item) {
   GiftItem copy = item;
   copy.bitmap = nullptr;
   if (m_strBaseDir.IsEmpty()) m_strBaseDir = GetSkinRootFolder();
-  const std::string path = platform::NativePath(PicturePath(item));
-  copy.bitmap = platform::gdi::LoadImageFile(path);
-  if (copy.bitmap == nullptr) copy.bitmap = platform::gdi::LoadImageFile(path);
   m_items.push_back(copy);
+  AskForPicture(copy);
   m_nItemCount = static_cast<int>(m_items.size());
 }
 
 void CGiftPage::ClearItems() {
+  if (m_pictures != nullptr) m_pictures->Cancel();
+  m_pictureFor.clear();
   if (m_hWnd != nullptr) SendMessage(WM_VSCROLL, SB_TOP, 0);
   m_nSelected = -1;
   while (!m_items.empty()) {
@@ -213,5 +243,6 @@ void CGiftPage::OnMouseMove(UINT flags, CPoint point) {
 void CGiftPage::OnDestroy() {
   CSkinList::OnDestroy();
   ClearItems();
+  m_pictures.reset();
   if (m_pToolTip.m_hWnd != nullptr) m_pToolTip.DestroyWindow();
 }

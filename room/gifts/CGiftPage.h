@@ -1,6 +1,8 @@
 // CGiftPage: the scrolling grid of gift pictures (the gift panel, the greeting-gift and the
 // world big gift dialogs). It keeps its own copies of the records it shows, each with a picture
-// it loaded and owns (released by ClearItems and on destruction), draws each as a picture with
+// it owns (released by ClearItems and on destruction). The pictures (gift pictures come with the
+// site's resource pack) are decoded on a worker once the grid has a window, and an item shows
+// the default gift picture until its own arrives. It draws each as a picture with
 // the first three characters of its name, explains an item in a tooltip, and sends a click to
 // its owner as ClickMessage() (WM_ROOM_USE_ITEM, wParam 0, lParam the grid's copy, which the
 // owner may change during the call). For 200 ms after a click (timer 200) no tooltip shows.
@@ -10,9 +12,13 @@
 // LastPoint/LastText). UI thread only.
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/ctl/CToolTipCtrl.h"
+#include "platform/ctl/PictureFileLoader.h"
 #include "room/gifts/GiftItem.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinList.h"
@@ -21,12 +27,18 @@ class CGiftPage : public CSkinList {
  public:
   static constexpr UINT_PTR kTooltipPauseTimer = 200;
   static constexpr UINT kTooltipPauseMs = 200;
+  // Gift and seal pictures are drawn at their own size in cells of about 50 pixels.
+  static constexpr int kMaxPictureSide = 256;
+  static constexpr size_t kMaxPictureBytes = 1u << 20;
+  static constexpr UINT kPicturesDecoded = WM_APP + 0x1A1;  // from the picture loader
 
   CGiftPage();
   ~CGiftPage() override;
 
-  // Appends a copy with its own picture, unless an item of exactly that name is already shown.
+  // Appends a copy, unless an item of exactly that name is already shown; its picture follows.
   void AddItem(const GiftItem& item);
+  // Pictures asked for and not arrived yet.
+  size_t pictures_pending() const { return m_pictureFor.size(); }
   // Scrolls to the top, clears the selection and removes every item, releasing the pictures.
   void ClearItems();
   // Selects the item when 0 <= index < count; otherwise nothing changes.
@@ -59,9 +71,11 @@ class CGiftPage : public CSkinList {
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnTimer(UINT_PTR id);
   afx_msg void OnDestroy();
+  afx_msg LRESULT OnPicturesDecoded(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()
 
   void Relay(UINT message, UINT flags, CPoint point);
+  void AskForPicture(const GiftItem& item);
 
   CString m_strBaseDir;
   CBitmapEx m_bmpDefault;
@@ -71,4 +85,6 @@ class CGiftPage : public CSkinList {
   int m_bTooltip = 1;
   CWnd* m_pOwner = nullptr;
   CToolTipCtrl m_pToolTip;
+  std::unique_ptr<platform::ctl::PictureFileLoader> m_pictures;
+  std::map<uint64_t, CString> m_pictureFor;  // load id -> the name of its item
 };

@@ -4,6 +4,9 @@
 #include <limits>
 
 #include "client/CheckedFormat.h"
+#include "platform/base/path.h"
+#include "platform/ctl/PictureFileLoader.h"
+#include "room/gifts/CGiftPage.h"
 #include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -220,8 +223,12 @@ void CGroupGiftDlg::RefreshDetails(const CString& countText, bool totalOnly) {
   if (prop == nullptr) return;
   if (!totalOnly) {
     CString picture = m_strSkinRoot + GetSeriesName() + u"/gift/" + CString(prop->id) + u".bmp";
-    // Pooled pictures are borrowed: a missing one only lets go of the previous.
-    if (!LoadPoolBitmap(picture, m_bmpProp)) m_bmpProp.Detach();
+    // Pooled pictures are borrowed: a missing one only lets go of the previous. The picture
+    // comes with the site's resource pack: only a gift-sized one is loaded.
+    if (!platform::ctl::PictureFileFits(platform::NativePath(picture), CGiftPage::kMaxPictureSide,
+                                        CGiftPage::kMaxPictureBytes) ||
+        !LoadPoolBitmap(picture, m_bmpProp))
+      m_bmpProp.Detach();
     m_strName.Format(u"名称：%s", prop->name);
     m_strPrice.Format(u"价格：%d", prop->price);
   }

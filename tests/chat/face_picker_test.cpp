@@ -2,14 +2,20 @@
 // face under the 11 x 6 grid, where the preview box goes, and a pick handed to its owner that
 // stays whole while the owner replaces the catalogue (run under ASan).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
 
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/wnd/test_harness.h"
 #include "room/chat/CToolFaceDlg.h"
 #include "room/core/RoomMessages.h"
 #include "tests/chat/ChatSkinRoot.h"
+#include "tests/small_picture_bombs.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -70,8 +76,11 @@ class FacePickerTest : public ::testing::Test {
     picker_.MoveWindow(0, 0, 335, 235);
     harness_.RunUntilIdle();
   }
+  // Hands the picker a catalogue and waits for its page pictures, decoded on a worker.
   void Give(FaceMapSnapshot map) {
     picker_.SendMessage(WM_FACE_MAP, 0, reinterpret_cast<LPARAM>(&map));
+    EXPECT_TRUE(harness_.RunUntil([this] { return picker_.page_images_pending() == 0; },
+                                  10000 * plinovo_test::Patience()));
   }
   // The centre of cell (column, row) of a 330 x 180 page in a 335-pixel wide picker.
   static LPARAM Cell(int column, int row) {
@@ -120,6 +129,59 @@ TEST_F(FacePickerTest, PagesPerGroupAndThePicturesTheyRead) {
   EXPECT_EQ(picker_.page_count(), 1);
   EXPECT_FALSE(picker_.next_button().IsWindowEnabled());
   EXPECT_FALSE(picker_.prev_button().IsWindowEnabled());
+}
+
+// The page pictures come with the site's resource pack. Small files there that declare large
+// pictures, and a FIFO in a page's place, never hold the window thread: the catalogue is taken
+// at once, those pages never arrive, and their groups show no page.
+TEST_F(FacePickerTest, PagePicturesDecodeOffTheWindowThread) {
+  skin_.WritePage(1, 0);
+  const auto bombs = plinovo_test::SmallPictureBombs();
+  for (size_t i = 0; i < bombs.size(); ++i)
+    std::ofstream(skin_.FaceFolder() + "/face" + std::to_string(i + 2) + "0.bmp",
+                  std::ios::binary)
+        << bombs[i].bytes;
+  ASSERT_EQ(::mkfifo((skin_.FaceFolder() + "/face60.bmp").c_str(), 0600), 0);
+  FaceMapSnapshot map = MakeMap({{u"0", 6}, {u"1", 3}, {u"2", 3}, {u"3", 3}, {u"4", 3}, {u"5", 3}});
+  timespec a{}, b{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+  picker_.SendMessage(WM_FACE_MAP, 0, reinterpret_cast<LPARAM>(&map));
+  harness_.RunUntilIdle();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+  const double window_ms = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+  EXPECT_LT(window_ms, 50.0);
+  EXPECT_TRUE(harness_.RunUntil([this] { return picker_.page_images_pending() == 0; },
+                                10000 * plinovo_test::Patience()));
+  EXPECT_EQ(picker_.page_image_count(u"0"), 1u);
+  for (const char16_t* key : {u"1", u"2", u"3", u"4", u"5"})
+    EXPECT_EQ(picker_.page_image_count(key), 0u) << platform::Utf16ToUtf8(key);
+  Hover(Cell(0, 0));  // the first group's page arrived: its faces answer the cursor
+  EXPECT_EQ(picker_.hover_index(), 0);
+
+  // The preview of the face under the cursor loads only a face-sized picture.
+  auto faces = std::make_shared<FaceMap>(*map);
+  std::vector<FaceItem>& first = (*faces)[CString(u"0")];
+  const std::string good = skin_.FaceFolder() + "/good.gif";
+  std::ofstream(good, std::ios::binary) << plinovo_test::GifBomb(24);
+  first[0].path = CString(platform::Utf8ToUtf16(good).c_str());
+  for (size_t i = 0; i < bombs.size(); ++i) {
+    const std::string path = skin_.FaceFolder() + "/" + bombs[i].name;
+    std::ofstream(path, std::ios::binary) << bombs[i].bytes;
+    first[i + 1].path = CString(platform::Utf8ToUtf16(path).c_str());
+  }
+  Give(faces);
+  Hover(Cell(0, 0));
+  EXPECT_TRUE(picker_.preview_loaded());
+  for (size_t i = 0; i < bombs.size(); ++i) {
+    Hover(MAKELPARAM(5, 5));
+    const plinovo_test::RefusalCost cost =
+        plinovo_test::MeasureRefusal([&] { Hover(Cell(static_cast<int>(i + 1), 0)); });
+    EXPECT_EQ(picker_.hover_index(), static_cast<int>(i + 1));
+    EXPECT_FALSE(picker_.preview_loaded()) << bombs[i].name;
+    EXPECT_LT(cost.cpu_ms, 50.0) << bombs[i].name;
+  }
+  std::printf("face picker: a catalogue with %zu hostile pages taken in %.1f ms of window-thread "
+              "CPU\n", bombs.size() + 1, window_ms);
 }
 
 TEST_F(FacePickerTest, HoverFindsTheFaceUnderTheCursor) {

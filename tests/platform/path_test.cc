@@ -60,4 +60,13 @@ TEST_F(PathTest, CStringAndUtf8Overloads) {
   EXPECT_EQ(platform::NativePathUtf8(dir_.path() + "\\skin"), dir_.File("Skin"));
 }
 
+// A chosen file is read by its own name: once it is renamed away, a file whose name differs
+// only in case is not taken in its place.
+TEST_F(PathTest, AsWrittenResolvesNoLetterCase) {
+  const CString chosen(Windows("\\Skin\\Default\\button.bmp").c_str());
+  EXPECT_EQ(platform::NativePathAsWritten(chosen), dir_.File("Skin/Default/button.bmp"));
+  EXPECT_EQ(platform::NativePath(chosen), dir_.File("Skin/Default/Button.BMP"));
+  EXPECT_EQ(platform::NativePathAsWritten(CString(u"\\home\\a/B")), "/home/a/B");
+}
+
 }  // namespace

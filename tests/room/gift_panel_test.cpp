@@ -2,6 +2,8 @@
 // the tooltip pause after a click) and the panel's recipient list.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,8 @@
 #include "room/gifts/CToolWnd.h"
 #include "room/gifts/GiftCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/small_picture_bombs.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -150,6 +154,79 @@ TEST_F(GiftGridTest, KeepsOneCopyPerNameAndClearsToTheTop) {
   EXPECT_EQ(page_.m_nItemCount, 0);
   EXPECT_EQ(page_.selected(), -1);
   EXPECT_EQ(page_.m_nVertPos, 0);
+}
+
+// A grid whose pictures come from a folder of the test's own.
+class FolderGiftPage : public CGiftPage {
+ public:
+  std::string folder;
+
+ protected:
+  CString PicturePath(const GiftItem& item) const override {
+    return CString(platform::Utf8ToUtf16(folder + "/" + Utf8(CString(item.id)) + ".bmp").c_str());
+  }
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Gift pictures (they come with the site's resource pack) are decoded on a worker: the grid
+// shows its items at once, and small files that declare large pictures, or a FIFO in the
+// picture's place, never hold the window thread; an item without its picture keeps the
+// default one.
+TEST(GiftGridPictures, DecodeOffTheWindowThread) {
+  platform::wnd::Harness harness;
+  const std::string dir = PrivateFolder();
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir + "/1.bmp", std::ios::binary) << plinovo_test::GifBomb(32);
+  std::vector<std::string> ids = {"1"};
+  int n = 2;
+  for (const auto& bomb : plinovo_test::SmallPictureBombs()) {
+    std::ofstream(dir + "/" + std::to_string(n) + ".bmp", std::ios::binary) << bomb.bytes;
+    ids.push_back(std::to_string(n++));
+  }
+  ASSERT_EQ(::mkfifo((dir + "/" + std::to_string(n) + ".bmp").c_str(), 0600), 0);
+  ids.push_back(std::to_string(n));
+
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                              nullptr, nullptr));
+  FolderGiftPage page;
+  page.folder = dir;
+  ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 230, 156), &parent,
+                          CToolWnd::kGridId));
+  const double before = ThreadCpuMs();
+  for (const std::string& id : ids) {
+    const std::u16string id16 = platform::Utf8ToUtf16(id);
+    page.AddItem(Gift(id16.c_str(), (u"礼物" + id16).c_str()));
+  }
+  harness.RunUntilIdle();  // painted with the default pictures
+  const double window_ms = ThreadCpuMs() - before;
+  EXPECT_LT(window_ms, 50.0);
+  ASSERT_EQ(page.items().size(), ids.size());
+  EXPECT_TRUE(harness.RunUntil([&] { return page.pictures_pending() == 0; },
+                               10000 * plinovo_test::Patience()));
+  harness.RunUntilIdle();
+  BITMAP bm{};
+  ASSERT_NE(page.items()[0].bitmap, nullptr);
+  ::GetObjectW(page.items()[0].bitmap, sizeof bm, &bm);
+  EXPECT_EQ(bm.bmWidth, 32);
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_EQ(page.items()[i].bitmap, nullptr) << ids[i];
+  std::printf("gift grid: %zu items added and painted in %.1f ms of window-thread CPU\n",
+              ids.size(), window_ms);
+
+  // Cleared while pictures are on the way: they come back to nobody.
+  page.ClearItems();
+  page.AddItem(Gift(u"1", u"玫瑰"));
+  page.ClearItems();
+  EXPECT_EQ(page.pictures_pending(), 0u);
+  harness.RunUntilIdle();
+  EXPECT_TRUE(page.items().empty());
+  page.DestroyWindow();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(GiftGridTest, TooltipTexts) {

@@ -5,9 +5,16 @@
 #include <httplib.h>
 #include <stdlib.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/base/codepage.h"
@@ -19,6 +26,8 @@
 #include "room/admin/RoomPictureUpload.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/picture_bombs.h"
+#include "tests/small_picture_bombs.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/registry.h"
 #include "tools/sitesim/site.h"
@@ -109,6 +118,13 @@ class RoomPictureUploadTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return CString(platform::Utf8ToUtf16(path));
   }
+  // A FIFO nobody writes to: opening it for reading the usual way waits for ever.
+  CString Fifo(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    std::filesystem::remove(path);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    return CString(platform::Utf8ToUtf16(path));
+  }
   std::string Stored() {
     httplib::Client http("127.0.0.1", site_->context().http_port.load());
     const auto answer = http.Get("/roompicfile.aspx?roomid=77");
@@ -134,8 +150,15 @@ TEST_F(RoomPictureUploadTest, TheClientChecksTheFileBeforeAnythingIsSent) {
        RoomPictureResult::kTooLarge},
       {"missing", CString(platform::Utf8ToUtf16(dir_ + "/none.bmp")),
        RoomPictureResult::kUnreadable},
+      {"fifo", Fifo("pipe.png"), RoomPictureResult::kUnreadable},
+      {"folder", CString(platform::Utf8ToUtf16(dir_)), RoomPictureResult::kUnreadable},
+      // The room picture is shown 80 × 80: a side over 1024 is refused from the header.
+      {"side 1025", File("wide.gif", plinovo_test::GifBomb(1025)), RoomPictureResult::kNotPicture},
   };
   for (const Case& c : cases) EXPECT_EQ(UploadRoomPicture(url, c.path), c.result) << c.name;
+  for (const auto& bomb : plinovo_test::SmallPictureBombs())
+    EXPECT_EQ(UploadRoomPicture(url, File(bomb.name, bomb.bytes)), RoomPictureResult::kNotPicture)
+        << bomb.name;
   EXPECT_EQ(UploadRoomPicture(u"file:///tmp/x", File("ok.bmp", bmp)),
             RoomPictureResult::kBadAddress);
   EXPECT_TRUE(Stored().empty());
@@ -188,33 +211,114 @@ TEST_F(RoomPictureUploadTest, OnlyAManagerOrOwnerOfTheRoomWithAKnownSessionStore
   EXPECT_EQ(Stored(), other);
 }
 
-// The upload window's button opens the chooser (in the user's home folder) on pictures; the
-// chosen picture goes to the page and the site stores it; one that is no picture is explained.
-TEST_F(RoomPictureUploadTest, TheUploadWindowsButtonSendsThePictureChosenInTheChooser) {
+// Holds every upload worker before it reads its file until the test lets it go, so that the
+// window can be seen while it checks and the file changed after it was chosen.
+class WorkerGate {
+ public:
+  static void Hold() { Set(false); }
+  static void Release() { Set(true); }
+  static void Pass() {
+    std::unique_lock<std::mutex> lock(mutex());
+    cv().wait(lock, [] { return open(); });
+  }
+
+ private:
+  static void Set(bool value) {
+    {
+      std::lock_guard<std::mutex> lock(mutex());
+      open() = value;
+    }
+    cv().notify_all();
+  }
+  static std::mutex& mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::condition_variable& cv() {
+    static std::condition_variable c;
+    return c;
+  }
+  static bool& open() {
+    static bool o = true;
+    return o;
+  }
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+std::u16string WindowText(HWND window) {
+  WCHAR text[256] = {};
+  ::GetWindowTextW(window, text, 256);
+  return text;
+}
+
+// The upload window's button opens the chooser (in the user's home folder) on pictures. The
+// chosen file is read, checked and sent by a worker while a line beside the button says so and
+// the button waits; the window thread stays free whatever the file is. A file that is changed
+// after it was chosen (renamed away, with another one left whose name differs only in case, or
+// replaced by a FIFO) is not sent. What was not sent is explained.
+TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
   platform::wnd::Harness harness;
   const char* home = std::getenv("HOME");
   const std::string old_home = home ? home : "";
   ::setenv("HOME", dir_.c_str(), 1);
+  SetRoomPictureCheckHookForTests(&WorkerGate::Pass);
   const std::string bmp = SmallBmp();
-  File("room.bmp", bmp);
-  File("fake.png", "no picture");
+  std::string other = bmp;
+  other[other.size() - 3] = '\x40';
+  enum class Change { kNone, kRenameAway, kFifo };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    Change change;
+    const char16_t* status;  // the line beside the button at the end
+    const char16_t* warning;  // the message box's text; null: none
+  };
+  const char16_t* not_picture = u"所选的文件不是JPG、PNG、GIF或BMP图片，或宽、高超过1024像素。";
+  const char16_t* unreadable = u"无法读取所选的文件。";
+  std::vector<Case> cases;
+  for (auto& bomb : plinovo_test::SmallPictureBombs())
+    cases.push_back({bomb.name, bomb.bytes, Change::kNone, u"所选的文件不能用作房间图片。",
+                     not_picture});
+  cases.push_back({"fake.png", "no picture", Change::kNone, u"所选的文件不能用作房间图片。",
+                   not_picture});
+  cases.push_back({"huge.bmp", bmp + std::string(kMaxRoomPictureBytes, '\0'), Change::kNone,
+                   u"图片不能超过512K。", u"图片不能超过512K。"});
+  cases.push_back({"pipe.bmp", bmp, Change::kFifo, unreadable, unreadable});
+  cases.push_back({"race.bmp", bmp, Change::kRenameAway, unreadable, unreadable});
+  cases.push_back({"room.bmp", bmp, Change::kNone, u"图片已上传。", nullptr});
+  for (const Case& c : cases) File(c.name, c.bytes);
+  File("RACE.BMP", other);  // what the race leaves behind: another picture, its name in capitals
   File("notes.txt", "text");
+
   CUploadRoomPicDlg upload;
   ASSERT_TRUE(upload.Create(nullptr));
   upload.OpenUrl(UploadUrl(Login(10003)), nullptr);
   upload.ShowWindow(SW_SHOW);
   harness.RunUntilIdle();
+  const HWND button_window = ::GetDlgItem(upload.m_hWnd, CUploadRoomPicDlg::kChooseId);
+  const HWND status = ::GetDlgItem(upload.m_hWnd, CUploadRoomPicDlg::kStatusId);
+  ASSERT_NE(status, nullptr);
   CRect button;
-  ::GetWindowRect(::GetDlgItem(upload.m_hWnd, CUploadRoomPicDlg::kChooseId), &button);
+  ::GetWindowRect(button_window, &button);
   ASSERT_GT(button.Width(), 0);
 
-  auto choose = [&](const std::u16string& name, std::vector<std::u16string>* listed) {
-    harness.OnIdle([&, name, listed] {
+  // Chooses `name` in the chooser's tree; the window thread's clock starts at its "确定".
+  std::chrono::steady_clock::time_point ok_at;
+  double ok_cpu = 0;
+  std::vector<std::u16string> listed;
+  auto choose = [&](const std::u16string& name) {
+    harness.OnIdle([&, name] {
       HWND tree = ::GetDlgItem(platform::ctl::RunningFileChooser(), platform::ctl::kFileChooserTreeId);
       auto next = [&](UINT code, HTREEITEM item) {
         return reinterpret_cast<HTREEITEM>(
             SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
       };
+      listed.clear();
       for (HTREEITEM i = next(TVGN_CHILD, next(TVGN_ROOT, nullptr)); i; i = next(TVGN_NEXT, i)) {
         WCHAR text[260] = {};
         TVITEMW tv{};
@@ -223,31 +327,112 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowsButtonSendsThePictureChosenInTheCh
         tv.pszText = text;
         tv.cchTextMax = 260;
         SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-        if (listed) listed->push_back(text);
+        listed.push_back(text);
         if (name == text) SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(i));
       }
+      ok_at = std::chrono::steady_clock::now();
+      ok_cpu = ThreadCpuMs();
       SendMessageW(platform::ctl::RunningFileChooser(), WM_COMMAND, IDOK, 0);
     });
   };
-  std::vector<std::u16string> listed;
   std::vector<std::u16string> warnings;
   platform::ctl::SetMessageBoxHook([&](const platform::ctl::MessageBoxRequest& box) {
     warnings.push_back(box.text.str());
     return IDOK;
   });
-  choose(u"fake.png", &listed);
-  harness.Click(button.CenterPoint().x, button.CenterPoint().y);
-  EXPECT_EQ(listed, (std::vector<std::u16string>{u"fake.png", u"room.bmp"}));
-  EXPECT_EQ(warnings.size(), 1u);
-  EXPECT_TRUE(Stored().empty());
 
-  choose(u"room.bmp", nullptr);
-  harness.Click(button.CenterPoint().x, button.CenterPoint().y);
-  EXPECT_EQ(Stored(), bmp);
-  EXPECT_EQ(warnings.size(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t warned = warnings.size();
+    WorkerGate::Hold();
+    choose(platform::Utf8ToUtf16(c.name));
+    harness.Click(button.CenterPoint().x, button.CenterPoint().y);
+    const double held_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - ok_at).count();
+    const double held_cpu_ms = ThreadCpuMs() - ok_cpu;
+    // Checking: the line says so and the button waits until the worker reports.
+    EXPECT_EQ(WindowText(status), u"正在检查图片...");
+    EXPECT_FALSE(::IsWindowEnabled(button_window));
+    EXPECT_TRUE(upload.uploading());
+    const std::string path = dir_ + "/" + c.name;
+    if (c.change == Change::kRenameAway) std::filesystem::rename(path, dir_ + "/gone.bmp");
+    if (c.change == Change::kFifo) {
+      std::filesystem::remove(path);
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    const double reports_cpu = ThreadCpuMs();
+    WorkerGate::Release();
+    EXPECT_TRUE(harness.RunUntil([&] { return !upload.uploading(); },
+                                 10000 * plinovo_test::Patience()));
+    const double reports_cpu_ms = ThreadCpuMs() - reports_cpu;
+    EXPECT_EQ(WindowText(status), c.status);
+    EXPECT_TRUE(::IsWindowEnabled(button_window));
+    EXPECT_EQ(warnings.size(), warned + (c.warning ? 1 : 0));
+    if (c.warning && warnings.size() > warned) {
+      EXPECT_EQ(warnings.back(), c.warning);
+    }
+    EXPECT_EQ(Stored(), c.warning ? std::string() : c.bytes);
+    // The window thread's part: from "确定" to the end of the click, and the worker's reports.
+    EXPECT_LT(held_cpu_ms + reports_cpu_ms, 50.0);
+    EXPECT_LT(held_ms, 1000.0 * plinovo_test::Patience());
+    std::printf("upload window, %s: window thread %.1f ms (%.1f ms CPU) to the end of the click, "
+                "%.1f ms CPU for the reports\n",
+                c.name.c_str(), held_ms, held_cpu_ms, reports_cpu_ms);
+  }
+  EXPECT_EQ(listed.front(), u"RACE.BMP");
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), u"notes.txt"), 0);
   platform::ctl::SetMessageBoxHook({});
+  SetRoomPictureCheckHookForTests(nullptr);
   upload.DestroyWindow();
   ::setenv("HOME", old_home.c_str(), 1);
+}
+
+// Closing the window while its picture is checked, and destroying it, neither waits for the
+// worker nor lets the worker reach what is gone; the window's next upload works.
+TEST_F(RoomPictureUploadTest, TheWindowMayCloseWhileThePictureIsChecked) {
+  platform::wnd::Harness harness;
+  SetRoomPictureCheckHookForTests(&WorkerGate::Pass);
+  std::vector<std::u16string> warnings;
+  platform::ctl::SetMessageBoxHook([&](const platform::ctl::MessageBoxRequest& box) {
+    warnings.push_back(box.text.str());
+    return IDOK;
+  });
+  const CString url = UploadUrl(Login(10003));
+  const CString bomb = File("bomb.jpg", plinovo_test::JpegSaying(4096, 4096));
+  {
+    auto upload = std::make_unique<CUploadRoomPicDlg>();
+    ASSERT_TRUE(upload->Create(nullptr));
+    upload->OpenUrl(url, nullptr);
+    upload->ShowWindow(SW_SHOW);
+    WorkerGate::Hold();
+    ASSERT_TRUE(upload->UploadFile(bomb));
+    EXPECT_FALSE(upload->UploadFile(bomb));  // one at a time
+    // Closed (hidden, kept for the next upload): the result comes back without a message box.
+    upload->SendMessage(WM_CLOSE, 0, 0);
+    harness.RunUntilIdle();
+    EXPECT_FALSE(upload->IsWindowVisible());
+    WorkerGate::Release();
+    EXPECT_TRUE(harness.RunUntil([&] { return !upload->uploading(); },
+                                 10000 * plinovo_test::Patience()));
+    EXPECT_TRUE(warnings.empty());
+
+    // Destroyed and freed while the worker is held: it reports to a window that is gone.
+    WorkerGate::Hold();
+    ASSERT_TRUE(upload->UploadFile(File("room.bmp", SmallBmp())));
+    const auto started = std::chrono::steady_clock::now();
+    upload->DestroyWindow();
+    upload.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::milliseconds(1000 * plinovo_test::Patience()));
+  }
+  WorkerGate::Release();
+  EXPECT_TRUE(harness.RunUntil([] { return RoomPictureUploadsRunning() == 0; },
+                               10000 * plinovo_test::Patience()));
+  harness.RunUntilIdle();
+  EXPECT_EQ(Stored(), SmallBmp());  // the picture chosen still went; no window heard of it
+  EXPECT_TRUE(warnings.empty());
+  platform::ctl::SetMessageBoxHook({});
+  SetRoomPictureCheckHookForTests(nullptr);
 }
 
 TEST(RoomPictureFileNameTest, OnlyTheNameTravels) {

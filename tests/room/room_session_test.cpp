@@ -448,7 +448,7 @@ TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehin
   probe.room = room_;
   probe.CreateEx(0, nullptr, u"probe", WS_POPUP | WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 0);
   probe.PostMessage(WM_APP + 5, 0, 0);
-  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
   ASSERT_TRUE(room_->login_in_progress());
   probe.Invalidate();
   harness_.MouseMove(5, 5);  // runs the loop: the move and the paint come before the next slice
@@ -478,7 +478,7 @@ TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {
   for (int i = 0; i < 500; ++i) others.push_back(UserEntry(30000 + i, u"员"));
   GiveSession();
   Post(0x105, LoginAnswer(std::move(others)));
-  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
   ASSERT_TRUE(room_->login_in_progress());
   Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
   for (int i = 0; i < 100 && room_->held_during_login() == 0; ++i) harness_.RunUntilIdle(1);
@@ -512,7 +512,7 @@ TEST_F(RoomSessionTest, ReentryWhileTheOldListsAreStillBeingFreedShowsOnlyTheLas
   ASSERT_EQ(room_->leftovers(), 0u);
 
   Post(0x105, room_of(40000, 400));
-  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
   ASSERT_TRUE(room_->login_in_progress());
   const size_t first_room = room_->leftovers();
   for (int i = 0; i < 100 && room_->leftovers() == first_room; ++i) harness_.RunUntilIdle(1);

@@ -4,8 +4,13 @@
 
 #include <stdlib.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/base/com.h"
 #include "platform/base/tick_clock.h"
@@ -15,6 +20,7 @@
 #include "platform/gdi/surface.h"
 #include "tests/ctl/complex/gif_writer.h"
 #include "tests/ctl/ctl_fixture.h"
+#include "tests/small_picture_bombs.h"
 #include "tests/test_output.h"
 
 namespace {
@@ -382,6 +388,28 @@ TEST_F(RichEdit, PicturesAreObjectsInTheTextAndArePainted) {
   EXPECT_NE(Insert(h, again, 1), S_OK);
   again->Release();
   EXPECT_EQ(Text(h), u"ab");
+}
+
+// Emoticon files come with the site's resource pack. A file that declares a picture larger
+// than a face (a few bytes declaring thousands of pixels a side), or a FIFO in a face's place,
+// is refused at once from its header, not decoded on the window thread.
+TEST_F(RichEdit, FacePicturesLargerThanAFaceAreRefusedFromTheirHeader) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& bomb : plinovo_test::SmallPictureBombs()) files.push_back({bomb.name, bomb.bytes});
+  files.push_back({"wide.gif", plinovo_test::GifBomb(257)});
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    const plinovo_test::RefusalCost cost =
+        plinovo_test::MeasureRefusal([&] { EXPECT_EQ(MakePicture(dir_ + "/" + name), nullptr) << name; });
+    EXPECT_LT(cost.cpu_ms, 50.0) << name;
+    EXPECT_LT(cost.peak_growth_kb, 10 * 1024) << name;
+  }
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe.gif").c_str(), 0600), 0);
+  EXPECT_EQ(MakePicture(dir_ + "/pipe.gif"), nullptr);
+  std::ofstream(dir_ + "/face.gif", std::ios::binary) << plinovo_test::GifBomb(256);
+  IOleObject* face = MakePicture(dir_ + "/face.gif");
+  ASSERT_NE(face, nullptr);
+  face->Release();
 }
 
 TEST_F(RichEdit, AnimatedPicturesChangeFrameOnTheClock) {

@@ -5,10 +5,12 @@
 # (10, 59 into the dialog), whose picture button (275, 140 into the page, 70 x 22) opens the
 # upload window (410 x 380) on the site's upload page. Its "选择图片..." button (5 pixels in, its
 # middle 22 above the window's bottom, 90 x 24) opens the file chooser (320 x 380) in the home
-# folder, which holds one picture: the tree's first row is the folder, the second the picture
-# (a click on the folder, Down, Enter chooses it). The site must store the picture for the
-# room; the page's "完成" link then closes the upload window and the setup page's preview shows
-# the stored picture.
+# folder: the tree's first row is the folder, then its files in name order (a click on the
+# folder, Down, Enter chooses the first). The first is a 64-byte BMP that declares 8000 x 2000
+# pixels: the window must say on its status line (right of the button) why it was refused, and
+# explain it in a message box. The second is the picture: while the site is held (stopped) the
+# status line says the picture is on its way; the site must then store it for the room; the
+# page's "完成" link closes the upload window and the setup page's preview shows it.
 pic_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
 pic_sized() {
   for w in $(pic_windows); do
@@ -26,8 +28,31 @@ pic_wait_sized() {
   return 1
 }
 pic_fail() {
+  kill -CONT "$site_pid" 2>/dev/null
   "$shot" "$out/room_picture_failed.png"
   fail "$* (screen: $out/room_picture_failed.png)"
+}
+# Colours along the upload window's status line (its text, or only its background).
+pic_status_colours() {
+  eval "$(xdotool getwindowgeometry --shell "$pic_upload" | sed 's/^/UP_/')"
+  "$(dirname "$shot")/png_colours" "$1" $((UP_Y + 380 - 22)) $((UP_X + 5 + 90 + 8)) \
+    $((UP_X + 400)) 1
+}
+pic_open_chooser() {
+  xdotool windowraise "$pic_upload"
+  xdotool mousemove --window "$pic_upload" $((5 + 44)) $((380 - 22))
+  sleep 0.3
+  xdotool click 1
+  pic_chooser=$(pic_wait_sized 320 380) || pic_fail "the upload window's button opened no file chooser"
+}
+# Row $1 of the chooser's files (1 the first): a click on the folder row, then Down that often.
+pic_choose_row() {
+  xdotool mousemove --window "$pic_chooser" 60 "${PIC_TREE_ROW:-40}"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.3
+  for _ in $(seq 1 "$1"); do xdotool key Down; done
+  xdotool key Return
 }
 pic_stored() { grep '"dir":"site"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"event":"room picture"'; }
 pic_stored_before=$(pic_stored)
@@ -62,13 +87,13 @@ sleep 1  # the upload page loads
 "$shot" "$out/room_picture_upload.png" || fail "no screenshot of the upload window"
 echo "e2e: upload window $pic_upload open; screenshot $out/room_picture_upload.png"
 
-xdotool windowraise "$pic_upload"
-xdotool mousemove --window "$pic_upload" $((5 + 44)) $((380 - 22))
-sleep 0.3
-xdotool click 1
-pic_chooser=$(pic_wait_sized 320 380) || pic_fail "the upload window's button opened no file chooser"
+# 8000 x 2000 pixels at 8 bits, run-length coded, whose pixels end at once.
+printf 'BM\x40\0\0\0\0\0\0\0\x3e\0\0\0\x28\0\0\0\x40\x1f\0\0\xd0\x07\0\0\x01\0\x08\0\x01\0\0\0\x02\0\0\0\x13\x0b\0\0\x13\x0b\0\0\x02\0\0\0\0\0\0\0\0\0\0\0\xff\xff\xff\0\0\x01' \
+  >"$work/home/big_room_picture.bmp"
+[ "$(stat -c %s "$work/home/big_room_picture.bmp")" = 64 ] || fail "the 64-byte BMP was not written"
+pic_open_chooser
 eval "$(xdotool getwindowgeometry --shell "$pic_chooser" | sed 's/^/PIC_/')"
-# Drawn: its tree (white, with the folder's and the picture's names) and buttons show several
+# Drawn: its tree (white, with the folder's and the pictures' names) and buttons show several
 # colours along a line through its upper part.
 pic_colours=0
 for _ in $(seq 1 30); do
@@ -79,12 +104,42 @@ for _ in $(seq 1 30); do
   sleep 0.2
 done
 echo "e2e: file chooser $pic_chooser at $PIC_X,$PIC_Y, $pic_colours colours; screenshot $out/room_picture_chooser.png"
-# The tree's first row, the home folder, a few pixels below the tree's top edge.
-xdotool mousemove --window "$pic_chooser" 60 "${PIC_TREE_ROW:-40}"
-sleep 0.3
-xdotool click 1
-sleep 0.3
-xdotool key Down Return
+
+# The small BMP: refused by the check, said on the status line and in a message box.
+pic_before_box=$(pic_windows)
+pic_choose_row 1
+pic_box=""
+for _ in $(seq 1 $((50 * patience))); do
+  pic_box=$(comm -13 <(echo "$pic_before_box") <(pic_windows) | grep -vx "$pic_chooser" | head -1)
+  [ -n "$pic_box" ] && break
+  sleep 0.1
+done
+[ -n "$pic_box" ] || pic_fail "the 64-byte BMP of 8000 x 2000 pixels was not refused with a message box"
+sleep 0.5
+"$shot" "$out/room_picture_refused.png" || fail "no screenshot of the refused picture"
+pic_line=$(pic_status_colours "$out/room_picture_refused.png")
+echo "e2e: the 64-byte BMP was refused (message box $pic_box, status line $pic_line colours); screenshot $out/room_picture_refused.png"
+[ "${pic_line:-0}" -ge 3 ] || pic_fail "the upload window's status line does not say why the BMP was refused"
+[ "$(pic_stored)" -eq "$pic_stored_before" ] || pic_fail "the site stored the refused BMP"
+xdotool windowraise "$pic_box"
+xdotool windowfocus "$pic_box"
+xdotool key Return
+for _ in $(seq 1 $((50 * patience))); do
+  pic_windows | grep -qx "$pic_box" || break
+  sleep 0.1
+done
+pic_windows | grep -qx "$pic_box" && pic_fail "Enter did not close the message box"
+
+# The picture, sent while the site is held: the status line says it is on its way.
+pic_open_chooser
+kill -STOP "$site_pid"
+pic_choose_row 2
+sleep 1.5
+"$shot" "$out/room_picture_sending.png" || { kill -CONT "$site_pid"; fail "no screenshot of the picture on its way"; }
+kill -CONT "$site_pid"
+pic_line=$(pic_status_colours "$out/room_picture_sending.png")
+echo "e2e: the picture on its way (status line $pic_line colours); screenshot $out/room_picture_sending.png"
+[ "${pic_line:-0}" -ge 3 ] || pic_fail "the upload window's status line says nothing while the picture is sent"
 pic_sent=""
 for _ in $(seq 1 $((100 * patience))); do
   [ "$(pic_stored)" -gt "$pic_stored_before" ] && { pic_sent=1; break; }

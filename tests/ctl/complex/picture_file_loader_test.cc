@@ -1,0 +1,127 @@
+// The picture file loader: pictures decoded on its worker and handed to the window by message,
+// files that are no picture within the limits (small files declaring large pictures, a FIFO,
+// a missing or oversized file) given back empty, and the window thread never waiting for it.
+#include "platform/ctl/PictureFileLoader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "tests/ctl/ctl_fixture.h"
+#include "tests/small_picture_bombs.h"
+#include "tests/test_patience.h"
+
+namespace {
+
+constexpr UINT kDecoded = WM_APP + 0x77;
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+class PictureFileLoaderTest : public ctltest::CtlTest {
+ protected:
+  void SetUp() override {
+    CtlTest::SetUp();
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/loader-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    CtlTest::TearDown();
+  }
+  std::string File(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    return dir_ + "/" + name;
+  }
+  int Told() const {
+    int n = 0;
+    for (const auto& r : wndtest::Log()) n += r.hwnd == top && r.msg == kDecoded;
+    return n;
+  }
+  std::string dir_;
+};
+
+TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinTheLimits) {
+  platform::ctl::PictureFileLoader loader(top, kDecoded);
+  const std::string fifo = dir_ + "/pipe.bmp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string path;
+    int width;  // 0: refused
+  };
+  std::vector<Case> cases = {
+      {"gif 32", File("small.gif", plinovo_test::GifBomb(32)), 32},
+      {"fifo", fifo, 0},
+      {"missing", dir_ + "/none.bmp", 0},
+      {"side 257", File("wide.gif", plinovo_test::GifBomb(257)), 0},
+      {"over max bytes", File("big.gif", plinovo_test::GifBomb(32) + std::string(70000, '\0')), 0},
+  };
+  for (auto& bomb : plinovo_test::SmallPictureBombs())
+    cases.push_back({bomb.name, File(bomb.name, bomb.bytes), 0});
+
+  std::map<uint64_t, const Case*> asked;
+  const double before = ThreadCpuMs();
+  for (const Case& c : cases) asked[loader.Load(c.path, 256, 64 * 1024)] = &c;
+  const double queueing_ms = ThreadCpuMs() - before;
+  EXPECT_LT(queueing_ms, 50.0);  // the window thread only queues
+
+  std::vector<platform::ctl::PictureFileLoader::Result> results;
+  EXPECT_TRUE(harness.RunUntil(
+      [&] {
+        for (auto& r : loader.TakeResults()) results.push_back(std::move(r));
+        return results.size() == cases.size();
+      },
+      10000 * plinovo_test::Patience()));
+  ASSERT_EQ(results.size(), cases.size());
+  uint64_t last = 0;
+  for (const auto& r : results) {
+    const Case& c = *asked.at(r.id);
+    EXPECT_EQ(r.picture.width, c.width) << c.name;
+    EXPECT_GT(r.id, last);  // in the order asked
+    last = r.id;
+  }
+  EXPECT_GE(Told(), 1);
+  EXPECT_EQ(loader.pending(), 0u);
+}
+
+// Cancelled loads come back to nobody; a loader destroyed while its worker decodes large
+// pictures does not wait for it.
+TEST_F(PictureFileLoaderTest, CancelAndDestroyNeverWait) {
+  const std::string slow = File("png4096.png", plinovo_test::PngBomb(4096));
+  {
+    platform::ctl::PictureFileLoader loader(top, kDecoded);
+    for (int i = 0; i < 3; ++i) loader.Load(slow);  // decoded whole: within the default limits
+    loader.Cancel();
+    const uint64_t wanted = loader.Load(File("small.gif", plinovo_test::GifBomb(8)));
+    std::vector<platform::ctl::PictureFileLoader::Result> results;
+    EXPECT_TRUE(harness.RunUntil(
+        [&] {
+          for (auto& r : loader.TakeResults()) results.push_back(std::move(r));
+          return !results.empty() && loader.pending() == 0;
+        },
+        20000 * plinovo_test::Patience()));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].id, wanted);
+    EXPECT_EQ(results[0].picture.width, 8);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  {
+    platform::ctl::PictureFileLoader loader(top, kDecoded);
+    for (int i = 0; i < 4; ++i) loader.Load(slow);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::milliseconds(50 * plinovo_test::Patience()));
+}
+
+}  // namespace
