@@ -220,6 +220,18 @@ inline std::vector<HostilePicture> HostilePictures() {
   };
 }
 
+// The four small files of the formats the program uses, each declaring a large picture.
+struct SmallBomb {
+  const char* name;  // a file name with the format's extension
+  std::string bytes;
+};
+inline std::vector<SmallBomb> SmallPictureBombs() {
+  return {{"png4096.png", PngBomb(4096)},
+          {"jpeg4096.jpg", JpegHeaderBomb(4096)},
+          {"rle8000.bmp", BmpRle8Bomb()},
+          {"bmp8192.bmp", BmpTruncated24()}};
+}
+
 // Paths that are no regular file, where a blocking read waits for ever: a FIFO nobody writes
 // to, the read end of a pipe the process holds (by its /proc/self/fd name, with one byte in it,
 // as a stop-signal pipe has), and an endless device.

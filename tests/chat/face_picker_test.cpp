@@ -14,7 +14,7 @@
 #include "room/chat/CToolFaceDlg.h"
 #include "room/core/RoomMessages.h"
 #include "tests/chat/ChatSkinRoot.h"
-#include "tests/small_picture_bombs.h"
+#include "tests/picture_bombs.h"
 #include "tests/test_patience.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "room/gifts/CToolWnd.h"
 #include "room/gifts/GiftCatalogue.h"
 #include "tests/app/AppTestEnvironment.h"
-#include "tests/small_picture_bombs.h"
+#include "tests/picture_bombs.h"
 #include "tests/test_patience.h"
 
 namespace {

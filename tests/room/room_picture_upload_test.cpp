@@ -26,7 +26,6 @@
 #include "room/admin/RoomPictureUpload.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/picture_bombs.h"
-#include "tests/small_picture_bombs.h"
 #include "tests/test_patience.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/registry.h"
@@ -398,7 +397,7 @@ TEST_F(RoomPictureUploadTest, TheWindowMayCloseWhileThePictureIsChecked) {
     return IDOK;
   });
   const CString url = UploadUrl(Login(10003));
-  const CString bomb = File("bomb.jpg", plinovo_test::JpegSaying(4096, 4096));
+  const CString bomb = File("bomb.jpg", plinovo_test::JpegHeaderBomb(4096));
   {
     auto upload = std::make_unique<CUploadRoomPicDlg>();
     ASSERT_TRUE(upload->Create(nullptr));

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "tests/ctl/ctl_fixture.h"
-#include "tests/small_picture_bombs.h"
+#include "tests/picture_bombs.h"
 #include "tests/test_patience.h"
 
 namespace {

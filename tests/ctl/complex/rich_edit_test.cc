@@ -20,7 +20,7 @@
 #include "platform/gdi/surface.h"
 #include "tests/ctl/complex/gif_writer.h"
 #include "tests/ctl/ctl_fixture.h"
-#include "tests/small_picture_bombs.h"
+#include "tests/picture_bombs.h"
 #include "tests/test_output.h"
 
 namespace {
