@@ -55,9 +55,11 @@ AudioSystemSpec ListingAudioSystem() {
 
 AudioSystemSpec MachineAudioSystem() {
   AudioSystemSpec server;
-  if (SoundServerAudioSystem(std::make_shared<PulseClient>(), &server)) return server;
+  const auto client = std::make_shared<PulseClient>();
+  if (SoundServerAudioSystem(client, &server)) return server;
   AudioSystemSpec spec = DefaultAudioSystem();
   spec.machine_devices = true;
+  spec.sound_server_silent = client->Silent();
   spec.wave_in_names.clear();
   spec.wave_out_names.clear();
   std::lock_guard lock(SdlAudioLock());

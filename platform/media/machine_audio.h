@@ -1,7 +1,8 @@
 // The machine's own audio devices, through SDL2 audio.
 //
 // MachineAudioSystem is the machine's sound server with its mixers (pulse_mixer.h) when one
-// answers. Without one it lists the capture and playback devices SDL2 reports, with their
+// answers (a server that takes the connection and does not answer is marked as such in the
+// spec). Without one it lists the capture and playback devices SDL2 reports, with their
 // names, as the wave-in and wave-out devices of an audio system whose mixers are the software
 // mixer model (one recording and one playback mixer shared by the devices; the mixer scales the
 // samples and never touches the machine's own volume). A machine without devices gets empty

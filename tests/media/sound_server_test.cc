@@ -485,6 +485,7 @@ TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {
   setenv("PULSE_SERVER", "unix:/nonexistent/plinovo-no-server", 1);
   InstallMachineAudioSystem();
   EXPECT_FALSE(MachineMixer());
+  EXPECT_FALSE(SoundServerSilent()) << "there is no server to be silent";
   std::u16string name;
   if (DeviceName(DeviceKind::kMixer, 0, &name)) {
     EXPECT_NE(name, u"Sound Server Recording");
@@ -492,6 +493,20 @@ TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {
   unsetenv("PULSE_SERVER");
   ResetAudioSystem();
   EXPECT_FALSE(MachineMixer());
+}
+
+// A server that takes the connection and never answers, from the start: the software mixer
+// stands in, and the system says the server was found silent rather than missing.
+TEST(SoundServerSilentFromTheStart, TheSoftwareMixerStandsInForAServerFoundSilent) {
+  media_test::SilentSoundServer server;
+  ASSERT_TRUE(server.Start());
+  InstallMachineAudioSystem();
+  EXPECT_FALSE(MachineMixer());
+  EXPECT_TRUE(SoundServerSilent());
+  EXPECT_TRUE(MachineMixerAnswering()) << "the software mixer has nobody to wait for";
+  server.Stop();
+  ResetAudioSystem();
+  EXPECT_FALSE(SoundServerSilent());
 }
 
 // The program ends while the audio worker waits for a hung server to open its devices: it ends
