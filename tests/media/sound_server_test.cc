@@ -509,6 +509,29 @@ TEST(SoundServerSilentFromTheStart, TheSoftwareMixerStandsInForAServerFoundSilen
   EXPECT_FALSE(SoundServerSilent());
 }
 
+// At start the listing finds the server silent within its second; SDL2 then waits half a minute
+// more for the same server, and meanwhile the system already says the server does not answer.
+TEST(SoundServerSilentFromTheStart, TheListingSaysSoWhileSdlStillWaits) {
+  media_test::SilentSoundServer server;
+  ASSERT_TRUE(server.Start());
+  {
+    plinovo_test::ScopedEnv sdl_waits_too("SDL_AUDIODRIVER", nullptr);
+    StartMachineAudioSystem();
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(plinovo_test::PatientMs(20000));
+    while (!SoundServerSilent() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(SoundServerSilent());
+    EXPECT_FALSE(WaitForMachineAudioSystem(std::chrono::milliseconds(0)))
+        << "the listing was over before the system said anything";
+    server.Stop();  // the waiting connections are refused: SDL2 gives up
+    ASSERT_TRUE(
+        WaitForMachineAudioSystem(std::chrono::milliseconds(plinovo_test::PatientMs(60000))));
+  }
+  EXPECT_TRUE(SoundServerSilent());
+  ResetAudioSystem();
+}
+
 // The program ends while the audio worker waits for a hung server to open its devices: it ends
 // cleanly. The ending program is this test program itself, running only the disabled test
 // below, so that the end is a real process's end (static objects destroyed, threads cut off).
