@@ -51,11 +51,13 @@ AudioLineTable::~AudioLineTable() {
 
 void AudioLineTable::ShowServerNote() {
   if (!PagesExist()) return;
-  // Without a sound server the sliders scale only this program's own sound; a server that does
-  // not answer keeps the sliders from changing anything until it does: say so.
+  // Without a sound server's mixer the sliders scale only this program's own sound, whether no
+  // server was found or the one found never answered; a server that stops answering keeps the
+  // sliders from changing anything until it does: say which.
   CString note;
   if (!platform::media::MachineMixer())
-    note = u"未找到声音服务器：只调节本程序的声音";
+    note = platform::media::SoundServerSilent() ? u"声音服务器没有应答：只调节本程序的声音"
+                                                : u"未找到声音服务器：只调节本程序的声音";
   else if (!platform::media::MachineMixerAnswering())
     note = u"声音服务器没有应答：音量暂时无法调节";
   m_voice->SetNote(note);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/known_folders.h"
 #include "platform/base/runtime_dir.h"
 #include "platform/base/tick_clock.h"
 
@@ -170,11 +172,24 @@ std::string WriteForwardingPage(const std::string& url) {
 
 void RemoveForwardingPages(bool all) { Pages().Remove(GetTickCount64(), all); }
 
-int RemoveLeftoverForwardingPages() {
-  const std::string folder = RuntimeDir(false);
-  if (folder.empty()) return 0;
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return 0;
+namespace {
+
+// Removes the leftover pages in one folder. The folder is opened without following a link and
+// must be ours; each page is looked at and removed through that open folder, so nothing a link
+// points at is touched and a folder swapped for another meanwhile is not the one swept.
+int RemoveLeftoverPagesIn(const std::string& folder) {
+  const int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder_fd < 0) return 0;
+  struct stat folder_st {};
+  if (::fstat(folder_fd, &folder_st) != 0 || folder_st.st_uid != ::geteuid()) {
+    ::close(folder_fd);
+    return 0;
+  }
+  DIR* dir = ::fdopendir(folder_fd);
+  if (dir == nullptr) {
+    ::close(folder_fd);
+    return 0;
+  }
   const pid_t self = ::getpid();
   const time_t now = ::time(nullptr);
   int removed = 0;
@@ -184,9 +199,9 @@ int RemoveLeftoverForwardingPages() {
     if (name.compare(0, prefix, kPagePrefix) != 0 || name.size() < prefix + 5 ||
         name.compare(name.size() - 5, 5, ".html") != 0)
       continue;
-    const std::string path = folder + "/" + name;
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+    if (::fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
       continue;
     // "open-<pid>-XXXXXX.html": the page of a copy that is no longer running. A page without
     // a process id, or whose id was taken by another process since, goes once it is well past
@@ -198,10 +213,25 @@ int RemoveLeftoverForwardingPages() {
         has_pid && pid != self && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
     const bool stale =
         now - st.st_mtime > static_cast<time_t>(2 * kForwardingPageLifetimeMs / 1000);
-    if ((writer_gone || stale) && (!has_pid || pid != self) && ::unlink(path.c_str()) == 0)
+    if ((writer_gone || stale) && (!has_pid || pid != self) &&
+        ::unlinkat(folder_fd, name.c_str(), 0) == 0)
       ++removed;
   }
-  ::closedir(dir);
+  ::closedir(dir);  // closes folder_fd too
+  return removed;
+}
+
+}  // namespace
+
+int RemoveLeftoverForwardingPages() {
+  // Pages go to the runtime folder; without one, to the temporary folder, which is a fresh one
+  // of each run when another user holds the per-user name: those are looked in too.
+  std::vector<std::string> folders = FreshTempDirs();
+  const std::string runtime = RuntimeDir(false);
+  if (!runtime.empty() && std::find(folders.begin(), folders.end(), runtime) == folders.end())
+    folders.push_back(runtime);
+  int removed = 0;
+  for (const std::string& folder : folders) removed += RemoveLeftoverPagesIn(folder);
   return removed;
 }
 

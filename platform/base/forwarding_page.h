@@ -24,9 +24,11 @@ std::string WriteForwardingPage(const std::string& url);
 // Removes the pages this process wrote that are older than the lifetime (all of them with
 // `all`).
 void RemoveForwardingPages(bool all = false);
-// Removes the pages in the runtime folder whose writer is no longer running, and any page far
-// past its lifetime (by its file time); pages of this process and of running copies stay.
-// Returns how many went. For the program's start.
+// Removes the pages whose writer is no longer running, and any page far past its lifetime (by
+// its file time), from the runtime folder and from the fresh temporary folders runs made while
+// another user held the per-user name (known_folders.h); pages of this process and of running
+// copies stay, and only our own regular files go, never through a link. Returns how many went.
+// For the program's start.
 int RemoveLeftoverForwardingPages();
 
 }  // namespace platform

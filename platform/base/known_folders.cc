@@ -1,5 +1,6 @@
 #include "platform/base/known_folders.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,10 +87,16 @@ bool IsPrivateFolder(const std::string& path) {
   return true;
 }
 
-std::string MakePrivateTemp() {
+std::string TempBase() {
   std::string base = XdgDir("TMPDIR");
-  if (base.empty()) base = "/tmp";
-  std::string dir = base + "/plinovo-" + std::to_string(geteuid());
+  return base.empty() ? std::string("/tmp") : base;
+}
+
+std::string PrivateTempName() { return "plinovo-" + std::to_string(geteuid()); }
+
+std::string MakePrivateTemp() {
+  const std::string base = TempBase();
+  std::string dir = base + "/" + PrivateTempName();
   if (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) {
     if (IsPrivateFolder(dir)) return dir;
   }
@@ -100,7 +107,7 @@ std::string MakePrivateTemp() {
   if (!fallback.empty() && fallback.compare(0, base.size() + 1, base + "/") == 0 &&
       IsPrivateFolder(fallback))
     return fallback;
-  std::string pattern = base + "/plinovo-" + std::to_string(geteuid()) + "-XXXXXX";
+  std::string pattern = base + "/" + PrivateTempName() + "-XXXXXX";
   fallback = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
   return fallback;
 }
@@ -132,6 +139,26 @@ std::string TempDir() {
     return MakeDirs(dir, 0700) ? dir : std::string();
   }
   return MakePrivateTemp();
+}
+
+std::vector<std::string> FreshTempDirs() {
+  std::vector<std::string> found;
+  if (!Env("PLINOVO_TEMP_DIR").empty()) return found;
+  const std::string base = TempBase();
+  const std::string prefix = PrivateTempName() + "-";
+  DIR* dir = opendir(base.c_str());
+  if (dir == nullptr) return found;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    // mkdtemp's six characters after the prefix, nothing else.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st;
+    const std::string path = base + "/" + name;
+    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+      found.push_back(path);
+  }
+  closedir(dir);
+  return found;
 }
 
 std::string ConfigDir() {

@@ -4,7 +4,8 @@
 //   Documents   XDG documents folder (user-dirs.dirs), else ~/Documents
 //   AppData     $XDG_DATA_HOME, else ~/.local/share
 //   Temp        a private per-user folder "$TMPDIR/plinovo-<uid>" (mode 0700, owned by us, not a
-//               link), never a shared predictable path
+//               link), never a shared predictable path; when another user holds that name, a
+//               fresh "$TMPDIR/plinovo-<uid>-XXXXXX" made for the process
 //   Config      $XDG_CONFIG_HOME/plinovo, else ~/.config/plinovo (the registry files live here)
 //   Executable  from /proc/self/exe
 //
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/base/win_types.h"
 
@@ -24,6 +26,10 @@ std::string DocumentsDir();
 std::string AppDataDir();
 // Created on demand; empty when no safe folder can be made.
 std::string TempDir();
+// The fresh temporary folders made by any run while another user held the per-user name (none
+// with PLINOVO_TEMP_DIR): those that are real folders of ours, links and others' left out.
+// Nothing is made.
+std::vector<std::string> FreshTempDirs();
 std::string ConfigDir();
 std::string ExecutableDir();
 std::string ExecutablePath();

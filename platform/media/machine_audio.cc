@@ -51,13 +51,20 @@ AudioSystemSpec ListingAudioSystem() {
   return spec;
 }
 
-}  // namespace
+// The sound server's system when one answers; otherwise false, and *silent tells whether the
+// server took the connection and never answered.
+bool ServerAudioSystem(AudioSystemSpec* out, bool* silent) {
+  const auto client = std::make_shared<PulseClient>();
+  if (SoundServerAudioSystem(client, out)) return true;
+  *silent = client->Silent();
+  return false;
+}
 
-AudioSystemSpec MachineAudioSystem() {
-  AudioSystemSpec server;
-  if (SoundServerAudioSystem(std::make_shared<PulseClient>(), &server)) return server;
+// The devices SDL2 lists, with the software mixer.
+AudioSystemSpec DeviceAudioSystem(bool server_silent) {
   AudioSystemSpec spec = DefaultAudioSystem();
   spec.machine_devices = true;
+  spec.sound_server_silent = server_silent;
   spec.wave_in_names.clear();
   spec.wave_out_names.clear();
   std::lock_guard lock(SdlAudioLock());
@@ -69,6 +76,15 @@ AudioSystemSpec MachineAudioSystem() {
   spec.wave_in_mixer.assign(spec.wave_in_names.size(), 0);
   spec.wave_out_mixer.assign(spec.wave_out_names.size(), 1);
   return spec;
+}
+
+}  // namespace
+
+AudioSystemSpec MachineAudioSystem() {
+  AudioSystemSpec server;
+  bool silent = false;
+  if (ServerAudioSystem(&server, &silent)) return server;
+  return DeviceAudioSystem(silent);
 }
 
 int InstallMachineAudioSystem() {
@@ -93,7 +109,18 @@ void StartMachineAudioSystem() {
   // Detached: a server that never answers may hold it past the program's end, and nothing it
   // touches is ever destroyed.
   std::thread([&listing] {
-    AudioSystemSpec spec = MachineAudioSystem();
+    AudioSystemSpec spec;
+    bool silent = false;
+    if (!ServerAudioSystem(&spec, &silent)) {
+      // SDL2 waits half a minute more for a server that never answers: until it gives up, the
+      // pages can already say that the server was found and does not answer.
+      if (silent) {
+        AudioSystemSpec listing_time = ListingAudioSystem();
+        listing_time.sound_server_silent = true;
+        InstallAudioSystem(listing_time);
+      }
+      spec = DeviceAudioSystem(silent);
+    }
     InstallAudioSystem(spec);
     std::lock_guard<std::mutex> lock(listing.mutex);
     listing.installed = true;

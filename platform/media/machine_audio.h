@@ -1,7 +1,8 @@
 // The machine's own audio devices, through SDL2 audio.
 //
 // MachineAudioSystem is the machine's sound server with its mixers (pulse_mixer.h) when one
-// answers. Without one it lists the capture and playback devices SDL2 reports, with their
+// answers (a server that takes the connection and does not answer is marked so in the system
+// returned). Without one it lists the capture and playback devices SDL2 reports, with their
 // names, as the wave-in and wave-out devices of an audio system whose mixers are the software
 // mixer model (one recording and one playback mixer shared by the devices; the mixer scales the
 // samples and never touches the machine's own volume). A machine without devices gets empty
@@ -11,7 +12,8 @@
 // server that takes connections and never answers holds the caller a second for the mixer and
 // up to half a minute more in SDL2. So the program lists on a worker (StartMachineAudioSystem):
 // until the list is installed the machine has no wave devices yet and the software mixer stands
-// in, as on a machine without a sound server.
+// in, as on a machine without a sound server (once the server is found silent, the system
+// installed for that time says so, while SDL2 still waits).
 //
 // OpenCaptureDevice opens one capture device by name for recording in a PCM format (SDL
 // converts); ReadCapture takes what it recorded so far. Safe from any thread.

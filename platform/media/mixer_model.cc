@@ -540,6 +540,12 @@ bool MachineMixer() {
   return model.spec.backend != nullptr;
 }
 
+bool SoundServerSilent() {
+  Model& model = TheModel();
+  std::lock_guard<std::mutex> lock(model.mutex);
+  return model.spec.backend == nullptr && model.spec.sound_server_silent;
+}
+
 namespace {
 
 std::shared_ptr<MixerBackend> InstalledBackend() {

@@ -97,6 +97,9 @@ struct AudioSystemSpec {
   // Set when the mixers are the machine's sound server's (see MixerBackend); null for the
   // software mixer.
   std::shared_ptr<MixerBackend> backend;
+  // Set when the machine has a sound server that took the connection and never answered, so
+  // the software mixer stands in for its mixers.
+  bool sound_server_silent = false;
 };
 
 // One input device with a recording mixer (multiplexer over microphone, line in and stereo
@@ -178,6 +181,9 @@ bool MachineDevices();
 // True when the installed mixers change the machine's sound server; false for the software
 // mixer, which only scales this program's own samples.
 bool MachineMixer();
+// True when the installed system's software mixer stands in for a sound server that was found
+// and did not answer (AudioSystemSpec::sound_server_silent).
+bool SoundServerSilent();
 // False while the machine's sound server does not answer (its mixer then shows the last values
 // known and a change waits for it); true for the software mixer.
 bool MachineMixerAnswering();

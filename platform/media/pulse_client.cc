@@ -72,6 +72,7 @@ struct PulseClient::Rep {
   pa_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   std::atomic<bool> answered{true};
+  std::atomic<bool> silent{false};  // the last call's server took it and said nothing in time
 
   ~Rep() { Disconnect(); }
 
@@ -90,8 +91,12 @@ struct PulseClient::Rep {
   // Runs the loop until done() or the time is up; false on time-out or a dead connection.
   bool Run(const std::function<bool()>& done) {
     const auto limit = std::chrono::steady_clock::now() + kAnswerLimit;
+    silent = false;
     while (!done()) {
-      if (std::chrono::steady_clock::now() > limit) return answered = false;
+      if (std::chrono::steady_clock::now() > limit) {
+        silent = true;
+        return answered = false;
+      }
       if (pa_mainloop_prepare(loop, 50000) < 0 || pa_mainloop_poll(loop) < 0 ||
           pa_mainloop_dispatch(loop) < 0)
         return answered = false;
@@ -115,6 +120,7 @@ struct PulseClient::Rep {
     // this program started.
     if (!context || pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
       Disconnect();
+      silent = false;
       return answered = false;
     }
     const bool ok = Run([this] {
@@ -179,6 +185,8 @@ PulseClient::PulseClient() : rep_(std::make_unique<Rep>()) {}
 PulseClient::~PulseClient() = default;
 
 bool PulseClient::Answered() const { return rep_->answered; }
+
+bool PulseClient::Silent() const { return rep_->silent; }
 
 bool PulseClient::Connected() {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -42,6 +42,9 @@ class PulseClient {
   // False when the last call found no server or had no answer within its second; true after a
   // call that was answered (also when the server refused what was asked). Does not wait.
   bool Answered() const;
+  // True when the last call reached a server that took the connection and did not answer within
+  // its second, as against finding none (nothing listening, the connection refused or cut).
+  bool Silent() const;
 
   bool Sources(std::vector<PulseDevice>* out);
   // The default sink or source ("" when the server has none).

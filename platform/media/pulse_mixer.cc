@@ -168,7 +168,8 @@ class ServerCalls {
 // The mixer backend over the server: the window's thread never waits for the server longer
 // than a frame. Every read and write goes to a worker thread that makes the call; the caller
 // waits for it at most kFrameWait, then takes the last value known (a write's own value at
-// once). A server that does not answer is reported through Answering and the watchers.
+// once); after a frame without an answer no caller waits until the server answers again. A
+// server that does not answer is reported through Answering and the watchers.
 class ServerMixer : public MixerBackend {
  public:
   static constexpr auto kFrameWait = std::chrono::milliseconds(15);
@@ -199,10 +200,7 @@ class ServerMixer : public MixerBackend {
   bool Read(int key, std::vector<LONG>* values) override {
     std::unique_lock<std::mutex> lock(mutex_);
     // A write still on its way is newer than anything the server would say.
-    if (!WritePending(key)) {
-      const uint64_t serial = Queue(Job{key, false, {}, 0});
-      if (answering_) WaitFor(lock, serial);  // a server known not to answer is not waited for
-    }
+    if (!WritePending(key)) WaitFor(lock, Queue(Job{key, false, {}, 0}));
     const auto found = known_.find(key);
     if (found == known_.end()) return false;
     *values = found->second;
@@ -214,8 +212,7 @@ class ServerMixer : public MixerBackend {
     std::unique_lock<std::mutex> lock(mutex_);
     known_[key] = values;
     const uint64_t serial = Queue(Job{key, true, values, 0});
-    if (!answering_ || !WaitFor(lock, serial))
-      return true;  // on its way; the worker tells if it fails
+    if (!WaitFor(lock, serial)) return true;  // on its way; the worker tells if it fails
     const auto result = results_.find(serial);
     const bool ok = result == results_.end() || result->second;
     if (result != results_.end()) results_.erase(result);
@@ -271,9 +268,14 @@ class ServerMixer : public MixerBackend {
     return last_serial_;
   }
 
-  // Waits at most a frame for the job; true when it is done.
+  // Waits at most a frame for the job; true when it is done. A server known not to answer is
+  // not waited for, nor one that let a frame pass without an answer, until it answers again:
+  // one message may ask for many values, and it waits one frame at most for all of them.
   bool WaitFor(std::unique_lock<std::mutex>& lock, uint64_t serial) {
-    return done_.wait_for(lock, kFrameWait, [&] { return finished_ >= serial; });
+    if (!answering_ || waited_in_vain_) return finished_ >= serial;
+    if (done_.wait_for(lock, kFrameWait, [&] { return finished_ >= serial; })) return true;
+    waited_in_vain_ = true;
+    return false;
   }
 
   void Run() {
@@ -295,6 +297,7 @@ class ServerMixer : public MixerBackend {
       const bool answered = calls_.client().Answered();
       lock.lock();
       busy_ = false;
+      if (answered) waited_in_vain_ = false;
       if (job.write) {
         results_[job.serial] = ok;
         if (results_.size() > 64) results_.erase(results_.begin());
@@ -324,6 +327,7 @@ class ServerMixer : public MixerBackend {
   bool busy_ = false;
   bool stopping_ = false;
   bool answering_ = true;
+  bool waited_in_vain_ = false;  // a frame passed without the answer and none came since
   uint64_t last_serial_ = 0;
   uint64_t finished_ = 0;  // jobs finish in the order they were queued
   std::map<int, std::vector<LONG>> known_;

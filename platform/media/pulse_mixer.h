@@ -12,8 +12,9 @@
 // Every value is read from and written to the server, so a change is heard at once and stays
 // after the program exits. The calls go out on a worker thread of the mixer: a reader or writer
 // waits for the answer at most 15 ms, then goes on with the last value known (a write's own
-// value); a server that does not answer (each call gives up after a second) is reported by
-// MachineMixerAnswering, and a writer then does not wait at all. The first values are read
+// value), and after one such wait in vain none waits at all until the server answers again; a
+// server that does not answer (each call gives up after a second) is reported by
+// MachineMixerAnswering. The first values are read
 // when the system is made (at start).
 #pragma once
 

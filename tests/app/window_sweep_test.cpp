@@ -68,6 +68,7 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/WindowLayoutCheck.h"
 #include "tests/media/one_camera_v4l2.h"
+#include "tests/media/private_sound_server.h"
 #include "tests/test_output.h"
 #include "ui/CSkinScrollWnd.h"
 
@@ -1196,9 +1197,41 @@ TEST_F(WindowSweep, RoomEntryStatusPopup) {
   Walk(entries);
 }
 
+// The mixer and voice pages, as their rows of the options dialog's page list are clicked, show
+// `note`: drawn whole, and no control of the page covers it.
+void CheckAudioPagesNote(WindowSweep& s, const std::string& name, const CString& note) {
+  constexpr int kMixerPage = 3, kVoicePage = 4;  // rows of the page list
+  for (int row : {kMixerPage, kVoicePage}) {
+    const std::string shot = (row == kMixerPage ? "options-mixer-" : "options-voice-") + name;
+    WindowSweep::Entry entry = OptionsPage(row);
+    entry.name = shot.c_str();
+    s.Walk({entry});
+    COptionDlg* dialog = FindShownWindow<COptionDlg>();
+    ASSERT_NE(dialog, nullptr);
+    COptionPage* page = dialog->PageWindow(row + 1);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->IsWindowVisible()) << shot;
+    EXPECT_EQ(page->note(), note) << shot;
+    // The note's place: the page's top right, as it paints it.
+    CRect client;
+    page->GetClientRect(&client);
+    const CSize size = CClientDC(page).GetTextExtent(page->note());
+    EXPECT_LE(size.cx + 10, client.Width()) << shot << ": the note is wider than its page";
+    const RECT place{client.right - size.cx - 6, client.top + 2, client.right - 6,
+                     client.top + 2 + size.cy};
+    for (HWND c = GetWindow(page->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      RECT r{}, common{};
+      GetWindowRect(c, &r);
+      MapWindowPoints(nullptr, page->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+      EXPECT_FALSE(IntersectRect(&common, &r, &place))
+          << shot << ": " << ControlName(c) << " covers the note";
+    }
+  }
+}
+
 // Without a sound server the program finds its audio as it does at start and the mixer and
-// voice pages say their sliders act on this program's sound only: that line is shown, drawn
-// whole, and no control of the page covers it.
+// voice pages say their sliders act on this program's sound only.
 TEST_F(WindowSweep, OptionsWithoutSoundServer) {
   setenv("PULSE_SERVER", "unix:/nonexistent/plinovo-no-server", 1);
   platform::media::InstallMachineAudioSystem();
@@ -1206,35 +1239,24 @@ TEST_F(WindowSweep, OptionsWithoutSoundServer) {
   StartSite("{}", kSweepSite);
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
-  constexpr int kMixerPage = 3, kVoicePage = 4;  // rows of the page list
-  for (int row : {kMixerPage, kVoicePage}) {
-    WindowSweep::Entry entry = OptionsPage(row);
-    entry.name = row == kMixerPage ? "options-mixer-no-server" : "options-voice-no-server";
-    Walk({entry});
-    COptionDlg* dialog = FindShownWindow<COptionDlg>();
-    ASSERT_NE(dialog, nullptr);
-    COptionPage* page = dialog->PageWindow(row + 1);
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(page->IsWindowVisible()) << entry.name;
-    EXPECT_EQ(page->note(), CString(u"未找到声音服务器：只调节本程序的声音")) << entry.name;
-    // The note's place: the page's top right, as it paints it.
-    CRect client;
-    page->GetClientRect(&client);
-    const CSize size = CClientDC(page).GetTextExtent(page->note());
-    EXPECT_LE(size.cx + 10, client.Width()) << entry.name << ": the note is wider than its page";
-    const RECT note{client.right - size.cx - 6, client.top + 2, client.right - 6,
-                    client.top + 2 + size.cy};
-    for (HWND c = GetWindow(page->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-      if (!IsWindowVisible(c)) continue;
-      RECT r{}, common{};
-      GetWindowRect(c, &r);
-      MapWindowPoints(nullptr, page->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
-      EXPECT_FALSE(IntersectRect(&common, &r, &note))
-          << entry.name << ": " << ControlName(c) << " covers the note";
-    }
-  }
+  CheckAudioPagesNote(*this, "no-server", CString(u"未找到声音服务器：只调节本程序的声音"));
   platform::media::ResetAudioSystem();
   unsetenv("PULSE_SERVER");
+}
+
+// A sound server that takes the connection and never answers, from the start: the pages say
+// it does not answer (not that there is none), and that their sliders act on this program's
+// sound only.
+TEST_F(WindowSweep, OptionsWithASoundServerThatNeverAnswers) {
+  media_test::SilentSoundServer server;
+  ASSERT_TRUE(server.Start());
+  platform::media::InstallMachineAudioSystem();
+  ASSERT_FALSE(platform::media::MachineMixer());
+  StartSite("{}", kSweepSite);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(ShowLobby(*this));
+  CheckAudioPagesNote(*this, "silent-server", CString(u"声音服务器没有应答：只调节本程序的声音"));
+  platform::media::ResetAudioSystem();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // "Test_Line_In"), reached through its own socket. Start points this process's sound clients
 // (libpulse, SDL2) at it; Stop ends the daemon and points them back.
 //
+// SilentSoundServer below is a server that never answers, for the client's side only.
+//
 // Tests skip cleanly when the pulseaudio program is not installed; any other failure to start
 // is a failure. Stop and start again keeps the state folder: what the daemon remembers about
 // its devices survives, as a machine's server does across a restart.
@@ -14,7 +16,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +186,56 @@ class PrivateSoundServer {
   std::string folder_;
   pid_t pid_ = -1;
   pid_t player_ = -1;
+};
+
+// A sound server that takes connections and never answers, from the start: a socket listening
+// in a private folder that nobody accepts on (the connection waits in its backlog). Start points
+// this process's sound clients at it, and SDL2 at its dummy driver (SDL's own wait for such a
+// server is half a minute); Stop removes it and points them back.
+class SilentSoundServer {
+ public:
+  SilentSoundServer() {
+    char pattern[] = "/tmp/plinovo-silent-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    folder_ = made ? made : "";
+  }
+  ~SilentSoundServer() {
+    Stop();
+    if (!folder_.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+
+  bool Start() {
+    if (folder_.empty() || fd_ >= 0) return false;
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder_ + "/native";
+    if (fd_ < 0 || path.size() >= sizeof address.sun_path) return false;
+    path.copy(address.sun_path, path.size());
+    if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd_, 16) != 0)
+      return false;
+    setenv("PULSE_SERVER", ("unix:" + path).c_str(), 1);
+    setenv("PULSE_COOKIE", (folder_ + "/cookie").c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return true;
+  }
+
+  void Stop() {
+    if (fd_ < 0) return;
+    close(fd_);
+    fd_ = -1;
+    unsetenv("PULSE_SERVER");
+    unsetenv("PULSE_COOKIE");
+    unsetenv("SDL_AUDIODRIVER");
+  }
+
+ private:
+  std::string folder_;
+  int fd_ = -1;
 };
 
 }  // namespace media_test

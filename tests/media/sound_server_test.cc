@@ -485,6 +485,7 @@ TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {
   setenv("PULSE_SERVER", "unix:/nonexistent/plinovo-no-server", 1);
   InstallMachineAudioSystem();
   EXPECT_FALSE(MachineMixer());
+  EXPECT_FALSE(SoundServerSilent()) << "there is no server to be silent";
   std::u16string name;
   if (DeviceName(DeviceKind::kMixer, 0, &name)) {
     EXPECT_NE(name, u"Sound Server Recording");
@@ -492,6 +493,43 @@ TEST(SoundServerMissing, TheSoftwareMixerStaysAndSaysSo) {
   unsetenv("PULSE_SERVER");
   ResetAudioSystem();
   EXPECT_FALSE(MachineMixer());
+}
+
+// A server that takes the connection and never answers, from the start: the software mixer
+// stands in, and the system says the server was found silent rather than missing.
+TEST(SoundServerSilentFromTheStart, TheSoftwareMixerStandsInForAServerFoundSilent) {
+  media_test::SilentSoundServer server;
+  ASSERT_TRUE(server.Start());
+  InstallMachineAudioSystem();
+  EXPECT_FALSE(MachineMixer());
+  EXPECT_TRUE(SoundServerSilent());
+  EXPECT_TRUE(MachineMixerAnswering()) << "the software mixer has nobody to wait for";
+  server.Stop();
+  ResetAudioSystem();
+  EXPECT_FALSE(SoundServerSilent());
+}
+
+// At start the listing finds the server silent within its second; SDL2 then waits half a minute
+// more for the same server, and meanwhile the system already says the server does not answer.
+TEST(SoundServerSilentFromTheStart, TheListingSaysSoWhileSdlStillWaits) {
+  media_test::SilentSoundServer server;
+  ASSERT_TRUE(server.Start());
+  {
+    plinovo_test::ScopedEnv sdl_waits_too("SDL_AUDIODRIVER", nullptr);
+    StartMachineAudioSystem();
+    const auto limit = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(plinovo_test::PatientMs(20000));
+    while (!SoundServerSilent() && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(SoundServerSilent());
+    EXPECT_FALSE(WaitForMachineAudioSystem(std::chrono::milliseconds(0)))
+        << "the listing was over before the system said anything";
+    server.Stop();  // the waiting connections are refused: SDL2 gives up
+    ASSERT_TRUE(
+        WaitForMachineAudioSystem(std::chrono::milliseconds(plinovo_test::PatientMs(60000))));
+  }
+  EXPECT_TRUE(SoundServerSilent());
+  ResetAudioSystem();
 }
 
 // The program ends while the audio worker waits for a hung server to open its devices: it ends

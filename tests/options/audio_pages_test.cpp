@@ -472,6 +472,68 @@ TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
   server.Stop();
 }
 
+// The server freezes while the pages are open, and the host hands the pages' messages to the
+// table before the mixer has given up on the server: once one call has waited its frame in
+// vain, the rest are answered with the values known at once, so no message waits a frame per
+// value it reads (the whole reload used to wait for every one).
+TEST_F(PagesTest, AfterOneFrameWithoutAnAnswerNoMessageWaitsForTheServerAgain) {
+  media_test::PrivateSoundServer server;
+  if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+  ASSERT_TRUE(server.Start());
+  ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
+  CAudioPage voice;
+  CSoundPage mixer;
+  CAudioConfig config;
+  Make(voice);
+  Make(mixer);
+  {
+    AudioLineTable table(&config, &voice, &mixer);
+    table.LoadAudioSettings();
+    ASSERT_TRUE(platform::media::SettleMachineMixer(std::chrono::seconds(10)));
+    server.Pause();
+    struct Message {
+      const char* name;
+      UINT message;
+      WPARAM wparam;
+      LPARAM lparam;
+    } messages[] = {
+        {"master volume", WM_PAGE_VOLUME, 0, 30},
+        {"the pages filled again", WM_PAGE_DEVICES_CHANGED, 0, 0},
+        {"microphone volume", WM_PAGE_VOLUME, 1, 40},
+        {"wave volume", WM_PAGE_VOLUME, 2, 50},
+        {"recording volume", WM_PAGE_VOLUME, 3, 60},
+        {"master mute", WM_PAGE_MUTE, 0, 1},
+        {"boost", WM_PAGE_BOOST, 0, 1},
+        {"recording source", WM_PAGE_RECORD_SOURCE, 1, 2},
+        {"the pages filled again", WM_PAGE_DEVICES_CHANGED, 0, 0},
+    };
+    double longest_ms = 0;
+    const char* longest = "";
+    for (const Message& m : messages) {
+      LRESULT result = -1;
+      const auto start = std::chrono::steady_clock::now();
+      ASSERT_TRUE(table.Handle(m.message, m.wparam, m.lparam, &result)) << m.name;
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      if (ms > longest_ms) {
+        longest_ms = ms;
+        longest = m.name;
+      }
+    }
+    std::printf("hung server: the longest message (%s) held the window %.1f ms (load %.1f)\n",
+                longest, longest_ms, plinovo_test::LoadNow());
+    EXPECT_LE(longest_ms, plinovo_test::PatientMs(20)) << longest;
+    server.Resume();
+  }
+  ASSERT_TRUE(platform::media::SettleMachineMixer(std::chrono::seconds(20)));
+  config.Close();
+  voice.DestroyWindow();
+  mixer.DestroyWindow();
+  platform::media::ResetAudioSystem();
+  server.Stop();
+}
+
 TEST_F(LineTableTest, MessagesChangeTheMixerLines) {
   EXPECT_EQ(0, Send(WM_PAGE_VOLUME, 0, 40));
   EXPECT_NEAR(40, config_.GetLineVolume(2, 0), 1);  // percent -> range -> percent

@@ -1,14 +1,14 @@
 #include "platform/base/process.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <ctime>
-
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "platform/base/tick_clock.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/platform/test_util.h"
+#include "tests/scoped_env.h"
 
 namespace {
 
@@ -229,9 +230,52 @@ TEST(ProcessTest, PagesLeftByACopyThatEndedGoAtTheNextStart) {
     unsetenv("PLINOVO_RUNTIME_DIR");
 }
 
+// Without a runtime folder, and with the per-user temporary name held by another user, a run
+// writes its pages to a fresh temporary folder of its own. A run that crashed leaves its page
+// there, and the next start finds it: only our own files go, and no link is followed (a link
+// named like such a folder, and a link named like a page, leave what they point at alone).
+TEST(ProcessTest, APageLeftInAFreshTemporaryFolderGoesAtTheNextStart) {
+  TempDir tmp, elsewhere;
+  plinovo_test::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+  plinovo_test::ScopedEnv runtime("PLINOVO_RUNTIME_DIR", nullptr);
+  plinovo_test::ScopedEnv xdg("XDG_RUNTIME_DIR", nullptr);
+  plinovo_test::ScopedEnv temp("PLINOVO_TEMP_DIR", nullptr);
+  const std::string held = tmp.path() + "/plinovo-" + std::to_string(::geteuid());
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::mkdir(held.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(held.c_str(), 4242, 4242), 0);  // another user's
+  } else {
+    ASSERT_TRUE(platform::WriteFileAtomic(held, "", 0600));  // not a folder of ours either
+  }
+
+  // The crashed run: a program that writes a page and ends without removing it.
+  FILE* probe = ::popen(PLATFORM_PAGE_PROBE " 'https://example.com/?sign=1'", "r");
+  ASSERT_NE(probe, nullptr);
+  std::string page;
+  char buffer[512];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, probe)) > 0;) page.append(buffer, n);
+  ASSERT_EQ(::pclose(probe), 0);
+  ASSERT_EQ(page.rfind(held + "-", 0), 0u) << page;
+  ASSERT_EQ(::access(page.c_str(), F_OK), 0);
+  const std::string fresh = page.substr(0, page.rfind('/'));
+
+  const std::string writer = page.substr(page.rfind("/open-") + 6);
+  const std::string dead_page = "open-" + writer.substr(0, writer.find('-')) + "-a1b2c3.html";
+  const std::string outside = elsewhere.path() + "/" + dead_page;
+  ASSERT_TRUE(platform::WriteFileAtomic(outside, "<html></html>", 0600));
+  ASSERT_EQ(::symlink(elsewhere.path().c_str(), (held + "-linked").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (fresh + "/" + dead_page).c_str()), 0);
+
+  EXPECT_EQ(platform::RemoveLeftoverForwardingPages(), 1);
+  EXPECT_NE(::access(page.c_str(), F_OK), 0) << "the crashed run's page stayed";
+  EXPECT_EQ(::access(outside.c_str(), F_OK), 0) << "a page reached through a link went";
+}
+
 TEST(ProcessTest, AMissingOpenerIsToldApartFromARefusedAddress) {
-  platform::SetSpawnHook([](const std::string&, const std::vector<std::string>&,
-                            const std::string&) { return platform::SpawnResult{ENOENT, 0}; });
+  platform::SetSpawnHook(
+      [](const std::string&, const std::vector<std::string>&, const std::string&) {
+        return platform::SpawnResult{ENOENT, 0};
+      });
   EXPECT_EQ(platform::OpenUrlInBrowserWithReason("https://example.com/"),
             platform::BrowserOpening::kNoBrowser);
   EXPECT_EQ(platform::OpenUrlInBrowserWithReason("mailto:a@b"),

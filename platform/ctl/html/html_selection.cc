@@ -1,10 +1,11 @@
 #include "platform/ctl/html/html_selection.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <limits>
 
 #include "platform/base/codepage.h"
+#include "platform/base/unseen_characters.h"
+#include "platform/gdi/colour_contrast.h"
 
 namespace platform::ctl::html {
 namespace {
@@ -16,9 +17,12 @@ bool Selectable(const Fragment& f) {
 size_t Units(const Fragment& f) { return f.kind == Fragment::Kind::kText ? f.text.size() : 1; }
 
 // Text a person cannot read is not copied: another user could hide a command between two
-// visible lines in a size of a pixel or two, or in the colour of what is behind it.
+// visible lines in a size of a pixel or two, or in a colour too close to what is behind it.
+// Below 1.5:1 text is a faint trace at best (yellow on white is 1.07:1, #d4d4d4 on white
+// 1.48:1); the lowest contrast asked of readable text is 3:1, so nothing meant to be read is
+// lost, and text hidden at 1.5:1 or more stands out as a grey line a person sees.
 constexpr int kSmallestReadablePx = 4;
-constexpr int kSmallestColourStep = 16;  // per channel, out of 255
+constexpr double kLeastReadableContrast = 1.5;
 
 COLORREF BackgroundBehind(const HtmlLayout& layout, const HtmlNode* node) {
   for (const HtmlNode* n = node; n != nullptr; n = n->parent)
@@ -26,24 +30,20 @@ COLORREF BackgroundBehind(const HtmlLayout& layout, const HtmlNode* node) {
   return layout.background();
 }
 
-bool CloseColours(COLORREF a, COLORREF b) {
-  return std::abs(int(GetRValue(a)) - int(GetRValue(b))) < kSmallestColourStep &&
-         std::abs(int(GetGValue(a)) - int(GetGValue(b))) < kSmallestColourStep &&
-         std::abs(int(GetBValue(a)) - int(GetBValue(b))) < kSmallestColourStep;
-}
-
 bool Readable(const HtmlLayout& layout, const Fragment& f) {
   if (f.kind != Fragment::Kind::kText || f.style == nullptr) return true;
   if (f.style->font_px < kSmallestReadablePx) return false;
-  return !CloseColours(f.style->color, BackgroundBehind(layout, f.node));
+  return platform::gdi::ContrastRatio(f.style->color, BackgroundBehind(layout, f.node)) >=
+         kLeastReadableContrast;
 }
 
-// Characters that draw nothing yet change what a pasted line does or how it reads: C0 and C1
-// controls, direction marks, embeddings, overrides and isolates, and zero-width characters.
-bool Unseen(char16_t c) {
-  return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x00AD || c == 0x034F ||
-         c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+// What a person sees of text[first, last): characters that draw nothing are left out
+// (unseen_characters.h) and a non-breaking space (how typed spaces reach a chat view) copies
+// as a space.
+void AppendSeen(std::u16string_view text, size_t first, size_t last, std::u16string* out) {
+  const size_t start = out->size();
+  platform::AppendSeenText(text, first, last, out);
+  std::replace(out->begin() + static_cast<std::ptrdiff_t>(start), out->end(), u'\u00A0', u' ');
 }
 
 int Distance(int value, int low, int high) {
@@ -194,14 +194,10 @@ std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint t
       line_bottom = std::max<int>(line_bottom, f.rect.bottom);
       new_block = false;
       if (f.kind == Fragment::Kind::kText) {
-        // A non-breaking space (how typed spaces reach a chat view) copies as a space.
-        for (size_t k = first; k < last; ++k) {
-          const char16_t c = f.text[k];
-          if (!Unseen(c)) text += c == u'\u00A0' ? u' ' : c;
-        }
+        AppendSeen(f.text, first, last, &text);
       } else if (const std::string* alt = f.node->Attribute("alt"); alt && last > first) {
-        for (char16_t c : Utf8ToUtf16(*alt))
-          if (!Unseen(c)) text += c;
+        const std::u16string alt_text = Utf8ToUtf16(*alt);
+        AppendSeen(alt_text, 0, alt_text.size(), &text);
       }
       wrote = true;
     }

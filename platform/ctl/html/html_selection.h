@@ -17,7 +17,8 @@ TextPoint DocumentEnd(const HtmlLayout& layout);
 // The word around `at`: letters and digits, a run of spaces, one CJK character, or one other
 // character.
 void WordAround(const HtmlLayout& layout, TextPoint at, TextPoint* from, TextPoint* to);
-// The text between two places, in either order.
+// The text between two places, in either order, without what a person cannot see: text too
+// small or too close in lightness to its background, and characters that draw nothing.
 std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint to);
 
 }  // namespace platform::ctl::html
