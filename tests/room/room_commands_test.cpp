@@ -554,6 +554,12 @@ TEST_F(RoomMenuTest, TheOpenPickerLosesAMemberWhoLeaves) {
   f_.harness_.RunUntilIdle();
   EXPECT_EQ(room().m_fontBarOpen, 1);
   EXPECT_EQ(room().m_pickerOpen, 0);
+  // Its face box names the font the chat is written in from the start.
+  CComBoxEx& faces = room().m_fontWnd.face_list();
+  CString shown;
+  if (faces.GetCurSel() >= 0) faces.GetLBText(faces.GetCurSel(), shown);
+  EXPECT_FALSE(CString(room().m_chatFont.lfFaceName).IsEmpty());
+  EXPECT_EQ(shown, CString(room().m_chatFont.lfFaceName));
 }
 
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
