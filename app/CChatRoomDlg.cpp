@@ -31,6 +31,8 @@ constexpr UINT kOnlineId = 10039;        // "在线"
 constexpr UINT kHiddenId = 10040;        // "隐身"
 constexpr UINT kUnknownLevelId = 10045;  // "未知"
 constexpr const char16_t* kTravelling = u"穿越";
+constexpr const char16_t* kOfflineWords = u"离线";
+constexpr const char16_t* kReconnectingWords = u"重连";
 
 // Answers shown in the notice box, by the answer's value.
 struct AnswerText {
@@ -359,9 +361,10 @@ bool CChatRoomDlg::user_online() const { return m_strUserState == LoadResString(
 
 CString CChatRoomDlg::state_words() const {
   // Without a working connection the user is not present as the account state says: the
-  // words name the connection's state, as the lobby's status strip does.
-  if (m_nNetState == kNotConnected || m_nNetState == kReconnecting)
-    return GetConfigText(kNetStateKeys[m_nNetState]);
+  // words name the connection's state, as the lobby's status strip does, in two characters
+  // like the account states, which is what the header has room for.
+  if (m_nNetState == kNotConnected) return kOfflineWords;
+  if (m_nNetState == kReconnecting) return kReconnectingWords;
   return m_strUserState;
 }
 

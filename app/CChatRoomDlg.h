@@ -99,7 +99,7 @@ class CChatRoomDlg : public CKtvBaseDlg {
   // connection not lost nor being rebuilt); otherwise it is grey.
   bool shows_online() const;
   // The words after "状态：": the user's state while the room is connected, else the
-  // connection's state ("未连接", "正在重连").
+  // connection's state ("离线", "重连").
   CString state_words() const;
   int64_t server_clock() const { return m_nServerClock; }
   const CString& clock_text() const { return m_strClock; }

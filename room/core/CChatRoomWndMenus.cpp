@@ -187,14 +187,13 @@ UINT Track(HMENU menu, HWND owner, UINT flags = TPM_RETURNCMD | TPM_NONOTIFY) {
 UINT TrackUnderToolButton(HMENU menu, HWND owner, CToolBarWnd& bar, UINT button_id,
                           UINT flags = TPM_RETURNCMD | TPM_NONOTIFY) {
   CSkinButton* button = bar.tool_button(button_id);
-  if (button == nullptr || button->m_hWnd == nullptr || !button->IsWindowVisible())
+  if (button == nullptr || button->m_hWnd == nullptr || (button->GetStyle() & WS_VISIBLE) == 0)
     return Track(menu, owner, flags);
   CRect row, face;
   bar.GetWindowRect(&row);
   button->GetWindowRect(&face);
-  TPMPARAMS keep{sizeof(TPMPARAMS), RECT{row.left, row.top, row.right, face.bottom}};
-  return static_cast<UINT>(
-      TrackPopupMenuEx(menu, flags, face.left, face.bottom, owner, &keep));
+  TPMPARAMS keep{sizeof(TPMPARAMS), row};
+  return static_cast<UINT>(TrackPopupMenuEx(menu, flags, face.left, row.bottom, owner, &keep));
 }
 
 // The current site's skin folder: its head marks and seal pictures live there.

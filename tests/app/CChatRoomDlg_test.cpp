@@ -166,11 +166,11 @@ TEST_F(ChatRoomDlgTest, TheStateLightIsGreenAndTheWordsSayOnlineOnlyWhileTheRoom
     const char16_t* words;
   } cases[] = {
       {CChatRoomDlg::kNormal, 0, true, u"在线"},
-      {CChatRoomDlg::kReconnecting, 0, false, u"正在重连"},
-      {CChatRoomDlg::kNotConnected, 0, false, u"未连接"},
+      {CChatRoomDlg::kReconnecting, 0, false, u"重连"},
+      {CChatRoomDlg::kNotConnected, 0, false, u"离线"},
       {CChatRoomDlg::kNotStable, 0, true, u"在线"},
       {CChatRoomDlg::kNormal, 1, false, u"隐身"},
-      {CChatRoomDlg::kNotConnected, 1, false, u"未连接"},
+      {CChatRoomDlg::kNotConnected, 1, false, u"离线"},
   };
   std::vector<std::vector<COLORREF>> drawn;  // the words' pixels per case
   for (const auto& c : cases) {
