@@ -259,8 +259,9 @@ TEST_F(SmpListWindow, APictureWithAnEdgeMarkLeavesTheLastTitleUncovered) {
   ASSERT_TRUE(list_.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 210), &parent_, 3603));
   harness_.RunUntilIdle();
   EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, plinovo_test::TestOutputPath("smp_list_edge.png")));
-  for (int x : {10 + 20, 10 + 150, 10 + 185, 10 + 196})
-    EXPECT_EQ(Pixel(parent_.m_hWnd, x, 10 + 2), Rgb(10, 90, 160)) << x;
+  // Halfway down the header, clear of the centred titles ("0" and "1").
+  for (int x : {10 + 20, 10 + 130, 10 + 185, 10 + 196})
+    EXPECT_EQ(Pixel(parent_.m_hWnd, x, 10 + 12), Rgb(10, 90, 160)) << x;
 }
 
 TEST_F(SmpListWindow, DividersMoveOnlyWhenResizableAndWithinThePair) {
