@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "client/HostText.h"
+#include "client/LobbySettings.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
+#include "platform/base/file.h"
 #include "platform/base/process.h"
 #include "platform/ctl/menu.h"
 #include "room/core/RoomMessages.h"
@@ -594,6 +596,8 @@ TEST_F(RoomMenuTest, ToolRowMenusOpenClearOfTheRow) {
     EXPECT_EQ(CRect(seen[0].exclude), row);
   }
   platform::ctl::SetPopupMenuHook(nullptr);
+  // The settings menu saves the room settings after it closes: the file goes with the test.
+  ASSERT_TRUE(DeleteFileW(GetRoomDatPath(own_.idText).GetString()));
 }
 
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {
