@@ -306,8 +306,7 @@ void CWordBigGiftDlg::OnSend() {
   if (id == 511 || id == 654 || id == 655) {
     sent = room->SendGift(m_target.id(), &m_prop, kCountCap, m_target.code(), m_hWnd);
   } else if (id == 653) {
-    sent =
-        room->SendGiftFromDialog(m_target.id(), &m_prop, m_nOption + 1, m_target.code(), m_hWnd);
+    sent = room->SendGiftFromDialog(m_target.id(), &m_prop, m_nOption + 1, m_target.code(), m_hWnd);
   } else {
     ShowWindow(SW_HIDE);
     return;

@@ -78,8 +78,8 @@ class WorldTarget {
   // valid id) and, for a user, the chosen platform's code (null for a room or no platform).
   enum class SendStep { kSend, kWait, kCheck };
   SendStep StepForSend(const int64_t* typed, const CString* code, bool user) const {
-    const bool same = typed != nullptr && *typed == id_ &&
-                      (!user || (code != nullptr && *code == code_));
+    const bool same =
+        typed != nullptr && *typed == id_ && (!user || (code != nullptr && *code == code_));
     if (!same) return SendStep::kCheck;  // typed over, or another platform chosen
     if (verified_) return SendStep::kSend;
     return pending_ ? SendStep::kWait : SendStep::kCheck;  // a refused target is asked again
