@@ -31,6 +31,8 @@ constexpr UINT kOnlineId = 10039;        // "在线"
 constexpr UINT kHiddenId = 10040;        // "隐身"
 constexpr UINT kUnknownLevelId = 10045;  // "未知"
 constexpr const char16_t* kTravelling = u"穿越";
+constexpr const char16_t* kOfflineWords = u"离线";
+constexpr const char16_t* kReconnectingWords = u"重连";
 
 // Answers shown in the notice box, by the answer's value.
 struct AnswerText {
@@ -239,6 +241,12 @@ RECT CChatRoomDlg::OnlineLightRect() const {
   return RECT{client.right - 80, top, client.right - 80 + kOnlineIcon.cx, top + kOnlineIcon.cy};
 }
 
+RECT CChatRoomDlg::StateWordsRect() const {
+  CRect client;
+  GetClientRect(&client);
+  return RECT{OnlineLightRect().right + 2, 42, client.right - 42, 62};
+}
+
 RECT CChatRoomDlg::NetStateRect() const {
   CRect client;
   GetClientRect(&client);
@@ -333,6 +341,8 @@ void CChatRoomDlg::RelayNetState(WPARAM, LPARAM state) {
   InvalidateRect(&icon, FALSE);
   const RECT light = OnlineLightRect();
   InvalidateRect(&light, FALSE);
+  const RECT words = StateWordsRect();
+  InvalidateRect(&words, FALSE);
 }
 
 void CChatRoomDlg::RelayFavouriteAnswer(WPARAM, LPARAM result) {
@@ -348,6 +358,15 @@ LRESULT CChatRoomDlg::SendToPlugin(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 bool CChatRoomDlg::user_online() const { return m_strUserState == LoadResString(kOnlineId); }
+
+CString CChatRoomDlg::state_words() const {
+  // Without a working connection the user is not present as the account state says: the
+  // words name the connection's state, as the lobby's status strip does, in two characters
+  // like the account states, which is what the header has room for.
+  if (m_nNetState == kNotConnected) return kOfflineWords;
+  if (m_nNetState == kReconnecting) return kReconnectingWords;
+  return m_strUserState;
+}
 
 bool CChatRoomDlg::shows_online() const {
   return user_online() && (m_nNetState == kNormal || m_nNetState == kNotStable);
@@ -508,8 +527,8 @@ void CChatRoomDlg::DrawContent(CDC* dc) {
   dc->DrawText(LoadResString(kStateLabelId), &label, kLine);
   const RECT online = OnlineLightRect();
   keyed(m_bmpOnline, online, shows_online() ? 0 : kOnlineIcon.cx);
-  RECT state{online.right + 2, 42, client.right - 42, 62};
-  dc->DrawText(m_strUserState, &state, kLine);
+  RECT state = StateWordsRect();
+  dc->DrawText(state_words(), &state, kLine);
 
   // The reign line enters at the right edge of its rectangle and leaves at the left.
   const CSize reign = GetBitmapSize(&m_bmpReign);

@@ -98,6 +98,9 @@ class CChatRoomDlg : public CKtvBaseDlg {
   // The header's state light is green only for an online user whose room is connected (the
   // connection not lost nor being rebuilt); otherwise it is grey.
   bool shows_online() const;
+  // The words after "状态：": the user's state while the room is connected, else the
+  // connection's state ("离线", "重连").
+  CString state_words() const;
   int64_t server_clock() const { return m_nServerClock; }
   const CString& clock_text() const { return m_strClock; }
   int net_state() const { return m_nNetState; }
@@ -149,6 +152,7 @@ class CChatRoomDlg : public CKtvBaseDlg {
   LRESULT SendToPlugin(UINT message, WPARAM wparam = 0, LPARAM lparam = 0);
   RECT NetStateRect() const;
   RECT OnlineLightRect() const;
+  RECT StateWordsRect() const;
   std::array<CSkinButton*, 6> Buttons();
   RECT ClockRect() const;
   HFONT ReignFont() const;

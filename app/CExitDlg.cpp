@@ -58,6 +58,8 @@ BOOL CExitDlg::OnInitDialog() {
   CDialog::OnInitDialog();
   m_strSkinRoot = GetSkinRootFolder();
   m_strCaption = LoadResString(kTitleStringId);
+  // The desktop (window list, task bar) names the dialog as its painted title does.
+  SetWindowText(m_strCaption);
   m_skinFrame.Set(0, 0, 6, 62, u"wndbg.bmp");
   m_skinIcon.Set(5, 5, 20, 20, u"Icon.bmp");
   LoadPoolBitmap(GetSkinImagePath(m_strSkinRoot, m_skinFrame.image[0]), m_bmpFrame);

@@ -1,9 +1,7 @@
 #include "lobby/CBankDlg.h"
 
-#include "shell/CTextConfig.h"
-
-CBankDlg::CBankDlg(CWnd* parent, int width, int height)
-    : CWebPageDlg(parent, kBrowserId, Element{5, 35, 10, 40}, LoadResString(10580)),
+CBankDlg::CBankDlg(CWnd* parent, int width, int height, const CString& caption)
+    : CWebPageDlg(parent, kBrowserId, Element{5, 35, 10, 40}, caption),
       m_nWidth(width),
       m_nHeight(height) {}
 

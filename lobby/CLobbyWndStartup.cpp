@@ -23,6 +23,7 @@
 namespace {
 
 constexpr UINT kInstanceMutexName = 10003;
+constexpr UINT kBankCaptionId = 10580;  // "银行"
 
 // The named mutexes are kept open for the life of the process (a process-wide handle, opened
 // once). `is_new` tells whether this opening made it: no other process held the name and this
@@ -154,7 +155,8 @@ CBankDlg* CLobbyWnd::BankDialogWindow(int index) {
   if (index < 0 || index > 1) return nullptr;
   CBankDlg*& dialog = m_pBankDlg[index];
   if (dialog == nullptr)
-    dialog = index == 0 ? new CBankDlg(this, 350, 186) : new CBankDlg(this, 465, 520);
+    dialog = index == 0 ? new CBankDlg(this, 350, 186, LoadResString(kBankCaptionId))
+                        : new CBankDlg(this, 465, 520, kRightsButtonCaption);
   if (dialog->m_hWnd == nullptr && !dialog->Create(CKtvBaseDlg::kTemplateId, this)) return nullptr;
   return dialog;
 }

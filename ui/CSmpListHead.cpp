@@ -44,7 +44,10 @@ void CSmpListHead::OnPaint() {
     CDC src;
     src.CreateCompatibleDC(&dc);
     CBitmap* old = src.SelectObject(&m_background);
-    dc.StretchBlt(0, 0, rc.Width(), rc.Height(), &src, 0, 0, std::min<int>(kSampleSize, bm.bmWidth),
+    // One column from the middle of the sample: the picture's edge marks (a divider line at
+    // its right edge) would otherwise be stretched into a block as wide as a column.
+    const int column = std::min<int>(kSampleSize, bm.bmWidth) / 2;
+    dc.StretchBlt(0, 0, rc.Width(), rc.Height(), &src, column, 0, 1,
                   std::min<int>(kSampleSize, bm.bmHeight), SRCCOPY);
     src.SelectObject(old);
   } else {

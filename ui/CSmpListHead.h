@@ -1,7 +1,7 @@
-// CSmpListHead: the header of a CSmpList, painted from a background picture (its top-left
-// 20 x 20 pixels stretched over the header) with centred titles and a grey line at each
-// column's right edge. Its height is the list's header height; the divider cursor shows only
-// when the columns may be resized. UI thread only.
+// CSmpListHead: the header of a CSmpList, painted from a background picture (the middle
+// column of its top-left 20 x 20 pixels stretched over the header) with centred titles and a
+// grey line at each column's right edge. Its height is the list's header height; the divider
+// cursor shows only when the columns may be resized. UI thread only.
 #pragma once
 
 #include <vector>

@@ -234,13 +234,15 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT by_position) {
   return TRUE;
 }
 
-BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+namespace {
+
+BOOL Track(HMENU menu, UINT flags, int x, int y, HWND owner, const RECT& exclude) {
   if (!Get(menu) || !IsWindow(owner)) return FALSE;
   if (!(flags & TPM_NONOTIFY)) SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
   UINT chosen = 0;
   if (M().hook && Get(menu)) {
     auto hook = M().hook;  // the hook may replace itself
-    chosen = hook(platform::ctl::PopupRequest{menu, flags, x, y, owner});
+    chosen = hook(platform::ctl::PopupRequest{menu, flags, x, y, owner, exclude});
   }
   if (chosen) {
     // Only an enabled command item of this menu can be chosen.
@@ -253,8 +255,15 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
   return TRUE;
 }
 
-BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void*) {
-  return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+}  // namespace
+
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+  return Track(menu, flags, x, y, owner, RECT{});
+}
+
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* params) {
+  const bool sized = params != nullptr && params->cbSize >= sizeof(TPMPARAMS);
+  return Track(menu, flags, x, y, owner, sized ? params->rcExclude : RECT{});
 }
 
 HMENU LoadMenuW(HINSTANCE, LPCWSTR name) {

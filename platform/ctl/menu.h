@@ -62,7 +62,14 @@ BOOL SetMenuDefaultItem(HMENU menu, UINT item, UINT by_position);
 // command item was chosen, returns its id (TPM_RETURNCMD) or posts WM_COMMAND to the owner
 // and returns TRUE. Nothing chosen: 0.
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
-BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, void* params);
+// The rectangle (screen coordinates) a tracked menu must leave uncovered: the menu goes below it
+// or, when it does not fit there, above it.
+struct TPMPARAMS {
+  UINT cbSize;
+  RECT rcExclude;
+};
+// TrackPopupMenu with an optional TPMPARAMS (null: none).
+BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, TPMPARAMS* params);
 HMENU LoadMenuW(HINSTANCE instance, LPCWSTR name);
 
 namespace platform::ctl {
@@ -72,6 +79,7 @@ struct PopupRequest {
   UINT flags;
   int x, y;  // screen coordinates
   HWND owner;
+  RECT exclude{};  // left uncovered when not empty (TrackPopupMenuEx)
 };
 // Chooses the command of a tracked popup menu; 0 means dismissed.
 using PopupMenuHook = std::function<UINT(const PopupRequest&)>;

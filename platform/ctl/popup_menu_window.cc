@@ -215,6 +215,13 @@ POINT Place(const Tracker& t, SIZE size, const RECT* parent_row) {
     else if (t.request.flags & TPM_VCENTERALIGN)
       p.y -= size.cy / 2;
     if (p.y + size.cy > screen_h && t.request.y - size.cy >= 0) p.y = t.request.y - size.cy;
+    const RECT& keep = t.request.exclude;
+    if (keep.bottom > keep.top && p.y < keep.bottom && p.y + size.cy > keep.top) {
+      // Below the rectangle, or above it when the screen ends first (below all the same when
+      // there is no room above either).
+      const bool below = keep.bottom + size.cy <= screen_h || keep.top - size.cy < 0;
+      p.y = below ? keep.bottom : keep.top - size.cy;
+    }
   } else {
     p = POINT{parent_row->right, parent_row->top - kBorder};
     if (p.x + size.cx > screen_w) p.x = parent_row->left - size.cx;

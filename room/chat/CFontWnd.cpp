@@ -197,9 +197,13 @@ void CFontWnd::SetFontInfo(const LOGFONTW& font) {
   ShowPushed(m_btnItalic, kItalic, m_font.lfItalic != 0);
   ShowPushed(m_btnUnderline, kUnderline, m_font.lfUnderline != 0);
   if (m_faceList.m_hWnd != nullptr) {
+    const CString face(m_font.lfFaceName);
     int match = -1;
     for (int i = 0; i < m_faceList.GetCount() && match < 0; ++i)
-      if (ItemText(m_faceList, i) == CString(m_font.lfFaceName)) match = i;
+      if (ItemText(m_faceList, i) == face) match = i;
+    // A face the desktop lists under another name (the stock "宋体" is drawn by a substitute)
+    // is still the one in use: the box names it rather than showing nothing.
+    if (match < 0 && !face.IsEmpty()) match = m_faceList.InsertString(0, face.GetString());
     m_faceList.SetCurSel(match);
   }
   if (m_sizeList.m_hWnd != nullptr) {

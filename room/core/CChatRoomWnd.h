@@ -609,7 +609,8 @@ class CChatRoomWnd : public CWnd {
   // view 1 and is false.
   bool SendGift(int64_t target, const GiftItem* gift, int countLimit, const CString& targetText,
                 HWND owner);
-  void SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode, const CString& targetText,
+  // True when the request went out.
+  bool SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode, const CString& targetText,
                           HWND owner);
   void SendPostsRequest();
   void SendRoomSettingsRequest();

@@ -181,6 +181,21 @@ UINT Track(HMENU menu, HWND owner, UINT flags = TPM_RETURNCMD | TPM_NONOTIFY) {
   return static_cast<UINT>(TrackPopupMenu(menu, flags, at.x, at.y, 0, owner, nullptr));
 }
 
+// A menu of a tool-row button opens under the row at the button's left edge, as the row's
+// quick-reply menu does, and never over the row, so the next button stays within reach. A
+// button that does not show (the command came another way) opens it at the pointer.
+UINT TrackUnderToolButton(HMENU menu, HWND owner, CToolBarWnd& bar, UINT button_id,
+                          UINT flags = TPM_RETURNCMD | TPM_NONOTIFY) {
+  CSkinButton* button = bar.tool_button(button_id);
+  if (button == nullptr || button->m_hWnd == nullptr || (button->GetStyle() & WS_VISIBLE) == 0)
+    return Track(menu, owner, flags);
+  CRect row, face;
+  bar.GetWindowRect(&row);
+  button->GetWindowRect(&face);
+  TPMPARAMS keep{sizeof(TPMPARAMS), row};
+  return static_cast<UINT>(TrackPopupMenuEx(menu, flags, face.left, row.bottom, owner, &keep));
+}
+
 // The current site's skin folder: its head marks and seal pictures live there.
 CString SiteSkinFolder() {
   return GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath();
@@ -602,7 +617,7 @@ void CChatRoomWnd::OnToolAction(int tool) {
         check(22811, m_viewState.hornScroll != 0);
         check(22932, m_worldPropSoundOff != 0);
         check(22939, m_hideLuckTips != 0);
-        choice = Track(menu, m_hWnd);
+        choice = TrackUnderToolButton(menu, m_hWnd, m_toolBar, CToolBarWnd::kSettingsId);
       }
       SetTimer(ROOM_TIMER_HOVER, kHoverTickMs, nullptr);
       switch (choice) {
@@ -670,7 +685,8 @@ void CChatRoomWnd::OnToolAction(int tool) {
       for (const ColourWord& word : m_colourWords)
         AppendMenuW(popup, MF_STRING, static_cast<UINT_PTR>(word.id), word.text.GetString());
       KillTimer(ROOM_TIMER_HOVER);
-      const UINT choice = Track(popup, m_hWnd, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON);
+      const UINT choice = TrackUnderToolButton(popup, m_hWnd, m_toolBar, CToolBarWnd::kColorWordId,
+                                               TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON);
       SetTimer(ROOM_TIMER_HOVER, kHoverTickMs, nullptr);
       DestroyMenu(popup);
       if (choice == 0 || m_pOwnUser == nullptr) return;
@@ -719,7 +735,7 @@ void CChatRoomWnd::OnLuckyPicker() {
   if (menu == nullptr) return;
   if (m_pickerGroup > 0)
     CheckMenuItem(menu, static_cast<UINT>(m_pickerGroup), 1);
-  const UINT choice = Track(menu, m_hWnd);
+  const UINT choice = TrackUnderToolButton(menu, m_hWnd, m_toolBar, CToolBarWnd::kLuckyId);
   if (choice == 0) return;
   if (static_cast<int>(choice) == m_pickerGroup) {
     m_pickerGroup = -1;

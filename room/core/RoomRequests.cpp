@@ -382,13 +382,13 @@ bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
   return false;
 }
 
-void CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode,
+bool CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int mode,
                                       const CString& targetText, HWND owner) {
-  if (m_pOwnUser == nullptr || gift == nullptr) return;
+  if (m_pOwnUser == nullptr || gift == nullptr) return false;
   const GiftOrder order = OrderOf(target, *gift);
   const int id = static_cast<int>(ParseUserId(CString(gift->id)));
-  if (RefuseCountAboveLimit(order.count, kGiftCountCap, *gift)) return;
-  if (!MayPayForGift(order.price, order.count, owner)) return;
+  if (RefuseCountAboveLimit(order.count, kGiftCountCap, *gift)) return false;
+  if (!MayPayForGift(order.price, order.count, owner)) return false;
   gep_msg_274 request;
   request.prop.user_id = OwnId();
   request.prop.target_id = order.target;
@@ -401,9 +401,10 @@ void CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int 
   if (!targetText.IsEmpty()) request.texts.push_back(targetText.GetString());
   request.prop.serial = ++m_giftSerial;
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  SendRoomRequest(0x112, &request, 0);
+  const bool sent = SendRoomRequest(0x112, &request, 0) >= 0;
   m_giftDetailDlg.AddGift(order.name, m_pOwnUser->nick, OwnId(), static_cast<int>(order.price), 1,
                           0);
+  return sent;
 }
 
 void CChatRoomWnd::SendPostsRequest() {

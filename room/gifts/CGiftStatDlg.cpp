@@ -29,6 +29,8 @@ constexpr UINT kSpentText = 10415;
 constexpr UINT kCoinUnit = 10372;
 constexpr WCHAR kNote[] = u"（注：仅供参考，请以用户中心消费记录为准。)";
 constexpr WCHAR kShopStrip[] = u"btnShopping.bmp";
+// The shop button opens the site's record of the user's coins, the record the note refers to.
+constexpr WCHAR kShopText[] = u"查看消费记录";
 constexpr WCHAR kTabStrip[] = u"btnMemberTab.bmp";
 constexpr WCHAR kListHeader[] = u"ListTitle.bmp";
 constexpr LPARAM kCoinPage = 9;
@@ -78,7 +80,7 @@ BOOL CGiftStatDlg::OnInitDialog() {
 
   const CRect none(0, 0, 0, 0);
   const DWORD style = WS_CHILD | WS_VISIBLE;
-  m_btnShop.Create(u"", style, none, this, kShopId);
+  m_btnShop.Create(kShopText, style, none, this, kShopId);
   m_btnSpending.Create(u"", style, none, this, kSpendingId);
   m_btnGains.Create(u"", style, none, this, kGainsId);
   m_list.Create(style, none, this, kListId);

@@ -284,33 +284,37 @@ void CICBMdlg::OnSend() {
     OnOK();
     return;
   }
-  if (!m_target.verified()) return;
-  // A target typed since the check was never verified: it is checked now instead.
+  const bool room_mode = m_nPropId == kRoomGroupMode;
+  const PlatformItem* platform =
+      room_mode ? nullptr : world_target::FindByName(m_platforms, ComboText(m_platformCombo));
+  // A refused target, or one typed or given another platform since the check, is checked
+  // again now instead: the user was found on the platform chosen then.
   int64_t typed = 0;
-  if (world_target::ReadId(EditText(m_targetEdit), &typed) != world_target::IdText::kValid ||
-      typed != m_target.id()) {
-    CheckTarget();
-    return;
+  const bool valid =
+      world_target::ReadId(EditText(m_targetEdit), &typed) == world_target::IdText::kValid;
+  if (room_mode || platform != nullptr) {
+    switch (m_target.StepForSend(valid ? &typed : nullptr,
+                                 platform != nullptr ? &platform->code : nullptr, !room_mode)) {
+      case WorldTarget::SendStep::kCheck:
+        CheckTarget();
+        return;
+      case WorldTarget::SendStep::kWait:
+        return;
+      case WorldTarget::SendStep::kSend:
+        break;
+    }
   }
   m_strNote.Empty();
   if (room == nullptr || room->m_hWnd == nullptr) {
     OnCancel();
     return;
   }
-  const bool room_mode = m_nPropId == kRoomGroupMode;
   CString code = m_target.code();
   int count = 1;
   if (!room_mode) {
     if (m_platformCombo.GetCurSel() < 0) return;
-    const PlatformItem* platform =
-        world_target::FindByName(m_platforms, ComboText(m_platformCombo));
     if (platform == nullptr) {
       SetNote(LoadResString(kNoPlatform));
-      return;
-    }
-    // The user was found on the platform chosen then; another choice is checked first.
-    if (platform->code != m_target.code()) {
-      CheckTarget();
       return;
     }
     if (m_nPropId == kMissileMode) {

@@ -235,7 +235,12 @@ void CWordBigGiftDlg::OnTargetCheck(int result, const CString& text) {
   // unchecked.
   const bool named = result == 0 && !text.IsEmpty();
   if (!m_target.Answer(named)) return;  // nothing asked, or asked again since
-  if (result == 0 && !named) {
+  ShowTargetAnswer(result, text);
+  m_strTargetNote = m_target.verified() ? m_strNote : CString();
+}
+
+void CWordBigGiftDlg::ShowTargetAnswer(int result, const CString& text) {
+  if (result == 0 && text.IsEmpty()) {
     SetNote(CString(), false);
     return;
   }
@@ -257,30 +262,31 @@ void CWordBigGiftDlg::OnTargetCheck(int result, const CString& text) {
 }
 
 void CWordBigGiftDlg::OnSend() {
-  if (!m_target.verified() || m_textEdit.m_hWnd == nullptr || m_countCombo.m_hWnd == nullptr)
-    return;
+  if (m_textEdit.m_hWnd == nullptr || m_countCombo.m_hWnd == nullptr) return;
   CChatRoomWnd* room = g_CurrentRoomWnd;
   if (room == nullptr || room->m_hWnd == nullptr) return;
   if (m_prop.id[0] == 0) {
     room->AppendHtml(LoadResString(kNoGiftChosen), kPrivateView);
     return;
   }
-  // The typed target or the chosen platform changed since the check: check them instead.
+  // A target that was refused, or whose typed id or chosen platform changed since its check,
+  // is checked again instead of sent to: the check's answer then allows the next send.
   int64_t typed = 0;
-  if (world_target::ReadId(ComboTextOf(m_targetEdit), &typed) != world_target::IdText::kValid ||
-      typed != m_target.id()) {
-    CheckTarget();
-    return;
-  }
-  const int id = IdOf(m_prop);
-  if (m_nKind == 0) {
-    const PlatformItem* platform =
-        world_target::FindByName(m_platforms, ComboTextOf(m_platformCombo));
-    if (platform == nullptr || platform->code != m_target.code()) {
+  const bool valid =
+      world_target::ReadId(ComboTextOf(m_targetEdit), &typed) == world_target::IdText::kValid;
+  const PlatformItem* platform =
+      world_target::FindByName(m_platforms, ComboTextOf(m_platformCombo));
+  switch (m_target.StepForSend(valid ? &typed : nullptr,
+                               platform != nullptr ? &platform->code : nullptr, m_nKind == 0)) {
+    case WorldTarget::SendStep::kCheck:
       CheckTarget();
       return;
-    }
+    case WorldTarget::SendStep::kWait:
+      return;
+    case WorldTarget::SendStep::kSend:
+      break;
   }
+  const int id = IdOf(m_prop);
   int count = 1;
   if (id == 511) {
     count = world_target::ReadCount(ComboTextOf(m_countCombo));
@@ -296,14 +302,18 @@ void CWordBigGiftDlg::OnSend() {
   SetGiftText(m_prop.greeting, ComboTextOf(m_textEdit).Left(kTextLimit));
   m_prop.count = count;
   m_nCount = count;
+  bool sent = false;
   if (id == 511 || id == 654 || id == 655) {
-    room->SendGift(m_target.id(), &m_prop, kCountCap, m_target.code(), m_hWnd);
+    sent = room->SendGift(m_target.id(), &m_prop, kCountCap, m_target.code(), m_hWnd);
   } else if (id == 653) {
-    room->SendGiftFromDialog(m_target.id(), &m_prop, m_nOption + 1, m_target.code(), m_hWnd);
+    sent = room->SendGiftFromDialog(m_target.id(), &m_prop, m_nOption + 1, m_target.code(), m_hWnd);
   } else {
     ShowWindow(SW_HIDE);
     return;
   }
+  if (!sent) return;
+  // Refusals of earlier sends no longer apply; the target's own note does.
+  SetNote(m_strTargetNote, false);
   m_countCombo.SetCurSel(0);
   Invalidate();
 }

@@ -103,6 +103,8 @@ class CWordBigGiftDlg : public CChatroomBaseDlg {
 
   void ChooseProp();
   void CheckTarget();
+  // The note of a lookup answer that counts.
+  void ShowTargetAnswer(int result, const CString& text);
   void SetNote(const CString& note, bool error);
   CRect BandRect(const CRect& client, Place place) const;
   Place TargetPlace() const { return m_nChosenId == 653 ? kPlatformBand : kTargetBand; }
@@ -131,5 +133,7 @@ class CWordBigGiftDlg : public CChatroomBaseDlg {
   int m_nKind = 1;  // 0 a user, 1 a room
   WorldTarget m_target;
   CString m_strNote;
+  // The note of the verified target, shown again once a send went out.
+  CString m_strTargetNote;
   int m_nChosenId = -1;
 };

@@ -240,21 +240,26 @@ void CWorldChatDlg::OnFontButton() {
 
 void CWorldChatDlg::OnSend() {
   CChatRoomWnd* room = g_CurrentRoomWnd;
-  if (!m_target.verified() || room == nullptr || room->m_hWnd == nullptr ||
-      m_platformCombo.GetCurSel() < 0)
-    return;
+  if (room == nullptr || room->m_hWnd == nullptr || m_platformCombo.GetCurSel() < 0) return;
   const PlatformItem* platform =
       world_target::FindByName(m_platforms, ComboTextOf(m_platformCombo));
   if (platform == nullptr) {
     SetNote(LoadResString(kNoPlatform));
     return;
   }
-  // The typed target or the chosen platform changed since the check: check them instead.
+  // A refused target, or one whose typed id or chosen platform changed since the check, is
+  // checked again instead.
   int64_t typed = 0;
-  if (world_target::ReadId(ComboTextOf(m_targetEdit), &typed) != world_target::IdText::kValid ||
-      typed != m_target.id() || platform->code != m_target.code()) {
-    CheckTarget();
-    return;
+  const bool valid =
+      world_target::ReadId(ComboTextOf(m_targetEdit), &typed) == world_target::IdText::kValid;
+  switch (m_target.StepForSend(valid ? &typed : nullptr, &platform->code, true)) {
+    case WorldTarget::SendStep::kCheck:
+      CheckTarget();
+      return;
+    case WorldTarget::SendStep::kWait:
+      return;
+    case WorldTarget::SendStep::kSend:
+      break;
   }
   if (room->OwnId() == m_target.id()) {
     SetNote(LoadResString(kNotToSelf));

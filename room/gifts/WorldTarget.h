@@ -74,6 +74,17 @@ class WorldTarget {
   // The room's answer named the platform (a room lookup).
   void SetCode(const CString& code) { code_ = code; }
 
+  // What a send does with the target as it stands now: the typed id (null when the text is no
+  // valid id) and, for a user, the chosen platform's code (null for a room or no platform).
+  enum class SendStep { kSend, kWait, kCheck };
+  SendStep StepForSend(const int64_t* typed, const CString* code, bool user) const {
+    const bool same =
+        typed != nullptr && *typed == id_ && (!user || (code != nullptr && *code == code_));
+    if (!same) return SendStep::kCheck;  // typed over, or another platform chosen
+    if (verified_) return SendStep::kSend;
+    return pending_ ? SendStep::kWait : SendStep::kCheck;  // a refused target is asked again
+  }
+
   bool verified() const { return verified_; }
   bool pending() const { return pending_; }
   int64_t id() const { return id_; }

@@ -147,7 +147,7 @@ TEST_F(ChatRoomDlgTest, RelayShowsWhatTheHeaderNeedsAndPassesEveryMessageOn) {
   EXPECT_TRUE(picture.ok());
 }
 
-TEST_F(ChatRoomDlgTest, TheStateLightIsGreenOnlyWhileTheRoomIsConnected) {
+TEST_F(ChatRoomDlgTest, TheStateLightIsGreenAndTheWordsSayOnlineOnlyWhileTheRoomIsConnected) {
   TestRoom room;
   Open(room);
   // The light's middle: 80 in from the right edge, 11 across, in the row of the state label.
@@ -157,25 +157,42 @@ TEST_F(ChatRoomDlgTest, TheStateLightIsGreenOnlyWhileTheRoomIsConnected) {
   const auto greenish = [](COLORREF c) {
     return GetGValue(c) > GetRValue(c) + 60 && GetGValue(c) > GetBValue(c) + 60;
   };
+  // The words after the light: 15 rows of the state's line, from the light's right edge.
+  const RECT words{middle.x + 8, 45, client.right - 42, 60};
   const struct {
     LPARAM net_state;
     LPARAM user_state;
     bool green;
+    const char16_t* words;
   } cases[] = {
-      {CChatRoomDlg::kNormal, 0, true},        {CChatRoomDlg::kReconnecting, 0, false},
-      {CChatRoomDlg::kNotConnected, 0, false}, {CChatRoomDlg::kNotStable, 0, true},
-      {CChatRoomDlg::kNormal, 1, false},
+      {CChatRoomDlg::kNormal, 0, true, u"在线"},
+      {CChatRoomDlg::kReconnecting, 0, false, u"重连"},
+      {CChatRoomDlg::kNotConnected, 0, false, u"离线"},
+      {CChatRoomDlg::kNotStable, 0, true, u"在线"},
+      {CChatRoomDlg::kNormal, 1, false, u"隐身"},
+      {CChatRoomDlg::kNotConnected, 1, false, u"离线"},
   };
+  std::vector<std::vector<COLORREF>> drawn;  // the words' pixels per case
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.net_state << " " << c.user_state);
     room.Relay(WM_ROOM_STATUS_EVENT, 4, c.user_state);
     room.Relay(WM_HOST_NET_STATE, 2, c.net_state);
     harness_.RunUntilIdle();
     EXPECT_EQ(room.shows_online(), c.green);
+    EXPECT_EQ(room.state_words(), c.words);
     SavedPicture picture(harness_, room, "room_state_light");
     ASSERT_TRUE(picture.ok());
     EXPECT_EQ(greenish(picture.Pixel(middle.x, middle.y)), c.green) << picture.path();
+    std::vector<COLORREF> pixels;
+    for (int y = words.top; y < words.bottom; ++y)
+      for (int x = words.left; x < words.right; ++x) pixels.push_back(picture.Pixel(x, y));
+    drawn.push_back(std::move(pixels));
   }
+  // What the words say is what shows: the same words draw the same, other words otherwise.
+  for (size_t a = 0; a < drawn.size(); ++a)
+    for (size_t b = a + 1; b < drawn.size(); ++b)
+      EXPECT_EQ(drawn[a] == drawn[b], CString(cases[a].words) == CString(cases[b].words))
+          << "cases " << a << " and " << b;
 }
 
 TEST_F(ChatRoomDlgTest, AnswersAppearInTheNoticeBox) {

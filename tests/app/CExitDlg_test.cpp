@@ -54,6 +54,10 @@ TEST_F(ExitDlgTest, PaintsItsFrameAndPictureButtons) {
   EXPECT_EQ(exit.right - exit.left, 80);
   EXPECT_EQ(exit.bottom - exit.top, 84);
   EXPECT_EQ(close.left, CExitDlg::kWidth - 50);
+  // The desktop names the dialog as its painted title does.
+  CString title;
+  dlg.GetWindowText(title);
+  EXPECT_EQ(title, CString(u"系统提示"));
   SavedPicture picture(harness_, dlg, "exit_dialog");
   ASSERT_TRUE(picture.ok());
   // The corners are cut (magenta in the frame picture) and the caption band is drawn.

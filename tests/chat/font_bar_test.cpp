@@ -93,7 +93,8 @@ TEST_F(FontBarTest, SetFontInfoShowsTheFontItIsGiven) {
     const char16_t* face_shown;
   } cases[] = {
       {14, 700, 0, 1, u"文泉驿微米黑", u"9", u"文泉驿微米黑"},
-      {12, 600, 1, 0, u"宋体", u"", u""},  // no size 7; a face that is not installed
+      // No size 7; a face the desktop lists under no such name is still the face in use.
+      {12, 600, 1, 0, u"宋体", u"", u"宋体"},
       {25, 400, 1, 1, u"", u"20", u""},
   };
   for (const Case& c : cases) {
@@ -111,6 +112,13 @@ TEST_F(FontBarTest, SetFontInfoShowsTheFontItIsGiven) {
     EXPECT_EQ(Pushed(bar_.button(CFontWnd::kUnderlineId)), c.underline != 0) << c.height;
   }
   EXPECT_TRUE(owner_.seen.empty());  // showing a font is not changing it
+  // Shown again, that face is not listed twice.
+  const int faces = bar_.face_list().GetCount();
+  LOGFONTW stock{};
+  std::u16string(u"宋体").copy(stock.lfFaceName, LF_FACESIZE - 1);
+  bar_.SetFontInfo(stock);
+  EXPECT_EQ(bar_.face_list().GetCount(), faces);
+  EXPECT_EQ(Selected(bar_.face_list()), CString(u"宋体"));
 }
 
 TEST_F(FontBarTest, CommandsChangeTheFontAndTellTheOwner) {

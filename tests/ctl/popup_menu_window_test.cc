@@ -90,4 +90,34 @@ TEST_F(PopupMenuWindow, KeysMoveTheLightPastSeparatorsAndChoose) {
   }
 }
 
+// A rectangle to leave uncovered: the menu goes below it, or above it where the screen ends
+// below it (a tool row near the bottom of the screen).
+TEST_F(PopupMenuWindow, TheExcludedRectangleStaysUncovered) {
+  const int screen_h = GetSystemMetrics(SM_CYSCREEN);
+  const struct {
+    RECT keep;
+    POINT at;
+    bool above;
+  } cases[] = {
+      {{100, 140, 400, 170}, {150, 150}, false},
+      {{100, screen_h - 60, 400, screen_h - 30}, {150, screen_h - 50}, true},
+  };
+  for (const auto& c : cases) {
+    RECT placed{};
+    harness.OnIdle([&] {
+      GetWindowRect(GetCapture(), &placed);
+      InjectKey(VK_ESCAPE, true);
+      InjectKey(VK_ESCAPE, false);
+    });
+    TPMPARAMS keep{sizeof(TPMPARAMS), c.keep};
+    EXPECT_EQ(TrackPopupMenuEx(menu, TPM_RETURNCMD, c.at.x, c.at.y, top, &keep), 0);
+    EXPECT_GT(placed.bottom, placed.top) << c.above;
+    if (c.above)
+      EXPECT_EQ(placed.bottom, c.keep.top);
+    else
+      EXPECT_EQ(placed.top, c.keep.bottom);
+    EXPECT_EQ(placed.left, c.at.x);
+  }
+}
+
 }  // namespace

@@ -301,6 +301,33 @@ echo "e2e: logged in again as $account2; screenshot $out/lobby_second_login.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the second login: $(cat "$work/client.log")"
 options=""
 
+# The lobby page's bank and privilege links (the line under the room list: "银行中心" 303 and
+# "特权" 355 pixels into the main window, 387 down) open the bank (350 x 186) and the privilege
+# window (465 x 520); each names itself to the desktop as the lobby names it, and its close
+# button (50 in from its right, 2 down, 47 x 16) closes it.
+for page in "303 350 186 银行" "355 465 520 我的权限"; do
+  read -r page_x page_w page_h page_title <<<"$page"
+  xdotool windowraise "$window"
+  xdotool mousemove --window "$window" $((page_x + 12)) $((387 + 6)) click 1
+  page_window=""
+  for _ in $(seq 1 $((50 * patience))); do
+    page_window=$(window_of_size "$page_w" "$page_h")
+    [ -n "$page_window" ] && break
+    sleep 0.1
+  done
+  [ -n "$page_window" ] || { "$shot" "$out/lobby_pages_failed.png"; fail "the \"$page_title\" link opened no ${page_w} x ${page_h} window (screen: $out/lobby_pages_failed.png)"; }
+  sleep 0.5
+  "$shot" "$out/lobby_page_${page_w}.png" "$page_window" || fail "no screenshot of the $page_title window"
+  page_name=$(LC_ALL=C.UTF-8 xdotool getwindowname "$page_window" 2>/dev/null)
+  echo "e2e: the $page_title link opened a window titled \"$page_name\"; screenshot $out/lobby_page_${page_w}.png"
+  [ "$page_name" = "$page_title" ] || fail "the $page_title window is titled \"$page_name\""
+  xdotool mousemove --window "$page_window" $((page_w - 50 + 23)) 10 click 1
+  for _ in $(seq 1 $((30 * patience))); do
+    xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$page_window" || break
+    sleep 0.1
+  done
+done
+
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
 room_entered=""

@@ -3,7 +3,7 @@
 # site, with input through the X server and screenshots in this test's build folder:
 # - every window names itself to the desktop in UTF-8: _NET_WM_NAME typed UTF8_STRING, and
 #   WM_NAME typed for what its bytes are (the main window, the message box, the options dialog,
-#   the tooltip), read back with xprop;
+#   the tooltip, the exit dialog), read back with xprop;
 # - the message box takes its keys: Space and Escape close the login dialog's "no password" box,
 #   Return the "密码错误" box of a refused login; after each the keyboard is back in the login
 #   dialog, so the right password typed next logs in without a click;
@@ -282,6 +282,8 @@ echo "e2e: options dialog titled and closed by Escape; screenshot $out/state_opt
 # mark (167, 24 into the 185 x 50 list) asks in a box with OK and cancel (70 x 22 each, at 60
 # and 150, 130 into the box). A click on a main window still disabled by the closing options
 # dialog is lost, so a person would click again, and so does this step.
+# The exit dialog names itself to the desktop as its painted title does.
+on_exit_dialog() { expect_title "$1" "exit dialog" "系统提示"; }
 back_to_login_through_exit_dialog "$out/state_mark_failed.png"
 xdotool mousemove --window "$login" 272 162 click 1
 list=""

@@ -139,6 +139,8 @@ back_to_login_through_exit_dialog() {
     [ -n "$exit_dialog" ] && break
   done
   [ -n "$exit_dialog" ] || { "$shot" "$1"; fail "the close button showed no exit dialog (screen: $1)"; }
+  # A caller that looks at the dialog itself (its title) defines on_exit_dialog.
+  if declare -F on_exit_dialog >/dev/null; then on_exit_dialog "$exit_dialog"; fi
   xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
   login=""
   for _ in $(seq 1 $((50 * patience))); do

@@ -137,7 +137,7 @@ TEST_F(WebPageDlgTest, SystemMessageOpensOnlyWebAddressesAndAlwaysCloses) {
 }
 
 TEST_F(WebPageDlgTest, BankDialogTakesItsSizeAndKeepsItsPageOnAnEmptyAddress) {
-  CBankDlg bank(nullptr, 350, 186);
+  CBankDlg bank(nullptr, 350, 186, u"银行");
   ASSERT_TRUE(bank.Create(CKtvBaseDlg::kTemplateId));
   bank.ShowWindow(SW_SHOW);
   harness_.RunUntilIdle();

@@ -340,6 +340,12 @@ TEST_F(LobbyWebTest, BankAndPrivilegeLinksOpenTheirDialogs) {
     EXPECT_EQ(bank.IsWindowVisible() != FALSE, c.bank_shown);
     EXPECT_EQ(privilege.IsWindowVisible() != FALSE, c.privilege_shown);
   }
+  // Each is titled as the lobby names it.
+  CString title;
+  bank.GetWindowText(title);
+  EXPECT_EQ(title, CString(u"银行"));
+  privilege.GetWindowText(title);
+  EXPECT_EQ(title, CString(u"我的权限"));
   const std::string query = "?sessionId=" + Hex() + "&guid=%7B";
   EXPECT_TRUE(WaitFor([&] {
     return Narrow(bank.html().GetLocationURL()).rfind(base_ + "bankcenter.aspx" + query, 0) == 0;

@@ -10,6 +10,7 @@
 #include "room/gifts/CGiftDetailDlg.h"
 #include "room/gifts/CGiftStatDlg.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/app/dialog_fixture.h"
 #include "tests/room/RoomTestSupport.h"
 #include "ui/CKtvBaseDlg.h"
 
@@ -190,6 +191,34 @@ TEST_F(GiftDialogTest, ShopButtonAsksForTheCoinPageAndCloses) {
   EXPECT_EQ(host_.seen.back().wparam, 1u);
   EXPECT_EQ(host_.seen.back().lparam, 9);
   EXPECT_FALSE(summary.IsWindowVisible());
+}
+
+// The summary shown on leaving and the detail dialog: no block over the last column's title.
+TEST_F(GiftDialogTest, ListHeadersShowEveryTitleAndTheShopButtonItsLabel) {
+  SummaryDialog summary(&host_, CGiftStatDlg::kSpendingView);
+  summary.AddRow(0, u"蛋糕", 5, 1);
+  ASSERT_TRUE(summary.Open());
+  summary.ShowWindow(SW_SHOW);
+  CGiftDetailDlg detail;
+  detail.AddGift(u"玫瑰", u"Bob", kBigId, 10, 3, 1);
+  ASSERT_TRUE(detail.Create(&host_));
+  detail.ShowWindow(SW_SHOW);
+  harness_.RunUntilIdle();
+  // The header's background runs unbroken to its right end, under the last title.
+  auto check = [&](CWnd& dialog, CSmpList& list, const char* name) {
+    dialog_test::SavedPicture picture(harness_, dialog.m_hWnd, name);
+    ASSERT_TRUE(picture.ok());
+    const RECT header = dialog_test::ChildRect(dialog.m_hWnd, list.GetDlgCtrlID());
+    const COLORREF left = picture.Pixel(header.left + 4, header.top + 3);
+    for (int x = header.right - 30; x < header.right - 2; ++x)
+      ASSERT_EQ(picture.Pixel(x, header.top + 3), left) << name << " x " << x;
+  };
+  check(summary, summary.list(), "summary_header");
+  check(detail, detail.list(), "detail_header");
+  // The shop button says where it leads.
+  CString label;
+  summary.GetDlgItem(CGiftStatDlg::kShopId)->GetWindowText(label);
+  EXPECT_EQ(label, CString(u"查看消费记录"));
 }
 
 // ---- Leaving the room ------------------------------------------------------------------------

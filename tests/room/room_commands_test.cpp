@@ -14,8 +14,10 @@
 
 #include "client/HostMessageBox.h"
 #include "client/HostText.h"
+#include "client/LobbySettings.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
+#include "platform/base/file.h"
 #include "platform/base/process.h"
 #include "platform/ctl/menu.h"
 #include "room/core/RoomMessages.h"
@@ -581,6 +583,48 @@ TEST_F(RoomMenuTest, TheOpenPickerLosesAMemberWhoLeaves) {
   f_.harness_.RunUntilIdle();
   EXPECT_EQ(room().m_fontBarOpen, 1);
   EXPECT_EQ(room().m_pickerOpen, 0);
+  // Its face box names the font the chat is written in from the start.
+  CComBoxEx& faces = room().m_fontWnd.face_list();
+  CString shown;
+  if (faces.GetCurSel() >= 0) faces.GetLBText(faces.GetCurSel(), shown);
+  EXPECT_FALSE(CString(room().m_chatFont.lfFaceName).IsEmpty());
+  EXPECT_EQ(shown, CString(room().m_chatFont.lfFaceName));
+}
+
+// The tool row's menus (设 settings, 彩 colour words, 运 lucky picker) open under the row at
+// their button and keep the row uncovered, so the row's next button stays within reach.
+TEST_F(RoomMenuTest, ToolRowMenusOpenClearOfTheRow) {
+  own_.level = own_.rank = 23;
+  room().m_ownCameraRunning = 1;
+  CToolBarWnd& bar = room().m_toolBar;
+  room().SendMessage(WM_SIZE, 0, 0);
+  f_.harness_.RunUntilIdle();
+  std::vector<platform::ctl::PopupRequest> seen;
+  platform::ctl::SetPopupMenuHook([&](const platform::ctl::PopupRequest& r) {
+    seen.push_back(r);
+    return 0u;
+  });
+  CRect row;
+  bar.GetWindowRect(&row);
+  ASSERT_GT(row.Height(), 0);
+  for (UINT id : {CToolBarWnd::kSettingsId, CToolBarWnd::kColorWordId, CToolBarWnd::kLuckyId}) {
+    SCOPED_TRACE(id);
+    CSkinButton* button = bar.tool_button(id);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(button->GetStyle() & WS_VISIBLE, 0u);
+    CRect face;
+    button->GetWindowRect(&face);
+    seen.clear();
+    bar.SendMessage(WM_COMMAND, id, 0);
+    f_.harness_.RunUntilIdle();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].x, face.left);
+    EXPECT_EQ(seen[0].y, row.bottom);
+    EXPECT_EQ(CRect(seen[0].exclude), row);
+  }
+  platform::ctl::SetPopupMenuHook(nullptr);
+  // The settings menu saves the room settings after it closes: the file goes with the test.
+  ASSERT_TRUE(DeleteFileW(GetRoomDatPath(own_.idText).GetString()));
 }
 
 TEST_F(RoomMenuTest, KickAsksByNameOrIdAndLooksTheUserUpAfterTheBox) {

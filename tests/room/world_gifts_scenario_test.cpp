@@ -16,8 +16,12 @@
 #include "room/gifts/WorldDialogParts.h"
 #include "shell/CTextConfig.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/app/dialog_fixture.h"
 
 namespace {
+
+using dialog_test::ChildCentre;
+using dialog_test::ClickAt;
 
 // 10001 may spend; 10002 has too few coins for the site's price of 654 (6000, while the
 // client's catalogue says 3000); 20001 is a guest. Every account is a user of platform 2001.
@@ -177,6 +181,93 @@ TEST_F(WorldGiftsScenario, BigGiftStaysOpenAndReachesAUserAndARoomGroup) {
   EXPECT_EQ(group.at("to"), 77);
   EXPECT_EQ(group.at("flags"), 16);
   EXPECT_EQ(group.at("platform"), "2001");
+}
+
+// 许愿 through its controls: a refusal of the dialog's own goes once a send went out, and a
+// platform chosen after a refused check is checked again by the next 发送, not only when the
+// 用户ID field loses the focus.
+TEST_F(WorldGiftsScenario, BigGiftSendChecksAChangedPlatformAndDropsNotesThatNoLongerApply) {
+  ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
+  CWordBigGiftDlg& d = Room()->m_wordBigGiftDlg;
+  ASSERT_TRUE(d.CheckWorldProps(u"10002", u"小红", 77));
+  d.ShowWindow(SW_SHOW);
+  d.SendMessage(WM_SIZE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); }));
+  const CString found = u"用户：小红";
+  ASSERT_EQ(d.note(), found);
+  auto press_send = [&] {
+    ClickAt(d.m_hWnd, ChildCentre(d.m_hWnd, CWordBigGiftDlg::kSendId));
+    AdvanceWithNetwork(50, 10);
+  };
+  // A platform is chosen in its list, which takes the keyboard from the 用户ID field.
+  auto choose_platform = [&](int index) {
+    d.platform_box().SetFocus();
+    d.platform_box().SetCurSel(index);
+    AdvanceWithNetwork(50, 10);
+  };
+
+  // The count is typed in its box, which takes the keyboard from the 用户ID field too.
+  d.count_box().SetFocus();
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); }));
+  d.count_box().SetWindowText(u"0");
+  press_send();
+  EXPECT_EQ(d.note(), BadCountNote());
+  d.count_box().SetWindowText(u"2");
+  press_send();
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 1; }));
+  EXPECT_EQ(d.note(), found) << "the count note outlived the send it refused";
+
+  // Another platform: 发送 checks the user there, who is not there, and sends nothing.
+  const CString other = Room()->m_platforms[1].name;
+  choose_platform(1);
+  press_send();
+  ASSERT_TRUE(WaitFor([&] { return !d.target().pending(); }));
+  EXPECT_FALSE(d.target().verified());
+  EXPECT_EQ(d.note(), FormatChecked(LoadResString(10433), {other}));
+  // Back to the site's own platform: the next 发送 checks again and the one after sends.
+  choose_platform(0);
+  press_send();
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); })) << "发送 did not check again";
+  EXPECT_EQ(d.note(), found);
+  EXPECT_EQ(WorldAnswers().size(), 1u) << "a check is not a send";
+  press_send();
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 2; }));
+  EXPECT_EQ(WorldAnswers()[1].at("platform"), "2001");
+  EXPECT_EQ(WorldAnswers()[1].at("to"), 10002);
+}
+
+// The world-prop dialog and the short message take a platform changed after a refused check
+// the same way.
+TEST_F(WorldGiftsScenario, WorldPropAndShortMessageSendsCheckAChangedPlatformAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
+  CICBMdlg& prop = Dialog(654);
+  prop.SetProp(*Room()->m_toolWnd.FindGift(654, 1), 654);
+  prop.ShowWindow(SW_SHOW);
+  prop.SendMessage(WM_SIZE, 0, 0);
+  prop.platform_box().SetCurSel(1);
+  prop.target_edit().SetWindowText(u"10002");
+  Command(prop, CICBMdlg::kTargetId, EN_KILLFOCUS);
+  ASSERT_TRUE(WaitFor([&] { return !prop.target().pending(); }));
+  ASSERT_FALSE(prop.target().verified());
+  prop.platform_box().SetFocus();
+  prop.platform_box().SetCurSel(0);
+  ClickAt(prop.m_hWnd, ChildCentre(prop.m_hWnd, CICBMdlg::kSendId));
+  ASSERT_TRUE(WaitFor([&] { return prop.target().verified(); })) << "发送 did not check again";
+  EXPECT_EQ(prop.note(), CString(u"用户：小红"));
+  EXPECT_TRUE(WorldAnswers().empty()) << "a check is not a send";
+
+  CWorldChatDlg& chat = Room()->m_worldChatDlg;
+  chat.SetTargetUser(u"10002", 1);
+  chat.ShowWindow(SW_SHOW);
+  chat.SendMessage(WM_SIZE, 0, 0);
+  chat.platform_box().SetCurSel(1);
+  Command(chat, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
+  ASSERT_TRUE(WaitFor([&] { return !chat.target().pending(); }));
+  ASSERT_FALSE(chat.target().verified());
+  chat.platform_box().SetFocus();
+  chat.platform_box().SetCurSel(0);
+  ClickAt(chat.m_hWnd, ChildCentre(chat.m_hWnd, CWorldChatDlg::kSendId));
+  EXPECT_TRUE(WaitFor([&] { return chat.target().verified(); })) << "发送 did not check again";
 }
 
 TEST_F(WorldGiftsScenario, TheSiteRefusesTooFewCoins) {

@@ -5,7 +5,7 @@
 # (77 to 234 across, 151 down) and below it the "用户ID" edit (206 to 224 down, showing the
 # member's number) must both be seen; a box as tall as its dropped list would cover the edit.
 # A line through the edit crosses several colours where the number is drawn, one or two over a
-# blank block.
+# blank block. Then the platform is changed and changed back, each followed by 发送 (below).
 world_colours="$(dirname "$shot")/png_colours"
 open_member_menu 0 || {
   "$shot" "$out/room_world_menu_failed.png"
@@ -28,5 +28,58 @@ echo "e2e: 许愿 dialog open, $world_edit colours across its user id edit; scre
 [ "${world_edit:-0}" -ge 3 ] ||
   fail "the 许愿 dialog's user id edit is hidden (screen: $out/room_world_gift.png)"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended on the 许愿 dialog"
-xdotool windowunmap "$world" 2>/dev/null || true
-sleep 0.3
+
+# Another platform and back, through the platform box's list (its field 77 to 234 across, 151
+# to 171 down; the list opens as a window of its own with the site's three platforms, the
+# site's own first, "友站一" second) and "发送" (42 to 112 across, 385 to 407 down). After the
+# first 发送 the note (from 20 across, 230 to 250 down) says the user is not on 友站一; after
+# the platform is chosen back, 发送 checks again and the note is the one the dialog opened with.
+world_note() { "$(dirname "$shot")/png_diff" "$out/room_world_gift.png" "$1" 20 230 214 20; }
+world_choose_platform() {
+  local before list rows
+  before=$(shown_windows)
+  xdotool mousemove --window "$world" 150 161 click 1
+  list=$(new_window "$before" 100 20) || {
+    "$shot" "$out/room_world_platform_failed.png"
+    fail "the 许愿 platform box opened no list (screen: $out/room_world_platform_failed.png)"
+  }
+  sleep 0.3
+  "$shot" "$out/room_world_platform_list.png" || true
+  rows=$(( $(xdotool getwindowgeometry --shell "$list" | sed -n 's/^HEIGHT=//p') / 3 ))
+  xdotool mousemove --window "$list" 40 $((rows * $1 + rows / 2)) click 1
+  sleep 0.5
+}
+world_send() {
+  xdotool mousemove --window "$world" 77 396 click 1
+  sleep 0.3
+}
+world_choose_platform 1
+world_send
+world_changed=0
+for _ in $(seq 1 $((20 * patience))); do
+  "$shot" "$out/room_world_gift_other.png" "$world" || fail "no screenshot of the 许愿 dialog"
+  world_changed=$(world_note "$out/room_world_gift_other.png")
+  [ "${world_changed:-0}" -gt 20 ] && break
+  sleep 0.1
+done
+echo "e2e: 许愿 on 友站一: $world_changed pixels of the note changed; screenshot $out/room_world_gift_other.png"
+[ "${world_changed:-0}" -gt 20 ] ||
+  fail "发送 after choosing 友站一 did not check the user there (screen: $out/room_world_gift_other.png)"
+world_choose_platform 0
+world_send
+world_changed=-1
+for _ in $(seq 1 $((20 * patience))); do
+  "$shot" "$out/room_world_gift_back.png" "$world" || fail "no screenshot of the 许愿 dialog"
+  world_changed=$(world_note "$out/room_world_gift_back.png")
+  [ "${world_changed:-1}" -eq 0 ] && break
+  sleep 0.1
+done
+echo "e2e: 许愿 back on the site's platform: $world_changed pixels of the note differ from the opening one; screenshot $out/room_world_gift_back.png"
+[ "${world_changed:-1}" -eq 0 ] ||
+  fail "发送 after choosing the site's platform again left the old note (screen: $out/room_world_gift_back.png)"
+# Closed with its cancel button (142 to 212 across).
+xdotool mousemove --window "$world" 177 396 click 1
+for _ in $(seq 1 30); do
+  xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$world" || break
+  sleep 0.1
+done

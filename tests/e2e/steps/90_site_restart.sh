@@ -1,9 +1,10 @@
 # The site goes away while the client sits in the room and comes back a few seconds later on the
 # same ports (sitesim --ports-from its own state file). The client stays up and shows the outage
-# (screenshots of the room and of the whole screen while the site is away); once the site is
-# back it logs in again and enters the room again, which the restarted site sees as one more
-# accepted room login (a screenshot of the room after that). The room's window may be a new
-# one then: $room names it for the steps after this one.
+# (screenshots of the room and of the whole screen while the site is away, and the room header's
+# state words, which follow the connection); once the site is back it logs in again and enters
+# the room again, which the restarted site sees as one more accepted room login (a screenshot
+# of the room after that). The room's window may be a new one then: $room names it for the
+# steps after this one.
 restart_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 restart_before=$(restart_logins)
 kill -KILL "$site_pid" 2>/dev/null
@@ -16,6 +17,20 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended when the site went a
 "$shot" "$out/site_away_room.png" "$room" || fail "no screenshot of the room while the site was away"
 "$shot" "$out/site_away.png" || fail "no screenshot of the screen while the site was away"
 echo "e2e: site killed with the client in the room; screenshots $out/site_away_room.png, $out/site_away.png"
+# The room header's state (the label "状态：" 115 in from the host window's right, 42 down, the
+# light, then the words from 67 in to 42 in from the right, 20 high) says the room is not
+# connected in words too: they differ from the words of the connected room (the chat step's
+# screenshot of the same window).
+restart_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+"$(dirname "$shot")/png_crop" "$out/site_away_room.png" $((restart_width - 115)) 42 100 20 4 \
+  "$out/site_away_header.png" || fail "no picture of the room header's state"
+"$(dirname "$shot")/png_crop" "$out/room_chat.png" $((restart_width - 115)) 42 100 20 4 \
+  "$out/room_online_header.png" || fail "no picture of the room header's state"
+restart_words=$("$(dirname "$shot")/png_diff" "$out/room_chat.png" "$out/site_away_room.png" \
+  $((restart_width - 67)) 42 25 20)
+echo "e2e: room header state while the site is away: $restart_words pixels of the words changed; pictures $out/room_online_header.png, $out/site_away_header.png"
+[ "${restart_words:-0}" -gt 20 ] ||
+  fail "the room header's words still say the room is online while the site is away (pictures: $out/room_online_header.png, $out/site_away_header.png)"
 
 mv "$work/site.state" "$work/site.state.before"
 # The restarted site's exchange log continues the file, its times counted from its own start.
@@ -53,6 +68,13 @@ room=$restart_room
 restart_ms=$(($(date +%s%3N) - restart_ready_ms))
 sleep 7  # the room's media address is asked for again and the connection watch looks again
 "$shot" "$out/site_back.png" "$room" || fail "no screenshot of the room after the site came back"
+"$(dirname "$shot")/png_crop" "$out/site_back.png" $((restart_width - 115)) 42 100 20 4 \
+  "$out/site_back_header.png" || fail "no picture of the room header's state"
+restart_words=$("$(dirname "$shot")/png_diff" "$out/room_chat.png" "$out/site_back.png" \
+  $((restart_width - 67)) 42 25 20)
+echo "e2e: room header state with the site back: $restart_words pixels of the words differ from before the outage; picture $out/site_back_header.png"
+[ "${restart_words:-0}" -le 5 ] ||
+  fail "the room header's words did not come back with the site (pictures: $out/room_online_header.png, $out/site_back_header.png)"
 [ "$(restart_logins)" -eq $((restart_before + 1)) ] ||
   fail "the room was entered $(($(restart_logins) - restart_before)) times after the site came back, not once"
 echo "e2e: site back on its ports, logged in and the room entered again (once) ${restart_ms} ms after the site was ready; screenshot $out/site_back.png"

@@ -247,6 +247,23 @@ TEST_F(SmpListWindow, LayoutHeightsAndRows) {
   EXPECT_EQ(list_.GetItemCount(), 0);
 }
 
+// The skin's header picture is 10 wide with a divider mark in its last column: stretched, the
+// mark would cover the last column's title.
+TEST_F(SmpListWindow, APictureWithAnEdgeMarkLeavesTheLastTitleUncovered) {
+  const giftest::Rgb palette[4] = {{10, 90, 160}, {0, 40, 120}, {0, 0, 0}, {0, 0, 0}};
+  std::vector<uint8_t> pixels(10 * 24, 0);
+  for (int y = 3; y < 21; ++y) pixels[static_cast<size_t>(y * 10 + 9)] = 1;
+  const std::string picture = dir_ + "/EdgeTitle.gif";
+  ASSERT_TRUE(giftest::WriteGif(picture, 10, 24, palette, {pixels}, 0));
+  ASSERT_TRUE(list_.SetColumns(U(picture).GetString(), 2, 18, 30, FALSE));
+  ASSERT_TRUE(list_.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 210, 210), &parent_, 3603));
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(harness_.SavePng(parent_.m_hWnd, plinovo_test::TestOutputPath("smp_list_edge.png")));
+  // Halfway down the header, clear of the centred titles ("0" and "1").
+  for (int x : {10 + 20, 10 + 130, 10 + 185, 10 + 196})
+    EXPECT_EQ(Pixel(parent_.m_hWnd, x, 10 + 12), Rgb(10, 90, 160)) << x;
+}
+
 TEST_F(SmpListWindow, DividersMoveOnlyWhenResizableAndWithinThePair) {
   Build(TRUE);
   struct Case {
