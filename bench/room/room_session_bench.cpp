@@ -672,7 +672,7 @@ int main(int argc, char** argv) {
   const bench::Spread burst = bench::SpreadOf(ratios);
   std::printf(
       "1,000 enter notices in a 5,000-member room, UI-thread CPU, T(one burst) / T(each alone): "
-      "%s (goal <= 1.5; %s); rounds:",
+      "%s (goal <= 1.5 at the median; %s); rounds:",
       bench::Show(burst).c_str(), bench::LoadAverage().c_str());
   for (const BurstRound& r : burst_rounds) std::printf(" %.1f/%.1f ms", r.burst_ms, r.singles_ms);
   std::printf("\n");
