@@ -2,7 +2,7 @@
 //   - appending one line (write, scroll to the end, paint) to a view holding 2,000 lines /
 //     to one holding 100 lines, for plain lines, for lines that carry the room's <style>
 //     block and for lines that alternate between two style blocks, as the horn view's small and
-//     mayor horns do (goal <= 2 for each);
+//     mayor horns do (goal <= 2 for each ratio: every kind, every round);
 //   - a flood through the room window (virtual clock): 300 public lines a second for 10 s;
 //     lines shown / lines arrived (goal >= 0.3), the longest chat queue / its cap (goal <= 1),
 //     and the UI thread's CPU time per virtual second (below 1 s: the room keeps up).
@@ -113,10 +113,10 @@ bool ViewRatios() {
     const bench::Spread ratio = bench::SpreadOf(ratios);
     std::printf(
         "append one %s line, UI-thread CPU (%s):\n  2,000 lines %s ms, 100 lines %s ms, "
-        "ratio per round %s (goal <= 2)\n",
+        "ratio per round %s (goal <= 2 every round)\n",
         kind.name, bench::LoadAverage().c_str(), bench::Show(bench::SpreadOf(large), 3).c_str(),
         bench::Show(bench::SpreadOf(small), 3).c_str(), bench::Show(ratio).c_str());
-    ok = ok && ratio.median <= 2.0;
+    ok = ok && ratio.max <= 2.0;
   }
   return ok;
 }

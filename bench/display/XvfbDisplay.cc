@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
+#include "bench/common/BenchMeasure.h"
 #include "platform/wnd/wnd.h"
 
 extern char** environ;
@@ -92,20 +94,32 @@ XvfbDisplay::~XvfbDisplay() {
   if (pid_ > 0) Stop(pid_);
 }
 
+std::string LongestStep::Show() const {
+  char text[64];
+  if (idle)
+    std::snprintf(text, sizeof text, "%.1f ms (idle work)", cpu_ms);
+  else
+    std::snprintf(text, sizeof text, "%.1f ms (message 0x%x)", cpu_ms, message);
+  return text;
+}
+
 void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done,
-                  const DispatchObserver& observer) {
+                  const DispatchObserver& observer, LongestStep* longest) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   MSG msg;
   while (std::chrono::steady_clock::now() < deadline && !(done && done())) {
+    const int64_t step_start = ThreadCpuNs();
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return;
       if (observer) observer(msg.message, false);
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       if (observer) observer(msg.message, true);
+      if (longest) longest->Note(double(ThreadCpuNs() - step_start) / 1e6, msg.message, false);
       continue;
     }
     WaitMessage();
+    if (longest) longest->Note(double(ThreadCpuNs() - step_start) / 1e6, WM_NULL, true);
   }
 }
 

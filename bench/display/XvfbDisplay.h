@@ -33,9 +33,31 @@ class XvfbDisplay {
 // Told as each message the loop dispatches starts (`ended` false) and ends (true).
 using DispatchObserver = std::function<void(unsigned message, bool ended)>;
 
+// The longest time the loop's thread worked without looking at its queue again, in its own CPU
+// time: a message with the look that took it, or the loop's idle work before it sleeps (spare
+// pixels put away, the heap's trim, which the program asks of a thread of its own) with the
+// desktop's events read in the wait. What a person meets as a window that does not answer.
+struct LongestStep {
+  double cpu_ms = 0;
+  unsigned message = 0;  // WM_NULL: the idle work
+  bool idle = false;
+  void Note(double step_cpu_ms, unsigned step_message, bool step_idle) {
+    if (step_cpu_ms <= cpu_ms) return;
+    cpu_ms = step_cpu_ms;
+    message = step_message;
+    idle = step_idle;
+  }
+  void Merge(const LongestStep& other) {
+    if (other.cpu_ms > cpu_ms) *this = other;
+  }
+  // "3.2 ms (message 0x113)" or "3.2 ms (idle work)".
+  std::string Show() const;
+};
+
 // Retrieves and dispatches messages (sleeping in the presenter's wait when there is nothing to
-// do, as GetMessage does) until `done()` is true or `limit` of real time has passed.
+// do, as GetMessage does) until `done()` is true or `limit` of real time has passed; the
+// longest step goes to `longest` when given.
 void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done = {},
-                  const DispatchObserver& observer = {});
+                  const DispatchObserver& observer = {}, LongestStep* longest = nullptr);
 
 }  // namespace bench

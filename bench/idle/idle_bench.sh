@@ -9,7 +9,9 @@
 # window's start and end, the order of the reads alternating from window to window, and prints
 # each one's CPU time per second and its wakes per second (the achieved pace, beside the one it is
 # meant to keep), min/median/max over the windows, the client / strip ratio
-# per window (goal <= 1.5) and the load average. The minimal SDL2 window costs next to nothing
+# per window (goal <= 1.5 at the median: what the strip, the bare cost of a strip moving at
+# that pace on this display, allows) and the load average. The strip's pace is printed beside
+# its figures: when the floor moves (its pace, its picture), the figures say what moved. The minimal SDL2 window costs next to nothing
 # while idle, so no ratio is taken to it: its nanoseconds are printed as they are. It then does
 # the same with a copy of the site whose pages hold still (every marquee made a plain block),
 # which is what the client costs when nothing on the screen moves but the broadcast icon (goal:
@@ -195,7 +197,7 @@ icon_pid=$!
 [ "$busy" = 1 ] && start_busy_loops
 
 start_idle_client "$site_data"
-side_by_side "the lobby with the site's pages" "goal <= 1.5" \
+side_by_side "the lobby with the site's pages" "goal <= 1.5 at the median" \
   client "$client_pid" - "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
   "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
   "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second"

@@ -20,8 +20,13 @@
 //     and wave-in threads) / wall time, and the relay's threads' beside them;
 //   - received -> drawn latency p90 over every drawn frame / one frame interval (goal <= 1):
 //     from the receive thread having the relay's message to the slot's paint having drawn it;
-//   - bytes per second as they travel / uncompressed: own voice and scripted voice / PCM (goal
-//     <= 0.1), own video / raw I420 (goal <= 0.05);
+//   - bytes per second as they travel (each message's payload with the relay's 16-byte header)
+//     / uncompressed: own voice and scripted voice / PCM (goal <= 0.1), own video / raw I420
+//     (goal <= 0.05);
+//   - the window thread's longest step, in its CPU time, over the warm-up, run and grace of
+//     each round: a message with the look that took it, or the loop's idle work with the heap's
+//     trim requests (goal <= 20 ms every round), and the trims' own CPU time and the thread that
+//     did them;
 //   - the 1-minute load average at the run's end.
 // Then the test camera through the encoder and a decoder: compressed / raw I420 and PSNR.
 //
@@ -40,14 +45,17 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
 #include "bench/display/XvfbDisplay.h"
+#include "bench/media/OwnMike.h"
 #include "bench/media/SlotRoom.h"
 #include "platform/base/heap_policy.h"
+#include "platform/media/codec_wire/relay_wire.h"
 #include "platform/media/codec_wire/video_codec.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "platform/media/kyenc/kyenc_test_control.h"
@@ -58,13 +66,12 @@ namespace {
 
 constexpr int kSlots = bench::SlotRoom::kSlots;
 constexpr uint32_t kFirstStream = bench::SlotRoom::kFirstStream;
-constexpr uint32_t kOwnStream = 900;
 constexpr int kWarmUpMs = 1500;
 // After a run, the frames due in it that are still on their way get this long to arrive and be
 // drawn before they are counted.
 constexpr int kGraceMs = 500;
 constexpr double kNominalRate = 10;
-constexpr int kOwnWidth = 320, kOwnHeight = 240;
+constexpr int kOwnWidth = bench::OwnMike::kWidth, kOwnHeight = bench::OwnMike::kHeight;
 constexpr double kOwnPcm = 16000.0 * 2;  // bytes/s, 16 kHz 16-bit mono
 constexpr double kScriptPcm = 16000.0 * 2;
 constexpr double kScriptRawI420 = 160.0 * 120 * 3 / 2 * 10;  // bytes/s
@@ -141,27 +148,6 @@ int64_t Sum(const std::map<std::string, int64_t>& a, const std::map<std::string,
   return total;
 }
 
-// Voiced harmonics under a syllable envelope with a hiss: as hard to compress as speech.
-void SpeechLike(const WAVEFORMATEX& format, char* data, DWORD size) {
-  static uint64_t sample = 0;
-  static uint32_t noise = 1;
-  if (format.wBitsPerSample != 16) {
-    std::memset(data, 128, size);
-    return;
-  }
-  auto* out = reinterpret_cast<int16_t*>(data);
-  const size_t frames = size / 2 / std::max<WORD>(1, format.nChannels);
-  for (size_t i = 0; i < frames; ++i, ++sample) {
-    const double t = double(sample) / format.nSamplesPerSec;
-    const double envelope = 0.5 + 0.5 * std::sin(2 * M_PI * 4 * t);
-    double v = 0;
-    for (int h = 1; h <= 8; ++h) v += std::sin(2 * M_PI * (120 + 20 * std::sin(t)) * h * t) / h;
-    noise = noise * 1664525u + 1013904223u;
-    const auto s = int16_t(6000 * envelope * v + 800 * ((int32_t(noise) >> 16) / 32768.0));
-    for (int c = 0; c < format.nChannels; ++c) out[i * format.nChannels + size_t(c)] = s;
-  }
-}
-
 struct CameraFigures {
   double video_ratio = 0;
   double lowest_psnr = 0;
@@ -196,7 +182,8 @@ CameraFigures MeasureTestCamera() {
     bool key = false;
     if (!encoder.Encode(source, &frame, &key)) return f;
     encode_ms += ThreadCpuMs() - t0;
-    bytes += frame.size() + 12 + 16;  // with the payload prefix and the message header
+    // As it travels: with the payload prefix and the message header.
+    bytes += frame.size() + media_relay::kVideoPrefixBytes + media_relay::kHeaderBytes;
     if (!decoder.Decode(frame.data(), frame.size(), 640, 480, &decoded)) return f;
     const double psnr = media_codec::LumaPsnr(source, decoded);
     sum += psnr;
@@ -241,6 +228,8 @@ struct Run {
   // as the relay made them, as its writer sent them, as the receive thread had them.
   double bunched_made = 0, bunched_sent = 0, bunched_received = 0;
   std::vector<double> slot_delivered, slot_drawn;
+  bench::LongestStep longest;  // the window thread's, warm-up to grace
+  double longest_step_ms = 0;
 };
 
 struct Stat {
@@ -275,32 +264,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "media relay did not start\n");
     return 2;
   }
-  sitesim::MediaRelay::Key key{}, own_key{};
-  for (size_t i = 0; i < key.size(); ++i) {
-    key[i] = static_cast<uint8_t>(i + 1);
-    own_key[i] = static_cast<uint8_t>(i + 101);
-  }
-  relay.SetPublisherKey(own_key, key, kOwnStream);
+  sitesim::MediaRelay::Key key{};
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
 
   kydec_test::SetSoundOutput(false);
-  platform::media::SetWaveInSource(SpeechLike);
   bench::XvfbDisplay display;
   bench::SlotRoom room(relay, key);
-  CChatRoomWnd& wnd = room.wnd();
-  const gep_relay_record server = room.server();
   bench::RunShownLoop(std::chrono::milliseconds(500));
 
-  // The room is asked to publish (as the site asks when the person takes a mike) with the
-  // site's formats, and starts its camera and microphone.
-  gep_msg_270 upload;
-  gep_relay_record publish = server;
-  publish.guid.assign(own_key.begin(), own_key.end());
-  upload.relays = {publish};
-  upload.video_formats = {{kOwnWidth, kOwnHeight, 10, 256000, 30, 0}};
-  upload.audio_formats = {{16000, 1, 16, 32000, 16, 0}};
-  wnd.OnUploadRequest(upload, SessionMessageRecord{});
-  const int video_started = AvMedia::StartLocalVideo(wnd.m_videoFormat, CString(u"Test Camera"));
-  const int audio_started = AvMedia::StartLocalAudio(wnd.m_audioFormat, 0);
+  // The room publishes its own camera and microphone, as a person on a mike does.
+  auto own_mike = std::make_unique<bench::OwnMike>(relay, room, key);
+  const bool video_started = own_mike->video_started();
+  const bool audio_started = own_mike->audio_started();
 
   const KYDEC_HANDLE decoder = AvMedia::decoder();
   const int configs[] = {1, 4, 14};
@@ -313,7 +288,8 @@ int main(int argc, char** argv) {
         else
           relay.StopScriptedStream(key, kFirstStream + i);
       }
-      bench::RunShownLoop(std::chrono::milliseconds(kWarmUpMs));
+      bench::LongestStep longest;
+      bench::RunShownLoop(std::chrono::milliseconds(kWarmUpMs), {}, {}, &longest);
       kydec_test::ChannelCounters start[kSlots];
       for (int i = 0; i < kSlots; ++i) {
         start[i] = kydec_test::Counters(decoder, i);
@@ -328,7 +304,7 @@ int main(int argc, char** argv) {
       const double cpu_start = ThreadCpuMs();
       const int64_t wakes_start = bench::ThreadWakeUps();
       const auto wall_start = std::chrono::steady_clock::now();
-      bench::RunShownLoop(std::chrono::milliseconds(run_ms));
+      bench::RunShownLoop(std::chrono::milliseconds(run_ms), {}, {}, &longest);
       const auto wall_end = std::chrono::steady_clock::now();
       const double wall_ms =
           std::chrono::duration<double, std::milli>(wall_end - wall_start).count();
@@ -350,9 +326,11 @@ int main(int argc, char** argv) {
       // A slot's frames are those the relay had due within the run, wherever the run's edges
       // fell among their travels: a frame due just before the end and still on its way then
       // counts when it comes within the grace, and one due before the start does not count.
-      bench::RunShownLoop(std::chrono::milliseconds(kGraceMs));
+      bench::RunShownLoop(std::chrono::milliseconds(kGraceMs), {}, {}, &longest);
 
       Run r;
+      r.longest = longest;
+      r.longest_step_ms = longest.cpu_ms;
       r.delivered_ratio = r.drawn_ratio = 1e9;
       double total_delivered = 0;
       for (int i = 0; i < streaming; ++i) {
@@ -394,15 +372,27 @@ int main(int argc, char** argv) {
           Sum(threads_end, threads_start, {"kydec-receive", "kydec-decode"}) / 1e6 / wall_ms;
       for (const std::string& name : kWaitShown)
         r.wait_ms_per_s[name] = Sum(waits_end, waits_start, {name}) / 1e6 / seconds;
-      const double own_audio = double(sent_end.audio_bytes - sent_start.audio_bytes);
-      const double own_video = double(sent_end.video_bytes - sent_start.video_bytes);
+      // Every figure counts bytes as they travel: each message's payload and its header.
+      constexpr double kHeader = media_relay::kHeaderBytes;
+      const double own_audio_messages = double(sent_end.audio_blocks - sent_start.audio_blocks);
+      const double own_video_messages = double(sent_end.frames - sent_start.frames);
+      const double own_audio =
+          double(sent_end.audio_bytes - sent_start.audio_bytes) + kHeader * own_audio_messages;
+      const double own_video =
+          double(sent_end.video_bytes - sent_start.video_bytes) + kHeader * own_video_messages;
+      // Each scripted tick is one video and one audio message.
+      const double script_messages_each =
+          (double(relay_end.received - relay_start.received) - own_audio_messages -
+           own_video_messages) / 2;
       r.own_frames = sent_end.frames - sent_start.frames;
       r.own_voice_ratio = own_audio / seconds / kOwnPcm;
       r.own_video_ratio = own_video / seconds / kOwnRawI420;
       // The relay counts every publisher: the own stream is taken out of the scripted ones.
-      r.script_voice_ratio = (double(relay_end.audio_bytes - relay_start.audio_bytes) - own_audio) /
+      r.script_voice_ratio = (double(relay_end.audio_bytes - relay_start.audio_bytes) +
+                              kHeader * script_messages_each - own_audio) /
                              seconds / streaming / kScriptPcm;
-      r.script_video_ratio = (double(relay_end.video_bytes - relay_start.video_bytes) - own_video) /
+      r.script_video_ratio = (double(relay_end.video_bytes - relay_start.video_bytes) +
+                              kHeader * script_messages_each - own_video) /
                              seconds / streaming / kScriptRawI420;
       r.relay_dropped = double(relay_end.dropped - relay_start.dropped);
       r.ticks_missed = double(relay_end.ticks_missed - relay_start.ticks_missed);
@@ -414,10 +404,7 @@ int main(int argc, char** argv) {
       }
       // Each scripted tick is one video and one audio message; the own stream's are counted
       // by the encoder.
-      r.relay_sent = (double(relay_end.received - relay_start.received) -
-                      double(sent_end.frames - sent_start.frames) -
-                      double(sent_end.audio_blocks - sent_start.audio_blocks)) /
-                     2 / seconds / streaming / kNominalRate;
+      r.relay_sent = script_messages_each / seconds / streaming / kNominalRate;
       double load[1] = {0};
       if (getloadavg(load, 1) == 1) r.load = load[0];
       runs[streaming].push_back(r);
@@ -509,7 +496,7 @@ int main(int argc, char** argv) {
         "  received -> drawn p90 / 100 ms:      %.3f / %.3f / %.3f (goal <= 1; %.1f ms at the "
         "median, worst frame %.1f ms)\n",
         p90.min / 100, p90.median / 100, p90.max / 100, p90.median, lmax.max);
-    std::printf("  own voice bytes/s / PCM:             %.4f / %.4f / %.4f (goal <= 0.1)\n",
+    std::printf("  own voice bytes/s / PCM (headers in): %.4f / %.4f / %.4f (goal <= 0.1)\n",
                 own_voice.min, own_voice.median, own_voice.max);
     std::printf("  scripted voice bytes/s / PCM:        %.4f / %.4f / %.4f (goal <= 0.1)\n",
                 script_voice.min, script_voice.median, script_voice.max);
@@ -517,19 +504,27 @@ int main(int argc, char** argv) {
                 own_video.min, own_video.median, own_video.max);
     std::printf("  scripted video bytes/s / raw I420:   %.4f / %.4f / %.4f (goal <= 0.05)\n",
                 script_video.min, script_video.median, script_video.max);
+    const Stat step = stat(&Run::longest_step_ms);
+    const Run& worst = *std::max_element(rs.begin(), rs.end(), [](const Run& a, const Run& b) {
+      return a.longest_step_ms < b.longest_step_ms;
+    });
+    std::printf(
+        "  window thread's longest step, CPU:   %.1f / %.1f / %.1f ms (goal <= 20 every round; "
+        "the longest: %s)\n",
+        step.min, step.median, step.max, worst.longest.Show().c_str());
     std::printf("  load average (1 min) at the runs' ends: %.2f / %.2f / %.2f\n", load.min,
                 load.median, load.max);
     ok = ok && delivered.min >= 0.95 && drawn.min >= 0.95 && p90.max <= 100 &&
          own_voice.max <= 0.1 && script_voice.max <= 0.1 && own_video.max <= 0.05 &&
-         script_video.max <= 0.05;
+         script_video.max <= 0.05 && step.max <= 20;
     if (streaming == kSlots) ok = ok && ui.max <= 0.05;
   }
   std::printf(
       "14-slot rounds (delivered lowest slot, drawn / delivered lowest slot, UI CPU / wall, "
-      "UI wake-ups/s, p90 ms, load):\n");
+      "UI wake-ups/s, p90 ms, window thread's longest step in CPU ms, load):\n");
   for (const Run& r : runs[kSlots])
-    std::printf("  %.3f  %.3f  %.4f  %.0f  %.1f  %.2f\n", r.delivered_ratio, r.drawn_ratio,
-                r.ui_share, r.ui_wakes_per_s, r.latency_p90_ms, r.load);
+    std::printf("  %.3f  %.3f  %.4f  %.0f  %.1f  %.1f  %.2f\n", r.delivered_ratio, r.drawn_ratio,
+                r.ui_share, r.ui_wakes_per_s, r.latency_p90_ms, r.longest_step_ms, r.load);
   const Run& last = runs[kSlots].back();
   std::printf("last 14-slot run, per slot (delivered/s / 10, drawn / delivered):");
   for (size_t i = 0; i < last.slot_delivered.size(); ++i)
@@ -546,14 +541,16 @@ int main(int argc, char** argv) {
   ok = ok && camera.video_ratio <= 0.05 && camera.lowest_psnr >= 35;
   const platform::HeapTrimFigures trims = platform::HeapTrims();
   std::printf(
-      "heap trims when the window thread went idle: %llu, %.2f ms CPU in all, %.2f ms the "
-      "longest\n",
+      "heap trims the window thread asked for when idle: %llu, %.2f ms CPU in all, %.2f ms the "
+      "longest, on %s\n",
       static_cast<unsigned long long>(trims.trims), double(trims.cpu_ns) / 1e6,
-      double(trims.longest_ns) / 1e6);
+      double(trims.longest_ns) / 1e6,
+      trims.trims == 0                    ? "no thread"
+      : trims.last_thread == gettid()     ? "THE WINDOW THREAD"
+                                          : "a thread of their own");
   std::printf("all goals met: %s\n", ok ? "yes" : "no");
 
-  AvMedia::StopCapture();
-  platform::media::SetWaveInSource(nullptr);
+  own_mike.reset();
   // The room goes first (its destructor), then the display, then the relay.
   return ok ? 0 : 1;
 }

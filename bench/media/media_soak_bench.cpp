@@ -1,10 +1,14 @@
 // A busy room left running: fourteen mike slots of scripted streams at 10 frames/s from the
-// test site's media relay, a public chat line every 0.25 s and a fixed population of members,
+// test site's media relay, the own camera and microphone published through it as a person on a
+// mike does (bench::OwnMike), a public chat line every 0.25 s and a fixed population of members,
 // the room shown on a private Xvfb display (headless, and said so, when none can start), on the
 // real clock. Samples the process's resident set and the allocator's figures every few seconds
 // and prints:
-//   - RSS growth from the end of the warm-up to the end (goal <= 1 MB), and the slope of a
-//     straight line through the samples after the warm-up, in KB a second;
+//   - RSS growth after the warm-up, judged two ways: the highest sample above the first after
+//     the warm-up (goal <= 1 MB), and the rise of a straight line fitted through the samples
+//     after the warm-up over their span (goal <= 1 MB; also in KB a second), so that neither
+//     one high sample nor a slow creep with a low last sample passes;
+//   - the own frames published a second beside the nominal 10, and the voice blocks a second;
 //   - the allocator's bytes in use and the bytes it holds from the system over the same span:
 //     growth in use is memory kept (a leak, or a cache without a bound); growth held with flat
 //     use is fragmentation.
@@ -26,9 +30,11 @@
 #include <vector>
 
 #include "bench/display/XvfbDisplay.h"
+#include "bench/media/OwnMike.h"
 #include "bench/media/SlotRoom.h"
 #include "platform/base/heap_policy.h"
 #include "platform/media/kydec/kydec_test_control.h"
+#include "platform/media/kyenc/kyenc_test_control.h"
 #include "room/media/AvMedia.h"
 
 namespace {
@@ -114,6 +120,8 @@ int main(int argc, char** argv) {
     user.level = i % 20;
     wnd.AddRoomUser(user);
   }
+  bench::OwnMike own_mike(relay, room, key);
+  const kyenc_test::Sent sent_start = kyenc_test::SentCounts(AvMedia::encoder());
 
   const HWND room_wnd = wnd.m_hWnd;
   const KyComSession* session = wnd.session();
@@ -152,6 +160,8 @@ int main(int argc, char** argv) {
       });
   samples.push_back(Take(std::chrono::duration<double>(clock_type::now() - start).count()));
   WriteMallocInfo(malloc_info_prefix, "end");
+  const kyenc_test::Sent sent_end = kyenc_test::SentCounts(AvMedia::encoder());
+  const double run_s = samples.back().at_s > 0 ? samples.back().at_s : 1;
 
   std::vector<Sample> after;
   for (const Sample& s : samples)
@@ -164,6 +174,13 @@ int main(int argc, char** argv) {
       room.shown() ? ("shown on Xvfb " + display.name()).c_str()
                    : "headless (no display could start)",
       glibc_defaults ? "glibc's default heap" : "the program's heap policy");
+  std::printf(
+      "  own camera %s, %.2f frames/s published (nominal 10); own microphone %s, %.1f blocks/s "
+      "published\n",
+      own_mike.video_started() ? "publishing" : "DID NOT START",
+      double(sent_end.frames - sent_start.frames) / run_s,
+      own_mike.audio_started() ? "publishing" : "DID NOT START",
+      double(sent_end.audio_blocks - sent_start.audio_blocks) / run_s);
   std::printf("  minute  RSS MB  in use MB  held MB\n");
   double next_row = 0;
   for (const Sample& s : samples)
@@ -181,11 +198,13 @@ int main(int argc, char** argv) {
   double peak = 0;
   for (const Sample& s : after) peak = std::max(peak, s.rss_kb - first.rss_kb);
   const double growth_mb = (last.rss_kb - first.rss_kb) / 1024;
+  const double slope_kb_s = Slope(after, &Sample::rss_kb);
+  const double fitted_rise_mb = slope_kb_s * (last.at_s - first.at_s) / 1024;
   std::printf(
-      "  after the warm-up (%.1f min, %zu samples): RSS %+.2f MB at the end, %+.2f MB at most "
-      "(goal <= 1 MB), slope %+.3f KB/s\n",
-      (last.at_s - first.at_s) / 60, after.size(), growth_mb, peak / 1024,
-      Slope(after, &Sample::rss_kb));
+      "  after the warm-up (%.1f min, %zu samples): RSS %+.2f MB at the end, %+.2f MB at the "
+      "highest sample (goal <= 1 MB), slope %+.3f KB/s = %+.2f MB over the span (goal <= 1 MB)\n",
+      (last.at_s - first.at_s) / 60, after.size(), growth_mb, peak / 1024, slope_kb_s,
+      fitted_rise_mb);
   std::printf(
       "  allocator in use %+.2f MB (slope %+.3f KB/s), held from the system %+.2f MB (slope "
       "%+.3f KB/s)\n",
@@ -193,7 +212,7 @@ int main(int argc, char** argv) {
       (last.held_kb - first.held_kb) / 1024, Slope(after, &Sample::held_kb));
   const platform::HeapTrimFigures trims = platform::HeapTrims();
   std::printf(
-      "  heap trims when the window thread went idle: %llu, %.2f ms CPU in all (%.4f ms a "
+      "  heap trims the window thread asked for when idle: %llu, %.2f ms CPU in all (%.4f ms a "
       "second), %.2f ms the longest\n",
       static_cast<unsigned long long>(trims.trims), double(trims.cpu_ns) / 1e6,
       double(trims.cpu_ns) / 1e6 / (samples.back().at_s > 0 ? samples.back().at_s : 1),
@@ -202,5 +221,6 @@ int main(int argc, char** argv) {
   std::printf("  slot 0: %llu frames delivered, %llu drawn\n",
               static_cast<unsigned long long>(counters.delivered),
               static_cast<unsigned long long>(counters.drawn));
-  return peak / 1024 <= 1.0 ? 0 : 1;
+  const bool published = own_mike.video_started() && own_mike.audio_started();
+  return published && peak / 1024 <= 1.0 && fitted_rise_mb <= 1.0 ? 0 : 1;
 }

@@ -1,9 +1,9 @@
 // The member panel of a room with many members, measured side by side in one run on the room's
 // real panel (the build's default site, its badge and head tables):
 //   - filling the panel: the room's full member list handed over (MEMBER_OP_RELOAD) plus the
-//     first paint of the shown page, T(5,000) / T(500) (goal <= 15);
+//     first paint of the shown page, T(5,000) / T(500) (goal <= 15 at the median);
 //   - one enter or leave (MEMBER_OP_ADD or MEMBER_OP_REMOVE of one user) in a room of 5,000
-//     members against a room of 500 (goal <= 2).
+//     members against a room of 500 (goal <= 2 at the median).
 // Each figure is the UI thread's CPU time, the two sizes alternating round by round (which goes
 // first alternating too); min/median/max of the rounds and the load average are printed. No
 // rate is nominal here. `--busy` first starts two busy loops per core (processes of their own),
@@ -129,10 +129,10 @@ int main(int argc, char** argv) {
   std::printf("  fill:        T(500) %s ms, T(5,000) %s ms\n",
               bench::Show(bench::SpreadOf(fillSmall), 3).c_str(),
               bench::Show(bench::SpreadOf(fillBig), 3).c_str());
-  std::printf("               ratio per round %s (goal <= 15)\n", bench::Show(fill).c_str());
+  std::printf("               ratio per round %s (goal <= 15 at the median)\n", bench::Show(fill).c_str());
   std::printf("  enter/leave: T(500) %s ms, T(5,000) %s ms (each the median of %d changes)\n",
               bench::Show(bench::SpreadOf(changeSmall), 4).c_str(),
               bench::Show(bench::SpreadOf(changeBig), 4).c_str(), kChanges);
-  std::printf("               ratio per round %s (goal <= 2)\n", bench::Show(change).c_str());
+  std::printf("               ratio per round %s (goal <= 2 at the median)\n", bench::Show(change).c_str());
   return fill.median <= 15 && change.median <= 2 ? 0 : 1;
 }

@@ -6,6 +6,9 @@
 // flood (the order alternating round by round), n rounds. Prints:
 //   - public lines shown per second / 100 (the queue's pace, one line a 10 ms tick), for every
 //     whole second of every flood, lowest and median (goal >= 0.95 for every second);
+//   - the longest gap between two lines handed to the chat view while lines waited, per round
+//     of flood (goal <= 30 ms every round): the queue catches up on up to 50 missed ticks at
+//     once, so a second's count can reach the pace after a stall a person saw;
 //   - a probe's latency, posted to handled: p99 per round, flood beside the reference (goal
 //     <= 20 ms during the flood);
 //   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
@@ -94,6 +97,9 @@ struct Phase {
   bench::TimeSplit late_sum;     // their splits summed
   unsigned longest_message = 0;  // the longest message dispatched, in real time
   double longest_real_ms = 0, longest_cpu_ms = 0;
+  // The longest real time between two lines handed to the chat view, or from lines beginning to
+  // wait to the first of them, while lines waited.
+  double longest_gap_ms = 0;
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
@@ -143,13 +149,25 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   const int64_t wakes_start = bench::ThreadWakeUps();
   const bench::ThreadTimes ui_start = ui.Now();
   int64_t message_real_ns = 0, message_cpu_ns = 0;
+  size_t last_released = queue.released();
+  int64_t waiting_since_ns = -1;  // since the last line went, or lines began to wait; -1: none
   auto time_message = [&](unsigned message, bool ended) {
     if (!ended) {
       message_real_ns = bench::MonotonicNs();
       message_cpu_ns = bench::ThreadCpuNs();
       return;
     }
-    const double real_ms = static_cast<double>(bench::MonotonicNs() - message_real_ns) / 1e6;
+    const int64_t now_ns = bench::MonotonicNs();
+    if (queue.released() != last_released) {
+      last_released = queue.released();
+      if (waiting_since_ns >= 0)
+        phase.longest_gap_ms = std::max(
+            phase.longest_gap_ms, static_cast<double>(now_ns - waiting_since_ns) / 1e6);
+      waiting_since_ns = queue.empty() ? -1 : now_ns;
+    } else if (waiting_since_ns < 0 && !queue.empty()) {
+      waiting_since_ns = now_ns;
+    }
+    const double real_ms = static_cast<double>(now_ns - message_real_ns) / 1e6;
     if (real_ms > phase.longest_real_ms) {
       phase.longest_real_ms = real_ms;
       phase.longest_cpu_ms = static_cast<double>(bench::ThreadCpuNs() - message_cpu_ns) / 1e6;
@@ -229,6 +247,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  std::vector<double> flood_gaps;
+  for (const Phase& p : floods) flood_gaps.push_back(p.longest_gap_ms);
+  const bench::Spread gaps = bench::SpreadOf(flood_gaps);
   std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu,
       flood_wakes, reference_wakes, flood_faults, reference_faults;
   int refused = 0;
@@ -269,6 +290,12 @@ int main(int argc, char** argv) {
     for (double rate : floods[r].rates) std::printf(" %.2f", rate);
     std::printf("\n");
   }
+  std::printf(
+      "  longest gap between lines handed to the chat view while lines waited, per round: %s "
+      "ms (goal <= 30 every round); rounds:",
+      bench::Show(gaps, 1).c_str());
+  for (double gap : flood_gaps) std::printf(" %.1f", gap);
+  std::printf("\n");
   std::printf("  probe p99 during the flood %s ms (goal <= 20 every round); reference %s ms\n",
               bench::Show(p99).c_str(), bench::Show(bench::SpreadOf(reference_p99)).c_str());
   std::printf("  UI thread CPU per second: flood %s ms, reference %s ms\n",
@@ -294,5 +321,5 @@ int main(int argc, char** argv) {
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
-  return !all_rates.empty() && rates.min >= 0.95 && p99.max <= 20 ? 0 : 1;
+  return !all_rates.empty() && rates.min >= 0.95 && p99.max <= 20 && gaps.max <= 30 ? 0 : 1;
 }

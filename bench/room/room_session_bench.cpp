@@ -1,7 +1,9 @@
 // Entering a room and a burst of members entering it, in the UI thread's CPU time. Prints:
 //   - first entry: the UI thread's CPU time from handing the room login answer to the room
 //     window (posted, as its session would) until the loop is idle again, the member panel
-//     shown at its real size in a shown 1000 x 700 room and painted, each entry in a fresh
+//     shown at its real size in a shown 1000 x 700 room and painted into memory (the window
+//     layer's headless harness: no display, so the desktop's share of showing is not in these
+//     figures; the flood and media benches show theirs on Xvfb), each entry in a fresh
 //     process; the sizes 500, 5,000 and 60,000 alternate round by round (the first of a round
 //     rotating), n rounds, min/median/max:
 //       T(5,000) / T(500) per round          (goal <= 12),
@@ -16,6 +18,11 @@
 //   - re-entry: in the same process, a second login answer of as many other members right
 //     after the first entry, which replaces the lists the first filled: its longest batch in
 //     real and CPU time;
+//   - per round, the window thread's longest message of any kind in CPU time over every entry
+//     and re-entry of the round (goal <= 20 ms every round). The loop runs dry message by
+//     message and never waits during an entry, so its idle work (where the heap's trim is asked
+//     of a thread of its own) does not come between them; the heap trims the process did are
+//     printed with the thread that did them;
 //   - the longest batch of each size over all rounds, split into the UI thread's CPU time, run
 //     delay (runnable, waiting for a processor) and blocked time with its page faults;
 //   - the scheduler's floor under those batches, as reference: in each round a fresh process
@@ -146,6 +153,9 @@ struct EntryFigures {
   // The longest batch in real time of the entry and of the re-entry, split.
   bench::TimeSplit longest_split, reentry_longest_split;
   unsigned reentry_longest_real_message = 0;
+  // Heap trims the process did, how many of them on the window thread, the costliest's CPU.
+  long long trims = 0, trims_on_window_thread = 0;
+  double trim_longest_ms = 0;
 };
 
 // A split as the child process prints it and its parent reads it.
@@ -263,6 +273,10 @@ EntryFigures FirstEntry(int members) {
   f.reentry_longest_real_message = again.longest_real_message;
   if (static_cast<size_t>(panel.m_content.members.MemberCount()) != f.panel_members)
     f.panel_members = 0;  // shown as a panel that did not list every member
+  const platform::HeapTrimFigures trims = platform::HeapTrims();
+  f.trims = static_cast<long long>(trims.trims);
+  f.trims_on_window_thread = trims.trims > 0 && trims.last_thread == gettid() ? 1 : 0;
+  f.trim_longest_ms = static_cast<double>(trims.longest_ns) / 1e6;
   return f;
 }
 
@@ -421,7 +435,8 @@ bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
                        &f->reentry_longest_cpu_ms, &f->reentry_longest_message) == 18 &&
            std::fscanf(child, "%x", &f->reentry_longest_real_message) == 1 &&
            ScanSplit(child, &f->longest_split) && ScanSplit(child, &f->reentry_longest_split) &&
-           std::fscanf(child, "%lf %lld", &f->reentry_cpu_ms, &f->cpu_ahead) == 2;
+           std::fscanf(child, "%lf %lld %lld %lld %lf", &f->reentry_cpu_ms, &f->cpu_ahead,
+                       &f->trims, &f->trims_on_window_thread, &f->trim_longest_ms) == 5;
   });
 }
 
@@ -441,7 +456,8 @@ int main(int argc, char** argv) {
     std::printf(" %x", f.reentry_longest_real_message);
     PrintSplit(f.longest_split);
     PrintSplit(f.reentry_longest_split);
-    std::printf(" %.4f %lld\n", f.reentry_cpu_ms, f.cpu_ahead);
+    std::printf(" %.4f %lld %lld %lld %.4f\n", f.reentry_cpu_ms, f.cpu_ahead, f.trims,
+                f.trims_on_window_thread, f.trim_longest_ms);
     return 0;
   }
   if (argc == 3 && std::strcmp(argv[1], "--cpu-slices") == 0) {
@@ -469,7 +485,7 @@ int main(int argc, char** argv) {
   constexpr int kSizes = 3;
   const int sizes[kSizes] = {500, 5000, 60000};
   std::vector<EntryFigures> figures[kSizes];
-  std::vector<double> entry_ratios, member_ratios;
+  std::vector<double> entry_ratios, member_ratios, round_longest_cpu;
   std::vector<SliceFloor> floors;
   double last_round_cpu_ms = 0;
   auto run_floor = [&] {
@@ -499,6 +515,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the sliced plain work failed\n");
       return 2;
     }
+    double round_longest = 0;
+    for (const EntryFigures& e : f)
+      round_longest = std::max({round_longest, e.longest_cpu_ms, e.reentry_longest_cpu_ms});
+    round_longest_cpu.push_back(round_longest);
     entry_ratios.push_back(f[1].cpu_ms / f[0].cpu_ms);
     member_ratios.push_back((f[2].cpu_ms / sizes[2]) / (f[0].cpu_ms / sizes[0]));
   }
@@ -507,8 +527,10 @@ int main(int argc, char** argv) {
       "after)\n",
       rounds, busy ? ", two busy loops per core" : "", load_before.c_str(),
       bench::LoadAverage().c_str());
-  std::printf("  member panel shown at %d x %d\n", figures[0][0].panel_width,
-              figures[0][0].panel_height);
+  std::printf(
+      "  member panel shown at %d x %d, painted into memory without a display (the desktop's "
+      "share of showing is not in these figures)\n",
+      figures[0][0].panel_width, figures[0][0].panel_height);
   double longest_batch = 0;
   bench::TimeSplit longest_batch_split;
   for (int s = 0; s < kSizes; ++s) {
@@ -601,6 +623,25 @@ int main(int argc, char** argv) {
               longest_batch, longest_batch_split.Show().c_str());
   std::printf("  batches charged more CPU time than the real time they took: %lld\n",
               entries_cpu_ahead);
+  const bench::Spread longest_any = bench::SpreadOf(round_longest_cpu);
+  std::printf(
+      "  window thread's longest message of any kind, CPU, per round (entries and re-entries): "
+      "%s ms (goal <= 20 every round); rounds:",
+      bench::Show(longest_any, 1).c_str());
+  for (double ms : round_longest_cpu) std::printf(" %.1f", ms);
+  std::printf("\n");
+  long long trims = 0, trims_on_window_thread = 0;
+  double trims_longest_ms = 0;
+  for (const auto& size : figures)
+    for (const EntryFigures& f : size) {
+      trims += f.trims;
+      trims_on_window_thread += f.trims_on_window_thread;
+      trims_longest_ms = std::max(trims_longest_ms, f.trim_longest_ms);
+    }
+  std::printf(
+      "  heap trims in the entries' processes: %lld (%lld on the window thread), the longest "
+      "%.1f ms CPU\n",
+      trims, trims_on_window_thread, trims_longest_ms);
   std::vector<double> floor_ms, floor_cpu_ms;
   long long cpu_ahead = 0;
   for (const SliceFloor& f : floors) {
@@ -631,9 +672,12 @@ int main(int argc, char** argv) {
   const bench::Spread burst = bench::SpreadOf(ratios);
   std::printf(
       "1,000 enter notices in a 5,000-member room, UI-thread CPU, T(one burst) / T(each alone): "
-      "%s (goal <= 1.5; %s); rounds:",
+      "%s (goal <= 1.5 at the median; %s); rounds:",
       bench::Show(burst).c_str(), bench::LoadAverage().c_str());
   for (const BurstRound& r : burst_rounds) std::printf(" %.1f/%.1f ms", r.burst_ms, r.singles_ms);
   std::printf("\n");
-  return entry.max <= 12 && member.max <= 1.5 && longest_batch <= 50 && burst.median <= 1.5 ? 0 : 1;
+  return entry.max <= 12 && member.max <= 1.5 && longest_batch <= 50 && longest_any.max <= 20 &&
+                 burst.median <= 1.5
+             ? 0
+             : 1;
 }

@@ -6,7 +6,9 @@
 # same window with one line of the lobby's kind of text drawn through the client's text stack,
 # linked as the client links it. It is no goal of its own: what it costs over the yardstick is
 # what showing any text with those libraries costs at start, so the client / floor ratio is
-# the part of the client's start that is its own doing.
+# the part of the client's start that is its own doing (goal <= 1.5 in CPU time at the median:
+# what the floor allows). The floor's text libraries are printed with the figures: when the
+# floor moves (a library dropped or added, text drawn later), the figures say what moved.
 #
 # Start-up: on a private Xvfb display with the test site running, n rounds each launch the client
 # (fresh user folders, PLINOVO_STARTUP_TRACE=1) and the yardstick, the order alternating from
@@ -16,8 +18,8 @@
 # every thread). The client's login dialog, which goes up after the first window, is timed the
 # same way beside it (its second window painted). Per phase it prints the process CPU time spent since the previous mark, so the
 # phases add up to the CPU time at the first paint. min/median/max over the rounds, the client /
-# yardstick ratio per round (goal <= 1.5), the text floor's and the client's ratios to it, and
-# the load average.
+# yardstick ratio per round (goal <= 1.5), the text floor's and the client's ratios to it
+# (goal <= 1.5 at the median), and the load average.
 #
 # Memory: the client is started once more, logs in the site's first demo account through the X
 # server and lets the lobby settle; then the client's and a waiting yardstick's
@@ -124,6 +126,10 @@ done <"$work/rounds"
 loops="no busy loops"
 [ "$busy" = 1 ] && loops="two busy loops per core"
 echo "start-up to the first painted window: $rounds rounds, client, minimal SDL2 window and text floor taking turns, $loops ($load_during)"
+# What the floor is made of: the text libraries it loads beside the yardstick's.
+echo "  text floor's text libraries: $(ldd "$text_floor" 2>/dev/null |
+  sed -n 's/^[[:space:]]*\(lib\(pango\|cairo\|harfbuzz\|fontconfig\|freetype\|fribidi\|glib\|gobject\|pixman\)[^ ]*\) .*/\1/p' |
+  sort | tr '\n' ' ')"
 awk -F'|' -v rounds="$rounds" '
   function show(a, n,   i, j, t, med) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
@@ -162,7 +168,7 @@ awk -F'|' -v rounds="$rounds" '
     n = 0; for (r = 1; r <= rounds; r++) if (("textfloor", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["textfloor", r] / fc["yardstick", r] }
     printf "  text floor / yardstick per round, CPU:         %s (no goal: what showing text costs)\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("textfloor", r) in fc) { n++; a[n] = fc["client", r] / fc["textfloor", r] }
-    printf "  client / text floor per round, CPU:            %s\n", show(a, n)
+    printf "  client / text floor per round, CPU:            %s (goal <= 1.5 at the median)\n", show(a, n)
     for (w = 1; w <= 3; w++) {
       who = whos[w]
       printf "  %s: process CPU ms between marks (a mark is printed as its step starts)\n", who

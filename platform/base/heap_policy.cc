@@ -1,11 +1,17 @@
 #include "platform/base/heap_policy.h"
 
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/base/tick_clock.h"
 
@@ -18,6 +24,7 @@ std::atomic<uint64_t> g_trims{0};
 std::atomic<int64_t> g_trim_cpu_ns{0};
 std::atomic<int64_t> g_longest_trim_ns{0};
 std::atomic<uint64_t> g_resident_after_trim{0};
+std::atomic<int> g_last_trim_thread{0};
 
 int64_t ThreadCpuNs() {
   timespec t{};
@@ -34,6 +41,69 @@ uint64_t ResidentBytes() {
   std::fclose(f);
   static const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
   return read ? resident * page : 0;
+}
+
+// Gives the free pages back on the calling thread and notes what it cost.
+void Trim() {
+  const int64_t start = ThreadCpuNs();
+  malloc_trim(0);
+  const int64_t spent = ThreadCpuNs() - start;
+  g_resident_after_trim = ResidentBytes();
+  g_trim_cpu_ns += spent;
+  if (spent > g_longest_trim_ns) g_longest_trim_ns = spent;
+  g_last_trim_thread = static_cast<int>(gettid());
+}
+
+struct Trimmer {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false;
+  bool started = false;
+  bool failed_to_start = false;
+};
+
+// Never destroyed: the trimmer may be trimming while the program ends.
+Trimmer& TheTrimmer() {
+  static auto* trimmer = new Trimmer;
+  return *trimmer;
+}
+
+void TrimWhenAsked(Trimmer& trimmer) {
+  pthread_setname_np(pthread_self(), "heap-trim");
+  // A batch thread of the ordinary priority: its wake-up does not preempt the window thread,
+  // and it is not starved while it holds an arena's lock that the window thread may wait for,
+  // as a thread of low priority would be on a busy machine.
+  const sched_param batch{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+  std::unique_lock<std::mutex> lock(trimmer.mutex);
+  for (;;) {
+    trimmer.changed.wait(lock, [&] { return trimmer.asked; });
+    trimmer.asked = false;
+    lock.unlock();
+    Trim();
+    lock.lock();
+    ++g_trims;
+    trimmer.changed.notify_all();
+  }
+}
+
+// Hands the trim to the trimmer (started the first time); false when it cannot start.
+bool AskTrimmer() {
+  Trimmer& trimmer = TheTrimmer();
+  std::lock_guard<std::mutex> lock(trimmer.mutex);
+  if (trimmer.failed_to_start) return false;
+  if (!trimmer.started) {
+    try {
+      std::thread([&trimmer] { TrimWhenAsked(trimmer); }).detach();
+    } catch (const std::system_error&) {
+      trimmer.failed_to_start = true;
+      return false;
+    }
+    trimmer.started = true;
+  }
+  trimmer.asked = true;
+  trimmer.changed.notify_all();
+  return true;
 }
 
 }  // namespace
@@ -55,16 +125,24 @@ bool TrimHeapWhenDue() {
   if (!g_last_trim_ms.compare_exchange_strong(last, now)) return false;  // another thread did
   const uint64_t resident = ResidentBytes();
   if (resident != 0 && resident < g_resident_after_trim + kHeapTrimAfterGrowthBytes) return false;
-  const int64_t start = ThreadCpuNs();
-  malloc_trim(0);
-  const int64_t spent = ThreadCpuNs() - start;
-  g_resident_after_trim = ResidentBytes();
-  g_trim_cpu_ns += spent;
-  if (spent > g_longest_trim_ns) g_longest_trim_ns = spent;
-  ++g_trims;
+  if (!AskTrimmer()) {
+    Trim();
+    Trimmer& trimmer = TheTrimmer();
+    std::lock_guard<std::mutex> lock(trimmer.mutex);
+    ++g_trims;
+    trimmer.changed.notify_all();
+  }
   return true;
 }
 
-HeapTrimFigures HeapTrims() { return {g_trims, g_trim_cpu_ns, g_longest_trim_ns}; }
+HeapTrimFigures HeapTrims() {
+  return {g_trims, g_trim_cpu_ns, g_longest_trim_ns, g_last_trim_thread};
+}
+
+bool WaitForHeapTrims(uint64_t trims, std::chrono::milliseconds limit) {
+  Trimmer& trimmer = TheTrimmer();
+  std::unique_lock<std::mutex> lock(trimmer.mutex);
+  return trimmer.changed.wait_for(lock, limit, [&] { return g_trims >= trims; });
+}
 
 }  // namespace platform

@@ -21,6 +21,7 @@
 // Call once at start-up, before threads start. Safe to call again (same settings).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,24 +34,30 @@ constexpr int kHeapArenas = 2;
 
 // The least time between two trims, on the program's tick clock.
 constexpr uint64_t kHeapTrimEveryMs = 30000;
-// A trim walks every free chunk and gives back its pages again, which costs the window thread
-// tens of milliseconds on a busy machine: it is due only once the resident memory has grown
-// this much past what the last trim left.
+// A trim walks every free chunk and gives back its pages again, which costs tens of
+// milliseconds on a busy machine: it is due only once the resident memory has grown this much
+// past what the last trim left.
 constexpr uint64_t kHeapTrimAfterGrowthBytes = uint64_t{256} << 10;
 
 void ApplyHeapPolicy();
 
-// Trims the heaps when the last trim (or the policy's start) is kHeapTrimEveryMs ago and the
-// resident memory grew kHeapTrimAfterGrowthBytes since that trim; nothing without the policy
-// applied. For the window thread's idle moments. Whether it trimmed.
+// Asks the trimming thread to trim the heaps when the last trim (or the policy's start) is
+// kHeapTrimEveryMs ago and the resident memory grew kHeapTrimAfterGrowthBytes since that trim;
+// nothing without the policy applied. For the idle moments of threads that must stay
+// responsive: the caller only reads the resident size and wakes the trimmer (which is started
+// the first time; when it cannot start, the caller trims). Whether a trim was asked for.
 bool TrimHeapWhenDue();
 
-// Trims so far and the CPU time they took, for benchmarks.
+// Trims so far and the CPU time they took, for benchmarks and tests.
 struct HeapTrimFigures {
   uint64_t trims = 0;
   int64_t cpu_ns = 0;
   int64_t longest_ns = 0;  // the costliest single trim
+  int last_thread = 0;     // the kernel's id of the thread that trimmed last
 };
 HeapTrimFigures HeapTrims();
+
+// Waits until `trims` trims in all are done, at most `limit` of real time; whether they are.
+bool WaitForHeapTrims(uint64_t trims, std::chrono::milliseconds limit);
 
 }  // namespace platform

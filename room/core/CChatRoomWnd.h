@@ -387,12 +387,25 @@ class CChatRoomWnd : public CWnd {
   // each: the answer's record is kept (m_loginAnswer) while its members are added, and the
   // session records that arrive meanwhile wait in m_heldDuringLogin, in order, until the
   // answer is applied whole (they would otherwise meet a member list half filled).
-  // Adds members from m_loginNext on; true when the last one is in.
-  bool ApplyLoginMembers(const gep_msg_261& msg);
+  // One slice: members, then the steps after them, until the budget is used; true when the
+  // answer is applied whole.
+  bool ApplyLoginSlice(const gep_msg_261& msg);
+  // Adds members from m_loginNext on until `deadline`; true when the last one is in.
+  bool ApplyLoginMembers(const gep_msg_261& msg, std::chrono::steady_clock::time_point deadline);
   // One member of the answer: its record, enter line and badges.
   void AddLoginMember(const gep_room_user& entry);
-  // Steps 7 on: the room record, server text, pairs, member panel, host notices.
-  void FinishRoomLogin(const gep_msg_261& msg);
+  // Steps 7 on (the room record, server text, pairs, member panel, host notices), from
+  // m_loginFinishStep on until `deadline`, at least one of them when `at_least_one`; true when
+  // the last is done.
+  bool FinishRoomLogin(const gep_msg_261& msg, std::chrono::steady_clock::time_point deadline,
+                       bool at_least_one);
+  void ApplyLoginRoomRecord(const gep_msg_261& msg);
+  void ApplyLoginServerText(const gep_msg_261& msg);
+  void ApplyLoginPairs(const gep_msg_261& msg);
+  void ApplyLoginMikeQueue(const gep_msg_261& msg);
+  void ShowEnteredRoom(const gep_msg_261& msg);
+  void ApplyOwnRoomOptions(const gep_msg_261& msg);
+  void StartRoomServices(const gep_msg_261& msg);
   afx_msg LRESULT OnLoginSlice(WPARAM generation, LPARAM);
   void PostNextLoginSlice(WPARAM generation);
   // Drops a login answer in progress and the records held behind it.
@@ -409,6 +422,7 @@ class CChatRoomWnd : public CWnd {
   SessionRecordPtr m_loginAnswer;
   bool m_holdLoginAnswer = false;  // set by the handler: DispatchSessionMessage keeps the record
   size_t m_loginNext = 0;
+  size_t m_loginFinishStep = 0;  // the next of FinishRoomLogin's steps
   int64_t m_loginGmt = 0;
   WPARAM m_loginGeneration = 0;
   std::deque<ChatQueue::Entry> m_heldDuringLogin;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <iterator>
 
 #include "client/CheckedFormat.h"
 #include "client/HostPayloads.h"
@@ -271,6 +272,7 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   m_loginGmt = gmt;
   m_loginNext = 0;
   m_loginSlices = 0;
+  m_loginFinishStep = 0;
   // The panel is filled part by part with the slices; the items it had are freed with the
   // room's old list.
   if (m_memberWnd.HasWindow()) {
@@ -279,23 +281,30 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
                             reinterpret_cast<LPARAM>(&begin));
     ScheduleRelease();
   }
-  if (!ApplyLoginMembers(msg)) {
+  if (!ApplyLoginSlice(msg)) {
     // The rest follows in slices; the dispatch keeps this record for them.
     m_holdLoginAnswer = true;
     PostNextLoginSlice(++m_loginGeneration);
-    return;
   }
-  FinishRoomLogin(msg);
 }
 
-bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg) {
-  using clock = std::chrono::steady_clock;
-  ++m_loginSlices;
-  const std::vector<gep_room_user>& entries = msg.user_lists.front();
+bool CChatRoomWnd::ApplyLoginSlice(const gep_msg_261& msg) {
   // The whole slice, the panel's part included, keeps to the budget in real time: on a busy
   // machine the thread gets the CPU in bits, and what a slice costs in CPU time can take many
   // times as long.
-  const auto deadline = clock::now() + m_loginSliceBudget;
+  const auto deadline = std::chrono::steady_clock::now() + m_loginSliceBudget;
+  const bool members_left = m_loginNext < msg.user_lists.front().size();
+  if (members_left && !ApplyLoginMembers(msg, deadline)) return false;
+  // A slice that added members may have used its budget: the steps after them then start in
+  // the next one.
+  return FinishRoomLogin(msg, deadline, !members_left);
+}
+
+bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg,
+                                     std::chrono::steady_clock::time_point deadline) {
+  using clock = std::chrono::steady_clock;
+  ++m_loginSlices;
+  const std::vector<gep_room_user>& entries = msg.user_lists.front();
   // The clock is read every few members (a member costs some microseconds, a look at the clock
   // far less), so that a slice the scheduler held up ends soon after it runs again.
   constexpr size_t kMembersPerLook = 4;
@@ -358,13 +367,11 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
     DropLoginInProgress();
     return 0;
   }
-  if (!ApplyLoginMembers(*msg)) {
+  if (!ApplyLoginSlice(*msg)) {
     PostNextLoginSlice(generation);
     return 0;
   }
-  SessionRecordPtr answer = std::move(m_loginAnswer);
-  FinishRoomLogin(*msg);
-  ReleaseLoginAnswer(std::move(answer));
+  ReleaseLoginAnswer(std::move(m_loginAnswer));
   // What arrived meanwhile, in its order; a second login answer among it starts its own slices
   // and holds the rest again.
   std::deque<ChatQueue::Entry> held = std::move(m_heldDuringLogin);
@@ -416,7 +423,26 @@ LRESULT CChatRoomWnd::OnReleaseSlice(WPARAM, LPARAM) {
   return 0;
 }
 
-void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
+bool CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg,
+                                   std::chrono::steady_clock::time_point deadline,
+                                   bool at_least_one) {
+  // Each step is short; together (the own settings read, the views' pages, the notices of the
+  // pairs) they can take many times the budget on a busy machine.
+  using Step = void (CChatRoomWnd::*)(const gep_msg_261&);
+  static constexpr Step kSteps[] = {
+      &CChatRoomWnd::ApplyLoginRoomRecord, &CChatRoomWnd::ApplyLoginServerText,
+      &CChatRoomWnd::ApplyLoginPairs,      &CChatRoomWnd::ApplyLoginMikeQueue,
+      &CChatRoomWnd::ShowEnteredRoom,      &CChatRoomWnd::ApplyOwnRoomOptions,
+      &CChatRoomWnd::StartRoomServices,
+  };
+  for (bool first = at_least_one; m_loginFinishStep < std::size(kSteps); first = false) {
+    if (!first && std::chrono::steady_clock::now() >= deadline) return false;
+    (this->*kSteps[m_loginFinishStep++])(msg);
+  }
+  return true;
+}
+
+void CChatRoomWnd::ApplyLoginRoomRecord(const gep_msg_261& msg) {
   // 7. The room record: bulletins, welcome, number, name and settings.
   CString welcome_line;
   if (!msg.rooms.empty()) {
@@ -472,7 +498,9 @@ void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
       if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 0, text)) FreeHostText(text);
     }
   }
+}
 
+void CChatRoomWnd::ApplyLoginServerText(const gep_msg_261& msg) {
   // 8. The server text.
   if (!msg.entries.empty()) {
     const gep_entry_record& text = msg.entries.front();
@@ -482,14 +510,18 @@ void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
     // The record is the room's own platform: its name is what broadcasts name the platform by.
     m_ownPlatformText = m_serverText.texts[2];
   }
+}
 
+void CChatRoomWnd::ApplyLoginPairs(const gep_msg_261& msg) {
   // 9. The pairs carry the activity notices of the moment of entry (mayor and madam, the side
   // pane, the reign notice), in the keyed notices' text form.
   for (const gep_name_value& pair : msg.extensions) {
     const CString value(std::u16string_view(pair.value));
     if (!value.IsEmpty()) OnMajorNotify(value.GetString());
   }
+}
 
+void CChatRoomWnd::ApplyLoginMikeQueue(const gep_msg_261& msg) {
   // 10, 11. The member panel has the list already, handed over with the slices (sent: a post
   // would hand it records that the next enter notice may already have moved).
   if (!msg.id_lists.empty() && !msg.id_lists.front().empty()) {
@@ -505,7 +537,9 @@ void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
       m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_QUEUE,
                               reinterpret_cast<LPARAM>(&m_micQueue));
   }
+}
 
+void CChatRoomWnd::ShowEnteredRoom(const gep_msg_261&) {
   // 12. Show the room and the own name and level.
   if (m_hMainWnd != nullptr) {
     ::PostMessageW(m_hMainWnd, WM_HOST_ROOM_ENTERED, 0, 1);
@@ -524,13 +558,17 @@ void CChatRoomWnd::FinishRoomLogin(const gep_msg_261& msg) {
   // 13.
   m_sessionReady = 1;
   StartRoomTimer(ROOM_TIMER_MEDIA_ADDRESS, kMediaAddressAfterLoginMs);
+}
 
+void CChatRoomWnd::ApplyOwnRoomOptions(const gep_msg_261&) {
   // 14. The own view options.
   if (m_pOwnUser != nullptr) {
     if (LoadSaveRoomSettings(m_pOwnUser->idText, 1) == 1) ApplyRoomSettings();
     if (m_pOwnUser->level < 20 && m_toolBar.HasWindow()) m_toolBar.HideToolButton5();
   }
+}
 
+void CChatRoomWnd::StartRoomServices(const gep_msg_261&) {
   // 15 to 17.
   if (m_pSession) m_pSession->Send(kPlatformListType, &kEmptyBody);
   if (m_pLobbySettings != nullptr && m_html[kGameView].m_hWnd != nullptr) {

@@ -48,6 +48,9 @@ class BannerTest : public NotifyFixture {
     gep_entry_record platform;
     platform.name = u"P1";
     login.entries.push_back(platform);
+    // Called directly, not through the dispatch that keeps the answer for later slices: the
+    // whole answer is applied in this call.
+    room_->set_login_slice_budget(std::chrono::seconds(60));
     room_->OnRoomLoginAnswer(login, record_);
     harness_.RunUntilIdle();
     // Minutes of virtual time pass here with no server to answer the keep-alive watch.

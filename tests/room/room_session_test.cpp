@@ -470,6 +470,40 @@ TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehin
   probe.DestroyWindow();
 }
 
+// The steps after a big login's members (the room record, the pairs, the own settings, the
+// host's notices) take slices of their own: the slice that adds the last members does not run
+// them past its budget, and records that arrive meanwhile still wait. With no budget each
+// slice runs one step.
+TEST_F(RoomSessionTest, TheStepsAfterABigLoginsMembersTakeSlicesOfTheirOwn) {
+  room_->set_login_slice_budget(std::chrono::microseconds(0));
+  std::vector<gep_room_user> others;
+  for (int i = 0; i < 399; ++i) others.push_back(UserEntry(30000 + i, u"员"));
+  others.push_back(UserEntry(kOwnId, u"小明"));
+  GiveSession();
+  Post(0x105, LoginAnswer(std::move(others)));
+  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  ASSERT_TRUE(room_->login_in_progress());
+  Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+  // Messages handled, one at a time, while every member was in and the login still went on.
+  int after_members = 0;
+  bool ready_early = false, entered_early = false;
+  for (int i = 0; i < 100000 && room_->login_in_progress(); ++i) {
+    harness_.RunUntilIdle(1);
+    if (room_->m_users.size() != 400 || !room_->login_in_progress()) continue;
+    ++after_members;
+    ready_early = ready_early || room_->m_sessionReady != 0;
+    entered_early = entered_early || main_.Count(WM_HOST_ROOM_ENTERED) != 0;
+  }
+  EXPECT_GE(after_members, 3) << "the steps after the members ran in the last members' slice";
+  EXPECT_TRUE(ready_early || entered_early) << "some steps ran before the last one";
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(room_->login_in_progress());
+  EXPECT_EQ(room_->m_sessionReady, 1);
+  EXPECT_EQ(main_.Count(WM_HOST_ROOM_ENTERED), 1u);
+  EXPECT_EQ(room_->m_users.size(), 401u) << "the held enter notice came after the whole login";
+  EXPECT_NE(room_->FindUserById(50000), nullptr);
+}
+
 // A connection replaced while its login answer is being applied drops the rest of the answer
 // and the records held behind it (freed: run under ASan).
 TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {
