@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/base/codepage.h"
+#include "platform/present/x11_connection.h"
 #include "platform/wnd/wnd.h"
 
 namespace platform::present {
@@ -125,8 +126,15 @@ std::vector<Injection> EventTranslator::Translate(const SDL_Event& event,
         out.push_back(i);
       }
       break;
+    case SDL_SYSWMEVENT: {
+      uint32_t server_ms = 0;
+      if (X11ButtonTime(event, &server_ms)) button_display_ms_ = server_ms;
+      break;
+    }
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEBUTTONUP: {
+      const std::optional<uint32_t> display_ms = button_display_ms_;
+      button_display_ms_.reset();
       if (!ours(event.button.windowID)) break;
       // The restore is posted, and posted messages come before input: the press lands on
       // the restored window.
@@ -138,9 +146,11 @@ std::vector<Injection> EventTranslator::Translate(const SDL_Event& event,
         i.kind = Injection::kMouse;
         i.message = event.type == SDL_MOUSEBUTTONDOWN ? b.down : b.up;
         i.pt = ToScreen(target, event.button.x, event.button.y);
+        i.display_ms = display_ms;
         out.push_back(i);
       }
       break;
+    }
     case SDL_MOUSEWHEEL: {
       if (!ours(event.wheel.windowID)) break;
       // Smooth-scrolling devices report fractions of a notch; the client counts in 120ths.
@@ -190,7 +200,7 @@ std::vector<Injection> EventTranslator::Translate(const SDL_Event& event,
 void Apply(const Injection& in) {
   switch (in.kind) {
     case Injection::kMouse:
-      platform::wnd::InjectMouse(in.pt.x, in.pt.y, in.message);
+      platform::wnd::InjectMouse(in.pt.x, in.pt.y, in.message, 0, in.display_ms);
       break;
     case Injection::kWheel:
       platform::wnd::InjectWheel(in.pt.x, in.pt.y, in.delta);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/wnd/wnd_structs.h"
@@ -48,6 +49,8 @@ struct Injection {
   UINT vk = 0;
   bool down = false;
   WCHAR ch = 0;
+  // A button's press or release: the display server's own time of it, when it tells it.
+  std::optional<uint32_t> display_ms;
 
   bool operator==(const Injection& o) const {
     return kind == o.kind && hwnd == o.hwnd && pt.x == o.pt.x && pt.y == o.pt.y &&
@@ -73,6 +76,7 @@ class EventTranslator {
 
  private:
   UINT last_key_down_ = 0;
+  std::optional<uint32_t> button_display_ms_;  // from the display's event before SDL's
 };
 
 // The Windows virtual key of an SDL key code; 0 for keys the client has no use for.

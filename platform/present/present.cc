@@ -225,6 +225,8 @@ bool Attach() {
     // without a GPU is the software rasteriser's threads working for a 16-pixel icon frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The display's own events come too: a click's time is read from them.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && std::strcmp(driver, "x11") == 0) EndProgramWhenTheDisplayIsLost();

@@ -18,6 +18,16 @@ bool X11WindowOf(SDL_Window* window, void** display, unsigned long* xwindow) {
   return true;
 }
 
+bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != ButtonPress && x.type != ButtonRelease) return false;
+  *server_ms = static_cast<uint32_t>(x.xbutton.time);
+  return true;
+}
+
 bool X11Connection::Bind(SDL_Window* window) {
   void* display = nullptr;
   unsigned long xwindow = 0;

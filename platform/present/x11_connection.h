@@ -7,10 +7,18 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace platform::present {
 
 // The Xlib Display and X window `window` is shown through; false when it is not on X11.
 bool X11WindowOf(SDL_Window* window, void** display, unsigned long* xwindow);
+
+// The X server's time (milliseconds of its own clock) of a button press or release that SDL
+// hands over as a window-system event, just before the button event it makes of it; false for
+// any other event. SDL stamps its own events when it reads them, which can be long after a
+// busy program's click: the server's time is when the person clicked.
+bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms);
 
 class X11Connection {
  public:

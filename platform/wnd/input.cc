@@ -42,6 +42,12 @@ struct Hit {
   LRESULT code = HTNOWHERE;
 };
 
+// How long after the last press this one came: by the display's own times when both have one.
+DWORD ClickGap(const State::LastClick& last, const InputEvent& ev) {
+  if (last.display_ms && ev.display_ms) return static_cast<DWORD>(*ev.display_ms - *last.display_ms);
+  return ev.time - last.time;
+}
+
 bool IsButtonDown(UINT m) {
   return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
 }
@@ -187,7 +193,7 @@ void CookMouse(const InputEvent& ev) {
   if (IsButtonDown(message)) {
     auto& last = s.last_click;
     const bool again = last.hwnd == target && last.message == message &&
-                       ev.time - last.time <= GetDoubleClickTime() &&
+                       ClickGap(last, ev) <= GetDoubleClickTime() &&
                        std::abs(ev.pt.x - last.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
                        std::abs(ev.pt.y - last.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
     if (again) {
@@ -198,6 +204,7 @@ void CookMouse(const InputEvent& ev) {
       last.hwnd = target;
       last.message = message;
       last.time = ev.time;
+      last.display_ms = ev.display_ms;
       last.pt = ev.pt;
     }
   }
@@ -330,8 +337,9 @@ void StartCaptionDrag(HWND hwnd) {
 
 namespace platform::wnd {
 
-void InjectMouse(int x, int y, UINT message, WPARAM keys) {
+void InjectMouse(int x, int y, UINT message, WPARAM keys, std::optional<uint32_t> display_ms) {
   InputEvent ev;
+  ev.display_ms = display_ms;
   ev.kind = InputEvent::kMouse;
   ev.message = message;
   ev.pt = POINT{x, y};

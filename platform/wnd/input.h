@@ -9,6 +9,9 @@
 // get no input. UI thread only.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "platform/wnd/wnd_messages.h"
 #include "platform/wnd/wnd_structs.h"
 #include "platform/wnd/wnd_styles.h"
@@ -40,7 +43,11 @@ namespace platform::wnd {
 // Queues a mouse event at screen point (x, y). `message` is WM_MOUSEMOVE or a client button
 // message (WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN...); `keys` adds MK_SHIFT/MK_CONTROL
 // (button flags follow from the injected presses). The cursor moves at once.
-void InjectMouse(int x, int y, UINT message, WPARAM keys = 0);
+// `display_ms`: the display server's own time of a press, when it tells it. Two presses are a
+// double click by those times when both have one (a busy program may read the second one
+// long after it was made), else by the ticks they were queued at.
+void InjectMouse(int x, int y, UINT message, WPARAM keys = 0,
+                 std::optional<uint32_t> display_ms = std::nullopt);
 // Queues a wheel turn at (x, y); delta is in WHEEL_DELTA units (120 per notch).
 void InjectWheel(int x, int y, int delta, WPARAM keys = 0);
 // Queues a key press or release for the focus window (the active window without focus).

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -96,6 +97,7 @@ struct InputEvent {
   bool down = false;
   WCHAR ch = 0;
   DWORD time = 0;
+  std::optional<uint32_t> display_ms;  // the display's own time of a button event
 };
 
 struct State {
@@ -137,10 +139,11 @@ struct State {
   HWND track_leave = nullptr;
   bool track_nonclient = false;
   HWND hover_window = nullptr;  // window under the cursor at the last mouse event
-  struct {
+  struct LastClick {
     HWND hwnd = nullptr;
     UINT message = 0;  // the button-down message of the last click
     DWORD time = 0;
+    std::optional<uint32_t> display_ms;
     POINT pt{};
   } last_click;
   struct {

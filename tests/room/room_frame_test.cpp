@@ -16,6 +16,7 @@
 #include "client/LobbySettings.h"
 #include "client/UserId.h"
 #include "platform/base/codepage.h"
+#include "platform/base/path.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -370,7 +371,7 @@ class RoomSettingsTest : public RoomFrameTest {
   void Write(const char16_t* key, const char16_t* value) {
     WritePrivateProfileStringW(u"Room", key, value, File().GetString());
   }
-  void Remove() { std::filesystem::remove(platform::Utf16ToUtf8(File().GetString())); }
+  void Remove() { std::filesystem::remove(platform::NativePath(File())); }
 };
 
 TEST_F(RoomSettingsTest, DefaultsComeFromTheRecordAndTheSystemFont) {
