@@ -48,6 +48,14 @@ DWORD ClickGap(const State::LastClick& last, const InputEvent& ev) {
   return ev.time - last.time;
 }
 
+// Whether the press `ev` on `target` is the second press of a double click.
+bool CompletesDoubleClick(const State::LastClick& last, HWND target, const InputEvent& ev) {
+  return last.hwnd == target && last.message == ev.message &&
+         ClickGap(last, ev) <= GetDoubleClickTime() &&
+         std::abs(ev.pt.x - last.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+         std::abs(ev.pt.y - last.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+}
+
 bool IsButtonDown(UINT m) {
   return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
 }
@@ -173,7 +181,10 @@ void CookMouse(const InputEvent& ev) {
         if (HWND popup = GetWindow(target, GW_ENABLEDPOPUP)) SetActiveWindow(popup);
       return;
     }
-    if (IsButtonDown(ev.message)) {
+    // The press that completes a double click leaves activation and stacking as its first
+    // press left them: a window the first click opened (a room from a link) stays in front of
+    // the window both presses were made on.
+    if (IsButtonDown(ev.message) && !CompletesDoubleClick(s.last_click, target, ev)) {
       Window* top = TopLevelOf(Find(target));
       // A press on the active window that something else was raised over brings it forward
       // again, as a press on any other window does.
@@ -192,11 +203,7 @@ void CookMouse(const InputEvent& ev) {
   UINT message = ev.message;
   if (IsButtonDown(message)) {
     auto& last = s.last_click;
-    const bool again = last.hwnd == target && last.message == message &&
-                       ClickGap(last, ev) <= GetDoubleClickTime() &&
-                       std::abs(ev.pt.x - last.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                       std::abs(ev.pt.y - last.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-    if (again) {
+    if (CompletesDoubleClick(last, target, ev)) {
       last.hwnd = nullptr;  // a third press starts over
       Window* w = Find(target);
       if (code != HTCLIENT || (w && (w->cls->style & CS_DBLCLKS))) message += 2;

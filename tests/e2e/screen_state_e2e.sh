@@ -13,7 +13,7 @@
 # - the login dialog's 找回密码 and the system message popup's 详情 open the site's pages in the
 #   web browser (a recording stand-in for xdg-open), and the popup sits clear of the lobby's
 #   status strip (screenshot);
-# - a double-click on a room link opens the room once, with no box asking to leave it.
+# - a double-click on a room link opens the room once, in front, with no box asking to leave it.
 # Everything it started is stopped by process id when it ends.
 #
 #   screen_state_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
@@ -379,5 +379,13 @@ echo "e2e: a double-click on the room link: $requests room request(s), $rooms ro
 [ -z "$box" ] || fail "a double-click on the room link asked whether to leave the room it opened (screen: $out/state_room_double_click.png)"
 [ "$requests" -eq 1 ] || fail "a double-click on the room link asked the site for a room $requests times"
 [ "$rooms" -eq 1 ] || fail "a double-click on the room link left $rooms room windows"
+# The second press reached the lobby as the double click's, after the first click had opened
+# the room: the room stays in front (xwininfo lists the root's children from the top down).
+stack=$(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p')
+room_at=$(echo "$stack" | grep -n -x "$(printf '0x%x' "$room")" | cut -d: -f1)
+main_at=$(echo "$stack" | grep -n -x "$(printf '0x%x' "$window")" | cut -d: -f1)
+echo "e2e: stacking from the top: the room at $room_at, the main window at $main_at"
+[ -n "$room_at" ] && [ -n "$main_at" ] && [ "$room_at" -lt "$main_at" ] ||
+  fail "after the double-click the main window is stacked over the room (screen: $out/state_room_double_click.png)"
 alive "after the double-click on the room link"
 exit 0

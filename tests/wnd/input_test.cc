@@ -299,9 +299,26 @@ TEST_F(Input, ClickOnTheLobbyWhileAModelessRoomIsOpenActivatesTheLobby) {
   // brings it forward again.
   SetWindowPos(room, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ASSERT_EQ(GetTopWindow(nullptr), room);
+  harness.Advance(GetDoubleClickTime() + 1);  // a click of its own, not a double click's second
   harness.Click(500, 100);
   EXPECT_EQ(GetTopWindow(nullptr), lobby);
   EXPECT_EQ(GetActiveWindow(), lobby);
+}
+
+// A double click on a link whose first click opened a room: the second press, made before the
+// room showed, reaches the lobby as the double click but leaves the room active and in front.
+TEST_F(Input, TheSecondPressOfADoubleClickLeavesTheWindowItsFirstClickOpenedInFront) {
+  HWND lobby = MakeTop(400, 0, 300, 300);
+  harness.Click(500, 100);
+  ASSERT_EQ(GetActiveWindow(), lobby);
+  HWND room = MakeTop(0, 0, 300, 300);
+  SetActiveWindow(room);
+  ASSERT_EQ(GetTopWindow(nullptr), room);
+  ClearLog();
+  harness.Click(500, 100);
+  EXPECT_EQ(Count(lobby, WM_LBUTTONDBLCLK), 1);
+  EXPECT_EQ(GetActiveWindow(), room);
+  EXPECT_EQ(GetTopWindow(nullptr), room);
 }
 
 }  // namespace
