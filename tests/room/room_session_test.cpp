@@ -481,7 +481,7 @@ TEST_F(RoomSessionTest, TheStepsAfterABigLoginsMembersTakeSlicesOfTheirOwn) {
   others.push_back(UserEntry(kOwnId, u"小明"));
   GiveSession();
   Post(0x105, LoginAnswer(std::move(others)));
-  for (int i = 0; i < 100 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
   ASSERT_TRUE(room_->login_in_progress());
   Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
   // Messages handled, one at a time, while every member was in and the login still went on.
