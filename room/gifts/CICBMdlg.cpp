@@ -287,23 +287,10 @@ void CICBMdlg::OnSend() {
   const bool room_mode = m_nPropId == kRoomGroupMode;
   const PlatformItem* platform =
       room_mode ? nullptr : world_target::FindByName(m_platforms, ComboText(m_platformCombo));
-  // A refused target, or one typed or given another platform since the check, is checked
-  // again now instead: the user was found on the platform chosen then.
-  int64_t typed = 0;
-  const bool valid =
-      world_target::ReadId(EditText(m_targetEdit), &typed) == world_target::IdText::kValid;
-  if (room_mode || platform != nullptr) {
-    switch (m_target.StepForSend(valid ? &typed : nullptr,
-                                 platform != nullptr ? &platform->code : nullptr, !room_mode)) {
-      case WorldTarget::SendStep::kCheck:
-        CheckTarget();
-        return;
-      case WorldTarget::SendStep::kWait:
-        return;
-      case WorldTarget::SendStep::kSend:
-        break;
-    }
-  }
+  if ((room_mode || platform != nullptr) &&
+      !m_target.ReadyToSend(EditText(m_targetEdit), platform != nullptr ? &platform->code : nullptr,
+                            !room_mode, [this] { CheckTarget(); }))
+    return;
   m_strNote.Empty();
   if (room == nullptr || room->m_hWnd == nullptr) {
     OnCancel();

@@ -269,23 +269,12 @@ void CWordBigGiftDlg::OnSend() {
     room->AppendHtml(LoadResString(kNoGiftChosen), kPrivateView);
     return;
   }
-  // A target that was refused, or whose typed id or chosen platform changed since its check,
-  // is checked again instead of sent to: the check's answer then allows the next send.
-  int64_t typed = 0;
-  const bool valid =
-      world_target::ReadId(ComboTextOf(m_targetEdit), &typed) == world_target::IdText::kValid;
   const PlatformItem* platform =
       world_target::FindByName(m_platforms, ComboTextOf(m_platformCombo));
-  switch (m_target.StepForSend(valid ? &typed : nullptr,
-                               platform != nullptr ? &platform->code : nullptr, m_nKind == 0)) {
-    case WorldTarget::SendStep::kCheck:
-      CheckTarget();
-      return;
-    case WorldTarget::SendStep::kWait:
-      return;
-    case WorldTarget::SendStep::kSend:
-      break;
-  }
+  if (!m_target.ReadyToSend(ComboTextOf(m_targetEdit),
+                            platform != nullptr ? &platform->code : nullptr, m_nKind == 0,
+                            [this] { CheckTarget(); }))
+    return;
   const int id = IdOf(m_prop);
   int count = 1;
   if (id == 511) {

@@ -247,20 +247,9 @@ void CWorldChatDlg::OnSend() {
     SetNote(LoadResString(kNoPlatform));
     return;
   }
-  // A refused target, or one whose typed id or chosen platform changed since the check, is
-  // checked again instead.
-  int64_t typed = 0;
-  const bool valid =
-      world_target::ReadId(ComboTextOf(m_targetEdit), &typed) == world_target::IdText::kValid;
-  switch (m_target.StepForSend(valid ? &typed : nullptr, &platform->code, true)) {
-    case WorldTarget::SendStep::kCheck:
-      CheckTarget();
-      return;
-    case WorldTarget::SendStep::kWait:
-      return;
-    case WorldTarget::SendStep::kSend:
-      break;
-  }
+  if (!m_target.ReadyToSend(ComboTextOf(m_targetEdit), &platform->code, true,
+                            [this] { CheckTarget(); }))
+    return;
   if (room->OwnId() == m_target.id()) {
     SetNote(LoadResString(kNotToSelf));
     return;

@@ -85,6 +85,25 @@ class WorldTarget {
     return pending_ ? SendStep::kWait : SendStep::kCheck;  // a refused target is asked again
   }
 
+  // A send's first step: true when it may go out now. A refused target, or one whose typed id
+  // (`typed_text`, the id field's text) or chosen platform changed since its check, is checked
+  // again through `check` instead; while an answer is on its way nothing happens.
+  template <typename Check>
+  bool ReadyToSend(const CString& typed_text, const CString* code, bool user, Check check) const {
+    int64_t typed = 0;
+    const bool valid = world_target::ReadId(typed_text, &typed) == world_target::IdText::kValid;
+    switch (StepForSend(valid ? &typed : nullptr, code, user)) {
+      case SendStep::kSend:
+        return true;
+      case SendStep::kCheck:
+        check();
+        return false;
+      case SendStep::kWait:
+        return false;
+    }
+    return false;
+  }
+
   bool verified() const { return verified_; }
   bool pending() const { return pending_; }
   int64_t id() const { return id_; }
