@@ -953,8 +953,10 @@ int DrawTextExW(HDC hdc, LPWSTR text, int length, RECT* rect, UINT format, DRAWT
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its patterns behind offset-encoded pointers that the leak checker cannot
 // follow, so the font caches pango holds for the life of the process look leaked. SDL2's
-// sound-server thread leaves a device query of libpulse unanswered when audio shuts down.
+// sound-server thread leaves a device query of libpulse unanswered when audio shuts down, and
+// the session-bus connection SDL2 opens through libdbus is not closed when a stop signal ends
+// the program.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\nleak:libpulse.so\n";
+  return "leak:libfontconfig.so\nleak:libpulse.so\nleak:libdbus-1.so\n";
 }
 #endif

@@ -111,6 +111,19 @@ bool KeyMakesChar(UINT vk, WCHAR ch) {
   return vk == VK_SPACE && ch == u' ';
 }
 
+bool EventTranslator::SecondPressOfDoubleClick(uint32_t window, Uint8 button, POINT pt,
+                                               std::optional<uint32_t> display_ms) {
+  const bool second = display_ms && last_press_.display_ms && last_press_.window == window &&
+                      last_press_.button == button &&
+                      ::WithinDoubleClick(*display_ms - *last_press_.display_ms,
+                                                       last_press_.pt, pt);
+  last_press_.window = window;
+  last_press_.button = button;
+  last_press_.pt = pt;
+  last_press_.display_ms = second ? std::nullopt : display_ms;  // a third press starts over
+  return second;
+}
+
 std::vector<Injection> EventTranslator::Translate(const SDL_Event& event,
                                                   const WindowLookup& lookup) {
   std::vector<Injection> out;
@@ -137,8 +150,12 @@ std::vector<Injection> EventTranslator::Translate(const SDL_Event& event,
       button_display_ms_.reset();
       if (!ours(event.button.windowID)) break;
       // The restore is posted, and posted messages come before input: the press lands on
-      // the restored window.
-      if (event.type == SDL_MOUSEBUTTONDOWN && target.iconic)
+      // the restored window. The second press of a double click restores nothing: the first
+      // click may have minimised the window (a room opened from a link minimises the lobby).
+      if (event.type == SDL_MOUSEBUTTONDOWN &&
+          !SecondPressOfDoubleClick(event.button.windowID, event.button.button,
+                                    POINT{event.button.x, event.button.y}, display_ms) &&
+          target.iconic)
         out.push_back(WindowInjection(Injection::kRestore, target.hwnd));
       for (const ButtonEntry& b : kButtons) {
         if (b.button != event.button.button) continue;

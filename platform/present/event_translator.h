@@ -75,8 +75,18 @@ class EventTranslator {
   std::vector<Injection> Translate(const SDL_Event& event, const WindowLookup& lookup);
 
  private:
+  // Whether a press completes a double click with the last one, by the display's times.
+  bool SecondPressOfDoubleClick(uint32_t window, Uint8 button, POINT pt,
+                                std::optional<uint32_t> display_ms);
+
   UINT last_key_down_ = 0;
   std::optional<uint32_t> button_display_ms_;  // from the display's event before SDL's
+  struct {
+    uint32_t window = 0;
+    Uint8 button = 0;
+    POINT pt{};
+    std::optional<uint32_t> display_ms;
+  } last_press_;
 };
 
 // The Windows virtual key of an SDL key code; 0 for keys the client has no use for.

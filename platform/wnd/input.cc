@@ -51,9 +51,7 @@ DWORD ClickGap(const State::LastClick& last, const InputEvent& ev) {
 // Whether the press `ev` on `target` is the second press of a double click.
 bool CompletesDoubleClick(const State::LastClick& last, HWND target, const InputEvent& ev) {
   return last.hwnd == target && last.message == ev.message &&
-         ClickGap(last, ev) <= GetDoubleClickTime() &&
-         std::abs(ev.pt.x - last.pt.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-         std::abs(ev.pt.y - last.pt.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+         WithinDoubleClick(ClickGap(last, ev), last.pt, ev.pt);
 }
 
 bool IsButtonDown(UINT m) {
@@ -543,6 +541,12 @@ SHORT GetAsyncKeyState(int virtual_key) {
 }
 
 UINT GetDoubleClickTime() { return 500; }
+
+bool WithinDoubleClick(DWORD gap_ms, POINT a, POINT b) {
+  return gap_ms <= GetDoubleClickTime() &&
+         std::abs(b.x - a.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+         std::abs(b.y - a.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+}
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
   if (!track) return FALSE;

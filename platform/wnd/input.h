@@ -36,6 +36,9 @@ BOOL SetForegroundWindow(HWND hwnd);
 SHORT GetKeyState(int virtual_key);       // as of the message being processed
 SHORT GetAsyncKeyState(int virtual_key);  // as of now (the latest injected event)
 UINT GetDoubleClickTime();
+// Whether a press `gap_ms` after another, at `b` against the other's `a`, makes a double click
+// with it (in time and within the double-click rectangle).
+bool WithinDoubleClick(DWORD gap_ms, POINT a, POINT b);
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 

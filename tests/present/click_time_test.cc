@@ -102,4 +102,31 @@ TEST(ClickTime, TheDisplaysTimesTellADoubleClickHoweverLateTheyAreRead) {
   }
 }
 
+// A room opened by a link's first click minimises the lobby, which stays on a screen with no
+// window manager: the double click's second press on it must not restore it over the room.
+// A later press on the minimised lobby does.
+TEST(ClickTime, TheSecondPressOfADoubleClickRestoresNoWindow) {
+  const HWND lobby = reinterpret_cast<HWND>(0x42);
+  bool iconic = false;
+  auto at = [&](uint32_t, TargetWindow* out) {
+    out->hwnd = lobby;
+    out->iconic = iconic;
+    return true;
+  };
+  EventTranslator translator;
+  auto restores = [&](const TimedButton& b) {
+    std::vector<Injection> all = translator.Translate(b.wm, at);
+    for (const Injection& i : translator.Translate(b.button, at)) all.push_back(i);
+    for (const Injection& i : all)
+      if (i.kind == Injection::kRestore) return true;
+    return false;
+  };
+  EXPECT_FALSE(restores(TimedButton(true, 5000)));
+  EXPECT_FALSE(restores(TimedButton(false, 5040)));
+  iconic = true;  // the first click opened the room
+  EXPECT_FALSE(restores(TimedButton(true, 5120))) << "the double click's second press";
+  EXPECT_FALSE(restores(TimedButton(false, 5160)));
+  EXPECT_TRUE(restores(TimedButton(true, 5900))) << "a click of its own";
+}
+
 }  // namespace
