@@ -516,11 +516,20 @@ TEST(SoundServerSilentFromTheStart, TheListingSaysSoWhileSdlStillWaits) {
   ASSERT_TRUE(server.Start());
   {
     plinovo_test::ScopedEnv sdl_waits_too("SDL_AUDIODRIVER", nullptr);
+    // Every install is a moment to look again.
+    std::mutex mutex;
+    std::condition_variable installed;
+    const int watch = WatchAudioSystem([&] {
+      std::lock_guard<std::mutex> lock(mutex);
+      installed.notify_all();
+    });
     StartMachineAudioSystem();
-    const auto limit = std::chrono::steady_clock::now() +
-                       std::chrono::milliseconds(plinovo_test::PatientMs(20000));
-    while (!SoundServerSilent() && std::chrono::steady_clock::now() < limit)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      installed.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(20000)),
+                         [] { return SoundServerSilent(); });
+    }
+    UnwatchAudioSystem(watch);
     EXPECT_TRUE(SoundServerSilent());
     EXPECT_FALSE(WaitForMachineAudioSystem(std::chrono::milliseconds(0)))
         << "the listing was over before the system said anything";

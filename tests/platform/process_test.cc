@@ -1,8 +1,10 @@
 #include "platform/base/process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "tests/platform/temp_dir.h"
 #include "tests/platform/test_util.h"
 #include "tests/scoped_env.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -248,13 +251,20 @@ TEST(ProcessTest, APageLeftInAFreshTemporaryFolderGoesAtTheNextStart) {
     ASSERT_TRUE(platform::WriteFileAtomic(held, "", 0600));  // not a folder of ours either
   }
 
-  // The crashed run: a program that writes a page and ends without removing it.
-  FILE* probe = ::popen(PLATFORM_PAGE_PROBE " 'https://example.com/?sign=1'", "r");
-  ASSERT_NE(probe, nullptr);
+  // The crashed run: a program that writes a page and ends without removing it. Its end is
+  // waited for on its process descriptor (the layer reaps it).
+  const std::string told = elsewhere.path() + "/page-path";
+  const platform::SpawnResult run =
+      platform::SpawnProcess(PLATFORM_PAGE_PROBE, {"https://example.com/?sign=1", told});
+  ASSERT_EQ(run.error, 0);
+  const int ended_fd = static_cast<int>(::syscall(SYS_pidfd_open, run.pid, 0));
+  if (ended_fd >= 0) {  // else it has ended and been reaped already
+    pollfd ended{ended_fd, POLLIN, 0};
+    ::poll(&ended, 1, plinovo_test::PatientMs(10000));
+    ::close(ended_fd);
+  }
   std::string page;
-  char buffer[512];
-  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, probe)) > 0;) page.append(buffer, n);
-  ASSERT_EQ(::pclose(probe), 0);
+  ASSERT_TRUE(platform::ReadWholeFile(told, page)) << "the probe wrote no page";
   ASSERT_EQ(page.rfind(held + "-", 0), 0u) << page;
   ASSERT_EQ(::access(page.c_str(), F_OK), 0);
   const std::string fresh = page.substr(0, page.rfind('/'));

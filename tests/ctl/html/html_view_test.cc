@@ -536,7 +536,8 @@ double RunTimed(platform::wnd::Harness& harness, HWND hwnd, const std::function<
     while (handled > 0) timed([&] { handled = harness.RunUntilIdle(1); });
     timed([&] { platform::wnd::PaintTree(hwnd); });
     if (done()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Until the worker posts its next result (bounded: `done` may turn on without a post).
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLPOSTMESSAGE);
   }
   return longest;
 }
