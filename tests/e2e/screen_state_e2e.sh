@@ -134,8 +134,11 @@ box_gone() {
 focus_of() { xdotool getwindowfocus 2>/dev/null; }
 
 # 0. 找回密码 (293, 185 in the login dialog) opens the site's recovery page: the address the
-# site's answer gave, which may come after the dialog showed.
-sleep 1
+# site's answer gave, which may come after the dialog showed: the click waits for the answer.
+for _ in $(seq 1 $((50 * patience))); do
+  grep -q '"dir":"out".*"server":"sitequery"' "$work/exchange.jsonl" 2>/dev/null && break
+  sleep 0.1
+done
 xdotool mousemove --window "$login" $((293 + 12)) $((185 + 8)) click 1
 opened=$(wait_opened "getpwd.aspx") || { "$shot" "$out/state_recovery_failed.png"; fail "找回密码 opened nothing (screen: $out/state_recovery_failed.png)"; }
 [ "$opened" = "${site_pages}getpwd.aspx" ] || fail "找回密码 opened $opened, not the site's page ${site_pages}getpwd.aspx"

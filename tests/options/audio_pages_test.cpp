@@ -57,6 +57,20 @@ class PagesTest : public dialog_test::DialogTest {
     page.SendMessage(WM_SIZE, 0, MAKELPARAM(420, 310));
     harness_.RunUntilIdle();
   }
+  // The voice and mixer pages on the machine's audio system over a private sound server.
+  struct ServerPages {
+    media_test::PrivateSoundServer server;
+    CAudioPage voice;
+    CSoundPage mixer;
+    CAudioConfig config;
+  };
+  // Starts the server and makes the pages on it (the caller skips without pulseaudio).
+  void OpenOnServer(ServerPages& pages) {
+    ASSERT_TRUE(pages.server.Start());
+    ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
+    Make(pages.voice);
+    Make(pages.mixer);
+  }
   // The user picks item 'index' of a combo box.
   void Choose(CWnd& owner, CComboBox& box, int index) {
     box.SetCurSel(index);
@@ -420,15 +434,11 @@ TEST_F(PagesTest, PagesWorkOnTheMachinesSoundServer) {
 // the mixer finds that it does not answer, the host is told and the pages say so; when it
 // answers again the note goes.
 TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
-  media_test::PrivateSoundServer server;
   if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ASSERT_TRUE(server.Start());
-  ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
-  CAudioPage voice;
-  CSoundPage mixer;
-  CAudioConfig config;
-  Make(voice);
-  Make(mixer);
+  ServerPages pages;
+  OpenOnServer(pages);
+  if (HasFatalFailure()) return;
+  auto& [server, voice, mixer, config] = pages;
   {
     AudioLineTable table(&config, &voice, &mixer);
     table.LoadAudioSettings();
@@ -477,15 +487,11 @@ TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
 // vain, the rest are answered with the values known at once, so no message waits a frame per
 // value it reads (the whole reload used to wait for every one).
 TEST_F(PagesTest, AfterOneFrameWithoutAnAnswerNoMessageWaitsForTheServerAgain) {
-  media_test::PrivateSoundServer server;
   if (!media_test::PrivateSoundServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
-  ASSERT_TRUE(server.Start());
-  ASSERT_EQ(2, platform::media::InstallMachineAudioSystem());
-  CAudioPage voice;
-  CSoundPage mixer;
-  CAudioConfig config;
-  Make(voice);
-  Make(mixer);
+  ServerPages pages;
+  OpenOnServer(pages);
+  if (HasFatalFailure()) return;
+  auto& [server, voice, mixer, config] = pages;
   {
     AudioLineTable table(&config, &voice, &mixer);
     table.LoadAudioSettings();

@@ -36,7 +36,7 @@ pic_fail() {
 pic_status_colours() {
   eval "$(xdotool getwindowgeometry --shell "$pic_upload" | sed 's/^/UP_/')"
   "$(dirname "$shot")/png_colours" "$1" $((UP_Y + 380 - 22)) $((UP_X + 5 + 90 + 8)) \
-    $((UP_X + 400)) 1
+    $((UP_X + 400)) 1 ${2:-}
 }
 pic_open_chooser() {
   xdotool windowraise "$pic_upload"
@@ -134,10 +134,18 @@ pic_windows | grep -qx "$pic_box" && pic_fail "Enter did not close the message b
 pic_open_chooser
 kill -STOP "$site_pid"
 pic_choose_row 2
-sleep 1.5
-"$shot" "$out/room_picture_sending.png" || { kill -CONT "$site_pid"; fail "no screenshot of the picture on its way"; }
+# The status line changes from the refusal once the chosen file is read and checked.
+pic_refused_line=$(pic_status_colours "$out/room_picture_refused.png" line)
+pic_line=0
+for _ in $(seq 1 $((20 * patience))); do
+  "$shot" "$out/room_picture_sending.png" || { kill -CONT "$site_pid"; fail "no screenshot of the picture on its way"; }
+  if [ "$(pic_status_colours "$out/room_picture_sending.png" line)" != "$pic_refused_line" ]; then
+    pic_line=$(pic_status_colours "$out/room_picture_sending.png")
+    break
+  fi
+  sleep 0.1
+done
 kill -CONT "$site_pid"
-pic_line=$(pic_status_colours "$out/room_picture_sending.png")
 echo "e2e: the picture on its way (status line $pic_line colours); screenshot $out/room_picture_sending.png"
 [ "${pic_line:-0}" -ge 3 ] || pic_fail "the upload window's status line says nothing while the picture is sent"
 pic_sent=""
