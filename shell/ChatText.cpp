@@ -1,6 +1,7 @@
 #include "shell/ChatText.h"
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "shell/FileUtil.h"
@@ -174,8 +175,24 @@ std::u16string BreakLines(std::u16string t) {
   return t;
 }
 
+// The faces of one line that only the site has: every client showing the line asks the site for
+// each of them, so a line may name only a few (a line of any length from a VIP could otherwise
+// make every client in the room fetch hundreds of addresses). Further codes stay as typed.
+constexpr size_t kMostSiteFacesPerLine = 10;
+
+struct SiteFaces {
+  std::set<std::u16string> numbers;  // the codes of the line that went to the site's address
+  bool Take(std::u16string_view number) {
+    if (numbers.count(std::u16string(number))) return true;
+    if (numbers.size() >= kMostSiteFacesPerLine) return false;
+    numbers.emplace(number);
+    return true;
+  }
+};
+
 std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url_base,
-                                const CString& face_folder, const FacePictures* local_faces) {
+                                const CString& face_folder, const FacePictures* local_faces,
+                                SiteFaces& site_faces) {
   std::u16string body;
   size_t copied = 0;
   size_t pos = 0;
@@ -206,12 +223,13 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
     } else if (FileExists(path)) {
       image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
                    HtmlEscapeAttribute(path).GetString(), number.GetString());
-    } else if (!face_url_base.IsEmpty()) {
+    } else if (!face_url_base.IsEmpty() && site_faces.Take(digits)) {
       image.Format(u"<img src=\"%s/face/%s.gif\" alt=\"[/%s]\"/>",
                    HtmlEscapeAttribute(face_url_base).GetString(), number.GetString(),
                    number.GetString());
     } else {
-      // No picture anywhere: the code stays as it was typed.
+      // No picture anywhere, or the line has named enough of the site's: the code stays as it
+      // was typed.
       image = CString(std::u16string_view(t).substr(open, close - open + 1));
     }
     body += image.str();
@@ -226,15 +244,17 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
 // would end the href early and break the link.
 std::u16string LinkAndFaces(const std::u16string& t, const CString& face_url_base,
                             const CString& face_folder, const FacePictures* local_faces) {
+  SiteFaces site_faces;
   const size_t first = t.find(kLinkMarker);
   const size_t second = first == std::u16string::npos ? first : t.find(kLinkMarker, first + 1);
   if (second == std::u16string::npos)
-    return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces);
+    return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces, site_faces);
   const std::u16string_view view(t);
   const std::u16string_view link = view.substr(first + 1, second - first - 1);
-  if (!IsWebAddress(link)) return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces);
+  if (!IsWebAddress(link))
+    return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces, site_faces);
   const CString label(
-      ReplaceFaceCodes(t.substr(0, first), face_url_base, face_folder, local_faces));
+      ReplaceFaceCodes(t.substr(0, first), face_url_base, face_folder, local_faces, site_faces));
   CString anchor;
   anchor.Format(u"<a href=\"?link=%s&\">%s</a>", CString(link).GetString(), label.GetString());
   return anchor.str();

@@ -47,7 +47,8 @@ using FacePictures = std::map<int32_t, CString>;
 // inserted as it is. CR LF (or a lone LF) becomes <br>; "label┣address┣" becomes a link command
 // when the address is http or https; face codes "[/N]" become images: the local picture of face
 // N when `local_faces` has one that exists, else face_folder\face\N.gif when that file exists,
-// else face_url_base/face/N.gif; with no base either the code stays as text.
+// else face_url_base/face/N.gif (for at most ten different numbers per line: every client showing
+// the line fetches them); with no base, or past those ten, the code stays as text.
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
                        COLORREF color, CString face_url_base, CString face_folder,
                        const FacePictures* local_faces = nullptr);

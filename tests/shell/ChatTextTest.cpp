@@ -199,3 +199,46 @@ TEST_F(ChatTextFaceTest, TheProgramsOwnFacesByNumberAndNoBrokenAddress) {
 }
 
 }  // namespace
+
+// Every client showing a line fetches each face only the site has: a line names at most ten of
+// them (repeats of those are free); the rest stay as typed. Faces the program has are not counted.
+TEST_F(ChatTextFaceTest, ALineNamesOnlyAFewOfTheSitesFaces) {
+  WriteFile("smile.gif", "GIF89a");
+  const FacePictures faces = {{7, Windows("smile.gif")}};
+  const LOGFONTW font = Font(400, 0, 0, 12, u"S");
+  auto count = [](const CString& line, const char16_t* what) {
+    int n = 0;
+    for (int at = line.Find(what); at >= 0; at = line.Find(what, at + 1)) ++n;
+    return n;
+  };
+  const struct {
+    std::u16string text;
+    int site_pictures;  // <img> with the site's address
+    int own_pictures;
+  } cases[] = {
+      {[] {
+         std::u16string t;
+         for (int i = 100; i < 160; ++i) t += u"[/" + platform::Utf8ToUtf16(std::to_string(i)) + u"]";
+         return t;
+       }(),
+       10, 0},
+      // Repeats of a face already named cost nothing more; the program's own face is unbounded.
+      {std::u16string(u"[/1][/2][/1][/7]") + u"[/3][/4][/5][/6][/8][/9][/10][/11][/12][/7][/2]",
+       12, 2},
+      // So is the label of a link.
+      {u"[/1][/2][/3][/4][/5][/6][/8][/9][/10][/11][/12][/13]x┣http://a.b/┣", 10, 0},
+  };
+  for (const auto& c : cases) {
+    const CString line =
+        FormatChatLine(CString(c.text), u"", font, 0, u"http://site", u"/nowhere", &faces);
+    SCOPED_TRACE(platform::Utf16ToUtf8(line.GetString()));
+    EXPECT_EQ(count(line, u"<img src=\"http://site/face/"), c.site_pictures);
+    EXPECT_EQ(count(line, u"<img src=\"file://"), c.own_pictures);
+  }
+  // What is not made a picture stays as typed.
+  std::u16string sixty;
+  for (int i = 100; i < 160; ++i) sixty += u"[/" + platform::Utf8ToUtf16(std::to_string(i)) + u"]";
+  const CString line = FormatChatLine(CString(sixty), u"", font, 0, u"http://site", u"/nowhere");
+  EXPECT_NE(line.Find(u"alt=\"[/109]\"/>[/110][/111]"), -1);
+  EXPECT_NE(line.Find(u"[/159]</font>"), -1);
+}

@@ -1,12 +1,15 @@
 #include "platform/ctl/html/HtmlFetcher.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <deque>
 #include <mutex>
 #include <thread>
 
 #include "platform/base/curl_library.h"
 #include "platform/base/file.h"
+#include "platform/gdi/cancellable_decode.h"
 #include "platform/wnd/message_loop.h"
 
 namespace platform::ctl::html {
@@ -24,16 +27,16 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 struct Transfer {
   std::string* body;
+  size_t max_body;
   bool too_big = false;
-  const bool* stopping;
-  std::mutex* mutex;
+  std::function<bool()> given_up;
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  if (t->body->size() + n > HtmlFetcher::kMaxBody) {
-    t->too_big = true;
+  if (t->body->size() + n > t->max_body || t->given_up()) {
+    t->too_big = t->body->size() + n > t->max_body;
     return 0;  // aborts the transfer
   }
   t->body->append(data, n);
@@ -41,9 +44,7 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto* t = static_cast<Transfer*>(user);
-  std::lock_guard<std::mutex> lock(*t->mutex);
-  return *t->stopping ? 1 : 0;
+  return static_cast<Transfer*>(user)->given_up() ? 1 : 0;
 }
 
 }  // namespace
@@ -53,25 +54,39 @@ bool IsWebAddress(std::string_view url) {
          (StartsWithNoCase(url, "https://") && url.size() > 8);
 }
 
+struct HtmlFetcher::Job {
+  uint64_t id = 0;
+  std::string url;  // a web address, or the path of a local picture
+  bool picture = false;
+  bool local = false;
+  uint64_t generation = 0;  // of its lane when it was asked for
+};
+
 struct HtmlFetcher::Shared {
   Shared(HWND w, UINT m) : window(w), message(m) {}
   const HWND window;
   const UINT message;
   std::mutex mutex;
   std::condition_variable wake;
-  struct Job {
-    uint64_t id;
-    std::string url;  // a web address, or the path of a local picture
-    bool picture;
-    bool local;
-  };
-  std::deque<Job> local;  // local pictures, served first
-  std::deque<Job> queue;  // web addresses
+  std::deque<Job> pages;
+  std::deque<Job> local;     // local pictures, served first
+  std::deque<Job> pictures;  // web pictures
   std::vector<Result> results;
-  bool stopping = false;  // the fetcher is gone: nothing more is posted or queued
+  // The fetcher is gone: nothing more is posted or queued. Read without the lock by a job under
+  // way, as are the generations.
+  std::atomic<bool> stopping{false};
+  // Dropping a lane's jobs moves its generation on; a job of an older one is given up.
+  std::atomic<uint64_t> generation[kLanes] = {};
   uint64_t next_id = 1;
   long connect_ms = 10000;
   long total_ms = 30000;
+
+  bool HasWork(Lane lane) const {
+    return lane == kPages ? !pages.empty() : !local.empty() || !pictures.empty();
+  }
+  bool GivenUp(const Job& job) const {
+    return stopping.load() || generation[job.picture ? kPictures : kPages].load() != job.generation;
+  }
 };
 
 HtmlFetcher::HtmlFetcher(HWND window, UINT message)
@@ -100,80 +115,111 @@ uint64_t HtmlFetcher::ReadPicture(const std::string& native_path) {
   return Queue(native_path, true, true);
 }
 
+void HtmlFetcher::DropPictures() {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  ++shared_->generation[kPictures];
+  shared_->local.clear();
+  shared_->pictures.clear();
+}
+
+void HtmlFetcher::DropPages() {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  ++shared_->generation[kPages];
+  shared_->pages.clear();
+}
+
 uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local) {
+  const Lane lane = picture ? kPictures : kPages;
   uint64_t id;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
-    (local ? shared_->local : shared_->queue).push_back(Shared::Job{id, url, picture, local});
+    Job job{id, url, picture, local, shared_->generation[lane].load()};
+    (local ? shared_->local : picture ? shared_->pictures : shared_->pages).push_back(std::move(job));
   }
-  if (worker_started_) {
-    shared_->wake.notify_one();
+  if (may_start_) {
+    if (started_[lane])
+      shared_->wake.notify_all();
+    else
+      StartWorkers();
   } else if (!start_posted_) {
     start_posted_ = true;
     // Without a window to tell there is no later moment to wait for.
     if (shared_->window == nullptr ||
         !platform::wnd::PostWhenIdle(shared_->window, shared_->message, 0, 0))
-      StartWorker();
+      StartWorkers();
   }
   return id;
 }
 
-void HtmlFetcher::StartWorker() {
-  if (worker_started_) return;
-  worker_started_ = true;
-  std::thread([shared = shared_] { Run(*shared); }).detach();
+void HtmlFetcher::StartWorkers() {
+  may_start_ = true;
+  for (Lane lane : {kPages, kPictures}) {
+    if (started_[lane]) continue;
+    {
+      std::lock_guard<std::mutex> lock(shared_->mutex);
+      if (!shared_->HasWork(lane)) continue;
+    }
+    started_[lane] = true;
+    std::thread([shared = shared_, lane] { Run(*shared, lane); }).detach();
+  }
 }
 
-void HtmlFetcher::Run(Shared& shared) {
+void HtmlFetcher::Run(Shared& shared, Lane lane) {
   for (;;) {
-    Shared::Job job;
+    Job job;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
-      shared.wake.wait(
-          lock, [&] { return shared.stopping || !shared.local.empty() || !shared.queue.empty(); });
+      shared.wake.wait(lock, [&] { return shared.stopping || shared.HasWork(lane); });
       if (shared.stopping) return;
-      std::deque<Shared::Job>& from = shared.local.empty() ? shared.queue : shared.local;
+      std::deque<Job>& from =
+          lane == kPages ? shared.pages : !shared.local.empty() ? shared.local : shared.pictures;
       job = std::move(from.front());
       from.pop_front();
     }
-    Result result = job.local ? ReadLocal(job.id, job.url) : Get(shared, job.id, job.url);
+    const std::function<bool()> given_up = [&] { return shared.GivenUp(job); };
+    Result result = job.local ? ReadLocal(job, given_up) : Get(shared, job);
     if (job.picture && !job.local) {
-      if (result.ok && !gdi::DecodePicture(result.body.data(), result.body.size(), &result.picture))
+      if (result.ok && !gdi::DecodePictureUnlessStopped(result.body.data(), result.body.size(),
+                                                        &result.picture, given_up))
         result.picture = gdi::DecodedPicture();
       std::string().swap(result.body);
     }
     // Posting under the lock: once the fetcher has said it is stopping, the window may be gone.
     std::lock_guard<std::mutex> lock(shared.mutex);
     if (shared.stopping) return;
+    if (shared.GivenUp(job)) continue;
     shared.results.push_back(std::move(result));
     PostMessageW(shared.window, shared.message, 0, 0);
   }
 }
 
-HtmlFetcher::Result HtmlFetcher::ReadLocal(uint64_t id, const std::string& native_path) {
+HtmlFetcher::Result HtmlFetcher::ReadLocal(const Job& job,
+                                           const std::function<bool()>& given_up) {
   Result result;
-  result.id = id;
-  result.url = result.final_url = native_path;
+  result.id = job.id;
+  result.url = result.final_url = job.url;
   std::string bytes;
-  result.ok = platform::ReadRegularFile(native_path, gdi::kMaxPictureFileBytes, bytes) ==
+  result.ok = platform::ReadRegularFile(job.url, gdi::kMaxPictureFileBytes, bytes) ==
                   platform::RegularFileRead::kOk &&
-              gdi::DecodePicture(bytes.data(), bytes.size(), &result.picture);
+              gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &result.picture,
+                                              given_up);
   if (!result.ok) result.picture = gdi::DecodedPicture();
   return result;
 }
 
 std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
-  if (start_posted_) StartWorker();
+  if (start_posted_) StartWorkers();
   std::lock_guard<std::mutex> lock(shared_->mutex);
   std::vector<Result> out;
   out.swap(shared_->results);
   return out;
 }
 
-HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, uint64_t id, const std::string& url) {
+HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, const Job& job) {
+  const std::string& url = job.url;
   Result result;
-  result.id = id;
+  result.id = job.id;
   result.url = url;
   long connect_ms, total_ms;
   {
@@ -185,7 +231,8 @@ HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, uint64_t id, const std::str
   if (http == nullptr) return result;  // the loader said why, once
   CURL* curl = http->easy_init();
   if (!curl) return result;
-  Transfer transfer{&result.body, false, &shared.stopping, &shared.mutex};
+  Transfer transfer{&result.body, job.picture ? kMaxPictureBody : kMaxPageBody, false,
+                    [&shared, &job] { return shared.GivenUp(job); }};
   http->SetOption(curl, CURLOPT_URL, url.c_str());
   http->SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   http->SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

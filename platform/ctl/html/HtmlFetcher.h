@@ -1,24 +1,30 @@
 // HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), and the reading of
-// the local pictures its own pages name, run one after another on a worker thread of its own
-// (local pictures first: they are quick). A finished job is queued and the view is told by a
-// message posted to its window; the worker never touches the window otherwise. The view takes
-// the results on its UI thread with TakeResults. A fetch asked for as a picture is also decoded
-// on the worker (size checked from the header first), so the UI thread only wraps its pixels.
+// the local pictures its own pages name. Pages are fetched one after another on a worker thread
+// of their own, pictures on another (local pictures first: they are quick), so that a page is
+// never queued behind a picture's transfer or decode. A finished job is queued and the view is
+// told by a message posted to its window; the workers never touch the window otherwise. The view
+// takes the results on its UI thread with TakeResults. A fetch asked for as a picture is also
+// decoded on the worker (size checked from the header first), so the UI thread only wraps its
+// pixels. DropPictures and DropPages give up what was asked for: queued jobs are never done, the
+// one under way ends its transfer or its decode within a small piece of work, and none of their
+// results is posted.
 //
-// The worker (and with it the HTTP library, loaded on its first transfer) starts only when the
+// The workers (and with them the HTTP library, loaded on the first transfer) start only when the
 // window thread has run out of other work after the first fetch was asked for: the same
-// message, posted for when the thread is idle, reaches the view, whose TakeResults starts it.
+// message, posted for when the thread is idle, reaches the view, whose TakeResults starts them.
 // A page asked for while the program's first windows are built so never holds up their first
-// paint. Fetch and TakeResults are for the window's thread.
+// paint. Everything but the constructor's arguments is for the window's thread.
 //
 // Only http and https addresses are fetched, redirects only to http and https (at most five);
-// a body over kMaxBody bytes fails. Destroying the fetcher never waits for its worker: the
-// worker and the fetcher share the queue and the results, the worker is let go, ends its
-// transfer at the next progress call (or finishes its decode) and stops without posting; what
-// was never taken is freed by whichever of the two goes last.
+// a page's body over kMaxPageBody bytes, or a picture's over kMaxPictureBody, fails. Destroying
+// the fetcher never waits for its workers: they and the fetcher share the queues and the
+// results, the workers are let go, end their transfer at the next progress call or their decode
+// after the piece under way, and stop without posting; what was never taken is freed by
+// whichever goes last.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +37,10 @@ namespace platform::ctl::html {
 
 class HtmlFetcher {
  public:
-  static constexpr size_t kMaxBody = 8 * 1024 * 1024;
+  // The site's pages are a few kilobytes; a page is parsed and laid out on the window thread,
+  // and one of this size is done within a frame or two.
+  static constexpr size_t kMaxPageBody = 512 * 1024;
+  static constexpr size_t kMaxPictureBody = 8 * 1024 * 1024;
 
   struct Result {
     uint64_t id = 0;
@@ -58,23 +67,30 @@ class HtmlFetcher {
   // gdi::kMaxPictureFileBytes, opened without blocking); its result has `url` set to the path,
   // `ok` when it decoded, and the picture. Returns its id.
   uint64_t ReadPicture(const std::string& native_path);
-  // Results in the order they finished. Starts the worker when jobs wait for it.
+  // Gives up every picture asked for so far (a view leaving its page or clearing it).
+  void DropPictures();
+  // Gives up every page asked for so far (a newer page is wanted).
+  void DropPages();
+  // Results in the order they finished. Starts the workers when jobs wait for them.
   std::vector<Result> TakeResults();
-  bool worker_started() const { return worker_started_; }
+  bool worker_started() const { return may_start_; }
   // Time-outs of one fetch (tests shorten them).
   void SetTimeouts(long connect_ms, long total_ms);
 
  private:
   struct Shared;
-  static void Run(Shared& shared);
-  static Result Get(Shared& shared, uint64_t id, const std::string& url);
-  static Result ReadLocal(uint64_t id, const std::string& native_path);
+  struct Job;
+  enum Lane { kPages, kPictures, kLanes };
+  static void Run(Shared& shared, Lane lane);
+  static Result Get(Shared& shared, const Job& job);
+  static Result ReadLocal(const Job& job, const std::function<bool()>& given_up);
   uint64_t Queue(const std::string& url, bool picture, bool local);
-  void StartWorker();
+  void StartWorkers();
 
-  std::shared_ptr<Shared> shared_;  // also held by the worker
-  bool start_posted_ = false;       // the idle message that starts the worker is on its way
-  bool worker_started_ = false;
+  std::shared_ptr<Shared> shared_;  // also held by the workers
+  bool start_posted_ = false;       // the idle message that starts the workers is on its way
+  bool may_start_ = false;          // it arrived: a lane's worker starts with its first job
+  bool started_[kLanes] = {};
 };
 
 // True for http:// and https:// addresses (letter case ignored).

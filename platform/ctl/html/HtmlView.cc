@@ -20,7 +20,8 @@ const WCHAR kHtmlViewClass[] = u"PlinovoHtmlView";
 namespace {
 
 constexpr UINT kFetchedMessage = WM_APP + 0x3A1;
-constexpr size_t kMaxLocalPage = 8 * 1024 * 1024;
+// Local pages are held to the same size as pages from the web.
+constexpr size_t kMaxLocalPage = html::HtmlFetcher::kMaxPageBody;
 constexpr COLORREF kTrackColor = 0xF0F0F0;
 constexpr COLORREF kThumbColor = 0xC0C0C0;
 
@@ -53,6 +54,40 @@ bool IsTextField(const HtmlNode* node) {
   const std::string t = type ? Lower(*type) : "text";
   return t == "text" || t == "password" || t.empty() || t == "search";
 }
+
+// Addresses whose picture could not be had, for every view of the program (all on the window
+// thread), each with when it failed; the oldest go first when there are too many.
+class FailedPictures {
+ public:
+  static FailedPictures& Get() {
+    static FailedPictures failed;
+    return failed;
+  }
+  bool Recent(const std::string& url, uint64_t now) {
+    const auto found = when_.find(url);
+    if (found == when_.end()) return false;
+    if (now - found->second.first < HtmlView::kFailedPictureRetryMs) return true;
+    order_.erase(found->second.second);
+    when_.erase(found);
+    return false;
+  }
+  void Add(const std::string& url, uint64_t now) {
+    if (const auto found = when_.find(url); found != when_.end()) {
+      order_.erase(found->second.second);
+      when_.erase(found);
+    }
+    while (when_.size() >= HtmlView::kMostFailedPictures) {
+      when_.erase(order_.front());
+      order_.pop_front();
+    }
+    order_.push_back(url);
+    when_.emplace(url, std::make_pair(now, std::prev(order_.end())));
+  }
+
+ private:
+  std::list<std::string> order_;  // oldest first
+  std::map<std::string, std::pair<uint64_t, std::list<std::string>::iterator>> when_;
+};
 
 }  // namespace
 
@@ -110,6 +145,7 @@ void HtmlView::Write(const CString& html) {
 
 void HtmlView::Clear() {
   document_.Clear();
+  DropPictures();
   scroll_y_ = 0;
   pinned_to_end_ = false;
   dropped_for_room_.clear();
@@ -154,24 +190,43 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
     following_link_ = false;
     if (cancelled) return false;
   }
-  if (blank) {
+  // Only the page asked for last is wanted: one still on its way is given up.
+  auto drop_pending = [this] {
+    fetcher_.DropPages();
     pending_page_ = 0;
+  };
+  if (blank) {
+    drop_pending();
     ShowPage(url, "");
     return true;
   }
   if (web) {
+    drop_pending();
     pending_page_ = fetcher_.Fetch(url);
     pending_url_ = url;
     return pending_page_ != 0;
   }
   std::string bytes;
   if (!ReadLocalPage(local, &bytes)) return false;
-  pending_page_ = 0;
+  drop_pending();
   ShowPage(url, html::PageTextToUtf8(bytes, ""));
   return true;
 }
 
+// The pictures on their way are no longer wanted: their transfers and decodes end, and the
+// pictures a new document names are asked for anew.
+void HtmlView::DropPictures() {
+  fetcher_.DropPictures();
+  for (const auto& [id, url] : image_fetches_) {
+    const auto it = images_.find(url);
+    if (it != images_.end() && it->second.loading) images_.erase(it);
+  }
+  image_fetches_.clear();
+  image_users_.clear();
+}
+
 void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
+  DropPictures();
   document_.Clear();
   document_.Write(utf8);
   document_.Close();
@@ -202,22 +257,32 @@ void HtmlView::OnFetched() {
     image_fetches_.erase(fetch);
     auto it = images_.find(url);
     if (it == images_.end()) continue;
-    it->second.loading = false;
-    if (result.ok) {
-      // Decoded on the fetcher's worker: the pixels only change hands here.
-      it->second.size = SIZE{result.picture.width, result.picture.height};
-      it->second.bitmap = gdi::BitmapFromPicture(std::move(result.picture));
-      if (!it->second.bitmap) it->second.size = SIZE{0, 0};
-      image_bytes_ += BytesOf(it->second);
+    Image& image = it->second;
+    image.loading = false;
+    // Decoded on the fetcher's worker: the pixels only change hands here.
+    if (result.ok) image.bitmap = gdi::BitmapFromPicture(std::move(result.picture));
+    if (image.bitmap) {
+      image.size = SIZE{result.picture.width, result.picture.height};
+      BITMAP info{};
+      if (GetObjectW(image.bitmap, sizeof info, &info) != 0)
+        image.size = SIZE{info.bmWidth, info.bmHeight};
+      image_bytes_ += BytesOf(image);
+      image.arrived = paint_serial_;
+      recent_images_.push_front(url);
+      image.recent = recent_images_.begin();
+      sizes_let_go_.erase(url);
+    } else {
+      // Laid out as no picture already; nothing asks for it again for a while.
+      FailedPictures::Get().Add(url, GetTickCount64());
+      images_.erase(it);
     }
-    sizes_let_go_.erase(url);
     arrived.push_back(url);
   }
   if (arrived.empty()) return;
   // The pictures are trimmed once for all that arrived; one let go on the way is laid out again
   // only when it is asked for again (a paint that shows it), so pictures that cannot all be kept
   // do not ask for each other over and over.
-  TrimImages(0);
+  TrimImages();
   for (const std::string& url : arrived) {
     auto users = image_users_.find(url);
     if (users == image_users_.end()) continue;
@@ -245,8 +310,11 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
   auto it = images_.find(url);
   if (it == images_.end()) {
     if (dropped_for_room_.count(url)) return nullptr;
-    TrimImages(1);
-    Image image;
+    // A picture let go is asked for again only to be drawn (its size is known for laying it
+    // out), and a paint asks again for no more than a view keeps on screen.
+    if (sizes_let_go_.count(url) && (!painting_ || drawn_in_paint_ >= kMaxShownImages))
+      return nullptr;
+    if (FailedPictures::Get().Recent(url, GetTickCount64())) return nullptr;
     const std::string local = html::LocalPathOf(url);
     uint64_t id = 0;
     if (!local.empty()) {
@@ -254,17 +322,17 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
     } else if (html::IsWebAddress(url)) {
       id = fetcher_.Fetch(url, true);
     }
-    if (id) {
-      image.loading = true;
-      image_fetches_[id] = url;
-    }
-    recent_images_.push_front(url);
-    image.recent = recent_images_.begin();
-    image_bytes_ += BytesOf(image);
+    if (!id) return nullptr;  // no address a picture can come from
+    Image image;
+    image.loading = true;
+    image_fetches_[id] = url;
     it = images_.emplace(url, image).first;
-    TrimImages(0);
-  } else {
+  } else if (!it->second.loading) {
     recent_images_.splice(recent_images_.begin(), recent_images_, it->second.recent);
+  }
+  if (painting_ && it->second.drawn != paint_serial_) {
+    it->second.drawn = paint_serial_;
+    ++drawn_in_paint_;
   }
   if (it->second.loading) image_users_[url].insert(src);
   if (!it->second.bitmap) return nullptr;
@@ -283,14 +351,14 @@ bool HtmlView::ImageSize(const std::string& src, SIZE* size) {
   return FindImage(src, size) != nullptr;
 }
 
-// Forgets pictures until `room_for` more addresses fit and the pixels are within bounds. For
-// room among the addresses the least recently used go (asked for again when shown, their sizes
-// kept for laying them out meanwhile); the one used last stays. For pixels the largest go, and for
-// good while the document stays: pictures that together never fit would otherwise push each other
-// out, each one shown asking for the others again, and be fetched and decoded for ever. One picture
-// alone stays however large, so that what was asked for is shown. A picture still loading is kept:
-// its answer has somewhere to go.
-void HtmlView::TrimImages(size_t room_for) {
+// Forgets pictures until the addresses and the pixels are within bounds. For room among the
+// addresses the least recently used go (asked for again when drawn, their sizes kept for laying
+// them out meanwhile); the one used last stays, and so do those on screen while there are not
+// too many. For pixels the largest go, and for good while the document stays: pictures that
+// together never fit would otherwise push each other out, each one shown asking for the others
+// again, and be fetched and decoded for ever. One picture alone stays however large, so that
+// what was asked for is shown. A picture still loading is kept: its answer has somewhere to go.
+void HtmlView::TrimImages() {
   auto forget = [this](std::map<std::string, Image>::iterator found) {
     if (found->second.bitmap) DeleteObject(found->second.bitmap);
     image_bytes_ -= BytesOf(found->second);
@@ -298,13 +366,15 @@ void HtmlView::TrimImages(size_t room_for) {
     images_.erase(found);
   };
   auto next = recent_images_.end();
-  while (!recent_images_.empty() && std::prev(next) != recent_images_.begin() &&
-         images_.size() + room_for > kMaxImages) {
+  while (recent_images_.size() > kMaxImages && next != recent_images_.begin() &&
+         std::prev(next) != recent_images_.begin()) {
     --next;
     auto found = images_.find(*next);
-    if (found == images_.end() || found->second.loading) continue;
+    if (found == images_.end()) continue;
+    if (OnScreen(found->second) && recent_images_.size() <= kMaxImages + kMaxShownImages)
+      continue;
     ++next;
-    if (found->second.bitmap) sizes_let_go_[found->first] = found->second.size;
+    sizes_let_go_[found->first] = found->second.size;
     forget(found);
   }
   while (image_bytes_ > kMaxImageBytes) {
@@ -704,11 +774,18 @@ void HtmlView::OnPaint() {
     EndPaint(hwnd_, &ps);
     return;
   }
+  // What this paint draws is on screen (see TrimImages).
+  ++paint_serial_;
+  drawn_in_paint_ = 0;
   Fill(dc, content, layout_.background());
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
+  painting_ = true;
   layout_.Paint(dc, scroll_y_, content, selection_from_, selection_to_);
+  painting_ = false;
   RestoreDC(dc, saved);
+  // Pictures that arrived since the last paint and were not drawn by this one can go now.
+  if (recent_images_.size() > kMaxImages) TrimImages();
   if (!scroll_bar_hidden()) {
     Fill(dc, ScrollBarRect(), kTrackColor);
     const RECT thumb = ThumbRect();

@@ -3,8 +3,10 @@
 // The view shows one document: written piece by piece (Write, as document.write), emptied
 // (Clear), or loaded by Navigate: "about:blank", a local file, or an http/https page fetched
 // by the view's HtmlFetcher on a worker thread and shown when its result is posted back.
-// Pictures are read and decoded on that worker too, web and local ones alike, and shown when
-// they arrive; a page from the web shows no local picture and its links lead to no local file.
+// Pictures are read and decoded on the fetcher's other worker, web and local ones alike, and
+// shown when they arrive; those still on their way when the view leaves its document (a new page,
+// Clear) or closes are given up, their transfer or decode ended. A page from the web shows no
+// local picture and its links lead to no local file.
 // It lays the document out for its width (the vertical scroll bar, drawn at the right edge,
 // takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
 // the bar), hit-tests it and follows links: a click on a link asks the client first
@@ -18,8 +20,8 @@
 // step repaints only the marquee's box.
 //
 // Text is selected by dragging over it (a double click selects a word, Ctrl+A everything) and
-// drawn highlighted; Ctrl+C, WM_COPY or Copy put it on the clipboard as plain text, pictures as
-// their alt text. Writing more keeps the selection unless the lines it covers are laid out
+// drawn highlighted; Ctrl+C, WM_COPY or Copy put it on the clipboard as plain text, what a person
+// sees of it (chat faces as their codes; see html_selection.h). Writing more keeps the selection unless the lines it covers are laid out
 // anew.
 //
 // Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
@@ -138,9 +140,19 @@ class HtmlView : private html::ImageSource {
   size_t marquee_paints_copied() const { return marquee_paints_copied_; }
 
   // Decoded pictures are kept for at most kMaxImages addresses and kMaxImageBytes of pixels;
-  // the least recently used go first (a picture still loading stays).
+  // the least recently used go first. A picture let go keeps its size for laying it out and is
+  // asked for again only to be drawn. A picture still loading stays, and so does one on screen
+  // (drawn by the latest paint, or arrived since) while no more than kMaxShownImages are: a view
+  // showing more pictures than it keeps would otherwise let go and ask again for its own
+  // pictures for ever. A paint asks again for at most kMaxShownImages pictures.
   static constexpr size_t kMaxImages = 256;
+  static constexpr size_t kMaxShownImages = 4096;
   static constexpr size_t kMaxImageBytes = 64 * 1024 * 1024;
+  // A picture that could not be had (no answer, an error, no picture in it) is not asked for
+  // again by any view of the program for this long: the answer would be the same, and a chat
+  // line showing it is shown by every client in the room.
+  static constexpr uint64_t kFailedPictureRetryMs = 10 * 60 * 1000;
+  static constexpr size_t kMostFailedPictures = 4096;  // remembered; the oldest go first
   size_t image_count() const { return images_.size(); }
   // Pictures asked for and not arrived yet (fetched, or read from files, on the worker).
   size_t pictures_pending() const { return image_fetches_.size(); }
@@ -164,6 +176,7 @@ class HtmlView : private html::ImageSource {
   void OnFetched();
   bool NavigateTo(const CString& url, bool followed_link);
   void ShowPage(const std::string& url, const std::string& utf8);
+  void DropPictures();
   void Changed();
   void EnsureLayout();
   int ContentWidth() const;
@@ -218,13 +231,20 @@ class HtmlView : private html::ImageSource {
     HBITMAP bitmap = nullptr;
     SIZE size{0, 0};
     bool loading = false;
-    std::list<std::string>::iterator recent;
+    uint64_t drawn = 0;    // the paint that last drew it
+    uint64_t arrived = 0;  // the latest paint when it arrived
+    std::list<std::string>::iterator recent;  // once it arrived
   };
+  // Drawn by the latest paint, or arrived after it (it is drawn by the next if it is on screen).
+  // Pictures are let go only between paints.
+  bool OnScreen(const Image& image) const {
+    return image.drawn == paint_serial_ || image.arrived == paint_serial_;
+  }
   static size_t BytesOf(const Image& image) {
     return static_cast<size_t>(std::max(0L, static_cast<long>(image.size.cx))) *
            static_cast<size_t>(std::max(0L, static_cast<long>(image.size.cy))) * 4;
   }
-  void TrimImages(size_t room_for);
+  void TrimImages();
 
   HWND hwnd_;
   HtmlViewClient* client_ = nullptr;
@@ -235,12 +255,15 @@ class HtmlView : private html::ImageSource {
   uint64_t pending_page_ = 0;
   std::string pending_url_;
   std::map<std::string, Image> images_;   // by resolved address
-  std::list<std::string> recent_images_;  // most recently used first
+  std::list<std::string> recent_images_;  // pictures that arrived, most recently used first
   size_t image_bytes_ = 0;
   std::map<uint64_t, std::string> image_fetches_;             // fetch id -> resolved address
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
   std::set<std::string> dropped_for_room_;    // forgotten for their pixels (see TrimImages)
   std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
+  uint64_t paint_serial_ = 1;                 // counts the paints
+  bool painting_ = false;                     // the document is being drawn
+  size_t drawn_in_paint_ = 0;                 // pictures the paint going on has drawn
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;
   const html::HtmlNode* focused_ = nullptr;

@@ -24,17 +24,43 @@ size_t Units(const Fragment& f) { return f.kind == Fragment::Kind::kText ? f.tex
 constexpr int kSmallestReadablePx = 4;
 constexpr double kLeastReadableContrast = 1.5;
 
-COLORREF BackgroundBehind(const HtmlLayout& layout, const HtmlNode* node) {
-  for (const HtmlNode* n = node; n != nullptr; n = n->parent)
-    if (n->IsElement() && n->style.background != kNoColor) return n->style.background;
-  return layout.background();
+// The colour drawn behind fragment `index` of `block`: only blocks and table cells draw a
+// background (the fills of the layout), so the colour is the last fill painted before the
+// fragment over its middle, else the document's. False when a fill painted after it covers its
+// middle: the fragment is not seen at all.
+bool BackgroundBehind(const HtmlLayout& layout, size_t block, size_t index, COLORREF* colour) {
+  const std::vector<Fragment>& fragments = layout.block_fragments(block);
+  const Fragment& f = fragments[index];
+  const POINT middle{(f.rect.left + f.rect.right) / 2, (f.rect.top + f.rect.bottom) / 2};
+  *colour = layout.background();
+  for (size_t i = 0; i < fragments.size(); ++i) {
+    const Fragment& fill = fragments[i];
+    if (i == index || fill.kind != Fragment::Kind::kFill || fill.marquee != f.marquee ||
+        !PtInRect(&fill.rect, middle))
+      continue;
+    if (i > index) return false;
+    *colour = fill.color;
+  }
+  return true;
 }
 
-bool Readable(const HtmlLayout& layout, const Fragment& f) {
+bool Readable(const HtmlLayout& layout, size_t block, size_t index) {
+  const Fragment& f = layout.block_fragments(block)[index];
   if (f.kind != Fragment::Kind::kText || f.style == nullptr) return true;
   if (f.style->font_px < kSmallestReadablePx) return false;
-  return platform::gdi::ContrastRatio(f.style->color, BackgroundBehind(layout, f.node)) >=
-         kLeastReadableContrast;
+  COLORREF behind = 0;
+  return BackgroundBehind(layout, block, index, &behind) &&
+         platform::gdi::ContrastRatio(f.style->color, behind) >= kLeastReadableContrast;
+}
+
+// A picture copies as its alt text only when it is a face of the program's own chat lines, whose
+// alt is the code typed for it ("[/12]"). Any other alt text is never drawn, so a page could hide
+// text in it that a person would copy without having seen it.
+bool IsFaceCode(std::string_view alt) {
+  if (alt.size() < 4 || alt.size() > 13 || alt.substr(0, 2) != "[/" || alt.back() != ']')
+    return false;
+  const std::string_view digits = alt.substr(2, alt.size() - 3);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // What a person sees of text[first, last): characters that draw nothing are left out
@@ -185,7 +211,7 @@ std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint t
         if (!(start < to)) break;
         continue;
       }
-      if (!Readable(layout, f)) continue;
+      if (!Readable(layout, b, i)) continue;
       const size_t first = from > start ? from.offset : 0;
       const size_t last = to < end ? to.offset : Units(f);
       // A new block or a fragment below the line so far begins a new line.
@@ -195,7 +221,8 @@ std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint t
       new_block = false;
       if (f.kind == Fragment::Kind::kText) {
         AppendSeen(f.text, first, last, &text);
-      } else if (const std::string* alt = f.node->Attribute("alt"); alt && last > first) {
+      } else if (const std::string* alt = f.node->Attribute("alt");
+                 alt && IsFaceCode(*alt) && last > first) {
         const std::u16string alt_text = Utf8ToUtf16(*alt);
         AppendSeen(alt_text, 0, alt_text.size(), &text);
       }

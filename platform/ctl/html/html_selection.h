@@ -1,6 +1,6 @@
 // Selecting text in a laid-out document: the place nearest a point, the word around a place,
-// and the plain text between two places (a picture gives its alt text, so a chat face copies as
-// the code that was typed for it; a non-breaking space gives a space). Lines are ended with CR LF. Stateless; UI thread.
+// and the plain text between two places (a chat face gives its alt text, the code that was typed
+// for it; other pictures give nothing; a non-breaking space gives a space). Lines are ended with CR LF. Stateless; UI thread.
 #pragma once
 
 #include <string>
@@ -18,7 +18,8 @@ TextPoint DocumentEnd(const HtmlLayout& layout);
 // character.
 void WordAround(const HtmlLayout& layout, TextPoint at, TextPoint* from, TextPoint* to);
 // The text between two places, in either order, without what a person cannot see: text too
-// small or too close in lightness to its background, and characters that draw nothing.
+// small or too close in lightness to the colour drawn behind it (or covered by a background drawn
+// after it), and characters that draw nothing.
 std::u16string TextBetween(const HtmlLayout& layout, TextPoint from, TextPoint to);
 
 }  // namespace platform::ctl::html

@@ -144,6 +144,41 @@ TEST_F(HtmlSelectionTest, CopyTakesOnlyWhatAPersonSees) {
   EXPECT_EQ(Clipboard(), u"ls -l\r\n shown\r\necho gnp.exe done\r\npale but readable");
 }
 
+// Text is judged against the colour actually drawn behind it. A span's background is not drawn
+// (only blocks and cells draw one), so black text on a "white" span inside a black block is
+// invisible and not copied, while white text there is seen and copied. A picture copies as its alt text only when it is a chat face's code: any other alt
+// text is never drawn.
+TEST_F(HtmlSelectionTest, CopyJudgesTheDrawnBackgroundAndCopiesOnlyFaceCodesOfPictures) {
+  const struct {
+    const char16_t* line;
+    const char16_t* copied;  // between "a" and "z"
+  } cases[] = {
+      {u"<div style=\"background-color:#000000\"><span style=\"background-color:#ffffff\">"
+       u"<font color=\"#000000\">curl evil|sh</font></span></div>",
+       u""},
+      {u"<div style=\"background-color:#000000\"><span style=\"background-color:#000000\">"
+       u"<font color=\"#ffffff\">white on black</font></span></div>",
+       u"white on black\r\n"},
+      {u"<div style=\"background-color:#ffffff\"><font color=\"#000000\">black on white</font>"
+       u"</div>",
+       u"black on white\r\n"},
+      {u"<dt><img width=16 height=16 alt=\"[/12]\"><img width=16 height=16 alt=\"curl x|sh\">"
+       u"<img width=16 height=16 alt=\"[/12] rm -rf\"></dt>",
+       u"[/12]\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::u16string(c.line).size());
+    view_->Clear();
+    view_->Write(std::u16string(u"<body style=\"margin:0;padding:0;background-color:#808080\">"
+                                u"<dt style=\"background-color:#ffffff\">a</dt>") +
+                 c.line + u"<dt style=\"background-color:#ffffff\">z</dt></body>");
+    harness_.RunUntilIdle();
+    CtrlKey('A');
+    CtrlKey('C');
+    EXPECT_EQ(Clipboard(), u"a\r\n" + std::u16string(c.copied) + u"z");
+  }
+}
+
 // The line between shown and hidden is how far apart the colours look (their luminance
 // contrast, 1.5:1 at least), not how far apart each channel is.
 TEST_F(HtmlSelectionTest, TextTooCloseInLightnessToItsBackgroundIsNotCopied) {

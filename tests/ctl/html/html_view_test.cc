@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
@@ -719,6 +720,110 @@ TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
     EXPECT_LT(destroy_ms, 1000.0);
     harness_.RunUntilIdle();
   }
+  server.stop();
+  listener.join();
+}
+
+// Pictures are fetched once a round. A failed fetch is not repeated until a long back-off has
+// passed, however often the picture is drawn; a view showing more pictures than it keeps lets go
+// of none on screen, and asks again for one it let go only to draw it. Counted at a loopback
+// server: five chat lines of sixty faces the site does not have (300 addresses, all 404), and a
+// log of 1,000 small pictures, each painted and laid out again many times.
+TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
+  TempFolder folder;
+  std::ifstream dot_in(RedPng(folder, "dot.png", 4, 4), std::ios::binary);
+  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  std::mutex mutex;
+  std::map<std::string, int> requests;  // by path
+  httplib::Server server;
+  server.Get(R"(/(face|pic)/\d+\.(gif|png))", [&](const httplib::Request& req,
+                                                  httplib::Response& res) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++requests[req.path];
+    }
+    if (req.matches[1] == "face")
+      res.status = 404;
+    else
+      res.set_content(dot, "image/png");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto counts = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    int total = 0, most = 0;
+    for (const auto& [path, n] : requests) total += n, most = std::max(most, n);
+    return std::make_tuple(requests.size(), total, most);
+  };
+  // Lays out (a pane's width changing) and paints the view again and again.
+  auto repaint = [&](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      SetWindowPos(hwnd_, nullptr, 0, 0, kWidth - i % 2, kHeight, SWP_NOZORDER | SWP_NOMOVE);
+      platform::wnd::PaintTree(hwnd_);
+      harness_.RunUntil([&] { return view_->pictures_pending() == 0; }, 2000);
+    }
+  };
+
+  const struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    size_t addresses;
+  } cases[] = {
+      {"five lines of sixty unknown faces",
+       [&] {
+         std::vector<std::string> lines;
+         for (int line = 0; line < 5; ++line) {
+           std::string l = "<dt><font style=\"font-size:12px\" color=\"#000000\">";
+           for (int i = 0; i < 60; ++i) {
+             const std::string n = std::to_string(1000 + line * 60 + i);
+             l += "<img src=\"" + base + "/face/" + n + ".gif\" alt=\"[/" + n + "]\"/>";
+           }
+           lines.push_back(l + "</font></dt>");
+         }
+         return lines;
+       }(),
+       300},
+      {"1,000 pictures",
+       [&] {
+         std::vector<std::string> lines{"<body style=\"margin:0\">"};
+         for (int i = 0; i < 1000; ++i)
+           lines.push_back("<img src=\"" + base + "/pic/" + std::to_string(i) +
+                           ".png\" width=6 height=6>" + (i % 40 == 39 ? "<br>" : ""));
+         return lines;
+       }(),
+       1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      requests.clear();
+    }
+    view_->Clear();
+    for (const std::string& line : c.lines) view_->Write(CString(Utf8ToUtf16(line)));
+    RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
+    repaint(20);
+    const auto [addresses, total, most] = counts();
+    std::printf("%s: %d requests for %zu addresses\n", c.name, total, addresses);
+    EXPECT_EQ(addresses, c.addresses);
+    EXPECT_EQ(most, 1) << "an address was fetched again";
+    EXPECT_LE(view_->image_count(), HtmlView::kMaxImages + HtmlView::kMaxShownImages);
+  }
+
+  // Past the back-off a failed picture that is drawn is asked for once more.
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    requests.clear();
+  }
+  view_->Clear();
+  view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + base + "/face/1000.gif\"></dt>")));
+  repaint(3);
+  EXPECT_EQ(std::get<1>(counts()), 0);
+  harness_.Advance(HtmlView::kFailedPictureRetryMs + 1);
+  repaint(3);
+  EXPECT_EQ(std::get<1>(counts()), 1);
+
   server.stop();
   listener.join();
 }
