@@ -9,11 +9,11 @@
 namespace platform::gdi {
 namespace {
 
-// One piece of a PNG, GIF or baseline JPEG decodes to at most a few megabytes of pixels (the
-// compression of these formats is at most about a thousand to one). A progressive JPEG draws
-// the picture again at the end of each scan, and a scan can take a few bytes: its pieces are
-// small enough to hold about one scan.
-constexpr size_t kPiece = 2048;
+// One piece of a PNG, GIF or baseline JPEG decodes to at most about two million pixels (a byte of
+// a 1-bit PNG inflates to at most about 8,000 pixels, of a GIF to about 2,700, of a JPEG to 256).
+// A progressive JPEG draws the picture again at the end of each scan, and a scan can take a few
+// bytes: its pieces are small enough to hold about one scan.
+constexpr size_t kPiece = 256;
 constexpr size_t kProgressivePiece = 32;
 
 struct StopGate {

@@ -18,8 +18,8 @@ namespace platform::gdi {
 // picture allowed, far more than a photograph's ten or so at a smaller size).
 inline constexpr long long kMostProgressiveScanPixels = 16 * kMaxPicturePixels;
 
-// As DecodePicture, and false as soon as `stop` says true (asked between pieces of at most a
-// few kilobytes, fewer bytes for a progressive JPEG).
+// As DecodePicture, and false as soon as `stop` says true (asked between pieces of 256 bytes,
+// 32 for a progressive JPEG).
 bool DecodePictureUnlessStopped(const void* bytes, size_t length, DecodedPicture* out,
                                 const std::function<bool()>& stop, int max_side = kMaxPictureSide);
 

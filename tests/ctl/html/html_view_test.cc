@@ -828,5 +828,62 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   listener.join();
 }
 
+// A picture on its way never holds up the view's next page, and once the view has left the
+// page that named it, it holds up none of the next page's pictures either: the transfer is given
+// up (here a server that never answers, as a slow transfer or a long decode would hold the worker).
+TEST_F(HtmlViewTest, APictureOnItsWayHoldsUpNeitherTheNextPageNorItsPictures) {
+  TempFolder folder;
+  std::ifstream dot_in(RedPng(folder, "dot.png", 12, 12), std::ios::binary);
+  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool slow_asked = false, release = false;
+  httplib::Server server;
+  server.Get("/first.htm", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<body style=\"margin:0\"><img src=\"/slow.png\">first</body>",
+                    "text/html; charset=utf-8");
+  });
+  server.Get("/second.htm", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<body style=\"margin:0\"><img src=\"/dot.png\">second</body>",
+                    "text/html; charset=utf-8");
+  });
+  server.Get("/slow.png", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock<std::mutex> lock(mutex);
+    slow_asked = true;
+    changed.notify_all();
+    changed.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+    res.status = 404;
+  });
+  server.Get("/dot.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(dot, "image/png");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/first.htm"))));
+  ASSERT_TRUE(harness_.RunUntil(
+      [&] {
+        platform::wnd::PaintTree(hwnd_);
+        std::lock_guard<std::mutex> lock(mutex);
+        return slow_asked;
+      },
+      20000));
+  EXPECT_EQ(view_->pictures_pending(), 1u);
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/second.htm"))));
+  EXPECT_TRUE(harness_.RunUntil(
+      [&] { return !view_->loading() && CountPainted(hwnd_, RGB(255, 0, 0)) > 0; }, 20000))
+      << "the second page or its picture waited for the first page's picture";
+  EXPECT_NE(view_->Source().Find(u"second"), -1);
+  EXPECT_EQ(view_->pictures_pending(), 0u);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  server.stop();
+  listener.join();
+}
+
 }  // namespace
 }  // namespace platform::ctl

@@ -1,0 +1,211 @@
+// Pages in the HTML view, and the view's pictures on its worker. Prints, measured side by side:
+//   - pages as large as a page may be (HtmlFetcher::kMaxPageBody), in the shapes that cost the
+//     most per byte (plain text, a table of rooms, many small elements, deep nesting, one long
+//     word, a long data: address): the window thread's CPU time for the message that shows the
+//     page (it parses) and for the paint after it (it lays out and draws); goal <= 50 ms each,
+//     every shape, every round; with the resident memory it grew by (no goal);
+//   - a page arriving while the view's picture worker decodes a slow picture (a progressive JPEG
+//     of 4096 x 4096 with 16 scans): real time from asking for the page to its being shown, goal
+//     <= 1 s; and closing a view whose worker decodes it: real time until the worker has ended,
+//     goal <= 0.1 s.
+// min/median/max over n rounds with the load average. The shapes alternate round by round.
+// `--busy` first starts two busy loops per core. Run by hand on a Release build; exits non-zero
+// when a goal is missed.
+//
+//   html_page_bench [--busy]
+#include <dirent.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/common/BenchMeasure.h"
+#include "platform/base/codepage.h"
+#include "platform/ctl/html/HtmlFetcher.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/test_harness.h"
+#include "tests/slow_pictures.h"
+
+namespace {
+
+using platform::ctl::HtmlView;
+using platform::ctl::html::HtmlFetcher;
+
+constexpr int kRounds = 5;
+
+// Repeats `unit(i)` until the page is as large as a page may be.
+std::string Fill(const std::string& head, const std::function<std::string(int)>& unit,
+                 const std::string& tail) {
+  std::string page = head;
+  for (int i = 0;; ++i) {
+    const std::string next = unit(i);
+    if (page.size() + next.size() + tail.size() > HtmlFetcher::kMaxPageBody) break;
+    page += next;
+  }
+  return page + tail;
+}
+
+struct Shape {
+  const char* name;
+  std::string page;
+};
+
+std::vector<Shape> Shapes() {
+  return {
+      {"plain text", Fill("<body>", [](int i) { return "word" + std::to_string(i % 97) + " "; },
+                          "</body>")},
+      {"table of rooms",
+       Fill("<body><table>",
+            [](int i) {
+              return "<tr><td>room " + std::to_string(i) + "</td><td>12/50</td><td><a href=?roomid=" +
+                     std::to_string(i) + "&>enter</a></td></tr>";
+            },
+            "</table></body>")},
+      {"small elements", Fill("<body>", [](int) { return std::string("<b>x</b>"); }, "</body>")},
+      {"chat lines",
+       Fill("<body>",
+            [](int i) {
+              return "<dt><font style=\"font-size:12px\" color=\"#ff0000\">line " +
+                     std::to_string(i) + "</font></dt>";
+            },
+            "</body>")},
+      {"deep nesting", Fill("<body>", [](int) { return std::string("<div>"); }, "x</body>")},
+      {"one long word", Fill("<body>", [](int) { return std::string("abcdefgh"); }, "</body>")},
+      {"data: address",
+       Fill("<body><img src=\"data:image/png;base64,", [](int) { return std::string("QUFB"); },
+            "\">x</body>")},
+  };
+}
+
+long ResidentKb() {
+  std::ifstream in("/proc/self/statm");
+  long pages = 0, resident = 0;
+  in >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+int Threads() {
+  int n = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+double Ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto loops = bench::BusyLoopsIfAsked(argc, argv);
+  if (loops) std::printf("two busy loops per core (%zu processes)\n", loops->count());
+  bool missed = false;
+  platform::wnd::Harness harness;
+  platform::ctl::RegisterHtmlViewClass();
+  auto new_view = [] {
+    return CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0,
+                           400, 300, nullptr, nullptr, nullptr, nullptr);
+  };
+
+  // Pages at the limit, from files (the same parse and layout as a page from the web).
+  const std::string folder = std::filesystem::temp_directory_path() / "html_page_bench";
+  std::filesystem::create_directories(folder);
+  std::vector<Shape> shapes = Shapes();
+  std::vector<std::vector<double>> parse(shapes.size()), lay(shapes.size());
+  std::vector<long> grew(shapes.size());
+  for (size_t s = 0; s < shapes.size(); ++s) {
+    std::ofstream(folder + "/" + std::to_string(s) + ".htm", std::ios::binary) << shapes[s].page;
+  }
+  for (int round = 0; round < kRounds; ++round) {
+    for (size_t k = 0; k < shapes.size(); ++k) {
+      const size_t s = (k + static_cast<size_t>(round)) % shapes.size();
+      HWND hwnd = new_view();
+      HtmlView* view = HtmlView::FromHandle(hwnd);
+      platform::wnd::PaintTree(hwnd);
+      const long before = ResidentKb();
+      const int64_t start = bench::ThreadCpuNs();
+      const bool shown = view->Navigate(
+          CString(platform::Utf8ToUtf16("file://" + folder + "/" + std::to_string(s) + ".htm")));
+      const int64_t parsed = bench::ThreadCpuNs();
+      platform::wnd::PaintTree(hwnd);
+      const int64_t painted = bench::ThreadCpuNs();
+      if (!shown) std::printf("%s: not shown\n", shapes[s].name);
+      parse[s].push_back(Ms(parsed - start));
+      lay[s].push_back(Ms(painted - parsed));
+      grew[s] = std::max(grew[s], ResidentKb() - before);
+      DestroyWindow(hwnd);
+      harness.RunUntilIdle();
+    }
+  }
+  std::printf("pages of %zu KiB (%s):\n", HtmlFetcher::kMaxPageBody / 1024,
+              bench::LoadAverage().c_str());
+  for (size_t s = 0; s < shapes.size(); ++s) {
+    const bench::Spread p = bench::SpreadOf(parse[s]), l = bench::SpreadOf(lay[s]);
+    const bool ok = p.max <= 50 && l.max <= 50;
+    missed = missed || !ok;
+    std::printf("  %-16s show %s ms, lay out and paint %s ms CPU, resident +%ld KB%s\n",
+                shapes[s].name, bench::Show(p, 1).c_str(), bench::Show(l, 1).c_str(), grew[s],
+                ok ? "" : "  (goal <= 50 ms missed)");
+  }
+
+  // A slow picture on the worker: the next page, and closing the view.
+  const std::string slow = plinovo_test::ManyScanJpeg(4096, 15);
+  httplib::Server server;
+  server.Get("/slow.jpg", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(slow, "image/jpeg");
+  });
+  server.Get(R"(/page(\d+)\.htm)", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_content("<body><img src=\"/slow.jpg?" + std::string(req.matches[1]) + "\">page " +
+                        std::string(req.matches[1]) + "</body>",
+                    "text/html");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  std::vector<double> next_page, worker_end;
+  for (int round = 0; round < kRounds; ++round) {
+    HWND hwnd = new_view();
+    HtmlView* view = HtmlView::FromHandle(hwnd);
+    const int threads_before = Threads();
+    view->Navigate(CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round) + ".htm")));
+    // Until the picture is under way (its worker started and busy).
+    harness.RunUntil([&] {
+      platform::wnd::PaintTree(hwnd);
+      return !view->loading() && view->pictures_pending() > 0 && Threads() >= threads_before + 2;
+    }, 20000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the decode
+    int64_t start = bench::MonotonicNs();
+    view->Navigate(CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round + 1) + ".htm")));
+    harness.RunUntil([&] { return !view->loading(); }, 20000);
+    next_page.push_back(Ms(bench::MonotonicNs() - start));
+    platform::wnd::PaintTree(hwnd);  // asks for the new page's picture
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const int threads_open = Threads();
+    start = bench::MonotonicNs();
+    DestroyWindow(hwnd);
+    while (Threads() >= threads_open - 1 && bench::MonotonicNs() - start < 30'000'000'000)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker_end.push_back(Ms(bench::MonotonicNs() - start));
+    harness.RunUntilIdle();
+  }
+  server.stop();
+  listener.join();
+  const bench::Spread n = bench::SpreadOf(next_page), w = bench::SpreadOf(worker_end);
+  std::printf("a 4096 x 4096 progressive JPEG of 16 scans decoding (%s):\n",
+              bench::LoadAverage().c_str());
+  std::printf("  next page shown after %s ms (goal <= 1000)\n", bench::Show(n, 1).c_str());
+  std::printf("  the closed view's workers ended %s ms after it closed (goal <= 100)\n",
+              bench::Show(w, 1).c_str());
+  missed = missed || n.max > 1000 || w.max > 100;
+  std::filesystem::remove_all(folder);
+  return missed ? 1 : 0;
+}

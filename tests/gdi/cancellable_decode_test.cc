@@ -1,0 +1,77 @@
+// Decoding a picture that may stop being wanted: it decodes what DecodePicture decodes, stops
+// feeding the decoder as soon as it is told to, and refuses progressive JPEGs whose scans would
+// make the decoder draw the picture over and over.
+#include "platform/gdi/cancellable_decode.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/picture_bombs.h"
+#include "tests/slow_pictures.h"
+
+namespace platform::gdi {
+namespace {
+
+TEST(CancellableDecode, DecodesAsDecodePictureDoesAndStopsWhenTold) {
+  const std::string png = plinovo_test::PngBomb(3072);  // 3072 x 3072 in about a kilobyte
+  const std::string jpeg = plinovo_test::ManyScanJpeg(256, 8);
+  for (const std::string* bytes : {&png, &jpeg}) {
+    DecodedPicture plain, picture;
+    ASSERT_TRUE(DecodePicture(bytes->data(), bytes->size(), &plain));
+    int asked = 0;
+    ASSERT_TRUE(DecodePictureUnlessStopped(bytes->data(), bytes->size(), &picture, [&] {
+      ++asked;
+      return false;
+    }));
+    EXPECT_GE(asked, static_cast<int>(bytes->size() / 256)) << "not piece by piece";
+    EXPECT_EQ(picture.width, plain.width);
+    EXPECT_EQ(picture.height, plain.height);
+    EXPECT_TRUE(picture.pixels == plain.pixels);
+    // Told to stop at the third question: nothing more is fed, nothing is given.
+    asked = 0;
+    EXPECT_FALSE(DecodePictureUnlessStopped(bytes->data(), bytes->size(), &picture,
+                                            [&] { return ++asked >= 3; }));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(picture.width, 0);
+    EXPECT_TRUE(picture.pixels.empty());
+  }
+}
+
+TEST(CancellableDecode, ProgressiveJpegsWithTooManyScansAreRefusedFromTheirMarkers) {
+  const struct {
+    uint16_t side;
+    int ac_scans;
+    bool decoded;
+  } cases[] = {
+      {4096, 15, true},    // 16 scans of the largest picture: the most allowed
+      {4096, 16, false},   // one more
+      {1024, 255, true},   // 256 scans of a picture 16 times smaller
+      {1024, 2111, false}, // thousands of scans in a file of 60 KB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.side) + " with " + std::to_string(c.ac_scans) + " AC scans");
+    const std::string jpeg = plinovo_test::ManyScanJpeg(c.side, c.ac_scans);
+    long long scans = 0;
+    bool progressive = false;
+    ASSERT_TRUE(CountJpegScans(jpeg.data(), jpeg.size(), &scans, &progressive));
+    EXPECT_TRUE(progressive);
+    EXPECT_EQ(scans, c.ac_scans + 1);
+    if (c.decoded) continue;  // decoding the allowed ones takes seconds: the bench does
+    DecodedPicture picture;
+    int asked = 0;
+    EXPECT_FALSE(DecodePictureUnlessStopped(jpeg.data(), jpeg.size(), &picture, [&] {
+      ++asked;
+      return false;
+    }));
+    EXPECT_EQ(asked, 0) << "the decoder was started";
+  }
+  // A baseline JPEG is no progressive one.
+  const std::string baseline = plinovo_test::JpegHeaderBomb(64);
+  long long scans = 0;
+  bool progressive = true;
+  ASSERT_TRUE(CountJpegScans(baseline.data(), baseline.size(), &scans, &progressive));
+  EXPECT_FALSE(progressive);
+  EXPECT_EQ(scans, 1);
+}
+
+}  // namespace
+}  // namespace platform::gdi
