@@ -1,8 +1,13 @@
 #include "platform/gdi/cancellable_decode.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+// clang-format on
 
 #include <algorithm>
+#include <csetjmp>
 
 #include "platform/gdi/picture_header.h"
 
@@ -57,6 +62,76 @@ bool TakePixels(GdkPixbuf* pb, DecodedPicture* picture) {
   return true;
 }
 
+// JPEGs are decoded by the JPEG library itself, not through the picture library's loader: the
+// loader draws a progressive picture again after each scan, and when told to stop halfway it
+// draws it once more to finish. Here every scan is read first and the picture drawn once, and
+// the library asks whether to go on at every row of blocks it reads and every row it draws; a
+// stop leaves at once.
+struct JpegRun {
+  jpeg_error_mgr errors;  // first: the library hands this back as the error manager
+  jpeg_progress_mgr progress;
+  std::jmp_buf leave;
+  const std::function<bool()>* stop = nullptr;
+};
+
+[[noreturn]] void LeaveOnError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegRun*>(info->err)->leave, 1);
+}
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+void LeaveWhenStopped(j_common_ptr info) {
+  auto* run = reinterpret_cast<JpegRun*>(info->err);
+  if ((*run->stop)()) std::longjmp(run->leave, 1);
+}
+
+enum class JpegResult { kDecoded, kRefused, kOtherColours };
+
+// No object with a destructor lives in this frame across the jump: the pixels are the
+// caller's, and the library's state is freed by jpeg_destroy_decompress either way.
+JpegResult DecodeJpeg(const void* bytes, size_t length, DecodedPicture* out,
+                      const std::function<bool()>& stop, int max_side) {
+  jpeg_decompress_struct info;
+  JpegRun run;
+  run.stop = &stop;
+  info.err = jpeg_std_error(&run.errors);
+  run.errors.error_exit = LeaveOnError;
+  run.errors.emit_message = IgnoreMessage;
+  run.errors.output_message = IgnoreOutput;
+  run.progress.progress_monitor = LeaveWhenStopped;
+  jpeg_create_decompress(&info);
+  if (setjmp(run.leave)) {
+    jpeg_destroy_decompress(&info);
+    return JpegResult::kRefused;
+  }
+  info.progress = &run.progress;
+  jpeg_mem_src(&info, static_cast<const unsigned char*>(bytes), static_cast<unsigned long>(length));
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&info);
+    return JpegResult::kOtherColours;
+  }
+  if (!PictureWithinLimits(info.image_width, info.image_height) ||
+      info.image_width > static_cast<JDIMENSION>(max_side) ||
+      info.image_height > static_cast<JDIMENSION>(max_side)) {
+    jpeg_destroy_decompress(&info);
+    return JpegResult::kRefused;
+  }
+  info.out_color_space = JCS_EXT_BGRA;  // opaque: the 0xAARRGGBB words the bitmaps keep
+  jpeg_start_decompress(&info);
+  out->width = static_cast<int>(info.output_width);
+  out->height = static_cast<int>(info.output_height);
+  out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(out->pixels.data() +
+                                              static_cast<size_t>(info.output_scanline) *
+                                                  static_cast<size_t>(out->width));
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return JpegResult::kDecoded;
+}
+
 }  // namespace
 
 bool CountJpegScans(const void* bytes, size_t length, long long* scans, bool* progressive) {
@@ -102,10 +177,19 @@ bool DecodePictureUnlessStopped(const void* bytes, size_t length, DecodedPicture
     long long scans = 0;
     bool progressive = false;
     if (!CountJpegScans(bytes, length, &scans, &progressive)) return false;
-    if (progressive) {
-      if (scans * header.width * header.height > kMostProgressiveScanPixels) return false;
-      piece = kProgressivePiece;
+    if (progressive && scans * header.width * header.height > kMostProgressiveScanPixels)
+      return false;
+    if (stop()) return false;
+    switch (DecodeJpeg(bytes, length, out, stop, max_side)) {
+      case JpegResult::kDecoded:
+        return true;
+      case JpegResult::kRefused:
+        *out = DecodedPicture();
+        return false;
+      case JpegResult::kOtherColours:  // CMYK: the picture library's loader knows its ways
+        break;
     }
+    if (progressive) piece = kProgressivePiece;
   }
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(DecoderNameOf(header.format), nullptr);
   if (loader == nullptr) return false;

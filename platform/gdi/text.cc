@@ -485,6 +485,13 @@ LineMask RasteriseLine(PangoLayoutLine* line) {
   mask.height = std::max(ink.y + ink.height, logical.y + logical.height) + 2 - mask.top;
   if (mask.width <= 0 || mask.height <= 0) return mask;
   mask.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, mask.width, mask.height);
+  // A line too long for a picture (over 32,767 pixels) is not drawn: cairo gives an empty
+  // surface in error, without pixels.
+  if (cairo_surface_status(mask.surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(mask.surface);
+    mask.surface = nullptr;
+    return mask;
+  }
   cairo_t* cr = cairo_create(mask.surface);
   cairo_set_source_rgba(cr, 0, 0, 0, 1);
   cairo_move_to(cr, -mask.left, -mask.top);

@@ -299,7 +299,12 @@ class LayoutContext {
   void Word(const HtmlNode& node, const ComputedStyle& s, std::u16string_view word, bool wrap) {
     int space = (flow_.space && !flow_.line.empty()) ? Measure(s, u" ") : 0;
     flow_.space = false;
-    int width = Measure(s, word);
+    // A long word that will be broken is not measured whole: past about two million pixels its
+    // width does not fit the text library's units (it came back as nothing, and the word was
+    // laid out on one line of that width).
+    constexpr int kTooWide = std::numeric_limits<int>::max() / 4;
+    int width = wrap && word.size() > kShortWord ? kTooWide : Measure(s, word);
+    if (width < 0) width = kTooWide;
     if (wrap && !flow_.line.empty() && flow_.used + space + width > flow_.width) {
       EndLine();
       space = 0;
