@@ -1,9 +1,11 @@
 // Pages in the HTML view, and the view's pictures on its worker. Prints, measured side by side:
 //   - pages as large as a page may be (HtmlFetcher::kMaxPageBody), in the shapes that cost the
-//     most per byte (plain text, a table of rooms, many small elements, deep nesting, one long
-//     word, a long data: address): the window thread's CPU time for the message that shows the
-//     page (it parses) and for the paint after it (it lays out and draws); goal <= 50 ms each,
-//     every shape, every round; with the resident memory it grew by (no goal);
+//     most per byte (plain text, a table of rooms, many small elements, chat lines, deep nesting,
+//     one long word, a long data: address): the window thread's CPU time until a page from the
+//     web is shown and painted (every message and the paint: its longest is at most this; the
+//     page is parsed on the worker), and for the same page from a file, the message that reads
+//     and parses it on the window thread and the paint that lays it out; goal <= 50 ms each,
+//     every shape, every round; with the resident memory a view grew by (no goal);
 //   - a page arriving while the view's picture worker decodes a slow picture (a progressive JPEG
 //     of 4096 x 4096 with 16 scans): real time from asking for the page to its being shown, goal
 //     <= 1 s; and closing a view whose worker decodes it: real time until the worker has ended,
@@ -116,15 +118,22 @@ int main(int argc, char** argv) {
                            400, 300, nullptr, nullptr, nullptr, nullptr);
   };
 
-  // Pages at the limit, from files (the same parse and layout as a page from the web).
+  // Pages at the limit, from the web (parsed on the page worker) and from files (parsed on the
+  // window thread).
   const std::string folder = std::filesystem::temp_directory_path() / "html_page_bench";
   std::filesystem::create_directories(folder);
   std::vector<Shape> shapes = Shapes();
-  std::vector<std::vector<double>> parse(shapes.size()), lay(shapes.size());
-  std::vector<long> grew(shapes.size());
-  for (size_t s = 0; s < shapes.size(); ++s) {
+  for (size_t s = 0; s < shapes.size(); ++s)
     std::ofstream(folder + "/" + std::to_string(s) + ".htm", std::ios::binary) << shapes[s].page;
-  }
+  httplib::Server pages;
+  pages.Get(R"(/(\d+)\.htm)", [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(shapes[std::stoul(req.matches[1])].page, "text/html; charset=utf-8");
+  });
+  const int pages_port = pages.bind_to_any_port("127.0.0.1");
+  std::thread pages_listener([&] { pages.listen_after_bind(); });
+  const std::string pages_base = "http://127.0.0.1:" + std::to_string(pages_port);
+  std::vector<std::vector<double>> web(shapes.size()), local(shapes.size()), lay(shapes.size());
+  std::vector<long> grew(shapes.size());
   for (int round = 0; round < kRounds; ++round) {
     for (size_t k = 0; k < shapes.size(); ++k) {
       const size_t s = (k + static_cast<size_t>(round)) % shapes.size();
@@ -132,29 +141,41 @@ int main(int argc, char** argv) {
       HtmlView* view = HtmlView::FromHandle(hwnd);
       platform::wnd::PaintTree(hwnd);
       const long before = ResidentKb();
-      const int64_t start = bench::ThreadCpuNs();
+      // From the web: every message until the page is shown (the longest is at most this).
+      view->Navigate(
+          CString(platform::Utf8ToUtf16(pages_base + "/" + std::to_string(s) + ".htm")));
+      int64_t start = bench::ThreadCpuNs();
+      harness.RunUntil([&] { return !view->loading(); }, 20000);
+      platform::wnd::PaintTree(hwnd);
+      web[s].push_back(Ms(bench::ThreadCpuNs() - start));
+      grew[s] = std::max(grew[s], ResidentKb() - before);
+      // From a file: the one message that reads and parses it.
+      start = bench::ThreadCpuNs();
       const bool shown = view->Navigate(
           CString(platform::Utf8ToUtf16("file://" + folder + "/" + std::to_string(s) + ".htm")));
-      const int64_t parsed = bench::ThreadCpuNs();
-      platform::wnd::PaintTree(hwnd);
-      const int64_t painted = bench::ThreadCpuNs();
+      local[s].push_back(Ms(bench::ThreadCpuNs() - start));
       if (!shown) std::printf("%s: not shown\n", shapes[s].name);
-      parse[s].push_back(Ms(parsed - start));
-      lay[s].push_back(Ms(painted - parsed));
-      grew[s] = std::max(grew[s], ResidentKb() - before);
+      start = bench::ThreadCpuNs();
+      platform::wnd::PaintTree(hwnd);
+      lay[s].push_back(Ms(bench::ThreadCpuNs() - start));
       DestroyWindow(hwnd);
       harness.RunUntilIdle();
     }
   }
-  std::printf("pages of %zu KiB (%s):\n", HtmlFetcher::kMaxPageBody / 1024,
+  pages.stop();
+  pages_listener.join();
+  std::printf("pages of %zu KiB, window-thread CPU (%s):\n", HtmlFetcher::kMaxPageBody / 1024,
               bench::LoadAverage().c_str());
   for (size_t s = 0; s < shapes.size(); ++s) {
-    const bench::Spread p = bench::SpreadOf(parse[s]), l = bench::SpreadOf(lay[s]);
-    const bool ok = p.max <= 50 && l.max <= 50;
+    const bench::Spread w = bench::SpreadOf(web[s]), l = bench::SpreadOf(lay[s]),
+                        f = bench::SpreadOf(local[s]);
+    const bool ok = w.max <= 50 && l.max <= 50 && f.max <= 50;
     missed = missed || !ok;
-    std::printf("  %-16s show %s ms, lay out and paint %s ms CPU, resident +%ld KB%s\n",
-                shapes[s].name, bench::Show(p, 1).c_str(), bench::Show(l, 1).c_str(), grew[s],
-                ok ? "" : "  (goal <= 50 ms missed)");
+    std::printf(
+        "  %-16s from the web %s ms; from a file: read and parse %s ms, lay out and paint %s "
+        "ms; resident +%ld KB%s\n",
+        shapes[s].name, bench::Show(w, 1).c_str(), bench::Show(f, 1).c_str(),
+        bench::Show(l, 1).c_str(), grew[s], ok ? "" : "  (goal <= 50 ms missed)");
   }
 
   // A slow picture on the worker: the next page, and closing the view.

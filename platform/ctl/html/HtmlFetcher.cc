@@ -9,6 +9,7 @@
 
 #include "platform/base/curl_library.h"
 #include "platform/base/file.h"
+#include "platform/ctl/html/html_url.h"
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/wnd/message_loop.h"
 
@@ -179,7 +180,12 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
     }
     const std::function<bool()> given_up = [&] { return shared.GivenUp(job); };
     Result result = job.local ? ReadLocal(job, given_up) : Get(shared, job);
-    if (job.picture && !job.local) {
+    if (!job.picture && result.ok) {
+      result.document = std::make_unique<HtmlDocument>();
+      result.document->Write(PageTextToUtf8(result.body, result.content_type));
+      result.document->Close();
+      std::string().swap(result.body);
+    } else if (job.picture && !job.local) {
       if (result.ok && !gdi::DecodePictureUnlessStopped(result.body.data(), result.body.size(),
                                                         &result.picture, given_up))
         result.picture = gdi::DecodedPicture();

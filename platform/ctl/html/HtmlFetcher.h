@@ -3,9 +3,9 @@
 // of their own, pictures on another (local pictures first: they are quick), so that a page is
 // never queued behind a picture's transfer or decode. A finished job is queued and the view is
 // told by a message posted to its window; the workers never touch the window otherwise. The view
-// takes the results on its UI thread with TakeResults. A fetch asked for as a picture is also
-// decoded on the worker (size checked from the header first), so the UI thread only wraps its
-// pixels. DropPictures and DropPages give up what was asked for: queued jobs are never done, the
+// takes the results on its UI thread with TakeResults. A page is parsed into its document on the
+// worker, and a fetch asked for as a picture is decoded there (size checked from the header
+// first), so the UI thread only takes the document over, or wraps the pixels. DropPictures and DropPages give up what was asked for: queued jobs are never done, the
 // one under way ends its transfer or its decode within a small piece of work, and none of their
 // results is posted.
 //
@@ -31,15 +31,16 @@
 
 #include "platform/base/win_handles.h"
 #include "platform/base/win_types.h"
+#include "platform/ctl/html/HtmlDocument.h"
 #include "platform/gdi/image.h"
 
 namespace platform::ctl::html {
 
 class HtmlFetcher {
  public:
-  // The site's pages are a few kilobytes; a page is parsed and laid out on the window thread,
-  // and one of this size is done within a frame or two.
-  static constexpr size_t kMaxPageBody = 512 * 1024;
+  // The site's pages are a few kilobytes. A page is laid out on the window thread: one of this
+  // size, in the shapes that cost the most per byte, is laid out within a frame or two.
+  static constexpr size_t kMaxPageBody = 32 * 1024;
   static constexpr size_t kMaxPictureBody = 8 * 1024 * 1024;
 
   struct Result {
@@ -49,7 +50,10 @@ class HtmlFetcher {
     bool ok = false;        // a 2xx answer with its whole body
     long status = 0;
     std::string content_type;
-    std::string body;  // empty for a picture fetch
+    std::string body;  // empty for a picture fetch, and for a page once it is parsed
+    // A page: parsed on the worker (a page at the size limit takes tens of milliseconds), so
+    // that the window thread only takes it over.
+    std::unique_ptr<HtmlDocument> document;
     // A picture fetch: the decoded picture; width 0 when the body was no picture or too large.
     gdi::DecodedPicture picture;
   };

@@ -226,10 +226,15 @@ void HtmlView::DropPictures() {
 }
 
 void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
+  html::HtmlDocument page;
+  page.Write(utf8);
+  page.Close();
+  ShowDocument(url, std::move(page));
+}
+
+void HtmlView::ShowDocument(const std::string& url, html::HtmlDocument&& page) {
   DropPictures();
-  document_.Clear();
-  document_.Write(utf8);
-  document_.Close();
+  document_ = std::move(page);
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
   pinned_to_end_ = false;
@@ -247,8 +252,7 @@ void HtmlView::OnFetched() {
   for (html::HtmlFetcher::Result& result : fetcher_.TakeResults()) {
     if (result.id == pending_page_) {
       pending_page_ = 0;
-      if (result.ok)
-        ShowPage(result.final_url, html::PageTextToUtf8(result.body, result.content_type));
+      if (result.ok && result.document) ShowDocument(result.final_url, std::move(*result.document));
       continue;
     }
     auto fetch = image_fetches_.find(result.id);

@@ -176,6 +176,7 @@ class HtmlView : private html::ImageSource {
   void OnFetched();
   bool NavigateTo(const CString& url, bool followed_link);
   void ShowPage(const std::string& url, const std::string& utf8);
+  void ShowDocument(const std::string& url, html::HtmlDocument&& page);
   void DropPictures();
   void Changed();
   void EnsureLayout();

@@ -828,6 +828,54 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   listener.join();
 }
 
+// Pages are held to a size that fits the panes (the site's are a few kilobytes): one at the limit
+// is shown, one a byte over it is refused and the document stays, from the web and from a file
+// alike. A page from the web arrives parsed: the fetcher's worker did it.
+TEST_F(HtmlViewTest, PagesOverTheSizeLimitAreRefusedAndPagesArriveParsed) {
+  auto page_of = [](size_t size) {
+    std::string page = "<body><b>big</b>";
+    while (page.size() < size) page += "x";
+    return page.substr(0, size);
+  };
+  TempFolder folder;
+  httplib::Server server;
+  server.Get(R"(/(\d+)\.htm)", [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(page_of(std::stoul(req.matches[1])), "text/html; charset=utf-8");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  const size_t limit = html::HtmlFetcher::kMaxPageBody;
+  for (const size_t size : {limit, limit + 1}) {
+    SCOPED_TRACE(size);
+    const bool shown = size <= limit;
+    view_->Clear();
+    view_->Write(u"<dt>old</dt>");
+    ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/" + std::to_string(size) + ".htm"))));
+    WaitForFetches([&] { return !view_->loading(); });
+    EXPECT_EQ(view_->Source() != u"<dt>old</dt>", shown);
+    const std::string path = folder.Write(std::to_string(size) + ".htm", page_of(size));
+    view_->Clear();
+    view_->Write(u"<dt>old</dt>");
+    EXPECT_EQ(view_->Navigate(CString(Utf8ToUtf16("file://" + path))), shown);
+    EXPECT_EQ(view_->Source() != u"<dt>old</dt>", shown);
+  }
+  constexpr UINT kUnhandled = WM_APP + 78;
+  html::HtmlFetcher fetcher(nullptr, kUnhandled);
+  const uint64_t id = fetcher.Fetch(base + "/100.htm");
+  std::vector<html::HtmlFetcher::Result> results;
+  WaitForFetches([&] {
+    for (auto& r : fetcher.TakeResults()) results.push_back(std::move(r));
+    return !results.empty();
+  });
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].id, id);
+  ASSERT_TRUE(results[0].document);
+  EXPECT_EQ(results[0].document->body().InnerText(), u"big" + std::u16string(100 - 16, u'x'));
+  server.stop();
+  listener.join();
+}
+
 // A picture on its way never holds up the view's next page, and once the view has left the
 // page that named it, it holds up none of the next page's pictures either: the transfer is given
 // up (here a server that never answers, as a slow transfer or a long decode would hold the worker).
