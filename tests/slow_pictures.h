@@ -26,10 +26,10 @@ inline std::string ManyScanJpeg(uint16_t side, int ac_scans) {
   frame.push_back(static_cast<char>(side >> 8));
   frame.push_back(static_cast<char>(side & 0xFF));
   frame += std::string("\x01\x01\x11\x00", 4);  // one grey component
-  segment(0xC2, frame);                          // progressive
+  segment(0xC2, frame);                         // progressive
   std::string one_code(16, '\0');
   one_code[0] = 1;
-  segment(0xC4, std::string(1, '\x00') + one_code + std::string(1, '\0'));     // DC: "0" is 0
+  segment(0xC4, std::string(1, '\x00') + one_code + std::string(1, '\0'));    // DC: "0" is 0
   segment(0xC4, std::string(1, '\x10') + one_code + std::string(1, '\xE0'));  // AC: "0" is EOB14
   const long long blocks = (static_cast<long long>(side) + 7) / 8 * ((side + 7) / 8);
   // The DC scan: no difference in any block, a bit each.

@@ -61,28 +61,33 @@ struct Shape {
 
 std::vector<Shape> Shapes() {
   return {
-      {"plain text", Fill("<body>", [](int i) { return "word" + std::to_string(i % 97) + " "; },
-                          "</body>")},
-      {"table of rooms",
-       Fill("<body><table>",
-            [](int i) {
-              return "<tr><td>room " + std::to_string(i) + "</td><td>12/50</td><td><a href=?roomid=" +
-                     std::to_string(i) + "&>enter</a></td></tr>";
-            },
-            "</table></body>")},
-      {"small elements", Fill("<body>", [](int) { return std::string("<b>x</b>"); }, "</body>")},
-      {"chat lines",
-       Fill("<body>",
-            [](int i) {
-              return "<dt><font style=\"font-size:12px\" color=\"#ff0000\">line " +
-                     std::to_string(i) + "</font></dt>";
-            },
-            "</body>")},
-      {"deep nesting", Fill("<body>", [](int) { return std::string("<div>"); }, "x</body>")},
-      {"one long word", Fill("<body>", [](int) { return std::string("abcdefgh"); }, "</body>")},
-      {"data: address",
-       Fill("<body><img src=\"data:image/png;base64,", [](int) { return std::string("QUFB"); },
-            "\">x</body>")},
+      {"plain text",
+       Fill(
+           "<body>", [](int i) { return "word" + std::to_string(i % 97) + " "; }, "</body>")},
+      {"table of rooms", Fill(
+                             "<body><table>",
+                             [](int i) {
+                               return "<tr><td>room " + std::to_string(i) +
+                                      "</td><td>12/50</td><td><a href=?roomid=" +
+                                      std::to_string(i) + "&>enter</a></td></tr>";
+                             },
+                             "</table></body>")},
+      {"small elements", Fill(
+                             "<body>", [](int) { return std::string("<b>x</b>"); }, "</body>")},
+      {"chat lines", Fill(
+                         "<body>",
+                         [](int i) {
+                           return "<dt><font style=\"font-size:12px\" color=\"#ff0000\">line " +
+                                  std::to_string(i) + "</font></dt>";
+                         },
+                         "</body>")},
+      {"deep nesting", Fill(
+                           "<body>", [](int) { return std::string("<div>"); }, "x</body>")},
+      {"one long word", Fill(
+                            "<body>", [](int) { return std::string("abcdefgh"); }, "</body>")},
+      {"data: address", Fill(
+                            "<body><img src=\"data:image/png;base64,",
+                            [](int) { return std::string("QUFB"); }, "\">x</body>")},
   };
 }
 
@@ -114,8 +119,8 @@ int main(int argc, char** argv) {
   platform::wnd::Harness harness;
   platform::ctl::RegisterHtmlViewClass();
   auto new_view = [] {
-    return CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0,
-                           400, 300, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, 400,
+                           300, nullptr, nullptr, nullptr, nullptr);
   };
 
   // Pages at the limit, from the web (parsed on the page worker) and from files (parsed on the
@@ -142,8 +147,7 @@ int main(int argc, char** argv) {
       platform::wnd::PaintTree(hwnd);
       const long before = ResidentKb();
       // From the web: every message until the page is shown (the longest is at most this).
-      view->Navigate(
-          CString(platform::Utf8ToUtf16(pages_base + "/" + std::to_string(s) + ".htm")));
+      view->Navigate(CString(platform::Utf8ToUtf16(pages_base + "/" + std::to_string(s) + ".htm")));
       int64_t start = bench::ThreadCpuNs();
       harness.RunUntil([&] { return !view->loading(); }, 20000);
       platform::wnd::PaintTree(hwnd);
@@ -197,15 +201,20 @@ int main(int argc, char** argv) {
     HWND hwnd = new_view();
     HtmlView* view = HtmlView::FromHandle(hwnd);
     const int threads_before = Threads();
-    view->Navigate(CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round) + ".htm")));
+    view->Navigate(
+        CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round) + ".htm")));
     // Until the picture is under way (its worker started and busy).
-    harness.RunUntil([&] {
-      platform::wnd::PaintTree(hwnd);
-      return !view->loading() && view->pictures_pending() > 0 && Threads() >= threads_before + 2;
-    }, 20000);
+    harness.RunUntil(
+        [&] {
+          platform::wnd::PaintTree(hwnd);
+          return !view->loading() && view->pictures_pending() > 0 &&
+                 Threads() >= threads_before + 2;
+        },
+        20000);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the decode
     int64_t start = bench::MonotonicNs();
-    view->Navigate(CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round + 1) + ".htm")));
+    view->Navigate(
+        CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round + 1) + ".htm")));
     harness.RunUntil([&] { return !view->loading(); }, 20000);
     next_page.push_back(Ms(bench::MonotonicNs() - start));
     platform::wnd::PaintTree(hwnd);  // asks for the new page's picture

@@ -122,9 +122,9 @@ JpegResult DecodeJpeg(const void* bytes, size_t length, DecodedPicture* out,
   out->height = static_cast<int>(info.output_height);
   out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(out->pixels.data() +
-                                              static_cast<size_t>(info.output_scanline) *
-                                                  static_cast<size_t>(out->width));
+    JSAMPROW row =
+        reinterpret_cast<JSAMPROW>(out->pixels.data() + static_cast<size_t>(info.output_scanline) *
+                                                            static_cast<size_t>(out->width));
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -156,8 +156,8 @@ bool CountJpegScans(const void* bytes, size_t length, long long* scans, bool* pr
     const size_t segment = static_cast<size_t>(b[pos + 2]) << 8 | b[pos + 3];
     if (segment < 2) return false;
     if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-      *progressive = *progressive || marker == 0xC2 || marker == 0xC6 || marker == 0xCA ||
-                     marker == 0xCE;
+      *progressive =
+          *progressive || marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
     if (marker == 0xDA) ++*scans;
     pos += 2 + segment;
   }

@@ -42,10 +42,10 @@ TEST(CancellableDecode, ProgressiveJpegsWithTooManyScansAreRefusedFromTheirMarke
     int ac_scans;
     bool decoded;
   } cases[] = {
-      {4096, 15, true},    // 16 scans of the largest picture: the most allowed
-      {4096, 16, false},   // one more
-      {1024, 255, true},   // 256 scans of a picture 16 times smaller
-      {1024, 2111, false}, // thousands of scans in a file of 60 KB
+      {4096, 15, true},     // 16 scans of the largest picture: the most allowed
+      {4096, 16, false},    // one more
+      {1024, 255, true},    // 256 scans of a picture 16 times smaller
+      {1024, 2111, false},  // thousands of scans in a file of 60 KB
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.side) + " with " + std::to_string(c.ac_scans) + " AC scans");

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -136,7 +136,10 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
     Job job{id, url, picture, local, shared_->generation[lane].load()};
-    (local ? shared_->local : picture ? shared_->pictures : shared_->pages).push_back(std::move(job));
+    (local     ? shared_->local
+     : picture ? shared_->pictures
+               : shared_->pages)
+        .push_back(std::move(job));
   }
   if (may_start_) {
     if (started_[lane])
@@ -173,8 +176,9 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
       std::unique_lock<std::mutex> lock(shared.mutex);
       shared.wake.wait(lock, [&] { return shared.stopping || shared.HasWork(lane); });
       if (shared.stopping) return;
-      std::deque<Job>& from =
-          lane == kPages ? shared.pages : !shared.local.empty() ? shared.local : shared.pictures;
+      std::deque<Job>& from = lane == kPages          ? shared.pages
+                              : !shared.local.empty() ? shared.local
+                                                      : shared.pictures;
       job = std::move(from.front());
       from.pop_front();
     }
@@ -200,16 +204,15 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
   }
 }
 
-HtmlFetcher::Result HtmlFetcher::ReadLocal(const Job& job,
-                                           const std::function<bool()>& given_up) {
+HtmlFetcher::Result HtmlFetcher::ReadLocal(const Job& job, const std::function<bool()>& given_up) {
   Result result;
   result.id = job.id;
   result.url = result.final_url = job.url;
   std::string bytes;
-  result.ok = platform::ReadRegularFile(job.url, gdi::kMaxPictureFileBytes, bytes) ==
-                  platform::RegularFileRead::kOk &&
-              gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &result.picture,
-                                              given_up);
+  result.ok =
+      platform::ReadRegularFile(job.url, gdi::kMaxPictureFileBytes, bytes) ==
+          platform::RegularFileRead::kOk &&
+      gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &result.picture, given_up);
   if (!result.ok) result.picture = gdi::DecodedPicture();
   return result;
 }

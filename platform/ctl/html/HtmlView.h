@@ -2,7 +2,8 @@
 //
 // The view shows one document: written piece by piece (Write, as document.write), emptied
 // (Clear), or loaded by Navigate: "about:blank", a local file, or an http/https page fetched
-// by the view's HtmlFetcher on a worker thread and shown when its result is posted back.
+// and parsed by the view's HtmlFetcher on a worker thread and shown when its result is posted
+// back. A page, from a file or the web, is at most HtmlFetcher::kMaxPageBody bytes.
 // Pictures are read and decoded on the fetcher's other worker, web and local ones alike, and
 // shown when they arrive; those still on their way when the view leaves its document (a new page,
 // Clear) or closes are given up, their transfer or decode ended. A page from the web shows no
