@@ -218,13 +218,14 @@ TEST_F(ChatTextFaceTest, ALineNamesOnlyAFewOfTheSitesFaces) {
   } cases[] = {
       {[] {
          std::u16string t;
-         for (int i = 100; i < 160; ++i) t += u"[/" + platform::Utf8ToUtf16(std::to_string(i)) + u"]";
+         for (int i = 100; i < 160; ++i)
+           t += u"[/" + platform::Utf8ToUtf16(std::to_string(i)) + u"]";
          return t;
        }(),
        10, 0},
       // Repeats of a face already named cost nothing more; the program's own face is unbounded.
-      {std::u16string(u"[/1][/2][/1][/7]") + u"[/3][/4][/5][/6][/8][/9][/10][/11][/12][/7][/2]",
-       12, 2},
+      {std::u16string(u"[/1][/2][/1][/7]") + u"[/3][/4][/5][/6][/8][/9][/10][/11][/12][/7][/2]", 12,
+       2},
       // So is the label of a link.
       {u"[/1][/2][/3][/4][/5][/6][/8][/9][/10][/11][/12][/13]x┣http://a.b/┣", 10, 0},
   };

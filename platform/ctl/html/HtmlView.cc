@@ -375,8 +375,7 @@ void HtmlView::TrimImages() {
     --next;
     auto found = images_.find(*next);
     if (found == images_.end()) continue;
-    if (OnScreen(found->second) && recent_images_.size() <= kMaxImages + kMaxShownImages)
-      continue;
+    if (OnScreen(found->second) && recent_images_.size() <= kMaxImages + kMaxShownImages) continue;
     ++next;
     sizes_let_go_[found->first] = found->second.size;
     forget(found);

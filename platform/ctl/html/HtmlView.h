@@ -22,8 +22,8 @@
 //
 // Text is selected by dragging over it (a double click selects a word, Ctrl+A everything) and
 // drawn highlighted; Ctrl+C, WM_COPY or Copy put it on the clipboard as plain text, what a person
-// sees of it (chat faces as their codes; see html_selection.h). Writing more keeps the selection unless the lines it covers are laid out
-// anew.
+// sees of it (chat faces as their codes; see html_selection.h). Writing more keeps the selection
+// unless the lines it covers are laid out anew.
 //
 // Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
 // which also stops the fetcher). The client is not owned and must outlive the window or be
@@ -233,8 +233,8 @@ class HtmlView : private html::ImageSource {
     HBITMAP bitmap = nullptr;
     SIZE size{0, 0};
     bool loading = false;
-    uint64_t drawn = 0;    // the paint that last drew it
-    uint64_t arrived = 0;  // the latest paint when it arrived
+    uint64_t drawn = 0;                       // the paint that last drew it
+    uint64_t arrived = 0;                     // the latest paint when it arrived
     std::list<std::string>::iterator recent;  // once it arrived
   };
   // Drawn by the latest paint, or arrived after it (it is drawn by the next if it is on screen).

@@ -146,8 +146,8 @@ TEST_F(HtmlSelectionTest, CopyTakesOnlyWhatAPersonSees) {
 
 // Text is judged against the colour actually drawn behind it. A span's background is not drawn
 // (only blocks and cells draw one), so black text on a "white" span inside a black block is
-// invisible and not copied, while white text there is seen and copied. A picture copies as its alt text only when it is a chat face's code: any other alt
-// text is never drawn.
+// invisible and not copied, while white text there is seen and copied. A picture copies as its alt
+// text only when it is a chat face's code: any other alt text is never drawn.
 TEST_F(HtmlSelectionTest, CopyJudgesTheDrawnBackgroundAndCopiesOnlyFaceCodesOfPictures) {
   const struct {
     const char16_t* line;

@@ -736,17 +736,17 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   std::mutex mutex;
   std::map<std::string, int> requests;  // by path
   httplib::Server server;
-  server.Get(R"(/(face|pic)/\d+\.(gif|png))", [&](const httplib::Request& req,
-                                                  httplib::Response& res) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++requests[req.path];
-    }
-    if (req.matches[1] == "face")
-      res.status = 404;
-    else
-      res.set_content(dot, "image/png");
-  });
+  server.Get(R"(/(face|pic)/\d+\.(gif|png))",
+             [&](const httplib::Request& req, httplib::Response& res) {
+               {
+                 std::lock_guard<std::mutex> lock(mutex);
+                 ++requests[req.path];
+               }
+               if (req.matches[1] == "face")
+                 res.status = 404;
+               else
+                 res.set_content(dot, "image/png");
+             });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
