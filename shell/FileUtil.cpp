@@ -97,10 +97,10 @@ CString GetFileMD5(const CString& path) {
   platform::RegularFileRead opened = platform::RegularFileRead::kOk;
   const int fd = platform::OpenRegularFile(platform::NativePath(path), SIZE_MAX, &opened);
   if (fd < 0) return CString();
-  std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
-    close(*f);
-    delete f;
-  });
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
   const platform::NettleApi* nettle = platform::Nettle();
   if (nettle == nullptr) return CString();
   md5_ctx md5;

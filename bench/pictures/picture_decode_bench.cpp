@@ -32,11 +32,11 @@
 
 #include "bench/common/BenchMeasure.h"
 #include "platform/base/com.h"
+#include "platform/base/file.h"
 #include "platform/ctl/FacePicture.h"
 #include "platform/ctl/PictureFileLoader.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
-#include "room/admin/RoomPictureUpload.h"
 #include "shell/CGifImage.h"
 #include "tests/picture_bombs.h"
 
@@ -97,8 +97,9 @@ double Preview(const std::string& path, double*) {
 double Picture(const std::string& path, double*) {
   const int64_t start = bench::ThreadCpuNs();
   const std::u16string wide = Wide(path);
-  HANDLE bitmap = LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
-  if (bitmap != nullptr) DeleteObject(static_cast<HGDIOBJ>(bitmap));
+  auto* bitmap = static_cast<HBITMAP>(
+      LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  if (bitmap != nullptr) DeleteObject(bitmap);
   return MsSince(start);
 }
 
@@ -121,10 +122,14 @@ double Grid(const std::string& path, double* worker_ms) {
   return window_ms + MsSince(start);
 }
 
+// The upload's check as its worker makes it: the file read whole (at most 512 KiB) and decoded
+// with the room picture's side limit.
 double Upload(const std::string& path, double* worker_ms) {
   const int64_t start = bench::ThreadCpuNs();
   std::string bytes;
-  ReadRoomPicture(CString(Wide(path).c_str()), &bytes);
+  platform::gdi::DecodedPicture picture;
+  if (platform::ReadRegularFile(path, 512 * 1024, bytes) == platform::RegularFileRead::kOk)
+    platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture, 1024);
   *worker_ms = MsSince(start);
   return 0;
 }

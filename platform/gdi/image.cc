@@ -110,17 +110,25 @@ bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, D
       return ReadPictureStructure(bytes, length, PictureFormat::kPng).chunks <= kMaxPngChunks &&
              pixels <= bounds.max_work;
     case PictureFormat::kGif: {
-      // Every frame is composed on the whole screen: as many as the work allows, at least one.
-      const size_t frames = static_cast<size_t>(std::clamp<long long>(
-          bounds.max_work / std::max(pixels, 1ll), 1, static_cast<long long>(bounds.max_frames)));
-      PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kGif, frames);
-      if (pixels > bounds.max_work || s.frames == 0) return false;
-      if (s.more_frames) {
-        plan->cut.assign(reinterpret_cast<const char*>(data), s.frame_ends.back());
+      // Each frame is decoded at its own size and composed on the whole screen: the frames the
+      // work allows are given to the decoder, at least the first; the rest of the file is not.
+      PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kGif,
+                                                std::max<size_t>(bounds.max_frames, 1));
+      size_t frames = 0;
+      long long work = 0;
+      for (; frames < s.frames; ++frames) {
+        const long long frame = std::max(pixels, s.frame_pixels[frames]);
+        if (s.frame_pixels[frames] > bounds.max_pixels || work + frame > bounds.max_work) break;
+        work += frame;
+      }
+      if (frames == 0) return false;
+      if (frames < s.frames || s.more_frames) {
+        plan->cut.assign(reinterpret_cast<const char*>(data), s.frame_ends[frames - 1]);
         plan->cut.push_back('\x3B');
         plan->feed = reinterpret_cast<const unsigned char*>(plan->cut.data());
         plan->feed_length = plan->cut.size();
       }
+      s.delays.resize(frames);
       plan->delays = std::move(s.delays);
       return true;
     }

@@ -27,17 +27,20 @@ namespace platform::gdi {
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long long kMaxPicturePixels = 16ll << 20;  // 64 MiB as 32-bit pixels
 // The readers of files (LoadImageFile, LoadAnimation) run on the window thread, where a decode
-// must stay within a frame: they take pictures of at most this many pixels (a full-HD screen;
-// about 10 ms of decoding), and at most kMaxWindowThreadWork pixel passes (all frames of an
-// animation together, every scan of a progressive JPEG). A larger picture is for DecodePicture
-// on a worker.
-inline constexpr long long kMaxWindowThreadPixels = 2ll << 20;
-inline constexpr long long kMaxWindowThreadWork = 2ll << 20;
-// Any decode: at most this many pixel passes (a picture of the largest size decoded four times
-// over), a progressive JPEG of at most kMaxJpegScans scans (encoders write about ten; each one
-// may be a pass over the whole picture), a PNG of at most kMaxPngChunks chunks (a 64 MiB PNG
-// in the usual 8 KiB chunks has 8,192).
-inline constexpr long long kMaxPictureWork = 4 * kMaxPicturePixels;
+// must stay within a frame: they take pictures of at most this many pixels (1024 × 1024, seven
+// times the program's largest picture), and at most kMaxWindowThreadWork pixel passes (all
+// frames of an animation together, every scan of a progressive JPEG: 16 frames of a 256 × 256
+// animation, where the program's own have at most four of 64 × 42). Each pixel pass costs the
+// window thread about 20 ns through an animation (decoded, composed, keyed and compared), so the
+// most work stays near 20 ms. A larger picture, or one of more work, is for DecodePicture on a
+// worker.
+inline constexpr long long kMaxWindowThreadPixels = 1ll << 20;
+inline constexpr long long kMaxWindowThreadWork = 1ll << 20;
+// Any decode: at most this many pixel passes (a picture of the largest size decoded sixteen
+// times over: about half a second on a worker), a progressive JPEG of at most kMaxJpegScans
+// scans (encoders write about ten; each one may be a pass over the whole picture), a PNG of at
+// most kMaxPngChunks chunks (a 64 MiB PNG in the usual 8 KiB chunks has 8,192).
+inline constexpr long long kMaxPictureWork = 16 * kMaxPicturePixels;
 inline constexpr size_t kMaxJpegScans = 64;
 inline constexpr size_t kMaxPngChunks = 16384;
 // Room for the largest picture stored plainly (24-bit pixels) with its headers; the window

@@ -125,12 +125,14 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       }
       if (!need(9)) return;
       const unsigned char image_flags = p[at + 8];
+      const long long frame_pixels = static_cast<long long>(Le16(p + at + 4)) * Le16(p + at + 6);
       at += 9;
       if (image_flags & 0x80) at += 3u * (1u << ((image_flags & 7) + 1));
       if (!need(1)) return;
       ++at;  // LZW minimum code size
       if (!skip_sub_blocks()) return;
       ++s->frames;
+      s->frame_pixels.push_back(frame_pixels);
       s->delays.push_back(pending_delay);
       s->frame_ends.push_back(at);
       pending_delay = 0;

@@ -34,11 +34,13 @@ PictureHeader ReadPictureHeader(const void* bytes, size_t length);
 struct PictureStructure {
   bool well_formed = false;  // the walk reached the end of the picture (a GIF may lack its trailer)
   // GIF: the frames read (at most the walk's max_frames), each frame's delay in hundredths of a
-  // second and the offset just past its data; `more_frames` when the file holds more than that.
+  // second, the offset just past its data and its declared size; `more_frames` when the file
+  // holds more than that.
   size_t frames = 0;
   bool more_frames = false;
   std::vector<int> delays;
   std::vector<size_t> frame_ends;
+  std::vector<long long> frame_pixels;  // the size each frame's descriptor declares
   size_t scans = 0;          // JPEG: start-of-scan markers before the end of the picture
   bool progressive = false;  // JPEG: a progressive frame (SOF2, SOF6, SOF10, SOF14)
   size_t chunks = 0;         // PNG: chunks up to IEND, IHDR and IEND included

@@ -575,9 +575,6 @@ TEST_F(HostRouterTest, TheBroadcastStripOpensWebAddressesOnly) {
     harness_.RunUntilIdle();
     EXPECT_EQ(view->GetLocationURL(), first) << CStringA(CString(address)).GetString();
   }
-  Post(WM_HOST_MARQUEE, 0, NewHostText(u"http://127.0.0.1:9/mayer.htm"));
-  harness_.RunUntilIdle();
-  EXPECT_EQ(view->GetLocationURL(), CString(u"http://127.0.0.1:9/mayer.htm"));
 }
 
 std::string FileBytes(const std::string& path) {

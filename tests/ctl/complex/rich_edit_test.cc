@@ -425,11 +425,12 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     std::string bytes;
     bool shown;
     uint64_t most_frames_decoded;
+    bool head_only;  // refused from the head: the rest is never read
   } cases[] = {
-      {"frames.gif", plinovo_test::GifManyFrames(5000, 64), true, most_frames},
-      {"scans.jpg", plinovo_test::JpegManyScans(64, 2112), false, 0},
-      {"chunks.png", plinovo_test::PngEmptyChunks(gdi::kMaxPngChunks), false, 0},
-      {"wide.xpm", plinovo_test::XpmWide(2000, 100), false, 0},
+      {"frames.gif", plinovo_test::GifManyFrames(5000, 64), true, most_frames, false},
+      {"scans.jpg", plinovo_test::JpegManyScans(64, 2112), false, 0, false},
+      {"chunks.png", plinovo_test::PngEmptyChunks(gdi::kMaxPngChunks), false, 0, false},
+      {"wide.xpm", plinovo_test::XpmWide(2000, 100), false, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,7 +441,7 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     EXPECT_EQ(face != nullptr, c.shown);
     EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames_decoded);
     EXPECT_LE(after.file_bytes_read - before.file_bytes_read,
-              c.shown ? c.bytes.size() + gdi::kPictureHeadBytes : gdi::kPictureHeadBytes);
+              c.head_only ? gdi::kPictureHeadBytes : c.bytes.size() + gdi::kPictureHeadBytes);
     if (!c.shown) EXPECT_EQ(after.decoders_started, before.decoders_started);
     if (face == nullptr) continue;
     IFacePicture* picture = nullptr;
