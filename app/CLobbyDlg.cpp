@@ -1,6 +1,7 @@
 #include "app/CLobbyDlg.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/CExitDlg.h"
 #include "app/CMsgBoxDlg.h"
@@ -12,6 +13,7 @@
 #include "client/HostMessages.h"
 #include "client/HostPayloads.h"
 #include "client/HostText.h"
+#include "client/LobbyWebAddress.h"
 #include "client/MainWindowHandle.h"
 #include "platform/ctl/resource.h"
 #include "platform/gdi/CDC.h"
@@ -412,7 +414,13 @@ void CLobbyDlg::OnHostRunDialog(WPARAM, LPARAM dialog) {
 void CLobbyDlg::OnHostMarquee(WPARAM, LPARAM url) {
   const CString address(HostText(url));
   FreeHostText(url);
-  if (!address.IsEmpty() && m_wndBroadcast.m_hWnd != nullptr) m_wndBroadcast.Navigate2(address);
+  if (address.IsEmpty() || m_wndBroadcast.m_hWnd == nullptr) return;
+  // The strip shows the site's page: a web address only, never a local file as our own page.
+  if (!IsWebAddress(address)) {
+    std::fprintf(stderr, "lobby: a broadcast address refused (not http/https)\n");
+    return;
+  }
+  m_wndBroadcast.Navigate2(address);
 }
 
 void CLobbyDlg::OnHostSkinChanged(WPARAM wparam, LPARAM icon_id) {

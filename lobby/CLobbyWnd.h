@@ -408,11 +408,13 @@ class CLobbyWnd : public CWnd {
   // install stamps then change): the faces are read again and the room is handed the settings
   // again, so its pickers reload too. Run by the connection watch; 1 when it reloaded.
   int ReloadReplacedResources();
-  // Checks the downloaded package against the installed (1) or the fresh (0) description and,
-  // when its digest matches, starts its install on a worker (WM_LOBBY_RESOURCE_INSTALLED tells
-  // the end). 1 when an install started, or when the fresh description is the installed one
-  // (the pack in place is current: nothing is downloaded or unpacked again).
-  int CheckResourcePack(int installed);
+  // Checks the downloaded package against the installed (1) or the fresh (0) description on a
+  // worker (the package is a file of any size from the site: its digest is never read on the
+  // window thread) and, when its digest matches, installs it there (WM_LOBBY_RESOURCE_INSTALLED
+  // tells the end; a package missing or unlike the description does what `on_missing`, the
+  // kOnPackMissing... bits, says). 1 when the check started, or when the fresh description is
+  // the installed one (the pack in place is current: nothing is downloaded or unpacked again).
+  int CheckResourcePack(int installed, LPARAM on_missing = 0);
   // The word filter request, on a worker: fetches the list and posts it. 1 when a list was read.
   static int DownloadWordFilter(const CString& address, WorkerMailbox& mailbox);
   bool resource_install_running() const { return m_resourceInstalling; }

@@ -9,6 +9,7 @@
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
 #include "client/MainWindowHandle.h"
 #include "client/OptionsDialog.h"
@@ -38,7 +39,7 @@ CString FromText(const gep_text& text) { return CString(std::u16string_view(text
 
 CStringA ToAnsi(const CString& text) { return ToAnsiString(text); }
 
-CString SessionIdHex(const std::vector<uint8_t>& id) {
+CString WholeSessionIdHex(const std::vector<uint8_t>& id) {
   static constexpr char16_t kDigits[] = u"0123456789abcdef";
   CString hex;
   if (id.size() != 16) return hex;
@@ -217,6 +218,13 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
       const CStringA ansi = ToAnsi(value);
       m_randstr.assign(ansi.GetString(), static_cast<size_t>(ansi.GetLength()));
     }
+    // Every other value is a page or request address: the lobby's panes and requests take web
+    // addresses only (an empty one, or one beginning with "0", switches its request off). A
+    // refused one leaves the address the settings had.
+    if (name != u"randstr" && !value.IsEmpty() && value[0] != u'0' && !IsWebAddress(value)) {
+      std::fprintf(stderr, "lobby: an address from the site refused (not http/https)\n");
+      continue;
+    }
     m_settings.urls[name] = value;
   }
 
@@ -295,7 +303,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
     SetTimer(kLobbyWatchTimer, kLobbyWatchPeriodMs, nullptr);
   }
   const CString game = m_settings.GetUrl(u"game_mordal");
-  if (!game.IsEmpty()) m_settings.urls[u"game_mordal"] = game + SessionIdHex(m_sessionId);
+  if (!game.IsEmpty()) m_settings.urls[u"game_mordal"] = game + WholeSessionIdHex(m_sessionId);
 
   if (session->connection() != nullptr) {
     const gep_msg_256 info{ParseUserId(m_ownUser.idText)};

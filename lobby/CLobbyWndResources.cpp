@@ -179,7 +179,7 @@ LRESULT CLobbyWnd::OnResourceDownload(WPARAM kind, LPARAM tag) {
   if ((tag & 1) == 0) return 0;  // failed: the library has said why
 
   if (kind == kResourceDescription) {
-    if (CheckResourcePack(0) == 0) StartResourceDownload(kResourcePackage);
+    if (CheckResourcePack(0, kOnPackMissingDownload) == 0) StartResourceDownload(kResourcePackage);
     return 0;
   }
   const CString folder = ResourceUpdateFolder();
@@ -192,7 +192,7 @@ LRESULT CLobbyWnd::OnResourceDownload(WPARAM kind, LPARAM tag) {
   return 0;
 }
 
-int CLobbyWnd::CheckResourcePack(int installed) {
+int CLobbyWnd::CheckResourcePack(int installed, LPARAM on_missing) {
   if (m_resourceInstalling || m_hWnd == nullptr) return 0;
   PackDescription description;
   if (!ReadPackDescription(installed ? InstalledDescriptionPath() : FreshDescriptionPath(),
@@ -207,19 +207,22 @@ int CLobbyWnd::CheckResourcePack(int installed) {
   const CString name = PackFileName(description.name);
   if (name.IsEmpty() || description.md5.IsEmpty()) return 0;
   const CString package = ResourceUpdateFolder() + name;
-  if (!FileExists(package) || GetFileMD5(package) != description.md5) return 0;
 
   const CString target = ResourceInstallFolder();
   const CString user = ResourceUserFolder();
   const CString shadow = target.CompareNoCase(user) == 0 ? CString() : user;
   m_workers.Open(m_hWnd);
-  const LPARAM source = installed ? 1 : 0;
+  const LPARAM source = (installed ? 1 : 0) | on_missing;
   PackInstall install;
   install.zip = package;
   install.digest = description.md5;
   install.target = target;
   install.shadow = shadow;
   const bool started = m_workers.Start([install, source](WorkerMailbox& mailbox) mutable {
+    if (GetFileMD5(install.zip) != install.digest) {
+      mailbox.Post(WM_LOBBY_RESOURCE_INSTALLED, kResourcePackMissing, source);
+      return;
+    }
     // Another copy's install in the same folder is waited for while this window lives.
     install.keep_waiting = [&mailbox] { return mailbox.IsOpen(); };
     const PackInstallResult result = InstallResourcePack(install);
@@ -235,6 +238,13 @@ int CLobbyWnd::CheckResourcePack(int installed) {
 
 LRESULT CLobbyWnd::OnResourceInstalled(WPARAM outcome, LPARAM source) {
   m_resourceInstalling = false;
+  if (outcome == kResourcePackMissing) {
+    if (source & kOnPackMissingDownload)
+      StartResourceDownload(kResourcePackage);
+    else if (source & kOnPackMissingRetry)
+      SetTimer(kLobbyResourceTimer, kLobbyWatchPeriodMs, nullptr);
+    return 0;
+  }
   if (outcome == kResourceInstallBusy) {
     // Another copy of the program kept the folder the whole wait: the check runs again later.
     SetTimer(kLobbyResourceTimer, kLobbyWatchPeriodMs, nullptr);
@@ -246,7 +256,7 @@ LRESULT CLobbyWnd::OnResourceInstalled(WPARAM outcome, LPARAM source) {
   }
   LoadFaces(1);
   LobbyHostCallback(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&m_settings), 0);
-  if (source == 0) {
+  if ((source & 1) == 0) {
     const CString fresh = FreshDescriptionPath();
     CopyFileW(fresh.GetString(), InstalledDescriptionPath().GetString(), FALSE);
     DeleteFileW(fresh.GetString());

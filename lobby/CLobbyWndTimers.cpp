@@ -6,6 +6,7 @@
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "lobby/LobbyProtocol.h"
+#include "lobby/LobbyResourceMessages.h"
 #include "client/LobbyWndMessages.h"
 #include "kyupdate/kyupdate.h"
 #include "platform/base/tick_clock.h"
@@ -36,7 +37,8 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
       ReconnectClosedSession();
       break;
     case kLobbyResourceTimer:
-      if (CheckResourcePack(0)) KillTimer(id);
+      // The timer stops while the check runs; a package still missing sets it again.
+      if (CheckResourcePack(0, kOnPackMissingRetry)) KillTimer(id);
       break;
     case kLobbySiteQueryTimer:
       KillTimer(id);

@@ -11,12 +11,16 @@ constexpr UINT WM_LOBBY_FILTER_WORDS = 1250;
 // number shifted left by one, bit 0 set when it finished (clear when it failed). Posted when the
 // download finished or failed.
 constexpr UINT WM_LOBBY_RESOURCE_DOWNLOAD = 1251;
-// wParam how the install ended (below); lParam the description it was checked against (1 the
-// installed one, 0 the fresh one).
+// wParam how the check and install ended (below); lParam the description it was checked
+// against (bit 0: 1 the installed one, 0 the fresh one) and what a package that is not there
+// leads to (kOnPackMissing... bits).
 constexpr UINT WM_LOBBY_RESOURCE_INSTALLED = 1252;
 constexpr WPARAM kResourceInstallFailed = 0;
 constexpr WPARAM kResourceInstallDone = 1;  // the pack is in place (this install or another's)
 constexpr WPARAM kResourceInstallBusy = 2;  // another copy held the folder: try again later
+constexpr WPARAM kResourcePackMissing = 3;  // no package, or its digest is not the description's
+constexpr LPARAM kOnPackMissingDownload = 2;  // the package is fetched
+constexpr LPARAM kOnPackMissingRetry = 4;     // the check runs again on the resource timer
 
 constexpr WPARAM kResourceDescription = 1;
 constexpr WPARAM kResourcePackage = 2;

@@ -59,14 +59,17 @@ CGifImage::CGifImage() = default;
 
 CGifImage::~CGifImage() { Free(); }
 
-CGifImage::Status CGifImage::Load(const WCHAR* path) {
+CGifImage::Status CGifImage::Load(const WCHAR* path, int max_side, size_t max_bytes) {
   Free();
   if (!path) return InvalidParameter;
   const std::string native = platform::NativePath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileNotFound;
   std::vector<platform::gdi::AnimationFrame> frames;
-  if (!platform::gdi::LoadAnimation(native, &frames)) return UnknownImageFormat;
+  if (!platform::gdi::LoadAnimation(
+          native, &frames, 1000, max_side > 0 ? max_side : platform::gdi::kMaxPictureSide,
+          max_bytes > 0 ? max_bytes : platform::gdi::kMaxWindowThreadFileBytes))
+    return UnknownImageFormat;
   BITMAP bm{};
   if (GetObjectW(frames[0].bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0) {
     platform::gdi::FreeAnimation(&frames);

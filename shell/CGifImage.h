@@ -11,6 +11,7 @@
 // UI thread only. The object owns its frame bitmaps; Free (or the destructor) releases them.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/base/win_handles.h"
@@ -30,8 +31,10 @@ class CGifImage {
   CGifImage(const CGifImage&) = delete;
   CGifImage& operator=(const CGifImage&) = delete;
 
-  // Replaces what the object held. Ok once the frames are read.
-  Status Load(const WCHAR* path);
+  // Replaces what the object held. Ok once the frames are read. max_side and max_bytes, when
+  // not 0, refuse a picture with a longer side or a larger file (from its header, before any
+  // decoding); without them the window thread's picture limits apply (platform/gdi/image.h).
+  Status Load(const WCHAR* path, int max_side = 0, size_t max_bytes = 0);
   UINT GetWidth() const { return m_nWidth; }
   UINT GetHeight() const { return m_nHeight; }
   UINT GetFrameCount() const { return m_nFrameCount; }

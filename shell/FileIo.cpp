@@ -17,15 +17,10 @@ bool ReadFileBytes(const CString& path, std::string& bytes, size_t max_bytes) {
     bytes.clear();
     return false;
   }
-  std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.GetString(), u"rb"), fclose);
-  if (!file) return false;
-  char block[8192];
-  size_t count;
-  while ((count = fread(block, 1, sizeof block, file.get())) > 0) {
-    if (count > max_bytes - bytes.size()) return false;
-    bytes.append(block, count);
-  }
-  return !ferror(file.get());
+  // Many of these files come from outside (the site's descriptions, the pack's catalogues): a
+  // FIFO or a device put in a file's place is refused at once, never waited on.
+  return platform::ReadRegularFile(platform::NativePath(path), max_bytes, bytes) ==
+         platform::RegularFileRead::kOk;
 }
 
 bool WriteFileBytes(const CString& path, const std::string& bytes) {

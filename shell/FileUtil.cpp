@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -89,17 +91,28 @@ CString GetAppFilePath(const WCHAR* name) {
 }
 
 CString GetFileMD5(const CString& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(_wfopen(path.GetString(), u"rb"), fclose);
-  if (!file) return CString();
+  if (path.IsEmpty()) return CString();
+  // A file from outside: opened without blocking and read only when it is a regular file (a
+  // FIFO or a device put in its place never holds the caller).
+  platform::RegularFileRead opened = platform::RegularFileRead::kOk;
+  const int fd = platform::OpenRegularFile(platform::NativePath(path), SIZE_MAX, &opened);
+  if (fd < 0) return CString();
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
   const platform::NettleApi* nettle = platform::Nettle();
   if (nettle == nullptr) return CString();
   md5_ctx md5;
   nettle->nettle_md5_init(&md5);
-  uint8_t block[4096];
-  size_t count;
-  while ((count = fread(block, 1, sizeof block, file.get())) > 0)
-    nettle->nettle_md5_update(&md5, count, block);
-  if (ferror(file.get())) return CString();
+  uint8_t block[65536];
+  for (;;) {
+    const ssize_t count = read(fd, block, sizeof block);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return CString();
+    if (count == 0) break;
+    nettle->nettle_md5_update(&md5, static_cast<size_t>(count), block);
+  }
   uint8_t digest[MD5_DIGEST_SIZE];
   nettle->nettle_md5_digest(&md5, sizeof digest, digest);
   CString text;

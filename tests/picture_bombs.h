@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -199,6 +200,116 @@ inline std::string BmpRle8Bomb() {
 }
 
 inline std::string BmpTruncated24() { return BmpHeaders(8192, 2048, 24, 0, 0) + "\x01\x02\x03"; }
+
+// Files small enough for every limit whose decoding is long work: a GIF of many 1 × 1 frames
+// on a larger screen (each frame is a frame of the animation), a progressive JPEG of many scans
+// (each scan can be a pass over the whole picture), a PNG of many empty chunks before its
+// pixels. Each is well formed.
+inline std::string GifManyFrames(unsigned frames, unsigned screen = 256) {
+  std::string g = "GIF89a";
+  auto u16 = [&](unsigned v) {
+    g.push_back(static_cast<char>(v & 0xFF));
+    g.push_back(static_cast<char>(v >> 8));
+  };
+  u16(screen);
+  u16(screen);
+  g += std::string("\x80\x00\x00", 3);
+  g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+  for (unsigned i = 0; i < frames; ++i) {
+    g += std::string("\x21\xF9\x04\x00\x01\x00\x00\x00", 8);  // 10 ms
+    g.push_back('\x2C');
+    u16(i % screen);
+    u16((i / screen) % screen);
+    u16(1);
+    u16(1);
+    g.push_back('\x00');
+    g += std::string("\x02\x02\x44\x01\x00", 5);
+  }
+  g.push_back('\x3B');
+  return g;
+}
+
+// A grey progressive JPEG: one DC scan (every block flat) and `scans - 1` AC scans over the
+// whole band, each written as runs of "end of band" (a few bytes a scan, whatever the size).
+inline std::string JpegManyScans(uint16_t side, unsigned scans) {
+  std::string j = "\xFF\xD8";
+  auto segment = [&](unsigned char marker, const std::string& body) {
+    const size_t n = body.size() + 2;
+    j += "\xFF";
+    j.push_back(static_cast<char>(marker));
+    j.push_back(static_cast<char>(n >> 8));
+    j.push_back(static_cast<char>(n & 0xFF));
+    j += body;
+  };
+  segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+  std::string frame = "\x08";
+  for (int i = 0; i < 2; ++i) {
+    frame.push_back(static_cast<char>(side >> 8));
+    frame.push_back(static_cast<char>(side & 0xFF));
+  }
+  frame += std::string("\x01\x01\x11\x00", 4);
+  segment(0xC2, frame);
+  std::string dc_counts(16, '\0');
+  dc_counts[0] = 1;  // one code of one bit: no difference
+  segment(0xC4, std::string(1, '\x00') + dc_counts + std::string(1, '\0'));
+  std::string ac_counts(16, '\0');
+  ac_counts[3] = 15;  // fifteen codes of four bits: end-of-band runs of 2^0 .. 2^14 blocks
+  std::string ac_symbols;
+  for (int r = 0; r < 15; ++r) ac_symbols.push_back(static_cast<char>(r << 4));
+  segment(0xC4, std::string(1, '\x10') + ac_counts + ac_symbols);
+
+  const unsigned blocks = ((side + 7u) / 8u) * ((side + 7u) / 8u);
+  auto scan_data = [&](bool dc) {
+    std::string out;
+    uint32_t acc = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int n) {  // most significant bit first
+      for (int i = n - 1; i >= 0; --i) {
+        acc = (acc << 1) | ((value >> i) & 1u);
+        if (++count == 8) {
+          out.push_back(static_cast<char>(acc));
+          if (static_cast<unsigned char>(acc) == 0xFF) out.push_back('\0');
+          acc = 0;
+          count = 0;
+        }
+      }
+    };
+    if (dc) {
+      for (unsigned b = 0; b < blocks; ++b) put(0, 1);
+    } else {
+      for (unsigned left = blocks; left > 0;) {
+        int r = 0;
+        while (r < 14 && (2u << r) <= left) ++r;
+        const unsigned run = std::min(left, (2u << r) - 1);
+        put(static_cast<uint32_t>(r), 4);
+        put(run - (1u << r), r);
+        left -= run;
+      }
+    }
+    if (count > 0) put((1u << (8 - count)) - 1, 8 - count);
+    return out;
+  };
+  segment(0xDA, std::string("\x01\x01\x00\x00\x00\x00", 6));
+  j += scan_data(true);
+  const std::string ac = scan_data(false);
+  for (unsigned s = 1; s < scans; ++s) {
+    segment(0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
+    j += ac;
+  }
+  return j + "\xFF\xD9";
+}
+
+inline std::string PngEmptyChunks(size_t chunks, uint32_t side = 8) {
+  const std::string picture = PngBomb(side);
+  const size_t ihdr_end = 8 + 12 + 13;
+  std::string empty = std::string("\0\0\0\0prVt", 8);
+  const uint32_t crc = Crc32("prVt");
+  for (int i = 3; i >= 0; --i) empty.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  std::string p = picture.substr(0, ihdr_end);
+  p.reserve(picture.size() + chunks * empty.size());
+  for (size_t i = 0; i < chunks; ++i) p += empty;
+  return p + picture.substr(ihdr_end);
+}
 
 // The files above by name; `fits` marks those within the picture limits (a worker may decode
 // them; the window thread's readers refuse them as too large for it).

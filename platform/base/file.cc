@@ -166,31 +166,53 @@ bool ReadWholeFile(const std::string& native, std::string& out) {
   return true;
 }
 
-RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out) {
-  out.clear();
+namespace {
+
+// Opens the file as ReadRegularFile reads it: without blocking, a regular file of at most
+// max_bytes. The descriptor (and the file's status in `st`), or -1 with the result and
+// GetLastError set.
+int OpenRegularFile(const std::string& native, size_t max_bytes, struct stat* st,
+                    RegularFileRead* result) {
   const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     SetPathError(native, error);
-    return error == ENOENT || error == ENOTDIR ? RegularFileRead::kMissing
-                                               : RegularFileRead::kFailed;
+    *result = error == ENOENT || error == ENOTDIR ? RegularFileRead::kMissing
+                                                  : RegularFileRead::kFailed;
+    return -1;
   }
+  int error = 0;
+  if (fstat(fd, st) != 0) {
+    error = errno;
+    *result = RegularFileRead::kFailed;
+  } else if (!S_ISREG(st->st_mode)) {
+    error = EINVAL;
+    *result = RegularFileRead::kNotRegular;
+  } else if (static_cast<unsigned long long>(st->st_size) > max_bytes) {
+    error = EFBIG;
+    *result = RegularFileRead::kTooLarge;
+  }
+  if (error == 0) return fd;
+  close(fd);
+  SetLastErrorFromErrno(error);
+  return -1;
+}
+
+// Reads the open file to its end (at most max_bytes; one byte past them tells a file that grew
+// since it was opened) or, with `head`, its first head bytes only. Closes the descriptor.
+RegularFileRead ReadOpenedFile(int fd, size_t max_bytes, size_t expected, bool head,
+                               std::string& out) {
   auto fail = [&](RegularFileRead result, int error) {
     close(fd);
     out.clear();
     SetLastErrorFromErrno(error);
     return result;
   };
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return fail(RegularFileRead::kFailed, errno);
-  if (!S_ISREG(st.st_mode)) return fail(RegularFileRead::kNotRegular, EINVAL);
-  if (static_cast<unsigned long long>(st.st_size) > max_bytes)
-    return fail(RegularFileRead::kTooLarge, EFBIG);
-  out.reserve(static_cast<size_t>(st.st_size));
+  const size_t limit = head || max_bytes == SIZE_MAX ? max_bytes : max_bytes + 1;
+  out.reserve(std::min(expected, limit));
   char buffer[65536];
-  for (;;) {
-    // One byte past the limit tells a file that grew since fstat.
-    const size_t want = std::min(sizeof buffer, max_bytes + 1 - out.size());
+  while (out.size() < limit) {
+    const size_t want = std::min(sizeof buffer, limit - out.size());
     const ssize_t n = read(fd, buffer, want);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -198,10 +220,59 @@ RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std
     }
     if (n == 0) break;
     out.append(buffer, static_cast<size_t>(n));
-    if (out.size() > max_bytes) return fail(RegularFileRead::kTooLarge, EFBIG);
   }
+  if (!head && out.size() > max_bytes) return fail(RegularFileRead::kTooLarge, EFBIG);
   close(fd);
   return RegularFileRead::kOk;
+}
+
+}  // namespace
+
+int OpenRegularFile(const std::string& native, size_t max_bytes, RegularFileRead* result) {
+  struct stat st {};
+  return OpenRegularFile(native, max_bytes, &st, result);
+}
+
+RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out) {
+  out.clear();
+  struct stat st {};
+  RegularFileRead result = RegularFileRead::kOk;
+  const int fd = OpenRegularFile(native, max_bytes, &st, &result);
+  if (fd < 0) return result;
+  return ReadOpenedFile(fd, max_bytes, static_cast<size_t>(st.st_size), false, out);
+}
+
+RegularFileRead ReadRegularFileHead(const std::string& native, size_t max_bytes, size_t head,
+                                    std::string& out) {
+  out.clear();
+  struct stat st {};
+  RegularFileRead result = RegularFileRead::kOk;
+  const int fd = OpenRegularFile(native, max_bytes, &st, &result);
+  if (fd < 0) return result;
+  return ReadOpenedFile(fd, head, std::min(head, static_cast<size_t>(st.st_size)), true, out);
+}
+
+bool IdentifyFile(const std::string& native, FileIdentity* identity) {
+  struct stat st {};
+  if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity->device = st.st_dev;
+  identity->inode = st.st_ino;
+  return true;
+}
+
+RegularFileRead ReadIdentifiedFile(const std::string& native, const FileIdentity& identity,
+                                   size_t max_bytes, std::string& out) {
+  out.clear();
+  struct stat st {};
+  RegularFileRead result = RegularFileRead::kOk;
+  const int fd = OpenRegularFile(native, max_bytes, &st, &result);
+  if (fd < 0) return result;
+  if (st.st_dev != identity.device || st.st_ino != identity.inode) {
+    close(fd);
+    SetLastErrorFromErrno(ENOENT);
+    return RegularFileRead::kMissing;  // the file identified is no longer at that name
+  }
+  return ReadOpenedFile(fd, max_bytes, static_cast<size_t>(st.st_size), false, out);
 }
 
 namespace {

@@ -77,6 +77,25 @@ bool ReadWholeFile(const std::string& native, std::string& out);
 // failure `out` is empty and GetLastError is set.
 enum class RegularFileRead { kOk, kMissing, kNotRegular, kTooLarge, kFailed };
 RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out);
+// Opens the file as ReadRegularFile does (no blocking open, a regular file by fstat, at most
+// max_bytes) for a reader that takes it in pieces: the descriptor (close-on-exec; the caller
+// closes it), or -1 with `result` saying why and GetLastError set.
+int OpenRegularFile(const std::string& native, size_t max_bytes, RegularFileRead* result);
+// The same opening and checks, and at most the first `head` bytes read (a reader that looks at
+// a file's header before it reads the rest).
+RegularFileRead ReadRegularFileHead(const std::string& native, size_t max_bytes, size_t head,
+                                    std::string& out);
+// A file as one was shown it: its device and inode, taken when it was chosen (links followed,
+// as a listing shows them). ReadIdentifiedFile reads the file at `native` as ReadRegularFile
+// does, only when it is still that file: a file or a link put at the name since is kMissing.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+// False when the path names no regular file.
+bool IdentifyFile(const std::string& native, FileIdentity* identity);
+RegularFileRead ReadIdentifiedFile(const std::string& native, const FileIdentity& identity,
+                                   size_t max_bytes, std::string& out);
 // Replaces the file with 'data' so that readers see the old or the new content, never a mix:
 // a temporary file in the same folder is written, flushed to disk and renamed over the target.
 // No temporary file is left behind on failure, and temporaries of earlier saves of the same

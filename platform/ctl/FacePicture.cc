@@ -5,7 +5,6 @@
 
 #include "platform/base/path.h"
 #include "platform/base/tick_clock.h"
-#include "platform/ctl/PictureFileLoader.h"
 #include "platform/gdi/image.h"
 
 const CLSID CLSID_FacePicture = {0x06ADA938, 0x0FB0, 0x4BC0, {0xB1, 0x9B, 0x0A, 0x38, 0xAB, 0x17, 0xF1, 0x82}};
@@ -16,6 +15,7 @@ namespace {
 // Emoticons are drawn at their own size in the text: a file that declares more is no face.
 constexpr int kMaxFaceSide = 256;
 constexpr size_t kMaxFaceBytes = 1u << 20;
+constexpr size_t kMaxFaceFrames = 1000;
 
 class FacePicture final : public IFacePicture, public IOleObject {
  public:
@@ -49,9 +49,12 @@ class FacePicture final : public IFacePicture, public IOleObject {
   HRESULT LoadPicture(LPCWSTR path) override {
     if (!path || !*path) return E_INVALIDARG;
     const std::string native = platform::NativePath(path);
-    if (!platform::ctl::PictureFileFits(native, kMaxFaceSide, kMaxFaceBytes)) return E_FAIL;
+    // Read and decoded once, with the face's limits: a file that declares more is refused from
+    // its header, and an animation's frames past the window thread's work are left out.
     std::vector<platform::gdi::AnimationFrame> frames;
-    if (!platform::gdi::LoadAnimation(native, &frames) || frames.empty()) {
+    if (!platform::gdi::LoadAnimation(native, &frames, kMaxFaceFrames, kMaxFaceSide,
+                                      kMaxFaceBytes) ||
+        frames.empty()) {
       platform::gdi::FreeAnimation(&frames);
       return E_FAIL;
     }

@@ -122,7 +122,7 @@ void PictureFileLoader::Cancel() {
 }
 
 bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes) {
-  return Decode(0, native_path, max_side, max_bytes).picture.width > 0;
+  return gdi::PictureFileFits(native_path, max_side, max_bytes);
 }
 
 size_t PictureFileLoader::pending() const {

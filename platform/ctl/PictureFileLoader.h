@@ -55,11 +55,8 @@ class PictureFileLoader {
   std::shared_ptr<Shared> shared_;
 };
 
-// Whether the file holds a picture within max_side and max_bytes: it is read as the loader
-// reads (no blocking open, a regular file only) and its first frame decoded, refused from the
-// header when it declares more. With a small max_side this is cheap enough for the window
-// thread: for callers that still load the file there (animations, whose frames no worker
-// decodes yet).
+// Whether the file holds a picture within max_side and max_bytes, told from its signature and
+// header alone (gdi::PictureFileFits): no pixel is decoded, so it is cheap on the window thread.
 bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes);
 
 }  // namespace platform::ctl

@@ -5,6 +5,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/base/file.h"
@@ -18,6 +19,11 @@ namespace platform::gdi {
 namespace {
 
 constexpr size_t kFeedBlock = 16384;
+
+std::atomic<uint64_t> g_decoders_started{0};
+std::atomic<uint64_t> g_bytes_decoded{0};
+std::atomic<uint64_t> g_frames_decoded{0};
+std::atomic<uint64_t> g_file_bytes_read{0};
 
 // Premultiplied 32-bit pixels of a pixbuf, top-down; false for a format we do not take.
 bool PixelsFromPixbuf(GdkPixbuf* pb, DecodedPicture* picture) {
@@ -55,11 +61,17 @@ BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
 
 // Our own reading of the header decides first: only a format the program uses, with a size
 // within the limits (a file too short for the pixels it declares as stored is refused too), goes
-// to that format's decoder, named, never to one the library picks by guessing.
+// to that format's decoder, named, never to one the library picks by guessing. Then a walk of
+// the file's blocks bounds the work: the size alone does not (a GIF of 40,000 one-pixel frames,
+// a JPEG of 2,000 scans fit in a megabyte).
 // The bounds of one decode: the limits, and tighter ones where the caller asks.
 struct PictureBounds {
   int max_side = kMaxPictureSide;
   long long max_pixels = kMaxPicturePixels;
+  // Pixel passes: the picture's pixels times the passes its decoder makes over them (the scans
+  // of a progressive JPEG, the frames of an animation composed on the whole screen).
+  long long max_work = kMaxPictureWork;
+  size_t max_frames = 1;  // frames of a GIF that are decoded; the rest of the file is left out
   bool Allow(long long width, long long height) const {
     return PictureWithinLimits(width, height) && width <= max_side && height <= max_side &&
            width * height <= max_pixels;
@@ -69,6 +81,63 @@ struct PictureBounds {
 bool HeaderAccepted(const PictureHeader& header, size_t length, const PictureBounds& bounds) {
   return header.format != PictureFormat::kUnknown && bounds.Allow(header.width, header.height) &&
          length >= header.uncompressed_end;
+}
+
+// What the decoder is given after the walk: the bytes (a GIF cut after its last frame wanted,
+// with a trailer put back) and the frames' delays; empty `feed` when the work is over the bounds.
+struct DecodePlan {
+  PictureHeader header;
+  const unsigned char* feed = nullptr;
+  size_t feed_length = 0;
+  std::string cut;  // a GIF's first frames, when the file holds more
+  std::vector<int> delays;
+};
+
+bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, DecodePlan* plan) {
+  plan->header = ReadPictureHeader(bytes, length);
+  if (!HeaderAccepted(plan->header, length, bounds)) return false;
+  const long long pixels = plan->header.width * plan->header.height;
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  plan->feed = data;
+  plan->feed_length = length;
+  switch (plan->header.format) {
+    case PictureFormat::kJpeg: {
+      const PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kJpeg);
+      const long long passes = s.progressive ? static_cast<long long>(s.scans) : 1;
+      return s.scans <= kMaxJpegScans && pixels * std::max(passes, 1ll) <= bounds.max_work;
+    }
+    case PictureFormat::kPng:
+      return ReadPictureStructure(bytes, length, PictureFormat::kPng).chunks <= kMaxPngChunks &&
+             pixels <= bounds.max_work;
+    case PictureFormat::kGif: {
+      // Each frame is decoded at its own size and composed on the whole screen: the frames the
+      // work allows are given to the decoder, at least the first; the rest of the file is not.
+      PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kGif,
+                                                std::max<size_t>(bounds.max_frames, 1));
+      size_t frames = 0;
+      long long work = 0;
+      for (; frames < s.frames; ++frames) {
+        const long long frame = std::max(pixels, s.frame_pixels[frames]);
+        if (s.frame_pixels[frames] > bounds.max_pixels || work + frame > bounds.max_work) break;
+        work += frame;
+      }
+      if (frames == 0) return false;
+      if (frames < s.frames || s.more_frames) {
+        plan->cut.assign(reinterpret_cast<const char*>(data), s.frame_ends[frames - 1]);
+        plan->cut.push_back('\x3B');
+        plan->feed = reinterpret_cast<const unsigned char*>(plan->cut.data());
+        plan->feed_length = plan->cut.size();
+      }
+      s.delays.resize(frames);
+      plan->delays = std::move(s.delays);
+      return true;
+    }
+    case PictureFormat::kBmp:
+      return pixels <= bounds.max_work;
+    case PictureFormat::kUnknown:
+      break;
+  }
+  return false;
 }
 
 // The loader is told the size again as soon as its decoder has read the header (a GIF frame may
@@ -86,84 +155,62 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer use
   gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
-// Feeds the bytes to the decoder of their format block by block, stopping at the first block
-// after a refused size. The loader is handed to `take` before it goes; false when the bytes
-// were refused or nothing was taken.
+// Feeds the planned bytes to the decoder of their format block by block, stopping at the first
+// block after a refused size. The loader is handed to `take` before it goes; false when the
+// bytes were refused or nothing was taken.
 template <typename Take>
-bool DecodeThroughLoader(const void* bytes, size_t length, const PictureBounds& bounds, Take take) {
-  const PictureHeader header = ReadPictureHeader(bytes, length);
-  if (!HeaderAccepted(header, length, bounds)) return false;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(DecoderNameOf(header.format), nullptr);
+bool DecodeThroughLoader(const DecodePlan& plan, const PictureBounds& bounds, Take take) {
+  GdkPixbufLoader* loader =
+      gdk_pixbuf_loader_new_with_type(DecoderNameOf(plan.header.format), nullptr);
   if (loader == nullptr) return false;
+  ++g_decoders_started;
+  g_bytes_decoded += plan.feed_length;
+  g_frames_decoded += plan.header.format == PictureFormat::kGif ? plan.delays.size() : 1;
   SizeGate gate;
   gate.bounds = bounds;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
-  const auto* data = static_cast<const guchar*>(bytes);
   bool ok = true;
-  for (size_t at = 0; ok && !gate.refused && at < length; at += kFeedBlock)
-    ok = gdk_pixbuf_loader_write(loader, data + at, std::min(kFeedBlock, length - at), nullptr);
+  for (size_t at = 0; ok && !gate.refused && at < plan.feed_length; at += kFeedBlock)
+    ok = gdk_pixbuf_loader_write(loader, plan.feed + at,
+                                 std::min(kFeedBlock, plan.feed_length - at), nullptr);
   ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !gate.refused;
   const bool taken = ok && take(loader);
   g_object_unref(loader);
   return taken;
 }
 
-PictureBounds WindowThreadBounds() {
+template <typename Take>
+bool DecodeThroughLoader(const void* bytes, size_t length, const PictureBounds& bounds, Take take) {
+  DecodePlan plan;
+  return PlanDecode(bytes, length, bounds, &plan) && DecodeThroughLoader(plan, bounds, take);
+}
+
+PictureBounds WindowThreadBounds(int max_side = kMaxPictureSide) {
   PictureBounds bounds;
+  bounds.max_side = max_side;
   bounds.max_pixels = kMaxWindowThreadPixels;
+  bounds.max_work = kMaxWindowThreadWork;
   return bounds;
 }
 
-// The whole file when it is a regular file no larger than a picture may be: a FIFO, a device or
-// a pipe is refused at once, without a read that could wait.
-bool ReadPictureFile(const std::string& path, std::string* bytes) {
-  return ReadRegularFile(path, kMaxWindowThreadFileBytes, *bytes) == RegularFileRead::kOk;
-}
-
-// Reads the frame delays of a GIF (hundredths of a second per frame), or false when the bytes
-// are not a well-formed GIF.
-bool GifFrameDelays(const std::string& data, std::vector<int>* delays) {
-  size_t pos = 0;
-  auto need = [&](size_t k) { return pos + k <= data.size(); };
-  auto at = [&](size_t i) { return static_cast<unsigned char>(data[i]); };
-  auto skip_sub_blocks = [&]() {
-    while (need(1)) {
-      size_t len = at(pos++);
-      if (len == 0) return true;
-      if (!need(len)) return false;
-      pos += len;
-    }
+// The whole file when it is a regular file no larger than `max_bytes`: a FIFO, a device or a
+// pipe is refused at once, without a read that could wait. Its first bytes are read alone
+// first: a file that is no picture of ours, or one declaring more than the bounds, is refused
+// before the rest is read.
+bool ReadPictureFile(const std::string& path, const PictureBounds& bounds, size_t max_bytes,
+                     std::string* bytes) {
+  if (ReadRegularFileHead(path, max_bytes, kPictureHeadBytes, *bytes) != RegularFileRead::kOk)
     return false;
-  };
-  if (!need(13) || data.compare(0, 3, "GIF") != 0) return false;
-  unsigned char flags = at(10);
-  pos = 13;
-  if (flags & 0x80) pos += 3u * (1u << ((flags & 7) + 1));
-  int pending_delay = 0;
-  while (need(1)) {
-    unsigned char block = at(pos++);
-    if (block == 0x3B) return true;
-    if (block == 0x21) {
-      if (!need(1)) return false;
-      unsigned char label = at(pos++);
-      if (label == 0xF9 && need(6) && at(pos) >= 4)
-        pending_delay = at(pos + 2) | (at(pos + 3) << 8);
-      if (!skip_sub_blocks()) return false;
-    } else if (block == 0x2C) {
-      if (!need(9)) return false;
-      unsigned char image_flags = at(pos + 8);
-      pos += 9;
-      if (image_flags & 0x80) pos += 3u * (1u << ((image_flags & 7) + 1));
-      if (!need(1)) return false;
-      ++pos;  // LZW minimum code size
-      if (!skip_sub_blocks()) return false;
-      delays->push_back(pending_delay);
-      pending_delay = 0;
-    } else {
-      return false;
-    }
-  }
-  return !delays->empty();  // a missing trailer still gives the frames read
+  g_file_bytes_read += bytes->size();
+  const PictureHeader head = ReadPictureHeader(bytes->data(), bytes->size());
+  // A JPEG may put its frame header after larger blocks than the head: its size is known only
+  // from the whole file.
+  if (head.format == PictureFormat::kUnknown ||
+      (head.width > 0 && !bounds.Allow(head.width, head.height)))
+    return false;
+  if (ReadRegularFile(path, max_bytes, *bytes) != RegularFileRead::kOk) return false;
+  g_file_bytes_read += bytes->size();
+  return true;
 }
 
 bool WritePng(const uint32_t* pixels, int width, int height, ptrdiff_t stride_words,
@@ -189,6 +236,15 @@ bool WritePng(const uint32_t* pixels, int width, int height, ptrdiff_t stride_wo
 
 }  // namespace
 
+PictureWorkCounts PictureWorkSoFar() {
+  PictureWorkCounts counts;
+  counts.decoders_started = g_decoders_started;
+  counts.bytes_decoded = g_bytes_decoded;
+  counts.frames_decoded = g_frames_decoded;
+  counts.file_bytes_read = g_file_bytes_read;
+  return counts;
+}
+
 bool PictureWithinLimits(long long width, long long height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
          width * height <= kMaxPicturePixels;
@@ -202,6 +258,23 @@ bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out, int ma
     GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
     return pb != nullptr && PixelsFromPixbuf(pb, out);
   });
+}
+
+bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes) {
+  PictureBounds bounds;
+  bounds.max_side = max_side;
+  std::string bytes;
+  if (ReadRegularFileHead(native_path, max_bytes, kPictureHeadBytes, bytes) !=
+      RegularFileRead::kOk)
+    return false;
+  g_file_bytes_read += bytes.size();
+  PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
+  if (header.format == PictureFormat::kJpeg && header.width == 0 &&
+      ReadRegularFile(native_path, max_bytes, bytes) == RegularFileRead::kOk) {
+    g_file_bytes_read += bytes.size();
+    header = ReadPictureHeader(bytes.data(), bytes.size());
+  }
+  return header.format != PictureFormat::kUnknown && bounds.Allow(header.width, header.height);
 }
 
 HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
@@ -219,16 +292,16 @@ HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
 
 HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
   std::string bytes;
-  if (!ReadPictureFile(native_path, &bytes)) return nullptr;
   const PictureBounds bounds = WindowThreadBounds();
-  const PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
-  if (!HeaderAccepted(header, bytes.size(), bounds)) return nullptr;
+  if (!ReadPictureFile(native_path, bounds, kMaxWindowThreadFileBytes, &bytes)) return nullptr;
+  DecodePlan plan;
+  if (!PlanDecode(bytes.data(), bytes.size(), bounds, &plan)) return nullptr;
   if (DecodedPicture plain;
       ReadPlainBmp(bytes.data(), bytes.size(), &plain) &&
       (width <= 0 || height <= 0 || (width == plain.width && height == plain.height)))
     return BitmapFromPicture(std::move(plain));
   GdkPixbuf* pb = nullptr;
-  DecodeThroughLoader(bytes.data(), bytes.size(), bounds, [&pb](GdkPixbufLoader* loader) {
+  DecodeThroughLoader(plan, bounds, [&pb](GdkPixbufLoader* loader) {
     pb = gdk_pixbuf_loader_get_pixbuf(loader);
     if (pb) g_object_ref(pb);
     return pb != nullptr;
@@ -258,21 +331,25 @@ HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
-                   size_t max_frames) {
+                   size_t max_frames, int max_side, size_t max_bytes) {
   if (!frames) return false;
   frames->clear();
+  PictureBounds bounds = WindowThreadBounds(max_side);
+  bounds.max_frames = std::max<size_t>(max_frames, 1);
   std::string bytes;
-  if (!ReadPictureFile(native_path, &bytes)) return false;
+  if (!ReadPictureFile(native_path, bounds, max_bytes, &bytes)) return false;
+  DecodePlan plan;
+  if (!PlanDecode(bytes.data(), bytes.size(), bounds, &plan)) return false;
   GdkPixbufAnimation* anim = nullptr;
-  DecodeThroughLoader(bytes.data(), bytes.size(), WindowThreadBounds(),
-                      [&anim](GdkPixbufLoader* loader) {
-                        anim = gdk_pixbuf_loader_get_animation(loader);
-                        if (anim) g_object_ref(anim);
-                        return anim != nullptr;
-                      });
+  DecodeThroughLoader(plan, bounds, [&anim](GdkPixbufLoader* loader) {
+    anim = gdk_pixbuf_loader_get_animation(loader);
+    if (anim) g_object_ref(anim);
+    return anim != nullptr;
+  });
+  std::string().swap(bytes);
   if (!anim) return false;
-  std::vector<int> delays;  // hundredths of a second, from the file itself
-  if (gdk_pixbuf_animation_is_static_image(anim) || !GifFrameDelays(bytes, &delays)) {
+  const std::vector<int>& delays = plan.delays;  // hundredths of a second, from the file itself
+  if (gdk_pixbuf_animation_is_static_image(anim) || delays.empty()) {
     GdkPixbuf* pb = gdk_pixbuf_animation_get_static_image(anim);
     BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
     g_object_unref(anim);
@@ -280,14 +357,12 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
     frames->push_back({bm, 0});
     return true;
   }
-  // Walk the iterator on a virtual clock: each step advances by the frame's own delay.
+  // Walk the iterator on a virtual clock: each step advances by the frame's own delay. The
+  // decoder was given only as many frames as the bounds allow.
   GTimeVal now{0, 0};
   GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &now);
-  long long pixels = 0;
-  for (size_t i = 0; i < delays.size() && i < max_frames; ++i) {
+  for (size_t i = 0; i < delays.size() && i < bounds.max_frames; ++i) {
     GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(iter);
-    pixels += pb ? static_cast<long long>(gdk_pixbuf_get_width(pb)) * gdk_pixbuf_get_height(pb) : 0;
-    if (pixels > kMaxWindowThreadPixels) break;
     BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
     if (!bm) break;
     frames->push_back({bm, delays[i] * 10});

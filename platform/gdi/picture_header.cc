@@ -88,7 +88,145 @@ void ReadBmpSize(const unsigned char* p, size_t n, PictureHeader* header) {
   }
 }
 
+// The blocks of a GIF after its screen descriptor: extensions (a graphic control extension
+// gives the next frame's delay) and frames, each followed by its data in sub-blocks.
+void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructure* s) {
+  size_t at = 0;
+  auto need = [&](size_t k) { return at + k <= n; };
+  auto skip_sub_blocks = [&]() {
+    while (need(1)) {
+      const size_t len = p[at++];
+      if (len == 0) return true;
+      if (!need(len)) return false;
+      at += len;
+    }
+    return false;
+  };
+  if (!need(13)) return;
+  const unsigned char flags = p[10];
+  at = 13;
+  if (flags & 0x80) at += 3u * (1u << ((flags & 7) + 1));
+  int pending_delay = 0;
+  while (need(1)) {
+    const unsigned char block = p[at++];
+    if (block == 0x3B) {
+      s->well_formed = true;
+      return;
+    }
+    if (block == 0x21) {
+      if (!need(1)) return;
+      const unsigned char label = p[at++];
+      if (label == 0xF9 && need(6) && p[at] >= 4) pending_delay = p[at + 2] | (p[at + 3] << 8);
+      if (!skip_sub_blocks()) return;
+    } else if (block == 0x2C) {
+      if (s->frames == max_frames) {
+        s->more_frames = true;
+        return;
+      }
+      if (!need(9)) return;
+      const unsigned char image_flags = p[at + 8];
+      const long long frame_pixels = static_cast<long long>(Le16(p + at + 4)) * Le16(p + at + 6);
+      at += 9;
+      if (image_flags & 0x80) at += 3u * (1u << ((image_flags & 7) + 1));
+      if (!need(1)) return;
+      ++at;  // LZW minimum code size
+      if (!skip_sub_blocks()) return;
+      ++s->frames;
+      s->frame_pixels.push_back(frame_pixels);
+      s->delays.push_back(pending_delay);
+      s->frame_ends.push_back(at);
+      pending_delay = 0;
+    } else {
+      return;
+    }
+  }
+  s->well_formed = s->frames > 0;  // a missing trailer still gives the frames read
+}
+
+// Markers up to the end of the picture; the entropy-coded data after each start of scan runs
+// to the next 0xFF that is neither a stuffed byte nor a restart marker.
+void WalkJpeg(const unsigned char* p, size_t n, PictureStructure* s) {
+  size_t at = 2;
+  while (at + 1 < n) {
+    if (p[at] != 0xFF) return;
+    const unsigned char marker = p[at + 1];
+    if (marker == 0xFF) {
+      ++at;
+      continue;
+    }
+    at += 2;
+    if (marker == 0xD9) {
+      s->well_formed = true;
+      return;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (at + 2 > n) return;
+    const size_t length = Be16(p + at);
+    if (length < 2 || at + length > n) return;
+    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE)
+      s->progressive = true;
+    at += length;
+    if (marker != 0xDA) continue;
+    ++s->scans;
+    for (;;) {
+      const void* ff = std::memchr(p + at, 0xFF, n - at);
+      if (ff == nullptr) return;
+      at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - p);
+      if (at + 1 >= n) return;
+      const unsigned char next = p[at + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        at += 2;
+        continue;
+      }
+      if (next == 0xFF) {  // fill bytes before a marker
+        ++at;
+        continue;
+      }
+      break;
+    }
+  }
+}
+
+void WalkPng(const unsigned char* p, size_t n, PictureStructure* s) {
+  size_t at = 8;
+  while (at + 12 <= n) {
+    const uint64_t length = Be32(p + at);
+    if (length > n - at - 12) return;
+    ++s->chunks;
+    const bool end = std::memcmp(p + at + 4, "IEND", 4) == 0;
+    at += 12 + length;
+    if (end) {
+      s->well_formed = true;
+      return;
+    }
+  }
+}
+
 }  // namespace
+
+PictureStructure ReadPictureStructure(const void* bytes, size_t length, PictureFormat format,
+                                      size_t max_frames) {
+  PictureStructure s;
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  if (p == nullptr) return s;
+  switch (format) {
+    case PictureFormat::kGif:
+      WalkGif(p, length, max_frames, &s);
+      break;
+    case PictureFormat::kJpeg:
+      WalkJpeg(p, length, &s);
+      break;
+    case PictureFormat::kPng:
+      WalkPng(p, length, &s);
+      break;
+    case PictureFormat::kBmp:
+      s.well_formed = true;
+      break;
+    case PictureFormat::kUnknown:
+      break;
+  }
+  return s;
+}
 
 PictureHeader ReadPictureHeader(const void* bytes, size_t length) {
   PictureHeader header;

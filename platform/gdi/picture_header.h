@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 namespace platform::gdi {
 
@@ -25,6 +26,27 @@ struct PictureHeader {
 // The format by the file's signature and the size from its header: a PNG's IHDR chunk, a
 // JPEG's first frame (SOFn) marker, a GIF's logical screen, a BMP's info header.
 PictureHeader ReadPictureHeader(const void* bytes, size_t length);
+
+// What decoding the bytes costs beyond the picture's size, found by walking the file's blocks
+// without decoding a pixel (linear in the bytes, a pass of memchr over a JPEG's scan data):
+// a GIF's frames (each one composed on the whole screen), a progressive JPEG's scans (each one
+// may be a pass over the whole picture), a PNG's chunks (each one checked on its own).
+struct PictureStructure {
+  bool well_formed = false;  // the walk reached the end of the picture (a GIF may lack its trailer)
+  // GIF: the frames read (at most the walk's max_frames), each frame's delay in hundredths of a
+  // second, the offset just past its data and its declared size; `more_frames` when the file
+  // holds more than that.
+  size_t frames = 0;
+  bool more_frames = false;
+  std::vector<int> delays;
+  std::vector<size_t> frame_ends;
+  std::vector<long long> frame_pixels;  // the size each frame's descriptor declares
+  size_t scans = 0;          // JPEG: start-of-scan markers before the end of the picture
+  bool progressive = false;  // JPEG: a progressive frame (SOF2, SOF6, SOF10, SOF14)
+  size_t chunks = 0;         // PNG: chunks up to IEND, IHDR and IEND included
+};
+PictureStructure ReadPictureStructure(const void* bytes, size_t length, PictureFormat format,
+                                      size_t max_frames = static_cast<size_t>(-1));
 
 // The picture library's name of the format's decoder ("png", "jpeg", "gif", "bmp"); null for
 // kUnknown.

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "client/LobbyWebAddress.h"
 #include "platform/base/codepage.h"
 #include "platform/base/curl_library.h"
 #include "platform/base/file.h"
@@ -24,6 +25,10 @@ std::atomic<RoomPictureCheckHook> g_check_hook{nullptr};
 struct UploadJob {
   std::string url;
   std::string native;  // the chosen file, as written
+  // The file that was at that name when the upload was asked for: the worker reads it only
+  // when it is still there (a link or another file put in its place since is not read).
+  platform::FileIdentity chosen;
+  bool identified = false;
   std::string name;    // the name that goes with it
   long timeout_ms = 0;
   HWND window = nullptr;
@@ -47,13 +52,14 @@ size_t CollectAnswer(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-bool IsWebAddress(const CString& url) {
-  return url.Left(7).CompareNoCase(u"http://") == 0 || url.Left(8).CompareNoCase(u"https://") == 0;
-}
-
-RoomPictureResult ReadPictureFile(const std::string& native, std::string* bytes) {
+RoomPictureResult ReadPictureFile(const std::string& native, const platform::FileIdentity* chosen,
+                                  std::string* bytes) {
   if (native.empty()) return RoomPictureResult::kUnreadable;
-  switch (platform::ReadRegularFile(native, kMaxRoomPictureBytes, *bytes)) {
+  const platform::RegularFileRead read =
+      chosen != nullptr
+          ? platform::ReadIdentifiedFile(native, *chosen, kMaxRoomPictureBytes, *bytes)
+          : platform::ReadRegularFile(native, kMaxRoomPictureBytes, *bytes);
+  switch (read) {
     case platform::RegularFileRead::kOk: break;
     case platform::RegularFileRead::kTooLarge: return RoomPictureResult::kTooLarge;
     case platform::RegularFileRead::kMissing:
@@ -94,8 +100,9 @@ RoomPictureResult SendPicture(const UploadJob& job, const std::string& bytes) {
 // Reads, checks and sends; a job with a window hears when the check passed.
 RoomPictureResult RunUpload(const UploadJob& job) {
   if (RoomPictureCheckHook hook = g_check_hook.load()) hook();
+  if (!job.identified) return RoomPictureResult::kUnreadable;
   std::string bytes;
-  const RoomPictureResult read = ReadPictureFile(job.native, &bytes);
+  const RoomPictureResult read = ReadPictureFile(job.native, &job.chosen, &bytes);
   if (read != RoomPictureResult::kSent) return read;
   if (job.window != nullptr) PostMessageW(job.window, job.message, kRoomPictureChecked, 0);
   return SendPicture(job, bytes);
@@ -107,6 +114,7 @@ UploadJob MakeJob(const CString& url, const CString& path, long timeout_ms) {
   UploadJob job;
   if (IsWebAddress(url)) job.url = platform::Utf16ToUtf8(url.view());
   if (!path.IsEmpty()) job.native = platform::NativePathAsWritten(path);
+  job.identified = !job.native.empty() && platform::IdentifyFile(job.native, &job.chosen);
   job.name = platform::Utf16ToUtf8(PictureFileName(path).view());
   job.timeout_ms = timeout_ms;
   return job;
@@ -124,7 +132,7 @@ bool IsRoomPicture(std::string_view bytes) {
 RoomPictureResult ReadRoomPicture(const CString& path, std::string* bytes) {
   bytes->clear();
   return ReadPictureFile(path.IsEmpty() ? std::string() : platform::NativePathAsWritten(path),
-                         bytes);
+                         nullptr, bytes);
 }
 
 CString PictureFileName(const CString& path) {

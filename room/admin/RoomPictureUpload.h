@@ -1,7 +1,9 @@
 // Sending a room picture to the site's upload page. The chosen file is read once, by the name
 // the chooser gave (its letter case is not resolved again, so a file renamed away is not
 // replaced by another one), without blocking and only as a regular file of at most
-// kMaxRoomPictureBytes. Those bytes are checked as a picture (its signature, then a decode that
+// kMaxRoomPictureBytes, and only when it is still the file that was at that name when the upload
+// was asked for (same device and inode): a link or another file swapped in meanwhile is not
+// read. Those bytes are checked as a picture (its signature, then a decode that
 // refuses from the header a side over kMaxRoomPictureSide) and the same bytes are sent, so
 // neither a huge file nor something that is no picture leaves the computer. Only the file's own
 // name goes with it, never its folder. The upload address carries the login's session id: it is
@@ -26,7 +28,7 @@ constexpr int kMaxRoomPictureSide = 1024;
 
 enum class RoomPictureResult {
   kSent,
-  kUnreadable,   // no such file, no regular file, or it cannot be read
+  kUnreadable,   // no such file, no regular file, not the file chosen, or it cannot be read
   kTooLarge,     // over kMaxRoomPictureBytes
   kNotPicture,   // empty, no JPEG, PNG, GIF or BMP that decodes, or a side over the limit
   kBadAddress,   // not an http or https address

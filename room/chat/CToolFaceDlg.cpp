@@ -339,10 +339,9 @@ void CToolFaceDlg::OnMouseMove(UINT, CPoint point) {
   const FaceItem& face = (*group)[m_nHoverIndex];
   ShowTip(face.tip, WM_MOUSEMOVE, point);
   auto preview = std::make_unique<CGifImage>();
-  // The face file comes with the site's resource pack: only a face-sized picture is loaded.
-  if (platform::ctl::PictureFileFits(platform::NativePath(face.path), kMaxFaceSide,
-                                     kMaxPageBytes))
-    preview->Load(face.path.GetString());
+  // The face file comes with the site's resource pack: only a face-sized picture is loaded,
+  // read and decoded once.
+  preview->Load(face.path.GetString(), kMaxFaceSide, kMaxPageBytes);
   m_pPreview = std::move(preview);
   Invalidate(FALSE);
 }

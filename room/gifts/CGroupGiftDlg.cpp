@@ -80,6 +80,7 @@ ON_CBN_EDITCHANGE(CGroupGiftDlg::kCountId, OnCountTyped)
 ON_COMMAND(CGroupGiftDlg::kSendId, OnSend)
 ON_COMMAND(CGroupGiftDlg::kCancelId, OnCancelButton)
 ON_MESSAGE(CMemberPage::kCheckClicked, OnPageClicked)
+ON_MESSAGE(CGroupGiftDlg::kPictureDecoded, OnPictureDecoded)
 END_MESSAGE_MAP()
 
 CGroupGiftDlg::CGroupGiftDlg()
@@ -136,6 +137,7 @@ BOOL CGroupGiftDlg::OnInitDialog() {
   m_propCombo.SetBitmap(arrow.GetString(), GetTypeColor(14));
   SetUpGiftCountBox(m_countCombo, arrow);
   LoadPoolBitmap(GetSkinImagePath(m_strSkinRoot, m_layout[kSelectionLabel].image[1]), m_bmpTick);
+  m_pictures = std::make_unique<platform::ctl::PictureFileLoader>(m_hWnd, kPictureDecoded);
   if (!m_members.empty()) m_page.AddMembers(m_members, m_ownId);
   if (!m_groups.empty()) SetGiftList(GiftGroups(m_groups));
   m_strCaption = u"群刷道具";
@@ -148,6 +150,8 @@ void CGroupGiftDlg::OnDestroy() {
   if (m_timerRunning) KillTimer(kSendTimer);
   m_timerRunning = false;
   m_queue.clear();
+  m_pictures.reset();
+  m_pictureId = 0;
   CChatroomBaseDlg::OnDestroy();
 }
 
@@ -223,12 +227,14 @@ void CGroupGiftDlg::RefreshDetails(const CString& countText, bool totalOnly) {
   if (prop == nullptr) return;
   if (!totalOnly) {
     CString picture = m_strSkinRoot + GetSeriesName() + u"/gift/" + CString(prop->id) + u".bmp";
-    // Pooled pictures are borrowed: a missing one only lets go of the previous. The picture
-    // comes with the site's resource pack: only a gift-sized one is loaded.
-    if (!platform::ctl::PictureFileFits(platform::NativePath(picture), CGiftPage::kMaxPictureSide,
-                                        CGiftPage::kMaxPictureBytes) ||
-        !LoadPoolBitmap(picture, m_bmpProp))
-      m_bmpProp.Detach();
+    // The picture comes with the site's resource pack: only a gift-sized one is decoded, on the
+    // loader's worker as the gift grid's are; the previous prop's picture goes at once.
+    m_bmpProp.DeleteObject();
+    if (m_pictures != nullptr) {
+      m_pictures->Cancel();
+      m_pictureId = m_pictures->Load(platform::NativePath(picture), CGiftPage::kMaxPictureSide,
+                                     CGiftPage::kMaxPictureBytes);
+    }
     m_strName.Format(u"名称：%s", prop->name);
     m_strPrice.Format(u"价格：%d", prop->price);
   }
@@ -237,6 +243,18 @@ void CGroupGiftDlg::RefreshDetails(const CString& countText, bool totalOnly) {
   const int64_t price = std::max<int32_t>(0, prop->price);
   m_total = SaturatingProduct(SaturatingProduct(count, ticked), price);
   if (m_hWnd != nullptr) Invalidate();
+}
+
+LRESULT CGroupGiftDlg::OnPictureDecoded(WPARAM, LPARAM) {
+  if (m_pictures == nullptr) return 0;
+  for (platform::ctl::PictureFileLoader::Result& result : m_pictures->TakeResults()) {
+    if (result.id != m_pictureId) continue;
+    m_bmpProp.DeleteObject();
+    if (HBITMAP bitmap = platform::gdi::BitmapFromPicture(std::move(result.picture)))
+      m_bmpProp.Attach(bitmap);
+    Invalidate();
+  }
+  return 0;
 }
 
 void CGroupGiftDlg::OnGroupChanged() {

@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
+#include "platform/ctl/PictureFileLoader.h"
 #include "room/gifts/GiftItem.h"
 #include "room/members/CMemberPage.h"
 #include "room/members/MemberItem.h"
@@ -47,6 +49,7 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   static constexpr size_t kFirstBurst = 30;
   static constexpr size_t kPerTick = 50;
   static constexpr int64_t kConfirmSpend = 2000000;
+  static constexpr UINT kPictureDecoded = WM_APP + 0x1A2;  // from the picture loader
   // The quick selections, in the order of their flags.
   enum Selection { kAll, kHosts, kManagers, kVip, kSelectionCount };
 
@@ -83,6 +86,8 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   CMemberPage& page() { return m_page; }
   CComBoxEx& groups() { return m_groupCombo; }
   CComBoxEx& props() { return m_propCombo; }
+  // The chosen prop's picture once its decode came back; null before and for a file refused.
+  HBITMAP prop_picture() const { return static_cast<HBITMAP>(m_bmpProp.GetSafeHandle()); }
   CComBoxEx& counts() { return m_countCombo; }
   const CString& name_text() const { return m_strName; }
   const CString& price_text() const { return m_strPrice; }
@@ -99,6 +104,7 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg LRESULT OnPageClicked(WPARAM wparam, LPARAM lparam);
   afx_msg void OnDestroy();
+  afx_msg LRESULT OnPictureDecoded(WPARAM wparam, LPARAM lparam);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -124,7 +130,11 @@ class CGroupGiftDlg : public CChatroomBaseDlg {
   CComBoxEx m_propCombo;
   CComBoxEx m_countCombo;
   CBitmapEx m_bmpTick;
-  CBitmapEx m_bmpProp;
+  // The chosen prop's picture, decoded on the loader's worker (a file of the site's resource
+  // pack never holds the window); the dialog owns it.
+  CBitmap m_bmpProp;
+  std::unique_ptr<platform::ctl::PictureFileLoader> m_pictures;
+  uint64_t m_pictureId = 0;  // the load whose result is shown; earlier ones are dropped
   CString m_strName;
   CString m_strPrice;
   int64_t m_total = 0;

@@ -20,6 +20,7 @@
 #include "client/MainWindowHandle.h"
 #include "client/RoomEntry.h"
 #include "client/ServerEntry.h"
+#include "platform/ctl/html/CHtmlView.h"
 #include "platform/wnd/damage.h"
 #include "shell/LobbyServices.h"
 #include "tests/app/MainWindowFixture.h"
@@ -558,6 +559,22 @@ TEST_F(HostRouterTest, BroadcastIconAnimatesTheGeneratedPicture) {
   harness_.Advance(400);
   EXPECT_EQ(main().broadcast_icon()->GetCurrentFrame(), 1u);
   EXPECT_TRUE(harness_.SavePng(hwnd_, std::string(PLINOVO_TEST_OUTPUT_DIR) + "/main_window.png"));
+}
+
+// The broadcast strip shows the page the site names: a web address only. A local file, or any
+// other scheme, is never opened as the program's own page.
+TEST_F(HostRouterTest, TheBroadcastStripOpensWebAddressesOnly) {
+  HWND strip = GetDlgItem(hwnd_, CLobbyDlg::kBroadcastId);
+  ASSERT_NE(strip, nullptr);
+  auto* view = dynamic_cast<CHtmlView*>(CWnd::FromHandle(strip));
+  ASSERT_NE(view, nullptr);
+  const CString first = view->GetLocationURL();
+  for (const char16_t* address : {u"file:///etc/passwd", u"FILE:///tmp/mayer.htm", u"/tmp/mayer.htm",
+                                  u"javascript:alert(1)", u"about:blank#x", u"0file:///etc"}) {
+    Post(WM_HOST_MARQUEE, 0, NewHostText(address));
+    harness_.RunUntilIdle();
+    EXPECT_EQ(view->GetLocationURL(), first) << CStringA(CString(address)).GetString();
+  }
 }
 
 std::string FileBytes(const std::string& path) {

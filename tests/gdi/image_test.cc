@@ -386,3 +386,100 @@ TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
 }
 
 }  // namespace
+
+// Files within every size limit whose decoding is long work: a GIF of thousands of frames, a
+// progressive JPEG of thousands of scans, a PNG of more empty chunks than a picture has, a
+// foreign format in a large file. Each reader bounds the work from the file's blocks before a
+// decoder runs: it refuses the file without starting a decoder, or gives the decoder only the
+// frames it shows; the window thread's readers read no more than the head of a file they
+// refuse by its signature. Ordinary files of each kind still decode.
+TEST_F(ImageTest, FilesThatAskForLongDecodingAreBoundedBeforeTheDecoderRuns) {
+  namespace gdi = platform::gdi;
+  const size_t window_frames = static_cast<size_t>(gdi::kMaxWindowThreadWork / (256 * 256));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    // What each reader does: -1 refused without a decoder, else the most frames it may decode.
+    long long file, animation, decode;
+  } cases[] = {
+      {"frames.gif", plinovo_test::GifManyFrames(5000, 256), 1,
+       static_cast<long long>(window_frames), 1},
+      {"scans.jpg", plinovo_test::JpegManyScans(64, 2112), -1, -1, -1},
+      {"chunks.png", plinovo_test::PngEmptyChunks(gdi::kMaxPngChunks), -1, -1, -1},
+      {"wide.xpm", plinovo_test::XpmWide(4000, 200), -1, -1, -1},
+      // Ordinary files of the same kinds.
+      {"ten-frames.gif", plinovo_test::GifManyFrames(10, 256), 1, 10, 1},
+      {"ten-scans.jpg", plinovo_test::JpegManyScans(64, 10), 1, 1, 1},
+      {"some-chunks.png", plinovo_test::PngEmptyChunks(100), 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string path = PathOf(c.name);
+    Write(path, std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
+    const struct Reader {
+      const char* name;
+      long long expected;
+      bool window_thread;
+      std::function<bool()> accepted;
+    } readers[] = {
+        {"file", c.file, true,
+         [&] {
+           HBITMAP b = gdi::LoadImageFile(path);
+           DeleteObject(b);
+           return b != nullptr;
+         }},
+        {"animation", c.animation, true,
+         [&] {
+           std::vector<gdi::AnimationFrame> frames;
+           const bool ok = gdi::LoadAnimation(path, &frames);
+           const size_t n = frames.size();
+           gdi::FreeAnimation(&frames);
+           return ok && n >= 1;
+         }},
+        {"decode", c.decode, false,
+         [&] {
+           gdi::DecodedPicture p;
+           return gdi::DecodePicture(c.bytes.data(), c.bytes.size(), &p);
+         }},
+    };
+    for (const Reader& reader : readers) {
+      SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
+      const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+      const bool accepted = reader.accepted();
+      const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
+      const uint64_t started = after.decoders_started - before.decoders_started;
+      const uint64_t frames = after.frames_decoded - before.frames_decoded;
+      if (reader.expected < 0) {
+        EXPECT_FALSE(accepted);
+        EXPECT_EQ(started, 0u);
+      } else {
+        EXPECT_TRUE(accepted);
+        EXPECT_EQ(started, 1u);
+        EXPECT_GE(frames, 1u);
+        EXPECT_LE(frames, static_cast<uint64_t>(reader.expected));
+      }
+      // A foreign file is refused from its head: the rest of it is never read.
+      if (reader.window_thread && std::string(c.name) == "wide.xpm")
+        EXPECT_LE(after.file_bytes_read - before.file_bytes_read, gdi::kPictureHeadBytes);
+    }
+  }
+}
+
+// The fit check reads a file's head, not its pixels: it tells the size of a large picture
+// without decoding it.
+TEST_F(ImageTest, TheFitCheckReadsTheHeaderOnly) {
+  namespace gdi = platform::gdi;
+  const std::string gif = PathOf("frames.gif"), png = PathOf("big.png");
+  const std::string frames = plinovo_test::GifManyFrames(20000, 256);
+  const std::string big = plinovo_test::PngBomb(1024);
+  Write(gif, std::vector<unsigned char>(frames.begin(), frames.end()));
+  Write(png, std::vector<unsigned char>(big.begin(), big.end()));
+  const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+  EXPECT_TRUE(gdi::PictureFileFits(gif, 256, 1u << 20));
+  EXPECT_FALSE(gdi::PictureFileFits(gif, 255, 1u << 20));
+  EXPECT_FALSE(gdi::PictureFileFits(gif, 256, frames.size() - 1));
+  EXPECT_TRUE(gdi::PictureFileFits(png, 1024, 1u << 20));
+  EXPECT_FALSE(gdi::PictureFileFits(png, 1000, 1u << 20));
+  const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
+  EXPECT_EQ(after.decoders_started, before.decoders_started);
+  EXPECT_LE(after.file_bytes_read - before.file_bytes_read, 4 * gdi::kPictureHeadBytes);
+}

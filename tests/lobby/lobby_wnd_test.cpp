@@ -300,6 +300,38 @@ TEST_F(LobbyWndTest, TheSitesRegistrationAddressCarriesTheIntroducerAsTheDefault
   EXPECT_EQ(after.Right(tail.GetLength()), tail) << CStringA(after).GetString();
 }
 
+// The login answer's page addresses fill the lobby's panes and requests: only web addresses are
+// taken (an empty one or one beginning with "0" switches its request off, as the site means it);
+// a local file or another scheme leaves the address the lobby had.
+TEST_F(LobbyWndTest, TheLoginAnswerGivesWebAddressesOnly) {
+  LogIn();
+  gep_msg_17 hello;
+  const struct {
+    const char16_t* name;
+    const char16_t* value;
+    bool taken;
+  } values[] = {
+      {u"home", u"file:///etc/passwd", false},
+      {u"mayer", u"FILE:///tmp/mayer.htm", false},
+      {u"help", u"/usr/share/doc/index.html", false},
+      {u"bank", u"javascript:alert(1)", false},
+      {u"lobbypic", u"https://127.0.0.1/lobbypic.htm", true},
+      {u"msg", u"HTTP://127.0.0.1/msg.aspx?sessionid=", true},
+      {u"filter", u"0", true},
+      {u"proxy", u"", true},
+      {u"randstr", u"r4nd", true},
+  };
+  for (const auto& v : values) hello.extensions.push_back({v.name, v.value});
+  const LobbySettings before = lobby_->m_settings;
+  Inject(17, hello);
+  for (const auto& v : values) {
+    SCOPED_TRACE(CStringA(CString(v.name)).GetString());
+    const CString now = lobby_->m_settings.GetUrl(v.name);
+    EXPECT_EQ(now, v.taken ? CString(v.value) : before.GetUrl(v.name));
+    if (!v.taken) EXPECT_FALSE(now.Left(5).CompareNoCase(u"file:") == 0);
+  }
+}
+
 TEST_F(LobbyWndTest, PageCommandsOfTheRoomOpenTheirPages) {
   LogIn();
   std::vector<std::string> opened;

@@ -14,6 +14,7 @@
 #include "room/gifts/GiftCatalogue.h"
 #include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
+#include "tests/test_patience.h"
 #include "tests/room/RoomPeer.h"
 #include "ui/CSkinScrollWnd.h"
 
@@ -301,6 +302,19 @@ class GroupGiftTest : public GiftDialogsTest {
     return peer_.Of(0x112).size();
   }
 };
+
+// The chosen prop's picture comes from the site's resource pack: it is decoded on a worker, so
+// choosing a prop never waits for it, and it shows when the worker is done.
+TEST_F(GroupGiftTest, ThePropsPictureIsDecodedOffTheWindowThread) {
+  ChooseProp(0);
+  EXPECT_EQ(dialog().prop_picture(), nullptr);  // asked for, not decoded here
+  ASSERT_TRUE(f_.harness_.RunUntil([&] { return dialog().prop_picture() != nullptr; },
+                                   10000 * plinovo_test::Patience()));
+  ChooseProp(1);  // the next prop's picture replaces it
+  EXPECT_EQ(dialog().prop_picture(), nullptr);
+  EXPECT_TRUE(f_.harness_.RunUntil([&] { return dialog().prop_picture() != nullptr; },
+                                   10000 * plinovo_test::Patience()));
+}
 
 TEST_F(GroupGiftTest, OffersFlaggedPropsOnlyAndTicksByTheQuickSelections) {
   // Groups "0", "1" and "5" hold props for group gifts; the others none.

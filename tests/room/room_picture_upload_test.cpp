@@ -269,7 +269,7 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
   const std::string bmp = SmallBmp();
   std::string other = bmp;
   other[other.size() - 3] = '\x40';
-  enum class Change { kNone, kRenameAway, kFifo };
+  enum class Change { kNone, kRenameAway, kFifo, kLinkToAnother, kAnotherFile };
   struct Case {
     std::string name;
     std::string bytes;
@@ -285,13 +285,23 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
                      not_picture});
   cases.push_back({"fake.png", "no picture", Change::kNone, u"所选的文件不能用作房间图片。",
                    not_picture});
+  // Pictures within every size limit whose decoding would be long work: refused unread.
+  cases.push_back({"scans.jpg", plinovo_test::JpegManyScans(64, 2112), Change::kNone,
+                   u"所选的文件不能用作房间图片。", not_picture});
+  cases.push_back({"chunks.png", plinovo_test::PngEmptyChunks(20000), Change::kNone,
+                   u"所选的文件不能用作房间图片。", not_picture});
   cases.push_back({"huge.bmp", bmp + std::string(kMaxRoomPictureBytes, '\0'), Change::kNone,
                    u"图片不能超过512K。", u"图片不能超过512K。"});
   cases.push_back({"pipe.bmp", bmp, Change::kFifo, unreadable, unreadable});
   cases.push_back({"race.bmp", bmp, Change::kRenameAway, unreadable, unreadable});
+  // After the choice, a link to another file, or another file, is put at the chosen name: the
+  // file read is only ever the one chosen.
+  cases.push_back({"linked.bmp", bmp, Change::kLinkToAnother, unreadable, unreadable});
+  cases.push_back({"swapped.bmp", bmp, Change::kAnotherFile, unreadable, unreadable});
   cases.push_back({"room.bmp", bmp, Change::kNone, u"图片已上传。", nullptr});
   for (const Case& c : cases) File(c.name, c.bytes);
   File("RACE.BMP", other);  // what the race leaves behind: another picture, its name in capitals
+  File("another.bmp", other);
   File("notes.txt", "text");
 
   CUploadRoomPicDlg upload;
@@ -358,6 +368,14 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
     if (c.change == Change::kFifo) {
       std::filesystem::remove(path);
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    if (c.change == Change::kLinkToAnother) {
+      std::filesystem::remove(path);
+      std::filesystem::create_symlink(dir_ + "/another.bmp", path);
+    }
+    if (c.change == Change::kAnotherFile) {
+      std::filesystem::copy_file(dir_ + "/another.bmp", dir_ + "/another.tmp");
+      std::filesystem::rename(dir_ + "/another.tmp", path);
     }
     const double reports_cpu = ThreadCpuMs();
     WorkerGate::Release();

@@ -10,8 +10,10 @@
 
 #include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/test_harness.h"
+#include "tests/picture_bombs.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -197,3 +199,44 @@ TEST_F(GifImageTest, WindowTimerFollowsTheFrameDelays) {
 }
 
 }  // namespace
+
+// Gifts, badges and the face picker's preview are animations from the site's resource pack.
+// One that asks for long decoding is bounded before a decoder runs: a GIF of thousands of frames
+// keeps only the frames the window thread's work allows, a JPEG of thousands of scans or a PNG
+// of more chunks than a picture has is no picture, and a face's limits refuse a larger picture
+// from its header.
+TEST_F(GifImageTest, AnimationsThatAskForLongDecodingAreBoundedBeforeDecoding) {
+  namespace gdi = platform::gdi;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int max_side;  // 0: the animation's own limits; 256: the preview's
+    CGifImage::Status status;
+    UINT most_frames;
+  } cases[] = {
+      {"frames.gif", plinovo_test::GifManyFrames(5000, 128), 0, CGifImage::Ok,
+       static_cast<UINT>(gdi::kMaxWindowThreadWork / (128 * 128))},
+      {"frames-preview.gif", plinovo_test::GifManyFrames(5000, 128), 256, CGifImage::Ok,
+       static_cast<UINT>(gdi::kMaxWindowThreadWork / (128 * 128))},
+      {"scans.jpg", plinovo_test::JpegManyScans(64, 2112), 0, CGifImage::UnknownImageFormat, 0},
+      {"chunks.png", plinovo_test::PngEmptyChunks(gdi::kMaxPngChunks), 0,
+       CGifImage::UnknownImageFormat, 0},
+      {"wide-preview.gif", plinovo_test::GifBomb(300), 256, CGifImage::UnknownImageFormat, 0},
+      {"wide.xpm", plinovo_test::XpmWide(2000, 100), 0, CGifImage::UnknownImageFormat, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+    CGifImage gif;
+    EXPECT_EQ(c.status, gif.Load(Write(c.name, c.bytes).c_str(), c.max_side));
+    const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
+    EXPECT_LE(gif.GetFrameCount(), c.most_frames);
+    EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames);
+    if (c.status == CGifImage::Ok) {
+      EXPECT_GT(gif.GetFrameCount(), 1u);
+      EXPECT_TRUE(gif.IsAnimated());
+    } else {
+      EXPECT_EQ(after.decoders_started, before.decoders_started);
+    }
+  }
+}

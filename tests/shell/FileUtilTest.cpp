@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -76,6 +77,11 @@ TEST_F(FileUtilTest, FileMD5) {
   EXPECT_EQ(GetFileMD5(Windows("abc")), u"900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(GetFileMD5(Windows("big")), u"0d0c9c4db6953fee9e03f528cafd7d3e");
   EXPECT_EQ(GetFileMD5(Windows("missing")), u"");
+  // A FIFO nobody writes to, or a folder, in the package's place: no digest, and no wait.
+  ASSERT_EQ(::mkfifo(Native("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(GetFileMD5(Windows("pipe")), u"");
+  fs::create_directories(Native("a-folder"));
+  EXPECT_EQ(GetFileMD5(Windows("a-folder")), u"");
   // Without the hashing library (loaded when first needed) there is no digest to compare.
   platform::ReloadNettleForTests("libplinovo-no-such-nettle.so.8");
   EXPECT_EQ(GetFileMD5(Windows("abc")), u"");

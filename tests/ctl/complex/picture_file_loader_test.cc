@@ -69,6 +69,17 @@ TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinT
   };
   for (auto& bomb : plinovo_test::SmallPictureBombs())
     cases.push_back({bomb.name, File(bomb.name, bomb.bytes), 0});
+  // Files that ask for long decoding: a GIF of thousands of frames shows its first (the others
+  // never reach the decoder), a JPEG of thousands of scans and a PNG of more chunks than a
+  // picture has are refused without a decoder.
+  cases.push_back({"gif of 2000 frames", File("frames.gif", plinovo_test::GifManyFrames(2000, 64)),
+                   64});
+  cases.push_back({"jpeg of 2112 scans", File("scans.jpg", plinovo_test::JpegManyScans(64, 2112)),
+                   0});
+  cases.push_back({"png of many chunks",
+                   File("chunks.png", plinovo_test::PngEmptyChunks(platform::gdi::kMaxPngChunks)),
+                   0});
+  const platform::gdi::PictureWorkCounts work_before = platform::gdi::PictureWorkSoFar();
 
   std::map<uint64_t, const Case*> asked;
   const double before = ThreadCpuMs();
@@ -93,6 +104,10 @@ TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinT
   }
   EXPECT_GE(Told(), 1);
   EXPECT_EQ(loader.pending(), 0u);
+  // The two pictures decoded, one frame each: nothing else reached a decoder.
+  const platform::gdi::PictureWorkCounts work_after = platform::gdi::PictureWorkSoFar();
+  EXPECT_EQ(work_after.decoders_started - work_before.decoders_started, 2u);
+  EXPECT_EQ(work_after.frames_decoded - work_before.frames_decoded, 2u);
 }
 
 // Cancelled loads come back to nobody; a loader destroyed while its worker decodes large

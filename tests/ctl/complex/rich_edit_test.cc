@@ -17,6 +17,7 @@
 #include "platform/ctl/CRichEditCtrl.h"
 #include "platform/ctl/FacePicture.h"
 #include "platform/ctl/clipboard.h"
+#include "platform/gdi/image.h"
 #include "platform/gdi/surface.h"
 #include "tests/ctl/complex/gif_writer.h"
 #include "tests/ctl/ctl_fixture.h"
@@ -410,6 +411,47 @@ TEST_F(RichEdit, FacePicturesLargerThanAFaceAreRefusedFromTheirHeader) {
   IOleObject* face = MakePicture(dir_ + "/face.gif");
   ASSERT_NE(face, nullptr);
   face->Release();
+}
+
+// Face files within every size limit that ask for long decoding: a GIF of thousands of frames
+// is given to the decoder only as far as the window thread's work allows (it still animates),
+// a JPEG of thousands of scans and a PNG of more chunks than a picture has are refused without
+// a decoder, and a foreign file is refused from its head, the rest unread.
+TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
+  namespace gdi = platform::gdi;
+  const size_t most_frames = static_cast<size_t>(gdi::kMaxWindowThreadWork / (64 * 64));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool shown;
+    uint64_t most_frames_decoded;
+    bool head_only;  // refused from the head: the rest is never read
+  } cases[] = {
+      {"frames.gif", plinovo_test::GifManyFrames(5000, 64), true, most_frames, false},
+      {"scans.jpg", plinovo_test::JpegManyScans(64, 2112), false, 0, false},
+      {"chunks.png", plinovo_test::PngEmptyChunks(gdi::kMaxPngChunks), false, 0, false},
+      {"wide.xpm", plinovo_test::XpmWide(2000, 100), false, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir_ + "/" + c.name, std::ios::binary) << c.bytes;
+    const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+    IOleObject* face = MakePicture(dir_ + "/" + c.name);
+    const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
+    EXPECT_EQ(face != nullptr, c.shown);
+    EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames_decoded);
+    EXPECT_LE(after.file_bytes_read - before.file_bytes_read,
+              c.head_only ? gdi::kPictureHeadBytes : c.bytes.size() + gdi::kPictureHeadBytes);
+    if (!c.shown) EXPECT_EQ(after.decoders_started, before.decoders_started);
+    if (face == nullptr) continue;
+    IFacePicture* picture = nullptr;
+    ASSERT_EQ(face->QueryInterface(IID_IFacePicture, reinterpret_cast<void**>(&picture)), S_OK);
+    SHORT animated = 0;
+    EXPECT_EQ(picture->IsAnimated(&animated), S_OK);
+    EXPECT_EQ(animated, -1);
+    picture->Release();
+    face->Release();
+  }
 }
 
 TEST_F(RichEdit, AnimatedPicturesChangeFrameOnTheClock) {

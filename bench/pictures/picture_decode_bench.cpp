@@ -1,0 +1,214 @@
+// Hostile picture files within the size limits, each taken the ways the program shows a picture
+// file from the site or a room member, with the window thread's CPU time per file and way:
+//   - text box: an emoticon in a rich edit (the face picture object's LoadPicture);
+//   - animation: a gift, a badge (CGifImage::Load, as the member rows' cache loads them);
+//   - preview: the face picker's preview (CGifImage::Load with a face's limits);
+//   - picture: a skin picture, a head, a pooled bitmap (LoadImageW from a file);
+//   - grid: the gift and face grids (PictureFileLoader: the window queues the file and turns the
+//     worker's result into a bitmap; the worker's time is printed beside it);
+//   - upload: the room picture's check (on the upload's worker; printed, not judged).
+// The files: a 1 MB GIF of 39,967 frames of 1 × 1 on a 256² screen, a progressive JPEG of
+// 1448² in 2,112 scans, a PNG of 1400² in a few hundred bytes, a 16 MB PNG of empty chunks and
+// a 7.7 MB XPM. Each one alternates with an ordinary file of its format (the reference: a
+// 10-frame GIF, a 10-scan JPEG of the same size, a 256² PNG), n rounds, and min/median/max of
+// the window thread's CPU time are printed with the load average. Goal: the median of every
+// hostile file on every window-thread way <= 50 ms; exits 1 when one is missed. `--busy` first
+// starts two busy loops per core, so that the figures are those of a loaded machine.
+//
+//   picture_decode_bench [--busy] [--rounds N]
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/common/BenchMeasure.h"
+#include "platform/base/com.h"
+#include "platform/base/file.h"
+#include "platform/ctl/FacePicture.h"
+#include "platform/ctl/PictureFileLoader.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+#include "shell/CGifImage.h"
+#include "tests/picture_bombs.h"
+
+namespace {
+
+constexpr double kGoalMs = 50.0;
+
+struct File {
+  std::string name;
+  std::string path;
+  std::string reference_path;  // an ordinary file of the same format
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::u16string Wide(const std::string& path) { return std::u16string(path.begin(), path.end()); }
+
+double MsSince(int64_t start_ns) { return static_cast<double>(bench::ThreadCpuNs() - start_ns) / 1e6; }
+
+// One way in: its name, whether it runs on the window thread (judged) and the call. The call
+// returns the window thread's CPU ms and, for a way with a worker, the worker's in *worker_ms.
+struct Way {
+  const char* name;
+  bool window_thread;
+  std::function<double(const std::string& path, double* worker_ms)> run;
+};
+
+double TextBox(const std::string& path, double*) {
+  IFacePicture* picture = nullptr;
+  const int64_t start = bench::ThreadCpuNs();
+  if (SUCCEEDED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IFacePicture, reinterpret_cast<void**>(&picture)))) {
+    const std::u16string wide = Wide(path);
+    picture->LoadPicture(wide.c_str());
+    picture->Release();
+  }
+  return MsSince(start);
+}
+
+double Animation(const std::string& path, double*) {
+  const int64_t start = bench::ThreadCpuNs();
+  CGifImage image;
+  image.Load(Wide(path).c_str());
+  image.Free();
+  return MsSince(start);
+}
+
+double Preview(const std::string& path, double*) {
+  const int64_t start = bench::ThreadCpuNs();
+  CGifImage image;
+  image.Load(Wide(path).c_str(), 256, 1u << 20);
+  image.Free();
+  return MsSince(start);
+}
+
+double Picture(const std::string& path, double*) {
+  const int64_t start = bench::ThreadCpuNs();
+  const std::u16string wide = Wide(path);
+  auto* bitmap = static_cast<HBITMAP>(
+      LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  return MsSince(start);
+}
+
+double Grid(const std::string& path, double* worker_ms) {
+  platform::ctl::PictureFileLoader loader(nullptr, WM_APP);
+  int64_t start = bench::ThreadCpuNs();
+  loader.Load(path, 256, 1u << 20);
+  double window_ms = MsSince(start);
+  const int64_t wall = bench::MonotonicNs();
+  std::vector<platform::ctl::PictureFileLoader::Result> results;
+  // The worker's end is waited for; the wait itself costs the window thread nothing.
+  while (results.empty()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    results = loader.TakeResults();
+  }
+  *worker_ms = static_cast<double>(bench::MonotonicNs() - wall) / 1e6;
+  start = bench::ThreadCpuNs();
+  for (auto& result : results)
+    if (HBITMAP b = platform::gdi::BitmapFromPicture(std::move(result.picture))) DeleteObject(b);
+  return window_ms + MsSince(start);
+}
+
+// The upload's check as its worker makes it: the file read whole (at most 512 KiB) and decoded
+// with the room picture's side limit.
+double Upload(const std::string& path, double* worker_ms) {
+  const int64_t start = bench::ThreadCpuNs();
+  std::string bytes;
+  platform::gdi::DecodedPicture picture;
+  if (platform::ReadRegularFile(path, 512 * 1024, bytes) == platform::RegularFileRead::kOk)
+    platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture, 1024);
+  *worker_ms = MsSince(start);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool busy = false;
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--busy") == 0) busy = true;
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(5, std::atoi(argv[++i]));
+  }
+  std::unique_ptr<bench::BusyLoops> loops;
+  if (busy) loops = std::make_unique<bench::BusyLoops>();
+  platform::ctl::RegisterFacePictureClass();
+
+  const std::string dir = (std::filesystem::temp_directory_path() /
+                           ("picture_decode_bench_" + std::to_string(getpid())))
+                              .string();
+  std::filesystem::create_directories(dir);
+  auto put = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = dir + "/" + name;
+    WriteFile(path, bytes);
+    return path;
+  };
+  const std::vector<File> files = {
+      {"gif 39,967 frames", put("frames.gif", plinovo_test::GifManyFrames(39967, 256)),
+       put("frames-ref.gif", plinovo_test::GifManyFrames(10, 256))},
+      {"jpeg 2,112 scans", put("scans.jpg", plinovo_test::JpegManyScans(1448, 2112)),
+       put("scans-ref.jpg", plinovo_test::JpegManyScans(1448, 10))},
+      {"png 1400^2 small", put("small.png", plinovo_test::PngBomb(1400)),
+       put("small-ref.png", plinovo_test::PngBomb(256))},
+      {"png empty chunks", put("chunks.png", plinovo_test::PngEmptyChunks(1390000)),
+       put("chunks-ref.png", plinovo_test::PngBomb(256))},
+      {"xpm 7.7 MB", put("wide.xpm", plinovo_test::XpmWide()),
+       put("xpm-ref.png", plinovo_test::PngBomb(256))},
+  };
+  for (const File& f : files) {
+    struct stat st {};
+    stat(f.path.c_str(), &st);
+    std::printf("%-18s %10lld bytes\n", f.name.c_str(), static_cast<long long>(st.st_size));
+  }
+  const std::vector<Way> ways = {
+      {"text box", true, TextBox}, {"animation", true, Animation}, {"preview", true, Preview},
+      {"picture", true, Picture},  {"grid", true, Grid},           {"upload", false, Upload},
+  };
+  // The decoders are loaded before anything is timed.
+  for (const File& f : files) Picture(f.reference_path, nullptr);
+
+  std::printf("%s; %d rounds, hostile and reference alternating; window-thread CPU ms\n",
+              bench::LoadAverage().c_str(), rounds);
+  std::printf("%-18s %-10s %-36s %-36s %s\n", "file", "way", "hostile", "reference",
+              "worker ms (hostile, median)");
+  bool missed = false;
+  for (const File& f : files) {
+    for (const Way& way : ways) {
+      std::vector<double> hostile, reference, worker;
+      for (int r = 0; r < rounds; ++r) {
+        for (int k = 0; k < 2; ++k) {
+          const bool subject_now = (r + k) % 2 == 0;
+          double worker_ms = 0;
+          const double ms = way.run(subject_now ? f.path : f.reference_path, &worker_ms);
+          (subject_now ? hostile : reference).push_back(way.window_thread ? ms : worker_ms);
+          if (subject_now) worker.push_back(worker_ms);
+        }
+      }
+      const bench::Spread h = bench::SpreadOf(hostile), ref = bench::SpreadOf(reference);
+      const bool judged = way.window_thread;
+      const bool over = judged && h.median > kGoalMs;
+      missed = missed || over;
+      std::printf("%-18s %-10s %-36s %-36s %.1f%s\n", f.name.c_str(), way.name,
+                  bench::Show(h, 1).c_str(), bench::Show(ref, 1).c_str(),
+                  bench::SpreadOf(worker).median,
+                  over ? "  MISSED" : (judged ? "" : "  (worker, not judged)"));
+    }
+  }
+  std::printf("%s; goal: every hostile file on every window-thread way <= %.0f ms at the median: %s\n",
+              bench::LoadAverage().c_str(), kGoalMs, missed ? "MISSED" : "met");
+  std::filesystem::remove_all(dir);
+  return missed ? 1 : 0;
+}
