@@ -150,6 +150,17 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     it = known_.erase(it);
   }
 
+  // Windows hidden go before anything else changes: a window manager that is told to minimise
+  // or move a window first may take the windows it keeps with it (those it owns) along, and a
+  // window it holds minimised is no longer one the program can simply hide.
+  for (const WindowSnapshot& w : windows) {
+    if (w.visible) continue;
+    auto it = known_.find(w.hwnd);
+    if (it == known_.end() || !it->second.shown) continue;
+    step(PresentStep::kHide, w.hwnd);
+    it->second.shown = false;
+  }
+
   for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
     auto it = known_.find(w->hwnd);
     if (it == known_.end()) {
@@ -167,11 +178,7 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     Known& k = it->second;
     if (w->visible) visible_.push_back(w->hwnd);
     k.surface = w->surface;
-    if (!w->visible) {
-      if (k.shown) step(PresentStep::kHide, w->hwnd);
-      k.shown = false;
-      continue;
-    }
+    if (!w->visible) continue;
     if (!SameRect(k.rect, w->rect)) {
       step(PresentStep::kGeometry, w->hwnd).rect = w->rect;
       // A new size needs new desktop pixels, which start empty.

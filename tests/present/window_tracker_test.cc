@@ -272,6 +272,26 @@ TEST_F(Tracking, OnlyTopLevelWindowsAndDestroyedOnesFirst) {
   EXPECT_EQ(Kinds(steps, b), "create show upload focus");
 }
 
+// A room's login hides the lobby's "entering" box and minimises the lobby at once. A window
+// manager told first to minimise the lobby takes the box along and holds it: hidden boxes go
+// to the desktop before anything else changes, whatever their place in the order.
+TEST_F(Tracking, HiddenWindowsGoBeforeTheirOwnerIsMinimised) {
+  HWND lobby = MakeTop(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  HWND box = CreateWindowExW(0, u"PresentFilling", u"", WS_POPUP | WS_VISIBLE, 50, 50, 100, 40,
+                             lobby, nullptr, nullptr, nullptr);
+  HWND room = MakeTop(WS_POPUP, 20, 20, 300, 200);
+  Sync();
+  ShowWindow(box, SW_HIDE);
+  ShowWindow(room, SW_SHOW);
+  ShowWindow(lobby, SW_MINIMIZE);
+  const auto steps = Sync();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps[0].kind, PresentStep::kHide);
+  EXPECT_EQ(steps[0].hwnd, box);
+  EXPECT_EQ(Kinds(steps, box), "hide");
+  EXPECT_EQ(Kinds(steps, lobby), "upload minimize");
+}
+
 TEST_F(Tracking, OnlyDrawingLeavesTheLayersChangeCountAlone) {
   HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
   HWND other = MakeTop(WS_POPUP | WS_VISIBLE, 300, 0);
