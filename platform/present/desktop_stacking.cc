@@ -2,8 +2,12 @@
 
 #include <SDL_syswm.h>
 
+#include <vector>
+
 // Last: the X11 headers define macros (None, Bool, Status...) that nothing above may see.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace platform::present {
 namespace {
@@ -24,7 +28,47 @@ bool OnX11(SDL_Window* window, X11Window* out) {
   return true;
 }
 
+// True while no window manager holds the window (it sets WM_STATE when it takes one and
+// removes it, or sets it withdrawn, when it lets go).
+bool Withdrawn(const X11Window& x) {
+  const Atom wm_state = XInternAtom(x.display, "WM_STATE", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(x.display, x.window, wm_state, 0, 2, False, wm_state, &type, &format,
+                         &count, &after, &data) != Success)
+    return false;
+  const bool withdrawn = !data || count < 1 || format != 32 ||
+                         reinterpret_cast<const long*>(data)[0] == WithdrawnState;
+  if (data) XFree(data);
+  return withdrawn;
+}
+
 }  // namespace
+
+void ShowOnDesktop(SDL_Window* window) {
+  if (!window) return;
+  X11Window x;
+  if (OnX11(window, &x) && Withdrawn(x)) {
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    std::vector<Atom> states;
+    if (flags & SDL_WINDOW_ALWAYS_ON_TOP)
+      states.push_back(XInternAtom(x.display, "_NET_WM_STATE_ABOVE", False));
+    if (flags & SDL_WINDOW_SKIP_TASKBAR) {
+      states.push_back(XInternAtom(x.display, "_NET_WM_STATE_SKIP_TASKBAR", False));
+      states.push_back(XInternAtom(x.display, "_NET_WM_STATE_SKIP_PAGER", False));
+    }
+    const Atom net_wm_state = XInternAtom(x.display, "_NET_WM_STATE", False);
+    if (states.empty())
+      XDeleteProperty(x.display, x.window, net_wm_state);
+    else
+      XChangeProperty(x.display, x.window, net_wm_state, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(states.data()),
+                      static_cast<int>(states.size()));
+  }
+  SDL_ShowWindow(window);
+}
 
 void HideFromDesktop(SDL_Window* window) {
   if (!window) return;

@@ -7,6 +7,10 @@
 // program meanwhile, would come back on its own; HideFromDesktop also withdraws it from the
 // window manager, as the X conventions ask of a client that no longer wants a window shown.
 //
+// Showing: a window manager drops what it was told of a window's place (above the others, off
+// the task bar) when the window is withdrawn, and SDL tells it only when the window is made.
+// ShowOnDesktop tells it again before a withdrawn window is shown, from the window's SDL flags.
+//
 // Raising: SDL's raise also asks the window manager to activate the window, which moves the
 // keyboard to it (a popup raised over the others would take it from the window the user types
 // in). RaiseOnDesktop only restacks; the keyboard goes where the program gives it.
@@ -18,6 +22,7 @@
 
 namespace platform::present {
 
+void ShowOnDesktop(SDL_Window* window);
 void HideFromDesktop(SDL_Window* window);
 void RaiseOnDesktop(SDL_Window* window);
 

@@ -242,7 +242,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       Upload(e, step);
       break;
     case PresentStep::kShow:
-      SDL_ShowWindow(e.window);
+      ShowOnDesktop(e.window);
       break;
     case PresentStep::kHide:
       // Shown whole when it shows again.

@@ -40,6 +40,8 @@ struct WindowSnapshot {
   bool visible = false;
   bool iconic = false;
   bool active = false;
+  // The program asked for it on top since the last snapshot (see TakeRaiseRequest).
+  bool raise_asked = false;
   DWORD ex_style = 0;
   std::u16string title;
   std::vector<RECT> damage;  // window coordinates; only taken for visible windows

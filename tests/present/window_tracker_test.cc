@@ -292,6 +292,24 @@ TEST_F(Tracking, HiddenWindowsGoBeforeTheirOwnerIsMinimised) {
   EXPECT_EQ(Kinds(steps, lobby), "upload minimize");
 }
 
+// A window manager raises windows on its own (one clicked, one restored): a window the program
+// brings to the top goes up on the desktop although our order already has it there; a window
+// only moved stays where the desktop has it.
+TEST_F(Tracking, AWindowBroughtToTheTopIsRaisedOnTheDesktop) {
+  HWND lobby = MakeTop(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  HWND popup = MakeTop(WS_POPUP, 200, 100, 80, 60);
+  SetWindowPos(popup, HWND_TOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Sync();
+  MoveWindow(popup, 210, 100, 80, 60, TRUE);
+  EXPECT_EQ(Kinds(Sync(), popup), "geometry");
+  SetWindowPos(popup, HWND_TOPMOST, 220, 100, 80, 60, SWP_NOACTIVATE);
+  const auto steps = Sync();
+  EXPECT_EQ(Kinds(steps, popup), "geometry raise upload");
+  EXPECT_EQ(Kinds(steps, lobby), "");  // the keyboard stays in the lobby: no focus step either
+  EXPECT_EQ(Kinds(Sync()), "");  // asked once, raised once
+}
+
 TEST_F(Tracking, OnlyDrawingLeavesTheLayersChangeCountAlone) {
   HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
   HWND other = MakeTop(WS_POPUP | WS_VISIBLE, 300, 0);
