@@ -99,6 +99,18 @@ any_window_of_size() {
 lobby_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"path":"/lobby.aspx"'; }
 
 wait_for_main_and_login
+# The main window starts filling the screen; openbox puts an undecorated window of the screen's
+# size that has the keyboard in its full-screen layer, over every window asking to stay above.
+# Its maximise button (40 x 16 at right - 92, 2) gives it its normal size (800 wide), as on a
+# desktop with a panel, where the work area is smaller than the screen.
+main_width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+xdotool mousemove --window "$window" $((main_width - 92 + 20)) 10 click 1
+for _ in $(seq 1 $((50 * patience))); do
+  [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] && break
+  sleep 0.1
+done
+[ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] ||
+  fail "the maximise button did not give the main window its normal size"
 pages_before=$(lobby_pages)
 log_in_through_x "$window" "$login" "$account" "$password"
 wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) ||
@@ -135,7 +147,7 @@ for _ in $(seq 1 $((50 * patience))); do
 done
 [ -n "$popup" ] || { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon did not open the popup again (screen: $out/wm_popup_failed.png)"; }
 popup_state=$(xprop -id "$popup" _NET_WM_STATE)
-xdotool mousemove --window "$window" 600 500 click 1
+xdotool mousemove --window "$window" 600 300 click 1
 for _ in $(seq 1 $((20 * patience))); do above "$popup" "$window" && break; sleep 0.1; done
 "$shot" "$out/wm_popup_again.png" || fail "no screenshot of the popup"
 echo "e2e: the popup opened again: $popup_state; stacked over the clicked main window: $(above "$popup" "$window" && echo yes || echo no); screenshot $out/wm_popup_again.png"
