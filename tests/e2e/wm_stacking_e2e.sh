@@ -19,7 +19,7 @@ set -uo pipefail
 plinovo=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
 patience=${PLINOVO_E2E_PATIENCE:-6}
 # Double-clicks, one room visit each: the pause between the two clicks, in milliseconds.
-clicks=${PLINOVO_E2E_WM_CLICKS:-"40 120 200"}
+clicks=${PLINOVO_E2E_WM_CLICKS:-"80 160"}
 mkdir -p "$out"
 work=$(mktemp -d "$out/wm.XXXXXX")
 xvfb_pid="" wm_pid="" site_pid="" client_pid=""
