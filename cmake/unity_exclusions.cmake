@@ -37,6 +37,7 @@ set(plinovo_unity_exclusions
   platform/media platform/media/v4l2_cameras.cc
   platform/media platform/media/wave_in.cc
   platform/present platform/present/desktop_shape.cc
+  platform/present platform/present/desktop_stacking.cc
   platform/present platform/present/x11_connection.cc
   platform/present platform/present/display_loss.cc
   platform/present platform/present/desktop_title.cc

@@ -121,7 +121,12 @@ void CLobbyWnd::PlaceSysMsgDialog() {
     const CRect strip(frame.left, lobby.bottom, frame.right, frame.bottom);
     if (covered.IntersectRect(&place, &strip)) place.OffsetRect(0, lobby.bottom - 2 - place.bottom);
   }
-  m_pSysMsgDlg->MoveWindow(place.left, place.top, kPopupWidth, kPopupHeight, TRUE);
+  // Placed to be read: a shown popup also comes back over the windows the desktop raised
+  // meanwhile (the main window restored after a room), without taking the keyboard.
+  UINT flags = SWP_NOACTIVATE;
+  if (!m_pSysMsgDlg->IsWindowVisible()) flags |= SWP_NOZORDER;
+  m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, place.left, place.top, kPopupWidth, kPopupHeight,
+                             flags);
 }
 
 void CLobbyWnd::OnSplitterNotify(NMHDR* header, LRESULT* result) {

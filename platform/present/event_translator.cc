@@ -244,11 +244,15 @@ void Apply(const Injection& in) {
       PostMessageW(in.hwnd, WM_CLOSE, 0, 0);
       break;
     case Injection::kMinimize:
-      if (IsWindow(in.hwnd) && !IsIconic(in.hwnd))
+      // Only a window the program shows on its own: a window manager also minimises the windows
+      // it keeps above another with that one, and reports a window the program hid while the
+      // manager had it minimised; neither is for the program to minimise (which would show it).
+      if (IsWindow(in.hwnd) && IsWindowVisible(in.hwnd) && !IsIconic(in.hwnd) &&
+          !GetWindow(in.hwnd, GW_OWNER))
         PostMessageW(in.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
       break;
     case Injection::kRestore:
-      if (IsWindow(in.hwnd) && IsIconic(in.hwnd))
+      if (IsWindow(in.hwnd) && IsWindowVisible(in.hwnd) && IsIconic(in.hwnd))
         PostMessageW(in.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
       break;
     case Injection::kExpose:

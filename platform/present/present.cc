@@ -7,11 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/base/sdl_subsystem_lock.h"
 #include "platform/present/desktop_wait.h"
 #include "platform/present/display_loss.h"
@@ -21,6 +23,9 @@
 #include "platform/present/window_tracker.h"
 #include "platform/present/x11_connection.h"
 #include "platform/wnd/wnd.h"
+
+// Last: the X11 headers define macros (None, Bool, DestroyAll...) that nothing above may see.
+#include <SDL_syswm.h>
 
 namespace platform::present {
 namespace {
@@ -45,6 +50,45 @@ struct Presenter {
 };
 
 std::unique_ptr<Presenter> g_presenter;
+
+// PLINOVO_PRESENT_TRACE=1: each desktop step and desktop window event on stderr, with the time.
+bool Tracing() {
+  static const bool on = [] {
+    const char* v = std::getenv("PLINOVO_PRESENT_TRACE");
+    return v && std::strcmp(v, "1") == 0;
+  }();
+  return on;
+}
+
+void TraceStep(const PresentStep& s) {
+  static const char* const kNames[] = {"create", "destroy", "geometry", "title", "upload",
+                                       "show", "hide", "minimize", "restore", "raise",
+                                       "focus", "shape", "opacity"};
+  if (s.kind == PresentStep::kUpload) return;
+  std::fprintf(stderr, "present %llu: %s %p owner %p rect %d,%d,%d,%d %s\n",
+               static_cast<unsigned long long>(SDL_GetTicks64()), kNames[s.kind],
+               static_cast<void*>(s.hwnd), static_cast<void*>(s.owner), static_cast<int>(s.rect.left),
+               static_cast<int>(s.rect.top), static_cast<int>(s.rect.right),
+               static_cast<int>(s.rect.bottom), platform::Utf16ToUtf8(s.title).c_str());
+}
+
+void TraceCreated(Presenter& p, HWND hwnd) {
+  SDL_Window* window = p.windows.WindowOf(hwnd);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  unsigned long xwindow = 0;
+  if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    xwindow = info.info.x11.window;
+  std::fprintf(stderr, "present: %p is sdl window %u, x window 0x%lx\n", static_cast<void*>(hwnd),
+               window ? SDL_GetWindowID(window) : 0, xwindow);
+}
+
+void TraceEvent(const SDL_Event& e) {
+  if (e.type != SDL_WINDOWEVENT) return;
+  std::fprintf(stderr, "present %llu: sdl window %u event %d (%d, %d)\n",
+               static_cast<unsigned long long>(SDL_GetTicks64()), e.window.windowID, e.window.event,
+               e.window.data1, e.window.data2);
+}
 // The event type that wakes SDL's wait when a message is posted (any thread).
 std::atomic<Uint32> g_wake_event{0};
 // Set while the loop sleeps on the X11 connection: a post then wakes the DesktopWait.
@@ -101,6 +145,7 @@ void ReadEvents(Presenter& p, bool always) {
   std::vector<Injection> batch;
   SDL_Event event;
   auto translate = [&] {
+    if (Tracing()) TraceEvent(event);
     auto more = p.translator.Translate(
         event, [&](uint32_t id, TargetWindow* out) { return LookupFor(event, id, out); });
     batch.insert(batch.end(), more.begin(), more.end());
@@ -138,7 +183,11 @@ void ReadEvents(Presenter& p, bool always) {
 void UpdateDesktop(Presenter& p) {
   // Pixels that found no room in the display's segment last time, before the new ones.
   p.windows.SendWaiting();
-  for (const PresentStep& step : p.tracker.Refresh()) p.windows.Follow(step);
+  for (const PresentStep& step : p.tracker.Refresh()) {
+    if (Tracing()) TraceStep(step);
+    p.windows.Follow(step);
+    if (Tracing() && step.kind == PresentStep::kCreate) TraceCreated(p, step.hwnd);
+  }
   if (p.windows.Flush()) p.connection.NoteFlushed();
   // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
   if (!p.connection.bound() && Waiter().ok() && p.connection.Bind(p.windows.AnyWindow()))

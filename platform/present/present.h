@@ -7,7 +7,9 @@
 // message is posted or a timer is due (on X11 in one poll on the display connection, elsewhere
 // in SDL's wait). Without a display (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start
 // video, or PLINOVO_HEADLESS=1) it does nothing and returns false; everything keeps working
-// headless.
+// headless. With PLINOVO_PRESENT_TRACE=1 every desktop step and desktop window event goes to
+// stderr with its time (which window is which SDL and X11 window too), to follow what a window
+// manager made of them.
 //
 // Threads: UI thread. Call Attach before the message loop and Detach (optional) after it.
 #pragma once

@@ -8,6 +8,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/startup_trace.h"
 #include "platform/gdi/surface.h"
+#include "platform/present/desktop_stacking.h"
 #include "platform/present/desktop_shape.h"
 #include "platform/present/desktop_title.h"
 #include "platform/present/upload_later.h"
@@ -241,13 +242,13 @@ void SdlWindows::Follow(const PresentStep& step) {
       Upload(e, step);
       break;
     case PresentStep::kShow:
-      SDL_ShowWindow(e.window);
+      ShowOnDesktop(e.window);
       break;
     case PresentStep::kHide:
       // Shown whole when it shows again.
       if (!e.waiting.empty()) --waiting_;
       e.waiting.clear();
-      SDL_HideWindow(e.window);
+      HideFromDesktop(e.window);
       break;
     case PresentStep::kMinimize:
       SDL_MinimizeWindow(e.window);
@@ -256,7 +257,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       SDL_RestoreWindow(e.window);
       break;
     case PresentStep::kRaise:
-      SDL_RaiseWindow(e.window);
+      RaiseOnDesktop(e.window);
       break;
     case PresentStep::kFocus:
       // Without a window manager nobody else moves the keyboard to the window a click

@@ -41,6 +41,11 @@ class SdlWindows {
   // Asks the desktop to flash the desktop window of top-level `hwnd` (once), or to stop.
   void Flash(HWND hwnd, bool flash);
   void DestroyAll();
+  // The desktop window of top-level `hwnd`, or null.
+  SDL_Window* WindowOf(HWND hwnd) const {
+    auto it = by_hwnd_.find(hwnd);
+    return it == by_hwnd_.end() ? nullptr : it->second.window;
+  }
   // Any desktop window, or null when there is none (their display connection is shared).
   SDL_Window* AnyWindow() const;
   // Sends the pixels the steps since the last call left queued; true when that flushed the

@@ -72,6 +72,7 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     // looked at before then (a program keeps many hidden: menus, tips, dialogs made early).
     if (!s.visible) {
       platform::wnd::TakeWindowDamage(hwnd);
+      platform::wnd::TakeRaiseRequest(hwnd);
       out.push_back(std::move(s));
       continue;
     }
@@ -79,6 +80,7 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     GetWindowRect(hwnd, &s.rect);
     s.iconic = IsIconic(hwnd) != 0;
     s.active = hwnd == active;
+    s.raise_asked = platform::wnd::TakeRaiseRequest(hwnd);
     s.ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
     // Read as kept, not asked for: the windows are not called on every pass.
     WCHAR title[kLongestTitle];
@@ -150,6 +152,17 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     it = known_.erase(it);
   }
 
+  // Windows hidden go before anything else changes: a window manager that is told to minimise
+  // or move a window first may take the windows it keeps with it (those it owns) along, and a
+  // window it holds minimised is no longer one the program can simply hide.
+  for (const WindowSnapshot& w : windows) {
+    if (w.visible) continue;
+    auto it = known_.find(w.hwnd);
+    if (it == known_.end() || !it->second.shown) continue;
+    step(PresentStep::kHide, w.hwnd);
+    it->second.shown = false;
+  }
+
   for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
     auto it = known_.find(w->hwnd);
     if (it == known_.end()) {
@@ -167,11 +180,7 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     Known& k = it->second;
     if (w->visible) visible_.push_back(w->hwnd);
     k.surface = w->surface;
-    if (!w->visible) {
-      if (k.shown) step(PresentStep::kHide, w->hwnd);
-      k.shown = false;
-      continue;
-    }
+    if (!w->visible) continue;
     if (!SameRect(k.rect, w->rect)) {
       step(PresentStep::kGeometry, w->hwnd).rect = w->rect;
       // A new size needs new desktop pixels, which start empty.
@@ -210,7 +219,10 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     // A window mapped again comes up on top of the desktop's stack. A restored one need not:
     // with no window manager a minimised window was never unmapped, so restoring it leaves it
     // where it was; it is left out of the desktop's order here, and the restacking raises it.
-    if (!w->iconic && (!k.shown || k.iconic)) {
+    // A shown window the program asked on top is raised although our record of the desktop's
+    // order has it there already: a window manager restacks on its own (a window clicked or
+    // restored comes up over ours), so only a raise makes sure.
+    if (!w->iconic && (!k.shown || k.iconic || w->raise_asked)) {
       stacked_.erase(std::remove(stacked_.begin(), stacked_.end(), w->hwnd), stacked_.end());
       if (!k.shown) stacked_.push_back(w->hwnd);
     }

@@ -6,7 +6,8 @@
 // layer's damage record); of a hidden window only that it is hidden (its damage is dropped: it
 // is sent whole when it shows again). WindowTracker::Update compares a snapshot with what was
 // presented before and returns the steps that bring the desktop up to date, in an order the
-// presenter can follow blindly: destroyed windows first,
+// presenter can follow blindly: destroyed windows first, then hidden ones (before a window
+// manager is asked to minimise their owner, which would take them along and keep them),
 // then the rest from the bottom of the z-order up (so new windows stack as ours do), then the
 // restacking that makes the desktop's order ours again (owned dialogs stay above their owner
 // because the layer keeps them there), and last the keyboard focus for our active window.
@@ -39,6 +40,8 @@ struct WindowSnapshot {
   bool visible = false;
   bool iconic = false;
   bool active = false;
+  // The program asked for it on top since the last snapshot (see TakeRaiseRequest).
+  bool raise_asked = false;
   DWORD ex_style = 0;
   std::u16string title;
   std::vector<RECT> damage;  // window coordinates; only taken for visible windows

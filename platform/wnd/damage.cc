@@ -43,6 +43,13 @@ void AddDamage(std::vector<RECT>& damage, const RECT& rect) {
 
 uint64_t TopLevelChangeCount() { return S().desktop_changes; }
 
+bool TakeRaiseRequest(HWND top_level) {
+  Window* w = Find(top_level);
+  if (!w || w->parent || !w->raise_asked) return false;
+  w->raise_asked = false;
+  return true;
+}
+
 std::vector<RECT> TakeWindowDamage(HWND top_level) {
   Window* w = Find(top_level);
   if (!w || w->parent) return {};

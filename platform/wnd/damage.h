@@ -24,6 +24,12 @@ std::vector<RECT> TakeWindowDamage(HWND top_level);
 // can hold anything new for the desktop.
 uint64_t TopLevelChangeCount();
 
+// Whether the program asked for `top_level` on top of the others (SetWindowPos to the top of
+// its band, BringWindowToTop, ShowWindow of a shown window) since the last call, and forgets
+// it. Asked also when our order already has it there: a window manager restacks the desktop on
+// its own (a click, a restore), so the desktop's order may not be ours.
+bool TakeRaiseRequest(HWND top_level);
+
 // Adds `rect` to a damage list, merging as described above.
 void AddDamage(std::vector<RECT>& damage, const RECT& rect);
 

@@ -240,7 +240,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UI
     w->client = c;
   }
   bool restacked = false;
-  if (!(wp.flags & SWP_NOZORDER)) restacked = Reorder(w, wp.hwndInsertAfter);
+  if (!(wp.flags & SWP_NOZORDER)) {
+    restacked = Reorder(w, wp.hwndInsertAfter);
+    const HWND after = wp.hwndInsertAfter;
+    if (!w->parent &&
+        (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_NOTOPMOST)) {
+      w->raise_asked = true;
+      NoteDesktopChange();
+    }
+  }
   if (wp.flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
   if (wp.flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
   // Again once done: WM_WINDOWPOSCHANGING may have run a loop that presented meanwhile.

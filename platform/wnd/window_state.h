@@ -73,6 +73,8 @@ struct Window {
   COLORREF layered_key = 0;
   platform::gdi::Surface* surface = nullptr;  // top-level windows only
   std::vector<RECT> damage;  // top-level windows: drawn since last presented (damage.h)
+  // Top-level windows: the program asked for it on top since last presented (damage.h).
+  bool raise_asked = false;
   bool destroying = false;
   bool created = false;        // WM_CREATE answered
   HWND saved_focus = nullptr;  // dialogs: the control to give the focus back to

@@ -93,6 +93,20 @@ start_xvfb() {
   export DISPLAY=$display
 }
 
+# Starts openbox on $DISPLAY with a private configuration folder below $work and waits until it
+# has taken the display (the root window names it); sets wm_pid.
+start_openbox() {
+  mkdir -p "$work/wm"
+  HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 $((100 * ${patience:-1}))); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "openbox did not start"; }
+    sleep 0.1
+  done
+  fail "openbox did not take the display"
+}
+
 # A value of the running test site's state file.
 state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
 

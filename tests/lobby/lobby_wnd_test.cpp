@@ -28,6 +28,7 @@
 #include "options/COptionDlg.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
+#include "platform/wnd/damage.h"
 #include "platform/wnd/window.h"
 #include "shell/CRegisterKey.h"
 #include "shell/CTextConfig.h"
@@ -584,6 +585,14 @@ TEST_F(LobbyWndTest, KeyedPushes) {
   push.value = u"name=msg;";
   Inject(296, push);
   EXPECT_TRUE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+  // Another message while the popup is open (and a window manager may have raised the main
+  // window over it meanwhile): it comes up on top again, without taking the keyboard.
+  const HWND popup = lobby_->m_pSysMsgDlg->m_hWnd;
+  platform::wnd::TakeRaiseRequest(popup);
+  const HWND active = GetActiveWindow();
+  Inject(296, push);
+  EXPECT_TRUE(platform::wnd::TakeRaiseRequest(popup));
+  EXPECT_EQ(GetActiveWindow(), active);
 }
 
 TEST_F(LobbyWndTest, ElsewhereLoginOnlyForAnotherSessionAndAddress) {

@@ -315,6 +315,47 @@ TEST(EventTranslator, ActivationGoesToTheModalPopupAndSkipsNoActivateWindows) {
   EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
+// A window manager minimises the windows kept above another along with it, and reports a
+// window the program hid while the manager held it minimised: only a window the program shows
+// on its own follows the desktop's minimise, and only a shown one its restore. (A hidden box
+// minimised by the program would be shown by it, and the manager would restore its owner.)
+TEST(EventTranslator, TheDesktopMinimisesAndRestoresOnlyWindowsShownOnTheirOwn) {
+  struct Case {
+    const char* name;
+    bool owned;
+    bool visible;
+    bool iconic;
+    Injection::Kind kind;
+    bool visible_after;
+    bool iconic_after;
+  };
+  const Case cases[] = {
+      {"shown, minimised", false, true, false, Injection::kMinimize, true, true},
+      {"shown, restored", false, true, true, Injection::kRestore, true, false},
+      {"hidden, minimised", false, false, false, Injection::kMinimize, false, false},
+      {"owned hidden, minimised", true, false, false, Injection::kMinimize, false, false},
+      {"owned shown, minimised", true, true, false, Injection::kMinimize, true, false},
+      {"hidden while minimised, restored", false, false, true, Injection::kRestore, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::wnd::Harness harness;
+    HWND owner = MakeTop(0, 0);
+    HWND w = MakeTop(50, 50, WS_POPUP | WS_VISIBLE, c.owned ? owner : nullptr);
+    if (c.iconic) ShowWindow(w, SW_MINIMIZE);
+    if (!c.visible) ShowWindow(w, SW_HIDE);
+    harness.RunUntilIdle();
+    Injection i;
+    i.kind = c.kind;
+    i.hwnd = w;
+    platform::present::Apply(i);
+    harness.RunUntilIdle();
+    EXPECT_EQ(IsWindowVisible(w) != 0, c.visible_after);
+    EXPECT_EQ(IsIconic(w) != 0, c.iconic_after);
+    EXPECT_FALSE(IsIconic(owner));
+  }
+}
+
 TEST(EventTranslator, LeavingForTheDesktopEndsHoverUnlessCaptured) {
   platform::wnd::Harness harness;
   Seen().clear();

@@ -272,6 +272,44 @@ TEST_F(Tracking, OnlyTopLevelWindowsAndDestroyedOnesFirst) {
   EXPECT_EQ(Kinds(steps, b), "create show upload focus");
 }
 
+// A room's login hides the lobby's "entering" box and minimises the lobby at once. A window
+// manager told first to minimise the lobby takes the box along and holds it: hidden boxes go
+// to the desktop before anything else changes, whatever their place in the order.
+TEST_F(Tracking, HiddenWindowsGoBeforeTheirOwnerIsMinimised) {
+  HWND lobby = MakeTop(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  HWND box = CreateWindowExW(0, u"PresentFilling", u"", WS_POPUP | WS_VISIBLE, 50, 50, 100, 40,
+                             lobby, nullptr, nullptr, nullptr);
+  HWND room = MakeTop(WS_POPUP, 20, 20, 300, 200);
+  Sync();
+  ShowWindow(box, SW_HIDE);
+  ShowWindow(room, SW_SHOW);
+  ShowWindow(lobby, SW_MINIMIZE);
+  const auto steps = Sync();
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps[0].kind, PresentStep::kHide);
+  EXPECT_EQ(steps[0].hwnd, box);
+  EXPECT_EQ(Kinds(steps, box), "hide");
+  EXPECT_EQ(Kinds(steps, lobby), "upload minimize");
+}
+
+// A window manager raises windows on its own (one clicked, one restored): a window the program
+// brings to the top goes up on the desktop although our order already has it there; a window
+// only moved stays where the desktop has it.
+TEST_F(Tracking, AWindowBroughtToTheTopIsRaisedOnTheDesktop) {
+  HWND lobby = MakeTop(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  HWND popup = MakeTop(WS_POPUP, 200, 100, 80, 60);
+  SetWindowPos(popup, HWND_TOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  Sync();
+  MoveWindow(popup, 210, 100, 80, 60, TRUE);
+  EXPECT_EQ(Kinds(Sync(), popup), "geometry");
+  SetWindowPos(popup, HWND_TOPMOST, 220, 100, 80, 60, SWP_NOACTIVATE);
+  const auto steps = Sync();
+  EXPECT_EQ(Kinds(steps, popup), "geometry raise upload");
+  EXPECT_EQ(Kinds(steps, lobby), "");  // the keyboard stays in the lobby: no focus step either
+  EXPECT_EQ(Kinds(Sync()), "");  // asked once, raised once
+}
+
 TEST_F(Tracking, OnlyDrawingLeavesTheLayersChangeCountAlone) {
   HWND w = MakeTop(WS_POPUP | WS_VISIBLE);
   HWND other = MakeTop(WS_POPUP | WS_VISIBLE, 300, 0);

@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# Under a window manager (openbox, which decides stacking and focus as a desktop does), in a
+# real X server (Xvfb) against the test site, with input through the X server:
+# - the system message popup, closed and opened again from the lobby's broadcast icon, still
+#   asks to stay above the other windows, and stays above the main window a click raised;
+# - quick double-clicks on a room link a few seconds after a typed login, at several speeds:
+#   each opens the room in front, with the keyboard, and leaves neither the "entering the room"
+#   box (266 x 87) on the screen nor the lobby over the room; the box is shown and hidden within
+#   moments there, while the window manager minimises the lobby the box belongs to;
+# - leaving the room brings the lobby back with the popup still over it.
+# Screenshots go to this test's build folder. Everything it started is stopped by process id.
+#
+#   wm_stacking_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
+#
+# Exit 77 (skipped) when Xvfb or openbox is missing or Xvfb cannot start.
+set -uo pipefail
+. "$(dirname "$0")/x_desktop.sh"
+
+plinovo=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
+patience=${PLINOVO_E2E_PATIENCE:-6}
+# Double-clicks, one room visit each: the pause between the two clicks, in milliseconds.
+clicks=${PLINOVO_E2E_WM_CLICKS:-"80 160"}
+mkdir -p "$out"
+work=$(mktemp -d "$out/wm.XXXXXX")
+xvfb_pid="" wm_pid="" site_pid="" client_pid=""
+
+stop() {
+  local status=$?
+  for pid in "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
+  if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
+    rm -rf "$work"
+  else
+    echo "e2e: logs kept in $work" >&2
+  fi
+}
+trap stop EXIT
+fail() { echo "e2e: $*" >&2; exit 1; }
+
+command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scripts/setup installs it)"; exit 77; }
+command -v openbox >/dev/null || { echo "e2e: skipped: openbox is not installed (scripts/setup installs it)"; exit 77; }
+for tool in xdotool xprop xwininfo; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
+done
+
+start_xvfb 191 240
+start_openbox
+
+# Searches by name also find the window manager's frames (of the same size as ours, which
+# carry no decorations): they keep to the client's windows.
+xdotool() {
+  if [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
+    local found
+    found=$(command xdotool "$@") || return
+    [ -n "$found" ] &&
+      printf '%s\n' "$found" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
+  else
+    command xdotool "$@"
+  fi
+}
+
+cat >"$work/scenario.json" <<EOF
+{"resources": {"pack": "none"}}
+EOF
+start_e2e_site
+start_e2e_client
+alive() { kill -0 "$client_pid" 2>/dev/null || fail "the client ended $1: $(cat "$work/client.log")"; }
+read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+[ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
+
+hex() { printf '0x%x' "$1"; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+# The window manager's stacking of the client's windows, from the top down.
+stack() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g' | tac; }
+# True when window $1 is stacked over window $2 (both managed).
+above() {
+  local s a b
+  s=$(stack)
+  a=$(echo "$s" | grep -n -x "$(hex "$1")" | cut -d: -f1)
+  b=$(echo "$s" | grep -n -x "$(hex "$2")" | cut -d: -f1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
+}
+# The client's window of $1 x $2 pixels, shown or not.
+any_window_of_size() {
+  local w g
+  for w in $(command xdotool search --pid "$client_pid" 2>/dev/null); do
+    g=$(command xdotool getwindowgeometry --shell "$w" 2>/dev/null)
+    [ "$(printf '%s\n' "$g" | sed -n 's/^WIDTH=//p')x$(printf '%s\n' "$g" | sed -n 's/^HEIGHT=//p')" = "$1x$2" ] &&
+      { echo "$w"; return 0; }
+  done
+  return 1
+}
+lobby_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"path":"/lobby.aspx"'; }
+
+wait_for_main_and_login
+# The main window starts filling the screen; openbox puts an undecorated window of the screen's
+# size that has the keyboard in its full-screen layer, over every window asking to stay above.
+# Its maximise button (40 x 16 at right - 92, 2) gives it its normal size (800 wide), as on a
+# desktop with a panel, where the work area is smaller than the screen.
+main_width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+xdotool mousemove --window "$window" $((main_width - 92 + 20)) 10 click 1
+for _ in $(seq 1 $((50 * patience))); do
+  [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] && break
+  sleep 0.1
+done
+[ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] ||
+  fail "the maximise button did not give the main window its normal size"
+pages_before=$(lobby_pages)
+log_in_through_x "$window" "$login" "$account" "$password"
+wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) ||
+  { "$shot" "$out/wm_login_failed.png"; fail "the site saw no login (screen: $out/wm_login_failed.png)"; }
+for _ in $(seq 1 $((100 * patience))); do
+  [ "$(lobby_pages)" -gt "$pages_before" ] && break
+  sleep 0.1
+done
+[ "$(lobby_pages)" -gt "$pages_before" ] || fail "the login brought no room directory"
+
+# 1. The system message popup (240 x 160) after the login; its close button (50 in from its
+# right, 2 down) closes it and the broadcast icon (5, 19 above the main window's bottom, 16 x
+# 14) opens it again. It asks to stay above (_NET_WM_STATE_ABOVE) both times, and a click on the
+# main window, which the window manager raises, leaves it above.
+popup=""
+for _ in $(seq 1 $((50 * patience))); do
+  popup=$(window_of_size 240 160)
+  [ -n "$popup" ] && break
+  sleep 0.1
+done
+[ -n "$popup" ] || { "$shot" "$out/wm_popup_failed.png"; fail "no system message popup after the login (screen: $out/wm_popup_failed.png)"; }
+xprop -id "$popup" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+  fail "the popup does not ask to stay above: $(xprop -id "$popup" _NET_WM_STATE)"
+xdotool mousemove --window "$popup" $((240 - 50 + 23)) 10 click 1
+for _ in $(seq 1 $((30 * patience))); do viewable "$popup" || break; sleep 0.1; done
+viewable "$popup" && fail "the popup's close button did not close it"
+main_height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
+xdotool mousemove --window "$window" $((5 + 8)) $((main_height - 19 + 7)) click 1
+popup=""
+for _ in $(seq 1 $((50 * patience))); do
+  popup=$(window_of_size 240 160)
+  [ -n "$popup" ] && break
+  sleep 0.1
+done
+[ -n "$popup" ] || { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon did not open the popup again (screen: $out/wm_popup_failed.png)"; }
+popup_state=$(xprop -id "$popup" _NET_WM_STATE)
+xdotool mousemove --window "$window" 600 300 click 1
+for _ in $(seq 1 $((20 * patience))); do above "$popup" "$window" && break; sleep 0.1; done
+"$shot" "$out/wm_popup_again.png" || fail "no screenshot of the popup"
+echo "e2e: the popup opened again: $popup_state; stacked over the clicked main window: $(above "$popup" "$window" && echo yes || echo no); screenshot $out/wm_popup_again.png"
+echo "$popup_state" | grep -q _NET_WM_STATE_ABOVE || fail "the popup opened again no longer asks to stay above ($popup_state)"
+above "$popup" "$window" || fail "the popup went under the main window a click raised (screen: $out/wm_popup_again.png)"
+alive "after the popup"
+
+# 2. Double-clicks on the room link ("欢乐大厅": the page view sits 297, 112 into the main window,
+# the link 32, 83 into it), each a few seconds after the lobby came. The room window is 1024 x
+# 736; its close button (53 in from its right, 2 down) leaves it and brings the lobby back.
+room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
+visit=0
+for pause_ms in $clicks; do
+  visit=$((visit + 1))
+  sleep 2  # the lobby settles: its pages and popup come and go within these seconds after a login
+  logins_before=$(room_logins)
+  xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click --repeat 2 --delay "$pause_ms" 1
+  room=""
+  for _ in $(seq 1 $((100 * patience))); do
+    room=$(window_of_size 1024 736)
+    [ -n "$room" ] && [ "$(room_logins)" -gt "$logins_before" ] && break
+    sleep 0.1
+  done
+  [ -n "$room" ] || { "$shot" "$out/wm_room_failed.png"; fail "double-click $visit opened no room (screen: $out/wm_room_failed.png)"; }
+  # Settled: the box gone, the room over the lobby and holding the keyboard, for a second on
+  # end (a box the window manager brought back comes within moments).
+  box=$(any_window_of_size 266 87)
+  settled=0
+  for _ in $(seq 1 $((50 * patience))); do
+    if { [ -z "$box" ] || ! viewable "$box"; } && { ! viewable "$window" || above "$room" "$window"; } &&
+       [ "$(xdotool getwindowfocus 2>/dev/null)" = "$room" ]; then
+      settled=$((settled + 1))
+      [ "$settled" -ge 10 ] && break
+    else
+      settled=0
+    fi
+    sleep 0.1
+  done
+  "$shot" "$out/wm_room_$visit.png" || fail "no screenshot of the room"
+  box_shown=no
+  [ -n "$box" ] && viewable "$box" && box_shown=yes
+  lobby_over=no
+  viewable "$window" && ! above "$room" "$window" && lobby_over=yes
+  echo "e2e: double-click $visit (${pause_ms} ms apart): box on screen: $box_shown, lobby over the room: $lobby_over, keyboard in $(xdotool getwindowfocus 2>/dev/null) (room $room); screenshot $out/wm_room_$visit.png"
+  [ "$box_shown" = no ] || fail "the \"entering the room\" box stayed on the screen (screen: $out/wm_room_$visit.png)"
+  [ "$lobby_over" = no ] || fail "the lobby is stacked over the room (screen: $out/wm_room_$visit.png)"
+  [ "$settled" -ge 10 ] || fail "the room did not keep the keyboard (focus $(xdotool getwindowfocus 2>/dev/null), room $room; screen: $out/wm_room_$visit.png)"
+  alive "in room visit $visit"
+
+  # Leaving: the lobby comes back, under the popup still open.
+  room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+  xdotool mousemove --window "$room" $((room_width - 53 + 23)) 10
+  sleep 0.3  # the button lights under the pointer before it takes a press
+  xdotool click 1
+  for _ in $(seq 1 $((50 * patience))); do
+    viewable "$window" && ! viewable "$room" 2>/dev/null && break
+    sleep 0.1
+  done
+  viewable "$window" || { "$shot" "$out/wm_leave_failed.png"; fail "leaving the room did not bring the lobby back (screen: $out/wm_leave_failed.png)"; }
+  if viewable "$popup"; then
+    for _ in $(seq 1 $((20 * patience))); do above "$popup" "$window" && break; sleep 0.1; done
+    "$shot" "$out/wm_left_$visit.png" || fail "no screenshot of the lobby"
+    echo "e2e: left the room; the popup over the lobby: $(above "$popup" "$window" && echo yes || echo no); screenshot $out/wm_left_$visit.png"
+    above "$popup" "$window" || fail "the system message popup is behind the lobby after leaving the room (screen: $out/wm_left_$visit.png)"
+  fi
+  alive "after leaving room visit $visit"
+done
+exit 0
