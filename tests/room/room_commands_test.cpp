@@ -349,7 +349,7 @@ TEST_F(RoomCommandsTest, KickLimitAlsoGoesToTheHostAsAHeapText) {
   ASSERT_EQ(HostTexts().size(), 1u);
   EXPECT_EQ(HostTexts()[0].first, WM_HOST_MESSAGE_TEXT);
   EXPECT_EQ(HostTexts()[0].second, u"您已经超过踢人的最大限制次数！");
-  EXPECT_NE(View1().Find(u"您已经超过踢人的最大限制次数！(0x109)"), -1);
+  EXPECT_NE(View1().Find(u"您已经超过踢人的最大限制次数！</font>"), -1);
 }
 
 TEST_F(RoomCommandsTest, TwoPresenceAnswersLeaveTheVisibilityAsItWas) {

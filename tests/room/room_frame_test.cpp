@@ -309,7 +309,7 @@ TEST_F(RoomFrameTest, NothingChangesForEmptyLinesOtherIndexesOrMissingViews) {
 TEST_F(RoomFrameTest, SystemLinesGoStraightToThePrivateView) {
   room().m_viewState.chatPrivate = 1;
   room().ShowSystemLine(u"数据服务返回失败", 0x113);
-  EXPECT_GE(f_.ViewSource(kChatView1).Find(u"【系统消息】: 数据服务返回失败(0x113)</font></dt>"),
+  EXPECT_GE(f_.ViewSource(kChatView1).Find(u"【系统消息】: 数据服务返回失败</font></dt>"),
             0);
 }
 
