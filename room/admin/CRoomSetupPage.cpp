@@ -97,7 +97,8 @@ void CRoomPicturePreview::OnDocumentComplete(LPCTSTR url) {
   if (view == nullptr) return;
   const std::string* style = view->document().body().Attribute("style");
   view->document().SetBodyAttribute(
-      "style", (style != nullptr ? *style + ";" : std::string()) + "margin:0;padding:0");
+      "style",
+      (style != nullptr ? *style + ";" : std::string()) + "margin:0;padding:0;text-align:center");
   HideScrollBar();
 }
 

@@ -23,7 +23,8 @@
 class CChatRoomWnd;
 
 // The room picture's preview: the site's picture page shown as a picture frame, without the
-// page's margins or a scroll bar, so an 80 x 80 picture fills it whole.
+// page's margins or a scroll bar and centred, so an 80 x 80 picture fills it whole and a
+// shorter text ("no picture") stands in its middle.
 class CRoomPicturePreview : public CHtmlCtrl {
  public:
   void OnDocumentComplete(LPCTSTR url) override;

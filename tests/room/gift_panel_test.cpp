@@ -204,14 +204,17 @@ TEST(GiftGridNames, ShowTheWholeNameOrEndItWithAnEllipsis) {
   RedrawWindow(page.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
   platform::wnd::PaintTree(parent.m_hWnd);
   platform::gdi::SetCutTextObserver({});
+  // The whole name went to be drawn, shortened with an ellipsis where the cell ends.
   bool long_name_ends_with_ellipsis = false;
   for (const platform::gdi::CutText& cut : cuts) {
     EXPECT_EQ(cut.text.find("世界"), std::string::npos) << "a four-character name was cut";
     EXPECT_EQ(cut.text.find("生日"), std::string::npos) << "a four-character name was cut";
-    if (cut.ellipsized && cut.text.rfind("一二", 0) == 0 && cut.text.ends_with("…"))
+    if (cut.ellipsized && cut.text == "一二三四五六七八九十")
       long_name_ends_with_ellipsis = true;
   }
-  EXPECT_TRUE(long_name_ends_with_ellipsis) << "a long name was cut without a sign";
+  std::string seen;
+  for (const platform::gdi::CutText& cut : cuts) seen += " \"" + cut.text + "\"";
+  EXPECT_TRUE(long_name_ends_with_ellipsis) << "a long name was cut without a sign:" << seen;
   parent.DestroyWindow();
 }
 
