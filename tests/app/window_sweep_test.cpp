@@ -348,6 +348,8 @@ class WindowSweep : public LobbyScenarioTest {
       }
       return true;
     };
+    POINT pointer{};
+    GetCursorPos(&pointer);
     for (HWND box : boxes) {
       const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
       RECT face{};
@@ -399,9 +401,10 @@ class WindowSweep : public LobbyScenarioTest {
       EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), count - 1)
           << "the mouse did not reach the last of " << count << " items";
       EXPECT_TRUE(IsWindowVisible(window)) << "choosing the last item closed the window";
-      // The pointer goes back to the box: left over whatever lay under the list, it would
-      // hover there (a chat view shows its buttons) for the checks that follow.
-      harness_.MouseMove(arrow.x, arrow.y);
+      // The pointer goes back where it was before the lists were tried: left over whatever
+      // lay under a list or a box, it would hover there (a chat view shows its buttons) for
+      // the checks that follow.
+      harness_.MouseMove(pointer.x, pointer.y);
       lists_keyed_.insert(name + " " + std::to_string(GetDlgCtrlID(box)));
       if (static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0)) != before) {
         SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(before), 0);
