@@ -405,6 +405,7 @@ class WindowSweep : public LobbyScenarioTest {
       // lay under a list or a box, it would hover there (a chat view shows its buttons) for
       // the checks that follow.
       harness_.MouseMove(pointer.x, pointer.y);
+      AdvanceWithNetwork(600, 100);  // a hover pass sees the pointer back
       lists_keyed_.insert(name + " " + std::to_string(GetDlgCtrlID(box)));
       if (static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0)) != before) {
         SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(before), 0);
