@@ -191,7 +191,10 @@ CString CComboxList::GetText() const {
 }
 
 void CComboxList::SetText(const CString& text) {
-  if (m_edit.m_hWnd != nullptr) m_edit.SetWindowText(text);
+  if (m_edit.m_hWnd == nullptr) return;
+  m_edit.SetWindowText(text);
+  // A whole account put in the field is added to, not typed in front of.
+  m_edit.SetSel(text.GetLength(), text.GetLength());
 }
 
 void CComboxList::EnableInput(BOOL on) {

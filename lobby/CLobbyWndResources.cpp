@@ -138,7 +138,8 @@ void CLobbyWnd::StartResourceDownload(WPARAM kind) {
   const CString base = m_settings.GetUrl(u"res_update");
   if (base.IsEmpty() || m_hWnd == nullptr) return;
   const bool description = kind == kResourceDescription;
-  const CString url = base + (description ? u"res.xml?guid=" : u"res.zip?guid=") + EncodedGuid();
+  const CString url =
+      JoinAddress(base, description ? u"res.xml" : u"res.zip") + u"?guid=" + EncodedGuid();
   // Both files start empty: the download library resumes what a file holds, and an old
   // description or a stale partial package must not be continued.
   const CString file = description ? FreshDescriptionPath() : ResourceUpdateFolder() + u"res.temp";

@@ -25,7 +25,15 @@ int AddUniqueItem(CComboBox& box, const CString& text) {
 
 void PlaceCombo(CComboBox& box, const ButtonSkin& record) {
   if (box.m_hWnd == nullptr) return;
-  box.MoveWindow(record.x, record.y, record.width, kComboFaceHeight, TRUE);
+  // Within its page, arrow and all: a record wider than the room left of the page's right
+  // edge gives up the difference.
+  int width = record.width;
+  if (CWnd* page = box.GetParent()) {
+    CRect client;
+    page->GetClientRect(&client);
+    if (client.Width() > 0) width = std::min(width, static_cast<int>(client.right) - record.x - kComboMargin);
+  }
+  box.MoveWindow(record.x, record.y, std::max(width, kComboFaceHeight), kComboFaceHeight, TRUE);
   box.SetMinVisibleItems(std::max(1, record.height / kComboFaceHeight));
 }
 

@@ -13,8 +13,10 @@ int FindExactItem(const CComboBox& box, const CString& text);
 // Adds 'text' unless an item has exactly that text; the item's index either way.
 int AddUniqueItem(CComboBox& box, const CString& text);
 // Places a drop-down combo box at the record: its face is kComboFaceHeight high (the
-// record's height is the height of the dropped list).
+// record's height is the height of the dropped list), and it ends at least kComboMargin inside
+// its page's right edge, however wide the record.
 constexpr int kComboFaceHeight = 22;
+constexpr int kComboMargin = 6;
 void PlaceCombo(CComboBox& box, const ButtonSkin& record);
 // Draws one cell of a two-cell strip at (x, y), half as wide as 'record' and as high as it
 // (no more than the picture's cell); the right cell when 'right'. Magenta stays transparent.

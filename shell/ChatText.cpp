@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/FileUtil.h"
+#include "shell/HttpUtil.h"
 #include "shell/TextUtil.h"
 
 namespace {
@@ -224,8 +225,8 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
       image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
                    HtmlEscapeAttribute(path).GetString(), number.GetString());
     } else if (!face_url_base.IsEmpty() && site_faces.Take(digits)) {
-      image.Format(u"<img src=\"%s/face/%s.gif\" alt=\"[/%s]\"/>",
-                   HtmlEscapeAttribute(face_url_base).GetString(), number.GetString(),
+      const CString address = JoinAddress(face_url_base, u"face/" + number + u".gif");
+      image.Format(u"<img src=\"%s\" alt=\"[/%s]\"/>", HtmlEscapeAttribute(address).GetString(),
                    number.GetString());
     } else {
       // No picture anywhere, or the line has named enough of the site's: the code stays as it

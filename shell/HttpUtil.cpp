@@ -62,3 +62,29 @@ CString HttpGetString(const CString& url, long timeout_ms) {
   if (status < 200 || status > 299) return CString();
   return PackBytes(body);
 }
+
+CString JoinAddress(const CString& base, const CString& path) {
+  if (base.IsEmpty()) return path;
+  const int scheme_end = base.Find(u"://");
+  bool has_scheme = scheme_end > 0;
+  for (int i = 0; has_scheme && i < scheme_end; ++i) {
+    const WCHAR c = base[i];
+    has_scheme = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                 (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+  }
+  const bool remote = has_scheme && base.Left(scheme_end).CompareNoCase(u"file") != 0;
+  const WCHAR separator = remote ? u'/' : u'\\';
+  const auto is_separator = [](WCHAR c) { return c == u'/' || c == u'\\'; };
+  // The base loses its trailing separators, never the scheme's "//" or a root's "/".
+  const int keep_from = has_scheme ? scheme_end + 3 : 1;
+  int end = base.GetLength();
+  while (end > keep_from && is_separator(base[end - 1])) --end;
+  int start = 0;
+  while (start < path.GetLength() && is_separator(path[start])) ++start;
+  CString tail = path.Mid(start);
+  if (remote) tail.Replace(u'\\', u'/');
+  CString joined = base.Left(end);
+  joined.AppendChar(separator);
+  joined += tail;
+  return joined;
+}

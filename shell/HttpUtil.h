@@ -14,3 +14,10 @@
 //
 // Connecting may take up to 10 seconds and the whole request up to timeout_ms.
 CString HttpGetString(const CString& url, long timeout_ms = 30000);
+
+// The address of `path` under the folder `base`. Under a remote base (any scheme but file, as
+// "http://h/fileupdate/") the two are joined with exactly one '/' and every backslash of the
+// path becomes '/': a web server knows no other separator. Under a local base (a path, or a
+// "file://" address) they are joined with one backslash, as local paths are built. An empty
+// base gives the path as it is.
+CString JoinAddress(const CString& base, const CString& path);

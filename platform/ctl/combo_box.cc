@@ -4,6 +4,11 @@
 // height its owner gives it, at creation or in a later move, is the field and the dropped list
 // together. Dialogs lay such boxes out with the list's room in the height, and a window that
 // took that height would cover whatever lies below the field.
+//
+// The dropped list shows every item up to the minimum visible count (CB_SETMINVISIBLE, 30 unless
+// set), or more where the owner left room for more, within the screen's work area; a list with
+// more items than rows has a scroll bar on its right that the mouse works (arrows, track and a
+// dragged thumb), so every item can be reached without the keyboard or a wheel.
 #include <algorithm>
 #include <vector>
 
@@ -36,6 +41,9 @@ struct Combo {
   int min_visible = kDefaultMinVisible;
   int limit = 0;
   int dropped_width = 0;  // the least width of the drop-down list (CB_SETDROPPEDWIDTH)
+  int rows = 0;           // rows of the open list, fixed when it drops
+  bool dragging = false;  // the open list's thumb is being dragged
+  int drag_offset = 0;    // where in the thumb it was taken
 
   DWORD Style() const { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
   bool Valid(int i) const { return i >= 0 && i < static_cast<int>(items.size()); }
@@ -49,12 +57,30 @@ struct Combo {
     return kind == CBS_DROPDOWN || kind == CBS_DROPDOWNLIST;
   }
   int FieldHeight() { return (field_height > 0 ? field_height : ItemHeight()) + kFieldEdges; }
-  // Rows of the dropped list: as many as the owner's height leaves room for below the field,
-  // or, when it left none, the minimum visible count; never more than there are items.
-  int ShownRows() {
+  int Count() const { return static_cast<int>(items.size()); }
+  // Rows the dropped list asks for: the minimum visible count, or as many as the owner's height
+  // leaves room for below the field when that is more; never more than there are items. A
+  // height laid out for a few rows must not hide the rest of a longer list.
+  int WantedRows() {
     const int room = asked_height - FieldHeight() - 2;
-    const int rows = room >= ItemHeight() ? room / ItemHeight() : min_visible;
-    return std::max(1, std::min(static_cast<int>(items.size()), rows));
+    const int owner_rows = room >= ItemHeight() ? room / ItemHeight() : 0;
+    return std::max(1, std::min(Count(), std::max(owner_rows, min_visible)));
+  }
+  // Rows of the open list (as it dropped), else of a list that would drop now.
+  int ShownRows() { return list && rows > 0 ? rows : WantedRows(); }
+  int MostTop() { return std::max(0, Count() - ShownRows()); }
+  bool HasBar() { return ShownRows() < Count(); }
+  void SetTop(int first) {
+    first = Clamp(first, 0, MostTop());
+    if (first == top) return;
+    top = first;
+    if (list) InvalidateRect(list, nullptr, TRUE);
+  }
+  // Scrolls the open list so that item `i` is one of its rows.
+  void ShowItem(int i) {
+    if (!Valid(i)) return;
+    if (i < top) SetTop(i);
+    else if (i >= top + ShownRows()) SetTop(i - ShownRows() + 1);
   }
   // Brings the window to the field's height, keeping the height the owner asked for.
   void FitFace() {
@@ -135,11 +161,28 @@ struct Combo {
     }
   }
 
-  RECT DropRect() {
+  // Where the list drops: below the field, or above it when the work area has more room there;
+  // with `fit_rows`, the rows are cut to what that side holds.
+  RECT DropRect(int* fit_rows = nullptr) {
     RECT rc{};
     GetWindowRect(hwnd, &rc);
     const LONG right = std::max<LONG>(rc.right, rc.left + dropped_width);
-    return RECT{rc.left, rc.bottom, right, rc.bottom + ShownRows() * ItemHeight() + 2};
+    int shown = ShownRows();
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    const int below = static_cast<int>(area.bottom - rc.bottom) - 2;
+    const int above = static_cast<int>(rc.top - area.top) - 2;
+    const int h = ItemHeight();
+    bool up = false;
+    if (below < shown * h && area.bottom > area.top) {
+      up = above > below;
+      const int fits = std::max(up ? above : below, h) / h;
+      shown = std::max(1, std::min(shown, fits));
+    }
+    if (fit_rows) *fit_rows = shown;
+    const LONG height = shown * h + 2;
+    return up ? RECT{rc.left, rc.top - height, right, rc.top}
+              : RECT{rc.left, rc.bottom, right, rc.bottom + height};
   }
   void Drop();
   void Close(bool select_hot);
@@ -149,6 +192,69 @@ Combo* ComboOf(HWND hwnd) { return static_cast<Combo*>(ControlState(hwnd)); }
 
 // ---- the drop-down list ---------------------------------------------------------------------
 
+// The open list's scroll bar, in its client coordinates: the bar, its two arrows and the thumb.
+struct ListBar {
+  RECT bar{}, up{}, down{}, thumb{};
+  int track_top = 0, track_length = 0, thumb_length = 0;
+};
+
+// The bar of an open list that has one; false when every item has its row.
+bool ListBarOf(Combo* c, ListBar* out) {
+  if (!c->list || !c->HasBar()) return false;
+  RECT rc{};
+  GetClientRect(c->list, &rc);
+  const int width = std::min<int>(GetSystemMetrics(SM_CXVSCROLL), (rc.right - 2) / 2);
+  ListBar b;
+  b.bar = RECT{rc.right - 1 - width, 1, rc.right - 1, rc.bottom - 1};
+  const int length = static_cast<int>(b.bar.bottom - b.bar.top);
+  const int arrow = std::min(width, length / 3);
+  b.up = RECT{b.bar.left, b.bar.top, b.bar.right, b.bar.top + arrow};
+  b.down = RECT{b.bar.left, b.bar.bottom - arrow, b.bar.right, b.bar.bottom};
+  b.track_top = static_cast<int>(b.up.bottom);
+  b.track_length = std::max(0, length - 2 * arrow);
+  const int count = c->Count(), rows = c->ShownRows();
+  b.thumb_length = std::min(b.track_length, std::max(8, b.track_length * rows / std::max(1, count)));
+  const int most = c->MostTop();
+  const int at = b.track_top + (most > 0 ? (b.track_length - b.thumb_length) * c->top / most : 0);
+  b.thumb = RECT{b.bar.left, at, b.bar.right, at + b.thumb_length};
+  *out = b;
+  return true;
+}
+
+// The first row that puts the thumb's top at `y` (a thumb dragged there).
+int TopForThumbAt(Combo* c, const ListBar& b, int y) {
+  const int span = b.track_length - b.thumb_length;
+  if (span <= 0) return 0;
+  const int most = c->MostTop();
+  return Clamp(((y - b.track_top) * most + span / 2) / span, 0, most);
+}
+
+void PaintBar(Combo* c, HDC dc) {
+  ListBar b;
+  if (!ListBarOf(c, &b)) return;
+  HBRUSH track = CreateSolidBrush(RGB(240, 240, 240));
+  FillRect(dc, &b.bar, track);
+  DeleteObject(track);
+  HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+  FillRect(dc, &b.up, face);
+  FillRect(dc, &b.down, face);
+  HBRUSH thumb = CreateSolidBrush(RGB(190, 190, 190));
+  FillRect(dc, &b.thumb, thumb);
+  DeleteObject(thumb);
+  DeleteObject(face);
+  HBRUSH arrows = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ old_brush = SelectObject(dc, arrows);
+  for (const bool upward : {true, false}) {
+    const RECT& r = upward ? b.up : b.down;
+    const int cx = static_cast<int>(r.left + r.right) / 2, cy = static_cast<int>(r.top + r.bottom) / 2;
+    const int d = upward ? -1 : 1;
+    POINT tri[3] = {{cx - 4, cy - 2 * d}, {cx + 4, cy - 2 * d}, {cx, cy + 2 * d}};
+    Polygon(dc, tri, 3);
+  }
+  SelectObject(dc, old_brush);
+  DeleteObject(arrows);
+}
+
 void PaintList(Combo* c, HDC dc) {
   RECT rc{};
   GetClientRect(c->list, &rc);
@@ -157,8 +263,10 @@ void PaintList(Combo* c, HDC dc) {
   DeleteObject(bg);
   HGDIOBJ old_font = SelectObject(dc, ControlFont(c->hwnd));
   const int h = c->ItemHeight();
+  ListBar bar;
+  const LONG right = ListBarOf(c, &bar) ? bar.bar.left : rc.right - 1;
   for (int i = c->top; i < static_cast<int>(c->items.size()); ++i) {
-    RECT item{1, 1 + (i - c->top) * h, rc.right - 1, 1 + (i - c->top + 1) * h};
+    RECT item{1, 1 + (i - c->top) * h, right, 1 + (i - c->top + 1) * h};
     if (item.top >= rc.bottom - 1) break;
     const bool sel = i == c->hot;
     if (c->OwnerDraw()) {
@@ -191,6 +299,7 @@ void PaintList(Combo* c, HDC dc) {
     const CString& text = c->items[static_cast<size_t>(i)].text;
     DrawTextW(dc, text.GetString(), text.GetLength(), &t, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   }
+  PaintBar(c, dc);
   HBRUSH frame = CreateSolidBrush(RGB(100, 100, 100));
   FrameRect(dc, &rc, frame);
   DeleteObject(frame);
@@ -200,9 +309,32 @@ void PaintList(Combo* c, HDC dc) {
 int ListItemAt(Combo* c, POINT pt) {
   RECT rc{};
   GetClientRect(c->list, &rc);
-  if (pt.x < 0 || pt.y < 1 || pt.x >= rc.right || pt.y >= rc.bottom - 1) return -1;
+  ListBar bar;
+  const LONG right = ListBarOf(c, &bar) ? bar.bar.left : rc.right;
+  if (pt.x < 0 || pt.y < 1 || pt.x >= right || pt.y >= rc.bottom - 1) return -1;
   const int i = c->top + (pt.y - 1) / c->ItemHeight();
-  return c->Valid(i) ? i : -1;
+  return c->Valid(i) && i < c->top + c->ShownRows() ? i : -1;
+}
+
+// A press on the open list's scroll bar: the arrows step a row, the track a page, and the thumb
+// is taken for dragging. False when the press is not on the bar.
+bool PressOnBar(Combo* c, POINT pt) {
+  ListBar b;
+  if (!ListBarOf(c, &b) || !PtInRect(&b.bar, pt)) return false;
+  const int page = std::max(1, c->ShownRows() - 1);
+  if (PtInRect(&b.up, pt)) {
+    c->SetTop(c->top - 1);
+  } else if (PtInRect(&b.down, pt)) {
+    c->SetTop(c->top + 1);
+  } else if (pt.y < b.thumb.top) {
+    c->SetTop(c->top - page);
+  } else if (pt.y >= b.thumb.bottom) {
+    c->SetTop(c->top + page);
+  } else {
+    c->dragging = true;
+    c->drag_offset = static_cast<int>(pt.y - b.thumb.top);
+  }
+  return true;
 }
 
 LRESULT ListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -212,6 +344,11 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_MOUSEMOVE: {
+      if (c->dragging) {
+        ListBar b;
+        if (ListBarOf(c, &b)) c->SetTop(TopForThumbAt(c, b, GET_Y_LPARAM(lparam) - c->drag_offset));
+        return 0;
+      }
       const int i = ListItemAt(c, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
       if (i >= 0 && i != c->hot) {
         c->hot = i;
@@ -219,18 +356,22 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
       }
       return 0;
     }
-    case WM_LBUTTONDOWN: {
-      const int i = ListItemAt(c, POINT{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+      const POINT pt{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+      // The bar scrolls and keeps the list open; a press anywhere else chooses or closes.
+      if (PressOnBar(c, pt)) return 0;
+      const int i = ListItemAt(c, pt);
       if (i >= 0) c->hot = i;
       c->Close(i >= 0);
       return 0;
     }
-    case WM_MOUSEWHEEL: {
-      const int most = std::max(0, static_cast<int>(c->items.size()) - c->ShownRows());
-      c->top = Clamp(c->top - GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA, 0, most);
-      InvalidateRect(hwnd, nullptr, TRUE);
+    case WM_LBUTTONUP:
+      c->dragging = false;
       return 0;
-    }
+    case WM_MOUSEWHEEL:
+      c->SetTop(c->top - GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA);
+      return 0;
     case WM_CAPTURECHANGED:
       if (reinterpret_cast<HWND>(lparam) != hwnd && c->list == hwnd) c->Close(false);
       return 0;
@@ -251,9 +392,11 @@ void Combo::Drop() {
   CommandParent(hwnd, CBN_DROPDOWN);
   if (!IsWindow(hwnd) || list) return;
   RegisterComplexClass(WC_COMBOLBOXW, ListProc, CS_DBLCLKS);
-  const RECT r = DropRect();
+  rows = 0;
+  const RECT r = DropRect(&rows);
+  dragging = false;
   hot = cur;
-  top = Valid(cur) ? Clamp(cur, 0, std::max(0, static_cast<int>(items.size()) - ShownRows())) : 0;
+  top = Valid(cur) ? Clamp(cur, 0, std::max(0, Count() - rows)) : 0;
   HWND owner = GetAncestor(hwnd, GA_ROOT);
   // The list never takes the activation: the dialog or window of the box stays active, and
   // a desktop that hands the list its keyboard focus changes nothing in which window is active.
@@ -272,6 +415,8 @@ void Combo::Close(bool select_hot) {
   if (!list) return;
   HWND dropped = list;
   list = nullptr;
+  rows = 0;
+  dragging = false;
   if (GetCapture() == dropped) ReleaseCapture();
   DestroyWindow(dropped);
   const bool changed = select_hot && Valid(hot) && hot != cur;
@@ -483,6 +628,7 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         const int step = wparam == VK_DOWN ? 1 : -1;
         if (c->list) {
           c->hot = Clamp(c->hot + step, 0, static_cast<int>(c->items.size()) - 1);
+          c->ShowItem(c->hot);
           InvalidateRect(c->list, nullptr, TRUE);
         } else if (!c->items.empty()) {
           c->Select(Clamp(c->cur + step, 0, static_cast<int>(c->items.size()) - 1), true);

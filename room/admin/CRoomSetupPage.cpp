@@ -3,6 +3,7 @@
 #include "client/HostMessages.h"
 #include "client/LobbyWebAddress.h"
 #include "client/UserId.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/BitmapPool.h"
@@ -88,6 +89,17 @@ uint32_t CRoomSetupPage::FlagsOf(int permission, const int (&options)[kChatOptio
   for (int i = 0; i < kChatOptionCount; ++i)
     if (options[i] != 0) flags |= kOptionFlags[i];
   return flags;
+}
+
+void CRoomPicturePreview::OnDocumentComplete(LPCTSTR url) {
+  CHtmlCtrl::OnDocumentComplete(url);
+  platform::ctl::HtmlView* view = GetHtmlDocument();
+  if (view == nullptr) return;
+  const std::string* style = view->document().body().Attribute("style");
+  view->document().SetBodyAttribute(
+      "style",
+      (style != nullptr ? *style + ";" : std::string()) + "margin:0;padding:0;text-align:center");
+  HideScrollBar();
 }
 
 int CRoomSetupPage::OnCreate(LPCREATESTRUCT cs) {

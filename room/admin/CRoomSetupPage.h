@@ -22,6 +22,14 @@
 
 class CChatRoomWnd;
 
+// The room picture's preview: the site's picture page shown as a picture frame, without the
+// page's margins or a scroll bar and centred, so an 80 x 80 picture fills it whole and a
+// shorter text ("no picture") stands in its middle.
+class CRoomPicturePreview : public CHtmlCtrl {
+ public:
+  void OnDocumentComplete(LPCTSTR url) override;
+};
+
 class CRoomSetupPage : public CBaseRoomAdminPage {
  public:
   static constexpr UINT kDeputyButtonId = 2801;
@@ -97,7 +105,7 @@ class CRoomSetupPage : public CBaseRoomAdminPage {
   CRichEditEx m_deputyEdit;
   CRichEditEx m_passwordEdit;
   CRichEditEx m_nameEdit;
-  CHtmlCtrl m_preview;
+  CRoomPicturePreview m_preview;
   CUploadRoomPicDlg m_uploadDlg;
   std::array<ButtonSkin, 19> m_skins;
   std::array<CRect, kHitCount> m_hitRects;

@@ -315,6 +315,7 @@ class CChatRoomWnd : public CWnd {
   std::array<std::unique_ptr<CAvMikeCtrl>, kMikeSlotCount> m_mikes;  // 3 public, 10 private, acting
   int64_t m_startCoins = 0;
   int64_t m_startBalance2 = 0;
+  bool m_visitBalancesTaken = false;  // the visit's first login gave the two above
   int64_t visitCoinsGained = 0;
   int64_t visitCoinsSpent = 0;
   int m_ownMikeSlot = -1;
@@ -460,6 +461,9 @@ class CChatRoomWnd : public CWnd {
   int m_noticeThisEntry = 0;              // the reconnect notice of this room entry was given
   bool m_reconnectNoticePending = false;  // its timer runs and has not asked yet
   int m_roomLost = 0;  // a logged-in connection was lost and no login accepted since
+  // What the header shows while m_roomLost: 1 reconnecting, 0 not connected (the watchdog gave
+  // up on the server's answers).
+  LPARAM m_lostNetState = 1;
   DWORD m_lastReconnectAskTick = 0;
   DWORD m_entryStartTick = 0;  // when the current entry's connection attempt began
   DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
@@ -711,9 +715,10 @@ class CChatRoomWnd : public CWnd {
   // Records the gift in the detail lists once per serial; true when the serial was new.
   bool RecordGiftDetail(const gep_prop_record& gift);
   void UpsertGiftUser(const RoomUser& user);
-  // A gift's picture folder as the chat views load it: the local series folder as a file
-  // address ("file://" before the native path, which the views would not take bare) when the
-  // picture is there, else the remote file-update address.
+  // The folder of a gift's pictures as the chat views load them: the local series' gift folder
+  // as a file address ("file://" before the native path, which the views would not take bare)
+  // when the picture is there, else the site's file-update gift folder ("<base>/gift"); empty
+  // when the site names no file-update address. The lines add "/<file>".
   CString GetGiftImagePath(const CString& picture) const;
   // Starts the gift's animation in the outside player: 1 when started; 0 while flash is off,
   // the host is minimised, the gift id is not all digits or its ".swf" file is missing.
@@ -858,8 +863,14 @@ class CChatRoomWnd : public CWnd {
   // A skin picture: base folder + skin path + "/skin/" + name.
   CString SkinFile(const CString& name) const;
   void ResetView(int view);
-  // Counts a line of `view`; past `limit` resets the view and the counter. True on a reset.
-  bool CountLine(int view, int& counter, int limit);
+  // Writes a line into `view`, which holds at most `limit` lines: the line past the limit drops
+  // the oldest quarter of them and writes the rest again, so a full view keeps its latest
+  // lines instead of emptying. `counter` is the view's line count.
+  void WriteLine(int view, int& counter, int limit, const CString& html);
+  // Forgets the lines of a view that was emptied.
+  void ForgetLines(int view);
+  // The lines each view holds since it was last emptied, oldest first.
+  std::array<std::deque<CString>, kHtmlViewCount> m_viewKept;
   CString m_baseFolder;   // the skin root (the series root's parent), with its backslash
   int m_splitOffset = 0;  // negative: dragged up
   int m_sidePaneOpen = 0;

@@ -45,13 +45,13 @@ constexpr WCHAR kAvatarPhasePage[] =
     u"color:#ff0072}.bar {float:left;margin:0;padding:1px;height:60px; "
     u"background:%s}</style></head><body scroll=\"no\"><div class=\"bar\"><div "
     u"overflow:hidden><div style=\"float:right\"><img "
-    u"src=\"%s\\gift\\%sa.gif\"/></div></div></div></body>";
+    u"src=\"%s/%sa.gif\"/></div></div></div></body>";
 
 // Gift 511's line, joined per piece as head + piece number + tail.
 constexpr WCHAR kLine511Head[] =
     u"<dt><b><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:<font "
     u"color=\"#0090ff\">%s%s</font> 向 <font color=\"#0090ff\">%s%s</font> 发射%d%s <img "
-    u"src=\"%s\\gift\\%sb.gif\">%s，第";
+    u"src=\"%s/%sb.gif\">%s，第";
 constexpr WCHAR kLine511Tail[] =
     u"%s。<font color=\"#0090ff\">%s</font> %s %s </font></b></dt><a href=?crossrank=1&><font "
     u"style=\"font-size:13px\"><b>环球风云</b></font></a>";
@@ -59,7 +59,7 @@ constexpr WCHAR kLine511Tail[] =
 constexpr WCHAR kLineFired[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\"><b>【提示】:<font "
     u"color=\"#0090ff\">%s%s</font> 向 <font color=\"#0090ff\">%s%s</font> 发射%d%s%s<img "
-    u"src=\"%s\\gift\\%sb.gif\"> <font color=\"#0090ff\">%s</font>%s %s<a "
+    u"src=\"%s/%sb.gif\"> <font color=\"#0090ff\">%s</font>%s %s<a "
     u"href=?flash=1&giftid=%s& class=\"rgb1\">点击播放</a></b></font></dt>";
 
 // The configured banner background as a CSS colour: "#", letters and digits only.

@@ -16,11 +16,11 @@ constexpr int kTicksPerSecond = 30;  // the line time moves one second every 30 
 
 constexpr WCHAR kNoSenderLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:神秘嘉宾 送给 <font "
-    u"color=\"0090FF\">%s:</font> %d <font color=\"000000\">%s <img src=\"%s\\gift\\%s\">%s, 共 "
+    u"color=\"0090FF\">%s:</font> %d <font color=\"000000\">%s <img src=\"%s/%s\">%s, 共 "
     u"%d %s %s%s</font></font></dt>";
 constexpr WCHAR kOwnNoSenderLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s(%s) 送给 <font "
-    u"color=\"0090FF\">%s:</font> %d <font color=\"000000\">%s <img src=\"%s\\gift\\%s\">%s, 共 "
+    u"color=\"0090FF\">%s:</font> %d <font color=\"000000\">%s <img src=\"%s/%s\">%s, 共 "
     u"%d %s %s%s</font></font></dt>";
 constexpr WCHAR kReceivedNoSenderClosing[] =
     u"<dt><font style=\"font-size:13px\" >【系统消息】:%s(%s) 送给 您: %d %s %s </font></dt>";

@@ -24,13 +24,13 @@ constexpr WCHAR kMysteryGuest[] = u"神秘嘉宾";
 
 constexpr WCHAR kOwnSentLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:您 送给 %s: %d %s <img "
-    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"src=\"%s/%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
     u"class=\"rgb1\">点击播放</a></font></dt>";
 constexpr WCHAR kOwnSentSystemLine[] =
     u"<dt><font style=\"font-size:13px\">【系统消息】: 您 送给 %s %d%s%s </font></dt>";
 constexpr WCHAR kOwnReceivedLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s 送给 您: %d %s <img "
-    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"src=\"%s/%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
     u"class=\"rgb1\">点击播放</a></font></dt>";
 constexpr WCHAR kOwnReceivedReplayLine[] =
     u"<dt><font style=\"font-size:13px\">【系统消息】: %s(%d) 送给 您 %d%s%s <a "
@@ -39,11 +39,11 @@ constexpr WCHAR kOwnReceivedSystemLine[] =
     u"<dt><font style=\"font-size:13px\">【系统消息】: %s(%d) 送给 您 %d%s%s </font></dt>";
 constexpr WCHAR kOthersLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s 送给 %s: %d %s <img "
-    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"src=\"%s/%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
     u"class=\"rgb1\">点击播放</a></font></dt>";
 constexpr WCHAR kToAbsentLine[] =
     u"<dt><font style=\"font-size:13px\" color=\"#ff5500\">【提示】:%s 送给 神秘嘉宾: %d %s <img "
-    u"src=\"%s\\gift\\%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
+    u"src=\"%s/%s\">%s, 共 %d %s %s%s <a href=\"?flash=1&giftid=%s&\" "
     u"class=\"rgb1\">点击播放</a></font></dt>";
 
 bool IsWorldPropId(int64_t id) { return id == 653 || id == 655 || id == 1205 || id == 1206; }

@@ -28,7 +28,7 @@ constexpr int kThirdPaneMode = 3;
 constexpr WCHAR kWorldProp655Line[] =
     u"<dt><font style=\"font-size:13px\" color=\"#FF5500\"><b>【提示】: <font "
     u"color=\"#0090ff\">%s %s</font> 向 <font color=\"#0090ff\">%s %s</font> "
-    u"发射%s%s%s<img src=\"%s\\gift\\%sb.gif\"><font color=\"#0090ff\">%s</font> %s <a "
+    u"发射%s%s%s<img src=\"%s/%sb.gif\"><font color=\"#0090ff\">%s</font> %s <a "
     u"href=\"?flash=1&giftid=%s&\" class=\"rgb1\">点击播放</a> </font></b></dt>";
 constexpr WCHAR kHiddenBigGiftLine[] =
     u"<dt><font style=\"font-size:13px\" >【系统消息】:%s %s(%s) 送给 您: %s %s %s </font></dt>";

@@ -19,6 +19,7 @@
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 #include "shell/FileUtil.h"
+#include "shell/HttpUtil.h"
 #include "shell/Singleton.h"
 #include "ui/SkinPaths.h"
 
@@ -911,5 +912,7 @@ CString CChatRoomWnd::BuildSealImageHtml(int seal) const {
   const CString local = FormatChecked(u"%s/sign/%d_a.png", {SiteSkinFolder(), seal});
   if (FileExists(local)) return u"<img src=\"file://" + HtmlEscapeAttribute(local) + u"\">";
   const CString base = m_pLobbySettings ? m_pLobbySettings->GetUrl(u"signdown") : CString();
-  return u"<img src=\"" + HtmlEscapeAttribute(FormatChecked(u"%s/%d_a.png", {base, seal})) + u"\">";
+  if (base.IsEmpty()) return CString();
+  return u"<img src=\"" + HtmlEscapeAttribute(JoinAddress(base, FormatChecked(u"%d_a.png", {seal}))) +
+         u"\">";
 }

@@ -699,12 +699,14 @@ void CChatRoomWnd::OnShowBroadcasts(WPARAM wparam, int selector) {
       twin.Clear();
       twin.WriteHtml(kRoomPageHeader);
       m_twinLines[static_cast<size_t>(index)] = 0;
+      ForgetLines(index == 0 ? kSecondView : kFurtherView1);
     }
     CHtmlCtrl& view = m_html[index == 0 ? kChatView0 : kChatView1];
     if (view.m_hWnd == nullptr) return false;
     view.Clear();
     if (!m_viewHeaders[index].IsEmpty()) view.WriteHtml(m_viewHeaders[index]);
     m_viewLines[index] = 0;
+    ForgetLines(index == 0 ? kChatView0 : kChatView1);
     return true;
   };
   if (selector == 1 || (selector == 2 && wparam == 0)) reset(0);

@@ -122,6 +122,8 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   if (entry && entry->roomId != m_roomEntry.roomId) {
     // Lines of the room being left would show in the next one.
     ClearChatQueue();
+    // Another room is another visit.
+    m_visitBalancesTaken = false;
   }
   CloseSession();
   m_sessionLoggedIn = 0;
@@ -349,8 +351,13 @@ void CChatRoomWnd::AddLoginMember(const gep_room_user& entry) {
     m_pOwnUser->coins = user.coins;
     m_pOwnUser->level = user.level;
     m_pOwnUser->rank = user.rank;
-    m_startBalance2 = user.balance2;
-    m_startCoins = user.coins;
+    // The visit's starting balances come from its first login: the login after a reconnect
+    // is the same visit, and the coins spent before it still count at the end.
+    if (!m_visitBalancesTaken) {
+      m_startBalance2 = user.balance2;
+      m_startCoins = user.coins;
+      m_visitBalancesTaken = true;
+    }
   }
   const bool hidden_self = own && m_pOwnUser->visible == 0;
   if (!hidden_self)

@@ -23,6 +23,7 @@ constexpr UINT kNetworkLostString = 10341;
 constexpr UINT kMarqueeEndMessage = 0x4BA;
 constexpr UINT kReconnectNoticeMs = 2000;
 constexpr int kAudioOff = 2;
+constexpr LPARAM kRoomNetNotConnected = 0;
 constexpr LPARAM kRoomNetReconnecting = 1;
 constexpr LPARAM kRoomNetNormal = 3;
 
@@ -116,26 +117,36 @@ void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
 void CChatRoomWnd::OnWatchdogTick() {
   m_serverClock += 5;
   const DWORD now = GetTickCount();
-  // A lost connection is shown as reconnecting until a new login is accepted: "normal" on
-  // every pass would hide the outage for as long as it lasts.
+  // A lost connection is shown as lost until a new login is accepted: "normal" on every pass
+  // would hide the outage for as long as it lasts, even while the connection stays open to a
+  // server that no longer answers.
   if (m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
-                   m_sessionReady != 0 ? kRoomNetNormal : kRoomNetReconnecting);
+                   m_roomLost != 0 ? m_lostNetState
+                   : m_sessionReady != 0 ? kRoomNetNormal
+                                         : kRoomNetReconnecting);
   if (m_sessionReady != 0) {
     const DWORD t = static_cast<DWORD>(m_keepAliveInterval);
     const DWORD elapsed = now - m_lastKeepAliveTick;
     if (elapsed >= 2 * t && elapsed < 4 * t) {
-      if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 2);
+      // "Not stable" still counts as present: a room already lost keeps saying so.
+      if (m_roomLost == 0 && m_hMainWnd != nullptr)
+        ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 2);
       // One notice per room entry: re-arming it on every tick would ask the lobby for the
       // room every 5 s.
       if (m_noticeThisEntry == 0) {
         m_noticeThisEntry = 1;
         m_roomLost = 1;
+        m_lostNetState = kRoomNetReconnecting;
         StartReconnectNotice(kReconnectNoticeMs);
       }
     } else if (elapsed >= 4 * t) {
       m_lastKeepAliveTick = now + 5000 - t;
-      if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 0);
+      // The room has said the network is gone: so says the header until a login is accepted.
+      m_roomLost = 1;
+      m_lostNetState = kRoomNetNotConnected;
+      if (m_hMainWnd != nullptr)
+        ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, kRoomNetNotConnected);
       if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(LoadResString(kNetworkLostString), 1);
     }
     return;
@@ -175,6 +186,10 @@ void CChatRoomWnd::AskForReconnect() {
   ++m_reconnectAsks;
   std::fprintf(stderr, "room: connection lost, asking the lobby for the room again (%d)\n",
                m_reconnectAsks);
+  // The line says the room is disconnected: the header says so from now on, not at the
+  // watchdog's next pass.
+  if (m_roomLost != 0 && m_hMainWnd != nullptr)
+    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
   if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectLine, 1);
 }

@@ -10,6 +10,7 @@
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 #include "shell/FileUtil.h"
+#include "shell/HttpUtil.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -71,8 +72,8 @@ CString CChatRoomWnd::BuildUserTitleHtml(int titleId, const CString& nick, const
     const CString local = FormatChecked(u"%s%s\\head\\%d.gif", {GetSkinRootFolder(), skin, id});
     if (FileExists(local)) return u"<img src=\"file://" + HtmlEscapeAttribute(local) + u"\"/>";
     if (m_pLobbySettings == nullptr) return CString();
-    const CString remote =
-        FormatChecked(u"%s/%d.gif", {m_pLobbySettings->GetUrl(u"titlesurl"), id});
+    const CString remote = JoinAddress(m_pLobbySettings->GetUrl(u"titlesurl"),
+                                       FormatChecked(u"%d.gif", {id}));
     return IsWebAddress(remote) ? u"<img src=\"" + HtmlEscapeAttribute(remote) + u"\"/>"
                                 : CString();
   };
@@ -165,8 +166,11 @@ CString CChatRoomWnd::GetGiftImagePath(const CString& picture) const {
   const CString root = m_resourceRoot.IsEmpty() ? GetSkinRootFolder() : m_resourceRoot;
   const CString local = root + GetSeriesName();
   const CString file = FileNameOnly(picture);
-  if (!file.IsEmpty() && FileExists(local + u"\\gift\\" + file)) return u"file://" + local;
-  return GetFileUpdateBase();
+  if (!file.IsEmpty() && FileExists(local + u"\\gift\\" + file))
+    return u"file://" + local + u"\\gift";
+  // The site's folder: its address takes '/' between every part, whatever the base ends with.
+  const CString base = GetFileUpdateBase();
+  return base.IsEmpty() ? CString() : JoinAddress(base, u"gift");
 }
 
 int CChatRoomWnd::PlayGiftFlash(const GiftItem& gift) {

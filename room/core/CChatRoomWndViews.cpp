@@ -1,5 +1,6 @@
 // The room's chat views: appending lines with the views' line limits, the broadcast view's
 // scrolling rules, system lines, and where notice lines go.
+#include <algorithm>
 #include <ctime>
 
 #include "client/CheckedFormat.h"
@@ -90,19 +91,35 @@ void CChatRoomWnd::ResetView(int view) {
   PostMessage(WM_ROOM_SHOW_BROADCASTS, reinterpret_cast<WPARAM>(ctrl.m_hWnd), 0);
 }
 
-bool CChatRoomWnd::CountLine(int view, int& counter, int limit) {
-  ++counter;
-  if (counter <= limit) return false;
+void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& html) {
+  CHtmlCtrl& ctrl = m_html[view];
+  std::deque<CString>& kept = m_viewKept[static_cast<size_t>(view)];
+  kept.push_back(html);
+  if (static_cast<int>(kept.size()) <= limit) {
+    counter = static_cast<int>(kept.size());
+    ctrl.WriteHtml(html);
+    return;
+  }
+  // A quarter at a time: writing the kept lines again on every line would cost a whole view
+  // per line.
+  const size_t keep = static_cast<size_t>(std::max(1, limit - limit / 4));
+  while (kept.size() > keep) kept.pop_front();
   ResetView(view);
-  counter = 0;
-  return true;
+  for (const CString& line : kept) ctrl.WriteHtml(line);
+  counter = static_cast<int>(kept.size());
+}
+
+void CChatRoomWnd::ForgetLines(int view) {
+  if (view >= 0 && view < kHtmlViewCount) m_viewKept[static_cast<size_t>(view)].clear();
 }
 
 void CChatRoomWnd::AppendHtml(const CString& html, int index) {
   if (html.IsEmpty() || index < 0 || index > 3) return;
   CHtmlCtrl& view = m_html[kViewOfIndex[index]];
   if (view.m_hWnd == nullptr) return;
-  CountLine(kViewOfIndex[index], m_viewLines[index], kViewLineLimits[index]);
+  const auto write = [&] {
+    WriteLine(kViewOfIndex[index], m_viewLines[index], kViewLineLimits[index], html);
+  };
   if (index == 2) {
     // A pinned broadcast (a world horn) is scrolled into view and then holds the view; an
     // unpinned one lets the view scroll again only ten minutes after it last started to.
@@ -120,7 +137,7 @@ void CChatRoomWnd::AppendHtml(const CString& html, int index) {
         m_broadcastStamp = now;
       }
     }
-    view.WriteHtml(html);
+    write();
     if (m_broadcastPin) view.m_bAutoScroll = 0;
     return;
   }
@@ -128,15 +145,14 @@ void CChatRoomWnd::AppendHtml(const CString& html, int index) {
     m_sidePaneMode = 1;
     ShowSidePane();
   }
-  view.WriteHtml(html);
+  write();
 }
 
 void CChatRoomWnd::AppendTwinHtml(const CString& html, int pair) {
   if (html.IsEmpty() || pair < 0 || pair > 1) return;
   CHtmlCtrl& view = m_html[kTwinViews[pair]];
   if (view.m_hWnd == nullptr) return;
-  CountLine(kTwinViews[pair], m_twinLines[pair], kTwinLineLimit);
-  view.WriteHtml(html);
+  WriteLine(kTwinViews[pair], m_twinLines[pair], kTwinLineLimit, html);
 }
 
 int CChatRoomWnd::ViewLineCount(int index) const {
@@ -156,8 +172,7 @@ void CChatRoomWnd::ShowSystemLine(const CString& text, uint32_t type) {
   // view's line limit does count them.
   CHtmlCtrl& view = m_html[kChatView1];
   if (view.m_hWnd == nullptr) return;
-  CountLine(kChatView1, m_viewLines[1], kViewLineLimits[1]);
-  view.WriteHtml(line);
+  WriteLine(kChatView1, m_viewLines[1], kViewLineLimits[1], line);
 }
 
 void CChatRoomWnd::OnNoticeText(int selector, const CString& text) {

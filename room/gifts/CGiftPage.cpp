@@ -157,15 +157,15 @@ void CGiftPage::DrawItem(CDC* dc, int index, const CRect& rect) {
   const int top = rect.top + 4;
   DrawBitmapTransparent(dc->m_hDC, rect.left + (rect.Width() - size.cx) / 2, top, size.cx, size.cy,
                         item.bitmap, 0, 0, kWhite);
-  CString name(item.name);
-  if (name.GetLength() > 3) name = name.Left(3);
+  // The whole name; one wider than its cell ends with "…", never cut mid-word without a sign.
+  const CString name(item.name);
   CRect area(rect.left, top + size.cy + 2, rect.right, rect.bottom);
   HGDIOBJ old_font = nullptr;
   if (HFONT font = Singleton<CFontCreator>::Instance()->GetFont())
     old_font = ::SelectObject(dc->m_hDC, font);
   dc->SetBkMode(TRANSPARENT);
   dc->DrawText(name.GetString(), name.GetLength(), &area,
-               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   if (old_font != nullptr) ::SelectObject(dc->m_hDC, old_font);
 }
 

@@ -57,6 +57,7 @@ ON_WM_LBUTTONDOWN()
 ON_BN_CLICKED(CICBMdlg::kSendId, OnSend)
 ON_BN_CLICKED(CICBMdlg::kCancelId, OnCancelButton)
 ON_EN_KILLFOCUS(CICBMdlg::kTargetId, OnTargetKillFocus)
+ON_CBN_SELCHANGE(CICBMdlg::kPlatformId, OnPlatformChange)
 ON_CBN_SELCHANGE(CICBMdlg::kCountId, OnCountChange)
 END_MESSAGE_MAP()
 
@@ -194,6 +195,10 @@ void CICBMdlg::OnTargetKillFocus() {
   if (m_nPropId != kInRoomMode) CheckTarget();
 }
 
+void CICBMdlg::OnPlatformChange() {
+  if (IsPlatformUserMode()) CheckTarget();
+}
+
 void CICBMdlg::CheckTarget() {
   m_target.Clear();
   m_typedIdText.Empty();
@@ -236,6 +241,11 @@ void CICBMdlg::OnTargetCheck(int result, const CString& text) {
   // unchecked.
   const bool named = result == 0 && !text.IsEmpty();
   if (!m_target.Answer(named)) return;  // nothing asked, or asked again since
+  ShowTargetAnswer(result, named, text);
+  if (m_target.TakeWaitingSend()) OnSend();
+}
+
+void CICBMdlg::ShowTargetAnswer(int result, bool named, const CString& text) {
   if (result == 0 && !named) {
     SetNote(CString());
     return;

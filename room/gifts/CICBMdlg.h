@@ -91,6 +91,8 @@ class CICBMdlg : public CChatroomBaseDlg {
   afx_msg void OnSend();
   afx_msg void OnCancelButton();
   afx_msg void OnTargetKillFocus();
+  // Another platform chosen: its target is checked there at once, so the note names it.
+  afx_msg void OnPlatformChange();
   afx_msg void OnCountChange();
   DECLARE_MESSAGE_MAP()
 
@@ -112,6 +114,7 @@ class CICBMdlg : public CChatroomBaseDlg {
   bool IsPlatformUserMode() const;
   void FillRecords();
   void CheckTarget();
+  void ShowTargetAnswer(int result, bool named, const CString& text);
   void SetNote(const CString& note);
   void EmptyEdits();
   CString ComboText(CComBoxEx& combo) const;

@@ -52,6 +52,7 @@ ON_MESSAGE(WM_ROOM_USE_ITEM, OnUseItem)
 ON_BN_CLICKED(CWordBigGiftDlg::kSendId, OnSend)
 ON_BN_CLICKED(CWordBigGiftDlg::kCancelId, OnCancelButton)
 ON_EN_KILLFOCUS(CWordBigGiftDlg::kTargetId, OnTargetKillFocus)
+ON_CBN_SELCHANGE(CWordBigGiftDlg::kPlatformId, OnPlatformChange)
 ON_CBN_SELCHANGE(CWordBigGiftDlg::kCountId, OnCountChange)
 ON_CBN_EDITCHANGE(CWordBigGiftDlg::kCountId, OnCountChange)
 END_MESSAGE_MAP()
@@ -192,6 +193,10 @@ void CWordBigGiftDlg::SetNote(const CString& note, bool error) {
 
 void CWordBigGiftDlg::OnTargetKillFocus() { CheckTarget(); }
 
+void CWordBigGiftDlg::OnPlatformChange() {
+  if (m_nKind == 0) CheckTarget();
+}
+
 void CWordBigGiftDlg::CheckTarget() {
   m_target.Clear();
   m_typedIdText.Empty();
@@ -237,6 +242,7 @@ void CWordBigGiftDlg::OnTargetCheck(int result, const CString& text) {
   if (!m_target.Answer(named)) return;  // nothing asked, or asked again since
   ShowTargetAnswer(result, text);
   m_strTargetNote = m_target.verified() ? m_strNote : CString();
+  if (m_target.TakeWaitingSend()) OnSend();
 }
 
 void CWordBigGiftDlg::ShowTargetAnswer(int result, const CString& text) {
@@ -356,6 +362,9 @@ void CWordBigGiftDlg::OnSize(UINT type, int cx, int cy) {
       CRect(x + 18, y + 233, x + 40, y + 260), CRect(half - 2, y + 233, half + 20, y + 260)};
 }
 
+// A refusal reads in red, a found target in green.
+COLORREF CWordBigGiftDlg::NoteColour() const { return m_bErrorNote ? kRed : kGreen; }
+
 int64_t CWordBigGiftDlg::CostCount() const {
   return m_nChosenId == 511 ? world_target::ReadCount(ComboTextOf(m_countCombo)) : 1;
 }
@@ -396,13 +405,13 @@ void CWordBigGiftDlg::DrawContent(CDC* dc) {
       text(20, count.top - 16, u"请输入发送导弹数量", kBlue);
     }
     text(20, edit.top - 16, LoadResString(kGreetingLabel), kBlack);
-    text(m_bErrorNote ? 20 : 77, target.top + 27, m_strNote, kGreen);
+    text(m_bErrorNote ? 20 : 77, target.top + 27, m_strNote, NoteColour());
     text(20, edit.top + 27, cost, kRed);
   } else if (id == 653) {
     text(20, target.top + 5, u"房间ID:", kBlack);
     text(20, target.top - 16, u"请输入房间ID", kBlue);
     text(20, edit.top - 16, LoadResString(kGreetingLabel), kBlack);
-    text(20, m_optionRects[0].top - 16, u"请请选择赠送对象", kBlue);
+    text(20, m_optionRects[0].top - 16, u"请选择赠送对象", kBlue);
     const char16_t* labels[4] = {u"所有主持", u"所有管理", u"VIP用户以上", u"注册用户以上"};
     for (int k = 0; k < 4; ++k) {
       const CRect& option = m_optionRects[static_cast<size_t>(k)];
@@ -410,7 +419,7 @@ void CWordBigGiftDlg::DrawContent(CDC* dc) {
       dc->SetTextColor(kBlack);
       dc->TextOut(option.left + kCheckSide, option.top + 5, labels[k]);
     }
-    text(77, target.top + 25, m_strNote, kGreen);
+    text(m_bErrorNote ? 20 : 77, target.top + 25, m_strNote, NoteColour());
     text(20, edit.top + 27, cost, kRed);
   }
   if (old_font != nullptr) dc->SelectObject(old_font);

@@ -71,6 +71,8 @@ class CWordBigGiftDlg : public CChatroomBaseDlg {
   const GiftItem& prop() const { return m_prop; }
   int chosen_id() const { return m_nChosenId; }
   const CString& note() const { return m_strNote; }
+  // The note's colour: red for a refusal, green for a found target.
+  COLORREF NoteColour() const;
   const WorldTarget& target() const { return m_target; }
   // The cost in units of 10,000 coins, and the spend the red cost line names.
   int64_t CostLine() const;
@@ -90,6 +92,8 @@ class CWordBigGiftDlg : public CChatroomBaseDlg {
   afx_msg void OnSend();
   afx_msg void OnCancelButton();
   afx_msg void OnTargetKillFocus();
+  // Another platform chosen: its target is checked there at once, so the note names it.
+  afx_msg void OnPlatformChange();
   afx_msg void OnCountChange();
   DECLARE_MESSAGE_MAP()
 

@@ -51,6 +51,7 @@ ON_BN_CLICKED(CWorldChatDlg::kFaceButtonId, OnFaceButton)
 ON_BN_CLICKED(CWorldChatDlg::kFontButtonId, OnFontButton)
 ON_BN_CLICKED(CWorldChatDlg::kSendId, OnSend)
 ON_EN_KILLFOCUS(CWorldChatDlg::kTargetId, OnTargetKillFocus)
+ON_CBN_SELCHANGE(CWorldChatDlg::kPlatformId, OnPlatformChange)
 END_MESSAGE_MAP()
 
 CWorldChatDlg::CWorldChatDlg() : CChatroomBaseDlg(nullptr, kWidth, kHeight) {}
@@ -139,6 +140,8 @@ void CWorldChatDlg::SetTargetUser(const CString& idText, int editable) {
 
 void CWorldChatDlg::OnTargetKillFocus() { CheckTarget(); }
 
+void CWorldChatDlg::OnPlatformChange() { CheckTarget(); }
+
 void CWorldChatDlg::CheckTarget() {
   m_target.Clear();
   m_typedIdText.Empty();
@@ -184,6 +187,7 @@ void CWorldChatDlg::OnOnlineCheck(int result, const CString& nick, int online) {
   } else {
     SetNote(FormatChecked(LoadResString(kNotThere), {ComboTextOf(m_platformCombo)}));
   }
+  if (m_target.TakeWaitingSend()) OnSend();
 }
 
 LRESULT CWorldChatDlg::DefWindowProc(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -83,6 +83,8 @@ class CWorldChatDlg : public CChatroomBaseDlg {
   afx_msg void OnFontButton();
   afx_msg void OnSend();
   afx_msg void OnTargetKillFocus();
+  // Another platform chosen: its target is checked there at once, so the note names it.
+  afx_msg void OnPlatformChange();
   DECLARE_MESSAGE_MAP()
 
  private:

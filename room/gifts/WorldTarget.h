@@ -5,7 +5,10 @@
 // A dialog asks the room to look its target up and the answer comes back later. The state
 // keeps the id that was asked about and whether an answer is still awaited, so an answer that
 // arrives after the target was changed or checked again is ignored, and a send goes to the id
-// that was verified, never to whatever the edit holds by then. UI thread only.
+// that was verified, never to whatever the edit holds by then. A send pressed while the target
+// is being checked waits for that check: a target found sends it (TakeWaitingSend), a refused
+// one or any new check of the person's (another id, another platform) drops it, so one press
+// is one send once the check passes. UI thread only.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +53,7 @@ class WorldTarget {
     code_.Empty();
     pending_ = false;
     verified_ = false;
+    send_waiting_ = false;
   }
   // A new opening of the dialog: forgets the lookups on their way too.
   void Reset() { *this = WorldTarget(); }
@@ -69,7 +73,14 @@ class WorldTarget {
     if (outstanding_ > 0 || !pending_) return false;
     pending_ = false;
     verified_ = found;
+    if (!found) send_waiting_ = false;
     return true;
+  }
+  // True once, after an answer verified the target, when a send waits for it.
+  bool TakeWaitingSend() {
+    const bool go = send_waiting_ && verified_ && !pending_;
+    if (go || !pending_) send_waiting_ = false;
+    return go;
   }
   // The room's answer named the platform (a room lookup).
   void SetCode(const CString& code) { code_ = code; }
@@ -87,18 +98,23 @@ class WorldTarget {
 
   // A send's first step: true when it may go out now. A refused target, or one whose typed id
   // (`typed_text`, the id field's text) or chosen platform changed since its check, is checked
-  // again through `check` instead; while an answer is on its way nothing happens.
+  // again through `check` instead; while an answer is on its way the send waits for it.
   template <typename Check>
-  bool ReadyToSend(const CString& typed_text, const CString* code, bool user, Check check) const {
+  bool ReadyToSend(const CString& typed_text, const CString* code, bool user, Check check) {
     int64_t typed = 0;
     const bool valid = world_target::ReadId(typed_text, &typed) == world_target::IdText::kValid;
     switch (StepForSend(valid ? &typed : nullptr, code, user)) {
       case SendStep::kSend:
+        send_waiting_ = false;
         return true;
       case SendStep::kCheck:
         check();
+        // An answer given during the check itself settles it at once.
+        if (StepForSend(valid ? &typed : nullptr, code, user) == SendStep::kSend) return true;
+        send_waiting_ = pending_;
         return false;
       case SendStep::kWait:
+        send_waiting_ = true;
         return false;
     }
     return false;
@@ -106,6 +122,7 @@ class WorldTarget {
 
   bool verified() const { return verified_; }
   bool pending() const { return pending_; }
+  bool send_waiting() const { return send_waiting_; }
   int64_t id() const { return id_; }
   const CString& code() const { return code_; }
 
@@ -114,5 +131,6 @@ class WorldTarget {
   CString code_;
   bool pending_ = false;
   bool verified_ = false;
+  bool send_waiting_ = false;  // a pressed send waits for the check on its way
   int outstanding_ = 0;
 };

@@ -1,8 +1,8 @@
 // A sweep of every window a person can open: each is opened through the control that opens it
 // (a button clicked, a menu item chosen in its menu), against the test site with the real skin,
 // headless, and its layout is checked (tests/app/WindowLayoutCheck.h) and pictured in the test
-// output folder ("sweep-<name>.png"); each drop-down list it shows is tried with its keys. The
-// walk is a table: adding a window is one line.
+// output folder ("sweep-<name>.png"); each drop-down list it shows is tried with its keys, and
+// its last item is reached with the mouse. The walk is a table: adding a window is one line.
 // One process per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 #include "lobby/CRoomPwdDlg.h"
 #include "lobby/CSysMsgDlg.h"
 #include "lobby/LobbyLayout.h"
+#include "options/CMediaDlg.h"
 #include "options/COptionDlg.h"
 #include "options/COptionList.h"
 #include "platform/base/codepage.h"
@@ -319,7 +320,8 @@ class WindowSweep : public LobbyScenarioTest {
 
   // The keys of every drop-down list in a shown window, as a person uses them: the list opened
   // by a click on its arrow, Down and Escape close it without a choice, Down and Enter choose
-  // the next item; the window stays shown throughout. The first choice is put back afterwards,
+  // the next item, and the mouse reaches the last item; the window stays shown throughout. The
+  // first choice is put back afterwards,
   // so the walk goes on with the window as it was.
   void CheckListKeys(const std::string& name, HWND window) {
     std::vector<HWND> boxes;
@@ -346,6 +348,8 @@ class WindowSweep : public LobbyScenarioTest {
       }
       return true;
     };
+    POINT pointer{};
+    GetCursorPos(&pointer);
     for (HWND box : boxes) {
       const int count = static_cast<int>(SendMessageW(box, CB_GETCOUNT, 0, 0));
       RECT face{};
@@ -377,6 +381,31 @@ class WindowSweep : public LobbyScenarioTest {
       closed_by(VK_RETURN);
       if (before + 1 < count)
         EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), before + 1) << "Enter chose nothing";
+      // The mouse alone reaches the last item: the list's lower right corner (the scroll bar's
+      // lower arrow where the list has one, else its last row) until the list closes or has
+      // been scrolled through, then its last row.
+      if (!open()) {
+        ADD_FAILURE() << "the list did not open a third time";
+        continue;
+      }
+      RECT list{};
+      ::GetWindowRect(platform::ctl::ComboDropList(box), &list);
+      const int corner = GetSystemMetrics(SM_CXVSCROLL) / 3;
+      for (int i = 0; i < count && SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0; ++i)
+        harness_.Click(list.right - 1 - corner, list.bottom - 1 - corner);
+      if (SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0) != 0) {
+        const int h = static_cast<int>(SendMessageW(box, CB_GETITEMHEIGHT, 0, 0));
+        harness_.Click(list.left + 5, list.bottom - 1 - h / 2);
+      }
+      EXPECT_EQ(SendMessageW(box, CB_GETDROPPEDSTATE, 0, 0), 0) << "the last row left it open";
+      EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), count - 1)
+          << "the mouse did not reach the last of " << count << " items";
+      EXPECT_TRUE(IsWindowVisible(window)) << "choosing the last item closed the window";
+      // The pointer goes back where it was before the lists were tried: left over whatever
+      // lay under a list or a box, it would hover there (a chat view shows its buttons) for
+      // the checks that follow.
+      harness_.MouseMove(pointer.x, pointer.y);
+      AdvanceWithNetwork(600, 100);  // a hover pass sees the pointer back
       lists_keyed_.insert(name + " " + std::to_string(GetDlgCtrlID(box)));
       if (static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 0)) != before) {
         SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(before), 0);
@@ -518,6 +547,16 @@ TEST_F(WindowSweep, RoomWindows) {
          platform::ctl::SetPopupMenuHook(
              [](const platform::ctl::PopupRequest&) { return COptionWnd::kMediaDlgId; });
          s.Click(Room()->m_optionWnd, COptionWnd::kMicButtonId);
+       },
+       [](WindowSweep&) { return Room()->m_mediaDlg->Window().m_hWnd; }},
+      // Its video tab, with the camera list.
+      {"media-video",
+       [](WindowSweep& s) {
+         platform::ctl::SetPopupMenuHook(
+             [](const platform::ctl::PopupRequest&) { return COptionWnd::kMediaDlgId; });
+         s.Click(Room()->m_optionWnd, COptionWnd::kMicButtonId);
+         s.harness().RunUntilIdle();
+         s.Click(Room()->m_mediaDlg->Window(), CMediaDlg::kVideoTabId);
        },
        [](WindowSweep&) { return Room()->m_mediaDlg->Window().m_hWnd; }},
       // The room frame's buttons under the gift panel.

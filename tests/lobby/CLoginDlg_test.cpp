@@ -246,6 +246,30 @@ TEST_F(LoginDlgTest, TheOpenAccountListTakesUpDownEnterAndEscape) {
   EXPECT_FALSE(popup.IsWindowVisible());
 }
 
+// An account chosen in the list stands in the field with the caret after it: what is typed
+// next goes on its end.
+TEST_F(LoginDlgTest, TypingAfterAnAccountChosenInTheListGoesOnItsEnd) {
+  ASSERT_TRUE(SaveAccountList({Account(u"10001", u"pw1", 1), Account(u"91000", u"pw2", 1)}));
+  auto dlg = Open();
+  dlg->SetLoginInfo(u"http://127.0.0.1/reg", u"http://127.0.0.1/pwd", u"");
+  harness_.RunUntilIdle();
+  const CString first = dlg->combo().GetText();
+  ASSERT_FALSE(first.IsEmpty());
+  CRect drop;
+  ::GetWindowRect(::GetDlgItem(dlg->combo().m_hWnd, CComboxList::kDropButtonId), &drop);
+  harness_.Click(drop.CenterPoint().x, drop.CenterPoint().y);
+  ASSERT_TRUE(dlg->combo().popup().IsWindowVisible());
+  harness_.Key(VK_DOWN);
+  harness_.Key(VK_RETURN);
+  harness_.RunUntilIdle();
+  const CString chosen = dlg->combo().GetText();
+  ASSERT_NE(chosen, first) << "the list chose nothing";
+  ASSERT_EQ(::GetFocus(), dlg->combo().edit().m_hWnd);
+  harness_.Key('7');
+  harness_.RunUntilIdle();
+  EXPECT_EQ(dlg->combo().GetText(), chosen + u"7") << "typed in front of the chosen account";
+}
+
 TEST_F(LoginDlgTest, RememberedAccountsFillTheComboAndTypingOneFillsItsPassword) {
   ASSERT_TRUE(SaveAccountList(
       {Account(u"demo", u"pw1", 1, 3), Account(u"other", u"pw2", 0), Account(u"kept", u"pw3", 2)}));

@@ -12,6 +12,8 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
+#include "platform/gdi/cut_text.h"
+#include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/RoomMessages.h"
 #include "room/gifts/CGiftPage.h"
@@ -171,6 +173,49 @@ double ThreadCpuMs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// A gift's name under its picture is shown whole where its cell holds it, and otherwise ends
+// with "…": never cut to its first characters without a sign.
+TEST(GiftGridNames, ShowTheWholeNameOrEndItWithAnEllipsis) {
+  platform::wnd::Harness harness;
+  const std::string dir = PrivateFolder();
+  ASSERT_FALSE(dir.empty());
+  for (const char* id : {"1", "2", "3"})
+    std::ofstream(dir + "/" + id + ".bmp", std::ios::binary) << plinovo_test::GifBomb(24);
+  CWnd parent;
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                              nullptr, nullptr));
+  FolderGiftPage page;
+  page.folder = dir;
+  page.m_nColumnWidth = 50;  // as the world dialogs' prop grids
+  page.m_nRowHeight = 60;
+  page.m_nLineStep = 60;
+  ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 120), &parent,
+                          CToolWnd::kGridId));
+  page.AddItem(Gift(u"1", u"世界喇叭"));
+  page.AddItem(Gift(u"2", u"生日快乐"));
+  page.AddItem(Gift(u"3", u"一二三四五六七八九十"));
+  ASSERT_TRUE(harness.RunUntil([&] { return page.pictures_pending() == 0; },
+                               10000 * plinovo_test::Patience()));
+  harness.RunUntilIdle();
+  std::vector<platform::gdi::CutText> cuts;
+  platform::gdi::SetCutTextObserver([&](const platform::gdi::CutText& cut) { cuts.push_back(cut); });
+  RedrawWindow(page.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+  platform::wnd::PaintTree(parent.m_hWnd);
+  platform::gdi::SetCutTextObserver({});
+  // The whole name went to be drawn, shortened with an ellipsis where the cell ends.
+  bool long_name_ends_with_ellipsis = false;
+  for (const platform::gdi::CutText& cut : cuts) {
+    EXPECT_EQ(cut.text.find("世界"), std::string::npos) << "a four-character name was cut";
+    EXPECT_EQ(cut.text.find("生日"), std::string::npos) << "a four-character name was cut";
+    if (cut.ellipsized && cut.text == "一二三四五六七八九十")
+      long_name_ends_with_ellipsis = true;
+  }
+  std::string seen;
+  for (const platform::gdi::CutText& cut : cuts) seen += " \"" + cut.text + "\"";
+  EXPECT_TRUE(long_name_ends_with_ellipsis) << "a long name was cut without a sign:" << seen;
+  parent.DestroyWindow();
 }
 
 // Gift pictures (they come with the site's resource pack) are decoded on a worker: the grid

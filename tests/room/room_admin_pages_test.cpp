@@ -13,6 +13,7 @@
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "platform/base/codepage.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/admin/CRoomSetupPage.h"
 #include "room/admin/CRoomWelcomePage.h"
@@ -246,6 +247,38 @@ TEST_F(AdminPagesTest, PreviewShowsTheRoomPicturePage) {
     f_.harness_.RunUntilIdle();
     EXPECT_EQ(setup_.preview().GetLocationURL().Find(base), -1) << platform::Utf16ToUtf8(base);
   }
+}
+
+// The site's picture page in the 80 x 80 preview: the picture fills it, with no page margin and
+// no scroll bar taking its right side.
+TEST_F(AdminPagesTest, PreviewShowsTheWholePictureWithoutAScrollBar) {
+  httplib::Server site;
+  site.Get("/roompic.aspx", [](const httplib::Request&, httplib::Response& a) {
+    a.set_content("<html><head><title>roompic</title></head><body><img src=\"pic.bmp\" "
+                  "width=\"80\" height=\"80\"></body></html>",
+                  "text/html");
+  });
+  const int port = site.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { site.listen_after_bind(); });
+  room().m_roomPictureUrl = CString(
+      platform::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port) + "/roompic.aspx?roomid="));
+  room().m_currentRoom.number = 77;
+  CreateSetup();
+  setup_.LoadSettings();
+  platform::ctl::HtmlView* view = setup_.preview().GetHtmlDocument();
+  ASSERT_NE(view, nullptr);
+  const bool loaded = f_.harness_.RunUntil(
+      [&] { return !view->loading() && view->Title() == CString(u"roompic"); }, 10000);
+  site.stop();
+  serving.join();
+  ASSERT_TRUE(loaded) << "the picture page did not come";
+  f_.harness_.RunUntilIdle();
+  EXPECT_TRUE(view->scroll_bar_hidden()) << "a scroll bar covers the picture's right side";
+  // No page margin before the picture: 80 pixels of picture and the line's descent below it.
+  CRect client;
+  setup_.preview().GetClientRect(&client);
+  EXPECT_LE(view->ScrollHeight(), client.Height() + 6) << "the page's margins push the picture out";
 }
 
 TEST_F(AdminPagesTest, CloseCommandNeedsValueOneFollowedByAnAmpersand) {

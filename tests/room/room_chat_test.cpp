@@ -418,8 +418,9 @@ TEST_F(RoomChatTest, FileUpdateBaseFillsOnceWhenGiven) {
   settings.urls[u"fileupdate"] = u"http://other.example/";
   room().m_pLobbySettings = nullptr;
   EXPECT_EQ(room().GetFileUpdateBase(), u"http://files.example/");
-  // A picture that is not in the local gift folder comes from there; a name cannot leave it.
-  EXPECT_EQ(room().GetGiftImagePath(u"..\\..\\etc\\passwd"), u"http://files.example/");
+  // A picture that is not in the local gift folder comes from its gift folder there, joined
+  // with '/' whatever the base ends with; a name cannot leave it.
+  EXPECT_EQ(room().GetGiftImagePath(u"..\\..\\etc\\passwd"), u"http://files.example/gift");
 }
 
 // A picture in the series folder's gift folder (below the folder that holds the series and
@@ -430,7 +431,7 @@ TEST_F(RoomChatTest, GiftPicturesComeFromTheLocalGiftFolderWhenThere) {
   std::filesystem::create_directories(folder);
   const std::filesystem::path picture = folder / "777001.gif";
   std::ofstream(picture) << "GIF89a";
-  EXPECT_EQ(room().GetGiftImagePath(u"777001.gif"), u"file://" + series);
+  EXPECT_EQ(room().GetGiftImagePath(u"777001.gif"), u"file://" + series + u"\\gift");
   std::filesystem::remove(picture);
 }
 

@@ -279,13 +279,13 @@ TEST_F(RoomCommandsTest, AnswerLinesPerType) {
     int32_t result;
     CString expected;  // empty: no line at all
   } cases[] = {
-      {0x113, static_cast<int32_t>(0x80010019), hex(0x80010019) + u"(0x113)"},
-      {0x12B, static_cast<int32_t>(0x80010002), hex(0x80010002) + u"(0x12b)"},
-      {0x125, static_cast<int32_t>(0x8FFF0001), u"8fff0001(0x125)"},
+      {0x113, static_cast<int32_t>(0x80010019), hex(0x80010019) + u"</font>"},
+      {0x12B, static_cast<int32_t>(0x80010002), hex(0x80010002) + u"</font>"},
+      {0x125, static_cast<int32_t>(0x8FFF0001), u"8fff0001</font>"},
       {0x13B, static_cast<int32_t>(0x8FFF0001), u""},
-      {0x13B, static_cast<int32_t>(0x80010019), u"该用户已被加盖了平台印章(0x13b)"},
-      {0x117, static_cast<int32_t>(0x8014000C), u"只能报排在第一位的排麦用户(0x117)"},
-      {0x117, static_cast<int32_t>(0x8FFF0002), u"请于五秒后重试。(0x8fff0002)(0x117)"},
+      {0x13B, static_cast<int32_t>(0x80010019), u"该用户已被加盖了平台印章</font>"},
+      {0x117, static_cast<int32_t>(0x8014000C), u"只能报排在第一位的排麦用户</font>"},
+      {0x117, static_cast<int32_t>(0x8FFF0002), u"请于五秒后重试。(0x8fff0002)</font>"},
       {0x10B, 0, u""},
   };
   for (const Case& c : cases) {
@@ -349,7 +349,7 @@ TEST_F(RoomCommandsTest, KickLimitAlsoGoesToTheHostAsAHeapText) {
   ASSERT_EQ(HostTexts().size(), 1u);
   EXPECT_EQ(HostTexts()[0].first, WM_HOST_MESSAGE_TEXT);
   EXPECT_EQ(HostTexts()[0].second, u"您已经超过踢人的最大限制次数！");
-  EXPECT_NE(View1().Find(u"您已经超过踢人的最大限制次数！(0x109)"), -1);
+  EXPECT_NE(View1().Find(u"您已经超过踢人的最大限制次数！</font>"), -1);
 }
 
 TEST_F(RoomCommandsTest, TwoPresenceAnswersLeaveTheVisibilityAsItWas) {

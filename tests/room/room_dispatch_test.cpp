@@ -149,7 +149,7 @@ TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce
   const int number = view.Find(FormatUserId(static_cast<int64_t>(dropped)), first);
   EXPECT_GT(number, first);
   EXPECT_LT(number, first + 12) << "the line gives the number dropped";
-  EXPECT_GE(view.Find(u"(0x110)"), 0);
+  EXPECT_EQ(view.Find(u"(0x110)"), -1) << "a message code in a system line";
 }
 
 TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
@@ -214,24 +214,45 @@ TEST_F(RoomDispatchTest, AThrowingHandlerStillFreesItsRecord) {
   f_.harness_.RunUntilIdle();
 }
 
-TEST_F(RoomDispatchTest, ChatViewsStayWithinTheirLimitsAndSystemLinesAreEscaped) {
+// Each view holds at most its limit of lines: past it the oldest lines go and the latest stay,
+// never an emptied view. System lines are escaped and show no message code.
+TEST_F(RoomDispatchTest, FullChatViewsDropTheirOldestLinesAndSystemLinesAreEscaped) {
+  constexpr int kViews[4] = {kChatView0, kChatView1, kView2, kView3};
+  auto line = [](int n) { return CString(u"<dt>line ") + CString(std::to_string(n).c_str()) + u"#</dt>"; };
   for (int index = 0; index < 4; ++index) {
+    SCOPED_TRACE("view " + std::to_string(index));
     const int limit = CChatRoomWnd::kViewLineLimits[index];
-    for (int i = 0; i < limit + 5; ++i) f_.room_->AppendHtml(u"<dt>x</dt>", index);
-    // The line past the limit resets the view and is not counted itself.
-    EXPECT_EQ(f_.room_->ViewLineCount(index), 4) << "view " << index << " was reset at its limit";
+    const int written = 3 * limit + 7;
+    for (int i = 1; i <= written; ++i) {
+      f_.room_->AppendHtml(line(i), index);
+      const int held = f_.room_->ViewLineCount(index);
+      ASSERT_LE(held, limit) << "after line " << i;
+      ASSERT_GE(held, std::min(i, limit - limit / 4)) << "the view emptied at line " << i;
+    }
+    const CString view = f_.ViewSource(kViews[index]);
+    const int held = f_.room_->ViewLineCount(index);
+    // The latest `held` lines, in order, and none older.
+    int at = -1;
+    for (int n = written - held + 1; n <= written; ++n) {
+      const int found = view.Find(line(n).GetString());
+      ASSERT_GT(found, at) << "line " << n << " is missing or out of order";
+      at = found;
+    }
+    EXPECT_EQ(view.Find(line(written - held).GetString()), -1) << "an old line stayed";
   }
+  const int lines = f_.room_->ViewLineCount(1);
   f_.room_->AppendHtml(u"", 1);
   f_.room_->AppendHtml(u"<dt>ignored</dt>", 4);
-  EXPECT_EQ(f_.room_->ViewLineCount(1), 4);
+  EXPECT_EQ(f_.room_->ViewLineCount(1), lines);
 
   f_.room_->ShowSystemLine(u"<a href=?link=file:///etc&>x</a>", 0x111);
   f_.room_->ShowSystemLine(CString(), 0x111);
   f_.room_->ShowSystemLine(static_cast<const WCHAR*>(nullptr), 0x111);
-  EXPECT_EQ(f_.room_->ViewLineCount(1), 5);
+  EXPECT_EQ(f_.room_->ViewLineCount(1), lines + 1);
   const CString view = f_.ViewSource(kChatView1);
   EXPECT_GE(view.Find(u"【系统消息】: &lt;a"), 0) << platform::Utf16ToUtf8(view.GetString());
-  EXPECT_GE(view.Find(u"&gt;x&lt;/a&gt;(0x111)</font></dt>"), 0);
+  EXPECT_GE(view.Find(u"&gt;x&lt;/a&gt;</font></dt>"), 0) << "a message code in a system line";
+  EXPECT_EQ(view.Find(u"(0x111)"), -1);
   EXPECT_EQ(view.Find(u"<a href=?link"), -1);
 }
 

@@ -251,7 +251,7 @@ TEST_F(RoomFrameTest, ButtonsOpenTheSideAreaSwitchTheFiltersAndClearTheHoveredVi
 
 // ---- Chat views -----------------------------------------------------------------------------
 
-TEST_F(RoomFrameTest, EachLimitedViewResetsPastItsLimitAndComesBackEnabled) {
+TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesPastItsLimitAndComesBackEnabled) {
   struct Case {
     int index;
     int view;
@@ -264,9 +264,12 @@ TEST_F(RoomFrameTest, EachLimitedViewResetsPastItsLimitAndComesBackEnabled) {
     for (int i = start; i < c.limit; ++i) room().AppendHtml(u"<dt>line</dt>", c.index);
     EXPECT_EQ(room().ViewLineCount(c.index), c.limit);
     room().AppendHtml(u"<dt>first after</dt>", c.index);
-    EXPECT_EQ(room().ViewLineCount(c.index), 0) << "the line that resets is not counted";
-    EXPECT_EQ(LinesIn(c.view), 1);
+    // The oldest quarter went; the newest line is the last one kept.
+    const int kept = c.limit - c.limit / 4;
+    EXPECT_EQ(room().ViewLineCount(c.index), kept);
+    EXPECT_EQ(LinesIn(c.view), kept);
     EXPECT_EQ(f_.ViewSource(c.view).Find(kRoomPageHeader), 0);
+    EXPECT_NE(f_.ViewSource(c.view).Find(u"<dt>first after</dt>"), -1);
     EXPECT_FALSE(view.IsWindowEnabled());
     MSG queued{};
     ASSERT_TRUE(PeekMessageW(&queued, room().m_hWnd, WM_ROOM_SHOW_BROADCASTS,
@@ -275,16 +278,17 @@ TEST_F(RoomFrameTest, EachLimitedViewResetsPastItsLimitAndComesBackEnabled) {
     EXPECT_EQ(queued.lParam, 0);
     f_.harness_.RunUntilIdle();
     EXPECT_TRUE(view.IsWindowEnabled());
-    // The next reset comes limit + 1 lines later.
-    for (int i = 0; i < c.limit; ++i) room().AppendHtml(u"<dt>line</dt>", c.index);
-    EXPECT_EQ(LinesIn(c.view), c.limit + 1);
+    // The view fills up to its limit again before the next drop.
+    for (int i = kept; i < c.limit; ++i) room().AppendHtml(u"<dt>line</dt>", c.index);
+    EXPECT_EQ(LinesIn(c.view), c.limit);
     room().AppendHtml(u"<dt>line</dt>", c.index);
-    EXPECT_EQ(LinesIn(c.view), 1);
+    EXPECT_EQ(LinesIn(c.view), kept);
     f_.harness_.RunUntilIdle();
   }
   // The chat-only twins are limited too.
   for (int i = 0; i <= CChatRoomWnd::kTwinLineLimit; ++i) room().AppendTwinHtml(u"<dt>t</dt>", 1);
-  EXPECT_EQ(LinesIn(kFurtherView1), 1);
+  EXPECT_EQ(LinesIn(kFurtherView1),
+            CChatRoomWnd::kTwinLineLimit - CChatRoomWnd::kTwinLineLimit / 4);
   f_.harness_.RunUntilIdle();
 }
 
@@ -309,7 +313,7 @@ TEST_F(RoomFrameTest, NothingChangesForEmptyLinesOtherIndexesOrMissingViews) {
 TEST_F(RoomFrameTest, SystemLinesGoStraightToThePrivateView) {
   room().m_viewState.chatPrivate = 1;
   room().ShowSystemLine(u"数据服务返回失败", 0x113);
-  EXPECT_GE(f_.ViewSource(kChatView1).Find(u"【系统消息】: 数据服务返回失败(0x113)</font></dt>"),
+  EXPECT_GE(f_.ViewSource(kChatView1).Find(u"【系统消息】: 数据服务返回失败</font></dt>"),
             0);
 }
 

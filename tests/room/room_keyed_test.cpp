@@ -369,7 +369,7 @@ TEST_F(KeyedTest, AGiftLineShowsThePictureOfTheLocalGiftFolder) {
   room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 9, 1, 1), record_);
   harness_.RunUntilIdle();
   const std::string line = ViewUtf8(kChatView1);
-  const size_t at = line.find("gift\\501.gif");
+  const size_t at = line.find("gift/501.gif");
   ASSERT_NE(at, std::string::npos) << line;
   const size_t open = line.rfind("src=\"", at);
   ASSERT_NE(open, std::string::npos) << line;

@@ -319,11 +319,70 @@ TEST_F(RoomSessionTest, WatchdogWithoutKeepAlivesUnstableThenOneNoticeThenLost) 
   harness_.Advance(1000);  // 120 s: lost
   EXPECT_EQ(state_count(0), 1u);
   EXPECT_NE(View(kChatView1).Find(u"无法连接网络"), -1);
+  // The next lateness, 35 s on, raises no "not stable" over the lost state, and no second
+  // notice.
   const size_t unstable_at_lost = state_count(2);
-  harness_.Advance(34000);
-  EXPECT_EQ(state_count(2), unstable_at_lost);  // no alarm within 35 s of the lost report
-  harness_.Advance(1000);
-  EXPECT_EQ(state_count(2), unstable_at_lost + 1);
+  harness_.Advance(40000);
+  EXPECT_EQ(state_count(2), unstable_at_lost);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);
+}
+
+// A server that stops answering while its connection stays open: from the line that says the
+// room is disconnected until a new login is accepted, the header is never told "normal".
+TEST_F(RoomSessionTest, HeaderStaysLostFromTheDisconnectedLineUntilALoginIsAccepted) {
+  LogIn();
+  auto last_state = [&] {
+    LPARAM state = -1;
+    for (const Seen& s : main_.seen)
+      if (s.message == WM_HOST_NET_STATE && s.wparam == 2) state = s.lparam;
+    return state;
+  };
+  harness_.Advance(62000);  // unstable at 60 s, the reconnect line 2 s later
+  ASSERT_NE(View(kChatView1).Find(u"正在重连"), -1);
+  EXPECT_EQ(last_state(), 1) << "the header was not told at the line";
+  for (int second = 62; second < 330; second += 1) {
+    harness_.Advance(1000);
+    ASSERT_NE(last_state(), 3) << "the header read normal again at " << second + 1 << " s";
+    ASSERT_NE(last_state(), 2) << "the header read unstable again at " << second + 1 << " s";
+  }
+  EXPECT_NE(View(kChatView1).Find(u"无法连接网络"), -1);
+  EXPECT_EQ(last_state(), 0) << "the lost network's state did not stand";
+  // The lobby's re-entry logs in again: the header is normal from then on.
+  GiveSession();
+  Post(0x105, LoginAnswer({UserEntry(kOwnId, u"小明")}));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(last_state(), 3);
+  gep_msg_29 alive;
+  for (int i = 0; i < 6; ++i) {
+    harness_.Advance(20000);
+    Post(0x1D, alive);
+    harness_.RunUntilIdle();
+    EXPECT_EQ(last_state(), 3);
+  }
+}
+
+// The login after a reconnect is the same visit: the coins at its start stay those of its first
+// login, so what was spent before the reconnect still shows when the visit ends.
+TEST_F(RoomSessionTest, ALoginAfterAReconnectKeepsTheVisitsStartingBalances) {
+  auto own_entry = [](int64_t coins, int64_t points) {
+    gep_room_user user = UserEntry(kOwnId, u"小明");
+    user.value1 = coins;
+    user.value2 = points;
+    return user;
+  };
+  GiveSession();
+  Post(0x105, LoginAnswer({own_entry(120000, 40)}));
+  harness_.RunUntilIdle();
+  ASSERT_EQ(room_->m_sessionReady, 1);
+  EXPECT_EQ(room_->m_startCoins, 120000);
+  PostEvent(KYCOM_EVENT_CLOSED, room_->session(), room_->session()->generation());
+  harness_.RunUntilIdle();
+  GiveSession();  // the lobby's re-entry
+  Post(0x105, LoginAnswer({own_entry(119000, 41)}));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(own_.coins, 119000);
+  EXPECT_EQ(room_->m_startCoins, 120000) << "the re-login started the visit again";
+  EXPECT_EQ(room_->m_startBalance2, 40);
 }
 
 TEST_F(RoomSessionTest, KeepAliveAnswersKeepTheWatchdogQuiet) {

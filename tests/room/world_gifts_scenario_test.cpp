@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lobby/CLobbyWnd.h"
+#include "platform/ctl/CComboBox.h"
 #include "client/CheckedFormat.h"
 #include "client/HostText.h"
 #include "app/PluginRegistry.h"
@@ -79,6 +80,21 @@ class WorldGiftsScenario : public app_test::LobbyScenarioTest {
     d.target_edit().SetWindowText(target);
     Command(d, CICBMdlg::kTargetId, EN_KILLFOCUS);
     return WaitFor([&] { return d.target().verified(); });
+  }
+  // Chooses item `index` of a list as a person does: a click on its arrow, then on its row.
+  void ChooseInList(CComboBox& box, int index) {
+    CRect face;
+    box.GetWindowRect(&face);
+    harness_.Click(face.right - 5, face.CenterPoint().y);
+    HWND drop = platform::ctl::ComboDropList(box.m_hWnd);
+    ASSERT_NE(drop, nullptr) << "the list did not drop";
+    CRect list;
+    ::GetWindowRect(drop, &list);
+    const int h = box.GetItemHeight(0);
+    harness_.Click(list.left + 5, list.top + 1 + index * h + h / 2);
+    ASSERT_FALSE(box.GetDroppedState());
+    ASSERT_EQ(box.GetCurSel(), index);
+    AdvanceWithNetwork(50, 10);
   }
   std::vector<nlohmann::json> WorldAnswers() const {
     return SiteSaw({{"dir", "out"}, {"type", 275}, {"world", true}});
@@ -183,10 +199,10 @@ TEST_F(WorldGiftsScenario, BigGiftStaysOpenAndReachesAUserAndARoomGroup) {
   EXPECT_EQ(group.at("platform"), "2001");
 }
 
-// 许愿 through its controls: a refusal of the dialog's own goes once a send went out, and a
-// platform chosen after a refused check is checked again by the next 发送, not only when the
-// 用户ID field loses the focus.
-TEST_F(WorldGiftsScenario, BigGiftSendChecksAChangedPlatformAndDropsNotesThatNoLongerApply) {
+// 许愿 through its controls: a refusal of the dialog's own goes once a send went out; a platform
+// chosen in its list is checked there at once, so the note names it; and one 发送 sends once
+// the check passes, whether the check was already answered or still on its way.
+TEST_F(WorldGiftsScenario, BigGiftFollowsThePlatformListAndOnePressSends) {
   ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
   CWordBigGiftDlg& d = Room()->m_wordBigGiftDlg;
   ASSERT_TRUE(d.CheckWorldProps(u"10002", u"小红", 77));
@@ -199,14 +215,8 @@ TEST_F(WorldGiftsScenario, BigGiftSendChecksAChangedPlatformAndDropsNotesThatNoL
     ClickAt(d.m_hWnd, ChildCentre(d.m_hWnd, CWordBigGiftDlg::kSendId));
     AdvanceWithNetwork(50, 10);
   };
-  // A platform is chosen in its list, which takes the keyboard from the 用户ID field.
-  auto choose_platform = [&](int index) {
-    d.platform_box().SetFocus();
-    d.platform_box().SetCurSel(index);
-    AdvanceWithNetwork(50, 10);
-  };
 
-  // The count is typed in its box, which takes the keyboard from the 用户ID field too.
+  // The count is typed in its box, which takes the keyboard from the 用户ID field.
   d.count_box().SetFocus();
   ASSERT_TRUE(WaitFor([&] { return d.target().verified(); }));
   d.count_box().SetWindowText(u"0");
@@ -217,57 +227,71 @@ TEST_F(WorldGiftsScenario, BigGiftSendChecksAChangedPlatformAndDropsNotesThatNoL
   ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 1; }));
   EXPECT_EQ(d.note(), found) << "the count note outlived the send it refused";
 
-  // Another platform: 发送 checks the user there, who is not there, and sends nothing.
+  // Another platform: the note says at once that the user is not there, in red.
   const CString other = Room()->m_platforms[1].name;
-  choose_platform(1);
+  ChooseInList(d.platform_box(), 1);
+  ASSERT_TRUE(WaitFor([&] { return d.note() == FormatChecked(LoadResString(10433), {other}); }))
+      << "the note did not follow the platform list";
+  EXPECT_FALSE(d.target().verified());
+  EXPECT_EQ(d.NoteColour(), RGB(255, 0, 0)) << "a refusal drawn as a confirmation";
   press_send();
   ASSERT_TRUE(WaitFor([&] { return !d.target().pending(); }));
-  EXPECT_FALSE(d.target().verified());
-  EXPECT_EQ(d.note(), FormatChecked(LoadResString(10433), {other}));
-  // Back to the site's own platform: the next 发送 checks again and the one after sends.
-  choose_platform(0);
-  press_send();
-  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); })) << "发送 did not check again";
+  EXPECT_EQ(WorldAnswers().size(), 1u) << "a gift went to a user who is not there";
+  // Back to the site's own platform: the note follows, and one press sends.
+  ChooseInList(d.platform_box(), 0);
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); })) << "the list's choice was not checked";
   EXPECT_EQ(d.note(), found);
-  EXPECT_EQ(WorldAnswers().size(), 1u) << "a check is not a send";
+  EXPECT_NE(d.NoteColour(), RGB(255, 0, 0));
   press_send();
-  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 2; })) << "one press did not send";
   EXPECT_EQ(WorldAnswers()[1].at("platform"), "2001");
   EXPECT_EQ(WorldAnswers()[1].at("to"), 10002);
+
+  // A press while the check of a changed platform is still on its way sends once it passes,
+  // and only once.
+  ChooseInList(d.platform_box(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !d.target().pending(); }));
+  d.platform_box().SetCurSel(0);  // chosen without the list: 发送 notices it and checks
+  press_send();
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 3; }))
+      << "the press made while checking was lost";
+  AdvanceWithNetwork(500, 50);
+  EXPECT_EQ(WorldAnswers().size(), 3u) << "one press sent twice";
 }
 
-// The world-prop dialog and the short message take a platform changed after a refused check
-// the same way.
-TEST_F(WorldGiftsScenario, WorldPropAndShortMessageSendsCheckAChangedPlatformAgain) {
+// The world-prop dialog and the short message follow their platform lists the same way, and
+// one press sends once the check passes.
+TEST_F(WorldGiftsScenario, WorldPropAndShortMessageFollowThePlatformListAndOnePressSends) {
   ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
+  const CString other_note = FormatChecked(LoadResString(10433), {Room()->m_platforms[1].name});
   CICBMdlg& prop = Dialog(654);
   prop.SetProp(*Room()->m_toolWnd.FindGift(654, 1), 654);
   prop.ShowWindow(SW_SHOW);
   prop.SendMessage(WM_SIZE, 0, 0);
-  prop.platform_box().SetCurSel(1);
   prop.target_edit().SetWindowText(u"10002");
   Command(prop, CICBMdlg::kTargetId, EN_KILLFOCUS);
-  ASSERT_TRUE(WaitFor([&] { return !prop.target().pending(); }));
-  ASSERT_FALSE(prop.target().verified());
-  prop.platform_box().SetFocus();
-  prop.platform_box().SetCurSel(0);
-  ClickAt(prop.m_hWnd, ChildCentre(prop.m_hWnd, CICBMdlg::kSendId));
-  ASSERT_TRUE(WaitFor([&] { return prop.target().verified(); })) << "发送 did not check again";
+  ASSERT_TRUE(WaitFor([&] { return prop.target().verified(); }));
+  ChooseInList(prop.platform_box(), 1);
+  ASSERT_TRUE(WaitFor([&] { return prop.note() == other_note; }))
+      << "the note did not follow the platform list";
+  ChooseInList(prop.platform_box(), 0);
+  ASSERT_TRUE(WaitFor([&] { return prop.target().verified(); }));
   EXPECT_EQ(prop.note(), CString(u"用户：小红"));
   EXPECT_TRUE(WorldAnswers().empty()) << "a check is not a send";
+  ClickAt(prop.m_hWnd, ChildCentre(prop.m_hWnd, CICBMdlg::kSendId));
+  ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 1; })) << "one press did not send";
 
   CWorldChatDlg& chat = Room()->m_worldChatDlg;
   chat.SetTargetUser(u"10002", 1);
   chat.ShowWindow(SW_SHOW);
   chat.SendMessage(WM_SIZE, 0, 0);
-  chat.platform_box().SetCurSel(1);
   Command(chat, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
-  ASSERT_TRUE(WaitFor([&] { return !chat.target().pending(); }));
-  ASSERT_FALSE(chat.target().verified());
-  chat.platform_box().SetFocus();
-  chat.platform_box().SetCurSel(0);
-  ClickAt(chat.m_hWnd, ChildCentre(chat.m_hWnd, CWorldChatDlg::kSendId));
-  EXPECT_TRUE(WaitFor([&] { return chat.target().verified(); })) << "发送 did not check again";
+  ASSERT_TRUE(WaitFor([&] { return chat.target().verified(); }));
+  ChooseInList(chat.platform_box(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !chat.target().pending() && !chat.target().verified(); }))
+      << "the short message did not check the chosen platform";
+  ChooseInList(chat.platform_box(), 0);
+  EXPECT_TRUE(WaitFor([&] { return chat.target().verified(); }));
 }
 
 TEST_F(WorldGiftsScenario, TheSiteRefusesTooFewCoins) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/base/codepage.h"
 #include "platform/base/curl_library.h"
 #include "shell/HttpUtil.h"
 #include "shell/TextUtil.h"
@@ -117,6 +118,48 @@ TEST_F(HttpUtilTest, GivesUpAfterTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(HttpGetString(Url("/slow"), 100), u"");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+}
+
+// Every kind of base a site's address table or the skin folder gives, with every way a path is
+// written: a remote address always reads base + "/gift/511b.gif", a local one keeps the path as
+// written behind one backslash.
+TEST(JoinAddressTest, RemoteBasesTakeSlashesAndLocalOnesBackslashes) {
+  const struct {
+    const char16_t* base;
+    const char16_t* prefix;  // what comes before the path
+    bool remote;
+  } bases[] = {
+      {u"http://127.0.0.1:8080/fileupdate/", u"http://127.0.0.1:8080/fileupdate/", true},
+      {u"http://127.0.0.1:8080/fileupdate", u"http://127.0.0.1:8080/fileupdate/", true},
+      {u"https://h/a\\", u"https://h/a/", true},
+      {u"HTTP://h//", u"HTTP://h/", true},
+      {u"http://h", u"http://h/", true},
+      {u"file:///data\\skin\\Plinovo", u"file:///data\\skin\\Plinovo\\", false},
+      {u"file:///data/skin/", u"file:///data/skin\\", false},
+      {u"/data\\skin\\", u"/data\\skin\\", false},
+      {u"", u"", false},
+  };
+  const struct {
+    const char16_t* path;
+    const char16_t* local_tail;  // as a local join keeps it
+  } paths[] = {
+      {u"gift\\511b.gif", u"gift\\511b.gif"},
+      {u"\\gift\\511b.gif", u"gift\\511b.gif"},
+      {u"gift/511b.gif", u"gift/511b.gif"},
+      {u"//gift/511b.gif", u"gift/511b.gif"},
+  };
+  for (const auto& b : bases) {
+    for (const auto& p : paths) {
+      SCOPED_TRACE(platform::Utf16ToUtf8(std::u16string(b.base) + u" + " + p.path));
+      const CString joined = JoinAddress(CString(b.base), CString(p.path));
+      if (*b.base == 0)
+        EXPECT_EQ(joined, CString(p.path));
+      else if (b.remote)
+        EXPECT_EQ(joined, CString(b.prefix) + u"gift/511b.gif");
+      else
+        EXPECT_EQ(joined, CString(b.prefix) + p.local_tail);
+    }
+  }
 }
 
 }  // namespace

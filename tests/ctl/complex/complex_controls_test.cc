@@ -322,7 +322,8 @@ TEST_F(ComplexControls, ComboListOpensAndClosesFromTheKeyboardAndTheWheel) {
 
 TEST_F(ComplexControls, DropDownBoxIsItsFieldAndTheGivenHeightIsTheList) {
   // Created, and later moved, with room for the list below the field: the window stays as tall
-  // as the field, and the list shows the rows that room holds.
+  // as the field, and the list shows every item up to the minimum visible count, or the rows
+  // that room holds when they are more.
   for (DWORD kind : {DWORD(CBS_DROPDOWNLIST), DWORD(CBS_DROPDOWN)}) {
     CComboBox combo;
     ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | kind, CRect(10, 10, 110, 110), &parent_, 5));
@@ -341,6 +342,8 @@ TEST_F(ComplexControls, DropDownBoxIsItsFieldAndTheGivenHeightIsTheList) {
       EXPECT_EQ(list.top, rc.bottom);
       return (list.Height() - 2) / h;
     };
+    EXPECT_EQ(dropped_rows(), 12) << kind << ": a height laid out for fewer rows hid items";
+    combo.SetMinVisibleItems(3);
     EXPECT_EQ(dropped_rows(), rows_in(100)) << kind;
     combo.MoveWindow(10, 40, 100, 160);
     combo.GetWindowRect(&rc);
@@ -352,7 +355,6 @@ TEST_F(ComplexControls, DropDownBoxIsItsFieldAndTheGivenHeightIsTheList) {
     EXPECT_EQ(rc.Height(), 20) << kind;
     EXPECT_EQ(combo.GetItemHeight(0), h);
     // A box given no room for a list shows its minimum visible count.
-    combo.SetMinVisibleItems(3);
     combo.MoveWindow(10, 40, 100, 10);
     EXPECT_EQ(dropped_rows(), 3) << kind;
   }
@@ -379,6 +381,85 @@ TEST_F(ComplexControls, DropDownBoxIsItsFieldAndTheGivenHeightIsTheList) {
   EXPECT_FALSE(box.GetDroppedState());
   box.GetWindowText(typed);
   EXPECT_EQ(typed, CString(u"479"));
+}
+
+// A dropped list shows its items up to the minimum visible count and has a scroll bar beyond:
+// from a box laid out with room for four rows, the last item is reached with the mouse alone,
+// through the bar's lower arrow, its track or its dragged thumb.
+TEST_F(ComplexControls, DroppedListReachesItsLastItemByTheMouse) {
+  enum Way { kArrow, kTrack, kThumb };
+  struct Case {
+    int count;
+    int min_visible;  // 0: as created
+    Way way;
+    int rows;  // rows the list shows
+  } cases[] = {
+      {1, 0, kArrow, 1},   {4, 0, kArrow, 4},   {10, 0, kArrow, 10}, {30, 0, kArrow, 30},
+      {31, 0, kArrow, 30}, {60, 0, kTrack, 30}, {60, 0, kThumb, 30}, {10, 3, kArrow, 4},
+      {10, 3, kThumb, 4},  {10, 3, kTrack, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " items, way " + std::to_string(c.way));
+    CComboBox combo;
+    // Ten pixels from the parent's top, with 80 pixels for the list as the gift dialogs give.
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 110, 110),
+                             &parent_, 5));
+    for (int i = 0; i < c.count; ++i) combo.AddString(CString(std::to_string(i + 1).c_str()));
+    if (c.min_visible > 0) combo.SetMinVisibleItems(c.min_visible);
+    combo.SetCurSel(0);
+    CRect face;
+    combo.GetWindowRect(&face);
+    harness_.Click(face.right - 5, face.CenterPoint().y);
+    ASSERT_TRUE(combo.GetDroppedState());
+    HWND drop = platform::ctl::ComboDropList(combo.m_hWnd);
+    CRect list;
+    ::GetWindowRect(drop, &list);
+    const int h = combo.GetItemHeight(0);
+    EXPECT_EQ(list.Height(), c.rows * h + 2);
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    const bool has_bar = c.rows < c.count;
+    const int bar_x = list.right - 1 - bar / 2;
+    switch (c.way) {
+      case kArrow:  // the lower arrow, once a row; without a bar the click chooses the last row
+        for (int i = 0; i < c.count && combo.GetDroppedState(); ++i)
+          harness_.Click(bar_x, list.bottom - 1 - bar / 3);
+        break;
+      case kTrack:  // the track below the thumb, a page a click
+        for (int i = 0; i < c.count; ++i) harness_.Click(bar_x, list.bottom - 1 - bar - 2);
+        break;
+      case kThumb:  // the thumb, from the top of the track to far below the list
+        harness_.MouseDown(bar_x, list.top + 1 + std::min(bar, (list.Height() - 2) / 3) + 2);
+        harness_.MouseMove(bar_x, list.bottom + 200);
+        harness_.MouseUp(bar_x, list.bottom + 200);
+        break;
+    }
+    if (has_bar) {
+      ASSERT_TRUE(combo.GetDroppedState()) << "the scroll bar closed the list";
+      harness_.Click(list.left + 5, list.bottom - 1 - h / 2);  // the list's last row
+    }
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(combo.GetCurSel(), c.count - 1) << "the last item was not reached";
+    combo.DestroyWindow();
+  }
+}
+
+// A list longer than its rows follows the highlighted item the keys move to.
+TEST_F(ComplexControls, DroppedListScrollsToTheItemTheKeysChoose) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 110, 30),
+                           &parent_, 5));
+  for (int i = 0; i < 10; ++i) combo.AddString(CString(std::to_string(i).c_str()));
+  combo.SetMinVisibleItems(4);
+  combo.SetCurSel(0);
+  combo.SetFocus();
+  combo.ShowDropDown(TRUE);
+  for (int i = 0; i < 7; ++i) harness_.Key(VK_DOWN);
+  CRect list;
+  ::GetWindowRect(platform::ctl::ComboDropList(combo.m_hWnd), &list);
+  // Item 7 is the highlighted one, in the last of the four rows.
+  const int h = combo.GetItemHeight(0);
+  harness_.Click(list.left + 5, list.bottom - 1 - h / 2);
+  EXPECT_EQ(combo.GetCurSel(), 7);
 }
 
 TEST_F(ComplexControls, SliderDragSendsTrackPositionAndEnd) {

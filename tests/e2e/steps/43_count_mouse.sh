@@ -1,0 +1,61 @@
+# The gift panel's 数量 list with the mouse alone: a click on the count box's arrow opens the
+# list under the box with every count in sight (ten of them, where a list as tall as the box's
+# laid-out room showed four or five and hid the rest), and a click on its last row chooses the
+# last count: the list closes and the box shows it. The box lies 38 pixels into the gift panel
+# and 207 down, 83 wide, its field 20 high with the arrow at its right end.
+mouse_diff="$(dirname "$shot")/png_diff"
+mouse_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+mouse_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+mouse_x=$((mouse_width - 5 - 4 - 250 + 38))
+mouse_y=$((mouse_height - 5 - 395 + 207))
+xdotool windowraise "$room"
+xdotool windowfocus "$room"
+"$shot" "$out/room_count_mouse_before.png" "$room" || fail "no screenshot before the 数量 list"
+mouse_before=$(shown_windows)
+xdotool mousemove --window "$room" $((mouse_x + 83 - 7)) $((mouse_y + 10)) click 1
+mouse_list=$(new_window "$mouse_before") || {
+  "$shot" "$out/room_count_mouse_failed.png" "$room"
+  fail "a click on the 数量 box's arrow opened no list (screen: $out/room_count_mouse_failed.png)"
+}
+mouse_list_height=$(xdotool getwindowgeometry --shell "$mouse_list" | sed -n 's/^HEIGHT=//p')
+mouse_list_width=$(xdotool getwindowgeometry --shell "$mouse_list" | sed -n 's/^WIDTH=//p')
+"$shot" "$out/room_count_mouse_open.png" || fail "no screenshot of the open 数量 list"
+echo "e2e: 数量 list open ${mouse_list_width}x${mouse_list_height}; screenshot $out/room_count_mouse_open.png"
+# Ten rows of at least 14 pixels each.
+[ "${mouse_list_height:-0}" -ge 140 ] ||
+  fail "the 数量 list shows only part of its ten counts (${mouse_list_height} pixels high; screen: $out/room_count_mouse_open.png)"
+# The last row, a few pixels above the list's lower frame.
+xdotool mousemove --window "$mouse_list" 10 $((mouse_list_height - 6)) click 1
+mouse_closed=""
+for _ in $(seq 1 $((50 * patience))); do
+  shown_windows | grep -qx "$mouse_list" || { mouse_closed=1; break; }
+  sleep 0.1
+done
+[ -n "$mouse_closed" ] || fail "a click on the 数量 list's last row left it open"
+mouse_changed=0
+for _ in $(seq 1 $((20 * patience))); do
+  "$shot" "$out/room_count_mouse_last.png" "$room" || fail "no screenshot of the chosen count"
+  mouse_changed=$("$mouse_diff" "$out/room_count_mouse_before.png" "$out/room_count_mouse_last.png" \
+    $((mouse_x + 2)) $((mouse_y + 2)) 60 16)
+  [ "${mouse_changed:-0}" -gt 10 ] && break
+  sleep 0.1
+done
+echo "e2e: 数量 list: the last row chose the last count ($mouse_changed pixels of the field changed); screenshot $out/room_count_mouse_last.png"
+[ "${mouse_changed:-0}" -gt 10 ] ||
+  fail "a click on the 数量 list's last row chose nothing (screen: $out/room_count_mouse_last.png)"
+kill -0 "$client_pid" 2>/dev/null || fail "the client ended on the 数量 list"
+# The first count back for the steps that follow, through the list's first row.
+mouse_before=$(shown_windows)
+xdotool mousemove --window "$room" $((mouse_x + 83 - 7)) $((mouse_y + 10)) click 1
+mouse_list=$(new_window "$mouse_before") || fail "the 数量 list did not open again"
+xdotool mousemove --window "$mouse_list" 10 8 click 1
+mouse_back=1
+for _ in $(seq 1 $((20 * patience))); do
+  "$shot" "$out/room_count_mouse_back.png" "$room" || fail "no screenshot of the first count"
+  mouse_back=$("$mouse_diff" "$out/room_count_mouse_before.png" "$out/room_count_mouse_back.png" \
+    $((mouse_x + 2)) $((mouse_y + 2)) 60 16)
+  [ "${mouse_back:-1}" -eq 0 ] && break
+  sleep 0.1
+done
+[ "${mouse_back:-1}" -eq 0 ] ||
+  fail "the 数量 list's first row did not bring back the first count (screen: $out/room_count_mouse_back.png)"
