@@ -166,12 +166,15 @@ bool ReadWholeFile(const std::string& native, std::string& out) {
   return true;
 }
 
-RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out) {
+RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out,
+                                FinalLink link) {
   out.clear();
-  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int no_follow = link == FinalLink::kRefuse ? O_NOFOLLOW : 0;
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | no_follow);
   if (fd < 0) {
     const int error = errno;
     SetPathError(native, error);
+    if (error == ELOOP && no_follow != 0) return RegularFileRead::kNotRegular;
     return error == ENOENT || error == ENOTDIR ? RegularFileRead::kMissing
                                                : RegularFileRead::kFailed;
   }
