@@ -503,7 +503,9 @@ TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
     harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
     Login(u"10001", u"pass1");
     ASSERT_TRUE(WaitFor([&] { return lobby_->m_answered == 0 || boxes.boxes > 0; }));
-    if (c.box_text != nullptr) EXPECT_TRUE(WaitFor([&] { return boxes.boxes > 0; }));
+    if (c.box_text != nullptr) {
+      EXPECT_TRUE(WaitFor([&] { return boxes.boxes > 0; }));
+    }
     if (c.retried) {
       ASSERT_NE(lobby_->m_pLoginDlg, nullptr);
       EXPECT_EQ(lobby_->m_pLoginDlg->retry_mode(), 1);

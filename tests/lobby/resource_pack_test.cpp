@@ -510,7 +510,9 @@ TEST_F(ResourcePackTest, ARecoveryLosesNoFolderWhateverTheJournalSays) {
     PutTheOldPackBack();
     fs::remove_all(outside);
     WriteAll(outside + "/secret.txt", "outside");
-    if (c.kill_after > 0) ASSERT_NO_FATAL_FAILURE(InstallKilledAfter(c.kill_after));
+    if (c.kill_after > 0) {
+      ASSERT_NO_FATAL_FAILURE(InstallKilledAfter(c.kill_after));
+    }
     c.leave();
 
     ::testing::internal::CaptureStderr();
