@@ -136,7 +136,9 @@ TEST_F(LobbyScenarioTest, TimeOutIsRetriedOnceByItself) {
 // armed while the gone servers were tried must not replace the connection that logged in), and
 // the site's list is the one saved for the next start.
 TEST_F(LobbyScenarioTest, AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnswer) {
-  const int delay_ms = plinovo_test::PatientMs(300);
+  // The site's answer has to come after the automatic login began; the start takes longer on
+  // a loaded machine.
+  const int delay_ms = plinovo_test::PatientMs(1500);
   StartSite(R"({"site_query": {"delay": )" + std::to_string(delay_ms / 1000.0) + "}}");
   SetServerAddrFlag(1);
   std::vector<ServerEntry> gone = {{0, 1, ClosedPort(), CString(u"127.0.0.1")},
