@@ -170,6 +170,10 @@ class CLobbyWnd : public CWnd {
   std::unique_ptr<KyComSession> m_pSiteQuery;
   std::unique_ptr<KyComSession> m_pLoginSession;
   KyComSession* m_pClosedSession = nullptr;  // the session whose closed event arrived last
+  // The attempt (its generation) whose close armed the reconnect timer: a session that has
+  // connected again since (the move to the site's servers, a relogin, a typed login) is not
+  // reconnected by that timer, which would replace the newer connection.
+  uint64_t m_closedGeneration = 0;
   int32_t m_preferredLine = 0;
 
   // --- Settings and start-up -----------------------------------------------------------------

@@ -154,10 +154,12 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   // When every connection closes at once (the site went away) the closes arrive in any order;
   // the login connection's decides, so a probe's close handled after it cannot leave the
   // reconnect to a probe that has nothing to bring back, nor push the reconnect further off.
-  const bool login_pending =
-      m_pClosedSession != nullptr && m_pClosedSession == m_pLoginSession.get();
+  const bool login_pending = m_pClosedSession != nullptr &&
+                             m_pClosedSession == m_pLoginSession.get() &&
+                             m_pLoginSession->generation() == m_closedGeneration;
   if (login_pending && !login) return;
   m_pClosedSession = session;
+  m_closedGeneration = session->generation();
   KillTimer(kLobbyReconnectTimer);
   SetTimer(kLobbyReconnectTimer, login ? m_loginReconnectDelayMs : kLobbyReconnectDelayMs, nullptr);
 }

@@ -84,6 +84,9 @@ void CLobbyWnd::ReconnectClosedSession() {
   KyComSession* session = FindLiveSession(reinterpret_cast<LPARAM>(m_pClosedSession));
   m_pClosedSession = nullptr;
   if (session == nullptr || session->connection() == nullptr || !session->active()) return;
+  // The session connected again after the close that armed the timer: that newer attempt (it
+  // may be logged in by now) is the one to keep.
+  if (session->generation() != m_closedGeneration) return;
   m_relogin = 1;
   if (static_cast<size_t>(session->index()) >= session->server_count()) {
     session->SetServers(m_servers);

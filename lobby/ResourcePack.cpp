@@ -1,5 +1,6 @@
 #include "lobby/ResourcePack.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -196,6 +197,10 @@ std::string MakeTempName(const std::string& folder, const char* prefix) {
   return pattern;
 }
 
+std::string BaseName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
 // Written after every swap, rollback and shadow removal: "GENERATION DIGEST", the generation
 // counting up at each change of the folders and the digest naming the package in place.
 constexpr char kStampName[] = ".res-installed";
@@ -230,6 +235,52 @@ bool EntryStat(int dir, const std::string& name, struct stat* info) {
   return fstatat(dir, name.c_str(), info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool IsRealFolder(int dir, const std::string& name) {
+  struct stat info;
+  return EntryStat(dir, name, &info) && S_ISDIR(info.st_mode);
+}
+
+// The names in the folder `dir` ("." and ".." aside); the descriptor stays the caller's.
+std::vector<std::string> EntryNames(int dir) {
+  std::vector<std::string> names;
+  const int copy = dup(dir);
+  if (copy < 0) return names;
+  DIR* listing = fdopendir(copy);
+  if (listing == nullptr) {
+    close(copy);
+    return names;
+  }
+  rewinddir(listing);
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+// The install's marks. Every package folder carries kUnpackedMark from its unpack until the
+// swap stands: a folder in place without it is not one the install unpacked, whatever a journal
+// says (nobody who cannot write inside a folder can put the mark there), so a recovery never
+// moves it out. kDoneMark goes into the set-aside folder once every new folder is in place: the
+// old folders in it are then the install's to delete. A set-aside folder without it holds
+// folders that were in place before, and a recovery keeps them, under a name of their own.
+constexpr char kUnpackedMark[] = ".res-unpacked";
+constexpr char kDoneMark[] = ".res-done";
+constexpr char kKeptPrefix[] = ".res-kept-";
+
+bool HasMark(int dir, const std::string& name, const char* mark) {
+  Fd folder = OpenOwnFolder(dir, name);
+  struct stat info;
+  return folder.valid() && EntryStat(folder.get(), mark, &info) && S_ISREG(info.st_mode);
+}
+
+bool PutMark(int folder) {
+  Fd mark(
+      openat(folder, kUnpackedMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  return mark.valid();
+}
+
 // Moves an entry without ever replacing one.
 bool MoveEntry(int from_dir, const std::string& from, int to_dir, const std::string& to) {
   if (renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -238,6 +289,46 @@ bool MoveEntry(int from_dir, const std::string& from, int to_dir, const std::str
   struct stat info;
   if (EntryStat(to_dir, to, &info)) return false;
   return renameat(from_dir, from.c_str(), to_dir, to.c_str()) == 0;
+}
+
+// Empties the set-aside folder `name` of `folder` without deleting anything that was in place:
+// marked done, it goes whole; otherwise every entry in it moves into a folder of its own
+// (".res-kept-XXXXXX", never swept) and the program says so. A set-aside name that is a link or
+// a file is only a name: it goes, and nothing it leads to.
+void ClearAside(int dir, const std::string& folder, const std::string& name) {
+  const std::string path = folder + "/" + name;
+  struct stat info;
+  if (!EntryStat(dir, name, &info)) return;
+  if (!S_ISDIR(info.st_mode)) {
+    unlinkat(dir, name.c_str(), 0);
+    return;
+  }
+  Fd aside = OpenOwnFolder(dir, name);
+  if (!aside.valid()) return;  // a folder we cannot look into is not emptied blind
+  if (EntryStat(aside.get(), kDoneMark, &info) && S_ISREG(info.st_mode)) {
+    RemoveTree(path);
+    return;
+  }
+  std::string kept;
+  Fd kept_dir;
+  bool all_kept = true;
+  for (const std::string& entry : EntryNames(aside.get())) {
+    if (!kept_dir.valid()) {
+      kept = MakeTempName(folder, kKeptPrefix);
+      if (!kept.empty()) kept_dir = OpenOwnFolder(dir, BaseName(kept));
+    }
+    if (!kept_dir.valid() || !MoveEntry(aside.get(), entry, kept_dir.get(), entry)) {
+      all_kept = false;
+      continue;
+    }
+    std::fprintf(stderr, "resources: \"%s\" could not go back; it is kept as %s/%s\n",
+                 entry.c_str(), BaseName(kept).c_str(), entry.c_str());
+  }
+  if (all_kept) {
+    unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+  } else {
+    std::fprintf(stderr, "resources: the set-aside folder %s is left as it is\n", name.c_str());
+  }
 }
 
 struct Stamp {
@@ -260,8 +351,8 @@ std::string StampableDigest(const CString& digest) {
 
 std::string ReadStampText(const std::string& folder) {
   std::string text;
-  if (platform::ReadRegularFile(folder + "/" + kStampName, kMaxStampBytes, text) !=
-      platform::RegularFileRead::kOk)
+  if (platform::ReadRegularFile(folder + "/" + kStampName, kMaxStampBytes, text,
+                                platform::FinalLink::kRefuse) != platform::RegularFileRead::kOk)
     return std::string();
   return text;
 }
@@ -310,8 +401,11 @@ std::unique_ptr<platform::FileLock> LockFolder(const std::string& folder, int wa
 
 // Puts the old folders back, whichever moves had happened. Every step goes through the install
 // folder's own staging and set-aside folders, opened without following links; a folder in
-// place goes back into the staging folder only when it is the very folder the install unpacked,
-// and nothing is removed or replaced here: what cannot move stays where it is.
+// place goes back into the staging folder only when it is the very folder the install unpacked
+// (its identity and the unpack's mark), and only when the old one can take its place; an old
+// folder goes back only as a real folder (never a link) and only when no spelling of it is in
+// place. Nothing is removed or replaced here: what cannot move stays in the set-aside folder,
+// which ClearAside then keeps.
 void RollBack(const std::string& folder, const SwapJournal& journal) {
   Fd dir = OpenFolder(folder);
   if (!dir.valid()) return;
@@ -323,36 +417,56 @@ void RollBack(const std::string& folder, const SwapJournal& journal) {
   }
   for (auto it = journal.folders.rbegin(); it != journal.folders.rend(); ++it) {
     struct stat info;
-    const bool old_aside = !it->old.empty() && EntryStat(aside.get(), it->old, &info);
+    const bool old_aside = !it->old.empty() && IsRealFolder(aside.get(), it->old);
     const bool fresh_in = !it->fresh.empty() && !EntryStat(staging.get(), it->fresh, &info) &&
                           EntryStat(dir.get(), it->spelled, &info) && S_ISDIR(info.st_mode) &&
                           info.st_dev == it->device && info.st_ino == it->inode &&
+                          HasMark(dir.get(), it->spelled, kUnpackedMark) &&
                           (it->old.empty() || old_aside);
     if (fresh_in && !MoveEntry(dir.get(), it->spelled, staging.get(), it->fresh)) continue;
-    if (old_aside) MoveEntry(aside.get(), it->old, dir.get(), it->old);
+    // A second spelling beside the one in place would leave readers two folders to choose from.
+    if (old_aside && FindNoCase(folder, it->old.c_str()).empty())
+      MoveEntry(aside.get(), it->old, dir.get(), it->old);
   }
   SyncFolder(folder);
 }
 
-// Removes what an install cut short leaves: its staging and set-aside folders and an unfinished
-// journal, by their exact names.
-void RemoveLeftovers(const std::string& folder) {
-  std::vector<std::string> found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
-    if (IsStagingName(name) || IsAsideName(name) || name == kJournalTemp)
-      found.push_back(folder + "/" + name);
+// The unpack's marks go from the pack folders in place once the swap stands.
+void RemoveUnpackedMarks(int dir, const std::string& folder) {
+  for (const char* pack_folder : kPackFolders) {
+    const std::string name = FindNoCase(folder, pack_folder);
+    if (name.empty() || !HasMark(dir, name, kUnpackedMark)) continue;
+    Fd in_place = OpenOwnFolder(dir, name);
+    if (in_place.valid()) unlinkat(in_place.get(), kUnpackedMark, 0);
   }
-  for (const std::string& path : found) RemoveTree(path);
+}
+
+// Clears what an install cut short leaves, by the exact names an install gives: its staging
+// folders and an unfinished journal go, its set-aside folders are emptied by ClearAside, and
+// the unpack's marks go from the folders in place.
+void RemoveLeftovers(const std::string& folder) {
+  Fd dir = OpenFolder(folder);
+  if (!dir.valid()) return;
+  for (const std::string& name : EntryNames(dir.get())) {
+    if (IsStagingName(name) || name == kJournalTemp)
+      RemoveTree(folder + "/" + name);
+    else if (IsAsideName(name))
+      ClearAside(dir.get(), folder, name);
+  }
+  RemoveUnpackedMarks(dir.get(), folder);
 }
 
 // REQUIRES: the folder's install lock.
 void RecoverInFolder(const std::string& folder) {
   SwapJournal journal;
   if (ReadSwapJournal(folder, &journal)) {
-    std::fprintf(stderr, "resources: an install was cut short; the old folders are put back\n");
-    RollBack(folder, journal);
+    Fd dir = OpenFolder(folder);
+    if (dir.valid() && IsAsideName(journal.aside) && HasMark(dir.get(), journal.aside, kDoneMark)) {
+      std::fprintf(stderr, "resources: an install was cut short after its swap; it stands\n");
+    } else {
+      std::fprintf(stderr, "resources: an install was cut short; the old folders are put back\n");
+      RollBack(folder, journal);
+    }
     BumpStamp(folder, nullptr);
   } else if (HasSwapJournal(folder)) {
     std::fprintf(stderr, "resources: the install journal is not one an install wrote; ignored\n");
@@ -367,7 +481,18 @@ void RemoveShadow(const std::string& other, const PackInstall& install) {
   if (!lock) return;
   RemoveLeftovers(other);
   bool removed = false;
-  const std::string other_aside = MakeTempName(other, kAsidePrefix);
+  std::string other_aside = MakeTempName(other, kAsidePrefix);
+  // These folders are removed on purpose: a cut removal is finished by the next sweep.
+  if (!other_aside.empty()) {
+    Fd aside_dir = OpenFolder(other_aside);
+    Fd done(aside_dir.valid() ? openat(aside_dir.get(), kDoneMark,
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
+                              : -1);
+    if (!done.valid()) {
+      RemoveTree(other_aside);
+      other_aside.clear();
+    }
+  }
   for (const char* pack_folder : kPackFolders) {
     const std::string existing = FindNoCase(other, pack_folder);
     if (!existing.empty() && !other_aside.empty())
@@ -422,6 +547,13 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
       }
       f.device = info.st_dev;
       f.inode = info.st_ino;
+      Fd fresh_dir = OpenOwnFolder(staging_dir.get(), f.fresh);
+      if (!fresh_dir.valid() || !PutMark(fresh_dir.get())) {
+        std::fprintf(stderr, "resources: the package holds a name the install keeps for itself\n");
+        RemoveTree(staging);
+        RemoveTree(aside);
+        return false;
+      }
     }
     if (!f.old.empty() || !f.fresh.empty()) journal.folders.push_back(f);
   }
@@ -438,12 +570,23 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
       Probe();
     }
   }
+  if (swapped) {
+    // Every new folder is in place: the old ones set aside are the install's to delete.
+    Fd done(openat(aside_dir.get(), kDoneMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   0644));
+    swapped = done.valid() && fsync(done.get()) == 0;
+    if (done.valid() && !swapped) unlinkat(aside_dir.get(), kDoneMark, 0);
+    Probe();
+  }
   if (!swapped) RollBack(folder, journal);
   RemoveSwapJournal(folder);  // from here on the swap stands
   Probe();
   const std::string digest = StampableDigest(install.digest);
   BumpStamp(folder, swapped ? &digest : nullptr);
-  RemoveTree(aside);
+  RemoveUnpackedMarks(dir.get(), folder);
+  // Marked done, the set-aside folder goes whole; after a rollback it keeps what could not go
+  // back.
+  ClearAside(dir.get(), folder, journal.aside);
   RemoveTree(staging);
   Probe();
   if (!swapped) std::fprintf(stderr, "resources: the unpacked folders could not be moved in\n");

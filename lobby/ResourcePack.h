@@ -84,10 +84,18 @@ enum class PackInstallResult {
 // A kill at any moment leaves either the old folders or the new ones: a journal in `target`
 // lists the planned moves while they run, and RecoverResourceInstall (also run first by every
 // install) puts the old folders back from it. Runs on a worker: it may wait for the lock.
+//
+// Anyone who can write `target` can change the journal and the names in it, so a recovery
+// takes nothing on the journal's word alone: it follows no link, moves no link into place,
+// moves a folder out of place only when the unpack marked it as its own, never leaves two
+// spellings of a pack folder, and deletes no folder that was in place or set aside. An old
+// folder that cannot go back is kept in a folder of its own ".res-kept-XXXXXX" in `target`
+// (which nothing sweeps) and a line on stderr names it.
 PackInstallResult InstallResourcePack(const PackInstall& install);
 
-// Undoes an install a kill cut short in `target` and removes what such an install leaves in
-// `target` and `shadow` (staging and set-aside folders, an unfinished journal). Never waits:
+// Undoes an install a kill cut short in `target` and clears what such an install leaves in
+// `target` and `shadow` (staging folders, an unfinished journal, set-aside folders: their
+// folders are kept as above unless the install had marked them its own to delete). Never waits:
 // false, with nothing done, while another install holds `target` (that install recovers first
 // itself). Cheap when there is nothing to do; run it at start, before the folders are read.
 bool RecoverResourceInstall(const CString& target, const CString& shadow);

@@ -137,8 +137,9 @@ bool WriteSwapJournal(const std::string& folder, const SwapJournal& journal) {
 bool ReadSwapJournal(const std::string& folder, SwapJournal* journal) {
   *journal = SwapJournal();
   std::string text;
-  if (platform::ReadRegularFile(folder + "/" + kJournalName, kMaxJournalBytes, text) !=
-      platform::RegularFileRead::kOk)
+  // A link in the journal's place is not our journal, wherever it leads.
+  if (platform::ReadRegularFile(folder + "/" + kJournalName, kMaxJournalBytes, text,
+                                platform::FinalLink::kRefuse) != platform::RegularFileRead::kOk)
     return false;
   if (ParseJournal(text, journal)) return true;
   *journal = SwapJournal();

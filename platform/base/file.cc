@@ -169,16 +169,21 @@ bool ReadWholeFile(const std::string& native, std::string& out) {
 namespace {
 
 // Opens the file as ReadRegularFile reads it: without blocking, a regular file of at most
-// max_bytes. The descriptor (and the file's status in `st`), or -1 with the result and
-// GetLastError set.
+// max_bytes, its last part not followed when it is a link and `link` refuses that. The
+// descriptor (and the file's status in `st`), or -1 with the result and GetLastError set.
 int OpenRegularFile(const std::string& native, size_t max_bytes, struct stat* st,
-                    RegularFileRead* result) {
-  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                    RegularFileRead* result, FinalLink link = FinalLink::kFollow) {
+  const int no_follow = link == FinalLink::kRefuse ? O_NOFOLLOW : 0;
+  const int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | no_follow);
   if (fd < 0) {
     const int error = errno;
     SetPathError(native, error);
-    *result = error == ENOENT || error == ENOTDIR ? RegularFileRead::kMissing
-                                                  : RegularFileRead::kFailed;
+    if (error == ELOOP && no_follow != 0) {
+      *result = RegularFileRead::kNotRegular;
+    } else {
+      *result = error == ENOENT || error == ENOTDIR ? RegularFileRead::kMissing
+                                                    : RegularFileRead::kFailed;
+    }
     return -1;
   }
   int error = 0;
@@ -233,11 +238,12 @@ int OpenRegularFile(const std::string& native, size_t max_bytes, RegularFileRead
   return OpenRegularFile(native, max_bytes, &st, result);
 }
 
-RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out) {
+RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out,
+                                FinalLink link) {
   out.clear();
   struct stat st {};
   RegularFileRead result = RegularFileRead::kOk;
-  const int fd = OpenRegularFile(native, max_bytes, &st, &result);
+  const int fd = OpenRegularFile(native, max_bytes, &st, &result, link);
   if (fd < 0) return result;
   return ReadOpenedFile(fd, max_bytes, static_cast<size_t>(st.st_size), false, out);
 }

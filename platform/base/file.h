@@ -74,9 +74,13 @@ bool ReadWholeFile(const std::string& native, std::string& out);
 // Reads a file that may come from outside (a picture a page names, a file a person chose): the
 // path is opened without blocking (a FIFO or a device cannot hold the caller), must be a regular
 // file by fstat, and at most max_bytes are taken. kTooLarge when the file holds more; on any
-// failure `out` is empty and GetLastError is set.
+// failure `out` is empty and GetLastError is set. With FinalLink::kRefuse a path whose last
+// part is a symbolic link is not followed (kNotRegular): for a program's own files in a folder
+// others may write, where a link would make it read someone else's file as its own.
 enum class RegularFileRead { kOk, kMissing, kNotRegular, kTooLarge, kFailed };
-RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out);
+enum class FinalLink { kFollow, kRefuse };
+RegularFileRead ReadRegularFile(const std::string& native, size_t max_bytes, std::string& out,
+                                FinalLink link = FinalLink::kFollow);
 // Opens the file as ReadRegularFile does (no blocking open, a regular file by fstat, at most
 // max_bytes) for a reader that takes it in pieces: the descriptor (close-on-exec; the caller
 // closes it), or -1 with `result` saying why and GetLastError set.

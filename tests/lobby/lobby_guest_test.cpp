@@ -14,6 +14,7 @@
 #include "options/COptionDlg.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/test_patience.h"
 
 namespace app_test {
 namespace {
@@ -104,7 +105,9 @@ class LobbyGuestTest : public MainWindowTest {
     if (port_ != 0) lobby_->m_servers = {ServerEntry{0, 1, port_, CString(u"127.0.0.1")}};
   }
 
-  bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 15000); }
+  bool WaitFor(const std::function<bool()>& done) {
+    return harness_.RunUntil(done, plinovo_test::PatientMs(15000));
+  }
 
   std::unique_ptr<TestLobbyWnd> lobby_;
   LocalTestSite site_;

@@ -522,7 +522,7 @@ TEST_F(LobbyFaceTest, BannerGetsItsAddressOnceAfterTheFirstSettingsLoad) {
   lobby_->settings().netInterface =
       CString(CStringA(("localhost:" + std::to_string(site.port())).c_str()));
   lobby_->SendMessage(WM_LOBBY_READY, 0, 1);
-  harness_.RunUntil([] { return false; }, 300);
+  harness_.RunUntilIdle();
   EXPECT_NE(lobby_->settings().bannerUrl, first);
   EXPECT_EQ(lobby_->banner_page().GetLocationURL(), first);
 }

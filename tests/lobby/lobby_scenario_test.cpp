@@ -11,14 +11,19 @@
 #include <string>
 
 #include "app/CExitDlg.h"
+#include "app/CLobbyDlg.h"
 #include "app/CMsgBoxDlg.h"
+#include "app/MainWindowRecord.h"
 #include "app/StopSignals.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "client/LobbySettings.h"
+#include "client/LobbyWndMessages.h"
+#include "kycom/msg/gep_msg_records.h"
 #include "lobby/AccountList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
+#include "lobby/ConnectionWatch.h"
 #include "lobby/ServerList.h"
 #include "platform/base/profile.h"
 #include "platform/ctl/html/HtmlView.h"
@@ -100,7 +105,17 @@ TEST_F(LobbyScenarioTest, OutdatedVersionIsRefusedSilentlyAndTheDialogStaysDisab
     return SiteCount(
                {{"dir", "out"}, {"type", 17}, {"result", kVersionTooOld}, {"probe", false}}) >= 1;
   }));
-  harness_.RunUntil([] { return false; }, 300);
+  // The site answers a keep-alive on the same connection after its refusal: once the lobby has
+  // the answer it has handled the refusal, and whatever it sent in return reached the site
+  // before a second keep-alive does.
+  ASSERT_EQ(lobby()->server_time(), 0u);
+  const gep_msg_empty keep_alive;
+  ASSERT_GE(lobby()->login_session()->Send(28, &keep_alive), 0);
+  ASSERT_TRUE(WaitFor([&] { return lobby()->server_time() != 0; })) << "no keep-alive answer";
+  const json keep_alives = {{"dir", "in"}, {"type", 28}};
+  const size_t before = SiteCount(keep_alives);
+  ASSERT_GE(lobby()->login_session()->Send(28, &keep_alive), 0);
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(keep_alives) > before; }));
   EXPECT_EQ(ShownBox(), nullptr);
   ASSERT_NE(ShownLoginDialog(), nullptr);
   EXPECT_FALSE(ShownLoginDialog()->GetDlgItem(CLoginDlg::kLoginId)->IsWindowEnabled());
@@ -117,10 +132,13 @@ TEST_F(LobbyScenarioTest, TimeOutIsRetriedOnceByItself) {
 }
 
 // An automatic login at a start whose saved servers are gone and whose site answers only after
-// the login began: the login goes to the site's servers once the answer is in, and the site's
-// list is the one saved for the next start.
+// the login began: the login goes to the site's servers once the answer is in, once (a reconnect
+// armed while the gone servers were tried must not replace the connection that logged in), and
+// the site's list is the one saved for the next start.
 TEST_F(LobbyScenarioTest, AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnswer) {
-  const int delay_ms = plinovo_test::PatientMs(300);
+  // The site's answer has to come after the automatic login began; the start takes longer on
+  // a loaded machine.
+  const int delay_ms = plinovo_test::PatientMs(1500);
   StartSite(R"({"site_query": {"delay": )" + std::to_string(delay_ms / 1000.0) + "}}");
   SetServerAddrFlag(1);
   std::vector<ServerEntry> gone = {{0, 1, ClosedPort(), CString(u"127.0.0.1")},
@@ -145,14 +163,24 @@ TEST_F(LobbyScenarioTest, AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnsw
   ASSERT_TRUE(login_before_answer) << "the automatic login did not start before the answer";
 
   const json accepted = {{"dir", "out"}, {"type", 19}, {"result", 0}};
-  ASSERT_TRUE(WaitFor([&] { return SiteCount(accepted) == 1; }, 5000))
-      << "not logged in within 5 s of the site's answer";
-  // By the site's own clock: from its first answer to the login it accepted.
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(accepted) == 1; }))
+      << "not logged in after the site's answer";
+  // By the site's own clock: from its first answer to the login it accepted (a figure, not a
+  // goal: a loaded machine takes longer).
   const int64_t took = SiteSaw(accepted).front().at("t").get<int64_t>() -
                        SiteSaw(answer).front().at("t").get<int64_t>();
   std::printf("[ figure ] logged in %lld ms after the site's answer\n",
               static_cast<long long>(took));
-  EXPECT_LE(took, 5000);
+
+  // Every reconnect the gone servers' closes armed falls due on the lobby's clock, and the
+  // connection that logged in stays: no second attempt, no second login request.
+  ASSERT_NE(lobby()->login_session(), nullptr);
+  const uint64_t logged_in_attempt = lobby()->login_session()->generation();
+  AdvanceWithNetwork(4 * kLobbyLongestReconnectDelayMs, 500);
+  EXPECT_EQ(lobby()->login_session()->generation(), logged_in_attempt)
+      << "the logged-in connection was replaced";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 18}}), 1u);
+  EXPECT_EQ(SiteCount(accepted), 1u);
 
   // The saved list is the site's.
   CString saved_text;
@@ -181,8 +209,10 @@ TEST_F(LobbyScenarioTest, DroppedConnectionIsReconnectedAndLoggedInAgain) {
     return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 1;
   })) << "no login answer";
   ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "drop"}}) == 1; }));
-  // the closed event reaches the lobby
-  harness_.RunUntil([] { return false; }, plinovo_test::PatientMs(200));
+  // The closed event reaches the lobby: the main window shows it reconnecting.
+  ASSERT_TRUE(WaitFor([&] {
+    return TheMainWindowRecord().main_window->net_state() == ConnectionWatch::kReconnecting;
+  })) << "the lobby did not see the connection close";
   // The reconnect timer runs on the lobby's clock.
   AdvanceWithNetwork(2000, 500);
   ASSERT_TRUE(WaitFor([&] {
@@ -229,7 +259,8 @@ TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {
     {"after": "login", "at": 0.1, "type": 32, "sid": "same", "addr": "10.0.0.9"},
     {"after": "login", "at": 0.2, "type": 32, "sid": "other", "addr": "127.0.0.1"},
     {"after": "login", "at": 0.3, "type": 296, "key": "msg", "value": "name=msg;"},
-    {"after": "login", "at": 0.6, "type": 32, "sid": "other", "addr": "10.0.0.9"}
+    {"after": "login", "at": 0.6, "type": 32, "sid": "other", "addr": "10.0.0.9"},
+    {"after": "login", "at": 0.8, "type": 296, "key": "msg", "value": "name=last;"}
   ]})");
   ASSERT_NO_FATAL_FAILURE(StartClient());
   Answered answered;
@@ -241,7 +272,10 @@ TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {
   ASSERT_TRUE(WaitFor([&] {
     return answered.boxes >= 1 && SiteCount({{"dir", "out"}, {"type", 32}}) == 3;
   })) << "no message";
-  harness_.RunUntil([] { return false; }, 300);
+  // The last push came after every login notice on the same connection: once it is handled,
+  // so are they, and what they posted is handled by the next idle run.
+  ASSERT_TRUE(WaitFor([&] { return lobby()->last_push_name() == CString(u"last"); }));
+  harness_.RunUntilIdle();
   EXPECT_EQ(answered.boxes, 1);
 }
 
@@ -294,8 +328,14 @@ TEST_F(RoomEntryScenario, ADoubleClickOnARoomLinkAsksForTheRoomOnce) {
   }
   ASSERT_TRUE(WaitFor([&] { return CaughtRoom() != nullptr && !CaughtRoom()->entries.empty(); }))
       << "no room entry reached the room window";
-  // Time for a second request to reach the site.
-  harness_.RunUntil([] { return false; }, plinovo_test::PatientMs(300));
+  // Both clicks were handled before the entry's answer: a second request would have gone out
+  // on the lobby's connection before a keep-alive sent now, so the site has seen it once it
+  // has seen the keep-alive.
+  const json keep_alives = {{"dir", "in"}, {"type", 28}};
+  const size_t before = SiteCount(keep_alives);
+  const gep_msg_empty keep_alive;
+  ASSERT_GE(lobby()->login_session()->Send(28, &keep_alive), 0);
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(keep_alives) > before; }));
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
   EXPECT_EQ(answered.boxes, 0);
 }

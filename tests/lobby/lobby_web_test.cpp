@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
-#include <thread>
-
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
+#include "kycom/msg/gep_msg_records.h"
 #include "lobby/CBankDlg.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/LobbyListMessages.h"
@@ -20,6 +18,7 @@
 #include "platform/base/process.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/text.h"
 #include "ui/CHtmlCtrl.h"
@@ -194,7 +193,9 @@ class LobbyWebTest : public MainWindowTest {
     LogIn(u"10001", u"pass1");
   }
 
-  bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 15000); }
+  bool WaitFor(const std::function<bool()>& done) {
+    return harness_.RunUntil(done, plinovo_test::PatientMs(15000));
+  }
 
   std::string Hex() { return Narrow(SessionIdHex(lobby_->session_id())); }
 
@@ -475,8 +476,12 @@ TEST_F(LobbyWebTest, FavouriteAndPointsAnswersReachTheRoom) {
     EXPECT_EQ(answer.lparam, c.result);
   }
   EXPECT_TRUE(WaitFor([&] { return Count("\"type\":256") == infos + 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  harness_.RunUntilIdle();
+  // Every answer above was handled, so a request they asked for went out on the lobby's
+  // connection before a keep-alive sent now: the site has it once it has the keep-alive.
+  const size_t keep_alives = Count("\"type\":28");
+  const gep_msg_empty keep_alive;
+  ASSERT_GE(lobby_->login_session()->Send(28, &keep_alive), 0);
+  ASSERT_TRUE(WaitFor([&] { return Count("\"type\":28") > keep_alives; }));
   EXPECT_EQ(Count("\"type\":256"), infos + 1);
   // Room ids and amounts are query values: the "&score=1" above travelled encoded.
   EXPECT_EQ(Count("score=1%26score%3D1"), 1u);

@@ -34,6 +34,7 @@
 #include "shell/CTextConfig.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/test_patience.h"
 #include "ui/CHtmlCtrl.h"
 
 namespace app_test {
@@ -143,7 +144,9 @@ class LobbyWndTest : public MainWindowTest {
                                     NewHostText(password)));
   }
 
-  bool WaitFor(const std::function<bool()>& done) { return harness_.RunUntil(done, 10000); }
+  bool WaitFor(const std::function<bool()>& done) {
+    return harness_.RunUntil(done, plinovo_test::PatientMs(10000));
+  }
 
   size_t Count(const std::string& needle) const { return site_.Count(needle); }
   std::string Log() const { return site_.Log(); }
@@ -533,7 +536,9 @@ TEST_F(LobbyWndTest, RefusedAnswersByResultCode) {
     harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
     Login(u"10001", u"pass1");
     ASSERT_TRUE(WaitFor([&] { return lobby_->m_answered == 0 || boxes.boxes > 0; }));
-    harness_.RunUntil([&] { return c.box_text == nullptr || boxes.boxes > 0; }, 3000);
+    if (c.box_text != nullptr) {
+      EXPECT_TRUE(WaitFor([&] { return boxes.boxes > 0; }));
+    }
     if (c.retried) {
       ASSERT_NE(lobby_->m_pLoginDlg, nullptr);
       EXPECT_EQ(lobby_->m_pLoginDlg->retry_mode(), 1);
@@ -610,7 +615,8 @@ TEST_F(LobbyWndTest, ElsewhereLoginOnlyForAnotherSessionAndAddress) {
   EXPECT_EQ(boxes.boxes, 0);
   push.login.text1 = u"10.0.0.9";
   Inject(32, push);
-  harness_.RunUntil([&] { return boxes.boxes > 0; }, 3000);
+  EXPECT_TRUE(WaitFor([&] { return boxes.boxes > 0; }));
+  harness_.RunUntilIdle();
   EXPECT_EQ(boxes.boxes, 1);
 }
 
@@ -620,13 +626,11 @@ TEST_F(LobbyWndTest, RoomEntryHandsTheEntriesToTheRoomInOrder) {
   const LPARAM command = NewHtmlMessageText(u"roomid=88&roompwd=1&visable=0&type=1&");
   ASSERT_TRUE(lobby_->PostMessage(WM_HTML_COMMAND, 0, command));
   ASSERT_TRUE(WaitFor([&] { return g_room != nullptr && g_room->entry.has_value(); }));
-  harness_.RunUntil(
-      [&] {
-        for (const PluginCall& call : g_room->calls)
-          if (call.message == WM_HOST_URL_TABLE) return true;
-        return false;
-      },
-      3000);
+  EXPECT_TRUE(WaitFor([&] {
+    for (const PluginCall& call : g_room->calls)
+      if (call.message == WM_HOST_URL_TABLE) return true;
+    return false;
+  }));
   // 1187 made the room window that took the entries (1125) and the lobby's table (1140).
   int entries = 0, tables = 0;
   for (const PluginCall& call : g_room->calls) {

@@ -2,6 +2,7 @@
 // capped), the staged install that leaves the old folders in place unless the whole package is
 // good, the description file and the package name.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,15 +69,36 @@ void WriteAll(const std::string& path, const std::string& data) {
   std::ofstream(path, std::ios::binary) << data;
 }
 
-// Every path below `root`, relative, links listed but not followed; the install stamp, which
-// tests of their own look at, is left out.
+// What a recovery could not put back is kept in a folder of this name and six letters of its own.
+constexpr char kKeptPrefix[] = ".res-kept-";
+constexpr size_t kKeptNameLength = sizeof kKeptPrefix - 1 + 6;
+constexpr char kKept[] = ".res-kept-*";
+
+// Every path below `root`, relative, links listed but not followed, a kept folder's six letters
+// written as kKept; the install stamp, which tests of their own look at, is left out.
 std::set<std::string> Tree(const std::string& root) {
   std::set<std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it)
-    if (it->path().filename() != ".res-installed")
-      out.insert(it->path().lexically_relative(root).string());
+       ++it) {
+    if (it->path().filename() == ".res-installed") continue;
+    std::string name = it->path().lexically_relative(root).string();
+    if (name.rfind(kKeptPrefix, 0) == 0 && name.size() >= kKeptNameLength)
+      name = kKept + name.substr(kKeptNameLength);
+    out.insert(name);
+  }
   return out;
+}
+
+// The one kept folder in `folder`; empty when there is none (or more than one).
+std::string KeptFolder(const std::string& folder) {
+  std::string found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kKeptPrefix, 0) != 0) continue;
+    if (!found.empty()) return std::string();
+    found = entry.path().string();
+  }
+  return found;
 }
 
 CString Win(const std::string& native) { return CString(platform::WindowsPath(native).c_str()); }
@@ -94,6 +118,12 @@ bool Install(const std::string& zip, const std::string& target,
   return InstallResourcePack(Request(zip, target, shadow, limits)) == PackInstallResult::kInstalled;
 }
 
+// An install run in a child is killed right after step `g_kill_at` of its swap.
+int g_kill_at = 0;
+void KillAtStep(int step) {
+  if (step == g_kill_at) kill(getpid(), SIGKILL);
+}
+
 class ResourcePackTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,6 +138,34 @@ class ResourcePackTest : public ::testing::Test {
     zip_ = root_ + "/package.zip";
   }
   void TearDown() override { fs::remove_all(root_); }
+
+  void PutTheOldPackBack() {
+    fs::remove_all(target_);
+    WriteAll(target_ + "/gift/old.gif", "old gift");
+    WriteAll(target_ + "/face/face.xml", "old faces");
+  }
+
+  // Installs zip_ into target_ in a child that is killed right after step `step` of its swap.
+  void InstallKilledAfter(int step) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        g_kill_at = step;
+        SetResourceSwapProbe(KillAtStep);
+        _exit(Install(zip_, target_) ? 0 : 1);
+      }
+      const std::optional<int> ended = plinovo_test::WaitForChild(child, 30000);
+      if (ended) {
+        ASSERT_TRUE(WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL) << *ended;
+        return;
+      }
+      // Stuck on a lock another thread held at the fork: the folders back, and again.
+      RecoverResourceInstall(Win(target_), CString());
+      PutTheOldPackBack();
+    }
+    FAIL() << "the installing process hung";
+  }
 
   void ExpectOldPackIntact() {
     EXPECT_EQ(FileContents(target_ + "/gift/old.gif"), "old gift");
@@ -230,10 +288,6 @@ TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
 // The install runs in a child that is killed after step 1, 2, ... of its swap; what the next
 // start's recovery leaves is always the old folders or the new ones, whole and spelled as
 // before, with nothing of the install left over, in the target and in the shadow.
-int g_kill_at = 0;
-void KillAtStep(int step) {
-  if (step == g_kill_at) kill(getpid(), SIGKILL);
-}
 
 TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextStart) {
   fs::rename(target_ + "/face", target_ + "/Face");
@@ -351,37 +405,131 @@ TEST_F(ResourcePackTest, ATamperedJournalChangesNothingTheInstallDidNotMake) {
   }
 }
 
-// The journal an install wrote, with the kill after the old face folder was set aside and the
-// package's moved in: the old folder comes back. The same journal over a folder the install did
-// not unpack (put there after the kill) leaves that folder where it is.
-TEST_F(ResourcePackTest, TheJournalAnInstallWroteRollsBackOnlyWhatTheInstallMade) {
+// A cut install, a journal and the names around it as someone who can write the install folder
+// may leave them: the next start puts back only what it can prove the install made, follows and
+// moves in no link, never leaves two spellings of a pack folder, and deletes no folder that was
+// in place or set aside: what cannot go back is kept under a name of its own and reported.
+TEST_F(ResourcePackTest, ARecoveryLosesNoFolderWhateverTheJournalSays) {
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
   const std::string staging = target_ + "/.res-staging-AAAAAA",
                     aside = target_ + "/.res-old-BBBBBB";
-  for (const bool replaced_after_the_kill : {false, true}) {
-    SCOPED_TRACE(replaced_after_the_kill ? "another folder in place" : "the install's folder");
+  const std::string outside = root_ + "/outside";
+  const std::string planned = "staging .res-staging-AAAAAA\naside .res-old-BBBBBB\n";
+  const auto plan = [&](const std::string& folder_line) {
     fs::create_directories(staging);
     fs::create_directories(aside);
-    fs::rename(target_ + "/face", aside + "/face");
-    WriteAll(target_ + "/face/face.xml", "new faces");
-    const std::string journal =
-        "staging .res-staging-AAAAAA\naside .res-old-BBBBBB\n"
-        "folder face face face " +
-        Identity(target_ + "/face") + "\n";
-    if (replaced_after_the_kill) {
-      fs::rename(target_ + "/face", root_ + "/unpacked");
-      WriteAll(target_ + "/face/face.xml", "someone's faces");
+    WriteAll(target_ + "/.res-swap", planned + folder_line + "\n");
+  };
+  const std::set<std::string> old_pack{"gift", "gift/old.gif", "face", "face/face.xml"};
+  const auto with = [](std::set<std::string> tree, std::initializer_list<std::string> more) {
+    tree.insert(more.begin(), more.end());
+    return tree;
+  };
+  const std::string kept = kKept;
+  struct Case {
+    const char* what;
+    int kill_after;  // the install's swap step it was killed after; 0: no install
+    std::function<void()> leave;
+    std::set<std::string> tree;
+    std::map<std::string, std::string> contents;
+    bool reported;
+  } cases[] = {
+      {"killed with both new folders in: the old ones come back",
+       5,
+       [] {},
+       old_pack,
+       {{"face/face.xml", "old faces"}},
+       false},
+      // replaced_after_the_kill: the folder in place is not the one the install unpacked.
+      {"another face folder put in place after the kill",
+       5,
+       [&] {
+         fs::rename(target_ + "/face", root_ + "/unpacked");
+         WriteAll(target_ + "/face/face.xml", "someone's faces");
+       },
+       with(old_pack, {kept, kept + "/face", kept + "/face/face.xml"}),
+       {{"face/face.xml", "someone's faces"},
+        {kept + "/face/face.xml", "old faces"},
+        {"gift/old.gif", "old gift"}},
+       true},
+      {"the journal read through a link",
+       2,
+       [&] {
+         fs::rename(target_ + "/.res-swap", root_ + "/journal");
+         fs::create_symlink(root_ + "/journal", target_ + "/.res-swap");
+       },
+       {"face", "face/face.xml", kept, kept + "/gift", kept + "/gift/old.gif"},
+       {{kept + "/gift/old.gif", "old gift"}},
+       true},
+      {"a link set aside where no gift folder is in place",
+       0,
+       [&] {
+         fs::remove_all(target_ + "/gift");
+         plan("folder gift - gift -");
+         fs::create_directory_symlink(outside, aside + "/gift");
+       },
+       {"face", "face/face.xml", kept, kept + "/gift"},
+       {},
+       true},
+      {"GIFT set aside beside gift",
+       0,
+       [&] {
+         plan("folder GIFT - GIFT -");
+         WriteAll(aside + "/GIFT/old.gif", "set-aside gift");
+       },
+       with(old_pack, {kept, kept + "/GIFT", kept + "/GIFT/old.gif"}),
+       {{kept + "/GIFT/old.gif", "set-aside gift"}, {"gift/old.gif", "old gift"}},
+       true},
+      {"Gift set aside beside gift",
+       0,
+       [&] {
+         plan("folder Gift - Gift -");
+         WriteAll(aside + "/Gift/old.gif", "set-aside gift");
+       },
+       with(old_pack, {kept, kept + "/Gift", kept + "/Gift/old.gif"}),
+       {{kept + "/Gift/old.gif", "set-aside gift"}},
+       true},
+      {"the identity of the gift folder in place, as the package's",
+       0,
+       [&] { plan("folder - gift gift " + Identity(target_ + "/gift")); },
+       old_pack,
+       {{"gift/old.gif", "old gift"}},
+       false},
+      {"the same with a decoy set aside to take its place",
+       0,
+       [&] {
+         plan("folder gift gift gift " + Identity(target_ + "/gift"));
+         fs::create_directories(aside + "/gift");
+       },
+       with(old_pack, {kept, kept + "/gift"}),
+       {{"gift/old.gif", "old gift"}},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutTheOldPackBack();
+    fs::remove_all(outside);
+    WriteAll(outside + "/secret.txt", "outside");
+    if (c.kill_after > 0) {
+      ASSERT_NO_FATAL_FAILURE(InstallKilledAfter(c.kill_after));
     }
-    WriteAll(target_ + "/.res-swap", journal);
+    c.leave();
 
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(RecoverResourceInstall(Win(target_), CString()));
-    EXPECT_EQ(Tree(target_),
-              (std::set<std::string>{"gift", "gift/old.gif", "face", "face/face.xml"}));
-    EXPECT_EQ(FileContents(target_ + "/face/face.xml"),
-              replaced_after_the_kill ? "someone's faces" : "old faces");
-    // Back to the installed pack.
-    fs::remove_all(target_ + "/face");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Tree(target_), c.tree);
+    for (const auto& [path, data] : c.contents) {
+      std::string native = target_ + "/" + path;
+      if (path.rfind(kept, 0) == 0) native = KeptFolder(target_) + path.substr(kept.size());
+      EXPECT_EQ(FileContents(native), data) << path;
+    }
+    EXPECT_EQ(said.find("kept as") != std::string::npos, c.reported) << said;
+    EXPECT_EQ(Tree(outside), std::set<std::string>{"secret.txt"});
+    EXPECT_EQ(FileContents(outside + "/secret.txt"), "outside");
+    EXPECT_FALSE(fs::is_symlink(target_ + "/gift"));
     fs::remove_all(root_ + "/unpacked");
-    WriteAll(target_ + "/face/face.xml", "old faces");
+    fs::remove(root_ + "/journal");
   }
 }
 
@@ -428,23 +576,31 @@ TEST_F(ResourcePackTest, ASecondCopyWaitsForTheFirstAndUsesWhatItInstalled) {
         SetResourceSwapProbe(CountSteps);
         PackInstall install = Request(zip_, target_);
         install.digest = u"0123abcd";
-        // The second copy's start, too, leaves the first one's half-done swap alone.
-        const bool recovered = RecoverResourceInstall(Win(target_), CString());
+        // The second copy's start, too, leaves the first one's half-done swap alone: it is said
+        // before the first may go on.
+        const char recovered = RecoverResourceInstall(Win(target_), CString()) ? 1 : 0;
+        if (write(second_result[1], &recovered, 1) != 1) _exit(5);
         const PackInstallResult result = InstallResourcePack(install);
-        const char report[2] = {
-            static_cast<char>(recovered ? 1 : 0),
-            static_cast<char>(g_second_steps == 0 ? static_cast<int>(result) : 9)};
-        _exit(write(second_result[1], report, 2) == 2 ? 0 : 5);
+        const char installed =
+            static_cast<char>(g_second_steps == 0 ? static_cast<int>(result) : 9);
+        _exit(write(second_result[1], &installed, 1) == 1 ? 0 : 5);
       }
     }
-    // The first goes on only now; the second is by then at its start or waiting.
+    // The first goes on only once the second's start has looked at the folder; whether the
+    // second then waits for the lock or comes after the first has let it go, it must find the
+    // package in place.
+    const auto read_within = [](int fd, char* byte) {
+      pollfd ready{fd, POLLIN, 0};
+      return poll(&ready, 1, plinovo_test::PatientMs(30000)) == 1 && read(fd, byte, 1) == 1;
+    };
+    char report[2] = {-1, -1};
+    const bool started = held && read_within(second_result[0], &report[0]);
     const char byte = 1;
     EXPECT_EQ(write(go[1], &byte, 1), 1);
     const std::optional<int> first_end = plinovo_test::WaitForChild(first, 30000);
     const std::optional<int> second_end =
         second > 0 ? plinovo_test::WaitForChild(second, 30000) : std::nullopt;
-    char report[2] = {-1, -1};
-    const bool reported = second_end && read(second_result[0], report, 2) == 2;
+    const bool reported = started && second_end && read_within(second_result[0], &report[1]);
     for (int fd : {reached[0], reached[1], go[0], go[1], second_result[0], second_result[1]})
       close(fd);
     if (!held || !first_end || !second_end) {
@@ -490,12 +646,20 @@ TEST_F(ResourcePackTest, AnInstallThatCannotHaveTheFolderChangesNothing) {
 TEST_F(ResourcePackTest, TheStampChangesWithEveryInstall) {
   const CString folder = Win(target_);
   EXPECT_EQ(ResourceInstallStamp(folder), "");
+  // A stamp that is a link is no stamp of this folder's: it is not read (the package it names
+  // is not taken as installed) and the install's stamp replaces the link, not what it leads to.
+  const std::string elsewhere = "7 0123abcd\n";
+  WriteAll(root_ + "/elsewhere", elsewhere);
+  fs::create_symlink(root_ + "/elsewhere", target_ + "/.res-installed");
+  EXPECT_EQ(ResourceInstallStamp(folder), "");
   WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
   PackInstall install = Request(zip_, target_);
   install.digest = u"0123abcd";
   ASSERT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
   const std::string first = ResourceInstallStamp(folder);
   EXPECT_NE(first.find("0123abcd"), std::string::npos) << first;
+  EXPECT_FALSE(fs::is_symlink(target_ + "/.res-installed"));
+  EXPECT_EQ(FileContents(root_ + "/elsewhere"), elsewhere);
   // The same package again: already in place, nothing changes.
   EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kAlreadyInstalled);
   EXPECT_EQ(ResourceInstallStamp(folder), first);

@@ -64,13 +64,24 @@ class ResourceScenarioTest : public LobbyScenarioTest {
       fs::create_symlink(entry.path(), root_ / "app" / entry.path().filename());
     series_ = root_ / "plinovo";
     fs::create_directories(series_);
+    // Only what the build made is taken: a client run by hand from the build may have installed
+    // a pack there, leaving its stamp, its lock and its marks.
+    const auto made_by_the_build = [](const fs::path& p) {
+      return p.filename().string().front() != '.';
+    };
     for (const auto& entry : fs::directory_iterator(build_series)) {
-      if (entry.path().filename() == "Face")
-        fs::copy(entry.path(), series_ / "Face", fs::copy_options::recursive);
-      else if (entry.path().filename() == "gift")
+      if (!made_by_the_build(entry.path())) continue;
+      if (entry.path().filename() == "Face") {
+        fs::create_directories(series_ / "Face");
+        for (const auto& face : fs::directory_iterator(entry.path()))
+          if (made_by_the_build(face.path()))
+            fs::copy(face.path(), series_ / "Face" / face.path().filename(),
+                     fs::copy_options::recursive);
+      } else if (entry.path().filename() == "gift") {
         continue;  // a folder of its own below: an install must never write into the build's
-      else
+      } else {
         fs::create_symlink(entry.path(), series_ / entry.path().filename());
+      }
     }
     fs::create_directories(series_ / "gift");
     std::ofstream(series_ / "gift" / "old.gif") << "old gift";
@@ -361,6 +372,9 @@ class TwoCopiesTest : public ResourceScenarioTest {
 
     CToolFaceDlg& picker = room->m_toolBar.picker();
     EXPECT_TRUE(picker.IsWindowVisible());
+    // The page pictures decode on a worker: they are counted once every one asked for arrived.
+    EXPECT_TRUE(WaitFor([&] { return picker.page_images_pending() == 0; }))
+        << picker.page_images_pending() << " page pictures never arrived";
     size_t k = 0;
     for (const auto& [key, group] : faces) {
       if (k >= static_cast<size_t>(CToolFaceDlg::kTabCount)) break;

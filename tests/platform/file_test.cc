@@ -221,11 +221,14 @@ TEST_F(FileTest, ReadRegularFileRefusesWhatIsNotAPlainFileWithinItsLimit) {
   const std::string fifo = dir_.path() + "/pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   WriteText(dir_.path() + "/four", "abcd");
+  const std::string link = dir_.path() + "/link";
+  ASSERT_EQ(symlink((dir_.path() + "/four").c_str(), link.c_str()), 0);
   struct Case {
     std::string path;
     size_t limit;
     RegularFileRead expected;
     std::string content;
+    platform::FinalLink final_link = platform::FinalLink::kFollow;
   } cases[] = {
       {fifo, 100, RegularFileRead::kNotRegular, ""},
       {dir_.path(), 100, RegularFileRead::kNotRegular, ""},
@@ -233,10 +236,13 @@ TEST_F(FileTest, ReadRegularFileRefusesWhatIsNotAPlainFileWithinItsLimit) {
       {dir_.path() + "/missing", 100, RegularFileRead::kMissing, ""},
       {dir_.path() + "/four", 3, RegularFileRead::kTooLarge, ""},
       {dir_.path() + "/four", 4, RegularFileRead::kOk, "abcd"},
+      {link, 4, RegularFileRead::kOk, "abcd"},
+      {link, 4, RegularFileRead::kNotRegular, "", platform::FinalLink::kRefuse},
+      {dir_.path() + "/four", 4, RegularFileRead::kOk, "abcd", platform::FinalLink::kRefuse},
   };
   for (const Case& c : cases) {
     std::string out = "left over";
-    EXPECT_EQ(platform::ReadRegularFile(c.path, c.limit, out), c.expected) << c.path;
+    EXPECT_EQ(platform::ReadRegularFile(c.path, c.limit, out, c.final_link), c.expected) << c.path;
     EXPECT_EQ(out, c.content) << c.path;
   }
 }

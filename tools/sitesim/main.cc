@@ -13,6 +13,12 @@
 #ifndef SITESIM_DATA_DIR
 #define SITESIM_DATA_DIR "data/sitesim"
 #endif
+#ifdef SITESIM_SERIES_DIR
+#define SITESIM_SERIES_TEXT SITESIM_SERIES_DIR
+#else
+#define SITESIM_SERIES_DIR ""
+#define SITESIM_SERIES_TEXT "(none in this build)"
+#endif
 
 namespace {
 
@@ -43,8 +49,10 @@ const char kUsage[] =
     "  --files DIR          folder served as static files (default " SITESIM_DATA_DIR
     "/files)\n"
     "  --pack-from DIR      the resource pack carries the \"gift\" and \"face\" folders of this\n"
-    "                       series folder (default: two gift pictures and two faces), and the\n"
-    "                       seal stamps of its skins' \"sign\" folders are served\n"
+    "                       series folder, and the seal stamps of its skins' \"sign\" folders are\n"
+    "                       served (default: the build's own series folder " SITESIM_SERIES_TEXT
+    ";\n"
+    "                       without one, two gift pictures and two faces)\n"
     "  --lobby-servers N    number of lobby servers (default: as the site file says)\n"
     "  --no-bots            no scripted users\n"
     "  --bot-period MS      time between two turns of a scripted user (default 4000)\n"
@@ -75,6 +83,9 @@ int main(int argc, char** argv) {
   sitesim::SiteOptions options;
   options.site_file = SITESIM_DATA_DIR "/site.xml";
   options.files_dir = SITESIM_DATA_DIR "/files";
+  // A client run from the build against this site installs the folders the build made, not a
+  // pack of the site's own that every test reading the build's folders would then find.
+  options.pack_from = SITESIM_SERIES_DIR;
   bool demo = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
