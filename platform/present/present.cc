@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/sdl_subsystem_lock.h"
@@ -45,6 +47,7 @@ struct Presenter {
 };
 
 std::unique_ptr<Presenter> g_presenter;
+std::function<void()> g_put_observer;
 // The event type that wakes SDL's wait when a message is posted (any thread).
 std::atomic<Uint32> g_wake_event{0};
 // Set while the loop sleeps on the X11 connection: a post then wakes the DesktopWait.
@@ -139,7 +142,10 @@ void UpdateDesktop(Presenter& p) {
   // Pixels that found no room in the display's segment last time, before the new ones.
   p.windows.SendWaiting();
   for (const PresentStep& step : p.tracker.Refresh()) p.windows.Follow(step);
-  if (p.windows.Flush()) p.connection.NoteFlushed();
+  if (p.windows.Flush()) {
+    p.connection.NoteFlushed();
+    if (g_put_observer) g_put_observer();
+  }
   // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
   if (!p.connection.bound() && Waiter().ok() && p.connection.Bind(p.windows.AnyWindow()))
     g_waits_on_connection.store(true);
@@ -201,6 +207,8 @@ bool HeadlessByEnvironment() {
 }
 
 bool Attached() { return g_presenter != nullptr; }
+
+void SetPutObserver(std::function<void()> observer) { g_put_observer = std::move(observer); }
 
 void Pump() {
   if (!g_presenter) return;
