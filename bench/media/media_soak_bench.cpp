@@ -78,7 +78,7 @@ Sample Take(double at_s) {
 }
 
 // The lowest rate a second of `count` over the whole minutes of `samples` from the first
-// sample that counted any (what came before is the start, judged by started()), each minute
+// sample that counted any (what came before is the start, judged apart), each minute
 // from the first sample at or after its start to the first at or after its end; over the whole
 // span when it held no whole minute.
 double LowestMinuteRate(const std::vector<Sample>& samples, uint64_t Sample::*count) {
@@ -96,6 +96,33 @@ double LowestMinuteRate(const std::vector<Sample>& samples, uint64_t Sample::*co
   if (lowest >= 0) return lowest;
   const double span = samples.back().at_s - samples[first].at_s;
   return span > 0 ? double(samples.back().*count - samples[first].*count) / span : 0;
+}
+
+void WriteMallocInfo(const char* prefix, const char* when) {
+  if (prefix == nullptr || *prefix == 0) return;
+  const std::string path = std::string(prefix) + "." + when + ".xml";
+  if (FILE* out = std::fopen(path.c_str(), "w")) {
+    malloc_info(0, out);
+    std::fclose(out);
+  }
+}
+
+// Least-squares slope of y over x.
+double Slope(const std::vector<Sample>& s, double Sample::*y) {
+  if (s.size() < 2) return 0;
+  double mx = 0, my = 0;
+  for (const Sample& p : s) {
+    mx += p.at_s;
+    my += p.*y;
+  }
+  mx /= double(s.size());
+  my /= double(s.size());
+  double num = 0, den = 0;
+  for (const Sample& p : s) {
+    num += (p.at_s - mx) * (p.*y - my);
+    den += (p.at_s - mx) * (p.at_s - mx);
+  }
+  return den > 0 ? num / den : 0;
 }
 
 }  // namespace
