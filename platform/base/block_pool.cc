@@ -45,7 +45,6 @@ void BlockPool::AddChunk() {
       mmap(nullptr, chunk_bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   char* chunk = static_cast<char*>(mapped);
-  PrefaultForWriting(chunk, chunk_bytes_);
   chunks_.insert(std::upper_bound(chunks_.begin(), chunks_.end(), chunk, std::less<char*>()),
                  chunk);
   // Handed out in address order as they are asked for: threading every block onto the free
@@ -53,7 +52,17 @@ void BlockPool::AddChunk() {
   // write to a page can cost far more than the fault the prefault saved.
   fresh_ = chunk;
   fresh_end_ = chunk + chunk_bytes_;
+  faulted_ = chunk;
   POISON_BLOCK(chunk, chunk_bytes_);
+}
+
+void BlockPool::FaultInAhead() {
+  // A step at a time as the blocks are handed out, not the whole chunk at once: faulting in a
+  // chunk of hundreds of kilobytes is many milliseconds on a virtual machine, all charged to
+  // whichever allocation needed a new chunk.
+  const size_t step = std::min<size_t>(kFaultInStepBytes, static_cast<size_t>(fresh_end_ - faulted_));
+  PrefaultForWriting(faulted_, step);
+  faulted_ += step;
 }
 
 void* BlockPool::Allocate() {
@@ -70,6 +79,7 @@ void* BlockPool::Allocate() {
     return block;
   }
   if (fresh_ == fresh_end_) AddChunk();
+  if (fresh_ + block_bytes_ > faulted_) FaultInAhead();
   char* block = fresh_;
   fresh_ += block_bytes_;
   UNPOISON_BLOCK(block, block_bytes_);

@@ -243,7 +243,7 @@ HDC CreateSurfaceDC(Surface* surface, POINT origin, HRGN clip) {
   // What the DC may touch is present for as long as it lives.
   if (RegionObject* r = AsRegion(clip)) {
     dc->system_clip = r->data;
-    surface->store.Ready(*surface, r->data.Box());
+    surface->store.Ready(*surface, r->data.rects());
   } else {
     surface->store.ReadyAll(*surface);
   }
@@ -318,6 +318,14 @@ size_t PutAwayUntouchedPixels(Surface* s) {
   // A DC alive may be drawing into any part it was made over.
   if (!s || s->dcs > 0) return 0;
   return s->store.PutAwayUntouched(*s);
+}
+
+bool PutAwayUntouchedPixelsFor(Surface* s, int64_t budget_ns, size_t* given) {
+  if (!s || s->dcs > 0) return true;
+  size_t bytes = 0;
+  const bool done = s->store.PutAwayUntouchedFor(*s, budget_ns, &bytes);
+  if (given) *given += bytes;
+  return done;
 }
 
 }  // namespace platform::gdi

@@ -51,6 +51,10 @@ void CopySurfacePixels(const Surface* surface, const RECT& rect, char* to, size_
 // touches them again. A surface with a DC alive is left as it is. The first call on a surface
 // only starts counting. Returns the bytes given back.
 size_t PutAwayUntouchedPixels(Surface* surface);
+// The same pass in steps of about `budget_ns` of the calling thread's CPU time: true when the
+// pass is over (or the surface has a DC alive, and is left alone), false when the next call
+// goes on with it. The bytes given back are added to `*given` when given.
+bool PutAwayUntouchedPixelsFor(Surface* surface, int64_t budget_ns, size_t* given = nullptr);
 bool SaveSurfacePng(const Surface* surface, const std::string& native_path);
 
 // The screen size GetDeviceCaps reports (HORZRES, VERTRES); 1920 x 1080 until set. The window

@@ -1,5 +1,6 @@
 #include "platform/gdi/surface_store.h"
 
+#include <time.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -25,6 +26,12 @@ constexpr int kLongestWait = 32;
 constexpr int kPackLevel = 1;
 
 size_t BlockBytes(const Surface& s) { return s.pixels.size() * sizeof(uint32_t); }
+
+int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // The packer and unpacker of the window thread. Making a packer maps about 200 KB and an
 // unpacker takes about 100 KB of the heap; giving either back makes every processor that ran one
@@ -82,13 +89,11 @@ char* SurfaceStore::PartBegin(const Surface& s, size_t index) const {
          index * kPartBytes;
 }
 
-void SurfaceStore::Ready(const Surface& s, const RECT& rect) {
-  if (parts_.empty()) return;
+void SurfaceStore::Touch(const Surface& s, const RECT& rect, std::vector<size_t>* away) {
   const LONG left = std::max<LONG>(rect.left, 0), right = std::min<LONG>(rect.right, s.width);
   const LONG top = std::max<LONG>(rect.top, 0), bottom = std::min<LONG>(rect.bottom, s.height);
   if (left >= right || top >= bottom) return;
   const size_t row_bytes = static_cast<size_t>(s.width) * sizeof(uint32_t);
-  std::vector<size_t> away;
   // The bytes [begin, end) of the block.
   auto touch = [&](size_t begin, size_t end) {
     if (end <= offset_) return true;
@@ -99,7 +104,7 @@ void SurfaceStore::Ready(const Surface& s, const RECT& rect) {
       Part& p = parts_[i];
       p.touched = true;
       p.kept = false;
-      if (!p.packed.empty() && (away.empty() || away.back() < i)) away.push_back(i);
+      if (!p.packed.empty() && (away->empty() || away->back() < i)) away->push_back(i);
     }
     return true;
   };
@@ -113,7 +118,24 @@ void SurfaceStore::Ready(const Surface& s, const RECT& rect) {
       if (!touch(row + static_cast<size_t>(left) * 4, row + static_cast<size_t>(right) * 4)) break;
     }
   }
+}
+
+void SurfaceStore::Ready(const Surface& s, const RECT& rect) {
+  if (parts_.empty()) return;
+  std::vector<size_t> away;
+  Touch(s, rect, &away);
   if (!away.empty()) Unpack(s, away);
+}
+
+void SurfaceStore::Ready(const Surface& s, const std::vector<RECT>& rects) {
+  if (parts_.empty()) return;
+  std::vector<size_t> away;
+  for (const RECT& r : rects) Touch(s, r, &away);
+  if (away.empty()) return;
+  // Rectangles side by side meet the same parts.
+  std::sort(away.begin(), away.end());
+  away.erase(std::unique(away.begin(), away.end()), away.end());
+  Unpack(s, away);
 }
 
 void SurfaceStore::ReadyAll(const Surface& s) {
@@ -184,6 +206,7 @@ void SurfaceStore::Forget() {
   parts_.shrink_to_fit();
   std::vector<bool>().swap(split_);
   offset_ = 0;
+  next_ = 0;
 }
 
 bool SurfaceStore::SplitFirst(const Surface& s, const char* begin, size_t bytes) {
@@ -201,72 +224,94 @@ bool SurfaceStore::SplitFirst(const Surface& s, const char* begin, size_t bytes)
 }
 
 size_t SurfaceStore::PutAwayUntouched(const Surface& s) {
+  size_t given = 0;
+  PutAwayUntouchedFor(s, std::numeric_limits<int64_t>::max(), &given);
+  return given;
+}
+
+size_t SurfaceStore::GiveBack(const Surface& s, size_t first, size_t end) {
+  const size_t bytes = (end - first) * kPartBytes;
+  char* begin = PartBegin(s, first);
+  if (platform::GivePagesBack(begin, bytes, SplitFirst(s, begin, bytes))) return bytes;
+  // Still present as they were: nothing to bring back, and not tried again until touched.
+  for (size_t k = first; k < end; ++k) {
+    std::vector<char>().swap(parts_[k].packed);
+    parts_[k].kept = true;
+  }
+  return 0;
+}
+
+bool SurfaceStore::PutAwayUntouchedFor(const Surface& s, int64_t budget_ns, size_t* given) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   if (parts_.empty()) {
-    if (page == 0 || kPartBytes % page != 0) return 0;
+    if (page == 0 || kPartBytes % page != 0) return true;
     const auto start = reinterpret_cast<uintptr_t>(s.pixels.data());
     offset_ = static_cast<size_t>((start + page - 1) / page * page - start);
     const size_t bytes = BlockBytes(s);
     const size_t count = bytes > offset_ ? (bytes - offset_) / kPartBytes : 0;
-    if (count < kFewestParts) return 0;
+    if (count < kFewestParts) return true;
     parts_.resize(count);
+    next_ = 0;
     // A window-sized block came in huge pages for its first paint; from now on its parts go
     // and come back one by one, in small pages.
     platform::KeepSmallPages(const_cast<uint32_t*>(s.pixels.data()),
                              s.pixels.capacity() * sizeof(uint32_t));
-    return 0;
+    return true;
   }
+  const int64_t started = ThreadCpuNs();
+  const auto spent = [&] { return ThreadCpuNs() - started >= budget_ns; };
+  Packers& packers = ThreadPackers();
   ZSTD_CCtx* context = nullptr;
   std::vector<char> scratch;
-  std::vector<size_t> packed;  // ascending
-  size_t given = 0;
-  Packers& packers = ThreadPackers();
-  for (size_t i = 0; i < parts_.size(); ++i) {
+  // The pages go back a run of neighbouring packed parts at a time: each call makes every
+  // processor that ran one of the program's threads drop its cached view of those pages, which
+  // costs far more than the call itself. The run is [run, i).
+  size_t run = SIZE_MAX;
+  size_t i = next_;
+  for (; i < parts_.size(); ++i) {
     Part& p = parts_[i];
+    bool packed = false;
+    bool worked = false;
     if (p.touched) {
       p.touched = false;
       p.untouched = 0;
-      continue;
-    }
-    if (p.kept || !p.packed.empty() || ++p.untouched < p.wait) continue;
-    if (!context) {
-      context = packers.Pack();
-      if (!context) break;
-      scratch.resize(ZSTD_compressBound(kPartBytes));
-    }
-    char* at = PartBegin(s, i);
-    const size_t made =
-        ZSTD_compressCCtx(context, scratch.data(), scratch.size(), at, kPartBytes, kPackLevel);
-    // A part that does not pack to well under its size (a photograph) stays as it is, and is
-    // not tried again until it changes.
-    if (ZSTD_isError(made) || made > kPartBytes / 2) {
-      p.kept = true;
-      continue;
-    }
-    p.packed.assign(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(made));
-    packed.push_back(i);
-  }
-  if (!context) packers.DropWhenIdle();
-  // The pages go back a run of neighbouring parts at a time: each call makes every processor
-  // that ran one of the program's threads drop its cached view of those pages, which costs
-  // far more than the call itself.
-  for (size_t at = 0; at < packed.size();) {
-    size_t end = at + 1;
-    while (end < packed.size() && packed[end] == packed[end - 1] + 1) ++end;
-    const size_t bytes = (end - at) * kPartBytes;
-    char* begin = PartBegin(s, packed[at]);
-    if (platform::GivePagesBack(begin, bytes, SplitFirst(s, begin, bytes))) {
-      given += bytes;
-    } else {
-      // Still present as they were: nothing to bring back, and not tried again until touched.
-      for (size_t k = at; k < end; ++k) {
-        std::vector<char>().swap(parts_[packed[k]].packed);
-        parts_[packed[k]].kept = true;
+    } else if (!p.kept && p.packed.empty() && ++p.untouched >= p.wait) {
+      if (!context) {
+        context = packers.Pack();
+        if (!context) break;
+        scratch.resize(ZSTD_compressBound(kPartBytes));
+      }
+      const size_t made = ZSTD_compressCCtx(context, scratch.data(), scratch.size(),
+                                            PartBegin(s, i), kPartBytes, kPackLevel);
+      worked = true;
+      // A part that does not pack to well under its size (a photograph) stays as it is, and
+      // is not tried again until it changes.
+      if (ZSTD_isError(made) || made > kPartBytes / 2) {
+        p.kept = true;
+      } else {
+        p.packed.assign(scratch.begin(), scratch.begin() + static_cast<ptrdiff_t>(made));
+        packed = true;
+        if (run == SIZE_MAX) run = i;
       }
     }
-    at = end;
+    if (!packed && run != SIZE_MAX) {
+      *given += GiveBack(s, run, i);
+      run = SIZE_MAX;
+      worked = true;
+    }
+    if (worked && spent()) {
+      ++i;
+      break;
+    }
   }
-  return given;
+  if (run != SIZE_MAX) *given += GiveBack(s, run, i);
+  if (i < parts_.size()) {
+    next_ = i;
+    return false;
+  }
+  next_ = 0;
+  packers.DropWhenIdle();
+  return true;
 }
 
 }  // namespace platform::gdi

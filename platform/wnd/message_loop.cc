@@ -51,6 +51,16 @@ uint64_t g_idle_posts_held_since = kNotHeld;
 // not hold the program's start for longer.
 constexpr uint64_t kLongestFirstPictureHoldMs = 250;
 
+// UI thread only. Posted messages go before input, paint and timers, as on Windows; but a flood
+// of posts (a busy room's records) must not keep a window from being painted or its timers
+// from running for as long as the flood lasts. So once posts alone have been handed out for
+// kLongestPostRunMs of the tick clock, the other sources take a turn: the windows to paint, the
+// timers due and then the idle hook (which takes the pictures to the desktop); posts go on
+// after that. Only the loop's own unfiltered takes count.
+constexpr uint64_t kLongestPostRunMs = 10;
+uint64_t g_post_run_since = kNotHeld;  // tick count of the run's first post; kNotHeld: no run
+bool g_others_turn = false;
+
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -140,31 +150,59 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, POINT pt) {
   return m;
 }
 
-// Takes the first message that matches the filters, from the sources in Windows order.
-bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+bool RunIdleHook();
+
+// Takes the first post that matches the filters.
+bool RetrievePosted(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   State& s = S();
-  // Cooking one input can post messages (a mouse leave, say) without cooking any: look at the
-  // posted queue again after each one.
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(s.queue_mutex);
-      // Every post so far is looked at below, whether or not the filters take it.
-      s.posted_since_look = false;
-      for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-        if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
-        *out = *it;
-        if (remove) s.posted.erase(it);
-        return true;
-      }
-    }
-    if (!s.cooked.empty() || s.input.empty()) break;
-    CookOneInput();
-  }
-  for (auto it = s.cooked.begin(); it != s.cooked.end(); ++it) {
+  std::lock_guard<std::mutex> lock(s.queue_mutex);
+  // Every post so far is looked at here, whether or not the filters take it.
+  s.posted_since_look = false;
+  for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
     if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
     *out = *it;
-    if (remove) s.cooked.erase(it);
+    if (remove) s.posted.erase(it);
     return true;
+  }
+  return false;
+}
+
+// The loop's own take (every window, every message, removed) of a post: counts towards the
+// run of posts, which starts the other sources' turn when it has lasted long enough.
+bool RetrievePostedInTurn(MSG* out) {
+  if (!RetrievePosted(out, nullptr, 0, 0, true)) {
+    g_post_run_since = kNotHeld;
+    return false;
+  }
+  const uint64_t now = GetTickCount64();
+  if (g_post_run_since == kNotHeld) {
+    g_post_run_since = now;
+  } else if (now - g_post_run_since >= kLongestPostRunMs) {
+    g_others_turn = true;
+  }
+  return true;
+}
+
+// Takes the first message that matches the filters, from the sources in Windows order.
+bool RetrieveInOrder(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool own_take) {
+  State& s = S();
+  // Input stays behind the posts in the others' turn: a key's character is posted when the
+  // key is handled, and must come before the next key.
+  if (!(own_take && g_others_turn)) {
+    // Cooking one input can post messages (a mouse leave, say) without cooking any: look at
+    // the posted queue again after each one.
+    for (;;) {
+      if (own_take ? RetrievePostedInTurn(out) : RetrievePosted(out, filter, first, last, remove))
+        return true;
+      if (!s.cooked.empty() || s.input.empty()) break;
+      CookOneInput();
+    }
+    for (auto it = s.cooked.begin(); it != s.cooked.end(); ++it) {
+      if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
+      *out = *it;
+      if (remove) s.cooked.erase(it);
+      return true;
+    }
   }
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
@@ -186,6 +224,17 @@ bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   }
   if (InRange(WM_TIMER, first, last) && TakeDueTimer(filter, remove, out)) return true;
   return false;
+}
+
+bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  const bool own_take = remove && !filter && first == 0 && last == 0;
+  if (RetrieveInOrder(out, filter, first, last, remove, own_take)) return true;
+  if (!own_take || !g_others_turn) return false;
+  // The others had their turn: the pictures go to the desktop, and the posts come next.
+  RunIdleHook();
+  g_others_turn = false;
+  g_post_run_since = kNotHeld;
+  return RetrieveInOrder(out, filter, first, last, remove, own_take);
 }
 
 // Takes the first idle post that matches the filters.

@@ -1,6 +1,8 @@
 // Update regions, WM_PAINT, device contexts into the top-level surfaces, PNG snapshots.
 #include "platform/wnd/paint.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -411,14 +413,41 @@ void DropSurface(Window* w) {
 // Parts of a window's picture put away when nothing touched them for one to two of these. The
 // display shows them meanwhile; an animation or a list being filled keeps its parts present.
 constexpr uint64_t kPutAwayEveryMs = 2000;
+// A pass over the windows packs parts and gives their pages back, which on a virtual machine
+// can take tens of milliseconds for a big window: it goes in steps of this much of the
+// thread's CPU time, one each time the loop runs out of work, so that input and paints wait
+// for one step at most.
+constexpr int64_t kPutAwayStepNs = 4 * 1000 * 1000;
+
+// UI thread only. The top-level windows the pass under way has still to go through, the one
+// it is in first; empty between passes.
+std::vector<HWND>& PutAwayLeft() {
+  static std::vector<HWND> left;
+  return left;
+}
 
 void PutAwayIdlePixels() {
   State& s = S();
-  const uint64_t now = GetTickCount64();
-  if (now - s.pixels_put_away_ms < kPutAwayEveryMs) return;
-  s.pixels_put_away_ms = now;
-  for (HWND h : s.top_levels)
-    if (Window* w = Find(h); w && w->surface) platform::gdi::PutAwayUntouchedPixels(w->surface);
+  std::vector<HWND>& left = PutAwayLeft();
+  if (left.empty()) {
+    const uint64_t now = GetTickCount64();
+    if (now - s.pixels_put_away_ms < kPutAwayEveryMs) return;
+    s.pixels_put_away_ms = now;
+    left.assign(s.top_levels.rbegin(), s.top_levels.rend());
+  }
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  const int64_t started = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  while (!left.empty()) {
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    const int64_t budget =
+        kPutAwayStepNs - (static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec - started);
+    if (budget <= 0) return;
+    // A window gone or hidden since the pass began has no pixels to put away.
+    Window* w = Find(left.back());
+    if (w && w->surface && !platform::gdi::PutAwayUntouchedPixelsFor(w->surface, budget)) return;
+    left.pop_back();
+  }
 }
 
 void FreePaintState(Window* w) {

@@ -1,6 +1,7 @@
 // Parts of a window surface put away while nothing touches them come back exactly, whichever
 // way they are touched.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -119,6 +120,79 @@ TEST(SurfaceStore, PartsPutAwayComeBackExactlyWhicheverWayTheyAreTouched) {
     for (LONG y = c.changed.top; y < c.changed.bottom; ++y)
       for (LONG x = c.changed.left; x < c.changed.right; ++x)
         expected[y * kWidth + x] = 0xFF000000u;
+    EXPECT_TRUE(Copy(s) == expected);
+    platform::gdi::DestroySurface(s);
+  }
+}
+
+// A paint's clip of two rectangles far apart brings back the parts of those two only, not
+// every part of their box, and what it draws there is kept.
+TEST(SurfaceStore, ADcOverTwoRectanglesBringsBackTheirPartsNotTheWholeBox) {
+  Surface* reference = platform::gdi::CreateSurface(kWidth, kHeight);
+  PaintPicture(reference);
+  std::vector<uint32_t> expected = Copy(reference);
+  platform::gdi::DestroySurface(reference);
+  size_t given = 0;
+  Surface* s = PutAwaySurface(&given);
+  const size_t before = ResidentPages(s);
+  const RECT top{10, 2, 60, 6}, low{10, 150, 60, 155};
+  HRGN clip = CreateRectRgnIndirect(&top);
+  HRGN second = CreateRectRgnIndirect(&low);
+  CombineRgn(clip, clip, second, RGN_OR);
+  DeleteObject(second);
+  HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, clip);
+  DeleteObject(clip);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t part_pages = 16 * 1024 / page;
+  // Each rectangle lies in one or two parts; their box takes in twelve.
+  EXPECT_LE(ResidentPages(s) - before, 4 * part_pages);
+  const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  const RECT whole{0, 0, kWidth, kHeight};
+  FillRect(dc, &whole, black);  // clipped to the two rectangles
+  DeleteDC(dc);
+  for (const RECT& r : {top, low})
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x) expected[y * kWidth + x] = 0xFF000000u;
+  EXPECT_TRUE(Copy(s) == expected);
+  platform::gdi::DestroySurface(s);
+}
+
+// The window thread puts pictures away in steps: with no time to spare each step does one
+// part's work, the steps together give back what one whole pass does, and drawing between two
+// steps is kept.
+TEST(SurfaceStore, APassInStepsGivesBackWhatAWholePassDoesAndKeepsWhatIsDrawnBetween) {
+  size_t whole = 0;
+  Surface* once = PutAwaySurface(&whole);
+  platform::gdi::DestroySurface(once);
+  const HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  for (const bool draw_between : {false, true}) {
+    SCOPED_TRACE(draw_between ? "drawn between steps" : "left alone");
+    Surface* s = platform::gdi::CreateSurface(kWidth, kHeight);
+    PaintPicture(s);
+    std::vector<uint32_t> expected = Copy(s);
+    EXPECT_TRUE(platform::gdi::PutAwayUntouchedPixelsFor(s, 0));  // starts counting
+    size_t given = 0;
+    int steps = 0;
+    bool done = false;
+    while (!done && steps < 1000) {
+      done = platform::gdi::PutAwayUntouchedPixelsFor(s, 0, &given);
+      if (++steps == 2 && draw_between) {
+        // Rows the pass has not reached yet, and rows it has.
+        for (const RECT r : {RECT{10, 150, 60, 155}, RECT{10, 2, 60, 6}}) {
+          HRGN clip = CreateRectRgnIndirect(&r);
+          HDC dc = platform::gdi::CreateSurfaceDC(s, POINT{0, 0}, clip);
+          DeleteObject(clip);
+          FillRect(dc, &r, black);
+          DeleteDC(dc);
+          for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x) expected[y * kWidth + x] = 0xFF000000u;
+        }
+      }
+    }
+    EXPECT_TRUE(done);
+    EXPECT_GT(steps, 2);
+    if (!draw_between) EXPECT_EQ(given, whole);
+    if (draw_between) EXPECT_LT(given, whole);
     EXPECT_TRUE(Copy(s) == expected);
     platform::gdi::DestroySurface(s);
   }

@@ -118,6 +118,47 @@ TEST(BlockPoolTest, ManyBlocksAllocatedAndFreedInAnyOrderNeverOverlap) {
   for (unsigned char* block : live) pool.Free(block);
 }
 
+// Resident pages of [begin, begin + bytes), read without touching them.
+size_t ResidentPagesOf(const void* begin, size_t bytes) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<uintptr_t>(begin) / page * page;
+  const auto end = reinterpret_cast<uintptr_t>(begin) + bytes;
+  std::vector<unsigned char> in((end - start + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(start), end - start, in.data()) != 0) return SIZE_MAX;
+  return static_cast<size_t>(
+      std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+}
+
+// A big chunk is faulted in a few pages at a time ahead of the blocks handed out: no single
+// allocation pays for the whole chunk, and no block is handed out before its pages are in.
+TEST(BlockPoolTest, ABigChunkComesInAStepAtATimeAheadOfTheBlocks) {
+  {
+    void* probe =
+        mmap(nullptr, 1 << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(probe, MAP_FAILED);
+    const bool can = platform::PrefaultForWriting(probe, 1 << 20);
+    munmap(probe, 1 << 20);
+    if (!can) GTEST_SKIP() << "the system cannot fault pages in ahead";
+  }
+  constexpr size_t kBlock = 256, kBlocks = 4096;  // a 1 MiB chunk
+  platform::BlockPool pool(kBlock, 0, kBlocks);
+  auto* first = static_cast<char*>(pool.Allocate());
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t chunk_pages = kBlock * kBlocks / page;
+  EXPECT_GE(ResidentPagesOf(first, kBlock * kBlocks), 1u);
+  EXPECT_LE(ResidentPagesOf(first, kBlock * kBlocks), chunk_pages / 4);
+  std::vector<void*> blocks{first};
+  for (size_t i = 1; i < kBlocks; ++i) {
+    auto* block = static_cast<char*>(pool.Allocate());
+    blocks.push_back(block);
+    if (i % 97 == 0) {
+      ASSERT_EQ(ResidentPagesOf(block, kBlock), 1u) << i;
+    }
+  }
+  EXPECT_EQ(pool.ChunkCount(), 1u);
+  for (void* block : blocks) pool.Free(block);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(BlockPoolTest, AFreeChunkBlockIsPoisoned) {
   platform::BlockPool pool(64, 0, 4);

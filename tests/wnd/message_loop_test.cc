@@ -80,6 +80,53 @@ TEST_F(MessageLoop, PaintAndTimerComeOnlyWhenNothingElseWaits) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A flood of posts that takes time to handle lets the windows paint, the timers run and the
+// desktop take the pictures every few milliseconds, without reordering the posts; a flood that
+// takes no time changes nothing (the test above).
+TEST_F(MessageLoop, AFloodOfPostsLetsPaintTimersAndTheIdleHookTakeTurns) {
+  constexpr int kPosts = 100;
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  // Each post takes a millisecond of the clock, as a busy room's records do.
+  TestHook() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m == kPostA) platform::VirtualClock::Advance(1);
+    return false;
+  };
+  static int hooks_during_flood;
+  hooks_during_flood = 0;
+  platform::wnd::SetIdleHook([] { ++hooks_during_flood; });
+  SetTimer(w, 1, 10, nullptr);
+  for (int i = 0; i < kPosts; ++i) PostMessageW(w, kPostA, i, 0);
+  InvalidateRect(w, nullptr, FALSE);
+  // The loop's own take, as a message loop runs it (no idle hook of its own when it runs dry).
+  MSG msg;
+  for (int i = 0; i < 1000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i)
+    DispatchMessageW(&msg);
+  platform::wnd::SetIdleHook(nullptr);
+  TestHook() = nullptr;
+
+  std::vector<WPARAM> order;
+  int posts_before_paint = -1, posts_before_timer = -1, posts = 0;
+  for (const Rec& r : Log()) {
+    if (r.msg == kPostA) {
+      order.push_back(r.w);
+      ++posts;
+    }
+    if (r.msg == WM_PAINT && posts_before_paint < 0) posts_before_paint = posts;
+    if (r.msg == WM_TIMER && posts_before_timer < 0) posts_before_timer = posts;
+  }
+  ASSERT_EQ(order.size(), static_cast<size_t>(kPosts));
+  for (int i = 0; i < kPosts; ++i) EXPECT_EQ(order[i], static_cast<WPARAM>(i));
+  EXPECT_GT(posts_before_paint, 0);
+  EXPECT_LE(posts_before_paint, 12) << "the paint waited for the flood";
+  EXPECT_GT(posts_before_timer, 0);
+  EXPECT_LE(posts_before_timer, 25) << "the timer waited for the flood";
+  // The timer is due again every 10 ms of the flood: it runs all through it.
+  EXPECT_GE(Count(w, WM_TIMER), kPosts / 20);
+  EXPECT_GE(hooks_during_flood, kPosts / 20);
+}
+
 TEST_F(MessageLoop, QuitComesAfterPostedMessagesAndEndsGetMessage) {
   HWND w = MakeTop(0, 0, 10, 10);
   harness.RunUntilIdle();

@@ -362,7 +362,9 @@ TEST_F(Paint, APictureLeftAloneIsPutAwayAndARepaintOverItMatchesAWholePaint) {
   // Counted from the first pass, put away at the second when nothing touched it meanwhile.
   for (int pass = 0; pass < 2; ++pass) {
     harness.Advance(2000);
-    platform::wnd::internal::PutAwayIdlePixels();
+    // A pass goes in steps, one each time the loop runs dry: a 400 x 300 picture takes a few
+    // dozen at most.
+    for (int step = 0; step < 64; ++step) platform::wnd::internal::PutAwayIdlePixels();
   }
   EXPECT_LT(plinovo_test::ResidentPages(platform::wnd::WindowSurface(shown[0])), whole / 4);
 
