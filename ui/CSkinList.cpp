@@ -95,7 +95,7 @@ void CSkinList::OnSize(UINT type, int cx, int cy) {
                0};
   ::SetScrollInfo(m_hWnd, SB_VERT, &v, TRUE);
   ::SetScrollPos(m_hWnd, SB_VERT, m_nVertPos, TRUE);
-  PostMessage(WM_VSCROLL, SB_THUMBPOSITION, 0);
+  if (!m_vertThumbPosted) m_vertThumbPosted = PostMessage(WM_VSCROLL, SB_THUMBPOSITION, 0) != FALSE;
   if (m_bHorzScroll) {
     SCROLLINFO h{sizeof(SCROLLINFO),
                  SIF_RANGE | SIF_PAGE | SIF_POS,
@@ -106,11 +106,13 @@ void CSkinList::OnSize(UINT type, int cx, int cy) {
                  0};
     ::SetScrollInfo(m_hWnd, SB_HORZ, &h, TRUE);
     ::SetScrollPos(m_hWnd, SB_HORZ, m_nHorzPos, TRUE);
-    PostMessage(WM_HSCROLL, SB_THUMBPOSITION, 0);
+    if (!m_horzThumbPosted)
+      m_horzThumbPosted = PostMessage(WM_HSCROLL, SB_THUMBPOSITION, 0) != FALSE;
   }
 }
 
 void CSkinList::OnVScroll(UINT code, UINT pos, CScrollBar*) {
+  if (code == SB_THUMBPOSITION) m_vertThumbPosted = false;
   if (!m_bScroll || code > SB_BOTTOM) return;
   int next = m_nVertPos;
   switch (code) {
@@ -142,6 +144,7 @@ void CSkinList::OnVScroll(UINT code, UINT pos, CScrollBar*) {
 }
 
 void CSkinList::OnHScroll(UINT code, UINT pos, CScrollBar*) {
+  if (code == SB_THUMBPOSITION) m_horzThumbPosted = false;
   if (!m_bScroll || !m_bHorzScroll || code > SB_RIGHT) return;
   int next = m_nHorzPos;
   switch (code) {

@@ -28,6 +28,10 @@ class CSkinList : public CWnd {
   int m_nColumnWidth = 0;
   CRect m_rcClient;
   int m_bScroll;
+  // An SB_THUMBPOSITION posted by OnSize and not handled yet: a list resized (refilled) many
+  // times in a row posts one, not one a resize.
+  bool m_vertThumbPosted = false;
+  bool m_horzThumbPosted = false;
 
   // The item under a client point, or -1.
   int HitTest(int x, int y) const;

@@ -311,13 +311,13 @@ bool CChatRoomWnd::ApplyLoginMembers(const gep_msg_261& msg,
   // Members go to the panel in parts of at most this many: a part's panel work (its items,
   // sorted in) cannot be cut short, so its size bounds how far a slice can overrun.
   constexpr size_t kMembersPerPart = 128;
-  // The pages this slice will most likely fill, in one call rather than a fault per page.
-  constexpr size_t kMembersFaultedIn = 2048;
-  platform::PrefaultForWriting(
-      m_users.data() + m_users.size(),
-      std::min(kMembersFaultedIn, m_users.capacity() - m_users.size()) * sizeof(RoomUser));
   while (m_loginNext < entries.size()) {
     const size_t listed = m_users.size();
+    // The pages this part will fill, in one call rather than a fault per page; a part at a
+    // time, so that a slice that ends early has not paid for the room of parts it never adds.
+    platform::PrefaultForWriting(
+        m_users.data() + listed,
+        std::min(kMembersPerPart, m_users.capacity() - listed) * sizeof(RoomUser));
     // The panel's part of a member costs about twice the room's, and runs after it: the room
     // takes a third of what is left of the budget.
     const auto part_start = clock::now();

@@ -76,6 +76,27 @@ TEST_F(SkinList, VerticalScrollClampsToTheContent) {
   list.OnSize(SIZE_RESTORED, 200, 100);
   harness.RunUntilIdle();
   EXPECT_EQ(list.m_nVertPos, 20);
+  // A list refilled in many steps (each resizing it) has one SB_THUMBPOSITION waiting at a
+  // time, and the one that comes still clamps to the content as it is then.
+  list.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+  for (int count = 30; count >= 2; --count) {
+    list.m_nItemCount = count;
+    list.OnSize(SIZE_RESTORED, 200, 100);
+  }
+  int waiting = 0;
+  MSG msg;
+  while (PeekMessageW(&msg, list.GetSafeHwnd(), WM_VSCROLL, WM_VSCROLL, PM_REMOVE)) {
+    ++waiting;
+    DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(waiting, 1);
+  EXPECT_EQ(list.m_nVertPos, 0);
+  list.m_nItemCount = 4;
+  list.SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+  list.m_nItemCount = 3;
+  list.OnSize(SIZE_RESTORED, 200, 100);
+  harness.RunUntilIdle();
+  EXPECT_EQ(list.m_nVertPos, 20) << "a later resize posts again";
 }
 
 TEST_F(SkinList, WheelScrollsWholeRowsForAnyRowHeight) {
