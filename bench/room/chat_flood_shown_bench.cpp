@@ -63,10 +63,14 @@ class ProbeWnd : public CWnd {
   std::vector<double> latencies_ms;
   std::vector<bench::TimeSplit> splits;
   std::vector<bench::ThreadTimes> posted_at;  // sized before the posts start
+  // Probes posted before it belong to an earlier phase and arrived late: they are left out
+  // (their index would read the new phase's counts).
+  int64_t phase_start_ns = 0;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
     if (message != kProbeMessage) return CWnd::WindowProc(message, wparam, lparam);
+    if (lparam < phase_start_ns) return 0;
     latencies_ms.push_back(static_cast<double>(bench::MonotonicNs() - lparam) / 1e6);
     if (wparam < posted_at.size()) {
       bench::TimeSplit split = bench::TimeSplit::Between(posted_at[wparam], ui_.Now());
@@ -119,6 +123,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   probe.latencies_ms.clear();
   probe.splits.clear();
   probe.posted_at.assign(static_cast<size_t>(seconds) * 1000 / kProbeEveryMs + 1, {});
+  probe.phase_start_ns = bench::MonotonicNs();
   const HWND probe_wnd = probe.m_hWnd;
   const KyComSession* session = room.room_->session();
   const uint64_t generation = session->generation();
