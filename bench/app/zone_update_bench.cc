@@ -4,7 +4,8 @@
 // batches that alternate between the two; min/median/max of the batches and the load average
 // are printed. No rate is nominal here: the calls run back to back and their achieved rate is
 // printed. `--busy` first starts two busy loops per core (processes of their own), so that the
-// figures are those of a loaded machine. Prints figures only; nothing depends on them.
+// figures are those of a loaded machine. Exits 1 when the goal it prints is missed (the ratio
+// at the median).
 //
 //   lobby_zone_update_bench [--busy]
 #include <algorithm>
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
               1e6 / d.median);
   std::printf("  apply the counts   %s us  (%.0f calls/s achieved)\n", bench::Show(u, 1).c_str(),
               1e6 / u.median);
-  std::printf("  update / decode    %s (goal <= 1.0)\n",
-              bench::Show(bench::SpreadOf(ratios)).c_str());
-  return 0;
+  const bench::Spread ratio = bench::SpreadOf(ratios);
+  const bool met = ratio.median <= 1.0;
+  std::printf("  update / decode    %s (goal <= 1.0 at the median: %s)\n",
+              bench::Show(ratio).c_str(), met ? "met" : "MISSED");
+  return met ? 0 : 1;
 }

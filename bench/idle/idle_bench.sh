@@ -15,13 +15,21 @@
 # while idle, so no ratio is taken to it: its nanoseconds are printed as they are. It then does
 # the same with a copy of the site whose pages hold still (every marquee made a plain block),
 # which is what the client costs when nothing on the screen moves but the broadcast icon (goal:
-# at most 1 ms of CPU time per second). Beside it runs a third yardstick, the same bare X11
+# at most 1 ms of CPU time per second at the median). Beside it runs a third yardstick, the same bare X11
 # program showing a 16 x 14 picture that changes 2.5 times a second (the icon's pace): what
 # waking for the icon alone costs on this machine, printed as it is; and, started once the still
 # lobby runs, that program again with the client's shared libraries loaded into it (the list
 # read from the running client): it draws the same picture as the bare one, so what it pays
 # beyond that is what the client's address space alone costs each wake here. Everything it
 # started is stopped by process id when it ends.
+#
+# A thread that ends inside a window takes its run time out of the sum read at the window's end
+# (the scheduler's counts are per live thread), which would read as too little or as negative
+# CPU time: such a window is dropped, counted and printed, and another is taken in its place
+# (at most as many more as the windows asked for). A thread started inside a window counts
+# whole: all of its run time fell in the window.
+#
+# Exits 1 when a goal it prints is missed or a part could not be measured.
 #
 # All of it, the client's start and settling included, runs beside two busy loops per core that
 # the bench starts (the load a figure must hold under; without them the figures follow whatever
@@ -52,17 +60,18 @@ start_xvfb 141 190
 
 now_ns() { date +%s%N; }
 
-# When it was read (ns), the run time in nanoseconds of every thread of process $1 and what it
-# did, as "at ns count": for a bare
-# X11 program the frames it has put (its count file, kept by the program itself), for the others
-# their wakes (voluntary switches of every thread: waits that ended). Threads that ended are not
-# counted: a window measures only threads that live through it.
+# When it was read (ns), the run time in nanoseconds of every thread of process $1, what it
+# did, and the threads read, as "at ns count tids": for a bare X11 program the frames it has
+# put (its count file, kept by the program itself), for the others their wakes (voluntary
+# switches of every thread: waits that ended); tids as ",1,2,". Threads that ended are not in
+# the sum: a window whose start read a thread its end did not is not a measure.
 sample() {
-  local at ns=0 wakes=0 t n k v
+  local at ns=0 wakes=0 t n k v tids=,
   at=$(now_ns)
   for t in /proc/"$1"/task/*; do
     read -r n _ <"$t/schedstat" 2>/dev/null || continue
     ns=$((ns + n))
+    tids+="${t##*/},"
     while read -r k v; do
       [ "$k" = voluntary_ctxt_switches: ] && wakes=$((wakes + v))
     done <"$t/status" 2>/dev/null
@@ -70,7 +79,13 @@ sample() {
   if [ -f "$work/frames.$1" ]; then
     wakes=$(od -An -tu8 -N8 "$work/frames.$1" | tr -d ' ')
   fi
-  echo "$at $ns ${wakes:-0}"
+  echo "$at $ns ${wakes:-0} $tids"
+}
+
+# True when every thread of the list $1 (",1,2,") is in the list $2.
+threads_lived() {
+  local tid
+  for tid in ${1//,/ }; do [[ $2 == *",$tid,"* ]] || return 1; done
 }
 # Runs the bare X11 program with arguments "$@" in the background, keeping its count of frames
 # in $work/frames.<its pid>.
@@ -90,7 +105,7 @@ start_libs_icon() {
   libs_icon_pid=$!
   for _ in $(seq 300); do
     kill -0 "$libs_icon_pid" 2>/dev/null || fail "the bare program with the client's libraries ended"
-    read -r _ _ frames < <(sample "$libs_icon_pid")
+    read -r _ _ frames _ < <(sample "$libs_icon_pid")
     [ "${frames:-0}" -ge 3 ] && return
     sleep 0.1
   done
@@ -102,34 +117,49 @@ start_libs_icon() {
 # other window; prints each one's CPU time per second and its frames a second beside its pace
 # (or, without one, its wakes a second), min/median/max over the windows,
 # and the client's CPU time over the first yardstick's per window. The first program is the
-# client, the second the strip the ratio is taken to.
+# client, the second the strip the ratio is taken to. Windows in which a thread of any of them
+# ended are dropped and counted (see the top). The goal is judged by the awk program
+# `judge`, given the client's CPU ns a second (cm) and the client / strip ratio (rm, -1 when
+# none) at the median; returns 1 when it is missed or too few windows were kept.
 side_by_side() {
-  local label=$1 goal=$2 out="$work/$1.windows" w i line
-  shift 2
-  local -a names=() pids=() paces=() order=() before=() after=()
-  local t0 t1 n0 n1 w0 w1
-  while [ $# -ge 3 ]; do names+=("$1") pids+=("$2") paces+=("$3"); shift 3; done
+  local label=$1 goal=$2 judge=$3 out="$work/$1.windows" w i line
+  shift 3
+  local -a names=() pids=() paces=() order=() before=() after=() dropped=()
+  local t0 t1 n0 n1 w0 w1 tids0 tids1 ended kept=0 taken=0
+  while [ $# -ge 3 ]; do names+=("$1") pids+=("$2") paces+=("$3") dropped+=(0); shift 3; done
   for i in "${!pids[@]}"; do
     kill -0 "${pids[$i]}" 2>/dev/null || fail "${names[$i]} ended before its windows (pid ${pids[$i]})"
   done
   : >"$out"
-  for w in $(seq 1 "$windows"); do
+  while [ "$kept" -lt "$windows" ] && [ "$taken" -lt $((2 * windows)) ]; do
+    taken=$((taken + 1))
+    w=$taken
     order=("${!pids[@]}")
     [ $((w % 2)) = 0 ] && order=($(printf '%s\n' "${order[@]}" | tac))
     for i in "${order[@]}"; do before[$i]=$(sample "${pids[$i]}"); done
     sleep "$seconds"
     for i in "${order[@]}"; do
-      read -r t1 n1 w1 < <(sample "${pids[$i]}")
-      read -r t0 n0 w0 <<<"${before[$i]}"
+      read -r t1 n1 w1 tids1 < <(sample "${pids[$i]}")
+      read -r t0 n0 w0 tids0 <<<"${before[$i]}"
       after[$i]="$((t1 - t0)) $((n1 - n0)) $((w1 - w0))"
+      threads_lived "$tids0" "$tids1" || { after[$i]=ended; dropped[$i]=$((dropped[$i] + 1)); }
     done
-    line=""
-    for i in "${!pids[@]}"; do line+="${after[$i]} "; done
+    line="" ended=0
+    for i in "${!pids[@]}"; do
+      [ "${after[$i]}" = ended ] && ended=1
+      line+="${after[$i]} "
+    done
+    [ "$ended" = 1 ] && continue
     echo "$line" >>"$out"
+    kept=$((kept + 1))
   done
-  local beside="no busy loops"
+  local beside="no busy loops" drops=""
   [ "$busy" = 1 ] && beside="${#busy_pids[@]} busy loops"
-  echo "idle, $label: $windows windows of ${seconds} s side by side, $beside ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
+  for i in "${!pids[@]}"; do
+    [ "${dropped[$i]}" -gt 0 ] && drops+=" ${names[$i]%% (*}: ${dropped[$i]};"
+  done
+  echo "idle, $label: $kept windows of ${seconds} s side by side ($((taken - kept)) dropped: a thread ended in them${drops:+ -$drops}), $beside ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
+  [ "$kept" -ge 5 ] || { echo "  too few windows kept ($kept of $taken): no figures"; return 1; }
   awk -v goal="$goal" -v names="$(printf '%s|' "${names[@]}")" -v paces="$(printf '%s|' "${paces[@]}")" '
     function show(a, n, f,   i, j, t, med, b) {
       for (i = 1; i <= n; i++) b[i] = a[i]
@@ -153,6 +183,15 @@ side_by_side() {
       for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
       if (!bad) printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
       else printf "  client / strip: the strip used no CPU in a window, no ratio (%s)\n", goal
+      for (i = 1; i <= n; i++) c[i] = cpu[1, i]
+      cm = median(c, n); rm = bad ? -1 : median(r, n)
+      met = '"$judge"'
+      printf "  goal %s\n", met ? "met" : "MISSED"
+      exit met ? 0 : 1
+    }
+    function median(a, n,   i, j, t) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
     }' "$out"
 }
 
@@ -197,10 +236,11 @@ icon_pid=$!
 [ "$busy" = 1 ] && start_busy_loops
 
 start_idle_client "$site_data"
-side_by_side "the lobby with the site's pages" "goal <= 1.5 at the median" \
+missed=0
+side_by_side "the lobby with the site's pages" "goal <= 1.5 at the median" "rm >= 0 && rm <= 1.5" \
   client "$client_pid" - "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
   "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
-  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second"
+  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" || missed=1
 stop_idle_client
 
 # The same client and site, with the site's pages holding still.
@@ -211,10 +251,14 @@ for page in "$still"/files/*.htm; do
 done
 start_idle_client "$still"
 start_libs_icon
-side_by_side "the lobby with the pages holding still" "goal: the client <= 1,000,000 ns a second" \
+side_by_side "the lobby with the pages holding still" \
+  "goal: the client <= 1,000,000 ns a second at the median" "cm <= 1000000" \
   client "$client_pid" - \
   "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
   "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
   "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" \
-  "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second"
+  "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second" ||
+  missed=1
 stop_idle_client
+echo "all goals met: $([ "$missed" = 0 ] && echo yes || echo no)"
+exit "$missed"

@@ -8,7 +8,8 @@
 // framing and compression are costed in the working threads' CPU time. Every figure is given
 // as min/median/max over its batches, with the load average. No rate is nominal: the calls run
 // back to back and the achieved rates are printed.
-// Prints figures only; nothing depends on them.
+// Exits 1 when the goal it prints is missed: kycom's p50 round trip within 1.5 times the plain
+// ping-pong's, at the median of the batches.
 #include <arpa/inet.h>
 #include <bzlib.h>
 #include <netinet/tcp.h>
@@ -463,12 +464,16 @@ int main() {
                 bench::Show(bench::SpreadOf(p50[c]), 1).c_str(),
                 bench::Show(bench::SpreadOf(p99[c]), 1).c_str(),
                 bench::Show(bench::SpreadOf(cpu[c]), 1).c_str());
-  std::printf("  kycom / raw ping-pong per batch: p50 %s (goal <= 1.5), client CPU %s\n",
-              bench::Show(bench::SpreadOf(p50_ratio)).c_str(),
-              bench::Show(bench::SpreadOf(cpu_ratio)).c_str());
+  const bench::Spread latency = bench::SpreadOf(p50_ratio);
+  std::printf(
+      "  kycom / raw ping-pong per batch: p50 %s (goal <= 1.5 at the median), client CPU %s\n",
+      bench::Show(latency).c_str(), bench::Show(bench::SpreadOf(cpu_ratio)).c_str());
   Framing("small (100-byte bodies)", 100, 100000);
   Framing("large (8 MB messages)", GEP_MAX_MESSAGE - GEP_HEADER_SIZE, 32);
   Compression(4097);
   Compression(1 << 20);
-  return 0;
+  const bool met = latency.median <= 1.5;
+  std::printf("goal: kycom's round trip within 1.5x the plain ping-pong's at the median: %s\n",
+              met ? "met" : "MISSED");
+  return met ? 0 : 1;
 }

@@ -1,9 +1,13 @@
 // Encode and decode of a chat line (272) and of a room login answer (261) with 1,000 users,
 // against a plain copy of the same bytes in the same run: the ratio to the copy is the figure.
-// Each is timed in this thread's CPU time over batches in which copy, encode and decode take
-// turns (the first of a batch rotating); min/median/max of the batches and the load average are
+// Beside them, the floor under any decode into these records: copying an already decoded
+// record (its strings and lists allocated and filled, nothing read from the wire), printed as
+// its own ratio to the copy, so a goal the floor already exceeds says so.
+// Each is timed in this thread's CPU time over batches in which copy, encode, decode and the
+// floor take turns (the first of a batch rotating); min/median/max of the batches and the load average are
 // printed, with the rate achieved (the calls run back to back: no rate is nominal).
-// Prints figures only; nothing depends on them.
+// Exits 1 when the goal it prints is missed: decoding the room login within 5 times the copy
+// at the median.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +48,12 @@ double CpuNanosPerCall(F&& f, int calls) {
 
 volatile int32_t g_sink;
 
+struct Ratios {
+  bench::Spread decode, floor;  // to the copy
+};
+
 template <class R>
-void Run(const char* label, const R& record, int calls) {
+Ratios Run(const char* label, const R& record, int calls) {
   const std::vector<uint8_t> wire = Wire(record);
   std::vector<uint8_t> out(wire.size());
   auto copy = [&] {
@@ -60,21 +68,31 @@ void Run(const char* label, const R& record, int calls) {
     R r;
     g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), r);
   };
-  std::vector<double> copies, encodes, decodes, encode_ratios, decode_ratios;
+  R decoded;
+  gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), decoded);
+  auto rebuild = [&] {
+    R r = decoded;
+    asm volatile("" : : "g"(&r) : "memory");  // the copy is kept
+  };
+  std::vector<double> copies, encodes, decodes, floors, encode_ratios, decode_ratios,
+      floor_ratios;
   for (int batch = 0; batch < kBatches; ++batch) {
-    double c = 0, e = 0, d = 0;
-    for (int turn = 0; turn < 3; ++turn) {
-      switch ((batch + turn) % 3) {
+    double c = 0, e = 0, d = 0, f = 0;
+    for (int turn = 0; turn < 4; ++turn) {
+      switch ((batch + turn) % 4) {
         case 0: c = CpuNanosPerCall(copy, calls); break;
         case 1: e = CpuNanosPerCall(encode, calls); break;
-        default: d = CpuNanosPerCall(decode, calls); break;
+        case 2: d = CpuNanosPerCall(decode, calls); break;
+        default: f = CpuNanosPerCall(rebuild, calls); break;
       }
     }
     copies.push_back(c);
     encodes.push_back(e);
     decodes.push_back(d);
+    floors.push_back(f);
     encode_ratios.push_back(e / c);
     decode_ratios.push_back(d / c);
+    floor_ratios.push_back(f / c);
   }
   const bench::Spread c = bench::SpreadOf(copies), e = bench::SpreadOf(encodes),
                       d = bench::SpreadOf(decodes);
@@ -88,13 +106,23 @@ void Run(const char* label, const R& record, int calls) {
   std::printf("  decode  %s ns  %.0f msg/s %.1f MB/s achieved; / copy %s\n",
               bench::Show(d, 0).c_str(), 1e9 / d.median, mb / (d.median * 1e-9),
               bench::Show(bench::SpreadOf(decode_ratios), 1).c_str());
+  std::printf("  floor   %s ns  (a decoded record copied: what any decode into it allocates and "
+              "fills); / copy %s\n",
+              bench::Show(bench::SpreadOf(floors), 0).c_str(),
+              bench::Show(bench::SpreadOf(floor_ratios), 1).c_str());
+  return {bench::SpreadOf(decode_ratios), bench::SpreadOf(floor_ratios)};
 }
 
 }  // namespace
 
 int main() {
   Run("chat line (272)", Chat(), 20000);
-  Run("room login (261), 1000 users", kycom_test::RoomLoginAnswer(1000), 100);
-  std::printf("goal: decoding the 1,000-user room login within 5x the copy\n");
-  return 0;
+  const Ratios login =
+      Run("room login (261), 1000 users", kycom_test::RoomLoginAnswer(1000), 100);
+  const bool met = login.decode.median <= 5;
+  std::printf("goal: decoding the 1,000-user room login within 5x the copy at the median: %s "
+              "(%.1f; the floor, a decoded record copied, is %.1fx the copy%s)\n",
+              met ? "met" : "MISSED", login.decode.median, login.floor.median,
+              login.floor.median > 5 ? ": the goal is below it" : "");
+  return met ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 // Peak memory is each program's own: its VmHWM read while the process stops at its exit (ptrace
 // exit event). The resource usage that wait4 reports is not used for it, because a child started
 // with fork or vfork carries its parent's high-water mark across exec into ru_maxrss.
+// Exits 1 when a download fails or the goal it prints is missed (the CPU ratio at the median).
 // Not run by CI.
 #include <fcntl.h>
 #include <httplib.h>
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
       curl_rate;
   RunResult heavy, curl;
   bool failed = heavy_small.status != 0;
+  bool cpu_met = false;
   for (int pair = 0; pair < kPairs && !failed; ++pair) {
     const bool curl_first = pair % 2 == 1;
     const RunResult first = run(curl_first ? curl_argv : heavy_argv);
@@ -290,8 +292,10 @@ int main(int argc, char** argv) {
                 Show(SpreadOf(curl_cpu), 3).c_str(), Show(SpreadOf(curl_rate), 1).c_str(),
                 curl.peak_kb, curl.wait4_maxrss);
     std::printf("heavy download of %zu MB: peak %ld KiB\n", small_megabytes, heavy_small.peak_kb);
-    std::printf("CPU ratio (heavy / curl) per pair:    %s (goal <= 1.20)\n",
-                Show(SpreadOf(cpu_ratios)).c_str());
+    const bench::Spread cpu = SpreadOf(cpu_ratios);
+    cpu_met = cpu.median <= 1.20;
+    std::printf("CPU ratio (heavy / curl) per pair:    %s (goal <= 1.20 at the median: %s)\n",
+                Show(cpu).c_str(), cpu_met ? "met" : "MISSED");
     std::printf("real-time ratio (heavy / curl):       %s\n", Show(SpreadOf(time_ratios)).c_str());
     std::printf("memory ratio (heavy / curl):          %s\n",
                 Show(SpreadOf(memory_ratios)).c_str());
@@ -307,5 +311,5 @@ int main(int argc, char** argv) {
     ::unlink((folder + name).c_str());
   }
   ::rmdir(folder.c_str());
-  return failed ? 1 : 0;
+  return failed || !cpu_met ? 1 : 0;
 }

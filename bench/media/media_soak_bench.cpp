@@ -8,7 +8,10 @@
 //     the warm-up (goal <= 1 MB), and the rise of a straight line fitted through the samples
 //     after the warm-up over their span (goal <= 1 MB; also in KB a second), so that neither
 //     one high sample nor a slow creep with a low last sample passes;
-//   - the own frames published a second beside the nominal 10, and the voice blocks a second;
+//   - the own frames published a second beside the nominal 10, and the voice blocks a second
+//     beside the nominal 10 (100 ms blocks), over the whole run and for the lowest whole minute:
+//     the camera and the microphone must keep publishing, not only start (goal >= 0.9 of the
+//     nominal rate in every whole minute, warm-up included);
 //   - the allocator's bytes in use and the bytes it holds from the system over the same span:
 //     growth in use is memory kept (a leak, or a cache without a bound); growth held with flat
 //     use is fragmentation.
@@ -51,16 +54,48 @@ double RssKb() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024;
 }
 
+constexpr double kNominalPerSecond = 10;  // own frames, and own voice blocks of 100 ms
+constexpr double kLowestShareOfNominal = 0.9;
+
 struct Sample {
   double at_s = 0;
   double rss_kb = 0;
   double in_use_kb = 0;  // the allocator's bytes handed out
   double held_kb = 0;    // the allocator's bytes from the system (heap and mapped chunks)
+  uint64_t frames_sent = 0;  // own camera frames and voice blocks sent to the relay so far
+  uint64_t blocks_sent = 0;
 };
 
 Sample Take(double at_s) {
   const struct mallinfo2 m = mallinfo2();
-  return {at_s, RssKb(), double(m.uordblks + m.hblkhd) / 1024, double(m.arena + m.hblkhd) / 1024};
+  const kyenc_test::Sent sent = kyenc_test::SentCounts(AvMedia::encoder());
+  return {at_s,
+          RssKb(),
+          double(m.uordblks + m.hblkhd) / 1024,
+          double(m.arena + m.hblkhd) / 1024,
+          sent.frames,
+          sent.audio_blocks};
+}
+
+// The lowest rate a second of `count` over the whole minutes of `samples` from the first
+// sample that counted any (what came before is the start, judged apart), each minute
+// from the first sample at or after its start to the first at or after its end; over the whole
+// span when it held no whole minute.
+double LowestMinuteRate(const std::vector<Sample>& samples, uint64_t Sample::*count) {
+  size_t from = 0;
+  while (from + 1 < samples.size() && samples[from].*count == 0) ++from;
+  const size_t first = from;
+  double lowest = -1;
+  for (size_t i = from + 1; i < samples.size(); ++i) {
+    const double span = samples[i].at_s - samples[from].at_s;
+    if (span < 60) continue;
+    const double rate = double(samples[i].*count - samples[from].*count) / span;
+    lowest = lowest < 0 ? rate : std::min(lowest, rate);
+    from = i;
+  }
+  if (lowest >= 0) return lowest;
+  const double span = samples.back().at_s - samples[first].at_s;
+  return span > 0 ? double(samples.back().*count - samples[first].*count) / span : 0;
 }
 
 void WriteMallocInfo(const char* prefix, const char* when) {
@@ -174,13 +209,17 @@ int main(int argc, char** argv) {
       room.shown() ? ("shown on Xvfb " + display.name()).c_str()
                    : "headless (no display could start)",
       glibc_defaults ? "glibc's default heap" : "the program's heap policy");
+  const double lowest_frames = LowestMinuteRate(samples, &Sample::frames_sent);
+  const double lowest_blocks = LowestMinuteRate(samples, &Sample::blocks_sent);
   std::printf(
-      "  own camera %s, %.2f frames/s published (nominal 10); own microphone %s, %.1f blocks/s "
-      "published\n",
-      own_mike.video_started() ? "publishing" : "DID NOT START",
-      double(sent_end.frames - sent_start.frames) / run_s,
-      own_mike.audio_started() ? "publishing" : "DID NOT START",
-      double(sent_end.audio_blocks - sent_start.audio_blocks) / run_s);
+      "  own camera %s, %.2f frames/s published (nominal %.0f), lowest whole minute %.2f; own "
+      "microphone %s, %.2f blocks/s published (nominal %.0f), lowest whole minute %.2f (goal "
+      ">= %.1f of the nominal rate in every minute)\n",
+      own_mike.video_started() ? "started" : "DID NOT START",
+      double(sent_end.frames - sent_start.frames) / run_s, kNominalPerSecond, lowest_frames,
+      own_mike.audio_started() ? "started" : "DID NOT START",
+      double(sent_end.audio_blocks - sent_start.audio_blocks) / run_s, kNominalPerSecond,
+      lowest_blocks, kLowestShareOfNominal);
   std::printf("  minute  RSS MB  in use MB  held MB\n");
   double next_row = 0;
   for (const Sample& s : samples)
@@ -221,6 +260,11 @@ int main(int argc, char** argv) {
   std::printf("  slot 0: %llu frames delivered, %llu drawn\n",
               static_cast<unsigned long long>(counters.delivered),
               static_cast<unsigned long long>(counters.drawn));
-  const bool published = own_mike.video_started() && own_mike.audio_started();
-  return published && peak / 1024 <= 1.0 && fitted_rise_mb <= 1.0 ? 0 : 1;
+  const bool started = own_mike.video_started() && own_mike.audio_started();
+  const bool kept = lowest_frames >= kLowestShareOfNominal * kNominalPerSecond &&
+                    lowest_blocks >= kLowestShareOfNominal * kNominalPerSecond;
+  const bool memory = peak / 1024 <= 1.0 && fitted_rise_mb <= 1.0;
+  std::printf("goals: camera and microphone kept publishing %s; memory %s\n",
+              started && kept ? "met" : "MISSED", memory ? "met" : "MISSED");
+  return started && kept && memory ? 0 : 1;
 }

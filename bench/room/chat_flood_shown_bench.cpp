@@ -6,9 +6,12 @@
 // flood (the order alternating round by round), n rounds. Prints:
 //   - public lines shown per second / 100 (the queue's pace, one line a 10 ms tick), for every
 //     whole second of every flood, lowest and median (goal >= 0.95 for every second);
-//   - the longest gap between two lines handed to the chat view while lines waited, per round
-//     of flood (goal <= 30 ms every round): the queue catches up on up to 50 missed ticks at
-//     once, so a second's count can reach the pace after a stall a person saw;
+//   - the longest gap between two puts to the display that carried new lines while lines waited
+//     (in the queue, or released and not yet on the display), per round of flood (goal <= 30 ms
+//     every round): the queue catches up on up to 50 missed ticks at once, so a second's count
+//     can reach the pace after a stall a person saw, and lines released reach the display only
+//     at the loop's next idle moment, when it puts what was drawn. The gap between releases
+//     from the queue is printed beside it (no goal): the difference is the wait for the put;
 //   - a probe's latency, posted to handled: p99 per round, flood beside the reference (goal
 //     <= 20 ms during the flood);
 //   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
@@ -19,7 +22,8 @@
 //     the loop dispatched in real time with its CPU time (only the clocks are read around each
 //     message: reading the scheduler's files there would add to the thread's own CPU time);
 //   - the load average before and after.
-// The program's heap policy is applied first, as the program's main does.
+// The program's heap policy is applied first, as the program's main does. Exits 1 when a goal
+// it prints is missed, or when no put to the display was seen while lines were released.
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops]
 #include <algorithm>
@@ -38,6 +42,7 @@
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
 #include "platform/base/heap_policy.h"
+#include "platform/present/present.h"
 
 namespace {
 
@@ -58,10 +63,14 @@ class ProbeWnd : public CWnd {
   std::vector<double> latencies_ms;
   std::vector<bench::TimeSplit> splits;
   std::vector<bench::ThreadTimes> posted_at;  // sized before the posts start
+  // Probes posted before it belong to an earlier phase and arrived late: they are left out
+  // (their index would read the new phase's counts).
+  int64_t phase_start_ns = 0;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
     if (message != kProbeMessage) return CWnd::WindowProc(message, wparam, lparam);
+    if (lparam < phase_start_ns) return 0;
     latencies_ms.push_back(static_cast<double>(bench::MonotonicNs() - lparam) / 1e6);
     if (wparam < posted_at.size()) {
       bench::TimeSplit split = bench::TimeSplit::Between(posted_at[wparam], ui_.Now());
@@ -100,6 +109,10 @@ struct Phase {
   // The longest real time between two lines handed to the chat view, or from lines beginning to
   // wait to the first of them, while lines waited.
   double longest_gap_ms = 0;
+  // The same, where lines reach the display: between two puts that carried lines released since
+  // the put before, or from lines beginning to wait to the first put of them.
+  double longest_put_gap_ms = 0;
+  size_t puts_with_lines = 0;
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
@@ -110,6 +123,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   probe.latencies_ms.clear();
   probe.splits.clear();
   probe.posted_at.assign(static_cast<size_t>(seconds) * 1000 / kProbeEveryMs + 1, {});
+  probe.phase_start_ns = bench::MonotonicNs();
   const HWND probe_wnd = probe.m_hWnd;
   const KyComSession* session = room.room_->session();
   const uint64_t generation = session->generation();
@@ -151,6 +165,22 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   int64_t message_real_ns = 0, message_cpu_ns = 0;
   size_t last_released = queue.released();
   int64_t waiting_since_ns = -1;  // since the last line went, or lines began to wait; -1: none
+  // At the display: lines released up to the last put, and since when lines wait for a put.
+  size_t put_released = queue.released();
+  int64_t put_waiting_since_ns = -1;
+  auto lines_wait_for_display = [&] {
+    return !queue.empty() || queue.released() != put_released;
+  };
+  platform::present::SetPutObserver([&] {
+    const int64_t now_ns = bench::MonotonicNs();
+    if (queue.released() == put_released) return;
+    ++phase.puts_with_lines;
+    if (put_waiting_since_ns >= 0)
+      phase.longest_put_gap_ms = std::max(
+          phase.longest_put_gap_ms, static_cast<double>(now_ns - put_waiting_since_ns) / 1e6);
+    put_released = queue.released();
+    put_waiting_since_ns = queue.empty() ? -1 : now_ns;
+  });
   auto time_message = [&](unsigned message, bool ended) {
     if (!ended) {
       message_real_ns = bench::MonotonicNs();
@@ -158,6 +188,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       return;
     }
     const int64_t now_ns = bench::MonotonicNs();
+    if (put_waiting_since_ns < 0 && lines_wait_for_display()) put_waiting_since_ns = now_ns;
     if (queue.released() != last_released) {
       last_released = queue.released();
       if (waiting_since_ns >= 0)
@@ -190,6 +221,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     }
     return !feeding;
   }, time_message);
+  platform::present::SetPutObserver({});
   const double wall_s = std::chrono::duration<double>(clock_type::now() - start).count();
   phase.ui_cpu_ms_per_s = static_cast<double>(bench::ThreadCpuNs() - cpu_start) / 1e6 / wall_s;
   phase.ui_wakes_per_s = static_cast<double>(bench::ThreadWakeUps() - wakes_start) / wall_s;
@@ -247,9 +279,14 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::vector<double> flood_gaps;
-  for (const Phase& p : floods) flood_gaps.push_back(p.longest_gap_ms);
-  const bench::Spread gaps = bench::SpreadOf(flood_gaps);
+  std::vector<double> flood_gaps, put_gaps;
+  bool puts_seen = true;
+  for (const Phase& p : floods) {
+    flood_gaps.push_back(p.longest_gap_ms);
+    put_gaps.push_back(p.longest_put_gap_ms);
+    puts_seen = puts_seen && p.puts_with_lines > 0;
+  }
+  const bench::Spread gaps = bench::SpreadOf(put_gaps);
   std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu,
       flood_wakes, reference_wakes, flood_faults, reference_faults;
   int refused = 0;
@@ -291,9 +328,16 @@ int main(int argc, char** argv) {
     std::printf("\n");
   }
   std::printf(
-      "  longest gap between lines handed to the chat view while lines waited, per round: %s "
-      "ms (goal <= 30 every round); rounds:",
+      "  longest gap between lines put to the display while lines waited, per round: %s ms "
+      "(goal <= 30 every round); rounds:",
       bench::Show(gaps, 1).c_str());
+  for (double gap : put_gaps) std::printf(" %.1f", gap);
+  std::printf("\n");
+  if (!puts_seen) std::printf("  NO PUT TO THE DISPLAY carried lines in a round of flood\n");
+  std::printf(
+      "  (beside it, no goal) longest gap between lines released to the chat view, per round: "
+      "%s ms; rounds:",
+      bench::Show(bench::SpreadOf(flood_gaps), 1).c_str());
   for (double gap : flood_gaps) std::printf(" %.1f", gap);
   std::printf("\n");
   std::printf("  probe p99 during the flood %s ms (goal <= 20 every round); reference %s ms\n",
@@ -321,5 +365,8 @@ int main(int argc, char** argv) {
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
-  return !all_rates.empty() && rates.min >= 0.95 && p99.max <= 20 && gaps.max <= 30 ? 0 : 1;
+  const bool met = room.shown() && puts_seen && !all_rates.empty() && rates.min >= 0.95 &&
+                   p99.max <= 20 && gaps.max <= 30;
+  std::printf("all goals met: %s\n", met ? "yes" : "no");
+  return met ? 0 : 1;
 }

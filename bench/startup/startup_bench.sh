@@ -18,8 +18,8 @@
 # every thread). The client's login dialog, which goes up after the first window, is timed the
 # same way beside it (its second window painted). Per phase it prints the process CPU time spent since the previous mark, so the
 # phases add up to the CPU time at the first paint. min/median/max over the rounds, the client /
-# yardstick ratio per round (goal <= 1.5), the text floor's and the client's ratios to it
-# (goal <= 1.5 at the median), and the load average.
+# yardstick ratio per round (goal <= 1.5 at the median, wall), the text floor's and the
+# client's ratios to it (goal <= 1.5 in CPU time at the median), and the load average.
 #
 # Memory: the client is started once more, logs in the site's first demo account through the X
 # server and lets the lobby settle; then the client's and a waiting yardstick's
@@ -31,6 +31,8 @@
 #
 # The start-up rounds run beside two busy loops per core that the bench starts (the load a
 # figure must hold under); --quiet leaves them out. The memory part runs without them.
+#
+# Exits 1 when a goal it prints is missed (after the memory part, which has no goal).
 #
 #   startup_bench.sh <Plinovo> <sitesim> <startup_sdl_window> <site data folder> [rounds, >= 5]
 #                    [--quiet]
@@ -134,6 +136,7 @@ awk -F'|' -v rounds="$rounds" '
   function show(a, n,   i, j, t, med) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
     med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    last_median = med
     return sprintf("median %8.2f (%.2f-%.2f, n %d)", med, a[1], a[n], n)
   }
   {
@@ -162,13 +165,17 @@ awk -F'|' -v rounds="$rounds" '
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in sc) { n++; a[n] = sc["client", r] }
     if (n) printf "  client    process CPU ms at the login dialog:  %s\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fw && ("yardstick", r) in fw) { n++; a[n] = fw["client", r] / fw["yardstick", r] }
-    printf "  client / yardstick per round, wall:            %s (goal <= 1.5)\n", show(a, n)
+    printf "  client / yardstick per round, wall:            %s (goal <= 1.5 at the median)\n", show(a, n)
+    wall_met = n > 0 && last_median <= 1.5
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["client", r] / fc["yardstick", r] }
     printf "  client / yardstick per round, CPU:             %s\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("textfloor", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["textfloor", r] / fc["yardstick", r] }
     printf "  text floor / yardstick per round, CPU:         %s (no goal: what showing text costs)\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("textfloor", r) in fc) { n++; a[n] = fc["client", r] / fc["textfloor", r] }
     printf "  client / text floor per round, CPU:            %s (goal <= 1.5 at the median)\n", show(a, n)
+    cpu_met = n > 0 && last_median <= 1.5
+    printf "  goals: client / yardstick (wall) %s; client / text floor (CPU) %s\n",
+      wall_met ? "met" : "MISSED", cpu_met ? "met" : "MISSED"
     for (w = 1; w <= 3; w++) {
       who = whos[w]
       printf "  %s: process CPU ms between marks (a mark is printed as its step starts)\n", who
@@ -178,7 +185,9 @@ awk -F'|' -v rounds="$rounds" '
         printf "    %-50s %s\n", phase, show(a, n)
       }
     }
+    exit wall_met && cpu_met ? 0 : 1
   }' "$work/marks"
+missed=$?
 
 # ---- Memory -----------------------------------------------------------------------------------
 
@@ -253,3 +262,5 @@ if gdb -p "$client_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1;
 else
   echo "  (gdb could not attach: no malloc_stats)"
 fi
+echo "all goals met: $([ "$missed" = 0 ] && echo yes || echo no)"
+exit "$missed"

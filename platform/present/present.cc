@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -89,6 +91,7 @@ void TraceEvent(const SDL_Event& e) {
                static_cast<unsigned long long>(SDL_GetTicks64()), e.window.windowID, e.window.event,
                e.window.data1, e.window.data2);
 }
+std::function<void()> g_put_observer;
 // The event type that wakes SDL's wait when a message is posted (any thread).
 std::atomic<Uint32> g_wake_event{0};
 // Set while the loop sleeps on the X11 connection: a post then wakes the DesktopWait.
@@ -188,7 +191,10 @@ void UpdateDesktop(Presenter& p) {
     p.windows.Follow(step);
     if (Tracing() && step.kind == PresentStep::kCreate) TraceCreated(p, step.hwnd);
   }
-  if (p.windows.Flush()) p.connection.NoteFlushed();
+  if (p.windows.Flush()) {
+    p.connection.NoteFlushed();
+    if (g_put_observer) g_put_observer();
+  }
   // Taken here, between waits, so that a post never picks the wake-up of a wait not in use.
   if (!p.connection.bound() && Waiter().ok() && p.connection.Bind(p.windows.AnyWindow()))
     g_waits_on_connection.store(true);
@@ -250,6 +256,8 @@ bool HeadlessByEnvironment() {
 }
 
 bool Attached() { return g_presenter != nullptr; }
+
+void SetPutObserver(std::function<void()> observer) { g_put_observer = std::move(observer); }
 
 void Pump() {
   if (!g_presenter) return;

@@ -14,6 +14,8 @@
 // Threads: UI thread. Call Attach before the message loop and Detach (optional) after it.
 #pragma once
 
+#include <functional>
+
 namespace platform::present {
 
 // True when windows are shown on a display (also when already attached).
@@ -24,6 +26,11 @@ bool Attached();
 // Reads the desktop's events into the window layer and brings the desktop windows up to date
 // now (the idle hook does the same).
 void Pump();
+
+// For measuring what reaches the display: `observer` is called (UI thread) each time drawn
+// pixels were sent to the display, right after the connection was flushed; an empty one stops
+// the calls. Nothing of the program's own uses it.
+void SetPutObserver(std::function<void()> observer);
 
 // True when the environment rules out a display (the check Attach makes before starting SDL).
 bool HeadlessByEnvironment();
