@@ -55,9 +55,7 @@ Fn Next(const char* name) {
 
 DecoderActivity DecoderActivityOnThisThread() { return t_here; }
 
-DecoderActivity DecoderActivityEverywhere() {
-  return {g_started.load(), g_bytes_fed.load()};
-}
+DecoderActivity DecoderActivityEverywhere() { return {g_started.load(), g_bytes_fed.load()}; }
 
 void HoldDecoders(int max_ms) {
   Hold& h = TheHold();

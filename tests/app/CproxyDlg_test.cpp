@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "lobby/MacAddress.h"
 #include "client/SiteHost.h"
+#include "lobby/MacAddress.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/base/profile.h"

@@ -370,8 +370,8 @@ TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
       const plinovo_test::RefusalCost cost =
           plinovo_test::MeasureRefusal([&] { accepted = reader.accepted(); });
       std::printf("%-20s %-10s %-8s %9lld %9.1f\n", file.name.c_str(), reader.name,
-                  accepted ? "decoded" : "refused",
-                  static_cast<long long>(cost.decoders.started), cost.cpu_ms);
+                  accepted ? "decoded" : "refused", static_cast<long long>(cost.decoders.started),
+                  cost.cpu_ms);
       EXPECT_EQ(accepted, !reader.window_thread && file.fits);
       // The window thread's readers tell every one of these from the path or the header: no
       // decoder starts (a fifo or a device is never opened for reading, the pipe keeps its byte).

@@ -175,8 +175,8 @@ TEST_F(MediaRelayTest, ScriptedStreamBringsPictureAndToneAndPausesHoldIt) {
   std::vector<uint32_t> made_while_paused;
   ASSERT_TRUE(WaitFor(
       [&] {
-        made_while_paused = relay_.ScriptedFramesDue(kRoomKey, 12, paused_at,
-                                                     std::chrono::steady_clock::now());
+        made_while_paused =
+            relay_.ScriptedFramesDue(kRoomKey, 12, paused_at, std::chrono::steady_clock::now());
         return made_while_paused.size() >= 3;
       },
       10000));

@@ -30,7 +30,9 @@ using platform_test::TempDir;
 // Splits the probe's output: the working folder, then the arguments.
 std::vector<std::string> WaitForProbe(const std::string& path) {
   std::string content;
-  for (int i = 0; i < 500 * plinovo_test::Patience() && !platform::ReadWholeFile(path, content); ++i) Sleep(10);
+  for (int i = 0; i < 500 * plinovo_test::Patience() && !platform::ReadWholeFile(path, content);
+       ++i)
+    Sleep(10);
   std::vector<std::string> parts;
   size_t start = 0;
   while (start < content.size()) {

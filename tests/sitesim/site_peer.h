@@ -30,9 +30,9 @@ class Peer {
   bool Connect(uint16_t port) {
     if (com.connect(u"127.0.0.1", port) != 0) return false;
     std::unique_lock<std::mutex> lock(m_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(3000)),
-                        [&] { return connected_ || closed_; }) &&
-           connected_;
+    return cv_.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(3000)), [&] {
+      return connected_ || closed_;
+    }) && connected_;
   }
   bool WaitClosed(int ms = 3000) {
     std::unique_lock<std::mutex> lock(m_);

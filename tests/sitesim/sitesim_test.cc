@@ -475,7 +475,8 @@ TEST_F(SiteTest, ExchangeLogKeepsNoPasswordOrProof) {
   ASSERT_TRUE(http.Get("/reg_c.aspx?introducer=a&name=10001&pwd=pass1&"));
   // The web server logs a request after its answer has gone out.
   std::string log = Log();
-  for (int i = 0; i < 200 * plinovo_test::Patience() && log.find("reg_c.aspx") == std::string::npos; ++i) {
+  for (int i = 0; i < 200 * plinovo_test::Patience() && log.find("reg_c.aspx") == std::string::npos;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     log = Log();
   }

@@ -21,8 +21,8 @@
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/picture_bombs.h"
-#include "tests/test_patience.h"
 #include "tests/test_output.h"
+#include "tests/test_patience.h"
 
 namespace platform::ctl {
 namespace {
@@ -694,25 +694,24 @@ TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
     const std::string name = req.matches[1];
     std::string page = "<body>";
     if (name == "svg") page += "<img src=\"/svg/use.svg\">";
-    for (int i = 0; i < 8; ++i) page += "<img src=\"/" + name + "/big" + std::to_string(i) + ".png\">";
+    for (int i = 0; i < 8; ++i)
+      page += "<img src=\"/" + name + "/big" + std::to_string(i) + ".png\">";
     res.set_content(page, "text/html; charset=utf-8");
   });
-  server.Get(R"(/(\w+)/(use\.svg|big\d\.png))",
-             [&](const httplib::Request& req, httplib::Response& res) {
-               {
-                 std::unique_lock<std::mutex> lock(mutex);
-                 Held& h = held[req.matches[1]];
-                 if (++h.requests >= h.hold_from) {
-                   changed.notify_all();
-                   if (!changed.wait_for(
-                           lock, std::chrono::milliseconds(plinovo_test::PatientMs(20000)),
-                           [&] { return h.released; }))
-                     h.gave_up = true;
-                 }
-               }
-               res.set_content(req.matches[2] == "use.svg" ? svg : big,
-                               "application/octet-stream");
-             });
+  server.Get(
+      R"(/(\w+)/(use\.svg|big\d\.png))", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          Held& h = held[req.matches[1]];
+          if (++h.requests >= h.hold_from) {
+            changed.notify_all();
+            if (!changed.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(20000)),
+                                  [&] { return h.released; }))
+              h.gave_up = true;
+          }
+        }
+        res.set_content(req.matches[2] == "use.svg" ? svg : big, "application/octet-stream");
+      });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
 
