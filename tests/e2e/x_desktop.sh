@@ -89,8 +89,9 @@ shot_settled_now() {
   if [ ! -e "$before" ]; then cp "$png" "$before"; return 1; fi
   same=$("$(dirname "$shot")/png_diff" "$before" "$png" "$x" "$y" "$w" "$h")
   cp "$png" "$before"
+  [ "${same:-1}" -eq 0 ] || return 1
   colours=$("$(dirname "$shot")/png_colours" "$png" $((y + ${h:-2} / 2)) "$x" $((x + w - 1)) 1)
-  [ "${same:-1}" -eq 0 ] && [ "${colours:-0}" -gt 1 ]
+  [ "${colours:-0}" -gt 1 ]
 }
 # Screenshots of window $2 into $1 until it shows a finished drawing (shot_settled_now), in the
 # rectangle $3 $4 $5 $6 when given (a window with live parts: video, a moving strip).

@@ -69,9 +69,12 @@ TEST(MediaSite, ScriptedMikesAndTheOwnMikePublishThroughTheRelayUntilAStreamIsDr
   const std::string dir = plinovo_test::MakeTestFolder("media-site");
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/site.xml") << kSite;
+  // The drop comes once the own mike has had time to publish, however slow the machine: the
+  // decoder's one connection is lost with it.
   std::ofstream(dir + "/scenario.json") << R"({
     "room": {"mikes": [{"slot": 1, "user": 90002}]},
-    "pushes": [{"server": "room", "at": 1.5, "media": {"drop": 1}}]})";
+    "pushes": [{"server": "room", "at": )" << 3 * plinovo_test::Patience()
+                                        << R"(, "media": {"drop": 1}}]})";
   sitesim::SiteOptions o;
   o.site_file = dir + "/site.xml";
   o.scenario_file = dir + "/scenario.json";
