@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/decoder_watch.h"
+
 namespace plinovo_test {
 
 // The same builders with a small side make ordinary pictures (a test decodes one of each first,
@@ -375,11 +377,15 @@ class HostilePaths {
   int pipe_[2] = {-1, -1};
 };
 
-// What refusing a picture cost: CPU time of the calling thread and how far the process's peak
-// resident memory grew (the peak is reset first, so earlier work does not hide the growth).
+// What refusing a picture did: the decoders the calling thread started and the bytes it fed
+// them, and how far the process's peak resident memory grew (the peak is reset first, so
+// earlier work does not hide the growth). A refusal from the header starts no decoder. The CPU
+// time of the calling thread is kept for the figures a test prints: what it costs depends on
+// the machine, so no test asserts it.
 struct RefusalCost {
-  double cpu_ms = 0;
+  DecoderActivity decoders;
   long peak_growth_kb = 0;
+  double cpu_ms = 0;
 };
 
 inline long PeakResidentKb() {
@@ -402,11 +408,13 @@ template <typename F>
 RefusalCost MeasureRefusal(F refuse) {
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the present size
   const long before = ResidentKb();
+  const DecoderActivity decoders = DecoderActivityOnThisThread();
   timespec a{}, b{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
   refuse();
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
   RefusalCost cost;
+  cost.decoders = DecoderActivityOnThisThread() - decoders;
   cost.cpu_ms = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
   cost.peak_growth_kb = PeakResidentKb() - before;
   return cost;

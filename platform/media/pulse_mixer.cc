@@ -1,6 +1,7 @@
 #include "platform/media/pulse_mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -17,6 +18,9 @@
 
 namespace platform::media {
 namespace {
+
+// Every wait of a mixer call for the server's answer, for ServerMixerWaitsForTests.
+std::atomic<uint64_t> g_server_waits{0};
 
 constexpr LONG kSliderMax = 65535;
 constexpr char kDefaultSink[] = "@DEFAULT_SINK@";
@@ -272,7 +276,8 @@ class ServerMixer : public MixerBackend {
   // not waited for, nor one that let a frame pass without an answer, until it answers again:
   // one message may ask for many values, and it waits one frame at most for all of them.
   bool WaitFor(std::unique_lock<std::mutex>& lock, uint64_t serial) {
-    if (!answering_ || waited_in_vain_) return finished_ >= serial;
+    if (!answering_ || waited_in_vain_ || finished_ >= serial) return finished_ >= serial;
+    ++g_server_waits;
     if (done_.wait_for(lock, kFrameWait, [&] { return finished_ >= serial; })) return true;
     waited_in_vain_ = true;
     return false;
@@ -357,6 +362,8 @@ MixerControlSpec Software(DWORD type, LONG maximum, LONG value) {
 }
 
 }  // namespace
+
+uint64_t ServerMixerWaitsForTests() { return g_server_waits.load(); }
 
 bool SoundServerAudioSystem(std::shared_ptr<PulseClient> client, AudioSystemSpec* out) {
   std::vector<PulseDevice> sources;

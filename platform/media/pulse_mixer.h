@@ -18,6 +18,7 @@
 // when the system is made (at start).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/media/mixer_model.h"
@@ -34,5 +35,9 @@ constexpr double kServerBoost = 1.5;
 // The system over the server `client` talks to; false (and *out untouched) when no server
 // answers or it has no sink and no source.
 bool SoundServerAudioSystem(std::shared_ptr<PulseClient> client, AudioSystemSpec* out);
+
+// How many times a mixer call has waited for the server's answer, over every mixer since the
+// start: a test tells from it that no call waits again once a frame passed without an answer.
+uint64_t ServerMixerWaitsForTests();
 
 }  // namespace platform::media

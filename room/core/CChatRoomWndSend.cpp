@@ -146,7 +146,7 @@ int CChatRoomWnd::SendChatText(const WCHAR* text, const WCHAR* face) {
   if (const RoomUser* addressed = FindUserById(chat.message.target_id);
       addressed != nullptr && addressed->visible == 0)
     chat.message.mode = 1;
-  // The context is the target's id (the Part's low 32 bits kept whole).
+  // The context is the target's id, whole: ids past 32 bits must reach the answer uncut.
   SendRoomRequest(kChatType, &chat, chat.message.target_id);
   m_lastChatSendTick = GetTickCount();
   m_chatSent = true;

@@ -469,8 +469,13 @@ class WindowSweep : public LobbyScenarioTest {
         continue;
       }
       harness_.RunUntilIdle();
-      AdvanceWithNetwork(200, 100);  // posted sizes and the site's answers
-      HWND window = e.window(*this);
+      AdvanceWithNetwork(200, 100);  // posted sizes and timers
+      // Some windows open on the site's answer: waited for, as long as the machine needs.
+      HWND window = nullptr;
+      WaitFor([&] {
+        window = e.window(*this);
+        return window != nullptr && IsWindowVisible(window);
+      });
       if (window == nullptr || !IsWindowVisible(window)) {
         ADD_FAILURE() << e.name << " did not open";
         continue;
@@ -687,7 +692,10 @@ TEST_F(WindowSweep, RoomWindows) {
     s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kSetupTabId);
     s.Settle(300);
     s.Click(Room()->m_roomAdminDlg.setup_page(), CRoomSetupPage::kPictureButtonId);
-    s.Settle(300);  // the site's upload address
+    s.Settle(300);
+    // The window opens on the site's upload address.
+    EXPECT_TRUE(s.WaitFor(
+        [] { return Room()->m_roomAdminDlg.setup_page().upload_dialog().IsWindowVisible(); }));
   };
   entries.push_back({"upload-room-picture", open_upload, [](WindowSweep&) {
                        return Room()->m_roomAdminDlg.setup_page().upload_dialog().m_hWnd;
@@ -835,9 +843,9 @@ TEST_F(WindowSweep, RoomMenus) {
          AnswerNextMenu(22828);
          OwnerCommand(s);
          s.Click(Room()->m_roomAdminDlg, CRoomAdminDlg::kBulletinTabId);
-         s.Settle(300);  // the page fills from the room's answer
          CBulletinList& list = Room()->m_roomAdminDlg.bulletin_page().list();
-         ASSERT_GT(list.m_nItemCount, 0) << "the bulletin page lists no line";
+         ASSERT_TRUE(s.WaitFor([&] { return list.m_nItemCount > 0; }))
+             << "the bulletin page lists no line";  // it fills from the room's answer
          s.LookAtNextMenu("bulletin-mark-menu");
          const CRect row = list.GetItemRect(0);
          list.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON,

@@ -143,15 +143,19 @@ TEST_F(FacePickerTest, PagePicturesDecodeOffTheWindowThread) {
         << bombs[i].bytes;
   ASSERT_EQ(::mkfifo((skin_.FaceFolder() + "/face60.bmp").c_str(), 0600), 0);
   FaceMapSnapshot map = MakeMap({{u"0", 6}, {u"1", 3}, {u"2", 3}, {u"3", 3}, {u"4", 3}, {u"5", 3}});
+  const plinovo_test::DecoderActivity window_before = plinovo_test::DecoderActivityOnThisThread();
+  const plinovo_test::DecoderActivity all_before = plinovo_test::DecoderActivityEverywhere();
   timespec a{}, b{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
   picker_.SendMessage(WM_FACE_MAP, 0, reinterpret_cast<LPARAM>(&map));
   harness_.RunUntilIdle();
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
   const double window_ms = (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
-  EXPECT_LT(window_ms, 50.0);
   EXPECT_TRUE(harness_.RunUntil([this] { return picker_.page_images_pending() == 0; },
                                 10000 * plinovo_test::Patience()));
+  // The one good page was decoded, by a worker: the window thread started no decoder.
+  EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 0);
+  EXPECT_GE((plinovo_test::DecoderActivityEverywhere() - all_before).started, 1);
   EXPECT_EQ(picker_.page_image_count(u"0"), 1u);
   for (const char16_t* key : {u"1", u"2", u"3", u"4", u"5"})
     EXPECT_EQ(picker_.page_image_count(key), 0u) << platform::Utf16ToUtf8(key);
@@ -178,7 +182,7 @@ TEST_F(FacePickerTest, PagePicturesDecodeOffTheWindowThread) {
         plinovo_test::MeasureRefusal([&] { Hover(Cell(static_cast<int>(i + 1), 0)); });
     EXPECT_EQ(picker_.hover_index(), static_cast<int>(i + 1));
     EXPECT_FALSE(picker_.preview_loaded()) << bombs[i].name;
-    EXPECT_LT(cost.cpu_ms, 50.0) << bombs[i].name;
+    EXPECT_EQ(cost.decoders.started, 0) << bombs[i].name;
   }
   std::printf("face picker: a catalogue with %zu hostile pages taken in %.1f ms of window-thread "
               "CPU\n", bombs.size() + 1, window_ms);

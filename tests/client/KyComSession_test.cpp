@@ -10,6 +10,7 @@
 #include "platform/wnd/test_harness.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/ClosedPort.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(KyComSessionTest, AnEventOfAReplacedAttemptIsNotCurrent) {
   owner_.session = &session;
   session.Connect();
   // Let the first attempt end on its own thread, but keep its record queued.
-  for (int i = 0; i < 500 && session.connecting(); ++i) usleep(10000);
+  for (int i = 0; i < 500 * plinovo_test::Patience() && session.connecting(); ++i) usleep(10000);
   ASSERT_FALSE(session.connecting());
   const uint64_t first = session.generation();
   session.Connect();  // replaces the first attempt while its record waits
@@ -178,7 +179,7 @@ TEST_F(KyComSessionTest, SessionClosedBeforeItsRecordsArriveStillDeliversThem) {
   auto session = std::make_unique<KyComSession>(owner_.m_hWnd, u"", Servers({1}), 0);
   owner_.session = session.get();
   session->Connect();
-  for (int i = 0; i < 500 && session->connecting(); ++i) usleep(10000);
+  for (int i = 0; i < 500 * plinovo_test::Patience() && session->connecting(); ++i) usleep(10000);
   session->Close();
   session.reset();
   owner_.session = nullptr;

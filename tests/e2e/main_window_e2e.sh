@@ -160,8 +160,14 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the login: $(c
 # whose <marquee> scrolls: two screenshots of the window a second apart differ inside the strip.
 strip_top=$(( $(geometry HEIGHT) - 20 ))
 "$shot" "$out/broadcast_1.png" "$window" || fail "no screenshot of the broadcast strip"
+# A busy machine may draw the strip's next step late: the second picture is taken until the
+# strip moved (bounded).
+strip_changed() {
+  strip_moved=$("$(dirname "$shot")/png_diff" "$out/broadcast_1.png" "$1" 25 "$strip_top" 600 16)
+  [ "${strip_moved:-0}" -gt 20 ]
+}
 sleep 1
-"$shot" "$out/broadcast_2.png" "$window" || fail "no screenshot of the broadcast strip"
+shot_until "$out/broadcast_2.png" "$window" strip_changed "$out/broadcast_2.png"
 strip_moved=$("$(dirname "$shot")/png_diff" "$out/broadcast_1.png" "$out/broadcast_2.png" 25 "$strip_top" 600 16)
 echo "e2e: broadcast strip: $strip_moved pixels changed in a second; screenshots $out/broadcast_1.png, $out/broadcast_2.png"
 [ "${strip_moved:-0}" -gt 20 ] || fail "the broadcast strip did not move (screens: $out/broadcast_1.png, $out/broadcast_2.png)"

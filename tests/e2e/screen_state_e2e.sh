@@ -132,6 +132,14 @@ box_gone() {
 }
 # Keys go where a person's keyboard goes: to the window with the X input focus.
 focus_of() { xdotool getwindowfocus 2>/dev/null; }
+# Waits (bounded by the patience) until window $1 has the keyboard; false when it never did.
+wait_focus() {
+  for _ in $(seq 1 $((20 * patience))); do
+    [ "$(focus_of)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 
 # 0. 找回密码 (293, 185 in the login dialog) opens the site's recovery page: the address the
 # site's answer gave, which may come after the dialog showed: the click waits for the answer.
@@ -158,9 +166,8 @@ for key in space Escape; do
   xdotool key Return
   box=$(wait_box)
   [ -n "$box" ] || { "$shot" "$out/state_box_failed.png"; fail "an empty password brought no message box (screen: $out/state_box_failed.png)"; }
-  sleep 0.5  # drawn and given the focus
+  wait_focus "$box" || fail "the message box came up without the keyboard (focus $(focus_of), box $box)"
   "$shot" "$out/state_box_$key.png" || fail "no screenshot of the message box"
-  [ "$(focus_of)" = "$box" ] || fail "the message box came up without the keyboard (focus $(focus_of), box $box)"
   expect_title "$box" "message box" "系统提示"
   xdotool key "$key"
   box_gone "$box" || { "$shot" "$out/state_box_failed.png"; fail "$key did not close the message box (screen: $out/state_box_failed.png)"; }
@@ -175,9 +182,8 @@ xdotool type --delay 30 "${password}x"
 xdotool key Return
 box=$(wait_box)
 [ -n "$box" ] || { "$shot" "$out/state_refused_failed.png"; fail "a wrong password brought no message box (screen: $out/state_refused_failed.png)"; }
-sleep 0.5
+wait_focus "$box" || fail "the 密码错误 box came up without the keyboard"
 "$shot" "$out/state_wrong_password.png" || fail "no screenshot of the refusal"
-[ "$(focus_of)" = "$box" ] || fail "the 密码错误 box came up without the keyboard"
 xdotool key Return
 box_gone "$box" || { "$shot" "$out/state_refused_failed.png"; fail "Return did not close the 密码错误 box (screen: $out/state_refused_failed.png)"; }
 for _ in $(seq 1 $((20 * patience))); do
@@ -304,17 +310,19 @@ box=$(wait_box)
 [ -n "$box" ] || { "$shot" "$out/state_mark_failed.png"; fail "the account's delete mark asked nothing (screen: $out/state_mark_failed.png)"; }
 # The pointer off the box: a button under it would show its hover face.
 xdotool mousemove 0 0
-sleep 0.5
-"$shot" "$out/state_mark_ok.png" || fail "no screenshot of the box"
-[ "$(focus_of)" = "$box" ] || fail "the box with two buttons came up without the keyboard"
-xdotool key Tab
-sleep 0.5
-"$shot" "$out/state_mark_cancel.png" || fail "no screenshot of the box after Tab"
+wait_focus "$box" || fail "the box with two buttons came up without the keyboard"
 eval "$(xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/')"
 colours="$(dirname "$shot")/png_colours"
 # The colours along the row 3 pixels inside the top of the button at x $2 of the box, in
 # screenshot $1: the plain face shows one there, the dotted mark two.
 mark_row() { "$colours" "$1" $((BOX_Y + 133)) $((BOX_X + $2 + 4)) $((BOX_X + $2 + 65)) 1; }
+# Whether screenshot $1 shows the mark on the button at x $2 and not on the one at x $3.
+mark_on() { [ "$(mark_row "$1" "$2")" = 2 ] && [ "$(mark_row "$1" "$3")" = 1 ]; }
+# Each screenshot is taken once the box shows the mark where it is to be (bounded), so the
+# assertions below look at a finished drawing.
+shot_until "$out/state_mark_ok.png" "" mark_on "$out/state_mark_ok.png" 60 150
+xdotool key Tab
+shot_until "$out/state_mark_cancel.png" "" mark_on "$out/state_mark_cancel.png" 150 60
 rows="$(mark_row "$out/state_mark_ok.png" 60) $(mark_row "$out/state_mark_ok.png" 150)"
 rows="$rows $(mark_row "$out/state_mark_cancel.png" 60) $(mark_row "$out/state_mark_cancel.png" 150)"
 moved=$("$(dirname "$shot")/png_diff" "$out/state_mark_ok.png" "$out/state_mark_cancel.png" \

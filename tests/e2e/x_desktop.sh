@@ -63,6 +63,48 @@ wait_for_accepted_login() {
   return 1
 }
 
+# Screenshots through $shot of window $2 (the whole screen when empty) into $1, a tenth of a
+# second apart, until the command that follows succeeds (it looks at $1); false when it never did
+# within 5 s times $patience. A script waits this way for what it asserts to be drawn, however
+# slow the machine, and the picture it then asserts on is the last one.
+shot_until() {
+  local png=$1 win=$2
+  shift 2
+  for _ in $(seq 1 $((50 * ${patience:-1}))); do
+    "$shot" "$png" ${win:+"$win"} || return 1
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# Whether $1 shows a finished drawing in the rectangle $2 $3 $4 $5 (the whole picture when not
+# given): the same pixels there as the picture taken before it (kept beside it), and more than
+# one colour along the rectangle's middle row (what is not drawn yet is blank). With
+# shot_until: that part of the window stopped changing, so what it shows is what it will show.
+shot_settled_now() {
+  local png=$1 before="$1.before.png" x=${2:-0} y=${3:-0} w=${4:-100000} h=${5:-} same colours
+  if [ -z "$h" ]; then
+    h=$(od -An -tu1 -j20 -N4 "$png" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }')
+  fi
+  if [ ! -e "$before" ]; then cp "$png" "$before"; return 1; fi
+  same=$("$(dirname "$shot")/png_diff" "$before" "$png" "$x" "$y" "$w" "$h")
+  cp "$png" "$before"
+  [ "${same:-1}" -eq 0 ] || return 1
+  colours=$("$(dirname "$shot")/png_colours" "$png" $((y + ${h:-2} / 2)) "$x" $((x + w - 1)) 1)
+  [ "${colours:-0}" -gt 1 ]
+}
+# Screenshots of window $2 into $1 until it shows a finished drawing (shot_settled_now), in the
+# rectangle $3 $4 $5 $6 when given (a window with live parts: video, a moving strip).
+shot_settled() {
+  local png=$1 win=$2 settled
+  shift 2
+  rm -f "$png.before.png"
+  shot_until "$png" "$win" shot_settled_now "$png" "$@"
+  settled=$?
+  rm -f "$png.before.png"
+  return $settled
+}
+
 # The real-window tests' start-up (start_xvfb serves the benches too). Each needs $work (the
 # run's folder) and a fail function, and waits up to 5 s times $patience (1 when unset); each
 # sets the pid variable the caller's stop handler kills.

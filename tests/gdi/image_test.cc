@@ -296,7 +296,7 @@ TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
       const plinovo_test::RefusalCost cost =
           plinovo_test::MeasureRefusal([&] { refused = way.refused(); });
       EXPECT_TRUE(refused);
-      EXPECT_LT(cost.cpu_ms, 50.0);
+      EXPECT_EQ(cost.decoders.started, 0) << "refused from the header, before any decoder";
       EXPECT_LT(cost.peak_growth_kb, 10 * 1024);
       std::printf("refused %s through %s: %.1f ms CPU, peak +%ld KB\n", bomb.name, way.name,
                   cost.cpu_ms, cost.peak_growth_kb);
@@ -333,11 +333,11 @@ TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
     Write(path, std::vector<unsigned char>(p.bytes.begin(), p.bytes.end()));
     files.push_back({p.name, path, std::move(p.bytes), p.fits});
   }
-  // The decoders are loaded before anything is timed.
+  // The decoders are loaded before anything is measured.
   DeleteObject(platform::gdi::LoadImageBytes(plinovo_test::PngBomb(8).data(),
                                              plinovo_test::PngBomb(8).size()));
 
-  std::printf("%-20s %-10s %-8s %9s %9s\n", "file", "reader", "result", "wall ms", "cpu ms");
+  std::printf("%-20s %-10s %-8s %9s %9s\n", "file", "reader", "result", "decoders", "cpu ms");
   for (const File& file : files) {
     const struct Reader {
       const char* name;
@@ -367,18 +367,17 @@ TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
       if (file.bytes.empty() && !reader.window_thread) continue;  // no bytes to hand over
       SCOPED_TRACE(file.name + " through " + reader.name);
       bool accepted = true;
-      const auto start = std::chrono::steady_clock::now();
       const plinovo_test::RefusalCost cost =
           plinovo_test::MeasureRefusal([&] { accepted = reader.accepted(); });
-      const double wall_ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count();
-      std::printf("%-20s %-10s %-8s %9.1f %9.1f\n", file.name.c_str(), reader.name,
-                  accepted ? "decoded" : "refused", wall_ms, cost.cpu_ms);
+      std::printf("%-20s %-10s %-8s %9lld %9.1f\n", file.name.c_str(), reader.name,
+                  accepted ? "decoded" : "refused", static_cast<long long>(cost.decoders.started),
+                  cost.cpu_ms);
       EXPECT_EQ(accepted, !reader.window_thread && file.fits);
+      // The window thread's readers tell every one of these from the path or the header: no
+      // decoder starts (a fifo or a device is never opened for reading, the pipe keeps its byte).
       if (reader.window_thread) {
-        EXPECT_LT(cost.cpu_ms, 50.0);
-        EXPECT_LT(wall_ms, 1000.0);
+        EXPECT_EQ(cost.decoders.started, 0);
+        EXPECT_EQ(cost.decoders.bytes_fed, 0u);
       }
     }
   }

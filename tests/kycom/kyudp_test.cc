@@ -16,6 +16,7 @@
 #include "kycom/kyudp_frame.h"
 #include "kycom/kyudp_responder.h"
 #include "kycom/msg/gep_body_codec.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST_F(KyudpTest, QueryGoesToEveryHostAndAnswersReachTheCallback) {
   responder.Send(good, from);
   responder.Send(kyudp_frame_build(129, {0xFF, 0xFF, 0xFF}, 1), from);  // undecodable payload
   responder.Send(good, from);
-  for (int i = 0; i < 2000 && answers.count() < 2; ++i)
+  for (int i = 0; i < 2000 * plinovo_test::Patience() && answers.count() < 2; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(answers.count(), 2u);
@@ -175,7 +176,7 @@ TEST_F(KyudpTest, AnswersOnlyFromTheQueriedAddressAndPort) {
   const auto spoofed = kyudp_frame_build(129, AnswerPayload(0, u"evil.example"), 0);
   stranger.Send(spoofed, client);
   responder.Send(kyudp_frame_build(129, AnswerPayload(0, u"10.0.0.1"), 0), client);
-  for (int i = 0; i < 2000 && answers.count() < 1; ++i)
+  for (int i = 0; i < 2000 * plinovo_test::Patience() && answers.count() < 1; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   stranger.Send(spoofed, client);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -217,7 +218,7 @@ TEST_F(KyudpTest, ReleaseFromItsOwnCallback) {
   sockaddr_in from{};
   ASSERT_FALSE(responder.Receive(&from).empty());
   responder.Send(kyudp_frame_build(129, AnswerPayload(0, u"h"), 0), from);
-  for (int i = 0; i < 2000 && !s.done; ++i)
+  for (int i = 0; i < 2000 * plinovo_test::Patience() && !s.done; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(s.done.load());
 }
@@ -244,9 +245,9 @@ TEST(KyudpResponder, KyudpFindsTheServersOfTheLoopbackResponder) {
   kyudp udp(&Answers::Callback, &answers);
   ASSERT_EQ(udp.query_bysite(u"series", u"nowhere"), 0);
   ASSERT_EQ(udp.query_bysite(u"series", u"site-7"), 0);
-  for (int i = 0; i < 3000 && responder.answered() < 3; ++i)
+  for (int i = 0; i < 3000 * plinovo_test::Patience() && responder.answered() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  for (int i = 0; i < 3000 && answers.count() < 3; ++i)
+  for (int i = 0; i < 3000 * plinovo_test::Patience() && answers.count() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(answers.count(), 3u);  // one per query host; the pattern names 127.0.0.1 thrice
   std::lock_guard<std::mutex> lock(answers.m);
@@ -288,7 +289,7 @@ TEST(KyudpResponder, AnswerLongerThanAQueryReachesTheClient) {
   Answers answers;
   kyudp udp(&Answers::Callback, &answers);
   ASSERT_EQ(udp.query_bysite(u"series", u"site"), 0);
-  for (int i = 0; i < 3000 && answers.count() < 3; ++i)
+  for (int i = 0; i < 3000 * plinovo_test::Patience() && answers.count() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_EQ(answers.count(), 3u);
   std::lock_guard<std::mutex> lock(answers.m);

@@ -11,6 +11,7 @@
 #include "kyupdate/message_post.h"
 #include "platform/base/codepage.h"
 #include "tests/kyupdate/test_servers.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -124,26 +125,28 @@ TEST_F(DownloadQueueTest, ServesEveryItemInOrderWithMessages) {
 
 TEST_F(DownloadQueueTest, FiniStopsTheRunningDownloadAndDropsWhatIsLeft) {
   // A server that would drip its 4000 bytes for 40 seconds.
+  constexpr int kPieces = 400;
   std::atomic<bool> done{false};
-  RawServer slow([&done](int fd, const std::string&) {
+  std::atomic<int> sent{0};
+  RawServer slow([&done, &sent](int fd, const std::string&) {
     if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n")) return;
-    for (int i = 0; i < 400 && !done; ++i) {
+    for (int i = 0; i < kPieces && !done; ++i) {
       if (!RawServer::Send(fd, std::string(10, 's'))) return;
+      ++sent;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
   server_.Put("/x", "x");
   kyupdate_init();
   ASSERT_TRUE(Queue(slow.Url("/slow"), dir_.File("slow"), Window(7), 1));
-  for (int i = 0; i < 500 && Values(1).empty(); ++i)  // the first piece has been written
+  for (int i = 0; i < 500 * plinovo_test::Patience() && Values(1).empty(); ++i)  // a piece came
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   ASSERT_FALSE(Values(1).empty());
   for (WPARAM tag = 2; tag < 5; ++tag)
     ASSERT_TRUE(Queue(server_.Url("/x"), dir_.File("x"), Window(7), tag));
 
-  const auto start = std::chrono::steady_clock::now();
   kyupdate_fini();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(sent, kPieces) << "the fini waited for the running download to end";
   done = true;
   for (LPARAM v : Values(1)) EXPECT_LT(v, 100);  // neither finished nor reported as failed
   EXPECT_FALSE(FileExists(dir_.File("slow")));   // a queue download never resumes

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/kyupdate/test_servers.h"
+#include "tests/test_patience.h"
 
 namespace kyupdate {
 namespace {
@@ -196,22 +197,28 @@ TEST_F(FileDownloadTest, PauseHoldsAndStopEndsASlowDrip) {
   FileDownloadOutcome outcome = FileDownloadOutcome::kComplete;
   std::thread worker(
       [&] { outcome = RunFileDownload(server.Url("/x"), dir_.File("drip"), {}, p, &control); });
-  for (int i = 0; i < 200 && done < 30; ++i)
+  const int patience = plinovo_test::Patience();
+  for (int i = 0; i < 200 * patience && done < 30; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GE(done, 30u);
   control.Pause();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a piece may be in flight
+  // While paused, the server sends on and nothing of what it sent after the pause is taken
+  // (a piece the transfer held when the pause came may still be; its bytes were sent before,
+  // the last of them perhaps not yet counted).
+  const int sent_at_pause = sent;
+  for (int i = 0; i < 1000 * patience && sent < sent_at_pause + 200; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(sent, sent_at_pause + 200) << "the server stopped sending";
   const uint64_t held = done;
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  EXPECT_EQ(done, held);
+  EXPECT_LE(held, static_cast<uint64_t>(sent_at_pause + 10));
   control.Resume();
-  for (int i = 0; i < 200 && done <= held; ++i)
+  for (int i = 0; i < 200 * patience && done <= held; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_GT(done, held);
-  const auto before_stop = std::chrono::steady_clock::now();
+  // The stop ends the transfer where it is: the server has not sent everything.
   control.Stop();
   worker.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - before_stop, std::chrono::milliseconds(500));
+  EXPECT_LT(sent, 100000);
   EXPECT_EQ(outcome, FileDownloadOutcome::kStopped);
   EXPECT_EQ(ReadFile(dir_.File("drip")).size(), done.load());  // what arrived stays for a resume
 }

@@ -1,6 +1,7 @@
 // kyupdate_download_heavy_new / _action: callback sequences, resume, pause and stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include "kyupdate/kyupdate.h"
 #include "platform/base/codepage.h"
 #include "tests/kyupdate/test_servers.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -185,10 +187,13 @@ TEST_F(HeavyDownloadTest, StopBeforeStartTouchesNothing) {
 }
 
 TEST_F(HeavyDownloadTest, PauseThenStopEndsWithoutCallback) {
-  RawServer drip([](int fd, const std::string&) {
+  constexpr int kPieces = 5000;
+  std::atomic<int> sent{0};
+  RawServer drip([&sent](int fd, const std::string&) {
     if (!RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")) return;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < kPieces; ++i) {
       if (!RawServer::Send(fd, std::string(16, 'x'))) return;
+      ++sent;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
@@ -197,13 +202,17 @@ TEST_F(HeavyDownloadTest, PauseThenStopEndsWithoutCallback) {
   kyupdate_download_heavy_action(d, KYUPDATE_ACTION_START);
   ASSERT_TRUE(calls.WaitFor([](int v) { return v == 0; }));
   kyupdate_download_heavy_action(d, KYUPDATE_ACTION_PAUSE);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Nothing read while paused: the server sends on, and at most the piece the transfer had
+  // already taken when the pause came is reported.
   const size_t held = calls.values().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(calls.values().size(), held);  // nothing read while paused
-  const auto before = std::chrono::steady_clock::now();
+  const int sent_at_pause = sent;
+  for (int i = 0; i < 10000 * plinovo_test::Patience() && sent < sent_at_pause + 50; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(sent, sent_at_pause + 50) << "the server stopped sending";
+  EXPECT_LE(calls.values().size(), held + 1);
+  // The stop ends the transfer where it is: the server has not sent everything.
   kyupdate_download_heavy_action(d, KYUPDATE_ACTION_STOP);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+  EXPECT_LT(sent, kPieces);
   for (int v : calls.values()) EXPECT_TRUE(v >= 0 && v <= 100) << v;  // no 101, no -2
 }
 
@@ -226,7 +235,7 @@ TEST_F(HeavyDownloadTest, StopFromTheCallbackIsSafe) {
                                          callback, &ctx);
   kyupdate_download_heavy_action(d, KYUPDATE_ACTION_START);
   ASSERT_TRUE(calls.WaitForEnd());
-  for (int i = 0; i < 200 && !ctx.done; ++i)
+  for (int i = 0; i < 200 * plinovo_test::Patience() && !ctx.done; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(ctx.done);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the thread free the object

@@ -10,6 +10,7 @@
 #include "platform/base/codepage.h"
 #include "platform/wnd/wnd.h"
 #include "tests/kyupdate/test_servers.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ TEST(KyupdateHostPost, QueueProgressArrivesInTheProgramsQueue) {
   const std::u16string url = platform::Utf8ToUtf16(server.Url("/file"));
   const std::u16string file = platform::Utf8ToUtf16(dir.File("file"));
   ASSERT_TRUE(kyupdate_download(url.c_str(), file.c_str(), window, kProgress, 1));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(5000));
   while ((received.empty() || received.back() != 101) &&
          std::chrono::steady_clock::now() < deadline) {
     MSG msg;

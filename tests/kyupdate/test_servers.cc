@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/test_patience.h"
+
 namespace kyupdate_test {
 
 FileServer::FileServer() : server_(std::make_unique<httplib::Server>()) {
@@ -48,7 +50,7 @@ FileServer::FileServer() : server_(std::make_unique<httplib::Server>()) {
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
-  for (int i = 0; i < 400 && !server_->is_running(); ++i)
+  for (int i = 0; i < 400 * plinovo_test::Patience() && !server_->is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

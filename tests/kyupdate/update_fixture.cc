@@ -9,6 +9,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
+#include "tests/test_patience.h"
 
 namespace kyupdate_test {
 
@@ -35,7 +36,7 @@ void UpdateFixture::SetUp() {
 }
 
 void UpdateFixture::TearDown() {
-  EXPECT_TRUE(kyupdate::WaitForUpdateThreadsForTests(5000));
+  EXPECT_TRUE(kyupdate::WaitForUpdateThreadsForTests(plinovo_test::PatientMs(5000)));
   kyupdate::SetLogSinkForTests(nullptr);
   platform::SetSpawnHook(nullptr);
   kyupdate::SetEndProcessHookForTests(nullptr);

@@ -8,6 +8,7 @@
 #include "kyupdate/library_state.h"
 #include "kyupdate/update_steps.h"
 #include "tests/kyupdate/update_fixture.h"
+#include "tests/test_patience.h"
 
 namespace kyupdate_test {
 namespace {
@@ -36,7 +37,7 @@ class UpdateTest : public UpdateFixture {
   int Run(const std::string& xml) {
     server_.Put("/up/ver.xml", xml);
     kyupdate_update(U16(server_.Url("/up/ver.xml")).c_str());
-    EXPECT_TRUE(kyupdate::WaitForUpdateThreadsForTests(5000));
+    EXPECT_TRUE(kyupdate::WaitForUpdateThreadsForTests(plinovo_test::PatientMs(5000)));
     return kyupdate_percent();
   }
 
@@ -135,12 +136,12 @@ TEST_F(UpdateTest, BadUrlsAndFetchFailures) {
   EXPECT_EQ(kyupdate_percent(), -2);
   kyupdate::ResetLibraryStateForTests();
   kyupdate_update(u"");  // a thread that finds no "/"
-  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(5000));
+  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(plinovo_test::PatientMs(5000)));
   EXPECT_EQ(kyupdate_percent(), -2);
 
   kyupdate::ResetLibraryStateForTests();
   kyupdate_update(U16(server_.Url("/up/missing.xml")).c_str());
-  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(5000));
+  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(plinovo_test::PatientMs(5000)));
   EXPECT_EQ(kyupdate_percent(), -2);
 
   // A version file cut short of its Content-Length.
@@ -149,7 +150,7 @@ TEST_F(UpdateTest, BadUrlsAndFetchFailures) {
   });
   kyupdate::ResetLibraryStateForTests();
   kyupdate_update(U16(short_body.Url("/ver.xml")).c_str());
-  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(5000));
+  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(plinovo_test::PatientMs(5000)));
   EXPECT_EQ(kyupdate_percent(), -2);
 
   // A stated length beyond any version file is refused before anything is allocated.
@@ -235,13 +236,13 @@ TEST_F(UpdateTest, PercentRisesDuringTheDownloadThenReady) {
   });
   kyupdate_update(U16(slow.Url("/ver.xml")).c_str());
   std::vector<int> seen;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 5000 * plinovo_test::Patience(); ++i) {
     const int state = kyupdate_percent();
     if (seen.empty() || seen.back() != state) seen.push_back(state);
     if (state == 101 || state == -2) break;
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
-  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(5000));
+  ASSERT_TRUE(kyupdate::WaitForUpdateThreadsForTests(plinovo_test::PatientMs(5000)));
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), 101);
   int last = -1;

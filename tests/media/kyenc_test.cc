@@ -17,6 +17,7 @@
 #include "platform/media/wave_in.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -255,7 +256,8 @@ TEST_F(Kyenc, MicrophoneBlocksCarryTheWaveInSourcesSine) {
   KYENC_AUDIO_FORMAT f = GoodAudio();
   f.block_ms = 20;
   ASSERT_EQ(1, kyenc_start_audio(Encoder(), 101, f, OnAudio, 5, nullptr, 0));
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(5000));
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(log.mutex);

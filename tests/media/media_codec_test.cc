@@ -22,6 +22,7 @@
 #include "platform/media/v4l2_library.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/media_relay.h"
 
 namespace {
@@ -348,8 +349,10 @@ TEST(RelayWire, CompressedPayloadsAreCheckedBeforeUse) {
   EXPECT_EQ(a.packets[1].data[0], 4);
 }
 
+// Polls `done` until it holds, at most `ms` stretched by the machine's load.
 bool WaitFor(const std::function<bool()>& done, int ms) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -25,6 +25,7 @@
 #include "platform/media/wave_in.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/media/media_test_window.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -33,8 +34,10 @@ using sitesim::MediaRelay;
 constexpr MediaRelay::Key kRoomKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 constexpr MediaRelay::Key kPublisherKey = {9, 9, 9, 9, 9, 9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0};
 
+// Polls `done` until it holds, at most `ms` stretched by the machine's load.
 bool WaitFor(const std::function<bool()>& done, int ms) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -163,13 +166,34 @@ TEST_F(MediaRelayTest, ScriptedStreamBringsPictureAndToneAndPausesHoldIt) {
   relay_.StartScriptedStream(kRoomKey, 12);
   const KYDEC_HANDLE d = Subscribe(kRoomKey, 0, 12, window);
   ASSERT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered >= 2; }, 5000));
+  kydec_test::TakeFrameSequences(d, 0);
   relay_.PauseStream(kRoomKey, 12, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // what was queued arrives
-  const uint64_t held = kydec_test::Counters(d, 0).delivered;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(kydec_test::Counters(d, 0).delivered, held);
+  // The script goes on making its frames while the stream is paused; none of those due from
+  // now on goes out. Once a few of them were made, the stream goes on: the frames it brings
+  // then follow any that could have slipped through on the same connection.
+  const auto paused_at = std::chrono::steady_clock::now();
+  std::vector<uint32_t> made_while_paused;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        made_while_paused =
+            relay_.ScriptedFramesDue(kRoomKey, 12, paused_at, std::chrono::steady_clock::now());
+        return made_while_paused.size() >= 3;
+      },
+      10000));
+  const uint64_t forwarded = relay_.counts().forwarded;
   relay_.PauseStream(kRoomKey, 12, false);
-  EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered > held; }, 5000));
+  std::vector<uint32_t> delivered;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const auto got = kydec_test::TakeFrameSequences(d, 0).delivered;
+        delivered.insert(delivered.end(), got.begin(), got.end());
+        return !delivered.empty() && delivered.back() > made_while_paused.back();
+      },
+      10000));
+  EXPECT_GT(relay_.counts().forwarded, forwarded);
+  for (uint32_t frame : made_while_paused)
+    EXPECT_EQ(std::count(delivered.begin(), delivered.end(), frame), 0)
+        << "frame " << frame << " was made while the stream was paused";
   KYDEC_Delete(d);
 }
 
@@ -195,12 +219,18 @@ TEST_F(MediaRelayTest, AFullRoomOfScriptedStreamsReachesEveryChannelWithoutDrops
 
   // The frames a stream had due over a stretch are told by number, one after the other, and
   // each of them reaches its channel.
+  // The stretch lasts until the relay made a few of the stream's frames in it: on a busy
+  // machine the script may have been late with those due before it (they still come, but
+  // were due before the stretch), so the stretch is told by the frames, not by the clock.
   kydec_test::TakeFrameSequences(d, 0);
   const auto from = std::chrono::steady_clock::now();
-  const uint64_t before = kydec_test::Counters(d, 0).delivered;
-  ASSERT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered >= before + 4; }, 10000));
-  const auto due = relay_.ScriptedFramesDue(kRoomKey, 100, from, std::chrono::steady_clock::now());
-  ASSERT_GE(due.size(), 2u);
+  std::vector<uint32_t> due;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        due = relay_.ScriptedFramesDue(kRoomKey, 100, from, std::chrono::steady_clock::now());
+        return due.size() >= 4;
+      },
+      10000));
   for (size_t i = 1; i < due.size(); ++i) EXPECT_EQ(due[i], due[i - 1] + 1);
   std::vector<uint32_t> delivered;
   EXPECT_TRUE(WaitFor(
@@ -275,7 +305,12 @@ TEST_F(MediaRelayTest, StreamNumbersBelongToTheirRoom) {
   relay_.StartScriptedStream(other_room, 5);
   HWND window = media_test::MakeWindow(40, 30);
   const KYDEC_HANDLE d = Subscribe(kRoomKey, 0, 5, window);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // Subscribed (the relay asks for a key frame then), and the other room's stream 5 went
+  // through the relay a few times since: none of it was queued to this room's subscriber.
+  ASSERT_TRUE(WaitFor([&] { return relay_.counts().key_requests >= 1; }, 10000));
+  const uint64_t received = relay_.counts().received;
+  ASSERT_TRUE(WaitFor([&] { return relay_.counts().received >= received + 6; }, 10000));
+  EXPECT_EQ(relay_.counts().forwarded, 0u) << "another room's stream 5";
   EXPECT_EQ(kydec_test::Counters(d, 0).delivered, 0u) << "another room's stream 5";
   relay_.StartScriptedStream(kRoomKey, 5);
   EXPECT_TRUE(WaitFor([&] { return kydec_test::Counters(d, 0).delivered >= 1; }, 5000));
@@ -344,7 +379,11 @@ TEST_F(MediaRelayTest, DeleteWhileStreamingReturnsWithNoLaterCallback) {
   KYDEC_OnTimer(d);
   EXPECT_EQ(1, KYDEC_Delete(d));
   g_deleted = true;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The relay saw the subscriber go and its stream went on for a few frames: nothing of it
+  // reached the deleted decoder's callback.
+  ASSERT_TRUE(WaitFor([&] { return relay_.counts().subscribers == 0; }, 10000));
+  const uint64_t received = relay_.counts().received;
+  ASSERT_TRUE(WaitFor([&] { return relay_.counts().received >= received + 6; }, 10000));
   EXPECT_EQ(g_after_delete.load(), 0);
   EXPECT_EQ(g_lost_events.load(), 0);
 }

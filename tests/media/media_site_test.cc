@@ -19,6 +19,7 @@
 #include "tests/media/media_test_window.h"
 #include "tests/sitesim/site_peer.h"
 #include "tests/test_output.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/media_relay.h"
 #include "tools/sitesim/registry.h"
@@ -39,8 +40,10 @@ const char kSite[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </site>
 )";
 
+// Polls `done` until it holds, at most `ms` stretched by the machine's load.
 bool WaitFor(const std::function<bool()>& done, int ms) {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
   while (!done()) {
     if (std::chrono::steady_clock::now() > limit) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -66,9 +69,12 @@ TEST(MediaSite, ScriptedMikesAndTheOwnMikePublishThroughTheRelayUntilAStreamIsDr
   const std::string dir = plinovo_test::MakeTestFolder("media-site");
   ASSERT_FALSE(dir.empty());
   std::ofstream(dir + "/site.xml") << kSite;
+  // The drop comes once the own mike has had time to publish, however slow the machine: the
+  // decoder's one connection is lost with it.
   std::ofstream(dir + "/scenario.json") << R"({
     "room": {"mikes": [{"slot": 1, "user": 90002}]},
-    "pushes": [{"server": "room", "at": 1.5, "media": {"drop": 1}}]})";
+    "pushes": [{"server": "room", "at": )" << 3 * plinovo_test::Patience()
+                                        << R"(, "media": {"drop": 1}}]})";
   sitesim::SiteOptions o;
   o.site_file = dir + "/site.xml";
   o.scenario_file = dir + "/scenario.json";

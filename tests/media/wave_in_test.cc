@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/media/mixer_model.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST(WaveInTest, RecordsFromTheSourceOnTheDriverThread) {
   ASSERT_EQ(MMSYSERR_NOERROR, waveInStart(wave));
   {
     std::unique_lock<std::mutex> lock(r.mutex);
-    ASSERT_TRUE(r.changed.wait_for(lock, std::chrono::seconds(5), [&] { return r.recorded.size() >= 2; }));
+    ASSERT_TRUE(r.changed.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(5000)),
+                                   [&] { return r.recorded.size() >= 2; }));
     EXPECT_EQ(918u, r.recorded[0]);
     EXPECT_NE(std::this_thread::get_id(), r.thread);
   }

@@ -14,6 +14,7 @@
 #include "platform/media/mixer_model.h"
 #include "platform/media/play_sound.h"
 #include "platform/media/pulse_client.h"
+#include "platform/media/pulse_mixer.h"
 #include "platform/media/sound_output.h"
 #include "platform/media/wave_in.h"
 #include "shell/CAudioConfig.h"
@@ -452,6 +453,7 @@ TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
     LRESULT result = -1;
 
     server.Pause();
+    const uint64_t waits_before = platform::media::ServerMixerWaitsForTests();
     double longest_ms = 0;
     for (int position : {30, 50, 70}) {
       const auto start = std::chrono::steady_clock::now();
@@ -461,7 +463,8 @@ TEST_F(PagesTest, ThePagesSayWhenTheSoundServerDoesNotAnswer) {
                                             .count());
     }
     std::printf("hung server: the longest slider move held the window %.1f ms\n", longest_ms);
-    EXPECT_LT(longest_ms, 250) << "a slider waited for the server (it used to take a second)";
+    EXPECT_LE(platform::media::ServerMixerWaitsForTests() - waits_before, 1u)
+        << "a slider waited for the server after a frame had passed without an answer";
     ASSERT_TRUE(host_heard(1));
     ASSERT_TRUE(table.Handle(WM_PAGE_SERVER_STATE, 0, 0, &result));
     EXPECT_EQ(voice.note(), CString(u"声音服务器没有应答：音量暂时无法调节"));
@@ -497,6 +500,7 @@ TEST_F(PagesTest, AfterOneFrameWithoutAnAnswerNoMessageWaitsForTheServerAgain) {
     table.LoadAudioSettings();
     ASSERT_TRUE(platform::media::SettleMachineMixer(std::chrono::seconds(10)));
     server.Pause();
+    const uint64_t waits_before = platform::media::ServerMixerWaitsForTests();
     struct Message {
       const char* name;
       UINT message;
@@ -529,7 +533,8 @@ TEST_F(PagesTest, AfterOneFrameWithoutAnAnswerNoMessageWaitsForTheServerAgain) {
     }
     std::printf("hung server: the longest message (%s) held the window %.1f ms (load %.1f)\n",
                 longest, longest_ms, plinovo_test::LoadNow());
-    EXPECT_LE(longest_ms, plinovo_test::PatientMs(20)) << longest;
+    EXPECT_LE(platform::media::ServerMixerWaitsForTests() - waits_before, 1u)
+        << "a message waited for the server after a frame had passed without an answer";
     server.Resume();
   }
   ASSERT_TRUE(platform::media::SettleMachineMixer(std::chrono::seconds(20)));

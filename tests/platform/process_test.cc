@@ -30,7 +30,9 @@ using platform_test::TempDir;
 // Splits the probe's output: the working folder, then the arguments.
 std::vector<std::string> WaitForProbe(const std::string& path) {
   std::string content;
-  for (int i = 0; i < 500 && !platform::ReadWholeFile(path, content); ++i) Sleep(10);
+  for (int i = 0; i < 500 * plinovo_test::Patience() && !platform::ReadWholeFile(path, content);
+       ++i)
+    Sleep(10);
   std::vector<std::string> parts;
   size_t start = 0;
   while (start < content.size()) {
@@ -69,7 +71,7 @@ TEST(ProcessTest, ChildrenAreReaped) {
   ASSERT_EQ(r.error, 0);
   // Once the child has ended the waiter thread collects it: no zombie stays behind.
   bool gone = false;
-  for (int i = 0; i < 500 && !gone; ++i) {
+  for (int i = 0; i < 500 * plinovo_test::Patience() && !gone; ++i) {
     gone = kill(r.pid, 0) != 0 && errno == ESRCH;
     if (!gone) Sleep(10);
   }
@@ -179,7 +181,7 @@ TEST(ProcessTest, AForwardingPageGoesWithinItsLifetimeWithoutAnotherPage) {
   EXPECT_EQ(::access(page.c_str(), F_OK), 0) << "removed before its lifetime";
   clock.Advance(1);
   bool gone = false;
-  for (int i = 0; i < 1000 && !gone; ++i) {
+  for (int i = 0; i < 1000 * plinovo_test::Patience() && !gone; ++i) {
     gone = ::access(page.c_str(), F_OK) != 0;
     if (!gone) Sleep(10);
   }

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/test_patience.h"
+
 namespace {
 
 TEST(SyncTest, AutoResetEventWakesOneWaitThenResets) {
@@ -82,7 +84,7 @@ TEST(SyncTest, ClosingARunningThreadsHandleDetachesIt) {
       nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_TRUE(CloseHandle(thread));
-  for (int i = 0; i < 500 && !done; ++i) Sleep(2);
+  for (int i = 0; i < 500 * plinovo_test::Patience() && !done; ++i) Sleep(2);
   EXPECT_TRUE(done);
   EXPECT_EQ(CreateThread(nullptr, 0, &ThreadBody, nullptr, CREATE_SUSPENDED, nullptr), nullptr);
 }

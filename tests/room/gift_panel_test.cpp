@@ -244,16 +244,20 @@ TEST(GiftGridPictures, DecodeOffTheWindowThread) {
   ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 230, 156), &parent,
                           CToolWnd::kGridId));
   const double before = ThreadCpuMs();
+  const plinovo_test::DecoderActivity window_before = plinovo_test::DecoderActivityOnThisThread();
+  const plinovo_test::DecoderActivity all_before = plinovo_test::DecoderActivityEverywhere();
   for (const std::string& id : ids) {
     const std::u16string id16 = platform::Utf8ToUtf16(id);
     page.AddItem(Gift(id16.c_str(), (u"礼物" + id16).c_str()));
   }
   harness.RunUntilIdle();  // painted with the default pictures
   const double window_ms = ThreadCpuMs() - before;
-  EXPECT_LT(window_ms, 50.0);
   ASSERT_EQ(page.items().size(), ids.size());
   EXPECT_TRUE(harness.RunUntil([&] { return page.pictures_pending() == 0; },
                                10000 * plinovo_test::Patience()));
+  // The good picture was decoded, by a worker: the window thread started no decoder.
+  EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 0);
+  EXPECT_GE((plinovo_test::DecoderActivityEverywhere() - all_before).started, 1);
   harness.RunUntilIdle();
   BITMAP bm{};
   ASSERT_NE(page.items()[0].bitmap, nullptr);

@@ -11,6 +11,7 @@
 
 #include "room/core/IpLocation.h"
 #include "tests/room/RoomTestSupport.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/text.h"
 
@@ -23,7 +24,7 @@ class IpPageServer {
   IpPageServer() {
     server_.Get("/iplocate.asp", [this](const httplib::Request& q, httplib::Response& a) {
       ++fetches_;
-      for (int i = 0; i < 1000 && held_; ++i)
+      for (int i = 0; i < 1000 * plinovo_test::Patience() && held_; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       sitesim::IpPageRule rule;
       rule.variant = variant_;
@@ -33,7 +34,7 @@ class IpPageServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i)
+    for (int i = 0; i < 500 * plinovo_test::Patience() && !server_.is_running(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ~IpPageServer() {

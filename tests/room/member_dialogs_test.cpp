@@ -17,6 +17,7 @@
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"
 #include "tests/room/RoomPeer.h"
+#include "tests/test_patience.h"
 // After the client library's headers, whose socket constant the page server's header defines
 // as a macro.
 #include <httplib.h>  // NOLINT(build/include_order)
@@ -312,7 +313,7 @@ class UserPageServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i)
+    for (int i = 0; i < 500 * plinovo_test::Patience() && !server_.is_running(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ~UserPageServer() {

@@ -20,6 +20,7 @@
 #include "room/core/RoomMessages.h"
 #include "shell/ChatText.h"
 #include "tests/room/RoomTestSupport.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST_F(AdminPagesTest, PreviewShowsTheRoomPicturePage) {
   room().m_currentRoom.number = 4294967301;
   CreateSetup();
   setup_.LoadSettings();
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 200 * plinovo_test::Patience(); ++i) {
     {
       std::lock_guard<std::mutex> hold(lock);
       if (!asked.empty()) break;

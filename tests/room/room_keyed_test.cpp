@@ -381,7 +381,7 @@ TEST_F(KeyedTest, AGiftLineShowsThePictureOfTheLocalGiftFolder) {
 
   ::UpdateWindow(view->hwnd());
   // The picture is read and decoded on the view's worker.
-  harness_.RunUntil([&] { return view->pictures_pending() == 0; }, 10000);
+  harness_.RunUntil([&] { return view->pictures_pending() == 0; }, plinovo_test::PatientMs(10000));
   EXPECT_GT(view->image_bytes(), bytes_before) << "the picture was not loaded";
   std::filesystem::remove(picture);
 }

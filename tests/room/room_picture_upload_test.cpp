@@ -179,7 +179,7 @@ TEST_F(RoomPictureUploadTest, PictureBombsAreRefusedBeforeTheUpload) {
     const plinovo_test::RefusalCost cost =
         plinovo_test::MeasureRefusal([&] { result = UploadRoomPicture(url, path); });
     EXPECT_EQ(result, RoomPictureResult::kNotPicture) << bomb.name;
-    EXPECT_LT(cost.cpu_ms, 50.0) << bomb.name;
+    EXPECT_EQ(cost.decoders.started, 0) << bomb.name;
     EXPECT_LT(cost.peak_growth_kb, 10 * 1024) << bomb.name;
     std::printf("upload check refused %s: %.1f ms CPU, peak +%ld KB\n", bomb.name, cost.cpu_ms,
                 cost.peak_growth_kb);
@@ -353,6 +353,8 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t warned = warnings.size();
+    const plinovo_test::DecoderActivity window_decoders =
+        plinovo_test::DecoderActivityOnThisThread();
     WorkerGate::Hold();
     choose(platform::Utf8ToUtf16(c.name));
     harness.Click(button.CenterPoint().x, button.CenterPoint().y);
@@ -389,9 +391,10 @@ TEST_F(RoomPictureUploadTest, TheUploadWindowChecksThePictureOffItsThread) {
       EXPECT_EQ(warnings.back(), c.warning);
     }
     EXPECT_EQ(Stored(), c.warning ? std::string() : c.bytes);
-    // The window thread's part: from "确定" to the end of the click, and the worker's reports.
-    EXPECT_LT(held_cpu_ms + reports_cpu_ms, 50.0);
-    EXPECT_LT(held_ms, 1000.0 * plinovo_test::Patience());
+    // The window thread's part (from "确定" to the end of the click, and the worker's reports)
+    // started no decoder: the worker was held before it read the file while the click
+    // returned, and what the file became after the click is what the worker found.
+    EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_decoders).started, 0);
     std::printf("upload window, %s: window thread %.1f ms (%.1f ms CPU) to the end of the click, "
                 "%.1f ms CPU for the reports\n",
                 c.name.c_str(), held_ms, held_cpu_ms, reports_cpu_ms);
@@ -436,11 +439,10 @@ TEST_F(RoomPictureUploadTest, TheWindowMayCloseWhileThePictureIsChecked) {
     // Destroyed and freed while the worker is held: it reports to a window that is gone.
     WorkerGate::Hold();
     ASSERT_TRUE(upload->UploadFile(File("room.bmp", SmallBmp())));
-    const auto started = std::chrono::steady_clock::now();
     upload->DestroyWindow();
     upload.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - started,
-              std::chrono::milliseconds(1000 * plinovo_test::Patience()));
+    // Gone without waiting: the worker is still held.
+    EXPECT_GE(RoomPictureUploadsRunning(), 1);
   }
   WorkerGate::Release();
   EXPECT_TRUE(harness.RunUntil([] { return RoomPictureUploadsRunning() == 0; },

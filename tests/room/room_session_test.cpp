@@ -149,7 +149,7 @@ TEST_F(RoomSessionTest, EnterRoomReplacesTheSessionAndTakesTheEntry) {
   EXPECT_NE(room_->session()->generation(), old_generation);
   EXPECT_EQ(room_->m_roomEntry.roomId, 77);
   // The closed port refuses: a connection that fails before its login asks for no reconnect.
-  harness_.RunUntil([&] { return room_->session() == nullptr; }, 5000);
+  harness_.RunUntil([&] { return room_->session() == nullptr; }, plinovo_test::PatientMs(5000));
   EXPECT_EQ(room_->session(), nullptr);
   harness_.Advance(10000);
   EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 0u);

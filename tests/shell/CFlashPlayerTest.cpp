@@ -18,6 +18,7 @@
 
 #include "platform/base/path.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ class FlashPlayerTest : public ::testing::Test {
     if (d) closedir(d);
     return out;
   }
-  // Polls until 'count' records exist (at most 5 seconds).
+  // Polls until 'count' records exist (at most 5 seconds, stretched by the machine's load).
   bool WaitRecords(size_t count) {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 500 * plinovo_test::Patience(); ++i) {
       if (Records().size() >= count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -75,7 +76,7 @@ class FlashPlayerTest : public ::testing::Test {
     return state != 'Z' && state != 'X' && state != 'x';
   }
   static bool WaitDead(int pid) {
-    for (int i = 0; i < 500 && Alive(pid); ++i)
+    for (int i = 0; i < 500 * plinovo_test::Patience() && Alive(pid); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return !Alive(pid);
   }
@@ -117,10 +118,12 @@ TEST_F(FlashPlayerTest, StopBeforeTheStartAndAMissingPlayer) {
   {
     CFlashPlayer player;
     player.Play(u"a.swf", u"", 0, nullptr);
-    player.Stop();  // within the 10 ms: nothing starts
+    // Within the player's 10 ms nothing starts; a busy machine may hold this thread longer,
+    // and then the stop ends the player it started. Either way none is left running.
+    player.Stop();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(Records().empty());
+  for (const auto& [pid, args] : Records()) EXPECT_TRUE(WaitDead(pid)) << "player " << pid;
 
   unlink((exe_dir_ + "/flash.exe").c_str());
   CFlashPlayer player;

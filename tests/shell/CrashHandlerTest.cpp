@@ -27,6 +27,7 @@
 #include "shell/LobbyServices.h"
 #include "tests/forked_child.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/test_patience.h"
 
 // Sanitizer builds: let the handler under test take SIGSEGV instead of the sanitizer's own.
 extern "C" const char* __asan_default_options() { return "allow_user_segv_handler=1"; }
@@ -63,10 +64,11 @@ class CrashHandlerTest : public ::testing::Test {
   std::string Program() const { return folders_.Exe() + "/CrashDumper.exe"; }
   // The zelmodumps folder: the temporary folder is itself a private folder of the user.
   std::string Dumps() const { return platform::TempDir() + "/zelmodumps"; }
-  // Arguments of every run of the stand-in report program (waits up to 5 s for 'count').
+  // Arguments of every run of the stand-in report program (waits up to 5 s, stretched by the
+  // machine's load, for 'count').
   std::vector<std::vector<std::string>> Records(size_t count) {
     std::vector<std::vector<std::string>> out;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 500 * plinovo_test::Patience(); ++i) {
       out.clear();
       DIR* d = opendir(folders_.Exe().c_str());
       while (dirent* e = d ? readdir(d) : nullptr) {
@@ -226,7 +228,7 @@ TEST_F(CrashHandlerTest, ReportProgramNamesEachFrameFromTheDebugInformation) {
 
   // The report program runs on after the crashed process; wait for it (at most 10 s).
   std::string report;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1000 * plinovo_test::Patience(); ++i) {
     report = Report();
     if (report.find("VictimCallsTheFaultingCode") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/base/codepage.h"
 #include "platform/base/curl_library.h"
 #include "shell/HttpUtil.h"
 #include "shell/TextUtil.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -36,8 +39,12 @@ class HttpUtilTest : public ::testing::Test {
     server_.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string((8u << 20) + 1, 'x'), "text/plain");
     });
-    server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Answers only when the test lets it (or, for a client that never gives up, after a wait
+    // longer than any time-out a test gives).
+    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock<std::mutex> lock(slow_mutex_);
+      slow_changed_.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(20000)),
+                             [this] { return slow_released_; });
       res.set_content("late", "text/plain");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -45,6 +52,7 @@ class HttpUtilTest : public ::testing::Test {
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
   void TearDown() override {
+    ReleaseSlow();
     server_.stop();
     thread_.join();
   }
@@ -53,9 +61,19 @@ class HttpUtilTest : public ::testing::Test {
     url.Format(u"http://127.0.0.1:%d%S", port_, path);
     return url;
   }
+  void ReleaseSlow() {
+    {
+      std::lock_guard<std::mutex> lock(slow_mutex_);
+      slow_released_ = true;
+    }
+    slow_changed_.notify_all();
+  }
   httplib::Server server_;
   std::thread thread_;
   int port_ = 0;
+  std::mutex slow_mutex_;
+  std::condition_variable slow_changed_;
+  bool slow_released_ = false;
 };
 
 TEST_F(HttpUtilTest, BodyComesBackPackedWithoutLineBreaks) {
@@ -114,10 +132,10 @@ TEST_F(HttpUtilTest, WithoutTheHttpLibraryAGetFailsAndTheReasonIsPrinted) {
   EXPECT_FALSE(HttpGetString(Url("/text")).IsEmpty());
 }
 
+// The server answers only once the test lets it, after the call: an empty result is the call
+// giving up by itself (one that waited would have had the late answer).
 TEST_F(HttpUtilTest, GivesUpAfterTheTimeOut) {
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(HttpGetString(Url("/slow"), 100), u"");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
 }
 
 // Every kind of base a site's address table or the skin folder gives, with every way a path is

@@ -370,6 +370,7 @@ TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
     "pushes": [{"server": "room", "at": 0, "type": 272, "kind": 0, "count": 200, "rate": 1000},
                {"server": "room", "at": 0.05, "type": 272, "kind": 1, "text": "悄悄话"}]})");
   Peer me;
+  const auto entering = std::chrono::steady_clock::now();
   ASSERT_EQ(Enter(me, 10001).result, 0);
   const auto lines = me.Take(272, 201, 5000);
   ASSERT_EQ(lines.size(), 201u);
@@ -385,10 +386,9 @@ TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
   }
   EXPECT_EQ(whispers, 1u);
   EXPECT_GT(speakers.size(), 10u);  // scripted members take turns
-  // 200 lines at 1,000 a second take about 0.2 s: never all at once.
-  const auto spread = lines.back().at - lines.front().at;
-  EXPECT_GE(spread, std::chrono::milliseconds(150));
-  EXPECT_LT(spread, std::chrono::seconds(3));
+  // 200 lines at 1,000 a second: the last may go no sooner than 0.199 s after the first, which
+  // went after the entry began (a busy machine only delays them more).
+  EXPECT_GE(lines.back().at - entering, std::chrono::milliseconds(199));
 }
 
 TEST_F(RoomServerTest, EachChatKindGoesWhereItBelongs) {
@@ -519,10 +519,16 @@ TEST_F(RoomServerTest, ScriptedHornsCarryHostileFields) {
 }
 
 TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {
+  // The stall and the kick come as late as the machine's load needs for the pings below to
+  // fall where they are meant to: one well inside the stall, one after it.
+  const int patience = plinovo_test::Patience();
+  const int stall_ms = 600 * patience;
   StartSite(R"({"room": {"members": 2},
-    "pushes": [{"server": "room", "at": 0, "stall_keepalive": 0.6, "times": 1},
+    "pushes": [{"server": "room", "at": 0, "stall_keepalive": )" +
+            std::to_string(stall_ms / 1000.0) + R"(, "times": 1},
                {"server": "room", "at": 0, "refuse_login": "0x80140002", "times": 1},
-               {"server": "room", "at": 1.2, "kick": {"kind": 1}, "times": 1}]})");
+               {"server": "room", "at": )" +
+            std::to_string(2 * stall_ms / 1000.0) + R"(, "kick": {"kind": 1}, "times": 1}]})");
   Peer me;
   ASSERT_EQ(Enter(me, 10001).result, 0);
   // Keep-alives go unanswered during the stall, then are answered with the server's clock.
@@ -532,7 +538,7 @@ TEST_F(RoomServerTest, ScenarioStallsRefusesAndKicks) {
   ASSERT_EQ(me.com.send(28, &ping, nullptr, nullptr), 0);
   gep_msg_29 alive;
   EXPECT_FALSE(me.Next(29, &alive, nullptr, 200));
-  std::this_thread::sleep_until(entered + std::chrono::milliseconds(700));
+  std::this_thread::sleep_until(entered + std::chrono::milliseconds(stall_ms + 100));
   ASSERT_EQ(me.com.send(28, &ping, nullptr, nullptr), 0);
   const auto before = static_cast<uint32_t>(std::time(nullptr));
   ASSERT_TRUE(me.Next(29, &alive));

@@ -13,6 +13,7 @@
 
 #include "kycom/kycom.h"
 #include "kycom/msg/gep_msg_type_table.h"
+#include "tests/test_patience.h"
 
 namespace sitesim_test {
 
@@ -29,18 +30,22 @@ class Peer {
   bool Connect(uint16_t port) {
     if (com.connect(u"127.0.0.1", port) != 0) return false;
     std::unique_lock<std::mutex> lock(m_);
-    return cv_.wait_for(lock, std::chrono::seconds(3), [&] { return connected_ || closed_; }) &&
-           connected_;
+    return cv_.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(3000)), [&] {
+      return connected_ || closed_;
+    }) && connected_;
   }
   bool WaitClosed(int ms = 3000) {
     std::unique_lock<std::mutex> lock(m_);
-    return cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return closed_; });
+    return cv_.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(ms)),
+                        [&] { return closed_; });
   }
-  // The next delivery of `type`, skipping others (notifications); false on time-out.
+  // The next delivery of `type`, skipping others (notifications); false on time-out. Every wait
+  // here is stretched by the machine's load (tests/test_patience.h).
   template <class R>
   bool Next(unsigned type, R* out, int* result = nullptr, int ms = 3000) {
     std::unique_lock<std::mutex> lock(m_);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
     for (;;) {
       for (auto it = got_.begin(); it != got_.end(); ++it) {
         if (it->type != type) continue;
@@ -71,7 +76,8 @@ class Peer {
       for (const Got& g : got_) n += g.type == type;
       return n;
     };
-    cv_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return kept() >= count; });
+    cv_.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(ms)),
+                 [&] { return kept() >= count; });
     std::vector<Got> out;
     for (auto it = got_.begin(); it != got_.end();) {
       if (it->type == type) {

@@ -23,6 +23,7 @@
 #include "kycom/kyudp_frame.h"
 #include "kycom/msg/gep_msg_type_table.h"
 #include "tests/sitesim/site_peer.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/room_server.h"
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/site_context.h"
@@ -179,7 +180,7 @@ TEST_F(SiteTest, SiteQueryListsTheLobbyServersAndHonoursItsScenario) {
     {
       kyudp udp(&UdpAnswers::On, &answers);
       ASSERT_EQ(udp.query_bysite(u"plinovo", u"1"), 0);
-      for (int i = 0; i < 200 && answers.Count() < c.answers; ++i)
+      for (int i = 0; i < 200 * plinovo_test::Patience() && answers.Count() < c.answers; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       std::this_thread::sleep_for(std::chrono::milliseconds(c.answers == 0 ? 300 : 60));
     }
@@ -474,7 +475,8 @@ TEST_F(SiteTest, ExchangeLogKeepsNoPasswordOrProof) {
   ASSERT_TRUE(http.Get("/reg_c.aspx?introducer=a&name=10001&pwd=pass1&"));
   // The web server logs a request after its answer has gone out.
   std::string log = Log();
-  for (int i = 0; i < 200 && log.find("reg_c.aspx") == std::string::npos; ++i) {
+  for (int i = 0; i < 200 * plinovo_test::Patience() && log.find("reg_c.aspx") == std::string::npos;
+       ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     log = Log();
   }

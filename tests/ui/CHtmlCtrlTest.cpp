@@ -18,6 +18,7 @@
 #include "platform/wnd/test_harness.h"
 #include "shell/ChatText.h"
 #include "tests/test_output.h"
+#include "tests/test_patience.h"
 #include "ui/CHtmlCtrl.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
     httplib::Server& server;
     std::thread thread;
     ~Listener() {
-      for (int i = 0; i < 500 && !server.is_running(); ++i)
+      for (int i = 0; i < 500 * plinovo_test::Patience() && !server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       server.stop();
       thread.join();
@@ -210,7 +211,7 @@ TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
         "<a href=\"link.htm\">link</a> <a href=\"two.htm\">two</a>");
   write("pages/two.htm", "<a href=\"" + web + "/web.htm\">web</a>");
   const auto wait_for_page = [&] {
-    for (int i = 0; i < 500 && View()->loading(); ++i) {
+    for (int i = 0; i < 500 * plinovo_test::Patience() && View()->loading(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       harness_.RunUntilIdle();
     }

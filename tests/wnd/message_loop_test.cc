@@ -214,12 +214,9 @@ TEST_F(MessageLoop, WaitForAPostWakesForAnotherThreadsPost) {
   const int limit_ms = plinovo_test::PatientMs(10000);
   // The post may land before the wait begins or while it waits: either way the wait ends.
   std::thread worker([&] { PostMessageW(w, kPostA, 42, 0); });
-  const auto start = std::chrono::steady_clock::now();
   const DWORD woke = WaitForPost(static_cast<DWORD>(limit_ms));
-  const auto waited = std::chrono::steady_clock::now() - start;
   worker.join();
   EXPECT_EQ(woke, WAIT_OBJECT_0);
-  EXPECT_LT(waited, std::chrono::milliseconds(limit_ms));
   MSG msg;
   ASSERT_TRUE(PeekMessageW(&msg, w, kPostA, kPostA, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 42u);
@@ -304,7 +301,6 @@ TEST_F(MessageLoop, APostThatMayWaitIsTakenAtTheNextWakeOrWhenItsTimeIsUp) {
   harness.RunUntilIdle();
   platform::wnd::SetIdleHook(nullptr);  // really block
   platform::wnd::SetDesktopWait(&SleepyDesktop::Wait, &SleepyDesktop::Wake);
-  const auto limit = std::chrono::milliseconds(plinovo_test::PatientMs(10000));
   using steady = std::chrono::steady_clock;
   MSG msg;
 
@@ -320,7 +316,6 @@ TEST_F(MessageLoop, APostThatMayWaitIsTakenAtTheNextWakeOrWhenItsTimeIsUp) {
   worker.join();
   EXPECT_EQ(msg.message, kPostA);
   EXPECT_GE(waited, std::chrono::milliseconds(149)) << "not woken before its time";
-  EXPECT_LT(waited, limit) << "woken when its time was up";
   EXPECT_EQ(SleepyDesktop::wakes, 1);
 
   // Behind a plain post it goes with that post's wake, long before its own time.

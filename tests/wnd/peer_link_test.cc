@@ -21,6 +21,7 @@
 
 #include "platform/wnd/test_harness.h"
 #include "tests/platform/temp_dir.h"
+#include "tests/test_patience.h"
 #include "tests/wnd/recorder.h"
 
 extern char** environ;
@@ -77,7 +78,9 @@ class Probe {
   void Stop() {
     if (to_child_ >= 0) close(to_child_), to_child_ = -1;
     if (pid_ > 0) {
-      for (int i = 0; i < 500 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(10000);
+      for (int i = 0; i < 500 * plinovo_test::Patience() && waitpid(pid_, nullptr, WNOHANG) == 0;
+           ++i)
+        usleep(10000);
       if (kill(pid_, 0) == 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);

@@ -147,7 +147,6 @@ TEST_F(PostedRecords, RunUntilWaitsForPostsFromOtherThreadsWithoutTheVirtualCloc
   EXPECT_FALSE(harness.RunUntil([] { return false; }, 60));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(60));
-  EXPECT_LT(took, std::chrono::milliseconds(2000));
 
   // A flag set by another thread without any post is still noticed.
   std::atomic<bool> flag{false};

@@ -21,12 +21,6 @@ namespace {
 
 constexpr UINT kDecoded = WM_APP + 0x77;
 
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
 class PictureFileLoaderTest : public ctltest::CtlTest {
  protected:
   void SetUp() override {
@@ -82,10 +76,8 @@ TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinT
   const platform::gdi::PictureWorkCounts work_before = platform::gdi::PictureWorkSoFar();
 
   std::map<uint64_t, const Case*> asked;
-  const double before = ThreadCpuMs();
+  const plinovo_test::DecoderActivity window_before = plinovo_test::DecoderActivityOnThisThread();
   for (const Case& c : cases) asked[loader.Load(c.path, 256, 64 * 1024)] = &c;
-  const double queueing_ms = ThreadCpuMs() - before;
-  EXPECT_LT(queueing_ms, 50.0);  // the window thread only queues
 
   std::vector<platform::ctl::PictureFileLoader::Result> results;
   EXPECT_TRUE(harness.RunUntil(
@@ -108,6 +100,8 @@ TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinT
   const platform::gdi::PictureWorkCounts work_after = platform::gdi::PictureWorkSoFar();
   EXPECT_EQ(work_after.decoders_started - work_before.decoders_started, 2u);
   EXPECT_EQ(work_after.frames_decoded - work_before.frames_decoded, 2u);
+  // The window thread only queued and took the results: the worker decoded.
+  EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 0);
 }
 
 // Cancelled loads come back to nobody; a loader destroyed while its worker decodes large
@@ -130,13 +124,18 @@ TEST_F(PictureFileLoaderTest, CancelAndDestroyNeverWait) {
     EXPECT_EQ(results[0].id, wanted);
     EXPECT_EQ(results[0].picture.width, 8);
   }
-  const auto started = std::chrono::steady_clock::now();
+  // The worker is held as it starts its first decode; the loader is destroyed meanwhile. A
+  // destructor that waited for the worker would outlive the hold.
+  plinovo_test::HoldDecoders(plinovo_test::PatientMs(20000));
   {
     platform::ctl::PictureFileLoader loader(top, kDecoded);
     for (int i = 0; i < 4; ++i) loader.Load(slow);
+    EXPECT_TRUE(harness.RunUntil([] { return plinovo_test::DecodersWaiting() == 1; },
+                                 10000 * plinovo_test::Patience()));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - started,
-            std::chrono::milliseconds(50 * plinovo_test::Patience()));
+  EXPECT_EQ(plinovo_test::DecodersWaiting(), 1) << "the worker went on before it was let go";
+  EXPECT_FALSE(plinovo_test::DecoderHoldOutlived()) << "the destructor waited for the worker";
+  plinovo_test::ReleaseDecoders();
 }
 
 }  // namespace

@@ -402,7 +402,7 @@ TEST_F(RichEdit, FacePicturesLargerThanAFaceAreRefusedFromTheirHeader) {
     std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
     const plinovo_test::RefusalCost cost =
         plinovo_test::MeasureRefusal([&] { EXPECT_EQ(MakePicture(dir_ + "/" + name), nullptr) << name; });
-    EXPECT_LT(cost.cpu_ms, 50.0) << name;
+    EXPECT_EQ(cost.decoders.started, 0) << name;
     EXPECT_LT(cost.peak_growth_kb, 10 * 1024) << name;
   }
   ASSERT_EQ(::mkfifo((dir_ + "/pipe.gif").c_str(), 0600), 0);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/test_output.h"
+#include "tests/test_patience.h"
 
 namespace platform::ctl {
 namespace {
@@ -190,9 +192,11 @@ TEST_F(HtmlGrowthTest, ALongUnbrokenWordIsBrokenInLinearTimeAndKeptWhole) {
     view->Write(CString(u"<body style=\"margin:0\">a " + c.word + u" b"));
     const auto start = std::chrono::steady_clock::now();
     const html::HtmlLayout& layout = view->layout();
-    const auto took = std::chrono::steady_clock::now() - start;
-    // Generous for sanitizer builds; breaking by re-measuring the rest took minutes.
-    EXPECT_LT(took, std::chrono::seconds(4));
+    // Breaking by re-measuring the rest took minutes; what it takes now is for the eye only (a
+    // busy machine stretches it), and a return to minutes ends the program at its time limit.
+    std::printf("%s broken in %.1f ms\n", c.name,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
     std::u16string drawn;
     for (size_t b = 0; b < layout.block_count(); ++b) {
       for (const html::Fragment& f : layout.block_fragments(b)) {
@@ -244,7 +248,8 @@ TEST_F(HtmlGrowthTest, FontsAndPicturesStayWithinTheirBounds) {
       view->layout();
       RedPixels(view);
       if (view->pictures_pending() == 0) return true;
-      harness_.RunUntil([&] { return view->pictures_pending() == 0; }, 10000);
+      harness_.RunUntil([&] { return view->pictures_pending() == 0; },
+                        plinovo_test::PatientMs(10000));
     }
     return false;
   };

@@ -23,6 +23,7 @@
 #include "platform/wnd/test_harness.h"
 #include "tests/picture_bombs.h"
 #include "tests/test_output.h"
+#include "tests/test_patience.h"
 
 namespace platform::ctl {
 namespace {
@@ -81,7 +82,7 @@ class HtmlViewTest : public ::testing::Test {
 
   // Runs the loop until the view's page (and pictures) arrived; real time, bounded.
   void WaitForFetches(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
+    for (int i = 0; i < 500 * plinovo_test::Patience() && !done(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       harness_.RunUntilIdle();
     }
@@ -456,7 +457,7 @@ TEST_F(HtmlViewTest, PictureBombsOnAPageAreRefusedWithoutHoldingTheWindow) {
   });
   std::printf("page from files: %.1f ms CPU on the UI thread, peak +%ld KB\n", local_cost.cpu_ms,
               local_cost.peak_growth_kb);
-  EXPECT_LT(local_cost.cpu_ms, 50.0);
+  EXPECT_EQ(local_cost.decoders.started, 0);
   EXPECT_LT(local_cost.peak_growth_kb, 10 * 1024);
 
   httplib::Server server;
@@ -599,6 +600,7 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   std::thread listener([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
 
+  const plinovo_test::DecoderActivity window_before = plinovo_test::DecoderActivityOnThisThread();
   const auto web_start = std::chrono::steady_clock::now();
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
   const double web_longest = RunTimed(
@@ -610,7 +612,6 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   EXPECT_GT(CountPainted(hwnd_, RGB(0, 0, 255)), 0) << "the page's own picture never came";
   EXPECT_EQ(CountPainted(hwnd_, RGB(255, 0, 0)), 0) << "a web page showed a local picture";
   EXPECT_TRUE(special.PipeKeptItsByte());
-  EXPECT_LT(web_longest, 1000.0);
 
   // The local page: the red dot, then each file as a local picture.
   std::string local_page = "<body style=\"margin:0\"><img src=\"red.png\"><br>";
@@ -626,7 +627,8 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
           .count());
   EXPECT_GT(CountPainted(hwnd_, RGB(255, 0, 0)), 0) << "the page's own picture never came";
   EXPECT_TRUE(special.PipeKeptItsByte());
-  EXPECT_LT(local_longest, 1000.0);
+  // Every picture of both pages, the hostile ones included, was decoded off the window thread.
+  EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 0);
   // Those within the limits were decoded on the worker; as they cannot all be kept, the view
   // settled (nothing on its way, see the wait above) with its pixels within its bounds.
   EXPECT_LE(view_->image_bytes(), HtmlView::kMaxImageBytes);
@@ -666,39 +668,56 @@ TEST_F(HtmlViewTest, APageFromTheWebLeadsToNoLocalFile) {
 
 // Closing a view whose worker is on a picture returns at once: the worker is let go, never
 // waited for. The view is closed once the worker has asked for a vector picture (minutes of
-// decoding in a library that reads it), and once it is on a picture of the largest size allowed
-// (fetching it, then decoding it, a few hundred milliseconds).
+// decoding in a library that reads it), and once it has had a picture of the largest size
+// allowed and asked for the next. The picture it asked for last is held back by the server
+// until the view is gone: a close that waited for the worker would find it still held.
 TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
   const std::string svg = plinovo_test::SvgUseFanOut(), big = plinovo_test::PngBomb(4096);
+  const struct Case {
+    const char* page;
+    int requests;  // pictures asked for before the view is closed; the last of them is held
+  } cases[] = {{"svg", 1}, {"big", 2}};
+  // Per page (a closed view's worker may still ask for its page's next picture while the next
+  // view is tested): the pictures asked for, whether the test let them go, and whether a held
+  // one waited longer than any close may take.
+  struct Held {
+    int requests = 0;
+    int hold_from = 1;
+    bool released = false;
+    bool gave_up = false;
+  };
+  std::map<std::string, Held> held;
+  for (const Case& c : cases) held[c.page].hold_from = c.requests;
   std::mutex mutex;
-  int picture_requests = 0;
+  std::condition_variable changed;
   httplib::Server server;
   server.Get(R"(/(\w+)\.htm)", [&](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = req.matches[1];
     std::string page = "<body>";
-    if (req.matches[1] == "svg") page += "<img src=\"/use.svg\">";
-    for (int i = 0; i < 8; ++i) page += "<img src=\"/big" + std::to_string(i) + ".png\">";
+    if (name == "svg") page += "<img src=\"/svg/use.svg\">";
+    for (int i = 0; i < 8; ++i)
+      page += "<img src=\"/" + name + "/big" + std::to_string(i) + ".png\">";
     res.set_content(page, "text/html; charset=utf-8");
   });
-  server.Get(R"(/(use\.svg|big\d\.png))", [&](const httplib::Request& req, httplib::Response& res) {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      ++picture_requests;
-    }
-    res.set_content(req.path == "/use.svg" ? svg : big, "application/octet-stream");
-  });
+  server.Get(
+      R"(/(\w+)/(use\.svg|big\d\.png))", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+          std::unique_lock<std::mutex> lock(mutex);
+          Held& h = held[req.matches[1]];
+          if (++h.requests >= h.hold_from) {
+            changed.notify_all();
+            if (!changed.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(20000)),
+                                  [&] { return h.released; }))
+              h.gave_up = true;
+          }
+        }
+        res.set_content(req.matches[2] == "use.svg" ? svg : big, "application/octet-stream");
+      });
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
 
-  const struct Case {
-    const char* page;
-    int requests;  // pictures asked for before the view is closed
-  } cases[] = {{"svg", 1}, {"big", 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      picture_requests = 0;
-    }
     HWND view = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
                                 kHeight, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(view);
@@ -708,16 +727,21 @@ TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
         [&] {
           platform::wnd::PaintTree(view);
           std::lock_guard<std::mutex> lock(mutex);
-          return picture_requests >= c.requests;
+          return held[c.page].requests >= c.requests;
         },
-        10000);
+        plinovo_test::PatientMs(10000));
     const auto start = std::chrono::steady_clock::now();
     DestroyWindow(view);
     const double destroy_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("closing the view (%s) took %.2f ms\n", c.page, destroy_ms);
     EXPECT_TRUE(asked);
-    EXPECT_LT(destroy_ms, 1000.0);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_FALSE(held[c.page].gave_up) << "the close waited for the worker's held picture";
+      held[c.page].released = true;
+    }
+    changed.notify_all();
     harness_.RunUntilIdle();
   }
   server.stop();

@@ -5,7 +5,7 @@
 motion_line() { "$colours" "$1" 150 20 220 4 line; }
 "$shot" "$out/room_mike_1.png" "$room" || fail "no screenshot of the first mike slot"
 mike_moved=0
-for _ in $(seq 1 20); do
+for _ in $(seq 1 $((20 * patience))); do
   sleep 0.3
   "$shot" "$out/room_mike_2.png" "$room" || fail "no second screenshot of the first mike slot"
   if [ "$(motion_line "$out/room_mike_1.png")" != "$(motion_line "$out/room_mike_2.png")" ]; then

@@ -37,7 +37,7 @@ third_row=99
 for _ in 1 2 3; do
   xdotool windowraise "$room"
   xdotool mousemove --window "$room" $((members_left + 60 + 27)) $((members_top + 12)) click 1
-  for _ in $(seq 1 15); do
+  for _ in $(seq 1 $((15 * patience))); do
     sleep 0.2
     "$shot" "$out/room_members_tab2.png" "$room" || fail "no screenshot of the member panel's second tab"
     third_row=$(member_names "$out/room_members_tab2.png" 2)

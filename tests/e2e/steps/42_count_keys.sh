@@ -22,32 +22,36 @@ count_open() {
     "$shot" "$out/room_count_keys_failed.png" "$room"
     fail "a click on the 数量 box's arrow opened no list (screen: $out/room_count_keys_failed.png)"
   }
-  sleep 0.3
+  # The keys are for the list once it is drawn.
+  shot_settled "$out/room_count_list.png" "$count_list" ||
+    fail "the 数量 list was not drawn (screen: $out/room_count_list.png)"
+  "$shot" "$out/room_count_open.png" || fail "no screenshot of the open 数量 list"
 }
-# Presses the keys $2... in the open list and waits for it to close; $1 names the screenshot.
+# Presses the keys $2... in the open list and waits for it to close and the count field to be
+# drawn again; $1 names the screenshot.
 count_press() {
   local name=$1 closed=""
   shift
-  for key in "$@"; do
-    xdotool key "$key"
-    sleep 0.2
-  done
+  xdotool key "$@"
   for _ in $(seq 1 $((50 * patience))); do
     shown_windows | grep -qx "$count_list" || { closed=1; break; }
     sleep 0.1
   done
-  "$shot" "$out/$name.png" "$room" || fail "no screenshot of the room ($name)"
-  [ -n "$closed" ] ||
+  [ -n "$closed" ] || {
+    "$shot" "$out/$name.png" "$room"
     fail "$* left the 数量 list open (screen: $out/$name.png)"
+  }
+  shot_settled "$out/$name.png" "$room" $((count_x + 2)) $((count_y + 2)) 60 16 ||
+    fail "the count field was not drawn again after $* (screen: $out/$name.png)"
   shown_windows | grep -qx "$room" || fail "$* closed the room (screen: $out/$name.png)"
   kill -0 "$client_pid" 2>/dev/null || fail "the client ended on $* in the 数量 list"
 }
 # The pixels the count field differs in between two screenshots of the room.
 count_field_diff() { "$count_diff" "$1" "$2" $((count_x + 2)) $((count_y + 2)) 60 16; }
 
-"$shot" "$out/room_count_before.png" "$room" || fail "no screenshot before the 数量 list"
+shot_settled "$out/room_count_before.png" "$room" $((count_x + 2)) $((count_y + 2)) 60 16 ||
+  fail "the count field was not drawn (screen: $out/room_count_before.png)"
 count_open
-"$shot" "$out/room_count_open.png" || fail "no screenshot of the open 数量 list"
 count_press room_count_chosen Down Return
 chosen=$(count_field_diff "$out/room_count_before.png" "$out/room_count_chosen.png")
 echo "e2e: 数量 list: Down and Return chose another count ($chosen pixels of the field changed); screenshots $out/room_count_open.png, $out/room_count_chosen.png"

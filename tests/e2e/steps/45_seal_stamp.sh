@@ -133,7 +133,7 @@ done
 echo "e2e: member $seal_target stamped: $seal_in_row ink points in the row; screenshots $out/room_seal.png, $out/room_seal_member_row.png (enlarged)"
 [ "$seal_in_row" -ge 20 ] || fail "the member's row shows no stamp after the seal (screen: $out/room_seal.png)"
 seal_rows=""
-for _ in 1 2 3; do
+for _ in $(seq 1 $((3 * patience))); do
   seal_rows=$(seal_ink_rows "$out/room_seal.png" 245 755 135 455 8)
   [ "$(printf '%s\n' "$seal_rows" | seal_sum)" -ge 8 ] && break
   sleep 1

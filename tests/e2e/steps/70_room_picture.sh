@@ -115,8 +115,9 @@ for _ in $(seq 1 $((50 * patience))); do
   sleep 0.1
 done
 [ -n "$pic_box" ] || pic_fail "the 64-byte BMP of 8000 x 2000 pixels was not refused with a message box"
-sleep 0.5
-"$shot" "$out/room_picture_refused.png" || fail "no screenshot of the refused picture"
+# The status line says why (waited for until it is drawn).
+pic_status_says() { [ "$(pic_status_colours "$1")" -ge 3 ]; }
+shot_until "$out/room_picture_refused.png" "" pic_status_says "$out/room_picture_refused.png"
 pic_line=$(pic_status_colours "$out/room_picture_refused.png")
 echo "e2e: the 64-byte BMP was refused (message box $pic_box, status line $pic_line colours); screenshot $out/room_picture_refused.png"
 [ "${pic_line:-0}" -ge 3 ] || pic_fail "the upload window's status line does not say why the BMP was refused"

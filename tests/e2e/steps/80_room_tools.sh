@@ -86,8 +86,8 @@ tools_records=$(new_window "$tools_before" 280 230) || {
   "$shot" "$out/room_gift_records_failed.png"
   fail "\"消费明细\" opened no record dialog (screen: $out/room_gift_records_failed.png)"
 }
-sleep 0.5
-"$shot" "$out/room_gift_records.png" "$tools_records" || fail "no screenshot of the gift records"
+shot_settled "$out/room_gift_records.png" "$tools_records" ||
+  fail "the gift records were not drawn (screen: $out/room_gift_records.png)"
 "$tools_crop" "$out/room_gift_records.png" 10 57 265 30 3 "$out/room_gift_records_header.png" ||
   fail "no picture of the gift records' list header"
 # The header's background 3 rows down, at its left end and over its last 30 pixels: one colour.

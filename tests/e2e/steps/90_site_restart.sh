@@ -66,8 +66,14 @@ restart_room=$(wait_for_room_window)
 [ -n "$restart_room" ] || { "$shot" "$out/site_back_failed.png"; fail "no room window after the site came back (screen: $out/site_back_failed.png)"; }
 room=$restart_room
 restart_ms=$(($(date +%s%3N) - restart_ready_ms))
-sleep 7  # the room's media address is asked for again and the connection watch looks again
-"$shot" "$out/site_back.png" "$room" || fail "no screenshot of the room after the site came back"
+# The room's media address is asked for again and the connection watch (every 5 s) looks again:
+# the header's words come back (waited for, however slow the machine), and the room is entered
+# no second time in the while.
+restart_words_back() {
+  [ "$("$(dirname "$shot")/png_diff" "$out/room_chat.png" "$1" $((restart_width - 67)) 42 25 20)" -le 5 ]
+}
+sleep 7
+shot_until "$out/site_back.png" "$room" restart_words_back "$out/site_back.png"
 "$(dirname "$shot")/png_crop" "$out/site_back.png" $((restart_width - 115)) 42 100 20 4 \
   "$out/site_back_header.png" || fail "no picture of the room header's state"
 restart_words=$("$(dirname "$shot")/png_diff" "$out/room_chat.png" "$out/site_back.png" \

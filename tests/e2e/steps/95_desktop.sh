@@ -33,14 +33,24 @@ desk_visible_with_width() {
 # The combo: a click opens the list above everything, a click on its first entry closes it.
 xdotool mousemove --window "$room" $((desk_bar_left + 50)) $((desk_bar_top + 8)) sleep 0.3 click 1
 desk_list=""
-for _ in $(seq 1 30); do
+for _ in $(seq 1 $((30 * patience))); do
   desk_list=$(desk_visible_with_width 90 | head -1)
   [ -n "$desk_list" ] && break
   sleep 0.1
 done
-sleep 0.5
-"$shot" "$out/room_combo_open.png" || fail "no screenshot of the open combo"
-[ -n "$desk_list" ] || fail "a click on the chat-recipient combo opened no list (screen: $out/room_combo_open.png)"
+[ -n "$desk_list" ] || {
+  "$shot" "$out/room_combo_open.png"
+  fail "a click on the chat-recipient combo opened no list (screen: $out/room_combo_open.png)"
+}
+# The list's entries: a line through its first one crosses the letters' colours (waited for
+# until drawn).
+desk_list_entries() {
+  [ "$("$(dirname "$shot")/png_colours" "$1" \
+      $(( $(xdotool getwindowgeometry --shell "$desk_list" | sed -n 's/^Y=//p') + 8 )) \
+      $(xdotool getwindowgeometry --shell "$desk_list" | sed -n 's/^X=//p') \
+      $(( $(xdotool getwindowgeometry --shell "$desk_list" | sed -n 's/^X=//p') + 89 )) 1)" -ge 3 ]
+}
+shot_until "$out/room_combo_open.png" "" desk_list_entries "$out/room_combo_open.png"
 [ "$(desk_stack | head -1)" = "$(desk_hex "$desk_list")" ] ||
   fail "the combo's list is not on top (screen: $out/room_combo_open.png)"
 [ "$("$(dirname "$shot")/png_colours" "$out/room_combo_open.png" \

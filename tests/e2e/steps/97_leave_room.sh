@@ -20,7 +20,17 @@ xdotool windowfocus "$room"
 xdotool mousemove --window "$room" $((leave_panel_left + 100)) $((65 + 1 + 25 + 2 * 20 + 10))
 sleep 0.3
 xdotool click --repeat 2 --delay 80 1
-sleep 0.5
+# The gift panel's recipient box (38, 185 into the panel, its field 20 high) names him.
+leave_recipient_named() {
+  local y n most=0
+  for y in $(seq $((leave_panel_top + 185 + 6)) 2 $((leave_panel_top + 185 + 14))); do
+    n=$("$(dirname "$shot")/png_colours" "$1" "$y" $((leave_panel_left + 38 + 3)) $((leave_panel_left + 38 + 60)) 1)
+    [ "${n:-0}" -gt "$most" ] && most=$n
+  done
+  [ "$most" -ge 3 ]
+}
+shot_until "$out/room_leave_recipient.png" "$room" leave_recipient_named "$out/room_leave_recipient.png" ||
+  fail "the double click named no gift recipient (screen: $out/room_leave_recipient.png)"
 xdotool mousemove --window "$room" $((leave_panel_left + 1 + 2 * 46 + 23)) $((leave_panel_top + 26 + 26))
 sleep 0.3
 xdotool click 1
@@ -48,8 +58,8 @@ done
   "$shot" "$out/room_leave_failed.png"
   fail "leaving the room after a gift showed no 恭喜您 summary (screen: $out/room_leave_failed.png)"
 }
-sleep 1
-"$shot" "$out/room_leave_summary.png" "$leave_summary" || fail "no screenshot of the summary"
+shot_settled "$out/room_leave_summary.png" "$leave_summary" ||
+  fail "the 恭喜您 summary was not drawn (screen: $out/room_leave_summary.png)"
 leave_crop="$(dirname "$shot")/png_crop"
 leave_colours="$(dirname "$shot")/png_colours"
 "$leave_crop" "$out/room_leave_summary.png" 10 57 265 30 3 "$out/room_leave_summary_header.png" ||

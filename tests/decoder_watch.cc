@@ -1,0 +1,110 @@
+#include "tests/decoder_watch.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace plinovo_test {
+namespace {
+
+thread_local DecoderActivity t_here;
+std::atomic<int64_t> g_started{0};
+std::atomic<uint64_t> g_bytes_fed{0};
+
+struct Hold {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  std::thread::id holder;
+  int max_ms = 0;
+  int waiting = 0;
+  bool outlived = false;
+};
+Hold& TheHold() {
+  static Hold hold;
+  return hold;
+}
+
+void WaitWhileHeld() {
+  Hold& h = TheHold();
+  std::unique_lock<std::mutex> lock(h.mutex);
+  if (!h.held || h.holder == std::this_thread::get_id()) return;
+  ++h.waiting;
+  h.changed.notify_all();
+  if (!h.changed.wait_for(lock, std::chrono::milliseconds(h.max_ms), [&] { return !h.held; }))
+    h.outlived = true;
+  --h.waiting;
+  h.changed.notify_all();
+}
+
+// The library's own function of that name; a program that uses none never asks.
+template <typename Fn>
+Fn Next(const char* name) {
+  void* found = dlsym(RTLD_NEXT, name);
+  if (found == nullptr) abort();  // called, so the library is loaded: it cannot be missing
+  return reinterpret_cast<Fn>(found);
+}
+
+}  // namespace
+
+DecoderActivity DecoderActivityOnThisThread() { return t_here; }
+
+DecoderActivity DecoderActivityEverywhere() { return {g_started.load(), g_bytes_fed.load()}; }
+
+void HoldDecoders(int max_ms) {
+  Hold& h = TheHold();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  h.held = true;
+  h.holder = std::this_thread::get_id();
+  h.max_ms = max_ms;
+  h.outlived = false;
+}
+
+void ReleaseDecoders() {
+  Hold& h = TheHold();
+  {
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.held = false;
+  }
+  h.changed.notify_all();
+}
+
+int DecodersWaiting() {
+  Hold& h = TheHold();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.waiting;
+}
+
+bool DecoderHoldOutlived() {
+  Hold& h = TheHold();
+  std::lock_guard<std::mutex> lock(h.mutex);
+  return h.outlived;
+}
+
+}  // namespace plinovo_test
+
+// The picture library's loader calls, counted and passed on. The types are the library's,
+// spelled without its headers (pointers and a size, as the library's ABI has them).
+extern "C" void* gdk_pixbuf_loader_new_with_type(const char* image_type, void** error) {
+  using Fn = void* (*)(const char*, void**);
+  static const Fn next = plinovo_test::Next<Fn>("gdk_pixbuf_loader_new_with_type");
+  plinovo_test::WaitWhileHeld();
+  ++plinovo_test::t_here.started;
+  ++plinovo_test::g_started;
+  return next(image_type, error);
+}
+
+extern "C" int gdk_pixbuf_loader_write(void* loader, const unsigned char* bytes, size_t count,
+                                       void** error) {
+  using Fn = int (*)(void*, const unsigned char*, size_t, void**);
+  static const Fn next = plinovo_test::Next<Fn>("gdk_pixbuf_loader_write");
+  plinovo_test::t_here.bytes_fed += count;
+  plinovo_test::g_bytes_fed += count;
+  return next(loader, bytes, count, error);
+}

@@ -1,0 +1,39 @@
+// What the picture decoders were asked to do, counted per thread: how many decoders were
+// started and how many bytes were fed to them. A test asserts on these instead of on what a
+// refusal cost in time: "refused from its header" means no decoder started and no byte fed,
+// whatever the machine's load.
+//
+// Every test program links the counting (decoder_watch.cc): it stands in front of the
+// picture library's loader calls and passes each on unchanged.
+#pragma once
+
+#include <cstdint>
+
+namespace plinovo_test {
+
+struct DecoderActivity {
+  int64_t started = 0;     // decoders made for a picture format
+  uint64_t bytes_fed = 0;  // picture bytes handed to them
+};
+
+// What the calling thread asked of the decoders since the program started.
+DecoderActivity DecoderActivityOnThisThread();
+// The same over every thread.
+DecoderActivity DecoderActivityEverywhere();
+
+// Holding the decoders: until ReleaseDecoders, a decoder asked for on any other thread than the
+// one that held them waits before it starts, at most `max_ms` (then it starts, and the hold is
+// marked as outlived). A test holds a worker inside its decode this way, to show that what it
+// does next does not wait for that worker.
+void HoldDecoders(int max_ms);
+void ReleaseDecoders();
+// Threads waiting at the hold now.
+int DecodersWaiting();
+// Whether a thread waited out the whole of `max_ms` since the last HoldDecoders.
+bool DecoderHoldOutlived();
+
+inline DecoderActivity operator-(const DecoderActivity& a, const DecoderActivity& b) {
+  return {a.started - b.started, a.bytes_fed - b.bytes_fed};
+}
+
+}  // namespace plinovo_test
