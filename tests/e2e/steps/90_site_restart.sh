@@ -10,18 +10,21 @@ restart_before=$(restart_logins)
 kill -KILL "$site_pid" 2>/dev/null
 wait "$site_pid" 2>/dev/null
 site_pid=""
-# The room notices the closed connection at once and says so two seconds later; the lobby's
-# watch looks every five seconds.
-sleep 7
+# The room notices the closed connection at once and says so two seconds later: its header's
+# words change then (waited for, however slow the machine; judged below).
+restart_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+restart_words_gone() {
+  [ "$("$(dirname "$shot")/png_diff" "$out/room_chat.png" "$1" $((restart_width - 67)) 42 25 20)" -gt 20 ]
+}
+shot_until "$out/site_away_room.png" "$room" restart_words_gone "$out/site_away_room.png" ||
+  [ -s "$out/site_away_room.png" ] || fail "no screenshot of the room while the site was away"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended when the site went away: $(cat "$work/client.log")"
-"$shot" "$out/site_away_room.png" "$room" || fail "no screenshot of the room while the site was away"
 "$shot" "$out/site_away.png" || fail "no screenshot of the screen while the site was away"
 echo "e2e: site killed with the client in the room; screenshots $out/site_away_room.png, $out/site_away.png"
 # The room header's state (the label "状态：" 115 in from the host window's right, 42 down, the
 # light, then the words from 67 in to 42 in from the right, 20 high) says the room is not
 # connected in words too: they differ from the words of the connected room (the chat step's
 # screenshot of the same window).
-restart_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
 "$(dirname "$shot")/png_crop" "$out/site_away_room.png" $((restart_width - 115)) 42 100 20 4 \
   "$out/site_away_header.png" || fail "no picture of the room header's state"
 "$(dirname "$shot")/png_crop" "$out/room_chat.png" $((restart_width - 115)) 42 100 20 4 \
