@@ -32,7 +32,7 @@ bool Contains(const C* set, C c) {
   return false;
 }
 
-// Conversions between the two widths go through the ANSI code page, as on the original system.
+// Conversions between the two widths go through the ANSI code page, as on Windows.
 std::u16string Widen(const char* s, size_t n) { return platform::GbkToUtf16(std::string_view(s, n)); }
 std::string Narrow(const char16_t* s, size_t n) {
   return platform::Utf16ToGbk(std::u16string_view(s, n));
@@ -89,7 +89,7 @@ void AppendNumber(std::basic_string<C>& out, const Spec& spec, char conv, va_lis
     fmt += "ll";
     fmt += conv;
     const bool is_signed = conv == 'd' || conv == 'i';
-    // On the original system long is 32 bits, so "l" reads a 32-bit value like the default.
+    // On Windows long is 32 bits, so "l" reads a 32-bit value like the default.
     if (is_signed) {
       long long v;
       switch (spec.size) {
@@ -161,7 +161,7 @@ std::basic_string<C> FormatImpl(const C* format, va_list args) {
         for (; *p >= '0' && *p <= '9'; ++p) spec.precision = spec.precision * 10 + (*p - '0');
       }
     }
-    // Length modifiers, including the I64 / I32 / I forms of the original system.
+    // Length modifiers, including the I64 / I32 / I forms Windows knows.
     if (*p == 'h') {
       ++p;
       spec.size = Spec::kShort;

@@ -1,7 +1,7 @@
 // CStringT: the string class the client is written against. CString (= CStringW) holds UTF-16
 // code units, CStringA holds bytes in the ANSI code page (GBK). Lengths, indexes and limits count
 // code units, as the callers expect. Constructing one width from the other converts through the
-// ANSI code page, as on the original system; use the codepage.h functions for UTF-8.
+// ANSI code page, as on Windows; use the codepage.h functions for UTF-8.
 //
 // Format and AppendFormat take printf-style varargs: %s is a string of the object's own width
 // (pass GetString(), never a CStringT object), %S one of the other width; also %c %d %i %u %x %X
@@ -66,7 +66,7 @@ class CStringT {
   int ReverseFind(CharT ch) const;
   int FindOneOf(const CharT* chars) const;
 
-  // Out-of-range arguments are clamped, as the original class does.
+  // Out-of-range arguments are clamped, as the Windows class does.
   CStringT Mid(int first) const;
   CStringT Mid(int first, int count) const;
   CStringT Left(int count) const;

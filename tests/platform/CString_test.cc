@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(CStringFormat, ConversionsOfTheOriginalSystem) {
+TEST(CStringFormat, ConversionsAsOnWindows) {
   struct Case {
     const char16_t* expected;
     CString actual;
@@ -40,7 +40,7 @@ TEST(CStringFormat, NarrowFormatAndAppend) {
   EXPECT_EQ(CStringA("key=5;more"), a);
 }
 
-TEST(CString, FindMidLeftRightClampLikeTheOriginal) {
+TEST(CString, FindMidLeftRightClampLikeWindows) {
   const CString s(u"hello world");
   EXPECT_EQ(4, s.Find(u'o'));
   EXPECT_EQ(7, s.Find(u'o', 5));
