@@ -332,7 +332,9 @@ TEST_F(LobbyWndTest, TheLoginAnswerGivesWebAddressesOnly) {
     SCOPED_TRACE(CStringA(CString(v.name)).GetString());
     const CString now = lobby_->m_settings.GetUrl(v.name);
     EXPECT_EQ(now, v.taken ? CString(v.value) : before.GetUrl(v.name));
-    if (!v.taken) EXPECT_FALSE(now.Left(5).CompareNoCase(u"file:") == 0);
+    if (!v.taken) {
+      EXPECT_FALSE(now.Left(5).CompareNoCase(u"file:") == 0);
+    }
   }
 }
 
