@@ -379,8 +379,9 @@ class WindowSweep : public LobbyScenarioTest {
         continue;
       }
       closed_by(VK_RETURN);
-      if (before + 1 < count)
+      if (before + 1 < count) {
         EXPECT_EQ(SendMessageW(box, CB_GETCURSEL, 0, 0), before + 1) << "Enter chose nothing";
+      }
       // The mouse alone reaches the last item: the list's lower right corner (the scroll bar's
       // lower arrow where the list has one, else its last row) until the list closes or has
       // been scrolled through, then its last row.

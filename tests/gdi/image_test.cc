@@ -457,8 +457,9 @@ TEST_F(ImageTest, FilesThatAskForLongDecodingAreBoundedBeforeTheDecoderRuns) {
         EXPECT_LE(frames, static_cast<uint64_t>(reader.expected));
       }
       // A foreign file is refused from its head: the rest of it is never read.
-      if (reader.window_thread && std::string(c.name) == "wide.xpm")
+      if (reader.window_thread && std::string(c.name) == "wide.xpm") {
         EXPECT_LE(after.file_bytes_read - before.file_bytes_read, gdi::kPictureHeadBytes);
+      }
     }
   }
 }

@@ -191,8 +191,11 @@ TEST(SurfaceStore, APassInStepsGivesBackWhatAWholePassDoesAndKeepsWhatIsDrawnBet
     }
     EXPECT_TRUE(done);
     EXPECT_GT(steps, 2);
-    if (!draw_between) EXPECT_EQ(given, whole);
-    if (draw_between) EXPECT_LT(given, whole);
+    if (draw_between) {
+      EXPECT_LT(given, whole);
+    } else {
+      EXPECT_EQ(given, whole);
+    }
     EXPECT_TRUE(Copy(s) == expected);
     platform::gdi::DestroySurface(s);
   }

@@ -442,7 +442,9 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames_decoded);
     EXPECT_LE(after.file_bytes_read - before.file_bytes_read,
               c.head_only ? gdi::kPictureHeadBytes : c.bytes.size() + gdi::kPictureHeadBytes);
-    if (!c.shown) EXPECT_EQ(after.decoders_started, before.decoders_started);
+    if (!c.shown) {
+      EXPECT_EQ(after.decoders_started, before.decoders_started);
+    }
     if (face == nullptr) continue;
     IFacePicture* picture = nullptr;
     ASSERT_EQ(face->QueryInterface(IID_IFacePicture, reinterpret_cast<void**>(&picture)), S_OK);
