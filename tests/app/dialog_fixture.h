@@ -7,10 +7,12 @@
 #include <stdlib.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MainWindowRecord.h"
 #include "client/MainWindowHandle.h"
+#include "platform/base/file.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/CWnd.h"
 #include "platform/wnd/input.h"
@@ -82,7 +84,13 @@ class SavedPicture {
   SavedPicture(platform::wnd::Harness& harness, HWND hwnd, const std::string& name) {
     path_ = std::string(PLINOVO_TEST_OUTPUT_DIR) + "/" + name + ".png";
     saved_ = harness.SavePng(hwnd, path_);
-    bitmap_ = platform::gdi::LoadImageFile(path_);
+    // Read back as a worker reads pictures: a whole window is more than the window thread's
+    // readers take.
+    std::string bytes;
+    platform::gdi::DecodedPicture decoded;
+    if (platform::ReadWholeFile(path_, bytes) &&
+        platform::gdi::DecodePicture(bytes.data(), bytes.size(), &decoded))
+      bitmap_ = platform::gdi::BitmapFromPicture(std::move(decoded));
     dc_ = CreateCompatibleDC(nullptr);
     if (bitmap_ != nullptr) old_ = SelectObject(dc_, bitmap_);
   }

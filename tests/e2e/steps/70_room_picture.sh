@@ -179,8 +179,13 @@ eval "$(xdotool getwindowgeometry --shell "$pic_admin" | sed 's/^/ADMIN_/')"
 pic_preview=0
 for _ in $(seq 1 30); do
   "$shot" "$out/room_picture_preview.png" || fail "no screenshot of the room picture's preview"
-  pic_preview=$("$(dirname "$shot")/png_colours" "$out/room_picture_preview.png" \
-    $((ADMIN_Y + 59 + 50 + 30)) $((ADMIN_X + 10 + 270)) $((ADMIN_X + 10 + 270 + 79)) 1)
+  # The picture's stripes cross the preview's rows: the most colours along a few of them.
+  pic_preview=0
+  for pic_row in 24 30 36 42; do
+    pic_row_colours=$("$(dirname "$shot")/png_colours" "$out/room_picture_preview.png" \
+      $((ADMIN_Y + 59 + 50 + pic_row)) $((ADMIN_X + 10 + 270)) $((ADMIN_X + 10 + 270 + 79)) 1)
+    [ "${pic_row_colours:-0}" -gt "$pic_preview" ] && pic_preview=$pic_row_colours
+  done
   [ "${pic_preview:-0}" -ge 4 ] && break
   sleep 0.2
 done
