@@ -65,6 +65,19 @@ class KyComSessionTest : public ::testing::Test {
     return harness_.RunUntil([&] { return owner_.Closed() >= count; }, 5000);
   }
 
+  // Waits for the attempt's thread to post its event (it stops connecting before it posts),
+  // leaving the record in the queue: each wait is woken by a post, not by a clock.
+  static bool AwaitAttemptEnded(const KyComSession& session) {
+    for (int i = 0; i < 100 && session.connecting(); ++i) {
+      MSG look;
+      PeekMessageW(&look, nullptr, 0, 0, PM_NOREMOVE);
+      if (!session.connecting()) break;
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000 * plinovo_test::Patience(),
+                                QS_POSTMESSAGE);
+    }
+    return !session.connecting();
+  }
+
   platform::wnd::Harness harness_;
   OwnerWindow owner_;
 };
@@ -119,8 +132,7 @@ TEST_F(KyComSessionTest, AnEventOfAReplacedAttemptIsNotCurrent) {
   owner_.session = &session;
   session.Connect();
   // Let the first attempt end on its own thread, but keep its record queued.
-  for (int i = 0; i < 500 * plinovo_test::Patience() && session.connecting(); ++i) usleep(10000);
-  ASSERT_FALSE(session.connecting());
+  ASSERT_TRUE(AwaitAttemptEnded(session));
   const uint64_t first = session.generation();
   session.Connect();  // replaces the first attempt while its record waits
   EXPECT_NE(session.generation(), first);
@@ -179,7 +191,7 @@ TEST_F(KyComSessionTest, SessionClosedBeforeItsRecordsArriveStillDeliversThem) {
   auto session = std::make_unique<KyComSession>(owner_.m_hWnd, u"", Servers({1}), 0);
   owner_.session = session.get();
   session->Connect();
-  for (int i = 0; i < 500 * plinovo_test::Patience() && session->connecting(); ++i) usleep(10000);
+  ASSERT_TRUE(AwaitAttemptEnded(*session));
   session->Close();
   session.reset();
   owner_.session = nullptr;
