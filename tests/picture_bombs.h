@@ -147,30 +147,38 @@ inline std::string TgaRunBomb() {
 // allowed or near it: a JPEG whose frame header says 4096 × 4096 and whose scan stops after a
 // few bytes (the decoder fills in the rest), an RLE8 BMP of 8000 × 2000 that ends at once, and
 // a 24-bit BMP of 8192 × 2048 cut off after its headers. (PngBomb(4096) is the PNG of them.)
-inline std::string JpegHeaderBomb(uint16_t side = 4096) {
+inline void AppendJpegSegment(std::string& j, unsigned char marker, const std::string& body) {
+  const size_t n = body.size() + 2;
+  j += "\xFF";
+  j.push_back(static_cast<char>(marker));
+  j.push_back(static_cast<char>(n >> 8));
+  j.push_back(static_cast<char>(n & 0xFF));
+  j += body;
+}
+
+// The start of a grey JPEG of side x side: one quantisation table, the frame header (`frame`
+// 0xC0 baseline, 0xC2 progressive) and DC and AC tables of one code each, "0"; the DC code
+// means no difference, the AC code means `ac_symbol` (0: end of block).
+inline std::string GreyJpegHead(uint16_t side, unsigned char frame, char ac_symbol) {
   std::string j = "\xFF\xD8";
-  auto segment = [&](unsigned char marker, const std::string& body) {
-    const size_t n = body.size() + 2;
-    j += "\xFF";
-    j.push_back(static_cast<char>(marker));
-    j.push_back(static_cast<char>(n >> 8));
-    j.push_back(static_cast<char>(n & 0xFF));
-    j += body;
-  };
-  segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));  // one quantisation table
-  std::string frame = "\x08";
-  frame.push_back(static_cast<char>(side >> 8));
-  frame.push_back(static_cast<char>(side & 0xFF));
-  frame.push_back(static_cast<char>(side >> 8));
-  frame.push_back(static_cast<char>(side & 0xFF));
-  frame += std::string("\x01\x01\x11\x00", 4);  // one grey component
-  segment(0xC0, frame);
-  // DC and AC tables of one code each ("0": no difference, end of block).
+  AppendJpegSegment(j, 0xDB, std::string(1, '\0') + std::string(64, '\x01'));
+  std::string header = "\x08";
+  header.push_back(static_cast<char>(side >> 8));
+  header.push_back(static_cast<char>(side & 0xFF));
+  header.push_back(static_cast<char>(side >> 8));
+  header.push_back(static_cast<char>(side & 0xFF));
+  header += std::string("\x01\x01\x11\x00", 4);  // one grey component
+  AppendJpegSegment(j, frame, header);
   std::string one_code(16, '\0');
   one_code[0] = 1;
-  segment(0xC4, std::string(1, '\x00') + one_code + std::string(1, '\0'));
-  segment(0xC4, std::string(1, '\x10') + one_code + std::string(1, '\0'));
-  segment(0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+  AppendJpegSegment(j, 0xC4, std::string(1, '\x00') + one_code + std::string(1, '\0'));
+  AppendJpegSegment(j, 0xC4, std::string(1, '\x10') + one_code + std::string(1, ac_symbol));
+  return j;
+}
+
+inline std::string JpegHeaderBomb(uint16_t side = 4096) {
+  std::string j = GreyJpegHead(side, 0xC0, '\0');
+  AppendJpegSegment(j, 0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
   return j + std::string(16, '\0') + "\xFF\xD9";
 }
 

@@ -5,35 +5,17 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/picture_bombs.h"
+
 namespace plinovo_test {
 
 // A progressive grey JPEG of side x side: one DC scan, then `ac_scans` spectral scans of the
 // whole picture, each a few end-of-block runs over every block (about 30 bytes a scan).
 inline std::string ManyScanJpeg(uint16_t side, int ac_scans) {
-  std::string j = "\xFF\xD8";
-  auto segment = [&](unsigned char marker, const std::string& body) {
-    const size_t n = body.size() + 2;
-    j += "\xFF";
-    j.push_back(static_cast<char>(marker));
-    j.push_back(static_cast<char>(n >> 8));
-    j.push_back(static_cast<char>(n & 0xFF));
-    j += body;
-  };
-  segment(0xDB, std::string(1, '\0') + std::string(64, '\x01'));  // one quantisation table
-  std::string frame = "\x08";
-  frame.push_back(static_cast<char>(side >> 8));
-  frame.push_back(static_cast<char>(side & 0xFF));
-  frame.push_back(static_cast<char>(side >> 8));
-  frame.push_back(static_cast<char>(side & 0xFF));
-  frame += std::string("\x01\x01\x11\x00", 4);  // one grey component
-  segment(0xC2, frame);                         // progressive
-  std::string one_code(16, '\0');
-  one_code[0] = 1;
-  segment(0xC4, std::string(1, '\x00') + one_code + std::string(1, '\0'));    // DC: "0" is 0
-  segment(0xC4, std::string(1, '\x10') + one_code + std::string(1, '\xE0'));  // AC: "0" is EOB14
+  std::string j = GreyJpegHead(side, 0xC2, '\xE0');  // progressive; AC "0" is EOB14
   const long long blocks = (static_cast<long long>(side) + 7) / 8 * ((side + 7) / 8);
   // The DC scan: no difference in any block, a bit each.
-  segment(0xDA, std::string("\x01\x01\x00\x00\x00\x00", 6));
+  AppendJpegSegment(j, 0xDA, std::string("\x01\x01\x00\x00\x00\x00", 6));
   j += std::string(static_cast<size_t>((blocks + 7) / 8), '\0');
   // An AC scan: runs of 16384 + 0b10101010101010 blocks (bits that make no 0xFF byte).
   std::string bits;
@@ -46,7 +28,7 @@ inline std::string ManyScanJpeg(uint16_t side, int ac_scans) {
     ac.push_back(static_cast<char>(v));
   }
   for (int s = 0; s < ac_scans; ++s) {
-    segment(0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
+    AppendJpegSegment(j, 0xDA, std::string("\x01\x01\x00\x01\x3F\x00", 6));
     j += ac;
   }
   return j + "\xFF\xD9";
