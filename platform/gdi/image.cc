@@ -21,8 +21,6 @@ namespace {
 
 constexpr size_t kFeedBlock = 16384;
 
-std::atomic<uint64_t> g_decoders_started{0};
-std::atomic<uint64_t> g_bytes_decoded{0};
 std::atomic<uint64_t> g_frames_decoded{0};
 std::atomic<uint64_t> g_file_bytes_read{0};
 
@@ -137,8 +135,6 @@ bool DecodeThroughLoader(const DecodePlan& plan, const PictureBounds& bounds, Ta
   GdkPixbufLoader* loader =
       gdk_pixbuf_loader_new_with_type(DecoderNameOf(plan.header.format), nullptr);
   if (loader == nullptr) return false;
-  ++g_decoders_started;
-  g_bytes_decoded += plan.feed_length;
   g_frames_decoded += plan.header.format == PictureFormat::kGif ? plan.delays.size() : 1;
   SizeGate gate;
   gate.bounds = bounds;
@@ -212,8 +208,6 @@ bool WritePng(const uint32_t* pixels, int width, int height, ptrdiff_t stride_wo
 
 PictureWorkCounts PictureWorkSoFar() {
   PictureWorkCounts counts;
-  counts.decoders_started = g_decoders_started;
-  counts.bytes_decoded = g_bytes_decoded;
   counts.frames_decoded = g_frames_decoded;
   counts.file_bytes_read = g_file_bytes_read;
   return counts;

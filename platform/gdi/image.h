@@ -98,12 +98,10 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
 // Deletes every bitmap of the list and empties it.
 void FreeAnimation(std::vector<AnimationFrame>* frames);
 
-// What the readers and decoders did so far in this process, every thread together: decoders
-// started, bytes handed to them, frames they were given, bytes read from picture files. For
-// tests that check a hostile file was refused before a decoder ran or before it was read whole.
+// What the readers did so far in this process, every thread together: frames handed to the
+// decoders and bytes read from picture files. For tests that check a hostile file was refused
+// before its frames were decoded or before it was read whole.
 struct PictureWorkCounts {
-  uint64_t decoders_started = 0;
-  uint64_t bytes_decoded = 0;
   uint64_t frames_decoded = 0;
   uint64_t file_bytes_read = 0;
 };

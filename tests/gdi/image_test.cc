@@ -443,9 +443,11 @@ TEST_F(ImageTest, FilesThatAskForLongDecodingAreBoundedBeforeTheDecoderRuns) {
     for (const Reader& reader : readers) {
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
       const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+      const auto decoders_before = plinovo_test::DecoderActivityEverywhere();
       const bool accepted = reader.accepted();
       const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
-      const uint64_t started = after.decoders_started - before.decoders_started;
+      const auto started = static_cast<uint64_t>(
+          (plinovo_test::DecoderActivityEverywhere() - decoders_before).started);
       const uint64_t frames = after.frames_decoded - before.frames_decoded;
       if (reader.expected < 0) {
         EXPECT_FALSE(accepted);
@@ -474,12 +476,13 @@ TEST_F(ImageTest, TheFitCheckReadsTheHeaderOnly) {
   Write(gif, std::vector<unsigned char>(frames.begin(), frames.end()));
   Write(png, std::vector<unsigned char>(big.begin(), big.end()));
   const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+  const auto decoders_before = plinovo_test::DecoderActivityEverywhere();
   EXPECT_TRUE(gdi::PictureFileFits(gif, 256, 1u << 20));
   EXPECT_FALSE(gdi::PictureFileFits(gif, 255, 1u << 20));
   EXPECT_FALSE(gdi::PictureFileFits(gif, 256, frames.size() - 1));
   EXPECT_TRUE(gdi::PictureFileFits(png, 1024, 1u << 20));
   EXPECT_FALSE(gdi::PictureFileFits(png, 1000, 1u << 20));
   const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
-  EXPECT_EQ(after.decoders_started, before.decoders_started);
+  EXPECT_EQ((plinovo_test::DecoderActivityEverywhere() - decoders_before).started, 0);
   EXPECT_LE(after.file_bytes_read - before.file_bytes_read, 4 * gdi::kPictureHeadBytes);
 }

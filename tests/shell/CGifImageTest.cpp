@@ -227,6 +227,7 @@ TEST_F(GifImageTest, AnimationsThatAskForLongDecodingAreBoundedBeforeDecoding) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+    const auto decoders_before = plinovo_test::DecoderActivityEverywhere();
     CGifImage gif;
     EXPECT_EQ(c.status, gif.Load(Write(c.name, c.bytes).c_str(), c.max_side));
     const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
@@ -236,7 +237,7 @@ TEST_F(GifImageTest, AnimationsThatAskForLongDecodingAreBoundedBeforeDecoding) {
       EXPECT_GT(gif.GetFrameCount(), 1u);
       EXPECT_TRUE(gif.IsAnimated());
     } else {
-      EXPECT_EQ(after.decoders_started, before.decoders_started);
+      EXPECT_EQ((plinovo_test::DecoderActivityEverywhere() - decoders_before).started, 0);
     }
   }
 }

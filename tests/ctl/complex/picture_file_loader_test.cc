@@ -74,6 +74,7 @@ TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinT
                    File("chunks.png", plinovo_test::PngEmptyChunks(platform::gdi::kMaxPngChunks)),
                    0});
   const platform::gdi::PictureWorkCounts work_before = platform::gdi::PictureWorkSoFar();
+  const plinovo_test::DecoderActivity decoders_before = plinovo_test::DecoderActivityEverywhere();
 
   std::map<uint64_t, const Case*> asked;
   const plinovo_test::DecoderActivity window_before = plinovo_test::DecoderActivityOnThisThread();
@@ -98,7 +99,7 @@ TEST_F(PictureFileLoaderTest, DecodesOnItsWorkerAndRefusesWhatIsNoPictureWithinT
   EXPECT_EQ(loader.pending(), 0u);
   // The two pictures decoded, one frame each: nothing else reached a decoder.
   const platform::gdi::PictureWorkCounts work_after = platform::gdi::PictureWorkSoFar();
-  EXPECT_EQ(work_after.decoders_started - work_before.decoders_started, 2u);
+  EXPECT_EQ((plinovo_test::DecoderActivityEverywhere() - decoders_before).started, 2);
   EXPECT_EQ(work_after.frames_decoded - work_before.frames_decoded, 2u);
   // The window thread only queued and took the results: the worker decoded.
   EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 0);

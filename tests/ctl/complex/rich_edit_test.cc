@@ -436,6 +436,7 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     SCOPED_TRACE(c.name);
     std::ofstream(dir_ + "/" + c.name, std::ios::binary) << c.bytes;
     const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+    const auto decoders_before = plinovo_test::DecoderActivityEverywhere();
     IOleObject* face = MakePicture(dir_ + "/" + c.name);
     const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
     EXPECT_EQ(face != nullptr, c.shown);
@@ -443,7 +444,7 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     EXPECT_LE(after.file_bytes_read - before.file_bytes_read,
               c.head_only ? gdi::kPictureHeadBytes : c.bytes.size() + gdi::kPictureHeadBytes);
     if (!c.shown) {
-      EXPECT_EQ(after.decoders_started, before.decoders_started);
+      EXPECT_EQ((plinovo_test::DecoderActivityEverywhere() - decoders_before).started, 0);
     }
     if (face == nullptr) continue;
     IFacePicture* picture = nullptr;
