@@ -98,11 +98,16 @@ void SdlWindows::Create(const PresentStep& step) {
     std::fprintf(stderr, "present: no pixels for a desktop window yet: %s\n", SDL_GetError());
   e.xwindow = shm_.Target(e.window);
   SetDesktopTitle(e.window, step.title);
+  e.owner = step.owner;
   if (step.owner) {
     auto owner = by_hwnd_.find(step.owner);
     if (owner != by_hwnd_.end() && owner->second.window)
       SDL_SetWindowModalFor(e.window, owner->second.window);
   }
+  // Windows it owns that the desktop showed before it (while it was hidden) are kept above it
+  // from now on too.
+  for (auto& [hwnd, owned] : by_hwnd_)
+    if (owned.owner == step.hwnd && owned.window) SDL_SetWindowModalFor(owned.window, e.window);
   void* display = nullptr;
   if (X11WindowOf(e.window, &display, &e.x11)) by_x11_[e.x11] = step.hwnd;
   by_id_[SDL_GetWindowID(e.window)] = step.hwnd;

@@ -76,6 +76,7 @@ class SdlWindows {
     std::vector<SDL_Rect> waiting;  // for room in shm_'s segment
     bool painted = false;           // its whole picture went up at least once
     unsigned long x11 = 0;          // its X window, on X11
+    HWND owner = nullptr;           // when it was made
     bool maximized = false;         // as last told to the desktop
   };
   void Create(const PresentStep& step);
