@@ -299,7 +299,8 @@ void SdlWindows::NoteDesktopEvent(const SDL_Event& event) {
               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
     // Elsewhere than on X11 SDL's own notices are all there is.
     auto it = by_id_.find(event.window.windowID);
-    if (it != by_id_.end() && !by_hwnd_[it->second].x11) hwnd = it->second;
+    auto entry = it == by_id_.end() ? by_hwnd_.end() : by_hwnd_.find(it->second);
+    if (entry != by_hwnd_.end() && !entry->second.x11) hwnd = entry->first;
   }
   if (hwnd && std::find(desktop_moved_.begin(), desktop_moved_.end(), hwnd) == desktop_moved_.end())
     desktop_moved_.push_back(hwnd);
