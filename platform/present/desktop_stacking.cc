@@ -45,14 +45,40 @@ bool Withdrawn(const X11Window& x) {
   return withdrawn;
 }
 
+// A window manager maximises only a window it may resize, and SDL fixes a window's size for
+// it (its least and greatest size are its size). A maximised window may take any size; one no
+// longer maximised keeps the size it has.
+void LetResize(const X11Window& x, bool any_size) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  XGetWMNormalHints(x.display, x.window, hints, &supplied);
+  XWindowAttributes attributes;
+  if (any_size) {
+    hints->min_width = hints->min_height = 1;
+    hints->max_width = hints->max_height = 0x7fff;
+  } else if (XGetWindowAttributes(x.display, x.window, &attributes)) {
+    hints->min_width = hints->max_width = attributes.width;
+    hints->min_height = hints->max_height = attributes.height;
+  }
+  hints->flags |= PMinSize | PMaxSize;
+  XSetWMNormalHints(x.display, x.window, hints);
+  XFree(hints);
+}
+
 }  // namespace
 
-void ShowOnDesktop(SDL_Window* window) {
+void ShowOnDesktop(SDL_Window* window, bool maximized) {
   if (!window) return;
   X11Window x;
   if (OnX11(window, &x) && Withdrawn(x)) {
     const Uint32 flags = SDL_GetWindowFlags(window);
     std::vector<Atom> states;
+    if (maximized) {
+      LetResize(x, true);
+      states.push_back(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+      states.push_back(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    }
     if (flags & SDL_WINDOW_ALWAYS_ON_TOP)
       states.push_back(XInternAtom(x.display, "_NET_WM_STATE_ABOVE", False));
     if (flags & SDL_WINDOW_SKIP_TASKBAR) {
@@ -68,6 +94,34 @@ void ShowOnDesktop(SDL_Window* window) {
                       static_cast<int>(states.size()));
   }
   SDL_ShowWindow(window);
+}
+
+void MaximizeOnDesktop(SDL_Window* window, bool maximized) {
+  X11Window x;
+  if (!OnX11(window, &x)) return;
+  // A withdrawn window is told when it is shown (ShowOnDesktop).
+  if (Withdrawn(x)) {
+    if (!maximized) LetResize(x, false);
+    return;
+  }
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x.display, x.window, &attributes)) return;
+  if (maximized) LetResize(x, true);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x.window;
+  e.xclient.message_type = XInternAtom(x.display, "_NET_WM_STATE", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = maximized ? 1 : 0;  // add, remove
+  e.xclient.data.l[1] =
+      static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  e.xclient.data.l[2] =
+      static_cast<long>(XInternAtom(x.display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  e.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(x.display, RootWindowOfScreen(attributes.screen), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  if (!maximized) LetResize(x, false);
+  XFlush(x.display);
 }
 
 void HideFromDesktop(SDL_Window* window) {

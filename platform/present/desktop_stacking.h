@@ -11,6 +11,10 @@
 // the task bar) when the window is withdrawn, and SDL tells it only when the window is made.
 // ShowOnDesktop tells it again before a withdrawn window is shown, from the window's SDL flags.
 //
+// Maximised: the desktop is told through the window manager (a request to the root window);
+// a window not shown yet carries the state when it is shown. Without a window manager nobody
+// reads either, and nothing changes.
+//
 // Raising: SDL's raise also asks the window manager to activate the window, which moves the
 // keyboard to it (a popup raised over the others would take it from the window the user types
 // in). RaiseOnDesktop only restacks; the keyboard goes where the program gives it.
@@ -22,7 +26,8 @@
 
 namespace platform::present {
 
-void ShowOnDesktop(SDL_Window* window);
+void ShowOnDesktop(SDL_Window* window, bool maximized);
+void MaximizeOnDesktop(SDL_Window* window, bool maximized);
 void HideFromDesktop(SDL_Window* window);
 void RaiseOnDesktop(SDL_Window* window);
 

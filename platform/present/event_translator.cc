@@ -91,7 +91,7 @@ void TranslateWindowEvent(const SDL_WindowEvent& e, HWND hwnd, std::vector<Injec
       out.push_back(WindowInjection(Injection::kLeave, hwnd));
       break;
     default:
-      break;  // moves by the desktop are not followed: our windows place themselves
+      break;  // the presenter reads moves by the desktop from the windows themselves
   }
 }
 

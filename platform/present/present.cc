@@ -63,9 +63,9 @@ bool Tracing() {
 }
 
 void TraceStep(const PresentStep& s) {
-  static const char* const kNames[] = {"create", "destroy", "geometry", "title", "upload",
-                                       "show", "hide", "minimize", "restore", "raise",
-                                       "focus", "shape", "opacity"};
+  static const char* const kNames[] = {"create", "destroy", "geometry", "title",    "upload",
+                                       "show",   "hide",    "minimize", "restore",  "raise",
+                                       "focus",  "shape",   "opacity",  "maximized"};
   if (s.kind == PresentStep::kUpload) return;
   std::fprintf(stderr, "present %llu: %s %p owner %p rect %d,%d,%d,%d %s\n",
                static_cast<unsigned long long>(SDL_GetTicks64()), kNames[s.kind],
@@ -83,6 +83,14 @@ void TraceCreated(Presenter& p, HWND hwnd) {
     xwindow = info.info.x11.window;
   std::fprintf(stderr, "present: %p is sdl window %u, x window 0x%lx\n", static_cast<void*>(hwnd),
                window ? SDL_GetWindowID(window) : 0, xwindow);
+}
+
+void TraceDesktopPlace(HWND hwnd, const RECT& r, WindowTracker::DesktopPlace result) {
+  static const char* const kResults[] = {"ignored", "own", "followed"};
+  std::fprintf(stderr, "present %llu: desktop shows %p at %d,%d,%d,%d: %s\n",
+               static_cast<unsigned long long>(SDL_GetTicks64()), static_cast<void*>(hwnd),
+               static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+               static_cast<int>(r.bottom), kResults[static_cast<int>(result)]);
 }
 
 void TraceEvent(const SDL_Event& e) {
@@ -149,6 +157,7 @@ void ReadEvents(Presenter& p, bool always) {
   SDL_Event event;
   auto translate = [&] {
     if (Tracing()) TraceEvent(event);
+    p.windows.NoteDesktopEvent(event);
     auto more = p.translator.Translate(
         event, [&](uint32_t id, TargetWindow* out) { return LookupFor(event, id, out); });
     batch.insert(batch.end(), more.begin(), more.end());
@@ -159,6 +168,13 @@ void ReadEvents(Presenter& p, bool always) {
     translate();
   }
   while (SDL_PollEvent(&event)) translate();
+  // Where the desktop moved our windows on its own, the window layer follows, before the input
+  // is handed on: a click that follows lands where the window now is. (A window manager holds
+  // the pointer while it moves a window, so no input of ours comes in the middle of a move.)
+  for (const SdlWindows::DesktopPlace& place : p.windows.TakeDesktopPlaces()) {
+    const WindowTracker::DesktopPlace result = p.tracker.FollowDesktop(place.hwnd, place.rect);
+    if (Tracing()) TraceDesktopPlace(place.hwnd, place.rect, result);
+  }
   for (size_t i = 0; i < batch.size(); ++i) {
     const Injection& in = batch[i];
     if (in.kind == Injection::kExpose) {

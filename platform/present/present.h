@@ -1,15 +1,18 @@
 // Showing our top-level windows on the desktop.
 //
 // With a display, Attach starts SDL's video subsystem, takes the window layer's idle hook and
-// its wait: whenever the message loop runs out of work it turns SDL events into window input
-// and brings the desktop windows up to date (created, moved, restacked, shown, hidden,
-// destroyed, the drawn rectangles sent), then sleeps until the display sends an event, a
-// message is posted or a timer is due (on X11 in one poll on the display connection, elsewhere
-// in SDL's wait). Without a display (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start
-// video, or PLINOVO_HEADLESS=1) it does nothing and returns false; everything keeps working
-// headless. With PLINOVO_PRESENT_TRACE=1 every desktop step and desktop window event goes to
-// stderr with its time (which window is which SDL and X11 window too), to follow what a window
-// manager made of them.
+// its wait: whenever the message loop runs out of work it turns SDL events into window input,
+// hands the places the desktop gave our windows on its own to the window layer (a window
+// manager's move or resize, as a move of the program's would come) and brings the desktop
+// windows up to date (created, moved, restacked, shown, hidden, destroyed, the drawn rectangles
+// sent), then sleeps until the display sends an event, a message is posted or a timer is due
+// (on X11 in one poll on the display connection, elsewhere in SDL's wait). Without a display
+// (neither DISPLAY nor WAYLAND_DISPLAY set, SDL cannot start video, or PLINOVO_HEADLESS=1) it
+// does nothing and returns false; everything keeps working headless. With
+// PLINOVO_PRESENT_TRACE=1 every desktop step, desktop window event and place the desktop
+// reported (the desktop's own move followed, or the program's own request) goes to stderr with
+// its time (which window is which SDL and X11 window too), to follow what a window manager
+// made of them.
 //
 // Threads: UI thread. Call Attach before the message loop and Detach (optional) after it.
 #pragma once

@@ -8,10 +8,11 @@
 #include "platform/base/codepage.h"
 #include "platform/base/startup_trace.h"
 #include "platform/gdi/surface.h"
-#include "platform/present/desktop_stacking.h"
 #include "platform/present/desktop_shape.h"
+#include "platform/present/desktop_stacking.h"
 #include "platform/present/desktop_title.h"
 #include "platform/present/upload_later.h"
+#include "platform/present/x11_connection.h"
 #include "platform/wnd/wnd.h"
 
 namespace platform::present {
@@ -62,6 +63,8 @@ void SdlWindows::DestroyAll() {
   for (auto& [hwnd, e] : by_hwnd_) Destroy(e);
   by_hwnd_.clear();
   by_id_.clear();
+  by_x11_.clear();
+  desktop_moved_.clear();
 }
 
 SDL_Window* SdlWindows::AnyWindow() const {
@@ -95,11 +98,18 @@ void SdlWindows::Create(const PresentStep& step) {
     std::fprintf(stderr, "present: no pixels for a desktop window yet: %s\n", SDL_GetError());
   e.xwindow = shm_.Target(e.window);
   SetDesktopTitle(e.window, step.title);
+  e.owner = step.owner;
   if (step.owner) {
     auto owner = by_hwnd_.find(step.owner);
     if (owner != by_hwnd_.end() && owner->second.window)
       SDL_SetWindowModalFor(e.window, owner->second.window);
   }
+  // Windows it owns that the desktop showed before it (while it was hidden) are kept above it
+  // from now on too.
+  for (auto& [hwnd, owned] : by_hwnd_)
+    if (owned.owner == step.hwnd && owned.window) SDL_SetWindowModalFor(owned.window, e.window);
+  void* display = nullptr;
+  if (X11WindowOf(e.window, &display, &e.x11)) by_x11_[e.x11] = step.hwnd;
   by_id_[SDL_GetWindowID(e.window)] = step.hwnd;
   by_hwnd_[step.hwnd] = e;
 }
@@ -227,6 +237,7 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kDestroy:
       if (!e.waiting.empty()) --waiting_;
       by_id_.erase(SDL_GetWindowID(e.window));
+      if (e.x11) by_x11_.erase(e.x11);
       Destroy(e);
       by_hwnd_.erase(it);
       break;
@@ -242,7 +253,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       Upload(e, step);
       break;
     case PresentStep::kShow:
-      ShowOnDesktop(e.window);
+      ShowOnDesktop(e.window, e.maximized);
       break;
     case PresentStep::kHide:
       // Shown whole when it shows again.
@@ -270,7 +281,54 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kOpacity:
       SDL_SetWindowOpacity(e.window, static_cast<float>(step.alpha) / 255.0f);
       break;
+    case PresentStep::kMaximized:
+      e.maximized = step.maximized;
+      MaximizeOnDesktop(e.window, step.maximized);
+      break;
   }
+}
+
+void SdlWindows::NoteDesktopEvent(const SDL_Event& event) {
+  HWND hwnd = nullptr;
+  unsigned long xwindow = 0;
+  if (X11ConfigureNotice(event, &xwindow)) {
+    auto it = by_x11_.find(xwindow);
+    if (it != by_x11_.end()) hwnd = it->second;
+  } else if (event.type == SDL_WINDOWEVENT &&
+             (event.window.event == SDL_WINDOWEVENT_MOVED ||
+              event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+    // Elsewhere than on X11 SDL's own notices are all there is.
+    auto it = by_id_.find(event.window.windowID);
+    auto entry = it == by_id_.end() ? by_hwnd_.end() : by_hwnd_.find(it->second);
+    if (entry != by_hwnd_.end() && !entry->second.x11) hwnd = entry->first;
+  }
+  if (hwnd && std::find(desktop_moved_.begin(), desktop_moved_.end(), hwnd) == desktop_moved_.end())
+    desktop_moved_.push_back(hwnd);
+}
+
+std::vector<SdlWindows::DesktopPlace> SdlWindows::TakeDesktopPlaces() {
+  std::vector<DesktopPlace> places;
+  for (HWND hwnd : desktop_moved_) {
+    auto it = by_hwnd_.find(hwnd);
+    if (it == by_hwnd_.end() || !it->second.window) continue;
+    const Entry& e = it->second;
+    int x = 0, y = 0, width = 0, height = 0;
+    void* display = nullptr;
+    unsigned long xwindow = 0;
+    if (e.x11) {
+      // What the server shows now, not what the event said: the events of a drag come late.
+      if (!X11WindowOf(e.window, &display, &xwindow) ||
+          !X11ShownPlace(display, xwindow, &x, &y, &width, &height))
+        continue;
+    } else {
+      if (!(SDL_GetWindowFlags(e.window) & SDL_WINDOW_SHOWN)) continue;
+      SDL_GetWindowPosition(e.window, &x, &y);
+      SDL_GetWindowSize(e.window, &width, &height);
+    }
+    places.push_back(DesktopPlace{hwnd, RECT{x, y, x + width, y + height}});
+  }
+  desktop_moved_.clear();
+  return places;
 }
 
 void SdlWindows::Shape(Entry& e, const PresentStep& step) {

@@ -6,7 +6,10 @@
 // window's pixels of then.
 //
 // Our windows draw their own frames and captions, so the desktop adds none; they are placed
-// where the window layer says and never follow desktop moves. WS_EX_TOOLWINDOW windows stay off
+// where the window layer says. Where the desktop moved or resized one on its own,
+// NoteDesktopEvent and TakeDesktopPlaces tell the presenter (which hands them to the window
+// layer through WindowTracker::FollowDesktop). A window that fills the work area is maximised
+// on the desktop (see WindowTracker). WS_EX_TOOLWINDOW windows stay off
 // the task bar, WS_EX_TOPMOST ones stay on top, an owned window is transient for its owner's
 // desktop window (a window manager keeps it above the owner and gives it the owner's place),
 // and each carries its window text as the desktop title. A window region cuts the desktop
@@ -41,6 +44,15 @@ class SdlWindows {
   // Asks the desktop to flash the desktop window of top-level `hwnd` (once), or to stop.
   void Flash(HWND hwnd, bool flash);
   void DestroyAll();
+  // An SDL event that may say the desktop moved or resized one of our windows: remembers which.
+  void NoteDesktopEvent(const SDL_Event& event);
+  // The windows noted since the last call that the desktop shows, each with its screen
+  // rectangle as shown now.
+  struct DesktopPlace {
+    HWND hwnd = nullptr;
+    RECT rect{};
+  };
+  std::vector<DesktopPlace> TakeDesktopPlaces();
   // The desktop window of top-level `hwnd`, or null.
   SDL_Window* WindowOf(HWND hwnd) const {
     auto it = by_hwnd_.find(hwnd);
@@ -63,6 +75,9 @@ class SdlWindows {
     unsigned long xwindow = 0;      // when its pixels go through shm_
     std::vector<SDL_Rect> waiting;  // for room in shm_'s segment
     bool painted = false;           // its whole picture went up at least once
+    unsigned long x11 = 0;          // its X window, on X11
+    HWND owner = nullptr;           // when it was made
+    bool maximized = false;         // as last told to the desktop
   };
   void Create(const PresentStep& step);
   void Upload(Entry& e, const PresentStep& step);
@@ -76,6 +91,8 @@ class SdlWindows {
 
   std::unordered_map<HWND, Entry> by_hwnd_;
   std::unordered_map<uint32_t, HWND> by_id_;
+  std::unordered_map<unsigned long, HWND> by_x11_;
+  std::vector<HWND> desktop_moved_;  // noted, not yet taken
   X11ShmUpload shm_;
   // The start-up trace marks the first and the second window whose pixels went up.
   void MarkPainted(Entry& e);

@@ -8,6 +8,7 @@
 #include "platform/wnd/damage.h"
 #include "platform/wnd/layered_window.h"
 #include "platform/wnd/paint.h"
+#include "platform/wnd/system_metrics.h"
 #include "platform/wnd/wnd.h"
 
 namespace platform::present {
@@ -46,6 +47,29 @@ constexpr int kLongestTitle = 512;
 LONG Width(const RECT& r) { return r.right - r.left; }
 LONG Height(const RECT& r) { return r.bottom - r.top; }
 
+bool SameSize(const RECT& a, const RECT& b) {
+  return Width(a) == Width(b) && Height(a) == Height(b);
+}
+
+// As the desktop shows a rectangle: no window there is smaller than a pixel.
+RECT ShownAs(RECT r) {
+  r.right = std::max(r.right, r.left + 1);
+  r.bottom = std::max(r.bottom, r.top + 1);
+  return r;
+}
+
+// A place the desktop may show while the program's requests are carried out: the position of
+// one and the size of one (a move and a resize are two requests, and may be seen half done).
+bool PlaceOnTheWay(const RECT& shown, const RECT& before, const std::vector<RECT>& placing) {
+  bool position = shown.left == before.left && shown.top == before.top;
+  bool size = SameSize(shown, ShownAs(before));
+  for (const RECT& r : placing) {
+    position = position || (shown.left == r.left && shown.top == r.top);
+    size = size || SameSize(shown, ShownAs(r));
+  }
+  return position && size;
+}
+
 BOOL CollectTopLevel(HWND hwnd, LPARAM lparam) {
   reinterpret_cast<std::vector<HWND>*>(lparam)->push_back(hwnd);
   return TRUE;
@@ -81,6 +105,7 @@ std::vector<WindowSnapshot> TakeSnapshot() {
     s.iconic = IsIconic(hwnd) != 0;
     s.active = hwnd == active;
     s.raise_asked = platform::wnd::TakeRaiseRequest(hwnd);
+    s.fills_work_area = SameRect(s.rect, platform::wnd::WorkArea());
     s.ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
     // Read as kept, not asked for: the windows are not called on every pass.
     WCHAR title[kLongestTitle];
@@ -181,11 +206,26 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     if (w->visible) visible_.push_back(w->hwnd);
     k.surface = w->surface;
     if (!w->visible) continue;
+    // No longer maximised before the new place, which a window manager would not give a
+    // maximised window; maximised after it.
+    if (k.maximized && !w->fills_work_area) {
+      step(PresentStep::kMaximized, w->hwnd).maximized = false;
+      k.maximized = false;
+    }
     if (!SameRect(k.rect, w->rect)) {
       step(PresentStep::kGeometry, w->hwnd).rect = w->rect;
       // A new size needs new desktop pixels, which start empty.
-      if (Width(k.rect) != Width(w->rect) || Height(k.rect) != Height(w->rect)) k.dirty = true;
+      if (!SameSize(k.rect, w->rect)) k.dirty = true;
+      if (k.shown) {
+        if (k.placing.empty()) k.before = k.rect;
+        if (k.placing.size() == kPlacingKept) k.placing.erase(k.placing.begin());
+        k.placing.push_back(w->rect);
+      }
       k.rect = w->rect;
+    }
+    if (!k.maximized && w->fills_work_area) {
+      step(PresentStep::kMaximized, w->hwnd).maximized = true;
+      k.maximized = true;
     }
     if (k.title != w->title) {
       step(PresentStep::kTitle, w->hwnd).title = w->title;
@@ -231,6 +271,40 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
   }
   Restack(windows, steps);
   return steps;
+}
+
+WindowTracker::DesktopPlace WindowTracker::FollowDesktop(HWND hwnd, const RECT& rect) {
+  auto it = known_.find(hwnd);
+  if (it == known_.end() || !it->second.shown || it->second.iconic || !IsWindowVisible(hwnd) ||
+      IsIconic(hwnd))
+    return DesktopPlace::kIgnored;
+  Known& k = it->second;
+  if (!k.placing.empty()) {
+    auto done = std::find_if(k.placing.begin(), k.placing.end(),
+                             [&](const RECT& r) { return SameRect(ShownAs(r), rect); });
+    if (done != k.placing.end()) {
+      // The requests before it are done or replaced; the place it left is where later ones
+      // start from.
+      k.before = *done;
+      k.placing.erase(k.placing.begin(), done + 1);
+      return DesktopPlace::kOwn;
+    }
+    if (PlaceOnTheWay(rect, k.before, k.placing)) return DesktopPlace::kOwn;
+    // The desktop put it elsewhere: what it was asked is overtaken.
+    k.placing.clear();
+  } else if (SameRect(ShownAs(k.rect), rect)) {
+    return DesktopPlace::kOwn;
+  }
+  if (!SameSize(k.rect, rect)) k.dirty = true;
+  k.rect = rect;
+  RECT now{};
+  GetWindowRect(hwnd, &now);
+  if (!SameRect(now, rect)) {
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    if (SameSize(now, rect)) flags |= SWP_NOSIZE;
+    SetWindowPos(hwnd, nullptr, rect.left, rect.top, Width(rect), Height(rect), flags);
+  }
+  return DesktopPlace::kFollowed;
 }
 
 void WindowTracker::Restack(const std::vector<WindowSnapshot>& windows,

@@ -12,6 +12,20 @@
 // restacking that makes the desktop's order ours again (owned dialogs stay above their owner
 // because the layer keeps them there), and last the keyboard focus for our active window.
 //
+// Moves by the desktop: a window manager moves and resizes windows on its own (a drag with
+// its keys, another program's request, keeping a window on the screen). FollowDesktop hands
+// such a place to the window layer as a move of the program's would come (SetWindowPos: the
+// window's rectangle, WM_WINDOWPOSCHANGING/CHANGED, WM_MOVE, WM_SIZE) and records it as what the
+// desktop shows, so no step goes back for it. The desktop reports the program's own moves too,
+// and late: a place it reports while the program's requests are on their way (the place before
+// them, one of them, or one half done) is the program's own and changes nothing; only a place
+// none of them explains is the desktop's.
+//
+// Maximised: an undecorated window that covers the whole screen is what old programs made
+// full-screen windows of, and a window manager may treat it so (keep it over every other window,
+// those asked to stay on top included). A window that fills the work area is told to the desktop
+// as maximised instead, which is what it is.
+//
 // Pixels: only the drawn rectangles are sent; nothing is sent when nothing was drawn. The whole
 // window is sent when the desktop may have lost its pixels: a new or resized window, one shown
 // or restored, one restacked, or one the desktop reports exposed (MarkDirty). A minimised
@@ -42,6 +56,8 @@ struct WindowSnapshot {
   bool active = false;
   // The program asked for it on top since the last snapshot (see TakeRaiseRequest).
   bool raise_asked = false;
+  // It covers the work area exactly (the program maximised it).
+  bool fills_work_area = false;
   DWORD ex_style = 0;
   std::u16string title;
   std::vector<RECT> damage;  // window coordinates; only taken for visible windows
@@ -66,10 +82,11 @@ struct PresentStep {
     kHide,
     kMinimize,
     kRestore,
-    kRaise,  // put it on top of the other desktop windows
-    kFocus,  // give it the desktop's keyboard focus
-    kShape,    // cut it to `shape` (window coordinates), or make it whole when not `shaped`
-    kOpacity,  // show it at alpha / 255
+    kRaise,      // put it on top of the other desktop windows
+    kFocus,      // give it the desktop's keyboard focus
+    kShape,      // cut it to `shape` (window coordinates), or make it whole when not `shaped`
+    kOpacity,    // show it at alpha / 255
+    kMaximized,  // tell the desktop it is maximised (`maximized`) or no longer
   };
   Kind kind = kCreate;
   HWND hwnd = nullptr;
@@ -82,6 +99,7 @@ struct PresentStep {
   bool shaped = false;
   std::vector<RECT> shape;
   BYTE alpha = 255;
+  bool maximized = false;
 };
 
 class WindowTracker {
@@ -95,6 +113,15 @@ class WindowTracker {
   void MarkDirty(HWND hwnd);
   bool Knows(HWND hwnd) const { return known_.count(hwnd) != 0; }
 
+  enum class DesktopPlace {
+    kIgnored,   // not a shown window the desktop knows of ours, or minimised
+    kOwn,       // the program's own request, done or on its way
+    kFollowed,  // the desktop's own move: the window layer took it
+  };
+  // The desktop shows top-level hwnd at `rect` (screen) now. Sends the layer's messages of a
+  // move when it is the desktop's own move; may run the program's handlers.
+  DesktopPlace FollowDesktop(HWND hwnd, const RECT& rect);
+
  private:
   struct Known {
     RECT rect{};
@@ -106,7 +133,15 @@ class WindowTracker {
     std::vector<RECT> shape;
     BYTE alpha = 255;
     const platform::gdi::Surface* surface = nullptr;
+    bool maximized = false;
+    // Geometry steps the desktop has not yet been seen to carry out, oldest first, and its
+    // place before the first of them.
+    std::vector<RECT> placing;
+    RECT before{};
   };
+  // Requests on their way are few: a drag sends one per pointer move, and the desktop answers
+  // each within moments. Beyond this many the oldest are taken as done.
+  static constexpr size_t kPlacingKept = 32;
   std::vector<PresentStep> UploadDamage();
   void Restack(const std::vector<WindowSnapshot>& windows, std::vector<PresentStep>& steps);
 

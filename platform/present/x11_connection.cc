@@ -28,6 +28,32 @@ bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms) {
   return true;
 }
 
+bool X11ConfigureNotice(const SDL_Event& event, unsigned long* xwindow) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != ConfigureNotify) return false;
+  *xwindow = x.xconfigure.window;
+  return true;
+}
+
+bool X11ShownPlace(void* display, unsigned long xwindow, int* x, int* y, int* width, int* height) {
+  Display* d = static_cast<Display*>(display);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(d, xwindow, &attributes) || attributes.map_state != IsViewable)
+    return false;
+  // The event's own position is relative to the frame a reparenting window manager adds (or,
+  // sent by the window manager, already the screen's, and maybe older than what is shown):
+  // the server says where the window is.
+  ::Window child = 0;
+  if (!XTranslateCoordinates(d, xwindow, RootWindowOfScreen(attributes.screen), 0, 0, x, y, &child))
+    return false;
+  *width = attributes.width;
+  *height = attributes.height;
+  return true;
+}
+
 bool X11Connection::Bind(SDL_Window* window) {
   void* display = nullptr;
   unsigned long xwindow = 0;

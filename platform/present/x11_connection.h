@@ -20,6 +20,15 @@ bool X11WindowOf(SDL_Window* window, void** display, unsigned long* xwindow);
 // busy program's click: the server's time is when the person clicked.
 bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms);
 
+// The X window whose place or size changed (a ConfigureNotify SDL hands over as a
+// window-system event); false for any other event.
+bool X11ConfigureNotice(const SDL_Event& event, unsigned long* xwindow);
+
+// Where the X server shows `xwindow` of `display` now: the screen position of its top left
+// corner (inside whatever frame a window manager put around it) and its size. False while it
+// is not shown.
+bool X11ShownPlace(void* display, unsigned long xwindow, int* x, int* y, int* width, int* height);
+
 class X11Connection {
  public:
   // Takes the connection `window` is shown through; false when it is not on X11.

@@ -7,7 +7,10 @@
 #   each opens the room in front, with the keyboard, and leaves neither the "entering the room"
 #   box (266 x 87) on the screen nor the lobby over the room; the box is shown and hidden within
 #   moments there, while the window manager minimises the lobby the box belongs to;
-# - leaving the room brings the lobby back with the popup still over it.
+# - leaving the room brings the lobby back with the popup still over it;
+# - the room moved by the window manager (Alt and a drag) stays where it was put, and its
+#   emoticon picker opens by the button where the room now is;
+# - the lobby maximised again fills the screen, and the popup opened again stays over it.
 # Screenshots go to this test's build folder. Everything it started is stopped by process id.
 #
 #   wm_stacking_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
@@ -158,6 +161,67 @@ alive "after the popup"
 # 2. Double-clicks on the room link ("欢乐大厅": the page view sits 297, 112 into the main window,
 # the link 32, 83 into it), each a few seconds after the lobby came. The room window is 1024 x
 # 736; its close button (53 in from its right, 2 down) leaves it and brings the lobby back.
+# 3. In the first room: the window manager moves the room (Alt and a drag, its own move), and
+# the emoticon picker (335 x 235), opened by its button on the room's tool bar (180 into the
+# bar, 20 square; the bar 3 + 236 in, 3 + 94 + 24 above the room's bottom), opens above the
+# button where the room now is: at the same place relative to the room as before the move. The
+# room stays where the window manager put it (the program does not move it back). A click on
+# the room closes the picker.
+geometry() { xdotool getwindowgeometry --shell "$1" | sed -n "s/^$2=//p"; }
+picker_follows_the_room() {
+  local face_x=$((3 + 236 + 180 + 10)) face_y=$(($(geometry "$room" HEIGHT) - 3 - 94 - 24 + 2 + 10))
+  local picker="" dx dy room_x room_y moved_x moved_y
+  open_picker() {
+    xdotool mousemove --window "$room" "$face_x" "$face_y"
+    sleep 0.3  # the button lights under the pointer before it takes a press
+    xdotool click 1
+    picker=""
+    for _ in $(seq 1 $((50 * patience))); do
+      picker=$(window_of_size 335 235)
+      [ -n "$picker" ] && break
+      sleep 0.1
+    done
+    [ -n "$picker" ] || { "$shot" "$out/wm_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/wm_picker_failed.png)"; }
+  }
+  # The picker goes when the room takes the keyboard back: a click on the room's caption row.
+  close_picker() {
+    xdotool mousemove --window "$room" 300 10 click 1
+    for _ in $(seq 1 $((30 * patience))); do viewable "$picker" || return 0; sleep 0.1; done
+    fail "a click on the room did not close the picker"
+  }
+  open_picker
+  room_x=$(geometry "$room" X) room_y=$(geometry "$room" Y)
+  dx=$(($(geometry "$picker" X) - room_x)) dy=$(($(geometry "$picker" Y) - room_y))
+  close_picker
+  sleep 1  # not a double click with what follows
+  # The window manager's move: Alt held, a drag from the room's middle 90 right and 30 down (in
+  # screen coordinates: the room moves under the pointer), its caption still on the screen.
+  xdotool mousemove $((room_x + 600)) $((room_y + 400)) keydown alt mousedown 1
+  for step in 1 2 3 4 5 6; do
+    xdotool mousemove $((room_x + 600 + 15 * step)) $((room_y + 400 + 5 * step))
+    sleep 0.1
+  done
+  xdotool mouseup 1 keyup alt
+  for _ in $(seq 1 $((30 * patience))); do
+    [ "$(geometry "$room" X)" != "$room_x" ] && break
+    sleep 0.1
+  done
+  moved_x=$(geometry "$room" X) moved_y=$(geometry "$room" Y)
+  [ "$moved_x" != "$room_x" ] || fail "Alt and a drag did not move the room (window manager: $(cat "$work/wm.log"))"
+  sleep 1  # a program fighting the move would have put the room back by now
+  [ "$(geometry "$room" X),$(geometry "$room" Y)" = "$moved_x,$moved_y" ] ||
+    fail "the room went from where the window manager put it ($moved_x,$moved_y) to $(geometry "$room" X),$(geometry "$room" Y)"
+  open_picker
+  "$shot" "$out/wm_picker_moved.png" || fail "no screenshot of the picker"
+  local at_x=$(($(geometry "$picker" X) - moved_x)) at_y=$(($(geometry "$picker" Y) - moved_y))
+  echo "e2e: the room moved by the window manager from $room_x,$room_y to $moved_x,$moved_y; the picker at $at_x,$at_y from the room (before the move $dx,$dy); screenshot $out/wm_picker_moved.png"
+  [ "$at_x,$at_y" = "$dx,$dy" ] ||
+    fail "the picker opened at $at_x,$at_y from the moved room, not at $dx,$dy (screen: $out/wm_picker_moved.png)"
+  [ "$(geometry "$room" X),$(geometry "$room" Y)" = "$moved_x,$moved_y" ] ||
+    fail "the room left the place the window manager gave it when the picker opened"
+  close_picker
+}
+
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 visit=0
 for pause_ms in $clicks; do
@@ -196,6 +260,7 @@ for pause_ms in $clicks; do
   [ "$lobby_over" = no ] || fail "the lobby is stacked over the room (screen: $out/wm_room_$visit.png)"
   [ "$settled" -ge 10 ] || fail "the room did not keep the keyboard (focus $(xdotool getwindowfocus 2>/dev/null), room $room; screen: $out/wm_room_$visit.png)"
   alive "in room visit $visit"
+  [ "$visit" = 1 ] && picker_follows_the_room
 
   # Leaving: the lobby comes back, under the popup still open.
   room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
@@ -215,4 +280,49 @@ for pause_ms in $clicks; do
   fi
   alive "after leaving room visit $visit"
 done
+
+# 4. The lobby maximised again by its button (it then covers the whole screen, which has no
+# panel): the popup, closed and opened again from the broadcast icon, stays over the lobby
+# when the lobby is clicked (the window manager keeps a full-screen window with the keyboard
+# over everything, and takes an undecorated one of the screen's size for one unless it is told
+# the window is maximised).
+screen_width=$(xwininfo -root | sed -n 's/^ *Width: //p')
+screen_height=$(xwininfo -root | sed -n 's/^ *Height: //p')
+sleep 1  # not a double click with the last click on the lobby
+xdotool mousemove --window "$window" $(($(geometry "$window" WIDTH) - 92 + 20)) 10 click 1
+for _ in $(seq 1 $((50 * patience))); do
+  [ "$(geometry "$window" WIDTH)" = "$screen_width" ] && break
+  sleep 0.1
+done
+[ "$(geometry "$window" WIDTH)x$(geometry "$window" HEIGHT)" = "${screen_width}x$screen_height" ] ||
+  fail "the maximise button did not make the lobby fill the screen ($(geometry "$window" WIDTH)x$(geometry "$window" HEIGHT))"
+if viewable "$popup"; then
+  xdotool mousemove --window "$popup" $((240 - 50 + 23)) 10 click 1
+  for _ in $(seq 1 $((30 * patience))); do viewable "$popup" || break; sleep 0.1; done
+  viewable "$popup" && fail "the popup's close button did not close it"
+fi
+sleep 1
+xdotool mousemove --window "$window" $((5 + 8)) $((screen_height - 19 + 7)) click 1
+popup=""
+for _ in $(seq 1 $((50 * patience))); do
+  popup=$(window_of_size 240 160)
+  [ -n "$popup" ] && break
+  sleep 0.1
+done
+[ -n "$popup" ] || { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon of the maximised lobby did not open the popup (screen: $out/wm_popup_failed.png)"; }
+sleep 1
+# A click on the lobby's caption row gives it the keyboard (and does not drag a maximised lobby).
+xdotool mousemove --window "$window" 400 10 click 1
+for _ in $(seq 1 $((20 * patience))); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && above "$popup" "$window" && break
+  sleep 0.1
+done
+sleep 0.5  # the window manager restacks as the keyboard comes
+"$shot" "$out/wm_popup_maximized.png" || fail "no screenshot of the popup over the maximised lobby"
+lobby_state=$(xprop -id "$window" _NET_WM_STATE)
+echo "e2e: the maximised lobby ($lobby_state, keyboard in $(xdotool getwindowfocus 2>/dev/null), lobby $window); the popup over it: $(above "$popup" "$window" && echo yes || echo no); screenshot $out/wm_popup_maximized.png"
+above "$popup" "$window" || fail "the system message popup is behind the maximised lobby (screen: $out/wm_popup_maximized.png)"
+echo "$lobby_state" | grep -q _NET_WM_STATE_MAXIMIZED_VERT ||
+  fail "the lobby filling the screen is not maximised for the window manager ($lobby_state)"
+alive "after the maximised lobby"
 exit 0

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/gdi/region.h"
 #include "platform/wnd/damage.h"
 #include "platform/wnd/layered_window.h"
+#include "platform/wnd/system_metrics.h"
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
 
@@ -18,6 +20,7 @@ using platform::present::PresentStep;
 using platform::present::TakeSnapshot;
 using platform::present::WindowSnapshot;
 using platform::present::WindowTracker;
+using Place = platform::present::WindowTracker::DesktopPlace;
 
 namespace {
 
@@ -54,10 +57,9 @@ HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
 
 // Steps as short text, e.g. "create show upload raise".
 std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
-  static const char* const kNames[] = {"create",  "destroy", "geometry", "title",
-                                       "upload",  "show",    "hide",     "minimize",
-                                       "restore", "raise",   "focus",    "shape",
-                                       "opacity"};
+  static const char* const kNames[] = {"create", "destroy", "geometry", "title",    "upload",
+                                       "show",   "hide",    "minimize", "restore",  "raise",
+                                       "focus",  "shape",   "opacity",  "maximized"};
   std::string out;
   for (const PresentStep& s : steps) {
     if (only && s.hwnd != only) continue;
@@ -391,6 +393,156 @@ TEST_F(Tracking, AfterPassesThatOnlySentDrawingAShownOrMovedWindowIsFollowed) {
   EXPECT_EQ(steps[0].hwnd, later);
   ShowWindow(later, SW_HIDE);
   EXPECT_EQ(Kinds(Sync()), "hide focus");
+}
+
+// What a window heard of its moves, and a place it keeps to whatever it is asked.
+struct MoveLog {
+  int moves = 0;
+  int sizes = 0;
+  POINT last_move{};
+  std::optional<POINT> keep_at;
+};
+MoveLog& Moves() {
+  static MoveLog log;
+  return log;
+}
+
+LRESULT MoveLoggingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WINDOWPOSCHANGING && Moves().keep_at) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(l);
+    pos->x = Moves().keep_at->x;
+    pos->y = Moves().keep_at->y;
+  }
+  if (m == WM_MOVE) {
+    ++Moves().moves;
+    Moves().last_move = POINT{static_cast<SHORT>(LOWORD(l)), static_cast<SHORT>(HIWORD(l))};
+  }
+  if (m == WM_SIZE) ++Moves().sizes;
+  return FillingProc(h, m, w, l);
+}
+
+HWND MakeMoveLogging(int x, int y, int cx, int cy) {
+  static const bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = MoveLoggingProc;
+    wc.lpszClassName = u"PresentMoveLogging";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  EXPECT_TRUE(registered);
+  Moves() = MoveLog{};
+  return CreateWindowExW(0, u"PresentMoveLogging", u"Room", WS_POPUP | WS_VISIBLE, x, y, cx, cy,
+                         nullptr, nullptr, nullptr, nullptr);
+}
+
+std::string Text(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+std::string RectOf(HWND hwnd) {
+  RECT r{};
+  GetWindowRect(hwnd, &r);
+  return Text(r);
+}
+
+TEST_F(Tracking, TheDesktopsOwnMovesAreFollowedAndTheProgramsAreNotSentBack) {
+  HWND w = MakeMoveLogging(10, 20, 100, 60);
+  Sync();
+  Moves() = MoveLog{};  // what creating it said
+
+  // A window manager's move: the window hears it as any move and the desktop is not told again.
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{300, 200, 400, 260}), Place::kFollowed);
+  EXPECT_EQ(RectOf(w), "300,200,400,260");
+  EXPECT_EQ(Moves().moves, 1);
+  EXPECT_EQ(Moves().last_move.x, 300);
+  EXPECT_EQ(Moves().sizes, 0);
+  EXPECT_EQ(Kinds(Sync()), "");
+  // Its resize: new pixels for the new size, and no geometry back.
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{300, 200, 420, 280}), Place::kFollowed);
+  EXPECT_EQ(Moves().sizes, 1);
+  EXPECT_EQ(Kinds(Sync()), "upload");
+
+  // The program's own moves (a drag by its caption), as the desktop shows them while it
+  // catches up: not yet, one of the steps, the last one half done, all done. None of them moves
+  // the window back.
+  Moves() = MoveLog{};
+  for (int x : {310, 320, 330}) {
+    MoveWindow(w, x, 210, 120, 80, TRUE);
+    EXPECT_EQ(Kinds(Sync()), "geometry");
+  }
+  MoveWindow(w, 340, 220, 150, 90, TRUE);
+  EXPECT_EQ(Kinds(Sync()), "geometry upload");
+  const int moves_asked = Moves().moves;
+  const RECT reported[] = {
+      {300, 200, 420, 280},  // the place before the drag
+      {320, 210, 440, 290},  // one of the drag's steps
+      {340, 220, 460, 300},  // the last step moved, not yet resized
+      {340, 220, 490, 310},  // all done
+  };
+  for (const RECT& r : reported) EXPECT_EQ(tracker.FollowDesktop(w, r), Place::kOwn);
+  EXPECT_EQ(RectOf(w), "340,220,490,310");
+  EXPECT_EQ(Moves().moves, moves_asked);
+  EXPECT_EQ(Kinds(Sync()), "");
+
+  // A place the program did not ask for while its request is on the way: the window manager
+  // put the window elsewhere (kept it on the screen), and the window follows.
+  MoveWindow(w, -500, 220, 150, 90, TRUE);
+  EXPECT_EQ(Kinds(Sync()), "geometry");
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{0, 220, 150, 310}), Place::kFollowed);
+  EXPECT_EQ(RectOf(w), "0,220,150,310");
+  EXPECT_EQ(Kinds(Sync()), "");
+  // The answer to a request the desktop already overtook changes nothing either.
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{0, 220, 150, 310}), Place::kOwn);
+
+  // A window that keeps its place answers the desktop once; the desktop's echo of that answer
+  // ends it (no back and forth).
+  Moves().keep_at = POINT{50, 60};
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{500, 400, 650, 490}), Place::kFollowed);
+  EXPECT_EQ(RectOf(w), "50,60,200,150");
+  auto steps = Sync();
+  ASSERT_EQ(Kinds(steps), "geometry");
+  EXPECT_EQ(Text(steps[0].rect), "50,60,200,150");
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{500, 400, 650, 490}), Place::kOwn);
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{50, 60, 200, 150}), Place::kOwn);
+  EXPECT_EQ(Kinds(Sync()), "");
+  Moves().keep_at.reset();
+
+  // Hidden or minimised, the window is the program's to place.
+  ShowWindow(w, SW_MINIMIZE);
+  Sync();
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{0, 0, 150, 90}), Place::kIgnored);
+  ShowWindow(w, SW_HIDE);
+  Sync();
+  EXPECT_EQ(tracker.FollowDesktop(w, RECT{0, 0, 150, 90}), Place::kIgnored);
+  EXPECT_EQ(RectOf(w), "50,60,200,150");
+  DestroyWindow(w);
+}
+
+TEST_F(Tracking, AWindowFillingTheWorkAreaIsMaximisedOnTheDesktop) {
+  const RECT work = platform::wnd::WorkArea();
+  HWND w = MakeTop(WS_POPUP | WS_VISIBLE, work.left, work.top, work.right - work.left,
+                   work.bottom - work.top);
+  // Told before it shows, so that a window manager never takes it for a full-screen window.
+  auto steps = Sync();
+  ASSERT_EQ(Kinds(steps), "create maximized show upload focus");
+  EXPECT_TRUE(steps[1].maximized);
+  // Restored: no longer maximised before it is moved (a window manager keeps a maximised
+  // window where it is); maximised again once it fills the work area.
+  MoveWindow(w, 20, 30, 300, 200, TRUE);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps), "maximized geometry upload");
+  EXPECT_FALSE(steps[0].maximized);
+  MoveWindow(w, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
+  steps = Sync();
+  ASSERT_EQ(Kinds(steps), "geometry maximized upload");
+  EXPECT_TRUE(steps[1].maximized);
+  // Hidden and shown again, it keeps the state (the desktop window carries it when shown).
+  ShowWindow(w, SW_HIDE);
+  Sync();
+  ShowWindow(w, SW_SHOW);
+  EXPECT_EQ(Kinds(Sync(), w), "show upload focus");
+  DestroyWindow(w);
 }
 
 TEST(Tracker, NewWindowsAreCreatedBottomUp) {
