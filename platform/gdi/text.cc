@@ -797,26 +797,57 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int max_extent, IN
   std::vector<int> offsets;
   std::string utf8 = ToUtf8(view, &offsets);
   PangoLayout* layout = fc->Layout(utf8, {}, -1, false, false, true);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  const int line_width = line ? LineWidth(line) : 0;
+  // Where each character's leading edge lies, by its first byte, from one walk along the line:
+  // asking pango for each index walks the line from its start every time, and a long text
+  // (a word of thousands of letters broken into lines) cost its length squared. Text running
+  // right to left is asked index by index.
+  std::vector<int> leading;
+  bool walked = line != nullptr;
+  if (walked) {
+    leading.assign(utf8.size() + 1, -1);
+    std::vector<int> widths;
+    int x = 0;
+    for (GSList* r = line->runs; r && walked; r = r->next) {
+      const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+      const PangoItem* item = run->item;
+      if (item->analysis.level % 2 != 0) {
+        walked = false;
+        break;
+      }
+      widths.assign(static_cast<size_t>(std::max(item->num_chars, 0)), 0);
+      pango_glyph_string_get_logical_widths(run->glyphs, utf8.data() + item->offset, item->length,
+                                            item->analysis.level, widths.data());
+      const char* p = utf8.data() + item->offset;
+      for (int c = 0; c < item->num_chars; ++c) {
+        leading[static_cast<size_t>(p - utf8.data())] = x;
+        x += widths[static_cast<size_t>(c)];
+        p = g_utf8_next_char(p);
+      }
+    }
+  }
   int fitted = 0;
   for (size_t i = 0; i < view.size(); ++i) {
     // The right edge of unit i: the leading edge of the next character (or the line's end).
     int right;
-    if (offsets[i + 1] >= static_cast<int>(utf8.size())) {
-      PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-      right = line ? LineWidth(line) : 0;
+    const int next = offsets[i + 1];
+    if (next >= static_cast<int>(utf8.size())) {
+      right = line_width;
+    } else if (walked && leading[static_cast<size_t>(next)] >= 0) {
+      right = PANGO_PIXELS(leading[static_cast<size_t>(next)]);
     } else {
       PangoRectangle pos;
-      pango_layout_index_to_pos(layout, offsets[i + 1], &pos);
+      pango_layout_index_to_pos(layout, next, &pos);
       right = PANGO_PIXELS(pos.x);
     }
     if (dx) dx[i] = right;
     if (right <= max_extent && static_cast<int>(i) == fitted) fitted = static_cast<int>(i) + 1;
+    // Only the count was asked for, and no further unit fits.
+    if (!dx && static_cast<int>(i) >= fitted) break;
   }
   if (fit) *fit = fitted;
-  if (size) {
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-    *size = SIZE{line ? LineWidth(line) : 0, fc->height()};
-  }
+  if (size) *size = SIZE{line_width, fc->height()};
   return TRUE;
 }
 
