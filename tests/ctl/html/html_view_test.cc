@@ -665,7 +665,7 @@ TEST_F(HtmlViewTest, APageFromTheWebLeadsToNoLocalFile) {
     const RECT r = view_->Links()[0].rect;
     harness_.Advance(GetDoubleClickTime() + 1);  // each page's click is a click of its own
     harness_.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    harness_.RunUntilIdle();
+    WaitForFetches([&] { return !view_->loading(); });
     EXPECT_EQ(view_->Source() == u"<dt>local</dt>", from.rfind("file://", 0) == 0);
   }
   server.stop();
