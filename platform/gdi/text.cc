@@ -20,6 +20,7 @@
 #include "platform/base/codepage.h"
 #include "platform/gdi/cut_text.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/text_widths.h"
 
 namespace platform::gdi {
 
@@ -724,6 +725,60 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
 
 namespace platform::gdi {
 void SetCutTextObserver(CutTextObserver observer) { CutObserver() = std::move(observer); }
+
+bool MeasureTextWidths(HDC hdc, const std::vector<std::u16string_view>& texts,
+                       std::vector<int>* widths) {
+  HDC__* dc = AsDC(hdc);
+  if (widths) widths->clear();
+  if (!dc || !widths) return false;
+  widths->assign(texts.size(), 0);
+  if (texts.empty()) return true;
+  FontCache* fc = CacheOf(dc->st.font);
+  // The texts on one line, a space after each, shaped once; each text's width is the sum of its
+  // characters' advances, rounded up as a line's width is. A layout (or a paragraph) for each
+  // text costs the text library far more than its letters do.
+  std::string joined;
+  std::vector<int> ends;  // the byte after each text
+  for (std::u16string_view text : texts) {
+    joined += ToUtf8(text, nullptr);
+    ends.push_back(static_cast<int>(joined.size()));
+    joined += ' ';
+  }
+  PangoLayout* layout = fc->Layout(joined, {}, -1, false, false, true);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  std::vector<int64_t> sums(texts.size(), 0);
+  bool walked = line != nullptr;
+  std::vector<int> advances;
+  size_t text = 0;
+  for (GSList* r = walked ? line->runs : nullptr; r && walked; r = r->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+    const PangoItem* item = run->item;
+    // Right to left, the runs come in the order they are shown: each text is measured alone.
+    if (item->analysis.level % 2 != 0) {
+      walked = false;
+      break;
+    }
+    advances.assign(static_cast<size_t>(std::max(item->num_chars, 0)), 0);
+    pango_glyph_string_get_logical_widths(run->glyphs, joined.data() + item->offset, item->length,
+                                          item->analysis.level, advances.data());
+    const char* p = joined.data() + item->offset;
+    for (int c = 0; c < item->num_chars; ++c, p = g_utf8_next_char(p)) {
+      const int at = static_cast<int>(p - joined.data());
+      while (text < ends.size() && at >= ends[text] + 1) ++text;  // past the text and its space
+      if (text < ends.size() && at < ends[text]) sums[text] += advances[static_cast<size_t>(c)];
+    }
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (walked) {
+      (*widths)[i] = PANGO_PIXELS_CEIL(sums[i]);
+      continue;
+    }
+    SIZE size{0, 0};
+    SimpleText(dc, 0, 0, nullptr, nullptr, texts[i], &size);
+    (*widths)[i] = size.cx;
+  }
+  return true;
+}
 }  // namespace platform::gdi
 
 using namespace platform::gdi;

@@ -115,13 +115,12 @@ TEST_F(TextTest, ExtentsPerCharacter) {
   // Edges of a long line with pairs of surrogates, and of one running right to left: each edge
   // is where the text up to it ends (to a pixel's rounding), the count alone (no edges asked
   // for) is the same, and a pair's first half ends where the pair begins.
-  for (const std::u16string& line :
-       {[] {
-          std::u16string l;
-          for (int i = 0; i < 300; ++i) l += u"ab你\U0001F600";
-          return l;
-        }(),
-        std::u16string(u"ab \u05E9\u05DC\u05D5\u05DD c")}) {
+  for (const std::u16string& line : {[] {
+                                       std::u16string l;
+                                       for (int i = 0; i < 300; ++i) l += u"ab你\U0001F600";
+                                       return l;
+                                     }(),
+                                     std::u16string(u"ab \u05E9\u05DC\u05D5\u05DD c")}) {
     const bool long_line = line.size() > 100;
     std::vector<INT> edges(line.size());
     INT fit_with_edges = -1, fit_alone = -1;

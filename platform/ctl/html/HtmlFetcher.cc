@@ -187,7 +187,7 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
       from.pop_front();
     }
     const std::function<bool()> given_up = [&] { return shared.GivenUp(job); };
-    Result result = !job.local     ? Get(shared, job)
+    Result result = !job.local    ? Get(shared, job)
                     : job.picture ? ReadLocal(job, given_up)
                                   : ReadLocalPage(job);
     if (!job.picture && result.ok) {

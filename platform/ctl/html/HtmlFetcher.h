@@ -1,7 +1,7 @@
 // HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), and the reading of
-// the local pages and pictures it shows. Pages are fetched or read one after another on a worker thread
-// of their own, pictures on another (local pictures first: they are quick), so that a page is
-// never queued behind a picture's transfer or decode. A finished job is queued and the view is
+// the local pages and pictures it shows. Pages are fetched or read one after another on a worker
+// thread of their own, pictures on another (local pictures first: they are quick), so that a page
+// is never queued behind a picture's transfer or decode. A finished job is queued and the view is
 // told by a message posted to its window; the workers never touch the window otherwise. The view
 // takes the results on its UI thread with TakeResults. A page is parsed into its document on the
 // worker, and a fetch asked for as a picture is decoded there (size checked from the header

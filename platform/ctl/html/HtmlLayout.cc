@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 
 #include "platform/base/codepage.h"
+#include "platform/gdi/text_widths.h"
 
 namespace platform::ctl::html {
 namespace {
@@ -47,6 +49,15 @@ bool BreaksAround(char16_t c) {
 }
 
 bool IsSurrogateLead(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// The end of the word of wrapping text that starts at `i` (not a space): the run of letters up to
+// a space or a CJK character, or the CJK character alone.
+size_t WordEnd(std::u16string_view t, size_t i) {
+  size_t end = i + 1;
+  if (!BreaksAround(t[i]))
+    while (end < t.size() && !IsCollapsibleSpace(t[end]) && !BreaksAround(t[end])) ++end;
+  return end;
+}
 
 int AttributeInt(const HtmlNode& node, std::string_view name, int fallback) {
   const std::string* v = node.Attribute(name);
@@ -280,6 +291,7 @@ class LayoutContext {
       }
       return;
     }
+    layout_.MeasureWords(s, t);
     size_t i = 0;
     while (i < t.size()) {
       if (IsCollapsibleSpace(t[i])) {
@@ -287,10 +299,7 @@ class LayoutContext {
         ++i;
         continue;
       }
-      size_t end = i + 1;
-      if (!BreaksAround(t[i])) {
-        while (end < t.size() && !IsCollapsibleSpace(t[end]) && !BreaksAround(t[end])) ++end;
-      }
+      const size_t end = WordEnd(t, i);
       Word(node, s, std::u16string_view(t).substr(i, end - i), !s.nowrap);
       i = end;
     }
@@ -644,19 +653,68 @@ HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
   return font;
 }
 
+namespace {
+
+std::u16string WidthKey(const ComputedStyle& s, std::u16string_view text) {
+  std::u16string key;
+  key.reserve(s.face.size() + text.size() + 8);
+  key = s.face;
+  key += u'\1';
+  key += static_cast<char16_t>(s.font_px & 0xFFFF);
+  key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0) | 8);
+  key += u'\1';
+  key.append(text);
+  return key;
+}
+
+}  // namespace
+
+void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text) {
+  // Words measured together, at most this many at a time (a bounded text for the library).
+  constexpr size_t kBatch = 256;
+  std::vector<std::u16string_view> words;
+  std::vector<std::u16string> keys;
+  std::unordered_set<std::u16string> batched;
+  auto measure = [&] {
+    if (words.empty()) return;
+    std::vector<int> widths;
+    HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
+    const bool measured = gdi::MeasureTextWidths(measure_dc_, words, &widths);
+    SelectObject(measure_dc_, old);
+    if (measured) {
+      if (widths_.size() + words.size() > kMaxWidths) widths_.clear();
+      for (size_t i = 0; i < words.size(); ++i) widths_.emplace(std::move(keys[i]), widths[i]);
+      words_measured_ += words.size();
+    }
+    words.clear();
+    keys.clear();
+    batched.clear();
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (IsCollapsibleSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    const size_t end = WordEnd(text, i);
+    const std::u16string_view word = text.substr(i, end - i);
+    i = end;
+    if (word.size() > kKeptWord) continue;  // measured alone, not kept
+    std::u16string key = WidthKey(s, word);
+    if (widths_.count(key) || !batched.insert(key).second) continue;
+    words.push_back(word);
+    keys.push_back(std::move(key));
+    if (words.size() == kBatch) measure();
+  }
+  measure();
+}
+
 int HtmlLayout::MeasureWord(const ComputedStyle& s, std::u16string_view text) {
   if (text.empty()) return 0;
   // Rests of long broken words are measured once and would only crowd the table.
-  const bool keep = text.size() <= 64;
+  const bool keep = text.size() <= kKeptWord;
   std::u16string key;
   if (keep) {
-    key.reserve(s.face.size() + text.size() + 8);
-    key = s.face;
-    key += u'\1';
-    key += static_cast<char16_t>(s.font_px & 0xFFFF);
-    key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0) | 8);
-    key += u'\1';
-    key.append(text);
+    key = WidthKey(s, text);
     const auto found = widths_.find(key);
     if (found != widths_.end()) return found->second;
   }

@@ -173,6 +173,10 @@ class HtmlLayout {
                     HDC* image_dc) const;
   // The width of `text` in the font of `style`, measured once per font and text.
   int MeasureWord(const ComputedStyle& style, std::u16string_view text);
+  // Measures together, and keeps, the words of wrapping text `text` not measured before: one
+  // call to the text library for a text node instead of one for each of its words.
+  void MeasureWords(const ComputedStyle& style, std::u16string_view text);
+  static constexpr size_t kKeptWord = 64;  // longer texts are measured alone and not kept
 
   ImageSource* images_;
   HDC measure_dc_ = nullptr;

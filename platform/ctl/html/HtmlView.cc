@@ -245,8 +245,7 @@ void HtmlView::OnFetched() {
       pending_page_ = 0;
       // A local page keeps the address it was asked for by; a page from the web takes the one
       // it was redirected to.
-      const std::string& shown =
-          html::IsWebAddress(pending_url_) ? result.final_url : pending_url_;
+      const std::string& shown = html::IsWebAddress(pending_url_) ? result.final_url : pending_url_;
       if (result.ok && result.document) ShowDocument(shown, std::move(*result.document));
       continue;
     }

@@ -4,10 +4,9 @@
 // (Clear), or loaded by Navigate: "about:blank", or a local file or an http/https page, read or
 // fetched and parsed by the view's HtmlFetcher on a worker thread and shown when its result is
 // posted back (the window thread never reads or parses a page). Only the page asked for last is
-// shown: one still on its way when another is asked for, the view is cleared or it closes, is given up
-// and its result dropped. A page that cannot be had (no file, too large, an error answer)
-// leaves the view as it was. A page, from a file or the web, is at most
-// HtmlFetcher::kMaxPageBody bytes.
+// shown: one still on its way when another is asked for, the view is cleared or it closes, is given
+// up and its result dropped. A page that cannot be had (no file, too large, an error answer) leaves
+// the view as it was. A page, from a file or the web, is at most HtmlFetcher::kMaxPageBody bytes.
 // Pictures are read and decoded on the fetcher's other worker, web and local ones alike, and
 // shown when they arrive; those still on their way when the view leaves its document (a new page,
 // Clear) or closes are given up, their transfer or decode ended. A page from the web shows no

@@ -1048,8 +1048,8 @@ TEST_F(HtmlViewTest, AViewClosedWhileItsPageIsParsedShowsNothing) {
     EXPECT_EQ(began, parsing);
     const int threads_open = ThreadsOfThisProcess();
     DestroyWindow(hwnd);
-    for (int i = 0; parsing && i < 500 * plinovo_test::Patience() &&
-                    ThreadsOfThisProcess() >= threads_open;
+    for (int i = 0;
+         parsing && i < 500 * plinovo_test::Patience() && ThreadsOfThisProcess() >= threads_open;
          ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       harness_.RunUntilIdle();
