@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <unordered_set>
 
 #include "platform/base/codepage.h"
 #include "platform/gdi/text_widths.h"
@@ -291,7 +290,8 @@ class LayoutContext {
       }
       return;
     }
-    layout_.MeasureWords(s, t);
+    layout_.MeasureWords(s, t, &word_widths_);
+    size_t word = 0;
     size_t i = 0;
     while (i < t.size()) {
       if (IsCollapsibleSpace(t[i])) {
@@ -300,19 +300,23 @@ class LayoutContext {
         continue;
       }
       const size_t end = WordEnd(t, i);
-      Word(node, s, std::u16string_view(t).substr(i, end - i), !s.nowrap);
+      Word(node, s, std::u16string_view(t).substr(i, end - i), !s.nowrap, word_widths_[word++]);
       i = end;
     }
   }
 
-  void Word(const HtmlNode& node, const ComputedStyle& s, std::u16string_view word, bool wrap) {
+  // `known`: the word's width when it was measured already, else -1.
+  void Word(const HtmlNode& node, const ComputedStyle& s, std::u16string_view word, bool wrap,
+            int known = -1) {
     int space = (flow_.space && !flow_.line.empty()) ? Measure(s, u" ") : 0;
     flow_.space = false;
     // A long word that will be broken is not measured whole: past about two million pixels its
     // width does not fit the text library's units (it came back as nothing, and the word was
     // laid out on one line of that width).
     constexpr int kTooWide = std::numeric_limits<int>::max() / 4;
-    int width = wrap && word.size() > kShortWord ? kTooWide : Measure(s, word);
+    int width = wrap && word.size() > kShortWord ? kTooWide
+                : known >= 0                         ? known
+                                                     : Measure(s, word);
     if (width < 0) width = kTooWide;
     if (wrap && !flow_.line.empty() && flow_.used + space + width > flow_.width) {
       EndLine();
@@ -605,6 +609,7 @@ class LayoutContext {
   std::vector<std::string>& images_;
   std::vector<MarqueeBox>& marquees_;
   FlowState flow_;
+  std::vector<int> word_widths_;  // of the text node being laid out, in order
 };
 
 HtmlLayout::HtmlLayout(ImageSource* images)
@@ -669,26 +674,32 @@ std::u16string WidthKey(const ComputedStyle& s, std::u16string_view text) {
 
 }  // namespace
 
-void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text) {
+void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
+                              std::vector<int>* widths) {
+  widths->clear();
   // Words measured together, at most this many at a time (a bounded text for the library).
   constexpr size_t kBatch = 256;
   std::vector<std::u16string_view> words;
-  std::vector<std::u16string> keys;
-  std::unordered_set<std::u16string> batched;
+  // Each word to measure, with the places in `widths` that wait for it.
+  std::unordered_map<std::u16string, std::vector<size_t>> waiting;
+  std::vector<std::pair<const std::u16string, std::vector<size_t>>*> order;
   auto measure = [&] {
     if (words.empty()) return;
-    std::vector<int> widths;
+    std::vector<int> measured;
     HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
-    const bool measured = gdi::MeasureTextWidths(measure_dc_, words, &widths);
+    const bool ok = gdi::MeasureTextWidths(measure_dc_, words, &measured);
     SelectObject(measure_dc_, old);
-    if (measured) {
+    if (ok) {
       if (widths_.size() + words.size() > kMaxWidths) widths_.clear();
-      for (size_t i = 0; i < words.size(); ++i) widths_.emplace(std::move(keys[i]), widths[i]);
+      for (size_t i = 0; i < words.size(); ++i) {
+        for (size_t at : order[i]->second) (*widths)[at] = measured[i];
+        widths_.emplace(order[i]->first, measured[i]);
+      }
       words_measured_ += words.size();
     }
     words.clear();
-    keys.clear();
-    batched.clear();
+    order.clear();
+    waiting.clear();
   };
   for (size_t i = 0; i < text.size();) {
     if (IsCollapsibleSpace(text[i])) {
@@ -698,11 +709,18 @@ void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text) 
     const size_t end = WordEnd(text, i);
     const std::u16string_view word = text.substr(i, end - i);
     i = end;
+    widths->push_back(-1);
     if (word.size() > kKeptWord) continue;  // measured alone, not kept
     std::u16string key = WidthKey(s, word);
-    if (widths_.count(key) || !batched.insert(key).second) continue;
+    if (const auto found = widths_.find(key); found != widths_.end()) {
+      widths->back() = found->second;
+      continue;
+    }
+    auto [it, fresh] = waiting.try_emplace(std::move(key));
+    it->second.push_back(widths->size() - 1);
+    if (!fresh) continue;
     words.push_back(word);
-    keys.push_back(std::move(key));
+    order.push_back(&*it);
     if (words.size() == kBatch) measure();
   }
   measure();
