@@ -625,8 +625,9 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   const std::string page_path = folder.Write("page.htm", local_page);
   const auto local_start = std::chrono::steady_clock::now();
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + page_path))));
-  const double local_longest =
-      RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
+  // The page too is read and parsed on the worker: until it is shown, and its pictures came.
+  const double local_longest = RunTimed(
+      harness_, hwnd_, [&] { return !view_->loading() && view_->pictures_pending() == 0; });
   std::printf(
       "page from a file: longest window-thread message %.1f ms (%.0f ms in all)\n", local_longest,
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - local_start)
