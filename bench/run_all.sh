@@ -39,6 +39,7 @@ benches=(
   "lobby_zone_update_bench|own|bench/app/lobby_zone_update_bench --busy"
   "members_bench|own|bench/members/members_bench --busy"
   "chat_view_bench|own|bench/chat/chat_view_bench --busy"
+  "html_page_bench|own|bench/html/html_page_bench --busy"
   "room_chat_flood_bench|here|bench/room/room_chat_flood_bench"
   "cpu_clock_floor|own|bench/room/cpu_clock_floor --busy 20 5"
   "room_session_bench|own|bench/room/room_session_bench --busy"

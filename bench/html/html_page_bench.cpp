@@ -1,18 +1,22 @@
 // Pages in the HTML view, and the view's pictures on its worker. Prints, measured side by side:
 //   - pages as large as a page may be (HtmlFetcher::kMaxPageBody), in the shapes that cost the
-//     most per byte (plain text, a table of rooms, many small elements, chat lines, deep nesting,
-//     one long word, a long data: address): the window thread's CPU time until a page from the
-//     web is shown and painted (every message and the paint: its longest is at most this; the
-//     page is parsed on the worker), and for the same page from a file, the message that reads
-//     and parses it on the window thread and the paint that lays it out; goal <= 50 ms each,
-//     every shape, every round; with the resident memory a view grew by (no goal);
+//     most per byte (plain text, a table of rooms, thousands of different words, thousands of
+//     different ideographs, many small elements, chat lines, deep nesting, one long word, a long
+//     data: address), from the web and from a file: the window thread's CPU time from asking
+//     for the page until it is shown and painted (every message on the way, the layout and the
+//     paint, so its longest message is at most this; the page is fetched or read, and parsed,
+//     on the page worker); goal <= 50 ms, every shape, every round; with the resident memory a
+//     view grew by (no goal). The text library's fonts are loaded before the rounds, as the
+//     program's windows have loaded them before a page arrives, and each shape is shown once
+//     before them: that first sight (the text library meeting thousands of characters for the
+//     first time in the process) is printed apart, with no goal;
 //   - a page arriving while the view's picture worker decodes a slow picture (a progressive JPEG
 //     of 4096 x 4096 with 16 scans): real time from asking for the page to its being shown, goal
 //     <= 1 s; and closing a view whose worker decodes it: real time until the worker has ended,
 //     goal <= 0.1 s.
 // min/median/max over n rounds with the load average. The shapes alternate round by round.
-// `--busy` first starts two busy loops per core. Run by hand on a Release build; exits non-zero
-// when a goal is missed.
+// `--busy` first starts two busy loops per core. Run on a Release build (bench/run_all.sh runs
+// it with --busy); exits non-zero when a goal is missed.
 //
 //   html_page_bench [--busy]
 #include <dirent.h>
@@ -72,6 +76,18 @@ std::vector<Shape> Shapes() {
                                       std::to_string(i) + "&>enter</a></td></tr>";
                              },
                              "</table></body>")},
+      {"distinct words",
+       Fill(
+           "<body>", [](int i) { return "w" + std::to_string(i) + " "; }, "</body>")},
+      {"distinct CJK", Fill(
+                           "<body>",
+                           [](int i) {
+                             // One ideograph after another, each a different one.
+                             const char32_t c = U'\u4E00' + static_cast<char32_t>(i % 20000);
+                             return platform::Utf16ToUtf8(
+                                 std::u16string(1, static_cast<char16_t>(c)));
+                           },
+                           "</body>")},
       {"small elements", Fill(
                              "<body>", [](int) { return std::string("<b>x</b>"); }, "</body>")},
       {"chat lines", Fill(
@@ -123,8 +139,7 @@ int main(int argc, char** argv) {
                            300, nullptr, nullptr, nullptr, nullptr);
   };
 
-  // Pages at the limit, from the web (parsed on the page worker) and from files (parsed on the
-  // window thread).
+  // Pages at the limit, from the web and from files (both parsed on the page worker).
   const std::string folder = std::filesystem::temp_directory_path() / "html_page_bench";
   std::filesystem::create_directories(folder);
   std::vector<Shape> shapes = Shapes();
@@ -137,49 +152,61 @@ int main(int argc, char** argv) {
   const int pages_port = pages.bind_to_any_port("127.0.0.1");
   std::thread pages_listener([&] { pages.listen_after_bind(); });
   const std::string pages_base = "http://127.0.0.1:" + std::to_string(pages_port);
-  std::vector<std::vector<double>> web(shapes.size()), local(shapes.size()), lay(shapes.size());
+  // Per shape, from the web and from a file: the window thread's CPU time from asking for the
+  // page until it is shown and painted (every message on the way, the layout and the paint; the
+  // page is fetched or read, and parsed, on the page worker).
+  std::vector<std::vector<double>> web(shapes.size()), local(shapes.size());
   std::vector<long> grew(shapes.size());
-  for (int round = 0; round < kRounds; ++round) {
+  {
+    // The program's windows have drawn text before any page arrives: the text library's fonts
+    // are loaded once, before the rounds, not in the first page's figure.
+    HWND hwnd = new_view();
+    HtmlView::FromHandle(hwnd)->Write(u"<b>warm</b> up 房间");
+    platform::wnd::PaintTree(hwnd);
+    DestroyWindow(hwnd);
+    harness.RunUntilIdle();
+  }
+  // Round -1 is each shape's first sight: the text library meets its characters for the first
+  // time in the process (thousands of ideographs: their font's pages are read in, the font for
+  // each character chosen). Printed apart, with no goal: it happens once a process.
+  std::vector<std::vector<double>> first_web(shapes.size()), first_local(shapes.size());
+  for (int round = -1; round < kRounds; ++round) {
     for (size_t k = 0; k < shapes.size(); ++k) {
-      const size_t s = (k + static_cast<size_t>(round)) % shapes.size();
+      const size_t s = (k + static_cast<size_t>(round + 1)) % shapes.size();
       HWND hwnd = new_view();
       HtmlView* view = HtmlView::FromHandle(hwnd);
       platform::wnd::PaintTree(hwnd);
       const long before = ResidentKb();
-      // From the web: every message until the page is shown (the longest is at most this).
-      view->Navigate(CString(platform::Utf8ToUtf16(pages_base + "/" + std::to_string(s) + ".htm")));
-      int64_t start = bench::ThreadCpuNs();
-      harness.RunUntil([&] { return !view->loading(); }, 20000);
-      platform::wnd::PaintTree(hwnd);
-      web[s].push_back(Ms(bench::ThreadCpuNs() - start));
+      auto show = [&](const std::string& url, std::vector<double>& spent) {
+        const int64_t start = bench::ThreadCpuNs();
+        const bool asked = view->Navigate(CString(platform::Utf8ToUtf16(url)));
+        harness.RunUntil([&] { return !view->loading(); }, 20000);
+        platform::wnd::PaintTree(hwnd);
+        spent.push_back(Ms(bench::ThreadCpuNs() - start));
+        if (!asked || view->url() != CString(platform::Utf8ToUtf16(url)))
+          std::printf("%s: %s not shown\n", shapes[s].name, url.c_str());
+      };
+      show(pages_base + "/" + std::to_string(s) + ".htm", round < 0 ? first_web[s] : web[s]);
       grew[s] = std::max(grew[s], ResidentKb() - before);
-      // From a file: the one message that reads and parses it.
-      start = bench::ThreadCpuNs();
-      const bool shown = view->Navigate(
-          CString(platform::Utf8ToUtf16("file://" + folder + "/" + std::to_string(s) + ".htm")));
-      local[s].push_back(Ms(bench::ThreadCpuNs() - start));
-      if (!shown) std::printf("%s: not shown\n", shapes[s].name);
-      start = bench::ThreadCpuNs();
-      platform::wnd::PaintTree(hwnd);
-      lay[s].push_back(Ms(bench::ThreadCpuNs() - start));
+      show("file://" + folder + "/" + std::to_string(s) + ".htm",
+           round < 0 ? first_local[s] : local[s]);
       DestroyWindow(hwnd);
       harness.RunUntilIdle();
     }
   }
   pages.stop();
   pages_listener.join();
-  std::printf("pages of %zu KiB, window-thread CPU (%s):\n", HtmlFetcher::kMaxPageBody / 1024,
-              bench::LoadAverage().c_str());
+  std::printf("pages of %zu KiB, window-thread CPU until shown and painted (%s):\n",
+              HtmlFetcher::kMaxPageBody / 1024, bench::LoadAverage().c_str());
   for (size_t s = 0; s < shapes.size(); ++s) {
-    const bench::Spread w = bench::SpreadOf(web[s]), l = bench::SpreadOf(lay[s]),
-                        f = bench::SpreadOf(local[s]);
-    const bool ok = w.max <= 50 && l.max <= 50 && f.max <= 50;
+    const bench::Spread w = bench::SpreadOf(web[s]), f = bench::SpreadOf(local[s]);
+    const bool ok = w.max <= 50 && f.max <= 50;
     missed = missed || !ok;
     std::printf(
-        "  %-16s from the web %s ms; from a file: read and parse %s ms, lay out and paint %s "
-        "ms; resident +%ld KB%s\n",
-        shapes[s].name, bench::Show(w, 1).c_str(), bench::Show(f, 1).c_str(),
-        bench::Show(l, 1).c_str(), grew[s], ok ? "" : "  (goal <= 50 ms missed)");
+        "  %-16s from the web %s ms; from a file %s ms; resident +%ld KB; first sight %.1f / "
+        "%.1f ms%s\n",
+        shapes[s].name, bench::Show(w, 1).c_str(), bench::Show(f, 1).c_str(), grew[s],
+        first_web[s].at(0), first_local[s].at(0), ok ? "" : "  (goal <= 50 ms missed)");
   }
 
   // A slow picture on the worker: the next page, and closing the view.

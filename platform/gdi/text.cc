@@ -20,6 +20,7 @@
 #include "platform/base/codepage.h"
 #include "platform/gdi/cut_text.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/text_widths.h"
 
 namespace platform::gdi {
 
@@ -724,6 +725,60 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
 
 namespace platform::gdi {
 void SetCutTextObserver(CutTextObserver observer) { CutObserver() = std::move(observer); }
+
+bool MeasureTextWidths(HDC hdc, const std::vector<std::u16string_view>& texts,
+                       std::vector<int>* widths) {
+  HDC__* dc = AsDC(hdc);
+  if (widths) widths->clear();
+  if (!dc || !widths) return false;
+  widths->assign(texts.size(), 0);
+  if (texts.empty()) return true;
+  FontCache* fc = CacheOf(dc->st.font);
+  // The texts on one line, a space after each, shaped once; each text's width is the sum of its
+  // characters' advances, rounded up as a line's width is. A layout (or a paragraph) for each
+  // text costs the text library far more than its letters do.
+  std::string joined;
+  std::vector<int> ends;  // the byte after each text
+  for (std::u16string_view text : texts) {
+    joined += ToUtf8(text, nullptr);
+    ends.push_back(static_cast<int>(joined.size()));
+    joined += ' ';
+  }
+  PangoLayout* layout = fc->Layout(joined, {}, -1, false, false, true);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  std::vector<int64_t> sums(texts.size(), 0);
+  bool walked = line != nullptr;
+  std::vector<int> advances;
+  size_t text = 0;
+  for (GSList* r = walked ? line->runs : nullptr; r && walked; r = r->next) {
+    const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+    const PangoItem* item = run->item;
+    // Right to left, the runs come in the order they are shown: each text is measured alone.
+    if (item->analysis.level % 2 != 0) {
+      walked = false;
+      break;
+    }
+    advances.assign(static_cast<size_t>(std::max(item->num_chars, 0)), 0);
+    pango_glyph_string_get_logical_widths(run->glyphs, joined.data() + item->offset, item->length,
+                                          item->analysis.level, advances.data());
+    const char* p = joined.data() + item->offset;
+    for (int c = 0; c < item->num_chars; ++c, p = g_utf8_next_char(p)) {
+      const int at = static_cast<int>(p - joined.data());
+      while (text < ends.size() && at >= ends[text] + 1) ++text;  // past the text and its space
+      if (text < ends.size() && at < ends[text]) sums[text] += advances[static_cast<size_t>(c)];
+    }
+  }
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (walked) {
+      (*widths)[i] = PANGO_PIXELS_CEIL(sums[i]);
+      continue;
+    }
+    SIZE size{0, 0};
+    SimpleText(dc, 0, 0, nullptr, nullptr, texts[i], &size);
+    (*widths)[i] = size.cx;
+  }
+  return true;
+}
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
@@ -797,26 +852,57 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int max_extent, IN
   std::vector<int> offsets;
   std::string utf8 = ToUtf8(view, &offsets);
   PangoLayout* layout = fc->Layout(utf8, {}, -1, false, false, true);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  const int line_width = line ? LineWidth(line) : 0;
+  // Where each character's leading edge lies, by its first byte, from one walk along the line:
+  // asking pango for each index walks the line from its start every time, and a long text
+  // (a word of thousands of letters broken into lines) cost its length squared. Text running
+  // right to left is asked index by index.
+  std::vector<int> leading;
+  bool walked = line != nullptr;
+  if (walked) {
+    leading.assign(utf8.size() + 1, -1);
+    std::vector<int> widths;
+    int x = 0;
+    for (GSList* r = line->runs; r && walked; r = r->next) {
+      const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+      const PangoItem* item = run->item;
+      if (item->analysis.level % 2 != 0) {
+        walked = false;
+        break;
+      }
+      widths.assign(static_cast<size_t>(std::max(item->num_chars, 0)), 0);
+      pango_glyph_string_get_logical_widths(run->glyphs, utf8.data() + item->offset, item->length,
+                                            item->analysis.level, widths.data());
+      const char* p = utf8.data() + item->offset;
+      for (int c = 0; c < item->num_chars; ++c) {
+        leading[static_cast<size_t>(p - utf8.data())] = x;
+        x += widths[static_cast<size_t>(c)];
+        p = g_utf8_next_char(p);
+      }
+    }
+  }
   int fitted = 0;
   for (size_t i = 0; i < view.size(); ++i) {
     // The right edge of unit i: the leading edge of the next character (or the line's end).
     int right;
-    if (offsets[i + 1] >= static_cast<int>(utf8.size())) {
-      PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-      right = line ? LineWidth(line) : 0;
+    const int next = offsets[i + 1];
+    if (next >= static_cast<int>(utf8.size())) {
+      right = line_width;
+    } else if (walked && leading[static_cast<size_t>(next)] >= 0) {
+      right = PANGO_PIXELS(leading[static_cast<size_t>(next)]);
     } else {
       PangoRectangle pos;
-      pango_layout_index_to_pos(layout, offsets[i + 1], &pos);
+      pango_layout_index_to_pos(layout, next, &pos);
       right = PANGO_PIXELS(pos.x);
     }
     if (dx) dx[i] = right;
     if (right <= max_extent && static_cast<int>(i) == fitted) fitted = static_cast<int>(i) + 1;
+    // Only the count was asked for, and no further unit fits.
+    if (!dx && static_cast<int>(i) >= fitted) break;
   }
   if (fit) *fit = fitted;
-  if (size) {
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-    *size = SIZE{line ? LineWidth(line) : 0, fc->height()};
-  }
+  if (size) *size = SIZE{line_width, fc->height()};
   return TRUE;
 }
 

@@ -112,6 +112,33 @@ TEST_F(TextTest, ExtentsPerCharacter) {
   EXPECT_EQ(dx[1], Extent(cv.dc, u"ab").cx);
   EXPECT_EQ(dx[3], total.cx);
   EXPECT_EQ(total.cx, Extent(cv.dc, text).cx);
+  // Edges of a long line with pairs of surrogates, and of one running right to left: each edge
+  // is where the text up to it ends (to a pixel's rounding), the count alone (no edges asked
+  // for) is the same, and a pair's first half ends where the pair begins.
+  for (const std::u16string& line : {[] {
+                                       std::u16string l;
+                                       for (int i = 0; i < 300; ++i) l += u"ab你\U0001F600";
+                                       return l;
+                                     }(),
+                                     std::u16string(u"ab \u05E9\u05DC\u05D5\u05DD c")}) {
+    const bool long_line = line.size() > 100;
+    std::vector<INT> edges(line.size());
+    INT fit_with_edges = -1, fit_alone = -1;
+    const size_t half = long_line ? 600 : 5;
+    const int room = Extent(cv.dc, line.substr(0, half).c_str()).cx;
+    ASSERT_TRUE(GetTextExtentExPointW(cv.dc, line.data(), static_cast<int>(line.size()), room,
+                                      &fit_with_edges, edges.data(), &total));
+    ASSERT_TRUE(GetTextExtentExPointW(cv.dc, line.data(), static_cast<int>(line.size()), room,
+                                      &fit_alone, nullptr, nullptr));
+    EXPECT_EQ(fit_alone, fit_with_edges);
+    EXPECT_EQ(edges.back(), total.cx);
+    if (!long_line) continue;
+    EXPECT_NEAR(fit_alone, 600, 5);
+    for (const size_t i : {size_t{0}, size_t{2}, size_t{4}, size_t{599}, size_t{1199}})
+      EXPECT_NEAR(edges[i], Extent(cv.dc, line.substr(0, i + 1).c_str()).cx, 1) << i;
+    EXPECT_EQ(edges[2], edges[3]);  // before the pair
+    for (size_t i = 1; i < edges.size(); ++i) EXPECT_GE(edges[i], edges[i - 1]) << i;
+  }
 }
 
 TEST_F(TextTest, WindowsFacesFallBackToTheSameFont) {

@@ -225,6 +225,7 @@ TEST_F(CHtmlCtrlTest, LinksOfLoadedPagesStayAmongTheirKind) {
   const auto location = [&] { return platform::Utf16ToUtf8(html_.GetLocationURL().view()); };
 
   html_.Navigate2(CString(platform::Utf8ToUtf16("file://" + folder + "/one.htm")));
+  wait_for_page();
   ASSERT_EQ(View()->Links().size(), 4u);
   for (size_t outside = 0; outside < 3; ++outside) {
     click_link(outside);  // out of the page's folder: refused

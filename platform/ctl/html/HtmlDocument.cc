@@ -1,6 +1,7 @@
 #include "platform/ctl/html/HtmlDocument.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform::ctl::html {
 namespace {
@@ -180,8 +181,18 @@ void HtmlDocument::RebuildSheet() {
   RestyleAll();
 }
 
+namespace {
+thread_local uint64_t bytes_parsed_here = 0;
+std::atomic<uint64_t> bytes_parsed_everywhere{0};
+}  // namespace
+
+uint64_t HtmlDocument::BytesParsedOnThisThread() { return bytes_parsed_here; }
+uint64_t HtmlDocument::BytesParsedEverywhere() { return bytes_parsed_everywhere.load(); }
+
 void HtmlDocument::ParseOpenPart() {
   const std::string_view open = std::string_view(source_).substr(committed_bytes_);
+  bytes_parsed_here += open.size();
+  bytes_parsed_everywhere += open.size();
   const ScanResult scan = ScanHtml(open);
   ParsedHtml parsed = ParseHtmlBody(open);
 

@@ -15,10 +15,12 @@
 // a block is added to the sheet once; seen again it only takes its place as the latest, which
 // restyles only the elements that both one of its rules and a competing later rule may match.
 // Which elements a rule may match is answered from the document's element kinds (tag, id,
-// classes), each with the body children that hold one, without visiting the elements. UI thread.
+// classes), each with the body children that hold one, without visiting the elements.
+// One thread at a time: a view's worker parses a page into its document and hands it over whole.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +63,11 @@ class HtmlDocument {
     restyle_all_ = false;
     restyle_children_.clear();
   }
+  // The bytes of HTML the calling thread, and every thread, have begun to parse so far, every
+  // document together (a view that parses its pages on a worker is told from one that does
+  // not by these).
+  static uint64_t BytesParsedOnThisThread();
+  static uint64_t BytesParsedEverywhere();
   // Sets (or adds) a body attribute, as a script setting body.scroll would.
   void SetBodyAttribute(const std::string& name, const std::string& value);
 

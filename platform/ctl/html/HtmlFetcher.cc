@@ -57,7 +57,7 @@ bool IsWebAddress(std::string_view url) {
 
 struct HtmlFetcher::Job {
   uint64_t id = 0;
-  std::string url;  // a web address, or the path of a local picture
+  std::string url;  // a web address, or the path of a local page or picture
   bool picture = false;
   bool local = false;
   uint64_t generation = 0;  // of its lane when it was asked for
@@ -112,6 +112,10 @@ uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture) {
   return Queue(url, picture, false);
 }
 
+uint64_t HtmlFetcher::ReadPage(const std::string& native_path) {
+  return Queue(native_path, false, true);
+}
+
 uint64_t HtmlFetcher::ReadPicture(const std::string& native_path) {
   return Queue(native_path, true, true);
 }
@@ -136,9 +140,9 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local) {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
     Job job{id, url, picture, local, shared_->generation[lane].load()};
-    (local     ? shared_->local
-     : picture ? shared_->pictures
-               : shared_->pages)
+    (!picture ? shared_->pages
+     : local  ? shared_->local
+              : shared_->pictures)
         .push_back(std::move(job));
   }
   if (may_start_) {
@@ -183,7 +187,9 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
       from.pop_front();
     }
     const std::function<bool()> given_up = [&] { return shared.GivenUp(job); };
-    Result result = job.local ? ReadLocal(job, given_up) : Get(shared, job);
+    Result result = !job.local    ? Get(shared, job)
+                    : job.picture ? ReadLocal(job, given_up)
+                                  : ReadLocalPage(job);
     if (!job.picture && result.ok) {
       result.document = std::make_unique<HtmlDocument>();
       result.document->Write(PageTextToUtf8(result.body, result.content_type));
@@ -214,6 +220,16 @@ HtmlFetcher::Result HtmlFetcher::ReadLocal(const Job& job, const std::function<b
           platform::RegularFileRead::kOk &&
       gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &result.picture, given_up);
   if (!result.ok) result.picture = gdi::DecodedPicture();
+  return result;
+}
+
+HtmlFetcher::Result HtmlFetcher::ReadLocalPage(const Job& job) {
+  Result result;
+  result.id = job.id;
+  result.url = result.final_url = job.url;
+  result.ok = platform::ReadRegularFile(job.url, kMaxPageBody, result.body) ==
+              platform::RegularFileRead::kOk;
+  if (!result.ok) result.body.clear();
   return result;
 }
 

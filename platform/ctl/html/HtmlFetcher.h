@@ -1,7 +1,7 @@
 // HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), and the reading of
-// the local pictures its own pages name. Pages are fetched one after another on a worker thread
-// of their own, pictures on another (local pictures first: they are quick), so that a page is
-// never queued behind a picture's transfer or decode. A finished job is queued and the view is
+// the local pages and pictures it shows. Pages are fetched or read one after another on a worker
+// thread of their own, pictures on another (local pictures first: they are quick), so that a page
+// is never queued behind a picture's transfer or decode. A finished job is queued and the view is
 // told by a message posted to its window; the workers never touch the window otherwise. The view
 // takes the results on its UI thread with TakeResults. A page is parsed into its document on the
 // worker, and a fetch asked for as a picture is decoded there (size checked from the header
@@ -16,7 +16,8 @@
 // paint. Everything but the constructor's arguments is for the window's thread.
 //
 // Only http and https addresses are fetched, redirects only to http and https (at most five);
-// a page's body over kMaxPageBody bytes, or a picture's over kMaxPictureBody, fails. Destroying
+// a page's body over kMaxPageBody bytes, or a picture's over kMaxPictureBody, fails; so does a
+// local page file over kMaxPageBody bytes. Destroying
 // the fetcher never waits for its workers: they and the fetcher share the queues and the
 // results, the workers are let go, end their transfer at the next progress call or their decode
 // after the piece under way, and stop without posting; what was never taken is freed by
@@ -39,7 +40,7 @@ namespace platform::ctl::html {
 class HtmlFetcher {
  public:
   // The site's pages are a few kilobytes. A page is laid out on the window thread: one of this
-  // size, in the shapes that cost the most per byte, is laid out within a frame or two.
+  // size, in the shapes that cost the most per byte, is laid out in a few milliseconds.
   static constexpr size_t kMaxPageBody = 32 * 1024;
   static constexpr size_t kMaxPictureBody = 8 * 1024 * 1024;
 
@@ -67,6 +68,10 @@ class HtmlFetcher {
   // Queues a GET; returns its id, or 0 for an address that is not http or https. A picture's
   // body is decoded on the worker into Result::picture.
   uint64_t Fetch(const std::string& url, bool picture = false);
+  // Queues the reading and parsing of a local page file (a regular file of at most kMaxPageBody
+  // bytes, opened without blocking) on the pages' worker, as a fetched page; its result has
+  // `url` set to the path, `ok` when it was read, and the document. Returns its id.
+  uint64_t ReadPage(const std::string& native_path);
   // Queues the reading and decoding of a local picture file (a regular file of at most
   // gdi::kMaxPictureFileBytes, opened without blocking); its result has `url` set to the path,
   // `ok` when it decoded, and the picture. Returns its id.
@@ -88,6 +93,7 @@ class HtmlFetcher {
   static void Run(Shared& shared, Lane lane);
   static Result Get(Shared& shared, const Job& job);
   static Result ReadLocal(const Job& job, const std::function<bool()>& given_up);
+  static Result ReadLocalPage(const Job& job);
   uint64_t Queue(const std::string& url, bool picture, bool local);
   void StartWorkers();
 

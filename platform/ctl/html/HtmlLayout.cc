@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/base/codepage.h"
+#include "platform/gdi/text_widths.h"
 
 namespace platform::ctl::html {
 namespace {
@@ -47,6 +48,15 @@ bool BreaksAround(char16_t c) {
 }
 
 bool IsSurrogateLead(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
+// The end of the word of wrapping text that starts at `i` (not a space): the run of letters up to
+// a space or a CJK character, or the CJK character alone.
+size_t WordEnd(std::u16string_view t, size_t i) {
+  size_t end = i + 1;
+  if (!BreaksAround(t[i]))
+    while (end < t.size() && !IsCollapsibleSpace(t[end]) && !BreaksAround(t[end])) ++end;
+  return end;
+}
 
 int AttributeInt(const HtmlNode& node, std::string_view name, int fallback) {
   const std::string* v = node.Attribute(name);
@@ -280,6 +290,8 @@ class LayoutContext {
       }
       return;
     }
+    layout_.MeasureWords(s, t, &word_widths_);
+    size_t word = 0;
     size_t i = 0;
     while (i < t.size()) {
       if (IsCollapsibleSpace(t[i])) {
@@ -287,23 +299,24 @@ class LayoutContext {
         ++i;
         continue;
       }
-      size_t end = i + 1;
-      if (!BreaksAround(t[i])) {
-        while (end < t.size() && !IsCollapsibleSpace(t[end]) && !BreaksAround(t[end])) ++end;
-      }
-      Word(node, s, std::u16string_view(t).substr(i, end - i), !s.nowrap);
+      const size_t end = WordEnd(t, i);
+      Word(node, s, std::u16string_view(t).substr(i, end - i), !s.nowrap, word_widths_[word++]);
       i = end;
     }
   }
 
-  void Word(const HtmlNode& node, const ComputedStyle& s, std::u16string_view word, bool wrap) {
+  // `known`: the word's width when it was measured already, else -1.
+  void Word(const HtmlNode& node, const ComputedStyle& s, std::u16string_view word, bool wrap,
+            int known = -1) {
     int space = (flow_.space && !flow_.line.empty()) ? Measure(s, u" ") : 0;
     flow_.space = false;
     // A long word that will be broken is not measured whole: past about two million pixels its
     // width does not fit the text library's units (it came back as nothing, and the word was
     // laid out on one line of that width).
     constexpr int kTooWide = std::numeric_limits<int>::max() / 4;
-    int width = wrap && word.size() > kShortWord ? kTooWide : Measure(s, word);
+    int width = wrap && word.size() > kShortWord ? kTooWide
+                : known >= 0                         ? known
+                                                     : Measure(s, word);
     if (width < 0) width = kTooWide;
     if (wrap && !flow_.line.empty() && flow_.used + space + width > flow_.width) {
       EndLine();
@@ -596,6 +609,7 @@ class LayoutContext {
   std::vector<std::string>& images_;
   std::vector<MarqueeBox>& marquees_;
   FlowState flow_;
+  std::vector<int> word_widths_;  // of the text node being laid out, in order
 };
 
 HtmlLayout::HtmlLayout(ImageSource* images)
@@ -644,19 +658,81 @@ HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
   return font;
 }
 
+namespace {
+
+std::u16string WidthKey(const ComputedStyle& s, std::u16string_view text) {
+  std::u16string key;
+  key.reserve(s.face.size() + text.size() + 8);
+  key = s.face;
+  key += u'\1';
+  key += static_cast<char16_t>(s.font_px & 0xFFFF);
+  key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0) | 8);
+  key += u'\1';
+  key.append(text);
+  return key;
+}
+
+}  // namespace
+
+void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
+                              std::vector<int>* widths) {
+  widths->clear();
+  // Words measured together, at most this many at a time (a bounded text for the library).
+  constexpr size_t kBatch = 256;
+  std::vector<std::u16string_view> words;
+  // Each word to measure, with the places in `widths` that wait for it.
+  std::unordered_map<std::u16string, std::vector<size_t>> waiting;
+  std::vector<std::pair<const std::u16string, std::vector<size_t>>*> order;
+  auto measure = [&] {
+    if (words.empty()) return;
+    std::vector<int> measured;
+    HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
+    const bool ok = gdi::MeasureTextWidths(measure_dc_, words, &measured);
+    SelectObject(measure_dc_, old);
+    if (ok) {
+      if (widths_.size() + words.size() > kMaxWidths) widths_.clear();
+      for (size_t i = 0; i < words.size(); ++i) {
+        for (size_t at : order[i]->second) (*widths)[at] = measured[i];
+        widths_.emplace(order[i]->first, measured[i]);
+      }
+      words_measured_ += words.size();
+    }
+    words.clear();
+    order.clear();
+    waiting.clear();
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (IsCollapsibleSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    const size_t end = WordEnd(text, i);
+    const std::u16string_view word = text.substr(i, end - i);
+    i = end;
+    widths->push_back(-1);
+    if (word.size() > kKeptWord) continue;  // measured alone, not kept
+    std::u16string key = WidthKey(s, word);
+    if (const auto found = widths_.find(key); found != widths_.end()) {
+      widths->back() = found->second;
+      continue;
+    }
+    auto [it, fresh] = waiting.try_emplace(std::move(key));
+    it->second.push_back(widths->size() - 1);
+    if (!fresh) continue;
+    words.push_back(word);
+    order.push_back(&*it);
+    if (words.size() == kBatch) measure();
+  }
+  measure();
+}
+
 int HtmlLayout::MeasureWord(const ComputedStyle& s, std::u16string_view text) {
   if (text.empty()) return 0;
   // Rests of long broken words are measured once and would only crowd the table.
-  const bool keep = text.size() <= 64;
+  const bool keep = text.size() <= kKeptWord;
   std::u16string key;
   if (keep) {
-    key.reserve(s.face.size() + text.size() + 8);
-    key = s.face;
-    key += u'\1';
-    key += static_cast<char16_t>(s.font_px & 0xFFFF);
-    key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0) | 8);
-    key += u'\1';
-    key.append(text);
+    key = WidthKey(s, text);
     const auto found = widths_.find(key);
     if (found != widths_.end()) return found->second;
   }

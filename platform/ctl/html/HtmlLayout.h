@@ -173,6 +173,11 @@ class HtmlLayout {
                     HDC* image_dc) const;
   // The width of `text` in the font of `style`, measured once per font and text.
   int MeasureWord(const ComputedStyle& style, std::u16string_view text);
+  // The width of each word of wrapping text `text`, in order (-1 for a word longer than
+  // kKeptWord, measured where it is laid out): those not measured before are measured together
+  // and kept, one call to the text library for a text node instead of one for each word.
+  void MeasureWords(const ComputedStyle& style, std::u16string_view text, std::vector<int>* widths);
+  static constexpr size_t kKeptWord = 64;  // longer texts are measured alone and not kept
 
   ImageSource* images_;
   HDC measure_dc_ = nullptr;

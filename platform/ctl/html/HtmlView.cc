@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/base/codepage.h"
-#include "platform/base/file.h"
 #include "platform/base/tick_clock.h"
 #include "platform/ctl/clipboard.h"
 #include "platform/ctl/html/html_image.h"
@@ -20,8 +19,6 @@ const WCHAR kHtmlViewClass[] = u"PlinovoHtmlView";
 namespace {
 
 constexpr UINT kFetchedMessage = WM_APP + 0x3A1;
-// Local pages are held to the same size as pages from the web.
-constexpr size_t kMaxLocalPage = html::HtmlFetcher::kMaxPageBody;
 constexpr COLORREF kTrackColor = 0xF0F0F0;
 constexpr COLORREF kThumbColor = 0xC0C0C0;
 
@@ -34,10 +31,6 @@ std::string Lower(std::string_view text) {
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
   return Lower(text.substr(0, prefix.size())) == prefix;
-}
-
-bool ReadLocalPage(const std::string& path, std::string* out) {
-  return platform::ReadRegularFile(path, kMaxLocalPage, *out) == platform::RegularFileRead::kOk;
 }
 
 void Fill(HDC dc, const RECT& r, COLORREF color) {
@@ -144,6 +137,9 @@ void HtmlView::Write(const CString& html) {
 }
 
 void HtmlView::Clear() {
+  // The view leaves whatever it showed: a page still on its way is no longer wanted either.
+  fetcher_.DropPages();
+  pending_page_ = 0;
   document_.Clear();
   DropPictures();
   scroll_y_ = 0;
@@ -200,17 +196,12 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
     ShowPage(url, "");
     return true;
   }
-  if (web) {
-    drop_pending();
-    pending_page_ = fetcher_.Fetch(url);
-    pending_url_ = url;
-    return pending_page_ != 0;
-  }
-  std::string bytes;
-  if (!ReadLocalPage(local, &bytes)) return false;
+  // A page from the web or a file alike is read and parsed on the fetcher's page worker: a
+  // file may be as large as a page from the web, and reading it may wait on the disk.
   drop_pending();
-  ShowPage(url, html::PageTextToUtf8(bytes, ""));
-  return true;
+  pending_page_ = web ? fetcher_.Fetch(url) : fetcher_.ReadPage(local);
+  pending_url_ = url;
+  return pending_page_ != 0;
 }
 
 // The pictures on their way are no longer wanted: their transfers and decodes end, and the
@@ -252,7 +243,10 @@ void HtmlView::OnFetched() {
   for (html::HtmlFetcher::Result& result : fetcher_.TakeResults()) {
     if (result.id == pending_page_) {
       pending_page_ = 0;
-      if (result.ok && result.document) ShowDocument(result.final_url, std::move(*result.document));
+      // A local page keeps the address it was asked for by; a page from the web takes the one
+      // it was redirected to.
+      const std::string& shown = html::IsWebAddress(pending_url_) ? result.final_url : pending_url_;
+      if (result.ok && result.document) ShowDocument(shown, std::move(*result.document));
       continue;
     }
     auto fetch = image_fetches_.find(result.id);

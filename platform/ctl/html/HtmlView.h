@@ -1,9 +1,12 @@
 // HtmlView: the HTML view window ("PlinovoHtmlView", a child window) and its document.
 //
 // The view shows one document: written piece by piece (Write, as document.write), emptied
-// (Clear), or loaded by Navigate: "about:blank", a local file, or an http/https page fetched
-// and parsed by the view's HtmlFetcher on a worker thread and shown when its result is posted
-// back. A page, from a file or the web, is at most HtmlFetcher::kMaxPageBody bytes.
+// (Clear), or loaded by Navigate: "about:blank", or a local file or an http/https page, read or
+// fetched and parsed by the view's HtmlFetcher on a worker thread and shown when its result is
+// posted back (the window thread never reads or parses a page). Only the page asked for last is
+// shown: one still on its way when another is asked for, the view is cleared or it closes, is given
+// up and its result dropped. A page that cannot be had (no file, too large, an error answer) leaves
+// the view as it was. A page, from a file or the web, is at most HtmlFetcher::kMaxPageBody bytes.
 // Pictures are read and decoded on the fetcher's other worker, web and local ones alike, and
 // shown when they arrive; those still on their way when the view leaves its document (a new page,
 // Clear) or closes are given up, their transfer or decode ended. A page from the web shows no
@@ -89,7 +92,7 @@ class HtmlView : private html::ImageSource {
   void Write(const CString& html);
   void Clear();
   // False when the address is refused (a scheme other than about, file, http and https, or
-  // the client cancelled). An http or https page is shown when it arrives.
+  // the client cancelled). A local or http/https page is shown when it arrives.
   bool Navigate(const CString& url);
   // Loads the page again: the one on its way when there is one (fetched anew, the answer
   // already asked for dropped: it may tell of a moment now past), else the one shown. False

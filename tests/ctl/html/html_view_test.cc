@@ -307,7 +307,13 @@ TEST_F(HtmlViewTest, RefusesWhatItCannotShow) {
   EXPECT_FALSE(view_->Navigate(u"javascript:alert(1)"));
   EXPECT_FALSE(view_->Navigate(u"ftp://127.0.0.1/x"));
   EXPECT_TRUE(client_.navigations.empty());  // never even asked about
-  EXPECT_FALSE(view_->Navigate(u"file:///no/such/file.htm"));
+  // A file that is not there is found so on the worker: the document stays.
+  view_->Write(u"<dt>old</dt>");
+  EXPECT_TRUE(view_->Navigate(u"file:///no/such/file.htm"));
+  WaitForFetches([&] { return !view_->loading(); });
+  EXPECT_EQ(view_->Source(), u"<dt>old</dt>");
+  EXPECT_TRUE(client_.completed.empty());
+  view_->Clear();
   view_->Write(u"<a href=\"javascript:alert(1)\">x</a>");
   harness_.RunUntilIdle();
   const RECT r = view_->Links().at(0).rect;
@@ -619,8 +625,9 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   const std::string page_path = folder.Write("page.htm", local_page);
   const auto local_start = std::chrono::steady_clock::now();
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + page_path))));
-  const double local_longest =
-      RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
+  // The page too is read and parsed on the worker: until it is shown, and its pictures came.
+  const double local_longest = RunTimed(
+      harness_, hwnd_, [&] { return !view_->loading() && view_->pictures_pending() == 0; });
   std::printf(
       "page from a file: longest window-thread message %.1f ms (%.0f ms in all)\n", local_longest,
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - local_start)
@@ -659,7 +666,7 @@ TEST_F(HtmlViewTest, APageFromTheWebLeadsToNoLocalFile) {
     const RECT r = view_->Links()[0].rect;
     harness_.Advance(GetDoubleClickTime() + 1);  // each page's click is a click of its own
     harness_.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    harness_.RunUntilIdle();
+    WaitForFetches([&] { return !view_->loading(); });
     EXPECT_EQ(view_->Source() == u"<dt>local</dt>", from.rfind("file://", 0) == 0);
   }
   server.stop();
@@ -854,7 +861,7 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
 
 // Pages are held to a size that fits the panes (the site's are a few kilobytes): one at the limit
 // is shown, one a byte over it is refused and the document stays, from the web and from a file
-// alike. A page from the web arrives parsed: the fetcher's worker did it.
+// alike. A page arrives parsed: the fetcher's worker did it.
 TEST_F(HtmlViewTest, PagesOverTheSizeLimitAreRefusedAndPagesArriveParsed) {
   auto page_of = [](size_t size) {
     std::string page = "<body><b>big</b>";
@@ -881,7 +888,8 @@ TEST_F(HtmlViewTest, PagesOverTheSizeLimitAreRefusedAndPagesArriveParsed) {
     const std::string path = folder.Write(std::to_string(size) + ".htm", page_of(size));
     view_->Clear();
     view_->Write(u"<dt>old</dt>");
-    EXPECT_EQ(view_->Navigate(CString(Utf8ToUtf16("file://" + path))), shown);
+    ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16("file://" + path))));
+    WaitForFetches([&] { return !view_->loading(); });
     EXPECT_EQ(view_->Source() != u"<dt>old</dt>", shown);
   }
   constexpr UINT kUnhandled = WM_APP + 78;
@@ -958,4 +966,99 @@ TEST_F(HtmlViewTest, APictureOnItsWayHoldsUpNeitherTheNextPageNorItsPictures) {
 }
 
 }  // namespace
+// A page from a file is read and parsed on the fetcher's page worker, as a page from the web:
+// the window thread parses none of it, and the page shown until it arrives stays. Only the page
+// asked for last is shown: one left for another page, or for a cleared document, never is.
+TEST_F(HtmlViewTest, LocalPagesAreReadAndParsedOnTheWorker) {
+  TempFolder folder;
+  std::string big = "<body style=\"margin:0\">";
+  while (big.size() + 8 < html::HtmlFetcher::kMaxPageBody - 32) big += "<b>x</b>";
+  big += "<dt>end</dt>";
+  const std::string first = "file://" + folder.Write("first.htm", big);
+  const std::string second = "file://" + folder.Write("second.htm", "<dt>second</dt>");
+  view_->Write(u"<dt>old</dt>");
+  const uint64_t parsed_here = html::HtmlDocument::BytesParsedOnThisThread();
+  const uint64_t parsed_everywhere = html::HtmlDocument::BytesParsedEverywhere();
+
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(first))));
+  EXPECT_TRUE(view_->loading());
+  EXPECT_EQ(view_->Source(), u"<dt>old</dt>");
+  WaitForFetches([&] { return !view_->loading(); });
+  platform::wnd::PaintTree(hwnd_);
+  EXPECT_EQ(view_->Source(), CString(Utf8ToUtf16(big)));
+  EXPECT_EQ(view_->url(), CString(Utf8ToUtf16(first)));
+  EXPECT_EQ(client_.completed, std::vector<std::string>{first});
+  EXPECT_GT(view_->layout().height(), kHeight);
+  EXPECT_EQ(html::HtmlDocument::BytesParsedOnThisThread(), parsed_here);
+  EXPECT_GE(html::HtmlDocument::BytesParsedEverywhere() - parsed_everywhere, big.size());
+
+  // Left for another page before it arrived: only the other is shown.
+  client_.completed.clear();
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(first))));
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(second))));
+  WaitForFetches([&] { return !view_->loading(); });
+  EXPECT_EQ(view_->Source(), u"<dt>second</dt>");
+  EXPECT_EQ(client_.completed, std::vector<std::string>{second});
+
+  // Left for a cleared document: the view waits for no page, and what is written stays.
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(first))));
+  view_->Clear();
+  EXPECT_FALSE(view_->loading());
+  view_->Write(u"<dt>written</dt>");
+  harness_.RunUntilIdle();
+  EXPECT_EQ(view_->Source(), u"<dt>written</dt>");
+  EXPECT_EQ(client_.completed, std::vector<std::string>{second});
+  EXPECT_EQ(html::HtmlDocument::BytesParsedOnThisThread() - parsed_here, 16u);
+}
+
+int ThreadsOfThisProcess() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
+  return n;
+}
+
+// A view closed while its page is read or parsed shows nothing and does not wait: closed before
+// its worker began, and once the worker has begun to parse the page (it ends after the piece
+// under way, posting nothing to the closed window). The client, which outlives the view, hears
+// of no page; a worker that touched the closed view would be caught by the sanitizer build.
+TEST_F(HtmlViewTest, AViewClosedWhileItsPageIsParsedShowsNothing) {
+  TempFolder folder;
+  std::string big = "<body>";
+  while (big.size() + 8 < html::HtmlFetcher::kMaxPageBody) big += "<b>x</b>";
+  const std::string page = "file://" + folder.Write("page.htm", big);
+  for (const bool parsing : {false, true}) {
+    SCOPED_TRACE(parsing ? "closed while parsing" : "closed before the worker began");
+    RecordingClient client;
+    HWND hwnd = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, kWidth,
+                                kHeight, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    HtmlView* view = HtmlView::FromHandle(hwnd);
+    view->SetClient(&client);
+    const uint64_t parsed = html::HtmlDocument::BytesParsedEverywhere();
+    ASSERT_TRUE(view->Navigate(CString(Utf8ToUtf16(page))));
+    // Until the worker has begun to parse, its result never taken: the loop runs (starting the
+    // worker) only while the parse has not begun.
+    bool began = false;
+    for (int i = 0; parsing && i < 5000 * plinovo_test::Patience(); ++i) {
+      began = html::HtmlDocument::BytesParsedEverywhere() > parsed;
+      if (began) break;
+      harness_.RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(began, parsing);
+    const int threads_open = ThreadsOfThisProcess();
+    DestroyWindow(hwnd);
+    for (int i = 0;
+         parsing && i < 500 * plinovo_test::Patience() && ThreadsOfThisProcess() >= threads_open;
+         ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      harness_.RunUntilIdle();
+    }
+    harness_.RunUntilIdle();
+    EXPECT_TRUE(client.completed.empty());
+    EXPECT_FALSE(IsWindow(hwnd));
+  }
+}
+
 }  // namespace platform::ctl
