@@ -208,7 +208,13 @@ void PumpWhenIdle() {
   UpdateDesktop(*g_presenter);
 }
 
-bool FirstPictureWaiting() { return g_presenter && g_presenter->windows.FirstPictureWaiting(); }
+// A window left for a later pass has its first picture still to come.
+bool FirstPictureWaiting() {
+  return g_presenter && (g_presenter->windows.FirstPictureWaiting() ||
+                         g_presenter->tracker.WindowsLeftOut());
+}
+
+bool DesktopStepsLeft() { return g_presenter && g_presenter->tracker.WindowsLeftOut(); }
 
 // The loop sleeps here: until the display sends something, a post wakes it, or a timer is due.
 void WaitForDesktop(uint32_t max_ms) {
@@ -301,6 +307,7 @@ bool Attach() {
   platform::wnd::SetFlashHook(FlashOnDesktop);
   platform::wnd::SetDesktopWait(WaitForDesktop, WakeDesktop);
   platform::wnd::SetFirstPicturePending(FirstPictureWaiting);
+  platform::wnd::SetDesktopStepsLeft(DesktopStepsLeft);
   InstallSdlClipboard();
   return true;
 }
@@ -309,6 +316,7 @@ void Detach() {
   if (!g_presenter) return;
   platform::wnd::SetDesktopWait(nullptr, nullptr);
   platform::wnd::SetFirstPicturePending(nullptr);
+  platform::wnd::SetDesktopStepsLeft(nullptr);
   platform::wnd::SetIdleHook(nullptr);
   platform::wnd::SetFlashHook(nullptr);
   RemoveSdlClipboard();

@@ -12,6 +12,12 @@
 // restacking that makes the desktop's order ours again (owned dialogs stay above their owner
 // because the layer keeps them there), and last the keyboard focus for our active window.
 //
+// New windows come up at most kMostCreatesAPass a pass, the bottom ones first: each costs the
+// desktop several round trips and its pixels whole, and a room opening a dozen windows at once
+// must not hold the thread for all of them in one pass. The windows left out are as yet unknown
+// to the desktop (nothing of them is sent, they are not stacked or focused), WindowsLeftOut()
+// says so, and the next Refresh looks at every window again.
+//
 // Pixels: only the drawn rectangles are sent; nothing is sent when nothing was drawn. The whole
 // window is sent when the desktop may have lost its pixels: a new or resized window, one shown
 // or restored, one restacked, or one the desktop reports exposed (MarkDirty). A minimised
@@ -20,6 +26,7 @@
 // Threads: UI thread. No display is needed: the presenter is the only part that talks to SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -86,6 +93,8 @@ struct PresentStep {
 
 class WindowTracker {
  public:
+  static constexpr size_t kMostCreatesAPass = 2;
+
   std::vector<PresentStep> Update(const std::vector<WindowSnapshot>& windows);
   // The steps for the window layer as it is now: Update(TakeSnapshot()), or, when no top-level
   // window changed in anything but its drawing since the last Refresh, only the uploads of
@@ -94,6 +103,8 @@ class WindowTracker {
   // The desktop lost the pixels of hwnd (exposed after being covered): send them all again.
   void MarkDirty(HWND hwnd);
   bool Knows(HWND hwnd) const { return known_.count(hwnd) != 0; }
+  // The last pass left shown windows without a desktop window for the next one.
+  bool WindowsLeftOut() const { return left_out_; }
 
  private:
   struct Known {
@@ -118,6 +129,7 @@ class WindowTracker {
   // The window layer's change count at the last Refresh; valid only while `refreshed_`.
   uint64_t seen_changes_ = 0;
   bool refreshed_ = false;
+  bool left_out_ = false;
 };
 
 }  // namespace platform::present
