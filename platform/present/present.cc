@@ -135,6 +135,10 @@ void KeepHousekeeping(Presenter& p) {
 
 bool NeedsPump(Presenter& p) {
   if (!p.connection.bound() || p.connection_may_have_events || p.has_waited) return true;
+  // Pixels waiting for room in the shared segment go once the display's answer to the fence
+  // sent after them has been read: a loop kept busy by posts never sleeps on the connection,
+  // so it reads now rather than at the next housekeeping pump, half a second on.
+  if (p.windows.PixelsWaiting()) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   const uint64_t now = SDL_GetTicks64();
   return now < p.housekeeping_until_ms && now - p.last_pump_ms >= kLongestWithoutPumpMs;
