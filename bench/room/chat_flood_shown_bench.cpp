@@ -115,6 +115,7 @@ struct Phase {
   // The same, where lines reach the display: between two puts that carried lines released since
   // the put before, or from lines beginning to wait to the first put of them.
   double longest_put_gap_ms = 0;
+  bench::TimeSplit longest_put_gap_split;  // where the UI thread's time went in that gap
   size_t puts_with_lines = 0;
   // Messages after which the public view's line count had changed: lines written to it.
   size_t view_writes = 0;
@@ -173,6 +174,9 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   // At the display: lines released up to the last put, and since when lines wait for a put.
   size_t put_released = queue.released();
   int64_t put_waiting_since_ns = -1;
+  // The UI thread's clocks then, read only as a wait for a put begins and ends (the scheduler's
+  // files, some microseconds of the thread's time, a hundred times a second in a flood).
+  bench::ThreadTimes put_waiting_since_times;
   auto lines_wait_for_display = [&] {
     return !queue.empty() || queue.released() != put_released;
   };
@@ -180,11 +184,17 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     const int64_t now_ns = bench::MonotonicNs();
     if (queue.released() == put_released) return;
     ++phase.puts_with_lines;
-    if (put_waiting_since_ns >= 0)
-      phase.longest_put_gap_ms = std::max(
-          phase.longest_put_gap_ms, static_cast<double>(now_ns - put_waiting_since_ns) / 1e6);
+    const bench::ThreadTimes now_times = ui.Now();
+    if (put_waiting_since_ns >= 0) {
+      const double gap_ms = static_cast<double>(now_ns - put_waiting_since_ns) / 1e6;
+      if (gap_ms > phase.longest_put_gap_ms) {
+        phase.longest_put_gap_ms = gap_ms;
+        phase.longest_put_gap_split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
+      }
+    }
     put_released = queue.released();
     put_waiting_since_ns = queue.empty() ? -1 : now_ns;
+    put_waiting_since_times = now_times;
   });
   int last_view_lines = room.room_->ViewLineCount(0);
   auto time_message = [&](unsigned message, bool ended) {
@@ -198,7 +208,10 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       last_view_lines = view_lines;
       ++phase.view_writes;
     }
-    if (put_waiting_since_ns < 0 && lines_wait_for_display()) put_waiting_since_ns = now_ns;
+    if (put_waiting_since_ns < 0 && lines_wait_for_display()) {
+      put_waiting_since_ns = now_ns;
+      put_waiting_since_times = ui.Now();
+    }
     if (queue.released() != last_released) {
       last_released = queue.released();
       if (waiting_since_ns >= 0)
@@ -379,6 +392,7 @@ int main(int argc, char** argv) {
                 p.worst_probe.Show().c_str());
     std::printf("      %zu of %zu probes later than %.0f ms, summed: %s\n", p.late, p.probes,
                 kLateMs, p.late_sum.Show().c_str());
+    std::printf("      longest gap at the display: %s\n", p.longest_put_gap_split.Show().c_str());
     std::printf("      longest message (0x%x): %.1f ms real = %.1f CPU + %.1f waiting\n",
                 p.longest_message, p.longest_real_ms, p.longest_cpu_ms,
                 p.longest_real_ms - p.longest_cpu_ms);
