@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,23 +104,76 @@ std::string LongestStep::Show() const {
   return text;
 }
 
+std::string LongestStep::Detail() const {
+  char text[256];
+  if (idle)
+    std::snprintf(text, sizeof text, "%.1f ms (idle work; %.1f ms real, %ld minor faults, %ld major; at %.6f s)",
+                  cpu_ms, wall_ms, minor_faults, major_faults, started_s);
+  else
+    std::snprintf(text, sizeof text,
+                  "%.1f ms (message 0x%x to %s, wParam 0x%llx; %.1f ms real, %ld minor faults, "
+                  "%ld major; at %.6f s)",
+                  cpu_ms, message, window_class.empty() ? "no window" : window_class.c_str(),
+                  wparam, wall_ms, minor_faults, major_faults, started_s);
+  return text;
+}
+
+namespace {
+
+struct StepStart {
+  int64_t cpu_ns;
+  std::chrono::steady_clock::time_point wall;
+  long minor, major;
+};
+
+StepStart StartStep() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return {ThreadCpuNs(), std::chrono::steady_clock::now(), usage.ru_minflt, usage.ru_majflt};
+}
+
+// Notes a step that ended now; the window's class is read only for a new longest step.
+void EndStep(LongestStep* longest, const StepStart& start, const MSG* msg) {
+  const double cpu_ms = double(ThreadCpuNs() - start.cpu_ns) / 1e6;
+  if (cpu_ms <= longest->cpu_ms) return;
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  longest->Note(cpu_ms, msg ? msg->message : WM_NULL, msg == nullptr);
+  longest->wall_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start.wall)
+          .count();
+  longest->started_s =
+      std::chrono::duration<double>(start.wall.time_since_epoch()).count();
+  longest->minor_faults = usage.ru_minflt - start.minor;
+  longest->major_faults = usage.ru_majflt - start.major;
+  if (msg && msg->hwnd && IsWindow(msg->hwnd)) {
+    WCHAR name[64] = {};
+    const int n = GetClassNameW(msg->hwnd, name, 64);
+    for (int i = 0; i < n; ++i)
+      longest->window_class.push_back(name[i] < 128 ? char(name[i]) : '?');
+  }
+  if (msg) longest->wparam = static_cast<unsigned long long>(msg->wParam);
+}
+
+}  // namespace
+
 void RunShownLoop(std::chrono::milliseconds limit, const std::function<bool()>& done,
                   const DispatchObserver& observer, LongestStep* longest) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   MSG msg;
   while (std::chrono::steady_clock::now() < deadline && !(done && done())) {
-    const int64_t step_start = ThreadCpuNs();
+    const StepStart start = StartStep();
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) return;
       if (observer) observer(msg.message, false);
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
       if (observer) observer(msg.message, true);
-      if (longest) longest->Note(double(ThreadCpuNs() - step_start) / 1e6, msg.message, false);
+      if (longest) EndStep(longest, start, &msg);
       continue;
     }
     WaitMessage();
-    if (longest) longest->Note(double(ThreadCpuNs() - step_start) / 1e6, WM_NULL, true);
+    if (longest) EndStep(longest, start, nullptr);
   }
 }
 

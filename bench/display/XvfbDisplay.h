@@ -41,8 +41,17 @@ struct LongestStep {
   double cpu_ms = 0;
   unsigned message = 0;  // WM_NULL: the idle work
   bool idle = false;
+  // Beside the CPU time, to tell the code's cost from the machine's: the step's real time, the
+  // page faults it took (minor, major), the class of the window the message went to and its
+  // wParam.
+  double wall_ms = 0;
+  long minor_faults = 0, major_faults = 0;
+  std::string window_class;
+  unsigned long long wparam = 0;
+  double started_s = 0;  // CLOCK_MONOTONIC seconds, to find the step in a profiler's record
   void Note(double step_cpu_ms, unsigned step_message, bool step_idle) {
     if (step_cpu_ms <= cpu_ms) return;
+    *this = LongestStep{};
     cpu_ms = step_cpu_ms;
     message = step_message;
     idle = step_idle;
@@ -52,6 +61,9 @@ struct LongestStep {
   }
   // "3.2 ms (message 0x113)" or "3.2 ms (idle work)".
   std::string Show() const;
+  // Show() with the real time, the faults, the window and the start: "3.2 ms (message 0x113
+  // to CSkinList, wParam 0x4; 5.1 ms real, 12 minor faults, 0 major; at 1234.567890 s)".
+  std::string Detail() const;
 };
 
 // Retrieves and dispatches messages (sleeping in the presenter's wait when there is nothing to

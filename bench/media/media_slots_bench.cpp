@@ -525,6 +525,11 @@ int main(int argc, char** argv) {
   for (const Run& r : runs[kSlots])
     std::printf("  %.3f  %.3f  %.4f  %.0f  %.1f  %.1f  %.2f\n", r.delivered_ratio, r.drawn_ratio,
                 r.ui_share, r.ui_wakes_per_s, r.latency_p90_ms, r.longest_step_ms, r.load);
+  std::printf("window thread's longest step per round, in the order the rounds ran:\n");
+  for (int round = 0; round < rounds; ++round)
+    for (const int streaming : configs)
+      std::printf("  round %d, %2d slot%s: %s\n", round + 1, streaming, streaming == 1 ? " " : "s",
+                  runs[streaming][round].longest.Detail().c_str());
   const Run& last = runs[kSlots].back();
   std::printf("last 14-slot run, per slot (delivered/s / 10, drawn / delivered):");
   for (size_t i = 0; i < last.slot_delivered.size(); ++i)

@@ -6,6 +6,8 @@
 //   - the longest queue / its cap (goal <= 1 at every tick);
 //   - the UI thread's CPU time per shown line (arrivals, drops and rendering all run on it) /
 //     10 ms (the tick the pace allows each line). No reference: the goal is absolute.
+// The lines' sender is a member of the room (a public line from someone the room does not list
+// is dropped, never written to a view); a run in which no line reached the public view fails.
 // The rate is nominal on the virtual clock (exactly 1,000 posted per virtual second).
 //
 //   room_chat_flood_bench [runs, default 5]
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "client/UserId.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -28,12 +31,21 @@ struct RunFigures {
   double longest_queue = 0;  // / cap
   double cpu_per_line = 0;   // / 10 ms
   size_t shown = 0, dropped = 0, posted = 0;
+  size_t view_writes = 0;  // ticks after which the public view's line count had changed
 };
 
 RunFigures OneRun() {
   room_test::RoomFixture room;
   room.GiveSession();
+  {
+    const gep_msg_272 sample = room_test::ChatLine(0, u"line");
+    RoomUser sender;
+    sender.idText = FormatUserId(sample.message.user_id);
+    sender.nick = sample.message.srcnick;
+    room.room_->AddRoomUser(sender);
+  }
   RunFigures f;
+  int view_lines = room.room_->ViewLineCount(0);
   size_t max_queue = 0;
   size_t shown_before = 0;
   int line = 0;
@@ -44,6 +56,10 @@ RunFigures OneRun() {
     if (ms % 1000 == 0) room.Post(0x110, room_test::ChatLine(2, u"private"));
     room.harness_.Advance(1);
     max_queue = std::max(max_queue, room.room_->chat_queue().size());
+    if (room.room_->ViewLineCount(0) != view_lines) {
+      view_lines = room.room_->ViewLineCount(0);
+      ++f.view_writes;
+    }
     if (ms % 1000 == 999) {
       const size_t shown = room.room_->chat_queue().released();
       if (!room.room_->chat_queue().empty())
@@ -66,8 +82,10 @@ int main(int argc, char** argv) {
   const std::string load_before = bench::LoadAverage();
   std::vector<double> rates, queues, cpu;
   size_t shown = 0, dropped = 0, posted = 0;
+  bool written = true;
   for (int run = 0; run < runs; ++run) {
     const RunFigures f = OneRun();
+    written = written && f.view_writes > 0;
     rates.push_back(f.lowest_rate);
     queues.push_back(f.longest_queue);
     cpu.push_back(f.cpu_per_line);
@@ -86,5 +104,6 @@ int main(int argc, char** argv) {
               bench::Show(q, 3).c_str());
   std::printf("  UI-thread CPU per shown line / 10 ms: %s (%zu shown, %zu dropped in all)\n",
               bench::Show(bench::SpreadOf(cpu), 4).c_str(), shown, dropped);
-  return r.min >= 0.95 && q.max <= 1 ? 0 : 1;
+  if (!written) std::printf("  NO LINE WAS WRITTEN TO THE PUBLIC VIEW in a run\n");
+  return written && r.min >= 0.95 && q.max <= 1 ? 0 : 1;
 }

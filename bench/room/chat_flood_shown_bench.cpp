@@ -23,7 +23,9 @@
 //     message: reading the scheduler's files there would add to the thread's own CPU time);
 //   - the load average before and after.
 // The program's heap policy is applied first, as the program's main does. Exits 1 when a goal
-// it prints is missed, or when no put to the display was seen while lines were released.
+// it prints is missed, or when no put to the display was seen while lines were released, or
+// when no line was written to the public view (the lines' sender is a member of the room: a
+// public line from someone the room does not list is dropped).
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops]
 #include <algorithm>
@@ -41,6 +43,7 @@
 #include "bench/common/ThreadTimeSplit.h"
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
+#include "client/UserId.h"
 #include "platform/base/heap_policy.h"
 #include "platform/present/present.h"
 
@@ -112,7 +115,10 @@ struct Phase {
   // The same, where lines reach the display: between two puts that carried lines released since
   // the put before, or from lines beginning to wait to the first put of them.
   double longest_put_gap_ms = 0;
+  bench::TimeSplit longest_put_gap_split;  // where the UI thread's time went in that gap
   size_t puts_with_lines = 0;
+  // Messages after which the public view's line count had changed: lines written to it.
+  size_t view_writes = 0;
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
@@ -168,6 +174,9 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   // At the display: lines released up to the last put, and since when lines wait for a put.
   size_t put_released = queue.released();
   int64_t put_waiting_since_ns = -1;
+  // The UI thread's clocks then, read only as a wait for a put begins and ends (the scheduler's
+  // files, some microseconds of the thread's time, a hundred times a second in a flood).
+  bench::ThreadTimes put_waiting_since_times;
   auto lines_wait_for_display = [&] {
     return !queue.empty() || queue.released() != put_released;
   };
@@ -175,12 +184,19 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     const int64_t now_ns = bench::MonotonicNs();
     if (queue.released() == put_released) return;
     ++phase.puts_with_lines;
-    if (put_waiting_since_ns >= 0)
-      phase.longest_put_gap_ms = std::max(
-          phase.longest_put_gap_ms, static_cast<double>(now_ns - put_waiting_since_ns) / 1e6);
+    const bench::ThreadTimes now_times = ui.Now();
+    if (put_waiting_since_ns >= 0) {
+      const double gap_ms = static_cast<double>(now_ns - put_waiting_since_ns) / 1e6;
+      if (gap_ms > phase.longest_put_gap_ms) {
+        phase.longest_put_gap_ms = gap_ms;
+        phase.longest_put_gap_split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
+      }
+    }
     put_released = queue.released();
     put_waiting_since_ns = queue.empty() ? -1 : now_ns;
+    put_waiting_since_times = now_times;
   });
+  int last_view_lines = room.room_->ViewLineCount(0);
   auto time_message = [&](unsigned message, bool ended) {
     if (!ended) {
       message_real_ns = bench::MonotonicNs();
@@ -188,7 +204,14 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       return;
     }
     const int64_t now_ns = bench::MonotonicNs();
-    if (put_waiting_since_ns < 0 && lines_wait_for_display()) put_waiting_since_ns = now_ns;
+    if (const int view_lines = room.room_->ViewLineCount(0); view_lines != last_view_lines) {
+      last_view_lines = view_lines;
+      ++phase.view_writes;
+    }
+    if (put_waiting_since_ns < 0 && lines_wait_for_display()) {
+      put_waiting_since_ns = now_ns;
+      put_waiting_since_times = ui.Now();
+    }
     if (queue.released() != last_released) {
       last_released = queue.released();
       if (waiting_since_ns >= 0)
@@ -266,6 +289,15 @@ int main(int argc, char** argv) {
   const bench::ThreadWatch ui;
   ProbeWnd probe(ui);
   probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
+  // The lines' sender is in the room: a public line from someone the room does not list is
+  // dropped, and would reach neither the view nor the display.
+  {
+    const gep_msg_272 sample = room_test::ChatLine(0, u"line");
+    RoomUser sender;
+    sender.idText = FormatUserId(sample.message.user_id);
+    sender.nick = sample.message.srcnick;
+    room.room_->AddRoomUser(sender);
+  }
   bench::RunShownLoop(std::chrono::milliseconds(500));  // the room shows and settles
 
   std::vector<Phase> floods, references;
@@ -280,11 +312,12 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> flood_gaps, put_gaps;
-  bool puts_seen = true;
+  bool puts_seen = true, lines_written = true;
   for (const Phase& p : floods) {
     flood_gaps.push_back(p.longest_gap_ms);
     put_gaps.push_back(p.longest_put_gap_ms);
     puts_seen = puts_seen && p.puts_with_lines > 0;
+    lines_written = lines_written && p.view_writes > 0;
   }
   const bench::Spread gaps = bench::SpreadOf(put_gaps);
   std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu,
@@ -334,6 +367,7 @@ int main(int argc, char** argv) {
   for (double gap : put_gaps) std::printf(" %.1f", gap);
   std::printf("\n");
   if (!puts_seen) std::printf("  NO PUT TO THE DISPLAY carried lines in a round of flood\n");
+  if (!lines_written) std::printf("  NO LINE WAS WRITTEN TO THE PUBLIC VIEW in a round of flood\n");
   std::printf(
       "  (beside it, no goal) longest gap between lines released to the chat view, per round: "
       "%s ms; rounds:",
@@ -358,6 +392,7 @@ int main(int argc, char** argv) {
                 p.worst_probe.Show().c_str());
     std::printf("      %zu of %zu probes later than %.0f ms, summed: %s\n", p.late, p.probes,
                 kLateMs, p.late_sum.Show().c_str());
+    std::printf("      longest gap at the display: %s\n", p.longest_put_gap_split.Show().c_str());
     std::printf("      longest message (0x%x): %.1f ms real = %.1f CPU + %.1f waiting\n",
                 p.longest_message, p.longest_real_ms, p.longest_cpu_ms,
                 p.longest_real_ms - p.longest_cpu_ms);
@@ -365,7 +400,7 @@ int main(int argc, char** argv) {
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
-  const bool met = room.shown() && puts_seen && !all_rates.empty() && rates.min >= 0.95 &&
+  const bool met = room.shown() && puts_seen && lines_written && !all_rates.empty() && rates.min >= 0.95 &&
                    p99.max <= 20 && gaps.max <= 30;
   std::printf("all goals met: %s\n", met ? "yes" : "no");
   return met ? 0 : 1;

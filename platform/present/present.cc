@@ -143,6 +143,10 @@ void KeepHousekeeping(Presenter& p) {
 
 bool NeedsPump(Presenter& p) {
   if (!p.connection.bound() || p.connection_may_have_events || p.has_waited) return true;
+  // Pixels waiting for room in the shared segment go once the display's answer to the fence
+  // sent after them has been read: a loop kept busy by posts never sleeps on the connection,
+  // so it reads now rather than at the next housekeeping pump, half a second on.
+  if (p.windows.PixelsWaiting()) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   const uint64_t now = SDL_GetTicks64();
   return now < p.housekeeping_until_ms && now - p.last_pump_ms >= kLongestWithoutPumpMs;
@@ -224,7 +228,13 @@ void PumpWhenIdle() {
   UpdateDesktop(*g_presenter);
 }
 
-bool FirstPictureWaiting() { return g_presenter && g_presenter->windows.FirstPictureWaiting(); }
+// A window left for a later pass has its first picture still to come.
+bool FirstPictureWaiting() {
+  return g_presenter && (g_presenter->windows.FirstPictureWaiting() ||
+                         g_presenter->tracker.WindowsLeftOut());
+}
+
+bool DesktopStepsLeft() { return g_presenter && g_presenter->tracker.WindowsLeftOut(); }
 
 // The loop sleeps here: until the display sends something, a post wakes it, or a timer is due.
 void WaitForDesktop(uint32_t max_ms) {
@@ -317,6 +327,7 @@ bool Attach() {
   platform::wnd::SetFlashHook(FlashOnDesktop);
   platform::wnd::SetDesktopWait(WaitForDesktop, WakeDesktop);
   platform::wnd::SetFirstPicturePending(FirstPictureWaiting);
+  platform::wnd::SetDesktopStepsLeft(DesktopStepsLeft);
   InstallSdlClipboard();
   return true;
 }
@@ -325,6 +336,7 @@ void Detach() {
   if (!g_presenter) return;
   platform::wnd::SetDesktopWait(nullptr, nullptr);
   platform::wnd::SetFirstPicturePending(nullptr);
+  platform::wnd::SetDesktopStepsLeft(nullptr);
   platform::wnd::SetIdleHook(nullptr);
   platform::wnd::SetFlashHook(nullptr);
   RemoveSdlClipboard();

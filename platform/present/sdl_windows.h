@@ -68,6 +68,8 @@ class SdlWindows {
   void SendWaiting();
   // True while a shown window's first picture is partly still waiting for room in the segment.
   bool FirstPictureWaiting() const;
+  // True while any window's pixels wait for room in the segment.
+  bool PixelsWaiting() const { return waiting_ != 0; }
 
  private:
   struct Entry {

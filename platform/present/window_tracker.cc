@@ -125,7 +125,7 @@ void WindowTracker::MarkDirty(HWND hwnd) {
 
 std::vector<PresentStep> WindowTracker::Refresh() {
   const uint64_t changes = platform::wnd::TopLevelChangeCount();
-  if (refreshed_ && changes == seen_changes_) return UploadDamage();
+  if (refreshed_ && changes == seen_changes_ && !left_out_) return UploadDamage();
   std::vector<PresentStep> steps = Update(TakeSnapshot());
   seen_changes_ = changes;
   refreshed_ = true;
@@ -155,7 +155,9 @@ std::vector<PresentStep> WindowTracker::UploadDamage() {
 std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>& windows) {
   // A snapshot given from outside may not be the layer's present state.
   refreshed_ = false;
+  left_out_ = false;
   visible_.clear();
+  size_t creates = 0;
   std::vector<PresentStep> steps;
   auto step = [&](PresentStep::Kind kind, HWND hwnd) -> PresentStep& {
     PresentStep s;
@@ -192,6 +194,13 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     auto it = known_.find(w->hwnd);
     if (it == known_.end()) {
       if (!w->visible) continue;  // never shown: no desktop window yet
+      // Those above the pass's last new window wait for the next pass, owned ones with
+      // their owner.
+      if (creates == kMostCreatesAPass) {
+        left_out_ = true;
+        continue;
+      }
+      ++creates;
       PresentStep& s = step(PresentStep::kCreate, w->hwnd);
       s.rect = w->rect;
       s.ex_style = w->ex_style;

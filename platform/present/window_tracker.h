@@ -26,6 +26,12 @@
 // those asked to stay on top included). A window that fills the work area is told to the desktop
 // as maximised instead, which is what it is.
 //
+// New windows come up at most kMostCreatesAPass a pass, the bottom ones first: each costs the
+// desktop several round trips and its pixels whole, and a room opening a dozen windows at once
+// must not hold the thread for all of them in one pass. The windows left out are as yet unknown
+// to the desktop (nothing of them is sent, they are not stacked or focused), WindowsLeftOut()
+// says so, and the next Refresh looks at every window again.
+//
 // Pixels: only the drawn rectangles are sent; nothing is sent when nothing was drawn. The whole
 // window is sent when the desktop may have lost its pixels: a new or resized window, one shown
 // or restored, one restacked, or one the desktop reports exposed (MarkDirty). A minimised
@@ -34,6 +40,7 @@
 // Threads: UI thread. No display is needed: the presenter is the only part that talks to SDL.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -104,6 +111,8 @@ struct PresentStep {
 
 class WindowTracker {
  public:
+  static constexpr size_t kMostCreatesAPass = 2;
+
   std::vector<PresentStep> Update(const std::vector<WindowSnapshot>& windows);
   // The steps for the window layer as it is now: Update(TakeSnapshot()), or, when no top-level
   // window changed in anything but its drawing since the last Refresh, only the uploads of
@@ -112,6 +121,8 @@ class WindowTracker {
   // The desktop lost the pixels of hwnd (exposed after being covered): send them all again.
   void MarkDirty(HWND hwnd);
   bool Knows(HWND hwnd) const { return known_.count(hwnd) != 0; }
+  // The last pass left shown windows without a desktop window for the next one.
+  bool WindowsLeftOut() const { return left_out_; }
 
   enum class DesktopPlace {
     kIgnored,   // not a shown window the desktop knows of ours, or minimised
@@ -153,6 +164,7 @@ class WindowTracker {
   // The window layer's change count at the last Refresh; valid only while `refreshed_`.
   uint64_t seen_changes_ = 0;
   bool refreshed_ = false;
+  bool left_out_ = false;
 };
 
 }  // namespace platform::present

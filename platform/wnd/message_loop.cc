@@ -47,6 +47,10 @@ constexpr uint64_t kLongestDesktopSleepMs = 1000;
 platform::wnd::FirstPicturePendingFunction g_first_picture_pending = nullptr;
 constexpr uint64_t kNotHeld = UINT64_MAX;
 uint64_t g_idle_posts_held_since = kNotHeld;
+// UI thread only. The desktop's answer to "did the last idle pass leave steps for the next?".
+platform::wnd::DesktopStepsLeftFunction g_desktop_steps_left = nullptr;
+
+bool DesktopStepsLeft() { return g_desktop_steps_left && g_desktop_steps_left(); }
 // How long idle posts wait for a first picture at most: a display that does not answer must
 // not hold the program's start for longer.
 constexpr uint64_t kLongestFirstPictureHoldMs = 250;
@@ -267,6 +271,8 @@ bool IdlePostsMayGo() {
 // Sleeps in the desktop's wait until a desktop event, a post or the next timer.
 void WaitForDesktop(platform::wnd::DesktopWaitFunction wait) {
   State& s = S();
+  // The desktop's next pass is due at once.
+  if (DesktopStepsLeft()) return;
   const uint64_t due = platform::wnd::NextTimerWake();
   const uint64_t now = GetTickCount64();
   uint64_t ms = kLongestDesktopSleepMs;
@@ -435,6 +441,8 @@ void SetFirstPicturePending(FirstPicturePendingFunction pending) {
   g_idle_posts_held_since = kNotHeld;
 }
 
+void SetDesktopStepsLeft(DesktopStepsLeftFunction left) { g_desktop_steps_left = left; }
+
 bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   State& s = S();
   if (!IsUiThread()) return false;
@@ -542,7 +550,7 @@ BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
 BOOL WaitMessage() {
   NoteUiThread();
   while (!platform::wnd::HasPendingWork()) {
-    if (RunIdleHook() && platform::wnd::HasPendingWork()) break;
+    if (RunIdleHook() && (platform::wnd::HasPendingWork() || DesktopStepsLeft())) break;
     WaitBriefly();
   }
   return TRUE;

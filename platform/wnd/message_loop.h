@@ -94,4 +94,12 @@ void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake);
 // thread. Null removes it. UI thread only.
 using FirstPicturePendingFunction = bool (*)();
 void SetFirstPicturePending(FirstPicturePendingFunction pending);
+
+// The desktop's answer to whether its last idle pass left steps for the next one (it brings
+// many new windows up a few at a time, so that no pass holds the thread long). While it answers
+// true the loop does not sleep: it looks at its queue and runs the next pass, and WaitMessage
+// returns after each such pass so that its caller looks at the queue between them. Null removes
+// it. UI thread only.
+using DesktopStepsLeftFunction = bool (*)();
+void SetDesktopStepsLeft(DesktopStepsLeftFunction left);
 }  // namespace platform::wnd

@@ -101,11 +101,15 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
     return;
   }
   // A quarter at a time: writing the kept lines again on every line would cost a whole view
-  // per line.
+  // per line. They go back in one write: each write parses what the document has left open
+  // and lays the view out again to scroll to its end, so a write per kept line would cost the
+  // release of one chat line hundreds of parses and layouts of a growing document.
   const size_t keep = static_cast<size_t>(std::max(1, limit - limit / 4));
   while (kept.size() > keep) kept.pop_front();
   ResetView(view);
-  for (const CString& line : kept) ctrl.WriteHtml(line);
+  CString lines;
+  for (const CString& line : kept) lines += line;
+  ctrl.WriteHtml(lines);
   counter = static_cast<int>(kept.size());
 }
 

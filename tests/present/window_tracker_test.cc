@@ -572,11 +572,65 @@ std::vector<WindowSnapshot> Desk(std::initializer_list<HWND> order, HWND active)
   return snap;
 }
 
+// Passes until every shown window has its desktop window.
+void Settle(WindowTracker& tracker, const std::vector<WindowSnapshot>& snap) {
+  for (int pass = 0; pass < 100; ++pass) {
+    tracker.Update(snap);
+    if (!tracker.WindowsLeftOut()) return;
+  }
+  ADD_FAILURE() << "windows still left out";
+}
+
+// A room opening a dozen windows at once: they come up a few a pass, bottom first, each whole;
+// the ones left out get nothing until their turn (not stacked, not focused), and an owned
+// window waits for its owner.
+TEST(Tracker, ManyNewWindowsComeUpAFewAPass) {
+  constexpr size_t kCount = 5;
+  static_assert(WindowTracker::kMostCreatesAPass < kCount);
+  const HWND room = reinterpret_cast<HWND>(100);
+  std::vector<HWND> order;  // topmost first
+  for (size_t i = 0; i < kCount; ++i) order.push_back(reinterpret_cast<HWND>(kCount - i));
+  order.push_back(room);
+  std::vector<WindowSnapshot> snap;
+  for (HWND h : order) {
+    WindowSnapshot s;
+    s.hwnd = h;
+    s.visible = true;
+    s.active = h == order.front();
+    s.owner = h == room ? nullptr : room;
+    snap.push_back(s);
+  }
+  WindowTracker tracker;
+  std::vector<HWND> created;
+  for (int pass = 0; pass < 10 && created.size() < order.size(); ++pass) {
+    const auto steps = tracker.Update(snap);
+    size_t creates = 0;
+    for (const PresentStep& s : steps) {
+      if (s.kind == PresentStep::kCreate) {
+        ++creates;
+        created.push_back(s.hwnd);
+        EXPECT_EQ(Kinds(steps, s.hwnd).rfind("create show upload", 0), 0u);
+      } else {
+        // Nothing goes to a window the desktop does not have yet.
+        EXPECT_TRUE(tracker.Knows(s.hwnd));
+      }
+    }
+    EXPECT_LE(creates, WindowTracker::kMostCreatesAPass);
+    EXPECT_EQ(tracker.WindowsLeftOut(), created.size() < order.size());
+    // The active window takes the keyboard once it is on the desktop.
+    const bool active_created = creates > 0 && created.back() == order.front();
+    EXPECT_EQ(Kinds(steps).find("focus") != std::string::npos, active_created);
+  }
+  EXPECT_EQ(created, std::vector<HWND>(order.rbegin(), order.rend()));
+  EXPECT_FALSE(tracker.WindowsLeftOut());
+  EXPECT_EQ(Kinds(tracker.Update(snap)), "");
+}
+
 TEST(Tracker, TheDesktopIsRestackedToOurOrderAndFocusFollowsTheActiveWindow) {
   const HWND lobby = reinterpret_cast<HWND>(1), room = reinterpret_cast<HWND>(2),
              seal = reinterpret_cast<HWND>(3);
   WindowTracker tracker;
-  tracker.Update(Desk({seal, room, lobby}, seal));
+  Settle(tracker, Desk({seal, room, lobby}, seal));
   EXPECT_EQ(Kinds(tracker.Update(Desk({seal, room, lobby}, seal))), "");
 
   // The lobby was clicked: it comes on top and takes the keyboard.
