@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,10 +79,14 @@ class Probe {
   void Stop() {
     if (to_child_ >= 0) close(to_child_), to_child_ = -1;
     if (pid_ > 0) {
-      for (int i = 0; i < 500 * plinovo_test::Patience() && waitpid(pid_, nullptr, WNOHANG) == 0;
-           ++i)
-        usleep(10000);
-      if (kill(pid_, 0) == 0) {
+      // Waits for the child's end itself (its process descriptor turns readable), bounded.
+      const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+      if (ended >= 0) {
+        pollfd end{ended, POLLIN, 0};
+        poll(&end, 1, plinovo_test::PatientMs(5000));
+        close(ended);
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
       }

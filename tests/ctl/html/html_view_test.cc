@@ -1040,20 +1040,20 @@ TEST_F(HtmlViewTest, AViewClosedWhileItsPageIsParsedShowsNothing) {
     // Until the worker has begun to parse, its result never taken: the loop runs (starting the
     // worker) only while the parse has not begun.
     bool began = false;
-    for (int i = 0; parsing && i < 5000 * plinovo_test::Patience(); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(plinovo_test::PatientMs(5000));
+    while (parsing && std::chrono::steady_clock::now() < give_up) {
       began = html::HtmlDocument::BytesParsedEverywhere() > parsed;
       if (began) break;
       harness_.RunUntilIdle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::yield();
     }
     EXPECT_EQ(began, parsing);
     const int threads_open = ThreadsOfThisProcess();
     DestroyWindow(hwnd);
-    for (int i = 0;
-         parsing && i < 500 * plinovo_test::Patience() && ThreadsOfThisProcess() >= threads_open;
-         ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      harness_.RunUntilIdle();
+    if (parsing) {
+      harness_.RunUntil([&] { return ThreadsOfThisProcess() < threads_open; },
+                        plinovo_test::PatientMs(5000));
     }
     harness_.RunUntilIdle();
     EXPECT_TRUE(client.completed.empty());
