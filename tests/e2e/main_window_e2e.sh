@@ -37,14 +37,7 @@ wm=${PLINOVO_E2E_WM:-}
 
 stop() {
   local status=$?
-  for pid in "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null
-      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  end_processes "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"
   # A failed run keeps its logs (the site's exchange log, the client's output) for a look;
   # PLINOVO_E2E_KEEP=1 keeps them after a pass too.
   if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then

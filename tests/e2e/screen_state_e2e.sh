@@ -29,14 +29,7 @@ work=$(mktemp -d "$out/state.XXXXXX")
 xvfb_pid="" site_pid="" client_pid=""
 
 stop() {
-  for pid in "$client_pid" "$site_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null
-      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  end_processes "$client_pid" "$site_pid" "$xvfb_pid"
   rm -rf "$work"
 }
 trap stop EXIT

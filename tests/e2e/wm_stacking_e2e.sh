@@ -29,14 +29,7 @@ xvfb_pid="" wm_pid="" site_pid="" client_pid=""
 
 stop() {
   local status=$?
-  for pid in "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; do
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null
-      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-    fi
-  done
+  end_processes "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"
   if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
     rm -rf "$work"
   else

@@ -1,4 +1,4 @@
-# Finding the program's windows and logging in through the X server, for scripts that drive the
+# Ending the processes a script started, finding the program's windows and logging in through the X server, for scripts that drive the
 # client under Xvfb (the real-window test and the idle bench). Source it; it needs xdotool.
 
 # The id of a visible window of $1 x $2 pixels, or nothing.
@@ -208,4 +208,17 @@ back_to_login_through_exit_dialog() {
   xdotool windowraise "$login"
   xdotool windowfocus "$login"
   sleep 0.3
+}
+
+# Ends each process given (TERM, KILL after 5 s) and reaps it; empty or gone ones are skipped.
+end_processes() {
+  local pid
+  for pid in "$@"; do
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      kill -TERM "$pid" 2>/dev/null
+      for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -KILL "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
 }
