@@ -1,6 +1,10 @@
 #include "tests/decoder_watch.h"
 
 #include <dlfcn.h>
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+// clang-format on
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +20,7 @@ namespace {
 thread_local DecoderActivity t_here;
 std::atomic<int64_t> g_started{0};
 std::atomic<uint64_t> g_bytes_fed{0};
+std::atomic<uint64_t> g_jpeg_scans{0};
 
 struct Hold {
   std::mutex mutex;
@@ -55,7 +60,9 @@ Fn Next(const char* name) {
 
 DecoderActivity DecoderActivityOnThisThread() { return t_here; }
 
-DecoderActivity DecoderActivityEverywhere() { return {g_started.load(), g_bytes_fed.load()}; }
+DecoderActivity DecoderActivityEverywhere() {
+  return {g_started.load(), g_bytes_fed.load(), g_jpeg_scans.load()};
+}
 
 void HoldDecoders(int max_ms) {
   Hold& h = TheHold();
@@ -107,4 +114,34 @@ extern "C" int gdk_pixbuf_loader_write(void* loader, const unsigned char* bytes,
   plinovo_test::t_here.bytes_fed += count;
   plinovo_test::g_bytes_fed += count;
   return next(loader, bytes, count, error);
+}
+
+// The JPEG library's: a decompressor made, the bytes of a picture in memory handed to it, and
+// its own count of the scans it started, read before it goes.
+extern "C" void jpeg_CreateDecompress(j_decompress_ptr info, int version, size_t size) {
+  using Fn = void (*)(j_decompress_ptr, int, size_t);
+  static const Fn next = plinovo_test::Next<Fn>("jpeg_CreateDecompress");
+  plinovo_test::WaitWhileHeld();
+  ++plinovo_test::t_here.started;
+  ++plinovo_test::g_started;
+  next(info, version, size);
+}
+
+extern "C" void jpeg_mem_src(j_decompress_ptr info, const unsigned char* bytes,
+                             unsigned long count) {
+  using Fn = void (*)(j_decompress_ptr, const unsigned char*, unsigned long);
+  static const Fn next = plinovo_test::Next<Fn>("jpeg_mem_src");
+  plinovo_test::t_here.bytes_fed += count;
+  plinovo_test::g_bytes_fed += count;
+  next(info, bytes, count);
+}
+
+extern "C" void jpeg_destroy_decompress(j_decompress_ptr info) {
+  using Fn = void (*)(j_decompress_ptr);
+  static const Fn next = plinovo_test::Next<Fn>("jpeg_destroy_decompress");
+  if (info->input_scan_number > 0) {
+    plinovo_test::t_here.jpeg_scans += static_cast<uint64_t>(info->input_scan_number);
+    plinovo_test::g_jpeg_scans += static_cast<uint64_t>(info->input_scan_number);
+  }
+  next(info);
 }

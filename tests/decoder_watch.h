@@ -1,10 +1,10 @@
 // What the picture decoders were asked to do, counted per thread: how many decoders were
-// started and how many bytes were fed to them. A test asserts on these instead of on what a
+// started, how many bytes were fed to them and how many scans the JPEG library started. A test asserts on these instead of on what a
 // refusal cost in time: "refused from its header" means no decoder started and no byte fed,
 // whatever the machine's load.
 //
 // Every test program links the counting (decoder_watch.cc): it stands in front of the
-// picture library's loader calls and passes each on unchanged.
+// picture library's loader calls and the JPEG library's and passes each on unchanged.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +12,10 @@
 namespace plinovo_test {
 
 struct DecoderActivity {
-  int64_t started = 0;     // decoders made for a picture format
+  int64_t started = 0;     // decoders made for a picture format (loaders, JPEG decompressors)
   uint64_t bytes_fed = 0;  // picture bytes handed to them
+  // Scans the JPEG library started, by its own count (read as each decompressor is destroyed).
+  uint64_t jpeg_scans = 0;
 };
 
 // What the calling thread asked of the decoders since the program started.
@@ -33,7 +35,7 @@ int DecodersWaiting();
 bool DecoderHoldOutlived();
 
 inline DecoderActivity operator-(const DecoderActivity& a, const DecoderActivity& b) {
-  return {a.started - b.started, a.bytes_fed - b.bytes_fed};
+  return {a.started - b.started, a.bytes_fed - b.bytes_fed, a.jpeg_scans - b.jpeg_scans};
 }
 
 }  // namespace plinovo_test

@@ -12,6 +12,7 @@
 #include "platform/base/path.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_header.h"
 #include "platform/gdi/pixbuf_pixels.h"
 
@@ -21,9 +22,6 @@ namespace {
 
 constexpr size_t kFeedBlock = 16384;
 
-std::atomic<uint64_t> g_frames_decoded{0};
-std::atomic<uint64_t> g_file_bytes_read{0};
-
 // A pixbuf as a new 32-bit premultiplied bitmap.
 BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
   DecodedPicture picture;
@@ -31,128 +29,19 @@ BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
   return AsBitmap(BitmapFromPicture(std::move(picture)));
 }
 
-// Our own reading of the header decides first: only a format the program uses, with a size
-// within the limits (a file too short for the pixels it declares as stored is refused too), goes
-// to that format's decoder, named, never to one the library picks by guessing. Then a walk of
-// the file's blocks bounds the work: the size alone does not (a GIF of 40,000 one-pixel frames,
-// a JPEG of 2,000 scans fit in a megabyte).
-// The bounds of one decode: the limits, and tighter ones where the caller asks.
-struct PictureBounds {
-  int max_side = kMaxPictureSide;
-  long long max_pixels = kMaxPicturePixels;
-  // Pixel passes: the picture's pixels times the passes its decoder makes over them (the scans
-  // of a progressive JPEG, the frames of an animation composed on the whole screen).
-  long long max_work = kMaxPictureWork;
-  size_t max_frames = 1;  // frames of a GIF that are decoded; the rest of the file is left out
-  bool Allow(long long width, long long height) const {
-    return PictureWithinLimits(width, height) && width <= max_side && height <= max_side &&
-           width * height <= max_pixels;
+// The picture stretched to width × height, each pixel taken from the nearest one.
+DecodedPicture Stretched(const DecodedPicture& in, int width, int height) {
+  DecodedPicture out;
+  out.width = width;
+  out.height = height;
+  out.pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const long long sy = (2ll * y + 1) * in.height / (2ll * height);
+    const uint32_t* row = in.pixels.data() + sy * in.width;
+    uint32_t* to = out.pixels.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) to[x] = row[(2ll * x + 1) * in.width / (2ll * width)];
   }
-};
-
-bool HeaderAccepted(const PictureHeader& header, size_t length, const PictureBounds& bounds) {
-  return header.format != PictureFormat::kUnknown && bounds.Allow(header.width, header.height) &&
-         length >= header.uncompressed_end;
-}
-
-// What the decoder is given after the walk: the bytes (a GIF cut after its last frame wanted,
-// with a trailer put back) and the frames' delays; empty `feed` when the work is over the bounds.
-struct DecodePlan {
-  PictureHeader header;
-  const unsigned char* feed = nullptr;
-  size_t feed_length = 0;
-  std::string cut;  // a GIF's first frames, when the file holds more
-  std::vector<int> delays;
-};
-
-bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, DecodePlan* plan) {
-  plan->header = ReadPictureHeader(bytes, length);
-  if (!HeaderAccepted(plan->header, length, bounds)) return false;
-  const long long pixels = plan->header.width * plan->header.height;
-  const auto* data = static_cast<const unsigned char*>(bytes);
-  plan->feed = data;
-  plan->feed_length = length;
-  switch (plan->header.format) {
-    case PictureFormat::kJpeg: {
-      const PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kJpeg);
-      const long long passes = s.progressive ? static_cast<long long>(s.scans) : 1;
-      return s.scans <= kMaxJpegScans && pixels * std::max(passes, 1ll) <= bounds.max_work;
-    }
-    case PictureFormat::kPng:
-      return ReadPictureStructure(bytes, length, PictureFormat::kPng).chunks <= kMaxPngChunks &&
-             pixels <= bounds.max_work;
-    case PictureFormat::kGif: {
-      // Each frame is decoded at its own size and composed on the whole screen: the frames the
-      // work allows are given to the decoder, at least the first; the rest of the file is not.
-      PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kGif,
-                                                std::max<size_t>(bounds.max_frames, 1));
-      size_t frames = 0;
-      long long work = 0;
-      for (; frames < s.frames; ++frames) {
-        const long long frame = std::max(pixels, s.frame_pixels[frames]);
-        if (s.frame_pixels[frames] > bounds.max_pixels || work + frame > bounds.max_work) break;
-        work += frame;
-      }
-      if (frames == 0) return false;
-      if (frames < s.frames || s.more_frames) {
-        plan->cut.assign(reinterpret_cast<const char*>(data), s.frame_ends[frames - 1]);
-        plan->cut.push_back('\x3B');
-        plan->feed = reinterpret_cast<const unsigned char*>(plan->cut.data());
-        plan->feed_length = plan->cut.size();
-      }
-      s.delays.resize(frames);
-      plan->delays = std::move(s.delays);
-      return true;
-    }
-    case PictureFormat::kBmp:
-      return pixels <= bounds.max_work;
-    case PictureFormat::kUnknown:
-      break;
-  }
-  return false;
-}
-
-// The loader is told the size again as soon as its decoder has read the header (a GIF frame may
-// be larger than the screen its header declares); a size over the limits makes it stop there
-// (a 0 × 0 request ends the decode before any pixel memory is taken).
-struct SizeGate {
-  PictureBounds bounds;
-  bool refused = false;
-};
-
-void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer user) {
-  auto* gate = static_cast<SizeGate*>(user);
-  if (gate->bounds.Allow(width, height)) return;
-  gate->refused = true;
-  gdk_pixbuf_loader_set_size(loader, 0, 0);
-}
-
-// Feeds the planned bytes to the decoder of their format block by block, stopping at the first
-// block after a refused size. The loader is handed to `take` before it goes; false when the
-// bytes were refused or nothing was taken.
-template <typename Take>
-bool DecodeThroughLoader(const DecodePlan& plan, const PictureBounds& bounds, Take take) {
-  GdkPixbufLoader* loader =
-      gdk_pixbuf_loader_new_with_type(DecoderNameOf(plan.header.format), nullptr);
-  if (loader == nullptr) return false;
-  g_frames_decoded += plan.header.format == PictureFormat::kGif ? plan.delays.size() : 1;
-  SizeGate gate;
-  gate.bounds = bounds;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
-  bool ok = true;
-  for (size_t at = 0; ok && !gate.refused && at < plan.feed_length; at += kFeedBlock)
-    ok = gdk_pixbuf_loader_write(loader, plan.feed + at,
-                                 std::min(kFeedBlock, plan.feed_length - at), nullptr);
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !gate.refused;
-  const bool taken = ok && take(loader);
-  g_object_unref(loader);
-  return taken;
-}
-
-template <typename Take>
-bool DecodeThroughLoader(const void* bytes, size_t length, const PictureBounds& bounds, Take take) {
-  DecodePlan plan;
-  return PlanDecode(bytes, length, bounds, &plan) && DecodeThroughLoader(plan, bounds, take);
+  return out;
 }
 
 PictureBounds WindowThreadBounds(int max_side = kMaxPictureSide) {
@@ -171,7 +60,7 @@ bool ReadPictureFile(const std::string& path, const PictureBounds& bounds, size_
                      std::string* bytes) {
   if (ReadRegularFileHead(path, max_bytes, kPictureHeadBytes, *bytes) != RegularFileRead::kOk)
     return false;
-  g_file_bytes_read += bytes->size();
+  CountFileBytesRead(bytes->size());
   const PictureHeader head = ReadPictureHeader(bytes->data(), bytes->size());
   // A JPEG may put its frame header after larger blocks than the head: its size is known only
   // from the whole file.
@@ -179,7 +68,7 @@ bool ReadPictureFile(const std::string& path, const PictureBounds& bounds, size_
       (head.width > 0 && !bounds.Allow(head.width, head.height)))
     return false;
   if (ReadRegularFile(path, max_bytes, *bytes) != RegularFileRead::kOk) return false;
-  g_file_bytes_read += bytes->size();
+  CountFileBytesRead(bytes->size());
   return true;
 }
 
@@ -206,13 +95,6 @@ bool WritePng(const uint32_t* pixels, int width, int height, ptrdiff_t stride_wo
 
 }  // namespace
 
-PictureWorkCounts PictureWorkSoFar() {
-  PictureWorkCounts counts;
-  counts.frames_decoded = g_frames_decoded;
-  counts.file_bytes_read = g_file_bytes_read;
-  return counts;
-}
-
 bool PictureWithinLimits(long long width, long long height) {
   return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
          width * height <= kMaxPicturePixels;
@@ -222,10 +104,9 @@ bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out, int ma
   *out = DecodedPicture();
   PictureBounds bounds;
   bounds.max_side = max_side;
-  return DecodeThroughLoader(bytes, length, bounds, [out](GdkPixbufLoader* loader) {
-    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
-    return pb != nullptr && PixelsFromPixbuf(pb, out);
-  });
+  DecodePlan plan;
+  return PlanDecode(bytes, length, bounds, &plan) &&
+         DecodePlanned(plan, bounds, kFeedBlock, nullptr, out);
 }
 
 bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes) {
@@ -235,11 +116,11 @@ bool PictureFileFits(const std::string& native_path, int max_side, size_t max_by
   if (ReadRegularFileHead(native_path, max_bytes, kPictureHeadBytes, bytes) !=
       RegularFileRead::kOk)
     return false;
-  g_file_bytes_read += bytes.size();
+  CountFileBytesRead(bytes.size());
   PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
   if (header.format == PictureFormat::kJpeg && header.width == 0 &&
       ReadRegularFile(native_path, max_bytes, bytes) == RegularFileRead::kOk) {
-    g_file_bytes_read += bytes.size();
+    CountFileBytesRead(bytes.size());
     header = ReadPictureHeader(bytes.data(), bytes.size());
   }
   return header.format != PictureFormat::kUnknown && bounds.Allow(header.width, header.height);
@@ -268,26 +149,15 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
       ReadPlainBmp(bytes.data(), bytes.size(), &plain) &&
       (width <= 0 || height <= 0 || (width == plain.width && height == plain.height)))
     return BitmapFromPicture(std::move(plain));
-  GdkPixbuf* pb = nullptr;
-  DecodeThroughLoader(plan, bounds, [&pb](GdkPixbufLoader* loader) {
-    pb = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (pb) g_object_ref(pb);
-    return pb != nullptr;
-  });
+  DecodedPicture picture;
+  const bool decoded = DecodePlanned(plan, bounds, kFeedBlock, nullptr, &picture);
   std::string().swap(bytes);
-  if (!pb) return nullptr;
-  if (width > 0 && height > 0 &&
-      (width != gdk_pixbuf_get_width(pb) || height != gdk_pixbuf_get_height(pb))) {
-    GdkPixbuf* scaled = PictureWithinLimits(width, height)
-                            ? gdk_pixbuf_scale_simple(pb, width, height, GDK_INTERP_NEAREST)
-                            : nullptr;
-    g_object_unref(pb);
-    pb = scaled;
-    if (!pb) return nullptr;
+  if (!decoded) return nullptr;
+  if (width > 0 && height > 0 && (width != picture.width || height != picture.height)) {
+    if (!PictureWithinLimits(width, height)) return nullptr;
+    picture = Stretched(picture, width, height);
   }
-  BitmapObject* bm = BitmapFromPixbuf(pb);
-  g_object_unref(pb);
-  return bm;
+  return BitmapFromPicture(std::move(picture));
 }
 
 HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
@@ -308,12 +178,19 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
   if (!ReadPictureFile(native_path, bounds, max_bytes, &bytes)) return false;
   DecodePlan plan;
   if (!PlanDecode(bytes.data(), bytes.size(), bounds, &plan)) return false;
-  GdkPixbufAnimation* anim = nullptr;
-  DecodeThroughLoader(plan, bounds, [&anim](GdkPixbufLoader* loader) {
-    anim = gdk_pixbuf_loader_get_animation(loader);
-    if (anim) g_object_ref(anim);
-    return anim != nullptr;
-  });
+  if (plan.header.format != PictureFormat::kGif) {  // a still picture: one frame
+    DecodedPicture picture;
+    const bool decoded = DecodePlanned(plan, bounds, kFeedBlock, nullptr, &picture);
+    std::string().swap(bytes);
+    HBITMAP bitmap = decoded ? BitmapFromPicture(std::move(picture)) : nullptr;
+    if (bitmap == nullptr) return false;
+    frames->push_back({bitmap, 0});
+    return true;
+  }
+  GdkPixbufLoader* loader = FeedLoader(plan, bounds, kFeedBlock, nullptr);
+  GdkPixbufAnimation* anim = loader ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
+  if (anim) g_object_ref(anim);
+  if (loader) g_object_unref(loader);
   std::string().swap(bytes);
   if (!anim) return false;
   const std::vector<int>& delays = plan.delays;  // hundredths of a second, from the file itself

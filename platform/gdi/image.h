@@ -99,10 +99,13 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
 void FreeAnimation(std::vector<AnimationFrame>* frames);
 
 // What the readers did so far in this process, every thread together: frames handed to the
-// decoders and bytes read from picture files. For tests that check a hostile file was refused
-// before its frames were decoded or before it was read whole.
+// decoders (a GIF's frames counted as the decoder meets their introducers in the bytes it is
+// given, one for any other picture), scans the JPEG library started (its own count) and bytes
+// read from picture files. For tests that check a hostile file was refused before its frames or
+// scans were decoded or before it was read whole.
 struct PictureWorkCounts {
   uint64_t frames_decoded = 0;
+  uint64_t scans_decoded = 0;
   uint64_t file_bytes_read = 0;
 };
 PictureWorkCounts PictureWorkSoFar();

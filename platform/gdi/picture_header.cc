@@ -24,33 +24,55 @@ void ReadPngSize(const unsigned char* p, size_t n, PictureHeader* header) {
   header->height = Be32(p + 20);
 }
 
-// Walks the markers up to the first frame header (SOF0..SOF15 but DHT, JPG and DAC, which share
-// the range). Entropy-coded data starts only after a frame header, so scan data before one, or
-// the end of the bytes, leaves the size unknown.
-void ReadJpegSize(const unsigned char* p, size_t n, PictureHeader* header) {
+// The markers of a JPEG as the JPEG library reads them: between two markers any byte but 0xFF
+// is passed over, and so is 0xFF 0x00; fill bytes (0xFF) before a marker code are dropped;
+// restart and TEM markers carry nothing. After a start of scan the entropy-coded data runs to
+// the next marker the same way. Calls `segment(marker, at, length)` for each marker with a
+// segment (`at` just past the length field); the walk ends at the end of the picture (true), at
+// a marker the library refuses, at the end of the bytes or when `segment` says false.
+template <typename Segment>
+bool WalkJpegMarkers(const unsigned char* p, size_t n, size_t* end, Segment segment) {
   size_t at = 2;
-  while (at + 1 < n) {
-    if (p[at] != 0xFF) return;
-    const unsigned char marker = p[at + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++at;
-      continue;
-    }
-    at += 2;
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
-    if (marker == 0xD9 || marker == 0xDA || at + 2 > n) return;
+  for (;;) {
+    while (at < n && p[at] != 0xFF) ++at;
+    while (at < n && p[at] == 0xFF) ++at;
+    *end = at < n ? at + 1 : n;
+    if (at >= n) return false;
+    const unsigned char marker = p[at++];
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (marker == 0xD9) return true;
+    // Frame headers, tables, start of scan, restart interval, number of lines, APPn and COM
+    // have a length; any other marker (a second SOI, JPG, JPGn, reserved codes) is an error to
+    // the library.
+    const bool has_length = (marker >= 0xC0 && marker <= 0xCF && marker != 0xC8) ||
+                            (marker >= 0xDA && marker <= 0xDD) ||
+                            (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+    if (!has_length || at + 2 > n) return false;
     const size_t length = Be16(p + at);
-    if (length < 2) return;
-    const bool frame =
-        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    if (frame) {
-      if (length < 7 || at + 7 > n) return;
-      header->height = Be16(p + at + 3);
-      header->width = Be16(p + at + 5);
-      return;
-    }
+    if (length < 2 || length > n - at) return false;
+    *end = at + length;
+    if (!segment(marker, at + 2, length - 2)) return false;
     at += length;
   }
+}
+
+bool IsFrameHeader(unsigned char marker) {
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The size from the first frame header (SOF0..SOF15 but DHT, JPG and DAC, which share the
+// range); unknown when the bytes end before one or a scan comes first.
+void ReadJpegSize(const unsigned char* p, size_t n, PictureHeader* header) {
+  size_t end = 0;
+  WalkJpegMarkers(p, n, &end, [&](unsigned char marker, size_t at, size_t length) {
+    if (marker == 0xDA) return false;
+    if (!IsFrameHeader(marker)) return true;
+    if (length >= 5) {
+      header->height = Be16(p + at + 1);
+      header->width = Be16(p + at + 3);
+    }
+    return false;
+  });
 }
 
 void ReadGifSize(const unsigned char* p, size_t n, PictureHeader* header) {
@@ -89,7 +111,12 @@ void ReadBmpSize(const unsigned char* p, size_t n, PictureHeader* header) {
 }
 
 // The blocks of a GIF after its screen descriptor: extensions (a graphic control extension
-// gives the next frame's delay) and frames, each followed by its data in sub-blocks.
+// gives the next frame's delay) and frames, each followed by its data in sub-blocks. The walk
+// stops at anything the picture library would read otherwise than the block lengths say, so
+// that a decoder given the bytes up to there reads them as the walk did: a byte that starts no
+// block (the library passes over it and reads on), an extension label it does not name, and a
+// graphic control or application extension whose first sub-block is empty (the library reads
+// one more run of sub-blocks after it).
 void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructure* s) {
   size_t at = 0;
   auto need = [&](size_t k) { return at + k <= n; };
@@ -114,8 +141,14 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       return;
     }
     if (block == 0x21) {
-      if (!need(1)) return;
+      if (!need(2)) return;
       const unsigned char label = p[at++];
+      const bool first_read_alone = label == 0xF9 || label == 0xFF;
+      if (!(first_read_alone || label == 0xFE || label == 0x01) ||
+          (first_read_alone && p[at] == 0)) {
+        s->unknown_at = at - 2;
+        return;
+      }
       if (label == 0xF9 && need(6) && p[at] >= 4) pending_delay = p[at + 2] | (p[at + 3] << 8);
       if (!skip_sub_blocks()) return;
     } else if (block == 0x2C) {
@@ -137,54 +170,23 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       s->frame_ends.push_back(at);
       pending_delay = 0;
     } else {
+      s->unknown_at = at - 1;
       return;
     }
   }
   s->well_formed = s->frames > 0;  // a missing trailer still gives the frames read
 }
 
-// Markers up to the end of the picture; the entropy-coded data after each start of scan runs
-// to the next 0xFF that is neither a stuffed byte nor a restart marker.
+// The scans up to the end of the picture, as the JPEG library meets them; `end` is where the
+// library stops reading (just past the end-of-picture marker: a second picture after it is
+// never read).
 void WalkJpeg(const unsigned char* p, size_t n, PictureStructure* s) {
-  size_t at = 2;
-  while (at + 1 < n) {
-    if (p[at] != 0xFF) return;
-    const unsigned char marker = p[at + 1];
-    if (marker == 0xFF) {
-      ++at;
-      continue;
-    }
-    at += 2;
-    if (marker == 0xD9) {
-      s->well_formed = true;
-      return;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
-    if (at + 2 > n) return;
-    const size_t length = Be16(p + at);
-    if (length < 2 || at + length > n) return;
+  s->well_formed = WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t, size_t) {
     if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE)
       s->progressive = true;
-    at += length;
-    if (marker != 0xDA) continue;
-    ++s->scans;
-    for (;;) {
-      const void* ff = std::memchr(p + at, 0xFF, n - at);
-      if (ff == nullptr) return;
-      at = static_cast<size_t>(static_cast<const unsigned char*>(ff) - p);
-      if (at + 1 >= n) return;
-      const unsigned char next = p[at + 1];
-      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
-        at += 2;
-        continue;
-      }
-      if (next == 0xFF) {  // fill bytes before a marker
-        ++at;
-        continue;
-      }
-      break;
-    }
-  }
+    if (marker == 0xDA) ++s->scans;
+    return true;
+  });
 }
 
 void WalkPng(const unsigned char* p, size_t n, PictureStructure* s) {

@@ -33,6 +33,9 @@ PictureHeader ReadPictureHeader(const void* bytes, size_t length);
 // may be a pass over the whole picture), a PNG's chunks (each one checked on its own).
 struct PictureStructure {
   bool well_formed = false;  // the walk reached the end of the picture (a GIF may lack its trailer)
+  // JPEG: where the decoder stops reading (past the end-of-picture marker, or where the bytes
+  // end or the decoder would refuse a marker).
+  size_t end = 0;
   // GIF: the frames read (at most the walk's max_frames), each frame's delay in hundredths of a
   // second, the offset just past its data and its declared size; `more_frames` when the file
   // holds more than that.
@@ -41,6 +44,10 @@ struct PictureStructure {
   std::vector<int> delays;
   std::vector<size_t> frame_ends;
   std::vector<long long> frame_pixels;  // the size each frame's descriptor declares
+  // GIF: where the walk met a block it does not know (a byte that starts no block, an unknown
+  // extension label), which ended it; 0 when it met none. The decoder is given nothing from
+  // there on.
+  size_t unknown_at = 0;
   size_t scans = 0;          // JPEG: start-of-scan markers before the end of the picture
   bool progressive = false;  // JPEG: a progressive frame (SOF2, SOF6, SOF10, SOF14)
   size_t chunks = 0;         // PNG: chunks up to IEND, IHDR and IEND included

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/gdi/picture_header.h"
+
 #include "tests/picture_bombs.h"
 #include "tests/slow_pictures.h"
 
@@ -44,17 +46,17 @@ TEST(CancellableDecode, ProgressiveJpegsWithTooManyScansAreRefusedFromTheirMarke
   } cases[] = {
       {4096, 15, true},     // 16 scans of the largest picture: the most allowed
       {4096, 16, false},    // one more
-      {1024, 255, true},    // 256 scans of a picture 16 times smaller
+      {1024, 63, true},     // 64 scans of a picture 16 times smaller: the most scans allowed
+      {1024, 64, false},    // one more
       {1024, 2111, false},  // thousands of scans in a file of 60 KB
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.side) + " with " + std::to_string(c.ac_scans) + " AC scans");
     const std::string jpeg = plinovo_test::ManyScanJpeg(c.side, c.ac_scans);
-    long long scans = 0;
-    bool progressive = false;
-    ASSERT_TRUE(CountJpegScans(jpeg.data(), jpeg.size(), &scans, &progressive));
-    EXPECT_TRUE(progressive);
-    EXPECT_EQ(scans, c.ac_scans + 1);
+    const PictureStructure s = ReadPictureStructure(jpeg.data(), jpeg.size(), PictureFormat::kJpeg);
+    EXPECT_TRUE(s.well_formed);
+    EXPECT_TRUE(s.progressive);
+    EXPECT_EQ(s.scans, static_cast<size_t>(c.ac_scans + 1));
     if (c.decoded) continue;  // decoding the allowed ones takes seconds: the bench does
     DecodedPicture picture;
     int asked = 0;
@@ -66,11 +68,10 @@ TEST(CancellableDecode, ProgressiveJpegsWithTooManyScansAreRefusedFromTheirMarke
   }
   // A baseline JPEG is no progressive one.
   const std::string baseline = plinovo_test::JpegHeaderBomb(64);
-  long long scans = 0;
-  bool progressive = true;
-  ASSERT_TRUE(CountJpegScans(baseline.data(), baseline.size(), &scans, &progressive));
-  EXPECT_FALSE(progressive);
-  EXPECT_EQ(scans, 1);
+  const PictureStructure s =
+      ReadPictureStructure(baseline.data(), baseline.size(), PictureFormat::kJpeg);
+  EXPECT_FALSE(s.progressive);
+  EXPECT_EQ(s.scans, 1u);
 }
 
 }  // namespace

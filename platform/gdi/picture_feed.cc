@@ -1,0 +1,257 @@
+#include "platform/gdi/picture_feed.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE
+#include <jpeglib.h>
+// clang-format on
+
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
+
+#include "platform/gdi/pixbuf_pixels.h"
+
+namespace platform::gdi {
+namespace {
+
+std::atomic<uint64_t> g_frames_fed{0};
+std::atomic<uint64_t> g_scans_read{0};
+std::atomic<uint64_t> g_file_bytes_read{0};
+
+// The loader is told the size again as soon as its decoder has read the header (a GIF frame may
+// be larger than the screen its header declares); a size over the bounds makes it stop there
+// (a 0 × 0 request ends the decode before any pixel memory is taken).
+struct SizeGate {
+  PictureBounds bounds;
+  bool refused = false;
+};
+
+void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer user) {
+  auto* gate = static_cast<SizeGate*>(user);
+  if (gate->bounds.Allow(width, height)) return;
+  gate->refused = true;
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+// The JPEG library asks whether to go on at every row of blocks it reads and every row it
+// draws; it leaves at once when told to stop, and when it has started more scans than the walk
+// found (its count, not ours: a later difference between the walk and the library stops here).
+struct JpegRun {
+  jpeg_error_mgr errors;  // first: the library hands this back as the error manager
+  jpeg_progress_mgr progress;
+  std::jmp_buf leave;
+  const std::function<bool()>* stop = nullptr;
+  int max_scans = 0;
+};
+
+[[noreturn]] void LeaveOnError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegRun*>(info->err)->leave, 1);
+}
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+void LeaveWhenStopped(j_common_ptr info) {
+  auto* run = reinterpret_cast<JpegRun*>(info->err);
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > run->max_scans ||
+      (run->stop != nullptr && (*run->stop)()))
+    std::longjmp(run->leave, 1);
+}
+
+// No object with a destructor lives in this frame across the jump: the pixels are the
+// caller's, and the library's state is freed by jpeg_destroy_decompress either way. A CMYK
+// picture is taken as inverted CMYK, as the picture library and the programs that write them do.
+bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
+                const std::function<bool()>* stop, DecodedPicture* out) {
+  jpeg_decompress_struct info;
+  JpegRun run;
+  run.stop = stop;
+  run.max_scans = static_cast<int>(std::max<size_t>(plan.scans, 1));
+  info.err = jpeg_std_error(&run.errors);
+  run.errors.error_exit = LeaveOnError;
+  run.errors.emit_message = IgnoreMessage;
+  run.errors.output_message = IgnoreOutput;
+  run.progress.progress_monitor = LeaveWhenStopped;
+  jpeg_create_decompress(&info);
+  std::vector<JSAMPLE>* volatile cmyk = nullptr;
+  if (setjmp(run.leave)) {
+    g_scans_read += static_cast<uint64_t>(info.input_scan_number);
+    delete cmyk;
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  info.progress = &run.progress;
+  jpeg_mem_src(&info, plan.feed, static_cast<unsigned long>(plan.feed_length));
+  jpeg_read_header(&info, TRUE);
+  if (!bounds.Allow(info.image_width, info.image_height)) std::longjmp(run.leave, 1);
+  const bool four = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = four ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA: the 0xAARRGGBB words kept
+  jpeg_start_decompress(&info);
+  out->width = static_cast<int>(info.output_width);
+  out->height = static_cast<int>(info.output_height);
+  out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  if (four) cmyk = new std::vector<JSAMPLE>(static_cast<size_t>(out->width) * 4);
+  while (info.output_scanline < info.output_height) {
+    uint32_t* words =
+        out->pixels.data() + static_cast<size_t>(info.output_scanline) * out->width;
+    JSAMPROW row = four ? cmyk->data() : reinterpret_cast<JSAMPROW>(words);
+    jpeg_read_scanlines(&info, &row, 1);
+    if (!four) continue;
+    for (int x = 0; x < out->width; ++x) {
+      const JSAMPLE* p = cmyk->data() + 4 * x;
+      const uint32_t k = p[3];
+      words[x] = 0xFF000000u | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | (k * p[2] / 255);
+    }
+  }
+  delete cmyk;
+  cmyk = nullptr;
+  g_scans_read += static_cast<uint64_t>(info.input_scan_number);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+}  // namespace
+
+bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, DecodePlan* plan) {
+  plan->header = ReadPictureHeader(bytes, length);
+  if (plan->header.format == PictureFormat::kUnknown ||
+      !bounds.Allow(plan->header.width, plan->header.height) ||
+      length < plan->header.uncompressed_end)
+    return false;
+  const long long pixels = plan->header.width * plan->header.height;
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  plan->feed = data;
+  plan->feed_length = length;
+  switch (plan->header.format) {
+    case PictureFormat::kJpeg: {
+      const PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kJpeg);
+      const long long passes = s.progressive ? static_cast<long long>(s.scans) : 1;
+      plan->feed_length = s.end;  // nothing after the end of the picture
+      plan->scans = s.scans;
+      return s.scans <= bounds.max_scans && pixels * std::max(passes, 1ll) <= bounds.max_work;
+    }
+    case PictureFormat::kPng:
+      return ReadPictureStructure(bytes, length, PictureFormat::kPng).chunks <= kMaxPngChunks &&
+             pixels <= bounds.max_work;
+    case PictureFormat::kGif: {
+      // Each frame is decoded at its own size and composed on the whole screen: the frames the
+      // work allows are given to the decoder, at least the first; nothing after them is, but
+      // the trailer.
+      PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kGif,
+                                                std::max<size_t>(bounds.max_frames, 1));
+      size_t frames = 0;
+      long long work = 0;
+      for (; frames < s.frames; ++frames) {
+        const long long frame = std::max(pixels, s.frame_pixels[frames]);
+        if (s.frame_pixels[frames] > bounds.max_pixels || work + frame > bounds.max_work) break;
+        work += frame;
+      }
+      if (frames == 0) return false;
+      const size_t end = s.frame_ends[frames - 1];
+      if (length != end + 1 || data[end] != 0x3B) {
+        plan->cut.assign(reinterpret_cast<const char*>(data), end);
+        plan->cut.push_back('\x3B');
+        plan->feed = reinterpret_cast<const unsigned char*>(plan->cut.data());
+        plan->feed_length = plan->cut.size();
+      }
+      s.delays.resize(frames);
+      plan->delays = std::move(s.delays);
+      return true;
+    }
+    case PictureFormat::kBmp:
+      return pixels <= bounds.max_work;
+    case PictureFormat::kUnknown:
+      break;
+  }
+  return false;
+}
+
+size_t GifDecoderFeedEnd(const unsigned char* p, size_t n, size_t max_frames, size_t* frames) {
+  *frames = 0;
+  size_t at = 13;
+  if (n < at) return n;
+  if (p[10] & 0x80) at += 3u * (1u << ((p[10] & 7) + 1));
+  auto one_block = [&] {
+    if (at < n) at += 1 + p[at];
+  };
+  auto blocks_to_empty = [&] {
+    while (at < n && p[at] != 0) at += 1 + p[at];
+    ++at;
+  };
+  while (at < n) {
+    const size_t block = at;
+    const unsigned char c = p[at++];
+    if (c == 0x3B) return n;  // the decoder reads nothing after its trailer
+    if (c == 0x21) {
+      if (at >= n) return n;
+      const unsigned char label = p[at++];
+      if (label == 0) return block;
+      // A graphic control or application extension: its first sub-block is read alone, then
+      // the decoder reads sub-blocks up to an empty one (one more run when the first was empty).
+      if (label == 0xF9 || label == 0xFF) one_block();
+      blocks_to_empty();
+    } else if (c == 0x2C) {
+      if (*frames == max_frames) return block;
+      ++*frames;
+      if (at + 9 > n) return n;
+      const unsigned char flags = p[at + 8];
+      at += 9;
+      if (flags & 0x80) at += 3u * (1u << ((flags & 7) + 1));
+      ++at;  // LZW minimum code size
+      blocks_to_empty();
+    }
+    // Any other byte is passed over by the decoder, which reads on.
+  }
+  return n;
+}
+
+GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds, size_t piece,
+                            const std::function<bool()>* stop) {
+  GdkPixbufLoader* loader =
+      gdk_pixbuf_loader_new_with_type(DecoderNameOf(plan.header.format), nullptr);
+  if (loader == nullptr) return nullptr;
+  size_t end = plan.feed_length, frames = 1;
+  if (plan.header.format == PictureFormat::kGif)
+    end = GifDecoderFeedEnd(plan.feed, plan.feed_length, plan.delays.size(), &frames);
+  g_frames_fed += frames;
+  SizeGate gate;
+  gate.bounds = bounds;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
+  bool ok = true, stopped = false;
+  for (size_t at = 0; ok && !gate.refused && at < end; at += piece) {
+    if (stop != nullptr && (stopped = (*stop)())) break;
+    ok = gdk_pixbuf_loader_write(loader, plan.feed + at, std::min(piece, end - at), nullptr);
+  }
+  // Closing ends the decoder's work; what it has is not wanted when stopped or cut short.
+  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !gate.refused && !stopped &&
+       end == plan.feed_length;
+  if (ok) return loader;
+  g_object_unref(loader);
+  return nullptr;
+}
+
+bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds, size_t piece,
+                   const std::function<bool()>* stop, DecodedPicture* out) {
+  *out = DecodedPicture();
+  bool ok = false;
+  if (plan.header.format == PictureFormat::kJpeg) {
+    g_frames_fed += 1;
+    ok = DecodeJpeg(plan, bounds, stop, out);
+  } else if (GdkPixbufLoader* loader = FeedLoader(plan, bounds, piece, stop)) {
+    GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
+    ok = pb != nullptr && PixelsFromPixbuf(pb, out);
+    g_object_unref(loader);
+  }
+  if (!ok) *out = DecodedPicture();
+  return ok;
+}
+
+void CountFileBytesRead(size_t bytes) { g_file_bytes_read += bytes; }
+
+PictureWorkCounts PictureWorkSoFar() {
+  PictureWorkCounts counts;
+  counts.frames_decoded = g_frames_fed;
+  counts.scans_decoded = g_scans_read;
+  counts.file_bytes_read = g_file_bytes_read;
+  return counts;
+}
+
+}  // namespace platform::gdi
