@@ -1,7 +1,7 @@
 // What the picture decoders were asked to do, counted per thread: how many decoders were
-// started, how many bytes were fed to them and how many scans the JPEG library started. A test asserts on these instead of on what a
-// refusal cost in time: "refused from its header" means no decoder started and no byte fed,
-// whatever the machine's load.
+// started, how many bytes were fed to them and how many scans the JPEG library started. A test
+// asserts on these instead of on what a refusal cost in time: "refused from its header" means no
+// decoder started and no byte fed, whatever the machine's load.
 //
 // Every test program links the counting (decoder_watch.cc): it stands in front of the
 // picture library's loader calls and the JPEG library's and passes each on unchanged.

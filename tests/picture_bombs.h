@@ -321,6 +321,16 @@ inline std::string PngEmptyChunks(size_t chunks, uint32_t side = 8) {
   return p + picture.substr(ihdr_end);
 }
 
+// The files above with one byte that starts no block where a block should start: a 0x00
+// after the first frame of a GifManyFrames file, before the first start of scan of a JPEG. The
+// picture library passes over such a byte and reads on.
+inline constexpr size_t kGifManyFramesFirstFrameEnd = 13 + 6 + 8 + 10 + 5;
+inline std::string WithStrayByte(std::string bytes) {
+  const size_t at = bytes.rfind("GIF", 0) == 0 ? kGifManyFramesFirstFrameEnd
+                                               : bytes.find("\xFF\xDA");
+  return bytes.insert(std::min(at, bytes.size()), 1, '\0');
+}
+
 // The files above by name; `fits` marks those within the picture limits (a worker may decode
 // them; the window thread's readers refuse them as too large for it).
 struct HostilePicture {

@@ -113,8 +113,7 @@ bool PictureFileFits(const std::string& native_path, int max_side, size_t max_by
   PictureBounds bounds;
   bounds.max_side = max_side;
   std::string bytes;
-  if (ReadRegularFileHead(native_path, max_bytes, kPictureHeadBytes, bytes) !=
-      RegularFileRead::kOk)
+  if (ReadRegularFileHead(native_path, max_bytes, kPictureHeadBytes, bytes) != RegularFileRead::kOk)
     return false;
   CountFileBytesRead(bytes.size());
   PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());

@@ -1,5 +1,7 @@
 #include "platform/gdi/picture_feed.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE
 #include <jpeglib.h>
@@ -90,8 +92,7 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
   if (four) cmyk = new std::vector<JSAMPLE>(static_cast<size_t>(out->width) * 4);
   while (info.output_scanline < info.output_height) {
-    uint32_t* words =
-        out->pixels.data() + static_cast<size_t>(info.output_scanline) * out->width;
+    uint32_t* words = out->pixels.data() + static_cast<size_t>(info.output_scanline) * out->width;
     JSAMPROW row = four ? cmyk->data() : reinterpret_cast<JSAMPROW>(words);
     jpeg_read_scanlines(&info, &row, 1);
     if (!four) continue;

@@ -8,8 +8,6 @@
 // walk said. Internal to platform/gdi; any thread.
 #pragma once
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -17,6 +15,9 @@
 
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_header.h"
+
+// The picture library's loader, as its header declares it.
+typedef struct _GdkPixbufLoader GdkPixbufLoader;
 
 namespace platform::gdi {
 

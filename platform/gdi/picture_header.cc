@@ -182,8 +182,7 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
 // never read).
 void WalkJpeg(const unsigned char* p, size_t n, PictureStructure* s) {
   s->well_formed = WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t, size_t) {
-    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE)
-      s->progressive = true;
+    if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) s->progressive = true;
     if (marker == 0xDA) ++s->scans;
     return true;
   });

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/picture_header.h"
-
 #include "tests/picture_bombs.h"
 #include "tests/slow_pictures.h"
 

@@ -1,0 +1,158 @@
+// Every reader of picture files meets files whose blocks are not what a walk of them expects: a
+// byte that starts no block (the picture library passes over it and decodes what follows), an
+// extension label nobody names, bytes before or between a JPEG's scans, a second picture after
+// the first one's end, a file cut short. Whatever the file holds, the decoder is handed no
+// frame, scan or byte the reader's bounds did not account for: counted through the decoder
+// watch (bytes and scans the libraries were given) and the readers' own counts of frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/base/com.h"
+#include "platform/ctl/FacePicture.h"
+#include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/image.h"
+#include "shell/CGifImage.h"
+#include "tests/picture_bombs.h"
+#include "tests/platform/temp_dir.h"
+
+namespace {
+
+namespace gdi = platform::gdi;
+
+std::string Inserted(std::string bytes, size_t at, const std::string& what) {
+  return bytes.insert(at, what);
+}
+
+// The offset just past the first scan's data of a JpegManyScans file: the second start of scan.
+size_t SecondScanAt(const std::string& jpeg) {
+  return jpeg.find("\xFF\xDA", jpeg.find("\xFF\xDA") + 2);
+}
+
+struct Reader {
+  const char* name;
+  bool window_thread;
+  size_t most_frames;  // frames of a 256 × 256 GIF it may hand to the decoder
+  std::function<bool(const std::string& path, const std::string& bytes)> read;
+};
+
+TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
+  platform::ctl::RegisterFacePictureClass();
+  platform_test::TempDir dir;
+  const std::string frames = plinovo_test::GifManyFrames(5000, 256);
+  const std::string scans = plinovo_test::JpegManyScans(256, 2112);
+  const std::string small_jpeg = plinovo_test::JpegManyScans(64, 10);
+  const std::string one_frame = plinovo_test::GifManyFrames(1, 256);
+  const size_t first_frame = plinovo_test::kGifManyFramesFirstFrameEnd;
+  const std::string stray_gif = plinovo_test::WithStrayByte(frames);
+  const std::string stray_jpeg = plinovo_test::WithStrayByte(scans);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool read;            // a picture comes out of it
+    uint64_t most_bytes;  // picture bytes any reader may hand over
+    uint64_t most_scans;  // scans the JPEG library may start
+  } cases[] = {
+      // A byte between a GIF's blocks; then an extension of a label nobody names, whose data is
+      // no run of sub-blocks: the library skips what it does not know and decodes every frame
+      // after it. Only the first frame and a trailer go.
+      {"byte between blocks.gif", stray_gif, true, first_frame + 1, 0},
+      {"unknown extension.gif", Inserted(frames, first_frame, "\x21\x77\x01"), true,
+       first_frame + 1, 0},
+      // Bytes before a JPEG's first scan, and a comment and a byte between its scans: the JPEG
+      // library passes over them and reads all 2,112 scans, so the file is refused.
+      {"byte before first scan.jpg", stray_jpeg, false, 0, 0},
+      {"byte between scans.jpg",
+       Inserted(scans, SecondScanAt(scans), std::string("\xFF\xFE\x00\x02\x00", 5)), false, 0, 0},
+      // A second picture after the first one's end is never handed over.
+      {"second after trailer.gif", one_frame + frames, true, one_frame.size(), 0},
+      {"second after end.jpg", small_jpeg + scans, true, small_jpeg.size(), 10},
+      // Files cut short, the first with a stray byte before the cut.
+      {"cut.gif", frames.substr(0, frames.size() / 2), true, 19 + 16 * 23 + 1, 0},
+      {"byte and cut.gif", stray_gif.substr(0, stray_gif.size() / 2), true, first_frame + 1, 0},
+      {"byte and cut.jpg", stray_jpeg.substr(0, stray_jpeg.size() / 2), false, 0, 0},
+      // Last wave's larger files with one byte added.
+      {"frames 39,967 and a byte.gif",
+       plinovo_test::WithStrayByte(plinovo_test::GifManyFrames(39967, 256)), true, first_frame + 1,
+       0},
+      {"scans 1024 and a byte.jpg",
+       plinovo_test::WithStrayByte(plinovo_test::JpegManyScans(1024, 2112)), false, 0, 0},
+  };
+
+  const Reader readers[] = {
+      {"file", true, 1,
+       [](const std::string& path, const std::string&) {
+         HBITMAP b = gdi::LoadImageFile(path);
+         DeleteObject(b);
+         return b != nullptr;
+       }},
+      {"animation", true, 16,
+       [](const std::string& path, const std::string&) {
+         std::vector<gdi::AnimationFrame> frames;
+         const bool ok = gdi::LoadAnimation(path, &frames);
+         gdi::FreeAnimation(&frames);
+         return ok;
+       }},
+      {"face", true, 16,
+       [](const std::string& path, const std::string&) {
+         IFacePicture* picture = nullptr;
+         if (FAILED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IFacePicture, reinterpret_cast<void**>(&picture))))
+           return false;
+         const std::u16string wide(path.begin(), path.end());
+         const bool ok = SUCCEEDED(picture->LoadPicture(wide.c_str()));
+         picture->Release();
+         return ok;
+       }},
+      {"gif image", true, 16,
+       [](const std::string& path, const std::string&) {
+         CGifImage image;
+         return image.Load(std::u16string(path.begin(), path.end()).c_str()) == CGifImage::Ok;
+       }},
+      {"preview", true, 16,
+       [](const std::string& path, const std::string&) {
+         CGifImage image;
+         return image.Load(std::u16string(path.begin(), path.end()).c_str(), 256, 1u << 20) ==
+                CGifImage::Ok;
+       }},
+      {"view worker", false, 1,
+       [](const std::string&, const std::string& bytes) {
+         gdi::DecodedPicture picture;
+         return gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
+                                                [] { return false; });
+       }},
+      {"decode", false, 1,
+       [](const std::string&, const std::string& bytes) {
+         gdi::DecodedPicture picture;
+         return gdi::DecodePicture(bytes.data(), bytes.size(), &picture);
+       }},
+  };
+
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    for (const Reader& reader : readers) {
+      SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
+      const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+      const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
+      const bool read = reader.read(path, c.bytes);
+      const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
+      const plinovo_test::DecoderActivity done =
+          plinovo_test::DecoderActivityEverywhere() - decoders;
+      EXPECT_EQ(read, c.read);
+      EXPECT_LE(done.bytes_fed, c.most_bytes);
+      EXPECT_LE(done.jpeg_scans, c.most_scans);
+      EXPECT_LE(after.scans_decoded - before.scans_decoded, c.most_scans);
+      EXPECT_LE(after.frames_decoded - before.frames_decoded, reader.most_frames);
+      if (!c.read) {
+        EXPECT_EQ(done.started, 0) << "refused from its blocks, before any decoder";
+      }
+    }
+  }
+}
+
+}  // namespace
