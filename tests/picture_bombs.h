@@ -215,7 +215,7 @@ inline std::string BmpTruncated24() { return BmpHeaders(8192, 2048, 24, 0, 0) + 
 // on a larger screen (each frame is a frame of the animation), a progressive JPEG of many scans
 // (each scan can be a pass over the whole picture), a PNG of many empty chunks before its
 // pixels. Each is well formed.
-inline std::string GifManyFrames(unsigned frames, unsigned screen = 256) {
+inline std::string GifManyFrames(unsigned frames, unsigned screen = 256, bool delays = true) {
   std::string g = "GIF89a";
   auto u16 = [&](unsigned v) {
     g.push_back(static_cast<char>(v & 0xFF));
@@ -226,7 +226,7 @@ inline std::string GifManyFrames(unsigned frames, unsigned screen = 256) {
   g += std::string("\x80\x00\x00", 3);
   g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
   for (unsigned i = 0; i < frames; ++i) {
-    g += std::string("\x21\xF9\x04\x00\x01\x00\x00\x00", 8);  // 10 ms
+    if (delays) g += std::string("\x21\xF9\x04\x00\x01\x00\x00\x00", 8);  // 10 ms
     g.push_back('\x2C');
     u16(i % screen);
     u16((i / screen) % screen);
@@ -322,12 +322,22 @@ inline std::string PngEmptyChunks(size_t chunks, uint32_t side = 8) {
 }
 
 // The files above with one byte that starts no block where a block should start: a 0x00
-// after the first frame of a GifManyFrames file, before the first start of scan of a JPEG. The
-// picture library passes over such a byte and reads on.
+// after a GIF's first frame, before a JPEG's first start of scan. The picture library passes
+// over such a byte and reads on.
+inline size_t GifFirstFrameEnd(const std::string& g) {
+  auto at = [&](size_t i) { return i < g.size() ? static_cast<unsigned char>(g[i]) : 0u; };
+  auto skip_sub_blocks = [&](size_t i) {
+    while (at(i) != 0) i += 1 + at(i);
+    return i + 1;
+  };
+  size_t i = 13 + ((at(10) & 0x80) ? 3u << ((at(10) & 7) + 1) : 0u);
+  while (at(i) == 0x21) i = skip_sub_blocks(i + 2);
+  return skip_sub_blocks(i + 11);  // the introducer, the descriptor, the code size
+}
 inline constexpr size_t kGifManyFramesFirstFrameEnd = 13 + 6 + 8 + 10 + 5;
 inline std::string WithStrayByte(std::string bytes) {
-  const size_t at = bytes.rfind("GIF", 0) == 0 ? kGifManyFramesFirstFrameEnd
-                                               : bytes.find("\xFF\xDA");
+  const size_t at =
+      bytes.rfind("GIF", 0) == 0 ? GifFirstFrameEnd(bytes) : bytes.find("\xFF\xDA");
   return bytes.insert(std::min(at, bytes.size()), 1, '\0');
 }
 

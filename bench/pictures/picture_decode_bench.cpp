@@ -6,14 +6,21 @@
 //   - picture: a skin picture, a head, a pooled bitmap (LoadImageW from a file);
 //   - grid: the gift and face grids (PictureFileLoader: the window queues the file and turns the
 //     worker's result into a bitmap; the worker's time is printed beside it);
-//   - upload: the room picture's check (on the upload's worker; printed, not judged).
+//   - upload: the room picture's check (on the upload's worker; printed, not judged);
+//   - view: an HTML view's picture worker (a chat view's faces, a page's pictures), the bytes
+//     decoded as it decodes them, its CPU time judged against a second.
 // The files: a 1 MB GIF of 39,967 frames of 1 × 1 on a 256² screen, a progressive JPEG of
 // 1448² in 2,112 scans, a PNG of 1400² in a few hundred bytes, a 16 MB PNG of empty chunks and
-// a 7.7 MB XPM. Each one alternates with an ordinary file of its format (the reference: a
-// 10-frame GIF, a 10-scan JPEG of the same size, a 256² PNG), n rounds, and min/median/max of
-// the window thread's CPU time are printed with the load average. Goal: the median of every
-// hostile file on every window-thread way <= 50 ms; exits 1 when one is missed. `--busy` first
-// starts two busy loops per core, so that the figures are those of a loaded machine.
+// a 7.7 MB XPM; then the same kind with one byte the readers' walk of the blocks does not know
+// (a 0x00 after the first frame, before the first scan), which the decoders pass over: a face
+// GIF just under 1 MiB of 69,900 frames of 1 × 1, the 39,967-frame GIF, progressive JPEGs of
+// 256² and 1024² in 2,112 scans, a 3.7 MB GIF of 160,000 frames; and that 3.7 MB GIF as it is,
+// for the view's worker. Each one alternates with an ordinary file of its format (the
+// reference: a 10-frame GIF, a 10-scan JPEG of the same size, a 256² PNG), n rounds, and
+// min/median/max of the CPU time are printed with the load average. Goals: the median of every
+// hostile file on every window-thread way <= 50 ms, on the view's worker <= 1 s; exits 1 when
+// one is missed. `--busy` first starts two busy loops per core, so that the figures are those
+// of a loaded machine.
 //
 //   picture_decode_bench [--busy] [--rounds N]
 #include <sys/stat.h>
@@ -35,6 +42,7 @@
 #include "platform/base/file.h"
 #include "platform/ctl/FacePicture.h"
 #include "platform/ctl/PictureFileLoader.h"
+#include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
 #include "shell/CGifImage.h"
@@ -43,6 +51,7 @@
 namespace {
 
 constexpr double kGoalMs = 50.0;
+constexpr double kWorkerGoalMs = 1000.0;
 
 struct File {
   std::string name;
@@ -58,11 +67,13 @@ std::u16string Wide(const std::string& path) { return std::u16string(path.begin(
 
 double MsSince(int64_t start_ns) { return static_cast<double>(bench::ThreadCpuNs() - start_ns) / 1e6; }
 
-// One way in: its name, whether it runs on the window thread (judged) and the call. The call
-// returns the window thread's CPU ms and, for a way with a worker, the worker's in *worker_ms.
+// One way in: its name, whether it runs on the window thread, the goal its figure is judged
+// against (0: printed, not judged) and the call. The call returns the window thread's CPU ms
+// and, for a way with a worker, the worker's in *worker_ms.
 struct Way {
   const char* name;
   bool window_thread;
+  double goal_ms;
   std::function<double(const std::string& path, double* worker_ms)> run;
 };
 
@@ -134,6 +145,21 @@ double Upload(const std::string& path, double* worker_ms) {
   return 0;
 }
 
+// The view's picture worker: the bytes as they came, decoded as it decodes them (asked between
+// pieces whether the picture is still wanted), on this thread's CPU clock.
+double View(const std::string& path, double* worker_ms) {
+  std::string bytes;
+  platform::gdi::DecodedPicture picture;
+  if (platform::ReadRegularFile(path, platform::gdi::kMaxPictureFileBytes, bytes) !=
+      platform::RegularFileRead::kOk)
+    return 0;
+  const int64_t start = bench::ThreadCpuNs();
+  platform::gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
+                                            [] { return false; });
+  *worker_ms = MsSince(start);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,6 +193,24 @@ int main(int argc, char** argv) {
        put("chunks-ref.png", plinovo_test::PngBomb(256))},
       {"xpm 7.7 MB", put("wide.xpm", plinovo_test::XpmWide()),
        put("xpm-ref.png", plinovo_test::PngBomb(256))},
+      {"face gif + byte",
+       put("face.gif", plinovo_test::WithStrayByte(plinovo_test::GifManyFrames(69900, 256, false))),
+       put("face-ref.gif", plinovo_test::GifManyFrames(10, 256, false))},
+      {"gif 39,967 + byte",
+       put("frames-byte.gif", plinovo_test::WithStrayByte(plinovo_test::GifManyFrames(39967, 256))),
+       put("frames-byte-ref.gif", plinovo_test::GifManyFrames(10, 256))},
+      {"jpeg 256^2 + byte",
+       put("scans256.jpg", plinovo_test::WithStrayByte(plinovo_test::JpegManyScans(256, 2112))),
+       put("scans256-ref.jpg", plinovo_test::JpegManyScans(256, 10))},
+      {"jpeg 1024^2 + byte",
+       put("scans1024.jpg", plinovo_test::WithStrayByte(plinovo_test::JpegManyScans(1024, 2112))),
+       put("scans1024-ref.jpg", plinovo_test::JpegManyScans(1024, 10))},
+      {"gif 3.7 MB + byte",
+       put("frames37-byte.gif",
+           plinovo_test::WithStrayByte(plinovo_test::GifManyFrames(160000, 256))),
+       put("frames37-byte-ref.gif", plinovo_test::GifManyFrames(10, 256))},
+      {"gif 3.7 MB", put("frames37.gif", plinovo_test::GifManyFrames(160000, 256)),
+       put("frames37-ref.gif", plinovo_test::GifManyFrames(10, 256))},
   };
   for (const File& f : files) {
     struct stat st {};
@@ -174,8 +218,10 @@ int main(int argc, char** argv) {
     std::printf("%-18s %10lld bytes\n", f.name.c_str(), static_cast<long long>(st.st_size));
   }
   const std::vector<Way> ways = {
-      {"text box", true, TextBox}, {"animation", true, Animation}, {"preview", true, Preview},
-      {"picture", true, Picture},  {"grid", true, Grid},           {"upload", false, Upload},
+      {"text box", true, kGoalMs, TextBox}, {"animation", true, kGoalMs, Animation},
+      {"preview", true, kGoalMs, Preview},  {"picture", true, kGoalMs, Picture},
+      {"grid", true, kGoalMs, Grid},        {"upload", false, 0, Upload},
+      {"view", false, kWorkerGoalMs, View},
   };
   // The decoders are loaded before anything is timed.
   for (const File& f : files) Picture(f.reference_path, nullptr);
@@ -198,17 +244,19 @@ int main(int argc, char** argv) {
         }
       }
       const bench::Spread h = bench::SpreadOf(hostile), ref = bench::SpreadOf(reference);
-      const bool judged = way.window_thread;
-      const bool over = judged && h.median > kGoalMs;
+      const bool judged = way.goal_ms > 0;
+      const bool over = judged && h.median > way.goal_ms;
       missed = missed || over;
-      std::printf("%-18s %-10s %-36s %-36s %.1f%s\n", f.name.c_str(), way.name,
+      std::printf("%-18s %-10s %-36s %-36s %.1f  %s\n", f.name.c_str(), way.name,
                   bench::Show(h, 1).c_str(), bench::Show(ref, 1).c_str(),
                   bench::SpreadOf(worker).median,
-                  over ? "  MISSED" : (judged ? "" : "  (worker, not judged)"));
+                  !judged ? "(worker, not judged)" : over ? "MISSED" : "met");
     }
   }
-  std::printf("%s; goal: every hostile file on every window-thread way <= %.0f ms at the median: %s\n",
-              bench::LoadAverage().c_str(), kGoalMs, missed ? "MISSED" : "met");
+  std::printf(
+      "%s; goals: every hostile file on every window-thread way <= %.0f ms, on the view's worker "
+      "<= %.0f ms, at the median: %s\n",
+      bench::LoadAverage().c_str(), kGoalMs, kWorkerGoalMs, missed ? "MISSED" : "met");
   std::filesystem::remove_all(dir);
   return missed ? 1 : 0;
 }
