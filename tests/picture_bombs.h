@@ -336,8 +336,7 @@ inline size_t GifFirstFrameEnd(const std::string& g) {
 }
 inline constexpr size_t kGifManyFramesFirstFrameEnd = 13 + 6 + 8 + 10 + 5;
 inline std::string WithStrayByte(std::string bytes) {
-  const size_t at =
-      bytes.rfind("GIF", 0) == 0 ? GifFirstFrameEnd(bytes) : bytes.find("\xFF\xDA");
+  const size_t at = bytes.rfind("GIF", 0) == 0 ? GifFirstFrameEnd(bytes) : bytes.find("\xFF\xDA");
   return bytes.insert(std::min(at, bytes.size()), 1, '\0');
 }
 

@@ -60,12 +60,15 @@ struct File {
 };
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::u16string Wide(const std::string& path) { return std::u16string(path.begin(), path.end()); }
 
-double MsSince(int64_t start_ns) { return static_cast<double>(bench::ThreadCpuNs() - start_ns) / 1e6; }
+double MsSince(int64_t start_ns) {
+  return static_cast<double>(bench::ThreadCpuNs() - start_ns) / 1e6;
+}
 
 // One way in: its name, whether it runs on the window thread, the goal its figure is judged
 // against (0: printed, not judged) and the call. The call returns the window thread's CPU ms
@@ -80,8 +83,8 @@ struct Way {
 double TextBox(const std::string& path, double*) {
   IFacePicture* picture = nullptr;
   const int64_t start = bench::ThreadCpuNs();
-  if (SUCCEEDED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_IFacePicture, reinterpret_cast<void**>(&picture)))) {
+  if (SUCCEEDED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER, IID_IFacePicture,
+                                 reinterpret_cast<void**>(&picture)))) {
     const std::u16string wide = Wide(path);
     picture->LoadPicture(wide.c_str());
     picture->Release();
@@ -108,8 +111,8 @@ double Preview(const std::string& path, double*) {
 double Picture(const std::string& path, double*) {
   const int64_t start = bench::ThreadCpuNs();
   const std::u16string wide = Wide(path);
-  auto* bitmap = static_cast<HBITMAP>(
-      LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  auto* bitmap =
+      static_cast<HBITMAP>(LoadImageW(nullptr, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
   if (bitmap != nullptr) DeleteObject(bitmap);
   return MsSince(start);
 }
@@ -167,7 +170,8 @@ int main(int argc, char** argv) {
   int rounds = 5;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--busy") == 0) busy = true;
-    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) rounds = std::max(5, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+      rounds = std::max(5, std::atoi(argv[++i]));
   }
   std::unique_ptr<bench::BusyLoops> loops;
   if (busy) loops = std::make_unique<bench::BusyLoops>();
@@ -250,7 +254,9 @@ int main(int argc, char** argv) {
       std::printf("%-18s %-10s %-36s %-36s %.1f  %s\n", f.name.c_str(), way.name,
                   bench::Show(h, 1).c_str(), bench::Show(ref, 1).c_str(),
                   bench::SpreadOf(worker).median,
-                  !judged ? "(worker, not judged)" : over ? "MISSED" : "met");
+                  !judged ? "(worker, not judged)"
+                  : over  ? "MISSED"
+                          : "met");
     }
   }
   std::printf(

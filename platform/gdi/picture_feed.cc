@@ -123,8 +123,10 @@ bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, D
   plan->feed_length = length;
   switch (plan->header.format) {
     case PictureFormat::kJpeg: {
+      // Each scan may be a pass over the whole picture: a progressive one's, and a sequential
+      // one's too (the library decodes a component again when a later scan repeats it).
       const PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kJpeg);
-      const long long passes = s.progressive ? static_cast<long long>(s.scans) : 1;
+      const long long passes = static_cast<long long>(s.scans);
       plan->feed_length = s.end;  // nothing after the end of the picture
       plan->scans = s.scans;
       return s.scans <= bounds.max_scans && pixels * std::max(passes, 1ll) <= bounds.max_work;

@@ -644,6 +644,28 @@ TEST_F(HtmlViewTest, HostilePicturesOnPagesNeverHoldTheWindowThread) {
   listener.join();
 }
 
+// Faces in chat lines are decoded on the view's picture worker, which shows a GIF's first
+// frame: a face of thousands of frames, and one with a byte after its first frame that the
+// picture library passes over, give the decoder their first frame and nothing after it.
+TEST_F(HtmlViewTest, AFaceOfThousandsOfFramesGivesThePictureWorkerItsFirstFrameOnly) {
+  TempFolder folder;
+  const std::string frames = plinovo_test::GifManyFrames(20000, 16);
+  const std::string files[] = {folder.Write("face.gif", frames),
+                               folder.Write("stray.gif", plinovo_test::WithStrayByte(frames))};
+  const platform::gdi::PictureWorkCounts before = platform::gdi::PictureWorkSoFar();
+  const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
+  for (const std::string& path : files)
+    view_->Write(CString(Utf8ToUtf16("<dt>face <img src=\"file://" + path + "\"></dt>")));
+  // Shown, laid out (the pictures are asked for), until both came.
+  RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
+  ASSERT_EQ(view_->pictures_pending(), 0u);
+  const plinovo_test::DecoderActivity done = plinovo_test::DecoderActivityEverywhere() - decoders;
+  EXPECT_EQ(done.started, 2);
+  EXPECT_LE(done.bytes_fed, 2 * (plinovo_test::GifFirstFrameEnd(frames) + 1));
+  EXPECT_EQ(platform::gdi::PictureWorkSoFar().frames_decoded - before.frames_decoded, 2u);
+  EXPECT_GT(view_->image_bytes(), 0u) << "the faces' first frames are shown";
+}
+
 // A link on a page from the web does not lead to a local file; the same link on a local page
 // does.
 TEST_F(HtmlViewTest, APageFromTheWebLeadsToNoLocalFile) {
@@ -1040,8 +1062,8 @@ TEST_F(HtmlViewTest, AViewClosedWhileItsPageIsParsedShowsNothing) {
     // Until the worker has begun to parse, its result never taken: the loop runs (starting the
     // worker) only while the parse has not begun.
     bool began = false;
-    const auto give_up = std::chrono::steady_clock::now() +
-                         std::chrono::milliseconds(plinovo_test::PatientMs(5000));
+    const auto give_up =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(5000));
     while (parsing && std::chrono::steady_clock::now() < give_up) {
       began = html::HtmlDocument::BytesParsedEverywhere() > parsed;
       if (began) break;
