@@ -11,7 +11,9 @@
 // format the program does not use is refused, and so is a picture wider or taller than
 // kMaxPictureSide or with more than kMaxPicturePixels pixels, without decoding it: a few bytes
 // can declare a picture of gigabytes. Then a walk of the file's blocks bounds the decoder's work
-// (frames, scans, chunks): a small file can also ask for seconds of decoding.
+// (frames, scans, chunks): a small file can also ask for seconds of decoding. The decoder is
+// given only the bytes that walk accounted for, and is stopped at the frames and scans it
+// counted (picture_feed.h).
 #pragma once
 
 #include <cstdint>

@@ -144,11 +144,8 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       if (!need(2)) return;
       const unsigned char label = p[at++];
       const bool first_read_alone = label == 0xF9 || label == 0xFF;
-      if (!(first_read_alone || label == 0xFE || label == 0x01) ||
-          (first_read_alone && p[at] == 0)) {
-        s->unknown_at = at - 2;
+      if (!(first_read_alone || label == 0xFE || label == 0x01) || (first_read_alone && p[at] == 0))
         return;
-      }
       if (label == 0xF9 && need(6) && p[at] >= 4) pending_delay = p[at + 2] | (p[at + 3] << 8);
       if (!skip_sub_blocks()) return;
     } else if (block == 0x2C) {
@@ -170,7 +167,6 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       s->frame_ends.push_back(at);
       pending_delay = 0;
     } else {
-      s->unknown_at = at - 1;
       return;
     }
   }

@@ -36,21 +36,17 @@ struct PictureStructure {
   // JPEG: where the decoder stops reading (past the end-of-picture marker, or where the bytes
   // end or the decoder would refuse a marker).
   size_t end = 0;
-  // GIF: the frames read (at most the walk's max_frames), each frame's delay in hundredths of a
-  // second, the offset just past its data and its declared size; `more_frames` when the file
-  // holds more than that.
+  // GIF: the frames read (at most the walk's max_frames, up to the first block the walk does
+  // not know), each frame's delay in hundredths of a second, the offset just past its data and
+  // its declared size; `more_frames` when the file holds more than that.
   size_t frames = 0;
   bool more_frames = false;
   std::vector<int> delays;
   std::vector<size_t> frame_ends;
   std::vector<long long> frame_pixels;  // the size each frame's descriptor declares
-  // GIF: where the walk met a block it does not know (a byte that starts no block, an unknown
-  // extension label), which ended it; 0 when it met none. The decoder is given nothing from
-  // there on.
-  size_t unknown_at = 0;
-  size_t scans = 0;          // JPEG: start-of-scan markers before the end of the picture
-  bool progressive = false;  // JPEG: a progressive frame (SOF2, SOF6, SOF10, SOF14)
-  size_t chunks = 0;         // PNG: chunks up to IEND, IHDR and IEND included
+  size_t scans = 0;                     // JPEG: start-of-scan markers before the end of the picture
+  bool progressive = false;             // JPEG: a progressive frame (SOF2, SOF6, SOF10, SOF14)
+  size_t chunks = 0;                    // PNG: chunks up to IEND, IHDR and IEND included
 };
 PictureStructure ReadPictureStructure(const void* bytes, size_t length, PictureFormat format,
                                       size_t max_frames = static_cast<size_t>(-1));

@@ -138,8 +138,7 @@ TEST_F(FacePickerTest, PagePicturesDecodeOffTheWindowThread) {
   skin_.WritePage(1, 0);
   const auto bombs = plinovo_test::SmallPictureBombs();
   for (size_t i = 0; i < bombs.size(); ++i)
-    std::ofstream(skin_.FaceFolder() + "/face" + std::to_string(i + 2) + "0.bmp",
-                  std::ios::binary)
+    std::ofstream(skin_.FaceFolder() + "/face" + std::to_string(i + 2) + "0.bmp", std::ios::binary)
         << bombs[i].bytes;
   ASSERT_EQ(::mkfifo((skin_.FaceFolder() + "/face60.bmp").c_str(), 0600), 0);
   FaceMapSnapshot map = MakeMap({{u"0", 6}, {u"1", 3}, {u"2", 3}, {u"3", 3}, {u"4", 3}, {u"5", 3}});
@@ -184,8 +183,35 @@ TEST_F(FacePickerTest, PagePicturesDecodeOffTheWindowThread) {
     EXPECT_FALSE(picker_.preview_loaded()) << bombs[i].name;
     EXPECT_EQ(cost.decoders.started, 0) << bombs[i].name;
   }
-  std::printf("face picker: a catalogue with %zu hostile pages taken in %.1f ms of window-thread "
-              "CPU\n", bombs.size() + 1, window_ms);
+  std::printf(
+      "face picker: a catalogue with %zu hostile pages taken in %.1f ms of window-thread "
+      "CPU\n",
+      bombs.size() + 1, window_ms);
+}
+
+// A face in the site's pack with a byte after its first frame that the picture library passes
+// over, reading on through the 69,900 frames after it: hovered, its preview shows at once, and
+// the window thread handed its decoder the first frame and nothing after it.
+TEST_F(FacePickerTest, AHoveredFaceWithAByteTheWalkDoesNotKnowIsDecodedOnlyUpToIt) {
+  skin_.WritePage(1, 0);
+  Give(MakeMap({{u"0", 6}}));
+  EXPECT_TRUE(harness_.RunUntil([this] { return picker_.page_images_pending() == 0; },
+                                10000 * plinovo_test::Patience()));
+  const std::string bytes =
+      plinovo_test::WithStrayByte(plinovo_test::GifManyFrames(69900, 24, false));
+  ASSERT_LE(bytes.size(), 1u << 20);  // within a face's size
+  const std::string path = skin_.FaceFolder() + "/stray.gif";
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto faces = std::make_shared<FaceMap>(*MakeMap({{u"0", 6}}));
+  (*faces)[CString(u"0")][0].path = CString(platform::Utf8ToUtf16(path).c_str());
+  Give(faces);
+  const plinovo_test::DecoderActivity before = plinovo_test::DecoderActivityOnThisThread();
+  Hover(Cell(0, 0));
+  const plinovo_test::DecoderActivity done = plinovo_test::DecoderActivityOnThisThread() - before;
+  EXPECT_EQ(picker_.hover_index(), 0);
+  EXPECT_TRUE(picker_.preview_loaded());
+  EXPECT_EQ(done.started, 1);
+  EXPECT_LE(done.bytes_fed, plinovo_test::GifFirstFrameEnd(bytes) + 1);
 }
 
 TEST_F(FacePickerTest, HoverFindsTheFaceUnderTheCursor) {
