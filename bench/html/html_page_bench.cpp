@@ -250,16 +250,22 @@ int main(int argc, char** argv) {
               return !view->loading() && view->pictures_pending() > 0 &&
                      Threads() >= threads_before + 2;
             },
-            20000))
+            20000)) {
+      // Neither the next page nor the close would meet a decoding worker.
       report.CouldNotMeasure("round " + std::to_string(round + 1) +
                              ": the slow picture was not under way after 20 s");
+      DestroyWindow(hwnd);
+      harness.RunUntilIdle();
+      continue;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the decode
     int64_t start = bench::MonotonicNs();
-    view->Navigate(
-        CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round + 1) + ".htm")));
-    if (!harness.RunUntil([&] { return !view->loading(); }, 20000))
+    const std::string next = base + "/page" + std::to_string(2 * round + 1) + ".htm";
+    view->Navigate(CString(platform::Utf8ToUtf16(next)));
+    if (!harness.RunUntil([&] { return !view->loading(); }, 20000) ||
+        view->url() != CString(platform::Utf8ToUtf16(next)))
       report.CouldNotMeasure("round " + std::to_string(round + 1) +
-                             ": the next page still loading after 20 s");
+                             ": the next page not shown within 20 s");
     next_page.push_back(Ms(bench::MonotonicNs() - start));
     platform::wnd::PaintTree(hwnd);  // asks for the new page's picture
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -41,6 +41,7 @@
 #                 [windows, at least 5] [--quiet]
 set -uo pipefail
 . "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
+. "$(dirname "$0")/../common/goal_report.sh"
 
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5} busy=1
 [ "${7:-}" = --quiet ] && busy=0
@@ -50,7 +51,6 @@ plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5} 
 work=$(mktemp -d)
 client_pid="" other_pid="" strip_pid="" icon_pid="" libs_icon_pid=""
 . "$(dirname "$0")/../common/bench_desktop.sh"
-. "$(dirname "$0")/../common/goal_report.sh"
 stop() {
   for pid in "$libs_icon_pid" "$icon_pid" "$strip_pid" "$other_pid" "$client_pid"; do stop_pid "$pid"; done
   bench_stop_all

@@ -26,7 +26,7 @@
 // as bench/common/GoalReport.h gives them: no display, no put to the display seen while lines
 // were released, no line written to the public view (the lines' sender is a member of the room:
 // a public line from someone the room does not list is dropped), no whole second with a backlog
-// or no probe handled is a figure not measured.
+// or no probe handled in a round of flood or of reference is a figure not measured.
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops]
 #include <algorithm>
@@ -387,6 +387,8 @@ int main(int argc, char** argv) {
               bench::Show(bench::SpreadOf(reference_p99)).c_str());
   for (const Phase& p : floods)
     if (p.probes == 0) report.CouldNotMeasure("no probe was handled in a round of flood");
+  for (const Phase& p : references)
+    if (p.probes == 0) report.CouldNotMeasure("no probe was handled in a reference round");
   std::printf("  UI thread CPU per second: flood %s ms, reference %s ms\n",
               bench::Show(bench::SpreadOf(flood_cpu), 1).c_str(),
               bench::Show(bench::SpreadOf(reference_cpu), 1).c_str());

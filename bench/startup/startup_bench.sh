@@ -40,6 +40,7 @@
 #                    [--quiet]
 set -uo pipefail
 . "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
+. "$(dirname "$0")/../common/goal_report.sh"
 
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 rounds=${5:-7} busy=1
 [ "${6:-}" = --quiet ] && busy=0
@@ -49,7 +50,6 @@ text_floor=$(dirname "$yardstick")/startup_sdl_text_window
 work=$(mktemp -d)
 client_pid="" other_pid=""
 . "$(dirname "$0")/../common/bench_desktop.sh"
-. "$(dirname "$0")/../common/goal_report.sh"
 stop() {
   for pid in "$other_pid" "$client_pid"; do stop_pid "$pid"; done
   bench_stop_all
