@@ -5,10 +5,11 @@
 //
 // ("MISSED" when missed). Something a goal needs that could not be measured (a server that did
 // not start, a wait that timed out, a page never shown, no line reaching the view) is printed
-// at once as "COULD NOT MEASURE: <what>"; no goal that depends on it counts as met. The last line
-// sums it up, and the exit status follows it: 0 when every goal was met, 1 when one was missed,
-// 2 when something could not be measured (before a miss). bench/common/goal_report.sh is the
-// same for the benches written as shell scripts.
+// at once as "COULD NOT MEASURE: <what>", and a goal left with no round to judge says "NOT
+// MEASURED"; either way the run fails, whatever the other goals say. The last line sums it up,
+// and the exit status follows it: 0 when every goal was met, 1 when one was missed, 2 when
+// something could not be measured (before a miss). bench/common/goal_report.sh is the same for
+// the benches written as shell scripts.
 #pragma once
 
 #include <cstdio>
@@ -33,18 +34,21 @@ class GoalReport {
   }
 
   // A figure of `s.n` `rounds` that must be at most / at least `limit` (`unit` printed after
-  // it), at the median or in every round: the rule is printed as judged.
+  // it), at the median or in every round: the rule is printed as judged. With no round it
+  // counts as not measured.
   std::string AtMost(const Spread& s, double limit, By by, std::string_view rounds = "rounds",
                      std::string_view unit = "") {
+    const std::string goal = "<= " + Number(limit) + std::string(unit);
+    if (s.n == 0) return NoRounds(goal, rounds);
     const double figure = by == By::kMedian ? s.median : s.max;
-    return Judge("<= " + Number(limit) + std::string(unit), Rule(s, by, rounds, "highest"),
-                 s.n > 0 && figure <= limit);
+    return Judge(goal, Rule(s, by, rounds, "highest"), figure <= limit);
   }
   std::string AtLeast(const Spread& s, double limit, By by, std::string_view rounds = "rounds",
                       std::string_view unit = "") {
+    const std::string goal = ">= " + Number(limit) + std::string(unit);
+    if (s.n == 0) return NoRounds(goal, rounds);
     const double figure = by == By::kMedian ? s.median : s.min;
-    return Judge(">= " + Number(limit) + std::string(unit), Rule(s, by, rounds, "lowest"),
-                 s.n > 0 && figure >= limit);
+    return Judge(goal, Rule(s, by, rounds, "lowest"), figure >= limit);
   }
 
   // Prints "COULD NOT MEASURE: <what>" and records it.
@@ -65,6 +69,10 @@ class GoalReport {
   }
 
  private:
+  std::string NoRounds(const std::string& goal, std::string_view rounds) {
+    ++unmeasured_;
+    return "[goal " + goal + ": NOT MEASURED, no " + std::string(rounds) + "]";
+  }
   static std::string Number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);

@@ -78,9 +78,16 @@ std::vector<Shape> Shapes() {
                                       std::to_string(i) + "&>enter</a></td></tr>";
                              },
                              "</table></body>")},
-      {"distinct words",
-       Fill(
-           "<body>", [](int i) { return "w" + std::to_string(i) + " "; }, "</body>")},
+      {"distinct words", Fill(
+                             "<body>",
+                             [](int i) {
+                               // Appended: GCC 12 warns falsely (-Wrestrict) on "w" + a string.
+                               std::string word = "w";
+                               word += std::to_string(i);
+                               word += ' ';
+                               return word;
+                             },
+                             "</body>")},
       {"distinct CJK", Fill(
                            "<body>",
                            [](int i) {
@@ -190,10 +197,13 @@ int main(int argc, char** argv) {
         const bool asked = view->Navigate(CString(platform::Utf8ToUtf16(url)));
         const bool loaded = harness.RunUntil([&] { return !view->loading(); }, 20000);
         platform::wnd::PaintTree(hwnd);
-        spent.push_back(Ms(bench::ThreadCpuNs() - start));
+        const double ms = Ms(bench::ThreadCpuNs() - start);
+        // A page not shown is no figure of a page shown.
         if (!asked || !loaded || view->url() != CString(platform::Utf8ToUtf16(url)))
           report.CouldNotMeasure(std::string(shapes[s].name) + ": " + url +
                                  (loaded ? " not shown" : " still loading after 20 s"));
+        else
+          spent.push_back(ms);
       };
       show(pages_base + "/" + std::to_string(s) + ".htm", round < 0 ? first_web[s] : web[s]);
       grew[s] = std::max(grew[s], ResidentKb() - before);
@@ -210,7 +220,8 @@ int main(int argc, char** argv) {
   for (size_t s = 0; s < shapes.size(); ++s) {
     const bench::Spread w = bench::SpreadOf(web[s]), f = bench::SpreadOf(local[s]);
     std::printf("  %-16s resident +%ld KB; first sight %.1f / %.1f ms (no goal)\n", shapes[s].name,
-                grew[s], first_web[s].at(0), first_local[s].at(0));
+                grew[s], first_web[s].empty() ? 0.0 : first_web[s][0],
+                first_local[s].empty() ? 0.0 : first_local[s][0]);
     std::printf("    from the web %s ms  %s\n", bench::Show(w, 1).c_str(),
                 report.AtMost(w, 50, By::kEveryRound, "rounds", " ms").c_str());
     std::printf("    from a file  %s ms  %s\n", bench::Show(f, 1).c_str(),
