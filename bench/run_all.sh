@@ -4,7 +4,8 @@
 # --busy) start them, the others get two a core from here for as long as they run. The soak
 # is left out (half an hour, no busy loops: run it by hand). Each run's output goes to
 # <log folder>/<bench>.<run>.txt; one line per run is printed with its exit status (1: a goal
-# it prints was missed) and the load average at its end. Everything started here is stopped
+# it printed was missed; 2: something a goal needs could not be measured; see
+# bench/common/GoalReport.h) and the load average at its end. Everything started here is stopped
 # by process id.
 #
 #   bench/run_all.sh <release build folder> <log folder> [runs, default 3] [bench names...]

@@ -4,8 +4,8 @@
 // batches that alternate between the two; min/median/max of the batches and the load average
 // are printed. No rate is nominal here: the calls run back to back and their achieved rate is
 // printed. `--busy` first starts two busy loops per core (processes of their own), so that the
-// figures are those of a loaded machine. Exits 1 when the goal it prints is missed (the ratio
-// at the median).
+// figures are those of a loaded machine. Goals and exit status as bench/common/GoalReport.h
+// gives them: an answer that does not decode, or counts that change no zone, is not measured.
 //
 //   lobby_zone_update_bench [--busy]
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "kycom/msg/gep_body_codec.h"
 #include "lobby/LobbyZones.h"
 
@@ -65,6 +66,15 @@ int main(int argc, char** argv) {
     g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), decoded);
   };
   auto update = [&] { g_sink = zones.ApplyCounts(alive); };
+  bench::GoalReport report;
+  {
+    gep_msg_29 decoded;
+    if (gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), decoded) <= 0 ||
+        decoded.groups.empty() || decoded.groups[0].nodes.size() != static_cast<size_t>(kZones))
+      report.CouldNotMeasure("the keep-alive answer's decode (it does not decode whole)");
+    if (zones.ApplyCounts(alive) != kZones)
+      report.CouldNotMeasure("the update (the counts did not change every zone)");
+  }
   CpuNanosPerCall(decode, 10);  // warm-up
   CpuNanosPerCall(update, 10);
   const std::string load_before = bench::LoadAverage();
@@ -94,8 +104,7 @@ int main(int argc, char** argv) {
   std::printf("  apply the counts   %s us  (%.0f calls/s achieved)\n", bench::Show(u, 1).c_str(),
               1e6 / u.median);
   const bench::Spread ratio = bench::SpreadOf(ratios);
-  const bool met = ratio.median <= 1.0;
-  std::printf("  update / decode    %s (goal <= 1.0 at the median: %s)\n",
-              bench::Show(ratio).c_str(), met ? "met" : "MISSED");
-  return met ? 0 : 1;
+  std::printf("  update / decode    %s  %s\n", bench::Show(ratio).c_str(),
+              report.AtMost(ratio, 1.0, bench::GoalReport::By::kMedian, "batches").c_str());
+  return report.Finish();
 }

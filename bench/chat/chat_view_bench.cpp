@@ -11,6 +11,8 @@
 // flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second); it runs
 // five times, each in a fresh room. `--busy` first starts two busy loops per core (processes of
 // their own), so that the figures are those of a loaded machine. Run by hand on a Release build.
+// Goals and exit status as bench/common/GoalReport.h gives them: a flood in which no line was
+// written to the public view is a figure not measured.
 //
 //   chat_view_bench [--busy]
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "client/UserId.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/wnd/paint.h"
@@ -89,10 +92,11 @@ double AppendCost(int base, std::u16string (*line)(int), int appends) {
   return ms / appends;
 }
 
-bool ViewRatios() {
+using By = bench::GoalReport::By;
+
+void ViewRatios(bench::GoalReport& report) {
   platform::wnd::Harness harness;
   platform::ctl::RegisterHtmlViewClass();
-  bool ok = true;
   struct Kind {
     const char* name;
     std::u16string (*line)(int);
@@ -112,13 +116,12 @@ bool ViewRatios() {
     }
     const bench::Spread ratio = bench::SpreadOf(ratios);
     std::printf(
-        "append one %s line, UI-thread CPU (%s):\n  2,000 lines %s ms, 100 lines %s ms, "
-        "ratio per round %s (goal <= 2 every round)\n",
+        "append one %s line, UI-thread CPU (%s):\n  2,000 lines %s ms, 100 lines %s ms\n"
+        "  ratio per round %s  %s\n",
         kind.name, bench::LoadAverage().c_str(), bench::Show(bench::SpreadOf(large), 3).c_str(),
-        bench::Show(bench::SpreadOf(small), 3).c_str(), bench::Show(ratio).c_str());
-    ok = ok && ratio.max <= 2.0;
+        bench::Show(bench::SpreadOf(small), 3).c_str(), bench::Show(ratio).c_str(),
+        report.AtMost(ratio, 2, By::kEveryRound).c_str());
   }
-  return ok;
 }
 
 RoomUser User(int64_t id, const char16_t* nick) {
@@ -158,6 +161,7 @@ struct FloodRun {
   size_t max_queue = 0;
   double cpu_ms = 0;
   int public_view_chars = 0;
+  bool written = false;  // lines reached the public view
 };
 
 FloodRun FloodOnce() {
@@ -172,6 +176,7 @@ FloodRun FloodOnce() {
   room.harness_.RunUntilIdle();
   size_t max_queue = 0;
   int arrived = 0;
+  const int view_lines = room.room_->ViewLineCount(0);
   const int64_t start = bench::ThreadCpuNs();
   for (int ms = 0; ms < kSeconds * 1000; ++ms) {
     // 300 a second: one at every millisecond whose share of 0.3 crosses a whole line.
@@ -190,16 +195,19 @@ FloodRun FloodOnce() {
   run.arrived = arrived;
   run.max_queue = max_queue;
   run.public_view_chars = room.ViewSource(kChatView0).GetLength();
+  run.written = room.room_->ViewLineCount(0) != view_lines;
   return run;
 }
 
-bool Flood() {
+void Flood(bench::GoalReport& report) {
   constexpr int kRuns = 5;
   const std::string load_before = bench::LoadAverage();
   std::vector<double> cpu_per_second, shown_ratio, queue_ratio;
   FloodRun last;
+  bool written = true;
   for (int i = 0; i < kRuns; ++i) {
     last = FloodOnce();
+    written = written && last.written;
     cpu_per_second.push_back(last.cpu_ms / 1000.0 / kSeconds);
     shown_ratio.push_back(static_cast<double>(last.shown) / last.arrived);
     queue_ratio.push_back(static_cast<double>(last.max_queue) / ChatQueue::kCapacity);
@@ -210,14 +218,16 @@ bool Flood() {
       "(virtual clock), %d runs (%s before, %s after)\n",
       kLinesPerSecond, static_cast<double>(last.arrived) / kSeconds, kSeconds, kRuns,
       load_before.c_str(), bench::LoadAverage().c_str());
-  std::printf("  lines shown / arrived: %s (last run %zu / %d; goal >= 0.3)\n",
-              bench::Show(shown, 3).c_str(), last.shown, last.arrived);
-  std::printf("  longest queue / cap: %s (last run %zu / %zu; goal <= 1)\n",
-              bench::Show(queue, 3).c_str(), last.max_queue, ChatQueue::kCapacity);
+  std::printf("  lines shown / arrived: %s (last run %zu / %d)  %s\n",
+              bench::Show(shown, 3).c_str(), last.shown, last.arrived,
+              report.AtLeast(shown, 0.3, By::kEveryRound, "runs").c_str());
+  std::printf("  longest queue / cap: %s (last run %zu / %zu)  %s\n", bench::Show(queue, 3).c_str(),
+              last.max_queue, ChatQueue::kCapacity,
+              report.AtMost(queue, 1, By::kEveryRound, "runs").c_str());
   std::printf("  the public view's source: %d characters\n", last.public_view_chars);
-  std::printf("  UI-thread CPU per virtual second: %s s (below 1: the room keeps up)\n",
+  std::printf("  UI-thread CPU per virtual second: %s s (no goal; below 1: the room keeps up)\n",
               bench::Show(bench::SpreadOf(cpu_per_second), 3).c_str());
-  return shown.min >= 0.3 && queue.max <= 1;
+  if (!written) report.CouldNotMeasure("no line was written to the public view in a flood run");
 }
 
 }  // namespace
@@ -225,7 +235,8 @@ bool Flood() {
 int main(int argc, char** argv) {
   const std::unique_ptr<bench::BusyLoops> loops = bench::BusyLoopsIfAsked(argc, argv);
   if (loops) std::printf("two busy loops per core (%zu processes)\n", loops->count());
-  const bool views = ViewRatios();
-  const bool flood = Flood();
-  return views && flood ? 0 : 1;
+  bench::GoalReport report;
+  ViewRatios(report);
+  Flood(report);
+  return report.Finish();
 }

@@ -16,7 +16,8 @@
 //     goal <= 0.1 s.
 // min/median/max over n rounds with the load average. The shapes alternate round by round.
 // `--busy` first starts two busy loops per core. Run on a Release build (bench/run_all.sh runs
-// it with --busy); exits non-zero when a goal is missed.
+// it with --busy). Goals and exit status as bench/common/GoalReport.h gives them: a page server
+// that did not start, a wait that ran out or a page not shown is a figure not measured.
 //
 //   html_page_bench [--busy]
 #include <dirent.h>
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "platform/base/codepage.h"
 #include "platform/ctl/html/HtmlFetcher.h"
 #include "platform/ctl/html/HtmlView.h"
@@ -76,9 +78,16 @@ std::vector<Shape> Shapes() {
                                       std::to_string(i) + "&>enter</a></td></tr>";
                              },
                              "</table></body>")},
-      {"distinct words",
-       Fill(
-           "<body>", [](int i) { return "w" + std::to_string(i) + " "; }, "</body>")},
+      {"distinct words", Fill(
+                             "<body>",
+                             [](int i) {
+                               // Appended: GCC 12 warns falsely (-Wrestrict) on "w" + a string.
+                               std::string word = "w";
+                               word += std::to_string(i);
+                               word += ' ';
+                               return word;
+                             },
+                             "</body>")},
       {"distinct CJK", Fill(
                            "<body>",
                            [](int i) {
@@ -131,7 +140,8 @@ double Ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
 int main(int argc, char** argv) {
   auto loops = bench::BusyLoopsIfAsked(argc, argv);
   if (loops) std::printf("two busy loops per core (%zu processes)\n", loops->count());
-  bool missed = false;
+  bench::GoalReport report;
+  using By = bench::GoalReport::By;
   platform::wnd::Harness harness;
   platform::ctl::RegisterHtmlViewClass();
   auto new_view = [] {
@@ -150,6 +160,11 @@ int main(int argc, char** argv) {
     res.set_content(shapes[std::stoul(req.matches[1])].page, "text/html; charset=utf-8");
   });
   const int pages_port = pages.bind_to_any_port("127.0.0.1");
+  if (pages_port <= 0) {
+    report.CouldNotMeasure("the page server did not start");
+    std::filesystem::remove_all(folder);
+    return report.Finish();
+  }
   std::thread pages_listener([&] { pages.listen_after_bind(); });
   const std::string pages_base = "http://127.0.0.1:" + std::to_string(pages_port);
   // Per shape, from the web and from a file: the window thread's CPU time from asking for the
@@ -180,11 +195,15 @@ int main(int argc, char** argv) {
       auto show = [&](const std::string& url, std::vector<double>& spent) {
         const int64_t start = bench::ThreadCpuNs();
         const bool asked = view->Navigate(CString(platform::Utf8ToUtf16(url)));
-        harness.RunUntil([&] { return !view->loading(); }, 20000);
+        const bool loaded = harness.RunUntil([&] { return !view->loading(); }, 20000);
         platform::wnd::PaintTree(hwnd);
-        spent.push_back(Ms(bench::ThreadCpuNs() - start));
-        if (!asked || view->url() != CString(platform::Utf8ToUtf16(url)))
-          std::printf("%s: %s not shown\n", shapes[s].name, url.c_str());
+        const double ms = Ms(bench::ThreadCpuNs() - start);
+        // A page not shown is no figure of a page shown.
+        if (!asked || !loaded || view->url() != CString(platform::Utf8ToUtf16(url)))
+          report.CouldNotMeasure(std::string(shapes[s].name) + ": " + url +
+                                 (loaded ? " not shown" : " still loading after 20 s"));
+        else
+          spent.push_back(ms);
       };
       show(pages_base + "/" + std::to_string(s) + ".htm", round < 0 ? first_web[s] : web[s]);
       grew[s] = std::max(grew[s], ResidentKb() - before);
@@ -200,13 +219,13 @@ int main(int argc, char** argv) {
               HtmlFetcher::kMaxPageBody / 1024, bench::LoadAverage().c_str());
   for (size_t s = 0; s < shapes.size(); ++s) {
     const bench::Spread w = bench::SpreadOf(web[s]), f = bench::SpreadOf(local[s]);
-    const bool ok = w.max <= 50 && f.max <= 50;
-    missed = missed || !ok;
-    std::printf(
-        "  %-16s from the web %s ms; from a file %s ms; resident +%ld KB; first sight %.1f / "
-        "%.1f ms%s\n",
-        shapes[s].name, bench::Show(w, 1).c_str(), bench::Show(f, 1).c_str(), grew[s],
-        first_web[s].at(0), first_local[s].at(0), ok ? "" : "  (goal <= 50 ms missed)");
+    std::printf("  %-16s resident +%ld KB; first sight %.1f / %.1f ms (no goal)\n", shapes[s].name,
+                grew[s], first_web[s].empty() ? 0.0 : first_web[s][0],
+                first_local[s].empty() ? 0.0 : first_local[s][0]);
+    std::printf("    from the web %s ms  %s\n", bench::Show(w, 1).c_str(),
+                report.AtMost(w, 50, By::kEveryRound, "rounds", " ms").c_str());
+    std::printf("    from a file  %s ms  %s\n", bench::Show(f, 1).c_str(),
+                report.AtMost(f, 50, By::kEveryRound, "rounds", " ms").c_str());
   }
 
   // A slow picture on the worker: the next page, and closing the view.
@@ -221,6 +240,11 @@ int main(int argc, char** argv) {
                     "text/html");
   });
   const int port = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) {
+    report.CouldNotMeasure("the slow picture's server did not start");
+    std::filesystem::remove_all(folder);
+    return report.Finish();
+  }
   std::thread listener([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   std::vector<double> next_page, worker_end;
@@ -231,18 +255,28 @@ int main(int argc, char** argv) {
     view->Navigate(
         CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round) + ".htm")));
     // Until the picture is under way (its worker started and busy).
-    harness.RunUntil(
-        [&] {
-          platform::wnd::PaintTree(hwnd);
-          return !view->loading() && view->pictures_pending() > 0 &&
-                 Threads() >= threads_before + 2;
-        },
-        20000);
+    if (!harness.RunUntil(
+            [&] {
+              platform::wnd::PaintTree(hwnd);
+              return !view->loading() && view->pictures_pending() > 0 &&
+                     Threads() >= threads_before + 2;
+            },
+            20000)) {
+      // Neither the next page nor the close would meet a decoding worker.
+      report.CouldNotMeasure("round " + std::to_string(round + 1) +
+                             ": the slow picture was not under way after 20 s");
+      DestroyWindow(hwnd);
+      harness.RunUntilIdle();
+      continue;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the decode
     int64_t start = bench::MonotonicNs();
-    view->Navigate(
-        CString(platform::Utf8ToUtf16(base + "/page" + std::to_string(2 * round + 1) + ".htm")));
-    harness.RunUntil([&] { return !view->loading(); }, 20000);
+    const std::string next = base + "/page" + std::to_string(2 * round + 1) + ".htm";
+    view->Navigate(CString(platform::Utf8ToUtf16(next)));
+    if (!harness.RunUntil([&] { return !view->loading(); }, 20000) ||
+        view->url() != CString(platform::Utf8ToUtf16(next)))
+      report.CouldNotMeasure("round " + std::to_string(round + 1) +
+                             ": the next page not shown within 20 s");
     next_page.push_back(Ms(bench::MonotonicNs() - start));
     platform::wnd::PaintTree(hwnd);  // asks for the new page's picture
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -259,10 +293,11 @@ int main(int argc, char** argv) {
   const bench::Spread n = bench::SpreadOf(next_page), w = bench::SpreadOf(worker_end);
   std::printf("a 4096 x 4096 progressive JPEG of 16 scans decoding (%s):\n",
               bench::LoadAverage().c_str());
-  std::printf("  next page shown after %s ms (goal <= 1000)\n", bench::Show(n, 1).c_str());
-  std::printf("  the closed view's workers ended %s ms after it closed (goal <= 100)\n",
-              bench::Show(w, 1).c_str());
-  missed = missed || n.max > 1000 || w.max > 100;
+  std::printf("  next page shown after %s ms  %s\n", bench::Show(n, 1).c_str(),
+              report.AtMost(n, 1000, By::kEveryRound, "rounds", " ms").c_str());
+  std::printf("  the closed view's workers ended %s ms after it closed  %s\n",
+              bench::Show(w, 1).c_str(),
+              report.AtMost(w, 100, By::kEveryRound, "rounds", " ms").c_str());
   std::filesystem::remove_all(folder);
-  return missed ? 1 : 0;
+  return report.Finish();
 }

@@ -29,7 +29,9 @@
 # (at most as many more as the windows asked for). A thread started inside a window counts
 # whole: all of its run time fell in the window.
 #
-# Exits 1 when a goal it prints is missed or a part could not be measured.
+# Goals and exit status as bench/common/goal_report.sh gives them: a program that ended or did
+# not start, too few windows kept, or a strip that used no CPU (no ratio) is a figure not
+# measured.
 #
 # All of it, the client's start and settling included, runs beside two busy loops per core that
 # the bench starts (the load a figure must hold under; without them the figures follow whatever
@@ -39,6 +41,7 @@
 #                 [windows, at least 5] [--quiet]
 set -uo pipefail
 . "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
+. "$(dirname "$0")/../common/goal_report.sh"
 
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5} busy=1
 [ "${7:-}" = --quiet ] && busy=0
@@ -54,7 +57,7 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
-fail() { echo "idle bench: $*" >&2; exit 1; }
+fail() { could_not_measure "idle bench: $*"; goals_finish; }
 
 start_xvfb 141 190
 
@@ -118,12 +121,11 @@ start_libs_icon() {
 # (or, without one, its wakes a second), min/median/max over the windows,
 # and the client's CPU time over the first yardstick's per window. The first program is the
 # client, the second the strip the ratio is taken to. Windows in which a thread of any of them
-# ended are dropped and counted (see the top). The goal is judged by the awk program
-# `judge`, given the client's CPU ns a second (cm) and the client / strip ratio (rm, -1 when
-# none) at the median; returns 1 when it is missed or too few windows were kept.
+# ended are dropped and counted (see the top). The goal ($2) is "ratio": the client / strip
+# ratio <= 1.5 at the median, or "cpu": the client's CPU time <= 1 ms a second at the median.
 side_by_side() {
-  local label=$1 goal=$2 judge=$3 out="$work/$1.windows" w i line
-  shift 3
+  local label=$1 goal=$2 out="$work/$1.windows" w i line
+  shift 2
   local -a names=() pids=() paces=() order=() before=() after=() dropped=()
   local t0 t1 n0 n1 w0 w1 tids0 tids1 ended kept=0 taken=0
   while [ $# -ge 3 ]; do names+=("$1") pids+=("$2") paces+=("$3") dropped+=(0); shift 3; done
@@ -159,7 +161,7 @@ side_by_side() {
     [ "${dropped[$i]}" -gt 0 ] && drops+=" ${names[$i]%% (*}: ${dropped[$i]};"
   done
   echo "idle, $label: $kept windows of ${seconds} s side by side ($((taken - kept)) dropped: a thread ended in them${drops:+ -$drops}), $beside ($(awk '{ printf "load %s %s %s", $1, $2, $3 }' /proc/loadavg))"
-  [ "$kept" -ge 5 ] || { echo "  too few windows kept ($kept of $taken): no figures"; return 1; }
+  [ "$kept" -ge 5 ] || { could_not_measure "$label: too few windows kept ($kept of $taken)"; return; }
   awk -v goal="$goal" -v names="$(printf '%s|' "${names[@]}")" -v paces="$(printf '%s|' "${paces[@]}")" '
     function show(a, n, f,   i, j, t, med, b) {
       for (i = 1; i <= n; i++) b[i] = a[i]
@@ -181,18 +183,22 @@ side_by_side() {
         else printf "    frames %s a second (meant: %s)\n", show(wk, n, "%.1f"), pace[p]
       }
       for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
-      if (!bad) printf "  client / strip per window: %s (%s)\n", show(r, n, "%.2f"), goal
-      else printf "  client / strip: the strip used no CPU in a window, no ratio (%s)\n", goal
+      rule = "the median of " n " windows"
+      if (bad) {
+        if (goal == "ratio") print "@unmeasured|client / strip: the strip used no CPU in a window, no ratio"
+        else print "  client / strip: the strip used no CPU in a window, no ratio (no goal)"
+      } else if (goal == "ratio")
+        printf "@goal|  client / strip per window: %s|<= 1.5|%s|%d\n", show(r, n, "%.2f"), rule, median(r, n) <= 1.5
+      else printf "  client / strip per window: %s (no goal)\n", show(r, n, "%.2f")
       for (i = 1; i <= n; i++) c[i] = cpu[1, i]
-      cm = median(c, n); rm = bad ? -1 : median(r, n)
-      met = '"$judge"'
-      printf "  goal %s\n", met ? "met" : "MISSED"
-      exit met ? 0 : 1
+      if (goal == "cpu")
+        printf "@goal|  client CPU: %s ns a second|<= 1,000,000 ns a second|%s|%d\n", show(c, n, "%.0f"), rule, median(c, n) <= 1000000
     }
     function median(a, n,   i, j, t) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
       return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-    }' "$out"
+    }' "$out" >"$out.figures"
+  goal_lines_from "$out.figures"
 }
 
 # Starts the test site from site data folder $1 and the client, logs in and lets the lobby
@@ -236,11 +242,10 @@ icon_pid=$!
 [ "$busy" = 1 ] && start_busy_loops
 
 start_idle_client "$site_data"
-missed=0
-side_by_side "the lobby with the site's pages" "goal <= 1.5 at the median" "rm >= 0 && rm <= 1.5" \
+side_by_side "the lobby with the site's pages" ratio \
   client "$client_pid" - "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
   "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
-  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" || missed=1
+  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second"
 stop_idle_client
 
 # The same client and site, with the site's pages holding still.
@@ -251,14 +256,11 @@ for page in "$still"/files/*.htm; do
 done
 start_idle_client "$still"
 start_libs_icon
-side_by_side "the lobby with the pages holding still" \
-  "goal: the client <= 1,000,000 ns a second at the median" "cm <= 1000000" \
+side_by_side "the lobby with the pages holding still" cpu \
   client "$client_pid" - \
   "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
   "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
   "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" \
-  "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second" ||
-  missed=1
+  "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second"
 stop_idle_client
-echo "all goals met: $([ "$missed" = 0 ] && echo yes || echo no)"
-exit "$missed"
+goals_finish

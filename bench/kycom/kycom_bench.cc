@@ -8,8 +8,9 @@
 // framing and compression are costed in the working threads' CPU time. Every figure is given
 // as min/median/max over its batches, with the load average. No rate is nominal: the calls run
 // back to back and the achieved rates are printed.
-// Exits 1 when the goal it prints is missed: kycom's p50 round trip within 1.5 times the plain
-// ping-pong's, at the median of the batches.
+// Goal: kycom's p50 round trip within 1.5 times the plain ping-pong's, at the median of the
+// batches. Goals and exit status as bench/common/GoalReport.h gives them: a client that could
+// not connect, or a round trip without its answer within 10 s, is not measured.
 #include <arpa/inet.h>
 #include <bzlib.h>
 #include <netinet/tcp.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "kycom/core/usys_reactor_select.h"
 #include "kycom/core/usys_thread.h"
 #include "kycom/gep/gep_codec.h"
@@ -53,6 +55,9 @@ double Percentile(std::vector<double> v, double p) {
 constexpr int kBatches = 9;
 constexpr int kRoundsPerBatch = 400;
 constexpr size_t kBody = 200;
+// How long a client waits for its connection or an answer before the round trip counts as not
+// measured (-1).
+constexpr auto kGiveUp = std::chrono::seconds(10);
 
 // --- the echo server -------------------------------------------------------------------------
 bool ReadAll(int fd, uint8_t* p, size_t n) {
@@ -113,6 +118,7 @@ class EchoServer {
     });
   }
   ~EchoServer() {
+    ::shutdown(lfd_, SHUT_RDWR);  // ends an accept no client came to
     thread_.join();
     ::close(lfd_);
   }
@@ -163,15 +169,20 @@ class KycomPingPong {
         });
     com_.connect(u"127.0.0.1", port);
     std::unique_lock<std::mutex> lock(m_);
-    cv_.wait(lock, [&] { return connected_; });
+    cv_.wait_for(lock, kGiveUp, [&] { return connected_; });
   }
+  bool connected() {
+    std::lock_guard<std::mutex> lock(m_);
+    return connected_;
+  }
+  // The round trip's real time in microseconds, -1 without an answer.
   double Once() {
     const char record = 0;
     const auto start = clock_type::now();
     com_.send(18, &record, nullptr, nullptr);
     std::unique_lock<std::mutex> lock(m_);
     const int want = ++sent_;
-    cv_.wait(lock, [&] { return answers_ == want; });
+    if (!cv_.wait_for(lock, kGiveUp, [&] { return answers_ == want; })) return -1;
     return Micros(clock_type::now() - start);
   }
 
@@ -200,10 +211,12 @@ class RawPingPong {
     answer_.resize(request_.size());
   }
   ~RawPingPong() { ::close(fd_); }
+  // The round trip's real time in microseconds, -1 without an answer.
   double Once() {
     const auto start = clock_type::now();
-    WriteAll(fd_, request_.data(), request_.size());
-    ReadAll(fd_, answer_.data(), answer_.size());
+    if (!WriteAll(fd_, request_.data(), request_.size()) ||
+        !ReadAll(fd_, answer_.data(), answer_.size()))
+      return -1;
     return Micros(clock_type::now() - start);
   }
 
@@ -234,12 +247,13 @@ class RawThreadedClient {
     receiver_.join();
     ::close(fd_);
   }
+  // The round trip's real time in microseconds, -1 without an answer.
   double Once() {
     const auto start = clock_type::now();
-    WriteAll(fd_, request_.data(), request_.size());
+    if (!WriteAll(fd_, request_.data(), request_.size())) return -1;
     std::unique_lock<std::mutex> lock(m_);
     const int want = ++sent_;
-    cv_.wait(lock, [&] { return answers_ == want; });
+    if (!cv_.wait_for(lock, kGiveUp, [&] { return answers_ == want; })) return -1;
     return Micros(clock_type::now() - start);
   }
 
@@ -416,7 +430,10 @@ double Batch(Client& client, std::vector<double>& latencies, EchoServer* servers
   int64_t servers_before = 0;
   for (int i = 0; i < 3; ++i) servers_before += servers[i]->CpuNs();
   const int64_t start = bench::ProcessCpuNs();
-  for (int i = 0; i < kRoundsPerBatch; ++i) latencies.push_back(client.Once());
+  for (int i = 0; i < kRoundsPerBatch; ++i) {
+    latencies.push_back(client.Once());
+    if (latencies.back() < 0) return -1;  // not measured
+  }
   int64_t servers_after = 0;
   for (int i = 0; i < 3; ++i) servers_after += servers[i]->CpuNs();
   const int64_t client_ns = bench::ProcessCpuNs() - start - (servers_after - servers_before);
@@ -426,6 +443,7 @@ double Batch(Client& client, std::vector<double>& latencies, EchoServer* servers
 int main() {
   // The three clients take turns batch by batch, so a busy machine slows them alike; each has
   // its own connection to an echo server of its own (same code).
+  bench::GoalReport report;
   const std::string load_before = bench::LoadAverage();
   std::vector<double> p50[3], p99[3], cpu[3], p50_ratio, cpu_ratio;
   {
@@ -434,10 +452,12 @@ int main() {
     RawPingPong raw_pp(raw_server.port());
     RawThreadedClient threaded_pp(threaded_server.port());
     KycomPingPong kycom_pp(kycom_server.port());
-    for (int i = 0; i < 200; ++i) {  // warm-up
-      raw_pp.Once();
-      threaded_pp.Once();
-      kycom_pp.Once();
+    bool answered = kycom_pp.connected();
+    for (int i = 0; i < 200 && answered; ++i)  // warm-up
+      answered = raw_pp.Once() >= 0 && threaded_pp.Once() >= 0 && kycom_pp.Once() >= 0;
+    if (!answered) {
+      report.CouldNotMeasure("the round trips (a client had no connection or no answer)");
+      return report.Finish();
     }
     for (int batch = 0; batch < kBatches; ++batch) {
       for (int turn = 0; turn < 3; ++turn) {
@@ -447,6 +467,10 @@ int main() {
         if (c == 0) cpu_us = Batch(raw_pp, latencies, servers);
         if (c == 1) cpu_us = Batch(threaded_pp, latencies, servers);
         if (c == 2) cpu_us = Batch(kycom_pp, latencies, servers);
+        if (cpu_us < 0) {
+          report.CouldNotMeasure("a round trip had no answer within 10 s");
+          return report.Finish();
+        }
         p50[c].push_back(Percentile(latencies, 0.5));
         p99[c].push_back(Percentile(latencies, 0.99));
         cpu[c].push_back(cpu_us);
@@ -465,15 +489,13 @@ int main() {
                 bench::Show(bench::SpreadOf(p99[c]), 1).c_str(),
                 bench::Show(bench::SpreadOf(cpu[c]), 1).c_str());
   const bench::Spread latency = bench::SpreadOf(p50_ratio);
-  std::printf(
-      "  kycom / raw ping-pong per batch: p50 %s (goal <= 1.5 at the median), client CPU %s\n",
-      bench::Show(latency).c_str(), bench::Show(bench::SpreadOf(cpu_ratio)).c_str());
+  std::printf("  kycom / raw ping-pong per batch: client CPU %s\n",
+              bench::Show(bench::SpreadOf(cpu_ratio)).c_str());
+  std::printf("  kycom / raw ping-pong per batch: p50 %s  %s\n", bench::Show(latency).c_str(),
+              report.AtMost(latency, 1.5, bench::GoalReport::By::kMedian, "batches").c_str());
   Framing("small (100-byte bodies)", 100, 100000);
   Framing("large (8 MB messages)", GEP_MAX_MESSAGE - GEP_HEADER_SIZE, 32);
   Compression(4097);
   Compression(1 << 20);
-  const bool met = latency.median <= 1.5;
-  std::printf("goal: kycom's round trip within 1.5x the plain ping-pong's at the median: %s\n",
-              met ? "met" : "MISSED");
-  return met ? 0 : 1;
+  return report.Finish();
 }

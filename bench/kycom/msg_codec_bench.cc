@@ -4,18 +4,18 @@
 // record (its strings and lists allocated and filled, nothing read from the wire), printed as
 // its own ratio to the copy, so a goal the floor already exceeds says so.
 // Each is timed in this thread's CPU time over batches in which copy, encode, decode and the
-// floor take turns (the first of a batch rotating); min/median/max of the batches and the load average are
-// printed, with the rate achieved (the calls run back to back: no rate is nominal).
-// Exits 1 when the goal it prints is missed: decoding the room login within 5 times the copy
-// at the median.
+// floor take turns (the first of a batch rotating); min/median/max of the batches and the load
+// average are printed, with the rate achieved (the calls run back to back: no rate is nominal).
+// Goal: decoding the room login within 5 times the copy at the median. Goals and exit status as
+// bench/common/GoalReport.h gives them: a record that does not decode whole is not measured.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include <string>
-
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "kycom/msg/gep_body_codec.h"
 #include "tests/kycom/test_records.h"
 
@@ -50,6 +50,7 @@ volatile int32_t g_sink;
 
 struct Ratios {
   bench::Spread decode, floor;  // to the copy
+  bool decoded = false;         // the record decoded whole
 };
 
 template <class R>
@@ -69,7 +70,8 @@ Ratios Run(const char* label, const R& record, int calls) {
     g_sink = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), r);
   };
   R decoded;
-  gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), decoded);
+  const bool whole = gep_body_decode(static_cast<int32_t>(wire.size()), wire.data(), decoded) ==
+                     static_cast<int32_t>(wire.size());
   auto rebuild = [&] {
     R r = decoded;
     asm volatile("" : : "g"(&r) : "memory");  // the copy is kept
@@ -110,19 +112,23 @@ Ratios Run(const char* label, const R& record, int calls) {
               "fills); / copy %s\n",
               bench::Show(bench::SpreadOf(floors), 0).c_str(),
               bench::Show(bench::SpreadOf(floor_ratios), 1).c_str());
-  return {bench::SpreadOf(decode_ratios), bench::SpreadOf(floor_ratios)};
+  return {bench::SpreadOf(decode_ratios), bench::SpreadOf(floor_ratios), whole};
 }
 
 }  // namespace
 
 int main() {
-  Run("chat line (272)", Chat(), 20000);
+  bench::GoalReport report;
+  if (!Run("chat line (272)", Chat(), 20000).decoded)
+    report.CouldNotMeasure("the chat line (it does not decode whole)");
   const Ratios login =
       Run("room login (261), 1000 users", kycom_test::RoomLoginAnswer(1000), 100);
-  const bool met = login.decode.median <= 5;
-  std::printf("goal: decoding the 1,000-user room login within 5x the copy at the median: %s "
-              "(%.1f; the floor, a decoded record copied, is %.1fx the copy%s)\n",
-              met ? "met" : "MISSED", login.decode.median, login.floor.median,
-              login.floor.median > 5 ? ": the goal is below it" : "");
-  return met ? 0 : 1;
+  if (!login.decoded) report.CouldNotMeasure("the room login (it does not decode whole)");
+  std::printf(
+      "decoding the 1,000-user room login / the copy: %s (the floor, a decoded record "
+      "copied, is %.1fx the copy%s)  %s\n",
+      bench::Show(login.decode, 1).c_str(), login.floor.median,
+      login.floor.median > 5 ? ": the goal is below it" : "",
+      report.AtMost(login.decode, 5, bench::GoalReport::By::kMedian, "batches").c_str());
+  return report.Finish();
 }

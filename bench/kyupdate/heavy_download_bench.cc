@@ -12,8 +12,9 @@
 // Peak memory is each program's own: its VmHWM read while the process stops at its exit (ptrace
 // exit event). The resource usage that wait4 reports is not used for it, because a child started
 // with fork or vfork carries its parent's high-water mark across exec into ru_maxrss.
-// Exits 1 when a download fails or the goal it prints is missed (the CPU ratio at the median).
-// Not run by CI.
+// Goal: the CPU ratio <= 1.20 at the median. Goals and exit status as bench/common/GoalReport.h
+// gives them: a server that did not start or a download (ours or curl's) that failed is a
+// figure not measured. Not run by CI.
 #include <fcntl.h>
 #include <httplib.h>
 #include <signal.h>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "kyupdate/kyupdate.h"
 #include "platform/base/codepage.h"
 
@@ -204,16 +206,25 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--serve") == 0) return Serve(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "--fetch") == 0) return Fetch(argv[2], argv[3]);
 
+  bench::GoalReport report;
   const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
   const size_t small_megabytes = std::max<size_t>(1, megabytes / 10);
   const char* tmp = std::getenv("TMPDIR");
   std::string folder_pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kyupdate-bench-XXXXXX";
   std::vector<char> folder_buffer(folder_pattern.begin(), folder_pattern.end());
   folder_buffer.push_back('\0');
-  if (!::mkdtemp(folder_buffer.data())) return 1;
+  if (!::mkdtemp(folder_buffer.data())) {
+    report.CouldNotMeasure("the downloads (no scratch folder)");
+    return report.Finish();
+  }
   const std::string folder = folder_buffer.data();
   const std::string big = folder + "/big.bin", small = folder + "/small.bin";
-  if (!MakeFile(big, megabytes) || !MakeFile(small, small_megabytes)) return 1;
+  if (!MakeFile(big, megabytes) || !MakeFile(small, small_megabytes)) {
+    report.CouldNotMeasure("the downloads (the files to serve could not be written)");
+    for (const std::string& file : {big, small}) ::unlink(file.c_str());
+    ::rmdir(folder.c_str());
+    return report.Finish();
+  }
 
   const std::string self = SelfPath();
   const std::string port_file = folder + "/port";
@@ -227,8 +238,14 @@ int main(int argc, char** argv) {
     }
   }
   if (port == 0) {
-    std::fprintf(stderr, "server did not start\n");
-    return 1;
+    report.CouldNotMeasure("the downloads (the server did not start)");
+    if (server > 0) {
+      ::kill(server, SIGTERM);
+      ::waitpid(server, nullptr, 0);
+    }
+    for (const char* name : {"/big.bin", "/small.bin", "/port"}) ::unlink((folder + name).c_str());
+    ::rmdir(folder.c_str());
+    return report.Finish();
   }
   const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/file";
   unsetenv("http_proxy");
@@ -259,7 +276,6 @@ int main(int argc, char** argv) {
       curl_rate;
   RunResult heavy, curl;
   bool failed = heavy_small.status != 0;
-  bool cpu_met = false;
   for (int pair = 0; pair < kPairs && !failed; ++pair) {
     const bool curl_first = pair % 2 == 1;
     const RunResult first = run(curl_first ? curl_argv : heavy_argv);
@@ -282,6 +298,7 @@ int main(int argc, char** argv) {
   std::printf("file: %zu MB from 127.0.0.1 into a new file, %d pairs (heavy, curl) alternating "
               "(%s before, %s after)\n",
               megabytes, kPairs, load_before.c_str(), bench::LoadAverage().c_str());
+  if (failed) report.CouldNotMeasure("the downloads (one failed: see above)");
   if (!failed) {
     using bench::Show;
     using bench::SpreadOf;
@@ -293,9 +310,8 @@ int main(int argc, char** argv) {
                 curl.peak_kb, curl.wait4_maxrss);
     std::printf("heavy download of %zu MB: peak %ld KiB\n", small_megabytes, heavy_small.peak_kb);
     const bench::Spread cpu = SpreadOf(cpu_ratios);
-    cpu_met = cpu.median <= 1.20;
-    std::printf("CPU ratio (heavy / curl) per pair:    %s (goal <= 1.20 at the median: %s)\n",
-                Show(cpu).c_str(), cpu_met ? "met" : "MISSED");
+    std::printf("CPU ratio (heavy / curl) per pair:    %s  %s\n", Show(cpu).c_str(),
+                report.AtMost(cpu, 1.20, bench::GoalReport::By::kMedian, "pairs").c_str());
     std::printf("real-time ratio (heavy / curl):       %s\n", Show(SpreadOf(time_ratios)).c_str());
     std::printf("memory ratio (heavy / curl):          %s\n",
                 Show(SpreadOf(memory_ratios)).c_str());
@@ -311,5 +327,5 @@ int main(int argc, char** argv) {
     ::unlink((folder + name).c_str());
   }
   ::rmdir(folder.c_str());
-  return failed || !cpu_met ? 1 : 0;
+  return report.Finish();
 }

@@ -29,6 +29,10 @@
 //     did them;
 //   - the 1-minute load average at the run's end.
 // Then the test camera through the encoder and a decoder: compressed / raw I420 and PSNR.
+// Every goal of the rounds is judged in every round (its worst round). Goals and exit status as
+// bench/common/GoalReport.h gives them: no relay, no display, the own camera or microphone not
+// started, a slot count with no frame drawn in a round, or a test camera that could not encode
+// or decode is a figure not measured.
 //
 // Usage: media_slots_bench [rounds] [run_ms] [busy_loops_per_core]
 #include <dirent.h>
@@ -51,6 +55,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "bench/display/XvfbDisplay.h"
 #include "bench/media/OwnMike.h"
 #include "bench/media/SlotRoom.h"
@@ -153,6 +158,7 @@ struct CameraFigures {
   double lowest_psnr = 0;
   double mean_psnr = 0;
   double encode_ms_per_frame = 0;
+  bool measured = false;  // every frame encoded and decoded
 };
 
 // 100 frames of the test camera at the own mike's usual format (320 x 240, 10 frames/s,
@@ -193,6 +199,7 @@ CameraFigures MeasureTestCamera() {
   f.lowest_psnr = lowest;
   f.mean_psnr = sum / kFrames;
   f.encode_ms_per_frame = encode_ms / kFrames;
+  f.measured = true;
   return f;
 }
 
@@ -212,6 +219,7 @@ struct Run {
   std::map<std::string, double> wait_ms_per_s;
   double latency_p90_ms = 0;
   double latency_max_ms = 0;
+  size_t drawn_frames = 0;  // frames with a received-to-drawn latency
   double own_voice_ratio = 0;
   double own_video_ratio = 0;
   double script_voice_ratio = 0;
@@ -232,14 +240,8 @@ struct Run {
   double longest_step_ms = 0;
 };
 
-struct Stat {
-  double min = 0, median = 0, max = 0;
-};
-Stat Of(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  return {v.front(), v[v.size() / 2], v.back()};
-}
+using Stat = bench::Spread;
+Stat Of(std::vector<double> v) { return bench::SpreadOf(std::move(v)); }
 
 const std::vector<std::string> kMediaThreads = {"kydec-receive", "kydec-decode", "kyenc-video",
                                                 "kyenc-send", "wave-in"};
@@ -258,11 +260,13 @@ int main(int argc, char** argv) {
   platform::ApplyHeapPolicy();
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   BusyLoops busy(static_cast<int>(cores) * busy_per_core);
+  bench::GoalReport report;
+  using By = bench::GoalReport::By;
 
   sitesim::MediaRelay relay;
   if (relay.Start() != 0) {
-    std::fprintf(stderr, "media relay did not start\n");
-    return 2;
+    report.CouldNotMeasure("the slots (the media relay did not start)");
+    return report.Finish();
   }
   sitesim::MediaRelay::Key key{};
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
@@ -356,6 +360,7 @@ int main(int argc, char** argv) {
       }
       r.frames_due /= seconds * streaming * kNominalRate;
       std::sort(latencies.begin(), latencies.end());
+      r.drawn_frames = latencies.size();
       if (!latencies.empty()) {
         r.latency_p90_ms = latencies[latencies.size() * 9 / 10] / 1e6;
         r.latency_max_ms = latencies.back() / 1e6;
@@ -421,7 +426,9 @@ int main(int argc, char** argv) {
   std::printf("own camera %s, own microphone %s; min / median / max over the rounds\n",
               video_started ? "publishing" : "DID NOT START",
               audio_started ? "publishing" : "DID NOT START");
-  bool ok = video_started && audio_started;
+  if (!room.shown()) report.CouldNotMeasure("the slots on a display (no display could start)");
+  if (!video_started) report.CouldNotMeasure("the own video (the own camera did not start)");
+  if (!audio_started) report.CouldNotMeasure("the own voice (the own microphone did not start)");
   for (const int streaming : configs) {
     const auto& rs = runs[streaming];
     auto stat = [&](double Run::*field) {
@@ -437,10 +444,14 @@ int main(int argc, char** argv) {
                script_voice = stat(&Run::script_voice_ratio),
                script_video = stat(&Run::script_video_ratio), load = stat(&Run::load);
     std::printf("%d slot%s streaming:\n", streaming, streaming == 1 ? "" : "s");
+    for (const Run& r : rs)
+      if (r.drawn_frames == 0)
+        report.CouldNotMeasure(std::to_string(streaming) + " slots: a round drew no frame");
     std::printf(
-        "  delivered frames/s / 10, lowest slot: %.3f / %.3f / %.3f (goal >= 0.95; %.2f frames/s "
-        "at the median)\n",
-        delivered.min, delivered.median, delivered.max, delivered.median * kNominalRate);
+        "  delivered frames/s / 10, lowest slot: %.3f / %.3f / %.3f (%.2f frames/s at the "
+        "median)  %s\n",
+        delivered.min, delivered.median, delivered.max, delivered.median * kNominalRate,
+        report.AtLeast(delivered, 0.95, By::kEveryRound).c_str());
     const Stat made = stat(&Run::relay_sent), refused = stat(&Run::refused),
                dropped = stat(&Run::relay_dropped), due = stat(&Run::frames_due),
                missed = stat(&Run::ticks_missed), playout = stat(&Run::playout_dropped);
@@ -460,12 +471,13 @@ int main(int argc, char** argv) {
         "  frames bunched (< 50 ms after the one before), median / max: made %.3f / %.3f, "
         "sent %.3f / %.3f, received %.3f / %.3f\n",
         b_made.median, b_made.max, b_sent.median, b_sent.max, b_received.median, b_received.max);
-    std::printf("  drawn / delivered, lowest slot:      %.3f / %.3f / %.3f (goal >= 0.95)\n",
-                drawn.min, drawn.median, drawn.max);
+    std::printf("  drawn / delivered, lowest slot:      %.3f / %.3f / %.3f  %s\n", drawn.min,
+                drawn.median, drawn.max, report.AtLeast(drawn, 0.95, By::kEveryRound).c_str());
     std::printf(
         "  UI thread CPU / wall:                %.4f / %.4f / %.4f (%.1f ms a second at the "
-        "median%s)\n",
-        ui.min, ui.median, ui.max, ui_ms.median, streaming == kSlots ? "; goal <= 0.05" : "");
+        "median)  %s\n",
+        ui.min, ui.median, ui.max, ui_ms.median,
+        streaming == kSlots ? report.AtMost(ui, 0.05, By::kEveryRound).c_str() : "(no goal)");
     const Stat wakes = stat(&Run::ui_wakes_per_s);
     const Stat waker = stat(&Run::waker_share);
     std::printf(
@@ -493,31 +505,32 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
     std::printf(
-        "  received -> drawn p90 / 100 ms:      %.3f / %.3f / %.3f (goal <= 1; %.1f ms at the "
-        "median, worst frame %.1f ms)\n",
-        p90.min / 100, p90.median / 100, p90.max / 100, p90.median, lmax.max);
-    std::printf("  own voice bytes/s / PCM (headers in): %.4f / %.4f / %.4f (goal <= 0.1)\n",
-                own_voice.min, own_voice.median, own_voice.max);
-    std::printf("  scripted voice bytes/s / PCM:        %.4f / %.4f / %.4f (goal <= 0.1)\n",
-                script_voice.min, script_voice.median, script_voice.max);
-    std::printf("  own video bytes/s / raw I420:        %.4f / %.4f / %.4f (goal <= 0.05)\n",
-                own_video.min, own_video.median, own_video.max);
-    std::printf("  scripted video bytes/s / raw I420:   %.4f / %.4f / %.4f (goal <= 0.05)\n",
-                script_video.min, script_video.median, script_video.max);
+        "  received -> drawn p90 / 100 ms:      %.3f / %.3f / %.3f (%.1f ms at the median, %.1f "
+        "at the highest, worst frame %.1f ms)  %s\n",
+        p90.min / 100, p90.median / 100, p90.max / 100, p90.median, p90.max, lmax.max,
+        report.AtMost(p90, 100, By::kEveryRound, "rounds", " ms").c_str());
+    std::printf("  own voice bytes/s / PCM (headers in): %.4f / %.4f / %.4f  %s\n", own_voice.min,
+                own_voice.median, own_voice.max,
+                report.AtMost(own_voice, 0.1, By::kEveryRound).c_str());
+    std::printf("  scripted voice bytes/s / PCM:        %.4f / %.4f / %.4f  %s\n", script_voice.min,
+                script_voice.median, script_voice.max,
+                report.AtMost(script_voice, 0.1, By::kEveryRound).c_str());
+    std::printf("  own video bytes/s / raw I420:        %.4f / %.4f / %.4f  %s\n", own_video.min,
+                own_video.median, own_video.max,
+                report.AtMost(own_video, 0.05, By::kEveryRound).c_str());
+    std::printf("  scripted video bytes/s / raw I420:   %.4f / %.4f / %.4f  %s\n", script_video.min,
+                script_video.median, script_video.max,
+                report.AtMost(script_video, 0.05, By::kEveryRound).c_str());
     const Stat step = stat(&Run::longest_step_ms);
     const Run& worst = *std::max_element(rs.begin(), rs.end(), [](const Run& a, const Run& b) {
       return a.longest_step_ms < b.longest_step_ms;
     });
     std::printf(
-        "  window thread's longest step, CPU:   %.1f / %.1f / %.1f ms (goal <= 20 every round; "
-        "the longest: %s)\n",
-        step.min, step.median, step.max, worst.longest.Show().c_str());
+        "  window thread's longest step, CPU:   %.1f / %.1f / %.1f ms (the longest: %s)  %s\n",
+        step.min, step.median, step.max, worst.longest.Show().c_str(),
+        report.AtMost(step, 20, By::kEveryRound, "rounds", " ms").c_str());
     std::printf("  load average (1 min) at the runs' ends: %.2f / %.2f / %.2f\n", load.min,
                 load.median, load.max);
-    ok = ok && delivered.min >= 0.95 && drawn.min >= 0.95 && p90.max <= 100 &&
-         own_voice.max <= 0.1 && script_voice.max <= 0.1 && own_video.max <= 0.05 &&
-         script_video.max <= 0.05 && step.max <= 20;
-    if (streaming == kSlots) ok = ok && ui.max <= 0.05;
   }
   std::printf(
       "14-slot rounds (delivered lowest slot, drawn / delivered lowest slot, UI CPU / wall, "
@@ -539,11 +552,20 @@ int main(int argc, char** argv) {
 
   const CameraFigures camera = MeasureTestCamera();
   std::printf("test camera, 320 x 240 at 10 frames/s and 256 kbit/s, 100 frames:\n");
-  std::printf("  video bytes compressed / raw I420: %.4f (goal <= 0.05)\n", camera.video_ratio);
-  std::printf("  PSNR decoded / source: lowest %.1f dB, mean %.1f dB (goal >= 35)\n",
-              camera.lowest_psnr, camera.mean_psnr);
+  if (!camera.measured)
+    report.CouldNotMeasure("the test camera (its frames did not encode or decode)");
+  std::printf("  video bytes compressed / raw I420: %.4f  %s\n", camera.video_ratio,
+              report
+                  .Judge("<= 0.05", "the 100 frames together",
+                         camera.measured && camera.video_ratio <= 0.05)
+                  .c_str());
+  std::printf("  PSNR decoded / source: lowest %.1f dB, mean %.1f dB  %s\n", camera.lowest_psnr,
+              camera.mean_psnr,
+              report
+                  .Judge(">= 35 dB", "the lowest of the 100 frames",
+                         camera.measured && camera.lowest_psnr >= 35)
+                  .c_str());
   std::printf("  encoding: %.2f ms a frame\n", camera.encode_ms_per_frame);
-  ok = ok && camera.video_ratio <= 0.05 && camera.lowest_psnr >= 35;
   const platform::HeapTrimFigures trims = platform::HeapTrims();
   std::printf(
       "heap trims the window thread asked for when idle: %llu, %.2f ms CPU in all, %.2f ms the "
@@ -553,9 +575,9 @@ int main(int argc, char** argv) {
       trims.trims == 0                    ? "no thread"
       : trims.last_thread == gettid()     ? "THE WINDOW THREAD"
                                           : "a thread of their own");
-  std::printf("all goals met: %s\n", ok ? "yes" : "no");
+  const int status = report.Finish();
 
   own_mike.reset();
   // The room goes first (its destructor), then the display, then the relay.
-  return ok ? 0 : 1;
+  return status;
 }

@@ -15,6 +15,9 @@
 //   - the allocator's bytes in use and the bytes it holds from the system over the same span:
 //     growth in use is memory kept (a leak, or a cache without a bound); growth held with flat
 //     use is fragmentation.
+// Goals and exit status as bench/common/GoalReport.h gives them: no relay, no display, the own
+// camera or microphone not started, or fewer than two samples after the warm-up is a figure not
+// measured.
 //
 // Usage: media_soak_bench [minutes, default 30] [warm-up minutes, default 5] [glibc]
 // ("glibc": without the program's heap policy, the allocator's defaults, for comparison)
@@ -32,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/GoalReport.h"
 #include "bench/display/XvfbDisplay.h"
 #include "bench/media/OwnMike.h"
 #include "bench/media/SlotRoom.h"
@@ -134,10 +138,11 @@ int main(int argc, char** argv) {
   // The program's own heap policy (app main sets it the same way).
   if (!glibc_defaults) platform::ApplyHeapPolicy();
 
+  bench::GoalReport report;
   sitesim::MediaRelay relay;
   if (relay.Start() != 0) {
-    std::fprintf(stderr, "media relay did not start\n");
-    return 2;
+    report.CouldNotMeasure("the busy room (the media relay did not start)");
+    return report.Finish();
   }
   sitesim::MediaRelay::Key key{};
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i + 1);
@@ -211,15 +216,29 @@ int main(int argc, char** argv) {
       glibc_defaults ? "glibc's default heap" : "the program's heap policy");
   const double lowest_frames = LowestMinuteRate(samples, &Sample::frames_sent);
   const double lowest_blocks = LowestMinuteRate(samples, &Sample::blocks_sent);
+  if (!room.shown()) report.CouldNotMeasure("the busy room on a display (no display could start)");
+  if (!own_mike.video_started()) report.CouldNotMeasure("the own camera (it did not start)");
+  if (!own_mike.audio_started()) report.CouldNotMeasure("the own microphone (it did not start)");
+  char kept_goal[64];
+  std::snprintf(kept_goal, sizeof kept_goal, ">= %.1f of the nominal rate", kLowestShareOfNominal);
   std::printf(
-      "  own camera %s, %.2f frames/s published (nominal %.0f), lowest whole minute %.2f; own "
-      "microphone %s, %.2f blocks/s published (nominal %.0f), lowest whole minute %.2f (goal "
-      ">= %.1f of the nominal rate in every minute)\n",
+      "  own camera %s, %.2f frames/s published (nominal %.0f), lowest whole minute %.2f  %s\n",
       own_mike.video_started() ? "started" : "DID NOT START",
       double(sent_end.frames - sent_start.frames) / run_s, kNominalPerSecond, lowest_frames,
+      report
+          .Judge(kept_goal, "the lowest whole minute (every one)",
+                 lowest_frames >= kLowestShareOfNominal * kNominalPerSecond)
+          .c_str());
+  std::printf(
+      "  own microphone %s, %.2f blocks/s published (nominal %.0f), lowest whole minute "
+      "%.2f  %s\n",
       own_mike.audio_started() ? "started" : "DID NOT START",
       double(sent_end.audio_blocks - sent_start.audio_blocks) / run_s, kNominalPerSecond,
-      lowest_blocks, kLowestShareOfNominal);
+      lowest_blocks,
+      report
+          .Judge(kept_goal, "the lowest whole minute (every one)",
+                 lowest_blocks >= kLowestShareOfNominal * kNominalPerSecond)
+          .c_str());
   std::printf("  minute  RSS MB  in use MB  held MB\n");
   double next_row = 0;
   for (const Sample& s : samples)
@@ -229,8 +248,8 @@ int main(int argc, char** argv) {
       next_row += 60;
     }
   if (after.size() < 2) {
-    std::printf("  too few samples after the warm-up\n");
-    return 1;
+    report.CouldNotMeasure("the memory after the warm-up (fewer than two samples)");
+    return report.Finish();
   }
   const Sample& first = after.front();
   const Sample& last = after.back();
@@ -239,11 +258,20 @@ int main(int argc, char** argv) {
   const double growth_mb = (last.rss_kb - first.rss_kb) / 1024;
   const double slope_kb_s = Slope(after, &Sample::rss_kb);
   const double fitted_rise_mb = slope_kb_s * (last.at_s - first.at_s) / 1024;
-  std::printf(
-      "  after the warm-up (%.1f min, %zu samples): RSS %+.2f MB at the end, %+.2f MB at the "
-      "highest sample (goal <= 1 MB), slope %+.3f KB/s = %+.2f MB over the span (goal <= 1 MB)\n",
-      (last.at_s - first.at_s) / 60, after.size(), growth_mb, peak / 1024, slope_kb_s,
-      fitted_rise_mb);
+  std::printf("  after the warm-up (%.1f min, %zu samples): RSS %+.2f MB at the end\n",
+              (last.at_s - first.at_s) / 60, after.size(), growth_mb);
+  std::printf("    %+.2f MB at the highest sample  %s\n", peak / 1024,
+              report
+                  .Judge("<= 1 MB", "the highest of " + std::to_string(after.size()) + " samples",
+                         peak / 1024 <= 1.0)
+                  .c_str());
+  std::printf("    slope %+.3f KB/s = %+.2f MB over the span  %s\n", slope_kb_s, fitted_rise_mb,
+              report
+                  .Judge("<= 1 MB",
+                         "a line fitted through " + std::to_string(after.size()) +
+                             " samples, its rise over their span",
+                         fitted_rise_mb <= 1.0)
+                  .c_str());
   std::printf(
       "  allocator in use %+.2f MB (slope %+.3f KB/s), held from the system %+.2f MB (slope "
       "%+.3f KB/s)\n",
@@ -260,11 +288,5 @@ int main(int argc, char** argv) {
   std::printf("  slot 0: %llu frames delivered, %llu drawn\n",
               static_cast<unsigned long long>(counters.delivered),
               static_cast<unsigned long long>(counters.drawn));
-  const bool started = own_mike.video_started() && own_mike.audio_started();
-  const bool kept = lowest_frames >= kLowestShareOfNominal * kNominalPerSecond &&
-                    lowest_blocks >= kLowestShareOfNominal * kNominalPerSecond;
-  const bool memory = peak / 1024 <= 1.0 && fitted_rise_mb <= 1.0;
-  std::printf("goals: camera and microphone kept publishing %s; memory %s\n",
-              started && kept ? "met" : "MISSED", memory ? "met" : "MISSED");
-  return started && kept && memory ? 0 : 1;
+  return report.Finish();
 }

@@ -7,7 +7,9 @@
 // Each figure is the UI thread's CPU time, the two sizes alternating round by round (which goes
 // first alternating too); min/median/max of the rounds and the load average are printed. No
 // rate is nominal here. `--busy` first starts two busy loops per core (processes of their own),
-// so that the figures are those of a loaded machine. Run by hand on a Release build.
+// so that the figures are those of a loaded machine. Run by hand on a Release build. Goals and
+// exit status as bench/common/GoalReport.h gives them: a fill that left the panel without every
+// member is a figure not measured.
 //
 //   members_bench [--busy]
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "client/UserId.h"
 #include "room/members/CMemberWnd.h"
 #include "room/members/MemberUpdate.h"
@@ -79,23 +82,32 @@ int main(int argc, char** argv) {
   room.plugin_->MoveWindow(CRect(0, 0, 1000, 700), TRUE);
   room.harness_.RunUntilIdle();
   CMemberWnd& panel = room.room_->m_memberWnd;
+  bench::GoalReport report;
+  using By = bench::GoalReport::By;
   if (!panel.HasWindow()) {
-    std::fprintf(stderr, "the room has no member panel\n");
-    return 2;
+    report.CouldNotMeasure("the member panel (the room has none)");
+    return report.Finish();
   }
   const std::vector<RoomUser> small = MakeRoom(500, 100000);
   const std::vector<RoomUser> big = MakeRoom(5000, 100000);
 
+  // A fill that left the panel without every member measured something else.
+  bool whole = true;
+  auto fill = [&](const std::vector<RoomUser>& users) {
+    const double ms = FillMs(panel, users);
+    whole = whole && static_cast<size_t>(panel.m_content.members.MemberCount()) == users.size();
+    return ms;
+  };
   const std::string load_before = bench::LoadAverage();
   constexpr int kFillRounds = 9;
   std::vector<double> fillSmall, fillBig, fillRatios;
   for (int round = 0; round < kFillRounds; ++round) {
     if (round % 2 == 0) {
-      fillSmall.push_back(FillMs(panel, small));
-      fillBig.push_back(FillMs(panel, big));
+      fillSmall.push_back(fill(small));
+      fillBig.push_back(fill(big));
     } else {
-      fillBig.push_back(FillMs(panel, big));
-      fillSmall.push_back(FillMs(panel, small));
+      fillBig.push_back(fill(big));
+      fillSmall.push_back(fill(small));
     }
     fillRatios.push_back(fillBig.back() / fillSmall.back());
   }
@@ -106,7 +118,7 @@ int main(int argc, char** argv) {
     const std::vector<RoomUser>* order[2] = {&small, &big};
     if (round % 2 == 1) std::swap(order[0], order[1]);
     for (const std::vector<RoomUser>* users : order) {
-      FillMs(panel, *users);
+      fill(*users);
       std::vector<double> each;
       for (int i = 0; i < kChanges; ++i) {
         RoomUser guest = (*users)[static_cast<size_t>(i * 13) % users->size()];
@@ -118,7 +130,8 @@ int main(int argc, char** argv) {
     changeRatios.push_back(changeBig.back() / changeSmall.back());
   }
 
-  const bench::Spread fill = bench::SpreadOf(fillRatios), change = bench::SpreadOf(changeRatios);
+  const bench::Spread fill_ratio = bench::SpreadOf(fillRatios),
+                      change = bench::SpreadOf(changeRatios);
   CRect shown;
   panel.GetClientRect(&shown);
   std::printf(
@@ -129,10 +142,13 @@ int main(int argc, char** argv) {
   std::printf("  fill:        T(500) %s ms, T(5,000) %s ms\n",
               bench::Show(bench::SpreadOf(fillSmall), 3).c_str(),
               bench::Show(bench::SpreadOf(fillBig), 3).c_str());
-  std::printf("               ratio per round %s (goal <= 15 at the median)\n", bench::Show(fill).c_str());
+  std::printf("               ratio per round %s  %s\n", bench::Show(fill_ratio).c_str(),
+              report.AtMost(fill_ratio, 15, By::kMedian).c_str());
   std::printf("  enter/leave: T(500) %s ms, T(5,000) %s ms (each the median of %d changes)\n",
               bench::Show(bench::SpreadOf(changeSmall), 4).c_str(),
               bench::Show(bench::SpreadOf(changeBig), 4).c_str(), kChanges);
-  std::printf("               ratio per round %s (goal <= 2 at the median)\n", bench::Show(change).c_str());
-  return fill.median <= 15 && change.median <= 2 ? 0 : 1;
+  std::printf("               ratio per round %s  %s\n", bench::Show(change).c_str(),
+              report.AtMost(change, 2, By::kMedian).c_str());
+  if (!whole) report.CouldNotMeasure("a fill left the panel without every member");
+  return report.Finish();
 }

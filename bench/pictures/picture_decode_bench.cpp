@@ -18,9 +18,10 @@
 // for the view's worker. Each one alternates with an ordinary file of its format (the
 // reference: a 10-frame GIF, a 10-scan JPEG of the same size, a 256² PNG), n rounds, and
 // min/median/max of the CPU time are printed with the load average. Goals: the median of every
-// hostile file on every window-thread way <= 50 ms, on the view's worker <= 1 s; exits 1 when
-// one is missed. `--busy` first starts two busy loops per core, so that the figures are those
-// of a loaded machine.
+// hostile file on every window-thread way <= 50 ms, on the view's worker <= 1 s. Goals and exit
+// status as bench/common/GoalReport.h gives them: a file not written or a grid worker that gave no
+// result within 30 s is a figure not measured. `--busy` first starts two busy loops per core, so
+// that the figures are those of a loaded machine.
 //
 //   picture_decode_bench [--busy] [--rounds N]
 #include <sys/stat.h>
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "platform/base/com.h"
 #include "platform/base/file.h"
 #include "platform/ctl/FacePicture.h"
@@ -125,11 +127,11 @@ double Grid(const std::string& path, double* worker_ms) {
   const int64_t wall = bench::MonotonicNs();
   std::vector<platform::ctl::PictureFileLoader::Result> results;
   // The worker's end is waited for; the wait itself costs the window thread nothing.
-  while (results.empty()) {
+  while (results.empty() && bench::MonotonicNs() - wall < 30'000'000'000) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     results = loader.TakeResults();
   }
-  *worker_ms = static_cast<double>(bench::MonotonicNs() - wall) / 1e6;
+  *worker_ms = results.empty() ? -1 : static_cast<double>(bench::MonotonicNs() - wall) / 1e6;
   start = bench::ThreadCpuNs();
   for (auto& result : results)
     if (HBITMAP b = platform::gdi::BitmapFromPicture(std::move(result.picture))) DeleteObject(b);
@@ -175,6 +177,7 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<bench::BusyLoops> loops;
   if (busy) loops = std::make_unique<bench::BusyLoops>();
+  bench::GoalReport report;
   platform::ctl::RegisterFacePictureClass();
 
   const std::string dir = (std::filesystem::temp_directory_path() /
@@ -220,6 +223,7 @@ int main(int argc, char** argv) {
     struct stat st {};
     stat(f.path.c_str(), &st);
     std::printf("%-18s %10lld bytes\n", f.name.c_str(), static_cast<long long>(st.st_size));
+    if (st.st_size <= 0) report.CouldNotMeasure(f.name + ": the file was not written");
   }
   const std::vector<Way> ways = {
       {"text box", true, kGoalMs, TextBox}, {"animation", true, kGoalMs, Animation},
@@ -234,7 +238,6 @@ int main(int argc, char** argv) {
               bench::LoadAverage().c_str(), rounds);
   std::printf("%-18s %-10s %-36s %-36s %s\n", "file", "way", "hostile", "reference",
               "worker ms (hostile, median)");
-  bool missed = false;
   for (const File& f : files) {
     for (const Way& way : ways) {
       std::vector<double> hostile, reference, worker;
@@ -243,26 +246,24 @@ int main(int argc, char** argv) {
           const bool subject_now = (r + k) % 2 == 0;
           double worker_ms = 0;
           const double ms = way.run(subject_now ? f.path : f.reference_path, &worker_ms);
+          if (worker_ms < 0)
+            report.CouldNotMeasure(f.name + " by the " + way.name +
+                                   ": no result from the worker within 30 s");
           (subject_now ? hostile : reference).push_back(way.window_thread ? ms : worker_ms);
           if (subject_now) worker.push_back(worker_ms);
         }
       }
       const bench::Spread h = bench::SpreadOf(hostile), ref = bench::SpreadOf(reference);
-      const bool judged = way.goal_ms > 0;
-      const bool over = judged && h.median > way.goal_ms;
-      missed = missed || over;
-      std::printf("%-18s %-10s %-36s %-36s %.1f  %s\n", f.name.c_str(), way.name,
-                  bench::Show(h, 1).c_str(), bench::Show(ref, 1).c_str(),
-                  bench::SpreadOf(worker).median,
-                  !judged ? "(worker, not judged)"
-                  : over  ? "MISSED"
-                          : "met");
+      std::printf(
+          "%-18s %-10s %-36s %-36s %.1f  %s\n", f.name.c_str(), way.name, bench::Show(h, 1).c_str(),
+          bench::Show(ref, 1).c_str(), bench::SpreadOf(worker).median,
+          way.goal_ms > 0
+              ? report.AtMost(h, way.goal_ms, bench::GoalReport::By::kMedian, "rounds", " ms")
+                    .c_str()
+              : "(worker, no goal)");
     }
   }
-  std::printf(
-      "%s; goals: every hostile file on every window-thread way <= %.0f ms, on the view's worker "
-      "<= %.0f ms, at the median: %s\n",
-      bench::LoadAverage().c_str(), kGoalMs, kWorkerGoalMs, missed ? "MISSED" : "met");
+  std::printf("%s\n", bench::LoadAverage().c_str());
   std::filesystem::remove_all(dir);
-  return missed ? 1 : 0;
+  return report.Finish();
 }

@@ -7,8 +7,9 @@
 //   - the UI thread's CPU time per shown line (arrivals, drops and rendering all run on it) /
 //     10 ms (the tick the pace allows each line). No reference: the goal is absolute.
 // The lines' sender is a member of the room (a public line from someone the room does not list
-// is dropped, never written to a view); a run in which no line reached the public view fails.
-// The rate is nominal on the virtual clock (exactly 1,000 posted per virtual second).
+// is dropped, never written to a view). The rate is nominal on the virtual clock (exactly 1,000
+// posted per virtual second). Goals and exit status as bench/common/GoalReport.h gives them: a
+// run in which no line reached the public view, or no second held a backlog, is not measured.
 //
 //   room_chat_flood_bench [runs, default 5]
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "client/UserId.h"
 #include "tests/room/RoomTestSupport.h"
 
@@ -82,10 +84,11 @@ int main(int argc, char** argv) {
   const std::string load_before = bench::LoadAverage();
   std::vector<double> rates, queues, cpu;
   size_t shown = 0, dropped = 0, posted = 0;
-  bool written = true;
+  bool written = true, backlog = true;
   for (int run = 0; run < runs; ++run) {
     const RunFigures f = OneRun();
     written = written && f.view_writes > 0;
+    backlog = backlog && f.lowest_rate < 1e9;  // a second with lines waiting was seen
     rates.push_back(f.lowest_rate);
     queues.push_back(f.longest_queue);
     cpu.push_back(f.cpu_per_line);
@@ -98,12 +101,18 @@ int main(int argc, char** argv) {
               "(%s before, %s after)\n",
               kLinesPerSecond, static_cast<double>(posted) / runs / kSeconds, kSeconds, runs,
               load_before.c_str(), bench::LoadAverage().c_str());
-  std::printf("  lowest second's shown / 100 while a backlog exists: %s (goal >= 0.95)\n",
-              bench::Show(r, 3).c_str());
-  std::printf("  longest queue / cap %zu: %s (goal <= 1)\n", ChatQueue::kCapacity,
-              bench::Show(q, 3).c_str());
-  std::printf("  UI-thread CPU per shown line / 10 ms: %s (%zu shown, %zu dropped in all)\n",
-              bench::Show(bench::SpreadOf(cpu), 4).c_str(), shown, dropped);
-  if (!written) std::printf("  NO LINE WAS WRITTEN TO THE PUBLIC VIEW in a run\n");
-  return written && r.min >= 0.95 && q.max <= 1 ? 0 : 1;
+  bench::GoalReport report;
+  using By = bench::GoalReport::By;
+  std::printf("  lowest second's shown / 100 while a backlog exists: %s  %s\n",
+              bench::Show(r, 3).c_str(), report.AtLeast(r, 0.95, By::kEveryRound, "runs").c_str());
+  std::printf("  longest queue / cap %zu: %s  %s\n", ChatQueue::kCapacity,
+              bench::Show(q, 3).c_str(), report.AtMost(q, 1, By::kEveryRound, "runs").c_str());
+  std::printf(
+      "  UI-thread CPU per shown line / 10 ms: %s (%zu shown, %zu dropped in all; no goal)\n",
+      bench::Show(bench::SpreadOf(cpu), 4).c_str(), shown, dropped);
+  if (!written) report.CouldNotMeasure("no line was written to the public view in a run");
+  if (!backlog)
+    report.CouldNotMeasure(
+        "no second of a run held a backlog: the queue's pace was not put to the test");
+  return report.Finish();
 }

@@ -22,10 +22,11 @@
 //     the loop dispatched in real time with its CPU time (only the clocks are read around each
 //     message: reading the scheduler's files there would add to the thread's own CPU time);
 //   - the load average before and after.
-// The program's heap policy is applied first, as the program's main does. Exits 1 when a goal
-// it prints is missed, or when no put to the display was seen while lines were released, or
-// when no line was written to the public view (the lines' sender is a member of the room: a
-// public line from someone the room does not list is dropped).
+// The program's heap policy is applied first, as the program's main does. Goals and exit status
+// as bench/common/GoalReport.h gives them: no display, no put to the display seen while lines
+// were released, no line written to the public view (the lines' sender is a member of the room:
+// a public line from someone the room does not list is dropped), no whole second with a backlog
+// or no probe handled in a round of flood or of reference is a figure not measured.
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops]
 #include <algorithm>
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "bench/common/ThreadTimeSplit.h"
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
@@ -341,6 +343,9 @@ int main(int argc, char** argv) {
   }
   const bench::Spread rates = bench::SpreadOf(all_rates);
   const bench::Spread p99 = bench::SpreadOf(flood_p99);
+  bench::GoalReport report;
+  using By = bench::GoalReport::By;
+  if (!room.shown()) report.CouldNotMeasure("the room on a display (no display could start)");
   std::printf(
       "chat flood, %d public lines/s nominal, %d rounds of %d s (reference %d s of probes "
       "only), real clock, %s, %s\n",
@@ -351,31 +356,39 @@ int main(int argc, char** argv) {
   std::printf("  load before %s, after %s\n", load_before.c_str(), bench::LoadAverage().c_str());
   std::printf("  feeder achieved %s lines/s (nominal %d)\n",
               bench::Show(bench::SpreadOf(achieved), 0).c_str(), kLinesPerSecond);
-  std::printf(
-      "  shown / pace, every second of every flood: lowest %.3f, %s (goal >= 0.95 "
-      "every second)\n",
-      rates.min, bench::Show(rates, 3).c_str());
+  std::printf("  shown / pace, every second of every flood: lowest %.3f, %s  %s\n", rates.min,
+              bench::Show(rates, 3).c_str(),
+              report.AtLeast(rates, 0.95, By::kEveryRound, "seconds of flood").c_str());
+  if (all_rates.empty()) report.CouldNotMeasure("no whole second of flood held a backlog");
   for (size_t r = 0; r < floods.size(); ++r) {
     std::printf("    round %zu:", r + 1);
     for (double rate : floods[r].rates) std::printf(" %.2f", rate);
     std::printf("\n");
   }
   std::printf(
-      "  longest gap between lines put to the display while lines waited, per round: %s ms "
-      "(goal <= 30 every round); rounds:",
-      bench::Show(gaps, 1).c_str());
+      "  longest gap between lines put to the display while lines waited, per round: %s ms  %s; "
+      "rounds:",
+      bench::Show(gaps, 1).c_str(),
+      report.AtMost(gaps, 30, By::kEveryRound, "rounds of flood", " ms").c_str());
   for (double gap : put_gaps) std::printf(" %.1f", gap);
   std::printf("\n");
-  if (!puts_seen) std::printf("  NO PUT TO THE DISPLAY carried lines in a round of flood\n");
-  if (!lines_written) std::printf("  NO LINE WAS WRITTEN TO THE PUBLIC VIEW in a round of flood\n");
+  if (!puts_seen) report.CouldNotMeasure("no put to the display carried lines in a round of flood");
+  if (!lines_written)
+    report.CouldNotMeasure("no line was written to the public view in a round of flood");
   std::printf(
       "  (beside it, no goal) longest gap between lines released to the chat view, per round: "
       "%s ms; rounds:",
       bench::Show(bench::SpreadOf(flood_gaps), 1).c_str());
   for (double gap : flood_gaps) std::printf(" %.1f", gap);
   std::printf("\n");
-  std::printf("  probe p99 during the flood %s ms (goal <= 20 every round); reference %s ms\n",
-              bench::Show(p99).c_str(), bench::Show(bench::SpreadOf(reference_p99)).c_str());
+  std::printf("  probe p99 during the flood %s ms  %s; reference %s ms (no goal)\n",
+              bench::Show(p99).c_str(),
+              report.AtMost(p99, 20, By::kEveryRound, "rounds of flood", " ms").c_str(),
+              bench::Show(bench::SpreadOf(reference_p99)).c_str());
+  for (const Phase& p : floods)
+    if (p.probes == 0) report.CouldNotMeasure("no probe was handled in a round of flood");
+  for (const Phase& p : references)
+    if (p.probes == 0) report.CouldNotMeasure("no probe was handled in a reference round");
   std::printf("  UI thread CPU per second: flood %s ms, reference %s ms\n",
               bench::Show(bench::SpreadOf(flood_cpu), 1).c_str(),
               bench::Show(bench::SpreadOf(reference_cpu), 1).c_str());
@@ -400,8 +413,5 @@ int main(int argc, char** argv) {
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
-  const bool met = room.shown() && puts_seen && lines_written && !all_rates.empty() && rates.min >= 0.95 &&
-                   p99.max <= 20 && gaps.max <= 30;
-  std::printf("all goals met: %s\n", met ? "yes" : "no");
-  return met ? 0 : 1;
+  return report.Finish();
 }

@@ -9,7 +9,8 @@
 // with no subject of its own: the program's batches are measured beside the same kind of floor
 // by the entry bench. It keeps no pace but the arithmetic's own, so the pace printed has no
 // nominal one beside it. `--busy` first starts two busy loops per core (processes of their own);
-// quote its figures from a run with them.
+// quote its figures from a run with them. It has no goal; the exit status follows
+// bench/common/GoalReport.h (2 when a window timed no piece).
 //
 //   cpu_clock_floor [--busy] [seconds a window, default 60] [windows, at least 5]
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "bench/common/ThreadTimeSplit.h"
 
 namespace {
@@ -102,5 +104,9 @@ int main(int argc, char** argv) {
               bench::Show(bench::SpreadOf(over_5), 0).c_str());
   std::printf("  pieces charged over 1 ms more CPU time than the real time they took: %s\n",
               bench::Show(bench::SpreadOf(ahead), 0).c_str());
-  return 0;
+  bench::GoalReport report;
+  if (*std::min_element(pace.begin(), pace.end()) <= 0)
+    report.CouldNotMeasure("a window timed no piece");
+  std::printf("no goal: the floor under the other benches' CPU figures\n");
+  return report.Finish();
 }

@@ -6,15 +6,14 @@
 //     figures; the flood and media benches show theirs on Xvfb), each entry in a fresh
 //     process; the sizes 500, 5,000 and 60,000 alternate round by round (the first of a round
 //     rotating), n rounds, min/median/max:
-//       T(5,000) / T(500) per round          (goal <= 12),
-//       cost per member at 60,000 / at 500   (goal <= 1.5),
+//       T(5,000) / T(500) per round          (goal <= 12 every round),
+//       cost per member at 60,000 / at 500   (goal <= 1.5 every round),
 //       the longest single message the loop handled during the entry (a "batch"), in real
-//       time and in CPU time (goal <= 50 ms: a big login is applied in slices), which message
-//       was longest in real time and its CPU time (a long batch of little CPU time is one the
-//       thread spent waiting for a processor), the median and
-//       90th percentile of the login's slices (the answer's own message and each slice message
-//       after it) in real and CPU time, and the entry's real time from the post to an idle
-//       loop;
+//       time and in CPU time (goal <= 50 ms every one: a big login is applied in slices), which
+//       message was longest in real time and its CPU time (a long batch of little CPU time is one
+//       the thread spent waiting for a processor), the median and 90th percentile of the login's
+//       slices (the answer's own message and each slice message after it) in real and CPU time, and
+//       the entry's real time from the post to an idle loop;
 //   - re-entry: in the same process, a second login answer of as many other members right
 //     after the first entry, which replaces the lists the first filled: its longest batch in
 //     real and CPU time;
@@ -37,10 +36,12 @@
 //     entries' batches charged more CPU than real time are counted the same way;
 //   - 1,000 enter notices in a 5,000-member room, handled as one burst / the same notices each
 //     handled alone with the loop run dry after it, per round, the rounds alternating which
-//     goes first (goal <= 1.5).
+//     goes first (goal <= 1.5 at the median).
 // The program's heap policy is applied and its text system set up first, as the program has
-// done by the time it enters a room. The load average is printed with the figures; `--busy` first starts two busy loops per core
-// (processes of their own) so that the figures are those of a loaded machine.
+// done by the time it enters a room. The load average is printed with the figures; `--busy` first
+// starts two busy loops per core (processes of their own) so that the figures are those of a
+// loaded machine. Goals and exit status as bench/common/GoalReport.h gives them: an entry whose
+// process failed, or whose panel did not list every member, is a figure not measured.
 //
 //   room_session_bench [--busy] [rounds, default 5]
 #include <spawn.h>
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
 #include "bench/common/ThreadTimeSplit.h"
 #include "client/HostMessages.h"
 #include "client/UserId.h"
@@ -156,6 +158,7 @@ struct EntryFigures {
   // Heap trims the process did, how many of them on the window thread, the costliest's CPU.
   long long trims = 0, trims_on_window_thread = 0;
   double trim_longest_ms = 0;
+  bool complete = false;  // both answers were handed to the room
 };
 
 // A split as the child process prints it and its parent reads it.
@@ -277,6 +280,7 @@ EntryFigures FirstEntry(int members) {
   f.trims = static_cast<long long>(trims.trims);
   f.trims_on_window_thread = trims.trims > 0 && trims.last_thread == gettid() ? 1 : 0;
   f.trim_longest_ms = static_cast<double>(trims.longest_ns) / 1e6;
+  f.complete = true;
   return f;
 }
 
@@ -447,6 +451,7 @@ int main(int argc, char** argv) {
   platform::ApplyHeapPolicy();
   if (argc == 3 && std::strcmp(argv[1], "--first-entry") == 0) {
     const EntryFigures f = FirstEntry(std::atoi(argv[2]));
+    if (!f.complete) return 2;  // prints nothing: its parent reads no figures
     std::printf("%.4f %.4f %.4f %zu %d %d %zu %x %.4f %.4f %.4f %.4f %.4f %x %.4f %.4f %.4f %x",
                 f.cpu_ms, f.longest_ms, f.longest_cpu_ms, f.slices, f.panel_width, f.panel_height,
                 f.panel_members, f.longest_message, f.wall_ms, f.slice_median_ms, f.slice_p90_ms,
@@ -476,8 +481,13 @@ int main(int argc, char** argv) {
       rounds = std::max(5, std::atoi(argv[i]));
   }
   char self[4096] = {};
+  bench::GoalReport report;
+  using By = bench::GoalReport::By;
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return 2;
+  if (n <= 0) {
+    report.CouldNotMeasure("this program's path (to start the entries' processes)");
+    return report.Finish();
+  }
   std::unique_ptr<bench::BusyLoops> loops;
   if (busy) loops = std::make_unique<bench::BusyLoops>(2);
   const std::string load_before = bench::LoadAverage();
@@ -497,23 +507,24 @@ int main(int argc, char** argv) {
   for (int round = 0; round < rounds; ++round) {
     const bool floor_first = round % 2 == 1;
     if (floor_first && !run_floor()) {
-      std::fprintf(stderr, "the sliced plain work failed\n");
-      return 2;
+      report.CouldNotMeasure("the reference's sliced plain work (its process failed)");
+      return report.Finish();
     }
     EntryFigures f[kSizes];
     for (int k = 0; k < kSizes; ++k) {
       const int s = (round + k) % kSizes;
       if (!FreshProcess(self, sizes[s], &f[s])) {
-        std::fprintf(stderr, "the first entry of %d members failed\n", sizes[s]);
-        return 2;
+        report.CouldNotMeasure("the first entry of " + std::to_string(sizes[s]) +
+                               " members (its process failed)");
+        return report.Finish();
       }
     }
     for (int s = 0; s < kSizes; ++s) figures[s].push_back(f[s]);
     last_round_cpu_ms = 0;
     for (const EntryFigures& e : f) last_round_cpu_ms += e.cpu_ms + e.reentry_cpu_ms;
     if (!floor_first && !run_floor()) {
-      std::fprintf(stderr, "the sliced plain work failed\n");
-      return 2;
+      report.CouldNotMeasure("the reference's sliced plain work (its process failed)");
+      return report.Finish();
     }
     double round_longest = 0;
     for (const EntryFigures& e : f)
@@ -555,10 +566,12 @@ int main(int argc, char** argv) {
     }
     longest_batch =
         std::max({longest_batch, bench::SpreadOf(longest).max, bench::SpreadOf(reentry).max});
-    std::printf("  %6d members: %s ms, per member %s us%s\n", sizes[s],
+    std::printf("  %6d members: %s ms, per member %s us\n", sizes[s],
                 bench::Show(bench::SpreadOf(cpu), 1).c_str(),
-                bench::Show(bench::SpreadOf(per_member), 2).c_str(),
-                panel_whole ? "" : " (the panel did not list every member!)");
+                bench::Show(bench::SpreadOf(per_member), 2).c_str());
+    if (!panel_whole)
+      report.CouldNotMeasure("the entry of " + std::to_string(sizes[s]) +
+                             " members: the panel did not list every member");
     std::printf(
         "                 longest batch %s ms real, %s ms CPU (message 0x%x in the last "
         "round), slices %s\n",
@@ -614,20 +627,29 @@ int main(int argc, char** argv) {
   }
   const bench::Spread entry = bench::SpreadOf(entry_ratios);
   const bench::Spread member = bench::SpreadOf(member_ratios);
-  std::printf("  T(5,000) / T(500): %s (goal <= 12)\n", bench::Show(entry).c_str());
-  std::printf("  per member at 60,000 / at 500: %s (goal <= 1.5)\n", bench::Show(member).c_str());
+  std::printf("  T(5,000) / T(500): %s  %s\n", bench::Show(entry).c_str(),
+              report.AtMost(entry, 12, By::kEveryRound).c_str());
+  std::printf("  per member at 60,000 / at 500: %s  %s\n", bench::Show(member).c_str(),
+              report.AtMost(member, 1.5, By::kEveryRound).c_str());
   long long entries_cpu_ahead = 0;
   for (const auto& size : figures)
     for (const EntryFigures& f : size) entries_cpu_ahead += f.cpu_ahead;
-  std::printf("  longest batch of any entry or re-entry: %.1f ms real (goal <= 50): %s\n",
-              longest_batch, longest_batch_split.Show().c_str());
+  std::printf("  longest batch of any entry or re-entry: %.1f ms real: %s  %s\n", longest_batch,
+              longest_batch_split.Show().c_str(),
+              report
+                  .Judge("<= 50 ms real",
+                         "the longest batch of every entry and re-entry of " +
+                             std::to_string(rounds) + " rounds (every one)",
+                         longest_batch <= 50)
+                  .c_str());
   std::printf("  batches charged more CPU time than the real time they took: %lld\n",
               entries_cpu_ahead);
   const bench::Spread longest_any = bench::SpreadOf(round_longest_cpu);
   std::printf(
       "  window thread's longest message of any kind, CPU, per round (entries and re-entries): "
-      "%s ms (goal <= 20 every round); rounds:",
-      bench::Show(longest_any, 1).c_str());
+      "%s ms  %s; rounds:",
+      bench::Show(longest_any, 1).c_str(),
+      report.AtMost(longest_any, 20, By::kEveryRound, "rounds", " ms").c_str());
   for (double ms : round_longest_cpu) std::printf(" %.1f", ms);
   std::printf("\n");
   long long trims = 0, trims_on_window_thread = 0;
@@ -671,13 +693,11 @@ int main(int argc, char** argv) {
   for (const BurstRound& r : burst_rounds) ratios.push_back(r.burst_ms / r.singles_ms);
   const bench::Spread burst = bench::SpreadOf(ratios);
   std::printf(
-      "1,000 enter notices in a 5,000-member room, UI-thread CPU, T(one burst) / T(each alone): "
-      "%s (goal <= 1.5 at the median; %s); rounds:",
-      bench::Show(burst).c_str(), bench::LoadAverage().c_str());
+      "1,000 enter notices in a 5,000-member room, UI-thread CPU, T(one burst) / T(each alone) "
+      "(%s): %s  %s; rounds:",
+      bench::LoadAverage().c_str(), bench::Show(burst).c_str(),
+      report.AtMost(burst, 1.5, By::kMedian).c_str());
   for (const BurstRound& r : burst_rounds) std::printf(" %.1f/%.1f ms", r.burst_ms, r.singles_ms);
   std::printf("\n");
-  return entry.max <= 12 && member.max <= 1.5 && longest_batch <= 50 && longest_any.max <= 20 &&
-                 burst.median <= 1.5
-             ? 0
-             : 1;
+  return report.Finish();
 }

@@ -32,18 +32,21 @@
 # The start-up rounds run beside two busy loops per core that the bench starts (the load a
 # figure must hold under); --quiet leaves them out. The memory part runs without them.
 #
-# Exits 1 when a goal it prints is missed (after the memory part, which has no goal).
+# Goals and exit status as bench/common/goal_report.sh gives them (after the memory part, which
+# has no goal): a program that painted no window, or a test site that did not get ready, is a
+# figure not measured.
 #
 #   startup_bench.sh <Plinovo> <sitesim> <startup_sdl_window> <site data folder> [rounds, >= 5]
 #                    [--quiet]
 set -uo pipefail
 . "$(dirname "$0")/../../tests/e2e/x_desktop.sh"
+. "$(dirname "$0")/../common/goal_report.sh"
 
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 rounds=${5:-7} busy=1
 [ "${6:-}" = --quiet ] && busy=0
 [ "$rounds" -ge 5 ] || rounds=5
 text_floor=$(dirname "$yardstick")/startup_sdl_text_window
-[ -x "$text_floor" ] || { echo "startup bench: no text floor at $text_floor" >&2; exit 1; }
+[ -x "$text_floor" ] || { could_not_measure "startup bench: no text floor at $text_floor"; goals_finish; }
 work=$(mktemp -d)
 client_pid="" other_pid=""
 . "$(dirname "$0")/../common/bench_desktop.sh"
@@ -53,7 +56,7 @@ stop() {
   rm -rf "$work"
 }
 trap stop EXIT
-fail() { echo "startup bench: $*" >&2; exit 1; }
+fail() { could_not_measure "startup bench: $*"; goals_finish; }
 
 start_xvfb 191 240
 # The site runs through the whole bench: the client's start-up queries it.
@@ -165,17 +168,15 @@ awk -F'|' -v rounds="$rounds" '
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in sc) { n++; a[n] = sc["client", r] }
     if (n) printf "  client    process CPU ms at the login dialog:  %s\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fw && ("yardstick", r) in fw) { n++; a[n] = fw["client", r] / fw["yardstick", r] }
-    printf "  client / yardstick per round, wall:            %s (goal <= 1.5 at the median)\n", show(a, n)
-    wall_met = n > 0 && last_median <= 1.5
+    if (n) { s = show(a, n); printf "@goal|  client / yardstick per round, wall:            %s|<= 1.5|the median of %d rounds|%d\n", s, n, last_median <= 1.5 }
+    else print "@unmeasured|client / yardstick: no round with both first paints"
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["client", r] / fc["yardstick", r] }
-    printf "  client / yardstick per round, CPU:             %s\n", show(a, n)
+    printf "  client / yardstick per round, CPU:             %s (no goal)\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("textfloor", r) in fc && ("yardstick", r) in fc) { n++; a[n] = fc["textfloor", r] / fc["yardstick", r] }
     printf "  text floor / yardstick per round, CPU:         %s (no goal: what showing text costs)\n", show(a, n)
     n = 0; for (r = 1; r <= rounds; r++) if (("client", r) in fc && ("textfloor", r) in fc) { n++; a[n] = fc["client", r] / fc["textfloor", r] }
-    printf "  client / text floor per round, CPU:            %s (goal <= 1.5 at the median)\n", show(a, n)
-    cpu_met = n > 0 && last_median <= 1.5
-    printf "  goals: client / yardstick (wall) %s; client / text floor (CPU) %s\n",
-      wall_met ? "met" : "MISSED", cpu_met ? "met" : "MISSED"
+    if (n) { s = show(a, n); printf "@goal|  client / text floor per round, CPU:            %s|<= 1.5|the median of %d rounds|%d\n", s, n, last_median <= 1.5 }
+    else print "@unmeasured|client / text floor: no round with both first paints"
     for (w = 1; w <= 3; w++) {
       who = whos[w]
       printf "  %s: process CPU ms between marks (a mark is printed as its step starts)\n", who
@@ -185,9 +186,8 @@ awk -F'|' -v rounds="$rounds" '
         printf "    %-50s %s\n", phase, show(a, n)
       }
     }
-    exit wall_met && cpu_met ? 0 : 1
-  }' "$work/marks"
-missed=$?
+  }' "$work/marks" >"$work/figures"
+goal_lines_from "$work/figures"
 
 # ---- Memory -----------------------------------------------------------------------------------
 
@@ -262,5 +262,4 @@ if gdb -p "$client_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1;
 else
   echo "  (gdb could not attach: no malloc_stats)"
 fi
-echo "all goals met: $([ "$missed" = 0 ] && echo yes || echo no)"
-exit "$missed"
+goals_finish
