@@ -281,16 +281,74 @@ void HtmlView::OnFetched() {
   // only when it is asked for again (a paint that shows it), so pictures that cannot all be kept
   // do not ask for each other over and over.
   TrimImages();
+  std::set<std::string> shown;  // as written in the document
   for (const std::string& url : arrived) {
     auto users = image_users_.find(url);
     if (users == image_users_.end()) continue;
-    if (images_.count(url))
-      for (const std::string& src : users->second) layout_.ImageChanged(src);
+    if (images_.count(url)) shown.insert(users->second.begin(), users->second.end());
     image_users_.erase(users);
   }
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  ShowArrived(shown);
+}
+
+std::vector<HtmlView::Place> HtmlView::PlacesOf(const std::set<std::string>& srcs) const {
+  std::vector<Place> places;
+  for (size_t b = 0; b < layout_.block_count(); ++b) {
+    const int top = layout_.block_top(b);
+    for (const html::Fragment& f : layout_.block_fragments(b)) {
+      if (f.kind != html::Fragment::Kind::kImage || !f.node) continue;
+      const std::string* src = f.node->Attribute("src");
+      if (!src || !srcs.count(*src)) continue;
+      places.push_back(
+          Place{b, RECT{f.rect.left, f.rect.top + top, f.rect.right, f.rect.bottom + top}});
+    }
+  }
+  return places;
+}
+
+// Where the pictures keep the boxes they were laid out with, only those boxes are painted again:
+// a page of a thousand small pictures does not repaint all of them at every arrival. A picture
+// that takes another size moves what follows it, from the top of its block down.
+void HtmlView::ShowArrived(const std::set<std::string>& srcs) {
+  if (srcs.empty()) return;
+  // What was written before they came is laid out as it was (and was made invalid when written).
+  EnsureLayout();
+  const std::vector<Place> before = PlacesOf(srcs);
+  const int old_scroll = scroll_y_;
+  for (const std::string& src : srcs) layout_.ImageChanged(src);
+  EnsureLayout();
+  const std::vector<Place> after = PlacesOf(srcs);
   // A log kept at its end stays there when its pictures arrive and make it taller.
   if (pinned_to_end_) ScrollToEnd();
+  if (scroll_y_ != old_scroll) return;  // ScrollTo made the whole view invalid
+  RECT content{};
+  GetClientRect(hwnd_, &content);
+  if (!scroll_bar_hidden()) content.right -= kScrollBarWidth;
+  size_t same = 0;
+  while (same < before.size() && same < after.size() && before[same].block == after[same].block &&
+         EqualRect(&before[same].rect, &after[same].rect))
+    ++same;
+  for (size_t i = 0; i < same; ++i) {
+    RECT r = after[i].rect;
+    OffsetRect(&r, 0, -scroll_y_);
+    RECT visible{};
+    if (IntersectRect(&visible, &r, &content)) InvalidateRect(hwnd_, &visible, FALSE);
+  }
+  if (same == before.size() && same == after.size()) return;
+  // Blocks before the first that changed are laid out as they were.
+  size_t block = layout_.block_count();
+  if (same < before.size()) block = before[same].block;
+  if (same < after.size()) block = std::min(block, after[same].block);
+  if (block >= layout_.block_count()) {
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return;
+  }
+  RECT moved = content;
+  moved.top = std::max<LONG>(content.top, layout_.block_top(block) - scroll_y_);
+  if (moved.top < moved.bottom) InvalidateRect(hwnd_, &moved, FALSE);
+  // The scroll bar's thumb follows the document's height.
+  const RECT bar = ScrollBarRect();
+  if (!scroll_bar_hidden()) InvalidateRect(hwnd_, &bar, FALSE);
 }
 
 CString HtmlView::Source() const { return CString(Utf8ToUtf16(document_.source())); }

@@ -10,7 +10,8 @@
 // Pictures are read and decoded on the fetcher's other worker, web and local ones alike, and
 // shown when they arrive; those still on their way when the view leaves its document (a new page,
 // Clear) or closes are given up, their transfer or decode ended. A page from the web shows no
-// local picture and its links lead to no local file.
+// local picture and its links lead to no local file. Pictures that arrive close together are
+// painted together, and one that keeps the box it was laid out with repaints only that box.
 // It lays the document out for its width (the vertical scroll bar, drawn at the right edge,
 // takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
 // the bar), hit-tests it and follows links: a click on a link asks the client first
@@ -161,6 +162,8 @@ class HtmlView : private html::ImageSource {
   // Pictures asked for and not arrived yet (fetched, or read from files, on the worker).
   size_t pictures_pending() const { return image_fetches_.size(); }
   size_t image_bytes() const { return image_bytes_; }
+  // Paints that drew the document (not those copied from a marquee's tape).
+  uint64_t paints() const { return paint_serial_ - 1; }
 
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
@@ -178,6 +181,15 @@ class HtmlView : private html::ImageSource {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnPaint();
   void OnFetched();
+  // A picture's box as laid out: in block `block`, in document coordinates.
+  struct Place {
+    size_t block = 0;
+    RECT rect{};
+  };
+  // The boxes of the pictures written as `srcs`, in document order.
+  std::vector<Place> PlacesOf(const std::set<std::string>& srcs) const;
+  // Lays out and paints again what pictures that arrived change.
+  void ShowArrived(const std::set<std::string>& srcs);
   bool NavigateTo(const CString& url, bool followed_link);
   void ShowPage(const std::string& url, const std::string& utf8);
   void ShowDocument(const std::string& url, html::HtmlDocument&& page);
