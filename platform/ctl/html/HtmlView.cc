@@ -208,6 +208,8 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
 // pictures a new document names are asked for anew.
 void HtmlView::DropPictures() {
   fetcher_.DropPictures();
+  waiting_.clear();
+  waiting_order_.clear();
   for (const auto& [id, url] : image_fetches_) {
     const auto it = images_.find(url);
     if (it != images_.end() && it->second.loading) images_.erase(it);
@@ -300,7 +302,7 @@ std::vector<HtmlView::Place> HtmlView::PlacesOf(const std::set<std::string>& src
       const std::string* src = f.node->Attribute("src");
       if (!src || !srcs.count(*src)) continue;
       places.push_back(
-          Place{b, RECT{f.rect.left, f.rect.top + top, f.rect.right, f.rect.bottom + top}});
+          Place{b, RECT{f.rect.left, f.rect.top + top, f.rect.right, f.rect.bottom + top}, src});
     }
   }
   return places;
@@ -376,6 +378,19 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
     if (!local.empty()) {
       id = fetcher_.ReadPicture(local);
     } else if (html::IsWebAddress(url)) {
+      if (new_picture_rate_ != 0 && !html::IsWebAddress(base)) {
+        const uint64_t now = GetTickCount64();
+        if (!PictureTurnFree(now)) {
+          WaitForTurn(url, src);
+          return nullptr;
+        }
+        TakePictureTurn(now);
+        if (const auto waiting = waiting_.find(url); waiting != waiting_.end()) {
+          image_users_[url] = std::move(waiting->second.srcs);
+          waiting_order_.erase(waiting->second.order);
+          waiting_.erase(waiting);
+        }
+      }
       id = fetcher_.Fetch(url, true);
     }
     if (!id) return nullptr;  // no address a picture can come from
@@ -405,6 +420,67 @@ bool HtmlView::ImageSize(const std::string& src, SIZE* size) {
     }
   }
   return FindImage(src, size) != nullptr;
+}
+
+bool HtmlView::PictureTurnFree(uint64_t now) {
+  while (!picture_turns_.empty() && now - picture_turns_.front() >= 1000)
+    picture_turns_.pop_front();
+  return picture_turns_.size() < new_picture_rate_;
+}
+
+void HtmlView::WaitForTurn(const std::string& url, const std::string& src) {
+  auto found = waiting_.find(url);
+  if (found == waiting_.end()) {
+    if (waiting_.size() >= kMostWaitingPictures) {
+      waiting_.erase(waiting_order_.back());
+      waiting_order_.pop_back();
+    }
+    waiting_order_.push_front(url);
+    found = waiting_.emplace(url, Waiting{{}, waiting_order_.begin()}).first;
+  } else {
+    waiting_order_.splice(waiting_order_.begin(), waiting_order_, found->second.order);
+  }
+  found->second.srcs.insert(src);
+  if (!turn_timer_) ArmPictureTurn(GetTickCount64());
+}
+
+// The next turn comes when the oldest address asked for in the last second is a second old.
+void HtmlView::ArmPictureTurn(uint64_t now) {
+  const uint64_t due = picture_turns_.empty() ? now : picture_turns_.front() + 1000;
+  turn_timer_ = SetTimer(hwnd_, kPictureTurnTimer, static_cast<UINT>(due > now ? due - now : 1),
+                         nullptr) != 0;
+}
+
+// Asks for the waiting addresses the rate lets through, those asked for last first.
+void HtmlView::OnPictureTurn() {
+  KillTimer(hwnd_, kPictureTurnTimer);
+  turn_timer_ = false;
+  if (waiting_.empty()) return;
+  EnsureLayout();
+  std::set<std::string> srcs;
+  for (const auto& [url, waiting] : waiting_) srcs.insert(waiting.srcs.begin(), waiting.srcs.end());
+  std::set<std::string> named;  // by the document as it is now
+  for (const Place& place : PlacesOf(srcs)) named.insert(*place.src);
+  const uint64_t now = GetTickCount64();
+  while (!waiting_order_.empty() && PictureTurnFree(now)) {
+    const std::string url = waiting_order_.front();
+    waiting_order_.pop_front();
+    const auto found = waiting_.find(url);
+    std::set<std::string> users = std::move(found->second.srcs);
+    waiting_.erase(found);
+    const bool shown = std::any_of(users.begin(), users.end(),
+                                   [&](const std::string& src) { return named.count(src) != 0; });
+    if (!shown || images_.count(url) || FailedPictures::Get().Recent(url, now)) continue;
+    const uint64_t id = fetcher_.Fetch(url, true);
+    if (!id) continue;
+    TakePictureTurn(now);
+    Image image;
+    image.loading = true;
+    image_fetches_[id] = url;
+    images_.emplace(url, image);
+    image_users_[url] = std::move(users);
+  }
+  if (!waiting_.empty()) ArmPictureTurn(now);
 }
 
 // Forgets pictures until the addresses and the pixels are within bounds. For room among the
@@ -865,6 +941,7 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_TIMER:
       if (wparam == kMarqueeTimer) OnMarqueeTick();
+      if (wparam == kPictureTurnTimer) OnPictureTurn();
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -986,6 +986,76 @@ TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
   listener.join();
 }
 
+// A written log asks the site for new picture addresses at a bounded rate, whatever the rate of
+// its lines: a flood of lines naming new faces (ten a line, a hundred lines a second) makes at
+// most kWrittenPicturesPerSecond requests a second of the clock, each address once; those still
+// waiting when their lines are cleared are never asked for. A page from the web is not held.
+TEST_F(HtmlViewTest, AWrittenLogAsksForNewPicturesAtABoundedRate) {
+  std::mutex mutex;
+  std::map<std::string, int> requests;  // by path
+  httplib::Server server;
+  server.Get(R"(/face/\d+\.gif)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++requests[req.path];
+    res.status = 404;
+  });
+  server.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+    std::string page = "<body>";
+    for (int i = 0; i < 40; ++i)
+      page += "<img src=\"/face/" + std::to_string(90000 + i) + ".gif\" width=4 height=4>";
+    res.set_content(page, "text/html");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto counts = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    int total = 0, most = 0;
+    for (const auto& [path, n] : requests) total += n, most = std::max(most, n);
+    return std::make_pair(total, most);
+  };
+  auto settle = [&] {
+    ASSERT_TRUE(harness_.RunUntil([&] { return view_->pictures_pending() == 0; },
+                                  10000 * plinovo_test::Patience()));
+  };
+  const size_t rate = HtmlView::kWrittenPicturesPerSecond;
+  view_->SetNewPictureRate(rate);
+  int face = 1000;
+  constexpr int kSeconds = 12;
+  for (int second = 0; second < kSeconds; ++second) {
+    for (int tick = 0; tick < 10; ++tick) {
+      std::string line = "<dt>";
+      for (int i = 0; i < 10; ++i)
+        line += "<img src=\"" + base + "/face/" + std::to_string(face++) + ".gif\">";
+      view_->Write(CString(Utf8ToUtf16(line + "</dt>")));
+      view_->ScrollToEnd();
+      harness_.Advance(100);
+    }
+    settle();
+    const auto [total, most] = counts();
+    EXPECT_LE(total, static_cast<int>(rate) * (second + 2)) << "after second " << second;
+    EXPECT_EQ(most, 1) << "an address was asked for twice";
+  }
+  const int flood = counts().first;
+  std::printf("%d lines naming %d new faces in %d s of the clock: %d requests\n", kSeconds * 10,
+              face - 1000, kSeconds, flood);
+  EXPECT_GE(flood, static_cast<int>(rate) * (kSeconds - 1)) << "the turns did not come";
+  EXPECT_LE(view_->pictures_waiting(), HtmlView::kMostWaitingPictures);
+
+  // The lines leave: what waited for them is not asked for.
+  view_->Clear();
+  harness_.Advance(60 * 1000);
+  settle();
+  EXPECT_EQ(counts().first, flood);
+
+  // A page from the web shows its pictures at once.
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
+  ASSERT_TRUE(harness_.RunUntil([&] { return !view_->loading() && counts().first == flood + 40; },
+                                10000 * plinovo_test::Patience()));
+  server.stop();
+  listener.join();
+}
+
 // Pages are held to a size that fits the panes (the site's are a few kilobytes): one at the limit
 // is shown, one a byte over it is refused and the document stays, from the web and from a file
 // alike. A page arrives parsed: the fetcher's worker did it.
