@@ -1,5 +1,6 @@
 #include "shell/ChatText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -206,13 +207,16 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
     const std::u16string_view digits = std::u16string_view(t).substr(open + 2, close - open - 2);
     if (!IsAllDigits(digits)) continue;
     body.append(t, copied, open - copied);
-    const CString number(digits);
+    // One face, one address: "[/01]" and "[/001]" are face 1, not two more pictures to fetch.
+    const size_t zeros = std::min(digits.find_first_not_of(u'0'), digits.size() - 1);
+    const CString number(digits.substr(zeros));
+    const CString typed(digits);
     CString path;
     path.Format(u"%s\\face\\%s.gif", face_folder.GetString(), number.GetString());
     const CString* known = nullptr;
-    if (local_faces != nullptr && digits.size() <= 9) {
+    if (local_faces != nullptr && number.GetLength() <= 9) {
       int32_t index = 0;
-      for (char16_t c : digits) index = index * 10 + (c - u'0');
+      for (char16_t c : number.view()) index = index * 10 + (c - u'0');
       const auto found = local_faces->find(index);
       if (found != local_faces->end()) known = &found->second;
     }
@@ -220,14 +224,14 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
     // The code as its alt text: copying the line gives back what was typed.
     if (known != nullptr && FileExists(*known)) {
       image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
-                   HtmlEscapeAttribute(*known).GetString(), number.GetString());
+                   HtmlEscapeAttribute(*known).GetString(), typed.GetString());
     } else if (FileExists(path)) {
-      image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
-                   HtmlEscapeAttribute(path).GetString(), number.GetString());
-    } else if (!face_url_base.IsEmpty() && site_faces.Take(digits)) {
+      image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>", HtmlEscapeAttribute(path).GetString(),
+                   typed.GetString());
+    } else if (!face_url_base.IsEmpty() && site_faces.Take(number.view())) {
       const CString address = JoinAddress(face_url_base, u"face/" + number + u".gif");
       image.Format(u"<img src=\"%s\" alt=\"[/%s]\"/>", HtmlEscapeAttribute(address).GetString(),
-                   number.GetString());
+                   typed.GetString());
     } else {
       // No picture anywhere, or the line has named enough of the site's: the code stays as it
       // was typed.

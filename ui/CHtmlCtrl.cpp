@@ -107,6 +107,9 @@ CHtmlCtrl::~CHtmlCtrl() {
 BOOL CHtmlCtrl::CreateControl(const RECT& rect, CWnd* parent, UINT id, DWORD style, void* context) {
   if (!Create(nullptr, nullptr, style, rect, parent, id, context)) return FALSE;
   m_bHideContextMenu = 1;
+  // What owners write are chat lines and notices: what others typed, shown by every client.
+  if (m_pBrowserApp)
+    m_pBrowserApp->SetNewPictureRate(platform::ctl::HtmlView::kWrittenPicturesPerSecond);
   Navigate2(u"about:blank");
   return TRUE;
 }

@@ -51,7 +51,8 @@ class CHtmlCtrl : public CHtmlView {
   CHtmlCtrl();
   ~CHtmlCtrl() override;
 
-  // Creates the view (no class or window name) and shows "about:blank".
+  // Creates the view (no class or window name) and shows "about:blank". The site's pictures that
+  // written lines name are asked for at HtmlView::kWrittenPicturesPerSecond new addresses a second.
   BOOL CreateControl(const RECT& rect, CWnd* parent, UINT id,
                      DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                      void* context = nullptr);

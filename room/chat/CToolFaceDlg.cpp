@@ -21,6 +21,10 @@ constexpr COLORREF kFrame = RGB(79, 107, 160);
 constexpr COLORREF kHoverFrame = RGB(79, 107, 106);
 constexpr int kPagerBand = 30;
 constexpr int kTipWidth = 200;
+constexpr BYTE kRefusedFade = 170;  // of 255: how much white lies over faces not to be sent
+constexpr COLORREF kHintText = RGB(220, 0, 0);
+constexpr int kHintHeight = 24;
+constexpr int kHintInset = 30;
 
 int PagesFor(size_t faces) {
   const int pages =
@@ -116,11 +120,39 @@ BOOL CToolFaceDlg::OnInitDialog() {
 }
 
 void CToolFaceDlg::SetButtonSkin(CSkinButton& button, const ButtonSkin& record, bool pressed) {
-  for (CSkinButton& tab : m_btnTabs)
-    if (tab.m_hWnd != nullptr) tab.SendMessage(BM_SETSTATE, FALSE, 0);
+  for (CSkinButton& tab : m_btnTabs) {
+    if (tab.m_hWnd == nullptr) continue;
+    tab.SendMessage(BM_SETSTATE, FALSE, 0);
+    // The state above is the press under the mouse; the open tab stays drawn pressed.
+    if (tab.IsPressed()) {
+      tab.SetPressed(FALSE);
+      tab.Invalidate(FALSE);
+    }
+  }
   if (button.m_hWnd == nullptr) return;
-  if (pressed) button.SendMessage(BM_SETSTATE, TRUE, 0);
+  if (pressed) {
+    button.SendMessage(BM_SETSTATE, TRUE, 0);
+    button.SetPressed(TRUE);
+  }
   button.SetBitmap(GetSkinImagePath(m_strBase, record.image[0]), 4);
+  button.Invalidate(FALSE);
+}
+
+int CToolFaceDlg::open_tab() const {
+  for (int k = 0; k < kTabCount; ++k)
+    if (m_btnTabs[k].IsPressed()) return k;
+  return -1;
+}
+
+bool CToolFaceDlg::MayNotSend(const FaceItem& face) {
+  const CChatRoomWnd* room = g_CurrentRoomWnd;
+  return face.type > 0 && room != nullptr && room->m_pOwnUser != nullptr &&
+         room->GetEffectiveLevel(room->m_pOwnUser) <= 1;
+}
+
+bool CToolFaceDlg::group_refused() const {
+  const std::vector<FaceItem>* group = CurrentGroup();
+  return group != nullptr && !group->empty() && MayNotSend(group->front());
 }
 
 LRESULT CToolFaceDlg::OnFaceMap(WPARAM, LPARAM lparam) {
@@ -137,6 +169,7 @@ LRESULT CToolFaceDlg::OnFaceMap(WPARAM, LPARAM lparam) {
     m_nHoverIndex = -1;
     BuildPages();
     SelectGroup(m_faceMap->empty() ? CString(u"0") : m_faceMap->begin()->first);
+    SetButtonSkin(m_btnTabs[0], m_skinTab, true);
   }
   return Default();
 }
@@ -337,7 +370,8 @@ void CToolFaceDlg::OnMouseMove(UINT, CPoint point) {
   }
   m_nHoverShown = 1;
   const FaceItem& face = (*group)[m_nHoverIndex];
-  ShowTip(face.tip, WM_MOUSEMOVE, point);
+  ShowTip(MayNotSend(face) ? face.tip + u"（" + kMemberFaceHint + u"）" : face.tip, WM_MOUSEMOVE,
+          point);
   auto preview = std::make_unique<CGifImage>();
   // The face file comes with the site's resource pack: only a face-sized picture is loaded,
   // read and decoded once.
@@ -391,8 +425,12 @@ void CToolFaceDlg::OnPaint() {
   if (old_font != nullptr) dc.SelectObject(old_font);
   if (m_pCurPageImage != nullptr) {
     const SIZE size = BitmapSize(m_pCurPageImage);
-    DrawBitmap(&dc, client.left + (client.Width() - size.cx) / 2, client.top + kGridTop, size.cx,
-               size.cy, static_cast<HBITMAP>(m_pCurPageImage->GetSafeHandle()), 0, 0);
+    const int left = client.left + (client.Width() - size.cx) / 2;
+    DrawBitmap(&dc, left, client.top + kGridTop, size.cx, size.cy,
+               static_cast<HBITMAP>(m_pCurPageImage->GetSafeHandle()), 0, 0);
+    if (group_refused())
+      DrawRefusedHint(
+          dc, CRect(left, client.top + kGridTop, left + size.cx, client.top + kGridTop + size.cy));
   }
   FrameWith(dc, client, kFrame);
   if (m_nHoverShown != 1) return;
@@ -410,6 +448,31 @@ void CToolFaceDlg::OnPaint() {
     m_pPreview->Draw(&dc, CRect(x, y, x + w, y + h));
   }
   FrameWith(dc, m_rcPreview, kHoverFrame);
+}
+
+// Faces the user may not send show faded, under a hint that says why.
+void CToolFaceDlg::DrawRefusedHint(CDC& dc, const CRect& page) {
+  CDC white;
+  white.CreateCompatibleDC(&dc);
+  CBitmap pixel;
+  pixel.CreateCompatibleBitmap(&dc, 1, 1);
+  CBitmap* old = white.SelectObject(&pixel);
+  white.SetPixel(0, 0, RGB(255, 255, 255));
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, kRefusedFade, 0};
+  ::AlphaBlend(dc.GetSafeHdc(), page.left, page.top, page.Width(), page.Height(),
+               white.GetSafeHdc(), 0, 0, 1, 1, blend);
+  white.SelectObject(old);
+  const HGDIOBJ old_font = dc.SelectObject(Singleton<CFontCreator>::Instance()->GetFont());
+  CRect hint = page;
+  hint.top = page.top + (page.Height() - kHintHeight) / 2;
+  hint.bottom = hint.top + kHintHeight;
+  hint.DeflateRect(kHintInset, 0);
+  dc.FillSolidRect(&hint, RGB(255, 255, 255));
+  FrameWith(dc, hint, kFrame);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(kHintText);
+  dc.DrawText(kMemberFaceHint, &hint, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (old_font != nullptr) dc.SelectObject(old_font);
 }
 
 void CToolFaceDlg::OnActivate(UINT state, CWnd* other, BOOL minimized) {

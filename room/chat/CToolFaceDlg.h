@@ -1,14 +1,17 @@
 // CToolFaceDlg: the emoticon picker, a small popup (template 22000) showing the faces of one
 // group at a time as page pictures of 11 x 6 cells ("face<group><page>.bmp" of the series'
 // face folder, which comes with the site's resource pack; they are decoded on a worker, and a
-// group shows its pages once they all arrived), with up to seven group tabs (1604-1610), page buttons (1602, 1603), a tooltip
-// and an animated preview of the face under the cursor (timer 100).
+// group shows its pages once they all arrived), with up to seven group tabs (1604-1610), page
+// buttons (1602, 1603), a tooltip and an animated preview of the face under the cursor (timer 100).
 //
 // The catalogue arrives as WM_FACE_MAP, SENT with lParam a `const FaceMapSnapshot*`; the
 // picker keeps the shared snapshot (never a pointer into another window's map). Tab k shows
 // the k-th group in key order. A click hides the picker and hands a copy of the chosen face
 // to the owner (or, without one, the current room window) as WM_ITEM_CHOSEN, SENT with
-// wParam 0 and lParam a `const FaceItem*` valid for the call only.
+// wParam 0 and lParam a `const FaceItem*` valid for the call only. The open tab is drawn
+// pressed. A group the own user of the current room may not send (member faces, to a user of
+// level 1 or below, as the room refuses them) is drawn dimmed under a hint, and its faces' tips
+// say so.
 // UI thread only.
 #pragma once
 
@@ -69,6 +72,9 @@ class CToolFaceDlg : public CDialog {
 
   // Makes the group with this key current (nothing selected when there is none).
   void SelectGroup(const CString& key);
+  // Whether the current room would refuse the face from its own user.
+  static bool MayNotSend(const FaceItem& face);
+  static constexpr char16_t kMemberFaceHint[] = u"会员表情，升级成VIP后才可以使用";
 
   // Set by the embedding window; the room window gets the picks when null.
   CWnd* m_pOwner = nullptr;
@@ -87,6 +93,10 @@ class CToolFaceDlg : public CDialog {
   size_t page_image_count(const CString& key) const;
   size_t page_images_pending() const { return m_pageFor.size(); }
   CSkinButton& tab(int k) { return m_btnTabs[k]; }
+  // The tab drawn pressed, or -1.
+  int open_tab() const;
+  // The current group is drawn dimmed under kMemberFaceHint.
+  bool group_refused() const;
   CSkinButton& prev_button() { return m_btnPrev; }
   CSkinButton& next_button() { return m_btnNext; }
   CToolTipCtrl& tooltip() { return m_tooltip; }
@@ -126,6 +136,7 @@ class CToolFaceDlg : public CDialog {
   void RelayToTooltip(UINT message, CPoint point);
   void ShowTip(const CString& tip, UINT message, CPoint point);
   void RepaintPager();
+  void DrawRefusedHint(CDC& dc, const CRect& page);
 
   int m_nCurPage = 1;
   int m_nPageCount = 1;

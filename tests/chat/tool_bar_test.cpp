@@ -10,6 +10,7 @@
 #include "client/UserId.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/test_harness.h"
+#include "room/chat/CToolFaceDlg.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -177,6 +178,54 @@ TEST_F(ToolBarTest, TheRoomHandsTheFaceCatalogueToTheBarsPickers) {
   settings.faces.clear();  // the lobby's own catalogue may change: the copy stays
   ASSERT_EQ(held->size(), 1u);
   EXPECT_EQ(held->begin()->second.front().tip, CString(u"微笑"));
+  room_->SendMessage(WM_HOST_URL_TABLE, 0, 0);
+}
+
+// The bar's picker marks its open tab, and shows a group the own user may not send (member faces
+// below level 2, as the room refuses them) dimmed under a hint, its faces' tips saying so.
+TEST_F(ToolBarTest, ThePickerShowsWhichFacesTheUserMayNotSendAndWhichTabIsOpen) {
+  chat_test::ChatSkinRoot skin;
+  skin.WritePage(1, 0);
+  skin.WritePage(2, 0);
+  LobbySettings settings;
+  auto group = [](const char16_t* name, int type) {
+    FaceItem face;
+    face.index = 1;
+    face.type = type;
+    face.name = name;
+    face.tip = u"笑";
+    return std::vector<FaceItem>{face};
+  };
+  settings.faces[u"动物"] = group(u"动物", 2);  // first in key order
+  settings.faces[u"默认"] = group(u"默认", 0);
+  room_->SendMessage(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&settings), 0);
+  CToolFaceDlg& picker = bar().picker();
+  OwnUser own;
+  own.nick = u"新人";
+  room_->m_pOwnUser = &own;
+  const struct {
+    int level;
+    int tab;
+    int open_tab;
+    bool refused;
+  } cases[] = {
+      {0, -1, 0, true}, {1, -1, 0, true}, {1, 1, 1, false},
+      {1, 0, 0, true},  {2, 0, 0, false}, {20, 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " tab " << c.tab);
+    own.level = c.level;
+    if (c.tab >= 0) picker.SendMessage(WM_COMMAND, CToolFaceDlg::kFirstTabId + c.tab, 0);
+    EXPECT_EQ(picker.open_tab(), c.open_tab);
+    EXPECT_EQ(picker.group_refused(), c.refused);
+    for (int k = 0; k < CToolFaceDlg::kTabCount; ++k)
+      EXPECT_EQ(picker.tab(k).IsPressed() != 0, k == c.open_tab) << "tab " << k;
+  }
+  // A new catalogue opens on its first group, marked.
+  room_->SendMessage(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&settings), 0);
+  EXPECT_EQ(picker.open_tab(), 0);
+  room_->m_pOwnUser = nullptr;
+  EXPECT_FALSE(picker.group_refused());  // no own user: nothing is refused
   room_->SendMessage(WM_HOST_URL_TABLE, 0, 0);
 }
 

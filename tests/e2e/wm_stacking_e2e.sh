@@ -183,6 +183,7 @@ picker_follows_the_room() {
     fail "a click on the room did not close the picker"
   }
   open_picker
+  picker_for_a_new_user
   room_x=$(geometry "$room" X) room_y=$(geometry "$room" Y)
   dx=$(($(geometry "$picker" X) - room_x)) dy=$(($(geometry "$picker" Y) - room_y))
   close_picker
@@ -213,6 +214,44 @@ picker_follows_the_room() {
   [ "$(geometry "$room" X),$(geometry "$room" Y)" = "$moved_x,$moved_y" ] ||
     fail "the room left the place the window manager gave it when the picker opened"
   close_picker
+}
+
+# The account is a 注册用户 (level 1), to whom the room refuses member faces. The picker opens on
+# the default site's first group, "动物" (member faces): its page (330 x 180 at 2, 25 in the
+# picker) shows faded under a red hint across its middle, and its tab (45 x 18 at 2, 2) is drawn
+# pressed. The second tab, "默认" (faces anyone may send), shows its page plain, without the hint.
+hint_pixels() {  # red ink along the middle of the page in screenshot $1
+  local y c n=0
+  for y in $(seq 108 2 122); do
+    while read -r c; do
+      [ ${#c} -eq 6 ] || continue
+      [ $((16#${c:0:2})) -ge 160 ] && [ $((16#${c:2:2})) -le 120 ] && [ $((16#${c:4:2})) -le 120 ] &&
+        n=$((n + 1))
+    done < <("$(dirname "$shot")/png_colours" "$1" "$y" 40 295 1 line | tr ' ' '\n')
+  done
+  echo "$n"
+}
+picker_for_a_new_user() {
+  local member=0 free=0
+  for _ in $(seq 1 $((30 * patience))); do
+    sleep 0.1
+    "$shot" "$out/wm_picker_member_faces.png" "$picker" || fail "no screenshot of the picker"
+    member=$(hint_pixels "$out/wm_picker_member_faces.png")
+    [ "$member" -gt 20 ] && break
+  done
+  xdotool mousemove --window "$picker" $((2 + 45 + 22)) $((2 + 9)) click 1
+  for _ in $(seq 1 $((30 * patience))); do
+    sleep 0.1
+    "$shot" "$out/wm_picker_free_faces.png" "$picker" || fail "no screenshot of the picker"
+    free=$(hint_pixels "$out/wm_picker_free_faces.png")
+    [ "$free" -eq 0 ] && break
+  done
+  echo "e2e: the picker for a 注册用户: $member hint pixels over the member faces, $free over the faces anyone may send; screenshots $out/wm_picker_member_faces.png, $out/wm_picker_free_faces.png"
+  [ "$member" -gt 20 ] || fail "the member faces show no hint for a 注册用户 (picture: $out/wm_picker_member_faces.png)"
+  [ "$free" -eq 0 ] || fail "the faces anyone may send show the member hint (picture: $out/wm_picker_free_faces.png)"
+  # Back to the first tab, as the rest of the walk found it.
+  xdotool mousemove --window "$picker" $((2 + 22)) $((2 + 9)) click 1
+  sleep 0.3
 }
 
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }

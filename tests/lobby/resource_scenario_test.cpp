@@ -149,9 +149,12 @@ TEST_F(ResourceScenarioTest, FilterAndAGoodPackAreTakenInTheSameRun) {
   EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
   // The faces were reloaded from it; the fresh description became the installed one.
   const FaceCatalogue& faces = lobby()->settings().faces;
-  ASSERT_EQ(faces.size(), 1u);
+  ASSERT_EQ(faces.size(), 2u);
   ASSERT_EQ(faces.count(u"站点表情"), 1u);
   EXPECT_EQ(faces.at(u"站点表情").size(), 2u);
+  EXPECT_EQ(faces.at(u"站点表情").front().type, 0);  // anyone may send them
+  ASSERT_EQ(faces.count(u"会员表情"), 1u);
+  EXPECT_EQ(faces.at(u"会员表情").front().type, 1);
   EXPECT_EQ(lobby()->LoadFaces(), 0);  // loaded: not read again
   EXPECT_TRUE(fs::exists(user_ / "res.xml"));
   EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));

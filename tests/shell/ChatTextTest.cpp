@@ -228,6 +228,10 @@ TEST_F(ChatTextFaceTest, ALineNamesOnlyAFewOfTheSitesFaces) {
        2},
       // So is the label of a link.
       {u"[/1][/2][/3][/4][/5][/6][/8][/9][/10][/11][/12][/13]x┣http://a.b/┣", 10, 0},
+      // A number written with leading zeros is the same face, at the same address.
+      {u"[/1][/01][/001][/0000000001][/0][/00][/2][/02][/007][/0007][/3][/4][/5][/6][/8][/9][/10]"
+       u"[/11][/12]",
+       15, 2},
   };
   for (const auto& c : cases) {
     const CString line =
@@ -236,6 +240,13 @@ TEST_F(ChatTextFaceTest, ALineNamesOnlyAFewOfTheSitesFaces) {
     EXPECT_EQ(count(line, u"<img src=\"http://site/face/"), c.site_pictures);
     EXPECT_EQ(count(line, u"<img src=\"file://"), c.own_pictures);
   }
+  // One address per face however it is written; the alt text keeps what was typed.
+  const CString zeros =
+      FormatChatLine(u"[/01][/001][/1]", u"", font, 0, u"http://site", u"/nowhere", &faces);
+  EXPECT_EQ(count(zeros, u"src=\"http://site/face/1.gif\" alt=\"[/01]\""), 1);
+  EXPECT_EQ(count(zeros, u"src=\"http://site/face/1.gif\" alt=\"[/001]\""), 1);
+  EXPECT_EQ(count(zeros, u"src=\"http://site/face/1.gif\" alt=\"[/1]\""), 1);
+  EXPECT_EQ(count(zeros, u"/face/0"), 0);
   // What is not made a picture stays as typed.
   std::u16string sixty;
   for (int i = 100; i < 160; ++i) sixty += u"[/" + platform::Utf8ToUtf16(std::to_string(i)) + u"]";

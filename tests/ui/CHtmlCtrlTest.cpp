@@ -7,7 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
@@ -364,6 +367,55 @@ TEST_F(CHtmlCtrlTest, FormattedChatLineShowsItsColourAndFace) {
   EXPECT_GT(red, 20);
   EXPECT_EQ(face, 100);  // the whole 10 x 10 picture
   std::filesystem::remove_all(folder);
+}
+
+// Chat lines of faces only the site has, a hundred lines a second of the clock: the view asks
+// for at most HtmlView::kWrittenPicturesPerSecond new addresses a second, each face once however
+// many zeros its number was written with.
+TEST_F(CHtmlCtrlTest, ChatLinesAskTheSiteForNewFacesAtABoundedRate) {
+  std::mutex mutex;
+  std::map<std::string, int> requests;  // by path
+  httplib::Server server;
+  server.Get(R"(/face/\d+\.gif)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++requests[req.path];
+    res.status = 404;
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const CString site(platform::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port)));
+  auto counts = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    int total = 0, most = 0;
+    for (const auto& [path, n] : requests) total += n, most = std::max(most, n);
+    return std::make_tuple(total, most, requests.count("/face/1.gif"));
+  };
+  platform::ctl::HtmlView* view = View();
+  ASSERT_NE(view, nullptr);
+  html_.m_bAutoScroll = 1;
+  LOGFONTW font{};
+  font.lfHeight = 12;
+  const int rate = static_cast<int>(platform::ctl::HtmlView::kWrittenPicturesPerSecond);
+  int face = 100;
+  for (int second = 0; second < 3; ++second) {
+    for (int line = 0; line < 100; ++line) {
+      std::u16string text = u"[/1][/01][/001]";
+      for (int i = 0; i < 10; ++i)
+        text += u"[/" + platform::Utf8ToUtf16(std::to_string(face++)) + u"]";
+      html_.WriteHtml(FormatChatLine(CString(text), u"", font, 0, site, u"/nowhere"));
+      harness_.Advance(10);
+    }
+    ASSERT_TRUE(harness_.RunUntil([&] { return view->pictures_pending() == 0; },
+                                  10000 * plinovo_test::Patience()));
+    const auto [total, most, ones] = counts();
+    EXPECT_LE(total, rate * (second + 2)) << "after second " << second;
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(ones, 1u) << "face 1 under its one address";
+  }
+  std::printf("300 lines naming %d faces in 3 s of the clock: %d requests\n", face - 100 + 1,
+              std::get<0>(counts()));
+  server.stop();
+  listener.join();
 }
 
 TEST(CHtmlCtrlWithoutWindow, WritesDoNothing) {

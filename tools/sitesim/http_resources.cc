@@ -119,9 +119,12 @@ std::string EncipherCatalogue(const std::string& plain) {
 
 std::string ResourcePackFaces() {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Faces>\n"
-         "  <Face name=\"站点表情\" type=\"1\">\n"
+         "  <Face name=\"站点表情\" type=\"0\">\n"
          "    <item pic=\"site1.gif\" tip=\"站点微笑\" index=\"1\"/>\n"
          "    <item pic=\"site2.gif\" tip=\"站点大笑\" index=\"2\"/>\n"
+         "  </Face>\n"
+         "  <Face name=\"会员表情\" type=\"1\">\n"
+         "    <item pic=\"site2.gif\" tip=\"会员大笑\" index=\"3\"/>\n"
          "  </Face>\n</Faces>\n";
 }
 

@@ -206,7 +206,10 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
     if (shared.stopping) return;
     if (shared.GivenUp(job)) continue;
     shared.results.push_back(std::move(result));
-    PostMessageW(shared.window, shared.message, 0, 0);
+    if (job.picture)
+      platform::wnd::PostMessageWithin(shared.window, shared.message, 0, 0, kPictureWithinMs);
+    else
+      PostMessageW(shared.window, shared.message, 0, 0);
   }
 }
 

@@ -59,7 +59,12 @@ class HtmlFetcher {
     gdi::DecodedPicture picture;
   };
 
-  // `window` gets `message` (wParam 0, lParam 0) whenever results are waiting.
+  // A picture that arrives may wait this long for the window thread's next wake, so that
+  // pictures arriving close together are taken, laid out and painted together.
+  static constexpr uint32_t kPictureWithinMs = 25;
+
+  // `window` gets `message` (wParam 0, lParam 0) whenever results are waiting: at once for a
+  // page, within kPictureWithinMs for a picture.
   HtmlFetcher(HWND window, UINT message);
   ~HtmlFetcher();
   HtmlFetcher(const HtmlFetcher&) = delete;

@@ -314,9 +314,7 @@ class LayoutContext {
     // width does not fit the text library's units (it came back as nothing, and the word was
     // laid out on one line of that width).
     constexpr int kTooWide = std::numeric_limits<int>::max() / 4;
-    int width = wrap && word.size() > kShortWord ? kTooWide
-                : known >= 0                         ? known
-                                                     : Measure(s, word);
+    int width = wrap && word.size() > kShortWord ? kTooWide : known >= 0 ? known : Measure(s, word);
     if (width < 0) width = kTooWide;
     if (wrap && !flow_.line.empty() && flow_.used + space + width > flow_.width) {
       EndLine();
@@ -918,6 +916,11 @@ void HtmlLayout::DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RE
       break;
     }
     case Fragment::Kind::kText: {
+      // Outside what is being painted (a picture's place, say) the text stays as it was drawn;
+      // its ink may stand out of its box by up to half its height at the sides.
+      RECT ink = r;
+      InflateRect(&ink, (r.bottom - r.top) / 2 + 1, 1);
+      if (!RectVisible(dc, &ink)) break;
       HGDIOBJ old = SelectObject(dc, FontFor(*f.style).font);
       SetTextColor(dc, f.style->color);
       TextOutW(dc, r.left, r.top, f.text.data(), static_cast<int>(f.text.size()));
@@ -934,6 +937,9 @@ void HtmlLayout::DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RE
       SIZE size{0, 0};
       HBITMAP bitmap = (src && images_) ? images_->FindImage(*src, &size) : nullptr;
       if (!bitmap || size.cx <= 0 || size.cy <= 0 || r.right <= r.left || r.bottom <= r.top) break;
+      // Asked for all the same: a picture in view counts as shown (see HtmlView::TrimImages).
+      if (!RectVisible(dc, &r)) break;
+      ++images_drawn_;
       if (!*image_dc) *image_dc = CreateCompatibleDC(dc);
       HGDIOBJ old = SelectObject(*image_dc, bitmap);
       BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

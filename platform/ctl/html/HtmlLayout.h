@@ -94,7 +94,8 @@ class HtmlLayout {
   int height() const { return height_; }
   COLORREF background() const { return background_; }
   // Paints the part of the document from `scroll_y` into `view` (client coordinates), the text
-  // between `selection_from` and `selection_to` highlighted when they differ.
+  // between `selection_from` and `selection_to` highlighted when they differ. Text and pictures
+  // outside the clip region of `dc` are not drawn (pictures in view are still asked for).
   void Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from = {},
              TextPoint selection_to = {}) const;
   // The node drawn at a document point (a text node, an image or a field), or null.
@@ -134,6 +135,7 @@ class HtmlLayout {
   std::vector<int> CharacterEdges(const Fragment& fragment) const;
   size_t layouts_done() const { return layouts_done_; }      // blocks laid out since creation
   size_t words_measured() const { return words_measured_; }  // text measured, not remembered
+  size_t images_drawn() const { return images_drawn_; }      // pictures blended by paints
 
   struct Font {
     HFONT font = nullptr;
@@ -200,6 +202,7 @@ class HtmlLayout {
   COLORREF background_ = 0xFFFFFF;
   size_t layouts_done_ = 0;
   size_t words_measured_ = 0;
+  mutable size_t images_drawn_ = 0;
   size_t first_changed_ = static_cast<size_t>(-1);
   std::unordered_map<const HtmlNode*, int> marquee_offsets_;
 };

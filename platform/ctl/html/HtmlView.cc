@@ -208,6 +208,8 @@ bool HtmlView::NavigateTo(const CString& url_text, bool followed_link) {
 // pictures a new document names are asked for anew.
 void HtmlView::DropPictures() {
   fetcher_.DropPictures();
+  waiting_.clear();
+  waiting_order_.clear();
   for (const auto& [id, url] : image_fetches_) {
     const auto it = images_.find(url);
     if (it != images_.end() && it->second.loading) images_.erase(it);
@@ -281,16 +283,74 @@ void HtmlView::OnFetched() {
   // only when it is asked for again (a paint that shows it), so pictures that cannot all be kept
   // do not ask for each other over and over.
   TrimImages();
+  std::set<std::string> shown;  // as written in the document
   for (const std::string& url : arrived) {
     auto users = image_users_.find(url);
     if (users == image_users_.end()) continue;
-    if (images_.count(url))
-      for (const std::string& src : users->second) layout_.ImageChanged(src);
+    if (images_.count(url)) shown.insert(users->second.begin(), users->second.end());
     image_users_.erase(users);
   }
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  ShowArrived(shown);
+}
+
+std::vector<HtmlView::Place> HtmlView::PlacesOf(const std::set<std::string>& srcs) const {
+  std::vector<Place> places;
+  for (size_t b = 0; b < layout_.block_count(); ++b) {
+    const int top = layout_.block_top(b);
+    for (const html::Fragment& f : layout_.block_fragments(b)) {
+      if (f.kind != html::Fragment::Kind::kImage || !f.node) continue;
+      const std::string* src = f.node->Attribute("src");
+      if (!src || !srcs.count(*src)) continue;
+      places.push_back(
+          Place{b, RECT{f.rect.left, f.rect.top + top, f.rect.right, f.rect.bottom + top}, src});
+    }
+  }
+  return places;
+}
+
+// Where the pictures keep the boxes they were laid out with, only those boxes are painted again:
+// a page of a thousand small pictures does not repaint all of them at every arrival. A picture
+// that takes another size moves what follows it, from the top of its block down.
+void HtmlView::ShowArrived(const std::set<std::string>& srcs) {
+  if (srcs.empty()) return;
+  // What was written before they came is laid out as it was (and was made invalid when written).
+  EnsureLayout();
+  const std::vector<Place> before = PlacesOf(srcs);
+  const int old_scroll = scroll_y_;
+  for (const std::string& src : srcs) layout_.ImageChanged(src);
+  EnsureLayout();
+  const std::vector<Place> after = PlacesOf(srcs);
   // A log kept at its end stays there when its pictures arrive and make it taller.
   if (pinned_to_end_) ScrollToEnd();
+  if (scroll_y_ != old_scroll) return;  // ScrollTo made the whole view invalid
+  RECT content{};
+  GetClientRect(hwnd_, &content);
+  if (!scroll_bar_hidden()) content.right -= kScrollBarWidth;
+  size_t same = 0;
+  while (same < before.size() && same < after.size() && before[same].block == after[same].block &&
+         EqualRect(&before[same].rect, &after[same].rect))
+    ++same;
+  for (size_t i = 0; i < same; ++i) {
+    RECT r = after[i].rect;
+    OffsetRect(&r, 0, -scroll_y_);
+    RECT visible{};
+    if (IntersectRect(&visible, &r, &content)) InvalidateRect(hwnd_, &visible, FALSE);
+  }
+  if (same == before.size() && same == after.size()) return;
+  // Blocks before the first that changed are laid out as they were.
+  size_t block = layout_.block_count();
+  if (same < before.size()) block = before[same].block;
+  if (same < after.size()) block = std::min(block, after[same].block);
+  if (block >= layout_.block_count()) {
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    return;
+  }
+  RECT moved = content;
+  moved.top = std::max<LONG>(content.top, layout_.block_top(block) - scroll_y_);
+  if (moved.top < moved.bottom) InvalidateRect(hwnd_, &moved, FALSE);
+  // The scroll bar's thumb follows the document's height.
+  const RECT bar = ScrollBarRect();
+  if (!scroll_bar_hidden()) InvalidateRect(hwnd_, &bar, FALSE);
 }
 
 CString HtmlView::Source() const { return CString(Utf8ToUtf16(document_.source())); }
@@ -318,6 +378,19 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
     if (!local.empty()) {
       id = fetcher_.ReadPicture(local);
     } else if (html::IsWebAddress(url)) {
+      if (new_picture_rate_ != 0 && !html::IsWebAddress(base)) {
+        const uint64_t now = GetTickCount64();
+        if (!PictureTurnFree(now)) {
+          WaitForTurn(url, src);
+          return nullptr;
+        }
+        TakePictureTurn(now);
+        if (const auto waiting = waiting_.find(url); waiting != waiting_.end()) {
+          image_users_[url] = std::move(waiting->second.srcs);
+          waiting_order_.erase(waiting->second.order);
+          waiting_.erase(waiting);
+        }
+      }
       id = fetcher_.Fetch(url, true);
     }
     if (!id) return nullptr;  // no address a picture can come from
@@ -347,6 +420,67 @@ bool HtmlView::ImageSize(const std::string& src, SIZE* size) {
     }
   }
   return FindImage(src, size) != nullptr;
+}
+
+bool HtmlView::PictureTurnFree(uint64_t now) {
+  while (!picture_turns_.empty() && now - picture_turns_.front() >= 1000)
+    picture_turns_.pop_front();
+  return picture_turns_.size() < new_picture_rate_;
+}
+
+void HtmlView::WaitForTurn(const std::string& url, const std::string& src) {
+  auto found = waiting_.find(url);
+  if (found == waiting_.end()) {
+    if (waiting_.size() >= kMostWaitingPictures) {
+      waiting_.erase(waiting_order_.back());
+      waiting_order_.pop_back();
+    }
+    waiting_order_.push_front(url);
+    found = waiting_.emplace(url, Waiting{{}, waiting_order_.begin()}).first;
+  } else {
+    waiting_order_.splice(waiting_order_.begin(), waiting_order_, found->second.order);
+  }
+  found->second.srcs.insert(src);
+  if (!turn_timer_) ArmPictureTurn(GetTickCount64());
+}
+
+// The next turn comes when the oldest address asked for in the last second is a second old.
+void HtmlView::ArmPictureTurn(uint64_t now) {
+  const uint64_t due = picture_turns_.empty() ? now : picture_turns_.front() + 1000;
+  turn_timer_ = SetTimer(hwnd_, kPictureTurnTimer, static_cast<UINT>(due > now ? due - now : 1),
+                         nullptr) != 0;
+}
+
+// Asks for the waiting addresses the rate lets through, those asked for last first.
+void HtmlView::OnPictureTurn() {
+  KillTimer(hwnd_, kPictureTurnTimer);
+  turn_timer_ = false;
+  if (waiting_.empty()) return;
+  EnsureLayout();
+  std::set<std::string> srcs;
+  for (const auto& [url, waiting] : waiting_) srcs.insert(waiting.srcs.begin(), waiting.srcs.end());
+  std::set<std::string> named;  // by the document as it is now
+  for (const Place& place : PlacesOf(srcs)) named.insert(*place.src);
+  const uint64_t now = GetTickCount64();
+  while (!waiting_order_.empty() && PictureTurnFree(now)) {
+    const std::string url = waiting_order_.front();
+    waiting_order_.pop_front();
+    const auto found = waiting_.find(url);
+    std::set<std::string> users = std::move(found->second.srcs);
+    waiting_.erase(found);
+    const bool shown = std::any_of(users.begin(), users.end(),
+                                   [&](const std::string& src) { return named.count(src) != 0; });
+    if (!shown || images_.count(url) || FailedPictures::Get().Recent(url, now)) continue;
+    const uint64_t id = fetcher_.Fetch(url, true);
+    if (!id) continue;
+    TakePictureTurn(now);
+    Image image;
+    image.loading = true;
+    image_fetches_[id] = url;
+    images_.emplace(url, image);
+    image_users_[url] = std::move(users);
+  }
+  if (!waiting_.empty()) ArmPictureTurn(now);
 }
 
 // Forgets pictures until the addresses and the pixels are within bounds. For room among the
@@ -807,6 +941,7 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_TIMER:
       if (wparam == kMarqueeTimer) OnMarqueeTick();
+      if (wparam == kPictureTurnTimer) OnPictureTurn();
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -10,7 +10,8 @@
 // Pictures are read and decoded on the fetcher's other worker, web and local ones alike, and
 // shown when they arrive; those still on their way when the view leaves its document (a new page,
 // Clear) or closes are given up, their transfer or decode ended. A page from the web shows no
-// local picture and its links lead to no local file.
+// local picture and its links lead to no local file. Pictures that arrive close together are
+// painted together, and one that keeps the box it was laid out with repaints only that box.
 // It lays the document out for its width (the vertical scroll bar, drawn at the right edge,
 // takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
 // the bar), hit-tests it and follows links: a click on a link asks the client first
@@ -34,6 +35,7 @@
 // UI thread only.
 #pragma once
 
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -157,10 +159,23 @@ class HtmlView : private html::ImageSource {
   // line showing it is shown by every client in the room.
   static constexpr uint64_t kFailedPictureRetryMs = 10 * 60 * 1000;
   static constexpr size_t kMostFailedPictures = 4096;  // remembered; the oldest go first
+  // Pictures from the web named by a document that did not come from the web (a written chat
+  // log: what others typed, shown by every client in the room) are asked for at most
+  // `per_second` new addresses in any second; the others wait their turn, shown as nothing,
+  // those asked for last (the newest lines, those painted) first. At most kMostWaitingPictures
+  // wait (a paint asks again for those in view); one whose line has left the document is not
+  // asked for. 0, the default, sets no bound. The pictures of pages from the web are not held.
+  void SetNewPictureRate(size_t per_second) { new_picture_rate_ = per_second; }
+  static constexpr size_t kWrittenPicturesPerSecond = 10;
+  static constexpr size_t kMostWaitingPictures = 100;
+  static constexpr UINT_PTR kPictureTurnTimer = 0x4D52;
+  size_t pictures_waiting() const { return waiting_.size(); }
   size_t image_count() const { return images_.size(); }
   // Pictures asked for and not arrived yet (fetched, or read from files, on the worker).
   size_t pictures_pending() const { return image_fetches_.size(); }
   size_t image_bytes() const { return image_bytes_; }
+  // Paints that drew the document (not those copied from a marquee's tape).
+  uint64_t paints() const { return paint_serial_ - 1; }
 
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
@@ -178,6 +193,22 @@ class HtmlView : private html::ImageSource {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnPaint();
   void OnFetched();
+  // A picture's box as laid out: in block `block`, in document coordinates.
+  struct Place {
+    size_t block = 0;
+    RECT rect{};
+    const std::string* src = nullptr;  // as written
+  };
+  // The boxes of the pictures written as `srcs`, in document order.
+  std::vector<Place> PlacesOf(const std::set<std::string>& srcs) const;
+  // Lays out and paints again what pictures that arrived change.
+  void ShowArrived(const std::set<std::string>& srcs);
+  // Whether a new address may be asked for now under the rate; TakePictureTurn counts it.
+  bool PictureTurnFree(uint64_t now);
+  void TakePictureTurn(uint64_t now) { picture_turns_.push_back(now); }
+  void WaitForTurn(const std::string& url, const std::string& src);
+  void ArmPictureTurn(uint64_t now);
+  void OnPictureTurn();
   bool NavigateTo(const CString& url, bool followed_link);
   void ShowPage(const std::string& url, const std::string& utf8);
   void ShowDocument(const std::string& url, html::HtmlDocument&& page);
@@ -266,6 +297,15 @@ class HtmlView : private html::ImageSource {
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
   std::set<std::string> dropped_for_room_;    // forgotten for their pixels (see TrimImages)
   std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
+  size_t new_picture_rate_ = 0;
+  std::deque<uint64_t> picture_turns_;    // when new addresses were asked for, the last second
+  std::list<std::string> waiting_order_;  // addresses waiting their turn, last asked first
+  struct Waiting {
+    std::set<std::string> srcs;  // as written
+    std::list<std::string>::iterator order;
+  };
+  std::map<std::string, Waiting> waiting_;
+  bool turn_timer_ = false;
   uint64_t paint_serial_ = 1;                 // counts the paints
   bool painting_ = false;                     // the document is being drawn
   size_t drawn_in_paint_ = 0;                 // pictures the paint going on has drawn

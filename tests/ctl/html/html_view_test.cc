@@ -881,6 +881,203 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   listener.join();
 }
 
+// A picture that arrives paints its own box again, not every picture in view; one that takes
+// another size than it was laid out with repaints what it moves. Either way what is shown is what
+// a whole repaint shows.
+TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
+  TempFolder folder;
+  std::ifstream dot_in(RedPng(folder, "dot.png", 4, 4), std::ios::binary);
+  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  // Answers go out one at a time when the test lets them (or all at once when not held).
+  std::mutex mutex;
+  std::condition_variable turn;
+  int let_go = 0, answered = 0;
+  bool held = true;
+  httplib::Server server;
+  server.Get(R"(/pic/\d+\.png)", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock<std::mutex> lock(mutex);
+    turn.wait(lock, [&] { return !held || let_go > answered; });
+    ++answered;
+    res.set_content(dot, "image/png");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto pixels = [&] {
+    platform::wnd::PaintTree(hwnd_);
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
+    std::vector<uint32_t> out;
+    for (int y = 0; px && y < h; ++y)
+      out.insert(out.end(), px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4),
+                 px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + w);
+    return out;
+  };
+  auto picture = [&](int n, const char* size) {
+    return "<img src=\"" + base + "/pic/" + std::to_string(n) + ".png\"" + size + ">";
+  };
+  auto set_sized = [&](int first, int count) {
+    std::vector<std::string> lines{"<body style=\"margin:0\">"};
+    for (int i = 0; i < count; ++i)
+      lines.push_back(picture(first + i, " width=6 height=6") + (i % 40 == 39 ? "<br>" : ""));
+    return lines;
+  };
+
+  const struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    bool at_end;
+    int pictures;
+    bool one_at_a_time;
+    bool boxes_kept;  // each picture keeps its box: blended once, by the paint after it came
+  } cases[] = {
+      {"100 pictures of a set size, one at a time", set_sized(0, 100), false, 100, true, true},
+      {"1,000 pictures of a set size, as they come", set_sized(1000, 1000), false, 1000, false,
+       true},
+      {"chat lines whose faces take their size when they come, at the log's end",
+       [&] {
+         std::vector<std::string> lines;
+         for (int i = 0; i < 40; ++i)
+           lines.push_back("<dt><font color=\"#0000ff\">line " + std::to_string(i) + " " +
+                           picture(3000 + i, "") + " said " + picture(4000 + i, "") +
+                           " more words</font></dt>");
+         return lines;
+       }(),
+       true, 80, true, false},
+      {"the same lines, the view at their top",
+       [&] {
+         std::vector<std::string> lines;
+         for (int i = 0; i < 40; ++i)
+           lines.push_back("<dt><font color=\"#0000ff\">line " + std::to_string(i) + " " +
+                           picture(5000 + i, "") + " said</font></dt>");
+         return lines;
+       }(),
+       false, 40, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      held = c.one_at_a_time;
+      let_go = answered = 0;
+    }
+    turn.notify_all();
+    view_->Clear();
+    for (const std::string& line : c.lines) view_->Write(CString(Utf8ToUtf16(line)));
+    if (c.at_end) view_->ScrollToEnd();
+    platform::wnd::PaintTree(hwnd_);
+    const size_t drawn_before = view_->layout().images_drawn();
+    const uint64_t paints_before = view_->paints();
+    if (c.one_at_a_time) {
+      for (int k = 1; k <= c.pictures; ++k) {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          let_go = k;
+        }
+        turn.notify_all();
+        ASSERT_TRUE(harness_.RunUntil(
+            [&] { return view_->pictures_pending() == static_cast<size_t>(c.pictures - k); },
+            10000 * plinovo_test::Patience()));
+        platform::wnd::PaintTree(hwnd_);
+      }
+    } else {
+      RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
+    }
+    ASSERT_EQ(view_->pictures_pending(), 0u);
+    const std::vector<uint32_t> shown = pixels();
+    const size_t drawn = view_->layout().images_drawn() - drawn_before;
+    std::printf("%s: %d arrivals, %llu paints, %zu pictures blended\n", c.name, c.pictures,
+                static_cast<unsigned long long>(view_->paints() - paints_before), drawn);
+    if (c.boxes_kept) {
+      EXPECT_EQ(drawn, static_cast<size_t>(c.pictures)) << "pictures painted again on arrivals";
+    }
+    // Every picture shows, and the text they moved was painted where it went.
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    EXPECT_TRUE(shown == pixels()) << "what the arrivals painted differs from a whole repaint";
+    if (c.at_end) {
+      EXPECT_EQ(view_->ScrollY(), view_->ScrollHeight() - kHeight);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    held = false;
+  }
+  turn.notify_all();
+  server.stop();
+  listener.join();
+}
+
+// A written log asks the site for new picture addresses at a bounded rate, whatever the rate of
+// its lines: a flood of lines naming new faces (ten a line, a hundred lines a second) makes at
+// most kWrittenPicturesPerSecond requests a second of the clock, each address once; those still
+// waiting when their lines are cleared are never asked for. A page from the web is not held.
+TEST_F(HtmlViewTest, AWrittenLogAsksForNewPicturesAtABoundedRate) {
+  std::mutex mutex;
+  std::map<std::string, int> requests;  // by path
+  httplib::Server server;
+  server.Get(R"(/face/\d+\.gif)", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++requests[req.path];
+    res.status = 404;
+  });
+  server.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+    std::string page = "<body>";
+    for (int i = 0; i < 40; ++i)
+      page += "<img src=\"/face/" + std::to_string(90000 + i) + ".gif\" width=4 height=4>";
+    res.set_content(page, "text/html");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  auto counts = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    int total = 0, most = 0;
+    for (const auto& [path, n] : requests) total += n, most = std::max(most, n);
+    return std::make_pair(total, most);
+  };
+  auto settle = [&] {
+    ASSERT_TRUE(harness_.RunUntil([&] { return view_->pictures_pending() == 0; },
+                                  10000 * plinovo_test::Patience()));
+  };
+  const size_t rate = HtmlView::kWrittenPicturesPerSecond;
+  view_->SetNewPictureRate(rate);
+  int face = 1000;
+  constexpr int kSeconds = 12;
+  for (int second = 0; second < kSeconds; ++second) {
+    for (int tick = 0; tick < 10; ++tick) {
+      std::string line = "<dt>";
+      for (int i = 0; i < 10; ++i)
+        line += "<img src=\"" + base + "/face/" + std::to_string(face++) + ".gif\">";
+      view_->Write(CString(Utf8ToUtf16(line + "</dt>")));
+      view_->ScrollToEnd();
+      harness_.Advance(100);
+    }
+    settle();
+    const auto [total, most] = counts();
+    EXPECT_LE(total, static_cast<int>(rate) * (second + 2)) << "after second " << second;
+    EXPECT_EQ(most, 1) << "an address was asked for twice";
+  }
+  const int flood = counts().first;
+  std::printf("%d lines naming %d new faces in %d s of the clock: %d requests\n", kSeconds * 10,
+              face - 1000, kSeconds, flood);
+  EXPECT_GE(flood, static_cast<int>(rate) * (kSeconds - 1)) << "the turns did not come";
+  EXPECT_LE(view_->pictures_waiting(), HtmlView::kMostWaitingPictures);
+
+  // The lines leave: what waited for them is not asked for.
+  view_->Clear();
+  harness_.Advance(60 * 1000);
+  settle();
+  EXPECT_EQ(counts().first, flood);
+
+  // A page from the web shows its pictures at once.
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
+  ASSERT_TRUE(harness_.RunUntil([&] { return !view_->loading() && counts().first == flood + 40; },
+                                10000 * plinovo_test::Patience()));
+  server.stop();
+  listener.join();
+}
+
 // Pages are held to a size that fits the panes (the site's are a few kilobytes): one at the limit
 // is shown, one a byte over it is refused and the document stays, from the web and from a file
 // alike. A page arrives parsed: the fetcher's worker did it.
