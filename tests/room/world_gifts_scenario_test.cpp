@@ -9,6 +9,7 @@
 #include "client/HostText.h"
 #include "client/UserId.h"
 #include "lobby/CLobbyWnd.h"
+#include "platform/base/codepage.h"
 #include "platform/ctl/CComboBox.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -318,12 +319,12 @@ TEST_F(WorldGiftsScenario, FoundTargetsAreDrawnApartFromRefusals) {
   CICBMdlg& group = Dialog(653);
   group.SetProp(*Room()->m_toolWnd.FindGift(653, 1), 653);
   group.ShowWindow(SW_SHOW);
-  for (const auto& [room, found] : {std::pair{u"77", true}, std::pair{u"4242", false}}) {
-    group.target_edit().SetWindowText(room);
+  for (const auto& [room, found] : {std::pair{"77", true}, std::pair{"4242", false}}) {
+    group.target_edit().SetWindowText(CString(platform::Utf8ToUtf16(room).c_str()));
     Command(group, CICBMdlg::kTargetId, EN_KILLFOCUS);
     ASSERT_TRUE(WaitFor([&] { return !group.target().pending() && !group.note().IsEmpty(); }));
     EXPECT_EQ(group.target().verified(), found);
-    EXPECT_EQ(group.note_colour() == red, !found) << platform::Utf16ToUtf8(room);
+    EXPECT_EQ(group.note_colour() == red, !found) << room;
   }
 
   CWorldChatDlg& chat = Room()->m_worldChatDlg;
@@ -332,7 +333,7 @@ TEST_F(WorldGiftsScenario, FoundTargetsAreDrawnApartFromRefusals) {
   chat.SendMessage(WM_SIZE, 0, 0);
   Command(chat, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
   ASSERT_TRUE(WaitFor([&] { return chat.target().verified(); }));
-  EXPECT_NE(chat.note_colour(), red) << chat.note().GetString();
+  EXPECT_NE(chat.note_colour(), red);
   ChooseInList(chat.platform_box(), 1);
   ASSERT_TRUE(WaitFor([&] { return !chat.target().pending() && !chat.target().verified(); }));
   EXPECT_EQ(chat.note_colour(), red);

@@ -551,6 +551,39 @@ TEST_F(RoomServerTest, WorldGiftsAreSoldOnlyWithANoticeTheRoomsShow) {
   }
 }
 
+// A site started again from the state file of its stopped run keeps what the accounts spent.
+TEST_F(RoomServerTest, ARestartedSiteKeepsTheCoinsSpent) {
+  StartSite(R"({"room": {"members": 0}})");
+  site_->Stop();
+  sitesim::SiteOptions o;
+  o.site_file = dir_ + "/site.xml";
+  o.log_file = dir_ + "/log.jsonl";
+  o.state_file = dir_ + "/state";
+  o.bots = false;
+  site_ = std::make_unique<sitesim::Site>(o);
+  std::string error;
+  ASSERT_TRUE(site_->Start(&error)) << error;
+  {
+    Peer me;
+    ASSERT_EQ(Enter(me, 10001).result, 0);
+    gep_msg_272 horn;
+    horn.message.mode = 5;
+    horn.message.message = u"┃400┃┃0┃┃0┃┃0┃┃12┃┃宋体┃┃hi┃";
+    const gep_msg_273 said = me.Ask<gep_msg_272, gep_msg_273>(272, horn);
+    ASSERT_EQ(said.result, 0);
+  }
+  const int64_t left = 16000 - sitesim::kWorldHornPrice;
+  site_->Stop();
+  o.ports_from = o.state_file;
+  site_ = std::make_unique<sitesim::Site>(o);
+  ASSERT_TRUE(site_->Start(&error)) << error;
+  Peer again;
+  const gep_msg_261 answer = Enter(again, 10001);
+  ASSERT_EQ(answer.result, 0);
+  ASSERT_FALSE(answer.user_lists.empty());
+  EXPECT_EQ(answer.user_lists[0].back().value1, left);
+}
+
 TEST_F(RoomServerTest, ScriptedHornsCarryHostileFields) {
   StartSite(R"({"room": {"members": 1},
     "pushes": [{"server": "room", "at": 0, "type": 272, "kind": 2, "from": -1, "text": "系统"},

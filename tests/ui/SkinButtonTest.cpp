@@ -115,14 +115,13 @@ TEST_F(SkinButton, MissingStripPaintsTheButtonFace) {
 // A disabled button reads as one: its caption is dimmed on the strip's disabled picture as on
 // the plain face.
 TEST_F(SkinButton, DisabledCaptionIsDimmed) {
-  button.SetWindowText(u"更改头像");
-  button.MoveWindow(10, 10, 70, 22);
+  button.SetWindowText(u"更改");  // in the 40 x 20 face of the strip's pictures
   auto darkest = [&] {
     harness.RunUntilIdle();
     HDC dc = GetDC(button);
     int least = 255 * 3;
-    for (int y = 0; y < 22; ++y)
-      for (int x = 0; x < 70; ++x) {
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) {
         const COLORREF c = GetPixel(dc, x, y);
         least = std::min(least, GetRValue(c) + GetGValue(c) + GetBValue(c));
       }
