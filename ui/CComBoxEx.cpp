@@ -1,6 +1,5 @@
 #include "ui/CComBoxEx.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "platform/wnd/CWndDC.h"
@@ -29,12 +28,12 @@ int CountOf(const CString& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CComBoxEx, CComboBox)
-ON_WM_PAINT()
-ON_WM_ERASEBKGND()
-ON_CONTROL_REFLECT_EX(CBN_CLOSEUP, OnCloseUp)
-ON_CONTROL_REFLECT_EX(CBN_DROPDOWN, OnDropDown)
-ON_WM_MOUSEMOVE()
-ON_WM_MOUSELEAVE()
+  ON_WM_PAINT()
+  ON_WM_ERASEBKGND()
+  ON_CONTROL_REFLECT_EX(CBN_CLOSEUP, OnCloseUp)
+  ON_CONTROL_REFLECT_EX(CBN_DROPDOWN, OnDropDown)
+  ON_WM_MOUSEMOVE()
+  ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 CComBoxEx::CComBoxEx() = default;
@@ -57,8 +56,7 @@ void CComBoxEx::SetBitmap(LPCWSTR strip_path, COLORREF border) {
   }
   m_crBorder = border;
   if (m_hWnd) {
-    SendMessage(WM_SETFONT,
-                reinterpret_cast<WPARAM>(Singleton<CFontCreator>::Instance()->GetFont()), TRUE);
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(Singleton<CFontCreator>::Instance()->GetFont()), TRUE);
     SetMinVisibleItems(5);
   }
 }
@@ -100,16 +98,13 @@ void CComBoxEx::OnPaint() {
   // A chosen item shows its text; a box with an edit field shows what was typed into it.
   const int sel = GetCurSel();
   CString text;
-  if (sel >= 0)
-    GetLBText(sel, text);
-  else if ((GetStyle() & 3) == CBS_DROPDOWN)
-    GetWindowText(text);
+  if (sel >= 0) GetLBText(sel, text);
+  else if ((GetStyle() & 3) == CBS_DROPDOWN) GetWindowText(text);
   if (!text.IsEmpty()) {
     HGDIOBJ old_font = dc.SelectObject(Singleton<CFontCreator>::Instance()->GetFont());
     dc.SetBkMode(TRANSPARENT);
     CRect box(rc.left + 4, rc.top + 2, rc.right - a - 2, rc.bottom - 2);
-    dc.DrawText(text.GetString(), text.GetLength(), &box,
-                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc.DrawText(text.GetString(), text.GetLength(), &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     dc.SelectObject(old_font);
   }
 }
@@ -145,20 +140,7 @@ void CComBoxEx::OnMouseLeave() {
   Invalidate();
 }
 
-// Rows as tall as the font's whole line and some: the phrases' brackets and Chinese characters
-// fill the line, and a row only as tall as the Latin letters lets the list's frame cut its last
-// row.
-void CComBoxEx::MeasureItem(LPMEASUREITEMSTRUCT mis) {
-  if (mis == nullptr || m_hWnd == nullptr) return;
-  CClientDC dc(this);
-  CFont* font = GetFont();
-  CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
-  const int line = dc.GetTextExtent(u"Ag(发)").cy;
-  if (old != nullptr) dc.SelectObject(old);
-  // The face keeps the height it has: only the dropped rows grow.
-  SetItemHeight(-1, static_cast<UINT>(GetItemHeight(-1)));
-  mis->itemHeight = std::max<UINT>(mis->itemHeight, static_cast<UINT>(line + kRowPadding));
-}
+void CComBoxEx::MeasureItem(LPMEASUREITEMSTRUCT) {}
 
 void CComBoxEx::DrawItem(LPDRAWITEMSTRUCT dis) {
   if (!dis) return;
@@ -177,12 +159,10 @@ void CComBoxEx::DrawItem(LPDRAWITEMSTRUCT dis) {
     CString text;
     GetLBText(static_cast<int>(dis->itemID), text);
     CRect measured(item);
-    dc->DrawText(text.GetString(), text.GetLength(), &measured,
-                 DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    dc->DrawText(text.GetString(), text.GetLength(), &measured, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
     CRect box(item);
     box.left += 2;
-    dc->DrawText(text.GetString(), text.GetLength(), &box,
-                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    dc->DrawText(text.GetString(), text.GetLength(), &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (const char16_t* phrase = LookupCountPhrase(CountOf(text))) {
       dc->SetTextColor(kPhraseColor);
       CRect after(box.left + measured.Width(), item.top, item.right, item.bottom);

@@ -25,8 +25,6 @@ class CComBoxEx : public CComboBox {
   virtual BOOL DrawBackground(CDC* dc);
 
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
-  // An owner-drawn box's rows: the font's line height and kRowPadding.
-  static constexpr int kRowPadding = 4;
   void MeasureItem(LPMEASUREITEMSTRUCT mis) override;
 
   // State, for the owner and tests.
