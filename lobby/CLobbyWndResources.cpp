@@ -7,17 +7,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "lobby/CLobbyWnd.h"
 #include "client/FaceCatalogue.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
-#include "lobby/LobbyResourceMessages.h"
 #include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
+#include "kyupdate/kyupdate.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/LobbyResourceMessages.h"
 #include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
 #include "lobby/WordFilter.h"
-#include "kyupdate/kyupdate.h"
+#include "platform/base/codepage.h"
 #include "platform/base/file.h"
 #include "platform/base/named_mutex.h"
 #include "shell/CTextConfig.h"
@@ -42,11 +43,28 @@ bool TakeResourceMutex() {
 CString InstalledDescriptionPath() { return ResourceUserFolder() + u"\\res.xml"; }
 CString FreshDescriptionPath() { return ResourceUpdateFolder() + u"res.xml"; }
 
-// Whether the installed description names the same package with the same digest.
+// Whether every pack folder is there for the readers.
+bool PackFoldersInPlace() {
+  bool all = true;
+  for (const char* folder : kPackFolders) {
+    const CString name(platform::Utf8ToUtf16(folder).c_str());
+    const DWORD attributes = GetFileAttributesW(FindResourceFolder(name).GetString());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      continue;
+    std::fprintf(stderr,
+                 "resources: the pack folder \"%s\" is missing; the pack is installed again\n",
+                 folder);
+    all = false;
+  }
+  return all;
+}
+
+// Whether the installed description names the same package with the same digest, and its
+// folders are in place (a description is only what was installed once).
 bool IsInstalledPack(const PackDescription& fresh) {
   PackDescription installed;
   return ReadPackDescription(InstalledDescriptionPath(), &installed) && !installed.md5.IsEmpty() &&
-         installed.md5 == fresh.md5 && installed.name == fresh.name;
+         installed.md5 == fresh.md5 && installed.name == fresh.name && PackFoldersInPlace();
 }
 
 // Runs on the download's thread: nothing but a post.

@@ -312,6 +312,7 @@ void ClearAside(int dir, const std::string& folder, const std::string& name) {
   std::string kept;
   Fd kept_dir;
   bool all_kept = true;
+  bool any_kept = false;
   for (const std::string& entry : EntryNames(aside.get())) {
     if (!kept_dir.valid()) {
       kept = MakeTempName(folder, kKeptPrefix);
@@ -321,9 +322,13 @@ void ClearAside(int dir, const std::string& folder, const std::string& name) {
       all_kept = false;
       continue;
     }
+    any_kept = true;
     std::fprintf(stderr, "resources: \"%s\" could not go back; it is kept as %s/%s\n",
                  entry.c_str(), BaseName(kept).c_str(), entry.c_str());
   }
+  // The kept folder is made before the first move: one that took nothing would be left
+  // empty, one more at every start that finds the same set-aside folder.
+  if (!any_kept && !kept.empty()) unlinkat(dir, BaseName(kept).c_str(), AT_REMOVEDIR);
   if (all_kept) {
     unlinkat(dir, name.c_str(), AT_REMOVEDIR);
   } else {

@@ -24,6 +24,9 @@ enum Record { kAvatar, kAvatarButton, kSeparator, kList, kPageArea, kOk, kCancel
 // The pages store their values in this order on "应用".
 constexpr int kApplyOrder[] = {1, 3, 7, 8, 2};
 
+// Why 更改头像 is disabled for a registered user and a guest.
+constexpr char16_t kAvatarRefusal[] = u"注册用户和游客不能更改头像，成为会员后即可更改";
+
 constexpr int kPickerWidth = 260;
 constexpr int kPickerHeight = 174;
 
@@ -130,8 +133,25 @@ void COptionDlg::SetUserInfo(const OwnUser& user) {
   m_user = user;
   LoadAvatar(m_user.headIndex);
   ShowPage(1);
-  if (m_btnAvatar.m_hWnd != nullptr)
-    m_btnAvatar.EnableWindow(m_user.level == 0 || m_user.level == 1 ? FALSE : TRUE);
+  EnableAvatarButton(m_user.level != 0 && m_user.level != 1);
+}
+
+void COptionDlg::EnableAvatarButton(bool enable) {
+  if (m_btnAvatar.m_hWnd == nullptr) return;
+  m_btnAvatar.EnableWindow(enable ? TRUE : FALSE);
+  if (m_avatarTip.m_hWnd == nullptr && !m_avatarTip.Create(this)) return;
+  m_avatarTip.DelTool(this, kAvatarId);
+  if (enable) return;
+  const ButtonSkin& place = m_skin[kAvatarButton];
+  const CRect rect(place.x, place.y, place.x + place.width, place.y + place.height);
+  m_avatarTip.AddTool(this, kAvatarRefusal, &rect, kAvatarId);
+}
+
+BOOL COptionDlg::PreTranslateMessage(MSG* msg) {
+  if (m_avatarTip.m_hWnd != nullptr && msg->hwnd == m_hWnd && msg->message >= WM_MOUSEFIRST &&
+      msg->message <= WM_MOUSELAST)
+    m_avatarTip.RelayEvent(msg);
+  return CBaseDlg::PreTranslateMessage(msg);
 }
 
 bool COptionDlg::LoadAvatar(int number) {

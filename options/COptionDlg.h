@@ -31,6 +31,7 @@
 #include "options/CPwdsafePage.h"
 #include "options/CSoundPage.h"
 #include "options/CVideoPage.h"
+#include "platform/ctl/CToolTipCtrl.h"
 #include "shell/CAudioConfig.h"
 #include "ui/CBaseDlg.h"
 
@@ -105,6 +106,7 @@ class COptionDlg : public CBaseDlg, public IOptionsDialog {
   CPwdprotectPage& protection_page() { return m_pwdprotectPage; }
   CSkinButton& apply_button() { return m_btnApply; }
   CSkinButton& avatar_button() { return m_btnAvatar; }
+  CToolTipCtrl& avatar_tip() { return m_avatarTip; }
   // The page window of a page number, or null.
   COptionPage* PageWindow(int page);
 
@@ -115,6 +117,7 @@ class COptionDlg : public CBaseDlg, public IOptionsDialog {
     COptionPage* window;
   };
 
+  BOOL PreTranslateMessage(MSG* msg) override;
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnClose();
   afx_msg void OnOkButton();
@@ -129,6 +132,8 @@ class COptionDlg : public CBaseDlg, public IOptionsDialog {
   // Back to page 1, password fields emptied, hidden.
   void HideDialog();
   bool LoadAvatar(int number);
+  // 更改头像 is for members only; while it is disabled its place tells why.
+  void EnableAvatarButton(bool enable);
 
   int m_nPage = 1;
   OwnUser m_user;
@@ -153,6 +158,8 @@ class COptionDlg : public CBaseDlg, public IOptionsDialog {
   CSkinButton m_btnOk;
   CSkinButton m_btnCancel;
   CSkinButton m_btnApply;
+  // Over the avatar button's place: a disabled button takes no mouse, the dialog does.
+  CToolTipCtrl m_avatarTip;
   CBitmapEx m_bmpSeparator;
   CBitmapEx m_bmpAvatar;
 };

@@ -31,11 +31,18 @@ void COptionPage::OnPaint() {
   if (!m_strNote.IsEmpty()) {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(128, 128, 128));
-    // Top right, where no page keeps a control.
-    const CSize size = dc.GetTextExtent(m_strNote);
-    dc.TextOut(std::max<int>(client.left + 4, client.right - size.cx - 6), client.top + 2,
-               m_strNote);
+    const CRect place = NoteRect(dc);
+    dc.TextOut(place.left, place.top, m_strNote);
   }
+}
+
+CRect COptionPage::NoteRect(CDC& dc) const {
+  CRect client;
+  GetClientRect(&client);
+  // Top right, where no page keeps a control.
+  const CSize size = dc.GetTextExtent(m_strNote);
+  const int left = std::max<int>(client.left + 4, client.right - size.cx - kNoteMargin);
+  return CRect(left, client.top + 2, left + size.cx, client.top + 2 + size.cy);
 }
 
 void COptionPage::SetNote(const CString& note) {

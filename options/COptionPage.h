@@ -32,6 +32,10 @@ class COptionPage : public CWnd {
   // a mixer page act on.
   void SetNote(const CString& note);
   const CString& note() const { return m_strNote; }
+  // Where the note is drawn with `dc`'s font, in client coordinates: clear of the page's right
+  // edge, which a dialog's frame may hide, by kNoteMargin.
+  static constexpr int kNoteMargin = 16;
+  CRect NoteRect(CDC& dc) const;
 
  protected:
   virtual void DrawPage(CDC& /*dc*/, const CRect& /*client*/) {}

@@ -57,11 +57,13 @@ int CSoundPage::OnCreate(LPCREATESTRUCT) {
       {70, 175, 40, 20, 10143, nullptr, u"checkMic.bmp"},
       {136, 180, 112, 12, 0, nullptr, nullptr},
       {252, 175, 44, 22, 10144, nullptr, u"checkMulti.bmp"},
-      {20, 225, 0, 0, 10145, nullptr, nullptr},
-      {70, 255, 40, 20, 10146, nullptr, u"checkSound.bmp"},
-      {136, 260, 112, 12, 0, nullptr, nullptr},
-      {70, 280, 40, 20, 10143, nullptr, u"checkMic.bmp"},
-      {136, 285, 112, 12, 0, nullptr, nullptr},
+      // The recording rows end well above the page's bottom: the room's media dialog gives
+      // its pages 303 pixels above its button strip.
+      {20, 212, 0, 0, 10145, nullptr, nullptr},
+      {70, 240, 40, 20, 10146, nullptr, u"checkSound.bmp"},
+      {136, 245, 112, 12, 0, nullptr, nullptr},
+      {70, 265, 40, 20, 10143, nullptr, u"checkMic.bmp"},
+      {136, 270, 112, 12, 0, nullptr, nullptr},
       {45, 48, 350, 150, 0, u"Arrowhead.bmp", nullptr},
   };
   for (size_t i = 0; i < std::size(kRows); ++i) {

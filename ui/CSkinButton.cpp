@@ -70,7 +70,9 @@ void CSkinButton::DrawItem(LPDRAWITEMSTRUCT dis) {
     dc.SetBkMode(TRANSPARENT);
     CRect text = item;
     text.DeflateRect(2, 2);
-    const COLORREF old_colour = dc.SetTextColor(GetSysColor(COLOR_BTNTEXT));
+    // The strip's disabled picture alone leaves a caption that reads as a live button.
+    const COLORREF old_colour =
+        dc.SetTextColor(GetSysColor(IsWindowEnabled() ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     HGDIOBJ old_font = dc.SelectObject(CFontCreator::Instance()->GetFont());
     dc.DrawText(caption, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     dc.SelectObject(old_font);

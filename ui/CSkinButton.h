@@ -1,5 +1,6 @@
 // CSkinButton: the push button of the client, painted from a horizontal strip of four equal
-// pictures (normal, hover, pressed, disabled) held by the bitmap pool, with a centred caption.
+// pictures (normal, hover, pressed, disabled) held by the bitmap pool, with a centred caption
+// (dimmed while the button is disabled).
 // A button in the tab order that has the keyboard focus in the active window shows a dotted
 // focus mark inside its face, so the reader sees which button Enter and Space press.
 // The strip object is this button's; the bitmap in it belongs to the pool. UI thread only.

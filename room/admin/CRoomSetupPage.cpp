@@ -96,9 +96,8 @@ void CRoomPicturePreview::OnDocumentComplete(LPCTSTR url) {
   platform::ctl::HtmlView* view = GetHtmlDocument();
   if (view == nullptr) return;
   const std::string* style = view->document().body().Attribute("style");
-  view->document().SetBodyAttribute(
-      "style",
-      (style != nullptr ? *style + ";" : std::string()) + "margin:0;padding:0;text-align:center");
+  view->document().SetBodyAttribute("style", (style != nullptr ? *style + ";" : std::string()) +
+                                                 "margin:0;padding:0;text-align:center");
   HideScrollBar();
 }
 
@@ -143,8 +142,10 @@ int CRoomSetupPage::OnCreate(LPCREATESTRUCT cs) {
   const CString strip = GetSkinImagePath(m_strSkinRoot, m_skins[kDeputyButton].image[0]);
   for (CSkinButton* button : {&m_btnDeputy, &m_btnPassword, &m_btnName, &m_btnPicture})
     button->SetBitmap(strip, 4);
+  // The page's text size: a larger one fills the 20-pixel boxes to their frames, and the box
+  // that holds the room's name then reads as bigger than the empty ones beside it.
   if (m_editFont.GetSafeHandle() == nullptr)
-    m_editFont.Attach(CreateUIFont(14, FW_NORMAL, 0, false));
+    m_editFont.Attach(CreateUIFont(12, FW_NORMAL, 0, false));
   for (CRichEditEx* edit : {&m_deputyEdit, &m_passwordEdit, &m_nameEdit})
     edit->SetFont(&m_editFont);
   return 0;

@@ -152,8 +152,12 @@ LRESULT CChatRoomWnd::OnHostEnterRoomRelay(WPARAM, LPARAM main_window) {
 LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
   if (auto* user = reinterpret_cast<OwnUser*>(own_user); user != nullptr) {
     m_pOwnUser = user;
-    m_startBalance2 = user->balance2;
-    m_startCoins = user->coins;
+    // The lobby hands its record over with every entry, the one after its own new login too:
+    // only a visit's first entry starts its balances.
+    if (!m_visitBalancesTaken) {
+      m_startBalance2 = user->balance2;
+      m_startCoins = user->coins;
+    }
   }
   m_pLobbySettings = reinterpret_cast<LobbySettings*>(settings);
   if (m_pLobbySettings == nullptr) return 0;

@@ -181,8 +181,11 @@ CString CICBMdlg::EditText(CEdit& edit) const {
   return text;
 }
 
-void CICBMdlg::SetNote(const CString& note) {
+COLORREF CICBMdlg::note_colour() const { return NoteColour(m_bRefusalNote); }
+
+void CICBMdlg::SetNote(const CString& note, bool refusal) {
   m_strNote = note;
+  m_bRefusalNote = refusal;
   if (m_hWnd != nullptr) Invalidate();
 }
 
@@ -207,10 +210,10 @@ void CICBMdlg::CheckTarget() {
   int64_t id = 0;
   switch (world_target::ReadId(EditText(m_targetEdit), &id)) {
     case world_target::IdText::kEmpty:
-      SetNote(LoadResString(room_mode ? kNoRoomId : kNoUserId));
+      SetNote(LoadResString(room_mode ? kNoRoomId : kNoUserId), true);
       return;
     case world_target::IdText::kMalformed:
-      SetNote(LoadResString(room_mode ? kBadRoomId : kBadUserId));
+      SetNote(LoadResString(room_mode ? kBadRoomId : kBadUserId), true);
       return;
     case world_target::IdText::kValid:
       break;
@@ -220,7 +223,7 @@ void CICBMdlg::CheckTarget() {
   if (room == nullptr || room->m_hWnd == nullptr) return;
   const PlatformItem* platform = world_target::FindByName(m_platforms, ComboText(m_platformCombo));
   if (platform == nullptr) {
-    SetNote(LoadResString(kNoPlatform));
+    SetNote(LoadResString(kNoPlatform), true);
     return;
   }
   const CString code = platform->code;
@@ -247,23 +250,24 @@ void CICBMdlg::OnTargetCheck(int result, const CString& text) {
 
 void CICBMdlg::ShowTargetAnswer(int result, bool named, const CString& text) {
   if (result == 0 && !named) {
-    SetNote(CString());
+    SetNote(CString(), false);
     return;
   }
   if (m_nPropId == kRoomGroupMode) {
     if (result == 0) {
       m_target.SetCode(text);
       SetNote(FormatChecked(LoadResString(kRoomOnPlatform),
-                            {world_target::NameOfCode(m_platforms, text)}));
+                            {world_target::NameOfCode(m_platforms, text)}),
+              false);
     } else {
-      SetNote(LoadResString(kNoSuchRoom));
+      SetNote(LoadResString(kNoSuchRoom), true);
     }
     return;
   }
   if (result == 0)
-    SetNote(text);
+    SetNote(text, false);
   else
-    SetNote(FormatChecked(LoadResString(kUserNotThere), {ComboText(m_platformCombo)}));
+    SetNote(FormatChecked(LoadResString(kUserNotThere), {ComboText(m_platformCombo)}), true);
 }
 
 void CICBMdlg::OnSend() {
@@ -272,10 +276,10 @@ void CICBMdlg::OnSend() {
     int64_t id = 0;
     switch (world_target::ReadId(EditText(m_targetEdit), &id)) {
       case world_target::IdText::kEmpty:
-        SetNote(LoadResString(kNoUserId));
+        SetNote(LoadResString(kNoUserId), true);
         return;
       case world_target::IdText::kMalformed:
-        SetNote(LoadResString(kBadUserId));
+        SetNote(LoadResString(kBadUserId), true);
         return;
       case world_target::IdText::kValid:
         break;
@@ -285,7 +289,7 @@ void CICBMdlg::OnSend() {
       return;
     }
     if (!RoomCanSend(*room)) {
-      SetNote(NotConnectedNote());
+      SetNote(NotConnectedNote(), true);
       return;
     }
     m_prop.count = 1;
@@ -311,19 +315,19 @@ void CICBMdlg::OnSend() {
   if (!room_mode) {
     if (m_platformCombo.GetCurSel() < 0) return;
     if (platform == nullptr) {
-      SetNote(LoadResString(kNoPlatform));
+      SetNote(LoadResString(kNoPlatform), true);
       return;
     }
     if (m_nPropId == kMissileMode) {
       count = world_target::ReadCount(ComboText(m_countCombo));
       if (count < 1) {
-        SetNote(BadCountNote());
+        SetNote(BadCountNote(), true);
         return;
       }
     }
   }
   if (!RoomCanSend(*room)) {
-    SetNote(NotConnectedNote());
+    SetNote(NotConnectedNote(), true);
     return;
   }
   SetGiftText(m_prop.greeting, EditText(m_textEdit).Left(kTextLimit));
@@ -401,9 +405,7 @@ int64_t CICBMdlg::CostLine() const {
   return world_target::CostInTenThousands(m_prop.price, CostCount());
 }
 
-CString CICBMdlg::CostText() const {
-  return world_target::SpendText(m_prop.price, CostCount());
-}
+CString CICBMdlg::CostText() const { return world_target::SpendText(m_prop.price, CostCount()); }
 
 void CICBMdlg::DrawContent(CDC* dc) {
   CRect client;
@@ -426,7 +428,7 @@ void CICBMdlg::DrawContent(CDC* dc) {
     text(edit.x, edit.y - 18, edit.image[0], kBlack);
     if (m_nPropId == kMissileMode) text(12, 160, m_skin[kCount].image[0], kBlack);
     text(edit.x, edit.y + 24, cost, kRed);
-    text(28, 139, m_strNote, kRed);
+    text(28, 139, m_strNote, NoteColour(m_bRefusalNote));
   } else if (m_nPropId == kRoomGroupMode) {
     text(9, 39, LoadResString(kEnterRoom), kBlack);
     text(30, 67, LoadResString(kRoomLabel), kBlack);
@@ -438,14 +440,14 @@ void CICBMdlg::DrawContent(CDC* dc) {
       text(option.x + kCheckSide + 2, option.y + 3, option.image[0], kBlack);
     }
     text(edit.x, edit.y + 24, cost, kRed);
-    text(25, 90, m_strNote, kRed);
+    text(25, 90, m_strNote, NoteColour(m_bRefusalNote));
   } else if (m_nPropId == kInRoomMode) {
     text(13, 40, LoadResString(kEnterUser), kBlack);
     text(28, 62, LoadResString(kUserLabel), kBlack);
     text(30, 122, FormatChecked(u"注：每次仅可以赠送一个%s", {CString(m_prop.name)}), kRed);
     text(54, 140, FormatChecked(u"此次操作将花费%d万", {kInRoomCost}) + LoadResString(kCoinUnit),
          kRed);
-    text(28, 85, m_strNote, kRed);
+    text(28, 85, m_strNote, NoteColour(m_bRefusalNote));
   }
   if (old_font != nullptr) dc->SelectObject(old_font);
   FrameControl(dc, client, m_skin[kTarget]);

@@ -72,6 +72,7 @@ class CICBMdlg : public CChatroomBaseDlg {
   // State, for the room and tests.
   const GiftItem& prop() const { return m_prop; }
   const CString& note() const { return m_strNote; }
+  COLORREF note_colour() const;
   const WorldTarget& target() const { return m_target; }
   int group_option() const { return m_nGroupOption; }
   // The cost in units of 10,000 coins, and the spend the red cost line names.
@@ -115,7 +116,8 @@ class CICBMdlg : public CChatroomBaseDlg {
   void FillRecords();
   void CheckTarget();
   void ShowTargetAnswer(int result, bool named, const CString& text);
-  void SetNote(const CString& note);
+  // A refusal is drawn apart from a confirmation (NoteColour).
+  void SetNote(const CString& note, bool refusal);
   void EmptyEdits();
   CString ComboText(CComBoxEx& combo) const;
   CString EditText(CEdit& edit) const;
@@ -123,6 +125,7 @@ class CICBMdlg : public CChatroomBaseDlg {
   GiftItem m_prop;
   WorldTarget m_target;
   CString m_strNote;
+  bool m_bRefusalNote = false;
   int m_nGroupOption = 1;
   std::vector<PlatformItem> m_platforms;
   std::array<CRect, 4> m_optionRects;

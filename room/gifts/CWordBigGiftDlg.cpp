@@ -20,7 +20,6 @@ constexpr int kPrivateView = 1;
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlue = RGB(80, 153, 206);
-constexpr COLORREF kGreen = RGB(90, 184, 46);
 constexpr int kDropDownExtra = 80;
 constexpr int kCheckSide = 22;
 
@@ -362,8 +361,7 @@ void CWordBigGiftDlg::OnSize(UINT type, int cx, int cy) {
       CRect(x + 18, y + 233, x + 40, y + 260), CRect(half - 2, y + 233, half + 20, y + 260)};
 }
 
-// A refusal reads in red, a found target in green.
-COLORREF CWordBigGiftDlg::NoteColour() const { return m_bErrorNote ? kRed : kGreen; }
+COLORREF CWordBigGiftDlg::NoteColour() const { return ::NoteColour(m_bErrorNote); }
 
 int64_t CWordBigGiftDlg::CostCount() const {
   return m_nChosenId == 511 ? world_target::ReadCount(ComboTextOf(m_countCombo)) : 1;

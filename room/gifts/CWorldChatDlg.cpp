@@ -120,8 +120,11 @@ void CWorldChatDlg::SetPlatforms(std::vector<PlatformItem> platforms) {
   m_platformCombo.SetCurSel(0);
 }
 
-void CWorldChatDlg::SetNote(const CString& note) {
+COLORREF CWorldChatDlg::note_colour() const { return NoteColour(m_bRefusalNote); }
+
+void CWorldChatDlg::SetNote(const CString& note, bool refusal) {
   m_strNote = note;
+  m_bRefusalNote = refusal;
   if (m_hWnd != nullptr) Invalidate();
 }
 
@@ -149,10 +152,10 @@ void CWorldChatDlg::CheckTarget() {
   int64_t id = 0;
   switch (world_target::ReadId(ComboTextOf(m_targetEdit), &id)) {
     case world_target::IdText::kEmpty:
-      SetNote(LoadResString(kNoUserId));
+      SetNote(LoadResString(kNoUserId), true);
       return;
     case world_target::IdText::kMalformed:
-      SetNote(LoadResString(kBadUserId));
+      SetNote(LoadResString(kBadUserId), true);
       return;
     case world_target::IdText::kValid:
       break;
@@ -167,7 +170,7 @@ void CWorldChatDlg::AskRoom(int64_t id) {
   const PlatformItem* platform =
       world_target::FindByName(m_platforms, ComboTextOf(m_platformCombo));
   if (platform == nullptr) {
-    SetNote(LoadResString(kNoPlatform));
+    SetNote(LoadResString(kNoPlatform), true);
     return;
   }
   const CString code = platform->code;
@@ -183,9 +186,9 @@ void CWorldChatDlg::OnOnlineCheck(int result, const CString& nick, int online) {
   if (!m_target.Answer(result == 0)) return;  // nothing asked, or asked again since
   if (result == 0) {
     m_targetNick = nick;
-    SetNote(FormatChecked(LoadResString(online != 0 ? kOnline : kOffline), {nick}));
+    SetNote(FormatChecked(LoadResString(online != 0 ? kOnline : kOffline), {nick}), false);
   } else {
-    SetNote(FormatChecked(LoadResString(kNotThere), {ComboTextOf(m_platformCombo)}));
+    SetNote(FormatChecked(LoadResString(kNotThere), {ComboTextOf(m_platformCombo)}), true);
   }
   if (m_target.TakeWaitingSend()) OnSend();
 }
@@ -248,14 +251,14 @@ void CWorldChatDlg::OnSend() {
   const PlatformItem* platform =
       world_target::FindByName(m_platforms, ComboTextOf(m_platformCombo));
   if (platform == nullptr) {
-    SetNote(LoadResString(kNoPlatform));
+    SetNote(LoadResString(kNoPlatform), true);
     return;
   }
   if (!m_target.ReadyToSend(ComboTextOf(m_targetEdit), &platform->code, true,
                             [this] { CheckTarget(); }))
     return;
   if (room->OwnId() == m_target.id()) {
-    SetNote(LoadResString(kNotToSelf));
+    SetNote(LoadResString(kNotToSelf), true);
     return;
   }
   CString text;
@@ -263,7 +266,7 @@ void CWorldChatDlg::OnSend() {
   m_editor.GetTextWithFaces(text);
   if (text.IsEmpty()) return;
   if (!RoomCanSend(*room)) {
-    SetNote(NotConnectedNote());
+    SetNote(NotConnectedNote(), true);
     return;
   }
   LOGFONTW wire = m_chatFont;
@@ -314,7 +317,7 @@ void CWorldChatDlg::DrawContent(CDC* dc) {
   text(27, 115, LoadResString(kUserLabel), kBlack);
   text(5, 157, LoadResString(kEnterText), kBlack);
   text(102, 93, FormatChecked(LoadResString(kCostLine), {Cost(), LoadResString(kCoinUnit)}), kRed);
-  text(12, 137, m_strNote, kRed);
+  text(12, 137, m_strNote, NoteColour(m_bRefusalNote));
   if (old_font != nullptr) dc->SelectObject(old_font);
   FrameControl(dc, client, m_skin[kTarget]);
   FrameControl(dc, client, m_skin[kEditor]);

@@ -64,6 +64,7 @@ class CWorldChatDlg : public CChatroomBaseDlg {
 
   // State, for tests.
   const CString& note() const { return m_strNote; }
+  COLORREF note_colour() const;
   const WorldTarget& target() const { return m_target; }
   const LOGFONTW& chat_font() const { return m_chatFont; }
   COLORREF text_colour() const { return m_crText; }
@@ -93,13 +94,15 @@ class CWorldChatDlg : public CChatroomBaseDlg {
   void CheckTarget();
   // Asks the room about `id` on the platform the box names; a note when it names none.
   void AskRoom(int64_t id);
-  void SetNote(const CString& note);
+  // A refusal is drawn apart from a confirmation (NoteColour).
+  void SetNote(const CString& note, bool refusal);
   void ApplyColour();
 
   std::vector<PlatformItem> m_platforms;
   LOGFONTW m_chatFont{};
   WorldTarget m_target;
   CString m_strNote;
+  bool m_bRefusalNote = false;
   COLORREF m_crText = 0;
   std::array<ButtonSkin, kRecordCount> m_skin;
   CComBoxEx m_platformCombo;

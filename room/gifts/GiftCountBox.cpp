@@ -1,5 +1,6 @@
 #include "room/gifts/GiftCountBox.h"
 
+#include "platform/wnd/CWndDC.h"
 #include "shell/ShellValues.h"
 
 namespace {
@@ -18,9 +19,19 @@ void SetUpGiftCountBox(CComBoxEx& box, const CString& arrow) {
 void FillCountBox(CComBoxEx& box) {
   if (box.m_hWnd == nullptr) return;
   box.SetItemHeight(-1, 14);
+  // The dropped rows hold a preset's whole line ("520(我爱你)": brackets and Chinese characters
+  // fill it) with room above and below; rows as tall as Latin letters let the list's frame cut
+  // the last one.
+  {
+    CClientDC dc(&box);
+    CFont* font = box.GetFont();
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    const int line = dc.GetTextExtent(u"520(我爱你)").cy;
+    if (old != nullptr) dc.SelectObject(old);
+    box.SetItemHeight(0, static_cast<UINT>(line + kCountRowPadding));
+  }
   box.SetDroppedWidth(kGiftCountDropWidth);
   box.ResetContent();
   for (const char16_t* preset : kCountPresets) box.AddString(preset);
   box.SetCurSel(0);
 }
-

@@ -7,6 +7,8 @@
 #include "ui/CComBoxEx.h"
 
 constexpr int kGiftCountDropWidth = 105;
+// Pixels a dropped row adds to its line of text, half above and half below.
+constexpr int kCountRowPadding = 4;
 // The style the boxes are created with: an edit field, items drawn by CComBoxEx.
 constexpr DWORD kGiftCountBoxStyle =
     WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;

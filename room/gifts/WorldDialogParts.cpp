@@ -26,6 +26,8 @@ CString NotConnectedNote() { return u"注：与服务器的连接已断开，未
 
 CString BadCountNote() { return u"注：请输入1到9999之间的数量"; }
 
+COLORREF NoteColour(bool refusal) { return refusal ? RGB(255, 0, 0) : RGB(90, 184, 46); }
+
 void DrawCheckMark(CDC* dc, const CBitmapEx& check, int x, int y, bool ticked) {
   const auto bitmap = static_cast<HBITMAP>(check.GetSafeHandle());
   if (bitmap != nullptr) {

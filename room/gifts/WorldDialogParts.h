@@ -19,6 +19,8 @@ bool RoomCanSend(const CChatRoomWnd& room);
 CString NotConnectedNote();
 // The note of a count outside 1 to 9999.
 CString BadCountNote();
+// The colour a note is drawn in: a refusal red, a confirmation (a target found) green.
+COLORREF NoteColour(bool refusal);
 // The empty (22 x 22, left half of `check`) or ticked (right half) mark at (x, y); a plain
 // box when the picture is missing.
 void DrawCheckMark(CDC* dc, const CBitmapEx& check, int x, int y, bool ticked);

@@ -650,9 +650,11 @@ TEST_F(WindowSweep, RoomWindows) {
   for (int tab = 0; tab < CToolWnd::kTabCount; ++tab)
     entries.push_back({"gift-tab", [tab](WindowSweep& s) { s.Click(Room()->m_toolWnd.tab(tab)); },
                        [](WindowSweep&) { return Room()->m_toolWnd.m_hWnd; }});
+  // Each world prop the panel offers (the site sells only those the rooms announce).
   for (size_t i = 0; i < std::size(kWorldPropIds); ++i)
-    entries.push_back({"world-prop", [i](WindowSweep& s) { s.ClickGift(kWorldPropIds[i]); },
-                       [i](WindowSweep&) { return Room()->m_icbmDlg[i].m_hWnd; }});
+    if (Room()->m_toolWnd.FindGift(kWorldPropIds[i], 1) != nullptr)
+      entries.push_back({"world-prop", [i](WindowSweep& s) { s.ClickGift(kWorldPropIds[i]); },
+                         [i](WindowSweep&) { return Room()->m_icbmDlg[i].m_hWnd; }});
   // The administration dialog from the owner's menu, tab by tab, and the bulletin and key
   // word pages' line editors.
   const auto open_admin = [](WindowSweep& s) {
@@ -1263,10 +1265,10 @@ void CheckAudioPagesNote(WindowSweep& s, const std::string& name, const CString&
     // The note's place: the page's top right, as it paints it.
     CRect client;
     page->GetClientRect(&client);
-    const CSize size = CClientDC(page).GetTextExtent(page->note());
-    EXPECT_LE(size.cx + 10, client.Width()) << shot << ": the note is wider than its page";
-    const RECT place{client.right - size.cx - 6, client.top + 2, client.right - 6,
-                     client.top + 2 + size.cy};
+    CClientDC page_dc(page);
+    const CRect place = page->NoteRect(page_dc);
+    EXPECT_LE(place.right + COptionPage::kNoteMargin, client.right)
+        << shot << ": the note runs into the page's right edge";
     for (HWND c = GetWindow(page->m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
       if (!IsWindowVisible(c)) continue;
       RECT r{}, common{};

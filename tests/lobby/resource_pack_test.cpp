@@ -2,10 +2,12 @@
 // capped), the staged install that leaves the old folders in place unless the whole package is
 // good, the description file and the package name.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -530,6 +532,66 @@ TEST_F(ResourcePackTest, ARecoveryLosesNoFolderWhateverTheJournalSays) {
     EXPECT_FALSE(fs::is_symlink(target_ + "/gift"));
     fs::remove_all(root_ + "/unpacked");
     fs::remove(root_ + "/journal");
+  }
+}
+
+// Drops every capability of this process: root then meets a folder's permission bits as
+// anybody does.
+bool DropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+// A set-aside folder whose folders cannot move out of it (it may not be written) stays as it is
+// at every start, and no start leaves a kept folder behind that took nothing.
+TEST_F(ResourcePackTest, ASetAsideFolderThatCannotBeEmptiedLeavesNoEmptyKeptFolder) {
+  const std::string aside = target_ + "/.res-old-BBBBBB";
+  const struct {
+    const char* what;
+    const char* journal;  // null: none
+    const char* set_aside;
+  } rows[] = {
+      {"the journal names GIFT set aside beside gift",
+       "staging .res-staging-AAAAAA\naside .res-old-BBBBBB\nfolder GIFT - GIFT -\n", "GIFT"},
+      {"the journal names gift set aside while gift is in place",
+       "staging .res-staging-AAAAAA\naside .res-old-BBBBBB\nfolder gift - gift -\n", "gift"},
+      {"no journal, a folder set aside", nullptr, "face"},
+  };
+  const auto kept_folders = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(target_))
+      n += entry.path().filename().string().rfind(kKeptPrefix, 0) == 0;
+    return n;
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    PutTheOldPackBack();
+    if (row.journal != nullptr) {
+      fs::create_directories(target_ + "/.res-staging-AAAAAA");
+      WriteAll(target_ + "/.res-swap", row.journal);
+    }
+    const std::string old = aside + "/" + row.set_aside + "/old.gif";
+    WriteAll(old, "set aside");
+    ASSERT_EQ(chmod(aside.c_str(), 0555), 0);
+    for (int start = 1; start <= 3; ++start) {
+      std::optional<int> ended;
+      for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          if (!DropCapabilities()) _exit(2);
+          _exit(RecoverResourceInstall(Win(target_), CString()) ? 0 : 1);
+        }
+        ended = plinovo_test::WaitForChild(child, 30000);
+      }
+      ASSERT_TRUE(ended) << "the recovering process hung";
+      ASSERT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << *ended;
+      EXPECT_EQ(kept_folders(), 0) << "start " << start;
+      EXPECT_EQ(FileContents(old), "set aside") << "start " << start;
+    }
+    ASSERT_EQ(chmod(aside.c_str(), 0755), 0);
+    fs::remove_all(aside);
   }
 }
 

@@ -120,6 +120,21 @@ class ResourceScenarioTest : public LobbyScenarioTest {
         << "the package did not arrive";
   }
 
+  // Writes the description the site serves as the installed one.
+  void DescribeTheSitesPackAsInstalled() {
+    const std::string site = getenv("PLINOVO_SITE_NETINTERFACE");
+    const CString packed =
+        HttpGetString(CString(platform::Utf8ToUtf16("http://" + site + "/res/res.xml").c_str()));
+    std::string description;  // the body comes two bytes to a unit
+    for (int i = 0; i < packed.GetLength(); ++i) {
+      description += static_cast<char>(packed[i] & 0xFF);
+      if (packed[i] >> 8) description += static_cast<char>(packed[i] >> 8);
+    }
+    ASSERT_NE(description.find("md5="), std::string::npos) << description;
+    fs::create_directories(user_);
+    std::ofstream(user_ / "res.xml") << description;
+  }
+
   void ExpectNothingInstalled() {
     EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), default_faces_);
     EXPECT_EQ(FileContents(series_ / "gift" / "old.gif"), "old gift");
@@ -237,17 +252,7 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
 
   StartSite(R"({"resources": {"pack": "good"}})");
   // What the site describes now is what is installed.
-  const std::string site = getenv("PLINOVO_SITE_NETINTERFACE");
-  const CString packed =
-      HttpGetString(CString(platform::Utf8ToUtf16("http://" + site + "/res/res.xml").c_str()));
-  std::string description;  // the body comes two bytes to a unit
-  for (int i = 0; i < packed.GetLength(); ++i) {
-    description += static_cast<char>(packed[i] & 0xFF);
-    if (packed[i] >> 8) description += static_cast<char>(packed[i] >> 8);
-  }
-  ASSERT_NE(description.find("md5="), std::string::npos) << description;
-  fs::create_directories(user_);
-  std::ofstream(user_ / "res.xml") << description;
+  ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
 
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn());
@@ -264,6 +269,21 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
   EXPECT_EQ(lobby()->settings().faces.count(u"默认"), 1u);
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 0u);
   EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));
+}
+
+// The installed description names the pack the site serves, but one of its folders is gone:
+// the pack is not taken as installed, so it is fetched and installed again.
+TEST_F(ResourceScenarioTest, AnInstalledPackWithAFolderMissingIsInstalledAgain) {
+  StartSite(R"({"resources": {"pack": "good"}})");
+  ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
+  fs::remove_all(series_ / "gift");
+  ::testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
+  EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
 }
 
 // ---- Two copies of the program from one program folder --------------------------------------

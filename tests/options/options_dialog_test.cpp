@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/OptionMessages.h"
+#include "platform/ctl/tooltip_window.h"
 #include "shell/CEnvConfig.h"
 #include "shell/Singleton.h"
 #include "tests/options/OptionsFixture.h"
@@ -115,14 +116,34 @@ TEST_F(OptionsDialogTest, CancelAppliesNothingHidesAndEmptiesThePasswordFields) 
   EXPECT_EQ(dlg_.page(), 1);
 }
 
+// The button is disabled for them, and the pointer resting on it says why.
 TEST_F(OptionsDialogTest, GuestsAndRegisteredUsersCannotChangeTheirAvatar) {
+  platform::ctl::ShowToolTipWindows(true);
+  struct Hide {
+    ~Hide() { platform::ctl::ShowToolTipWindows(false); }
+  } hide;
   const struct {
     int level;
     BOOL enabled;
-  } cases[] = {{0, FALSE}, {1, FALSE}, {2, TRUE}, {7, TRUE}};
+  } cases[] = {{0, FALSE}, {1, FALSE}, {2, TRUE}, {7, TRUE}, {1, FALSE}};
   for (const auto& c : cases) {
     Open(MakeUser(c.level));
-    EXPECT_EQ(dlg_.avatar_button().IsWindowEnabled(), c.enabled) << c.level;
+    CSkinButton& button = dlg_.avatar_button();
+    EXPECT_EQ(button.IsWindowEnabled(), c.enabled) << c.level;
+    CRect place;
+    button.GetWindowRect(&place);
+    harness_.MouseMove(place.left - 20, place.bottom + 60);
+    harness_.Advance(1000);
+    harness_.MouseMove(place.CenterPoint().x, place.CenterPoint().y);
+    harness_.Advance(1000);
+    const auto* tip = platform::ctl::GetToolTipRecord(dlg_.avatar_tip().m_hWnd);
+    ASSERT_NE(tip, nullptr);
+    if (c.enabled)
+      EXPECT_TRUE(tip->shown_text.IsEmpty()) << c.level;
+    else
+      EXPECT_NE(tip->shown_text.Find(u"注册用户和游客不能更改头像"), -1) << c.level;
+    harness_.MouseMove(place.left - 20, place.bottom + 60);
+    harness_.Advance(1000);
   }
 }
 

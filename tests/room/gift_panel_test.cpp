@@ -13,6 +13,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/path.h"
 #include "platform/gdi/cut_text.h"
+#include "platform/wnd/CWndDC.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/RoomMessages.h"
@@ -184,8 +185,8 @@ TEST(GiftGridNames, ShowTheWholeNameOrEndItWithAnEllipsis) {
   for (const char* id : {"1", "2", "3"})
     std::ofstream(dir + "/" + id + ".bmp", std::ios::binary) << plinovo_test::GifBomb(24);
   CWnd parent;
-  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
-                              nullptr, nullptr));
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                              nullptr));
   FolderGiftPage page;
   page.folder = dir;
   page.m_nColumnWidth = 50;  // as the world dialogs' prop grids
@@ -200,7 +201,8 @@ TEST(GiftGridNames, ShowTheWholeNameOrEndItWithAnEllipsis) {
                                10000 * plinovo_test::Patience()));
   harness.RunUntilIdle();
   std::vector<platform::gdi::CutText> cuts;
-  platform::gdi::SetCutTextObserver([&](const platform::gdi::CutText& cut) { cuts.push_back(cut); });
+  platform::gdi::SetCutTextObserver(
+      [&](const platform::gdi::CutText& cut) { cuts.push_back(cut); });
   RedrawWindow(page.m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
   platform::wnd::PaintTree(parent.m_hWnd);
   platform::gdi::SetCutTextObserver({});
@@ -209,8 +211,7 @@ TEST(GiftGridNames, ShowTheWholeNameOrEndItWithAnEllipsis) {
   for (const platform::gdi::CutText& cut : cuts) {
     EXPECT_EQ(cut.text.find("世界"), std::string::npos) << "a four-character name was cut";
     EXPECT_EQ(cut.text.find("生日"), std::string::npos) << "a four-character name was cut";
-    if (cut.ellipsized && cut.text == "一二三四五六七八九十")
-      long_name_ends_with_ellipsis = true;
+    if (cut.ellipsized && cut.text == "一二三四五六七八九十") long_name_ends_with_ellipsis = true;
   }
   std::string seen;
   for (const platform::gdi::CutText& cut : cuts) seen += " \"" + cut.text + "\"";
@@ -237,8 +238,8 @@ TEST(GiftGridPictures, DecodeOffTheWindowThread) {
   ids.push_back(std::to_string(n));
 
   CWnd parent;
-  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
-                              nullptr, nullptr));
+  ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                              nullptr));
   FolderGiftPage page;
   page.folder = dir;
   ASSERT_TRUE(page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 230, 156), &parent,
@@ -430,6 +431,20 @@ TEST_F(GiftPanelTest, TheFirstGroupShowsInASizedGridThatTakesClicks) {
   EXPECT_LE(face.bottom, 230);
   EXPECT_EQ(panel_.counts().GetCurSel(), 0);
   EXPECT_EQ(panel_.counts().GetDroppedWidth(), 105);
+  // Its rows hold a preset's whole line ("520(我爱你)") with room above and below, so the
+  // dropped list's frame cuts none of the five it shows.
+  CClientDC dc(&panel_.counts());
+  CFont* old = dc.SelectObject(panel_.counts().GetFont());
+  const int line = dc.GetTextExtent(u"520(我爱你)").cy;
+  dc.SelectObject(old);
+  EXPECT_GE(panel_.counts().GetItemHeight(0), line + 4);
+  panel_.counts().ShowDropDown(TRUE);
+  HWND list = platform::ctl::ComboDropList(panel_.counts().m_hWnd);
+  ASSERT_NE(list, nullptr);
+  CRect dropped;
+  ::GetClientRect(list, &dropped);
+  EXPECT_GE(dropped.Height(), 5 * panel_.counts().GetItemHeight(0) + 2);
+  panel_.counts().ShowDropDown(FALSE);
 }
 
 TEST_F(GiftPanelTest, EachTabKeepsItsScrollPosition) {

@@ -173,6 +173,46 @@ TEST_F(GiftRecordsScenario, LuckAndTheGiftsOfTheVisit) {
   EXPECT_EQ(summary->m_coinsSpent, 400);
 }
 
+// The site goes away in the middle of a visit and comes back: the lobby and the room log in
+// again, and leaving still shows the whole visit's summary, with what was given before.
+TEST_F(GiftRecordsScenario, AVisitThatSurvivedARestartEndsWithItsSummary) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 2}})"));
+  int64_t other = 0;
+  for (const RoomUser& u : Room()->m_users)
+    if (u.idText != Room()->m_pOwnUser->idText) other = ParseUserId(u.idText);
+  ASSERT_NE(other, 0);
+  Room()->SendGiftTo(other, 501, 2);
+  ASSERT_TRUE(WaitFor([&] { return Room()->m_giftDetailDlg.GetCount(0) == 1; }));
+  ASSERT_TRUE(WaitFor([&] { return Room()->visitCoinsSpent == 400; }));
+
+  StopSite();
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  ASSERT_NO_FATAL_FAILURE(RestartSite());
+  auto room_logins = [&] { return SiteCount({{"dir", "out"}, {"type", 261}, {"result", 0}}); };
+  bool back = false;
+  for (int second = 0; second < 300 && !back; ++second) {
+    AdvanceWithNetwork(1000, 250);
+    back = room_logins() >= 2 && Room() != nullptr && Room()->m_sessionReady == 1;
+  }
+  ASSERT_TRUE(back) << "the room did not log in to the restarted site";
+
+  CChatRoomWnd& room = *Room();
+  const HWND main_window = room.m_hMainWnd;
+  room.m_hMainWnd = nullptr;
+  room.ShowGiftStatistics();
+  room.m_hMainWnd = main_window;
+  MSG msg{};
+  ASSERT_TRUE(PeekMessageW(&msg, room.GetParent()->m_hWnd, WM_HOST_RUN_DIALOG, WM_HOST_RUN_DIALOG,
+                           PM_REMOVE))
+      << "no summary: start " << room.m_startCoins << ", now " << room.m_pOwnUser->coins << ", "
+      << room.m_giftDetailDlg.GetCount(0) << " given";
+  std::unique_ptr<CGiftStatDlg> summary(reinterpret_cast<CGiftStatDlg*>(msg.lParam));
+  ASSERT_EQ(summary->rows().size(), 1u);
+  EXPECT_EQ(summary->rows()[0].name, CString(u"生日快乐"));
+  EXPECT_EQ(summary->m_coinsSpent, 400);
+  EXPECT_EQ(room.m_visitSummary.coins, -400);
+}
+
 TEST_F(GiftRecordsScenario, ElevenRosesPlayElevenLinesNumberedOneToEleven) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 2}})"));
   CChatRoomWnd& room = *Room();
@@ -188,7 +228,8 @@ TEST_F(GiftRecordsScenario, ElevenRosesPlayElevenLinesNumberedOneToEleven) {
       if (html.GetHtmlDocument() == nullptr) continue;
       const CString source = html.GetHtmlDocument()->Source();
       for (int at = source.Find(u"玫瑰, 共 "); at >= 0; at = source.Find(u"玫瑰, 共 ", at + 1))
-        out.push_back(static_cast<int>(ParseUserId(source.Mid(at + 6).SpanIncluding(u"0123456789"))));
+        out.push_back(
+            static_cast<int>(ParseUserId(source.Mid(at + 6).SpanIncluding(u"0123456789"))));
       if (!out.empty()) return out;  // one view is enough: the same lines go to each
     }
     return out;

@@ -6,13 +6,15 @@
 #include <memory>
 
 #include "client/OptionMessages.h"
+#include "options/CMediaDlg.h"
 #include "platform/media/mixer_model.h"
+#include "platform/wnd/CWndDC.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/CChatRoom.h"
-#include "options/CMediaDlg.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "tests/app/AppTestEnvironment.h"
+#include "ui/CSkinSlider.h"
 
 namespace {
 
@@ -72,6 +74,42 @@ class MediaDialogTest : public ::testing::Test {
   std::unique_ptr<CChatRoom> plugin_;
   CChatRoomWnd* room_ = nullptr;
 };
+
+// The mixer, voice and video pages fit the dialog's page area: every control, and the row drawn
+// around it, ends clear of the button strip, and the page's note ends clear of the right edge.
+TEST_F(MediaDialogTest, ThePagesFitAboveTheButtonStripAndInsideTheirRightEdge) {
+  ASSERT_NO_FATAL_FAILURE(OpenRoom(CardWithMultiplexer()));
+  CMediaDlg& d = dialog();
+  d.ShowWindow(SW_SHOW);
+  d.SendMessage(WM_SIZE, 0, 0);
+  harness_.RunUntilIdle();
+  CRect ok;
+  d.GetDlgItem(CMediaDlg::kOkId)->GetWindowRect(&ok);
+  const int strip_top = ok.top - 6;  // the strip's band starts above its buttons
+  for (int tab : {1, 2, 3}) {
+    d.SendMessage(WM_COMMAND, CMediaDlg::kMixerTabId + tab - 1, 0);  // the tab's button
+    harness_.RunUntilIdle();
+    COptionPage* const pages[] = {&d.sound_page(), &d.audio_page(), &d.video_page()};
+    COptionPage& page = *pages[tab - 1];
+    ASSERT_TRUE(page.IsWindowVisible());
+    for (HWND c = GetWindow(page.m_hWnd, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+      if (!IsWindowVisible(c)) continue;
+      CRect r;
+      ::GetWindowRect(c, &r);
+      // A slider's row (its picture and label) reaches 3 pixels below the slider; every row
+      // keeps a few pixels from the strip.
+      const bool slider = dynamic_cast<CSkinSlider*>(CWnd::FromHandlePermanent(c)) != nullptr;
+      EXPECT_LE(r.bottom + (slider ? 3 : 0) + 4, strip_top)
+          << "tab " << tab << ": control " << GetDlgCtrlID(c) << " ends at " << r.bottom
+          << ", the strip at " << strip_top;
+    }
+    page.SetNote(u"未找到声音服务器：只调节本程序的声音");
+    CClientDC dc(&page);
+    CRect client;
+    page.GetClientRect(&client);
+    EXPECT_LE(page.NoteRect(dc).right + 12, client.right) << "tab " << tab;
+  }
+}
 
 TEST_F(MediaDialogTest, TheStripStartsWithTheMixerValues) {
   OpenRoom(CardWithMultiplexer());

@@ -14,6 +14,7 @@
 #include "client/HostText.h"
 #include "platform/base/codepage.h"
 #include "platform/ctl/html/HtmlView.h"
+#include "platform/wnd/CWndDC.h"
 #include "room/admin/CRoomAdminDlg.h"
 #include "room/admin/CRoomSetupPage.h"
 #include "room/admin/CRoomWelcomePage.h"
@@ -211,6 +212,26 @@ TEST_F(AdminPagesTest, PasswordAndNameButtonsStoreAndPostTheSettingsRequest) {
   EXPECT_EQ(Drain(), (std::vector<Posted>{{WM_ROOM_OPEN_PAGE, 0, 4}}));
 }
 
+// The three boxes of the basic settings are alike: the same size, and the text in each (the
+// room's name in the last) inside its frame with room to spare.
+TEST_F(AdminPagesTest, TheSettingsBoxesAreAlikeAndHoldTheirTextInside) {
+  room().m_currentRoom.name = u"大厅";
+  CreateSetup();
+  setup_.LoadSettings();
+  CRect first;
+  setup_.deputy_edit().GetWindowRect(&first);
+  for (CRichEditEx* edit : {&setup_.deputy_edit(), &setup_.password_edit(), &setup_.name_edit()}) {
+    CRect r;
+    edit->GetWindowRect(&r);
+    EXPECT_EQ(r.Size(), first.Size()) << edit->GetDlgCtrlID();
+    CClientDC dc(edit);
+    CFont* old = dc.SelectObject(edit->GetFont());
+    const CSize text = dc.GetTextExtent(u"大厅Ag");
+    dc.SelectObject(old);
+    EXPECT_LE(text.cy + 4, r.Height()) << edit->GetDlgCtrlID() << ": the text fills its box";
+  }
+}
+
 TEST_F(AdminPagesTest, PreviewShowsTheRoomPicturePage) {
   httplib::Server site;
   std::mutex lock;
@@ -255,9 +276,10 @@ TEST_F(AdminPagesTest, PreviewShowsTheRoomPicturePage) {
 TEST_F(AdminPagesTest, PreviewShowsTheWholePictureWithoutAScrollBar) {
   httplib::Server site;
   site.Get("/roompic.aspx", [](const httplib::Request&, httplib::Response& a) {
-    a.set_content("<html><head><title>roompic</title></head><body><img src=\"pic.bmp\" "
-                  "width=\"80\" height=\"80\"></body></html>",
-                  "text/html");
+    a.set_content(
+        "<html><head><title>roompic</title></head><body><img src=\"pic.bmp\" "
+        "width=\"80\" height=\"80\"></body></html>",
+        "text/html");
   });
   const int port = site.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);

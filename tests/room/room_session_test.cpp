@@ -15,6 +15,7 @@
 #include "client/UserId.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/core/RoomMessages.h"
+#include "room/gifts/CGiftStatDlg.h"
 #include "room/media/AvMedia.h"
 #include "room/members/MemberUpdate.h"
 #include "tests/room/RoomTestSupport.h"
@@ -383,6 +384,57 @@ TEST_F(RoomSessionTest, ALoginAfterAReconnectKeepsTheVisitsStartingBalances) {
   EXPECT_EQ(own_.coins, 119000);
   EXPECT_EQ(room_->m_startCoins, 120000) << "the re-login started the visit again";
   EXPECT_EQ(room_->m_startBalance2, 40);
+}
+
+// A visit the site restarted in the middle: the lobby logs in again and hands the room a fresh
+// own-user record with its entry, and the room logs in again. Leaving then still sums the whole
+// visit: what was spent before the restart and the gifts of both halves.
+TEST_F(RoomSessionTest, AVisitThatSurvivedARestartEndsWithItsSummary) {
+  ASSERT_EQ(room_->m_toolWnd.LoadGiftXml(0), 1);
+  constexpr int64_t kBob = 10002;
+  auto own_entry = [](int64_t coins) {
+    gep_room_user user = UserEntry(kOwnId, u"小明");
+    user.value1 = coins;
+    return user;
+  };
+  auto rose_to_bob = [&](uint32_t serial) {
+    gep_msg_274 gift;
+    gift.prop.user_id = kOwnId;
+    gift.prop.target_id = kBob;
+    gift.prop.prop_id = 101;
+    gift.prop.count = 3;
+    gift.prop.total = 3;
+    gift.prop.serial = serial;
+    Post(0x112, gift);
+    harness_.RunUntilIdle();
+  };
+  own_.coins = 120000;
+  GiveSession();
+  Post(0x105, LoginAnswer({UserEntry(kBob, u"小红"), own_entry(120000)}));
+  harness_.RunUntilIdle();
+  rose_to_bob(1);
+  ASSERT_EQ(room_->m_giftDetailDlg.GetCount(0), 1);
+  PostEvent(KYCOM_EVENT_CLOSED, room_->session(), room_->session()->generation());
+  harness_.RunUntilIdle();
+
+  // The lobby's new login: its own-user record and the room's entry, as after any entry answer.
+  own_.coins = 119970;
+  room_->SendMessage(WM_HOST_URL_TABLE, 0, reinterpret_cast<LPARAM>(&own_));
+  GiveSession();
+  Post(0x105, LoginAnswer({UserEntry(kBob, u"小红"), own_entry(119970)}));
+  harness_.RunUntilIdle();
+  EXPECT_EQ(room_->m_startCoins, 120000) << "the new login started the visit again";
+  rose_to_bob(2);
+  EXPECT_EQ(room_->m_giftDetailDlg.entries(0).front().count, 6);
+
+  own_.coins = 119940;
+  room_->SendMessage(WM_ROOM_LEAVE, 0, 0);
+  EXPECT_EQ(room_->m_visitSummaries, 1);
+  EXPECT_EQ(room_->m_visitSummary.coins, -60);
+  harness_.RunUntilIdle();
+  ASSERT_EQ(main_.Count(WM_HOST_RUN_DIALOG), 1u) << "no summary reached the main window";
+  for (const Seen& s : main_.seen)
+    if (s.message == WM_HOST_RUN_DIALOG) delete reinterpret_cast<CGiftStatDlg*>(s.lparam);
 }
 
 TEST_F(RoomSessionTest, KeepAliveAnswersKeepTheWatchdogQuiet) {

@@ -4,12 +4,13 @@
 // One process per scenario (see LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "lobby/CLobbyWnd.h"
-#include "platform/ctl/CComboBox.h"
+#include "app/PluginRegistry.h"
 #include "client/CheckedFormat.h"
 #include "client/HostText.h"
-#include "app/PluginRegistry.h"
 #include "client/UserId.h"
+#include "lobby/CLobbyWnd.h"
+#include "platform/base/codepage.h"
+#include "platform/ctl/CComboBox.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -115,7 +116,7 @@ TEST_F(WorldGiftsScenario, WorldPropsReachTheSiteWithTheCountsTheCostLinesShow) 
     int sent;  // 0: refused
     bool bad_text;
   } counts[] = {{u"3", 3, false}, {u"0", 0, true},     {u"x", 0, true},
-                {u"-5", 0, true},  {u"10000", 0, true}, {u"200", 200, false}};
+                {u"-5", 0, true}, {u"10000", 0, true}, {u"200", 200, false}};
   CICBMdlg& missile = Dialog(511);
   for (const auto& c : counts) {
     ASSERT_TRUE(Verified(511, u"10002")) << "the site did not find 10002";
@@ -239,7 +240,8 @@ TEST_F(WorldGiftsScenario, BigGiftFollowsThePlatformListAndOnePressSends) {
   EXPECT_EQ(WorldAnswers().size(), 1u) << "a gift went to a user who is not there";
   // Back to the site's own platform: the note follows, and one press sends.
   ChooseInList(d.platform_box(), 0);
-  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); })) << "the list's choice was not checked";
+  ASSERT_TRUE(WaitFor([&] { return d.target().verified(); }))
+      << "the list's choice was not checked";
   EXPECT_EQ(d.note(), found);
   EXPECT_NE(d.NoteColour(), RGB(255, 0, 0));
   press_send();
@@ -292,6 +294,49 @@ TEST_F(WorldGiftsScenario, WorldPropAndShortMessageFollowThePlatformListAndOnePr
       << "the short message did not check the chosen platform";
   ChooseInList(chat.platform_box(), 0);
   EXPECT_TRUE(WaitFor([&] { return chat.target().verified(); }));
+}
+
+// Every dialog that checks a target draws what the site found apart from a refusal: 许愿 opened
+// from the gift grid, the room group prop, and the short message.
+TEST_F(WorldGiftsScenario, FoundTargetsAreDrawnApartFromRefusals) {
+  ASSERT_NO_FATAL_FAILURE(Start("10001", "pass1"));
+  const COLORREF red = RGB(255, 0, 0);
+  // The grid hands the room the item a person picked.
+  Room()->SendMessage(WM_ROOM_USE_ITEM, 0,
+                      reinterpret_cast<LPARAM>(Room()->m_toolWnd.FindGift(511, 1)));
+  CICBMdlg& wish = Dialog(511);
+  ASSERT_TRUE(wish.IsWindowVisible()) << "the grid's 许愿 did not open its dialog";
+  wish.target_edit().SetWindowText(u"10002");
+  Command(wish, CICBMdlg::kTargetId, EN_KILLFOCUS);
+  ASSERT_TRUE(WaitFor([&] { return wish.target().verified(); }));
+  EXPECT_EQ(wish.note(), CString(u"用户：小红"));
+  EXPECT_NE(wish.note_colour(), red) << "a found user drawn as a refusal";
+  ChooseInList(wish.platform_box(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !wish.target().pending() && !wish.note().IsEmpty(); }));
+  EXPECT_FALSE(wish.target().verified());
+  EXPECT_EQ(wish.note_colour(), red);
+
+  CICBMdlg& group = Dialog(653);
+  group.SetProp(*Room()->m_toolWnd.FindGift(653, 1), 653);
+  group.ShowWindow(SW_SHOW);
+  for (const auto& [room, found] : {std::pair{"77", true}, std::pair{"4242", false}}) {
+    group.target_edit().SetWindowText(CString(platform::Utf8ToUtf16(room).c_str()));
+    Command(group, CICBMdlg::kTargetId, EN_KILLFOCUS);
+    ASSERT_TRUE(WaitFor([&] { return !group.target().pending() && !group.note().IsEmpty(); }));
+    EXPECT_EQ(group.target().verified(), found);
+    EXPECT_EQ(group.note_colour() == red, !found) << room;
+  }
+
+  CWorldChatDlg& chat = Room()->m_worldChatDlg;
+  chat.SetTargetUser(u"10002", 1);
+  chat.ShowWindow(SW_SHOW);
+  chat.SendMessage(WM_SIZE, 0, 0);
+  Command(chat, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
+  ASSERT_TRUE(WaitFor([&] { return chat.target().verified(); }));
+  EXPECT_NE(chat.note_colour(), red);
+  ChooseInList(chat.platform_box(), 1);
+  ASSERT_TRUE(WaitFor([&] { return !chat.target().pending() && !chat.target().verified(); }));
+  EXPECT_EQ(chat.note_colour(), red);
 }
 
 TEST_F(WorldGiftsScenario, TheSiteRefusesTooFewCoins) {

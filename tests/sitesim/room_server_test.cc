@@ -495,6 +495,95 @@ TEST_F(RoomServerTest, HornsCostTheirPriceAndBulletinsNeedAManager) {
   }
 }
 
+// A world gift is sold only when the rooms have a notice that shows it: the world props under
+// "worldavatar", the big gifts under "bigavatar"; any other gift is refused before a coin is
+// taken, and nobody is told of it.
+TEST_F(RoomServerTest, WorldGiftsAreSoldOnlyWithANoticeTheRoomsShow) {
+  StartSite(R"({"room": {"members": 0}})");
+  Peer me, other;
+  ASSERT_EQ(Enter(me, 10001).result, 0);  // 16000 coins; the site file prices nothing: 1 each
+  ASSERT_EQ(Enter(other, 10002).result, 0);
+  auto coins = [&] { return site_->room_server().Snapshot(77)->Find(10001)->user.value1; };
+  const struct {
+    uint32_t prop;
+    const char* notice;  // null: refused
+    const char16_t* key;
+  } rows[] = {
+      // Each refusal is followed by a sale, whose one notice would show a notice of the refusal.
+      {511, "worldavatar", u"kpar"}, {513, nullptr, nullptr},       {653, "worldavatar", u"kpar"},
+      {2001, nullptr, nullptr},      {654, "worldavatar", u"kpar"}, {101, nullptr, nullptr},
+      {655, "worldavatar", u"kpar"}, {1205, "bigavatar", u"mjor"},  {1206, "bigavatar", u"mjor"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.prop);
+    gep_msg_274 gift;
+    gift.prop.user_id = 10001;
+    gift.prop.target_id = 10002;
+    gift.prop.prop_id = row.prop;
+    gift.prop.count = 2;
+    gift.prop.total = 2;
+    if (row.prop == 653) {
+      gift.prop.target_id = 77;
+      gift.prop.value1 = 4;
+    }
+    gift.texts.push_back(u"2001");
+    const int64_t before = coins();
+    const int32_t result = me.Ask<gep_msg_274, gep_msg_273>(274, gift).result;
+    std::vector<std::u16string> notices;
+    for (const auto& got : other.Take(296, row.notice != nullptr ? 1 : 0)) {
+      const auto& notice = std::any_cast<const gep_msg_296&>(got.record);
+      notices.push_back(notice.key + u" " + notice.value);
+    }
+    if (row.notice == nullptr) {
+      EXPECT_EQ(result, static_cast<int32_t>(0x800A0007));
+      EXPECT_EQ(coins(), before) << "a refused gift was charged";
+      EXPECT_TRUE(notices.empty());
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(coins(), before - 2);
+    ASSERT_EQ(notices.size(), 1u);
+    const std::string shown = sitesim::Narrow(notices[0]);
+    EXPECT_EQ(notices[0].rfind(row.key + (u" name=" + sitesim::Wide(row.notice)) + u";", 0), 0u)
+        << shown;
+    EXPECT_NE(shown.find(";avataridx=" + std::to_string(row.prop) + ";"), std::string::npos)
+        << shown;
+  }
+}
+
+// A site started again from the state file of its stopped run keeps what the accounts spent.
+TEST_F(RoomServerTest, ARestartedSiteKeepsTheCoinsSpent) {
+  StartSite(R"({"room": {"members": 0}})");
+  site_->Stop();
+  sitesim::SiteOptions o;
+  o.site_file = dir_ + "/site.xml";
+  o.log_file = dir_ + "/log.jsonl";
+  o.state_file = dir_ + "/state";
+  o.bots = false;
+  site_ = std::make_unique<sitesim::Site>(o);
+  std::string error;
+  ASSERT_TRUE(site_->Start(&error)) << error;
+  {
+    Peer me;
+    ASSERT_EQ(Enter(me, 10001).result, 0);
+    gep_msg_272 horn;
+    horn.message.mode = 5;
+    horn.message.message = u"┃400┃┃0┃┃0┃┃0┃┃12┃┃宋体┃┃hi┃";
+    const gep_msg_273 said = me.Ask<gep_msg_272, gep_msg_273>(272, horn);
+    ASSERT_EQ(said.result, 0);
+  }
+  const int64_t left = 16000 - sitesim::kWorldHornPrice;
+  site_->Stop();
+  o.ports_from = o.state_file;
+  site_ = std::make_unique<sitesim::Site>(o);
+  ASSERT_TRUE(site_->Start(&error)) << error;
+  Peer again;
+  const gep_msg_261 answer = Enter(again, 10001);
+  ASSERT_EQ(answer.result, 0);
+  ASSERT_FALSE(answer.user_lists.empty());
+  EXPECT_EQ(answer.user_lists[0].back().value1, left);
+}
+
 TEST_F(RoomServerTest, ScriptedHornsCarryHostileFields) {
   StartSite(R"({"room": {"members": 1},
     "pushes": [{"server": "room", "at": 0, "type": 272, "kind": 2, "from": -1, "text": "系统"},

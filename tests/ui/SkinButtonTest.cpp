@@ -2,9 +2,11 @@
 // mark, leave detection on the virtual clock, double clicks, tooltips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/test_harness.h"
@@ -17,15 +19,16 @@ namespace {
 const COLORREF kQuarter[4] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(90, 90, 90)};
 
 // A 4-state strip of 4 x (40 x 20) pictures, one flat colour each, saved as a PNG.
-std::string MakeStrip() {
-  const std::string path = testing::TempDir() + "ui_buttons_strip.png";
+std::string MakeStrip(const COLORREF (&colours)[4] = kQuarter,
+                      const std::string& name = "ui_buttons_strip.png") {
+  const std::string path = testing::TempDir() + name;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateCompatibleBitmap(screen, 160, 20);
   HGDIOBJ old = SelectObject(mem, bmp);
   for (int q = 0; q < 4; ++q) {
     RECT r{q * 40, 0, q * 40 + 40, 20};
-    HBRUSH b = CreateSolidBrush(kQuarter[q]);
+    HBRUSH b = CreateSolidBrush(colours[q]);
     FillRect(mem, &r, b);
     DeleteObject(b);
   }
@@ -107,6 +110,37 @@ TEST_F(SkinButton, MissingStripPaintsTheButtonFace) {
   EXPECT_EQ(Pixel(5, 5), GetSysColor(COLOR_BTNFACE));
   button.EnableWindow(FALSE);
   EXPECT_EQ(Pixel(5, 5), RGB(233, 233, 233));
+}
+
+// A disabled button reads as one: its caption is dimmed on the strip's disabled picture as on
+// the plain face.
+TEST_F(SkinButton, DisabledCaptionIsDimmed) {
+  button.SetWindowText(u"更改");  // in the 40 x 20 face of the strip's pictures
+  auto darkest = [&] {
+    harness.RunUntilIdle();
+    HDC dc = GetDC(button);
+    int least = 255 * 3;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        least = std::min(least, GetRValue(c) + GetGValue(c) + GetBValue(c));
+      }
+    ReleaseDC(button, dc);
+    return least;
+  };
+  const COLORREF light[4] = {RGB(250, 250, 250), RGB(240, 240, 255), RGB(230, 230, 230),
+                             RGB(235, 235, 235)};
+  for (const std::string& strip :
+       {MakeStrip(light, "ui_buttons_light.png"), std::string("/no/such/strip.bmp")}) {
+    button.SetBitmap(CString(platform::Utf8ToUtf16(strip).c_str()), 4);
+    button.EnableWindow(TRUE);
+    button.Invalidate();
+    EXPECT_LT(darkest(), 3 * 60) << strip << ": the live caption is not dark";
+    button.EnableWindow(FALSE);
+    const int dimmed = darkest();
+    EXPECT_GT(dimmed, 3 * 90) << strip << ": the disabled caption is drawn as a live one";
+    EXPECT_LT(dimmed, 3 * 180) << strip << ": no caption drawn";
+  }
 }
 
 // A top-level window that keeps the focus where it is when it gains or loses the activation,

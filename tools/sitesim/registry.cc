@@ -23,6 +23,11 @@ void Registry::SetCoins(int64_t user_id, int64_t coins) {
   if (auto it = coins_.find(user_id); it != coins_.end()) it->second = coins;
 }
 
+std::map<int64_t, int64_t> Registry::AllCoins() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return coins_;
+}
+
 std::string Registry::PasswordMd5(int64_t user_id) const {
   std::lock_guard<std::mutex> lock(lock_);
   auto it = password_md5_.find(user_id);

@@ -62,6 +62,8 @@ class Registry {
   // account. Setting the coins of an id that is no account (a scripted member) does nothing.
   int64_t Coins(int64_t user_id) const;
   void SetCoins(int64_t user_id, int64_t coins);
+  // Every account's coins, by id.
+  std::map<int64_t, int64_t> AllCoins() const;
 
   void ChangeProfile(int64_t user_id, const ProfileChange& change);
   ProfileChange Profile(int64_t user_id) const;

@@ -32,6 +32,21 @@ bool IsGuest(const SiteData& data, const gep_room_user& user) {
 
 }  // namespace
 
+const char* WorldGiftNotice(uint32_t prop_id) {
+  switch (prop_id) {
+    case 511:
+    case 653:
+    case 654:
+    case 655:
+      return "worldavatar";
+    case 1205:
+    case 1206:
+      return "bigavatar";
+    default:
+      return nullptr;
+  }
+}
+
 bool IsWorldGift(const gep_msg_274& gift) { return !gift.texts.empty(); }
 
 std::string OwnPlatformCode() { return "2001"; }
@@ -67,6 +82,9 @@ void RoomServer::OnWorldGift(const Received& r) {
     gep_room_user& me = s.member->user;
     if (IsGuest(site_.data, me)) return kNoRight;
     if (!IsKnownPlatform(code)) return kBadParameter;
+    // Nobody would see a gift the rooms have no notice for: it is not sold.
+    const char* notice_name = WorldGiftNotice(p.prop_id);
+    if (notice_name == nullptr) return kBadParameter;
     const int64_t count = std::max(p.count, p.total);
     if (count < 1) return kBadParameter;
     const bool to_room = (p.value1 & kGroupFlags) != 0;
@@ -94,25 +112,31 @@ void RoomServer::OnWorldGift(const Received& r) {
     me.value1 -= cost;
     KeepCoins(me);
 
-    std::string value = "name=worldavatar;srcuid=" + std::to_string(me.id) +
-                        ";srcnick=" + FieldText(Narrow(me.nick)) +
-                        ";srcplat=" + FieldText(PlatformName(site_.data, OwnPlatformCode())) +
-                        ";detplat=" + FieldText(PlatformName(site_.data, code)) +
-                        ";avataridx=" + std::to_string(p.prop_id) +
-                        ";avatarnum=" + std::to_string(count) +
-                        ";time=" + std::to_string(static_cast<int64_t>(time(nullptr))) +
-                        ";text=" + FieldText(Narrow(p.message)) + ";";
+    std::string value =
+        std::string("name=") + notice_name + ";srcuid=" + std::to_string(me.id) +
+        ";realuid=" + std::to_string(me.id) + ";srcnick=" + FieldText(Narrow(me.nick)) +
+        ";srcplat=" + FieldText(PlatformName(site_.data, OwnPlatformCode())) +
+        ";detplat=" + FieldText(PlatformName(site_.data, code)) +
+        ";avataridx=" + std::to_string(p.prop_id) + ";avatarnum=" + std::to_string(count) +
+        ";time=" + std::to_string(static_cast<int64_t>(time(nullptr))) +
+        ";text=" + FieldText(Narrow(p.message)) + ";";
     if (to_room)
       value += "roomid=" + std::to_string(room->id) + ";roomname=" + FieldText(room->name) +
                ";type=" + std::to_string(p.value1 & kGroupFlags) + ";";
     else
       value += "detuid=" + std::to_string(p.target_id) + ";detnick=" + FieldText(target_nick) + ";";
+    // The world props' notice and the big gifts' come under the keys rooms hear them on.
+    const std::string key = std::string(notice_name) == "bigavatar" ? "mjor" : "kpar";
     gep_msg_296 notice;
-    notice.key = u"kpar";
+    notice.key = Wide(key);
     notice.value = Wide(value);
     for (const auto& [id, model] : rooms_)
       ToRoom(out, *model, 296, notice,
-             {{"key", "kpar"}, {"prop", p.prop_id}, {"to", p.target_id}, {"count", count}});
+             {{"key", key},
+              {"name", notice_name},
+              {"prop", p.prop_id},
+              {"to", p.target_id},
+              {"count", count}});
     gep_msg_296 own;
     own.key = u"uown";
     own.user_id = me.id;

@@ -7,9 +7,11 @@
 // target_id is a user. The site refuses a guest sender (a guest account or level index 0:
 // kNoRight), an unknown platform (kBadParameter), a target it does not know on that platform
 // (kUnknownUser, kUnknownRoom) and a cost of price x count above the sender's coins (kNoCoins);
-// prices are the site file's gift prices (1 when the file has none). A granted gift takes the
-// coins, tells the sender his balance ("uown") and every room of the site a "kpar" world-prop
-// notice whose platforms are named as the platform list names them.
+// prices are the site file's gift prices (1 when the file has none). Only the gifts a room
+// shows a notice for are sold this way (WorldGiftNotice); any other is refused (kBadParameter)
+// before anything is taken. A granted gift takes the coins, tells the sender his balance
+// ("uown") and every room of the site its notice, with the platforms named as the platform list
+// names them.
 //
 // Short messages: a guest sender is refused (kNoRight), one with fewer than 10,000 coins too
 // (kNoCoins); a granted one costs the sender 1,000 coins.
@@ -25,6 +27,10 @@ namespace sitesim {
 
 struct SiteData;
 
+// The name of the notice the rooms are told a world gift with: "worldavatar" (key "kpar") for
+// the world props 511, 653, 654 and 655, "bigavatar" (key "mjor") for the big gifts 1205 and
+// 1206; null for any other gift, which is not sold as a world gift.
+const char* WorldGiftNotice(uint32_t prop_id);
 // Whether a gift request names a platform (a world gift).
 bool IsWorldGift(const gep_msg_274& gift);
 // The platform code the site's rooms and users belong to; the room lookup answers with it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "tools/sitesim/bots.h"
 #include "tools/sitesim/http_site.h"
@@ -106,6 +107,15 @@ bool Site::Start(std::string* error) {
     return false;
   }
   p.registry.reset(new Registry(p.data));
+  if (again)
+    for (const auto& [key, value] : ReadStateFile(options_.ports_from)) {
+      if (key.rfind("coins_", 0) != 0) continue;
+      char* end = nullptr;
+      const long long id = std::strtoll(key.c_str() + 6, &end, 10);
+      if (*end != '\0') continue;
+      const long long coins = std::strtoll(value.c_str(), &end, 10);
+      if (!value.empty() && *end == '\0') p.registry->SetCoins(id, coins);
+    }
   p.context.reset(new SiteContext(p.data, *p.registry, p.log, p.scenario, p.scheduler));
   p.started = true;
 
@@ -191,6 +201,14 @@ StateValues Site::State() const {
   v.emplace_back("room_port", std::to_string(p.room ? p.room->port() : 0));
   v.emplace_back("media_port", std::to_string(p.relay.port()));
   v.emplace_back("log", options_.log_file);
+  // The accounts' balances, so that a site started again from this file keeps what was spent:
+  // a site's accounts outlive a restart of its servers.
+  if (p.registry) {
+    std::map<int64_t, int64_t> filed;
+    for (const Account& a : p.data.accounts) filed[a.user_id] = a.coins;
+    for (const auto& [id, coins] : p.registry->AllCoins())
+      if (filed[id] != coins) v.emplace_back("coins_" + std::to_string(id), std::to_string(coins));
+  }
   return v;
 }
 

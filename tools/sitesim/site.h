@@ -24,10 +24,10 @@ struct SiteOptions {
   // a small built-in pack of two gift pictures and two faces.
   std::string pack_from;
   // A state file of an earlier run of the site: listen on its ports again (so a client that
-  // knows them finds the site after a restart) and continue its exchange log. Empty: ports
-  // chosen by the system, a new log.
+  // knows them finds the site after a restart), continue its exchange log and keep the
+  // accounts' coins as they were when it stopped. Empty: ports chosen by the system, a new log.
   std::string ports_from;
-  int lobby_servers = 0;      // 0: as the site file says
+  int lobby_servers = 0;  // 0: as the site file says
   bool bots = true;
   std::chrono::milliseconds bot_period{4000};
 };
