@@ -202,6 +202,7 @@ class CLobbyWnd : public CWnd {
   // The login connection (its attempt's generation) a re-entry was asked on and not answered
   // yet; 0 when none is outstanding.
   uint64_t m_reentryAskedOn = 0;
+  DWORD m_reentryAskedTick = 0;  // when it was asked: an answer that never came is not waited for
   int32_t m_answered = 1;
   int32_t m_relogin = 0;
   // A login the user (or the automatic login) started has not had its answer yet: another

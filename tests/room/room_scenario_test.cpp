@@ -289,6 +289,13 @@ TEST_F(RoomScenario, AnEntryTheRoomGivesUpOnHasItsConnectionClosed) {
   EXPECT_TRUE(listener.wait_closed(unanswered, plinovo_test::PatientMs(5000)))
       << "the connection the room gave up on is still open";
   EXPECT_EQ(Room()->session(), nullptr);
+  // The lobby's request that was never answered does not stop the next for long: the room's
+  // asks go on with growing pauses, and one past the request's time-out reaches the site.
+  AdvanceWithNetwork(70000, 1000);
+  EXPECT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "in"}, {"type", 258}}) == 4;
+  })) << SiteCount({{"dir", "in"}, {"type", 258}})
+      << " entry requests";
 }
 
 TEST_F(RoomScenario, RefusedReentryClosesTheRoomWithoutRetrying) {
