@@ -159,6 +159,9 @@ class CLobbyWnd : public CWnd {
   void PlaceSysMsgDialog();
   // 1132's login dialog steps: create it once, hint, input, addresses, auto-login box, show.
   void ShowLoginDialog(LPARAM lparam);
+  // Back to the login from a logged-in user: the windows that belong to that user's session
+  // (the options and bank dialogs, the system message popup, the tooltip) go with it.
+  void HideSessionWindows();
   // The automatic login: the login button of the dialog, posted.
   void StartAutoLogin();
 
@@ -199,8 +202,12 @@ class CLobbyWnd : public CWnd {
   // The login connection (its attempt's generation) a re-entry was asked on and not answered
   // yet; 0 when none is outstanding.
   uint64_t m_reentryAskedOn = 0;
+  DWORD m_reentryAskedTick = 0;  // when it was asked: an answer that never came is not waited for
   int32_t m_answered = 1;
   int32_t m_relogin = 0;
+  // A login the user (or the automatic login) started has not had its answer yet: another
+  // start meanwhile would open a second connection beside it.
+  bool m_loginUnderWay = false;
   // The logged-in connection closed and no login answer came since: the watch shows the lobby
   // as reconnecting, however recent the last answer.
   bool m_loginConnectionLost = false;
@@ -291,7 +298,7 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnServerLine(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnRoomOpenPage(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnRoomSetString(WPARAM wparam, LPARAM lparam);
-  // Starts a login with these credentials (1135 and 1194).
+  // Starts a login with these credentials (1135 and 1194); nothing while one is under way.
   void StartLogin(const CString& account, const CString& password);
   bool IsConnected() const;
   // The session id as 32 lower-case hexadecimal digits (empty before a login).

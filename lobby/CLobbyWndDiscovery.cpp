@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "kycom/kyudp.h"
+#include "kycom/msg/gep_msg_records.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
 #include "lobby/ServerList.h"
-#include "kycom/kyudp.h"
-#include "kycom/msg/gep_msg_records.h"
 #include "platform/base/codepage.h"
 #include "shell/CEnvConfig.h"
 
@@ -173,6 +173,7 @@ void CLobbyWnd::ConnectLoginSession(const CString& account) {
 
 void CLobbyWnd::CloseSessions() {
   m_pClosedSession = nullptr;
+  m_loginUnderWay = false;
   m_pSiteQuery.reset();
   for (auto& probe : m_probes) {
     if (probe) probe->Close();

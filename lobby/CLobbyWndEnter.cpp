@@ -9,6 +9,7 @@
 #include "lobby/CRoomPwdDlg.h"
 #include "lobby/LobbyProof.h"
 #include "lobby/RoomRequest.h"
+#include "platform/base/tick_clock.h"
 #include "ui/CHtmlCtrl.h"
 
 LRESULT CLobbyWnd::OnHtmlCommand(WPARAM wparam, LPARAM lparam) {
@@ -60,8 +61,14 @@ LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
   m_reentryPending = 1;
   // The room's ask and the relogin's can meet: one request per connection is answered with
   // one entry; a second would enter the room again and drop the connection just made.
-  if (m_reentryAskedOn == m_pLoginSession->generation()) return 0;
+  // The library drops an answer that takes longer than its time-out (30 s): past that, the
+  // request is taken as lost and asked again.
+  constexpr DWORD kReentryAnswerPatienceMs = 35000;
+  if (m_reentryAskedOn == m_pLoginSession->generation() &&
+      GetTickCount() - m_reentryAskedTick < kReentryAnswerPatienceMs)
+    return 0;
   m_reentryAskedOn = m_pLoginSession->generation();
+  m_reentryAskedTick = GetTickCount();
   SendEnterRoom();
   return 0;
 }

@@ -3,13 +3,18 @@
 #include "client/LobbyWndMessages.h"
 #include "client/OptionsDialog.h"
 #include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
 #include "lobby/GuestLogin.h"
 #include "lobby/LobbyMessages.h"
 
 LRESULT CLobbyWnd::OnGuestLogin(WPARAM, LPARAM lparam) {
   if (lparam != 2) return 0;
   const CString address = GuestInfoAddress(m_settings.GetUrl(u"loginurl"));
-  if (address.IsEmpty()) return 0;
+  if (address.IsEmpty()) {
+    // No guest page: the dialog that asked takes input again.
+    if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
+    return 0;
+  }
   RegisterLoginWithFreer();
   m_workers.Open(m_hWnd);
   m_workers.Start([address](WorkerMailbox& mailbox) { RunGuestInfoRequest(address, mailbox); });

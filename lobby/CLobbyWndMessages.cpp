@@ -37,6 +37,8 @@ void CLobbyWnd::LoadHeadImages() {
 }
 
 void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
+  if (m_loginUnderWay) return;
+  m_loginUnderWay = true;
   LobbyHostCallback(WM_HOST_STATUS, 0, 1);
   m_relogin = 0;  // a login the user asked for, not a connection coming back
   m_loginAccount = account;
@@ -71,6 +73,12 @@ LRESULT CLobbyWnd::OnLoginWith(WPARAM wparam, LPARAM lparam) {
   const CString password = lparam != 0 ? CString(HostText(lparam)) : CString();
   FreeHostText(static_cast<LPARAM>(wparam));
   FreeHostText(lparam);
+  if (account.IsEmpty() || password.IsEmpty()) {
+    // The site gave no guest account: the attempt is over, and the dialog takes input again.
+    if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
+    ShowLoginRefused();
+    return 0;
+  }
   StartLogin(account, password);
   return 0;
 }

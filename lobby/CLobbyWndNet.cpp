@@ -141,6 +141,11 @@ void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
 }
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
+  if (session == m_pLoginSession.get() && m_loginUnderWay) {
+    // The attempt's connection went before its login was answered: the next start may try.
+    m_loginUnderWay = false;
+    if (m_pLoginDlg) m_pLoginDlg->EndLoginAttempt();
+  }
   if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
   const bool login = session == m_pLoginSession.get();
   if (login && !m_loginConnectionLost) {
@@ -178,6 +183,7 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   m_answered = 1;
   if (hello->result < 0) {
     m_answered = 0;
+    m_loginUnderWay = false;
     if (hello->result == kResultVersionTooOld) return;  // the login stays disabled
     LobbyMessageBox(LobbyErrorText(hello->result),
                     m_pLoginDlg ? m_pLoginDlg->GetSafeHwnd() : nullptr, 1);
@@ -247,6 +253,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   const gep_msg_19* answer = record.Payload<gep_msg_19>();
   if (answer == nullptr || session != m_pLoginSession.get()) return;
   m_answered = 1;
+  m_loginUnderWay = false;
   if (answer->result < 0) {
     m_answered = 0;
     session->set_active(false);
@@ -254,6 +261,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
     bool retrying = false;
     if (answer->result == kResultTimeout) {
       if (m_pLoginDlg && m_pLoginDlg->retries_exhausted() == 0) {
+        m_pLoginDlg->EndLoginAttempt();
         m_pLoginDlg->SetRetryMode(1);
         m_pLoginDlg->PostMessage(WM_COMMAND, kLoginButtonId, 0);
         retrying = true;

@@ -186,12 +186,23 @@ void CLobbyWnd::DeleteDialogs() {
   m_pOptionDlg.reset();
 }
 
+void CLobbyWnd::HideSessionWindows() {
+  if (m_pOptionDlg && m_pOptionDlg->Window().m_hWnd != nullptr)
+    m_pOptionDlg->Window().ShowWindow(SW_HIDE);
+  for (CBankDlg* bank : m_pBankDlg)
+    if (bank != nullptr && bank->m_hWnd != nullptr) bank->ShowWindow(SW_HIDE);
+  // The popup has no owner: nothing else takes it off the screen with the lobby.
+  if (m_pSysMsgDlg != nullptr && m_pSysMsgDlg->m_hWnd != nullptr) m_pSysMsgDlg->ShowWindow(SW_HIDE);
+  if (m_tooltip.m_hWnd != nullptr) m_tooltip.Pop();
+}
+
 void CLobbyWnd::ShowLoginDialog(LPARAM lparam) {
-  if (lparam == 1) {
-    if (m_pOptionDlg && m_pOptionDlg->Window().m_hWnd != nullptr)
-      m_pOptionDlg->Window().ShowWindow(SW_HIDE);
-    for (CBankDlg* bank : m_pBankDlg)
-      if (bank != nullptr && bank->m_hWnd != nullptr) bank->ShowWindow(SW_HIDE);
+  if (lparam == 1) HideSessionWindows();
+  if (m_loginUnderWay) {
+    // The dialog comes back over a login that had no answer (the main window gave up waiting
+    // for it): that attempt is over, and its connection goes before the next one starts.
+    m_loginUnderWay = false;
+    if (m_pLoginSession && m_sessionId.empty()) m_pLoginSession->Close();
   }
   if (m_pLoginDlg == nullptr) m_pLoginDlg = new CLoginDlg(this);
   if (m_pLoginDlg->m_hWnd == nullptr) m_pLoginDlg->Create(CKtvBaseDlg::kTemplateId, this);

@@ -64,7 +64,12 @@ void CLobbyWnd::OnChargeButton() { OpenPageForUser(m_settings.GetUrl(u"bank") + 
 
 void CLobbyWnd::OnHelpButton() { OpenPageForUser(m_settings.GetUrl(u"help")); }
 
-void CLobbyWnd::OnChangeAccount() { PostMessage(WM_LOBBY_READY, 2, 0); }
+void CLobbyWnd::OnChangeAccount() {
+  // As the exit dialog's change of user: the room goes and the main window waits hidden for the
+  // next login; the lobby's own windows of this user go with the login dialog's return.
+  LobbyHostCallback(WM_HOST_STATUS, 0, 1);
+  PostMessage(WM_LOBBY_READY, 2, 1);
+}
 
 void CLobbyWnd::OnPersonalSettings() {
   if (OptionsDialogWindow() == nullptr) return;

@@ -62,8 +62,15 @@ class CLoginDlg : public CBaseDlg {
   void SetSiteAddresses(const CString& reg_url, const CString& pwd_url, const CString& banner_url);
   void SetAutoLogin(int on) { m_nAutoLogin = on ? 1 : 0; }
   void SetHintText(const CString& text);
-  // The combo, the password box, the login and the guest button.
+  // The combo, the password box, the login and the guest button. Enabling them also ends the
+  // login attempt under way (see EndLoginAttempt).
   void EnableInput(BOOL on);
+  // The attempt the dialog started has ended without an answer that enables the input again
+  // (the lobby retries by itself, or the connection went): the next login action may start
+  // another. Until then every way of starting a login (Return, the buttons, the registration
+  // page, the automatic login) does nothing, so one attempt runs at a time.
+  void EndLoginAttempt() { m_bLoginUnderWay = false; }
+  bool login_under_way() const { return m_bLoginUnderWay; }
   // Enables the input and empties the password (text and box).
   void ResetPassword();
   // On: a login answer asked for another line; off also restarts the rotation.
@@ -149,6 +156,7 @@ class CLoginDlg : public CBaseDlg {
   int m_nRememberPassword = 0;
   int m_nNetType = 0;
   int m_nRetryMode = 0;
+  bool m_bLoginUnderWay = false;  // a login or guest login was handed to the lobby
   int m_nRetriesExhausted = 0;
   int m_nRetryCount = 0;
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lobby/CLoginDlg.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "lobby/CLoginDlg.h"
 #include "lobby/LobbyMessages.h"
 #include "platform/base/profile.h"
 #include "platform/base/tick_clock.h"
@@ -83,6 +83,7 @@ void CLoginDlg::SetHintText(const CString& text) {
 }
 
 void CLoginDlg::EnableInput(BOOL on) {
+  if (on) m_bLoginUnderWay = false;
   for (CWnd* control : std::initializer_list<CWnd*>{&m_editPassword, &m_btnLogin, &m_btnGuest})
     if (control->m_hWnd != nullptr) control->EnableWindow(on);
   m_combo.EnableInput(on);
@@ -107,6 +108,7 @@ void CLoginDlg::GetCredentials(CString& account, CString& password) const {
 }
 
 void CLoginDlg::LoginAction() {
+  if (m_bLoginUnderWay) return;
   m_strAccount = m_combo.GetText();
   m_strAccount.Trim();
   m_strPassword = GetPasswordBoxText();
@@ -133,14 +135,17 @@ void CLoginDlg::LoginAction() {
   HWND lobby = LobbyWindow();
   if (lobby == nullptr) return;
   EnableInput(FALSE);
+  m_bLoginUnderWay = true;
   ::PostMessageW(lobby, WM_LOBBY_LOGIN, 0, 1);
   SetHintText(GetConfigText(u"IDS_KTVAPP_LOBBYLOGININGLOBBY"));
 }
 
 void CLoginDlg::GuestAction() {
+  if (m_bLoginUnderWay) return;
   HWND lobby = LobbyWindow();
   if (lobby == nullptr) return;
   EnableInput(FALSE);
+  m_bLoginUnderWay = true;
   ::PostMessageW(lobby, WM_LOBBY_GUEST_LOGIN, 0, 2);
 }
 

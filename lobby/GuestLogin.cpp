@@ -40,12 +40,14 @@ bool ParseGuestAnswer(const CString& answer, CString* id, CString* password) {
 }
 
 void RunGuestInfoRequest(const CString& address, WorkerMailbox& mailbox, long timeout_ms) {
-  if (address.IsEmpty()) return;
-  CString answer = HttpGetString(address, timeout_ms);
-  if (answer.IsEmpty()) return;
+  // Without an account the message goes all the same, empty: the login attempt is over.
+  CString answer = address.IsEmpty() ? CString() : HttpGetString(address, timeout_ms);
   Utf8ToAnsi(answer);
   CString id, password;
-  if (!ParseGuestAnswer(answer, &id, &password)) return;
+  if (!ParseGuestAnswer(answer, &id, &password)) {
+    mailbox.Post(WM_LOBBY_LOGIN_WITH, 0, 0);
+    return;
+  }
   const LPARAM id_text = NewHostText(id);
   const LPARAM password_text = NewHostText(password);
   if (!mailbox.Post(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(id_text), password_text)) {

@@ -21,8 +21,8 @@ CString GuestInfoAddress(const CString& base);
 bool ParseGuestAnswer(const CString& answer, CString* id, CString* password);
 
 // The worker's job: requests `address`, parses the answer and posts WM_LOBBY_LOGIN_WITH with
-// heap copies of id and password; a failed request, an unusable answer or a closed mailbox
-// report nothing (and leave nothing allocated).
+// heap copies of id and password; a failed request or an unusable answer posts it with both
+// null (the attempt is over); a closed mailbox takes nothing (and nothing stays allocated).
 void RunGuestInfoRequest(const CString& address, WorkerMailbox& mailbox,
                          long timeout_ms = kGuestRequestTimeoutMs);
 

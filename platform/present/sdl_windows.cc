@@ -283,7 +283,12 @@ void SdlWindows::Follow(const PresentStep& step) {
       break;
     case PresentStep::kMaximized:
       e.maximized = step.maximized;
+      // SDL fixes the size hints of a window it may not resize to each size it gives it, and a
+      // window manager ends the maximised state of a window whose size is fixed: while
+      // maximised the window is resizable for SDL, so the place that follows keeps the state.
+      if (step.maximized) SDL_SetWindowResizable(e.window, SDL_TRUE);
       MaximizeOnDesktop(e.window, step.maximized);
+      if (!step.maximized) SDL_SetWindowResizable(e.window, SDL_FALSE);
       break;
   }
 }

@@ -37,7 +37,8 @@ BYTE LayeredAlpha(HWND hwnd, DWORD ex_style) {
   if (!(ex_style & WS_EX_LAYERED)) return 255;
   BYTE alpha = 255;
   DWORD flags = 0;
-  if (!GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA)) return 255;
+  if (!GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA))
+    return 255;
   return alpha;
 }
 
@@ -216,10 +217,13 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     k.surface = w->surface;
     if (!w->visible) continue;
     // No longer maximised before the new place, which a window manager would not give a
-    // maximised window; maximised after it.
-    if (k.maximized && !w->fills_work_area) {
-      step(PresentStep::kMaximized, w->hwnd).maximized = false;
-      k.maximized = false;
+    // maximised window. Maximised before it too: a window without a frame that covers the
+    // screen and is not maximised is taken for a full-screen one and put in the layer above
+    // every window that asks to stay on top, and a window manager (openbox) does not move it
+    // out of that layer when it is maximised afterwards while it keeps the keyboard.
+    if (k.maximized != w->fills_work_area) {
+      step(PresentStep::kMaximized, w->hwnd).maximized = w->fills_work_area;
+      k.maximized = w->fills_work_area;
     }
     if (!SameRect(k.rect, w->rect)) {
       step(PresentStep::kGeometry, w->hwnd).rect = w->rect;
@@ -231,10 +235,6 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
         k.placing.push_back(w->rect);
       }
       k.rect = w->rect;
-    }
-    if (!k.maximized && w->fills_work_area) {
-      step(PresentStep::kMaximized, w->hwnd).maximized = true;
-      k.maximized = true;
     }
     if (k.title != w->title) {
       step(PresentStep::kTitle, w->hwnd).title = w->title;
@@ -326,9 +326,9 @@ void WindowTracker::Restack(const std::vector<WindowSnapshot>& windows,
     if (w->active) active = w->hwnd;
   }
   std::unordered_set<HWND> showing(wanted.begin(), wanted.end());
-  stacked_.erase(std::remove_if(stacked_.begin(), stacked_.end(),
-                                [&](HWND h) { return !showing.count(h); }),
-                 stacked_.end());
+  stacked_.erase(
+      std::remove_if(stacked_.begin(), stacked_.end(), [&](HWND h) { return !showing.count(h); }),
+      stacked_.end());
   // Raising puts a window on top, so the windows left alone sink below the raised ones: leave
   // the longest bottom part of our order that the desktop already has in that order.
   size_t kept = 0;
@@ -354,10 +354,11 @@ void WindowTracker::Restack(const std::vector<WindowSnapshot>& windows,
   stacked_ = std::move(wanted);
   // Showing, hiding or destroying a desktop window can move the desktop's keyboard focus (with
   // no window manager SDL gives it to every window it shows), so it is given back to ours.
-  const bool focus_may_have_moved = std::any_of(steps.begin(), steps.end(), [](const PresentStep& s) {
-    return s.kind == PresentStep::kShow || s.kind == PresentStep::kHide ||
-           s.kind == PresentStep::kDestroy || s.kind == PresentStep::kRestore;
-  });
+  const bool focus_may_have_moved =
+      std::any_of(steps.begin(), steps.end(), [](const PresentStep& s) {
+        return s.kind == PresentStep::kShow || s.kind == PresentStep::kHide ||
+               s.kind == PresentStep::kDestroy || s.kind == PresentStep::kRestore;
+      });
   if (active != focused_ || (active && focus_may_have_moved)) {
     if (active) {
       PresentStep focus;

@@ -468,6 +468,9 @@ class CChatRoomWnd : public CWnd {
   DWORD m_entryStartTick = 0;  // when the current entry's connection attempt began
   DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
+  // The private view said the room is disconnected (or the network lost) and has not said since
+  // that it is back: the next accepted login of the same room says so.
+  bool m_toldDisconnected = false;
 
   // Members (CChatRoomWndMembers.cpp). The user list is changed only through these, which keep
   // an id index so that no notice walks the list.

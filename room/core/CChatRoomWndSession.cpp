@@ -46,6 +46,11 @@ constexpr WCHAR kBulletinTemplate[] =
     u"<dl style=\"float:left\"><font style=\"line-height: 22px; margin-bottom: 5px;color:#006699; "
     u"font-size:14px\" face=\"simsun\">%s</font></dl><div style=\"clear:both\"></div></dt>";
 
+// Answers the "disconnected, reconnecting" line of the private view once the room is back.
+constexpr WCHAR kReconnectedLine[] =
+    u"<dt><font style=\"font-size:13px\" color=\"#008000\"><b>【系统提示】: </b>"
+    u"房间已重新连接。</font></dt>";
+
 std::atomic<uint32_t> g_login_sequence{10000};
 const gep_msg_empty kEmptyBody;
 
@@ -122,6 +127,7 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   if (entry && entry->roomId != m_roomEntry.roomId) {
     // Lines of the room being left would show in the next one.
     ClearChatQueue();
+    m_toldDisconnected = false;
     // Another room is another visit.
     m_visitBalancesTaken = false;
   }
@@ -238,6 +244,8 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   m_sessionLoggedIn = 1;
   m_roomLost = 0;
   m_reconnectPauseMs = kFirstReconnectPauseMs;
+  if (m_toldDisconnected && m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectedLine, 1);
+  m_toldDisconnected = false;
 
   // 2, 3.
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);

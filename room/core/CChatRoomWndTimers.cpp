@@ -122,7 +122,7 @@ void CChatRoomWnd::OnWatchdogTick() {
   // server that no longer answers.
   if (m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
-                   m_roomLost != 0 ? m_lostNetState
+                   m_roomLost != 0       ? m_lostNetState
                    : m_sessionReady != 0 ? kRoomNetNormal
                                          : kRoomNetReconnecting);
   if (m_sessionReady != 0) {
@@ -147,7 +147,10 @@ void CChatRoomWnd::OnWatchdogTick() {
       m_lostNetState = kRoomNetNotConnected;
       if (m_hMainWnd != nullptr)
         ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, kRoomNetNotConnected);
-      if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(LoadResString(kNetworkLostString), 1);
+      if (m_html[kChatView1].m_hWnd != nullptr) {
+        AppendHtml(LoadResString(kNetworkLostString), 1);
+        m_toldDisconnected = true;
+      }
     }
     return;
   }
@@ -161,6 +164,9 @@ void CChatRoomWnd::OnWatchdogTick() {
   // close settles it. Asking now would have the lobby enter the room a second time and drop
   // the connection that is coming back.
   if (m_pSession && now - m_entryStartTick < kEntryPatienceMs) return;
+  // An entry past its patience is given up: its connection goes now, not when (or if) the next
+  // entry comes, so a server that answers late finds no login of it still waiting.
+  if (m_pSession) CloseSession();
   if (now - m_lastReconnectAskTick < m_reconnectPauseMs) return;
   m_reconnectPauseMs = std::min(m_reconnectPauseMs * 2, kLongestReconnectPauseMs);
   AskForReconnect();
@@ -191,7 +197,10 @@ void CChatRoomWnd::AskForReconnect() {
   if (m_roomLost != 0 && m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
-  if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectLine, 1);
+  if (m_html[kChatView1].m_hWnd != nullptr) {
+    AppendHtml(kReconnectLine, 1);
+    m_toldDisconnected = true;
+  }
 }
 
 void CChatRoomWnd::PauseMikeSound() {

@@ -271,7 +271,20 @@ main_width=$(geometry WIDTH)
 # The main window takes input again only once the options dialog's modal loop has unwound,
 # which a loaded machine can show later than the dialog's window going: a click that found it
 # still disabled is lost, so a person would click again, and so does this step.
+# The first user has the system message popup (240 x 160) open: the broadcast icon (16 x 14 at
+# 5, height - 19 of the main window) opens it when it is not. It goes with the change of user.
+# A click the main window still disabled by the options dialog lost is made again.
+for _ in 1 2 3; do
+  [ -n "$(window_of_size 240 160)" ] && break
+  xdotool mousemove --window "$window" $((5 + 8)) $(($(geometry HEIGHT) - 19 + 7)) click 1
+  for _ in $(seq 1 $((20 * patience))); do [ -n "$(window_of_size 240 160)" ] && break; sleep 0.1; done
+done
+[ -n "$(window_of_size 240 160)" ] || { "$shot" "$out/popup_failed.png"; fail "the broadcast icon opened no popup (screen: $out/popup_failed.png)"; }
 back_to_login_through_exit_dialog "$out/relogin_failed.png"
+for _ in $(seq 1 $((30 * patience))); do [ -z "$(window_of_size 240 160)" ] && break; sleep 0.1; done
+"$shot" "$out/switch_user.png" || fail "no screenshot of the login dialog"
+echo "e2e: 切换用户: the first user's popup on the screen: $([ -n "$(window_of_size 240 160)" ] && echo yes || echo no); screenshot $out/switch_user.png"
+[ -z "$(window_of_size 240 160)" ] || fail "the first user's system message popup stayed beside the login dialog (screen: $out/switch_user.png)"
 # The boxes hold the first account: emptied from their ends first.
 xdotool mousemove --window "$login" 150 162 click 1
 xdotool key End

@@ -10,7 +10,10 @@
 # - leaving the room brings the lobby back with the popup still over it;
 # - the room moved by the window manager (Alt and a drag) stays where it was put, and its
 #   emoticon picker opens by the button where the room now is;
-# - the lobby maximised again fills the screen, and the popup opened again stays over it.
+# - the lobby maximised again fills the screen, and the popup opened again stays over it;
+# - the popup left open stays over the lobby as the lobby is restored and maximised by its
+#   button and by a double-click on its caption, and the broadcast icon leaves it so;
+# - 切换用户 takes the last user's popup off the screen with the lobby.
 # Screenshots go to this test's build folder. Everything it started is stopped by process id.
 #
 #   wm_stacking_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
@@ -357,4 +360,51 @@ above "$popup" "$window" || fail "the system message popup is behind the maximis
 echo "$lobby_state" | grep -q _NET_WM_STATE_MAXIMIZED_VERT ||
   fail "the lobby filling the screen is not maximised for the window manager ($lobby_state)"
 alive "after the maximised lobby"
+
+# 5. With the popup open, the lobby restored and maximised again by its button, then by a
+# double-click on its caption: after each change, and after a click on the lobby (which keeps
+# the keyboard there), the popup is still open and over the lobby.
+resize_lobby() {
+  if [ "$1" = button ]; then
+    xdotool mousemove --window "$window" $(($(geometry "$window" WIDTH) - 92 + 20)) 10 click 1
+  else
+    xdotool mousemove --window "$window" 400 10 click --repeat 2 --delay 80 1
+  fi
+  for _ in $(seq 1 $((50 * patience))); do
+    [ "$(geometry "$window" WIDTH)" = "$2" ] && return 0
+    sleep 0.1
+  done
+  fail "the lobby's $1 did not make it $2 wide (it is $(geometry "$window" WIDTH))"
+}
+step=0
+for change in "button 800" "button $screen_width" "caption 800" "caption $screen_width"; do
+  set -- $change
+  step=$((step + 1))
+  sleep 1  # not a double click with the last click
+  resize_lobby "$1" "$2"
+  sleep 0.5  # the window manager restacks as the lobby changes
+  xdotool mousemove --window "$window" 600 300 click 1
+  for _ in $(seq 1 $((20 * patience))); do above "$popup" "$window" && break; sleep 0.1; done
+  "$shot" "$out/wm_popup_resize_$step.png" || fail "no screenshot of the popup"
+  echo "e2e: the lobby made $2 wide by its $1 with the popup open; popup open: $(viewable "$popup" && echo yes || echo no), over the lobby: $(above "$popup" "$window" && echo yes || echo no); screenshot $out/wm_popup_resize_$step.png"
+  viewable "$popup" || fail "the popup closed when the lobby was made $2 wide"
+  above "$popup" "$window" ||
+    fail "the popup went under the lobby made $2 wide by its $1 (screen: $out/wm_popup_resize_$step.png)"
+done
+# The broadcast icon with the popup open: it stays open and over the lobby.
+xdotool mousemove --window "$window" $((5 + 8)) $((screen_height - 19 + 7)) click 1
+sleep 1
+viewable "$popup" && above "$popup" "$window" ||
+  { "$shot" "$out/wm_popup_icon.png"; fail "the broadcast icon left the open popup closed or under the lobby (screen: $out/wm_popup_icon.png)"; }
+alive "after the lobby's changes of size"
+
+# 6. 切换用户 with the popup open: the login dialog comes back and the last user's popup goes
+# with the lobby.
+main_width=$(geometry "$window" WIDTH)
+back_to_login_through_exit_dialog "$out/wm_switch_failed.png"
+for _ in $(seq 1 $((30 * patience))); do viewable "$popup" || break; sleep 0.1; done
+"$shot" "$out/wm_switch_user.png" || fail "no screenshot of the login dialog"
+echo "e2e: 切换用户 with the popup open: popup still on the screen: $(viewable "$popup" && echo yes || echo no); screenshot $out/wm_switch_user.png"
+viewable "$popup" && fail "the last user's system message popup stayed beside the login dialog (screen: $out/wm_switch_user.png)"
+alive "after 切换用户"
 exit 0

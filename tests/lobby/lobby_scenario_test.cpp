@@ -21,8 +21,11 @@
 #include "client/LobbyWndMessages.h"
 #include "kycom/msg/gep_msg_records.h"
 #include "lobby/AccountList.h"
+#include "lobby/CComboxList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
+#include "lobby/CRegDlg.h"
+#include "lobby/CSysMsgDlg.h"
 #include "lobby/ConnectionWatch.h"
 #include "lobby/ServerList.h"
 #include "platform/base/profile.h"
@@ -37,6 +40,7 @@
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_patience.h"
+#include "ui/CHtmlCtrl.h"
 
 extern char** environ;
 
@@ -406,6 +410,15 @@ TEST_F(LobbyScenarioTest, EverySuccessfulLoginClosesTheLoginDialogAndShowsTheLob
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.account);
+    // The user has the system message popup open (the broadcast icon at the main window's lower
+    // left opens it); it is the user's and goes with the change.
+    if (FindShownWindow<CSysMsgDlg>() == nullptr) {
+      RECT main_rect{};
+      GetWindowRect(main_, &main_rect);
+      harness_.Click(main_rect.left + 5 + 8, main_rect.bottom - 19 + 7);
+      ASSERT_TRUE(WaitFor([] { return FindShownWindow<CSysMsgDlg>() != nullptr; }))
+          << "the broadcast icon opened no popup";
+    }
     if (c.from_menu) {
       const POINT menu = ChildOnScreen(lobby()->m_hWnd, kLobbyMenuButton);
       harness_.Click(menu.x, menu.y);
@@ -415,6 +428,9 @@ TEST_F(LobbyScenarioTest, EverySuccessfulLoginClosesTheLoginDialogAndShowsTheLob
       harness_.Click(close.x, close.y);
     }
     ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() != nullptr; })) << "no login dialog";
+    harness_.RunUntilIdle();
+    EXPECT_EQ(FindShownWindow<CSysMsgDlg>(), nullptr) << "the last user's popup stayed";
+    EXPECT_FALSE(IsWindowVisible(main_)) << "the last user's lobby stayed";
     harness_.OnIdle([] {});
     const size_t before = SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}});
     TypeAndLogin(c.account, c.password);
@@ -427,6 +443,98 @@ TEST_F(LobbyScenarioTest, EverySuccessfulLoginClosesTheLoginDialogAndShowsTheLob
   }
   platform::ctl::SetPopupMenuHook({});
 }
+
+// However a login starts (Return in the password box, the login button, Return after an account
+// chosen in the list, the automatic login), starting again while the site holds its answer
+// (Return, the login command as the automatic login and the retry send it, the registration
+// page's login) opens no second connection: the site sees one hello and one login request.
+enum class LoginStart { kReturn, kButton, kAccountList, kAutomatic };
+
+class OneLoginAtATime : public LobbyScenarioTest,
+                        public ::testing::WithParamInterface<LoginStart> {};
+
+TEST_P(OneLoginAtATime, AStartWhileTheAnswerIsHeldOpensNoSecondConnection) {
+  const double held_s = plinovo_test::PatientMs(1500) / 1000.0;
+  StartSite(R"({"answers": [{"type": 18, "withhold": )" + std::to_string(held_s) + "}]}");
+  SetServerAddrFlag(1);
+  AccountRecord other, mine;
+  SetAccountField(other.account, CString(u"10002"));
+  SetAccountField(other.password, CString(u"pass3"));
+  other.rememberPassword = 1;
+  SetAccountField(mine.account, CString(u"10001"));
+  SetAccountField(mine.password, CString(u"pass1"));
+  mine.rememberPassword = 1;
+  const LoginStart start = GetParam();
+  if (start == LoginStart::kAccountList) {
+    ASSERT_TRUE(SaveAccountList({other, mine}));
+  } else if (start == LoginStart::kAutomatic) {
+    ASSERT_TRUE(SaveAccountList({mine}));
+    WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
+  }
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  CLoginDlg* dialog = ShownLoginDialog();
+  ASSERT_NE(dialog, nullptr);
+  CWnd* password_box = dialog->GetDlgItem(CLoginDlg::kPasswordId);
+  switch (start) {
+    case LoginStart::kReturn:
+      dialog->combo().SetText(u"10001");
+      harness_.RunUntilIdle();
+      password_box->SetWindowText(u"pass1");
+      password_box->SetFocus();
+      harness_.Key(VK_RETURN);
+      break;
+    case LoginStart::kButton: {
+      dialog->combo().SetText(u"10001");
+      harness_.RunUntilIdle();
+      password_box->SetWindowText(u"pass1");
+      const POINT button = ChildOnScreen(dialog->m_hWnd, CLoginDlg::kLoginId);
+      harness_.Click(button.x, button.y);
+      break;
+    }
+    case LoginStart::kAccountList: {
+      // The list's second row, chosen by keys; Return in the account field then logs in.
+      const POINT drop = ChildOnScreen(dialog->combo().m_hWnd, CComboxList::kDropButtonId);
+      harness_.Click(drop.x, drop.y);
+      ASSERT_TRUE(dialog->combo().popup().IsWindowVisible());
+      harness_.Key(VK_DOWN);
+      harness_.Key(VK_RETURN);
+      harness_.RunUntilIdle();
+      ASSERT_EQ(dialog->combo().GetText(), CString(u"10001"));
+      harness_.Key(VK_RETURN);
+      break;
+    }
+    case LoginStart::kAutomatic:
+      break;  // the lobby started it when the dialog came
+  }
+  const json hello = {{"dir", "in"}, {"type", 16}, {"account", "10001"}};
+  const json login = {{"dir", "in"}, {"type", 18}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(login) == 1; })) << "the login did not start";
+  ASSERT_EQ(SiteCount(hello), 1u);
+
+  // Started again, each way, while the answer is held.
+  ::SetFocus(dialog->m_hWnd);
+  harness_.Key(VK_RETURN);
+  dialog->PostMessage(WM_COMMAND, CLoginDlg::kLoginId, 0);
+  dialog->SendMessage(WM_COMMAND, CLoginDlg::kRegisterId);
+  harness_.RunUntilIdle();
+  dialog->reg_dlg().PostMessage(WM_HTML_COMMAND, 9, NewHtmlMessageText(u"name=10001&pwd=pass1&"));
+  harness_.RunUntilIdle();
+
+  const json accepted = {{"dir", "out"}, {"type", 19}, {"result", 0}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(accepted) == 1; }, 15000)) << "no login";
+  EXPECT_EQ(SiteCount(hello), 1u);
+  EXPECT_EQ(SiteCount(login), 1u);
+}
+
+std::string LoginStartName(const ::testing::TestParamInfo<LoginStart>& info) {
+  static const char* const kNames[] = {"Return", "Button", "AccountList", "Automatic"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStart, OneLoginAtATime,
+                         ::testing::Values(LoginStart::kReturn, LoginStart::kButton,
+                                           LoginStart::kAccountList, LoginStart::kAutomatic),
+                         LoginStartName);
 
 TEST_F(LobbyScenarioTest, ARefusedLoginShowsTheLobbyWithNobodyLoggedInBehindTheDialog) {
   StartSite();

@@ -92,7 +92,7 @@ TEST_F(Tracking, FollowsAWindowThroughItsLife) {
   EXPECT_EQ(steps[0].rect.right, 110);
   EXPECT_EQ(steps[0].title, u"Title");
   EXPECT_TRUE(steps[1].rects.empty());  // the whole window
-  EXPECT_EQ(Kinds(Sync()), "");  // nothing drawn, nothing sent
+  EXPECT_EQ(Kinds(Sync()), "");         // nothing drawn, nothing sent
 
   MoveWindow(w, 40, 50, 100, 60, TRUE);  // moved, same size: the desktop keeps the pixels
   steps = Sync();
@@ -309,7 +309,7 @@ TEST_F(Tracking, AWindowBroughtToTheTopIsRaisedOnTheDesktop) {
   const auto steps = Sync();
   EXPECT_EQ(Kinds(steps, popup), "geometry raise upload");
   EXPECT_EQ(Kinds(steps, lobby), "");  // the keyboard stays in the lobby: no focus step either
-  EXPECT_EQ(Kinds(Sync()), "");  // asked once, raised once
+  EXPECT_EQ(Kinds(Sync()), "");        // asked once, raised once
 }
 
 TEST_F(Tracking, OnlyDrawingLeavesTheLayersChangeCountAlone) {
@@ -528,15 +528,16 @@ TEST_F(Tracking, AWindowFillingTheWorkAreaIsMaximisedOnTheDesktop) {
   ASSERT_EQ(Kinds(steps), "create maximized show upload focus");
   EXPECT_TRUE(steps[1].maximized);
   // Restored: no longer maximised before it is moved (a window manager keeps a maximised
-  // window where it is); maximised again once it fills the work area.
+  // window where it is); maximised again before it is moved to fill the work area, so that it
+  // never covers the screen unmaximised, as a full-screen window does.
   MoveWindow(w, 20, 30, 300, 200, TRUE);
   steps = Sync();
   ASSERT_EQ(Kinds(steps), "maximized geometry upload");
   EXPECT_FALSE(steps[0].maximized);
   MoveWindow(w, work.left, work.top, work.right - work.left, work.bottom - work.top, TRUE);
   steps = Sync();
-  ASSERT_EQ(Kinds(steps), "geometry maximized upload");
-  EXPECT_TRUE(steps[1].maximized);
+  ASSERT_EQ(Kinds(steps), "maximized geometry upload");
+  EXPECT_TRUE(steps[0].maximized);
   // Hidden and shown again, it keeps the state (the desktop window carries it when shown).
   ShowWindow(w, SW_HIDE);
   Sync();

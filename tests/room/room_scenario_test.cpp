@@ -25,6 +25,8 @@
 #include "tests/app/MainWindowFixture.h"
 #include "tests/room/RoomTestSupport.h"
 #include "tests/test_patience.h"
+#include "tools/sitesim/room_server.h"
+#include "tools/sitesim/site.h"
 
 namespace {
 
@@ -55,6 +57,16 @@ class RoomScenario : public app_test::LobbyScenarioTest {
         << " room logins at the site)";
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+  // The private view's last word on the connection is that the room is back, after it said
+  // the room was disconnected.
+  static bool PrivateViewSaysTheRoomIsBack() {
+    const auto* doc = Room() != nullptr ? Room()->m_html[kChatView1].GetHtmlDocument() : nullptr;
+    if (doc == nullptr) return false;
+    const std::string view = platform::Utf16ToUtf8(std::u16string_view(doc->Source().GetString()));
+    const size_t gone = view.rfind("房间已断开");
+    const size_t back = view.rfind("房间已重新连接");
+    return gone != std::string::npos && back != std::string::npos && back > gone;
+  }
   size_t AcceptedRoomLogins() const {
     return SiteCount({{"dir", "out"}, {"type", 261}, {"result", 0}});
   }
@@ -203,6 +215,8 @@ TEST_F(RoomScenario, DroppedConnectionIsEnteredAgainThroughTheLobby) {
       WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+  EXPECT_TRUE(WaitFor([] { return PrivateViewSaysTheRoomIsBack(); }))
+      << "the private view does not say the room is back";
 }
 
 // The connection drops a second before the room's watchdog looks: the watchdog finds the room
@@ -244,6 +258,44 @@ TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
       WaitFor([&] { return AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1; }, 15000))
       << AcceptedRoomLogins() << " accepted room logins";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 2u);
+  EXPECT_TRUE(WaitFor([] { return PrivateViewSaysTheRoomIsBack(); }))
+      << "the private view does not say the room is back";
+}
+
+// The room server stops answering room logins after the first, and the lobby's third entry
+// answer does not come either: the entry the room gives up on (past its patience) has its
+// connection closed then, not left open for the server to answer when it speaks again.
+TEST_F(RoomScenario, AnEntryTheRoomGivesUpOnHasItsConnectionClosed) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
+      "answers": [{"server": "room", "type": 260, "skip": 1, "no_answer": true},
+                  {"type": 258, "skip": 2, "no_answer": true}],
+      "pushes": [{"server": "room", "at": 0.5, "drop": true, "times": 1}]})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  // The reconnect notice asks; the lobby's second entry answer comes and the room logs in on a
+  // new connection that the server does not answer.
+  AdvanceWithNetwork(3000, 500);
+  const nlohmann::json room_logins = {{"dir", "in"}, {"server", "room"}, {"type", 260}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(room_logins) == 2; }, 15000))
+      << SiteCount(room_logins) << " room logins";
+  const int unanswered = SiteSaw(room_logins)[1].at("conn").get<int>();
+  auto& listener = site_->room_server().session().listener();
+  ASSERT_FALSE(listener.wait_closed(unanswered, 0)) << "closed before the room gave up on it";
+  // Past the entry's patience the room asks again (the lobby's third request, not answered).
+  AdvanceWithNetwork(45000, 1000);
+  ASSERT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "in"}, {"type", 258}}) == 3;
+  })) << "the room did not ask again";
+  EXPECT_TRUE(listener.wait_closed(unanswered, plinovo_test::PatientMs(5000)))
+      << "the connection the room gave up on is still open";
+  EXPECT_EQ(Room()->session(), nullptr);
+  // The lobby's request that was never answered does not stop the next for long: the room's
+  // asks go on with growing pauses, and one past the request's time-out reaches the site.
+  AdvanceWithNetwork(70000, 1000);
+  EXPECT_TRUE(WaitFor([&] {
+    return SiteCount({{"dir", "in"}, {"type", 258}}) == 4;
+  })) << SiteCount({{"dir", "in"}, {"type", 258}})
+      << " entry requests";
 }
 
 TEST_F(RoomScenario, RefusedReentryClosesTheRoomWithoutRetrying) {
@@ -386,8 +438,8 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
       if (ShownBox() != nullptr) app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
     });
   // The restarted room server answers room logins 8 real seconds late.
-  ASSERT_NO_FATAL_FAILURE(
-      RestartSite("{" + room + R"(, "answers": [{"server": "room", "type": 260, "withhold": 8}]})"));
+  ASSERT_NO_FATAL_FAILURE(RestartSite(
+      "{" + room + R"(, "answers": [{"server": "room", "type": 260, "withhold": 8}]})"));
   const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
   // The lobby reconnects a second after each failed attempt, logs in and hands the room its
   // entry (the room makes a connection for it); the clock stops there while the room connects

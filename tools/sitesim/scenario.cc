@@ -166,6 +166,7 @@ bool Scenario::LoadText(const std::string& text, std::string* error) {
       r.server = a.value("server", "lobby");
       r.type = a.at("type").get<int>();
       r.times = a.value("times", -1);
+      r.skip = a.value("skip", 0);
       if (a.contains("result")) {
         r.action = AnswerRule::Action::kResult;
         r.result = ResultValue(a.at("result"));
@@ -261,6 +262,10 @@ std::optional<AnswerRule> Scenario::Match(const std::string& server, int type) {
   std::lock_guard<std::mutex> lock(lock_);
   for (AnswerRule& r : answers_) {
     if (r.type != type || r.times == 0 || !ServerMatches(r.server, server)) continue;
+    if (r.skip > 0) {
+      --r.skip;
+      return std::nullopt;
+    }
     if (r.times > 0) --r.times;
     return r;
   }

@@ -6,6 +6,7 @@
 //       {"type": 28, "withhold": 40},    // answer normally, N seconds late
 //       {"type": 258, "no_answer": true},
 //       {"type": 38, "drop": true},      // close the connection instead of answering
+//       {"type": 258, "skip": 1, "no_answer": true},  // the first N as usual, then the rule
 //       {"type": 258, "omit": "key"},    // answer normally without the room key ("server":
 //                                        // without the room server)
 //       {"server": "room", "type": 260, "result": -1}
@@ -85,6 +86,7 @@ struct AnswerRule {
   std::string server = "lobby";
   int type = 0;
   int times = -1;  // -1: every time
+  int skip = 0;    // the first N matching requests are answered as usual
   enum class Action { kResult, kWithhold, kNoAnswer, kDrop, kOmit } action = Action::kResult;
   int32_t result = 0;
   double seconds = 0;
