@@ -9,6 +9,11 @@
 // The lines' sender is a member of the room (a public line from someone the room does not list
 // is dropped, never written to a view); a run in which no line reached the public view fails.
 // The rate is nominal on the virtual clock (exactly 1,000 posted per virtual second).
+// Then the same flood of the protocol's longest lines (4,096 characters of chat text with 40
+// faces, as a VIP may type them), judged on the window thread: its longest step (the CPU time of
+// one virtual millisecond's messages; goal <= 16 ms, a frame), the time from the last line to an
+// empty chat queue (virtual; goal <= 2 s) and the CPU time spent after it (goal <= 2 s), and the
+// growth of the resident size over the run (goal <= 30 MB).
 //
 //   room_chat_flood_bench [runs, default 5]
 #include <algorithm>
@@ -19,6 +24,7 @@
 
 #include "bench/common/BenchMeasure.h"
 #include "client/UserId.h"
+#include "shell/ChatText.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -31,10 +37,41 @@ struct RunFigures {
   double longest_queue = 0;  // / cap
   double cpu_per_line = 0;   // / 10 ms
   size_t shown = 0, dropped = 0, posted = 0;
-  size_t view_writes = 0;  // ticks after which the public view's line count had changed
+  size_t view_writes = 0;      // ticks after which the public view's line count had changed
+  double longest_step_ms = 0;  // CPU of one virtual millisecond's messages
+  double idle_after_ms = 0;    // virtual, from the last line to an empty queue
+  double cpu_after_ms = 0;     // CPU spent meanwhile
+  double rss_growth_mb = 0;
 };
 
-RunFigures OneRun() {
+// The protocol's longest chat text (4,096 characters, the font fields included), with 40 faces.
+std::u16string LongestLine(int n) {
+  LOGFONTW font{};
+  font.lfHeight = 12;
+  font.lfWeight = 400;
+  std::char_traits<char16_t>::copy(font.lfFaceName, u"SimSun", 6);
+  const size_t room = 4096 - EncodeChatText(CString(), font, RGB(1, 2, 3)).GetLength();
+  std::u16string text = u"flood " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10));
+  for (int i = 0; text.size() < room; ++i) {
+    text += u" lorem ipsum 你好世界";
+    if (i % 6 == 0 && i / 6 < 40) text += u"[/" + std::u16string(1, u'1' + (i / 6) % 9) + u"]";
+  }
+  text.resize(room);
+  return EncodeChatText(CString(text), font, RGB(1, 2, 3)).GetString();
+}
+
+double ResidentMb() {
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (statm) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+}
+
+RunFigures OneRun(bool longest) {
+  const double rss_before = ResidentMb();
   room_test::RoomFixture room;
   room.GiveSession();
   {
@@ -50,11 +87,19 @@ RunFigures OneRun() {
   size_t shown_before = 0;
   int line = 0;
   const int64_t start = bench::ThreadCpuNs();
-  for (int ms = 0; ms < kSeconds * 1000; ++ms) {
-    for (int i = 0; i < kLinesPerSecond / 1000; ++i, ++f.posted)
-      room.Post(0x110, room_test::ChatLine(0, u"line " + std::u16string(1, u'0' + line++ % 10)));
-    if (ms % 1000 == 0) room.Post(0x110, room_test::ChatLine(2, u"private"));
+  auto step = [&] {
+    const int64_t before = bench::ThreadCpuNs();
     room.harness_.Advance(1);
+    f.longest_step_ms =
+        std::max(f.longest_step_ms, static_cast<double>(bench::ThreadCpuNs() - before) / 1e6);
+  };
+  for (int ms = 0; ms < kSeconds * 1000; ++ms) {
+    for (int i = 0; i < kLinesPerSecond / 1000; ++i, ++f.posted, ++line)
+      room.Post(0x110,
+                room_test::ChatLine(0, longest ? LongestLine(line)
+                                               : u"line " + std::u16string(1, u'0' + line % 10)));
+    if (ms % 1000 == 0) room.Post(0x110, room_test::ChatLine(2, u"private"));
+    step();
     max_queue = std::max(max_queue, room.room_->chat_queue().size());
     if (room.room_->ViewLineCount(0) != view_lines) {
       view_lines = room.room_->ViewLineCount(0);
@@ -67,7 +112,23 @@ RunFigures OneRun() {
       shown_before = shown;
     }
   }
-  const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+  const int64_t flood_end = bench::ThreadCpuNs();
+  // After the last line: until the queue is empty and the view stops changing.
+  int quiet = 0;
+  for (int ms = 0; ms < 60000 && quiet < 100; ++ms) {
+    const int lines = room.room_->ViewLineCount(0);
+    step();
+    const bool busy = !room.room_->chat_queue().empty() || room.room_->ViewLineCount(0) != lines;
+    if (busy) {
+      quiet = 0;
+      f.idle_after_ms = ms + 1;
+    } else {
+      ++quiet;
+    }
+  }
+  f.cpu_after_ms = static_cast<double>(bench::ThreadCpuNs() - flood_end) / 1e6;
+  f.rss_growth_mb = ResidentMb() - rss_before;
+  const double cpu_ms = static_cast<double>(flood_end - start) / 1e6;
   f.shown = room.room_->chat_queue().released();
   f.dropped = room.room_->chat_queue().total_dropped();
   f.longest_queue = static_cast<double>(max_queue) / ChatQueue::kCapacity;
@@ -79,31 +140,55 @@ RunFigures OneRun() {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
-  const std::string load_before = bench::LoadAverage();
-  std::vector<double> rates, queues, cpu;
-  size_t shown = 0, dropped = 0, posted = 0;
-  bool written = true;
-  for (int run = 0; run < runs; ++run) {
-    const RunFigures f = OneRun();
-    written = written && f.view_writes > 0;
-    rates.push_back(f.lowest_rate);
-    queues.push_back(f.longest_queue);
-    cpu.push_back(f.cpu_per_line);
-    shown += f.shown;
-    dropped += f.dropped;
-    posted += f.posted;
+  bool ok = true;
+  for (const bool longest : {false, true}) {
+    const std::string load_before = bench::LoadAverage();
+    std::vector<double> rates, queues, cpu, steps, idle, after, rss;
+    size_t shown = 0, dropped = 0, posted = 0;
+    bool written = true;
+    for (int run = 0; run < runs; ++run) {
+      const RunFigures f = OneRun(longest);
+      written = written && f.view_writes > 0;
+      rates.push_back(f.lowest_rate);
+      queues.push_back(f.longest_queue);
+      cpu.push_back(f.cpu_per_line);
+      steps.push_back(f.longest_step_ms);
+      idle.push_back(f.idle_after_ms);
+      after.push_back(f.cpu_after_ms);
+      rss.push_back(f.rss_growth_mb);
+      shown += f.shown;
+      dropped += f.dropped;
+      posted += f.posted;
+    }
+    const bench::Spread r = bench::SpreadOf(rates), q = bench::SpreadOf(queues);
+    std::printf(
+        "chat flood of %s, %d public lines/s nominal (%.0f achieved) for %d virtual s, "
+        "%d runs (%s before, %s after)\n",
+        longest ? "the longest lines (4,096 characters, 40 faces)" : "short lines", kLinesPerSecond,
+        static_cast<double>(posted) / runs / kSeconds, kSeconds, runs, load_before.c_str(),
+        bench::LoadAverage().c_str());
+    std::printf("  lowest second's shown / 100 while a backlog exists: %s (goal >= 0.95)\n",
+                bench::Show(r, 3).c_str());
+    std::printf("  longest queue / cap %zu: %s (goal <= 1)\n", ChatQueue::kCapacity,
+                bench::Show(q, 3).c_str());
+    std::printf("  UI-thread CPU per shown line / 10 ms: %s (%zu shown, %zu dropped in all)\n",
+                bench::Show(bench::SpreadOf(cpu), 4).c_str(), shown, dropped);
+    bool met = written && r.min >= 0.95 && q.max <= 1;
+    if (longest) {
+      const bench::Spread s = bench::SpreadOf(steps), i = bench::SpreadOf(idle),
+                          a = bench::SpreadOf(after), m = bench::SpreadOf(rss);
+      std::printf("  window thread's longest step: %s ms CPU (goal <= 16) %s\n",
+                  bench::Show(s, 2).c_str(), s.max <= 16 ? "met" : "MISSED");
+      std::printf("  last line to an empty queue: %s ms virtual (goal <= 2000) %s\n",
+                  bench::Show(i, 0).c_str(), i.max <= 2000 ? "met" : "MISSED");
+      std::printf("  CPU after the last line: %s ms (goal <= 2000) %s\n", bench::Show(a, 1).c_str(),
+                  a.max <= 2000 ? "met" : "MISSED");
+      std::printf("  resident size growth over a run: %s MB (goal <= 30) %s\n",
+                  bench::Show(m, 1).c_str(), m.max <= 30 ? "met" : "MISSED");
+      met = met && s.max <= 16 && i.max <= 2000 && a.max <= 2000 && m.max <= 30;
+    }
+    if (!written) std::printf("  NO LINE WAS WRITTEN TO THE PUBLIC VIEW in a run\n");
+    ok = ok && met;
   }
-  const bench::Spread r = bench::SpreadOf(rates), q = bench::SpreadOf(queues);
-  std::printf("chat flood, %d public lines/s nominal (%.0f achieved) for %d virtual s, %d runs "
-              "(%s before, %s after)\n",
-              kLinesPerSecond, static_cast<double>(posted) / runs / kSeconds, kSeconds, runs,
-              load_before.c_str(), bench::LoadAverage().c_str());
-  std::printf("  lowest second's shown / 100 while a backlog exists: %s (goal >= 0.95)\n",
-              bench::Show(r, 3).c_str());
-  std::printf("  longest queue / cap %zu: %s (goal <= 1)\n", ChatQueue::kCapacity,
-              bench::Show(q, 3).c_str());
-  std::printf("  UI-thread CPU per shown line / 10 ms: %s (%zu shown, %zu dropped in all)\n",
-              bench::Show(bench::SpreadOf(cpu), 4).c_str(), shown, dropped);
-  if (!written) std::printf("  NO LINE WAS WRITTEN TO THE PUBLIC VIEW in a run\n");
-  return written && r.min >= 0.95 && q.max <= 1 ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -1,18 +1,23 @@
 #include "room/core/ChatQueue.h"
 
+#include <algorithm>
 #include <utility>
 
 bool ChatQueue::Push(Entry entry) {
+  // One line alone is never more than the whole budget: it waits by itself.
+  entry.work = std::min(entry.work, kMaxWork);
   bool dropped = false;
-  if (entries_.size() >= kCapacity) {
+  while (!entries_.empty() && (entries_.size() >= kCapacity || work_ + entry.work > kMaxWork)) {
     auto victim = entries_.begin();
     while (victim != entries_.end() && victim->keep) ++victim;
     if (victim == entries_.end()) victim = entries_.begin();
+    work_ -= victim->work;
     entries_.erase(victim);  // frees that line's record
     ++dropped_;
     ++total_dropped_;
     dropped = true;
   }
+  work_ += entry.work;
   entries_.push_back(std::move(entry));
   return dropped;
 }
@@ -20,6 +25,7 @@ bool ChatQueue::Push(Entry entry) {
 ChatQueue::Entry ChatQueue::Pop() {
   Entry front = std::move(entries_.front());
   entries_.pop_front();
+  work_ -= front.work;
   ++released_;
   return front;
 }

@@ -2,12 +2,15 @@
 // releases one line per tick of its chat-queue timer whatever the arrival rate, so a flood
 // shows at a steady pace instead of freezing the window.
 //
-// The queue holds at most kCapacity lines. Only public lines and whispers ever wait (horns,
-// kicks, system lines and every answer are handled on arrival), so when a line arrives at a
-// full queue the oldest waiting line that is not kept (the own user's lines and lines
-// addressed to him are kept) is dropped (its record freed) to make room, and counted; when
-// every waiting line is kept the oldest goes. TakeDropped hands the count over once. Entries
-// own their records: clearing or destroying the queue frees them. UI thread only.
+// The queue holds at most kCapacity lines and kMaxWork of work: what a line costs the window
+// thread grows with its text and its faces (WorkOf), and a line may be as long as the protocol
+// carries, so a count alone would let a flood of the longest lines hold the window thread for
+// many seconds after it ended. Only public lines and whispers ever wait (horns, kicks, system
+// lines and every answer are handled on arrival), so when a line arrives at a full queue the
+// oldest waiting lines that are not kept (the own user's lines and lines addressed to him are
+// kept) are dropped (their records freed) to make room, and counted; when every waiting line
+// is kept the oldest go. TakeDropped hands the count over once. Entries own their records:
+// clearing or destroying the queue frees them. UI thread only.
 //
 // The pace is kept by due times, not by counting timer messages: a timer whose thread gets the
 // CPU late fires once for all the ticks it missed, so StartPace sets the first line's due tick
@@ -26,23 +29,38 @@
 class ChatQueue {
  public:
   static constexpr size_t kCapacity = 1000;
+  // Work is counted in characters of text; a face costs as much as kFaceWork characters (a
+  // picture looked up, asked for and laid out). A thousand lines of 200 characters fit, as
+  // before; of the protocol's longest lines, 64.
+  static constexpr size_t kFaceWork = 64;
+  static constexpr size_t kMaxWork = 256 * 1024;
   static constexpr uint64_t kMaxDebt = 50;  // periods
+
+  // The work of a chat text of `length` characters that names `faces` faces.
+  static size_t WorkOf(size_t length, size_t faces) { return length + faces * kFaceWork; }
 
   struct Entry {
     UINT message = 0;
     SessionRecordPtr record;
     LPARAM session = 0;
     bool keep = false;  // the own user's line or one addressed to him
+    size_t work = 0;    // WorkOf the line
   };
 
-  // Appends the line; at capacity the oldest line is dropped first. True when one was dropped.
+  // Appends the line; past the capacity or the work the oldest lines are dropped first. True
+  // when one was dropped.
   bool Push(Entry entry);
   // The oldest line. REQUIRES: !empty().
   Entry Pop();
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
   // Frees every waiting line (not counted as dropped).
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    work_ = 0;
+  }
+  // The work waiting.
+  size_t work() const { return work_; }
 
   // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`.
   void StartPace(uint64_t now, uint64_t period) {
@@ -58,6 +76,11 @@ class ChatQueue {
   // of the ticks that had no line to release.
   void ForgiveDebt(uint64_t now) { next_due_ = next_due_ > now ? next_due_ : now + 1; }
 
+  // A line dropped before it reached the queue (held while the room logs in) counts as well.
+  void CountDropped() {
+    ++dropped_;
+    ++total_dropped_;
+  }
   // The lines dropped since the last call, and resets the count.
   size_t TakeDropped();
   size_t dropped() const { return dropped_; }
@@ -66,6 +89,7 @@ class ChatQueue {
 
  private:
   std::deque<Entry> entries_;
+  size_t work_ = 0;
   size_t dropped_ = 0;
   size_t total_dropped_ = 0;
   size_t released_ = 0;

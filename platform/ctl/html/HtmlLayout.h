@@ -90,6 +90,16 @@ class HtmlLayout {
   void ImageChanged(const std::string& src);
   // Everything is laid out again at the next Update.
   void Invalidate() { blocks_.clear(); }
+  // The body children [from, end) were removed from the document (HtmlDocument::RemoveBetween):
+  // their blocks go and the blocks below move up as they were laid out. A block that held
+  // children on both sides of a bound, or an inline run that would now continue the one above
+  // it, is laid out again from there at the next Update.
+  struct Removed {
+    size_t first_block = 0;  // the first block that went or is laid out again
+    size_t blocks = 0;       // how many
+    int height = 0;          // how far the blocks below moved up
+  };
+  Removed RemoveChildren(size_t from, size_t end);
 
   int height() const { return height_; }
   COLORREF background() const { return background_; }
@@ -201,6 +211,7 @@ class HtmlLayout {
   size_t layouts_done_ = 0;
   size_t words_measured_ = 0;
   size_t first_changed_ = static_cast<size_t>(-1);
+  bool relayout_ = false;  // a removal left children after the last block without blocks
   std::unordered_map<const HtmlNode*, int> marquee_offsets_;
 };
 
