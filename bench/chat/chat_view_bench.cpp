@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/room/LongestChatLine.h"
 #include "client/UserId.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/wnd/paint.h"
@@ -154,22 +155,6 @@ gep_msg_272 PublicLine(int n) {
   return chat;
 }
 
-// The protocol's longest chat text (4,096 characters, the font fields included), with 40 faces.
-CString LongestChatText(int n) {
-  LOGFONTW font{};
-  font.lfHeight = 12;
-  font.lfWeight = 400;
-  std::char_traits<char16_t>::copy(font.lfFaceName, u"SimSun", 6);
-  const size_t room = 4096 - EncodeChatText(CString(), font, RGB(1, 2, 3)).GetLength();
-  std::u16string text = u"long " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10));
-  for (int i = 0; text.size() < room; ++i) {
-    text += u" lorem ipsum 你好世界";
-    if (i % 6 == 0 && i / 6 < 40) text += u"[/" + std::u16string(1, u'1' + (i / 6) % 9) + u"]";
-  }
-  text.resize(room);
-  return EncodeChatText(CString(text), font, RGB(1, 2, 3));
-}
-
 struct LimitFigures {
   double longest = 0;  // ms, any append
   double passing = 0;  // ms, the longest of the appends that passed a limit
@@ -190,9 +175,9 @@ LimitFigures LongLinesAtTheLimit() {
     HtmlView* html = room.room_->m_html[v.view].GetHtmlDocument();
     for (int n = 0; n < 2 * v.limit + 1; ++n) {
       // The faces as the room shows them: the local pack's pictures where it has them.
-      const CString line = FormatChatHtml(LongestChatText(n), u"<font>bob(7) 说：</font>",
-                                          room.room_->GetFileUpdateBase(), GetSeriesRootDir(),
-                                          &room.room_->m_facePictures);
+      const CString line = FormatChatHtml(
+          CString(bench::LongestChatText(n)), u"<font>bob(7) 说：</font>",
+          room.room_->GetFileUpdateBase(), GetSeriesRootDir(), &room.room_->m_facePictures);
       const size_t lines = html->line_count();
       const int64_t start = bench::ThreadCpuNs();
       if (v.index >= 0)

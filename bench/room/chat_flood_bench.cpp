@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
+#include "bench/room/LongestChatLine.h"
 #include "client/UserId.h"
-#include "shell/ChatText.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -43,22 +43,6 @@ struct RunFigures {
   double cpu_after_ms = 0;     // CPU spent meanwhile
   double rss_growth_mb = 0;
 };
-
-// The protocol's longest chat text (4,096 characters, the font fields included), with 40 faces.
-std::u16string LongestLine(int n) {
-  LOGFONTW font{};
-  font.lfHeight = 12;
-  font.lfWeight = 400;
-  std::char_traits<char16_t>::copy(font.lfFaceName, u"SimSun", 6);
-  const size_t room = 4096 - EncodeChatText(CString(), font, RGB(1, 2, 3)).GetLength();
-  std::u16string text = u"flood " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10));
-  for (int i = 0; text.size() < room; ++i) {
-    text += u" lorem ipsum 你好世界";
-    if (i % 6 == 0 && i / 6 < 40) text += u"[/" + std::u16string(1, u'1' + (i / 6) % 9) + u"]";
-  }
-  text.resize(room);
-  return EncodeChatText(CString(text), font, RGB(1, 2, 3)).GetString();
-}
 
 double ResidentMb() {
   FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -96,7 +80,7 @@ RunFigures OneRun(bool longest) {
   for (int ms = 0; ms < kSeconds * 1000; ++ms) {
     for (int i = 0; i < kLinesPerSecond / 1000; ++i, ++f.posted, ++line)
       room.Post(0x110,
-                room_test::ChatLine(0, longest ? LongestLine(line)
+                room_test::ChatLine(0, longest ? bench::LongestChatText(line)
                                                : u"line " + std::u16string(1, u'0' + line % 10)));
     if (ms % 1000 == 0) room.Post(0x110, room_test::ChatLine(2, u"private"));
     step();

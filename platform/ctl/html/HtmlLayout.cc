@@ -611,8 +611,17 @@ class LayoutContext {
   std::vector<int> word_widths_;  // of the text node being laid out, in order
 };
 
+namespace {
+
+std::unordered_map<std::u16string, int>& ThreadWidths() {
+  thread_local std::unordered_map<std::u16string, int> widths;
+  return widths;
+}
+
+}  // namespace
+
 HtmlLayout::HtmlLayout(ImageSource* images)
-    : images_(images), measure_dc_(CreateCompatibleDC(nullptr)) {}
+    : images_(images), measure_dc_(CreateCompatibleDC(nullptr)), widths_(ThreadWidths()) {}
 
 HtmlLayout::~HtmlLayout() {
   for (auto& [key, cached] : fonts_) DeleteObject(cached.font.font);

@@ -7,8 +7,9 @@
 // top, so that writing at the end of the document lays out only the blocks from the first changed
 // child on, a style rule that reaches older elements lays out again only the blocks that hold them
 // (moving the ones below), and painting and hit tests look only at the blocks in view. A new width
-// or a restyle of the body lays out everything again. Word widths are kept per font, so a line
-// laid out again measures nothing it measured before.
+// or a restyle of the body lays out everything again. Word widths are kept per font, for every
+// layout of the thread together, so a line laid out again, or a chat line written to two views,
+// measures nothing it measured before.
 //
 // What is drawn: blocks with margins, padding and backgrounds; inline runs with face, size,
 // colour, bold, italic and underline, wrapped at spaces and between CJK characters (a word
@@ -198,7 +199,8 @@ class HtmlLayout {
   mutable std::unordered_map<std::string, CachedFont> fonts_;
   mutable std::list<std::string> recent_fonts_;  // most recently used first
   static constexpr size_t kMaxWidths = 32 * 1024;
-  std::unordered_map<std::u16string, int> widths_;  // font description, '\1', text -> pixels
+  // Font description, '\1', text -> pixels; shared by the thread's layouts.
+  std::unordered_map<std::u16string, int>& widths_;
   std::vector<Block> blocks_;
   std::vector<std::string> dirty_images_;
   int width_ = -1;
