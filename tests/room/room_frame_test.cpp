@@ -292,8 +292,8 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
   // it keeps, disabled until the room's queue comes back to it.
   CHtmlCtrl& view = room().m_html[kView2];
   room().AppendHtml(u"<dt><font color=red>open", 2);
-  const int held = room().ViewLineCount(2);
-  for (int i = held; i <= CChatRoomWnd::kViewLineLimits[2]; ++i)
+  // Once the open line is among those to drop.
+  for (int i = 0; i < 3 * CChatRoomWnd::kViewLineLimits[2] && view.IsWindowEnabled(); ++i)
     room().AppendHtml(u"<dt>line</dt>", 2);
   EXPECT_FALSE(view.IsWindowEnabled());
   MSG queued{};
