@@ -66,6 +66,8 @@ class CHtmlCtrl : public CHtmlView {
   bool DropOldestLines(size_t count);
   // The lines written with WriteLine since the document was last emptied.
   size_t line_count() const { return m_pBrowserApp ? m_pBrowserApp->line_count() : 0; }
+  // Whether every element written so far is closed.
+  bool AllClosed() const { return m_pBrowserApp && m_pBrowserApp->all_closed(); }
   // A new empty document.
   void Clear();
   void ScrollToEnd();

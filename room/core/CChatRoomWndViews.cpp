@@ -111,12 +111,15 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
     ctrl.WriteLine(html);
     return;
   }
-  // A line left an element open across a cut: the view is written again from what it keeps,
-  // in one write (each write parses what the document has left open).
+  // A line left an element open across a cut: the view is written again from what it keeps, a
+  // line a write while the document is closed, and from the first line that leaves it open on,
+  // the rest in one write (each write parses what the document has left open).
   ResetView(view);
-  CString lines;
-  for (const CString& line : kept) lines += line;
-  ctrl.WriteLine(lines);
+  size_t written = 0;
+  for (; written < kept.size() && ctrl.AllClosed(); ++written) ctrl.WriteLine(kept[written]);
+  CString rest;
+  for (; written < kept.size(); ++written) rest += kept[written];
+  if (!rest.IsEmpty()) ctrl.WriteLine(rest);
 }
 
 void CChatRoomWnd::ForgetLines(int view) {

@@ -104,6 +104,8 @@ class HtmlView : private html::ImageSource {
   // started inside an element left open: the owner writes what it keeps again then.
   bool DropOldestLines(size_t count);
   size_t line_count() const { return line_starts_.size(); }
+  // Whether every element written so far is closed: a line written now can be dropped later.
+  bool all_closed() const { return document_.EndCut().has_value(); }
   // False when the address is refused (a scheme other than about, file, http and https, or
   // the client cancelled). A local or http/https page is shown when it arrives.
   bool Navigate(const CString& url);
