@@ -198,7 +198,8 @@ class HtmlLayout {
   };
   mutable std::unordered_map<std::string, CachedFont> fonts_;
   mutable std::list<std::string> recent_fonts_;  // most recently used first
-  static constexpr size_t kMaxWidths = 32 * 1024;
+  // Shared by every view of the thread (a chat line goes to two of them).
+  static constexpr size_t kMaxWidths = 128 * 1024;
   // Font description, '\1', text -> pixels; shared by the thread's layouts.
   std::unordered_map<std::u16string, int>& widths_;
   std::vector<Block> blocks_;
