@@ -153,9 +153,9 @@ void CChatRoomWnd::OnChatQueueTimer() {
   const uint64_t now = GetTickCount64();
   size_t due = m_chatQueue.DueLines(now);
   const auto deadline = std::chrono::steady_clock::now() + m_chatCatchUpBudget;
-  for (; due > 0 && !m_chatQueue.empty() && !m_shutDown; --due) {
+  for (; due > 0 && !m_chatQueue.empty() && m_chatQueue.HasCredit() && !m_shutDown; --due) {
     ChatQueue::Entry entry = m_chatQueue.Pop();
-    m_chatQueue.NoteReleased();
+    m_chatQueue.NoteReleased(entry.work);
     DispatchSessionMessage(entry.message, entry.record.release(), entry.session);
     if (std::chrono::steady_clock::now() >= deadline) break;
   }

@@ -30,7 +30,18 @@ ChatQueue::Entry ChatQueue::Pop() {
   return front;
 }
 
+void ChatQueue::CreditTo(uint64_t now) {
+  if (now <= credited_at_) return;
+  const uint64_t periods = (now - credited_at_) / period_;
+  credited_at_ += periods * period_;
+  constexpr int64_t kPeriod = static_cast<int64_t>(kWorkPerTick);
+  // The debt is at most one line's work (kMaxWork), so a bounded count of periods repays it.
+  const uint64_t counted = std::min<uint64_t>(periods, kMaxWork / kWorkPerTick + 1);
+  credit_ = std::min(credit_ + static_cast<int64_t>(counted) * kPeriod, kPeriod);
+}
+
 size_t ChatQueue::DueLines(uint64_t now) {
+  CreditTo(now);
   if (now < next_due_) return 0;
   const uint64_t due = (now - next_due_) / period_ + 1;
   if (due <= kMaxDebt) return static_cast<size_t>(due);

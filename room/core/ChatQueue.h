@@ -18,6 +18,14 @@
 // the room releases as many as its time budget allows; NoteReleased moves the due tick on by
 // one period. A debt older than kMaxDebt periods is forgiven, so a thread that stalled for
 // seconds does not pour out seconds of lines at once.
+//
+// Lines are also released by their work: each period credits kWorkPerTick, saved up to one
+// period's worth, and a line goes only while the credit is above zero; its work is taken from
+// the credit, which may go below zero, so a long line is followed by as many idle periods as
+// its work is beyond one period's. The work released in any span of periods is thus at most
+// that span's credit and one period's, plus one line: a flood of the longest lines leaves the
+// window thread most of each period for paints and input, while short lines keep the pace of
+// one a period.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +43,9 @@ class ChatQueue {
   static constexpr size_t kFaceWork = 64;
   static constexpr size_t kMaxWork = 256 * 1024;
   static constexpr uint64_t kMaxDebt = 50;  // periods
+  // The work credited per period: about 2-3 ms of parsing and layout on the window thread (a
+  // 4,096-character line goes every other period at most).
+  static constexpr size_t kWorkPerTick = 2048;
 
   // The work of a chat text of `length` characters that names `faces` faces.
   static size_t WorkOf(size_t length, size_t faces) { return length + faces * kFaceWork; }
@@ -64,14 +75,20 @@ class ChatQueue {
 
   // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`.
   void StartPace(uint64_t now, uint64_t period) {
+    CreditTo(now);
     period_ = period == 0 ? 1 : period;
     next_due_ = now + period_;
   }
   // The lines due by `now` (at least those of every missed period, at most kMaxDebt), not
-  // bounded by how many wait.
+  // bounded by how many wait; credits the periods' work.
   size_t DueLines(uint64_t now);
-  // One due line was released.
-  void NoteReleased() { next_due_ += period_; }
+  // True while the work credit allows another line.
+  bool HasCredit() const { return credit_ > 0; }
+  // One due line of `work` was released.
+  void NoteReleased(size_t work) {
+    next_due_ += period_;
+    credit_ -= static_cast<int64_t>(work);
+  }
   // The queue ran dry at `now`: lines that come later wait for the next tick, not for the debt
   // of the ticks that had no line to release.
   void ForgiveDebt(uint64_t now) { next_due_ = next_due_ > now ? next_due_ : now + 1; }
@@ -93,6 +110,11 @@ class ChatQueue {
   size_t dropped_ = 0;
   size_t total_dropped_ = 0;
   size_t released_ = 0;
+  // Credits the work of the periods passed since the last credit, up to one period's.
+  void CreditTo(uint64_t now);
+
   uint64_t period_ = 1;
   uint64_t next_due_ = 0;
+  int64_t credit_ = static_cast<int64_t>(kWorkPerTick);
+  uint64_t credited_at_ = 0;  // tick of the last credit
 };

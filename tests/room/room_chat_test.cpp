@@ -190,10 +190,10 @@ TEST(ChatQueueTest, DueLinesCountTheMissedPeriods) {
   EXPECT_EQ(queue.DueLines(1009), 0u) << "not due before its period";
   EXPECT_EQ(queue.DueLines(1010), 1u);
   EXPECT_EQ(queue.DueLines(1059), 5u) << "the thread came 49 ms late";
-  for (int i = 0; i < 3; ++i) queue.NoteReleased();
+  for (int i = 0; i < 3; ++i) queue.NoteReleased(0);
   EXPECT_EQ(queue.DueLines(1059), 2u) << "what the budget left stays due";
   EXPECT_EQ(queue.DueLines(1000 + 10 * 400), ChatQueue::kMaxDebt) << "a stall of seconds";
-  for (uint64_t i = 0; i < ChatQueue::kMaxDebt; ++i) queue.NoteReleased();
+  for (uint64_t i = 0; i < ChatQueue::kMaxDebt; ++i) queue.NoteReleased(0);
   EXPECT_EQ(queue.DueLines(1000 + 10 * 400), 0u) << "the forgiven debt stays forgiven";
   EXPECT_EQ(queue.DueLines(1000 + 10 * 401), 1u);
   queue.ForgiveDebt(1000 + 10 * 400 + 3);
