@@ -1,6 +1,7 @@
 // ChatQueue: the public chat lines waiting for their turn on the room's chat view. The room
-// releases one line per tick of its chat-queue timer whatever the arrival rate, so a flood
-// shows at a steady pace instead of freezing the window.
+// releases at most one line per tick of its chat-queue timer, and no more work than a tick's
+// budget, whatever the arrival rate, so a flood shows at a steady pace instead of freezing the
+// window.
 //
 // The queue holds at most kCapacity lines and kMaxWork of work: what a line costs the window
 // thread grows with its text and its faces (WorkOf), and a line may be as long as the protocol
