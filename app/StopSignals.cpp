@@ -39,7 +39,7 @@ void OnStopSignal(int number) {
   errno = saved;
 }
 
-void WatchStops(int read_end, DWORD ui_thread) {
+void WatchStops(int read_end) {
   unsigned char number = 0;
   for (;;) {
     const ssize_t n = ::read(read_end, &number, 1);
@@ -52,7 +52,7 @@ void WatchStops(int read_end, DWORD ui_thread) {
   // would otherwise be handled first, for seconds); the main window's close asks nothing.
   const HWND main = MainWindowHandle();
   if (main == nullptr || !platform::wnd::PostMessageFirst(main, WM_CLOSE, 0, 0))
-    ::PostThreadMessageW(ui_thread, WM_QUIT, 0, 0);
+    platform::wnd::PostQuitMessageFirst(0);
   g_stopsForwarded.fetch_add(1);
 }
 
@@ -66,7 +66,7 @@ bool InstallStopSignals() {
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
     g_writeEnd = ends[1];
     try {
-      std::thread(WatchStops, ends[0], GetCurrentThreadId()).detach();
+      std::thread(WatchStops, ends[0]).detach();
     } catch (const std::system_error&) {
       ::close(ends[0]);
       ::close(ends[1]);

@@ -82,7 +82,7 @@ bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
 // PostQuitMessage whose WM_QUIT is taken before the messages posted before it (and before
 // input, paints and timers): the program's end does not wait behind a flood of posts. What
-// was posted stays queued for the windows' destruction to free.
+// was posted stays queued for the windows' destruction to free. Any thread.
 void PostQuitMessageFirst(int exit_code);
 // For nested loops that end on a WM_QUIT and hand it on to the loop outside: posts it again
 // as it was posted (first or not).
