@@ -19,6 +19,7 @@
 #include "platform/gdi/CDC.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/flash_window.h"
+#include "platform/wnd/message_loop.h"
 #include "platform/wnd/system_metrics.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
@@ -711,7 +712,9 @@ void CLobbyDlg::OnSysCommand(UINT id, LPARAM lparam) {
 void CLobbyDlg::OnClose() {
   m_pBroadcastIcon.reset();
   KillTimer(kBroadcastTimer);
-  PostQuitMessage(kQuitCode);
+  // The end goes before whatever waits in the queue (a busy room's records): a stop or the exit
+  // choice does not wait behind a flood. What waits is freed with the windows.
+  platform::wnd::PostQuitMessageFirst(kQuitCode);
   Default();
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@ constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 int g_writeEnd = -1;
 volatile sig_atomic_t g_stopsSeen = 0;
+std::atomic<int> g_stopsForwarded{0};
 
 void OnStopSignal(int number) {
   const sig_atomic_t seen = g_stopsSeen;
@@ -37,7 +39,7 @@ void OnStopSignal(int number) {
   errno = saved;
 }
 
-void WatchStops(int read_end, DWORD ui_thread) {
+void WatchStops(int read_end) {
   unsigned char number = 0;
   for (;;) {
     const ssize_t n = ::read(read_end, &number, 1);
@@ -46,12 +48,17 @@ void WatchStops(int read_end, DWORD ui_thread) {
     return;  // the pipe is gone: nothing more to watch
   }
   std::fprintf(stderr, "app: stop signal %d, closing the main window\n", number);
+  // The close goes ahead of whatever waits in the queue (a flood of a busy room's records
+  // would otherwise be handled first, for seconds); the main window's close asks nothing.
   const HWND main = MainWindowHandle();
-  if (main == nullptr || !::PostMessageW(main, WM_CLOSE, 0, 0))
-    ::PostThreadMessageW(ui_thread, WM_QUIT, 0, 0);
+  if (main == nullptr || !platform::wnd::PostMessageFirst(main, WM_CLOSE, 0, 0))
+    platform::wnd::PostQuitMessageFirst(0);
+  g_stopsForwarded.fetch_add(1);
 }
 
 }  // namespace
+
+int StopSignalsForwarded() { return g_stopsForwarded.load(); }
 
 bool InstallStopSignals() {
   static const bool installed = [] {
@@ -59,7 +66,7 @@ bool InstallStopSignals() {
     if (::pipe2(ends, O_CLOEXEC) != 0) return false;
     g_writeEnd = ends[1];
     try {
-      std::thread(WatchStops, ends[0], GetCurrentThreadId()).detach();
+      std::thread(WatchStops, ends[0]).detach();
     } catch (const std::system_error&) {
       ::close(ends[0]);
       ::close(ends[1]);

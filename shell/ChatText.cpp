@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -13,7 +15,7 @@ namespace {
 
 constexpr char16_t kSeparator = u'\u2503';   // ┃
 constexpr char16_t kLinkMarker = u'\u2523';  // ┣
-constexpr int kFaceNameUnits = 32;          // LF_FACESIZE, terminator included
+constexpr int kFaceNameUnits = 32;           // LF_FACESIZE, terminator included
 
 bool IsSurrogateLead(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 
@@ -78,12 +80,24 @@ CString DecodeChatText(const CString& chat_text, LOGFONTW& font, COLORREF& color
     const std::u16string_view value = chat.substr(open + 1, close - open - 1);
     position = close + 1;
     switch (field) {
-      case 0: font.lfWeight = ParseLeadingInt(value); break;
-      case 1: font.lfItalic = static_cast<BYTE>(ParseLeadingInt(value)); break;
-      case 2: font.lfUnderline = static_cast<BYTE>(ParseLeadingInt(value)); break;
-      case 3: color = static_cast<COLORREF>(ParseLeadingInt(value)); break;
-      case 4: font.lfHeight = ParseLeadingInt(value); break;
-      case 5: SetFaceName(font, value); break;
+      case 0:
+        font.lfWeight = ParseLeadingInt(value);
+        break;
+      case 1:
+        font.lfItalic = static_cast<BYTE>(ParseLeadingInt(value));
+        break;
+      case 2:
+        font.lfUnderline = static_cast<BYTE>(ParseLeadingInt(value));
+        break;
+      case 3:
+        color = static_cast<COLORREF>(ParseLeadingInt(value));
+        break;
+      case 4:
+        font.lfHeight = ParseLeadingInt(value);
+        break;
+      case 5:
+        SetFaceName(font, value);
+        break;
     }
   }
   const size_t open = chat.find(kSeparator, position);
@@ -98,15 +112,33 @@ CString HtmlEscape(const CString& text) {
   for (char16_t c : text.view()) {
     switch (c) {
       case u'`':
-      case u'\'': out += u'\u00B7'; break;
-      case u'&': out += u'\uFF06'; break;
-      case u' ': out += u"&nbsp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'\u00D7': out += u"&times;"; break;
-      case u'\u00F7': out += u"&divide;"; break;
-      case u'#': out += u'\uFF03'; break;
-      case u'"': out += u"&quot;"; break;
+      case u'\'':
+        out += u'\u00B7';
+        break;
+      case u'&':
+        out += u'\uFF06';
+        break;
+      case u' ':
+        out += u"&nbsp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'\u00D7':
+        out += u"&times;";
+        break;
+      case u'\u00F7':
+        out += u"&divide;";
+        break;
+      case u'#':
+        out += u'\uFF03';
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
       default:
         if (!IsDroppedControl(c)) out += c;
     }
@@ -119,11 +151,21 @@ CString HtmlEscapeAttribute(const CString& text) {
   out.reserve(static_cast<size_t>(text.GetLength()));
   for (char16_t c : text.view()) {
     switch (c) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      case u'\'': out += u"&#39;"; break;
+      case u'&':
+        out += u"&amp;";
+        break;
+      case u'<':
+        out += u"&lt;";
+        break;
+      case u'>':
+        out += u"&gt;";
+        break;
+      case u'"':
+        out += u"&quot;";
+        break;
+      case u'\'':
+        out += u"&#39;";
+        break;
       default:
         if (c >= 0x20 && c != 0x7F) out += c;
     }
@@ -145,8 +187,10 @@ bool IsSpaceOrControl(char16_t c) {
     case 0x202F:
     case 0x205F:
     case 0x3000:
-    case 0xFEFF: return true;
-    default: return false;
+    case 0xFEFF:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -198,6 +242,8 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
   std::u16string body;
   size_t copied = 0;
   size_t pos = 0;
+  // What each number became: a long line naming the same faces again looks for their files once.
+  std::map<std::u16string, CString, std::less<>> done;
   for (;;) {
     const size_t open = t.find(u"[/", pos);
     if (open == std::u16string::npos) break;
@@ -207,6 +253,11 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
     const std::u16string_view digits = std::u16string_view(t).substr(open + 2, close - open - 2);
     if (!IsAllDigits(digits)) continue;
     body.append(t, copied, open - copied);
+    copied = pos + 1;
+    if (const auto seen = done.find(digits); seen != done.end()) {
+      body += seen->second.str();
+      continue;
+    }
     // One face, one address: "[/01]" and "[/001]" are face 1, not two more pictures to fetch.
     const size_t zeros = std::min(digits.find_first_not_of(u'0'), digits.size() - 1);
     const CString number(digits.substr(zeros));
@@ -238,7 +289,7 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
       image = CString(std::u16string_view(t).substr(open, close - open + 1));
     }
     body += image.str();
-    copied = pos + 1;
+    done.emplace(std::u16string(digits), image);
   }
   body.append(t, copied, std::u16string::npos);
   return body;
@@ -280,13 +331,14 @@ CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONT
   if (font.lfUnderline == 1) open += u"<u>", close += u"</u>";
 
   CString line;
-  line.Format(u"<dt>%s<font style=\"font-size:%dpx\" face=\"%s\" color=\"#%.2x%.2x%.2x\">%s%s%s"
-              u"</font></dt>",
-              prefix.GetString(), static_cast<int>(font.lfHeight),
-              HtmlEscapeAttribute(CString(FaceName(font))).GetString(),
-              static_cast<unsigned>(GetRValue(color)), static_cast<unsigned>(GetGValue(color)),
-              static_cast<unsigned>(GetBValue(color)), open.GetString(), body.GetString(),
-              close.GetString());
+  line.Format(
+      u"<dt>%s<font style=\"font-size:%dpx\" face=\"%s\" color=\"#%.2x%.2x%.2x\">%s%s%s"
+      u"</font></dt>",
+      prefix.GetString(), static_cast<int>(font.lfHeight),
+      HtmlEscapeAttribute(CString(FaceName(font))).GetString(),
+      static_cast<unsigned>(GetRValue(color)), static_cast<unsigned>(GetGValue(color)),
+      static_cast<unsigned>(GetBValue(color)), open.GetString(), body.GetString(),
+      close.GetString());
   return line;
 }
 

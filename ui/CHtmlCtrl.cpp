@@ -121,6 +121,17 @@ void CHtmlCtrl::WriteHtml(const CString& html) {
   if (m_bHideScrollBar) HideScrollBar();
 }
 
+void CHtmlCtrl::WriteLine(const CString& html) {
+  if (!m_pBrowserApp) return;
+  m_pBrowserApp->WriteLine(html);
+  if (m_bAutoScroll) ScrollToEnd();
+  if (m_bHideScrollBar) HideScrollBar();
+}
+
+bool CHtmlCtrl::DropOldestLines(size_t count) {
+  return m_pBrowserApp && m_pBrowserApp->DropOldestLines(count);
+}
+
 void CHtmlCtrl::Clear() {
   if (m_pBrowserApp) m_pBrowserApp->Clear();
 }

@@ -59,6 +59,16 @@ class CHtmlCtrl : public CHtmlView {
   // Appends to the document; nothing at all while the browser is absent. Ends with
   // ScrollToEnd when m_bAutoScroll is set and HideScrollBar when m_bHideScrollBar is set.
   void WriteHtml(const CString& html);
+  // The same for a line of a log: its first write, after which DropOldestLines can drop it.
+  void WriteLine(const CString& html);
+  // Drops the oldest `count` lines written with WriteLine in place (the rest are not parsed or
+  // laid out again). False when the browser is absent or the lines cannot be cut off (an
+  // element left open across them): nothing is dropped then.
+  bool DropOldestLines(size_t count);
+  // The lines written with WriteLine since the document was last emptied.
+  size_t line_count() const { return m_pBrowserApp ? m_pBrowserApp->line_count() : 0; }
+  // Whether every element written so far is closed.
+  bool AllClosed() const { return m_pBrowserApp && m_pBrowserApp->all_closed(); }
   // A new empty document.
   void Clear();
   void ScrollToEnd();

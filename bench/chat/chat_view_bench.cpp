@@ -6,6 +6,10 @@
 //   - a flood through the room window (virtual clock): 300 public lines a second for 10 s;
 //     lines shown / lines arrived (goal >= 0.3), the longest chat queue / its cap (goal <= 1),
 //     and the UI thread's CPU time per virtual second (below 1 s: the room keeps up).
+//   - the protocol's longest lines (4,096 characters of chat text with 40 faces) written to each
+//     of the room's limited views (public, private, broadcast, side pane, the twins) until they
+//     pass their limit twice: the longest append and the append that passes the limit (write,
+//     scroll to the end, paint; goal <= 16 ms each, a frame, every round);
 // Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
 // round alternating too), min/median/max of the rounds and the load average are printed. The
 // flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second); it runs
@@ -23,11 +27,13 @@
 
 #include "bench/common/BenchMeasure.h"
 #include "bench/common/GoalReport.h"
+#include "bench/room/LongestChatLine.h"
 #include "client/UserId.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/RoomMessages.h"
+#include "shell/CEnvConfig.h"
 #include "shell/ChatText.h"
 #include "tests/room/RoomTestSupport.h"
 
@@ -152,6 +158,65 @@ gep_msg_272 PublicLine(int n) {
   return chat;
 }
 
+struct LimitFigures {
+  double longest = 0;  // ms, any append
+  double passing = 0;  // ms, the longest of the appends that passed a limit
+};
+
+LimitFigures LongLinesAtTheLimit() {
+  room_test::RoomFixture room;
+  room.room_->MoveWindow(0, 0, 900, 700);
+  room.harness_.RunUntilIdle();
+  LimitFigures f;
+  struct View {
+    int view;
+    int limit;
+    int index;  // AppendHtml's index, or -1 - the twin pair
+  } views[] = {{kChatView0, 100, 0}, {kChatView1, 500, 1},   {kView2, 20, 2},
+               {kView3, 80, 3},      {kSecondView, 500, -1}, {kFurtherView1, 500, -2}};
+  for (const View& v : views) {
+    HtmlView* html = room.room_->m_html[v.view].GetHtmlDocument();
+    for (int n = 0; n < 2 * v.limit + 1; ++n) {
+      // The faces as the room shows them: the local pack's pictures where it has them.
+      const CString line = FormatChatHtml(
+          CString(bench::LongestChatText(n)), u"<font>bob(7) 说：</font>",
+          room.room_->GetFileUpdateBase(), GetSeriesRootDir(), &room.room_->m_facePictures);
+      const size_t lines = html->line_count();
+      const int64_t start = bench::ThreadCpuNs();
+      if (v.index >= 0)
+        room.room_->AppendHtml(line, v.index);
+      else
+        room.room_->AppendTwinHtml(line, -1 - v.index);
+      InvalidateRect(html->hwnd(), nullptr, FALSE);
+      platform::wnd::PaintTree(html->hwnd());
+      const double ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+      f.longest = std::max(f.longest, ms);
+      if (html->line_count() < lines) f.passing = std::max(f.passing, ms);
+    }
+    room.harness_.RunUntilIdle();
+  }
+  return f;
+}
+
+void LongLines(bench::GoalReport& report) {
+  std::vector<double> longest, passing;
+  const std::string load_before = bench::LoadAverage();
+  for (int round = 0; round < 5; ++round) {
+    const LimitFigures f = LongLinesAtTheLimit();
+    longest.push_back(f.longest);
+    passing.push_back(f.passing);
+  }
+  const bench::Spread l = bench::SpreadOf(longest), p = bench::SpreadOf(passing);
+  std::printf(
+      "the protocol's longest lines (4,096 characters, 40 faces) into every limited view, 5 "
+      "rounds (%s before, %s after):\n  longest append %s ms  %s\n  append passing a limit %s "
+      "ms  %s\n",
+      load_before.c_str(), bench::LoadAverage().c_str(), bench::Show(l, 2).c_str(),
+      report.AtMost(l, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str(),
+      bench::Show(p, 2).c_str(),
+      report.AtMost(p, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+}
+
 constexpr int kSeconds = 10;
 constexpr int kLinesPerSecond = 300;
 
@@ -237,6 +302,7 @@ int main(int argc, char** argv) {
   if (loops) std::printf("two busy loops per core (%zu processes)\n", loops->count());
   bench::GoalReport report;
   ViewRatios(report);
+  LongLines(report);
   Flood(report);
   return report.Finish();
 }

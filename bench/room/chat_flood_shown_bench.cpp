@@ -28,7 +28,11 @@
 // a public line from someone the room does not list is dropped), no whole second with a backlog
 // or no probe handled in a round of flood or of reference is a figure not measured.
 //
-//   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops]
+// With --longest the lines are the protocol's longest (4,096 characters with 40 faces), and two
+// more goals are judged: the window thread's longest message <= 16 ms of CPU (a frame), every
+// round, and the real time from the last line posted to an empty chat queue <= 2 s, every round.
+//
+//   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops] [--longest]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -45,6 +49,7 @@
 #include "bench/common/ThreadTimeSplit.h"
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
+#include "bench/room/LongestChatLine.h"
 #include "client/UserId.h"
 #include "platform/base/heap_policy.h"
 #include "platform/present/present.h"
@@ -121,11 +126,12 @@ struct Phase {
   size_t puts_with_lines = 0;
   // Messages after which the public view's line count had changed: lines written to it.
   size_t view_writes = 0;
+  double idle_after_ms = 0;  // real, from the last line posted to an empty chat queue
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
 Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui, int seconds,
-          int lines_per_second) {
+          int lines_per_second, bool longest) {
   Phase phase;
   room.room_->ClearChatQueue();
   probe.latencies_ms.clear();
@@ -147,7 +153,9 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     for (int ms = 0; ms < seconds * 1000; ++ms) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
       for (; line < (ms + 1) * lines_per_second / 1000; ++line) {
-        const auto chat = room_test::ChatLine(0, u"line " + std::u16string(1, u'0' + line % 10));
+        const auto chat =
+            room_test::ChatLine(0, longest ? bench::LongestChatText(line)
+                                           : u"line " + std::u16string(1, u'0' + line % 10));
         // Through the session's own post, as its network thread hands lines to the room.
         if (session->Post(NewSessionRecord(0, 0x110, false, &chat, nullptr, kycom_context_header(),
                                            generation)))
@@ -179,9 +187,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   // The UI thread's clocks then, read only as a wait for a put begins and ends (the scheduler's
   // files, some microseconds of the thread's time, a hundred times a second in a flood).
   bench::ThreadTimes put_waiting_since_times;
-  auto lines_wait_for_display = [&] {
-    return !queue.empty() || queue.released() != put_released;
-  };
+  auto lines_wait_for_display = [&] { return !queue.empty() || queue.released() != put_released; };
   platform::present::SetPutObserver([&] {
     const int64_t now_ns = bench::MonotonicNs();
     if (queue.released() == put_released) return;
@@ -217,8 +223,8 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     if (queue.released() != last_released) {
       last_released = queue.released();
       if (waiting_since_ns >= 0)
-        phase.longest_gap_ms = std::max(
-            phase.longest_gap_ms, static_cast<double>(now_ns - waiting_since_ns) / 1e6);
+        phase.longest_gap_ms =
+            std::max(phase.longest_gap_ms, static_cast<double>(now_ns - waiting_since_ns) / 1e6);
       waiting_since_ns = queue.empty() ? -1 : now_ns;
     } else if (waiting_since_ns < 0 && !queue.empty()) {
       waiting_since_ns = now_ns;
@@ -233,19 +239,28 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   const auto start = clock_type::now();
   auto next_second = start + std::chrono::seconds(1);
   size_t shown_before = queue.released();
-  bench::RunShownLoop(std::chrono::seconds(seconds + 5), [&] {
-    const auto now = clock_type::now();
-    if (now >= next_second) {
-      const size_t shown = queue.released();
-      if (lines_per_second > 0 && !queue.empty()) {
-        const double span = std::chrono::duration<double>(now - next_second).count() + 1;
-        phase.rates.push_back((shown - shown_before) / span / kPace);
-      }
-      shown_before = shown;
-      next_second = now + std::chrono::seconds(1);
-    }
-    return !feeding;
-  }, time_message);
+  bench::RunShownLoop(
+      std::chrono::seconds(seconds + 5),
+      [&] {
+        const auto now = clock_type::now();
+        if (now >= next_second) {
+          const size_t shown = queue.released();
+          if (lines_per_second > 0 && !queue.empty()) {
+            const double span = std::chrono::duration<double>(now - next_second).count() + 1;
+            phase.rates.push_back((shown - shown_before) / span / kPace);
+          }
+          shown_before = shown;
+          next_second = now + std::chrono::seconds(1);
+        }
+        return !feeding;
+      },
+      time_message);
+  // The flood is over: how long the lines it left take to go.
+  const auto fed = clock_type::now();
+  if (lines_per_second > 0)
+    bench::RunShownLoop(
+        std::chrono::seconds(60), [&] { return queue.empty(); }, time_message);
+  phase.idle_after_ms = std::chrono::duration<double, std::milli>(clock_type::now() - fed).count();
   platform::present::SetPutObserver({});
   const double wall_s = std::chrono::duration<double>(clock_type::now() - start).count();
   phase.ui_cpu_ms_per_s = static_cast<double>(bench::ThreadCpuNs() - cpu_start) / 1e6 / wall_s;
@@ -273,10 +288,12 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
 
 int main(int argc, char** argv) {
   int rounds = 5;
-  bool quiet = false;
+  bool quiet = false, longest = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quiet") == 0)
       quiet = true;
+    else if (std::strcmp(argv[i], "--longest") == 0)
+      longest = true;
     else
       rounds = std::max(5, std::atoi(argv[i]));
   }
@@ -305,11 +322,11 @@ int main(int argc, char** argv) {
   std::vector<Phase> floods, references;
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
-      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond));
-      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0));
+      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, longest));
+      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, false));
     } else {
-      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0));
-      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond));
+      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, false));
+      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, longest));
     }
   }
 
@@ -413,5 +430,18 @@ int main(int argc, char** argv) {
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
+  if (longest) {
+    std::vector<double> cpu, idle;
+    for (const Phase& p : floods) {
+      cpu.push_back(p.longest_cpu_ms);
+      idle.push_back(p.idle_after_ms);
+    }
+    const bench::Spread c = bench::SpreadOf(cpu), i = bench::SpreadOf(idle);
+    std::printf("  the longest lines: the window thread's longest message %s ms CPU  %s\n",
+                bench::Show(c, 1).c_str(),
+                report.AtMost(c, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+    std::printf("  last line posted to an empty queue %s ms real  %s\n", bench::Show(i, 0).c_str(),
+                report.AtMost(i, 2000, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+  }
   return report.Finish();
 }

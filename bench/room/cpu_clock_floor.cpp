@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
   std::printf("  CPU time a piece, on average: %s us; pieces a second of real time: %s\n",
               bench::Show(bench::SpreadOf(piece_us), 1).c_str(),
               bench::Show(bench::SpreadOf(pace), 0).c_str());
-  std::printf("  largest charge for one piece: %s ms (the largest: %.2f ms of CPU time in %.2f ms)\n",
-              bench::Show(bench::SpreadOf(largest), 2).c_str(), worst.largest_ms,
-              worst.largest_real_ms);
+  std::printf(
+      "  largest charge for one piece: %s ms (the largest: %.2f ms of CPU time in %.2f ms)\n",
+      bench::Show(bench::SpreadOf(largest), 2).c_str(), worst.largest_ms, worst.largest_real_ms);
   std::printf("  pieces charged over 1 ms: %s; over 5 ms: %s\n",
               bench::Show(bench::SpreadOf(over_1), 0).c_str(),
               bench::Show(bench::SpreadOf(over_5), 0).c_str());

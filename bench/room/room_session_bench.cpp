@@ -266,8 +266,7 @@ EntryFigures FirstEntry(int members) {
   if (!room.fixture.Post(0x105, LoginAnswer(members, 100000 + members))) return f;
   const int64_t reentry_start = bench::ThreadCpuNs();
   const Batches again = RunDry();
-  f.reentry_cpu_ms =
-      CpuMsSince(reentry_start) - static_cast<double>(again.reading_cpu_ns) / 1e6;
+  f.reentry_cpu_ms = CpuMsSince(reentry_start) - static_cast<double>(again.reading_cpu_ns) / 1e6;
   f.cpu_ahead += again.cpu_ahead;
   f.reentry_longest_ms = again.longest_ms;
   f.reentry_longest_cpu_ms = again.longest_cpu_ms;
@@ -431,12 +430,12 @@ bool FreshCpuSlices(const std::string& self, double cpu_ms, SliceFloor* floor) {
 bool FreshProcess(const std::string& self, int members, EntryFigures* f) {
   return RunChild(self, {"--first-entry", std::to_string(members)}, [&](FILE* child) {
     return std::fscanf(child, "%lf %lf %lf %zu %d %d %zu %x %lf %lf %lf %lf %lf %x %lf %lf %lf %x",
-                       &f->cpu_ms, &f->longest_ms, &f->longest_cpu_ms, &f->slices,
-                       &f->panel_width, &f->panel_height, &f->panel_members,
-                       &f->longest_message, &f->wall_ms, &f->slice_median_ms, &f->slice_p90_ms,
-                       &f->slice_median_cpu_ms, &f->slice_p90_cpu_ms, &f->longest_real_message,
-                       &f->longest_real_cpu_ms, &f->reentry_longest_ms,
-                       &f->reentry_longest_cpu_ms, &f->reentry_longest_message) == 18 &&
+                       &f->cpu_ms, &f->longest_ms, &f->longest_cpu_ms, &f->slices, &f->panel_width,
+                       &f->panel_height, &f->panel_members, &f->longest_message, &f->wall_ms,
+                       &f->slice_median_ms, &f->slice_p90_ms, &f->slice_median_cpu_ms,
+                       &f->slice_p90_cpu_ms, &f->longest_real_message, &f->longest_real_cpu_ms,
+                       &f->reentry_longest_ms, &f->reentry_longest_cpu_ms,
+                       &f->reentry_longest_message) == 18 &&
            std::fscanf(child, "%x", &f->reentry_longest_real_message) == 1 &&
            ScanSplit(child, &f->longest_split) && ScanSplit(child, &f->reentry_longest_split) &&
            std::fscanf(child, "%lf %lld %lld %lld %lf", &f->reentry_cpu_ms, &f->cpu_ahead,
@@ -619,8 +618,7 @@ int main(int argc, char** argv) {
           worst_reentry ? worst->reentry_longest_split : worst->longest_split;
       std::printf("                 longest batch of all rounds (%s, message 0x%x): %s\n",
                   worst_reentry ? "re-entry" : "entry",
-                  worst_reentry ? worst->reentry_longest_real_message
-                                : worst->longest_real_message,
+                  worst_reentry ? worst->reentry_longest_real_message : worst->longest_real_message,
                   split.Show().c_str());
       if (split.real_ms > longest_batch_split.real_ms) longest_batch_split = split;
     }
@@ -671,12 +669,12 @@ int main(int argc, char** argv) {
     floor_cpu_ms.push_back(f.most_cpu.cpu_ms);
     cpu_ahead += f.cpu_ahead;
   }
-  const SliceFloor& worst_floor = *std::max_element(
-      floors.begin(), floors.end(), [](const SliceFloor& x, const SliceFloor& y) {
+  const SliceFloor& worst_floor =
+      *std::max_element(floors.begin(), floors.end(), [](const SliceFloor& x, const SliceFloor& y) {
         return x.longest.real_ms < y.longest.real_ms;
       });
-  const SliceFloor& most_cpu_floor = *std::max_element(
-      floors.begin(), floors.end(), [](const SliceFloor& x, const SliceFloor& y) {
+  const SliceFloor& most_cpu_floor =
+      *std::max_element(floors.begin(), floors.end(), [](const SliceFloor& x, const SliceFloor& y) {
         return x.most_cpu.cpu_ms < y.most_cpu.cpu_ms;
       });
   std::printf(
@@ -685,8 +683,8 @@ int main(int argc, char** argv) {
       "    most CPU time in one slice %s ms; the most: %s\n"
       "    slices charged more CPU time than the real time they took: %lld\n",
       bench::Show(bench::SpreadOf(floor_ms), 1).c_str(), worst_floor.longest.Show().c_str(),
-      bench::Show(bench::SpreadOf(floor_cpu_ms), 1).c_str(),
-      most_cpu_floor.most_cpu.Show().c_str(), cpu_ahead);
+      bench::Show(bench::SpreadOf(floor_cpu_ms), 1).c_str(), most_cpu_floor.most_cpu.Show().c_str(),
+      cpu_ahead);
 
   const std::vector<BurstRound> burst_rounds = BurstAndSingles(5000);
   std::vector<double> ratios;

@@ -418,7 +418,7 @@ UINT ShowPopupMenuWindow(const PopupRequest& request) {
     MSG msg{};
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
+      platform::wnd::RepostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
     if (got < 0) break;

@@ -95,7 +95,7 @@ INT_PTR CDialog::DoModal() {
     BOOL r = GetMessageW(&msg, nullptr, 0, 0);
     if (r == 0) {
       // The application is quitting: leave the dialog and let the outer loop see the quit.
-      PostQuitMessage(static_cast<int>(msg.wParam));
+      platform::wnd::RepostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
     if (r == -1) break;

@@ -64,6 +64,9 @@ constexpr uint64_t kLongestFirstPictureHoldMs = 250;
 constexpr uint64_t kLongestPostRunMs = 10;
 uint64_t g_post_run_since = kNotHeld;  // tick count of the run's first post; kNotHeld: no run
 bool g_others_turn = false;
+// Guarded by queue_mutex. The quit request (PostQuitMessageFirst) goes before the posts.
+bool g_quit_first = false;
+bool g_last_quit_first = false;  // the last WM_QUIT taken went first
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -190,6 +193,17 @@ bool RetrievePostedInTurn(MSG* out) {
 // Takes the first message that matches the filters, from the sources in Windows order.
 bool RetrieveInOrder(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool own_take) {
   State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (s.quit_requested && g_quit_first && InRange(WM_QUIT, first, last)) {
+      *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, s.queue_cursor);
+      if (remove) {
+        g_last_quit_first = g_quit_first;
+        s.quit_requested = g_quit_first = false;
+      }
+      return true;
+    }
+  }
   // Input stays behind the posts in the others' turn: a key's character is posted when the
   // key is handled, and must come before the next key.
   if (!(own_take && g_others_turn)) {
@@ -212,7 +226,10 @@ bool RetrieveInOrder(MSG* out, HWND filter, UINT first, UINT last, bool remove, 
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     if (s.quit_requested && s.posted.empty() && InRange(WM_QUIT, first, last)) {
       *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0, s.queue_cursor);
-      if (remove) s.quit_requested = false;
+      if (remove) {
+        g_last_quit_first = g_quit_first;
+        s.quit_requested = g_quit_first = false;
+      }
       return true;
     }
   }
@@ -425,6 +442,49 @@ bool PostMessageWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, ui
   return true;
 }
 
+bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    if (hwnd && !s.live.count(hwnd)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
+    // Not held to the quota: a full queue is what such a post must get past.
+    s.posted.push_front(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+    s.posted_since_look = true;
+  }
+  s.queue_cv.notify_all();
+  WakeDesktopWait();
+  return true;
+}
+
+void PostQuitMessageFirst(int exit_code) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    s.quit_requested = true;
+    s.quit_code = exit_code;
+    s.posted_since_look = true;
+    g_quit_first = true;
+  }
+  s.queue_cv.notify_all();
+  WakeDesktopWait();
+}
+
+void RepostQuitMessage(int exit_code) {
+  bool first = false;
+  {
+    std::lock_guard<std::mutex> lock(S().queue_mutex);
+    first = g_last_quit_first;
+  }
+  if (first) {
+    PostQuitMessageFirst(exit_code);
+  } else {
+    PostQuitMessage(exit_code);
+  }
+}
+
 bool HasPendingWork() {
   State& s = S();
   {
@@ -486,6 +546,7 @@ void PostQuitMessage(int exit_code) {
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     s.quit_requested = true;
+    g_quit_first = false;
     s.quit_code = exit_code;
     s.posted_since_look = true;
   }

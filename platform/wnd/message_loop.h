@@ -75,6 +75,19 @@ bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // that wait for a paced queue. Any thread; refused as PostMessageW refuses.
 bool PostMessageWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t within_ms);
 
+// Posts a message ahead of every message posted before it: the loop takes it next. For the
+// program's stop, which must not wait behind a flood of posts (a busy room's records). Any
+// thread; refused only for a window that does not exist.
+bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+// PostQuitMessage whose WM_QUIT is taken before the messages posted before it (and before
+// input, paints and timers): the program's end does not wait behind a flood of posts. What
+// was posted stays queued for the windows' destruction to free. Any thread.
+void PostQuitMessageFirst(int exit_code);
+// For nested loops that end on a WM_QUIT and hand it on to the loop outside: posts it again
+// as it was posted (first or not).
+void RepostQuitMessage(int exit_code);
+
 // True when a posted message, input, quit request, paint, due timer or idle post is waiting.
 bool HasPendingWork();
 

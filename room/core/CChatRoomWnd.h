@@ -184,10 +184,9 @@ class CChatRoomWnd : public CWnd {
   // --- Views ---------------------------------------------------------------------------------
   // Appends an HTML fragment to chat view `index` (0 public, 1 private, 2 broadcast, 3 side
   // pane 1); empty html, other indexes and views without a window change nothing. Each view
-  // counts its lines: the line past its limit (kViewLineLimits) first resets the view to the
-  // page header (disabled until WM_ROOM_SHOW_BROADCASTS with its handle comes back), and is
-  // itself not counted. Index 2 follows the broadcast pin flag and the ten-minute rule; index 3
-  // also shows side pane 1. Callers that show others' chat check the view options (bChatPublic
+  // counts its lines: the line past its limit (kViewLineLimits) first drops the oldest quarter
+  // of them (see WriteLine). Index 2 follows the broadcast pin flag and the ten-minute rule; index
+  // 3 also shows side pane 1. Callers that show others' chat check the view options (bChatPublic
   // for view 0, bChatPrivate for view 1) themselves; system lines are always shown.
   // REQUIRES: every text from the server or another user in `html` went through HtmlEscape /
   // HtmlEscapeAttribute / HtmlLinkValue.
@@ -426,7 +425,12 @@ class CChatRoomWnd : public CWnd {
   size_t m_loginFinishStep = 0;  // the next of FinishRoomLogin's steps
   int64_t m_loginGmt = 0;
   WPARAM m_loginGeneration = 0;
-  std::deque<ChatQueue::Entry> m_heldDuringLogin;
+  std::deque<ChatQueue::Entry> m_heldDuringLogin;  // entries not `keep` are others' chat lines
+  size_t m_heldLines = 0;                          // ... how many
+  size_t m_heldWork = 0;                           // ... and their work
+  // Holds a record while the login is applied; past the chat queue's bounds the oldest held
+  // chat line of another user goes.
+  void HoldDuringLogin(ChatQueue::Entry entry);
   std::chrono::microseconds m_loginSliceBudget{4000};
   size_t m_loginSlices = 0;  // slices of the last login answer, for tests and benchmarks
   bool login_in_progress() const { return m_loginAnswer != nullptr; }
@@ -867,8 +871,11 @@ class CChatRoomWnd : public CWnd {
   CString SkinFile(const CString& name) const;
   void ResetView(int view);
   // Writes a line into `view`, which holds at most `limit` lines: the line past the limit drops
-  // the oldest quarter of them and writes the rest again, so a full view keeps its latest
-  // lines instead of emptying. `counter` is the view's line count.
+  // the oldest quarter of them in place, so a full view keeps its latest lines instead of
+  // emptying, and the lines kept cost nothing again. Only when a line left an element open
+  // across the cut is the view reset to the page header (disabled until
+  // WM_ROOM_SHOW_BROADCASTS with its handle comes back) and the kept lines written again.
+  // `counter` is the view's line count.
   void WriteLine(int view, int& counter, int limit, const CString& html);
   // Forgets the lines of a view that was emptied.
   void ForgetLines(int view);

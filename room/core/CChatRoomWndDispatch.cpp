@@ -1,8 +1,10 @@
 // The room's server messages: admission (current session only, public chat lines through the
 // chat queue), dispatch by type and the chat queue's timer.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "client/CheckedFormat.h"
@@ -14,6 +16,15 @@ namespace {
 
 // Shown once after a backlog in which public lines were dropped to keep the pace.
 constexpr WCHAR kDroppedLinesText[] = u"公聊消息过多，已略过 %d 条";
+
+// What a waiting chat line will cost the window thread: its text, and its faces ("[/N]").
+size_t ChatLineWork(const gep_msg_272* chat) {
+  if (chat == nullptr) return 0;
+  const std::u16string_view text(chat->message.message);
+  size_t faces = 0;
+  for (size_t at = text.find(u"[/"); at != text.npos; at = text.find(u"[/", at + 2)) ++faces;
+  return ChatQueue::WorkOf(text.size() + chat->message.srcnick.size(), faces);
+}
 
 }  // namespace
 
@@ -53,29 +64,51 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
   SessionRecordPtr record(reinterpret_cast<SessionMessageRecord*>(wparam));
   if (!record) return;
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
+  const bool waits = WaitsInChatQueue(message, *record);
+  // A flood may drop others' public lines, never the own user's or those addressed to him.
+  const gep_msg_272* chat = waits ? record->Payload<gep_msg_272>() : nullptr;
+  const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
+  const bool keep = chat != nullptr && own != 0 &&
+                    (chat->message.user_id == own || chat->message.target_id == own);
+  const size_t work = ChatLineWork(chat);
   if (m_loginAnswer) {
-    m_heldDuringLogin.push_back({message, std::move(record), lparam, false});
+    HoldDuringLogin({message, std::move(record), lparam, !waits || keep, work});
     return;
   }
-  if (WaitsInChatQueue(message, *record)) {
-    // A flood may drop others' public lines, never the own user's or those addressed to him.
-    const gep_msg_272* chat = record->Payload<gep_msg_272>();
-    const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
-    const bool keep = chat != nullptr && own != 0 &&
-                      (chat->message.user_id == own || chat->message.target_id == own);
-    if (m_chatQueue.Push({message, std::move(record), lparam, keep})) {
+  if (waits) {
+    if (m_chatQueue.Push({message, std::move(record), lparam, keep, work})) {
       const DWORD now = GetTickCount();
       if (m_lastDropLogTick == 0 || now - m_lastDropLogTick >= 1000) {
         m_lastDropLogTick = now;
         std::fprintf(stderr,
-                     "room: chat queue full (%zu lines), dropping the oldest public lines\n",
-                     m_chatQueue.size());
+                     "room: chat queue full (%zu lines, %zu characters of work), dropping the "
+                     "oldest public lines\n",
+                     m_chatQueue.size(), m_chatQueue.work());
       }
     }
     StartChatQueueTimer();
     return;
   }
   DispatchSessionMessage(message, record.release(), lparam);
+}
+
+void CChatRoomWnd::HoldDuringLogin(ChatQueue::Entry entry) {
+  if (!entry.keep) {
+    ++m_heldLines;
+    m_heldWork += entry.work;
+  }
+  m_heldDuringLogin.push_back(std::move(entry));
+  // The chat lines held are bound as the chat queue is: a flood during a long login would
+  // otherwise wait whole, and all of it reach the queue at once.
+  while (m_heldLines > ChatQueue::kCapacity || m_heldWork > ChatQueue::kMaxWork) {
+    const auto victim = std::find_if(m_heldDuringLogin.begin(), m_heldDuringLogin.end(),
+                                     [](const ChatQueue::Entry& e) { return !e.keep; });
+    if (victim == m_heldDuringLogin.end()) break;
+    --m_heldLines;
+    m_heldWork -= victim->work;
+    m_heldDuringLogin.erase(victim);
+    m_chatQueue.CountDropped();
+  }
 }
 
 void CChatRoomWnd::DispatchSessionMessage(UINT message, SessionMessageRecord* raw, LPARAM session) {
@@ -120,9 +153,9 @@ void CChatRoomWnd::OnChatQueueTimer() {
   const uint64_t now = GetTickCount64();
   size_t due = m_chatQueue.DueLines(now);
   const auto deadline = std::chrono::steady_clock::now() + m_chatCatchUpBudget;
-  for (; due > 0 && !m_chatQueue.empty() && !m_shutDown; --due) {
+  for (; due > 0 && !m_chatQueue.empty() && m_chatQueue.HasCredit() && !m_shutDown; --due) {
     ChatQueue::Entry entry = m_chatQueue.Pop();
-    m_chatQueue.NoteReleased();
+    m_chatQueue.NoteReleased(entry.work);
     DispatchSessionMessage(entry.message, entry.record.release(), entry.session);
     if (std::chrono::steady_clock::now() >= deadline) break;
   }

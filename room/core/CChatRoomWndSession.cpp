@@ -395,11 +395,12 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
   // and holds the rest again.
   std::deque<ChatQueue::Entry> held = std::move(m_heldDuringLogin);
   m_heldDuringLogin.clear();
+  m_heldLines = m_heldWork = 0;
   while (!held.empty()) {
     ChatQueue::Entry entry = std::move(held.front());
     held.pop_front();
     if (m_loginAnswer) {
-      m_heldDuringLogin.push_back(std::move(entry));
+      HoldDuringLogin(std::move(entry));
       continue;
     }
     OnSessionMessage(entry.message, reinterpret_cast<WPARAM>(entry.record.release()),
@@ -418,6 +419,7 @@ void CChatRoomWnd::DropLoginInProgress() {
   ReleaseLoginAnswer(std::move(m_loginAnswer));
   m_holdLoginAnswer = false;
   m_heldDuringLogin.clear();
+  m_heldLines = m_heldWork = 0;
   ++m_loginGeneration;
 }
 

@@ -97,20 +97,29 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
   kept.push_back(html);
   if (static_cast<int>(kept.size()) <= limit) {
     counter = static_cast<int>(kept.size());
-    ctrl.WriteHtml(html);
+    ctrl.WriteLine(html);
     return;
   }
-  // A quarter at a time: writing the kept lines again on every line would cost a whole view
-  // per line. They go back in one write: each write parses what the document has left open
-  // and lays the view out again to scroll to its end, so a write per kept line would cost the
-  // release of one chat line hundreds of parses and layouts of a growing document.
+  // A quarter at a time, so that a full view keeps most of its latest lines. The oldest go in
+  // place: the lines kept are neither parsed nor laid out again, whatever their length.
   const size_t keep = static_cast<size_t>(std::max(1, limit - limit / 4));
+  const size_t shown = kept.size() - 1;
+  const size_t drop = kept.size() - keep;
   while (kept.size() > keep) kept.pop_front();
-  ResetView(view);
-  CString lines;
-  for (const CString& line : kept) lines += line;
-  ctrl.WriteHtml(lines);
   counter = static_cast<int>(kept.size());
+  if (ctrl.line_count() == shown && ctrl.DropOldestLines(drop)) {
+    ctrl.WriteLine(html);
+    return;
+  }
+  // A line left an element open across a cut: the view is written again from what it keeps, a
+  // line a write while the document is closed, and from the first line that leaves it open on,
+  // the rest in one write (each write parses what the document has left open).
+  ResetView(view);
+  size_t written = 0;
+  for (; written < kept.size() && ctrl.AllClosed(); ++written) ctrl.WriteLine(kept[written]);
+  CString rest;
+  for (; written < kept.size(); ++written) rest += kept[written];
+  if (!rest.IsEmpty()) ctrl.WriteLine(rest);
 }
 
 void CChatRoomWnd::ForgetLines(int view) {

@@ -1,18 +1,23 @@
 #include "room/core/ChatQueue.h"
 
+#include <algorithm>
 #include <utility>
 
 bool ChatQueue::Push(Entry entry) {
+  // One line alone is never more than the whole budget: it waits by itself.
+  entry.work = std::min(entry.work, kMaxWork);
   bool dropped = false;
-  if (entries_.size() >= kCapacity) {
+  while (!entries_.empty() && (entries_.size() >= kCapacity || work_ + entry.work > kMaxWork)) {
     auto victim = entries_.begin();
     while (victim != entries_.end() && victim->keep) ++victim;
     if (victim == entries_.end()) victim = entries_.begin();
+    work_ -= victim->work;
     entries_.erase(victim);  // frees that line's record
     ++dropped_;
     ++total_dropped_;
     dropped = true;
   }
+  work_ += entry.work;
   entries_.push_back(std::move(entry));
   return dropped;
 }
@@ -20,11 +25,23 @@ bool ChatQueue::Push(Entry entry) {
 ChatQueue::Entry ChatQueue::Pop() {
   Entry front = std::move(entries_.front());
   entries_.pop_front();
+  work_ -= front.work;
   ++released_;
   return front;
 }
 
+void ChatQueue::CreditTo(uint64_t now) {
+  if (now <= credited_at_) return;
+  const uint64_t periods = (now - credited_at_) / period_;
+  credited_at_ += periods * period_;
+  constexpr int64_t kPeriod = static_cast<int64_t>(kWorkPerTick);
+  // The debt is at most one line's work (kMaxWork), so a bounded count of periods repays it.
+  const uint64_t counted = std::min<uint64_t>(periods, kMaxWork / kWorkPerTick + 1);
+  credit_ = std::min(credit_ + static_cast<int64_t>(counted) * kPeriod, kPeriod);
+}
+
 size_t ChatQueue::DueLines(uint64_t now) {
+  CreditTo(now);
   if (now < next_due_) return 0;
   const uint64_t due = (now - next_due_) / period_ + 1;
   if (due <= kMaxDebt) return static_cast<size_t>(due);

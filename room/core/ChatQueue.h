@@ -1,13 +1,17 @@
 // ChatQueue: the public chat lines waiting for their turn on the room's chat view. The room
-// releases one line per tick of its chat-queue timer whatever the arrival rate, so a flood
-// shows at a steady pace instead of freezing the window.
+// releases at most one line per tick of its chat-queue timer, and no more work than a tick's
+// budget, whatever the arrival rate, so a flood shows at a steady pace instead of freezing the
+// window.
 //
-// The queue holds at most kCapacity lines. Only public lines and whispers ever wait (horns,
-// kicks, system lines and every answer are handled on arrival), so when a line arrives at a
-// full queue the oldest waiting line that is not kept (the own user's lines and lines
-// addressed to him are kept) is dropped (its record freed) to make room, and counted; when
-// every waiting line is kept the oldest goes. TakeDropped hands the count over once. Entries
-// own their records: clearing or destroying the queue frees them. UI thread only.
+// The queue holds at most kCapacity lines and kMaxWork of work: what a line costs the window
+// thread grows with its text and its faces (WorkOf), and a line may be as long as the protocol
+// carries, so a count alone would let a flood of the longest lines hold the window thread for
+// many seconds after it ended. Only public lines and whispers ever wait (horns, kicks, system
+// lines and every answer are handled on arrival), so when a line arrives at a full queue the
+// oldest waiting lines that are not kept (the own user's lines and lines addressed to him are
+// kept) are dropped (their records freed) to make room, and counted; when every waiting line
+// is kept the oldest go. TakeDropped hands the count over once. Entries own their records:
+// clearing or destroying the queue frees them. UI thread only.
 //
 // The pace is kept by due times, not by counting timer messages: a timer whose thread gets the
 // CPU late fires once for all the ticks it missed, so StartPace sets the first line's due tick
@@ -15,6 +19,14 @@
 // the room releases as many as its time budget allows; NoteReleased moves the due tick on by
 // one period. A debt older than kMaxDebt periods is forgiven, so a thread that stalled for
 // seconds does not pour out seconds of lines at once.
+//
+// Lines are also released by their work: each period credits kWorkPerTick, saved up to one
+// period's worth, and a line goes only while the credit is above zero; its work is taken from
+// the credit, which may go below zero, so a long line is followed by as many idle periods as
+// its work is beyond one period's. The work released in any span of periods is thus at most
+// that span's credit and one period's, plus one line: a flood of the longest lines leaves the
+// window thread most of each period for paints and input, while short lines keep the pace of
+// one a period.
 #pragma once
 
 #include <cstddef>
@@ -26,38 +38,67 @@
 class ChatQueue {
  public:
   static constexpr size_t kCapacity = 1000;
+  // Work is counted in characters of text; a face costs as much as kFaceWork characters (a
+  // picture looked up, asked for and laid out). A thousand lines of 200 characters fit, as
+  // before; of the protocol's longest lines, 64.
+  static constexpr size_t kFaceWork = 64;
+  static constexpr size_t kMaxWork = 256 * 1024;
   static constexpr uint64_t kMaxDebt = 50;  // periods
+  // The work credited per period: about 2-3 ms of parsing and layout on the window thread (a
+  // 4,096-character line goes every other period at most).
+  static constexpr size_t kWorkPerTick = 2048;
+
+  // The work of a chat text of `length` characters that names `faces` faces.
+  static size_t WorkOf(size_t length, size_t faces) { return length + faces * kFaceWork; }
 
   struct Entry {
     UINT message = 0;
     SessionRecordPtr record;
     LPARAM session = 0;
     bool keep = false;  // the own user's line or one addressed to him
+    size_t work = 0;    // WorkOf the line
   };
 
-  // Appends the line; at capacity the oldest line is dropped first. True when one was dropped.
+  // Appends the line; past the capacity or the work the oldest lines are dropped first. True
+  // when one was dropped.
   bool Push(Entry entry);
   // The oldest line. REQUIRES: !empty().
   Entry Pop();
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
   // Frees every waiting line (not counted as dropped).
-  void Clear() { entries_.clear(); }
+  void Clear() {
+    entries_.clear();
+    work_ = 0;
+  }
+  // The work waiting.
+  size_t work() const { return work_; }
 
   // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`.
   void StartPace(uint64_t now, uint64_t period) {
+    CreditTo(now);
     period_ = period == 0 ? 1 : period;
     next_due_ = now + period_;
   }
   // The lines due by `now` (at least those of every missed period, at most kMaxDebt), not
-  // bounded by how many wait.
+  // bounded by how many wait; credits the periods' work.
   size_t DueLines(uint64_t now);
-  // One due line was released.
-  void NoteReleased() { next_due_ += period_; }
+  // True while the work credit allows another line.
+  bool HasCredit() const { return credit_ > 0; }
+  // One due line of `work` was released.
+  void NoteReleased(size_t work) {
+    next_due_ += period_;
+    credit_ -= static_cast<int64_t>(work);
+  }
   // The queue ran dry at `now`: lines that come later wait for the next tick, not for the debt
   // of the ticks that had no line to release.
   void ForgiveDebt(uint64_t now) { next_due_ = next_due_ > now ? next_due_ : now + 1; }
 
+  // A line dropped before it reached the queue (held while the room logs in) counts as well.
+  void CountDropped() {
+    ++dropped_;
+    ++total_dropped_;
+  }
   // The lines dropped since the last call, and resets the count.
   size_t TakeDropped();
   size_t dropped() const { return dropped_; }
@@ -66,9 +107,15 @@ class ChatQueue {
 
  private:
   std::deque<Entry> entries_;
+  size_t work_ = 0;
   size_t dropped_ = 0;
   size_t total_dropped_ = 0;
   size_t released_ = 0;
+  // Credits the work of the periods passed since the last credit, up to one period's.
+  void CreditTo(uint64_t now);
+
   uint64_t period_ = 1;
   uint64_t next_due_ = 0;
+  int64_t credit_ = static_cast<int64_t>(kWorkPerTick);
+  uint64_t credited_at_ = 0;  // tick of the last credit
 };

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "app/CExitDlg.h"
 #include "app/CLobbyDlg.h"
@@ -586,9 +588,23 @@ TEST_F(LobbyScenarioTest, ATickedAutomaticLoginSurvivesAStopSignal) {
   ASSERT_NO_FATAL_FAILURE(LogIn());
   EXPECT_EQ(saved_auto_login(), 1u);
 
+  // The stop comes during a flood: thousands of posts wait in the window thread's queue (as a
+  // busy room's records do). The loop takes the stop before them, the close asks nothing, and
+  // the loop ends within a few messages instead of after the whole flood.
+  constexpr int kFlood = 8000;
+  for (int i = 0; i < kFlood; ++i) ASSERT_TRUE(lobby()->PostMessage(WM_NULL, 0, 0));
   ASSERT_TRUE(InstallStopSignals());
+  const int forwarded = StopSignalsForwarded();
   ASSERT_EQ(::raise(SIGTERM), 0);
-  EXPECT_TRUE(WaitFor([&] { return harness_.quit_seen(); })) << "the program did not end";
+  // The watcher thread hands the stop over by itself; the loop does not run meanwhile.
+  const auto limit =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(10000));
+  while (StopSignalsForwarded() == forwarded && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  ASSERT_GT(StopSignalsForwarded(), forwarded) << "the stop never reached the window thread";
+  const int handled = harness_.RunUntilIdle(100);
+  EXPECT_TRUE(harness_.quit_seen()) << "the program did not end within 100 messages";
+  EXPECT_LT(handled, 100);
   EXPECT_EQ(saved_auto_login(), 1u);
 }
 

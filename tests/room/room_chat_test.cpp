@@ -149,6 +149,39 @@ TEST(ChatQueueTest, FullQueueKeepsTheOwnLines) {
   EXPECT_EQ(kept.Pop().message, 1u);
 }
 
+// The queue bounds the work waiting, not only the lines: whatever the lines' length and faces,
+// what waits stays within kMaxWork and kCapacity, the newest lines are the ones that wait, and a
+// line alone longer than the budget still waits by itself.
+TEST(ChatQueueTest, WorkWaitingIsBoundedWhateverTheLinesLength) {
+  struct Case {
+    const char* name;
+    size_t length;
+    size_t faces;
+    size_t waiting;  // lines that fit
+  } cases[] = {
+      {"short lines: the count bounds", 200, 0, ChatQueue::kCapacity},
+      {"the protocol's longest", 4096 + 64, 0, ChatQueue::kMaxWork / (4096 + 64)},
+      {"the longest with faces", 4096 + 64, 60,
+       ChatQueue::kMaxWork / ChatQueue::WorkOf(4096 + 64, 60)},
+      {"one line past the budget", 10 * ChatQueue::kMaxWork, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatQueue queue;
+    const size_t work = ChatQueue::WorkOf(c.length, c.faces);
+    for (UINT i = 0; i < 3000; ++i) {
+      queue.Push({i, nullptr, 0, false, work});
+      ASSERT_LE(queue.work(), ChatQueue::kMaxWork);
+      ASSERT_LE(queue.size(), ChatQueue::kCapacity);
+    }
+    EXPECT_EQ(queue.size(), c.waiting);
+    EXPECT_EQ(queue.total_dropped(), 3000 - c.waiting);
+    EXPECT_EQ(queue.Pop().message, 3000 - c.waiting) << "the newest lines wait";
+    while (!queue.empty()) queue.Pop();
+    EXPECT_EQ(queue.work(), 0u);
+  }
+}
+
 // The pace is kept by due ticks: a late look finds the lines of every missed period due, an
 // old debt is forgiven down to kMaxDebt periods, and a queue that ran dry carries no debt.
 TEST(ChatQueueTest, DueLinesCountTheMissedPeriods) {
@@ -157,10 +190,10 @@ TEST(ChatQueueTest, DueLinesCountTheMissedPeriods) {
   EXPECT_EQ(queue.DueLines(1009), 0u) << "not due before its period";
   EXPECT_EQ(queue.DueLines(1010), 1u);
   EXPECT_EQ(queue.DueLines(1059), 5u) << "the thread came 49 ms late";
-  for (int i = 0; i < 3; ++i) queue.NoteReleased();
+  for (int i = 0; i < 3; ++i) queue.NoteReleased(0);
   EXPECT_EQ(queue.DueLines(1059), 2u) << "what the budget left stays due";
   EXPECT_EQ(queue.DueLines(1000 + 10 * 400), ChatQueue::kMaxDebt) << "a stall of seconds";
-  for (uint64_t i = 0; i < ChatQueue::kMaxDebt; ++i) queue.NoteReleased();
+  for (uint64_t i = 0; i < ChatQueue::kMaxDebt; ++i) queue.NoteReleased(0);
   EXPECT_EQ(queue.DueLines(1000 + 10 * 400), 0u) << "the forgiven debt stays forgiven";
   EXPECT_EQ(queue.DueLines(1000 + 10 * 401), 1u);
   queue.ForgiveDebt(1000 + 10 * 400 + 3);

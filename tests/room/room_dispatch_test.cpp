@@ -104,6 +104,62 @@ TEST_F(RoomDispatchTest, ALateTickCatchesUpTheMissedTicksLinesWithinItsBudget) {
   EXPECT_EQ(Seen().back(), "p22");
 }
 
+// Lines are released by their work, not one a tick whatever they cost: on every tick, a late
+// one included, the lines released hold at most one tick's work credit and one line more, and
+// over a span no more than the span's credit; a flood of the longest lines therefore leaves
+// ticks without a line for the window thread's paints and input, and still drains.
+TEST_F(RoomDispatchTest, WorkReleasedPerTickIsBoundedWhateverTheLinesLength) {
+  struct Case {
+    const char* name;
+    size_t length;
+    size_t faces;
+  } cases[] = {
+      {"short lines", 200, 0},
+      {"a thousand characters", 1000, 0},
+      {"the protocol's longest", 4096, 0},
+      {"the longest with faces", 4096, 60},
+  };
+  constexpr uint64_t kTick = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f_.room_->set_chat_catch_up_budget(std::chrono::seconds(60));
+    std::string text;
+    for (size_t i = 0; i < c.faces; ++i) text += "[/" + std::to_string(i % 10) + "]";
+    text.resize(c.length, 'x');
+    // Each line costs at least its text's work (the sender's name adds to it).
+    const size_t work = ChatQueue::WorkOf(c.length, c.faces);
+    const size_t most_per_tick = 1 + ChatQueue::kWorkPerTick / work;
+    for (int i = 0; i < 60; ++i) PostChat(0, text);
+    f_.harness_.RunUntilIdle();
+    size_t before = f_.room_->chat_queue().released();
+    const size_t first = before;
+    size_t idle_ticks = 0;
+    for (int tick = 0; tick < 100; ++tick) {
+      // Every tenth tick the thread comes 200 ms late: the debt of lines does not become a
+      // burst of work.
+      if (tick % 10 == 9) {
+        platform::VirtualClock::Advance(20 * kTick);
+        f_.harness_.RunUntilIdle();
+      } else {
+        f_.harness_.Advance(kTick);
+      }
+      const size_t now = f_.room_->chat_queue().released();
+      ASSERT_LE(now - before, most_per_tick) << "tick " << tick;
+      if (now == before) ++idle_ticks;
+      before = now;
+    }
+    const size_t released = before - first;
+    // 90 ticks and ten late ones of 20 periods: 290 periods of credit, and one before.
+    EXPECT_LE(released * work, (290 + 1) * ChatQueue::kWorkPerTick + work);
+    EXPECT_GT(released, 0u);
+    if (work > ChatQueue::kWorkPerTick) {
+      EXPECT_GT(idle_ticks, 0u) << "no tick left idle";
+    }
+    f_.harness_.Advance(60000);
+    EXPECT_TRUE(f_.room_->chat_queue().empty()) << "the flood drains";
+  }
+}
+
 TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce) {
   // 1,000 public lines a second for 10 s (one every millisecond), plus a private line and a
   // kick notice every second that must not wait.
@@ -218,7 +274,9 @@ TEST_F(RoomDispatchTest, AThrowingHandlerStillFreesItsRecord) {
 // never an emptied view. System lines are escaped and show no message code.
 TEST_F(RoomDispatchTest, FullChatViewsDropTheirOldestLinesAndSystemLinesAreEscaped) {
   constexpr int kViews[4] = {kChatView0, kChatView1, kView2, kView3};
-  auto line = [](int n) { return CString(u"<dt>line ") + CString(std::to_string(n).c_str()) + u"#</dt>"; };
+  auto line = [](int n) {
+    return CString(u"<dt>line ") + CString(std::to_string(n).c_str()) + u"#</dt>";
+  };
   for (int index = 0; index < 4; ++index) {
     SCOPED_TRACE("view " + std::to_string(index));
     const int limit = CChatRoomWnd::kViewLineLimits[index];

@@ -251,7 +251,7 @@ TEST_F(RoomFrameTest, ButtonsOpenTheSideAreaSwitchTheFiltersAndClearTheHoveredVi
 
 // ---- Chat views -----------------------------------------------------------------------------
 
-TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesPastItsLimitAndComesBackEnabled) {
+TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
   struct Case {
     int index;
     int view;
@@ -270,14 +270,11 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesPastItsLimitAndComesBack
     EXPECT_EQ(LinesIn(c.view), kept);
     EXPECT_EQ(f_.ViewSource(c.view).Find(kRoomPageHeader), 0);
     EXPECT_NE(f_.ViewSource(c.view).Find(u"<dt>first after</dt>"), -1);
-    EXPECT_FALSE(view.IsWindowEnabled());
-    MSG queued{};
-    ASSERT_TRUE(PeekMessageW(&queued, room().m_hWnd, WM_ROOM_SHOW_BROADCASTS,
-                             WM_ROOM_SHOW_BROADCASTS, PM_NOREMOVE));
-    EXPECT_EQ(queued.wParam, reinterpret_cast<WPARAM>(view.m_hWnd));
-    EXPECT_EQ(queued.lParam, 0);
-    f_.harness_.RunUntilIdle();
+    // Nothing was rebuilt: the view stays enabled and waits for nothing.
     EXPECT_TRUE(view.IsWindowEnabled());
+    MSG queued{};
+    EXPECT_FALSE(PeekMessageW(&queued, room().m_hWnd, WM_ROOM_SHOW_BROADCASTS,
+                              WM_ROOM_SHOW_BROADCASTS, PM_NOREMOVE));
     // The view fills up to its limit again before the next drop.
     for (int i = kept; i < c.limit; ++i) room().AppendHtml(u"<dt>line</dt>", c.index);
     EXPECT_EQ(LinesIn(c.view), c.limit);
@@ -290,6 +287,73 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesPastItsLimitAndComesBack
   EXPECT_EQ(LinesIn(kFurtherView1),
             CChatRoomWnd::kTwinLineLimit - CChatRoomWnd::kTwinLineLimit / 4);
   f_.harness_.RunUntilIdle();
+
+  // A line that leaves an element open cannot be cut off: the view is written again from what
+  // it keeps, disabled until the room's queue comes back to it.
+  CHtmlCtrl& view = room().m_html[kView2];
+  room().AppendHtml(u"<dt><font color=red>open", 2);
+  // Once the open line is among those to drop.
+  for (int i = 0; i < 3 * CChatRoomWnd::kViewLineLimits[2] && view.IsWindowEnabled(); ++i)
+    room().AppendHtml(u"<dt>line</dt>", 2);
+  EXPECT_FALSE(view.IsWindowEnabled());
+  MSG queued{};
+  ASSERT_TRUE(PeekMessageW(&queued, room().m_hWnd, WM_ROOM_SHOW_BROADCASTS, WM_ROOM_SHOW_BROADCASTS,
+                           PM_NOREMOVE));
+  EXPECT_EQ(queued.wParam, reinterpret_cast<WPARAM>(view.m_hWnd));
+  f_.harness_.RunUntilIdle();
+  EXPECT_TRUE(view.IsWindowEnabled());
+  EXPECT_EQ(f_.ViewSource(kView2).Find(kRoomPageHeader), 0);
+}
+
+// Whatever the length of its lines and its limit, a view passing its limit parses and lays out
+// the new line only: the lines it keeps cost nothing again.
+TEST_F(RoomFrameTest, AViewPassingItsLimitParsesAndLaysOutOnlyTheNewLine) {
+  struct Length {
+    const char* name;
+    int characters;
+    int faces;
+  } lengths[] = {{"short", 30, 0}, {"the protocol's longest, with faces", 4000, 40}};
+  auto line = [](int n, const Length& l) {
+    std::u16string text =
+        u"<dt><font color=\"#000000\">" + platform::Utf8ToUtf16(std::to_string(n)) + u" ";
+    for (int i = 0; text.size() < static_cast<size_t>(l.characters); ++i) {
+      text += u"lorem ipsum 你好 ";
+      if (l.faces > 0 && i % (l.characters / 17 / l.faces + 1) == 0)
+        text += u"<img src=\"face/1.gif\" width=24 height=24>";
+    }
+    return CString(text + u"</font></dt>");
+  };
+  struct View {
+    const char* name;
+    int view;
+    int limit;
+    int index;  // AppendHtml's index, or -1 - the twin pair
+  } views[] = {{"public", kChatView0, 100, 0},        {"private", kChatView1, 500, 1},
+               {"broadcast", kView2, 20, 2},          {"side pane", kView3, 80, 3},
+               {"public twin", kSecondView, 500, -1}, {"private twin", kFurtherView1, 500, -2}};
+  for (const Length& l : lengths) {
+    for (const View& v : views) {
+      SCOPED_TRACE(std::string(l.name) + ", " + v.name);
+      auto append = [&](int n) {
+        if (v.index >= 0)
+          room().AppendHtml(line(n, l), v.index);
+        else
+          room().AppendTwinHtml(line(n, l), -1 - v.index);
+      };
+      platform::ctl::HtmlView* html = room().m_html[v.view].GetHtmlDocument();
+      ASSERT_NE(html, nullptr);
+      int n = 0;
+      while (static_cast<int>(html->line_count()) < v.limit) append(n++);
+      const size_t laid_out = html->layout().layouts_done();
+      const uint64_t parsed = platform::ctl::html::HtmlDocument::BytesParsedOnThisThread();
+      append(n);
+      EXPECT_EQ(platform::ctl::html::HtmlDocument::BytesParsedOnThisThread() - parsed,
+                platform::Utf16ToUtf8(line(n, l).view()).size());
+      EXPECT_EQ(html->layout().layouts_done(), laid_out + 1);
+      EXPECT_EQ(static_cast<int>(html->line_count()), v.limit - v.limit / 4);
+      f_.harness_.RunUntilIdle();
+    }
+  }
 }
 
 TEST_F(RoomFrameTest, NothingChangesForEmptyLinesOtherIndexesOrMissingViews) {
@@ -313,8 +377,7 @@ TEST_F(RoomFrameTest, NothingChangesForEmptyLinesOtherIndexesOrMissingViews) {
 TEST_F(RoomFrameTest, SystemLinesGoStraightToThePrivateView) {
   room().m_viewState.chatPrivate = 1;
   room().ShowSystemLine(u"数据服务返回失败", 0x113);
-  EXPECT_GE(f_.ViewSource(kChatView1).Find(u"【系统消息】: 数据服务返回失败</font></dt>"),
-            0);
+  EXPECT_GE(f_.ViewSource(kChatView1).Find(u"【系统消息】: 数据服务返回失败</font></dt>"), 0);
 }
 
 TEST_F(RoomFrameTest, TheBroadcastViewFollowsThePinAndTheTenMinuteRule) {

@@ -615,6 +615,34 @@ TEST_F(RoomSessionTest, TheStepsAfterABigLoginsMembersTakeSlicesOfTheirOwn) {
   EXPECT_NE(room_->FindUserById(50000), nullptr);
 }
 
+// Others' chat lines that arrive while a login is applied are held within the chat queue's
+// bounds, whatever their length: a flood of the protocol's longest lines keeps the newest that
+// fit, and the other records held among them all stay, in order.
+TEST_F(RoomSessionTest, ChatLinesHeldDuringALoginAreBoundedByTheirWork) {
+  room_->set_login_slice_budget(std::chrono::microseconds(0));
+  std::vector<gep_room_user> others;
+  for (int i = 0; i < 400; ++i) others.push_back(UserEntry(30000 + i, u"员"));
+  GiveSession();
+  Post(0x105, LoginAnswer(std::move(others)));
+  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+  ASSERT_TRUE(room_->login_in_progress());
+  const std::u16string longest(4000, u'字');
+  for (int i = 0; i < 300; ++i) {
+    Post(0x110, room_test::ChatLine(0, longest));
+    if (i == 150) Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+  }
+  // Each of them is taken before the next slice of the login.
+  for (int i = 0; i < 301; ++i) harness_.RunUntilIdle(1);
+  ASSERT_TRUE(room_->login_in_progress());
+  const size_t fit = ChatQueue::kMaxWork / ChatQueue::WorkOf(4000 + 3, 0);
+  EXPECT_EQ(room_->held_during_login(), fit + 1);
+  harness_.RunUntilIdle();
+  EXPECT_FALSE(room_->login_in_progress());
+  EXPECT_NE(room_->FindUserById(50000), nullptr);
+  EXPECT_LE(room_->chat_queue().work(), ChatQueue::kMaxWork);
+  EXPECT_GE(room_->chat_queue().total_dropped(), 300 - fit);
+}
+
 // A connection replaced while its login answer is being applied drops the rest of the answer
 // and the records held behind it (freed: run under ASan).
 TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {

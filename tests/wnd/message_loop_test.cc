@@ -142,6 +142,35 @@ TEST_F(MessageLoop, QuitComesAfterPostedMessagesAndEndsGetMessage) {
   EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+// The program's stop: a message posted first from another thread is taken before a full
+// queue's posts, a quit posted first ends GetMessage before them, and a nested loop that
+// hands the quit on keeps it first; what stays queued goes with its window.
+TEST_F(MessageLoop, AStopGoesAheadOfAFullQueue) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  size_t flood = 0;
+  while (PostMessageW(w, kPostA, 0, 0)) ++flood;
+  ASSERT_GT(flood, 1000u);
+  std::thread([w] { EXPECT_TRUE(platform::wnd::PostMessageFirst(w, kPostB, 0, 0)); }).join();
+  MSG msg;
+  ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, kPostB) << "the stop waited behind the queue";
+  platform::wnd::PostQuitMessageFirst(7);
+  ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(msg.wParam, 7u);
+  // A modal loop that took the quit hands it on as it came.
+  platform::wnd::RepostQuitMessage(static_cast<int>(msg.wParam));
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  // An ordinary quit still waits for the posts.
+  PostQuitMessage(8);
+  ASSERT_EQ(GetMessageW(&msg, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(msg.message, kPostA);
+  DestroyWindow(w);
+  EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(msg.wParam, 8u);
+}
+
 TEST_F(MessageLoop, PeekFiltersAndNoRemove) {
   HWND a = MakeTop(0, 0, 10, 10);
   HWND b = MakeTop(0, 0, 10, 10);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace platform::ctl::html {
 namespace {
@@ -55,6 +56,54 @@ void HtmlDocument::AddKinds(const HtmlNode& element, size_t child) {
 void HtmlDocument::DropKinds(size_t count) {
   for (auto& [key, use] : kinds_)
     while (!use.children.empty() && use.children.back() >= count) use.children.pop_back();
+}
+
+namespace {
+
+// `indexes` (ascending) without those in [from, to), the later ones moved back.
+void RemoveIndexes(std::vector<size_t>& indexes, size_t from, size_t to) {
+  const size_t count = to - from;
+  auto kept = indexes.begin();
+  for (size_t index : indexes) {
+    if (index >= from && index < to) continue;
+    *kept++ = index >= to ? index - count : index;
+  }
+  indexes.erase(kept, indexes.end());
+}
+
+}  // namespace
+
+void HtmlDocument::RemoveKinds(size_t from, size_t to) {
+  for (auto it = kinds_.begin(); it != kinds_.end();) {
+    RemoveIndexes(it->second.children, from, to);
+    // A kind no child holds any more is forgotten: a long log names many passing kinds.
+    it = it->second.children.empty() ? kinds_.erase(it) : std::next(it);
+  }
+}
+
+std::optional<HtmlDocument::Cut> HtmlDocument::EndCut() const {
+  if (committed_bytes_ != source_.size() || committed_children_ != body_->children.size())
+    return std::nullopt;
+  return Cut{source_.size(), body_->children.size()};
+}
+
+void HtmlDocument::RemoveBetween(const Cut& from, const Cut& to) {
+  if (to.bytes <= from.bytes && to.children <= from.children) return;
+  if (from.bytes > to.bytes || from.children > to.children || to.bytes > committed_bytes_ ||
+      to.children > committed_children_)
+    return;
+  const size_t count = to.children - from.children;
+  source_.erase(from.bytes, to.bytes - from.bytes);
+  committed_bytes_ -= to.bytes - from.bytes;
+  committed_children_ -= count;
+  auto& children = body_->children;
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(from.children),
+                 children.begin() + static_cast<std::ptrdiff_t>(to.children));
+  RemoveKinds(from.children, to.children);
+  restyle_children();  // sorted, for RemoveIndexes
+  RemoveIndexes(restyle_children_, from.children, to.children);
+  if (first_dirty_ != kNoChange && first_dirty_ >= from.children)
+    first_dirty_ = first_dirty_ >= to.children ? first_dirty_ - count : from.children;
 }
 
 void HtmlDocument::RestyleMatches(size_t rule, size_t rival) {

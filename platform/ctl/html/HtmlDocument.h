@@ -16,6 +16,10 @@
 // restyles only the elements that both one of its rules and a competing later rule may match.
 // Which elements a rule may match is answered from the document's element kinds (tag, id,
 // classes), each with the body children that hold one, without visiting the elements.
+//
+// A log drops its oldest part in place: RemoveBetween takes the source and the body children
+// between two cuts (places where nothing was open) out, and the rest is neither parsed nor
+// styled again.
 // One thread at a time: a view's worker parses a page into its document and hands it over whole.
 #pragma once
 
@@ -23,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +50,19 @@ class HtmlDocument {
   void Close();
   // A new empty document.
   void Clear();
+
+  // A place between two body children where nothing was open: the source before it is
+  // committed, and what follows it starts body children of its own.
+  struct Cut {
+    size_t bytes = 0;     // of the source
+    size_t children = 0;  // of the body
+  };
+  // The end of the document as a cut; nullopt while a part is open.
+  std::optional<Cut> EndCut() const;
+  // Removes the source and the body children between two cuts of this document (`from` not
+  // after `to`; neither taken before the last Clear, nor inside a part removed since). Cuts
+  // after `to` move back by its difference to `from`.
+  void RemoveBetween(const Cut& from, const Cut& to);
 
   const std::string& source() const { return source_; }
   const HtmlNode& body() const { return *body_; }
@@ -79,6 +97,8 @@ class HtmlDocument {
   void AddKinds(const HtmlNode& element, size_t child);
   // Forgets the body children from `count` on.
   void DropKinds(size_t count);
+  // Forgets the body children [from, to) and numbers the later ones back.
+  void RemoveKinds(size_t from, size_t to);
   // Marks for restyling what rule `rule` may match; with `rival`, only what both may match.
   void RestyleMatches(size_t rule, size_t rival = kNoRule);
   static constexpr size_t kNoRule = static_cast<size_t>(-1);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/base/codepage.h"
 #include "platform/gdi/text_widths.h"
@@ -610,8 +611,17 @@ class LayoutContext {
   std::vector<int> word_widths_;  // of the text node being laid out, in order
 };
 
+namespace {
+
+std::unordered_map<std::u16string, int>& ThreadWidths() {
+  thread_local std::unordered_map<std::u16string, int> widths;
+  return widths;
+}
+
+}  // namespace
+
 HtmlLayout::HtmlLayout(ImageSource* images)
-    : images_(images), measure_dc_(CreateCompatibleDC(nullptr)) {}
+    : images_(images), measure_dc_(CreateCompatibleDC(nullptr)), widths_(ThreadWidths()) {}
 
 HtmlLayout::~HtmlLayout() {
   for (auto& [key, cached] : fonts_) DeleteObject(cached.font.font);
@@ -803,12 +813,57 @@ void HtmlLayout::Update(HtmlDocument& doc, int width) {
         break;
       }
     }
+    // Children left without blocks by a removal.
+    if (std::exchange(relayout_, false)) from = std::min(from, blocks_.size());
     if (from <= blocks_.size()) LayOutFrom(doc, from);
   }
+  relayout_ = false;
   doc.MarkClean();
 }
 
 void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(src); }
+
+HtmlLayout::Removed HtmlLayout::RemoveChildren(size_t from, size_t end) {
+  Removed removed;
+  if (end <= from) return removed;
+  const size_t count = end - from;
+  size_t first = BlockOfChild(from);
+  removed.first_block = first;
+  if (first >= blocks_.size()) return removed;  // not laid out yet
+  size_t stop = first;
+  while (stop < blocks_.size() && blocks_[stop].first_child < end) ++stop;
+  const int top = blocks_[first].top;
+  const int below =
+      stop < blocks_.size() ? blocks_[stop].top : blocks_[stop - 1].top + blocks_[stop - 1].height;
+  removed.height = below - top;
+  // Blocks that do not fall apart at the bounds, or that would join the run above: laid out
+  // again from there (what stays of them is styled already).
+  const bool split = blocks_[first].first_child < from || blocks_[stop - 1].end_child > end;
+  const bool joins = first > 0 && stop < blocks_.size() && blocks_[first - 1].inline_run &&
+                     !blocks_[first - 1].ends_line && blocks_[stop].inline_run;
+  if (split || joins) {
+    if (joins) --first;
+    removed.first_block = first;
+    removed.blocks = blocks_.size() - first;
+    blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(first), blocks_.end());
+    relayout_ = true;
+    first_changed_ = std::min(first_changed_, first);
+    return removed;
+  }
+  removed.blocks = stop - first;
+  blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(first),
+                blocks_.begin() + static_cast<std::ptrdiff_t>(stop));
+  for (size_t i = first; i < blocks_.size(); ++i) {
+    Block& b = blocks_[i];
+    b.first_child -= count;
+    b.end_child -= count;
+    b.top -= removed.height;
+  }
+  height_ -= removed.height;
+  if (first_changed_ != static_cast<size_t>(-1) && first_changed_ >= first)
+    first_changed_ = first_changed_ >= stop ? first_changed_ - removed.blocks : first;
+  return removed;
+}
 
 std::vector<size_t> HtmlLayout::MarqueeBlocks() const {
   std::vector<size_t> found;

@@ -7,8 +7,9 @@
 // top, so that writing at the end of the document lays out only the blocks from the first changed
 // child on, a style rule that reaches older elements lays out again only the blocks that hold them
 // (moving the ones below), and painting and hit tests look only at the blocks in view. A new width
-// or a restyle of the body lays out everything again. Word widths are kept per font, so a line
-// laid out again measures nothing it measured before.
+// or a restyle of the body lays out everything again. Word widths are kept per font, for every
+// layout of the thread together, so a line laid out again, or a chat line written to two views,
+// measures nothing it measured before.
 //
 // What is drawn: blocks with margins, padding and backgrounds; inline runs with face, size,
 // colour, bold, italic and underline, wrapped at spaces and between CJK characters (a word
@@ -90,6 +91,16 @@ class HtmlLayout {
   void ImageChanged(const std::string& src);
   // Everything is laid out again at the next Update.
   void Invalidate() { blocks_.clear(); }
+  // The body children [from, end) were removed from the document (HtmlDocument::RemoveBetween):
+  // their blocks go and the blocks below move up as they were laid out. A block that held
+  // children on both sides of a bound, or an inline run that would now continue the one above
+  // it, is laid out again from there at the next Update.
+  struct Removed {
+    size_t first_block = 0;  // the first block that went or is laid out again
+    size_t blocks = 0;       // how many
+    int height = 0;          // how far the blocks below moved up
+  };
+  Removed RemoveChildren(size_t from, size_t end);
 
   int height() const { return height_; }
   COLORREF background() const { return background_; }
@@ -189,8 +200,10 @@ class HtmlLayout {
   };
   mutable std::unordered_map<std::string, CachedFont> fonts_;
   mutable std::list<std::string> recent_fonts_;  // most recently used first
-  static constexpr size_t kMaxWidths = 32 * 1024;
-  std::unordered_map<std::u16string, int> widths_;  // font description, '\1', text -> pixels
+  // Shared by every view of the thread (a chat line goes to two of them).
+  static constexpr size_t kMaxWidths = 128 * 1024;
+  // Font description, '\1', text -> pixels; shared by the thread's layouts.
+  std::unordered_map<std::u16string, int>& widths_;
   std::vector<Block> blocks_;
   std::vector<std::string> dirty_images_;
   int width_ = -1;
@@ -204,6 +217,7 @@ class HtmlLayout {
   size_t words_measured_ = 0;
   mutable size_t images_drawn_ = 0;
   size_t first_changed_ = static_cast<size_t>(-1);
+  bool relayout_ = false;  // a removal left children after the last block without blocks
   std::unordered_map<const HtmlNode*, int> marquee_offsets_;
 };
 

@@ -136,11 +136,71 @@ void HtmlView::Write(const CString& html) {
   Changed();
 }
 
+void HtmlView::WriteLine(const CString& html) {
+  line_starts_.push_back(document_.EndCut());
+  Write(html);
+}
+
+bool HtmlView::DropOldestLines(size_t count) {
+  count = std::min(count, line_starts_.size());
+  if (count == 0) return true;
+  const std::optional<html::HtmlDocument::Cut> from = line_starts_.front();
+  const std::optional<html::HtmlDocument::Cut> to =
+      count < line_starts_.size() ? line_starts_[count] : document_.EndCut();
+  // Lines between two cuts may have started inside an element: it was closed by the second.
+  if (!from || !to) return false;
+  const size_t children = to->children - from->children;
+  const size_t bytes = to->bytes - from->bytes;
+  document_.RemoveBetween(*from, *to);
+  line_starts_.erase(line_starts_.begin(),
+                     line_starts_.begin() + static_cast<std::ptrdiff_t>(count));
+  for (auto& start : line_starts_) {
+    if (!start) continue;
+    start->children -= children;
+    start->bytes -= bytes;
+  }
+  const html::HtmlLayout::Removed removed = layout_.RemoveChildren(from->children, to->children);
+  // What the reader looks at keeps its place on the screen; a view at its end stays there.
+  scroll_y_ = std::max(0, scroll_y_ - removed.height);
+  const size_t gone_end = removed.first_block + removed.blocks;
+  auto moved = [&](html::TextPoint& point) {
+    if (point.block >= gone_end) point.block -= removed.blocks;
+  };
+  if (std::min(selection_from_.block, selection_to_.block) < gone_end &&
+      std::max(selection_from_.block, selection_to_.block) >= removed.first_block &&
+      removed.blocks > 0) {
+    selection_from_ = selection_to_ = html::TextPoint{};
+    selecting_ = false;
+  } else {
+    moved(selection_from_);
+    moved(selection_to_);
+  }
+  std::vector<Marquee> kept;
+  for (Marquee& m : marquees_) {
+    const size_t block = static_cast<size_t>(m.block);
+    if (block >= removed.first_block && block < gone_end) continue;
+    if (block >= gone_end) m.block -= static_cast<int>(removed.blocks);
+    kept.push_back(std::move(m));
+  }
+  marquees_ = std::move(kept);
+  marquees_changed_ = true;
+  if (focused_ && focused_child_ >= from->children) {
+    if (focused_child_ < to->children)
+      focused_ = nullptr;
+    else
+      focused_child_ -= children;
+  }
+  pressed_link_ = nullptr;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  return true;
+}
+
 void HtmlView::Clear() {
   // The view leaves whatever it showed: a page still on its way is no longer wanted either.
   fetcher_.DropPages();
   pending_page_ = 0;
   document_.Clear();
+  line_starts_.clear();
   DropPictures();
   scroll_y_ = 0;
   pinned_to_end_ = false;
@@ -228,6 +288,7 @@ void HtmlView::ShowPage(const std::string& url, const std::string& utf8) {
 void HtmlView::ShowDocument(const std::string& url, html::HtmlDocument&& page) {
   DropPictures();
   document_ = std::move(page);
+  line_starts_.clear();
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
   pinned_to_end_ = false;

@@ -29,6 +29,10 @@
 // sees of it (chat faces as their codes; see html_selection.h). Writing more keeps the selection
 // unless the lines it covers are laid out anew.
 //
+// A log is written a line at a time (WriteLine) and drops its oldest lines in place
+// (DropOldestLines): the lines it keeps are neither parsed nor laid out again, they only move up,
+// and what the reader looks at stays where it is on the screen.
+//
 // Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
 // which also stops the fetcher). The client is not owned and must outlive the window or be
 // unset. Node pointers handed out are valid until the next write, clear or navigation.
@@ -39,6 +43,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -93,6 +98,15 @@ class HtmlView : private html::ImageSource {
   // The document.
   void Write(const CString& html);
   void Clear();
+  // Writes `html` as the start of a new line of a log.
+  void WriteLine(const CString& html);
+  // Drops the oldest `count` lines written by WriteLine (each with whatever was written after it
+  // up to the next line). False, dropping nothing, when a line to drop or the first to keep
+  // started inside an element left open: the owner writes what it keeps again then.
+  bool DropOldestLines(size_t count);
+  size_t line_count() const { return line_starts_.size(); }
+  // Whether every element written so far is closed: a line written now can be dropped later.
+  bool all_closed() const { return document_.EndCut().has_value(); }
   // False when the address is refused (a scheme other than about, file, http and https, or
   // the client cancelled). A local or http/https page is shown when it arrives.
   bool Navigate(const CString& url);
@@ -285,6 +299,8 @@ class HtmlView : private html::ImageSource {
   HWND hwnd_;
   HtmlViewClient* client_ = nullptr;
   html::HtmlDocument document_;
+  // Where each line written by WriteLine starts; nullopt when it started inside an open element.
+  std::deque<std::optional<html::HtmlDocument::Cut>> line_starts_;
   html::HtmlLayout layout_;
   html::HtmlFetcher fetcher_;
   CString url_;

@@ -270,3 +270,119 @@ TEST_F(HtmlGrowthTest, FontsAndPicturesStayWithinTheirBounds) {
 
 }  // namespace
 }  // namespace platform::ctl
+
+namespace platform::ctl {
+namespace {
+
+// A chat line of about `length` characters of words (or of one unbroken word) with `faces`
+// pictures of a given size among them.
+std::u16string ChatLine(int n, size_t length, int faces, bool words) {
+  std::u16string line = u"<dt><font color=\"#0090FF\">bot(" + Utf8ToUtf16(std::to_string(n)) +
+                        u") 说：</font><font face=\"SimSun\" color=\"#000000\">";
+  std::u16string text;
+  while (text.size() < length) text += words ? u"lorem 你好 ipsum " : u"abcdefghij";
+  text.resize(length);
+  for (int f = 0; f < faces; ++f) {
+    const size_t at = text.size() * static_cast<size_t>(f) / static_cast<size_t>(faces);
+    text.insert(at, u"<img src=\"face/" + Utf8ToUtf16(std::to_string(f % 10)) +
+                        u".gif\" width=24 height=24>");
+  }
+  return line + text + u"</font></dt>";
+}
+
+TEST_F(HtmlGrowthTest, DroppedLinesGoInPlaceAndTheKeptOnesAreNeitherParsedNorLaidOutAgain) {
+  struct Line {
+    const char* name;
+    size_t length;
+    int faces;
+    bool words;
+  };
+  const Line lines[] = {
+      {"short", 40, 0, true},
+      {"4,000 characters of words", 4000, 0, true},
+      {"4,000 characters unbroken", 4000, 0, false},
+      {"4,000 characters with 40 faces", 4000, 40, true},
+  };
+  const int limits[] = {20, 80};
+  for (const Line& l : lines) {
+    for (const int limit : limits) {
+      SCOPED_TRACE(std::string(l.name) + ", limit " + std::to_string(limit));
+      HtmlView* log = NewView();
+      const std::u16string header = u"<body style=\"margin:0;padding:5px\">";
+      log->Write(CString(header));
+      for (int i = 0; i < limit; ++i)
+        log->WriteLine(CString(ChatLine(i, l.length, l.faces, l.words)));
+      log->ScrollToEnd();
+      ASSERT_EQ(log->line_count(), static_cast<size_t>(limit));
+      const int drop = limit / 4;
+      const size_t laid_out = log->layout().layouts_done();
+      const uint64_t parsed = html::HtmlDocument::BytesParsedOnThisThread();
+      const html::HtmlNode* kept_node =
+          log->document().body().children.at(log->document().body().children.size() - 1).get();
+      ASSERT_TRUE(log->DropOldestLines(static_cast<size_t>(drop)));
+      EXPECT_EQ(log->line_count(), static_cast<size_t>(limit - drop));
+      EXPECT_EQ(log->layout().layouts_done(), laid_out) << "a kept line was laid out again";
+      EXPECT_EQ(html::HtmlDocument::BytesParsedOnThisThread(), parsed) << "parsed again";
+      EXPECT_EQ(log->document().body().children.back().get(), kept_node);
+      // The next line is the only one parsed and laid out.
+      const std::u16string next = ChatLine(limit, l.length, l.faces, l.words);
+      log->WriteLine(CString(next));
+      log->ScrollToEnd();
+      EXPECT_EQ(html::HtmlDocument::BytesParsedOnThisThread() - parsed, Utf16ToUtf8(next).size());
+      EXPECT_EQ(log->layout().layouts_done(), laid_out + 1);
+
+      // As if the kept lines had been written afresh: the same source, boxes and pixels.
+      HtmlView* fresh = NewView();
+      std::u16string whole = header;
+      for (int i = drop; i <= limit; ++i) whole += ChatLine(i, l.length, l.faces, l.words);
+      fresh->Write(CString(whole));
+      fresh->ScrollToEnd();
+      EXPECT_EQ(log->Source(), CString(whole));
+      ASSERT_EQ(log->layout().block_count(), fresh->layout().block_count());
+      for (size_t b = 0; b < fresh->layout().block_count(); ++b) {
+        ASSERT_EQ(log->layout().block_top(b), fresh->layout().block_top(b)) << "block " << b;
+        ASSERT_EQ(log->layout().block_height(b), fresh->layout().block_height(b));
+      }
+      EXPECT_EQ(log->layout().height(), fresh->layout().height());
+      EXPECT_EQ(log->ScrollY(), fresh->ScrollY());
+      EXPECT_EQ(Snapshot(log), Snapshot(fresh));
+      DestroyWindow(log->hwnd());
+      DestroyWindow(fresh->hwnd());
+      windows_.resize(windows_.size() - 2);
+    }
+  }
+}
+
+TEST_F(HtmlGrowthTest, LinesAreDroppedOnlyBetweenClosedElementsAndTheReaderKeepsHisPlace) {
+  // An element left open across a line start: those lines cannot be cut off.
+  HtmlView* open = NewView();
+  open->WriteLine(u"<font color=red>one<br>");
+  open->WriteLine(u"two</font><br>");
+  open->WriteLine(u"three<br>");
+  EXPECT_FALSE(open->DropOldestLines(1));
+  EXPECT_EQ(open->line_count(), 3u);
+  // Both lines go together: the second closed what the first opened.
+  EXPECT_TRUE(open->DropOldestLines(2));
+  EXPECT_EQ(open->Source(), CString(u"three<br>"));
+
+  // A reader scrolled up keeps looking at the same line; a selection in a kept line stays on it.
+  HtmlView* log = NewView();
+  for (int i = 0; i < 40; ++i)
+    log->WriteLine(CString(u"<dt>w" + Utf8ToUtf16(std::to_string(i)) + u" line</dt>"));
+  const int line_height = log->layout().block_height(0);
+  ASSERT_GT(line_height, 0);
+  log->ScrollTo(20 * line_height);
+  // A double click on the line shown at the top selects its first word.
+  const LPARAM at = MAKELPARAM(log->layout().block_fragments(20).at(0).rect.left + 2,
+                               log->layout().block_top(20) - log->ScrollY() + line_height / 2);
+  SendMessageW(log->hwnd(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+  SendMessageW(log->hwnd(), WM_LBUTTONUP, 0, at);
+  ASSERT_EQ(log->SelectedText(), u"w20");
+  const int top = log->layout().block_top(20) - log->ScrollY();
+  ASSERT_TRUE(log->DropOldestLines(10));
+  EXPECT_EQ(log->layout().block_top(10) - log->ScrollY(), top);
+  EXPECT_EQ(log->SelectedText(), u"w20");
+}
+
+}  // namespace
+}  // namespace platform::ctl
