@@ -67,6 +67,11 @@ class CHtmlCtrl : public CHtmlView {
   bool DropOldestLines(size_t count);
   // The lines written with WriteLine since the document was last emptied.
   size_t line_count() const { return m_pBrowserApp ? m_pBrowserApp->line_count() : 0; }
+  // The HTML of line `line` (0 the oldest) as written, up to the next line; empty past the last
+  // or while the browser is absent.
+  CString LineHtml(size_t line) const {
+    return m_pBrowserApp ? m_pBrowserApp->LineSource(line) : CString();
+  }
   // Whether every element written so far is closed.
   bool AllClosed() const { return m_pBrowserApp && m_pBrowserApp->all_closed(); }
   // A new empty document.

@@ -61,9 +61,30 @@ void AppendCodePoint(std::u16string& out, unsigned long cp) {
   }
 }
 
+// The UTF-16 units valid UTF-8 decodes to: one for each sequence, two for a sequence of four
+// bytes. Decoded texts are kept (a document's text, a chat line), so they are reserved to this
+// and not to the byte count, which is three times as much for ideographs.
+size_t Utf16UnitsOf(std::string_view in) {
+  size_t units = 0;
+  for (const char c : in) {
+    const auto b = static_cast<unsigned char>(c);
+    units += ((b & 0xC0) != 0x80 ? 1 : 0) + (b >= 0xF0 ? 1 : 0);
+  }
+  return units;
+}
+
+// The bytes UTF-8 needs for valid UTF-16 (a surrogate pair is four), the same reservation for
+// the other way round.
+size_t Utf8BytesOf(std::u16string_view in) {
+  size_t bytes = 0;
+  for (const char16_t u : in)
+    bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : (u >= 0xDC00 && u <= 0xDFFF) ? 1 : 3;
+  return bytes;
+}
+
 bool DecodeUtf8(std::string_view in, std::u16string& out, bool strict) {
   out.clear();
-  out.reserve(in.size());
+  out.reserve(Utf16UnitsOf(in));
   bool ok = true;
   for (size_t i = 0; i < in.size();) {
     const long cp = DecodeUtf8At(in, i);
@@ -196,7 +217,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 std::string Utf16ToUtf8(std::u16string_view in) {
   std::string out;
-  out.reserve(in.size() * 3);
+  out.reserve(Utf8BytesOf(in));
   for (size_t i = 0; i < in.size(); ++i) {
     unsigned long cp = in[i];
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&

@@ -874,13 +874,14 @@ class CChatRoomWnd : public CWnd {
   // the oldest quarter of them in place, so a full view keeps its latest lines instead of
   // emptying, and the lines kept cost nothing again. Only when a line left an element open
   // across the cut is the view reset to the page header (disabled until
-  // WM_ROOM_SHOW_BROADCASTS with its handle comes back) and the kept lines written again.
-  // `counter` is the view's line count.
+  // WM_ROOM_SHOW_BROADCASTS with its handle comes back) and the kept lines written again, as the
+  // view's source holds them (the room keeps no copy of its own: a view of the longest lines
+  // would hold each twice). `counter` is the view's line count.
   void WriteLine(int view, int& counter, int limit, const CString& html);
   // Forgets the lines of a view that was emptied.
   void ForgetLines(int view);
-  // The lines each view holds since it was last emptied, oldest first.
-  std::array<std::deque<CString>, kHtmlViewCount> m_viewKept;
+  // The lines each view holds since it was last emptied.
+  std::array<size_t, kHtmlViewCount> m_viewKept{};
   CString m_baseFolder;   // the skin root (the series root's parent), with its backslash
   int m_splitOffset = 0;  // negative: dragged up
   int m_sidePaneOpen = 0;

@@ -2,6 +2,7 @@
 // scrolling rules, system lines, and where notice lines go.
 #include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "client/CheckedFormat.h"
 #include "platform/base/codepage.h"
@@ -93,37 +94,43 @@ void CChatRoomWnd::ResetView(int view) {
 
 void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& html) {
   CHtmlCtrl& ctrl = m_html[view];
-  std::deque<CString>& kept = m_viewKept[static_cast<size_t>(view)];
-  kept.push_back(html);
-  if (static_cast<int>(kept.size()) <= limit) {
-    counter = static_cast<int>(kept.size());
+  size_t& kept = m_viewKept[static_cast<size_t>(view)];
+  ++kept;
+  if (static_cast<int>(kept) <= limit) {
+    counter = static_cast<int>(kept);
     ctrl.WriteLine(html);
     return;
   }
   // A quarter at a time, so that a full view keeps most of its latest lines. The oldest go in
   // place: the lines kept are neither parsed nor laid out again, whatever their length.
   const size_t keep = static_cast<size_t>(std::max(1, limit - limit / 4));
-  const size_t shown = kept.size() - 1;
-  const size_t drop = kept.size() - keep;
-  while (kept.size() > keep) kept.pop_front();
-  counter = static_cast<int>(kept.size());
+  const size_t shown = kept - 1;
+  const size_t drop = kept - keep;
+  kept = keep;
+  counter = static_cast<int>(kept);
   if (ctrl.line_count() == shown && ctrl.DropOldestLines(drop)) {
     ctrl.WriteLine(html);
     return;
   }
-  // A line left an element open across a cut: the view is written again from what it keeps, a
-  // line a write while the document is closed, and from the first line that leaves it open on,
-  // the rest in one write (each write parses what the document has left open).
+  // A line left an element open across a cut: the view is written again from the lines it
+  // keeps, taken from its own source before it is emptied; a line a write while the document
+  // is closed, and from the first line that leaves it open on, the rest in one write (each
+  // write parses what the document has left open).
+  std::vector<CString> lines;
+  const size_t held = ctrl.line_count();
+  for (size_t line = held - std::min(held, keep - 1); line < held; ++line)
+    lines.push_back(ctrl.LineHtml(line));
+  lines.push_back(html);
   ResetView(view);
   size_t written = 0;
-  for (; written < kept.size() && ctrl.AllClosed(); ++written) ctrl.WriteLine(kept[written]);
+  for (; written < lines.size() && ctrl.AllClosed(); ++written) ctrl.WriteLine(lines[written]);
   CString rest;
-  for (; written < kept.size(); ++written) rest += kept[written];
+  for (; written < lines.size(); ++written) rest += lines[written];
   if (!rest.IsEmpty()) ctrl.WriteLine(rest);
 }
 
 void CChatRoomWnd::ForgetLines(int view) {
-  if (view >= 0 && view < kHtmlViewCount) m_viewKept[static_cast<size_t>(view)].clear();
+  if (view >= 0 && view < kHtmlViewCount) m_viewKept[static_cast<size_t>(view)] = 0;
 }
 
 void CChatRoomWnd::AppendHtml(const CString& html, int index) {

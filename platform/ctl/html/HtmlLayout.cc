@@ -906,6 +906,10 @@ HtmlLayout::Block HtmlLayout::BuildBlock(const HtmlDocument& doc, size_t child, 
     bottom = context.Flow(run, content_left_, 0, content_width_, body.style.text_align);
   }
   block.height = std::max(0, bottom);
+  // A block is kept for as long as its lines are in the document (a chat view keeps hundreds):
+  // it keeps no room to grow, neither in its fragments nor in their texts.
+  block.fragments.shrink_to_fit();
+  for (Fragment& f : block.fragments) f.text.shrink_to_fit();
   ++layouts_done_;
   return block;
 }

@@ -138,7 +138,16 @@ void HtmlView::Write(const CString& html) {
 
 void HtmlView::WriteLine(const CString& html) {
   line_starts_.push_back(document_.EndCut());
+  line_bytes_.push_back(document_.source().size());
   Write(html);
+}
+
+CString HtmlView::LineSource(size_t line) const {
+  if (line >= line_bytes_.size()) return CString();
+  const std::string& source = document_.source();
+  const size_t from = std::min(line_bytes_[line], source.size());
+  const size_t to = line + 1 < line_bytes_.size() ? line_bytes_[line + 1] : source.size();
+  return CString(Utf8ToUtf16(std::string_view(source).substr(from, std::max(from, to) - from)));
 }
 
 bool HtmlView::DropOldestLines(size_t count) {
@@ -159,6 +168,8 @@ bool HtmlView::DropOldestLines(size_t count) {
     start->children -= children;
     start->bytes -= bytes;
   }
+  line_bytes_.erase(line_bytes_.begin(), line_bytes_.begin() + static_cast<std::ptrdiff_t>(count));
+  for (size_t& start : line_bytes_) start -= bytes;
   const html::HtmlLayout::Removed removed = layout_.RemoveChildren(from->children, to->children);
   // What the reader looks at keeps its place on the screen; a view at its end stays there.
   scroll_y_ = std::max(0, scroll_y_ - removed.height);
@@ -201,6 +212,7 @@ void HtmlView::Clear() {
   pending_page_ = 0;
   document_.Clear();
   line_starts_.clear();
+  line_bytes_.clear();
   DropPictures();
   scroll_y_ = 0;
   pinned_to_end_ = false;
@@ -289,6 +301,7 @@ void HtmlView::ShowDocument(const std::string& url, html::HtmlDocument&& page) {
   DropPictures();
   document_ = std::move(page);
   line_starts_.clear();
+  line_bytes_.clear();
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
   pinned_to_end_ = false;

@@ -105,6 +105,9 @@ class HtmlView : private html::ImageSource {
   // started inside an element left open: the owner writes what it keeps again then.
   bool DropOldestLines(size_t count);
   size_t line_count() const { return line_starts_.size(); }
+  // The HTML of line `line` (0 the oldest kept) as it was written, with whatever was written
+  // after it up to the next line: what its owner needs to write it again. Empty past the last.
+  CString LineSource(size_t line) const;
   // Whether every element written so far is closed: a line written now can be dropped later.
   bool all_closed() const { return document_.EndCut().has_value(); }
   // False when the address is refused (a scheme other than about, file, http and https, or
@@ -301,6 +304,8 @@ class HtmlView : private html::ImageSource {
   html::HtmlDocument document_;
   // Where each line written by WriteLine starts; nullopt when it started inside an open element.
   std::deque<std::optional<html::HtmlDocument::Cut>> line_starts_;
+  // Where each of those lines starts in the document's source, open element or not.
+  std::deque<size_t> line_bytes_;
   html::HtmlLayout layout_;
   html::HtmlFetcher fetcher_;
   CString url_;
