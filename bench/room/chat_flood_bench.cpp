@@ -14,14 +14,25 @@
 // faces, as a VIP may type them), judged on the window thread: its longest step (the CPU time of
 // one virtual millisecond's messages; goal <= 16 ms, a frame), the time from the last line to an
 // empty chat queue (virtual; goal <= 2 s) and the CPU time spent after it (goal <= 2 s), and the
-// growth of the resident size over the run (goal <= 30 MB). Goals and exit status as
-// bench/common/GoalReport.h gives them: a run in which no line reached the public view, or no
-// second held a backlog, is not measured.
+// growth of the resident size (goal <= 30 MB): the process's resident set from the flood's
+// first line to after it settled (queue empty, views quiet, and the heap trim the window
+// thread's idle moments ask for done). Each run of the longest lines is a process of its own
+// that starts the room, so every one is a first flood: the text library meets the ideographs
+// for the first time, as it does in the program. The room is placed at a window's size, as
+// the program places it, so its views lay out and paint lines as wide as a person sees them.
+// Beside the growth, a breakdown: anonymous and file-backed pages, the allocator's bytes in use
+// and free bytes it holds, and what the views keep (layouts, document sources). Goals and exit
+// status as bench/common/GoalReport.h gives them: a run in which no line reached the public
+// view, or no second held a backlog, or whose process failed, is not measured.
 //
 //   room_chat_flood_bench [runs, default 5]
+//   room_chat_flood_bench --one-longest-run   (one run of the longest lines, as a child)
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +40,7 @@
 #include "bench/common/GoalReport.h"
 #include "bench/room/LongestChatLine.h"
 #include "client/UserId.h"
+#include "platform/base/heap_policy.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -46,22 +58,70 @@ struct RunFigures {
   double idle_after_ms = 0;    // virtual, from the last line to an empty queue
   double cpu_after_ms = 0;     // CPU spent meanwhile
   double rss_growth_mb = 0;
+  // The growth's breakdown, from the flood's first line to after it settled, MB.
+  double anon_growth_mb = 0, file_growth_mb = 0;
+  double in_use_growth_mb = 0;  // the allocator's bytes handed out
+  double held_free_mb = 0;      // free bytes the allocator holds at the end
+  double layouts_mb = 0;        // the views' fragments and their texts, at the end
+  double sources_mb = 0;        // the views' document sources, at the end
+  double trims = 0;             // heap trims during the run and after it
 };
 
-double ResidentMb() {
-  FILE* statm = std::fopen("/proc/self/statm", "r");
-  long pages = 0, resident = 0;
-  if (statm) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
+// Resident pages of the process, in MB: all, anonymous (heap, mappings) and the rest (files).
+struct Resident {
+  double all = 0, anon = 0, file = 0;
+};
+
+Resident ResidentNow() {
+  Resident r;
+  FILE* rollup = std::fopen("/proc/self/smaps_rollup", "re");
+  if (!rollup) return r;
+  char line[256];
+  while (std::fgets(line, sizeof line, rollup)) {
+    long kb = 0;
+    if (std::sscanf(line, "Rss: %ld kB", &kb) == 1) r.all = static_cast<double>(kb) / 1024.0;
+    if (std::sscanf(line, "Anonymous: %ld kB", &kb) == 1) r.anon = static_cast<double>(kb) / 1024.0;
   }
-  return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
+  std::fclose(rollup);
+  r.file = r.all - r.anon;
+  return r;
+}
+
+double MallocInUseMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+double MallocFreeHeldMb() { return static_cast<double>(mallinfo2().fordblks) / (1024.0 * 1024.0); }
+
+// What the room's views keep: their layouts' fragments with their texts, and their documents'
+// sources, in MB.
+void ViewBytes(CChatRoomWnd& room, double* layouts, double* sources) {
+  size_t fragment_bytes = 0, source_bytes = 0;
+  for (CHtmlCtrl& ctrl : room.m_html) {
+    platform::ctl::HtmlView* view = ctrl.GetHtmlDocument();
+    if (!view) continue;
+    source_bytes += view->document().source().capacity();
+    platform::ctl::html::HtmlLayout& layout = view->layout();
+    for (size_t b = 0; b < layout.block_count(); ++b) {
+      const auto& fragments = layout.block_fragments(b);
+      fragment_bytes += fragments.capacity() * sizeof(fragments[0]);
+      for (const auto& f : fragments)
+        if (f.text.capacity() > std::u16string().capacity())
+          fragment_bytes += (f.text.capacity() + 1) * sizeof(char16_t);
+    }
+  }
+  *layouts = static_cast<double>(fragment_bytes) / (1024.0 * 1024.0);
+  *sources = static_cast<double>(source_bytes) / (1024.0 * 1024.0);
 }
 
 RunFigures OneRun(bool longest) {
-  const double rss_before = ResidentMb();
   room_test::RoomFixture room;
   room.GiveSession();
+  // Placed and shown as the program shows a room: its views as wide as a person sees them
+  // (unplaced, they are a few pixels wide and lay every character out on a line of its own).
+  room.host_.ShowWindow(SW_SHOW);
+  room.room_->MoveWindow(0, 0, 1000, 700);
+  room.harness_.RunUntilIdle();
   {
     const gep_msg_272 sample = room_test::ChatLine(0, u"line");
     RoomUser sender;
@@ -70,6 +130,9 @@ RunFigures OneRun(bool longest) {
     room.room_->AddRoomUser(sender);
   }
   RunFigures f;
+  const uint64_t trims_before = platform::HeapTrims().trims;
+  const Resident resident_before = ResidentNow();
+  const double in_use_before = MallocInUseMb();
   int view_lines = room.room_->ViewLineCount(0);
   size_t max_queue = 0;
   size_t shown_before = 0;
@@ -80,6 +143,9 @@ RunFigures OneRun(bool longest) {
     room.harness_.Advance(1);
     f.longest_step_ms =
         std::max(f.longest_step_ms, static_cast<double>(bench::ThreadCpuNs() - before) / 1e6);
+    // The program's loop asks for a heap trim whenever it runs out of work (the trim runs on a
+    // thread of its own); the harness's loop never waits, so the bench asks for it here.
+    platform::TrimHeapWhenDue();
   };
   for (int ms = 0; ms < kSeconds * 1000; ++ms) {
     for (int i = 0; i < kLinesPerSecond / 1000; ++i, ++f.posted, ++line)
@@ -115,7 +181,24 @@ RunFigures OneRun(bool longest) {
     }
   }
   f.cpu_after_ms = static_cast<double>(bench::ThreadCpuNs() - flood_end) / 1e6;
-  f.rss_growth_mb = ResidentMb() - rss_before;
+  if (longest) {
+    // Settled: idle as the program would be until the heap trim its idle moments ask for is
+    // due and done (the trimming thread is waited for in real time).
+    const uint64_t trims_settled = platform::HeapTrims().trims;
+    for (uint64_t ms = 0; ms <= platform::kHeapTrimEveryMs + 1000; ms += 10) {
+      room.harness_.Advance(10);
+      if (platform::TrimHeapWhenDue()) break;
+    }
+    platform::WaitForHeapTrims(trims_settled + 1, std::chrono::seconds(20));
+    const Resident after = ResidentNow();
+    f.rss_growth_mb = after.all - resident_before.all;
+    f.anon_growth_mb = after.anon - resident_before.anon;
+    f.file_growth_mb = after.file - resident_before.file;
+    f.in_use_growth_mb = MallocInUseMb() - in_use_before;
+    f.held_free_mb = MallocFreeHeldMb();
+    f.trims = static_cast<double>(platform::HeapTrims().trims - trims_before);
+    ViewBytes(*room.room_, &f.layouts_mb, &f.sources_mb);
+  }
   const double cpu_ms = static_cast<double>(flood_end - start) / 1e6;
   f.shown = room.room_->chat_queue().released();
   f.dropped = room.room_->chat_queue().total_dropped();
@@ -124,19 +207,80 @@ RunFigures OneRun(bool longest) {
   return f;
 }
 
+constexpr char kOneLongestRun[] = "--one-longest-run";
+
+// The figures of one run as a line of numbers, for a child to print and its parent to read.
+std::string FiguresLine(const RunFigures& f) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "figures %.6f %.6f %.6f %zu %zu %zu %zu %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f "
+                "%.6f %.6f %.6f\n",
+                f.lowest_rate, f.longest_queue, f.cpu_per_line, f.shown, f.dropped, f.posted,
+                f.view_writes, f.longest_step_ms, f.idle_after_ms, f.cpu_after_ms, f.rss_growth_mb,
+                f.anon_growth_mb, f.file_growth_mb, f.in_use_growth_mb, f.held_free_mb,
+                f.layouts_mb, f.sources_mb, f.trims);
+  return line;
+}
+
+bool ReadFiguresLine(const char* line, RunFigures* f) {
+  return std::sscanf(line,
+                     "figures %lf %lf %lf %zu %zu %zu %zu %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf "
+                     "%lf",
+                     &f->lowest_rate, &f->longest_queue, &f->cpu_per_line, &f->shown, &f->dropped,
+                     &f->posted, &f->view_writes, &f->longest_step_ms, &f->idle_after_ms,
+                     &f->cpu_after_ms, &f->rss_growth_mb, &f->anon_growth_mb, &f->file_growth_mb,
+                     &f->in_use_growth_mb, &f->held_free_mb, &f->layouts_mb, &f->sources_mb,
+                     &f->trims) == 18;
+}
+
+// One run of the longest lines in a process of its own: the first flood of that process.
+bool LongestRunInAProcess(RunFigures* f) {
+  const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kOneLongestRun;
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return false;
+  bool read = false;
+  char line[512];
+  while (std::fgets(line, sizeof line, child))
+    if (std::strncmp(line, "figures ", 8) == 0) read = ReadFiguresLine(line, f);
+  return pclose(child) == 0 && read;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], kOneLongestRun) == 0) {
+    // As the program starts: the heap policy before any thread, its trim period on the clock
+    // the room runs by (the harness's virtual clock starts where this one does).
+    platform::VirtualClock clock;
+    platform::ApplyHeapPolicy();
+    const RunFigures f = OneRun(true);
+    std::fputs(FiguresLine(f).c_str(), stdout);
+    return 0;
+  }
   const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
   bench::GoalReport report;
   using By = bench::GoalReport::By;
   for (const bool longest : {false, true}) {
     const std::string load_before = bench::LoadAverage();
     std::vector<double> rates, queues, cpu, steps, idle, after, rss;
+    std::vector<double> anon, file, in_use, held, layouts, sources, trims;
     size_t shown = 0, dropped = 0, posted = 0;
-    bool written = true, backlog = true;
+    bool written = true, backlog = true, ran = true;
     for (int run = 0; run < runs; ++run) {
-      const RunFigures f = OneRun(longest);
+      RunFigures f;
+      if (!longest) {
+        f = OneRun(false);
+      } else if (!LongestRunInAProcess(&f)) {
+        ran = false;
+        continue;
+      }
+      anon.push_back(f.anon_growth_mb);
+      file.push_back(f.file_growth_mb);
+      in_use.push_back(f.in_use_growth_mb);
+      held.push_back(f.held_free_mb);
+      layouts.push_back(f.layouts_mb);
+      sources.push_back(f.sources_mb);
+      trims.push_back(f.trims);
       written = written && f.view_writes > 0;
       backlog = backlog && f.lowest_rate < 1e9;  // a second with lines waiting was seen
       rates.push_back(f.lowest_rate);
@@ -185,9 +329,22 @@ int main(int argc, char** argv) {
                   report.AtMost(i, 2000, By::kEveryRound, "runs", " ms").c_str());
       std::printf("  CPU after the last line: %s ms  %s\n", bench::Show(a, 1).c_str(),
                   report.AtMost(a, 2000, By::kEveryRound, "runs", " ms").c_str());
-      std::printf("  resident size growth over a run: %s MB  %s\n", bench::Show(m, 1).c_str(),
-                  report.AtMost(m, 30, By::kEveryRound, "runs", " MB").c_str());
+      std::printf(
+          "  resident growth, the flood's first line to settled and trimmed, each run the first "
+          "flood of its process: %s MB  %s\n",
+          bench::Show(m, 1).c_str(), report.AtMost(m, 30, By::kEveryRound, "runs", " MB").c_str());
+      std::printf("    of it anonymous %s MB, file-backed %s MB\n",
+                  bench::Show(bench::SpreadOf(anon), 1).c_str(),
+                  bench::Show(bench::SpreadOf(file), 1).c_str());
+      std::printf("    allocator: in use %s MB more, free held at the end %s MB; heap trims %s\n",
+                  bench::Show(bench::SpreadOf(in_use), 1).c_str(),
+                  bench::Show(bench::SpreadOf(held), 1).c_str(),
+                  bench::Show(bench::SpreadOf(trims), 0).c_str());
+      std::printf("    kept by the views at the end: layouts %s MB, document sources %s MB\n",
+                  bench::Show(bench::SpreadOf(layouts), 1).c_str(),
+                  bench::Show(bench::SpreadOf(sources), 1).c_str());
     }
+    if (!ran) report.CouldNotMeasure("a run's process failed or printed no figures");
     if (!written) report.CouldNotMeasure("no line was written to the public view in a run");
     if (!backlog)
       report.CouldNotMeasure(

@@ -29,9 +29,44 @@ TEST(Utf8, RoundTripsAllPlanes) {
   EXPECT_EQ("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z", platform::Utf16ToUtf8(text));
 }
 
+// Decoded texts are kept (a document's text nodes, a chat line): each holds about its own size,
+// whatever the bytes per character (three for an ideograph, four for a pair, one for ASCII).
+TEST(Utf8, ConversionsKeepAboutTheirOwnSize) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+  } cases[] = {
+      {"ideographs", std::u16string(4096, u'\u4e2d')},
+      {"pairs",
+       [] {
+         std::u16string t;
+         for (int i = 0; i < 1024; ++i) t += u"\U0001F600";
+         return t;
+       }()},
+      {"ascii", std::u16string(4096, u'a')},
+      {"mixed",
+       [] {
+         std::u16string t;
+         for (int i = 0; i < 512; ++i) t += u"lorem \u4e2d\u00e9\U0001F600 ";
+         return t;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string utf8 = platform::Utf16ToUtf8(c.text);
+    EXPECT_LE(utf8.capacity(), utf8.size() + utf8.size() / 16);
+    const std::u16string back = platform::Utf8ToUtf16(utf8);
+    EXPECT_EQ(back, c.text);
+    EXPECT_LE(back.capacity(), back.size() + back.size() / 16);
+  }
+}
+
 TEST(Utf8, LoneSurrogateBecomesReplacement) {
   const std::u16string lone = {u'a', char16_t(0xD800), u'b'};
-  EXPECT_EQ("a\xEF\xBF\xBD" "b", platform::Utf16ToUtf8(lone));
+  EXPECT_EQ(
+      "a\xEF\xBF\xBD"
+      "b",
+      platform::Utf16ToUtf8(lone));
 }
 
 TEST(Gbk, ConvertsBothWaysAndMarksWhatItCannotHold) {

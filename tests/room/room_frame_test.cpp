@@ -289,13 +289,30 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
   f_.harness_.RunUntilIdle();
 
   // A line that leaves an element open cannot be cut off: the view is written again from what
-  // it keeps, disabled until the room's queue comes back to it.
+  // it keeps (taken from its own source), disabled until the room's queue comes back to it.
   CHtmlCtrl& view = room().m_html[kView2];
   room().AppendHtml(u"<dt><font color=red>open", 2);
   // Once the open line is among those to drop.
-  for (int i = 0; i < 3 * CChatRoomWnd::kViewLineLimits[2] && view.IsWindowEnabled(); ++i)
-    room().AppendHtml(u"<dt>line</dt>", 2);
+  auto numbered = [](int n) {
+    return u"<dt>line " + platform::Utf8ToUtf16(std::to_string(n)) + u"</dt>";
+  };
+  int last = 0;
+  for (; last < 3 * CChatRoomWnd::kViewLineLimits[2] && view.IsWindowEnabled(); ++last)
+    room().AppendHtml(CString(numbered(last)), 2);
+  ASSERT_GT(last, 0);
+  --last;
   EXPECT_FALSE(view.IsWindowEnabled());
+  // The latest lines are written again, each once, and the older ones are gone.
+  const int rewritten = CChatRoomWnd::kViewLineLimits[2] - CChatRoomWnd::kViewLineLimits[2] / 4;
+  EXPECT_EQ(room().ViewLineCount(2), rewritten);
+  const CString source = f_.ViewSource(kView2);
+  for (int n = last - rewritten + 1; n <= last; ++n) {
+    const CString line(numbered(n));
+    const int at = source.Find(line);
+    EXPECT_NE(at, -1) << n;
+    EXPECT_EQ(source.Find(line, at + 1), -1) << n << " written twice";
+  }
+  EXPECT_EQ(source.Find(CString(numbered(last - rewritten))), -1);
   MSG queued{};
   ASSERT_TRUE(PeekMessageW(&queued, room().m_hWnd, WM_ROOM_SHOW_BROADCASTS, WM_ROOM_SHOW_BROADCASTS,
                            PM_NOREMOVE));

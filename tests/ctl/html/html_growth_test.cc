@@ -319,8 +319,21 @@ TEST_F(HtmlGrowthTest, DroppedLinesGoInPlaceAndTheKeptOnesAreNeitherParsedNorLai
       const uint64_t parsed = html::HtmlDocument::BytesParsedOnThisThread();
       const html::HtmlNode* kept_node =
           log->document().body().children.at(log->document().body().children.size() - 1).get();
+      // A view keeps hundreds of such lines: their boxes keep no room to grow.
+      for (size_t b = 0; b < log->layout().block_count(); ++b) {
+        const std::vector<html::Fragment>& fragments = log->layout().block_fragments(b);
+        ASSERT_EQ(fragments.capacity(), fragments.size()) << "block " << b;
+        for (const html::Fragment& f : fragments)
+          ASSERT_LE(f.text.capacity(), std::max(f.text.size(), std::u16string().capacity()));
+      }
       ASSERT_TRUE(log->DropOldestLines(static_cast<size_t>(drop)));
       EXPECT_EQ(log->line_count(), static_cast<size_t>(limit - drop));
+      // Each kept line can be had back as written (to write it again).
+      for (int i = 0; i < limit - drop; ++i)
+        ASSERT_EQ(log->LineSource(static_cast<size_t>(i)),
+                  CString(ChatLine(drop + i, l.length, l.faces, l.words)))
+            << "line " << i;
+      EXPECT_EQ(log->LineSource(static_cast<size_t>(limit - drop)), CString());
       EXPECT_EQ(log->layout().layouts_done(), laid_out) << "a kept line was laid out again";
       EXPECT_EQ(html::HtmlDocument::BytesParsedOnThisThread(), parsed) << "parsed again";
       EXPECT_EQ(log->document().body().children.back().get(), kept_node);
@@ -361,9 +374,13 @@ TEST_F(HtmlGrowthTest, LinesAreDroppedOnlyBetweenClosedElementsAndTheReaderKeeps
   open->WriteLine(u"three<br>");
   EXPECT_FALSE(open->DropOldestLines(1));
   EXPECT_EQ(open->line_count(), 3u);
+  // What the owner writes again then: each line as written, open element or not.
+  EXPECT_EQ(open->LineSource(0), CString(u"<font color=red>one<br>"));
+  EXPECT_EQ(open->LineSource(1), CString(u"two</font><br>"));
   // Both lines go together: the second closed what the first opened.
   EXPECT_TRUE(open->DropOldestLines(2));
   EXPECT_EQ(open->Source(), CString(u"three<br>"));
+  EXPECT_EQ(open->LineSource(0), CString(u"three<br>"));
 
   // A reader scrolled up keeps looking at the same line; a selection in a kept line stays on it.
   HtmlView* log = NewView();
