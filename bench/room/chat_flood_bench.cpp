@@ -28,8 +28,10 @@
 //   room_chat_flood_bench [runs, default 5]
 //   room_chat_flood_bench --one-longest-run   (one run of the longest lines, as a child)
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,7 @@ struct RunFigures {
   double layouts_mb = 0;        // the views' fragments and their texts, at the end
   double sources_mb = 0;        // the views' document sources, at the end
   double trims = 0;             // heap trims during the run and after it
+  bool trimmed = true;          // the trim after the flood was done
 };
 
 // Resident pages of the process, in MB: all, anonymous (heap, mappings) and the rest (files).
@@ -189,7 +192,7 @@ RunFigures OneRun(bool longest) {
       room.harness_.Advance(10);
       if (platform::TrimHeapWhenDue()) break;
     }
-    platform::WaitForHeapTrims(trims_settled + 1, std::chrono::seconds(20));
+    f.trimmed = platform::WaitForHeapTrims(trims_settled + 1, std::chrono::seconds(20));
     const Resident after = ResidentNow();
     f.rss_growth_mb = after.all - resident_before.all;
     f.anon_growth_mb = after.anon - resident_before.anon;
@@ -255,7 +258,8 @@ int main(int argc, char** argv) {
     platform::ApplyHeapPolicy();
     const RunFigures f = OneRun(true);
     std::fputs(FiguresLine(f).c_str(), stdout);
-    return 0;
+    if (!f.trimmed) std::fputs("no heap trim was done after the flood settled\n", stderr);
+    return f.trimmed ? 0 : 2;
   }
   const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
   bench::GoalReport report;
@@ -344,7 +348,9 @@ int main(int argc, char** argv) {
                   bench::Show(bench::SpreadOf(layouts), 1).c_str(),
                   bench::Show(bench::SpreadOf(sources), 1).c_str());
     }
-    if (!ran) report.CouldNotMeasure("a run's process failed or printed no figures");
+    if (!ran)
+      report.CouldNotMeasure(
+          "a run's process failed, printed no figures or saw no heap trim after the flood");
     if (!written) report.CouldNotMeasure("no line was written to the public view in a run");
     if (!backlog)
       report.CouldNotMeasure(
