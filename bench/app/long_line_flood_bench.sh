@@ -32,15 +32,26 @@
 # goal: they are what the same flood of short lines costs. Goals and exit status as
 # bench/common/goal_report.sh gives them. With --busy, two busy loops per core run beside every
 # round. Everything it started is stopped by process id when it ends; --smoke runs one short
-# settle round of each kind (a check that the bench still runs, no goal judged on it).
+# round of each kind (a check that the bench still runs, no goal judged on it).
 #
-#   long_line_flood_bench.sh <build folder> <site data folder> [rounds, >= 5] [--busy|--smoke]
+# --profile <folder> runs one settle round of the longest lines to find where the time and the
+# memory go, and judges no goal: perf samples the window thread from the room's window to the
+# end of the watch (<folder>/profile.top.txt, its symbols by share) and heaptrack, attached to
+# the client at the same moment, follows every allocation (<folder>/heap.txt: the allocations
+# still held at the end, largest first). Both slow the client: its figures are not the bench's.
+#
+#   long_line_flood_bench.sh <build folder> <site data folder> [rounds, >= 5]
+#                            [--busy | --smoke | --profile <folder>]
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/../../tests/e2e/x_desktop.sh"
 . "$here/../common/goal_report.sh"
 
-build=$(cd "$1" && pwd) site_data=$(cd "$2" && pwd) rounds=${3:-5} option=${4:-}
+build=$(cd "$1" && pwd) site_data=$(cd "$2" && pwd) rounds=${3:-5} option=${4:-} profile=""
+if [ "$option" = --profile ]; then
+  mkdir -p "${5:?--profile needs a folder}"
+  profile=$(cd "$5" && pwd)
+fi
 plinovo=$build/app/Plinovo sitesim=$build/tools/sitesim/sitesim
 shot=$build/tests/e2e/x11_screenshot watch=$build/bench/app/flood_watch
 count_colour=$build/bench/app/png_colour_count
@@ -50,7 +61,8 @@ count_colour=$build/bench/app/png_colour_count
 # line, holding the site to about 330 of the longest lines a second: its heap keeps them.
 site_tunables=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 lines=10000 rate=1000 flood_at=8 after=12 term_at=5000 flooder=6000001
-if [ "$option" = --smoke ]; then rounds=1 lines=300 after=3 term_at=150; fi
+[ "$option" = --smoke ] && rounds=1 lines=300 after=3 term_at=150
+[ -n "$profile" ] && rounds=1 after=20
 # Beside busy loops the client's windows take longer to come.
 patience=2
 [ "$option" = --busy ] && patience=4
@@ -138,11 +150,12 @@ EOF
   [ "$(room_logins)" -gt 0 ] || { "$shot" "$run/no_room.png"; why "the room link brought no accepted room login"; return; }
   "$watch" "$client_pid" "$run/exchange.jsonl" "$lines" "$after" \
     $([ "$mode" = term ] && echo "$term_at") >"$run/watch" 2>"$run/watch.err" &
-  local watch_pid=$! perf_pid=""
-  # Where the window thread's time goes, when asked for: a profile of it through the round.
-  if [ -n "${PLINOVO_FLOOD_PERF:-}" ] && [ "$kind $mode" = "longest settle" ]; then
-    perf record -t "$client_pid" -o "$PLINOVO_FLOOD_PERF/$3.perf" >/dev/null 2>&1 &
+  local watch_pid=$! perf_pid="" heap_pid=""
+  if [ -n "$profile" ]; then
+    perf record -t "$client_pid" -o "$profile/profile.perf" >/dev/null 2>&1 &
     perf_pid=$!
+    heaptrack -p "$client_pid" -o "$profile/heap" >"$profile/heaptrack.log" 2>&1 &
+    heap_pid=$!
   fi
   room=""
   for _ in $(seq 1 $((50 * patience))); do
@@ -158,8 +171,8 @@ EOF
   if [ -n "$perf_pid" ]; then
     kill -INT "$perf_pid" 2>/dev/null
     wait "$perf_pid" 2>/dev/null
-    perf report -i "$PLINOVO_FLOOD_PERF/$3.perf" --no-children --sort dso,symbol 2>/dev/null |
-      grep -v '^#' | grep '%' | head -40 >"$PLINOVO_FLOOD_PERF/$3.top.txt"
+    perf report -i "$profile/profile.perf" --no-children --sort dso,symbol 2>/dev/null |
+      grep -v '^#' | grep '%' | head -60 >"$profile/profile.top.txt"
   fi
   grep -q '^first ' "$run/watch" || { why "no flood line was sent: $(tail -2 "$run/watch")"; return; }
   if [ "$mode" = term ]; then
@@ -227,6 +240,12 @@ EOF
   client_pid=""
   stop_pid "$site_pid"
   site_pid=""
+  if [ -n "$heap_pid" ]; then
+    wait "$heap_pid" 2>/dev/null
+    heaptrack_print -f "$(ls "$profile"/heap*.zst "$profile"/heap*.gz 2>/dev/null | head -1)" \
+      --print-leaks 1 --print-peaks 1 --print-allocators 0 --print-temporary 0 \
+      >"$profile/heap.txt" 2>&1
+  fi
 }
 
 [ "$option" = --busy ] && start_busy_loops
@@ -235,7 +254,9 @@ for r in $(seq 1 "$rounds"); do
   order="longest short"
   [ $((r % 2)) = 0 ] && order="short longest"
   for mode in settle term; do
+    [ -n "$profile" ] && [ "$mode" = term ] && continue
     for kind in $order; do
+      [ -n "$profile" ] && [ "$kind" = short ] && continue
       name="$kind-$mode-$r"
       if one_round "$kind" "$mode" "$name"; then
         echo "$kind $mode $r $(tr '\n' ' ' <"$work/$name/figures")" >>"$work/rounds"
@@ -257,7 +278,7 @@ loops="no busy loops"
 [ "$option" = --busy ] && loops="two busy loops per core"
 load_range=$(printf '%s\n' "${loads[@]}" | sort -n | sed -n '1p;$p' | paste -sd- -)
 echo "long-line flood on the real client: $lines lines at $rate a second (nominal), $rounds rounds, longest and short lines taking turns, $loops (1-minute load $load_range)"
-awk -v smoke="$([ "$option" = --smoke ] && echo 1)" '
+awk -v smoke="$([ "$option" != --busy ] && [ "$option" != "" ] && echo 1)" '
   function show(a, n, unit,   i, j, x, med) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
     med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
@@ -276,11 +297,12 @@ awk -v smoke="$([ "$option" = --smoke ] && echo 1)" '
   }
   function goal(label, key, mode, unit, limit,   s, unsettled, k) {
     s = figure("longest", mode, key, unit)
+    if (!measured && smoke) { printf "  %-46s not measured in this run\n", label; return }
     if (!measured) { printf "@unmeasured|%s: no round of the longest lines measured it\n", label; return }
     unsettled = 0
     if (key == "settle_ms") for (k = 1; k <= c["longest", mode, key]; k++) if (v["longest", mode, key, k] < 0) unsettled++
     if (unsettled) s = s sprintf(" (%d rounds not idle by the end of the watch: -1)", unsettled)
-    if (smoke) { printf "  %-46s %s (smoke run: no goal judged)\n", label, s; return }
+    if (smoke) { printf "  %-46s %s (no goal judged in this run)\n", label, s; return }
     printf "@goal|  %-46s %s|<= %s %s|the highest of %d rounds (every one)|%d\n", label, s, limit, unit,
       measured, !unsettled && worst <= limit
   }
