@@ -34,11 +34,14 @@
 # round. Everything it started is stopped by process id when it ends; --smoke runs one short
 # round of each kind (a check that the bench still runs, no goal judged on it).
 #
-# --profile <folder> runs one settle round of the longest lines to find where the time and the
-# memory go, and judges no goal: perf samples the window thread from the room's window to the
-# end of the watch (<folder>/profile.top.txt, its symbols by share) and heaptrack, attached to
-# the client at the same moment, follows every allocation (<folder>/heap.txt: the allocations
-# still held at the end, largest first). Both slow the client: its figures are not the bench's.
+# --profile <folder> runs two settle rounds of the longest lines to find where the time and the
+# memory go, and judges no goal: in the first perf samples the window thread from the room's
+# window to the end of the watch (<folder>/profile.top.txt, its symbols by share, and
+# profile.inclusive.txt, by share with what each called); in the second
+# heaptrack, attached to the client at the same moment, follows every allocation, and the
+# client is killed at the end of the watch, so that what heaptrack finds not freed is what the
+# client held then (<folder>/heap.txt, largest first). heaptrack slows the client a great deal:
+# neither round's figures are the bench's.
 #
 #   long_line_flood_bench.sh <build folder> <site data folder> [rounds, >= 5]
 #                            [--busy | --smoke | --profile <folder>]
@@ -62,7 +65,7 @@ count_colour=$build/bench/app/png_colour_count
 site_tunables=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 lines=10000 rate=1000 flood_at=8 after=12 term_at=5000 flooder=6000001
 [ "$option" = --smoke ] && rounds=1 lines=300 after=3 term_at=150
-[ -n "$profile" ] && rounds=1 after=20
+[ -n "$profile" ] && rounds=2 after=12
 # Beside busy loops the client's windows take longer to come.
 patience=2
 [ "$option" = --busy ] && patience=4
@@ -151,10 +154,12 @@ EOF
   "$watch" "$client_pid" "$run/exchange.jsonl" "$lines" "$after" \
     $([ "$mode" = term ] && echo "$term_at") >"$run/watch" 2>"$run/watch.err" &
   local watch_pid=$! perf_pid="" heap_pid=""
-  if [ -n "$profile" ]; then
-    perf record -t "$client_pid" -o "$profile/profile.perf" >/dev/null 2>&1 &
+  if [ -n "$profile" ] && [ "$3" = longest-settle-1 ]; then
+    perf record -t "$client_pid" -F 300 --call-graph dwarf,16384 -o "$profile/profile.perf" \
+      >/dev/null 2>&1 &
     perf_pid=$!
-    heaptrack -p "$client_pid" -o "$profile/heap" >"$profile/heaptrack.log" 2>&1 &
+  elif [ -n "$profile" ]; then
+    (cd "$profile" && exec heaptrack -p "$client_pid") >"$profile/heaptrack.log" 2>&1 &
     heap_pid=$!
   fi
   room=""
@@ -171,8 +176,11 @@ EOF
   if [ -n "$perf_pid" ]; then
     kill -INT "$perf_pid" 2>/dev/null
     wait "$perf_pid" 2>/dev/null
-    perf report -i "$profile/profile.perf" --no-children --sort dso,symbol 2>/dev/null |
+    perf report -i "$profile/profile.perf" --no-children --sort dso,symbol -g none 2>/dev/null |
       grep -v '^#' | grep '%' | head -60 >"$profile/profile.top.txt"
+    # And each function with what it called (its share of the samples, callees included).
+    perf report -i "$profile/profile.perf" --children --sort symbol -g none 2>/dev/null |
+      grep -v '^#' | grep '%' | head -150 >"$profile/profile.inclusive.txt"
   fi
   grep -q '^first ' "$run/watch" || { why "no flood line was sent: $(tail -2 "$run/watch")"; return; }
   if [ "$mode" = term ]; then
@@ -236,16 +244,19 @@ EOF
         printf "shown %d\n", shown
       }' "$run/watch" >"$run/figures"
   fi
+  # What heaptrack finds not freed after a kill is what the client held at the end.
+  [ -n "$heap_pid" ] && { kill -KILL "$client_pid"; wait "$client_pid"; } 2>/dev/null
   stop_pid "$client_pid"
   client_pid=""
   stop_pid "$site_pid"
   site_pid=""
   if [ -n "$heap_pid" ]; then
     wait "$heap_pid" 2>/dev/null
-    heaptrack_print -f "$(ls "$profile"/heap*.zst "$profile"/heap*.gz 2>/dev/null | head -1)" \
-      --print-leaks 1 --print-peaks 1 --print-allocators 0 --print-temporary 0 \
-      >"$profile/heap.txt" 2>&1
+    heaptrack_print -f "$(ls "$profile"/heaptrack.*.zst | head -1)" --print-leaks 1 \
+      --print-peaks 0 --print-allocators 0 --print-temporary 0 --print-histogram 0 \
+      --print-massif 0 --print-flamegraph 0 >"$profile/heap.txt" 2>&1
   fi
+  return 0
 }
 
 [ "$option" = --busy ] && start_busy_loops
