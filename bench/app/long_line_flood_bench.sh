@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real client in a room of the test site, flooded by one member with the protocol's longest
 # chat lines: 10,000 lines at 1,000 a second, each 4,096 characters with its font fields (words,
-# ideographs no earlier line used, 40 faces; the site's "longest" lines, in red).
+# ideographs that change from line to line, 40 faces; the site's "longest" lines, in red).
 #
 # Each round starts the test site with its flood scenario on a private Xvfb display, starts the
 # client as scripts/run does (the site's query hosts in its environment, private user folders),
