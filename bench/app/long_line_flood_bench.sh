@@ -331,7 +331,11 @@ awk -v smoke="$([ "$option" != --busy ] && [ "$option" != "" ] && echo 1)" '
     split("settle_ms|last line to an idle window thread|ms;rss_growth_mb|VmRSS growth, first line to the end|MB;exit_ms|SIGTERM to the process ended|ms", refs, ";")
     for (r = 1; r <= 3; r++) {
       split(refs[r], f, "|")
-      printf "  %-48s %s\n", f[2], figure("short", f[1] == "exit_ms" ? "term" : "settle", f[1], f[3])
+      s = figure("short", f[1] == "exit_ms" ? "term" : "settle", f[1], f[3])
+      unsettled = 0
+      if (f[1] == "settle_ms") for (k = 1; k <= c["short", "settle", f[1]]; k++) if (v["short", "settle", f[1], k] < 0) unsettled++
+      if (unsettled) s = s sprintf(" (%d rounds not idle by the end of the watch: -1)", unsettled)
+      printf "  %-48s %s\n", f[2], s
     }
     for (r = 1; r <= n_rows; r++) {
       split(rows2[r], f, "|")
