@@ -2,15 +2,17 @@
 // login answer built from the room's model, enter and leave notices, the rank check of an
 // administrative request, a kick that closes its target, mute and rank requests kept in the
 // room's model, the scenario's acts on the client (kick, mute, rank), a flood paced by the
-// scheduler, and the IP location page.
+// scheduler (of the longest lines too), and the IP location page.
 #include "tools/sitesim/room_server.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -387,6 +389,44 @@ TEST_F(RoomServerTest, ChatFloodIsPacedByTheScheduler) {
   EXPECT_GT(speakers.size(), 10u);  // scripted members take turns
 }
 
+// A hostile member's flood of the longest lines: each line exactly as long as the wire allows,
+// the font fields included, with its 40 faces, and ideographs no earlier line used.
+TEST_F(RoomServerTest, LongestLinesFillTheWireAndDifferLineByLine) {
+  StartSite(R"({"room": {"members": 3},
+    "pushes": [{"server": "room", "at": 0, "type": 272, "count": 3, "rate": 1000,
+                "from": 0, "longest": true}]})");
+  Peer me;
+  ASSERT_EQ(Enter(me, 10001).result, 0);
+  const auto got = me.Take(272, 3, 5000);
+  ASSERT_EQ(got.size(), 3u);
+  std::vector<std::set<char16_t>> ideographs;
+  for (size_t n = 0; n < got.size(); ++n) {
+    const std::u16string& wire = std::any_cast<const gep_msg_272&>(got[n].record).message.message;
+    EXPECT_EQ(wire.size(), 4096u);
+    EXPECT_EQ(
+        wire.rfind(
+            u"┃400┃┃0┃┃0┃┃255┃┃12┃┃宋体┃┃long " + sitesim::Wide(std::to_string(n + 1)) + u" ", 0),
+        0u);
+    EXPECT_EQ(wire.back(), u'┃');
+    size_t faces = 0;
+    for (size_t at = wire.find(u"[/"); at != std::u16string::npos; at = wire.find(u"[/", at + 1))
+      ++faces;
+    EXPECT_EQ(faces, 40u);
+    ideographs.emplace_back();
+    for (char16_t c : wire)
+      if (c >= 0x4E00 && c < 0x4E00 + 20900 && c != u'宋' && c != u'体')
+        ideographs.back().insert(c);
+    EXPECT_GT(ideographs.back().size(), 1000u);
+  }
+  for (size_t a = 0; a < ideographs.size(); ++a)
+    for (size_t b = a + 1; b < ideographs.size(); ++b) {
+      std::vector<char16_t> both;
+      std::set_intersection(ideographs[a].begin(), ideographs[a].end(), ideographs[b].begin(),
+                            ideographs[b].end(), std::back_inserter(both));
+      EXPECT_LT(both.size(), ideographs[a].size() / 10) << "lines " << a << " and " << b;
+    }
+}
+
 TEST_F(RoomServerTest, EachChatKindGoesWhereItBelongs) {
   StartSite(R"({"room": {"members": 1, "gmt": 1700000000}})");
   Peer me, other, far;
@@ -682,6 +722,8 @@ TEST(RoomScenario, BadRoomRulesAreRefusedWithAMessage) {
   for (const char* text : {
            R"({"pushes": [{"server": "room", "type": 29}]})",
            R"({"pushes": [{"server": "room", "type": 272, "count": -1}]})",
+           R"({"pushes": [{"server": "room", "type": 272, "longest": true, "text": "x"}]})",
+           R"({"pushes": [{"server": "room", "type": 276, "longest": true}]})",
            R"({"pushes": [{"server": "room", "refuse_login": "soon"}]})",
            R"({"room": {"members": -1}})",
            R"({"room": {"member_ids": ["abc"]}})",

@@ -40,6 +40,21 @@ std::string ChatWireText(const std::string& text) {
   return "┃400┃┃0┃┃0┃┃0┃┃12┃┃宋体┃┃" + text + "┃";
 }
 
+std::string LongestChatWireText(int index) {
+  // Red, so that a picture of the chat view tells these lines from every other text in it.
+  const std::string head = "┃400┃┃0┃┃0┃┃255┃┃12┃┃宋体┃┃";
+  const size_t room = 4096 - Wide(head + "┃").size();
+  std::u16string text = u"long " + Wide(std::to_string(index + 1));
+  for (int i = 0; text.size() < room; ++i) {
+    text += u" lorem ";
+    for (int k = 0; k < 8; ++k)
+      text += static_cast<char16_t>(0x4E00 + (index * 3001 + i * 8 + k) % 20900);
+    if (i % 6 == 0 && i / 6 < 40) text += u"[/" + Wide(std::to_string(1 + (i / 6) % 9)) + u"]";
+  }
+  text.resize(room);
+  return head + Narrow(text) + "┃";
+}
+
 std::string WorldHornSource(const std::string& url) {
   return "id=1;name=本站;url=src" + Base64(url);
 }

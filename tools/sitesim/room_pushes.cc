@@ -138,9 +138,13 @@ bool RoomServer::PushOne(int connection, const PushRule& p, int index) {
       line.message.user_id = from ? from->user.id : std::max<int64_t>(p.from, 0);
       line.message.srcnick = !p.nick.empty() ? Wide(p.nick) : from ? from->user.nick : u"";
       line.message.mode = p.kind;
-      std::string text = !p.text.empty() ? p.text : hostile ? kHostileText : "大家好";
-      if (p.count > 1) text += " " + std::to_string(index + 1);
-      line.message.message = Wide(ChatWireText(text));
+      if (p.longest) {
+        line.message.message = Wide(LongestChatWireText(index));
+      } else {
+        std::string text = !p.text.empty() ? p.text : hostile ? kHostileText : "大家好";
+        if (p.count > 1) text += " " + std::to_string(index + 1);
+        line.message.message = Wide(ChatWireText(text));
+      }
       line.message.target_id = p.kind == 1 || p.kind == 6 ? target : p.target;
       // A world horn whose "src" value is about src_bytes characters long.
       std::string url = site_.HttpBase() + "horn";

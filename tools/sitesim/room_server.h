@@ -196,6 +196,10 @@ class RoomServer : public GepReplier {
 
 // `text` in the chat wire format (normal 12-pixel 宋体, black), as clients send it.
 std::string ChatWireText(const std::string& text);
+// The longest chat text the wire carries (4,096 characters, the font fields included; red 12-pixel
+// 宋体): words, eight ideographs a word that differ from line to line, 40 face codes, and the
+// line's number `index` + 1 as its second word.
+std::string LongestChatWireText(int index);
 // A world horn's "src" parameter naming this site and `url`.
 std::string WorldHornSource(const std::string& url);
 

@@ -73,6 +73,9 @@ void RoomNotification(const json& p, PushRule* r) {
   if (r->rate < 0) throw std::invalid_argument("rate is not negative");
   r->kind = p.value(r->type == 276 ? "event" : "kind", 0u);
   r->text = p.value("text", "");
+  r->longest = p.value("longest", false);
+  if (r->longest && (r->type != 272 || !r->text.empty()))
+    throw std::invalid_argument("\"longest\" is for type 272 without a text of its own");
   r->from = Id(p.value("from", json(0)));
   r->target = Id(p.value("target", json(0)));
   r->nick = p.value("nick", "");

@@ -129,6 +129,8 @@ struct PushRule {
   double seconds = 0;   // stall_keepalive; media pause
   std::string media;    // media: "drop" or "pause"
   int slot = 0;         // media: the mike slot whose stream is dropped or paused
+  // 272: lines of the wire's longest length, each with ideographs of its own (no "text")
+  bool longest = false;
 };
 
 struct RoomPostRule {

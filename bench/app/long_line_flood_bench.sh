@@ -1,0 +1,347 @@
+#!/usr/bin/env bash
+# The real client in a room of the test site, flooded by one member with the protocol's longest
+# chat lines: 10,000 lines at 1,000 a second, each 4,096 characters with its font fields (words,
+# ideographs that change from line to line, 40 faces; the site's "longest" lines, in red).
+#
+# Each round starts the test site with its flood scenario on a private Xvfb display, starts the
+# client as scripts/run does (the site's query hosts in its environment, private user folders),
+# logs the site's first demo account in through the X server, clicks the lobby's first room link
+# ("欢乐大厅", 20 scripted members beside the two performers on the mikes) and waits for the
+# room's window. Eight seconds after the room login the site's scripted member 6000001, whom the
+# room lists, starts the flood. flood_watch (beside this script's build) reads the client's main
+# thread, its window thread, every 10 ms: the scheduler's nanoseconds run and waited
+# (/proc/<pid>/task/<pid>/schedstat), the process's VmRSS, and the lines the site has sent (its
+# exchange log as it grows).
+#
+# Subject: the longest lines. Reference: the same room, the same flood of the site's short lines
+# ("大家好 N", 16 characters of text). Both run as two kinds of round, the order alternating from
+# round to round:
+# - settle: the whole flood, watched until 12 s after its last line. Figures: the time from the
+#   flood's last line until the window thread is idle (idle: under 5 ms of CPU in each 100 ms of a
+#   whole 0.5 s), its CPU during the flood and after it, its run delay, the rate the site
+#   achieved beside the nominal 1,000 a second, and VmRSS growth from just before the first line
+#   to the end of the watch. The lines must reach the room's public chat view: a screenshot of
+#   the room after the watch must show the flood's red text there (the reference's: the view
+#   changed since before the flood); a round whose lines did not, or whose client ended, is a
+#   figure not measured.
+# - term: SIGTERM sent to the client once 5,000 lines were sent; the time until the process has
+#   ended (gone, or a zombie waiting for this script to reap it).
+#
+# Goals, each judged by the subject's worst round (every round): idle within 2 s of the last
+# line, VmRSS growth <= 30 MB, exit within 1 s of SIGTERM. The reference's figures carry no
+# goal: they are what the same flood of short lines costs. Goals and exit status as
+# bench/common/goal_report.sh gives them. With --busy, two busy loops per core run beside every
+# round. Everything it started is stopped by process id when it ends; --smoke runs one short
+# round of each kind (a check that the bench still runs, no goal judged on it).
+#
+# --profile <folder> runs two settle rounds of the longest lines to find where the time and the
+# memory go, and judges no goal: in the first perf samples the window thread from the room's
+# window to the end of the watch (<folder>/profile.top.txt, its symbols by share, and
+# profile.inclusive.txt, by share with what each called); in the second
+# heaptrack, attached to the client at the same moment, follows every allocation, and the
+# client is killed at the end of the watch, so that what heaptrack finds not freed is what the
+# client held then (<folder>/heap.txt, largest first). heaptrack slows the client a great deal:
+# neither round's figures are the bench's.
+#
+#   long_line_flood_bench.sh <build folder> <site data folder> [rounds, >= 5]
+#                            [--busy | --smoke | --profile <folder>]
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/../../tests/e2e/x_desktop.sh"
+. "$here/../common/goal_report.sh"
+
+build=$(cd "$1" && pwd) site_data=$(cd "$2" && pwd) rounds=${3:-5} option=${4:-} profile=""
+if [ "$option" = --profile ]; then
+  mkdir -p "${5:?--profile needs a folder}"
+  profile=$(cd "$5" && pwd)
+fi
+plinovo=$build/app/Plinovo sitesim=$build/tools/sitesim/sitesim
+shot=$build/tests/e2e/x11_screenshot watch=$build/bench/app/flood_watch
+count_colour=$build/bench/app/png_colour_count
+[ "$rounds" -ge 5 ] || rounds=5
+# The site compresses every line above 4,096 bytes with bzip2 at block size 9 as the protocol
+# asks, whose buffers (7.6 MB a call) the allocator would give back and fault in anew for each
+# line, holding the site to about 330 of the longest lines a second: its heap keeps them.
+site_tunables=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
+lines=10000 rate=1000 flood_at=8 after=12 term_at=5000 flooder=6000001
+[ "$option" = --smoke ] && rounds=1 lines=300 after=3 term_at=150
+[ -n "$profile" ] && rounds=2 after=12
+# Beside busy loops the client's windows take longer to come.
+patience=2
+[ "$option" = --busy ] && patience=4
+work=$(mktemp -d)
+client_pid=""
+. "$here/../common/bench_desktop.sh"
+stop() {
+  stop_pid "$client_pid"
+  bench_stop_all
+  rm -rf "$work"
+}
+trap stop EXIT
+fail() { could_not_measure "long-line flood bench: $*"; goals_finish; }
+for program in "$plinovo" "$sitesim" "$shot" "$watch" "$count_colour"; do
+  [ -x "$program" ] || fail "no $program (build Plinovo, sitesim, x11_screenshot, flood_watch and png_colour_count)"
+done
+
+start_xvfb 241 290
+
+# The room window's public chat view (window coordinates, 3 of frame included): 239 in, 67 down,
+# 518 wide, down to the splitter 465 down; below it lies the view of whispers and system lines.
+view_box="242 67 515 395"
+
+# One round: kind "longest" or "short", mode "settle" or "term"; its files in $work/<name>.
+# Prints the figures as "key value" lines into $work/<name>/figures; false (with a reason in
+# $work/<name>/why) when it could not measure.
+one_round() {
+  local kind=$1 mode=$2 run="$work/$3" longest=false pushes account password window login room
+  mkdir -p "$run"
+  [ "$kind" = longest ] && longest=true
+  cat >"$run/scenario.json" <<EOF
+{"resources": {"pack": "none"}, "room": {"members": 20},
+ "pushes": [{"server": "room", "at": $flood_at, "type": 272, "kind": 0, "count": $lines,
+             "rate": $rate, "from": $flooder, "longest": $longest}]}
+EOF
+  why() { echo "$*" >"$run/why"; return 1; }
+  GLIBC_TUNABLES=$site_tunables "$sitesim" --site "$site_data/site.xml" --files "$site_data/files" --no-bots \
+    --scenario "$run/scenario.json" --state "$run/site.state" --log "$run/exchange.jsonl" \
+    2>"$run/sitesim.err" &
+  site_pid=$!
+  site_run=$run
+  for _ in $(seq 1 100); do [ "$(site_value ready)" = 1 ] && break; sleep 0.1; done
+  [ "$(site_value ready)" = 1 ] || { why "the test site did not get ready: $(tail -3 "$run/sitesim.err")"; return; }
+
+  local d
+  for d in documents appdata temp config runtime home; do mkdir -p "$run/$d"; done
+  HOME="$run/home" PLINOVO_SITE_QUERY_HOSTS=$(site_value host) PLINOVO_SITE_QUERY_PORT=$(site_value site_query_port) \
+  PLINOVO_DOCUMENTS_DIR="$run/documents" PLINOVO_APPDATA_DIR="$run/appdata" \
+  PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
+    "$plinovo" >"$run/client.log" 2>&1 &
+  client_pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
+  [ -n "$window" ] || { why "no main window appeared"; return; }
+  login=""
+  for _ in $(seq 1 $((100 * patience))); do
+    login=$(window_of_size 404 330)
+    [ -n "$login" ] && break
+    sleep 0.1
+  done
+  [ -n "$login" ] || { why "no login dialog appeared"; return; }
+  # The main window starts filling the screen; its maximise button (40 x 16 at right - 92, 2)
+  # gives it its normal size, where the room directory's link lies.
+  local width
+  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+  xdotool mousemove --window "$window" $((width - 92 + 20)) 10 click 1
+  for _ in $(seq 1 $((50 * patience))); do
+    [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] && break
+    sleep 0.1
+  done
+  read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+  log_in_through_x "$window" "$login" "$account" "$password"
+  wait_for_accepted_login "$run/exchange.jsonl" $((150 * patience)) || { why "the site saw no login"; return; }
+  lobby_pages() { grep '"dir":"http"' "$run/exchange.jsonl" 2>/dev/null | grep -c '"path":"/lobby.aspx"'; }
+  for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt 0 ] && break; sleep 0.1; done
+  [ "$(lobby_pages)" -gt 0 ] || { why "the login brought no room directory"; return; }
+  sleep 1  # the page is drawn
+  # The first room link: the page view sits 297, 112 into the main window, the link 32, 83 into
+  # it. A click the main window lost while it still settled is made again, as a person would.
+  room_logins() { grep '"dir":"out"' "$run/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
+  for _ in 1 2 3; do
+    xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
+    for _ in $(seq 1 $((30 * patience))); do [ "$(room_logins)" -gt 0 ] && break; sleep 0.1; done
+    [ "$(room_logins)" -gt 0 ] && break
+  done
+  [ "$(room_logins)" -gt 0 ] || { "$shot" "$run/no_room.png"; why "the room link brought no accepted room login"; return; }
+  "$watch" "$client_pid" "$run/exchange.jsonl" "$lines" "$after" \
+    $([ "$mode" = term ] && echo "$term_at") >"$run/watch" 2>"$run/watch.err" &
+  local watch_pid=$! perf_pid="" heap_pid=""
+  if [ -n "$profile" ] && [ "$3" = longest-settle-1 ]; then
+    perf record -t "$client_pid" -F 300 --call-graph dwarf,16384 -o "$profile/profile.perf" \
+      >/dev/null 2>&1 &
+    perf_pid=$!
+  elif [ -n "$profile" ]; then
+    (cd "$profile" && exec heaptrack -p "$client_pid") >"$profile/heaptrack.log" 2>&1 &
+    heap_pid=$!
+  fi
+  room=""
+  for _ in $(seq 1 $((50 * patience))); do
+    room=$(window_of_size 1024 736)
+    [ -n "$room" ] && break
+    sleep 0.1
+  done
+  [ -n "$room" ] || { why "no room window appeared"; wait "$watch_pid"; return; }
+  # Before the flood (it starts $flood_at s after the room login): the view as the room shows it.
+  sleep 3
+  "$shot" "$run/before.png" "$room"
+  wait "$watch_pid"
+  if [ -n "$perf_pid" ]; then
+    kill -INT "$perf_pid" 2>/dev/null
+    wait "$perf_pid" 2>/dev/null
+    perf report -i "$profile/profile.perf" --no-children --sort dso,symbol -g none 2>/dev/null |
+      grep -v '^#' | grep '%' | head -60 >"$profile/profile.top.txt"
+    # And each function with what it called (its share of the samples, callees included).
+    perf report -i "$profile/profile.perf" --children --sort symbol -g none 2>/dev/null |
+      grep -v '^#' | grep '%' | head -150 >"$profile/profile.inclusive.txt"
+  fi
+  grep -q '^first ' "$run/watch" || { why "no flood line was sent: $(tail -2 "$run/watch")"; return; }
+  if [ "$mode" = term ]; then
+    grep -q '^exited ' "$run/watch" || { why "SIGTERM: $(tail -1 "$run/watch")"; return; }
+    wait "$client_pid" 2>/dev/null
+    client_pid=""
+    awk '$1 == "term" { t = $2 } $1 == "exited" { printf "exit_ms %.1f\n", $2 - t }' "$run/watch" >"$run/figures"
+  else
+    grep -q '^last ' "$run/watch" || { why "the flood did not end: $(grep -v '^s ' "$run/watch" | tail -2)"; return; }
+    kill -0 "$client_pid" 2>/dev/null || { why "the client ended: $(tail -3 "$run/client.log")"; return; }
+    "$shot" "$run/after.png" "$room" || { why "no screenshot of the room"; return; }
+    local shown
+    if [ "$kind" = longest ]; then
+      shown=$("$count_colour" "$run/after.png" $view_box FF0000 80)
+      [ "${shown:-0}" -gt 500 ] || { why "the flood's red lines are not in the public view ($shown red pixels; $run/after.png)"; return; }
+    else
+      shown=$("$(dirname "$shot")/png_diff" "$run/before.png" "$run/after.png" $view_box)
+      [ "${shown:-0}" -gt 500 ] || { why "the public view did not change ($shown pixels; $run/after.png)"; return; }
+    fi
+    # Where the memory is at the end of the watch: the kinds of resident memory, and the heap's
+    # own count of the bytes it holds from the system and has in use (glibc's malloc_stats,
+    # printed on the client's stderr, when gdb may attach).
+    local anon heap_system="" heap_used=""
+    anon=$(awk '/^Anonymous:/ { print $2 }' "/proc/$client_pid/smaps_rollup" 2>/dev/null)
+    if gdb -p "$client_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1; then
+      sleep 0.5
+      heap_system=$(sed -n '/^Total (incl. mmap):/,/^in use bytes/s/^system bytes *= *//p' "$run/client.log" | tail -1)
+      heap_used=$(sed -n '/^Total (incl. mmap):/,/^in use bytes/s/^in use bytes *= *//p' "$run/client.log" | tail -1)
+    fi
+    # The figures: the watch's samples from the first line to the end.
+    awk -v shown="$shown" -v lines="$lines" -v anon="${anon:-0}" -v heap_system="$heap_system" \
+      -v heap_used="$heap_used" '
+      $1 == "s" { n++; t[n] = $2; run[n] = $3; delay[n] = $4; rss[n] = $5; sent[n] = $6 }
+      $1 == "first" { first = $2; first_i = n }
+      $1 == "last" { last = $2; last_i = n }
+      END {
+        # Idle from sample i: under 5 ms of CPU in each 100 ms of the 0.5 s from it.
+        settle = -1
+        for (i = last_i; i <= n && settle < 0; i++) {
+          ok = 1; j = i
+          for (w = 1; w <= 5 && ok; w++) {
+            k = j; while (k <= n && t[k] < t[j] + 100) k++
+            if (k > n || run[k] - run[j] >= 5e6) ok = 0
+            j = k
+          }
+          if (ok) settle = t[i] - last
+        }
+        printf "settle_ms %.1f\n", settle < 0 ? -1 : settle
+        printf "watched_ms %.1f\n", t[n] - last
+        printf "flood_cpu_ms %.1f\n", (run[last_i] - run[first_i - 1 > 0 ? first_i - 1 : 1]) / 1e6
+        printf "flood_delay_ms %.1f\n", (delay[last_i] - delay[first_i - 1 > 0 ? first_i - 1 : 1]) / 1e6
+        printf "after_cpu_ms %.1f\n", (run[n] - run[last_i]) / 1e6
+        printf "rate %.1f\n", lines / ((last - first) / 1e3 + 0.001)
+        before = rss[first_i - 1 > 0 ? first_i - 1 : 1]
+        peak = 0; for (i = first_i; i <= n; i++) if (rss[i] > peak) peak = rss[i]
+        printf "rss_before_mb %.1f\n", before / 1024
+        printf "rss_peak_mb %.1f\n", peak / 1024
+        printf "rss_growth_mb %.1f\n", (rss[n] - before) / 1024
+        printf "anon_mb %.1f\n", anon / 1024
+        if (heap_system != "") printf "heap_system_mb %.1f\nheap_used_mb %.1f\n", heap_system / 1048576, heap_used / 1048576
+        printf "shown %d\n", shown
+      }' "$run/watch" >"$run/figures"
+  fi
+  # What heaptrack finds not freed after a kill is what the client held at the end.
+  [ -n "$heap_pid" ] && { kill -KILL "$client_pid"; wait "$client_pid"; } 2>/dev/null
+  stop_pid "$client_pid"
+  client_pid=""
+  stop_pid "$site_pid"
+  site_pid=""
+  if [ -n "$heap_pid" ]; then
+    wait "$heap_pid" 2>/dev/null
+    heaptrack_print -f "$(ls "$profile"/heaptrack.*.zst | head -1)" --print-leaks 1 \
+      --print-peaks 0 --print-allocators 0 --print-temporary 0 --print-histogram 0 \
+      --print-massif 0 --print-flamegraph 0 >"$profile/heap.txt" 2>&1
+  fi
+  return 0
+}
+
+[ "$option" = --busy ] && start_busy_loops
+: >"$work/rounds"
+for r in $(seq 1 "$rounds"); do
+  order="longest short"
+  [ $((r % 2)) = 0 ] && order="short longest"
+  for mode in settle term; do
+    [ -n "$profile" ] && [ "$mode" = term ] && continue
+    for kind in $order; do
+      [ -n "$profile" ] && [ "$kind" = short ] && continue
+      name="$kind-$mode-$r"
+      if one_round "$kind" "$mode" "$name"; then
+        echo "$kind $mode $r $(tr '\n' ' ' <"$work/$name/figures")" >>"$work/rounds"
+        echo "round $r $kind $mode: $(tr '\n' ' ' <"$work/$name/figures")($(cut -d' ' -f1-3 /proc/loadavg))" >&2
+      else
+        could_not_measure "round $r, $kind lines, $mode: $(cat "$work/$name/why" 2>/dev/null)"
+        stop_pid "$client_pid"; client_pid=""
+        stop_pid "$site_pid"; site_pid=""
+        [ -n "${PLINOVO_BENCH_KEEP:-}" ] && cp -r "$work/$name" "$PLINOVO_BENCH_KEEP/" 2>/dev/null
+      fi
+      loads+=("$(cut -d' ' -f1 /proc/loadavg)")
+    done
+  done
+done
+stop_busy_loops
+[ -n "${PLINOVO_BENCH_KEEP:-}" ] && cp -r "$work"/*-settle-* "$PLINOVO_BENCH_KEEP/" 2>/dev/null
+
+loops="no busy loops"
+[ "$option" = --busy ] && loops="two busy loops per core"
+load_range=$(printf '%s\n' "${loads[@]}" | sort -n | sed -n '1p;$p' | paste -sd- -)
+echo "long-line flood on the real client: $lines lines at $rate a second (nominal), $rounds rounds, longest and short lines taking turns, $loops (1-minute load $load_range)"
+awk -v smoke="$([ "$option" != --busy ] && [ "$option" != "" ] && echo 1)" '
+  function show(a, n, unit,   i, j, x, med) {
+    for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }
+    med = n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    worst = a[n]
+    return sprintf("median %8.1f (%.1f-%.1f, n %d) %s", med, a[1], a[n], n, unit)
+  }
+  {
+    kind = $1; mode = $2
+    for (i = 4; i < NF; i += 2) { v[kind, mode, $i, ++c[kind, mode, $i]] = $(i + 1) }
+  }
+  function figure(kind, mode, key, unit,   n, a, k) {
+    n = c[kind, mode, key]
+    for (k = 1; k <= n; k++) a[k] = v[kind, mode, key, k]
+    measured = n
+    return n ? show(a, n, unit) : "not measured"
+  }
+  function goal(label, key, mode, unit, limit,   s, unsettled, k) {
+    s = figure("longest", mode, key, unit)
+    if (!measured && smoke) { printf "  %-46s not measured in this run\n", label; return }
+    if (!measured) { printf "@unmeasured|%s: no round of the longest lines measured it\n", label; return }
+    unsettled = 0
+    if (key == "settle_ms") for (k = 1; k <= c["longest", mode, key]; k++) if (v["longest", mode, key, k] < 0) unsettled++
+    if (unsettled) s = s sprintf(" (%d rounds not idle by the end of the watch: -1)", unsettled)
+    if (smoke) { printf "  %-46s %s (no goal judged in this run)\n", label, s; return }
+    printf "@goal|  %-46s %s|<= %s %s|the highest of %d rounds (every one)|%d\n", label, s, limit, unit,
+      measured, !unsettled && worst <= limit
+  }
+  END {
+    print "  subject: the longest lines"
+    goal("last line to an idle window thread", "settle_ms", "settle", "ms", 2000)
+    goal("VmRSS growth, first line to the end", "rss_growth_mb", "settle", "MB", 30)
+    goal("SIGTERM to the process ended", "exit_ms", "term", "ms", 1000)
+    n_rows = split("flood_cpu_ms|window thread CPU during the flood|ms;flood_delay_ms|its run delay during the flood|ms;after_cpu_ms|its CPU from the last line to the end|ms;rate|lines sent a second (nominal 1000)|/s;rss_before_mb|VmRSS at the first line|MB;rss_peak_mb|VmRSS at its highest|MB;anon_mb|anonymous memory at the end|MB;heap_system_mb|malloc: bytes held from the system at the end|MB;heap_used_mb|malloc: bytes in use at the end|MB;watched_ms|watched after the last line|ms;shown|flood pixels in the public view at the end|px", rows2, ";")
+    for (r = 1; r <= n_rows; r++) {
+      split(rows2[r], f, "|")
+      printf "  %-48s %s\n", f[2], figure("longest", "settle", f[1], f[3])
+    }
+    print "  reference: the same flood of short lines (no goal)"
+    split("settle_ms|last line to an idle window thread|ms;rss_growth_mb|VmRSS growth, first line to the end|MB;exit_ms|SIGTERM to the process ended|ms", refs, ";")
+    for (r = 1; r <= 3; r++) {
+      split(refs[r], f, "|")
+      s = figure("short", f[1] == "exit_ms" ? "term" : "settle", f[1], f[3])
+      unsettled = 0
+      if (f[1] == "settle_ms") for (k = 1; k <= c["short", "settle", f[1]]; k++) if (v["short", "settle", f[1], k] < 0) unsettled++
+      if (unsettled) s = s sprintf(" (%d rounds not idle by the end of the watch: -1)", unsettled)
+      printf "  %-48s %s\n", f[2], s
+    }
+    for (r = 1; r <= n_rows; r++) {
+      split(rows2[r], f, "|")
+      if (f[1] == "shown") f[2] = "pixels of the view changed by the flood"
+      printf "  %-48s %s\n", f[2], figure("short", "settle", f[1], f[3])
+    }
+  }' "$work/rounds" >"$work/figures"
+goal_lines_from "$work/figures"
+goals_finish
