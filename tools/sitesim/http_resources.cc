@@ -167,23 +167,7 @@ std::string HostileFaceGif() {
   return g;
 }
 
-std::string HostileFacePack() {
-  static const std::string pack = BuildZip({
-      {"gift/", ""},
-      {"gift/rose.gif", Picture('r')},
-      {"face/face.xml",
-       EncipherCatalogue("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Faces>\n"
-                         "  <Face name=\"站点表情\" type=\"0\">\n"
-                         "    <item pic=\"frames.gif\" tip=\"站点帧\" index=\"1\"/>\n"
-                         "    <item pic=\"site2.gif\" tip=\"站点大笑\" index=\"2\"/>\n"
-                         "  </Face>\n</Faces>\n")},
-      {"face/frames.gif", HostileFaceGif()},
-      {"face/site2.gif", Picture('2')},
-  });
-  return pack;
-}
-
-std::string FolderResourcePack(const std::string& series) {
+std::vector<PackEntry> FolderEntries(const std::string& series) {
   namespace fs = std::filesystem;
   std::vector<PackEntry> entries;
   std::error_code error;
@@ -207,7 +191,31 @@ std::string FolderResourcePack(const std::string& series) {
                          std::string(std::istreambuf_iterator<char>(in), {})});
     }
   }
+  return entries;
+}
+
+std::string FolderResourcePack(const std::string& series) {
+  const std::vector<PackEntry> entries = FolderEntries(series);
   return entries.empty() ? std::string() : BuildZip(entries);
+}
+
+std::string HostileFacePack(const std::string& series) {
+  // The series' own folders (the picker's page pictures among them), with a catalogue of one
+  // group whose first face is the hostile one.
+  std::vector<PackEntry> entries;
+  for (PackEntry& e : FolderEntries(series))
+    if (strcasecmp(e.name.c_str(), "face/face.xml") != 0) entries.push_back(std::move(e));
+  if (entries.empty()) entries.push_back({"face/", ""});
+  entries.push_back(
+      {"face/face.xml",
+       EncipherCatalogue("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Faces>\n"
+                         "  <Face name=\"站点表情\" type=\"0\">\n"
+                         "    <item pic=\"frames.gif\" tip=\"站点帧\" index=\"1\"/>\n"
+                         "    <item pic=\"site2.gif\" tip=\"站点大笑\" index=\"2\"/>\n"
+                         "  </Face>\n</Faces>\n")});
+  entries.push_back({"face/frames.gif", HostileFaceGif()});
+  entries.push_back({"face/site2.gif", Picture('2')});
+  return BuildZip(entries);
 }
 
 std::string SealStamp(const std::string& series, const std::string& id) {
@@ -264,10 +272,11 @@ void AddResourcePages(httplib::Server& server, SiteContext& site) {
                  site.pack_from.c_str());
     good = std::make_shared<const std::string>(GoodResourcePack());
   }
-  auto served = [&site, good]() -> std::string {
+  auto hostile_face = std::make_shared<const std::string>(HostileFacePack(site.pack_from));
+  auto served = [&site, good, hostile_face]() -> std::string {
     const std::string pack = RulesOf(site).pack;
     if (pack == "hostile") return HostileResourcePack();
-    if (pack == "hostile-face") return HostileFacePack();
+    if (pack == "hostile-face") return *hostile_face;
     if (pack == "truncated") return good->substr(0, good->size() / 2);
     if (pack == "good") return *good;
     return std::string();
