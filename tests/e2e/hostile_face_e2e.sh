@@ -157,8 +157,9 @@ shot_settled "$out/face_picker.png" "$picker" 2 25 330 30 ||
 # face framed and its preview drawn).
 start=$(now_ms)
 xdotool mousemove --window "$picker" 17 40
-hover_ms=""
+hover_ms="" looks=0
 for _ in $(seq 1 $((200 * patience))); do
+  looks=$((looks + 1))
   "$shot" "$out/face_hovered.png" "$picker" || fail "no screenshot of the picker"
   if [ "$(diff_px "$out/face_picker.png" "$out/face_hovered.png" 0 0 335 235)" -gt 0 ]; then
     hover_ms=$(($(now_ms) - start))
@@ -195,7 +196,7 @@ shot_settled "$out/face_chosen.png" "$room" 239 70 500 300 ||
 [ -n "$choose_ms" ] || fail "the line with the chosen face never reached the site (screen: $out/face_chosen.png)"
 alive "after choosing the face"
 
-echo "e2e: the hostile face hovered: the picker answered in $hover_ms ms ($preview pixels of the preview box changed); screenshot $out/face_hovered.png"
+echo "e2e: the hostile face hovered: the picker answered in $hover_ms ms (screenshot $looks showed it; $preview pixels of the preview box changed); screenshot $out/face_hovered.png"
 echo "e2e: the hostile face chosen: the line with it reached the site $choose_ms ms after the click: $(printf '%s' "$sent" | head -c 300); screenshot $out/face_chosen.png"
 [ "$hover_ms" -le "$bound_ms" ] || fail "the window thread answered the hover in $hover_ms ms (bound $bound_ms ms)"
 [ "$choose_ms" -le "$bound_ms" ] || fail "the window thread answered the choice in $choose_ms ms (bound $bound_ms ms)"
