@@ -21,11 +21,11 @@ patience=${PLINOVO_E2E_PATIENCE:-6}
 bound_ms=${PLINOVO_E2E_FACE_BOUND_MS:-3000}
 mkdir -p "$out"
 work=$(mktemp -d "$out/face.XXXXXX")
-xvfb_pid="" wm_pid="" site_pid="" client_pid=""
+xvfb_pid="" wm_pid="" site_pid="" client_pid="" watcher=""
 
 stop() {
   local status=$?
-  end_processes "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"
+  end_processes "$watcher" "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"
   if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
     rm -rf "$work"
   else
@@ -100,10 +100,12 @@ log_in_through_x "$window" "$login" "$account" "$password"
 wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) ||
   { "$shot" "$out/face_login_failed.png"; fail "the site saw no login (screen: $out/face_login_failed.png)"; }
 
-# The pack arrives after the login and is unpacked into the series folder.
+# The pack arrives after the login, is unpacked into a staging folder beside the series' folders
+# and swapped in; the face counts as installed once it is in the series' face folder.
 installed=""
 for _ in $(seq 1 $((100 * patience))); do
-  installed=$(find "$work" -iname frames.gif 2>/dev/null | head -1)
+  installed=$(find "$work/prog/$series_name" -mindepth 2 -maxdepth 2 -ipath '*/face/frames.gif' \
+    2>/dev/null | head -1)
   [ -n "$installed" ] && break
   sleep 0.1
 done
@@ -150,23 +152,34 @@ for _ in 1 2 3; do
   sleep 1  # not a double click with the next press
 done
 [ -n "$picker" ] || { "$shot" "$out/face_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/face_picker_failed.png)"; }
-shot_settled "$out/face_picker.png" "$picker" 2 25 330 30 ||
-  fail "the picker's page was not drawn (picture: $out/face_picker.png)"
+# A picture of a window the server does not show (hidden, or covered by another window) comes
+# back black, as if the window were never drawn: a failure says which it was, with the screen.
+if ! shot_settled "$out/face_picker.png" "$picker" 2 25 330 30; then
+  "$shot" "$out/face_picker_screen.png"
+  viewable "$picker" ||
+    fail "the picker was hidden again after it showed (screen: $out/face_picker_screen.png)"
+  fail "the picker's page was not drawn (picture: $out/face_picker.png, screen: $out/face_picker_screen.png)"
+fi
 
 # Hover: the pointer onto the first face; answered when the picker's picture changes (the
-# face framed and its preview drawn).
+# face framed and its preview drawn). One watcher looks at the picker every few milliseconds
+# and is started before the move (a screenshot program started per look would count its own
+# start, seconds on a busy machine).
+"$(dirname "$shot")/x11_wait_change" "$picker" "$out/face_picker.png" 0 0 335 235 \
+  $((5000 * patience)) "$out/face_hovered.png" >"$work/hover.out" 2>&1 &
+watcher=$!
+for _ in $(seq 1 $((50 * patience))); do
+  grep -q '^ready' "$work/hover.out" 2>/dev/null && break
+  kill -0 "$watcher" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '^ready' "$work/hover.out" || { kill "$watcher" 2>/dev/null; fail "the picker watcher did not start: $(cat "$work/hover.out")"; }
 start=$(now_ms)
 xdotool mousemove --window "$picker" 17 40
-hover_ms="" looks=0
-for _ in $(seq 1 $((200 * patience))); do
-  looks=$((looks + 1))
-  "$shot" "$out/face_hovered.png" "$picker" || fail "no screenshot of the picker"
-  if [ "$(diff_px "$out/face_picker.png" "$out/face_hovered.png" 0 0 335 235)" -gt 0 ]; then
-    hover_ms=$(($(now_ms) - start))
-    break
-  fi
-done
-[ -n "$hover_ms" ] || fail "hovering the face changed nothing in the picker (picture: $out/face_hovered.png)"
+wait "$watcher"
+seen=$(sed -n 's/^changed //p' "$work/hover.out")
+[ -n "$seen" ] || fail "hovering the face changed nothing in the picker (picture: $out/face_hovered.png)"
+hover_ms=$((seen - start))
 sleep 0.3  # the preview's box drawn whole, for a person to look at
 "$shot" "$out/face_hovered.png" "$picker" || fail "no screenshot of the picker"
 preview=$(diff_px "$out/face_picker.png" "$out/face_hovered.png" 242 25 90 90)
@@ -176,7 +189,8 @@ alive "after the hover"
 # 236 in, 94 above the room's bottom) and Return send the line. The input events queue behind
 # the choice on the window thread, so the line reaches the site once the thread has answered
 # all three: the time from the click on the face to the line at the site is the answer's bound.
-chat_lines() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"type":272'; }
+# (The site writes a record's keys in order: one look, one process.)
+chat_lines() { grep -c '"dir":"in".*"type":272[,}]' "$work/exchange.jsonl" 2>/dev/null; }
 lines_before=$(chat_lines)
 start=$(now_ms)
 xdotool click 1
@@ -196,7 +210,7 @@ shot_settled "$out/face_chosen.png" "$room" 239 70 500 300 ||
 [ -n "$choose_ms" ] || fail "the line with the chosen face never reached the site (screen: $out/face_chosen.png)"
 alive "after choosing the face"
 
-echo "e2e: the hostile face hovered: the picker answered in $hover_ms ms (screenshot $looks showed it; $preview pixels of the preview box changed); screenshot $out/face_hovered.png"
+echo "e2e: the hostile face hovered: the picker answered in $hover_ms ms ($preview pixels of the preview box changed); screenshot $out/face_hovered.png"
 echo "e2e: the hostile face chosen: the line with it reached the site $choose_ms ms after the click: $(printf '%s' "$sent" | head -c 300); screenshot $out/face_chosen.png"
 [ "$hover_ms" -le "$bound_ms" ] || fail "the window thread answered the hover in $hover_ms ms (bound $bound_ms ms)"
 [ "$choose_ms" -le "$bound_ms" ] || fail "the window thread answered the choice in $choose_ms ms (bound $bound_ms ms)"
