@@ -79,6 +79,9 @@ geometry() { xdotool getwindowgeometry --shell "$1" | sed -n "s/^$2=//p"; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 alive() { kill -0 "$client_pid" 2>/dev/null || fail "the client ended $1: $(tail -n 30 "$work/client.log")"; }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+began=$(now_ms)
+# Where the run's time goes, for a run that takes long.
+step() { echo "e2e: $(( ($(now_ms) - began) / 1000 )) s: $*"; }
 diff_px() { "$(dirname "$shot")/png_diff" "$@"; }
 
 cat >"$work/scenario.json" <<EOF
@@ -99,6 +102,7 @@ done
 log_in_through_x "$window" "$login" "$account" "$password"
 wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) ||
   { "$shot" "$out/face_login_failed.png"; fail "the site saw no login (screen: $out/face_login_failed.png)"; }
+step "logged in"
 
 # The pack arrives after the login, is unpacked into a staging folder beside the series' folders
 # and swapped in; the face counts as installed once it is in the series' face folder.
@@ -110,7 +114,7 @@ for _ in $(seq 1 $((100 * patience))); do
   sleep 0.1
 done
 [ -n "$installed" ] || fail "the site's pack with the hostile face was not installed ($(grep -c res.zip "$work/exchange.jsonl") pack requests)"
-echo "e2e: the hostile face installed: $installed ($(stat -c %s "$installed") bytes)"
+step "the hostile face installed: $installed ($(stat -c %s "$installed") bytes)"
 sleep 1  # the lobby reads the new catalogue on the install's message
 
 # The room ("欢乐大厅": the lobby's page view 297, 112 into the main window, the link 32, 83 in).
@@ -123,6 +127,7 @@ for _ in $(seq 1 $((100 * patience))); do
   sleep 0.1
 done
 [ -n "$room" ] || { "$shot" "$out/face_room_failed.png"; fail "no room opened (screen: $out/face_room_failed.png)"; }
+step "in the room"
 sleep 2  # the room's first pictures and pushes
 alive "in the room"
 
@@ -133,7 +138,7 @@ room_height=$(geometry "$room" HEIGHT)
 # The room takes the keyboard first (the site's system message popup comes after the login and
 # may hold it); a press lost to a window still settling is made again, as a person would.
 picker=""
-for _ in 1 2 3; do
+for press in 1 2 3; do
   xdotool windowactivate "$room" 2>/dev/null
   for _ in $(seq 1 $((20 * patience))); do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$room" ] && break
@@ -152,6 +157,7 @@ for _ in 1 2 3; do
   sleep 1  # not a double click with the next press
 done
 [ -n "$picker" ] || { "$shot" "$out/face_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/face_picker_failed.png)"; }
+step "the picker opened (press $press)"
 # A picture of a window the server does not show (hidden, or covered by another window) comes
 # back black, as if the window were never drawn: a failure says which it was, with the screen.
 if ! shot_settled "$out/face_picker.png" "$picker" 2 25 330 30; then
@@ -160,6 +166,8 @@ if ! shot_settled "$out/face_picker.png" "$picker" 2 25 330 30; then
     fail "the picker was hidden again after it showed (screen: $out/face_picker_screen.png)"
   fail "the picker's page was not drawn (picture: $out/face_picker.png, screen: $out/face_picker_screen.png)"
 fi
+
+step "the picker drawn"
 
 # Hover: the pointer onto the first face; answered when the picker's picture changes (the
 # face framed and its preview drawn). One watcher looks at the picker every few milliseconds
