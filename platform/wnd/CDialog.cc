@@ -26,13 +26,14 @@ BOOL MapDialogRect(HWND, RECT* rect) {
 }
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, OnOK)
-  ON_COMMAND(IDCANCEL, OnCancel)
-  ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
 END_MESSAGE_MAP()
 
 CDialog::CDialog() = default;
-CDialog::CDialog(UINT template_id, CWnd* parent) : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT template_id, CWnd* parent)
+    : m_nIDTemplate(template_id), m_pParentWnd(parent) {}
 CDialog::~CDialog() = default;
 
 BOOL CDialog::CreateDialogWindow(HWND owner) {
@@ -50,8 +51,11 @@ BOOL CDialog::CreateDialogWindow(HWND owner) {
                 r.left, r.top, r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr))
     return FALSE;
   HWND self = m_hWnd;
-  // WM_INITDIALOG answering TRUE puts the focus on the first control, as on Windows.
-  if (SendMessage(WM_INITDIALOG, 0, 0) && IsWindow(self)) {
+  // WM_INITDIALOG answering TRUE puts the focus on the first control, as on Windows. The focus
+  // would activate the dialog: one made hidden (a popup that comes on its own later, a picker
+  // made with its window) takes it when it is first activated instead (the dialog procedure
+  // focuses its first control then), so that making it leaves the user's window active.
+  if (SendMessage(WM_INITDIALOG, 0, 0) && IsWindow(self) && (t.style & WS_VISIBLE)) {
     HWND first = GetNextDlgTabItem(self, nullptr, FALSE);
     ::SetFocus(first ? first : self);
   }

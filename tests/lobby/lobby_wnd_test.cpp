@@ -470,9 +470,13 @@ TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
       harness_.RunUntilIdle();
     }
     EXPECT_FALSE(lobby_->m_pSysMsgDlg->IsWindowVisible());
+    // It comes on its own, while the user does something else (the first time its window is
+    // made): it leaves the keyboard where it is, and a popup open there stays open.
+    const HWND active = GetActiveWindow();
     harness_.Advance(5000);
     harness_.RunUntilIdle();
     EXPECT_EQ(lobby_->m_pSysMsgDlg->IsWindowVisible() != FALSE, c.shown);
+    EXPECT_EQ(GetActiveWindow(), active);
     if (c.shown) {
       EXPECT_TRUE(WaitFor([&] { return Count("\"path\":\"/msg.aspx\"") > pages; }))
           << "the site's message page was not loaded";

@@ -19,7 +19,7 @@ class CClickButton : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CClickButton, CWnd)
-  ON_WM_LBUTTONUP()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 class CTestDialog : public CDialog {
@@ -34,7 +34,8 @@ class CTestDialog : public CDialog {
     CDialog::OnInitDialog();
     MoveWindow(0, 0, 300, 200);
     CenterWindow();
-    button.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 60, 30), this, 1001);
+    button.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 60, 30), this,
+                  1001);
     return TRUE;
   }
   void OnOK() override {
@@ -61,7 +62,7 @@ class CTestDialog : public CDialog {
 };
 
 BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
-  ON_BN_CLICKED(1001, OnButton)
+ON_BN_CLICKED(1001, OnButton)
 END_MESSAGE_MAP()
 
 class COwner : public CWnd {
@@ -74,7 +75,7 @@ class COwner : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(COwner, CWnd)
-  ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 class Dialogs : public ::testing::Test {
@@ -83,8 +84,8 @@ class Dialogs : public ::testing::Test {
     DialogTemplate t;
     t.style = WS_POPUP | WS_SYSMENU | DS_SETFONT | DS_FIXEDSYS;
     RegisterDialogTemplate(kTemplate, t);
-    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600,
-                               nullptr, nullptr));
+    ASSERT_TRUE(owner.CreateEx(0, nullptr, u"owner", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
+                               nullptr));
     harness.RunUntilIdle();
   }
   platform::wnd::Harness harness;
@@ -153,9 +154,11 @@ TEST_F(Dialogs, TabAndShiftTabWalkTheTabStopsOfAModelessDialog) {
   CTestDialog dlg(&owner);
   ASSERT_TRUE(dlg.Create(kTemplate, &owner));
   CClickButton second, skipped, third;
-  second.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 60, 60), &dlg, 1002);
+  second.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 60, 60), &dlg,
+                1002);
   skipped.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(10, 70, 60, 90), &dlg, 1003);
-  third.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 100, 60, 120), &dlg, 1004);
+  third.Create(nullptr, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 100, 60, 120), &dlg,
+               1004);
   dlg.ShowWindow(SW_SHOW);
   harness.RunUntilIdle();
   ASSERT_EQ(::GetFocus(), dlg.button.m_hWnd);
@@ -181,6 +184,25 @@ TEST_F(Dialogs, TabAndShiftTabWalkTheTabStopsOfAModelessDialog) {
   press(VK_ESCAPE, false);  // and Escape still cancels a modeless dialog
   EXPECT_EQ(dlg.cancel_calls, 1);
   EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+// A dialog made hidden (a popup that comes on its own later) leaves the activation with the
+// window the user is in, also when it shows without activation; shown activated, it focuses
+// its first control.
+TEST_F(Dialogs, AModelessDialogMadeHiddenLeavesTheActivationWhereItIs) {
+  ::SetActiveWindow(owner.m_hWnd);
+  CTestDialog dlg(&owner);
+  ASSERT_TRUE(dlg.Create(kTemplate, &owner));
+  harness.RunUntilIdle();
+  EXPECT_EQ(::GetActiveWindow(), owner.m_hWnd);
+  dlg.ShowWindow(SW_SHOWNA);
+  harness.RunUntilIdle();
+  EXPECT_EQ(::GetActiveWindow(), owner.m_hWnd);
+  dlg.ShowWindow(SW_HIDE);
+  dlg.ShowWindow(SW_SHOW);
+  harness.RunUntilIdle();
+  EXPECT_EQ(::GetActiveWindow(), dlg.m_hWnd);
+  EXPECT_EQ(::GetFocus(), dlg.button.m_hWnd);
 }
 
 TEST_F(Dialogs, QuittingDuringAModalLoopEndsItAndKeepsTheQuit) {

@@ -140,7 +140,34 @@ std::string GoodResourcePack() {
   return pack;
 }
 
-std::string FolderResourcePack(const std::string& series) {
+std::string HostileFaceGif() {
+  std::string g = "GIF89a";
+  auto u16 = [&g](unsigned v) {
+    g.push_back(static_cast<char>(v & 0xFF));
+    g.push_back(static_cast<char>(v >> 8));
+  };
+  constexpr unsigned kScreen = 24;
+  constexpr unsigned kFrames = 69900;
+  u16(kScreen);
+  u16(kScreen);
+  g += std::string("\x80\x00\x00", 3);
+  g += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);
+  for (unsigned i = 0; i < kFrames; ++i) {
+    g.push_back('\x2C');
+    u16(i % kScreen);
+    u16((i / kScreen) % kScreen);
+    u16(1);
+    u16(1);
+    g.push_back('\x00');
+    g += std::string("\x02\x02\x44\x01\x00", 5);
+    // The byte the picture library passes over, after the first frame.
+    if (i == 0) g.push_back('\x00');
+  }
+  g.push_back('\x3B');
+  return g;
+}
+
+std::vector<PackEntry> FolderEntries(const std::string& series) {
   namespace fs = std::filesystem;
   std::vector<PackEntry> entries;
   std::error_code error;
@@ -155,7 +182,8 @@ std::string FolderResourcePack(const std::string& series) {
     entries.push_back({std::string(name) + "/", ""});
     std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::directory_iterator(folder, error))
-      if (e.is_regular_file() && e.path().filename().string().front() != '.') files.push_back(e.path());
+      if (e.is_regular_file() && e.path().filename().string().front() != '.')
+        files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       std::ifstream in(file, std::ios::binary);
@@ -163,7 +191,31 @@ std::string FolderResourcePack(const std::string& series) {
                          std::string(std::istreambuf_iterator<char>(in), {})});
     }
   }
+  return entries;
+}
+
+std::string FolderResourcePack(const std::string& series) {
+  const std::vector<PackEntry> entries = FolderEntries(series);
   return entries.empty() ? std::string() : BuildZip(entries);
+}
+
+std::string HostileFacePack(const std::string& series) {
+  // The series' own folders (the picker's page pictures among them), with a catalogue of one
+  // group whose first face is the hostile one.
+  std::vector<PackEntry> entries;
+  for (PackEntry& e : FolderEntries(series))
+    if (strcasecmp(e.name.c_str(), "face/face.xml") != 0) entries.push_back(std::move(e));
+  if (entries.empty()) entries.push_back({"face/", ""});
+  entries.push_back(
+      {"face/face.xml",
+       EncipherCatalogue("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Faces>\n"
+                         "  <Face name=\"站点表情\" type=\"0\">\n"
+                         "    <item pic=\"frames.gif\" tip=\"站点帧\" index=\"1\"/>\n"
+                         "    <item pic=\"site2.gif\" tip=\"站点大笑\" index=\"2\"/>\n"
+                         "  </Face>\n</Faces>\n")});
+  entries.push_back({"face/frames.gif", HostileFaceGif()});
+  entries.push_back({"face/site2.gif", Picture('2')});
+  return BuildZip(entries);
 }
 
 std::string SealStamp(const std::string& series, const std::string& id) {
@@ -215,13 +267,16 @@ void AddResourcePages(httplib::Server& server, SiteContext& site) {
   auto good = std::make_shared<const std::string>(
       site.pack_from.empty() ? GoodResourcePack() : FolderResourcePack(site.pack_from));
   if (good->empty()) {
-    std::fprintf(stderr, "sitesim: %s has no gift or face folder to pack; the small pack is served\n",
+    std::fprintf(stderr,
+                 "sitesim: %s has no gift or face folder to pack; the small pack is served\n",
                  site.pack_from.c_str());
     good = std::make_shared<const std::string>(GoodResourcePack());
   }
-  auto served = [&site, good]() -> std::string {
+  auto hostile_face = std::make_shared<const std::string>(HostileFacePack(site.pack_from));
+  auto served = [&site, good, hostile_face]() -> std::string {
     const std::string pack = RulesOf(site).pack;
     if (pack == "hostile") return HostileResourcePack();
+    if (pack == "hostile-face") return *hostile_face;
     if (pack == "truncated") return good->substr(0, good->size() / 2);
     if (pack == "good") return *good;
     return std::string();

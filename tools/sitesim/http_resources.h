@@ -16,7 +16,9 @@
 //                                   // its pictures (or the folders of the site's pack_from);
 //                                   // "truncated": the good pack cut halfway;
 //                                   // "hostile": a good entry, then "../" and absolute names
-//                                   // and a link entry; "none": no res.xml (404), so a client
+//                                   // and a link entry; "hostile-face": the good pack with a
+//                                   // face catalogue of one group, HostileFaceGif first; "none":
+//                                   no res.xml (404), so a client
 //                                   // installs nothing into the program's folder. The default
 //                                   // is the site file's resource_pack ("none" when absent).
 //     "md5": "upper"                // the digest written in upper case
@@ -41,6 +43,11 @@ std::string GoodResourcePack();
 // (letter case ignored, files only). Empty when it has neither.
 std::string FolderResourcePack(const std::string& series);
 std::string HostileResourcePack();
+// A face GIF just under 1 MiB: 69,900 frames of 1 x 1 on a 24 x 24 screen, with one 0x00 after
+// the first frame where a block should start (the picture library passes over it and reads
+// on), and the pack of `series`'s folders whose face catalogue holds one group, this face first.
+std::string HostileFaceGif();
+std::string HostileFacePack(const std::string& series);
 // The stamp "<skin>/sign/<id>_a.png" of seal `id` (decimal digits) in a skin folder of `series`;
 // empty when there is none.
 std::string SealStamp(const std::string& series, const std::string& id);
