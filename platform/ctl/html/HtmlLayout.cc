@@ -801,10 +801,6 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
 }
 
 bool HtmlLayout::MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words) {
-  if (child != ahead_child_) {
-    ahead_child_ = child;
-    ahead_words_ = 0;
-  }
   // More than the table keeps would push out what was measured ahead before it is used.
   if (ahead_words_ > kMaxWidths / 4) return true;
   const HtmlNode& body = doc.body();
@@ -924,6 +920,7 @@ void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(
 HtmlLayout::Removed HtmlLayout::RemoveChildren(size_t from, size_t end) {
   Removed removed;
   if (end <= from) return removed;
+  ahead_words_ = 0;  // the block that waits may be among those that go
   const size_t count = end - from;
   size_t first = BlockOfChild(from);
   removed.first_block = first;
@@ -1039,6 +1036,7 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k, size_t new_words) {
       break;
     }
     Block block = BuildBlock(doc, child, y);
+    ahead_words_ = 0;
     child = block.end_child;
     y += block.height;
     blocks_.push_back(std::move(block));

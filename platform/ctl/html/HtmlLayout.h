@@ -260,9 +260,8 @@ class HtmlLayout {
   size_t first_changed_ = static_cast<size_t>(-1);
   bool relayout_ = false;  // a removal left children after the last block without blocks
   bool waiting_ = false;   // children after the last block wait for their words to be measured
-  // Words measured ahead for the block that starts at child `ahead_child_`: a block with more
-  // words than the width table keeps is laid out whole rather than measured ahead for ever.
-  size_t ahead_child_ = static_cast<size_t>(-1);
+  // Words measured ahead for the block that waits: a block with more words than the width
+  // table keeps is laid out whole rather than measured ahead for ever.
   size_t ahead_words_ = 0;
   HDC warm_dc_ = nullptr;  // a small picture the new words' glyphs are drawn into
   HBITMAP warm_bitmap_ = nullptr;
