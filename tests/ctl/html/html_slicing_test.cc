@@ -146,11 +146,15 @@ TEST_F(HtmlSlicingTest, LinesWrittenQuicklyComeOutWholeInOrderAndTheReaderKeepsH
   ExpectWholeLinesInOrder(ends);
   EXPECT_TRUE(AtTheEnd());
 
-  // A reader who scrolled up stays where he is while a line is laid out below.
+  // A reader who scrolled up stays where he is while a line is laid out below, and what he
+  // selected stays selected.
   view_->ScrollTo(40);
+  view_->SelectAll();
+  const std::u16string selected = view_->SelectedText();
   view_->WriteLine(Line(NewWords(700)));
   RunSlices();
   EXPECT_EQ(view_->ScrollY(), 40);
+  EXPECT_EQ(view_->SelectedText(), selected);
 }
 
 TEST_F(HtmlSlicingTest, WhatNeedsTheLayoutAtOnceGetsItWholeInTheMiddleOfALine) {
