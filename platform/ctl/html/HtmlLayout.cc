@@ -921,6 +921,7 @@ HtmlLayout::Removed HtmlLayout::RemoveChildren(size_t from, size_t end) {
   Removed removed;
   if (end <= from) return removed;
   ahead_words_ = 0;  // the block that waits may be among those that go
+  waiting_child_ = static_cast<size_t>(-1);
   const size_t count = end - from;
   size_t first = BlockOfChild(from);
   removed.first_block = first;
@@ -1029,10 +1030,14 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k, size_t new_words) {
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
   first_changed_ = std::min(first_changed_, blocks_.size());
   int y = blocks_.empty() ? content_top_ : blocks_.back().top + blocks_.back().height;
-  waiting_ = false;
+  // A block that waited for new words still waits when none may be measured: the view's next
+  // slice looks at it again, and a paint or a scroll meanwhile does not read all of its words.
+  const bool waited = std::exchange(waiting_, false) && child == waiting_child_;
   while (child < body.children.size()) {
-    if (new_words != kNoBound && !MeasureAhead(doc, child, &new_words)) {
+    if (new_words != kNoBound && ((new_words == 0 && waited && child == waiting_child_) ||
+                                  !MeasureAhead(doc, child, &new_words))) {
       waiting_ = true;
+      waiting_child_ = child;
       break;
     }
     Block block = BuildBlock(doc, child, y);

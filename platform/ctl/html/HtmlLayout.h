@@ -263,6 +263,7 @@ class HtmlLayout {
   // Words measured ahead for the block that waits: a block with more words than the width
   // table keeps is laid out whole rather than measured ahead for ever.
   size_t ahead_words_ = 0;
+  size_t waiting_child_ = static_cast<size_t>(-1);  // where the block that waits starts
   HDC warm_dc_ = nullptr;  // a small picture the new words' glyphs are drawn into
   HBITMAP warm_bitmap_ = nullptr;
   HGDIOBJ warm_old_ = nullptr;
