@@ -136,13 +136,13 @@ void CHtmlCtrl::Clear() {
   if (m_pBrowserApp) m_pBrowserApp->Clear();
 }
 
+// The view follows its lines to the end as it lays them out (a long line over several of its
+// messages): asking for the height now would lay out all of it at once.
 void CHtmlCtrl::ScrollToEnd() {
   if (!m_pBrowserApp) return;
-  const int scroll_height = m_pBrowserApp->ScrollHeight();
   RECT client{};
   GetClientRect(&client);
-  const int client_height = client.bottom - client.top;
-  if (client_height > 0) m_pBrowserApp->ScrollTo(client_height + scroll_height);
+  if (client.bottom > client.top) m_pBrowserApp->ScrollToEnd();
 }
 
 void CHtmlCtrl::HideScrollBar() {

@@ -9,7 +9,8 @@
 //   - the protocol's longest lines (4,096 characters of chat text with 40 faces) written to each
 //     of the room's limited views (public, private, broadcast, side pane, the twins) until they
 //     pass their limit twice: the longest append and the append that passes the limit (write,
-//     scroll to the end, paint; goal <= 16 ms each, a frame, every round);
+//     scroll to the end, paint), each message the views then handle to lay the line out counted
+//     on its own as an append (goal <= 16 ms each, a frame, every round);
 // Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
 // round alternating too), min/median/max of the rounds and the load average are printed. The
 // flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second); it runs
@@ -189,7 +190,13 @@ LimitFigures LongLinesAtTheLimit() {
         room.room_->AppendTwinHtml(line, -1 - v.index);
       InvalidateRect(html->hwnd(), nullptr, FALSE);
       platform::wnd::PaintTree(html->hwnd());
-      const double ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+      double ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+      // The messages the views post themselves to lay out the rest of the line, one by one.
+      for (int i = 0; i < 10000; ++i) {
+        const int64_t from = bench::ThreadCpuNs();
+        if (room.harness_.RunUntilIdle(1) == 0) break;
+        ms = std::max(ms, static_cast<double>(bench::ThreadCpuNs() - from) / 1e6);
+      }
       f.longest = std::max(f.longest, ms);
       if (html->line_count() < lines) f.passing = std::max(f.passing, ms);
     }

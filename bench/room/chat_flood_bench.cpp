@@ -11,8 +11,10 @@
 // is dropped, never written to a view). The rate is nominal on the virtual clock (exactly 1,000
 // posted per virtual second).
 // Then the same flood of the protocol's longest lines (4,096 characters of chat text with 40
-// faces, as a VIP may type them), judged on the window thread: its longest step (the CPU time of
-// one virtual millisecond's messages; goal <= 16 ms, a frame), the time from the last line to an
+// faces, as a VIP may type them), judged on the window thread: its longest message (the CPU time
+// of one message it handled, a chat tick or a view laying out a slice of a line; goal <= 16 ms,
+// a frame; the longest virtual millisecond's messages together are printed beside it, without
+// a goal: the messages a view posts itself take no virtual time), the time from the last line to an
 // empty chat queue (virtual; goal <= 2 s) and the CPU time spent after it (goal <= 2 s), and the
 // growth of the resident size (goal <= 30 MB): the process's resident set from the flood's
 // first line to after it settled (queue empty, views quiet, and the heap trim the window
@@ -55,10 +57,11 @@ struct RunFigures {
   double longest_queue = 0;  // / cap
   double cpu_per_line = 0;   // / 10 ms
   size_t shown = 0, dropped = 0, posted = 0;
-  size_t view_writes = 0;      // ticks after which the public view's line count had changed
-  double longest_step_ms = 0;  // CPU of one virtual millisecond's messages
-  double idle_after_ms = 0;    // virtual, from the last line to an empty queue
-  double cpu_after_ms = 0;     // CPU spent meanwhile
+  size_t view_writes = 0;         // ticks after which the public view's line count had changed
+  double longest_step_ms = 0;     // CPU of one virtual millisecond's messages
+  double longest_message_ms = 0;  // CPU of one message
+  double idle_after_ms = 0;       // virtual, from the last line to an empty queue
+  double cpu_after_ms = 0;        // CPU spent meanwhile
   double rss_growth_mb = 0;
   // The growth's breakdown, from the flood's first line to after it settled, MB.
   double anon_growth_mb = 0, file_growth_mb = 0;
@@ -141,6 +144,17 @@ RunFigures OneRun(bool longest) {
   size_t shown_before = 0;
   int line = 0;
   const int64_t start = bench::ThreadCpuNs();
+  std::vector<int64_t> started;  // a message may be handled inside another's (a modal loop)
+  room.harness_.set_dispatch_watch([&](const MSG&, bool done) {
+    if (!done) {
+      started.push_back(bench::ThreadCpuNs());
+      return;
+    }
+    if (started.empty()) return;
+    f.longest_message_ms = std::max(
+        f.longest_message_ms, static_cast<double>(bench::ThreadCpuNs() - started.back()) / 1e6);
+    started.pop_back();
+  });
   auto step = [&] {
     const int64_t before = bench::ThreadCpuNs();
     room.harness_.Advance(1);
@@ -184,6 +198,7 @@ RunFigures OneRun(bool longest) {
     }
   }
   f.cpu_after_ms = static_cast<double>(bench::ThreadCpuNs() - flood_end) / 1e6;
+  room.harness_.set_dispatch_watch(nullptr);
   if (longest) {
     // Settled: idle as the program would be until the heap trim its idle moments ask for is
     // due and done (the trimming thread is waited for in real time).
@@ -217,23 +232,23 @@ std::string FiguresLine(const RunFigures& f) {
   char line[512];
   std::snprintf(line, sizeof line,
                 "figures %.6f %.6f %.6f %zu %zu %zu %zu %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f "
-                "%.6f %.6f %.6f\n",
+                "%.6f %.6f %.6f %.6f\n",
                 f.lowest_rate, f.longest_queue, f.cpu_per_line, f.shown, f.dropped, f.posted,
                 f.view_writes, f.longest_step_ms, f.idle_after_ms, f.cpu_after_ms, f.rss_growth_mb,
                 f.anon_growth_mb, f.file_growth_mb, f.in_use_growth_mb, f.held_free_mb,
-                f.layouts_mb, f.sources_mb, f.trims);
+                f.layouts_mb, f.sources_mb, f.trims, f.longest_message_ms);
   return line;
 }
 
 bool ReadFiguresLine(const char* line, RunFigures* f) {
   return std::sscanf(line,
                      "figures %lf %lf %lf %zu %zu %zu %zu %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf "
-                     "%lf",
+                     "%lf %lf",
                      &f->lowest_rate, &f->longest_queue, &f->cpu_per_line, &f->shown, &f->dropped,
                      &f->posted, &f->view_writes, &f->longest_step_ms, &f->idle_after_ms,
                      &f->cpu_after_ms, &f->rss_growth_mb, &f->anon_growth_mb, &f->file_growth_mb,
                      &f->in_use_growth_mb, &f->held_free_mb, &f->layouts_mb, &f->sources_mb,
-                     &f->trims) == 18;
+                     &f->trims, &f->longest_message_ms) == 19;
 }
 
 // One run of the longest lines in a process of its own: the first flood of that process.
@@ -266,7 +281,7 @@ int main(int argc, char** argv) {
   using By = bench::GoalReport::By;
   for (const bool longest : {false, true}) {
     const std::string load_before = bench::LoadAverage();
-    std::vector<double> rates, queues, cpu, steps, idle, after, rss;
+    std::vector<double> rates, queues, cpu, steps, messages, idle, after, rss;
     std::vector<double> anon, file, in_use, held, layouts, sources, trims;
     size_t shown = 0, dropped = 0, posted = 0;
     bool written = true, backlog = true, ran = true;
@@ -291,6 +306,7 @@ int main(int argc, char** argv) {
       queues.push_back(f.longest_queue);
       cpu.push_back(f.cpu_per_line);
       steps.push_back(f.longest_step_ms);
+      messages.push_back(f.longest_message_ms);
       idle.push_back(f.idle_after_ms);
       after.push_back(f.cpu_after_ms);
       rss.push_back(f.rss_growth_mb);
@@ -325,10 +341,13 @@ int main(int argc, char** argv) {
         "  UI-thread CPU per shown line / 10 ms: %s (%zu shown, %zu dropped in all; no goal)\n",
         bench::Show(bench::SpreadOf(cpu), 4).c_str(), shown, dropped);
     if (longest) {
-      const bench::Spread s = bench::SpreadOf(steps), i = bench::SpreadOf(idle),
-                          a = bench::SpreadOf(after), m = bench::SpreadOf(rss);
-      std::printf("  window thread's longest step: %s ms CPU  %s\n", bench::Show(s, 2).c_str(),
-                  report.AtMost(s, 16, By::kEveryRound, "runs", " ms").c_str());
+      const bench::Spread s = bench::SpreadOf(steps), g = bench::SpreadOf(messages),
+                          i = bench::SpreadOf(idle), a = bench::SpreadOf(after),
+                          m = bench::SpreadOf(rss);
+      std::printf("  window thread's longest message: %s ms CPU  %s\n", bench::Show(g, 2).c_str(),
+                  report.AtMost(g, 16, By::kEveryRound, "runs", " ms").c_str());
+      std::printf("  its longest virtual millisecond, every message: %s ms CPU (no goal)\n",
+                  bench::Show(s, 2).c_str());
       std::printf("  last line to an empty queue: %s ms virtual  %s\n", bench::Show(i, 0).c_str(),
                   report.AtMost(i, 2000, By::kEveryRound, "runs", " ms").c_str());
       std::printf("  CPU after the last line: %s ms  %s\n", bench::Show(a, 1).c_str(),

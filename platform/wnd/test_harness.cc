@@ -97,10 +97,12 @@ int Harness::RunUntilIdle(int max_messages) {
       quit_code_ = static_cast<int>(msg.wParam);
       break;
     }
+    if (dispatch_watch_) dispatch_watch_(msg, false);
     if (!PreTranslate(&msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
+    if (dispatch_watch_) dispatch_watch_(msg, true);
   }
   return count;
 }

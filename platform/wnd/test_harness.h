@@ -40,6 +40,11 @@ class Harness {
   // timers would otherwise render hundreds of frames nobody looks at (in a sanitizer build
   // each costs a whole window's back buffer). On by default.
   void set_paint_at_every_timer(bool on) { paint_at_every_timer_ = on; }
+  // Called around each message the harness dispatches (`done` false before, true after): a
+  // bench times the window thread's messages one by one. Unset by default.
+  void set_dispatch_watch(std::function<void(const MSG& msg, bool done)> watch) {
+    dispatch_watch_ = std::move(watch);
+  }
   bool quit_seen() const { return quit_seen_; }
   // A nested loop ran out of scripted steps with nothing left to wait for, or ran the clock on
   // with nothing scripted for kUnscriptedLoopLimit of real time, and was ended with a quit
@@ -73,6 +78,7 @@ class Harness {
   std::chrono::steady_clock::time_point last_unscripted_idle_{};
   std::vector<std::function<void()>> idle_steps_;
   size_t next_idle_step_ = 0;
+  std::function<void(const MSG&, bool)> dispatch_watch_;
   bool paint_at_every_timer_ = true;
   bool quit_seen_ = false;
   bool stuck_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/base/codepage.h"
@@ -241,6 +242,15 @@ class LayoutContext {
     return layout_.MeasureWord(s, text);
   }
 
+  // A space before nearly every word: looked up once per style rather than once per word.
+  int SpaceWidth(const ComputedStyle& s) {
+    if (&s != space_style_) {
+      space_style_ = &s;
+      space_width_ = Measure(s, u" ");
+    }
+    return space_width_;
+  }
+
   // How many units of `text` fit in `room` pixels (at least one character).
   size_t Fit(const ComputedStyle& s, std::u16string_view text, int room) {
     HGDIOBJ old = SelectObject(layout_.measure_dc_, layout_.FontFor(s).font);
@@ -309,7 +319,7 @@ class LayoutContext {
   // `known`: the word's width when it was measured already, else -1.
   void Word(const HtmlNode& node, const ComputedStyle& s, std::u16string_view word, bool wrap,
             int known = -1) {
-    int space = (flow_.space && !flow_.line.empty()) ? Measure(s, u" ") : 0;
+    int space = (flow_.space && !flow_.line.empty()) ? SpaceWidth(s) : 0;
     flow_.space = false;
     // A long word that will be broken is not measured whole: past about two million pixels its
     // width does not fit the text library's units (it came back as nothing, and the word was
@@ -609,16 +619,14 @@ class LayoutContext {
   std::vector<MarqueeBox>& marquees_;
   FlowState flow_;
   std::vector<int> word_widths_;  // of the text node being laid out, in order
+  const ComputedStyle* space_style_ = nullptr;
+  int space_width_ = 0;
 };
 
-namespace {
-
-std::unordered_map<std::u16string, int>& ThreadWidths() {
-  thread_local std::unordered_map<std::u16string, int> widths;
+HtmlLayout::WidthTable& HtmlLayout::ThreadWidths() {
+  thread_local WidthTable widths;
   return widths;
 }
-
-}  // namespace
 
 HtmlLayout::HtmlLayout(ImageSource* images)
     : images_(images), measure_dc_(CreateCompatibleDC(nullptr)), widths_(ThreadWidths()) {}
@@ -626,6 +634,11 @@ HtmlLayout::HtmlLayout(ImageSource* images)
 HtmlLayout::~HtmlLayout() {
   for (auto& [key, cached] : fonts_) DeleteObject(cached.font.font);
   DeleteDC(measure_dc_);
+  if (warm_dc_) {
+    SelectObject(warm_dc_, warm_old_);
+    DeleteObject(warm_bitmap_);
+    DeleteDC(warm_dc_);
+  }
 }
 
 HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
@@ -668,29 +681,40 @@ HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
 
 namespace {
 
-std::u16string WidthKey(const ComputedStyle& s, std::u16string_view text) {
-  std::u16string key;
-  key.reserve(s.face.size() + text.size() + 8);
-  key = s.face;
+std::u16string FontWidthsKey(const ComputedStyle& s) {
+  std::u16string key = s.face;
   key += u'\1';
   key += static_cast<char16_t>(s.font_px & 0xFFFF);
-  key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0) | 8);
-  key += u'\1';
-  key.append(text);
+  key += static_cast<char16_t>((s.bold ? 1 : 0) | (s.italic ? 2 : 0) | (s.underline ? 4 : 0));
   return key;
 }
 
 }  // namespace
+
+HtmlLayout::WordWidths& HtmlLayout::WidthsOf(const ComputedStyle& s) {
+  return widths_.fonts[FontWidthsKey(s)];
+}
+
+HtmlLayout::WordWidths& HtmlLayout::Keep(const ComputedStyle& s,
+                                         const std::vector<std::u16string_view>& words,
+                                         const std::vector<int>& measured) {
+  if (widths_.words + words.size() > kMaxWidths) widths_ = WidthTable();
+  WordWidths& table = WidthsOf(s);
+  for (size_t i = 0; i < words.size() && i < measured.size(); ++i)
+    if (table.emplace(std::u16string(words[i]), measured[i]).second) ++widths_.words;
+  return table;
+}
 
 void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
                               std::vector<int>* widths) {
   widths->clear();
   // Words measured together, at most this many at a time (a bounded text for the library).
   constexpr size_t kBatch = 256;
+  const WordWidths* table = &WidthsOf(s);
   std::vector<std::u16string_view> words;
   // Each word to measure, with the places in `widths` that wait for it.
-  std::unordered_map<std::u16string, std::vector<size_t>> waiting;
-  std::vector<std::pair<const std::u16string, std::vector<size_t>>*> order;
+  std::unordered_map<std::u16string_view, std::vector<size_t>> waiting;
+  std::vector<const std::vector<size_t>*> order;
   auto measure = [&] {
     if (words.empty()) return;
     std::vector<int> measured;
@@ -698,11 +722,9 @@ void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
     const bool ok = gdi::MeasureTextWidths(measure_dc_, words, &measured);
     SelectObject(measure_dc_, old);
     if (ok) {
-      if (widths_.size() + words.size() > kMaxWidths) widths_.clear();
-      for (size_t i = 0; i < words.size(); ++i) {
-        for (size_t at : order[i]->second) (*widths)[at] = measured[i];
-        widths_.emplace(order[i]->first, measured[i]);
-      }
+      for (size_t i = 0; i < words.size(); ++i)
+        for (size_t at : *order[i]) (*widths)[at] = measured[i];
+      table = &Keep(s, words, measured);
       words_measured_ += words.size();
     }
     words.clear();
@@ -719,44 +741,115 @@ void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
     i = end;
     widths->push_back(-1);
     if (word.size() > kKeptWord) continue;  // measured alone, not kept
-    std::u16string key = WidthKey(s, word);
-    if (const auto found = widths_.find(key); found != widths_.end()) {
+    if (const auto found = table->find(word); found != table->end()) {
       widths->back() = found->second;
       continue;
     }
-    auto [it, fresh] = waiting.try_emplace(std::move(key));
+    auto [it, fresh] = waiting.try_emplace(word);
     it->second.push_back(widths->size() - 1);
     if (!fresh) continue;
     words.push_back(word);
-    order.push_back(&*it);
+    order.push_back(&it->second);
     if (words.size() == kBatch) measure();
   }
   measure();
+}
+
+bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view text,
+                                 size_t* new_words) {
+  const WordWidths& table = WidthsOf(s);
+  std::vector<std::u16string_view> words;
+  std::unordered_set<std::u16string_view> seen;
+  bool all = true;
+  for (size_t i = 0; i < text.size();) {
+    if (IsCollapsibleSpace(text[i])) {
+      ++i;
+      continue;
+    }
+    const size_t end = WordEnd(text, i);
+    const std::u16string_view word = text.substr(i, end - i);
+    i = end;
+    if (word.size() > kKeptWord || seen.count(word) || table.count(word)) continue;
+    if (words.size() == *new_words) {
+      all = false;
+      break;
+    }
+    seen.insert(word);
+    words.push_back(word);
+  }
+  if (words.empty()) return all;
+  std::vector<int> measured;
+  HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
+  const bool ok = gdi::MeasureTextWidths(measure_dc_, words, &measured);
+  SelectObject(measure_dc_, old);
+  if (!ok) return true;  // measured where they are laid out then
+  Keep(s, words, measured);
+  words_measured_ += words.size();
+  *new_words -= words.size();
+  // Drawn once where nobody sees them: the paint that shows the line finds their glyphs made.
+  if (!warm_dc_) {
+    warm_dc_ = CreateCompatibleDC(nullptr);
+    warm_bitmap_ = CreateCompatibleBitmap(warm_dc_, 1, 1);
+    warm_old_ = SelectObject(warm_dc_, warm_bitmap_);
+  }
+  std::u16string line;
+  for (std::u16string_view word : words) line.append(word);
+  old = SelectObject(warm_dc_, FontFor(s).font);
+  TextOutW(warm_dc_, 0, 0, line.data(), static_cast<int>(line.size()));
+  SelectObject(warm_dc_, old);
+  return all;
+}
+
+bool HtmlLayout::MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words) {
+  // More than the table keeps would push out what was measured ahead before it is used.
+  if (ahead_words_ > kMaxWidths / 4) return true;
+  const HtmlNode& body = doc.body();
+  std::vector<const HtmlNode*> nodes;
+  if (IsBlockLevel(*body.children[child])) {
+    nodes.push_back(body.children[child].get());
+  } else {
+    for (size_t c = child; c < body.children.size() && !IsBlockLevel(*body.children[c]); ++c) {
+      const HtmlNode* node = body.children[c].get();
+      nodes.push_back(node);
+      if (node->Is("br") && node->style.display != Display::kNone) break;
+    }
+  }
+  const size_t before = *new_words;
+  bool all = true;
+  while (!nodes.empty() && all) {
+    const HtmlNode* node = nodes.back();
+    nodes.pop_back();
+    if (node->IsElement()) {
+      if (node->style.display == Display::kNone) continue;
+      for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
+        nodes.push_back(it->get());
+      continue;
+    }
+    if (!node->style.pre) all = MeasureNewWords(node->style, node->text, new_words);
+  }
+  ahead_words_ += before - *new_words;
+  return all;
 }
 
 int HtmlLayout::MeasureWord(const ComputedStyle& s, std::u16string_view text) {
   if (text.empty()) return 0;
   // Rests of long broken words are measured once and would only crowd the table.
   const bool keep = text.size() <= kKeptWord;
-  std::u16string key;
   if (keep) {
-    key = WidthKey(s, text);
-    const auto found = widths_.find(key);
-    if (found != widths_.end()) return found->second;
+    const WordWidths& table = WidthsOf(s);
+    const auto found = table.find(text);
+    if (found != table.end()) return found->second;
   }
   HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
   SIZE size{0, 0};
   GetTextExtentPoint32W(measure_dc_, text.data(), static_cast<int>(text.size()), &size);
   SelectObject(measure_dc_, old);
   ++words_measured_;
-  if (keep) {
-    if (widths_.size() >= kMaxWidths) widths_.clear();
-    widths_.emplace(std::move(key), size.cx);
-  }
+  if (keep) Keep(s, {text}, {static_cast<int>(size.cx)});
   return size.cx;
 }
 
-void HtmlLayout::Update(HtmlDocument& doc, int width) {
+bool HtmlLayout::UpdateSome(HtmlDocument& doc, int width, size_t new_words) {
   width = std::max(width, 1);
   HtmlNode& body = doc.body();
   if (width != width_ || doc.restyle_all()) {
@@ -813,12 +906,13 @@ void HtmlLayout::Update(HtmlDocument& doc, int width) {
         break;
       }
     }
-    // Children left without blocks by a removal.
-    if (std::exchange(relayout_, false)) from = std::min(from, blocks_.size());
-    if (from <= blocks_.size()) LayOutFrom(doc, from);
+    // Children left without blocks by a removal, or waiting for their words.
+    if (std::exchange(relayout_, false) || waiting_) from = std::min(from, blocks_.size());
+    if (from <= blocks_.size()) LayOutFrom(doc, from, new_words);
   }
   relayout_ = false;
   doc.MarkClean();
+  return !waiting_;
 }
 
 void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(src); }
@@ -826,6 +920,8 @@ void HtmlLayout::ImageChanged(const std::string& src) { dirty_images_.push_back(
 HtmlLayout::Removed HtmlLayout::RemoveChildren(size_t from, size_t end) {
   Removed removed;
   if (end <= from) return removed;
+  ahead_words_ = 0;  // the block that waits may be among those that go
+  waiting_child_ = static_cast<size_t>(-1);
   const size_t count = end - from;
   size_t first = BlockOfChild(from);
   removed.first_block = first;
@@ -930,7 +1026,7 @@ bool HtmlLayout::RelayBlock(const HtmlDocument& doc, size_t k) {
   return true;
 }
 
-void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
+void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k, size_t new_words) {
   const HtmlNode& body = doc.body();
   size_t child = k < blocks_.size() ? blocks_[k].first_child
                                     : (blocks_.empty() ? 0 : blocks_.back().end_child);
@@ -938,8 +1034,18 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k) {
     blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(k), blocks_.end());
   first_changed_ = std::min(first_changed_, blocks_.size());
   int y = blocks_.empty() ? content_top_ : blocks_.back().top + blocks_.back().height;
+  // A block that waited for new words still waits when none may be measured: the view's next
+  // slice looks at it again, and a paint or a scroll meanwhile does not read all of its words.
+  const bool waited = std::exchange(waiting_, false) && child == waiting_child_;
   while (child < body.children.size()) {
+    if (new_words != kNoBound && ((new_words == 0 && waited && child == waiting_child_) ||
+                                  !MeasureAhead(doc, child, &new_words))) {
+      waiting_ = true;
+      waiting_child_ = child;
+      break;
+    }
     Block block = BuildBlock(doc, child, y);
+    ahead_words_ = 0;
     child = block.end_child;
     y += block.height;
     blocks_.push_back(std::move(block));

@@ -86,7 +86,18 @@ class HtmlLayout {
 
   // Brings the boxes up to date with the document for a content width of `width` pixels.
   // Marks the document clean.
-  void Update(HtmlDocument& doc, int width);
+  void Update(HtmlDocument& doc, int width) { UpdateSome(doc, width, kNoBound); }
+  // As Update, but the blocks written at the end (not a new width, not a restyled body) measure
+  // at most `new_words` words the thread's layouts never measured, in all: the first block
+  // that would measure more has that many measured and waits, not laid out, with the blocks
+  // after it, for the next call. What waits is not drawn, hit or counted in the height; the
+  // blocks laid out are whole. A text the library meets for the first time costs it far more
+  // than one it knows, so a very long line is laid out over several calls, each bounded.
+  // True when nothing waits.
+  bool UpdateSome(HtmlDocument& doc, int width, size_t new_words);
+  static constexpr size_t kNoBound = static_cast<size_t>(-1);
+  // Blocks written wait to be laid out (see UpdateSome).
+  bool waiting() const { return waiting_; }
   // Lays out again the blocks that show the picture `src` (it arrived or failed).
   void ImageChanged(const std::string& src);
   // Everything is laid out again at the next Update.
@@ -173,7 +184,16 @@ class HtmlLayout {
   };
   friend class LayoutContext;
 
-  void LayOutFrom(HtmlDocument& doc, size_t block_index);
+  // Lays out the blocks from `block_index` to the end, the new ones within `new_words` words
+  // never measured (see UpdateSome).
+  void LayOutFrom(HtmlDocument& doc, size_t block_index, size_t new_words = kNoBound);
+  // Measures the words never measured of the block that starts at body child `child`, at most
+  // *new_words of them (counted down). True when all of them are known now.
+  bool MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words);
+  // The words of `text` not in the width table, at most *new_words of them (counted down),
+  // measured together and kept, their glyphs drawn once off screen so that the paint that shows
+  // them finds them ready. True when every word of `text` is known now.
+  bool MeasureNewWords(const ComputedStyle& style, std::u16string_view text, size_t* new_words);
   // The block that starts at body child `child`, laid out at `top`.
   Block BuildBlock(const HtmlDocument& doc, size_t child, int top);
   // Lays block `k` out again where it is, moving the blocks below by its change of height.
@@ -200,10 +220,31 @@ class HtmlLayout {
   };
   mutable std::unordered_map<std::string, CachedFont> fonts_;
   mutable std::list<std::string> recent_fonts_;  // most recently used first
-  // Shared by every view of the thread (a chat line goes to two of them).
+  // Word widths, shared by every view of the thread (a chat line goes to two of them): a table
+  // per font, each looked up by the word alone (a short word's key is held inside its node,
+  // and a lookup allocates nothing), at most kMaxWidths words in all. When full, every table
+  // goes and the next are built afresh (clearing would keep each table's buckets as large
+  // as they ever were).
   static constexpr size_t kMaxWidths = 128 * 1024;
-  // Font description, '\1', text -> pixels; shared by the thread's layouts.
-  std::unordered_map<std::u16string, int>& widths_;
+  struct WordHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const noexcept {
+      return std::hash<std::u16string_view>{}(text);
+    }
+  };
+  using WordWidths = std::unordered_map<std::u16string, int, WordHash, std::equal_to<>>;
+  struct WidthTable {
+    std::unordered_map<std::u16string, WordWidths> fonts;  // by font description
+    size_t words = 0;                                      // in all of them
+  };
+  static WidthTable& ThreadWidths();
+  WidthTable& widths_;
+  // The widths kept for the font of `style` (made empty when there are none).
+  WordWidths& WidthsOf(const ComputedStyle& style);
+  // Keeps the widths of `words` in the font of `style`; returns that font's table. The
+  // references WidthsOf gave before are stale when the table was full.
+  WordWidths& Keep(const ComputedStyle& style, const std::vector<std::u16string_view>& words,
+                   const std::vector<int>& measured);
   std::vector<Block> blocks_;
   std::vector<std::string> dirty_images_;
   int width_ = -1;
@@ -218,6 +259,14 @@ class HtmlLayout {
   mutable size_t images_drawn_ = 0;
   size_t first_changed_ = static_cast<size_t>(-1);
   bool relayout_ = false;  // a removal left children after the last block without blocks
+  bool waiting_ = false;   // children after the last block wait for their words to be measured
+  // Words measured ahead for the block that waits: a block with more words than the width
+  // table keeps is laid out whole rather than measured ahead for ever.
+  size_t ahead_words_ = 0;
+  size_t waiting_child_ = static_cast<size_t>(-1);  // where the block that waits starts
+  HDC warm_dc_ = nullptr;  // a small picture the new words' glyphs are drawn into
+  HBITMAP warm_bitmap_ = nullptr;
+  HGDIOBJ warm_old_ = nullptr;
   std::unordered_map<const HtmlNode*, int> marquee_offsets_;
 };
 

@@ -19,6 +19,7 @@ const WCHAR kHtmlViewClass[] = u"PlinovoHtmlView";
 namespace {
 
 constexpr UINT kFetchedMessage = WM_APP + 0x3A1;
+constexpr UINT kLayOutMoreMessage = WM_APP + 0x3A2;
 constexpr COLORREF kTrackColor = 0xF0F0F0;
 constexpr COLORREF kThumbColor = 0xC0C0C0;
 
@@ -216,6 +217,7 @@ void HtmlView::Clear() {
   DropPictures();
   scroll_y_ = 0;
   pinned_to_end_ = false;
+  end_wanted_ = false;
   dropped_for_room_.clear();
   sizes_let_go_.clear();
   marquees_.clear();
@@ -305,6 +307,7 @@ void HtmlView::ShowDocument(const std::string& url, html::HtmlDocument&& page) {
   url_ = CString(Utf8ToUtf16(url));
   scroll_y_ = 0;
   pinned_to_end_ = false;
+  end_wanted_ = false;
   dropped_for_room_.clear();
   sizes_let_go_.clear();
   focused_ = nullptr;
@@ -388,11 +391,11 @@ std::vector<HtmlView::Place> HtmlView::PlacesOf(const std::set<std::string>& src
 void HtmlView::ShowArrived(const std::set<std::string>& srcs) {
   if (srcs.empty()) return;
   // What was written before they came is laid out as it was (and was made invalid when written).
-  EnsureLayout();
+  LayOutSlice();
   const std::vector<Place> before = PlacesOf(srcs);
   const int old_scroll = scroll_y_;
   for (const std::string& src : srcs) layout_.ImageChanged(src);
-  EnsureLayout();
+  LayOutSlice();
   const std::vector<Place> after = PlacesOf(srcs);
   // A log kept at its end stays there when its pictures arrive and make it taller.
   if (pinned_to_end_) ScrollToEnd();
@@ -623,9 +626,35 @@ int HtmlView::ClientHeight() const {
 
 void HtmlView::EnsureLayout() {
   layout_.Update(document_, ContentWidth());
+  AfterLayout();
+}
+
+void HtmlView::LayOutSlice(size_t new_words) {
+  layout_.UpdateSome(document_, ContentWidth(), new_words);
+  AfterLayout();
+  if (layout_.waiting() && !more_posted_)
+    more_posted_ = PostMessageW(hwnd_, kLayOutMoreMessage, 0, 0) != FALSE;
+}
+
+void HtmlView::OnLayOutMore() {
+  more_posted_ = false;
+  const size_t blocks = layout_.block_count();
+  const int height = layout_.height();
+  LayOutSlice(kNewWordsPerMessage);
+  if (layout_.block_count() != blocks || layout_.height() != height)
+    InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void HtmlView::AfterLayout() {
   KeepSelectionIfLaidOut();
   FollowMarquees();
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
+  // A view asked to its end follows the lines as they are laid out, and stays at the end.
+  if (end_wanted_ && scroll_y_ != max_scroll) {
+    scroll_y_ = max_scroll;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+  }
+  if (end_wanted_ && !layout_.waiting()) end_wanted_ = false;
   scroll_y_ = std::clamp(scroll_y_, 0, max_scroll);
 }
 
@@ -640,7 +669,8 @@ int HtmlView::ScrollHeight() {
 }
 
 void HtmlView::ScrollTo(int y) {
-  EnsureLayout();
+  LayOutSlice();
+  end_wanted_ = false;
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
   pinned_to_end_ = y > 0 && y >= max_scroll;
   const int target = std::clamp(y, 0, max_scroll);
@@ -649,7 +679,11 @@ void HtmlView::ScrollTo(int y) {
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-void HtmlView::ScrollToEnd() { ScrollTo(ClientHeight() + ScrollHeight()); }
+void HtmlView::ScrollToEnd() {
+  end_wanted_ = true;
+  pinned_to_end_ = true;
+  LayOutSlice();
+}
 
 RECT HtmlView::ScrollBarRect() const {
   RECT r{};
@@ -660,7 +694,8 @@ RECT HtmlView::ScrollBarRect() const {
 RECT HtmlView::ThumbRect() {
   const RECT bar = ScrollBarRect();
   const int track = bar.bottom - bar.top;
-  const int content = std::max(1, layout().height());
+  // The bar shows what is laid out (the paint lays out a slice before it draws the bar).
+  const int content = std::max(1, layout_.height());
   const int client = ClientHeight();
   if (content <= client || track <= 0) return RECT{bar.left, 0, bar.right, 0};
   const int thumb = std::max(12, track * client / content);
@@ -859,7 +894,7 @@ void HtmlView::InvalidateMoved(const Marquee& m, const RECT& box, int old_offset
 }
 
 void HtmlView::OnMarqueeTick() {
-  EnsureLayout();
+  LayOutSlice();
   const uint64_t now = GetTickCount64();
   bool any_running = false;
   for (Marquee& m : marquees_) {
@@ -969,7 +1004,7 @@ std::vector<HtmlView::MarqueeState> HtmlView::Marquees() {
 void HtmlView::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
-  EnsureLayout();
+  LayOutSlice();
   RECT client{};
   GetClientRect(hwnd_, &client);
   RECT content = client;
@@ -1012,6 +1047,9 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case kFetchedMessage:
       OnFetched();
+      return 0;
+    case kLayOutMoreMessage:
+      OnLayOutMore();
       return 0;
     case WM_TIMER:
       if (wparam == kMarqueeTimer) OnMarqueeTick();
@@ -1071,7 +1109,7 @@ LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         const int track = ClientHeight();
         const RECT thumb = ThumbRect();
         const int free = std::max(1, track - (thumb.bottom - thumb.top));
-        const int range = std::max(0, layout().height() - ClientHeight());
+        const int range = std::max(0, layout_.height() - ClientHeight());
         ScrollTo(static_cast<int>(static_cast<long long>(point.y - drag_offset_) * range / free));
       }
       return 0;

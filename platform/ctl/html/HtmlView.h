@@ -33,6 +33,16 @@
 // (DropOldestLines): the lines it keeps are neither parsed nor laid out again, they only move up,
 // and what the reader looks at stays where it is on the screen.
 //
+// Text the thread's layouts never measured is laid out by the view's own messages, a slice at
+// a time: a paint, a scroll or ScrollToEnd lays out what was written at the end as far as its
+// words are known, and the view posts itself a message that measures at most
+// kNewWordsPerMessage new words and lays out what they complete, and again, until all of it is
+// laid out (html::HtmlLayout::UpdateSome). A line is shown when it is laid out whole, lines in
+// the order written; until then the view shows and scrolls over what was laid out before.
+// ScrollToEnd asks for the end of what is written: the view follows the slices and ends at the end
+// with the last. Whatever needs the whole layout now (ScrollHeight, layout(), hit tests, the
+// selection, Links, Marquees, a new width) lays out the rest at once.
+//
 // Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
 // which also stops the fetcher). The client is not owned and must outlive the window or be
 // unset. Node pointers handed out are valid until the next write, clear or navigation.
@@ -196,6 +206,12 @@ class HtmlView : private html::ImageSource {
 
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
+  // Words never measured that one message of the view measures at most (see above).
+  static constexpr size_t kNewWordsPerMessage = 128;
+  // What is written waits to be laid out by the view's messages.
+  bool laying_out() const { return layout_.waiting(); }
+  // The layout as it stands, what waits left out (what a paint shows).
+  const html::HtmlLayout& laid_out() const { return layout_; }
   void SetFetchTimeouts(long connect_ms, long total_ms) {
     fetcher_.SetTimeouts(connect_ms, total_ms);
   }
@@ -232,6 +248,12 @@ class HtmlView : private html::ImageSource {
   void DropPictures();
   void Changed();
   void EnsureLayout();
+  // Lays out what waits as far as it measures at most `new_words` words never measured, and
+  // posts the message that lays out the next slice when more waits (see above).
+  void LayOutSlice(size_t new_words = 0);
+  void OnLayOutMore();
+  // What follows a layout, whole or a slice.
+  void AfterLayout();
   int ContentWidth() const;
   int ClientHeight() const;
   RECT ScrollBarRect() const;
@@ -327,9 +349,9 @@ class HtmlView : private html::ImageSource {
   };
   std::map<std::string, Waiting> waiting_;
   bool turn_timer_ = false;
-  uint64_t paint_serial_ = 1;                 // counts the paints
-  bool painting_ = false;                     // the document is being drawn
-  size_t drawn_in_paint_ = 0;                 // pictures the paint going on has drawn
+  uint64_t paint_serial_ = 1;  // counts the paints
+  bool painting_ = false;      // the document is being drawn
+  size_t drawn_in_paint_ = 0;  // pictures the paint going on has drawn
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;
   const html::HtmlNode* focused_ = nullptr;
@@ -340,6 +362,8 @@ class HtmlView : private html::ImageSource {
   bool dragging_thumb_ = false;
   bool following_link_ = false;
   bool pinned_to_end_ = false;  // last scrolled to the end (pictures arriving keep it there)
+  bool end_wanted_ = false;     // ScrollToEnd asked for the end of lines still being laid out
+  bool more_posted_ = false;    // the message for the next slice is on its way
   int drag_offset_ = 0;
 };
 
