@@ -379,6 +379,8 @@ TEST_F(KeyedTest, AGiftLineShowsThePictureOfTheLocalGiftFolder) {
       platform::ctl::html::ResolveUrl(platform::Utf16ToUtf8(view->url().view()), src);
   EXPECT_EQ(platform::ctl::html::LocalPathOf(address), picture.string()) << src;
 
+  // Shown, as a person sees the line (a view no one sees lays nothing out and asks for nothing).
+  host_.ShowWindow(SW_SHOW);
   ::UpdateWindow(view->hwnd());
   // The picture is read and decoded on the view's worker.
   harness_.RunUntil([&] { return view->pictures_pending() == 0; }, plinovo_test::PatientMs(10000));

@@ -630,6 +630,10 @@ void HtmlView::EnsureLayout() {
 }
 
 void HtmlView::LayOutSlice(size_t new_words) {
+  // A view no one sees lays nothing out (a chat view's hidden twin is written every line): its
+  // first paint once shown lays out what it holds, and whatever asks for the layout itself
+  // (EnsureLayout) still gets it whole.
+  if (!IsWindowVisible(hwnd_)) return;
   layout_.UpdateSome(document_, ContentWidth(), new_words);
   AfterLayout();
   if (layout_.waiting() && !more_posted_)

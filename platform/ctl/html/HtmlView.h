@@ -42,6 +42,8 @@
 // ScrollToEnd asks for the end of what is written: the view follows the slices and ends at the end
 // with the last. Whatever needs the whole layout now (ScrollHeight, layout(), hit tests, the
 // selection, Links, Marquees, a new width) lays out the rest at once.
+// A view that is not shown lays nothing out (a chat view's hidden twin is written every line):
+// its first paint once shown starts laying out what it holds.
 //
 // Ownership: the window owns its HtmlView (created at WM_NCCREATE, deleted at WM_NCDESTROY,
 // which also stops the fetcher). The client is not owned and must outlive the window or be

@@ -208,5 +208,25 @@ TEST_F(HtmlSlicingTest, ALineOfKnownWordsIsLaidOutInOneGo) {
   EXPECT_TRUE(AtTheEnd());
 }
 
+TEST_F(HtmlSlicingTest, AViewNoOneSeesLaysNothingOutUntilItIsShown) {
+  ShowWindow(view_->hwnd(), SW_HIDE);
+  const size_t layouts = view_->laid_out().layouts_done();
+  const size_t measured = view_->laid_out().words_measured();
+  const std::u16string last = NewWords(1);
+  for (int i = 0; i < 20; ++i) {
+    view_->WriteLine(Line(NewWords(50) + (i == 19 ? u" " + last : u"")));
+    view_->ScrollToEnd();
+  }
+  harness_.RunUntilIdle();
+  EXPECT_EQ(view_->laid_out().layouts_done(), layouts);
+  EXPECT_EQ(view_->laid_out().words_measured(), measured);
+  // Shown, it lays its lines out from its first paint on, a slice a message, and ends at the end.
+  ShowWindow(view_->hwnd(), SW_SHOW);
+  platform::wnd::PaintTree(view_->hwnd());
+  RunSlices();
+  EXPECT_TRUE(AtTheEnd());
+  EXPECT_NE(AllText(view_->laid_out()).find(last), std::u16string::npos);
+}
+
 }  // namespace
 }  // namespace platform::ctl::slicing_test
