@@ -28,8 +28,9 @@
 // view, or no second held a backlog, or whose process failed, is not measured.
 //
 //   room_chat_flood_bench [runs, default 5]
-//   room_chat_flood_bench --one-longest-run   (one run of the longest lines, as a child)
+//   room_chat_flood_bench --one-longest-run <figures file>   (one run of the longest lines, as a child)
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,7 @@
 #include "bench/room/LongestChatLine.h"
 #include "client/UserId.h"
 #include "platform/base/heap_policy.h"
+#include "platform/base/process.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -226,6 +231,7 @@ RunFigures OneRun(bool longest) {
 }
 
 constexpr char kOneLongestRun[] = "--one-longest-run";
+int runs_started = 0;
 
 // The figures of one run as a line of numbers, for a child to print and its parent to read.
 std::string FiguresLine(const RunFigures& f) {
@@ -251,16 +257,37 @@ bool ReadFiguresLine(const char* line, RunFigures* f) {
                      &f->trims, &f->longest_message_ms) == 19;
 }
 
-// One run of the longest lines in a process of its own: the first flood of that process.
+// One run of the longest lines in a process of its own: the first flood of that process. The
+// child, started with an argument vector, writes its figures line to a file it names only when
+// the line is complete; the run failed when the child is gone without it.
 bool LongestRunInAProcess(RunFigures* f) {
-  const std::string command = "/proc/" + std::to_string(getpid()) + "/exe " + kOneLongestRun;
-  FILE* child = popen(command.c_str(), "r");
-  if (!child) return false;
-  bool read = false;
-  char line[512];
-  while (std::fgets(line, sizeof line, child))
-    if (std::strncmp(line, "figures ", 8) == 0) read = ReadFiguresLine(line, f);
-  return pclose(child) == 0 && read;
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return false;
+  self[length] = '\0';
+  const std::filesystem::path figures =
+      std::filesystem::temp_directory_path() /
+      ("flood-figures-" + std::to_string(getpid()) + "-" + std::to_string(++runs_started));
+  std::filesystem::remove(figures);
+  const platform::SpawnResult child =
+      platform::SpawnProcess(self, {kOneLongestRun, figures.string()});
+  if (child.error != 0) return false;
+  // A run takes about a minute; a child gone, or far past that, is a run that failed.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(15);
+  while (!std::filesystem::exists(figures)) {
+    if (kill(child.pid, 0) != 0 || std::chrono::steady_clock::now() > give_up) {
+      // The child may have named its file just before it ended.
+      if (std::filesystem::exists(figures)) break;
+      if (kill(child.pid, 0) == 0) kill(child.pid, SIGKILL);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::ifstream in(figures);
+  std::string line;
+  std::getline(in, line);
+  std::filesystem::remove(figures);
+  return ReadFiguresLine(line.c_str(), f);
 }
 
 }  // namespace
@@ -272,9 +299,16 @@ int main(int argc, char** argv) {
     platform::VirtualClock clock;
     platform::ApplyHeapPolicy();
     const RunFigures f = OneRun(true);
-    std::fputs(FiguresLine(f).c_str(), stdout);
-    if (!f.trimmed) std::fputs("no heap trim was done after the flood settled\n", stderr);
-    return f.trimmed ? 0 : 2;
+    if (!f.trimmed) {
+      std::fputs("no heap trim was done after the flood settled\n", stderr);
+      return 2;
+    }
+    if (argc < 3) return 2;
+    // Written whole under another name, then named: the parent reads only a complete line.
+    const std::string part = std::string(argv[2]) + ".part";
+    std::ofstream(part) << FiguresLine(f);
+    std::filesystem::rename(part, argv[2]);
+    return 0;
   }
   const int runs = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
   bench::GoalReport report;
