@@ -28,7 +28,8 @@
 // view, or no second held a backlog, or whose process failed, is not measured.
 //
 //   room_chat_flood_bench [runs, default 5]
-//   room_chat_flood_bench --one-longest-run <figures file>   (one run of the longest lines, as a child)
+//   room_chat_flood_bench --one-longest-run <figures file>
+//     (one run of the longest lines, as a child)
 #include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
@@ -40,8 +41,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/common/BenchMeasure.h"
