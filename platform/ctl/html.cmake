@@ -7,6 +7,7 @@ add_library(platform_ctl_html STATIC
   html/html_scan.cc
   html/html_style.cc
   html/html_node.cc
+  html/HtmlSource.cc
   html/HtmlDocument.cc
   html/HtmlLayout.cc
   html/html_selection.cc

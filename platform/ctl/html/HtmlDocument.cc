@@ -18,8 +18,7 @@ std::unique_ptr<HtmlNode> NewBody() {
 HtmlDocument::HtmlDocument() : body_(NewBody()) {}
 
 void HtmlDocument::Clear() {
-  source_.clear();
-  committed_bytes_ = 0;
+  source_.Clear();
   committed_children_ = 0;
   body_ = NewBody();
   sheet_.Clear();
@@ -82,19 +81,17 @@ void HtmlDocument::RemoveKinds(size_t from, size_t to) {
 }
 
 std::optional<HtmlDocument::Cut> HtmlDocument::EndCut() const {
-  if (committed_bytes_ != source_.size() || committed_children_ != body_->children.size())
-    return std::nullopt;
+  if (!source_.open().empty() || committed_children_ != body_->children.size()) return std::nullopt;
   return Cut{source_.size(), body_->children.size()};
 }
 
 void HtmlDocument::RemoveBetween(const Cut& from, const Cut& to) {
   if (to.bytes <= from.bytes && to.children <= from.children) return;
-  if (from.bytes > to.bytes || from.children > to.children || to.bytes > committed_bytes_ ||
+  if (from.bytes > to.bytes || from.children > to.children || to.bytes > source_.committed() ||
       to.children > committed_children_)
     return;
   const size_t count = to.children - from.children;
-  source_.erase(from.bytes, to.bytes - from.bytes);
-  committed_bytes_ -= to.bytes - from.bytes;
+  source_.Erase(from.bytes, to.bytes);
   committed_children_ -= count;
   auto& children = body_->children;
   children.erase(children.begin() + static_cast<std::ptrdiff_t>(from.children),
@@ -135,12 +132,12 @@ const std::vector<size_t>& HtmlDocument::restyle_children() {
 
 void HtmlDocument::Write(std::string_view utf8) {
   if (utf8.empty()) return;
-  source_.append(utf8);
+  source_.Append(utf8);
   ParseOpenPart();
 }
 
 void HtmlDocument::Close() {
-  committed_bytes_ = source_.size();
+  source_.Commit();
   committed_children_ = body_->children.size();
   open_style_.clear();
   open_block_ = kNoBlock;
@@ -239,7 +236,7 @@ uint64_t HtmlDocument::BytesParsedOnThisThread() { return bytes_parsed_here; }
 uint64_t HtmlDocument::BytesParsedEverywhere() { return bytes_parsed_everywhere.load(); }
 
 void HtmlDocument::ParseOpenPart() {
-  const std::string_view open = std::string_view(source_).substr(committed_bytes_);
+  const std::string_view open = source_.open();
   bytes_parsed_here += open.size();
   bytes_parsed_everywhere += open.size();
   const ScanResult scan = ScanHtml(open);

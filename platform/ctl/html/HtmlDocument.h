@@ -19,7 +19,8 @@
 //
 // A log drops its oldest part in place: RemoveBetween takes the source and the body children
 // between two cuts (places where nothing was open) out, and the rest is neither parsed nor
-// styled again.
+// styled again. The source is kept in the pieces it was committed in (HtmlSource): appending a
+// line copies that line only, and dropping the oldest lines copies none of those kept.
 // One thread at a time: a view's worker parses a page into its document and hands it over whole.
 #pragma once
 
@@ -32,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ctl/html/HtmlSource.h"
 #include "platform/ctl/html/html_node.h"
 #include "platform/ctl/html/html_style.h"
 
@@ -64,7 +66,7 @@ class HtmlDocument {
   // after `to` move back by its difference to `from`.
   void RemoveBetween(const Cut& from, const Cut& to);
 
-  const std::string& source() const { return source_; }
+  const HtmlSource& source() const { return source_; }
   const HtmlNode& body() const { return *body_; }
   HtmlNode& body() { return *body_; }
   const StyleSheet& style_sheet() const { return sheet_; }
@@ -115,8 +117,7 @@ class HtmlDocument {
   };
   static constexpr size_t kNoBlock = static_cast<size_t>(-1);
 
-  std::string source_;
-  size_t committed_bytes_ = 0;     // source_[0, committed_bytes_) is parsed for good
+  HtmlSource source_;              // its committed text is parsed for good
   size_t committed_children_ = 0;  // body children that came from the committed source
   std::unique_ptr<HtmlNode> body_;
   StyleSheet sheet_;

@@ -145,10 +145,9 @@ void HtmlView::WriteLine(const CString& html) {
 
 CString HtmlView::LineSource(size_t line) const {
   if (line >= line_bytes_.size()) return CString();
-  const std::string& source = document_.source();
-  const size_t from = std::min(line_bytes_[line], source.size());
+  const html::HtmlSource& source = document_.source();
   const size_t to = line + 1 < line_bytes_.size() ? line_bytes_[line + 1] : source.size();
-  return CString(Utf8ToUtf16(std::string_view(source).substr(from, std::max(from, to) - from)));
+  return CString(Utf8ToUtf16(source.Text(line_bytes_[line], to)));
 }
 
 bool HtmlView::DropOldestLines(size_t count) {
@@ -430,7 +429,7 @@ void HtmlView::ShowArrived(const std::set<std::string>& srcs) {
   if (!scroll_bar_hidden()) InvalidateRect(hwnd_, &bar, FALSE);
 }
 
-CString HtmlView::Source() const { return CString(Utf8ToUtf16(document_.source())); }
+CString HtmlView::Source() const { return CString(Utf8ToUtf16(document_.source().Text())); }
 CString HtmlView::Title() const { return CString(document_.title()); }
 
 std::string HtmlView::BaseUrl() const { return Utf16ToUtf8(url_.view()); }

@@ -317,6 +317,7 @@ TEST_F(HtmlGrowthTest, DroppedLinesGoInPlaceAndTheKeptOnesAreNeitherParsedNorLai
       const int drop = limit / 4;
       const size_t laid_out = log->layout().layouts_done();
       const uint64_t parsed = html::HtmlDocument::BytesParsedOnThisThread();
+      const uint64_t copied = log->document().source().bytes_copied();
       const html::HtmlNode* kept_node =
           log->document().body().children.at(log->document().body().children.size() - 1).get();
       // A view keeps hundreds of such lines: their boxes keep no room to grow.
@@ -336,12 +337,14 @@ TEST_F(HtmlGrowthTest, DroppedLinesGoInPlaceAndTheKeptOnesAreNeitherParsedNorLai
       EXPECT_EQ(log->LineSource(static_cast<size_t>(limit - drop)), CString());
       EXPECT_EQ(log->layout().layouts_done(), laid_out) << "a kept line was laid out again";
       EXPECT_EQ(html::HtmlDocument::BytesParsedOnThisThread(), parsed) << "parsed again";
+      EXPECT_EQ(log->document().source().bytes_copied(), copied) << "a kept line's text copied";
       EXPECT_EQ(log->document().body().children.back().get(), kept_node);
       // The next line is the only one parsed and laid out.
       const std::u16string next = ChatLine(limit, l.length, l.faces, l.words);
       log->WriteLine(CString(next));
       log->ScrollToEnd();
       EXPECT_EQ(html::HtmlDocument::BytesParsedOnThisThread() - parsed, Utf16ToUtf8(next).size());
+      EXPECT_EQ(log->document().source().bytes_copied() - copied, Utf16ToUtf8(next).size());
       EXPECT_EQ(log->layout().layouts_done(), laid_out + 1);
 
       // As if the kept lines had been written afresh: the same source, boxes and pixels.
