@@ -10,7 +10,8 @@
 //     of the room's limited views (public, private, broadcast, side pane, the twins) until they
 //     pass their limit twice: the longest append and the append that passes the limit (write,
 //     scroll to the end, paint), each message the views then handle to lay the line out counted
-//     on its own as an append (goal <= 16 ms each, a frame, every round);
+//     on its own as an append (goal <= 16 ms each, a frame, every round); beside it, without a
+//     goal, the storage the views' document sources hold at the end and the text they keep;
 // Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
 // round alternating too), min/median/max of the rounds and the load average are printed. The
 // flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second); it runs
@@ -160,8 +161,10 @@ gep_msg_272 PublicLine(int n) {
 }
 
 struct LimitFigures {
-  double longest = 0;  // ms, any append
-  double passing = 0;  // ms, the longest of the appends that passed a limit
+  double longest = 0;      // ms, any append
+  double passing = 0;      // ms, the longest of the appends that passed a limit
+  double source_held = 0;  // MB of storage the views' document sources hold at the end
+  double source_text = 0;  // MB of text in them
 };
 
 LimitFigures LongLinesAtTheLimit() {
@@ -202,16 +205,24 @@ LimitFigures LongLinesAtTheLimit() {
     }
     room.harness_.RunUntilIdle();
   }
+  for (CHtmlCtrl& ctrl : room.room_->m_html) {
+    HtmlView* html = ctrl.GetHtmlDocument();
+    if (!html) continue;
+    f.source_held += static_cast<double>(html->document().source().capacity()) / (1024.0 * 1024.0);
+    f.source_text += static_cast<double>(html->document().source().size()) / (1024.0 * 1024.0);
+  }
   return f;
 }
 
 void LongLines(bench::GoalReport& report) {
-  std::vector<double> longest, passing;
+  std::vector<double> longest, passing, held, text;
   const std::string load_before = bench::LoadAverage();
   for (int round = 0; round < 5; ++round) {
     const LimitFigures f = LongLinesAtTheLimit();
     longest.push_back(f.longest);
     passing.push_back(f.passing);
+    held.push_back(f.source_held);
+    text.push_back(f.source_text);
   }
   const bench::Spread l = bench::SpreadOf(longest), p = bench::SpreadOf(passing);
   std::printf(
@@ -222,6 +233,9 @@ void LongLines(bench::GoalReport& report) {
       report.AtMost(l, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str(),
       bench::Show(p, 2).c_str(),
       report.AtMost(p, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+  std::printf("  the views' document sources at the end: %s MB held for %s MB of text (no goal)\n",
+              bench::Show(bench::SpreadOf(held), 2).c_str(),
+              bench::Show(bench::SpreadOf(text), 2).c_str());
 }
 
 constexpr int kSeconds = 10;
