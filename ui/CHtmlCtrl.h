@@ -72,6 +72,10 @@ class CHtmlCtrl : public CHtmlView {
   CString LineHtml(size_t line) const {
     return m_pBrowserApp ? m_pBrowserApp->LineSource(line) : CString();
   }
+  // The bytes of HTML (UTF-8) the lines from `line` (0 the oldest) to the last hold.
+  size_t LinesBytes(size_t line) const {
+    return m_pBrowserApp ? m_pBrowserApp->LinesBytes(line) : 0;
+  }
   // Whether every element written so far is closed.
   bool AllClosed() const { return m_pBrowserApp && m_pBrowserApp->all_closed(); }
   // A new empty document.

@@ -203,6 +203,11 @@ class CChatRoomWnd : public CWnd {
   int ViewLineCount(int index) const;
   static constexpr int kViewLineLimits[4] = {100, 500, 20, 80};
   static constexpr int kTwinLineLimit = 500;
+  // A view also keeps at most its line limit times this many bytes of its lines' HTML: ordinary
+  // lines (a few hundred bytes, a few faces) never reach it, while a flood of the protocol's
+  // longest lines (about 15 KB each) keeps a view to a screenful or two of them instead of
+  // hundreds, each parsed, laid out and held.
+  static constexpr size_t kViewHtmlBytesPerLine = 2048;
   // Shows the side pane of m_sidePaneMode and hides the others.
   void ShowSidePane();
   // Mode 1 loads "room.dat" of the user `idText` into m_roomSettings (0 when the id text is
@@ -878,6 +883,9 @@ class CChatRoomWnd : public CWnd {
   // view's source holds them (the room keeps no copy of its own: a view of the longest lines
   // would hold each twice). `counter` is the view's line count.
   void WriteLine(int view, int& counter, int limit, const CString& html);
+  // Past the view's bytes (kViewHtmlBytesPerLine a line of `limit`), its oldest lines go in
+  // place, down to three quarters of them; the newest line always stays.
+  void DropOverBytes(int view, int& counter, int limit);
   // Forgets the lines of a view that was emptied.
   void ForgetLines(int view);
   // The lines each view holds since it was last emptied.

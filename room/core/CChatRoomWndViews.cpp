@@ -99,6 +99,7 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
   if (static_cast<int>(kept) <= limit) {
     counter = static_cast<int>(kept);
     ctrl.WriteLine(html);
+    DropOverBytes(view, counter, limit);
     return;
   }
   // A quarter at a time, so that a full view keeps most of its latest lines. The oldest go in
@@ -110,6 +111,7 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
   counter = static_cast<int>(kept);
   if (ctrl.line_count() == shown && ctrl.DropOldestLines(drop)) {
     ctrl.WriteLine(html);
+    DropOverBytes(view, counter, limit);
     return;
   }
   // A line left an element open across a cut: the view is written again from the lines it
@@ -127,6 +129,20 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
   CString rest;
   for (; written < lines.size(); ++written) rest += lines[written];
   if (!rest.IsEmpty()) ctrl.WriteLine(rest);
+}
+
+void CChatRoomWnd::DropOverBytes(int view, int& counter, int limit) {
+  CHtmlCtrl& ctrl = m_html[view];
+  size_t& kept = m_viewKept[static_cast<size_t>(view)];
+  const size_t most = static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine;
+  const size_t lines = ctrl.line_count();
+  if (lines != kept || ctrl.LinesBytes(0) <= most) return;
+  size_t drop = 0;
+  while (drop + 1 < lines && ctrl.LinesBytes(drop) > most - most / 4) ++drop;
+  // A line left open across the cut: the view keeps it until the count rule writes it again.
+  if (drop == 0 || !ctrl.DropOldestLines(drop)) return;
+  kept -= drop;
+  counter = static_cast<int>(kept);
 }
 
 void CChatRoomWnd::ForgetLines(int view) {

@@ -323,13 +323,14 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
 }
 
 // Whatever the length of its lines and its limit, a view passing its limit parses and lays out
-// the new line only: the lines it keeps cost nothing again.
+// the new line only: the lines it keeps cost nothing again. The longest lines meet the view's
+// bytes before its line count: it keeps a few of them, not hundreds.
 TEST_F(RoomFrameTest, AViewPassingItsLimitParsesAndLaysOutOnlyTheNewLine) {
   struct Length {
     const char* name;
     int characters;
     int faces;
-  } lengths[] = {{"short", 30, 0}, {"the protocol's longest, with faces", 4000, 40}};
+  } lengths[] = {{"the protocol's longest, with faces", 4000, 40}, {"short", 30, 0}};
   auto line = [](int n, const Length& l) {
     std::u16string text =
         u"<dt><font color=\"#000000\">" + platform::Utf8ToUtf16(std::to_string(n)) + u" ";
@@ -359,15 +360,28 @@ TEST_F(RoomFrameTest, AViewPassingItsLimitParsesAndLaysOutOnlyTheNewLine) {
       };
       platform::ctl::HtmlView* html = room().m_html[v.view].GetHtmlDocument();
       ASSERT_NE(html, nullptr);
-      int n = 0;
-      while (static_cast<int>(html->line_count()) < v.limit) append(n++);
-      const size_t laid_out = html->layout().layouts_done();
-      const uint64_t parsed = platform::ctl::html::HtmlDocument::BytesParsedOnThisThread();
-      append(n);
-      EXPECT_EQ(platform::ctl::html::HtmlDocument::BytesParsedOnThisThread() - parsed,
-                platform::Utf16ToUtf8(line(n, l).view()).size());
-      EXPECT_EQ(html->layout().layouts_done(), laid_out + 1);
-      EXPECT_EQ(static_cast<int>(html->line_count()), v.limit - v.limit / 4);
+      // Every line until the view first drops its oldest: at its line limit, or, for the
+      // longest lines, at its bytes first.
+      bool dropped = false;
+      for (int n = 0; n <= v.limit && !dropped; ++n) {
+        const size_t lines = html->line_count();
+        const size_t laid_out = html->layout().layouts_done();
+        const uint64_t parsed = platform::ctl::html::HtmlDocument::BytesParsedOnThisThread();
+        append(n);
+        ASSERT_EQ(platform::ctl::html::HtmlDocument::BytesParsedOnThisThread() - parsed,
+                  platform::Utf16ToUtf8(line(n, l).view()).size());
+        ASSERT_EQ(html->layout().layouts_done(), laid_out + 1);
+        dropped = html->line_count() <= lines;
+      }
+      EXPECT_TRUE(dropped);
+      const size_t most = static_cast<size_t>(v.limit) * CChatRoomWnd::kViewHtmlBytesPerLine;
+      if (l.faces == 0) {
+        EXPECT_EQ(static_cast<int>(html->line_count()), v.limit - v.limit / 4);
+      } else {
+        EXPECT_LT(static_cast<int>(html->line_count()), v.limit / 2);
+        EXPECT_LE(html->LinesBytes(0), most - most / 4);
+        EXPECT_GT(html->LinesBytes(0), most / 2);
+      }
       f_.harness_.RunUntilIdle();
     }
   }

@@ -120,6 +120,11 @@ class HtmlView : private html::ImageSource {
   // The HTML of line `line` (0 the oldest kept) as it was written, with whatever was written
   // after it up to the next line: what its owner needs to write it again. Empty past the last.
   CString LineSource(size_t line) const;
+  // The bytes of source the lines from `line` (0 the oldest kept) to the last hold; 0 past the
+  // last.
+  size_t LinesBytes(size_t line) const {
+    return line < line_bytes_.size() ? document_.source().size() - line_bytes_[line] : 0;
+  }
   // Whether every element written so far is closed: a line written now can be dropped later.
   bool all_closed() const { return document_.EndCut().has_value(); }
   // False when the address is refused (a scheme other than about, file, http and https, or
