@@ -259,7 +259,7 @@ void AppendFaceImage(std::u16string& out, std::u16string_view scheme, const CStr
   out += HtmlEscapeAttribute(source).view();
   out += u"\" alt=\"[/";
   out += typed;
-  out += u"\"/>";
+  out += u"]\"/>";
 }
 
 std::u16string ReplaceFaceCodes(const std::u16string& t, const FaceSources& faces,
