@@ -19,7 +19,9 @@ bool FaceFileCache::Exists(const CString& path) {
   const size_t cut = text.find_last_of(u"\\/");
   const std::u16string_view name = cut == text.npos ? text : text.substr(cut + 1);
   if (name.empty()) return false;  // a folder's path, or none
-  const std::u16string_view folder = cut == text.npos ? std::u16string_view() : text.substr(0, cut);
+  // A name right after the first separator is in the root folder, not in the current one.
+  const std::u16string_view folder =
+      cut == text.npos ? std::u16string_view() : text.substr(0, cut == 0 ? 1 : cut);
   return Listing(folder).files.count(FoldedName(name)) != 0;
 }
 
