@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "shell/FaceFileCache.h"
 #include "shell/FileUtil.h"
 #include "shell/HttpUtil.h"
 #include "shell/TextUtil.h"
@@ -206,19 +207,20 @@ CString HtmlLinkValue(const CString& text) {
 
 namespace {
 
-// CR LF becomes <br>; a lone LF becomes <br> too and its neighbours stay as they are.
-std::u16string BreakLines(std::u16string t) {
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] != u'\n') continue;
-    if (i > 0 && t[i - 1] == u'\r') {
-      t.replace(i - 1, 2, u"<br>");
-      i += 2;  // now on the last character of "<br>"
-    } else {
-      t.replace(i, 1, u"<br>");
-      i += 3;
+// CR LF becomes <br>; a lone LF becomes <br> too and its neighbours stay as they are. One pass:
+// a line of thousands of line feeds costs no more than one of letters.
+std::u16string BreakLines(const std::u16string& t) {
+  std::u16string out;
+  out.reserve(t.size() + t.size() / 8);
+  for (const char16_t c : t) {
+    if (c != u'\n') {
+      out += c;
+      continue;
     }
+    if (!out.empty() && out.back() == u'\r') out.pop_back();
+    out += u"<br>";
   }
-  return t;
+  return out;
 }
 
 // The faces of one line that only the site has: every client showing the line asks the site for
@@ -236,14 +238,38 @@ struct SiteFaces {
   }
 };
 
-std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url_base,
-                                const CString& face_folder, const FacePictures* local_faces,
+// Where a line's faces are looked for, and whether their files exist.
+struct FaceSources {
+  const CString& url_base;
+  const CString& folder;
+  const FacePictures* local_faces;
+  FaceFileCache* files;  // null: each file is looked for on the disk
+
+  bool Exists(const CString& path) const {
+    return files != nullptr ? files->Exists(path) : FileExists(path);
+  }
+};
+
+// <img src="[file://]SOURCE" alt="[/TYPED]"/>, the source escaped for its attribute. The code
+// as its alt text: copying the line gives back what was typed.
+void AppendFaceImage(std::u16string& out, std::u16string_view scheme, const CString& source,
+                     std::u16string_view typed) {
+  out += u"<img src=\"";
+  out += scheme;
+  out += HtmlEscapeAttribute(source).view();
+  out += u"\" alt=\"[/";
+  out += typed;
+  out += u"]\"/>";
+}
+
+std::u16string ReplaceFaceCodes(const std::u16string& t, const FaceSources& faces,
                                 SiteFaces& site_faces) {
   std::u16string body;
+  body.reserve(t.size());
   size_t copied = 0;
   size_t pos = 0;
   // What each number became: a long line naming the same faces again looks for their files once.
-  std::map<std::u16string, CString, std::less<>> done;
+  std::map<std::u16string, std::u16string, std::less<>> done;
   for (;;) {
     const size_t open = t.find(u"[/", pos);
     if (open == std::u16string::npos) break;
@@ -255,41 +281,34 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
     body.append(t, copied, open - copied);
     copied = pos + 1;
     if (const auto seen = done.find(digits); seen != done.end()) {
-      body += seen->second.str();
+      body += seen->second;
       continue;
     }
     // One face, one address: "[/01]" and "[/001]" are face 1, not two more pictures to fetch.
     const size_t zeros = std::min(digits.find_first_not_of(u'0'), digits.size() - 1);
-    const CString number(digits.substr(zeros));
-    const CString typed(digits);
-    CString path;
-    path.Format(u"%s\\face\\%s.gif", face_folder.GetString(), number.GetString());
+    const std::u16string_view number = digits.substr(zeros);
     const CString* known = nullptr;
-    if (local_faces != nullptr && number.GetLength() <= 9) {
+    if (faces.local_faces != nullptr && number.size() <= 9) {
       int32_t index = 0;
-      for (char16_t c : number.view()) index = index * 10 + (c - u'0');
-      const auto found = local_faces->find(index);
-      if (found != local_faces->end()) known = &found->second;
+      for (char16_t c : number) index = index * 10 + (c - u'0');
+      const auto found = faces.local_faces->find(index);
+      if (found != faces.local_faces->end()) known = &found->second;
     }
-    CString image;
-    // The code as its alt text: copying the line gives back what was typed.
-    if (known != nullptr && FileExists(*known)) {
-      image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>",
-                   HtmlEscapeAttribute(*known).GetString(), typed.GetString());
-    } else if (FileExists(path)) {
-      image.Format(u"<img src=\"file://%s\" alt=\"[/%s]\"/>", HtmlEscapeAttribute(path).GetString(),
-                   typed.GetString());
-    } else if (!face_url_base.IsEmpty() && site_faces.Take(number.view())) {
-      const CString address = JoinAddress(face_url_base, u"face/" + number + u".gif");
-      image.Format(u"<img src=\"%s\" alt=\"[/%s]\"/>", HtmlEscapeAttribute(address).GetString(),
-                   typed.GetString());
+    const size_t image_at = body.size();
+    if (known != nullptr && faces.Exists(*known)) {
+      AppendFaceImage(body, u"file://", *known, digits);
+    } else if (CString path = faces.folder + u"\\face\\" + CString(number) + u".gif";
+               faces.Exists(path)) {
+      AppendFaceImage(body, u"file://", path, digits);
+    } else if (!faces.url_base.IsEmpty() && site_faces.Take(number)) {
+      AppendFaceImage(body, u"", JoinAddress(faces.url_base, u"face/" + CString(number) + u".gif"),
+                      digits);
     } else {
       // No picture anywhere, or the line has named enough of the site's: the code stays as it
       // was typed.
-      image = CString(std::u16string_view(t).substr(open, close - open + 1));
+      body.append(t, open, close - open + 1);
     }
-    body += image.str();
-    done.emplace(std::u16string(digits), image);
+    done.emplace(std::u16string(digits), body.substr(image_at));
   }
   body.append(t, copied, std::u16string::npos);
   return body;
@@ -298,55 +317,71 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const CString& face_url
 // "label┣address┣" becomes a link command when the address is a web address. Face codes become
 // pictures in the label and in text without a link, never inside the address: a picture there
 // would end the href early and break the link.
-std::u16string LinkAndFaces(const std::u16string& t, const CString& face_url_base,
-                            const CString& face_folder, const FacePictures* local_faces) {
+std::u16string LinkAndFaces(const std::u16string& t, const FaceSources& faces) {
   SiteFaces site_faces;
   const size_t first = t.find(kLinkMarker);
   const size_t second = first == std::u16string::npos ? first : t.find(kLinkMarker, first + 1);
-  if (second == std::u16string::npos)
-    return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces, site_faces);
+  if (second == std::u16string::npos) return ReplaceFaceCodes(t, faces, site_faces);
   const std::u16string_view view(t);
   const std::u16string_view link = view.substr(first + 1, second - first - 1);
-  if (!IsWebAddress(link))
-    return ReplaceFaceCodes(t, face_url_base, face_folder, local_faces, site_faces);
-  const CString label(
-      ReplaceFaceCodes(t.substr(0, first), face_url_base, face_folder, local_faces, site_faces));
-  CString anchor;
-  anchor.Format(u"<a href=\"?link=%s&\">%s</a>", CString(link).GetString(), label.GetString());
-  return anchor.str();
+  if (!IsWebAddress(link)) return ReplaceFaceCodes(t, faces, site_faces);
+  std::u16string anchor = u"<a href=\"?link=";
+  anchor += link;
+  anchor += u"&\">";
+  anchor += ReplaceFaceCodes(t.substr(0, first), faces, site_faces);
+  anchor += u"</a>";
+  return anchor;
+}
+
+// Two lower-case hexadecimal digits.
+void AppendHexByte(std::u16string& out, unsigned value) {
+  constexpr char16_t kDigits[] = u"0123456789abcdef";
+  out += kDigits[(value >> 4) & 0xF];
+  out += kDigits[value & 0xF];
 }
 
 }  // namespace
 
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
                        COLORREF color, CString face_url_base, CString face_folder,
-                       const FacePictures* local_faces) {
-  std::u16string t = HtmlEscape(text).str();
-  t = BreakLines(std::move(t));
-  const CString body(LinkAndFaces(t, face_url_base, face_folder, local_faces));
+                       const FacePictures* local_faces, FaceFileCache* face_files) {
+  const FaceSources faces{face_url_base, face_folder, local_faces, face_files};
+  const std::u16string body = LinkAndFaces(BreakLines(HtmlEscape(text).str()), faces);
 
-  CString open, close;
-  if (font.lfWeight == 700) open += u"<b>", close += u"</b>";
-  if (font.lfItalic == 1) open += u"<i>", close += u"</i>";
-  if (font.lfUnderline == 1) open += u"<u>", close += u"</u>";
-
-  CString line;
-  line.Format(
-      u"<dt>%s<font style=\"font-size:%dpx\" face=\"%s\" color=\"#%.2x%.2x%.2x\">%s%s%s"
-      u"</font></dt>",
-      prefix.GetString(), static_cast<int>(font.lfHeight),
-      HtmlEscapeAttribute(CString(FaceName(font))).GetString(),
-      static_cast<unsigned>(GetRValue(color)), static_cast<unsigned>(GetGValue(color)),
-      static_cast<unsigned>(GetBValue(color)), open.GetString(), body.GetString(),
-      close.GetString());
-  return line;
+  const bool bold = font.lfWeight == 700;
+  const bool italic = font.lfItalic == 1;
+  const bool underline = font.lfUnderline == 1;
+  std::u16string line;
+  line.reserve(body.size() + static_cast<size_t>(prefix.GetLength()) + 128);
+  line += u"<dt>";
+  line += prefix.view();
+  line += u"<font style=\"font-size:";
+  const std::string height = std::to_string(static_cast<int>(font.lfHeight));
+  line.append(height.begin(), height.end());
+  line += u"px\" face=\"";
+  line += HtmlEscapeAttribute(CString(FaceName(font))).view();
+  line += u"\" color=\"#";
+  AppendHexByte(line, GetRValue(color));
+  AppendHexByte(line, GetGValue(color));
+  AppendHexByte(line, GetBValue(color));
+  line += u"\">";
+  if (bold) line += u"<b>";
+  if (italic) line += u"<i>";
+  if (underline) line += u"<u>";
+  line += body;
+  if (bold) line += u"</b>";
+  if (italic) line += u"</i>";
+  if (underline) line += u"</u>";
+  line += u"</font></dt>";
+  return CString(std::move(line));
 }
 
 CString FormatChatHtml(const CString& chat_text, const CString& prefix,
                        const CString& face_url_base, const CString& face_folder,
-                       const FacePictures* local_faces) {
+                       const FacePictures* local_faces, FaceFileCache* face_files) {
   LOGFONTW font{};
   COLORREF color = 0;
   const CString text = DecodeChatText(chat_text, font, color);
-  return FormatChatLine(text, prefix, font, color, face_url_base, face_folder, local_faces);
+  return FormatChatLine(text, prefix, font, color, face_url_base, face_folder, local_faces,
+                        face_files);
 }

@@ -6,7 +6,8 @@
 //
 // Everything that comes from a chat text is escaped for the place it goes in the HTML line:
 // element text through HtmlEscape, attribute values through HtmlEscapeAttribute; links are made
-// only for http and https addresses. Stateless; safe on any thread.
+// only for http and https addresses. Stateless; safe on any thread, except that a FaceFileCache
+// given to the line formatters is used on its owner's thread.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/gdi.h"  // LOGFONTW
+
+class FaceFileCache;
 
 CString EncodeChatText(const CString& text, const LOGFONTW& font, COLORREF color);
 
@@ -50,13 +53,17 @@ using FacePictures = std::map<int32_t, CString>;
 // of face N when `local_faces` has one that exists, else face_folder\face\N.gif when that file
 // exists,
 // else face_url_base/face/N.gif (for at most ten different numbers per line: every client showing
-// the line fetches them); with no base, or past those ten, the code stays as text.
+// the line fetches them); with no base, or past those ten, the code stays as text. With
+// `face_files`, whether a picture exists is answered from its listings (a line may name hundreds
+// of faces); without, each is looked for on the disk.
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
                        COLORREF color, CString face_url_base, CString face_folder,
-                       const FacePictures* local_faces = nullptr);
+                       const FacePictures* local_faces = nullptr,
+                       FaceFileCache* face_files = nullptr);
 
 // DecodeChatText, then FormatChatLine. A chat text that does not decode gives a line with an
 // empty body; font fields the decoder did not reach are zero (empty face) and the colour black.
 CString FormatChatHtml(const CString& chat_text, const CString& prefix,
                        const CString& face_url_base, const CString& face_folder,
-                       const FacePictures* local_faces = nullptr);
+                       const FacePictures* local_faces = nullptr,
+                       FaceFileCache* face_files = nullptr);

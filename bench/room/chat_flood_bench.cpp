@@ -13,8 +13,9 @@
 // Then the same flood of the protocol's longest lines (4,096 characters of chat text with 40
 // faces, as a VIP may type them), judged on the window thread: its longest message (the CPU time
 // of one message it handled, a chat tick or a view laying out a slice of a line; goal <= 16 ms,
-// a frame; the longest virtual millisecond's messages together are printed beside it, without
-// a goal: the messages a view posts itself take no virtual time), the time from the last line to an
+// a frame; the longest and the median of the chat queue's ticks that released a line, and the
+// longest virtual millisecond's messages together, are printed beside it without a goal: the
+// messages a view posts itself take no virtual time), the time from the last line to an
 // empty chat queue (virtual; goal <= 2 s) and the CPU time spent after it (goal <= 2 s), and the
 // growth of the resident size (goal <= 30 MB): the process's resident set from the flood's
 // first line to after it settled (queue empty, views quiet, and the heap trim the window
@@ -66,6 +67,8 @@ struct RunFigures {
   size_t view_writes = 0;         // ticks after which the public view's line count had changed
   double longest_step_ms = 0;     // CPU of one virtual millisecond's messages
   double longest_message_ms = 0;  // CPU of one message
+  double longest_tick_ms = 0;     // CPU of one of the chat queue's ticks that released lines
+  double median_tick_ms = 0;      // and the median of those ticks
   double idle_after_ms = 0;       // virtual, from the last line to an empty queue
   double cpu_after_ms = 0;        // CPU spent meanwhile
   double rss_growth_mb = 0;
@@ -151,15 +154,22 @@ RunFigures OneRun(bool longest) {
   int line = 0;
   const int64_t start = bench::ThreadCpuNs();
   std::vector<int64_t> started;  // a message may be handled inside another's (a modal loop)
-  room.harness_.set_dispatch_watch([&](const MSG&, bool done) {
+  std::vector<double> ticks;     // the CPU of each tick that released lines, ms
+  size_t released_before = 0;
+  auto is_tick = [](const MSG& msg) {
+    return msg.message == WM_TIMER && msg.wParam == ROOM_TIMER_CHAT_QUEUE;
+  };
+  room.harness_.set_dispatch_watch([&](const MSG& msg, bool done) {
     if (!done) {
+      if (is_tick(msg)) released_before = room.room_->chat_queue().released();
       started.push_back(bench::ThreadCpuNs());
       return;
     }
     if (started.empty()) return;
-    f.longest_message_ms = std::max(
-        f.longest_message_ms, static_cast<double>(bench::ThreadCpuNs() - started.back()) / 1e6);
+    const double ms = static_cast<double>(bench::ThreadCpuNs() - started.back()) / 1e6;
     started.pop_back();
+    f.longest_message_ms = std::max(f.longest_message_ms, ms);
+    if (is_tick(msg) && room.room_->chat_queue().released() != released_before) ticks.push_back(ms);
   });
   auto step = [&] {
     const int64_t before = bench::ThreadCpuNs();
@@ -204,6 +214,11 @@ RunFigures OneRun(bool longest) {
     }
   }
   f.cpu_after_ms = static_cast<double>(bench::ThreadCpuNs() - flood_end) / 1e6;
+  if (!ticks.empty()) {
+    std::sort(ticks.begin(), ticks.end());
+    f.longest_tick_ms = ticks.back();
+    f.median_tick_ms = ticks[ticks.size() / 2];
+  }
   room.harness_.set_dispatch_watch(nullptr);
   if (longest) {
     // Settled: idle as the program would be until the heap trim its idle moments ask for is
@@ -239,23 +254,25 @@ std::string FiguresLine(const RunFigures& f) {
   char line[512];
   std::snprintf(line, sizeof line,
                 "figures %.6f %.6f %.6f %zu %zu %zu %zu %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f "
-                "%.6f %.6f %.6f %.6f\n",
+                "%.6f %.6f %.6f %.6f %.6f %.6f\n",
                 f.lowest_rate, f.longest_queue, f.cpu_per_line, f.shown, f.dropped, f.posted,
                 f.view_writes, f.longest_step_ms, f.idle_after_ms, f.cpu_after_ms, f.rss_growth_mb,
                 f.anon_growth_mb, f.file_growth_mb, f.in_use_growth_mb, f.held_free_mb,
-                f.layouts_mb, f.sources_mb, f.trims, f.longest_message_ms);
+                f.layouts_mb, f.sources_mb, f.trims, f.longest_message_ms, f.longest_tick_ms,
+                f.median_tick_ms);
   return line;
 }
 
 bool ReadFiguresLine(const char* line, RunFigures* f) {
   return std::sscanf(line,
                      "figures %lf %lf %lf %zu %zu %zu %zu %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf "
-                     "%lf %lf",
+                     "%lf %lf %lf %lf",
                      &f->lowest_rate, &f->longest_queue, &f->cpu_per_line, &f->shown, &f->dropped,
                      &f->posted, &f->view_writes, &f->longest_step_ms, &f->idle_after_ms,
                      &f->cpu_after_ms, &f->rss_growth_mb, &f->anon_growth_mb, &f->file_growth_mb,
                      &f->in_use_growth_mb, &f->held_free_mb, &f->layouts_mb, &f->sources_mb,
-                     &f->trims, &f->longest_message_ms) == 19;
+                     &f->trims, &f->longest_message_ms, &f->longest_tick_ms,
+                     &f->median_tick_ms) == 21;
 }
 
 // One run of the longest lines in a process of its own: the first flood of that process. The
@@ -316,7 +333,7 @@ int main(int argc, char** argv) {
   using By = bench::GoalReport::By;
   for (const bool longest : {false, true}) {
     const std::string load_before = bench::LoadAverage();
-    std::vector<double> rates, queues, cpu, steps, messages, idle, after, rss;
+    std::vector<double> rates, queues, cpu, steps, messages, ticks, median_ticks, idle, after, rss;
     std::vector<double> anon, file, in_use, held, layouts, sources, trims;
     size_t shown = 0, dropped = 0, posted = 0;
     bool written = true, backlog = true, ran = true;
@@ -342,6 +359,8 @@ int main(int argc, char** argv) {
       cpu.push_back(f.cpu_per_line);
       steps.push_back(f.longest_step_ms);
       messages.push_back(f.longest_message_ms);
+      ticks.push_back(f.longest_tick_ms);
+      median_ticks.push_back(f.median_tick_ms);
       idle.push_back(f.idle_after_ms);
       after.push_back(f.cpu_after_ms);
       rss.push_back(f.rss_growth_mb);
@@ -381,6 +400,10 @@ int main(int argc, char** argv) {
                           m = bench::SpreadOf(rss);
       std::printf("  window thread's longest message: %s ms CPU  %s\n", bench::Show(g, 2).c_str(),
                   report.AtMost(g, 16, By::kEveryRound, "runs", " ms").c_str());
+      std::printf(
+          "    the queue's ticks that released a line: longest %s ms, median %s ms CPU (no goal)\n",
+          bench::Show(bench::SpreadOf(ticks), 2).c_str(),
+          bench::Show(bench::SpreadOf(median_ticks), 3).c_str());
       std::printf("  its longest virtual millisecond, every message: %s ms CPU (no goal)\n",
                   bench::Show(s, 2).c_str());
       std::printf("  last line to an empty queue: %s ms virtual  %s\n", bench::Show(i, 0).c_str(),

@@ -87,6 +87,7 @@
 #include "shell/CFlashPlayer.h"
 #include "shell/CWavePlayer.h"
 #include "shell/ChatText.h"
+#include "shell/FaceFileCache.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
 #include "ui/CHtmlCtrl.h"
@@ -754,6 +755,9 @@ class CChatRoomWnd : public CWnd {
   CString m_pendingGiftLine;
   // The face pictures of the site's catalogue, by face number, for faces in chat lines.
   FacePictures m_facePictures;
+  // Whether the face pictures chat lines name exist, from their folders' listings (a cache:
+  // lines formatted by const members use it too).
+  mutable FaceFileCache m_faceFiles;
   CString m_lastBigGift[4];  // platform, sender text, gift id, gift name
   CString m_ownPlatformText;
   int m_giftFlashes = 0;

@@ -172,7 +172,8 @@ void CChatRoomWnd::ShowChatLine(const gep_msg_272& chat, const ChatLineContext& 
         kind == 0 && line.sender == nullptr
             ? GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath()
             : GetSeriesRootDir();
-    html = FormatChatHtml(message, head.html, GetFileUpdateBase(), local_base, &m_facePictures);
+    html = FormatChatHtml(message, head.html, GetFileUpdateBase(), local_base, &m_facePictures,
+                          &m_faceFiles);
   }
   html += u" <font style=\"font-size:13px\">" + line.timeText + u"</font>";
 

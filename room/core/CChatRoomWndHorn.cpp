@@ -210,7 +210,7 @@ CString CChatRoomWnd::HornLocalBase() const {
 
 CString CChatRoomWnd::HornBody(const gep_msg_272& chat, const ChatLineContext& line) const {
   return FormatChatHtml(CString(chat.message.message), CString(), GetFileUpdateBase(),
-                        GetSeriesRootDir(), &m_facePictures) +
+                        GetSeriesRootDir(), &m_facePictures, &m_faceFiles) +
          u" <font style=\"font-size:13px\">" + line.timeText + u"</font>";
 }
 
@@ -313,8 +313,9 @@ void CChatRoomWnd::ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineC
   const RoomUser* sender = line.sender;
   if (sender == nullptr) return;
   const CString head = FormatChecked(kBulletinHead, {HtmlEscapeAttribute(HornLocalBase())});
-  CString text = FormatChatHtml(CString(chat.message.message), head, GetFileUpdateBase(),
-                                GetSkinRootFolder() + GetSeriesName(), &m_facePictures);
+  CString text =
+      FormatChatHtml(CString(chat.message.message), head, GetFileUpdateBase(),
+                     GetSkinRootFolder() + GetSeriesName(), &m_facePictures, &m_faceFiles);
   text.Replace(kThanksMarker, kThanksText);
   const CString signature = FormatChecked(LoadResString(kBulletinSignatureString),
                                           {HtmlEscape(sender->nick), HtmlEscape(sender->idText)}) +
@@ -337,9 +338,10 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
                              : CString();
     const CString head =
         FormatChecked(LoadResString(kOwnShortMessageString), {target, nick, target});
-    PostNoticeLine(kNoticeSidePaneView, FormatChatHtml(message, head, GetFileUpdateBase(),
-                                                       GetSeriesRootDir(), &m_facePictures) +
-                                            clock + u"</font>");
+    PostNoticeLine(kNoticeSidePaneView,
+                   FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir(),
+                                  &m_facePictures, &m_faceFiles) +
+                       clock + u"</font>");
   }
   if (line.ownIsTarget) {
     if (CWnd* parent = GetParent(); parent != nullptr) ::FlashWindow(parent->m_hWnd, TRUE);
@@ -351,9 +353,9 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
       const CString head =
           FormatChecked(LoadResString(kShortMessageString),
                         {source, HtmlEscape(CString(chat.message.srcnick)), source});
-      text =
-          FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir(), &m_facePictures) +
-          clock + FormatChecked(kReplyLink, {source}) + u"</font>";
+      text = FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir(), &m_facePictures,
+                            &m_faceFiles) +
+             clock + FormatChecked(kReplyLink, {source}) + u"</font>";
     }
     PostNoticeLine(kNoticeSidePaneView, text);
   }

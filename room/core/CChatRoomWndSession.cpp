@@ -487,7 +487,8 @@ void CChatRoomWnd::ApplyLoginRoomRecord(const gep_msg_261& msg) {
             (m_pOwnUser == nullptr || sender->idText != m_pOwnUser->idText)) {
           const CString prefix = FormatChecked(LoadResString(kWelcomeString),
                                                {BuildUserLinkHtml(sender, u"#DE00FF", u"red", 0)});
-          welcome_line = FormatChatHtml(bulletin.text, prefix, CString(), CString());
+          welcome_line =
+              FormatChatHtml(bulletin.text, prefix, CString(), CString(), nullptr, &m_faceFiles);
           m_welcomeSender = post.user_id;
         }
       } else if (bulletin.kind == 1) {

@@ -6,12 +6,16 @@
 // The queue holds at most kCapacity lines and kMaxWork of work: what a line costs the window
 // thread grows with its text and its faces (WorkOf), and a line may be as long as the protocol
 // carries, so a count alone would let a flood of the longest lines hold the window thread for
-// many seconds after it ended. Only public lines and whispers ever wait (horns, kicks, system
-// lines and every answer are handled on arrival), so when a line arrives at a full queue the
-// oldest waiting lines that are not kept (the own user's lines and lines addressed to him are
-// kept) are dropped (their records freed) to make room, and counted; when every waiting line
-// is kept the oldest go. TakeDropped hands the count over once. Entries own their records:
-// clearing or destroying the queue frees them. UI thread only.
+// many seconds after it ended. kMaxWork is half a second of the work credit below, so what
+// waits when a flood ends is released within about 0.5 s plus the CPU of showing it, which
+// leaves room for a window thread that gets only part of a processor to be idle within 2 s.
+// Only public lines and whispers ever wait (horns, kicks, system lines and every answer are
+// handled on arrival), so when a line arrives at a full queue the oldest waiting lines that are
+// not kept (the own user's lines and lines addressed to him are kept) are dropped (their
+// records freed) to make room, and counted; when every waiting line is kept the oldest go. The
+// newest lines are the ones that wait: a person sees how a flood ended, and the count of what
+// was skipped (TakeDropped hands it over once). Entries own their records: clearing or
+// destroying the queue frees them. UI thread only.
 //
 // The pace is kept by due times, not by counting timer messages: a timer whose thread gets the
 // CPU late fires once for all the ticks it missed, so StartPace sets the first line's due tick
@@ -39,14 +43,17 @@ class ChatQueue {
  public:
   static constexpr size_t kCapacity = 1000;
   // Work is counted in characters of text; a face costs as much as kFaceWork characters (a
-  // picture looked up, asked for and laid out). A thousand lines of 200 characters fit, as
-  // before; of the protocol's longest lines, 64.
+  // picture looked up, asked for and laid out).
   static constexpr size_t kFaceWork = 64;
-  static constexpr size_t kMaxWork = 256 * 1024;
   static constexpr uint64_t kMaxDebt = 50;  // periods
   // The work credited per period: about 2-3 ms of parsing and layout on the window thread (a
   // 4,096-character line goes every other period at most).
   static constexpr size_t kWorkPerTick = 2048;
+  // Fifty periods of credit (0.5 s at the 10 ms tick): a thousand ordinary lines of up to 102
+  // characters of work each (the text as it travels, font fields included, and the sender's
+  // name) fit, released one a period; of the protocol's longest lines with 40 faces (about
+  // 6,700 each), 15.
+  static constexpr size_t kMaxWork = 50 * kWorkPerTick;
 
   // The work of a chat text of `length` characters that names `faces` faces.
   static size_t WorkOf(size_t length, size_t faces) { return length + faces * kFaceWork; }

@@ -159,7 +159,7 @@ TEST(ChatQueueTest, WorkWaitingIsBoundedWhateverTheLinesLength) {
     size_t faces;
     size_t waiting;  // lines that fit
   } cases[] = {
-      {"short lines: the count bounds", 200, 0, ChatQueue::kCapacity},
+      {"ordinary lines: the count bounds", 102, 0, ChatQueue::kCapacity},
       {"the protocol's longest", 4096 + 64, 0, ChatQueue::kMaxWork / (4096 + 64)},
       {"the longest with faces", 4096 + 64, 60,
        ChatQueue::kMaxWork / ChatQueue::WorkOf(4096 + 64, 60)},

@@ -208,6 +208,50 @@ TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce
   EXPECT_EQ(view.Find(u"(0x110)"), -1) << "a message code in a system line";
 }
 
+// A flood of the protocol's longest lines leaves at most half a second of the work credit
+// waiting when it ends, so the window thread is done with it soon after the last line even when
+// it gets only part of a processor; what waits is the flood's newest lines, and a line of the
+// own user's that came in the middle of it is kept, never dropped for them.
+TEST_F(RoomDispatchTest, AFloodOfTheLongestLinesEndsWithinHalfASecondOfItsLastLine) {
+  constexpr int64_t kOwnId = 4242;
+  RoomUser me;
+  me.idText = FormatUserId(kOwnId);
+  me.nick = u"me";
+  OwnUser own(me);
+  f_.room_->m_pOwnUser = &own;
+  auto longest = [](int n) {
+    std::string text = "L" + std::to_string(n) + " ";
+    for (int i = 0; i < 40; ++i) text += "[/" + std::to_string(i % 9 + 1) + "]";
+    text.resize(4096, 'x');
+    return text;
+  };
+  constexpr int kLines = 2000;  // a thousand a second for 2 s
+  const std::string own_line = "mine, in the middle of the flood";
+  for (int n = 0; n < kLines; ++n) {
+    if (n == kLines / 2) {
+      gep_msg_272 chat = ChatLine(0, platform::Utf8ToUtf16(own_line));
+      chat.message.user_id = kOwnId;
+      ASSERT_TRUE(f_.Post(0x110, chat));
+    }
+    PostChat(0, longest(n));
+    f_.harness_.Advance(1);
+    ASSERT_LE(f_.room_->chat_queue().work(), ChatQueue::kMaxWork);
+  }
+  const size_t waiting = f_.room_->chat_queue().size();
+  uint64_t drain_ms = 0;
+  while (!f_.room_->chat_queue().empty() && drain_ms < 10000) {
+    f_.harness_.Advance(10);
+    drain_ms += 10;
+  }
+  EXPECT_TRUE(f_.room_->chat_queue().empty());
+  EXPECT_LE(drain_ms, 600u) << waiting << " lines waited after the last one";
+  ASSERT_FALSE(Seen().empty());
+  EXPECT_EQ(Seen().back(), longest(kLines - 1)) << "the flood's last line is shown";
+  EXPECT_NE(std::find(Seen().begin(), Seen().end(), own_line), Seen().end());
+  EXPECT_GT(f_.room_->chat_queue().total_dropped(), 0u);
+  f_.room_->m_pOwnUser = nullptr;
+}
+
 TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
   const KyComSession* first = f_.room_->session();
   const uint64_t first_generation = first->generation();
