@@ -20,10 +20,11 @@
 #   flood's last line until the window thread is idle (idle: under 5 ms of CPU in each 100 ms of a
 #   whole 0.5 s), its CPU during the flood and after it, its run delay, the rate the site
 #   achieved beside the nominal 1,000 a second, and VmRSS growth from just before the first line
-#   to the end of the watch. The lines must reach the room's public chat view: a screenshot of
-#   the room after the watch must show the flood's red text there (the reference's: the view
-#   changed since before the flood); a round whose lines did not, or whose client ended, is a
-#   figure not measured.
+#   to the end of the watch; beside it, no goal, where the growth went: the client's memory by
+#   kind 5 s before the flood and at the end (see memory_figures). The lines must reach the
+#   room's public chat view: a screenshot of the room after the watch must show the flood's red
+#   text there (the reference's: the view changed since before the flood); a round whose lines
+#   did not, or whose client ended, is a figure not measured.
 # - term: SIGTERM sent to the client once 5,000 lines were sent; the time until the process has
 #   ended (gone, or a zombie waiting for this script to reap it).
 #
