@@ -20,10 +20,11 @@
 #   flood's last line until the window thread is idle (idle: under 5 ms of CPU in each 100 ms of a
 #   whole 0.5 s), its CPU during the flood and after it, its run delay, the rate the site
 #   achieved beside the nominal 1,000 a second, and VmRSS growth from just before the first line
-#   to the end of the watch. The lines must reach the room's public chat view: a screenshot of
-#   the room after the watch must show the flood's red text there (the reference's: the view
-#   changed since before the flood); a round whose lines did not, or whose client ended, is a
-#   figure not measured.
+#   to the end of the watch; beside it, no goal, where the growth went: the client's memory by
+#   kind 5 s before the flood and at the end (see memory_figures). The lines must reach the
+#   room's public chat view: a screenshot of the room after the watch must show the flood's red
+#   text there (the reference's: the view changed since before the flood); a round whose lines
+#   did not, or whose client ended, is a figure not measured.
 # - term: SIGTERM sent to the client once 5,000 lines were sent; the time until the process has
 #   ended (gone, or a zombie waiting for this script to reap it).
 #
@@ -88,6 +89,29 @@ start_xvfb 241 290
 # The room window's public chat view (window coordinates, 3 of frame included): 239 in, 67 down,
 # 518 wide, down to the splitter 465 down; below it lies the view of whispers and system lines.
 view_box="242 67 515 395"
+
+# The client's memory by kind into $1/memory.$2, as "key bytes" lines: resident anonymous, file
+# and shared memory (/proc/<pid>/status), and, when gdb may attach, the heap's own count
+# (glibc's malloc_stats, which the client prints on its stderr): bytes held from the system and in
+# use (every arena and the blocks mapped alone), the free bytes it holds, and what the second
+# arena (the threads other than the main one) holds from the system.
+memory_figures() {
+  local out="$1/memory.$2"
+  awk '/^(RssAnon|RssFile|RssShmem):/ { k = tolower($1); sub(":", "", k); sub("rss", "rss_", k)
+       print k, $2 * 1024 }' "/proc/$client_pid/status" >"$out" 2>/dev/null
+  local lines_before
+  lines_before=$(wc -l <"$1/client.log")
+  gdb -p "$client_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1 || return 0
+  sleep 0.5
+  tail -n +$((lines_before + 1)) "$1/client.log" | awk '
+    /^Arena [0-9]+:/ { arena = $2 + 0; total = 0 }
+    /^Total \(incl. mmap\):/ { total = 1 }
+    /^system bytes/ { if (total) sys = $NF; else if (arena == 1) a1 = $NF }
+    /^in use bytes/ { if (total) used = $NF }
+    END { if (sys != "") printf "heap_system %s\nheap_used %s\nheap_free %d\narena1_system %d\n",
+                                   sys, used, sys - used, a1 }' >>"$out"
+}
+memory_value() { awk -v k="$3" '$1 == k { print $2 }' "$1/memory.$2" 2>/dev/null; }
 
 # One round: kind "longest" or "short", mode "settle" or "term"; its files in $work/<name>.
 # Prints the figures as "key value" lines into $work/<name>/figures; false (with a reason in
@@ -169,9 +193,11 @@ EOF
     sleep 0.1
   done
   [ -n "$room" ] || { why "no room window appeared"; wait "$watch_pid"; return; }
-  # Before the flood (it starts $flood_at s after the room login): the view as the room shows it.
+  # Before the flood (it starts $flood_at s after the room login): the view as the room shows it,
+  # and the client's memory by kind, to set against the same at the end.
   sleep 3
   "$shot" "$run/before.png" "$room"
+  [ "$mode" = settle ] && memory_figures "$run" before
   wait "$watch_pid"
   if [ -n "$perf_pid" ]; then
     kill -INT "$perf_pid" 2>/dev/null
@@ -205,11 +231,9 @@ EOF
     # printed on the client's stderr, when gdb may attach).
     local anon heap_system="" heap_used=""
     anon=$(awk '/^Anonymous:/ { print $2 }' "/proc/$client_pid/smaps_rollup" 2>/dev/null)
-    if gdb -p "$client_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1; then
-      sleep 0.5
-      heap_system=$(sed -n '/^Total (incl. mmap):/,/^in use bytes/s/^system bytes *= *//p' "$run/client.log" | tail -1)
-      heap_used=$(sed -n '/^Total (incl. mmap):/,/^in use bytes/s/^in use bytes *= *//p' "$run/client.log" | tail -1)
-    fi
+    memory_figures "$run" end
+    heap_system=$(memory_value "$run" end heap_system)
+    heap_used=$(memory_value "$run" end heap_used)
     # The figures: the watch's samples from the first line to the end.
     awk -v shown="$shown" -v lines="$lines" -v anon="${anon:-0}" -v heap_system="$heap_system" \
       -v heap_used="$heap_used" '
@@ -243,6 +267,15 @@ EOF
         if (heap_system != "") printf "heap_system_mb %.1f\nheap_used_mb %.1f\n", heap_system / 1048576, heap_used / 1048576
         printf "shown %d\n", shown
       }' "$run/watch" >"$run/figures"
+    # Where the growth went: each kind of resident memory, the heap's bytes in use and free,
+    # and the arena the threads other than the window thread share.
+    local key
+    for key in rss_anon rss_file rss_shmem heap_used heap_free arena1_system; do
+      local b e
+      b=$(memory_value "$run" before $key) e=$(memory_value "$run" end $key)
+      [ -n "$b" ] && [ -n "$e" ] && awk -v k="$key" -v b="$b" -v e="$e" \
+        'BEGIN { printf "%s_growth_mb %.1f\n", k, (e - b) / 1048576 }' >>"$run/figures"
+    done
   fi
   # What heaptrack finds not freed after a kill is what the client held at the end.
   [ -n "$heap_pid" ] && { kill -KILL "$client_pid"; wait "$client_pid"; } 2>/dev/null
@@ -322,7 +355,7 @@ awk -v smoke="$([ "$option" != --busy ] && [ "$option" != "" ] && echo 1)" '
     goal("last line to an idle window thread", "settle_ms", "settle", "ms", 2000)
     goal("VmRSS growth, first line to the end", "rss_growth_mb", "settle", "MB", 30)
     goal("SIGTERM to the process ended", "exit_ms", "term", "ms", 1000)
-    n_rows = split("flood_cpu_ms|window thread CPU during the flood|ms;flood_delay_ms|its run delay during the flood|ms;after_cpu_ms|its CPU from the last line to the end|ms;rate|lines sent a second (nominal 1000)|/s;rss_before_mb|VmRSS at the first line|MB;rss_peak_mb|VmRSS at its highest|MB;anon_mb|anonymous memory at the end|MB;heap_system_mb|malloc: bytes held from the system at the end|MB;heap_used_mb|malloc: bytes in use at the end|MB;watched_ms|watched after the last line|ms;shown|flood pixels in the public view at the end|px", rows2, ";")
+    n_rows = split("flood_cpu_ms|window thread CPU during the flood|ms;flood_delay_ms|its run delay during the flood|ms;after_cpu_ms|its CPU from the last line to the end|ms;rate|lines sent a second (nominal 1000)|/s;rss_before_mb|VmRSS at the first line|MB;rss_peak_mb|VmRSS at its highest|MB;anon_mb|anonymous memory at the end|MB;heap_system_mb|malloc: bytes held from the system at the end|MB;heap_used_mb|malloc: bytes in use at the end|MB;rss_anon_growth_mb|from before the flood: anonymous memory|MB;rss_file_growth_mb|from before the flood: file pages|MB;rss_shmem_growth_mb|from before the flood: shared memory|MB;heap_used_growth_mb|from before the flood: malloc bytes in use|MB;heap_free_growth_mb|from before the flood: malloc free bytes|MB;arena1_system_growth_mb|from before the flood: second arena held|MB;watched_ms|watched after the last line|ms;shown|flood pixels in the public view at the end|px", rows2, ";")
     for (r = 1; r <= n_rows; r++) {
       split(rows2[r], f, "|")
       printf "  %-48s %s\n", f[2], figure("longest", "settle", f[1], f[3])
