@@ -365,6 +365,21 @@ bool Enqueue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return EnqueueLocked(s, hwnd, message, wparam, lparam);
 }
 
+// Asks the loop to end with `exit_code`: once the posts before it are taken, or with `first`
+// ahead of them.
+void RequestQuit(int exit_code, bool first) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    s.quit_requested = true;
+    s.quit_code = exit_code;
+    s.posted_since_look = true;
+    g_quit_first = first;
+  }
+  s.queue_cv.notify_all();
+  WakeDesktopWait();
+}
+
 bool RunIdleHook() {
   if (!g_idle_hook || g_in_idle_hook) return false;
   g_in_idle_hook = true;
@@ -459,18 +474,7 @@ bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return true;
 }
 
-void PostQuitMessageFirst(int exit_code) {
-  State& s = S();
-  {
-    std::lock_guard<std::mutex> lock(s.queue_mutex);
-    s.quit_requested = true;
-    s.quit_code = exit_code;
-    s.posted_since_look = true;
-    g_quit_first = true;
-  }
-  s.queue_cv.notify_all();
-  WakeDesktopWait();
-}
+void PostQuitMessageFirst(int exit_code) { RequestQuit(exit_code, true); }
 
 void RepostQuitMessage(int exit_code) {
   bool first = false;
@@ -541,18 +545,7 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
   return TRUE;
 }
 
-void PostQuitMessage(int exit_code) {
-  State& s = S();
-  {
-    std::lock_guard<std::mutex> lock(s.queue_mutex);
-    s.quit_requested = true;
-    g_quit_first = false;
-    s.quit_code = exit_code;
-    s.posted_since_look = true;
-  }
-  s.queue_cv.notify_all();
-  WakeDesktopWait();
-}
+void PostQuitMessage(int exit_code) { RequestQuit(exit_code, false); }
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!IsUiThread()) {
