@@ -268,6 +268,12 @@ std::string RedPng(const TempFolder& folder, const std::string& name, int w, int
   return path;
 }
 
+// The bytes of such a picture, for a server to send.
+std::string RedPngBytes(const TempFolder& folder, const std::string& name, int w, int h) {
+  std::ifstream in(RedPng(folder, name, w, h), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
   TempFolder folder;
   RedPng(folder, "dot.png", 8, 8);
@@ -447,9 +453,7 @@ TEST_F(HtmlViewTest, PictureBombsOnAPageAreRefusedWithoutHoldingTheWindow) {
   const std::string gif = plinovo_test::GifBomb(), png = plinovo_test::PngBomb();
   folder.Write("bomb.gif", gif);
   folder.Write("bomb.png", png);
-  const std::string dot_path = RedPng(folder, "dot.png", 12, 12);
-  std::ifstream dot_in(dot_path, std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  const std::string dot = RedPngBytes(folder, "dot.png", 12, 12);
   for (const std::string& small : {plinovo_test::GifBomb(1), plinovo_test::PngBomb(8)})
     DeleteObject(platform::gdi::LoadImageBytes(small.data(), small.size()));
   view_->Write(u"<dt>warm</dt>");
@@ -785,8 +789,7 @@ TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
 // log of 1,000 small pictures, each painted and laid out again many times.
 TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   TempFolder folder;
-  std::ifstream dot_in(RedPng(folder, "dot.png", 4, 4), std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  const std::string dot = RedPngBytes(folder, "dot.png", 4, 4);
   plinovo_test::CountingSite site;
   site.Count(R"(/(face|pic)/\d+\.(gif|png))",
              [&](const httplib::Request& req, httplib::Response& res) {
@@ -864,8 +867,7 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
 // a whole repaint shows.
 TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
   TempFolder folder;
-  std::ifstream dot_in(RedPng(folder, "dot.png", 4, 4), std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  const std::string dot = RedPngBytes(folder, "dot.png", 4, 4);
   // Answers go out one at a time when the test lets them (or all at once when not held).
   std::mutex mutex;
   std::condition_variable turn;
@@ -1095,8 +1097,7 @@ TEST_F(HtmlViewTest, PagesOverTheSizeLimitAreRefusedAndPagesArriveParsed) {
 // up (here a server that never answers, as a slow transfer or a long decode would hold the worker).
 TEST_F(HtmlViewTest, APictureOnItsWayHoldsUpNeitherTheNextPageNorItsPictures) {
   TempFolder folder;
-  std::ifstream dot_in(RedPng(folder, "dot.png", 12, 12), std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  const std::string dot = RedPngBytes(folder, "dot.png", 12, 12);
   std::mutex mutex;
   std::condition_variable changed;
   bool slow_asked = false, release = false;
