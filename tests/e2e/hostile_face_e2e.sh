@@ -140,9 +140,9 @@ fi
 step "the picker drawn"
 
 # Hover: the pointer onto the first face; answered when the picker's picture changes (the
-# face framed and its preview drawn). One watcher looks at the picker every few milliseconds
-# and is started before the move (a screenshot program started per look would count its own
-# start, seconds on a busy machine).
+# face framed and its preview drawn). One watcher looks at the picker each time the X server
+# reports drawing into it, and is started before the move (a screenshot program started per
+# look would count its own start, seconds on a busy machine).
 "$(dirname "$shot")/x11_wait_change" "$picker" "$out/face_picker.png" 0 0 335 235 \
   $((5000 * patience)) "$out/face_hovered.png" >"$work/hover.out" 2>&1 &
 watcher=$!
