@@ -134,31 +134,13 @@ EOF
   for _ in $(seq 1 100); do [ "$(site_value ready)" = 1 ] && break; sleep 0.1; done
   [ "$(site_value ready)" = 1 ] || { why "the test site did not get ready: $(tail -3 "$run/sitesim.err")"; return; }
 
-  local d
-  for d in documents appdata temp config runtime home; do mkdir -p "$run/$d"; done
-  HOME="$run/home" PLINOVO_SITE_QUERY_HOSTS=$(site_value host) PLINOVO_SITE_QUERY_PORT=$(site_value site_query_port) \
-  PLINOVO_DOCUMENTS_DIR="$run/documents" PLINOVO_APPDATA_DIR="$run/appdata" \
-  PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
-    "$plinovo" >"$run/client.log" 2>&1 &
-  client_pid=$!
+  start_e2e_client "$run"
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
   [ -n "$window" ] || { why "no main window appeared"; return; }
-  login=""
-  for _ in $(seq 1 $((100 * patience))); do
-    login=$(window_of_size 404 330)
-    [ -n "$login" ] && break
-    sleep 0.1
-  done
-  [ -n "$login" ] || { why "no login dialog appeared"; return; }
-  # The main window starts filling the screen; its maximise button (40 x 16 at right - 92, 2)
-  # gives it its normal size, where the room directory's link lies.
-  local width
-  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
-  xdotool mousemove --window "$window" $((width - 92 + 20)) 10 click 1
-  for _ in $(seq 1 $((50 * patience))); do
-    [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] && break
-    sleep 0.1
-  done
+  login=$(wait_for_window_of_size 404 330 $((100 * patience))) || { why "no login dialog appeared"; return; }
+  # The main window starts filling the screen; its maximise button gives it its normal size,
+  # where the room directory's link lies.
+  click_maximise_until_width 800
   read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
   log_in_through_x "$window" "$login" "$account" "$password"
   wait_for_accepted_login "$run/exchange.jsonl" $((150 * patience)) || { why "the site saw no login"; return; }
@@ -186,13 +168,7 @@ EOF
     (cd "$profile" && exec heaptrack -p "$client_pid") >"$profile/heaptrack.log" 2>&1 &
     heap_pid=$!
   fi
-  room=""
-  for _ in $(seq 1 $((50 * patience))); do
-    room=$(window_of_size 1024 736)
-    [ -n "$room" ] && break
-    sleep 0.1
-  done
-  [ -n "$room" ] || { why "no room window appeared"; wait "$watch_pid"; return; }
+  room=$(wait_for_window_of_size 1024 736 $((50 * patience))) || { why "no room window appeared"; wait "$watch_pid"; return; }
   # Before the flood (it starts $flood_at s after the room login): the view as the room shows it,
   # and the client's memory by kind, to set against the same at the end.
   sleep 3

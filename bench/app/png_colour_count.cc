@@ -5,13 +5,12 @@
 // A pixel counts when each of its channels is within <tolerance> of the colour's. Prints the
 // count (points outside the picture are skipped); exit status 0 when the file was read. The
 // long-line flood bench tells its red lines in the chat view from every other text this way.
-#include <cairo.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
+
+#include "tests/e2e/png_pixels.h"
 
 int main(int argc, char** argv) {
   if (argc != 8) {
@@ -19,26 +18,17 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  cairo_surface_t* surface = cairo_image_surface_create_from_png(argv[1]);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    std::fprintf(stderr, "png_colour_count: cannot read %s\n", argv[1]);
-    cairo_surface_destroy(surface);
-    return 1;
-  }
+  cairo_surface_t* surface = e2e::ReadPng("png_colour_count", argv[1]);
+  if (surface == nullptr) return 1;
   const int x0 = std::atoi(argv[2]), y0 = std::atoi(argv[3]);
   const int w = std::atoi(argv[4]), h = std::atoi(argv[5]);
   const long colour = std::strtol(argv[6], nullptr, 16);
   const int tolerance = std::atoi(argv[7]);
-  const int width = cairo_image_surface_get_width(surface);
-  const int height = cairo_image_surface_get_height(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
   long count = 0;
-  for (int y = y0; y < y0 + h && data != nullptr; ++y) {
+  for (int y = y0; y < y0 + h; ++y) {
     for (int x = x0; x < x0 + w; ++x) {
-      if (x < 0 || y < 0 || x >= width || y >= height) continue;
       uint32_t p = 0;
-      std::memcpy(&p, data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4, 4);
+      if (!e2e::PixelAt(surface, x, y, &p)) continue;
       bool near = true;
       for (int shift : {16, 8, 0}) {
         const int got = static_cast<int>((p >> shift) & 0xFF);

@@ -509,18 +509,19 @@ int main(int argc, char** argv) {
         "at the highest, worst frame %.1f ms)  %s\n",
         p90.min / 100, p90.median / 100, p90.max / 100, p90.median, p90.max, lmax.max,
         report.AtMost(p90, 100, By::kEveryRound, "rounds", " ms").c_str());
-    std::printf("  own voice bytes/s / PCM (headers in): %.4f / %.4f / %.4f  %s\n", own_voice.min,
-                own_voice.median, own_voice.max,
-                report.AtMost(own_voice, 0.1, By::kEveryRound).c_str());
-    std::printf("  scripted voice bytes/s / PCM:        %.4f / %.4f / %.4f  %s\n", script_voice.min,
-                script_voice.median, script_voice.max,
-                report.AtMost(script_voice, 0.1, By::kEveryRound).c_str());
-    std::printf("  own video bytes/s / raw I420:        %.4f / %.4f / %.4f  %s\n", own_video.min,
-                own_video.median, own_video.max,
-                report.AtMost(own_video, 0.05, By::kEveryRound).c_str());
-    std::printf("  scripted video bytes/s / raw I420:   %.4f / %.4f / %.4f  %s\n", script_video.min,
-                script_video.median, script_video.max,
-                report.AtMost(script_video, 0.05, By::kEveryRound).c_str());
+    const struct {
+      const char* name;
+      const Stat& share;
+      double most;
+    } sent_shares[] = {
+        {"own voice bytes/s / PCM (headers in):", own_voice, 0.1},
+        {"scripted voice bytes/s / PCM:", script_voice, 0.1},
+        {"own video bytes/s / raw I420:", own_video, 0.05},
+        {"scripted video bytes/s / raw I420:", script_video, 0.05},
+    };
+    for (const auto& row : sent_shares)
+      std::printf("  %-36s %.4f / %.4f / %.4f  %s\n", row.name, row.share.min, row.share.median,
+                  row.share.max, report.AtMost(row.share, row.most, By::kEveryRound).c_str());
     const Stat step = stat(&Run::longest_step_ms);
     const Run& worst = *std::max_element(rs.begin(), rs.end(), [](const Run& a, const Run& b) {
       return a.longest_step_ms < b.longest_step_ms;

@@ -354,15 +354,34 @@ bool EnqueueLocked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
   return true;
 }
 
+// Whether a post may go to `hwnd`: none (the thread's own post) or a live window; sets the last
+// error when not. The caller holds queue_mutex.
+bool TakesPostsLocked(const State& s, HWND hwnd) {
+  if (!hwnd || s.live.count(hwnd)) return true;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return false;
+}
+
 // Appends a post to the queue, unless its window is gone or the queue is full.
 bool Enqueue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.queue_mutex);
-  if (hwnd && !s.live.count(hwnd)) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return false;
+  return TakesPostsLocked(s, hwnd) && EnqueueLocked(s, hwnd, message, wparam, lparam);
+}
+
+// Asks the loop to end with `exit_code`: once the posts before it are taken, or with `first`
+// ahead of them.
+void RequestQuit(int exit_code, bool first) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> lock(s.queue_mutex);
+    s.quit_requested = true;
+    s.quit_code = exit_code;
+    s.posted_since_look = true;
+    g_quit_first = first;
   }
-  return EnqueueLocked(s, hwnd, message, wparam, lparam);
+  s.queue_cv.notify_all();
+  WakeDesktopWait();
 }
 
 bool RunIdleHook() {
@@ -446,10 +465,7 @@ bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   State& s = S();
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
-    if (hwnd && !s.live.count(hwnd)) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
+    if (!TakesPostsLocked(s, hwnd)) return false;
     // Not held to the quota: a full queue is what such a post must get past.
     s.posted.push_front(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
     s.posted_since_look = true;
@@ -459,18 +475,7 @@ bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return true;
 }
 
-void PostQuitMessageFirst(int exit_code) {
-  State& s = S();
-  {
-    std::lock_guard<std::mutex> lock(s.queue_mutex);
-    s.quit_requested = true;
-    s.quit_code = exit_code;
-    s.posted_since_look = true;
-    g_quit_first = true;
-  }
-  s.queue_cv.notify_all();
-  WakeDesktopWait();
-}
+void PostQuitMessageFirst(int exit_code) { RequestQuit(exit_code, true); }
 
 void RepostQuitMessage(int exit_code) {
   bool first = false;
@@ -508,10 +513,7 @@ bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!IsUiThread()) return false;
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
-    if (hwnd && !s.live.count(hwnd)) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return false;
-    }
+    if (!TakesPostsLocked(s, hwnd)) return false;
     s.idle_posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
   }
   return true;
@@ -541,18 +543,7 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lpa
   return TRUE;
 }
 
-void PostQuitMessage(int exit_code) {
-  State& s = S();
-  {
-    std::lock_guard<std::mutex> lock(s.queue_mutex);
-    s.quit_requested = true;
-    g_quit_first = false;
-    s.quit_code = exit_code;
-    s.posted_since_look = true;
-  }
-  s.queue_cv.notify_all();
-  WakeDesktopWait();
-}
+void PostQuitMessage(int exit_code) { RequestQuit(exit_code, false); }
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (!IsUiThread()) {

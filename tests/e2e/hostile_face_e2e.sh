@@ -23,23 +23,12 @@ mkdir -p "$out"
 work=$(mktemp -d "$out/face.XXXXXX")
 xvfb_pid="" wm_pid="" site_pid="" client_pid="" watcher=""
 
-stop() {
-  local status=$?
-  end_processes "$watcher" "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"
-  if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
-    rm -rf "$work"
-  else
-    echo "e2e: logs kept in $work" >&2
-  fi
-}
+stop() { end_e2e_run $? "$watcher" "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; }
 trap stop EXIT
 fail() { echo "e2e: $*" >&2; exit 1; }
 
-command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scripts/setup installs it)"; exit 77; }
-command -v openbox >/dev/null || { echo "e2e: skipped: openbox is not installed (scripts/setup installs it)"; exit 77; }
-for tool in xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
-done
+skip_without Xvfb openbox
+need_tools xdotool xprop xwininfo
 
 # The client unpacks a pack into its series folder (beside the program's folder) when it may
 # write there. The other tests read the build's series folder, so the client runs here from a
@@ -64,17 +53,8 @@ plinovo=$work/prog/app/Plinovo
 
 start_xvfb 241 290
 start_openbox
+searches_keep_to_the_client
 
-xdotool() {
-  if [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
-    local found
-    found=$(command xdotool "$@") || return
-    [ -n "$found" ] &&
-      printf '%s\n' "$found" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
-  else
-    command xdotool "$@"
-  fi
-}
 geometry() { xdotool getwindowgeometry --shell "$1" | sed -n "s/^$2=//p"; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
 alive() { kill -0 "$client_pid" 2>/dev/null || fail "the client ended $1: $(tail -n 30 "$work/client.log")"; }
@@ -93,12 +73,7 @@ read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-ac
 [ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
 
 wait_for_main_and_login
-main_width=$(geometry "$window" WIDTH)
-xdotool mousemove --window "$window" $((main_width - 92 + 20)) 10 click 1
-for _ in $(seq 1 $((50 * patience))); do
-  [ "$(geometry "$window" WIDTH)" = 800 ] && break
-  sleep 0.1
-done
+click_maximise_until_width 800
 log_in_through_x "$window" "$login" "$account" "$password"
 wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) ||
   { "$shot" "$out/face_login_failed.png"; fail "the site saw no login (screen: $out/face_login_failed.png)"; }
@@ -147,12 +122,7 @@ for press in 1 2 3; do
   xdotool mousemove --window "$room" $((3 + 236 + 180 + 10)) $((room_height - 3 - 94 - 24 + 2 + 10))
   sleep 0.3  # the button lights under the pointer before it takes a press
   xdotool click 1
-  for _ in $(seq 1 $((30 * patience))); do
-    picker=$(window_of_size 335 235)
-    [ -n "$picker" ] && break
-    sleep 0.1
-  done
-  [ -n "$picker" ] && break
+  picker=$(wait_for_window_of_size 335 235 $((30 * patience))) && break
   xdotool mousemove --window "$room" 600 300
   sleep 1  # not a double click with the next press
 done
@@ -170,9 +140,9 @@ fi
 step "the picker drawn"
 
 # Hover: the pointer onto the first face; answered when the picker's picture changes (the
-# face framed and its preview drawn). One watcher looks at the picker every few milliseconds
-# and is started before the move (a screenshot program started per look would count its own
-# start, seconds on a busy machine).
+# face framed and its preview drawn). One watcher looks at the picker each time the X server
+# reports drawing into it, and is started before the move (a screenshot program started per
+# look would count its own start, seconds on a busy machine).
 "$(dirname "$shot")/x11_wait_change" "$picker" "$out/face_picker.png" 0 0 335 235 \
   $((5000 * patience)) "$out/face_hovered.png" >"$work/hover.out" 2>&1 &
 watcher=$!

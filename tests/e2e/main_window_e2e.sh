@@ -35,58 +35,27 @@ work=$(mktemp -d "$out/run.XXXXXX")
 xvfb_pid="" wm_pid="" site_pid="" client_pid=""
 wm=${PLINOVO_E2E_WM:-}
 
-stop() {
-  local status=$?
-  end_processes "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"
-  # A failed run keeps its logs (the site's exchange log, the client's output) for a look;
-  # PLINOVO_E2E_KEEP=1 keeps them after a pass too.
-  if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
-    rm -rf "$work"
-  else
-    echo "e2e: logs kept in $work" >&2
-  fi
-}
+# A failed run keeps its logs (the site's exchange log, the client's output) for a look;
+# PLINOVO_E2E_KEEP=1 keeps them after a pass too.
+stop() { end_e2e_run $? "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; }
 trap stop EXIT
 fail() { echo "e2e: $*" >&2; exit 1; }
 
-command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scripts/setup installs it)"; exit 77; }
-command -v xdotool >/dev/null || fail "xdotool is not installed (scripts/setup installs it)"
+skip_without Xvfb
+need_tools xdotool
 case "$wm" in
   "") ;;
-  openbox) command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup installs it)"
-           command -v xprop >/dev/null || fail "xprop is not installed (scripts/setup installs it)" ;;
+  openbox) need_tools openbox xprop ;;
   *) fail "unknown window manager \"$wm\" in PLINOVO_E2E_WM (openbox or nothing)" ;;
 esac
 
 start_xvfb 91 140
 
-# Under a window manager a search for windows by name also finds the manager's own windows (the
-# frames around ours, of the same size, since ours carry no decorations): searches, in this
-# script and in the steps, keep to the client's windows, which carry its process id.
-xdotool() {
-  if [ -n "$wm" ] && [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
-    # The client's windows are listed once the search is over (it may wait for a new one).
-    local found
-    found=$(command xdotool "$@") || return
-    [ -n "$found" ] &&
-      printf '%s\n' "$found" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
-  else
-    command xdotool "$@"
-  fi
-}
-
-# The window manager, when asked for: it has taken the display once the root window names it.
+# The window manager, when asked for; searches for windows (in this script and in the steps)
+# keep to the client's windows then.
 if [ "$wm" = openbox ]; then
-  mkdir -p "$work/wm"
-  HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
-  wm_pid=$!
-  for _ in $(seq 1 $((100 * patience))); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "openbox did not start"; }
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "openbox did not take the display"
+  start_openbox
+  searches_keep_to_the_client
   echo "e2e: under openbox (pid $wm_pid)"
 fi
 
@@ -113,12 +82,7 @@ sleep 1  # let the first pictures arrive
 
 geometry() { xdotool getwindowgeometry --shell "$window" | sed -n "s/^$1=//p"; }
 width_before=$(geometry WIDTH)
-# The maximise button: 40 x 16 at right - 92, 2 of the client area.
-xdotool mousemove --window "$window" $((width_before - 92 + 20)) 10 click 1
-for _ in $(seq 1 $((50 * patience))); do
-  [ "$(geometry WIDTH)" != "$width_before" ] && break
-  sleep 0.1
-done
+click_maximise_until_width 800
 width_after=$(geometry WIDTH)
 sleep 0.5
 "$shot" "$out/main_window.png" || fail "no screenshot"
@@ -127,13 +91,7 @@ echo "e2e: main window $window: width $width_before -> $width_after; screenshot 
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended early: $(cat "$work/client.log")"
 
 # The login dialog: the visible 404 x 330 window; its account box has the focus.
-login=""
-for _ in $(seq 1 $((100 * patience))); do
-  login=$(window_of_size 404 330)
-  [ -n "$login" ] && break
-  sleep 0.1
-done
-[ -n "$login" ] || fail "no login dialog appeared"
+login=$(wait_for_window_of_size 404 330 $((100 * patience))) || fail "no login dialog appeared"
 read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
 [ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
 # The click on the main window raised it over the dialog and made it the program's active
@@ -224,12 +182,7 @@ press_in() {
 xdotool mousemove --window "$options" 60 $((140 + 4 * 24 + 12)) click 1
 sleep 0.5
 xdotool mousemove --window "$options" $((130 + 130 + 41)) $((35 + 282 + 7)) click 1
-wizard=""
-for _ in $(seq 1 $((50 * patience))); do
-  wizard=$(window_of_size 400 300)
-  [ -n "$wizard" ] && break
-  sleep 0.1
-done
+wizard=$(wait_for_window_of_size 400 300 $((50 * patience)))
 if [ -z "$wizard" ]; then
   "$shot" "$out/media_wizard_failed.png"
   fail "the voice page's wizard button opened no wizard (screen: $out/media_wizard_failed.png)"
@@ -321,13 +274,8 @@ for page in "303 350 186 银行" "355 465 520 我的权限"; do
   read -r page_x page_w page_h page_title <<<"$page"
   xdotool windowraise "$window"
   xdotool mousemove --window "$window" $((page_x + 12)) $((387 + 6)) click 1
-  page_window=""
-  for _ in $(seq 1 $((50 * patience))); do
-    page_window=$(window_of_size "$page_w" "$page_h")
-    [ -n "$page_window" ] && break
-    sleep 0.1
-  done
-  [ -n "$page_window" ] || { "$shot" "$out/lobby_pages_failed.png"; fail "the \"$page_title\" link opened no ${page_w} x ${page_h} window (screen: $out/lobby_pages_failed.png)"; }
+  page_window=$(wait_for_window_of_size "$page_w" "$page_h" $((50 * patience))) ||
+    { "$shot" "$out/lobby_pages_failed.png"; fail "the \"$page_title\" link opened no ${page_w} x ${page_h} window (screen: $out/lobby_pages_failed.png)"; }
   sleep 0.5
   "$shot" "$out/lobby_page_${page_w}.png" "$page_window" || fail "no screenshot of the $page_title window"
   page_name=$(LC_ALL=C.UTF-8 xdotool getwindowname "$page_window" 2>/dev/null)

@@ -2,10 +2,10 @@
 // Usage: png_crop <in.png> <x> <y> <width> <height> <scale> <out.png>
 // Each pixel becomes a scale x scale square, so a person can see single pixels (fringes,
 // text drawn twice). Exit status 0 when the crop was saved.
-#include <cairo.h>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "tests/e2e/png_pixels.h"
 
 int main(int argc, char** argv) {
   if (argc != 8) {
@@ -13,12 +13,8 @@ int main(int argc, char** argv) {
                  argv[0]);
     return 2;
   }
-  cairo_surface_t* in = cairo_image_surface_create_from_png(argv[1]);
-  if (cairo_surface_status(in) != CAIRO_STATUS_SUCCESS) {
-    std::fprintf(stderr, "png_crop: cannot read %s\n", argv[1]);
-    cairo_surface_destroy(in);
-    return 1;
-  }
+  cairo_surface_t* in = e2e::ReadPng("png_crop", argv[1]);
+  if (in == nullptr) return 1;
   const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
   const int w = std::atoi(argv[4]), h = std::atoi(argv[5]), scale = std::atoi(argv[6]);
   if (w <= 0 || h <= 0 || scale <= 0 || scale > 16) {

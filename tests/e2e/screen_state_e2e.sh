@@ -96,26 +96,12 @@ expect_title "$window" "main window" "$(title_of "$window" | cut -d'|' -f3)"
 title_of "$window" | cut -d'|' -f3 | LC_ALL=C.UTF-8 grep -q '[^ -~]' ||
   fail "the main window's title holds no Chinese text: $(title_of "$window")"
 
-login=""
-for _ in $(seq 1 $((100 * patience))); do
-  login=$(window_of_size 404 330)
-  [ -n "$login" ] && break
-  sleep 0.1
-done
-[ -n "$login" ] || fail "no login dialog appeared"
+login=$(wait_for_window_of_size 404 330 $((100 * patience))) || fail "no login dialog appeared"
 read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
 [ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
 
 # The message box: the visible 280 x 165 window, once it shows; and until it went.
-wait_box() {
-  local box=""
-  for _ in $(seq 1 $((100 * patience))); do
-    box=$(window_of_size 280 165)
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  echo "$box"
-}
+wait_box() { wait_for_window_of_size 280 165 $((100 * patience)); }
 box_gone() {
   for _ in $(seq 1 $((50 * patience))); do
     xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$1" || return 0
@@ -200,13 +186,8 @@ echo "e2e: logged in with the keyboard alone after the box; screenshot $out/stat
 # clear of the main window's status strip (its last 22 rows); its 详情 link (22, 99 into it)
 # opens the message's details in the browser and closes the popup.
 eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/MAIN_/')"
-popup=""
-for _ in $(seq 1 $((50 * patience))); do
-  popup=$(window_of_size 240 160)
-  [ -n "$popup" ] && break
-  sleep 0.1
-done
-[ -n "$popup" ] || fail "no system message popup after the login (screen: $out/state_lobby.png)"
+popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
+  fail "no system message popup after the login (screen: $out/state_lobby.png)"
 sleep 0.5  # its page is drawn
 "$shot" "$out/state_popup.png" || fail "no screenshot of the popup"
 eval "$(xdotool getwindowgeometry --shell "$popup" | sed 's/^/POPUP_/')"
@@ -261,13 +242,8 @@ echo "e2e: the rights tooltip shows; screenshot $out/state_rights_tip.png"
 # 4. The options dialog (a click on the avatar, 8, 6 into the lobby, 58 square): titled as its
 # caption reads; Escape closes it.
 xdotool mousemove --window "$window" $((5 + 8 + 29)) $((31 + 6 + 29)) click 1
-options=""
-for _ in $(seq 1 $((100 * patience))); do
-  options=$(window_of_size 580 396)
-  [ -n "$options" ] && break
-  sleep 0.1
-done
-[ -n "$options" ] || { "$shot" "$out/state_options_failed.png"; fail "a click on the avatar opened no options dialog (screen: $out/state_options_failed.png)"; }
+options=$(wait_for_window_of_size 580 396 $((100 * patience))) ||
+  { "$shot" "$out/state_options_failed.png"; fail "a click on the avatar opened no options dialog (screen: $out/state_options_failed.png)"; }
 sleep 1
 "$shot" "$out/state_options.png" || fail "no screenshot of the options dialog"
 expect_title "$options" "options dialog" "个人设置"
@@ -288,13 +264,8 @@ echo "e2e: options dialog titled and closed by Escape; screenshot $out/state_opt
 on_exit_dialog() { expect_title "$1" "exit dialog" "系统提示"; }
 back_to_login_through_exit_dialog "$out/state_mark_failed.png"
 xdotool mousemove --window "$login" 272 162 click 1
-list=""
-for _ in $(seq 1 $((50 * patience))); do
-  list=$(window_of_size 185 50)
-  [ -n "$list" ] && break
-  sleep 0.1
-done
-[ -n "$list" ] || { "$shot" "$out/state_mark_failed.png"; fail "the account list did not open with the logged-in account (screen: $out/state_mark_failed.png)"; }
+list=$(wait_for_window_of_size 185 50 $((50 * patience))) ||
+  { "$shot" "$out/state_mark_failed.png"; fail "the account list did not open with the logged-in account (screen: $out/state_mark_failed.png)"; }
 # The mark answers only on the row under the pointer: rest on the row first.
 xdotool mousemove --window "$list" 90 24
 sleep 0.3
@@ -361,13 +332,8 @@ requests_before=$(exchanges '"dir":"in"' '"type":258')
 # The two clicks close together, so that the program reads both before the room opens (as a
 # busy machine delivers a person's double-click): each press then reaches the link.
 xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click --repeat 2 --delay 1 1
-room=""
-for _ in $(seq 1 $((100 * patience))); do
-  room=$(window_of_size 1024 736)
-  [ -n "$room" ] && break
-  sleep 0.1
-done
-[ -n "$room" ] || { "$shot" "$out/state_room_failed.png"; fail "a double-click on the room link opened no room (screen: $out/state_room_failed.png)"; }
+room=$(wait_for_window_of_size 1024 736 $((100 * patience))) ||
+  { "$shot" "$out/state_room_failed.png"; fail "a double-click on the room link opened no room (screen: $out/state_room_failed.png)"; }
 # A second request would be asked about within moments of the room showing.
 box=""
 for _ in $(seq 1 $((10 * patience))); do

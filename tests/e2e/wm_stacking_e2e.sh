@@ -30,39 +30,16 @@ mkdir -p "$out"
 work=$(mktemp -d "$out/wm.XXXXXX")
 xvfb_pid="" wm_pid="" site_pid="" client_pid=""
 
-stop() {
-  local status=$?
-  end_processes "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"
-  if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
-    rm -rf "$work"
-  else
-    echo "e2e: logs kept in $work" >&2
-  fi
-}
+stop() { end_e2e_run $? "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; }
 trap stop EXIT
 fail() { echo "e2e: $*" >&2; exit 1; }
 
-command -v Xvfb >/dev/null || { echo "e2e: skipped: Xvfb is not installed (scripts/setup installs it)"; exit 77; }
-command -v openbox >/dev/null || { echo "e2e: skipped: openbox is not installed (scripts/setup installs it)"; exit 77; }
-for tool in xdotool xprop xwininfo; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
-done
+skip_without Xvfb openbox
+need_tools xdotool xprop xwininfo
 
 start_xvfb 191 240
 start_openbox
-
-# Searches by name also find the window manager's frames (of the same size as ours, which
-# carry no decorations): they keep to the client's windows.
-xdotool() {
-  if [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
-    local found
-    found=$(command xdotool "$@") || return
-    [ -n "$found" ] &&
-      printf '%s\n' "$found" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
-  else
-    command xdotool "$@"
-  fi
-}
+searches_keep_to_the_client
 
 cat >"$work/scenario.json" <<EOF
 {"resources": {"pack": "none"}}
@@ -102,14 +79,7 @@ wait_for_main_and_login
 # size that has the keyboard in its full-screen layer, over every window asking to stay above.
 # Its maximise button (40 x 16 at right - 92, 2) gives it its normal size (800 wide), as on a
 # desktop with a panel, where the work area is smaller than the screen.
-main_width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
-xdotool mousemove --window "$window" $((main_width - 92 + 20)) 10 click 1
-for _ in $(seq 1 $((50 * patience))); do
-  [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] && break
-  sleep 0.1
-done
-[ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = 800 ] ||
-  fail "the maximise button did not give the main window its normal size"
+click_maximise_until_width 800 || fail "the maximise button did not give the main window its normal size"
 pages_before=$(lobby_pages)
 log_in_through_x "$window" "$login" "$account" "$password"
 wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) ||
@@ -124,13 +94,8 @@ done
 # right, 2 down) closes it and the broadcast icon (5, 19 above the main window's bottom, 16 x
 # 14) opens it again. It asks to stay above (_NET_WM_STATE_ABOVE) both times, and a click on the
 # main window, which the window manager raises, leaves it above.
-popup=""
-for _ in $(seq 1 $((50 * patience))); do
-  popup=$(window_of_size 240 160)
-  [ -n "$popup" ] && break
-  sleep 0.1
-done
-[ -n "$popup" ] || { "$shot" "$out/wm_popup_failed.png"; fail "no system message popup after the login (screen: $out/wm_popup_failed.png)"; }
+popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
+  { "$shot" "$out/wm_popup_failed.png"; fail "no system message popup after the login (screen: $out/wm_popup_failed.png)"; }
 xprop -id "$popup" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
   fail "the popup does not ask to stay above: $(xprop -id "$popup" _NET_WM_STATE)"
 xdotool mousemove --window "$popup" $((240 - 50 + 23)) 10 click 1
@@ -138,13 +103,8 @@ for _ in $(seq 1 $((30 * patience))); do viewable "$popup" || break; sleep 0.1; 
 viewable "$popup" && fail "the popup's close button did not close it"
 main_height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
 xdotool mousemove --window "$window" $((5 + 8)) $((main_height - 19 + 7)) click 1
-popup=""
-for _ in $(seq 1 $((50 * patience))); do
-  popup=$(window_of_size 240 160)
-  [ -n "$popup" ] && break
-  sleep 0.1
-done
-[ -n "$popup" ] || { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon did not open the popup again (screen: $out/wm_popup_failed.png)"; }
+popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
+  { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon did not open the popup again (screen: $out/wm_popup_failed.png)"; }
 popup_state=$(xprop -id "$popup" _NET_WM_STATE)
 xdotool mousemove --window "$window" 600 300 click 1
 for _ in $(seq 1 $((20 * patience))); do above "$popup" "$window" && break; sleep 0.1; done
@@ -171,13 +131,8 @@ picker_follows_the_room() {
     xdotool mousemove --window "$room" "$face_x" "$face_y"
     sleep 0.3  # the button lights under the pointer before it takes a press
     xdotool click 1
-    picker=""
-    for _ in $(seq 1 $((50 * patience))); do
-      picker=$(window_of_size 335 235)
-      [ -n "$picker" ] && break
-      sleep 0.1
-    done
-    [ -n "$picker" ] || { "$shot" "$out/wm_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/wm_picker_failed.png)"; }
+    picker=$(wait_for_window_of_size 335 235 $((50 * patience))) ||
+      { "$shot" "$out/wm_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/wm_picker_failed.png)"; }
   }
   # The picker goes when the room takes the keyboard back: a click on the room's caption row.
   close_picker() {
@@ -234,21 +189,25 @@ hint_pixels() {  # red ink along the middle of the page in screenshot $1
   done
   echo "$n"
 }
+# Screenshots of the picker into $1, a tenth of a second apart, until its hint pixels pass the
+# test $2 $3 (as in `[ hints $2 $3 ]`), 3 s times $patience at the most; sets $hints to the last
+# count.
+hints_until() {
+  hints=0
+  for _ in $(seq 1 $((30 * patience))); do
+    sleep 0.1
+    "$shot" "$1" "$picker" || fail "no screenshot of the picker"
+    hints=$(hint_pixels "$1")
+    [ "$hints" "$2" "$3" ] && break
+  done
+}
 picker_for_a_new_user() {
   local member=0 free=0
-  for _ in $(seq 1 $((30 * patience))); do
-    sleep 0.1
-    "$shot" "$out/wm_picker_member_faces.png" "$picker" || fail "no screenshot of the picker"
-    member=$(hint_pixels "$out/wm_picker_member_faces.png")
-    [ "$member" -gt 20 ] && break
-  done
+  hints_until "$out/wm_picker_member_faces.png" -gt 20
+  member=$hints
   xdotool mousemove --window "$picker" $((2 + 45 + 22)) $((2 + 9)) click 1
-  for _ in $(seq 1 $((30 * patience))); do
-    sleep 0.1
-    "$shot" "$out/wm_picker_free_faces.png" "$picker" || fail "no screenshot of the picker"
-    free=$(hint_pixels "$out/wm_picker_free_faces.png")
-    [ "$free" -eq 0 ] && break
-  done
+  hints_until "$out/wm_picker_free_faces.png" -eq 0
+  free=$hints
   echo "e2e: the picker for a 注册用户: $member hint pixels over the member faces, $free over the faces anyone may send; screenshots $out/wm_picker_member_faces.png, $out/wm_picker_free_faces.png"
   [ "$member" -gt 20 ] || fail "the member faces show no hint for a 注册用户 (picture: $out/wm_picker_member_faces.png)"
   [ "$free" -eq 0 ] || fail "the faces anyone may send show the member hint (picture: $out/wm_picker_free_faces.png)"
@@ -324,11 +283,7 @@ done
 screen_width=$(xwininfo -root | sed -n 's/^ *Width: //p')
 screen_height=$(xwininfo -root | sed -n 's/^ *Height: //p')
 sleep 1  # not a double click with the last click on the lobby
-xdotool mousemove --window "$window" $(($(geometry "$window" WIDTH) - 92 + 20)) 10 click 1
-for _ in $(seq 1 $((50 * patience))); do
-  [ "$(geometry "$window" WIDTH)" = "$screen_width" ] && break
-  sleep 0.1
-done
+click_maximise_until_width "$screen_width"
 [ "$(geometry "$window" WIDTH)x$(geometry "$window" HEIGHT)" = "${screen_width}x$screen_height" ] ||
   fail "the maximise button did not make the lobby fill the screen ($(geometry "$window" WIDTH)x$(geometry "$window" HEIGHT))"
 if viewable "$popup"; then
@@ -338,13 +293,8 @@ if viewable "$popup"; then
 fi
 sleep 1
 xdotool mousemove --window "$window" $((5 + 8)) $((screen_height - 19 + 7)) click 1
-popup=""
-for _ in $(seq 1 $((50 * patience))); do
-  popup=$(window_of_size 240 160)
-  [ -n "$popup" ] && break
-  sleep 0.1
-done
-[ -n "$popup" ] || { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon of the maximised lobby did not open the popup (screen: $out/wm_popup_failed.png)"; }
+popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
+  { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon of the maximised lobby did not open the popup (screen: $out/wm_popup_failed.png)"; }
 sleep 1
 # A click on the lobby's caption row gives it the keyboard (and does not drag a maximised lobby).
 xdotool mousemove --window "$window" 400 10 click 1

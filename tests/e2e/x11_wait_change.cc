@@ -1,26 +1,32 @@
-// x11_wait_change: looks at a window again and again until a rectangle of it differs from a
-// PNG file, and says when it first saw it differ.
+// x11_wait_change: watches a window until a rectangle of it differs from a PNG file, and says
+// when it first saw it differ.
 // Usage: x11_wait_change <window id> <reference.png> <x> <y> <width> <height> <timeout ms>
 //                        <png file>
-// Prints "ready" once it has looked at the window the first time (a script starts what it
-// measures after that line, so that this program's own start is not counted), then
-// "changed <ms>" with the wall clock (milliseconds since the epoch, as `date +%s%N` / 10^6)
+// Prints "ready" once it watches the window and has looked at it the first time (a script
+// starts what it measures after that line, so that this program's own start is not counted),
+// then "changed <ms>" with the wall clock (milliseconds since the epoch, as `date +%s%N` / 10^6)
 // right after the look that differed, and saves that look to the PNG file. Exit status 0 when
 // it saw a change; 1 with "unchanged" when the timeout passed first (the last look is saved);
 // 2 on bad arguments or a reference it cannot read. DISPLAY names the server.
 //
-// One process looking every few milliseconds: a screenshot program started per look costs its
-// start each time, which on a busy machine is longer than what is measured.
+// It sleeps until the X server reports that something was drawn into the window (the DAMAGE
+// extension's notices) and looks at the window's pixels then, so a window that draws nothing
+// costs no looks. On a server without the extension it says so on stderr and looks every 5 ms
+// instead. One process watching: a screenshot program started per look costs its start each
+// time, which on a busy machine is longer than what is measured.
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
+
+#include "tests/e2e/png_pixels.h"
 
 namespace {
 
@@ -29,6 +35,10 @@ int64_t WallMs() {
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
+
+// A window gone while it is watched is an answer ("no such window"), not the end of the program
+// that the default handler would make of the X error.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The window's pixels now, as an image surface (null when it cannot be read).
 cairo_surface_t* Look(Display* display, Window window) {
@@ -47,21 +57,23 @@ cairo_surface_t* Look(Display* display, Window window) {
   return image;
 }
 
-bool Differs(cairo_surface_t* a, cairo_surface_t* b, int x0, int y0, int w, int h) {
-  for (int y = y0; y < y0 + h; ++y) {
-    for (int x = x0; x < x0 + w; ++x) {
-      if (x < 0 || y < 0) continue;
-      if (x >= cairo_image_surface_get_width(a) || y >= cairo_image_surface_get_height(a)) continue;
-      if (x >= cairo_image_surface_get_width(b) || y >= cairo_image_surface_get_height(b)) continue;
-      uint32_t pa = 0, pb = 0;
-      std::memcpy(
-          &pa, cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a) + x * 4, 4);
-      std::memcpy(
-          &pb, cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b) + x * 4, 4);
-      if ((pa & 0xFFFFFF) != (pb & 0xFFFFFF)) return true;
+// Sleeps until the server reports damage `damage` (an event of type `notify`) or the wall clock
+// reaches `end`; false when the time ran out first. Notices already queued count.
+bool WaitForDamage(Display* display, int notify, Damage damage, int64_t end) {
+  for (;;) {
+    bool damaged = false;
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      damaged = damaged || (event.type == notify &&
+                            reinterpret_cast<const XDamageNotifyEvent&>(event).damage == damage);
     }
+    if (damaged) return true;
+    const int64_t left = end - WallMs();
+    if (left <= 0) return false;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    ::poll(&connection, 1, static_cast<int>(left));
   }
-  return false;
 }
 
 }  // namespace
@@ -75,25 +87,33 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Window window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
-  const int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
-  const int w = std::atoi(argv[5]), h = std::atoi(argv[6]);
+  const e2e::Box box{std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                     std::atoi(argv[6])};
   const int64_t timeout_ms = std::atoll(argv[7]);
   const char* out = argv[8];
-  cairo_surface_t* reference = cairo_image_surface_create_from_png(argv[2]);
-  if (cairo_surface_status(reference) != CAIRO_STATUS_SUCCESS) {
-    std::fprintf(stderr, "x11_wait_change: cannot read %s\n", argv[2]);
-    cairo_surface_destroy(reference);
-    return 2;
-  }
+  cairo_surface_t* reference = e2e::ReadPng("x11_wait_change", argv[2]);
+  if (reference == nullptr) return 2;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "x11_wait_change: cannot open the display\n");
     cairo_surface_destroy(reference);
     return 1;
   }
+  XSetErrorHandler(IgnoreXError);
+  // One notice each time the window's damage goes from none to some; taking the damage away
+  // before each look asks for the next notice, so what is drawn after a look began is reported.
+  int damage_events = 0, damage_errors = 0;
+  Damage damage = 0;
+  if (XDamageQueryExtension(display, &damage_events, &damage_errors)) {
+    damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+  } else {
+    std::fprintf(stderr,
+                 "x11_wait_change: the server has no DAMAGE extension; looking every 5 ms\n");
+  }
   int status = 1;
   const int64_t end = WallMs() + timeout_ms;
   for (bool first = true;; first = false) {
+    if (damage) XDamageSubtract(display, damage, None, None);
     cairo_surface_t* now = Look(display, window);
     const int64_t seen = WallMs();
     if (now == nullptr) {
@@ -104,7 +124,7 @@ int main(int argc, char** argv) {
       std::printf("ready\n");
       std::fflush(stdout);
     }
-    const bool changed = Differs(reference, now, x, y, w, h);
+    const bool changed = e2e::DifferingPixels(reference, now, box, {}, 1) > 0;
     if (changed || seen >= end) {
       cairo_surface_write_to_png(now, out);
       cairo_surface_destroy(now);
@@ -116,8 +136,13 @@ int main(int argc, char** argv) {
       break;
     }
     cairo_surface_destroy(now);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // At the end of the time one more look, the last, is taken and saved.
+    if (damage)
+      WaitForDamage(display, damage_events + XDamageNotify, damage, end);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (damage) XDamageDestroy(display, damage);
   XCloseDisplay(display);
   cairo_surface_destroy(reference);
   return status;

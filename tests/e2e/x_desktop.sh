@@ -1,5 +1,6 @@
 # Ending the processes a script started, finding the program's windows and logging in through the X server, for scripts that drive the
-# client under Xvfb (the real-window test and the idle bench). Source it; it needs xdotool.
+# client under Xvfb (the real-window tests and the benches on a display). Source it; it needs
+# xdotool.
 
 # The id of a visible window of $1 x $2 pixels, or nothing.
 window_of_size() {
@@ -13,18 +14,58 @@ window_of_size() {
   done
 }
 
+# The id of a visible window of $1 x $2 pixels once one shows, looked for every tenth of a second
+# $3 times at the most; nothing (and false) when none did.
+wait_for_window_of_size() {
+  local w
+  for _ in $(seq 1 "$3"); do
+    w=$(window_of_size "$1" "$2")
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # Waits for the client's main window (its caption begins with the brand name) and its visible
 # 404 x 330 login dialog; sets $window and $login, and fails when either does not come.
 wait_for_main_and_login() {
   window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
   [ -n "$window" ] || fail "no main window appeared"
-  login=""
-  for _ in $(seq 1 $((100 * ${patience:-1}))); do
-    login=$(window_of_size 404 330)
-    [ -n "$login" ] && break
+  login=$(wait_for_window_of_size 404 330 $((100 * ${patience:-1}))) ||
+    fail "no login dialog appeared"
+}
+
+# Clicks the maximise button of the main window $window (40 x 16 at right - 92, 2 of its client
+# area) and waits up to 5 s times $patience for the window to be $1 pixels wide: 800 when the
+# click gives a window that fills the screen its normal size, the screen's width when it
+# maximises one. False when it did not become so.
+click_maximise_until_width() {
+  local width
+  width=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')
+  xdotool mousemove --window "$window" $((width - 92 + 20)) 10 click 1
+  for _ in $(seq 1 $((50 * ${patience:-1}))); do
+    [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = "$1" ] && return 0
     sleep 0.1
   done
-  [ -n "$login" ] || fail "no login dialog appeared"
+  return 1
+}
+
+# Under a window manager a search for windows by name also finds the manager's own windows (the
+# frames around the client's, of the same size, since the client's carry no decorations): after
+# this call, searches (the script's, its steps' and window_of_size's) keep to the client's
+# windows, which carry its process id $client_pid. The client's windows are listed once the
+# search is over, since it may wait for a new one.
+searches_keep_to_the_client() {
+  xdotool() {
+    if [ "${1:-}" = search ] && [ -n "$client_pid" ]; then
+      local found
+      found=$(command xdotool "$@") || return
+      [ -n "$found" ] &&
+        printf '%s\n' "$found" | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null)
+    else
+      command xdotool "$@"
+    fi
+  }
 }
 
 # Logs in as account $3 with password $4 through the login dialog $2 of main window $1.
@@ -109,6 +150,22 @@ shot_settled() {
 # run's folder) and a fail function, and waits up to 5 s times $patience (1 when unset); each
 # sets the pid variable the caller's stop handler kills.
 
+# Exits 77 (skipped) unless every program named is installed.
+skip_without() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null ||
+      { echo "e2e: skipped: $tool is not installed (scripts/setup installs it)"; exit 77; }
+  done
+}
+# Fails unless every program named is installed.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup installs it)"
+  done
+}
+
 # Starts Xvfb on the first free display from :$1 to :$2 (no socket and no lock for it, and Xvfb
 # keeps running there) and exports DISPLAY; exits 77 (skipped) when none would start.
 start_xvfb() {
@@ -167,14 +224,16 @@ start_e2e_site() {
   [ "$(state_value ready)" = 1 ] || fail "the test site did not get ready"
 }
 
-# Starts the client with private user folders below $work, pointed at the test site.
+# Starts the client $plinovo with private user folders below $1 ($work when not given), pointed at
+# the test site whose state file (site.state) is there; sets client_pid.
 start_e2e_client() {
-  local d
-  for d in documents appdata temp config runtime home; do mkdir -p "$work/$d"; done
-  HOME="$work/home" PLINOVO_SITE_QUERY_HOSTS=$(state_value host) PLINOVO_SITE_QUERY_PORT=$(state_value site_query_port) \
-  PLINOVO_DOCUMENTS_DIR="$work/documents" PLINOVO_APPDATA_DIR="$work/appdata" \
-  PLINOVO_TEMP_DIR="$work/temp" PLINOVO_CONFIG_DIR="$work/config" PLINOVO_RUNTIME_DIR="$work/runtime" \
-    "$plinovo" >"$work/client.log" 2>&1 &
+  local dir=${1:-$work} d host port
+  for d in documents appdata temp config runtime home; do mkdir -p "$dir/$d"; done
+  host=$(sed -n 's/^host=//p' "$dir/site.state") port=$(sed -n 's/^site_query_port=//p' "$dir/site.state")
+  HOME="$dir/home" PLINOVO_SITE_QUERY_HOSTS=$host PLINOVO_SITE_QUERY_PORT=$port \
+  PLINOVO_DOCUMENTS_DIR="$dir/documents" PLINOVO_APPDATA_DIR="$dir/appdata" \
+  PLINOVO_TEMP_DIR="$dir/temp" PLINOVO_CONFIG_DIR="$dir/config" PLINOVO_RUNTIME_DIR="$dir/runtime" \
+    "$plinovo" >"$dir/client.log" 2>&1 &
   client_pid=$!
 }
 
@@ -187,27 +246,31 @@ back_to_login_through_exit_dialog() {
   local exit_dialog=""
   for _ in 1 2 3; do
     xdotool mousemove --window "$window" $((main_width - 52 + 23)) 10 click 1
-    for _ in $(seq 1 $((20 * patience))); do
-      exit_dialog=$(window_of_size 320 160)
-      [ -n "$exit_dialog" ] && break
-      sleep 0.1
-    done
-    [ -n "$exit_dialog" ] && break
+    exit_dialog=$(wait_for_window_of_size 320 160 $((20 * patience))) && break
   done
   [ -n "$exit_dialog" ] || { "$shot" "$1"; fail "the close button showed no exit dialog (screen: $1)"; }
   # A caller that looks at the dialog itself (its title) defines on_exit_dialog.
   if declare -F on_exit_dialog >/dev/null; then on_exit_dialog "$exit_dialog"; fi
   xdotool mousemove --window "$exit_dialog" $((50 + 40)) $((50 + 42)) click 1
-  login=""
-  for _ in $(seq 1 $((50 * patience))); do
-    login=$(window_of_size 404 330)
-    [ -n "$login" ] && break
-    sleep 0.1
-  done
-  [ -n "$login" ] || { "$shot" "$1"; fail "切换用户 brought no login dialog back (screen: $1)"; }
+  login=$(wait_for_window_of_size 404 330 $((50 * patience))) ||
+    { "$shot" "$1"; fail "切换用户 brought no login dialog back (screen: $1)"; }
   xdotool windowraise "$login"
   xdotool windowfocus "$login"
   sleep 0.3
+}
+
+# A test's EXIT trap: ends the processes given after the status $1, then removes the run's folder
+# $work after a pass or a skip, or keeps it for a look (and says where) after a failure or with
+# PLINOVO_E2E_KEEP set. Call it first thing in the trap, with $?.
+end_e2e_run() {
+  local status=$1
+  shift
+  end_processes "$@"
+  if { [ "$status" -eq 0 ] || [ "$status" -eq 77 ]; } && [ -z "${PLINOVO_E2E_KEEP:-}" ]; then
+    rm -rf "$work"
+  else
+    echo "e2e: logs kept in $work" >&2
+  fi
 }
 
 # Ends each process given (TERM, KILL after 5 s) and reaps it; empty or gone ones are skipped.

@@ -75,6 +75,27 @@ class GiftRecordsScenario : public app_test::LobbyScenarioTest {
   size_t SealAnswers(int32_t result) const {
     return SiteCount({{"dir", "out"}, {"type", 315}, {"result", result}});
   }
+  // The id of a member of the room other than the own user; 0 when there is none.
+  static int64_t OtherMember() {
+    int64_t other = 0;
+    for (const RoomUser& u : Room()->m_users)
+      if (u.idText != Room()->m_pOwnUser->idText) other = ParseUserId(u.idText);
+    return other;
+  }
+  // The visit's summary the room hands its host on leaving, here without a main window to run
+  // it; null when it handed none.
+  static std::unique_ptr<CGiftStatDlg> SummaryOnLeaving() {
+    CChatRoomWnd& room = *Room();
+    const HWND main_window = room.m_hMainWnd;
+    room.m_hMainWnd = nullptr;
+    room.ShowGiftStatistics();
+    room.m_hMainWnd = main_window;
+    MSG msg{};
+    if (!PeekMessageW(&msg, room.GetParent()->m_hWnd, WM_HOST_RUN_DIALOG, WM_HOST_RUN_DIALOG,
+                      PM_REMOVE))
+      return nullptr;
+    return std::unique_ptr<CGiftStatDlg>(reinterpret_cast<CGiftStatDlg*>(msg.lParam));
+  }
 };
 
 TEST_F(GiftRecordsScenario, SealsGrantedAlreadySetAndTooDear) {
@@ -145,9 +166,7 @@ TEST_F(GiftRecordsScenario, LuckAndTheGiftsOfTheVisit) {
 
   // A gift to another member comes back from the site into the list of given gifts, and the
   // site's new balance into the visit's spending.
-  int64_t other = 0;
-  for (const RoomUser& u : room.m_users)
-    if (u.idText != room.m_pOwnUser->idText) other = ParseUserId(u.idText);
+  const int64_t other = OtherMember();
   ASSERT_NE(other, 0);
   room.SendGiftTo(other, 501, 2);
   ASSERT_TRUE(WaitFor([&] { return room.m_giftDetailDlg.GetCount(0) == 1; }));
@@ -159,14 +178,8 @@ TEST_F(GiftRecordsScenario, LuckAndTheGiftsOfTheVisit) {
   ASSERT_TRUE(WaitFor([&] { return room.visitCoinsSpent == 400; }));
 
   // Leaving: the summary goes to the room's host here (the main window would run it).
-  const HWND main_window = room.m_hMainWnd;
-  room.m_hMainWnd = nullptr;
-  room.ShowGiftStatistics();
-  room.m_hMainWnd = main_window;
-  MSG msg{};
-  ASSERT_TRUE(PeekMessageW(&msg, room.GetParent()->m_hWnd, WM_HOST_RUN_DIALOG, WM_HOST_RUN_DIALOG,
-                           PM_REMOVE));
-  std::unique_ptr<CGiftStatDlg> summary(reinterpret_cast<CGiftStatDlg*>(msg.lParam));
+  const std::unique_ptr<CGiftStatDlg> summary = SummaryOnLeaving();
+  ASSERT_TRUE(summary != nullptr);
   EXPECT_EQ(summary->view(), CGiftStatDlg::kSpendingView);
   ASSERT_EQ(summary->rows().size(), 1u);
   EXPECT_EQ(summary->rows()[0].kind, 0);
@@ -177,9 +190,7 @@ TEST_F(GiftRecordsScenario, LuckAndTheGiftsOfTheVisit) {
 // again, and leaving still shows the whole visit's summary, with what was given before.
 TEST_F(GiftRecordsScenario, AVisitThatSurvivedARestartEndsWithItsSummary) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 2}})"));
-  int64_t other = 0;
-  for (const RoomUser& u : Room()->m_users)
-    if (u.idText != Room()->m_pOwnUser->idText) other = ParseUserId(u.idText);
+  const int64_t other = OtherMember();
   ASSERT_NE(other, 0);
   Room()->SendGiftTo(other, 501, 2);
   ASSERT_TRUE(WaitFor([&] { return Room()->m_giftDetailDlg.GetCount(0) == 1; }));
@@ -197,16 +208,10 @@ TEST_F(GiftRecordsScenario, AVisitThatSurvivedARestartEndsWithItsSummary) {
   ASSERT_TRUE(back) << "the room did not log in to the restarted site";
 
   CChatRoomWnd& room = *Room();
-  const HWND main_window = room.m_hMainWnd;
-  room.m_hMainWnd = nullptr;
-  room.ShowGiftStatistics();
-  room.m_hMainWnd = main_window;
-  MSG msg{};
-  ASSERT_TRUE(PeekMessageW(&msg, room.GetParent()->m_hWnd, WM_HOST_RUN_DIALOG, WM_HOST_RUN_DIALOG,
-                           PM_REMOVE))
-      << "no summary: start " << room.m_startCoins << ", now " << room.m_pOwnUser->coins << ", "
-      << room.m_giftDetailDlg.GetCount(0) << " given";
-  std::unique_ptr<CGiftStatDlg> summary(reinterpret_cast<CGiftStatDlg*>(msg.lParam));
+  const std::unique_ptr<CGiftStatDlg> summary = SummaryOnLeaving();
+  ASSERT_TRUE(summary != nullptr) << "no summary: start " << room.m_startCoins << ", now "
+                                  << room.m_pOwnUser->coins << ", "
+                                  << room.m_giftDetailDlg.GetCount(0) << " given";
   ASSERT_EQ(summary->rows().size(), 1u);
   EXPECT_EQ(summary->rows()[0].name, CString(u"生日快乐"));
   EXPECT_EQ(summary->m_coinsSpent, 400);
@@ -216,9 +221,7 @@ TEST_F(GiftRecordsScenario, AVisitThatSurvivedARestartEndsWithItsSummary) {
 TEST_F(GiftRecordsScenario, ElevenRosesPlayElevenLinesNumberedOneToEleven) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 2}})"));
   CChatRoomWnd& room = *Room();
-  int64_t other = 0;
-  for (const RoomUser& u : room.m_users)
-    if (u.idText != room.m_pOwnUser->idText) other = ParseUserId(u.idText);
+  const int64_t other = OtherMember();
   ASSERT_NE(other, 0);
   // Every line of the animation, in all views, as "<count> 朵 ... 共 <number> 朵".
   auto numbers = [&] {

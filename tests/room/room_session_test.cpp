@@ -111,6 +111,18 @@ class RoomSessionTest : public ::testing::Test {
     harness_.RunUntilIdle();
     ASSERT_EQ(room_->m_sessionReady, 1);
   }
+  // Logs in with `others` members from id 30000 on (and the own user last when `own`), the
+  // answer applied in slices with no budget; returns once it is being applied.
+  void StartSlicedLogin(int others, bool own = false) {
+    room_->set_login_slice_budget(std::chrono::microseconds(0));
+    std::vector<gep_room_user> users;
+    for (int i = 0; i < others; ++i) users.push_back(UserEntry(30000 + i, u"员"));
+    if (own) users.push_back(UserEntry(kOwnId, u"小明"));
+    GiveSession();
+    Post(0x105, LoginAnswer(std::move(users)));
+    for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
+    ASSERT_TRUE(room_->login_in_progress());
+  }
   CString View(int view) {
     return room_->m_html[view].GetHtmlDocument() != nullptr
                ? room_->m_html[view].GetHtmlDocument()->Source()
@@ -586,14 +598,7 @@ TEST_F(RoomSessionTest, BigLoginAnswerIsAppliedInSlicesAndHoldsLaterRecordsBehin
 // them past its budget, and records that arrive meanwhile still wait. With no budget each
 // slice runs one step.
 TEST_F(RoomSessionTest, TheStepsAfterABigLoginsMembersTakeSlicesOfTheirOwn) {
-  room_->set_login_slice_budget(std::chrono::microseconds(0));
-  std::vector<gep_room_user> others;
-  for (int i = 0; i < 399; ++i) others.push_back(UserEntry(30000 + i, u"员"));
-  others.push_back(UserEntry(kOwnId, u"小明"));
-  GiveSession();
-  Post(0x105, LoginAnswer(std::move(others)));
-  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
-  ASSERT_TRUE(room_->login_in_progress());
+  ASSERT_NO_FATAL_FAILURE(StartSlicedLogin(399, true));
   Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
   // Messages handled, one at a time, while every member was in and the login still went on.
   int after_members = 0;
@@ -619,13 +624,7 @@ TEST_F(RoomSessionTest, TheStepsAfterABigLoginsMembersTakeSlicesOfTheirOwn) {
 // bounds, whatever their length: a flood of the protocol's longest lines keeps the newest that
 // fit, and the other records held among them all stay, in order.
 TEST_F(RoomSessionTest, ChatLinesHeldDuringALoginAreBoundedByTheirWork) {
-  room_->set_login_slice_budget(std::chrono::microseconds(0));
-  std::vector<gep_room_user> others;
-  for (int i = 0; i < 400; ++i) others.push_back(UserEntry(30000 + i, u"员"));
-  GiveSession();
-  Post(0x105, LoginAnswer(std::move(others)));
-  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
-  ASSERT_TRUE(room_->login_in_progress());
+  ASSERT_NO_FATAL_FAILURE(StartSlicedLogin(400));
   const std::u16string longest(4000, u'字');
   for (int i = 0; i < 300; ++i) {
     Post(0x110, room_test::ChatLine(0, longest));
@@ -646,13 +645,7 @@ TEST_F(RoomSessionTest, ChatLinesHeldDuringALoginAreBoundedByTheirWork) {
 // A connection replaced while its login answer is being applied drops the rest of the answer
 // and the records held behind it (freed: run under ASan).
 TEST_F(RoomSessionTest, ReplacedSessionDropsALoginAnswerInProgress) {
-  room_->set_login_slice_budget(std::chrono::microseconds(0));
-  std::vector<gep_room_user> others;
-  for (int i = 0; i < 500; ++i) others.push_back(UserEntry(30000 + i, u"员"));
-  GiveSession();
-  Post(0x105, LoginAnswer(std::move(others)));
-  for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
-  ASSERT_TRUE(room_->login_in_progress());
+  ASSERT_NO_FATAL_FAILURE(StartSlicedLogin(500));
   Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
   for (int i = 0; i < 100 && room_->held_during_login() == 0; ++i) harness_.RunUntilIdle(1);
   ASSERT_TRUE(room_->login_in_progress());

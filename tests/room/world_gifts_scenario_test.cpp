@@ -82,6 +82,16 @@ class WorldGiftsScenario : public app_test::LobbyScenarioTest {
     Command(d, CICBMdlg::kTargetId, EN_KILLFOCUS);
     return WaitFor([&] { return d.target().verified(); });
   }
+  // Opens the short message dialog to user `target` (on platform 1) as the member list would,
+  // laid out, and checks the user; true once the site's answer has verified it.
+  bool ShortMessageVerified(const char16_t* target) {
+    CWorldChatDlg& chat = Room()->m_worldChatDlg;
+    chat.SetTargetUser(target, 1);
+    chat.ShowWindow(SW_SHOW);
+    chat.SendMessage(WM_SIZE, 0, 0);
+    Command(chat, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
+    return WaitFor([&] { return chat.target().verified(); });
+  }
   // Chooses item `index` of a list as a person does: a click on its arrow, then on its row.
   void ChooseInList(CComboBox& box, int index) {
     CRect face;
@@ -283,12 +293,8 @@ TEST_F(WorldGiftsScenario, WorldPropAndShortMessageFollowThePlatformListAndOnePr
   ClickAt(prop.m_hWnd, ChildCentre(prop.m_hWnd, CICBMdlg::kSendId));
   ASSERT_TRUE(WaitFor([&] { return WorldAnswers().size() == 1; })) << "one press did not send";
 
+  ASSERT_TRUE(ShortMessageVerified(u"10002"));
   CWorldChatDlg& chat = Room()->m_worldChatDlg;
-  chat.SetTargetUser(u"10002", 1);
-  chat.ShowWindow(SW_SHOW);
-  chat.SendMessage(WM_SIZE, 0, 0);
-  Command(chat, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
-  ASSERT_TRUE(WaitFor([&] { return chat.target().verified(); }));
   ChooseInList(chat.platform_box(), 1);
   ASSERT_TRUE(WaitFor([&] { return !chat.target().pending() && !chat.target().verified(); }))
       << "the short message did not check the chosen platform";
@@ -327,12 +333,8 @@ TEST_F(WorldGiftsScenario, FoundTargetsAreDrawnApartFromRefusals) {
     EXPECT_EQ(group.note_colour() == red, !found) << room;
   }
 
+  ASSERT_TRUE(ShortMessageVerified(u"10002"));
   CWorldChatDlg& chat = Room()->m_worldChatDlg;
-  chat.SetTargetUser(u"10002", 1);
-  chat.ShowWindow(SW_SHOW);
-  chat.SendMessage(WM_SIZE, 0, 0);
-  Command(chat, CWorldChatDlg::kTargetId, EN_KILLFOCUS);
-  ASSERT_TRUE(WaitFor([&] { return chat.target().verified(); }));
   EXPECT_NE(chat.note_colour(), red);
   ChooseInList(chat.platform_box(), 1);
   ASSERT_TRUE(WaitFor([&] { return !chat.target().pending() && !chat.target().verified(); }));

@@ -69,11 +69,19 @@ class RoomServerTest : public testing::Test {
     dir_ = pattern;
     std::ofstream(dir_ + "/site.xml") << kSite;
     std::ofstream(dir_ + "/scenario.json") << scenario;
+    sitesim::SiteOptions o = Options();
+    o.scenario_file = dir_ + "/scenario.json";
+    Launch(o);
+  }
+  // The site of the test's folder, logging there, with no bots.
+  sitesim::SiteOptions Options() const {
     sitesim::SiteOptions o;
     o.site_file = dir_ + "/site.xml";
     o.log_file = dir_ + "/log.jsonl";
-    o.scenario_file = dir_ + "/scenario.json";
     o.bots = false;
+    return o;
+  }
+  void Launch(const sitesim::SiteOptions& o) {
     site_ = std::make_unique<sitesim::Site>(o);
     std::string error;
     ASSERT_TRUE(site_->Start(&error)) << error;
@@ -595,14 +603,9 @@ TEST_F(RoomServerTest, WorldGiftsAreSoldOnlyWithANoticeTheRoomsShow) {
 TEST_F(RoomServerTest, ARestartedSiteKeepsTheCoinsSpent) {
   StartSite(R"({"room": {"members": 0}})");
   site_->Stop();
-  sitesim::SiteOptions o;
-  o.site_file = dir_ + "/site.xml";
-  o.log_file = dir_ + "/log.jsonl";
+  sitesim::SiteOptions o = Options();
   o.state_file = dir_ + "/state";
-  o.bots = false;
-  site_ = std::make_unique<sitesim::Site>(o);
-  std::string error;
-  ASSERT_TRUE(site_->Start(&error)) << error;
+  ASSERT_NO_FATAL_FAILURE(Launch(o));
   {
     Peer me;
     ASSERT_EQ(Enter(me, 10001).result, 0);
@@ -615,8 +618,7 @@ TEST_F(RoomServerTest, ARestartedSiteKeepsTheCoinsSpent) {
   const int64_t left = 16000 - sitesim::kWorldHornPrice;
   site_->Stop();
   o.ports_from = o.state_file;
-  site_ = std::make_unique<sitesim::Site>(o);
-  ASSERT_TRUE(site_->Start(&error)) << error;
+  ASSERT_NO_FATAL_FAILURE(Launch(o));
   Peer again;
   const gep_msg_261 answer = Enter(again, 10001);
   ASSERT_EQ(answer.result, 0);

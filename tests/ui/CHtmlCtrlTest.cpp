@@ -20,6 +20,7 @@
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "shell/ChatText.h"
+#include "tests/counting_site.h"
 #include "tests/test_output.h"
 #include "tests/test_patience.h"
 #include "ui/CHtmlCtrl.h"
@@ -373,23 +374,9 @@ TEST_F(CHtmlCtrlTest, FormattedChatLineShowsItsColourAndFace) {
 // for at most HtmlView::kWrittenPicturesPerSecond new addresses a second, each face once however
 // many zeros its number was written with.
 TEST_F(CHtmlCtrlTest, ChatLinesAskTheSiteForNewFacesAtABoundedRate) {
-  std::mutex mutex;
-  std::map<std::string, int> requests;  // by path
-  httplib::Server server;
-  server.Get(R"(/face/\d+\.gif)", [&](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++requests[req.path];
-    res.status = 404;
-  });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  const CString site(platform::Utf8ToUtf16("http://127.0.0.1:" + std::to_string(port)));
-  auto counts = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    int total = 0, most = 0;
-    for (const auto& [path, n] : requests) total += n, most = std::max(most, n);
-    return std::make_tuple(total, most, requests.count("/face/1.gif"));
-  };
+  plinovo_test::CountingSite faces;
+  faces.Count(R"(/face/\d+\.gif)");
+  const CString site(platform::Utf8ToUtf16(faces.Start()));
   platform::ctl::HtmlView* view = View();
   ASSERT_NE(view, nullptr);
   html_.m_bAutoScroll = 1;
@@ -407,15 +394,13 @@ TEST_F(CHtmlCtrlTest, ChatLinesAskTheSiteForNewFacesAtABoundedRate) {
     }
     ASSERT_TRUE(harness_.RunUntil([&] { return view->pictures_pending() == 0; },
                                   10000 * plinovo_test::Patience()));
-    const auto [total, most, ones] = counts();
+    const auto [addresses, total, most] = faces.counts();
     EXPECT_LE(total, rate * (second + 2)) << "after second " << second;
     EXPECT_EQ(most, 1);
-    EXPECT_EQ(ones, 1u) << "face 1 under its one address";
+    EXPECT_EQ(faces.count("/face/1.gif"), 1) << "face 1 under its one address";
   }
   std::printf("300 lines naming %d faces in 3 s of the clock: %d requests\n", face - 100 + 1,
-              std::get<0>(counts()));
-  server.stop();
-  listener.join();
+              faces.counts().total);
 }
 
 TEST(CHtmlCtrlWithoutWindow, WritesDoNothing) {

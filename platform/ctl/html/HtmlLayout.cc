@@ -60,6 +60,16 @@ size_t WordEnd(std::u16string_view t, size_t i) {
   return end;
 }
 
+// The next word of wrapping text `t` from *i on, past the spaces before it, with *i moved past
+// it; empty at the end of the text.
+std::u16string_view NextWord(std::u16string_view t, size_t* i) {
+  while (*i < t.size() && IsCollapsibleSpace(t[*i])) ++*i;
+  if (*i == t.size()) return {};
+  const size_t start = *i;
+  *i = WordEnd(t, start);
+  return t.substr(start, *i - start);
+}
+
 int AttributeInt(const HtmlNode& node, std::string_view name, int fallback) {
   const std::string* v = node.Attribute(name);
   if (!v || v->empty()) return fallback;
@@ -705,6 +715,17 @@ HtmlLayout::WordWidths& HtmlLayout::Keep(const ComputedStyle& s,
   return table;
 }
 
+const HtmlLayout::WordWidths* HtmlLayout::MeasureTogether(
+    const ComputedStyle& s, const std::vector<std::u16string_view>& words,
+    std::vector<int>* measured) {
+  HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
+  const bool ok = gdi::MeasureTextWidths(measure_dc_, words, measured);
+  SelectObject(measure_dc_, old);
+  if (!ok) return nullptr;
+  words_measured_ += words.size();
+  return &Keep(s, words, *measured);
+}
+
 void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
                               std::vector<int>* widths) {
   widths->clear();
@@ -718,27 +739,17 @@ void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
   auto measure = [&] {
     if (words.empty()) return;
     std::vector<int> measured;
-    HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
-    const bool ok = gdi::MeasureTextWidths(measure_dc_, words, &measured);
-    SelectObject(measure_dc_, old);
-    if (ok) {
+    if (const WordWidths* kept = MeasureTogether(s, words, &measured)) {
       for (size_t i = 0; i < words.size(); ++i)
         for (size_t at : *order[i]) (*widths)[at] = measured[i];
-      table = &Keep(s, words, measured);
-      words_measured_ += words.size();
+      table = kept;
     }
     words.clear();
     order.clear();
     waiting.clear();
   };
-  for (size_t i = 0; i < text.size();) {
-    if (IsCollapsibleSpace(text[i])) {
-      ++i;
-      continue;
-    }
-    const size_t end = WordEnd(text, i);
-    const std::u16string_view word = text.substr(i, end - i);
-    i = end;
+  size_t i = 0;
+  for (std::u16string_view word; !(word = NextWord(text, &i)).empty();) {
     widths->push_back(-1);
     if (word.size() > kKeptWord) continue;  // measured alone, not kept
     if (const auto found = table->find(word); found != table->end()) {
@@ -761,14 +772,8 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
   std::vector<std::u16string_view> words;
   std::unordered_set<std::u16string_view> seen;
   bool all = true;
-  for (size_t i = 0; i < text.size();) {
-    if (IsCollapsibleSpace(text[i])) {
-      ++i;
-      continue;
-    }
-    const size_t end = WordEnd(text, i);
-    const std::u16string_view word = text.substr(i, end - i);
-    i = end;
+  size_t i = 0;
+  for (std::u16string_view word; !(word = NextWord(text, &i)).empty();) {
     if (word.size() > kKeptWord || seen.count(word) || table.count(word)) continue;
     if (words.size() == *new_words) {
       all = false;
@@ -779,12 +784,7 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
   }
   if (words.empty()) return all;
   std::vector<int> measured;
-  HGDIOBJ old = SelectObject(measure_dc_, FontFor(s).font);
-  const bool ok = gdi::MeasureTextWidths(measure_dc_, words, &measured);
-  SelectObject(measure_dc_, old);
-  if (!ok) return true;  // measured where they are laid out then
-  Keep(s, words, measured);
-  words_measured_ += words.size();
+  if (!MeasureTogether(s, words, &measured)) return true;  // measured where they are laid out then
   *new_words -= words.size();
   // Drawn once where nobody sees them: the paint that shows the line finds their glyphs made.
   if (!warm_dc_) {
@@ -794,7 +794,7 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
   }
   std::u16string line;
   for (std::u16string_view word : words) line.append(word);
-  old = SelectObject(warm_dc_, FontFor(s).font);
+  HGDIOBJ old = SelectObject(warm_dc_, FontFor(s).font);
   TextOutW(warm_dc_, 0, 0, line.data(), static_cast<int>(line.size()));
   SelectObject(warm_dc_, old);
   return all;

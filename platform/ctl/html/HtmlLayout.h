@@ -245,6 +245,11 @@ class HtmlLayout {
   // references WidthsOf gave before are stale when the table was full.
   WordWidths& Keep(const ComputedStyle& style, const std::vector<std::u16string_view>& words,
                    const std::vector<int>& measured);
+  // Measures `words` together in the font of `style` into *measured and keeps them; returns
+  // that font's table, or null (nothing kept) when the text library could not measure them.
+  const WordWidths* MeasureTogether(const ComputedStyle& style,
+                                    const std::vector<std::u16string_view>& words,
+                                    std::vector<int>* measured);
   std::vector<Block> blocks_;
   std::vector<std::string> dirty_images_;
   int width_ = -1;

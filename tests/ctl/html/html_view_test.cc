@@ -21,6 +21,7 @@
 #include "platform/wnd/input.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
+#include "tests/counting_site.h"
 #include "tests/picture_bombs.h"
 #include "tests/test_output.h"
 #include "tests/test_patience.h"
@@ -267,6 +268,12 @@ std::string RedPng(const TempFolder& folder, const std::string& name, int w, int
   return path;
 }
 
+// The bytes of such a picture, for a server to send.
+std::string RedPngBytes(const TempFolder& folder, const std::string& name, int w, int h) {
+  std::ifstream in(RedPng(folder, name, w, h), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 TEST_F(HtmlViewTest, LocalPagesInGbkWithPictures) {
   TempFolder folder;
   RedPng(folder, "dot.png", 8, 8);
@@ -446,9 +453,7 @@ TEST_F(HtmlViewTest, PictureBombsOnAPageAreRefusedWithoutHoldingTheWindow) {
   const std::string gif = plinovo_test::GifBomb(), png = plinovo_test::PngBomb();
   folder.Write("bomb.gif", gif);
   folder.Write("bomb.png", png);
-  const std::string dot_path = RedPng(folder, "dot.png", 12, 12);
-  std::ifstream dot_in(dot_path, std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  const std::string dot = RedPngBytes(folder, "dot.png", 12, 12);
   for (const std::string& small : {plinovo_test::GifBomb(1), plinovo_test::PngBomb(8)})
     DeleteObject(platform::gdi::LoadImageBytes(small.data(), small.size()));
   view_->Write(u"<dt>warm</dt>");
@@ -784,31 +789,16 @@ TEST_F(HtmlViewTest, ClosingAViewDoesNotWaitForItsWorker) {
 // log of 1,000 small pictures, each painted and laid out again many times.
 TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   TempFolder folder;
-  std::ifstream dot_in(RedPng(folder, "dot.png", 4, 4), std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
-  std::mutex mutex;
-  std::map<std::string, int> requests;  // by path
-  httplib::Server server;
-  server.Get(R"(/(face|pic)/\d+\.(gif|png))",
+  const std::string dot = RedPngBytes(folder, "dot.png", 4, 4);
+  plinovo_test::CountingSite site;
+  site.Count(R"(/(face|pic)/\d+\.(gif|png))",
              [&](const httplib::Request& req, httplib::Response& res) {
-               {
-                 std::lock_guard<std::mutex> lock(mutex);
-                 ++requests[req.path];
-               }
                if (req.matches[1] == "face")
                  res.status = 404;
                else
                  res.set_content(dot, "image/png");
              });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  auto counts = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    int total = 0, most = 0;
-    for (const auto& [path, n] : requests) total += n, most = std::max(most, n);
-    return std::make_tuple(requests.size(), total, most);
-  };
+  const std::string base = site.Start();
   // Lays out (a pane's width changing) and paints the view again and again.
   auto repaint = [&](int rounds) {
     for (int i = 0; i < rounds; ++i) {
@@ -849,15 +839,12 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      requests.clear();
-    }
+    site.Clear();
     view_->Clear();
     for (const std::string& line : c.lines) view_->Write(CString(Utf8ToUtf16(line)));
     RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
     repaint(20);
-    const auto [addresses, total, most] = counts();
+    const auto [addresses, total, most] = site.counts();
     std::printf("%s: %d requests for %zu addresses\n", c.name, total, addresses);
     EXPECT_EQ(addresses, c.addresses);
     EXPECT_EQ(most, 1) << "an address was fetched again";
@@ -865,20 +852,14 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
   }
 
   // Past the back-off a failed picture that is drawn is asked for once more.
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    requests.clear();
-  }
+  site.Clear();
   view_->Clear();
   view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + base + "/face/1000.gif\"></dt>")));
   repaint(3);
-  EXPECT_EQ(std::get<1>(counts()), 0);
+  EXPECT_EQ(site.counts().total, 0);
   harness_.Advance(HtmlView::kFailedPictureRetryMs + 1);
   repaint(3);
-  EXPECT_EQ(std::get<1>(counts()), 1);
-
-  server.stop();
-  listener.join();
+  EXPECT_EQ(site.counts().total, 1);
 }
 
 // A picture that arrives paints its own box again, not every picture in view; one that takes
@@ -886,8 +867,7 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
 // a whole repaint shows.
 TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
   TempFolder folder;
-  std::ifstream dot_in(RedPng(folder, "dot.png", 4, 4), std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  const std::string dot = RedPngBytes(folder, "dot.png", 4, 4);
   // Answers go out one at a time when the test lets them (or all at once when not held).
   std::mutex mutex;
   std::condition_variable turn;
@@ -1013,29 +993,15 @@ TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
 // most kWrittenPicturesPerSecond requests a second of the clock, each address once; those still
 // waiting when their lines are cleared are never asked for. A page from the web is not held.
 TEST_F(HtmlViewTest, AWrittenLogAsksForNewPicturesAtABoundedRate) {
-  std::mutex mutex;
-  std::map<std::string, int> requests;  // by path
-  httplib::Server server;
-  server.Get(R"(/face/\d+\.gif)", [&](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(mutex);
-    ++requests[req.path];
-    res.status = 404;
-  });
-  server.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+  plinovo_test::CountingSite site;
+  site.Count(R"(/face/\d+\.gif)");
+  site.Serve("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
     std::string page = "<body>";
     for (int i = 0; i < 40; ++i)
       page += "<img src=\"/face/" + std::to_string(90000 + i) + ".gif\" width=4 height=4>";
     res.set_content(page, "text/html");
   });
-  const int port = server.bind_to_any_port("127.0.0.1");
-  std::thread listener([&] { server.listen_after_bind(); });
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  auto counts = [&] {
-    std::lock_guard<std::mutex> lock(mutex);
-    int total = 0, most = 0;
-    for (const auto& [path, n] : requests) total += n, most = std::max(most, n);
-    return std::make_pair(total, most);
-  };
+  const std::string base = site.Start();
   auto settle = [&] {
     ASSERT_TRUE(harness_.RunUntil([&] { return view_->pictures_pending() == 0; },
                                   10000 * plinovo_test::Patience()));
@@ -1054,11 +1020,11 @@ TEST_F(HtmlViewTest, AWrittenLogAsksForNewPicturesAtABoundedRate) {
       harness_.Advance(100);
     }
     settle();
-    const auto [total, most] = counts();
+    const auto [addresses, total, most] = site.counts();
     EXPECT_LE(total, static_cast<int>(rate) * (second + 2)) << "after second " << second;
     EXPECT_EQ(most, 1) << "an address was asked for twice";
   }
-  const int flood = counts().first;
+  const int flood = site.counts().total;
   std::printf("%d lines naming %d new faces in %d s of the clock: %d requests\n", kSeconds * 10,
               face - 1000, kSeconds, flood);
   EXPECT_GE(flood, static_cast<int>(rate) * (kSeconds - 1)) << "the turns did not come";
@@ -1068,14 +1034,13 @@ TEST_F(HtmlViewTest, AWrittenLogAsksForNewPicturesAtABoundedRate) {
   view_->Clear();
   harness_.Advance(60 * 1000);
   settle();
-  EXPECT_EQ(counts().first, flood);
+  EXPECT_EQ(site.counts().total, flood);
 
   // A page from the web shows its pictures at once.
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
-  ASSERT_TRUE(harness_.RunUntil([&] { return !view_->loading() && counts().first == flood + 40; },
-                                10000 * plinovo_test::Patience()));
-  server.stop();
-  listener.join();
+  ASSERT_TRUE(
+      harness_.RunUntil([&] { return !view_->loading() && site.counts().total == flood + 40; },
+                        10000 * plinovo_test::Patience()));
 }
 
 // Pages are held to a size that fits the panes (the site's are a few kilobytes): one at the limit
@@ -1132,8 +1097,7 @@ TEST_F(HtmlViewTest, PagesOverTheSizeLimitAreRefusedAndPagesArriveParsed) {
 // up (here a server that never answers, as a slow transfer or a long decode would hold the worker).
 TEST_F(HtmlViewTest, APictureOnItsWayHoldsUpNeitherTheNextPageNorItsPictures) {
   TempFolder folder;
-  std::ifstream dot_in(RedPng(folder, "dot.png", 12, 12), std::ios::binary);
-  const std::string dot((std::istreambuf_iterator<char>(dot_in)), std::istreambuf_iterator<char>());
+  const std::string dot = RedPngBytes(folder, "dot.png", 12, 12);
   std::mutex mutex;
   std::condition_variable changed;
   bool slow_asked = false, release = false;

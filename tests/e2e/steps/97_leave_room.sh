@@ -48,13 +48,7 @@ leave_before=$(shown_windows)
 xdotool mousemove --window "$room" $((leave_width - 53 + 23)) 10
 sleep 0.3
 xdotool click 1
-leave_summary=""
-for _ in $(seq 1 $((50 * patience))); do
-  leave_summary=$(window_of_size 290 290)
-  [ -n "$leave_summary" ] && break
-  sleep 0.1
-done
-[ -n "$leave_summary" ] || {
+leave_summary=$(wait_for_window_of_size 290 290 $((50 * patience))) || {
   "$shot" "$out/room_leave_failed.png"
   fail "leaving the room after a gift showed no 恭喜您 summary (screen: $out/room_leave_failed.png)"
 }
