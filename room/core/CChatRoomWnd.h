@@ -887,9 +887,11 @@ class CChatRoomWnd : public CWnd {
   // view's source holds them (the room keeps no copy of its own: a view of the longest lines
   // would hold each twice). `counter` is the view's line count.
   void WriteLine(int view, int& counter, int limit, const CString& html);
-  // Past the view's bytes (kViewHtmlBytesPerLine a line of `limit`), its oldest lines go in
-  // place, down to three quarters of them; the newest line always stays.
-  void DropOverBytes(int view, int& counter, int limit);
+  // Before `html` is written: when it would take the view past its bytes
+  // (kViewHtmlBytesPerLine a line of `limit`), its oldest lines go in place, down to three
+  // quarters of them with `html`. Dropped before the write, so the new line's layout, which may
+  // take several of the view's messages, is not disturbed.
+  void DropOverBytes(int view, int limit, const CString& html);
   // Forgets the lines of a view that was emptied.
   void ForgetLines(int view);
   // The lines each view holds since it was last emptied.

@@ -97,9 +97,9 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
   size_t& kept = m_viewKept[static_cast<size_t>(view)];
   ++kept;
   if (static_cast<int>(kept) <= limit) {
+    DropOverBytes(view, limit, html);
     counter = static_cast<int>(kept);
     ctrl.WriteLine(html);
-    DropOverBytes(view, counter, limit);
     return;
   }
   // A quarter at a time, so that a full view keeps most of its latest lines. The oldest go in
@@ -110,8 +110,9 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
   kept = keep;
   counter = static_cast<int>(kept);
   if (ctrl.line_count() == shown && ctrl.DropOldestLines(drop)) {
+    DropOverBytes(view, limit, html);
+    counter = static_cast<int>(kept);
     ctrl.WriteLine(html);
-    DropOverBytes(view, counter, limit);
     return;
   }
   // A line left an element open across a cut: the view is written again from the lines it
@@ -131,18 +132,19 @@ void CChatRoomWnd::WriteLine(int view, int& counter, int limit, const CString& h
   if (!rest.IsEmpty()) ctrl.WriteLine(rest);
 }
 
-void CChatRoomWnd::DropOverBytes(int view, int& counter, int limit) {
+void CChatRoomWnd::DropOverBytes(int view, int limit, const CString& html) {
   CHtmlCtrl& ctrl = m_html[view];
-  size_t& kept = m_viewKept[static_cast<size_t>(view)];
-  const size_t most = static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine;
+  size_t& kept = m_viewKept[static_cast<size_t>(view)];  // the line to come included
   const size_t lines = ctrl.line_count();
-  if (lines != kept || ctrl.LinesBytes(0) <= most) return;
+  if (lines + 1 != kept) return;
+  const size_t most = static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine;
+  const size_t coming = platform::Utf16ToUtf8(html.view()).size();
+  if (ctrl.LinesBytes(0) + coming <= most) return;
   size_t drop = 0;
-  while (drop + 1 < lines && ctrl.LinesBytes(drop) > most - most / 4) ++drop;
+  while (drop < lines && ctrl.LinesBytes(drop) + coming > most - most / 4) ++drop;
   // A line left open across the cut: the view keeps it until the count rule writes it again.
-  if (drop == 0 || !ctrl.DropOldestLines(drop)) return;
+  if (!ctrl.DropOldestLines(drop)) return;
   kept -= drop;
-  counter = static_cast<int>(kept);
 }
 
 void CChatRoomWnd::ForgetLines(int view) {

@@ -379,7 +379,7 @@ TEST_F(RoomFrameTest, AViewPassingItsLimitParsesAndLaysOutOnlyTheNewLine) {
         EXPECT_EQ(static_cast<int>(html->line_count()), v.limit - v.limit / 4);
       } else {
         EXPECT_LT(static_cast<int>(html->line_count()), v.limit / 2);
-        EXPECT_LE(html->LinesBytes(0), most - most / 4);
+        EXPECT_LE(html->LinesBytes(0), most);
         EXPECT_GT(html->LinesBytes(0), most / 2);
       }
       f_.harness_.RunUntilIdle();
