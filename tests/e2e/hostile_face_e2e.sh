@@ -158,8 +158,10 @@ wait "$watcher"
 seen=$(sed -n 's/^changed //p' "$work/hover.out")
 [ -n "$seen" ] || fail "hovering the face changed nothing in the picker (picture: $out/face_hovered.png)"
 hover_ms=$((seen - start))
-sleep 0.3  # the preview's box drawn whole, for a person to look at
-"$shot" "$out/face_hovered.png" "$picker" || fail "no screenshot of the picker"
+# The preview's box drawn whole, for a person to look at: the picker's picture once it stops
+# changing.
+shot_settled "$out/face_hovered.png" "$picker" 0 0 335 235 ||
+  "$shot" "$out/face_hovered.png" "$picker" || fail "no screenshot of the picker"
 preview=$(diff_px "$out/face_picker.png" "$out/face_hovered.png" 242 25 90 90)
 alive "after the hover"
 

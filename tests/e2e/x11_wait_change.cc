@@ -7,12 +7,12 @@
 // then "changed <ms>" with the wall clock (milliseconds since the epoch, as `date +%s%N` / 10^6)
 // right after the look that differed, and saves that look to the PNG file. Exit status 0 when
 // it saw a change; 1 with "unchanged" when the timeout passed first (the last look is saved);
-// 2 on bad arguments or a reference it cannot read. DISPLAY names the server.
+// 2 on bad arguments, a reference it cannot read or a server without the DAMAGE extension.
+// DISPLAY names the server.
 //
 // It sleeps until the X server reports that something was drawn into the window (the DAMAGE
 // extension's notices) and looks at the window's pixels then, so a window that draws nothing
-// costs no looks. On a server without the extension it says so on stderr and looks every 5 ms
-// instead. One process watching: a screenshot program started per look costs its start each
+// costs no looks. One process watching: a screenshot program started per look costs its start each
 // time, which on a busy machine is longer than what is measured.
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
@@ -24,7 +24,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "tests/e2e/png_pixels.h"
 
@@ -103,17 +102,17 @@ int main(int argc, char** argv) {
   // One notice each time the window's damage goes from none to some; taking the damage away
   // before each look asks for the next notice, so what is drawn after a look began is reported.
   int damage_events = 0, damage_errors = 0;
-  Damage damage = 0;
-  if (XDamageQueryExtension(display, &damage_events, &damage_errors)) {
-    damage = XDamageCreate(display, window, XDamageReportNonEmpty);
-  } else {
-    std::fprintf(stderr,
-                 "x11_wait_change: the server has no DAMAGE extension; looking every 5 ms\n");
+  if (!XDamageQueryExtension(display, &damage_events, &damage_errors)) {
+    std::fprintf(stderr, "x11_wait_change: the server has no DAMAGE extension\n");
+    XCloseDisplay(display);
+    cairo_surface_destroy(reference);
+    return 2;
   }
+  const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
   int status = 1;
   const int64_t end = WallMs() + timeout_ms;
   for (bool first = true;; first = false) {
-    if (damage) XDamageSubtract(display, damage, None, None);
+    XDamageSubtract(display, damage, None, None);
     cairo_surface_t* now = Look(display, window);
     const int64_t seen = WallMs();
     if (now == nullptr) {
@@ -137,12 +136,9 @@ int main(int argc, char** argv) {
     }
     cairo_surface_destroy(now);
     // At the end of the time one more look, the last, is taken and saved.
-    if (damage)
-      WaitForDamage(display, damage_events + XDamageNotify, damage, end);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    WaitForDamage(display, damage_events + XDamageNotify, damage, end);
   }
-  if (damage) XDamageDestroy(display, damage);
+  XDamageDestroy(display, damage);
   XCloseDisplay(display);
   cairo_surface_destroy(reference);
   return status;

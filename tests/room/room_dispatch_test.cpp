@@ -212,7 +212,7 @@ TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce
 // waiting when it ends, so the window thread is done with it soon after the last line even when
 // it gets only part of a processor; what waits is the flood's newest lines, and a line of the
 // own user's that came in the middle of it is kept, never dropped for them.
-TEST_F(RoomDispatchTest, AFloodOfTheLongestLinesEndsWithinHalfASecondOfItsLastLine) {
+TEST_F(RoomDispatchTest, AFloodOfTheLongestLinesLeavesAtMostHalfASecondOfWorkWaiting) {
   constexpr int64_t kOwnId = 4242;
   RoomUser me;
   me.idText = FormatUserId(kOwnId);
@@ -237,14 +237,13 @@ TEST_F(RoomDispatchTest, AFloodOfTheLongestLinesEndsWithinHalfASecondOfItsLastLi
     f_.harness_.Advance(1);
     ASSERT_LE(f_.room_->chat_queue().work(), ChatQueue::kMaxWork);
   }
-  const size_t waiting = f_.room_->chat_queue().size();
-  uint64_t drain_ms = 0;
-  while (!f_.room_->chat_queue().empty() && drain_ms < 10000) {
+  // What waits when the flood ends: fifteen of the longest lines, fifty periods of credit (39
+  // lines waited when the queue held 256K of work).
+  EXPECT_LE(f_.room_->chat_queue().size(), 15u);
+  EXPECT_LE(f_.room_->chat_queue().work(), 50 * ChatQueue::kWorkPerTick);
+  for (int tick = 0; tick < 1000 && !f_.room_->chat_queue().empty(); ++tick)
     f_.harness_.Advance(10);
-    drain_ms += 10;
-  }
   EXPECT_TRUE(f_.room_->chat_queue().empty());
-  EXPECT_LE(drain_ms, 600u) << waiting << " lines waited after the last one";
   ASSERT_FALSE(Seen().empty());
   EXPECT_EQ(Seen().back(), longest(kLines - 1)) << "the flood's last line is shown";
   EXPECT_NE(std::find(Seen().begin(), Seen().end(), own_line), Seen().end());
