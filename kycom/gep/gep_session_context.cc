@@ -6,7 +6,7 @@
 
 #include "kycom/core/usys_log.h"
 #include "kycom/gep/gep_codec.h"
-#include "platform/base/bzip2_library.h"
+#include "platform/base/bzip2_buffers.h"
 
 namespace {
 
@@ -101,12 +101,9 @@ int gep_session_context::decompress_block(const gep_header& h, const usys_data_b
       if (!plain) return GEP_E_NO_MEMORY;
       plain->append(message->rd_ptr(), GEP_HEADER_SIZE);
       unsigned int produced = word - GEP_HEADER_SIZE;
-      const platform::Bzip2Api* bzip2 = platform::Bzip2();
-      if (bzip2 == nullptr) return GEP_E_DECOMPRESS;
-      const int rc =
-          bzip2->bzBuffToBuffDecompress(reinterpret_cast<char*>(plain->wr_ptr()), &produced,
-                                        const_cast<char*>(reinterpret_cast<const char*>(body + 4)),
-                                        static_cast<unsigned int>(body_length - 4), 0, 0);
+      const int rc = platform::Bzip2Unpack(reinterpret_cast<char*>(plain->wr_ptr()), &produced,
+                                           reinterpret_cast<const char*>(body + 4),
+                                           static_cast<unsigned int>(body_length - 4));
       if (rc != BZ_OK) return GEP_E_DECOMPRESS;
       if (produced != word - GEP_HEADER_SIZE) return GEP_E_LENGTH_MISMATCH;
       plain->wr_advance(static_cast<int32_t>(produced));
@@ -164,13 +161,9 @@ int gep_session_context::compress_with(uint16_t preference, int32_t* body_length
       usys_data_block_ptr packed = usys_data_block::create(kHeaderAndWord + room);
       if (!packed) return -1;
       unsigned int produced = static_cast<unsigned int>(room);
-      const platform::Bzip2Api* bzip2 = platform::Bzip2();
-      const int rc = bzip2 == nullptr
-                         ? BZ_CONFIG_ERROR
-                         : bzip2->bzBuffToBuffCompress(
-                               reinterpret_cast<char*>(packed->wr_ptr() + kHeaderAndWord),
-                               &produced, const_cast<char*>(reinterpret_cast<const char*>(body)),
-                               static_cast<unsigned int>(n), 9, 0, 0);
+      const int rc =
+          platform::Bzip2Pack(reinterpret_cast<char*>(packed->wr_ptr() + kHeaderAndWord), &produced,
+                              reinterpret_cast<const char*>(body), static_cast<unsigned int>(n), 9);
       if (rc != BZ_OK) {
         *flag = GEP_COMPRESS_NONE;
         *out = in;

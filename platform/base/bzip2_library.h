@@ -2,7 +2,8 @@
 // lazy_library.h): the communication library's larger messages use it, none of them before the
 // first window shows.
 //
-// The table's functions are libbz2's own and are called like them.
+// The table's functions are libbz2's own and are called like them; bzip2_buffers.h packs and
+// unpacks whole messages with them.
 #pragma once
 
 #include <bzlib.h>
@@ -11,7 +12,9 @@
 
 namespace platform {
 
-#define PLATFORM_BZIP2_FUNCTIONS(X) X(bzBuffToBuffCompress) X(bzBuffToBuffDecompress)
+#define PLATFORM_BZIP2_FUNCTIONS(X) \
+  X(bzCompressInit)                 \
+  X(bzCompress) X(bzCompressEnd) X(bzDecompressInit) X(bzDecompress) X(bzDecompressEnd)
 
 struct Bzip2Api {
 #define PLATFORM_BZIP2_MEMBER(name) decltype(&::BZ2_##name) name = nullptr;
