@@ -3,12 +3,13 @@
 //   flood_watch <pid> <exchange log> <lines> <seconds after the last line> [<term at line>]
 //
 // Every 10 ms it reads the main thread's (the window thread's) scheduler counts of process <pid>
-// (/proc/<pid>/task/<pid>/schedstat: nanoseconds run and waited for a processor), the process's
-// resident memory (VmRSS) and how many room chat lines the site has sent so far (lines of the
-// site's exchange log, read as it grows, with "dir":"out", "server":"room" and "type":272), and
-// prints one line a sample:
+// (/proc/<pid>/task/<pid>/schedstat: nanoseconds run and waited for a processor), the
+// nanoseconds run by all its other threads together (the connections' reactor threads unpack
+// and decode the lines), the process's resident memory (VmRSS) and how many room chat lines the
+// site has sent so far (lines of the site's exchange log, read as it grows, with "dir":"out",
+// "server":"room" and "type":272), and prints one line a sample:
 //
-//   s <ms> <run ns> <run delay ns> <rss kB> <lines sent>
+//   s <ms> <run ns> <run delay ns> <rss kB> <lines sent> <other threads' run ns>
 //
 // with <ms> on the monotonic clock from the watch's start, and the moments that mark the flood:
 // "first <ms>" (the first line sent), "last <ms>" (the <lines>-th). It stops <seconds> after the
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,6 +50,21 @@ char State(const std::string& proc) {
 bool Ended(const std::string& proc) {
   const char s = State(proc);
   return s == 0 || s == 'Z' || s == 'X';
+}
+
+// Nanoseconds run by every thread of the process but `main_tid`, threads ended before not
+// counted.
+unsigned long long OtherThreadsRun(const std::string& proc, int main_tid) {
+  unsigned long long sum = 0;
+  std::error_code error;
+  const std::string main_name = std::to_string(main_tid);
+  for (const auto& task : std::filesystem::directory_iterator(proc + "/task", error)) {
+    if (task.path().filename() == main_name) continue;
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long run = 0;
+    if (in >> run) sum += run;
+  }
+  return sum;
 }
 
 long RssKb(const std::string& proc) {
@@ -129,7 +146,8 @@ int main(int argc, char** argv) {
     }
     const long rss = RssKb(proc);
     const long sent = log.Count();
-    std::printf("s %.3f %llu %llu %ld %ld\n", t, run, delay, rss, sent);
+    std::printf("s %.3f %llu %llu %ld %ld %llu\n", t, run, delay, rss, sent,
+                OtherThreadsRun(proc, pid));
     if (sent > seen) quiet_since = t;
     seen = sent;
     if (sent > 0 && first < 0) {

@@ -18,7 +18,9 @@
 # round to round:
 # - settle: the whole flood, watched until 12 s after its last line. Figures: the time from the
 #   flood's last line until the window thread is idle (idle: under 5 ms of CPU in each 100 ms of a
-#   whole 0.5 s), its CPU during the flood and after it, its run delay, the rate the site
+#   whole 0.5 s), its CPU during the flood and after it, its run delay, the CPU of the client's
+#   other threads (the connection's reactor unpacks and decodes every line: when it falls
+#   behind, lines reach the window thread after the site sent its last), the rate the site
 #   achieved beside the nominal 1,000 a second, and VmRSS growth from just before the first line
 #   to the end of the watch; beside it, no goal, where the growth went: the client's memory by
 #   kind 5 s before the flood and at the end (see memory_figures). The lines must reach the
@@ -101,8 +103,28 @@ memory_figures() {
        print k, $2 * 1024 }' "/proc/$client_pid/status" >"$out" 2>/dev/null
   local lines_before
   lines_before=$(wc -l <"$1/client.log")
-  gdb -p "$client_pid" -batch -ex 'call (void) malloc_stats()' >/dev/null 2>&1 || return 0
-  sleep 0.5
+  # gdb stops every thread where it is; a call of malloc_stats on a window thread stopped inside
+  # the allocator would wait for the arena lock that thread holds, for ever. So the call is made
+  # only when no frame of the stopped window thread is the allocator's, tried again a little later
+  # otherwise (malloc_stats writes on stderr before the call returns).
+  local try called=""
+  for try in $(seq 1 20); do
+    called=$(gdb -p "$client_pid" -batch -ex 'python
+frame, inside = gdb.newest_frame(), False
+while frame is not None:
+    name = frame.name() or ""
+    inside = inside or any(part in name for part in ("malloc", "free", "alloc", "_int_", "tcache", "arena", "heap"))
+    frame = frame.older()
+if inside:
+    print("plinovo-bench: in the allocator")
+else:
+    gdb.execute("call (void) malloc_stats()")
+    print("plinovo-bench: called")
+' 2>/dev/null | grep -o 'plinovo-bench: called')
+    [ -n "$called" ] && break
+    sleep 0.1
+  done
+  [ -n "$called" ] || return 0
   tail -n +$((lines_before + 1)) "$1/client.log" | awk '
     /^Arena [0-9]+:/ { arena = $2 + 0; total = 0 }
     /^Total \(incl. mmap\):/ { total = 1 }
@@ -213,7 +235,7 @@ EOF
     # The figures: the watch's samples from the first line to the end.
     awk -v shown="$shown" -v lines="$lines" -v anon="${anon:-0}" -v heap_system="$heap_system" \
       -v heap_used="$heap_used" '
-      $1 == "s" { n++; t[n] = $2; run[n] = $3; delay[n] = $4; rss[n] = $5; sent[n] = $6 }
+      $1 == "s" { n++; t[n] = $2; run[n] = $3; delay[n] = $4; rss[n] = $5; sent[n] = $6; others[n] = $7 }
       $1 == "first" { first = $2; first_i = n }
       $1 == "last" { last = $2; last_i = n }
       END {
@@ -233,6 +255,8 @@ EOF
         printf "flood_cpu_ms %.1f\n", (run[last_i] - run[first_i - 1 > 0 ? first_i - 1 : 1]) / 1e6
         printf "flood_delay_ms %.1f\n", (delay[last_i] - delay[first_i - 1 > 0 ? first_i - 1 : 1]) / 1e6
         printf "after_cpu_ms %.1f\n", (run[n] - run[last_i]) / 1e6
+        printf "others_flood_cpu_ms %.1f\n", (others[last_i] - others[first_i - 1 > 0 ? first_i - 1 : 1]) / 1e6
+        printf "others_after_cpu_ms %.1f\n", (others[n] - others[last_i]) / 1e6
         printf "rate %.1f\n", lines / ((last - first) / 1e3 + 0.001)
         before = rss[first_i - 1 > 0 ? first_i - 1 : 1]
         peak = 0; for (i = first_i; i <= n; i++) if (rss[i] > peak) peak = rss[i]
@@ -331,7 +355,7 @@ awk -v smoke="$([ "$option" != --busy ] && [ "$option" != "" ] && echo 1)" '
     goal("last line to an idle window thread", "settle_ms", "settle", "ms", 2000)
     goal("VmRSS growth, first line to the end", "rss_growth_mb", "settle", "MB", 30)
     goal("SIGTERM to the process ended", "exit_ms", "term", "ms", 1000)
-    n_rows = split("flood_cpu_ms|window thread CPU during the flood|ms;flood_delay_ms|its run delay during the flood|ms;after_cpu_ms|its CPU from the last line to the end|ms;rate|lines sent a second (nominal 1000)|/s;rss_before_mb|VmRSS at the first line|MB;rss_peak_mb|VmRSS at its highest|MB;anon_mb|anonymous memory at the end|MB;heap_system_mb|malloc: bytes held from the system at the end|MB;heap_used_mb|malloc: bytes in use at the end|MB;rss_anon_growth_mb|from before the flood: anonymous memory|MB;rss_file_growth_mb|from before the flood: file pages|MB;rss_shmem_growth_mb|from before the flood: shared memory|MB;heap_used_growth_mb|from before the flood: malloc bytes in use|MB;heap_free_growth_mb|from before the flood: malloc free bytes|MB;arena1_system_growth_mb|from before the flood: second arena held|MB;watched_ms|watched after the last line|ms;shown|flood pixels in the public view at the end|px", rows2, ";")
+    n_rows = split("flood_cpu_ms|window thread CPU during the flood|ms;flood_delay_ms|its run delay during the flood|ms;after_cpu_ms|its CPU from the last line to the end|ms;others_flood_cpu_ms|CPU of the other threads during the flood|ms;others_after_cpu_ms|theirs from the last line to the end|ms;rate|lines sent a second (nominal 1000)|/s;rss_before_mb|VmRSS at the first line|MB;rss_peak_mb|VmRSS at its highest|MB;anon_mb|anonymous memory at the end|MB;heap_system_mb|malloc: bytes held from the system at the end|MB;heap_used_mb|malloc: bytes in use at the end|MB;rss_anon_growth_mb|from before the flood: anonymous memory|MB;rss_file_growth_mb|from before the flood: file pages|MB;rss_shmem_growth_mb|from before the flood: shared memory|MB;heap_used_growth_mb|from before the flood: malloc bytes in use|MB;heap_free_growth_mb|from before the flood: malloc free bytes|MB;arena1_system_growth_mb|from before the flood: second arena held|MB;watched_ms|watched after the last line|ms;shown|flood pixels in the public view at the end|px", rows2, ";")
     for (r = 1; r <= n_rows; r++) {
       split(rows2[r], f, "|")
       printf "  %-48s %s\n", f[2], figure("longest", "settle", f[1], f[3])
