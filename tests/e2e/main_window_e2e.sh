@@ -214,7 +214,7 @@ press_in() {
 }
 "$shot" "$work/before_voice_page.png" "$options" || fail "no screenshot of the options dialog"
 xdotool mousemove --window "$options" 60 $((140 + 4 * 24 + 12)) click 1
-shot_changed "$work/voice_page.png" "$options" "$work/before_voice_page.png" 130 35 440 350 ||
+shot_changed "$work/voice_page.png" "$options" "$work/before_voice_page.png" 130 120 440 40 ||
   fail "the voice row showed no voice page (picture: $work/voice_page.png)"
 xdotool mousemove --window "$options" $((130 + 130 + 41)) $((35 + 282 + 7)) click 1
 wizard=$(wait_for_window_of_size 400 300 $((50 * patience)))

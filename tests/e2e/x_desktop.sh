@@ -172,10 +172,11 @@ shot_until() {
 }
 # Whether $1 shows a finished drawing in the rectangle $2 $3 $4 $5 (the whole picture when not
 # given): the same pixels there as the picture taken before it (kept beside it), and more than
-# one colour along the rectangle's middle row (what is not drawn yet is blank). With
+# one colour along the rectangle's middle row, or the rows a quarter from its top or its bottom
+# (what is not drawn yet is blank; a page may have a blank line across its middle). With
 # shot_until: that part of the window stopped changing, so what it shows is what it will show.
 shot_settled_now() {
-  local png=$1 before="$1.before.png" x=${2:-0} y=${3:-0} w=${4:-100000} h=${5:-} same colours
+  local png=$1 before="$1.before.png" x=${2:-0} y=${3:-0} w=${4:-100000} h=${5:-} same colours row
   if [ -z "$h" ]; then
     h=$(od -An -tu1 -j20 -N4 "$png" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }')
   fi
@@ -183,8 +184,11 @@ shot_settled_now() {
   same=$("$(dirname "$shot")/png_diff" "$before" "$png" "$x" "$y" "$w" "$h")
   cp "$png" "$before"
   [ "${same:-1}" -eq 0 ] || return 1
-  colours=$("$(dirname "$shot")/png_colours" "$png" $((y + ${h:-2} / 2)) "$x" $((x + w - 1)) 1)
-  [ "${colours:-0}" -gt 1 ]
+  for row in $((y + h / 2)) $((y + h / 4)) $((y + h * 3 / 4)); do
+    colours=$("$(dirname "$shot")/png_colours" "$png" "$row" "$x" $((x + w - 1)) 1)
+    [ "${colours:-0}" -gt 1 ] && return 0
+  done
+  return 1
 }
 # Screenshots of window $2 into $1 until it shows a finished drawing (shot_settled_now), in the
 # rectangle $3 $4 $5 $6 when given (a window with live parts: video, a moving strip).

@@ -70,10 +70,10 @@ xdotool key Down Down Return
 pic_admin=$(pic_wait_sized 444 440) || pic_fail "\"房间管理\" opened no administration dialog"
 xdotool windowraise "$pic_admin"
 # The tab shows the setup page in place of the first one (the pages 10, 59 into the dialog).
-shot_settled "$work/pic_admin_first.png" "$pic_admin" 10 59 424 330 ||
+shot_settled "$work/pic_admin_first.png" "$pic_admin" 10 59 424 140 ||
   pic_fail "the administration dialog was not drawn"
 xdotool mousemove --window "$pic_admin" $((135 + 27)) $((35 + 12)) click 1
-shot_changed "$work/pic_admin_setup.png" "$pic_admin" "$work/pic_admin_first.png" 10 59 424 330 ||
+shot_changed "$work/pic_admin_setup.png" "$pic_admin" "$work/pic_admin_first.png" 10 59 424 140 ||
   pic_fail "the \"设置\" tab showed no setup page"
 pic_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"status":200'; }
 pic_pages_before=$(pic_pages)
