@@ -422,9 +422,11 @@ if [ -z "$chat_back" ]; then
   "$shot" "$out/room_chat_failed.png" "$room"
   fail "the chat line of user $own_id did not come back from the site (screen: $out/room_chat_failed.png)"
 fi
-# The chat queue shows the line and the public view (the room's middle column, below its
-# banner) repaints: it differs from before the line was typed, drawn whole.
-shot_changed "$out/room_chat.png" "$room" "$work/before_chat.png" 245 135 510 320 ||
+# The chat queue shows the line and the view of the room's own lines (the lower part of its
+# middle column, 470 to 610 down, where the copy step finds it) repaints: it differs from before
+# the line was typed, drawn whole. (The upper view may change meanwhile: it shows its tool
+# buttons while the pointer is over it.)
+shot_changed "$out/room_chat.png" "$room" "$work/before_chat.png" 245 470 510 140 ||
   fail "the chat line that came back did not show (screen: $out/room_chat.png)"
 echo "e2e: chat line \"$chat_text\" sent by user $own_id and shown; screenshot $out/room_chat.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the chat line: $(cat "$work/client.log")"

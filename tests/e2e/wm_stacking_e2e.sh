@@ -146,7 +146,7 @@ picker_follows_the_room() {
   room_x=$(geometry "$room" X) room_y=$(geometry "$room" Y)
   dx=$(($(geometry "$picker" X) - room_x)) dy=$(($(geometry "$picker" Y) - room_y))
   close_picker
-  sleep 1  # not a double click with what follows
+  sleep 1  # a person's pace: longer than the double-click time before the next press
   # The window manager's move: Alt held, a drag from the room's middle 90 right and 30 down (in
   # screen coordinates: the room moves under the pointer), its caption still on the screen.
   xdotool mousemove $((room_x + 600)) $((room_y + 400)) keydown alt mousedown 1

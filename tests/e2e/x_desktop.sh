@@ -68,14 +68,16 @@ searches_keep_to_the_client() {
   }
 }
 
-# The client started by start_e2e_client traces its windows into its log: which of its desktop
-# library's windows each X window is, and each time the library reports a window gaining the
-# keyboard (its window event 12), which it does a little after the X server's focus change, once
-# the change has settled. How many times the program saw X window $1 gain the keyboard.
+# The client started by start_e2e_client traces its windows into its log ($client_log): which of
+# its desktop library's windows each X window is, and each time the library reports a window
+# gaining the keyboard (its window event 12), which it does a little after the X server's focus
+# change, once the change has settled.
+# The library's number for X window $1.
 sdl_window_of() {
   sed -n "s/^present: .* is sdl window \([0-9]*\), x window $(printf '0x%x' "$1")\$/\1/p" \
     "$client_log" 2>/dev/null | tail -n 1
 }
+# How many times the program saw X window $1 gain the keyboard.
 focus_gains() {
   local sdl
   sdl=$(sdl_window_of "$1")
