@@ -102,12 +102,17 @@ focus_and_wait() {
     sleep 0.3  # no trace to wait on: longer than the desktop library takes to settle a focus change
     return 0
   fi
-  # Already there, for the X server and the program: a focus that does not move brings no event.
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && program_has_focus "$1" && return 0
+  # Counted first: the program may move the focus there itself meanwhile (a window of its own
+  # going).
   gains=$(focus_gains "$1")
+  # Already there for the X server: a focus that does not move brings the program no event (a
+  # window it showed itself, as a mike slot's toolbar, may hold the keyboard in its own reckoning
+  # then; the click that follows gives it back).
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
   xdotool windowfocus "$1"
   for _ in $(seq 1 $((50 * ${patience:-1}))); do
     [ "$(focus_gains "$1")" -gt "$gains" ] && return 0
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && program_has_focus "$1" && return 0
     sleep 0.1
   done
   return 1
