@@ -74,8 +74,8 @@ echo "e2e: an entry chosen, the list closed; screenshot $out/room_combo_chosen.p
 # The seal dialog (458 wide): the first performer (second member row) is the partner, then the
 # seal button. Its title is checked in bytes (xdotool's name search needs a UTF-8 locale).
 desk_members_left=$(( $(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p') - 5 - 4 - 250 ))
+# Two presses on different windows: never a double click, however close together.
 xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 + 20 + 10)) click 1
-sleep 1  # a person's pace: longer than the double-click time before the next press
 xdotool mousemove --window "$room" $((desk_bar_left + 355 + 10)) $((desk_bar_top + 2 + 10)) click 1
 desk_seal=""
 for _ in $(seq 1 $((50 * patience))); do
@@ -117,7 +117,7 @@ xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_seal" &&
 # apart from any click before, so no press makes a double click; the callers wait for the room
 # to stand where the drag took it.
 desk_drag() {
-  sleep 0.6  # a person's pace: longer than the double-click time after the last press
+  sleep 0.6  # a person's pace: a press where the last drag's began is no double click
   xdotool mousemove "$1" "$2" mousedown 1
   for i in 1 2 3 4 5; do
     xdotool mousemove $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5))
