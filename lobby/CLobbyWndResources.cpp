@@ -275,6 +275,7 @@ LRESULT CLobbyWnd::OnResourceInstalled(WPARAM outcome, LPARAM source) {
   }
   LoadFaces(1);
   LobbyHostCallback(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&m_settings), 0);
+  std::fprintf(stderr, "lobby: the resource package was installed; the faces were read again\n");
   if ((source & 1) == 0) {
     const CString fresh = FreshDescriptionPath();
     CopyFileW(fresh.GetString(), InstalledDescriptionPath().GetString(), FALSE);

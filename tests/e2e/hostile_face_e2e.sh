@@ -90,7 +90,13 @@ for _ in $(seq 1 $((100 * patience))); do
 done
 [ -n "$installed" ] || fail "the site's pack with the hostile face was not installed ($(grep -c res.zip "$work/exchange.jsonl") pack requests)"
 step "the hostile face installed: $installed ($(stat -c %s "$installed") bytes)"
-sleep 1  # the lobby reads the new catalogue on the install's message
+# The lobby reads the new catalogue on the install's message, and says so in its log.
+for _ in $(seq 1 $((50 * patience))); do
+  grep -q '^lobby: the resource package was installed' "$work/client.log" && break
+  sleep 0.1
+done
+grep -q '^lobby: the resource package was installed' "$work/client.log" ||
+  fail "the lobby did not read the installed pack's faces: $(tail -n 30 "$work/client.log")"
 
 # The room ("欢乐大厅": the lobby's page view 297, 112 into the main window, the link 32, 83 in).
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
@@ -103,7 +109,10 @@ for _ in $(seq 1 $((100 * patience))); do
 done
 [ -n "$room" ] || { "$shot" "$out/face_room_failed.png"; fail "no room opened (screen: $out/face_room_failed.png)"; }
 step "in the room"
-sleep 2  # the room's first pictures and pushes
+# The room's first pictures: its tool bar (3 + 236 in, 3 + 94 + 24 above its bottom, 24 high),
+# where the emoticon button is, is drawn whole.
+shot_settled "$work/room_bar.png" "$room" $((3 + 236)) $(($(geometry "$room" HEIGHT) - 3 - 94 - 24)) 500 24 ||
+  { "$shot" "$out/face_room_failed.png"; fail "the room's tool bar was not drawn (screen: $out/face_room_failed.png)"; }
 alive "in the room"
 
 # The emoticon picker (335 x 235) by its button on the room's tool bar (180 into the bar, the
@@ -119,12 +128,14 @@ for press in 1 2 3; do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$room" ] && break
     sleep 0.1
   done
-  xdotool mousemove --window "$room" $((3 + 236 + 180 + 10)) $((room_height - 3 - 94 - 24 + 2 + 10))
-  sleep 0.3  # the button lights under the pointer before it takes a press
+  # The button lights under the pointer before it takes a press.
+  face_x=$((3 + 236 + 180 + 10)) face_y=$((room_height - 3 - 94 - 24 + 2 + 10))
+  point_until_lit "$room" "$face_x" "$face_y" $((face_x - 10)) $((face_y - 10)) 20 20 ||
+    fail "the emoticon button did not light under the pointer"
   xdotool click 1
   picker=$(wait_for_window_of_size 335 235 $((30 * patience))) && break
   xdotool mousemove --window "$room" 600 300
-  sleep 1  # not a double click with the next press
+  sleep 1  # a person's pace: longer than the double-click time before the next press
 done
 [ -n "$picker" ] || { "$shot" "$out/face_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/face_picker_failed.png)"; }
 step "the picker opened (press $press)"

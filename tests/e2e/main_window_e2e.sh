@@ -78,13 +78,18 @@ start_e2e_client
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name "$caption" 2>/dev/null | head -1)
 [ -n "$window" ] || { cat "$work/client.log" >&2; fail "no main window appeared within 30 seconds"; }
-sleep 1  # let the first pictures arrive
-
 geometry() { xdotool getwindowgeometry --shell "$window" | sed -n "s/^$1=//p"; }
+# The window's first pictures are drawn: above its broadcast strip (its last 24 rows, which
+# scroll), it stopped changing.
+main_drawn() {
+  shot_settled "$work/main_drawn.png" "$window" 0 0 "$(geometry WIDTH)" $(($(geometry HEIGHT) - 24)) ||
+    fail "the main window was not drawn (picture: $work/main_drawn.png)"
+}
+main_drawn
 width_before=$(geometry WIDTH)
 click_maximise_until_width 800
 width_after=$(geometry WIDTH)
-sleep 0.5
+main_drawn
 "$shot" "$out/main_window.png" || fail "no screenshot"
 echo "e2e: main window $window: width $width_before -> $width_after; screenshot $out/main_window.png"
 [ "$width_after" = 800 ] || fail "the click on the maximise button did not restore the window to 800 wide"
@@ -96,13 +101,39 @@ read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-ac
 [ -n "$account" ] && [ -n "$password" ] || fail "the site file lists no demo account"
 # The click on the main window raised it over the dialog and made it the program's active
 # window.
+"$shot" "$work/before_login.png" "$window" || fail "no screenshot before the login"
 log_in_through_x "$window" "$login" "$account" "$password"
 if ! wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)); then
   "$shot" "$out/login_failed.png"
   tail -n 20 "$work/exchange.jsonl" >&2
   fail "the site saw no successful login of $account (screen: $out/login_failed.png)"
 fi
-sleep 6  # the lobby's pages arrive and the connection watch (every 5 s) reports the line
+# The lobby's pages: the room directory arrives and is drawn in the page view (297, 112 into
+# the main window) in place of what it showed before the login.
+lobby_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep '"path":"/lobby.aspx"' | grep -c '"status":200'; }
+for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt 0 ] && break; sleep 0.1; done
+[ "$(lobby_pages)" -gt 0 ] || fail "the login brought no room directory page"
+# The connection watch (every 5 s) reports the line: the status strip's network state (the text
+# 80 in from the window's right, in its last 18 rows) no longer says "未连接", which is drawn in
+# red (before the watch's first pass it may already show the word for a working line).
+net_state_red() {
+  local y
+  for y in $(seq $(($(geometry HEIGHT) - 15)) 2 $(($(geometry HEIGHT) - 5))); do
+    "$(dirname "$shot")/png_colours" "$1" "$y" $(($(geometry WIDTH) - 80)) $(($(geometry WIDTH) - 2)) 1 line
+  done | tr ' ' '\n' | awk 'function hex(s,  i, v) {
+        v = 0
+        for (i = 1; i <= length(s); i++) v = v * 16 + index("0123456789ABCDEF", toupper(substr(s, i, 1))) - 1
+        return v
+      }
+      length($0) == 6 && hex(substr($0, 1, 2)) >= 150 && hex(substr($0, 3, 2)) <= 90 && hex(substr($0, 5, 2)) <= 90 { red++ }
+      END { exit !(red > 0) }'
+}
+lobby_shown() {
+  ! net_state_red "$1" && changed_and_settled_now "$1" "$work/before_login.png" 297 112 480 170
+}
+rm -f "$work/lobby_drawn.png.before.png"
+shot_until "$work/lobby_drawn.png" "$window" lobby_shown "$work/lobby_drawn.png" ||
+  { "$shot" "$out/lobby_failed.png"; fail "the room directory or the connected line was not drawn after the login (screen: $out/lobby_failed.png)"; }
 "$shot" "$out/lobby_logged_in.png" || fail "no screenshot of the lobby"
 echo "e2e: logged in as $account; screenshot $out/lobby_logged_in.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the login: $(cat "$work/client.log")"
@@ -117,16 +148,16 @@ strip_changed() {
   strip_moved=$("$(dirname "$shot")/png_diff" "$out/broadcast_1.png" "$1" 25 "$strip_top" 600 16)
   [ "${strip_moved:-0}" -gt 20 ]
 }
-sleep 1
 shot_until "$out/broadcast_2.png" "$window" strip_changed "$out/broadcast_2.png"
 strip_moved=$("$(dirname "$shot")/png_diff" "$out/broadcast_1.png" "$out/broadcast_2.png" 25 "$strip_top" 600 16)
-echo "e2e: broadcast strip: $strip_moved pixels changed in a second; screenshots $out/broadcast_1.png, $out/broadcast_2.png"
+echo "e2e: broadcast strip: $strip_moved pixels changed; screenshots $out/broadcast_1.png, $out/broadcast_2.png"
 [ "${strip_moved:-0}" -gt 20 ] || fail "the broadcast strip did not move (screens: $out/broadcast_1.png, $out/broadcast_2.png)"
 
 # The first zone of the panel: the lobby sits 5, 31 into the main window, its zone panel 1, 81
 # into the lobby, and the panel's rows (64 high) begin 55 down.
 zone_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep '"path":"/zone.aspx"' | grep -c '"status":200'; }
 zones_before=$(zone_pages)
+"$shot" "$work/before_zone.png" "$window" || fail "no screenshot before the zone click"
 xdotool mousemove --window "$window" $((5 + 1 + 100)) $((31 + 81 + 55 + 32)) click 1
 zone_shown=""
 for _ in $(seq 1 $((100 * patience))); do
@@ -137,7 +168,8 @@ if [ -z "$zone_shown" ]; then
   "$shot" "$out/zone_failed.png"
   fail "a click on the first zone loaded no zone page (screen: $out/zone_failed.png)"
 fi
-sleep 1  # the page is drawn after it arrived
+shot_changed "$work/zone_drawn.png" "$window" "$work/before_zone.png" 297 112 480 170 ||
+  { "$shot" "$out/zone_failed.png"; fail "the zone page was not drawn after it arrived (screen: $out/zone_failed.png)"; }
 "$shot" "$out/lobby_zone.png" || fail "no screenshot of the zone page"
 echo "e2e: zone page shown; screenshot $out/lobby_zone.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the zone click: $(cat "$work/client.log")"
@@ -161,7 +193,8 @@ if [ -z "$options" ]; then
   "$shot" "$out/options_failed.png"
   fail "a click on the avatar opened no options dialog (screen: $out/options_failed.png)"
 fi
-sleep 1  # drawn after it appeared
+shot_settled "$work/options_drawn.png" "$options" ||
+  fail "the options dialog was not drawn (picture: $work/options_drawn.png)"
 "$shot" "$out/options.png" || fail "no screenshot of the options dialog"
 echo "e2e: options dialog shown; screenshot $out/options.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after opening the options: $(cat "$work/client.log")"
@@ -179,15 +212,18 @@ press_in() {
   timeout 10 xdotool windowfocus --sync "$target" 2>/dev/null
   xdotool key "$@"
 }
+"$shot" "$work/before_voice_page.png" "$options" || fail "no screenshot of the options dialog"
 xdotool mousemove --window "$options" 60 $((140 + 4 * 24 + 12)) click 1
-sleep 0.5
+shot_changed "$work/voice_page.png" "$options" "$work/before_voice_page.png" 130 120 440 40 ||
+  fail "the voice row showed no voice page (picture: $work/voice_page.png)"
 xdotool mousemove --window "$options" $((130 + 130 + 41)) $((35 + 282 + 7)) click 1
 wizard=$(wait_for_window_of_size 400 300 $((50 * patience)))
 if [ -z "$wizard" ]; then
   "$shot" "$out/media_wizard_failed.png"
   fail "the voice page's wizard button opened no wizard (screen: $out/media_wizard_failed.png)"
 fi
-sleep 1
+shot_settled "$work/wizard_drawn.png" "$wizard" ||
+  fail "the voice test wizard was not drawn (picture: $work/wizard_drawn.png)"
 "$shot" "$out/media_wizard.png" || fail "no screenshot of the voice test wizard"
 echo "e2e: voice test wizard shown; screenshot $out/media_wizard.png"
 press_in "$wizard" Escape
@@ -247,6 +283,7 @@ xdotool mousemove --window "$login" 190 194 click 1
 xdotool key End
 for _ in $(seq 1 24); do xdotool key BackSpace; done
 xdotool type --delay 30 "$password2"
+lobby_pages_before=$(lobby_pages)
 xdotool key Return
 wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) "$account2" ||
   { "$shot" "$out/relogin_failed.png"; fail "the site saw no login of $account2 (screen: $out/relogin_failed.png)"; }
@@ -259,7 +296,11 @@ for _ in $(seq 1 $((100 * patience))); do
   fi
   sleep 0.1
 done
-sleep 2  # the new user's lobby page arrives
+# The new user's room directory arrives and is drawn.
+for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt "$lobby_pages_before" ] && break; sleep 0.1; done
+[ "$(lobby_pages)" -gt "$lobby_pages_before" ] || fail "the second login brought no room directory page"
+shot_settled "$work/lobby_second_drawn.png" "$window" 297 112 480 170 ||
+  { "$shot" "$out/lobby_second_login.png"; fail "the second user's room directory was not drawn (screen: $out/lobby_second_login.png)"; }
 "$shot" "$out/lobby_second_login.png" || fail "no screenshot of the second login"
 [ -n "$lobby_back" ] || fail "after the second login the login dialog stayed or the main window stayed hidden (screen: $out/lobby_second_login.png)"
 echo "e2e: logged in again as $account2; screenshot $out/lobby_second_login.png"
@@ -276,8 +317,8 @@ for page in "303 350 186 银行" "355 465 520 我的权限"; do
   xdotool mousemove --window "$window" $((page_x + 12)) $((387 + 6)) click 1
   page_window=$(wait_for_window_of_size "$page_w" "$page_h" $((50 * patience))) ||
     { "$shot" "$out/lobby_pages_failed.png"; fail "the \"$page_title\" link opened no ${page_w} x ${page_h} window (screen: $out/lobby_pages_failed.png)"; }
-  sleep 0.5
-  "$shot" "$out/lobby_page_${page_w}.png" "$page_window" || fail "no screenshot of the $page_title window"
+  shot_settled "$out/lobby_page_${page_w}.png" "$page_window" ||
+    fail "the $page_title window was not drawn (picture: $out/lobby_page_${page_w}.png)"
   page_name=$(LC_ALL=C.UTF-8 xdotool getwindowname "$page_window" 2>/dev/null)
   echo "e2e: the $page_title link opened a window titled \"$page_name\"; screenshot $out/lobby_page_${page_w}.png"
   [ "$page_name" = "$page_title" ] || fail "the $page_title window is titled \"$page_name\""
@@ -314,7 +355,11 @@ wait_for_room_window() {
 }
 room=$(wait_for_room_window)
 [ -n "$room" ] || { "$shot" "$out/room_failed.png"; fail "no room window appeared (screen: $out/room_failed.png)"; }
-sleep 1  # the room's first pictures are drawn
+# The room's first pictures: its tool bar (3 + 236 in, 3 + 94 + 24 above its bottom, 24 high)
+# is drawn whole.
+shot_settled "$work/room_bar.png" "$room" $((3 + 236)) \
+  $(($(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p') - 3 - 94 - 24)) 500 24 ||
+  { "$shot" "$out/room_failed.png"; fail "the room's tool bar was not drawn (screen: $out/room_failed.png)"; }
 "$shot" "$out/room.png" || fail "no screenshot of the room"
 echo "e2e: room entered, window $room; screenshot $out/room.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended in the room: $(cat "$work/client.log")"
@@ -347,9 +392,10 @@ kill -0 "$client_pid" 2>/dev/null || fail "the client ended showing the room's v
 chat_text="hi all"
 room_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
+"$shot" "$work/before_chat.png" "$room" || fail "no screenshot before the chat line"
+# The click gives the input strip the keyboard before the keys that follow it in the server.
 xdotool mousemove --window "$room" $((3 + 236 + 60)) $((room_height - 3 - 94 + 40)) click 1
-sleep 0.3
 xdotool type --delay 30 "$chat_text"
 xdotool key Return
 chat_sent() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":272' | tail -n 1; }
@@ -376,8 +422,12 @@ if [ -z "$chat_back" ]; then
   "$shot" "$out/room_chat_failed.png" "$room"
   fail "the chat line of user $own_id did not come back from the site (screen: $out/room_chat_failed.png)"
 fi
-sleep 1  # the chat queue shows the line and the view repaints
-"$shot" "$out/room_chat.png" "$room" || fail "no screenshot of the chat line"
+# The chat queue shows the line and the view of the room's own lines (the lower part of its
+# middle column, 470 to 610 down, where the copy step finds it) repaints: it differs from before
+# the line was typed, drawn whole. (The upper view may change meanwhile: it shows its tool
+# buttons while the pointer is over it.)
+shot_changed "$out/room_chat.png" "$room" "$work/before_chat.png" 245 470 510 140 ||
+  fail "the chat line that came back did not show (screen: $out/room_chat.png)"
 echo "e2e: chat line \"$chat_text\" sent by user $own_id and shown; screenshot $out/room_chat.png"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended after the chat line: $(cat "$work/client.log")"
 
@@ -408,9 +458,8 @@ open_member_menu() {
   xdotool windowraise "$room"
   xdotool windowfocus "$room"
   menu_before=$(shown_windows)
-  xdotool mousemove --window "$room" $((width - 5 - 4 - 250 + 100)) $((65 + 1 + 25 + 20 * $1 + 10))
-  sleep 0.3
-  xdotool click 3
+  # The program reads the pointer's arrival on the row before the press.
+  xdotool mousemove --window "$room" $((width - 5 - 4 - 250 + 100)) $((65 + 1 + 25 + 20 * $1 + 10)) click 3
   member_menu=$(new_window "$menu_before")
 }
 

@@ -109,6 +109,8 @@ box_gone() {
   done
   return 1
 }
+# How many lines of the site's exchange log hold $1 and $2.
+exchanges() { grep "$1" "$work/exchange.jsonl" 2>/dev/null | grep -c "$2"; }
 # Keys go where a person's keyboard goes: to the window with the X input focus.
 focus_of() { xdotool getwindowfocus 2>/dev/null; }
 # Waits (bounded by the patience) until window $1 has the keyboard; false when it never did.
@@ -134,10 +136,8 @@ alive "after 找回密码"
 
 # 1. An account and no password: the box asks for one. Space closes it; Escape closes the next.
 xdotool windowraise "$login"
-xdotool windowfocus "$window"
-sleep 0.2
-xdotool windowfocus "$login"
-sleep 0.3
+focus_and_wait "$window" || fail "the program did not see the main window take the keyboard"
+focus_and_wait "$login" || fail "the program did not see the login dialog take the keyboard"
 xdotool mousemove --window "$login" 150 162 click 1
 xdotool type --delay 30 "$account"
 xdotool mousemove --window "$login" 190 194 click 1
@@ -151,7 +151,9 @@ for key in space Escape; do
   xdotool key "$key"
   box_gone "$box" || { "$shot" "$out/state_box_failed.png"; fail "$key did not close the message box (screen: $out/state_box_failed.png)"; }
   echo "e2e: $key closed the message box; screenshot $out/state_box_$key.png"
-  sleep 0.5
+  # The keys after it are for the password box: the program gives the dialog the keyboard back.
+  wait_program_focus "$login" ||
+    fail "the keyboard did not come back to the login dialog after the box (focus $(focus_of), dialog $login)"
   alive "after the message box"
 done
 
@@ -171,24 +173,35 @@ for _ in $(seq 1 $((20 * patience))); do
 done
 [ "$(focus_of)" = "$login" ] || { "$shot" "$out/state_refused_failed.png"; fail "after OK the keyboard is not back in the login dialog (focus $(focus_of), dialog $login)"; }
 echo "e2e: Return closed the 密码错误 box and the login dialog has the keyboard again; screenshot $out/state_wrong_password.png"
-sleep 0.3
+wait_program_focus "$login" || fail "the program did not see the login dialog take the keyboard back"
 xdotool type --delay 30 "$password"
 xdotool key Return
 if ! wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)); then
   "$shot" "$out/state_login_failed.png"
   fail "the password typed after the box did not log in (screen: $out/state_login_failed.png)"
 fi
-sleep 6  # the lobby's pages arrive and the connection watch reports the line
+# The lobby's pages arrive, and the connection watch (every 5 s) reports the line: the status
+# strip's network state (the text 80 in from the main window's right, in its last 18 rows)
+# changes from "未连接", which it read behind the refusal.
+eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/MAIN_/')"
+strip_x=$((MAIN_X + MAIN_WIDTH - 82)) strip_y=$((MAIN_Y + MAIN_HEIGHT - 20))
+net_state_changed() {
+  changed=$("$(dirname "$shot")/png_diff" "$out/state_wrong_password.png" "$1" "$strip_x" "$strip_y" 80 20)
+  [ "${changed:-0}" -gt 20 ]
+}
+for _ in $(seq 1 $((100 * patience))); do
+  [ "$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')" -gt 0 ] && break
+  sleep 0.1
+done
+shot_until "$out/state_lobby.png" "" net_state_changed "$out/state_lobby.png"
 alive "after the login"
-"$shot" "$out/state_lobby.png" || fail "no screenshot of the lobby"
 echo "e2e: logged in with the keyboard alone after the box; screenshot $out/state_lobby.png"
 # The site's system message popup (240 x 160) shows after the login in the bottom right corner,
 # clear of the main window's status strip (its last 22 rows); its 详情 link (22, 99 into it)
 # opens the message's details in the browser and closes the popup.
-eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/MAIN_/')"
 popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
   fail "no system message popup after the login (screen: $out/state_lobby.png)"
-sleep 0.5  # its page is drawn
+shot_settled "$work/popup_drawn.png" "$popup" || fail "the popup's page was not drawn (picture: $work/popup_drawn.png)"
 "$shot" "$out/state_popup.png" || fail "no screenshot of the popup"
 eval "$(xdotool getwindowgeometry --shell "$popup" | sed 's/^/POPUP_/')"
 "$(dirname "$shot")/png_crop" "$out/state_popup.png" $((MAIN_X + MAIN_WIDTH - 300)) $((MAIN_Y + MAIN_HEIGHT - 200)) \
@@ -201,11 +214,9 @@ opened=$(wait_opened "notice.htm") || { "$shot" "$out/state_details_failed.png";
 [ "$opened" = "${site_pages}notice.htm" ] || fail "详情 opened $opened, not the site's page ${site_pages}notice.htm"
 box_gone "$popup" || fail "the system message popup stayed after 详情"
 echo "e2e: 详情 opened $opened and the popup went"
-sleep 0.5
-# The status strip's network state (the text 80 in from the main window's right, in its last 18
-# rows) read "未连接" behind the refusal and changes once logged in.
-"$shot" "$out/state_lobby_strip.png" || fail "no screenshot of the lobby"
-strip_x=$((MAIN_X + MAIN_WIDTH - 82)) strip_y=$((MAIN_Y + MAIN_HEIGHT - 20))
+# The status strip's network state read "未连接" behind the refusal and changes once logged in;
+# with the popup gone the lobby is drawn again beside it.
+shot_until "$out/state_lobby_strip.png" "" net_state_changed "$out/state_lobby_strip.png"
 "$(dirname "$shot")/png_crop" "$out/state_wrong_password.png" "$strip_x" "$strip_y" 80 20 4 \
   "$out/state_net_refused.png" || fail "no picture of the status strip"
 "$(dirname "$shot")/png_crop" "$out/state_lobby_strip.png" "$strip_x" "$strip_y" 80 20 4 \
@@ -222,10 +233,10 @@ score_x=$((main_width - 5 - 262 + 43))
 score_y=$((31 + 34))
 visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
 xdotool mousemove --window "$window" $((score_x - 200)) $((score_y + 200))
-sleep 1
+sleep 1  # a person's rest off every tool: the tip's 100 ms pointer watch has no event to wait on
 before=$(visible_windows)
 xdotool mousemove --window "$window" $((score_x - 3)) "$score_y"
-sleep 0.1
+sleep 0.1  # a person's pace: the pointer arrives, then moves within the button
 xdotool mousemove --window "$window" "$score_x" "$score_y"
 tip=""
 for _ in $(seq 1 $((50 * patience))); do
@@ -233,7 +244,7 @@ for _ in $(seq 1 $((50 * patience))); do
   [ -n "$tip" ] && break
   sleep 0.1
 done
-sleep 0.3
+[ -z "$tip" ] || shot_settled "$work/tip_drawn.png" "$tip" || fail "the rights tip was not drawn (picture: $work/tip_drawn.png)"
 "$shot" "$out/state_rights_tip.png" || fail "no screenshot of the rights tip"
 [ -n "$tip" ] || fail "resting on the score button showed no tooltip (screen: $out/state_rights_tip.png)"
 expect_title "$tip" "rights tooltip" "我的权限"
@@ -244,7 +255,7 @@ echo "e2e: the rights tooltip shows; screenshot $out/state_rights_tip.png"
 xdotool mousemove --window "$window" $((5 + 8 + 29)) $((31 + 6 + 29)) click 1
 options=$(wait_for_window_of_size 580 396 $((100 * patience))) ||
   { "$shot" "$out/state_options_failed.png"; fail "a click on the avatar opened no options dialog (screen: $out/state_options_failed.png)"; }
-sleep 1
+shot_settled "$work/options_drawn.png" "$options" || fail "the options dialog was not drawn (picture: $work/options_drawn.png)"
 "$shot" "$out/state_options.png" || fail "no screenshot of the options dialog"
 expect_title "$options" "options dialog" "个人设置"
 timeout 10 xdotool windowfocus --sync "$options" 2>/dev/null
@@ -266,9 +277,9 @@ back_to_login_through_exit_dialog "$out/state_mark_failed.png"
 xdotool mousemove --window "$login" 272 162 click 1
 list=$(wait_for_window_of_size 185 50 $((50 * patience))) ||
   { "$shot" "$out/state_mark_failed.png"; fail "the account list did not open with the logged-in account (screen: $out/state_mark_failed.png)"; }
-# The mark answers only on the row under the pointer: rest on the row first.
+# The mark answers only on the row under the pointer: the pointer comes onto the row first (the
+# program reads that move before the press).
 xdotool mousemove --window "$list" 90 24
-sleep 0.3
 xdotool mousemove --window "$list" 167 24 click 1
 box=$(wait_box)
 [ -n "$box" ] || { "$shot" "$out/state_mark_failed.png"; fail "the account's delete mark asked nothing (screen: $out/state_mark_failed.png)"; }
@@ -307,7 +318,6 @@ alive "after the box with two buttons"
 # from their ends first); the room directory page (297, 112 into the main window) comes again
 # with the login, and its first room link ("欢乐大厅") is the first cell under the site's and
 # the zone's headings. Entering a room leaves the lobby, so this is the last step.
-exchanges() { grep "$1" "$work/exchange.jsonl" 2>/dev/null | grep -c "$2"; }
 accepted_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":19' | grep -c '"result":0,'; }
 logins_before=$(accepted_logins)
 pages_before=$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')
@@ -327,7 +337,8 @@ for _ in $(seq 1 $((100 * patience))); do
 done
 [ "$(exchanges '"dir":"http"' '"path":"/lobby.aspx"')" -gt "$pages_before" ] ||
   { "$shot" "$out/state_room_failed.png"; fail "the second login brought no room directory (screen: $out/state_room_failed.png)"; }
-sleep 1  # the page is drawn
+shot_settled "$work/directory_drawn.png" "$window" 297 112 480 170 ||
+  { "$shot" "$out/state_room_failed.png"; fail "the room directory was not drawn (screen: $out/state_room_failed.png)"; }
 requests_before=$(exchanges '"dir":"in"' '"type":258')
 # The two clicks close together, so that the program reads both before the room opens (as a
 # busy machine delivers a person's double-click): each press then reaches the link.

@@ -128,8 +128,9 @@ picker_follows_the_room() {
   local face_x=$((3 + 236 + 180 + 10)) face_y=$(($(geometry "$room" HEIGHT) - 3 - 94 - 24 + 2 + 10))
   local picker="" dx dy room_x room_y moved_x moved_y
   open_picker() {
-    xdotool mousemove --window "$room" "$face_x" "$face_y"
-    sleep 0.3  # the button lights under the pointer before it takes a press
+    # The button lights under the pointer before it takes a press.
+    point_until_lit "$room" "$face_x" "$face_y" $((face_x - 10)) $((face_y - 10)) 20 20 ||
+      fail "the emoticon button did not light under the pointer"
     xdotool click 1
     picker=$(wait_for_window_of_size 335 235 $((50 * patience))) ||
       { "$shot" "$out/wm_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/wm_picker_failed.png)"; }
@@ -145,7 +146,7 @@ picker_follows_the_room() {
   room_x=$(geometry "$room" X) room_y=$(geometry "$room" Y)
   dx=$(($(geometry "$picker" X) - room_x)) dy=$(($(geometry "$picker" Y) - room_y))
   close_picker
-  sleep 1  # not a double click with what follows
+  sleep 1  # a person's pace: longer than the double-click time before the next press
   # The window manager's move: Alt held, a drag from the room's middle 90 right and 30 down (in
   # screen coordinates: the room moves under the pointer), its caption still on the screen.
   xdotool mousemove $((room_x + 600)) $((room_y + 400)) keydown alt mousedown 1
@@ -160,10 +161,11 @@ picker_follows_the_room() {
   done
   moved_x=$(geometry "$room" X) moved_y=$(geometry "$room" Y)
   [ "$moved_x" != "$room_x" ] || fail "Alt and a drag did not move the room (window manager: $(cat "$work/wm.log"))"
-  sleep 1  # a program fighting the move would have put the room back by now
+  # A program fighting the move answers the move before the press that opens the picker, which
+  # reaches it after the move: once the picker shows, the room is where the program left it.
+  open_picker
   [ "$(geometry "$room" X),$(geometry "$room" Y)" = "$moved_x,$moved_y" ] ||
     fail "the room went from where the window manager put it ($moved_x,$moved_y) to $(geometry "$room" X),$(geometry "$room" Y)"
-  open_picker
   "$shot" "$out/wm_picker_moved.png" || fail "no screenshot of the picker"
   local at_x=$(($(geometry "$picker" X) - moved_x)) at_y=$(($(geometry "$picker" Y) - moved_y))
   echo "e2e: the room moved by the window manager from $room_x,$room_y to $moved_x,$moved_y; the picker at $at_x,$at_y from the room (before the move $dx,$dy); screenshot $out/wm_picker_moved.png"
@@ -172,6 +174,21 @@ picker_follows_the_room() {
   [ "$(geometry "$room" X),$(geometry "$room" Y)" = "$moved_x,$moved_y" ] ||
     fail "the room left the place the window manager gave it when the picker opened"
   close_picker
+}
+
+# Whether the window manager names window $1 the active one.
+wm_active_is() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(hex "$1")\$"; }
+# Waits until the window manager holds window $1 maximised ($2 yes) or not (no); false when not
+# within 5 s times $patience.
+wm_maximised_is() {
+  local state
+  for _ in $(seq 1 $((50 * patience))); do
+    state=no
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT && state=yes
+    [ "$state" = "$2" ] && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 # The account is a 注册用户 (level 1), to whom the room refuses member faces. The picker opens on
@@ -211,16 +228,19 @@ picker_for_a_new_user() {
   echo "e2e: the picker for a 注册用户: $member hint pixels over the member faces, $free over the faces anyone may send; screenshots $out/wm_picker_member_faces.png, $out/wm_picker_free_faces.png"
   [ "$member" -gt 20 ] || fail "the member faces show no hint for a 注册用户 (picture: $out/wm_picker_member_faces.png)"
   [ "$free" -eq 0 ] || fail "the faces anyone may send show the member hint (picture: $out/wm_picker_free_faces.png)"
-  # Back to the first tab, as the rest of the walk found it.
+  # Back to the first tab, as the rest of the walk found it: its hint shows again.
   xdotool mousemove --window "$picker" $((2 + 22)) $((2 + 9)) click 1
-  sleep 0.3
+  hints_until "$work/wm_picker_back.png" -gt 20
+  [ "$hints" -gt 20 ] || fail "the first tab of the picker did not come back (picture: $work/wm_picker_back.png)"
 }
 
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 visit=0
 for pause_ms in $clicks; do
   visit=$((visit + 1))
-  sleep 2  # the lobby settles: its pages and popup come and go within these seconds after a login
+  # The lobby settles: its room directory (the page view 297, 112 into it) is drawn whole.
+  shot_settled "$work/wm_lobby_settled.png" "$window" 297 112 480 170 ||
+    { "$shot" "$out/wm_room_failed.png"; fail "the lobby's room directory was not drawn (screen: $out/wm_room_failed.png)"; }
   logins_before=$(room_logins)
   xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click --repeat 2 --delay "$pause_ms" 1
   room=""
@@ -258,9 +278,8 @@ for pause_ms in $clicks; do
 
   # Leaving: the lobby comes back, under the popup still open.
   room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
-  xdotool mousemove --window "$room" $((room_width - 53 + 23)) 10
-  sleep 0.3  # the button lights under the pointer before it takes a press
-  xdotool click 1
+  # The program reads the pointer's arrival before the press (the button has no lit face).
+  xdotool mousemove --window "$room" $((room_width - 53 + 23)) 10 click 1
   for _ in $(seq 1 $((50 * patience))); do
     viewable "$window" && ! viewable "$room" 2>/dev/null && break
     sleep 0.1
@@ -282,7 +301,7 @@ done
 # the window is maximised).
 screen_width=$(xwininfo -root | sed -n 's/^ *Width: //p')
 screen_height=$(xwininfo -root | sed -n 's/^ *Height: //p')
-sleep 1  # not a double click with the last click on the lobby
+sleep 1  # a person's pace: longer than the double-click time after the last click on the lobby
 click_maximise_until_width "$screen_width"
 [ "$(geometry "$window" WIDTH)x$(geometry "$window" HEIGHT)" = "${screen_width}x$screen_height" ] ||
   fail "the maximise button did not make the lobby fill the screen ($(geometry "$window" WIDTH)x$(geometry "$window" HEIGHT))"
@@ -291,18 +310,18 @@ if viewable "$popup"; then
   for _ in $(seq 1 $((30 * patience))); do viewable "$popup" || break; sleep 0.1; done
   viewable "$popup" && fail "the popup's close button did not close it"
 fi
-sleep 1
 xdotool mousemove --window "$window" $((5 + 8)) $((screen_height - 19 + 7)) click 1
 popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
   { "$shot" "$out/wm_popup_failed.png"; fail "the broadcast icon of the maximised lobby did not open the popup (screen: $out/wm_popup_failed.png)"; }
-sleep 1
+shot_settled "$work/wm_popup_drawn.png" "$popup" || fail "the popup was not drawn (picture: $work/wm_popup_drawn.png)"
 # A click on the lobby's caption row gives it the keyboard (and does not drag a maximised lobby).
 xdotool mousemove --window "$window" 400 10 click 1
+# The window manager restacks as the keyboard comes: it has once it names the lobby active.
 for _ in $(seq 1 $((20 * patience))); do
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && above "$popup" "$window" && break
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ] && wm_active_is "$window" &&
+    above "$popup" "$window" && break
   sleep 0.1
 done
-sleep 0.5  # the window manager restacks as the keyboard comes
 "$shot" "$out/wm_popup_maximized.png" || fail "no screenshot of the popup over the maximised lobby"
 lobby_state=$(xprop -id "$window" _NET_WM_STATE)
 echo "e2e: the maximised lobby ($lobby_state, keyboard in $(xdotool getwindowfocus 2>/dev/null), lobby $window); the popup over it: $(above "$popup" "$window" && echo yes || echo no); screenshot $out/wm_popup_maximized.png"
@@ -330,9 +349,12 @@ step=0
 for change in "button 800" "button $screen_width" "caption 800" "caption $screen_width"; do
   set -- $change
   step=$((step + 1))
-  sleep 1  # not a double click with the last click
+  sleep 1  # a person's pace: longer than the double-click time after the last click
   resize_lobby "$1" "$2"
-  sleep 0.5  # the window manager restacks as the lobby changes
+  # The window manager restacks as the lobby changes: it has once it holds the lobby maximised
+  # or not as its new width says.
+  wm_maximised_is "$window" "$([ "$2" = "$screen_width" ] && echo yes || echo no)" ||
+    fail "the window manager did not take the lobby made $2 wide as $([ "$2" = "$screen_width" ] || echo "not ")maximised ($(xprop -id "$window" _NET_WM_STATE))"
   xdotool mousemove --window "$window" 600 300 click 1
   for _ in $(seq 1 $((20 * patience))); do above "$popup" "$window" && break; sleep 0.1; done
   "$shot" "$out/wm_popup_resize_$step.png" || fail "no screenshot of the popup"
@@ -343,7 +365,11 @@ for change in "button 800" "button $screen_width" "caption 800" "caption $screen
 done
 # The broadcast icon with the popup open: it stays open and over the lobby.
 xdotool mousemove --window "$window" $((5 + 8)) $((screen_height - 19 + 7)) click 1
-sleep 1
+# The program reads its input in order: once the lobby's minimise button (40 x 16 at right -
+# 132, 2) lights under the pointer that moved there after the click, the click was answered.
+lobby_width=$(geometry "$window" WIDTH)
+point_until_lit "$window" $((lobby_width - 132 + 20)) 10 $((lobby_width - 132)) 2 40 16 ||
+  fail "the lobby's minimise button did not light under the pointer"
 viewable "$popup" && above "$popup" "$window" ||
   { "$shot" "$out/wm_popup_icon.png"; fail "the broadcast icon left the open popup closed or under the lobby (screen: $out/wm_popup_icon.png)"; }
 alive "after the lobby's changes of size"

@@ -68,19 +68,78 @@ searches_keep_to_the_client() {
   }
 }
 
+# The client started by start_e2e_client traces its windows into its log ($client_log): which of
+# its desktop library's windows each X window is, and each time the library reports a window
+# gaining the keyboard (its window event 12), which it does a little after the X server's focus
+# change, once the change has settled.
+# The library's number for X window $1.
+sdl_window_of() {
+  sed -n "s/^present: .* is sdl window \([0-9]*\), x window $(printf '0x%x' "$1")\$/\1/p" \
+    "$client_log" 2>/dev/null | tail -n 1
+}
+# How many times the program saw X window $1 gain the keyboard.
+focus_gains() {
+  local sdl
+  sdl=$(sdl_window_of "$1")
+  [ -n "$sdl" ] || { echo 0; return; }
+  grep -c "^present [0-9]*: sdl window $sdl event 12 " "$client_log"
+}
+# Whether the program holds that window $1 has the keyboard: its last gain or loss was a gain.
+program_has_focus() {
+  local sdl
+  sdl=$(sdl_window_of "$1")
+  [ -n "$sdl" ] &&
+    grep -E "^present [0-9]*: sdl window $sdl event 1[23] " "$client_log" | tail -n 1 |
+      grep -q ' event 12 '
+}
+# Moves the X input focus to window $1 and waits (5 s times $patience at the most) until the
+# program saw it gain the keyboard; false when it did not. A client not started by
+# start_e2e_client (a bench's) has no trace: the library's settling time (200 ms) is waited then.
+focus_and_wait() {
+  local gains
+  if [ -z "${client_log:-}" ]; then
+    xdotool windowfocus "$1"
+    sleep 0.3  # no trace to wait on: longer than the desktop library takes to settle a focus change
+    return 0
+  fi
+  # Counted first: the program may move the focus there itself meanwhile (a window of its own
+  # going).
+  gains=$(focus_gains "$1")
+  # Already there for the X server: a focus that does not move brings the program no event (a
+  # window it showed itself, as a mike slot's toolbar, may hold the keyboard in its own reckoning
+  # then; the click that follows gives it back).
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && return 0
+  xdotool windowfocus "$1"
+  for _ in $(seq 1 $((50 * ${patience:-1}))); do
+    [ "$(focus_gains "$1")" -gt "$gains" ] && return 0
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && program_has_focus "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits (5 s times $patience at the most) until window $1 has the X input focus and the program
+# saw it gain the keyboard (one it gave the focus itself, as a dialog closing does); false when
+# not.
+wait_program_focus() {
+  for _ in $(seq 1 $((50 * ${patience:-1}))); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && program_has_focus "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # Logs in as account $3 with password $4 through the login dialog $2 of main window $1.
 # There is no window manager in Xvfb, so this does what one does: brings the dialog to the front
-# and moves the input focus to it (away first, so that the program sees the dialog gain it).
-# The pauses are the desktop library's: it settles a focus change a little after the event, not
-# on any event a script could wait for. Then it types into the account box (the combo's edit)
-# and the password box, at their places in the dialog's client coordinates, and presses Return.
+# and moves the input focus to it (away first, so that the program sees the dialog gain it),
+# each time until the program saw the focus arrive. Then it types into the account box (the
+# combo's edit) and the password box, at their places in the dialog's client coordinates, and
+# presses Return.
 log_in_through_x() {
   local window=$1 login=$2 account=$3 password=$4
   xdotool windowraise "$login"
-  xdotool windowfocus "$window"
-  sleep 0.2
-  xdotool windowfocus "$login"
-  sleep 0.3
+  focus_and_wait "$window" || echo "e2e: the program did not see the main window take the keyboard" >&2
+  focus_and_wait "$login" || echo "e2e: the program did not see the login dialog take the keyboard" >&2
   xdotool mousemove --window "$login" 150 162 click 1
   xdotool type --delay 30 "$account"
   xdotool mousemove --window "$login" 190 194 click 1
@@ -120,10 +179,11 @@ shot_until() {
 }
 # Whether $1 shows a finished drawing in the rectangle $2 $3 $4 $5 (the whole picture when not
 # given): the same pixels there as the picture taken before it (kept beside it), and more than
-# one colour along the rectangle's middle row (what is not drawn yet is blank). With
+# one colour along the rectangle's middle row, or the rows a quarter from its top or its bottom
+# (what is not drawn yet is blank; a page may have a blank line across its middle). With
 # shot_until: that part of the window stopped changing, so what it shows is what it will show.
 shot_settled_now() {
-  local png=$1 before="$1.before.png" x=${2:-0} y=${3:-0} w=${4:-100000} h=${5:-} same colours
+  local png=$1 before="$1.before.png" x=${2:-0} y=${3:-0} w=${4:-100000} h=${5:-} same colours row
   if [ -z "$h" ]; then
     h=$(od -An -tu1 -j20 -N4 "$png" | awk '{ print (($1 * 256 + $2) * 256 + $3) * 256 + $4 }')
   fi
@@ -131,8 +191,11 @@ shot_settled_now() {
   same=$("$(dirname "$shot")/png_diff" "$before" "$png" "$x" "$y" "$w" "$h")
   cp "$png" "$before"
   [ "${same:-1}" -eq 0 ] || return 1
-  colours=$("$(dirname "$shot")/png_colours" "$png" $((y + ${h:-2} / 2)) "$x" $((x + w - 1)) 1)
-  [ "${colours:-0}" -gt 1 ]
+  for row in $((y + h / 2)) $((y + h / 4)) $((y + h * 3 / 4)); do
+    colours=$("$(dirname "$shot")/png_colours" "$png" "$row" "$x" $((x + w - 1)) 1)
+    [ "${colours:-0}" -gt 1 ] && return 0
+  done
+  return 1
 }
 # Screenshots of window $2 into $1 until it shows a finished drawing (shot_settled_now), in the
 # rectangle $3 $4 $5 $6 when given (a window with live parts: video, a moving strip).
@@ -144,6 +207,42 @@ shot_settled() {
   settled=$?
   rm -f "$png.before.png"
   return $settled
+}
+
+# Screenshots of window $2 into $1 until the rectangle $4 $5 $6 $7 differs from picture $3 (of
+# the same window, taken before what changes it) and shows a finished drawing there
+# (shot_settled_now): a page that replaced another, drawn whole. False when it did not within 5 s
+# times $patience.
+shot_changed() {
+  local png=$1 win=$2 before=$3 settled
+  shift 3
+  rm -f "$png.before.png"
+  shot_until "$png" "$win" changed_and_settled_now "$png" "$before" "$@"
+  settled=$?
+  rm -f "$png.before.png"
+  return $settled
+}
+changed_and_settled_now() {
+  local png=$1 before=$2 changed
+  shift 2
+  changed=$("$(dirname "$shot")/png_diff" "$before" "$png" "$@")
+  [ "${changed:-0}" -gt 0 ] || return 1
+  shot_settled_now "$png" "$@"
+}
+# Moves the pointer onto $2, $3 of window $1 and waits until the window's rectangle $4 $5 $6 $7
+# shows the program saw it arrive (a button's lit face); false when nothing changed there within
+# 5 s times $patience. A press that follows finds the control lit, as a person's does.
+point_until_lit() {
+  local win=$1 x=$2 y=$3 png="$work/pointed.png"
+  shift 3
+  "$shot" "$png.unlit.png" "$win" || return 1
+  xdotool mousemove --window "$win" "$x" "$y"
+  shot_until "$png" "$win" pixels_differ "$png.unlit.png" "$png" "$@"
+}
+pixels_differ() {
+  local changed
+  changed=$("$(dirname "$shot")/png_diff" "$@")
+  [ "${changed:-0}" -gt 0 ]
 }
 
 # The real-window tests' start-up (start_xvfb serves the benches too). Each needs $work (the
@@ -225,7 +324,8 @@ start_e2e_site() {
 }
 
 # Starts the client $plinovo with private user folders below $1 ($work when not given), pointed at
-# the test site whose state file (site.state) is there; sets client_pid.
+# the test site whose state file (site.state) is there, tracing its windows into its log; sets
+# client_pid and client_log.
 start_e2e_client() {
   local dir=${1:-$work} d host port
   for d in documents appdata temp config runtime home; do mkdir -p "$dir/$d"; done
@@ -233,8 +333,8 @@ start_e2e_client() {
   HOME="$dir/home" PLINOVO_SITE_QUERY_HOSTS=$host PLINOVO_SITE_QUERY_PORT=$port \
   PLINOVO_DOCUMENTS_DIR="$dir/documents" PLINOVO_APPDATA_DIR="$dir/appdata" \
   PLINOVO_TEMP_DIR="$dir/temp" PLINOVO_CONFIG_DIR="$dir/config" PLINOVO_RUNTIME_DIR="$dir/runtime" \
-    "$plinovo" >"$dir/client.log" 2>&1 &
-  client_pid=$!
+  PLINOVO_PRESENT_TRACE=1 "$plinovo" >"$dir/client.log" 2>&1 &
+  client_pid=$! client_log=$dir/client.log
 }
 
 # From the logged-in main window $window ($main_width wide): its close button (52 in from its
@@ -255,8 +355,7 @@ back_to_login_through_exit_dialog() {
   login=$(wait_for_window_of_size 404 330 $((50 * patience))) ||
     { "$shot" "$1"; fail "切换用户 brought no login dialog back (screen: $1)"; }
   xdotool windowraise "$login"
-  xdotool windowfocus "$login"
-  sleep 0.3
+  focus_and_wait "$login" || { "$shot" "$1"; fail "the login dialog did not take the keyboard (screen: $1)"; }
 }
 
 # A test's EXIT trap: ends the processes given after the status $1, then removes the run's folder

@@ -49,9 +49,8 @@ done
 echo "e2e: member panel's mike order tab, $third_row colours along its third row; screenshot $out/room_members_tab2.png"
 [ "$third_row" -le 2 ] || fail "the second tab still shows the members page (screen: $out/room_members_tab2.png)"
 xdotool mousemove --window "$room" $((members_left + 117 + 27)) $((members_top + 12)) click 1
-sleep 0.8
 names=0
-for _ in $(seq 1 10); do
+for _ in $(seq 1 $((15 * patience))); do
   "$shot" "$out/room_members_back.png" "$room" || fail "no screenshot of the member panel"
   names=$(member_names "$out/room_members_back.png")
   [ "$names" -ge 3 ] && break

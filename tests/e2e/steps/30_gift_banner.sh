@@ -15,12 +15,12 @@ done
 banner_width=$(( $(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p') - 5 - 495 - 6 ))
 # The pointer stays off the banner: a marquee may stop under it.
 xdotool mousemove --window "$room" 120 30
-sleep 1  # the announcement's page is written and starts scrolling
-# Compared a second apart, again a few times: on a loaded machine a screenshot may fall in the
-# moment the text has just gone out and not yet come round, or the program may fall behind.
+# Compared a second apart, again and again until it moved: the announcement's page may not be
+# written yet, on a loaded machine a screenshot may fall in the moment the text has just gone out
+# and not yet come round, or the program may fall behind.
 banner_moved=0
 "$shot" "$out/room_banner_1.png" "$room" || fail "no screenshot of the banner"
-for _ in $(seq 1 10); do
+for _ in $(seq 1 $((3 * patience))); do
   sleep 1
   "$shot" "$out/room_banner_2.png" "$room" || fail "no second screenshot of the banner"
   banner_moved=$("$(dirname "$shot")/png_diff" "$out/room_banner_1.png" "$out/room_banner_2.png" \

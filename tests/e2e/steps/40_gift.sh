@@ -20,13 +20,21 @@ xdotool windowfocus "$room"
 # A double click on the third row of the members list (a performer: the list holds the two
 # performers and the e2e's own user, who gets no gifts and sorts by his level, which puts him
 # above or between them) makes that member the gift recipient; a single click only picks the
-# chat partner. The pointer rests a moment before each click, so the program sees it arrive.
+# chat partner. The program reads the pointer's arrival before the presses that follow it.
 xdotool mousemove --window "$room" $((gift_panel_left + 100)) $((65 + 1 + 25 + 2 * 20 + 10))
-sleep 0.3
 xdotool click --repeat 2 --delay 80 1
-sleep 0.5
+# The gift panel's recipient box (38, 185 into the panel, its field 20 high) names him then.
+gift_recipient_named() {
+  local y n most=0
+  for y in $(seq $((gift_panel_top + 185 + 6)) 2 $((gift_panel_top + 185 + 14))); do
+    n=$("$(dirname "$shot")/png_colours" "$1" "$y" $((gift_panel_left + 38 + 3)) $((gift_panel_left + 38 + 60)) 1)
+    [ "${n:-0}" -gt "$most" ] && most=$n
+  done
+  [ "$most" -ge 3 ]
+}
+shot_until "$work/gift_recipient.png" "$room" gift_recipient_named "$work/gift_recipient.png" ||
+  fail "the double click named no gift recipient (screen: $work/gift_recipient.png)"
 xdotool mousemove --window "$room" $((gift_panel_left + 1 + 2 * 46 + 23)) $((gift_panel_top + 26 + 26))
-sleep 0.3
 "$shot" "$out/room_before_gift.png" "$room" || fail "no screenshot before the gift"
 xdotool click 1
 
@@ -82,9 +90,7 @@ echo "e2e: gift sent to $gift_target and announced; screenshot $out/room_gift.pn
 # animation's timer, one step after the notification.
 rose_requests() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":274' | grep -c '"prop":101'; }
 rose_before=$(rose_requests)
-xdotool mousemove --window "$room" $((gift_panel_left + 1 + 23)) $((gift_panel_top + 26 + 26))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$room" $((gift_panel_left + 1 + 23)) $((gift_panel_top + 26 + 26)) click 1
 rose_sent=""
 for _ in $(seq 1 $((50 * patience))); do
   [ "$(rose_requests)" -gt "$rose_before" ] && { rose_sent=1; break; }

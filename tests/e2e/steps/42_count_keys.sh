@@ -13,11 +13,9 @@ count_list=""
 count_open() {
   local before
   xdotool windowraise "$room"
-  xdotool windowfocus "$room"
+  focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
   before=$(shown_windows)
-  xdotool mousemove --window "$room" $((count_x + 83 - 7)) $((count_y + 10))
-  sleep 0.3
-  xdotool click 1
+  xdotool mousemove --window "$room" $((count_x + 83 - 7)) $((count_y + 10)) click 1
   count_list=$(new_window "$before") || {
     "$shot" "$out/room_count_keys_failed.png" "$room"
     fail "a click on the 数量 box's arrow opened no list (screen: $out/room_count_keys_failed.png)"

@@ -47,8 +47,7 @@ seal_requests() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep -c
 seal_requests_before=$(seal_requests)
 
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
-sleep 0.3
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
 "$shot" "$out/room_before_seal.png" "$room" || fail "no screenshot before the seal"
 seal_row_before=$(seal_ink_rows "$out/room_before_seal.png" $((seal_members_left + 100)) \
   $((seal_members_left + 249)) "$seal_row_top" $((seal_row_top + 19)) 4 | seal_sum)
@@ -76,9 +75,7 @@ done
 echo "e2e: seal dialog open, $seal_cells colours across its first seal; screenshot $out/room_seal_dialog.png"
 [ "${seal_cells:-0}" -ge 3 ] || seal_fail "the seal dialog shows no seal in its first cell"
 xdotool windowraise "$seal_dialog"
-xdotool mousemove --window "$seal_dialog" $((1 + 35)) $((54 + 25))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$seal_dialog" $((1 + 35)) $((54 + 25)) click 1
 
 seal_line=""
 for _ in $(seq 1 $((50 * patience))); do

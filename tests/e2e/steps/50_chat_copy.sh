@@ -3,16 +3,11 @@
 # desktop's clipboard, read through the X server with xclip, holds the typed text.
 command -v xclip >/dev/null || fail "xclip is not installed (scripts/setup installs it)"
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
-xdotool mousemove --window "$room" 243 483
-sleep 0.3
-xdotool mousedown 1
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
+# The drag's events reach the program in the order they are made: no pause is needed between.
+xdotool mousemove --window "$room" 243 483 mousedown 1
 xdotool mousemove --window "$room" 400 484
-sleep 0.2
-xdotool mousemove --window "$room" 700 485
-sleep 0.2
-xdotool mouseup 1
-sleep 0.3
+xdotool mousemove --window "$room" 700 485 mouseup 1
 # On a loaded machine the focus may reach the room after the first Ctrl+C, so the copy is asked
 # for again now and then while the clipboard is read; copying the same selection twice is harmless.
 copied=""

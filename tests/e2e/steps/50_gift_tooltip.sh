@@ -12,10 +12,10 @@ xdotool windowraise "$room"
 # Off the grid first, long enough for the tip to see the pointer gone (it watches every 100 ms):
 # a tool shows its tip again only after the pointer left it.
 xdotool mousemove --window "$room" $((tip_cell_x - 60)) $((tip_cell_y - 80))
-sleep 1.5
+sleep 1.5  # a person's rest off the grid: the tip's 100 ms pointer watch has no event to wait on
 tip_before=$(visible_windows)
 xdotool mousemove --window "$room" $((tip_cell_x - 3)) "$tip_cell_y"
-sleep 0.1
+sleep 0.1  # a person's pace: the pointer arrives, then moves within the cell
 xdotool mousemove --window "$room" "$tip_cell_x" "$tip_cell_y"
 eval "$(xdotool getmouselocation --shell)"
 tip=""

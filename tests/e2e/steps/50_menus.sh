@@ -15,7 +15,6 @@ open_member_menu 0 || {
 "$shot" "$out/room_member_menu.png" || fail "no screenshot of the member menu"
 echo "e2e: member menu open; screenshot $out/room_member_menu.png"
 xdotool key Up Up Up Up Up Return
-sleep 0.3
 # The menu's own window is on its way out: only a window other than it counts.
 info=$(new_window "$menu_before"$'\n'"$member_menu" 300 250) || {
   "$shot" "$out/room_user_info_failed.png"
@@ -39,14 +38,11 @@ done
 echo "e2e: user information dialog open, $info_text colours on its page; screenshot $out/room_user_info.png"
 [ "$info_text" -ge 3 ] || fail "the user information page is blank (screen: $out/room_user_info.png)"
 xdotool windowunmap "$info" 2>/dev/null || true
-sleep 0.3
 
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
 before=$(shown_windows)
-xdotool mousemove --window "$room" $((5 + 1 + 10 + 44)) $((menus_height - 5 - 68 + 30 + 16))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$room" $((5 + 1 + 10 + 44)) $((menus_height - 5 - 68 + 30 + 16)) click 1
 menu=$(new_window "$before") || {
   "$shot" "$out/room_mic_menu_failed.png"
   fail "the microphone button opened no menu (screen: $out/room_mic_menu_failed.png)"
@@ -54,13 +50,12 @@ menu=$(new_window "$before") || {
 "$shot" "$out/room_mic_menu.png" || fail "no screenshot of the microphone menu"
 echo "e2e: microphone menu open; screenshot $out/room_mic_menu.png"
 xdotool key Up Return
-sleep 0.3
 media=$(new_window "$before"$'\n'"$menu" 300 250) || {
   "$shot" "$out/room_media_settings_failed.png"
   fail "\"高级设置\" opened no media settings window (screen: $out/room_media_settings_failed.png)"
 }
-sleep 0.5
-"$shot" "$out/room_media_settings.png" "$media" || fail "no screenshot of the media settings"
+shot_settled "$out/room_media_settings.png" "$media" ||
+  fail "the media settings were not drawn (picture: $out/room_media_settings.png)"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended in the room's menus"
 echo "e2e: media settings open from the microphone menu; screenshot $out/room_media_settings.png"
 # Closed with its cancel button (310, 580 - 208 into the 400 x 390 dialog), so the steps after

@@ -12,7 +12,6 @@ open_member_menu 0 || {
   fail "a right click on a member opened no menu for 许愿 (screen: $out/room_world_menu_failed.png)"
 }
 xdotool key Up Up Up Up Up Up Return
-sleep 0.3
 world=$(new_window "$menu_before"$'\n'"$member_menu" 250 400) || {
   "$shot" "$out/room_world_gift_failed.png"
   fail "\"发送世界道具\" opened no 许愿 dialog (screen: $out/room_world_gift_failed.png)"
@@ -43,15 +42,18 @@ world_choose_platform() {
     "$shot" "$out/room_world_platform_failed.png"
     fail "the 许愿 platform box opened no list (screen: $out/room_world_platform_failed.png)"
   }
-  sleep 0.3
+  shot_settled "$work/world_platform_list.png" "$list" ||
+    fail "the 许愿 platform list was not drawn (picture: $work/world_platform_list.png)"
   "$shot" "$out/room_world_platform_list.png" || true
   rows=$(( $(xdotool getwindowgeometry --shell "$list" | sed -n 's/^HEIGHT=//p') / 3 ))
   xdotool mousemove --window "$list" 40 $((rows * $1 + rows / 2)) click 1
-  sleep 0.5
+  # Chosen: the list goes.
+  for _ in $(seq 1 $((30 * patience))); do shown_windows | grep -qx "$list" || break; sleep 0.1; done
+  shown_windows | grep -qx "$list" && fail "a click on a platform left the 许愿 platform list open"
 }
+# The note is waited for after it, in screenshots.
 world_send() {
   xdotool mousemove --window "$world" 77 396 click 1
-  sleep 0.3
 }
 world_choose_platform 1
 world_send

@@ -8,11 +8,9 @@ group_diff="$(dirname "$shot")/png_diff"
 group_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
 group_members_left=$((group_width - 5 - 4 - 250))
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
 before=$(shown_windows)
-xdotool mousemove --window "$room" $((group_members_left + 172 + 19)) $((65 + 1 + 2 + 10))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$room" $((group_members_left + 172 + 19)) $((65 + 1 + 2 + 10)) click 1
 group=$(new_window "$before" 350 400) || {
   "$shot" "$out/room_group_gift_failed.png"
   fail "the member panel's gift button opened no 群刷道具 dialog (screen: $out/room_group_gift_failed.png)"
@@ -28,9 +26,7 @@ echo "e2e: 群刷道具 dialog open, $group_names colours along its first member
 [ "${group_names:-0}" -ge 3 ] ||
   fail "the 群刷道具 dialog lists no members (screen: $out/room_group_gift.png)"
 
-xdotool mousemove --window "$group" $((5 + 12)) $((58 + 10))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$group" $((5 + 12)) $((58 + 10)) click 1
 group_ticked=0
 for _ in $(seq 1 30); do
   sleep 0.2
@@ -43,4 +39,3 @@ echo "e2e: one member ticked, $group_ticked pixels changed in the count line; sc
   fail "a click on a member's tick box ticked nobody (screen: $out/room_group_gift_ticked.png)"
 kill -0 "$client_pid" 2>/dev/null || fail "the client ended on the 群刷道具 dialog"
 xdotool windowunmap "$group" 2>/dev/null || true
-sleep 0.3

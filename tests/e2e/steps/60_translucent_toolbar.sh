@@ -4,11 +4,19 @@
 # (_NET_WM_WINDOW_OPACITY, in 2^32 - 1 steps).
 visible_windows() { xdotool search --onlyvisible --name '.*' 2>/dev/null | sort; }
 xdotool windowraise "$room"
+# A translucent window on the screen now (a toolbar from an earlier hover) goes once the pointer
+# is off the slots.
+translucent_shown() {
+  for w in $(visible_windows); do
+    xprop -id "$w" _NET_WM_WINDOW_OPACITY 2>/dev/null | grep -q '= *[0-9]' && return 0
+  done
+  return 1
+}
 xdotool mousemove --window "$room" 120 30
-sleep 0.5
+for _ in $(seq 1 $((30 * patience))); do translucent_shown || break; sleep 0.1; done
 bar_before=$(visible_windows)
 xdotool mousemove --window "$room" 118 150
-sleep 0.1
+sleep 0.1  # a person's pace: the pointer arrives, then moves within the slot
 xdotool mousemove --window "$room" 120 150
 toolbar=""
 opacity=""
@@ -20,7 +28,8 @@ for _ in $(seq 1 $((50 * patience))); do
   [ -n "$toolbar" ] && break
   sleep 0.1
 done
-sleep 0.5  # drawn after it appeared
+[ -z "$toolbar" ] || shot_settled "$work/mike_toolbar.png" "$toolbar" ||
+  fail "the mike toolbar was not drawn (picture: $work/mike_toolbar.png)"
 "$shot" "$out/room_mike_toolbar.png" || fail "no screenshot of the mike toolbar"
 [ -n "$toolbar" ] || fail "hovering a mike slot showed no translucent toolbar (screen: $out/room_mike_toolbar.png)"
 percent=$((opacity / 42949673))

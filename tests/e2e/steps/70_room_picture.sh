@@ -40,17 +40,13 @@ pic_status_colours() {
 }
 pic_open_chooser() {
   xdotool windowraise "$pic_upload"
-  xdotool mousemove --window "$pic_upload" $((5 + 44)) $((380 - 22))
-  sleep 0.3
-  xdotool click 1
+  xdotool mousemove --window "$pic_upload" $((5 + 44)) $((380 - 22)) click 1
   pic_chooser=$(pic_wait_sized 320 380) || pic_fail "the upload window's button opened no file chooser"
 }
 # Row $1 of the chooser's files (1 the first): a click on the folder row, then Down that often.
+# The keys reach the program after the click that gave the tree the keyboard.
 pic_choose_row() {
-  xdotool mousemove --window "$pic_chooser" 60 "${PIC_TREE_ROW:-40}"
-  sleep 0.3
-  xdotool click 1
-  sleep 0.3
+  xdotool mousemove --window "$pic_chooser" 60 "${PIC_TREE_ROW:-40}" click 1
   for _ in $(seq 1 "$1"); do xdotool key Down; done
   xdotool key Return
 }
@@ -58,11 +54,9 @@ pic_stored() { grep '"dir":"site"' "$work/exchange.jsonl" 2>/dev/null | grep -c 
 pic_stored_before=$(pic_stored)
 
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
 pic_before=$(pic_windows)
-xdotool mousemove --window "$room" $((348 + 15)) $((23 + 10))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$room" $((348 + 15)) $((23 + 10)) click 1
 pic_menu=""
 for _ in $(seq 1 40); do
   pic_menu=$(comm -13 <(echo "$pic_before") <(pic_windows) | head -1)
@@ -75,15 +69,19 @@ echo "e2e: owner menu open; screenshot $out/room_owner_menu.png"
 xdotool key Down Down Return
 pic_admin=$(pic_wait_sized 444 440) || pic_fail "\"房间管理\" opened no administration dialog"
 xdotool windowraise "$pic_admin"
-xdotool mousemove --window "$pic_admin" $((135 + 27)) $((35 + 12))
-sleep 0.3
-xdotool click 1
-sleep 0.5
-xdotool mousemove --window "$pic_admin" $((10 + 275 + 35)) $((59 + 140 + 11))
-sleep 0.3
-xdotool click 1
+# The tab shows the setup page in place of the first one (the pages 10, 59 into the dialog).
+shot_settled "$work/pic_admin_first.png" "$pic_admin" 10 59 424 140 ||
+  pic_fail "the administration dialog was not drawn"
+xdotool mousemove --window "$pic_admin" $((135 + 27)) $((35 + 12)) click 1
+shot_changed "$work/pic_admin_setup.png" "$pic_admin" "$work/pic_admin_first.png" 10 59 424 140 ||
+  pic_fail "the \"设置\" tab showed no setup page"
+pic_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"status":200'; }
+pic_pages_before=$(pic_pages)
+xdotool mousemove --window "$pic_admin" $((10 + 275 + 35)) $((59 + 140 + 11)) click 1
 pic_upload=$(pic_wait_sized 410 380) || pic_fail "the setup page's picture button opened no upload window"
-sleep 1  # the upload page loads
+# The upload page loads: the site served it, and the window drew it whole.
+for _ in $(seq 1 $((50 * patience))); do [ "$(pic_pages)" -gt "$pic_pages_before" ] && break; sleep 0.1; done
+shot_settled "$work/pic_upload_drawn.png" "$pic_upload" || pic_fail "the upload page was not drawn"
 "$shot" "$out/room_picture_upload.png" || fail "no screenshot of the upload window"
 echo "e2e: upload window $pic_upload open; screenshot $out/room_picture_upload.png"
 
@@ -159,16 +157,16 @@ pic_event=$(grep '"dir":"site"' "$work/exchange.jsonl" | grep '"event":"room pic
 pic_bytes=$(printf '%s' "$pic_event" | sed -n 's/.*"bytes":\([0-9]*\).*/\1/p')
 [ "$pic_bytes" = "$(stat -c %s "$work/home/room_picture.png")" ] ||
   fail "the site stored $pic_bytes bytes, not the chosen picture's $(stat -c %s "$work/home/room_picture.png"): $pic_event"
-sleep 1  # the page loads again, with the stored picture
+# The page loads again, with the stored picture: it differs from the page before the upload.
+shot_changed "$work/pic_uploaded_drawn.png" "$pic_upload" "$work/pic_upload_drawn.png" 0 0 410 340 ||
+  pic_fail "the upload page did not load again with the stored picture"
 "$shot" "$out/room_picture_uploaded.png" || fail "no screenshot of the uploaded picture"
 echo "e2e: the site stored the room picture ($pic_bytes bytes); screenshot $out/room_picture_uploaded.png"
 
 # "完成" below the picture (12 pixels into the page, 198 down the window) ends the upload: the
 # window closes and the setup page's preview (270, 50 into the page, 80 square) reloads and
 # shows the stored picture's four colours.
-xdotool mousemove --window "$pic_upload" 21 198
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$pic_upload" 21 198 click 1
 pic_closed=""
 for _ in $(seq 1 $((50 * patience))); do
   pic_windows | grep -qx "$pic_upload" || { pic_closed=1; break; }
@@ -193,9 +191,7 @@ echo "e2e: the setup page's preview shows $pic_preview colours; screenshot $out/
 [ "${pic_preview:-0}" -ge 4 ] ||
   fail "the setup page does not show the uploaded picture (screen: $out/room_picture_preview.png)"
 # The dialog's "取消" (335, 405, 70 x 22) closes it, changing nothing.
-xdotool mousemove --window "$pic_admin" $((335 + 35)) $((405 + 11))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$pic_admin" $((335 + 35)) $((405 + 11)) click 1
 for _ in $(seq 1 $((50 * patience))); do
   pic_windows | grep -qx "$pic_admin" || break
   sleep 0.1

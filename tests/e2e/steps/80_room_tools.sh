@@ -16,12 +16,10 @@ tools_colours="$(dirname "$shot")/png_colours"
 tools_crop="$(dirname "$shot")/png_crop"
 
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
-sleep 0.3
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
 # 1. The font bar.
-xdotool mousemove --window "$room" $((tools_row_left + 155 + 10)) $((tools_row_top + 2 + 10))
-sleep 0.3
-xdotool click 1
+"$shot" "$work/tools_no_bar.png" "$room" || fail "no screenshot of the room"
+xdotool mousemove --window "$room" $((tools_row_left + 155 + 10)) $((tools_row_top + 2 + 10)) click 1
 tools_bar_top=$((tools_height - 5 - 145))
 tools_face_left=$((tools_row_left + 190))
 tools_face_ink=0
@@ -43,19 +41,24 @@ echo "e2e: font bar open, $tools_face_ink colours along the face box; picture $o
 [ "$tools_face_ink" -ge 4 ] || fail "the font bar's face box is empty before a font was chosen (picture: $out/room_font_bar_face.png)"
 # "字" again closes the bar.
 xdotool mousemove --window "$room" $((tools_row_left + 155 + 10)) $((tools_row_top + 2 + 10)) click 1
-sleep 0.5
+# Closed: the bar's face box shows what it showed before the bar opened.
+bar_closed() {
+  changed=$("$(dirname "$shot")/png_diff" "$work/tools_no_bar.png" "$1" "$tools_face_left" "$tools_bar_top" 85 20)
+  [ "${changed:-1}" -eq 0 ]
+}
+shot_until "$work/tools_bar_closed.png" "$room" bar_closed "$work/tools_bar_closed.png" ||
+  fail "\"字\" again did not close the font bar (picture: $work/tools_bar_closed.png)"
 
 # 2. The "彩" menu.
 eval "$(xdotool getwindowgeometry --shell "$room" | sed 's/^/TOOLS_/')"
 tools_before=$(shown_windows)
-xdotool mousemove --window "$room" $((tools_row_left + 205 + 10)) $((tools_row_top + 2 + 10))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$room" $((tools_row_left + 205 + 10)) $((tools_row_top + 2 + 10)) click 1
 tools_menu=$(new_window "$tools_before") || {
   "$shot" "$out/room_colour_words_failed.png"
   fail "\"彩\" opened no menu (screen: $out/room_colour_words_failed.png)"
 }
-sleep 0.3
+shot_settled "$work/colour_words_drawn.png" "$tools_menu" ||
+  fail "the 彩 menu was not drawn (picture: $work/colour_words_drawn.png)"
 "$shot" "$out/room_colour_words.png" || fail "no screenshot of the 彩 menu"
 eval "$(xdotool getwindowgeometry --shell "$tools_menu" | sed 's/^/MENU_/')"
 tools_row_screen_top=$((TOOLS_Y + tools_row_top))
@@ -77,11 +80,9 @@ done
 
 # 3. The gift records.
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
 tools_before=$(shown_windows)
-xdotool mousemove --window "$room" $((tools_width - 5 - 148 + 35)) $((tools_height - 5 - 29 + 13))
-sleep 0.3
-xdotool click 1
+xdotool mousemove --window "$room" $((tools_width - 5 - 148 + 35)) $((tools_height - 5 - 29 + 13)) click 1
 tools_records=$(new_window "$tools_before" 280 230) || {
   "$shot" "$out/room_gift_records_failed.png"
   fail "\"消费明细\" opened no record dialog (screen: $out/room_gift_records_failed.png)"

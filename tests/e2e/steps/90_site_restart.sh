@@ -71,11 +71,10 @@ room=$restart_room
 restart_ms=$(($(date +%s%3N) - restart_ready_ms))
 # The room's media address is asked for again and the connection watch (every 5 s) looks again:
 # the header's words come back (waited for, however slow the machine), and the room is entered
-# no second time in the while.
+# no second time in the while: a second entry would come from that watch's pass.
 restart_words_back() {
   [ "$("$(dirname "$shot")/png_diff" "$out/room_chat.png" "$1" $((restart_width - 67)) 42 25 20)" -le 5 ]
 }
-sleep 7
 shot_until "$out/site_back.png" "$room" restart_words_back "$out/site_back.png"
 "$(dirname "$shot")/png_crop" "$out/site_back.png" $((restart_width - 115)) 42 100 20 4 \
   "$out/site_back_header.png" || fail "no picture of the room header's state"

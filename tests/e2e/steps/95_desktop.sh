@@ -31,7 +31,7 @@ desk_visible_with_width() {
 }
 
 # The combo: a click opens the list above everything, a click on its first entry closes it.
-xdotool mousemove --window "$room" $((desk_bar_left + 50)) $((desk_bar_top + 8)) sleep 0.3 click 1
+xdotool mousemove --window "$room" $((desk_bar_left + 50)) $((desk_bar_top + 8)) click 1
 desk_list=""
 for _ in $(seq 1 $((30 * patience))); do
   desk_list=$(desk_visible_with_width 90 | head -1)
@@ -59,23 +59,24 @@ shot_until "$out/room_combo_open.png" "" desk_list_entries "$out/room_combo_open
       $(( $(xdotool getwindowgeometry --shell "$desk_list" | sed -n 's/^X=//p') + 89 )) 1)" -ge 3 ] ||
   fail "the combo's list shows no entries (screen: $out/room_combo_open.png)"
 echo "e2e: chat-recipient list open, window $desk_list; screenshot $out/room_combo_open.png"
-xdotool mousemove --window "$desk_list" 30 8 sleep 0.3 click 1
+xdotool mousemove --window "$desk_list" 30 8 click 1
 for _ in $(seq 1 30); do
   xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_list" || break
   sleep 0.1
 done
 xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_list" &&
   fail "choosing an entry did not close the combo's list"
-sleep 0.3
-"$shot" "$out/room_combo_chosen.png" "$room" || fail "no screenshot of the chosen entry"
+# The combo's face (90 wide, 5 into the tool bar) is drawn again with the entry.
+shot_settled "$out/room_combo_chosen.png" "$room" $((desk_bar_left + 5)) "$desk_bar_top" 90 20 ||
+  fail "the combo was not drawn again after the choice (screen: $out/room_combo_chosen.png)"
 echo "e2e: an entry chosen, the list closed; screenshot $out/room_combo_chosen.png"
 
 # The seal dialog (458 wide): the first performer (second member row) is the partner, then the
 # seal button. Its title is checked in bytes (xdotool's name search needs a UTF-8 locale).
 desk_members_left=$(( $(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p') - 5 - 4 - 250 ))
-xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 + 20 + 10)) sleep 0.3 click 1
-sleep 1  # not a double click with what follows
-xdotool mousemove --window "$room" $((desk_bar_left + 355 + 10)) $((desk_bar_top + 2 + 10)) sleep 0.3 click 1
+# Two presses on different windows: never a double click, however close together.
+xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 + 20 + 10)) click 1
+xdotool mousemove --window "$room" $((desk_bar_left + 355 + 10)) $((desk_bar_top + 2 + 10)) click 1
 desk_seal=""
 for _ in $(seq 1 $((50 * patience))); do
   desk_seal=$(desk_visible_with_width 458 | head -1)
@@ -88,8 +89,13 @@ case "$(xdotool getwindowname "$desk_seal")" in
   *) fail "the seal dialog carries no caption as its title: \"$(xdotool getwindowname "$desk_seal")\"" ;;
 esac
 # A click on the room (the member panel's empty rows) keeps the dialog in front.
-xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 + 20 * 8)) sleep 0.3 click 1
-sleep 1
+xdotool mousemove --window "$room" $((desk_members_left + 100)) $((65 + 1 + 25 + 20 * 8)) click 1
+# The program reads its input in order: once the emoticon button (180 into the tool bar, 20
+# square) lights under the pointer that moved there after the click, the click was answered,
+# and any raise it made was asked of the X server.
+point_until_lit "$room" $((desk_bar_left + 180 + 10)) $((desk_bar_top + 2 + 10)) \
+  $((desk_bar_left + 180)) $((desk_bar_top + 2)) 20 20 ||
+  fail "the emoticon button did not light under the pointer"
 "$shot" "$out/room_seal_in_front.png" || fail "no screenshot of the seal dialog"
 desk_order=$(desk_stack)
 desk_seal_at=$(echo "$desk_order" | grep -nx "$(desk_hex "$desk_seal")" | cut -d: -f1)
@@ -99,7 +105,7 @@ echo "e2e: seal dialog \"$(xdotool getwindowname "$desk_seal")\" at $desk_seal_a
   fail "the seal dialog fell behind the room (screen: $out/room_seal_in_front.png)"
 # Its close button (the top right corner) closes it.
 desk_seal_width=$(xdotool getwindowgeometry --shell "$desk_seal" | sed -n 's/^WIDTH=//p')
-xdotool mousemove --window "$desk_seal" $((desk_seal_width - 52 + 23)) $((2 + 8)) sleep 0.3 click 1
+xdotool mousemove --window "$desk_seal" $((desk_seal_width - 52 + 23)) $((2 + 8)) click 1
 for _ in $(seq 1 30); do
   xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_seal" || break
   sleep 0.1
@@ -107,16 +113,16 @@ done
 xdotool search --onlyvisible --name '.*' 2>/dev/null | grep -qx "$desk_seal" &&
   fail "the seal dialog's close button did not close it"
 
-# The room over the lobby. Drags go through the X server in steps, a pause apart from any
-# click before, so no press makes a double click.
+# The room over the lobby. Drags go through the X server in steps at a person's pace, a pause
+# apart from any click before, so no press makes a double click; the callers wait for the room
+# to stand where the drag took it.
 desk_drag() {
-  xdotool mousemove "$1" "$2" sleep 0.6 mousedown 1 sleep 0.3
+  sleep 0.6  # a person's pace: a press where the last drag's began is no double click
+  xdotool mousemove "$1" "$2" mousedown 1
   for i in 1 2 3 4 5; do
-    xdotool mousemove $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5)) sleep 0.15
+    xdotool mousemove $(($1 + ($3 - $1) * i / 5)) $(($2 + ($4 - $2) * i / 5))
   done
-  sleep 0.3
   xdotool mouseup 1
-  sleep 0.6
 }
 desk_geometry() { xdotool getwindowgeometry --shell "$1" | sed -n "s/^$2=//p"; }
 desk_room_x=$(desk_geometry "$room" X) desk_room_y=$(desk_geometry "$room" Y)
@@ -142,7 +148,7 @@ desk_zones=$(desk_zone_pages)
 # manager's task list first.
 [ -n "$wm" ] && xdotool windowactivate --sync "$window" 2>/dev/null &&
   desk_lobby_x=$(desk_geometry "$window" X) desk_lobby_y=$(desk_geometry "$window" Y)
-xdotool mousemove $((desk_lobby_x + 5 + 1 + 100)) $((desk_lobby_y + 31 + 81 + 55 + 32)) sleep 0.3 click 1
+xdotool mousemove $((desk_lobby_x + 5 + 1 + 100)) $((desk_lobby_y + 31 + 81 + 55 + 32)) click 1
 desk_zone_seen=""
 for _ in $(seq 1 $((100 * patience))); do
   [ "$(desk_zone_pages)" -gt "$desk_zones" ] && { desk_zone_seen=1; break; }
@@ -154,15 +160,22 @@ desk_lobby_in_front() {
     "$(desk_stack | grep -nx "$(desk_hex "$room")" | cut -d: -f1)" ]
 }
 for _ in $(seq 1 $((50 * patience))); do desk_lobby_in_front && break; sleep 0.1; done
-sleep 1
+# The zone page is drawn (the page view 297, 112 into the lobby).
+shot_settled "$work/lobby_beside_room.png" "$window" 297 112 480 170 ||
+  { "$shot" "$out/lobby_beside_room.png"; fail "the lobby's zone page was not drawn (screen: $out/lobby_beside_room.png)"; }
 "$shot" "$out/lobby_beside_room.png" || fail "no screenshot of the lobby beside the room"
 [ -n "$desk_zone_seen" ] || fail "the lobby ignored a click on a zone while the room is open (screen: $out/lobby_beside_room.png)"
 desk_lobby_in_front || fail "the clicked lobby stayed behind the room (screen: $out/lobby_beside_room.png)"
 echo "e2e: the lobby answered a zone click beside the open room and came in front of it; screenshot $out/lobby_beside_room.png"
 # The room back in front (a click on its member panel's empty rows, outside the lobby), then
 # dragged over the lobby and back.
-xdotool mousemove $((desk_room_x + 860)) $((desk_room_y + 250)) sleep 0.3 click 1
-sleep 1
+xdotool mousemove $((desk_room_x + 860)) $((desk_room_y + 250)) click 1
+# The room in front, and the lobby's strip above it drawn whole (it is what the drag passes).
+for _ in $(seq 1 $((50 * patience))); do desk_lobby_in_front || break; sleep 0.1; done
+desk_lobby_in_front && fail "a click on the room did not bring it in front of the lobby"
+shot_settled "$work/lobby_strip_before.png" "" "$desk_lobby_x" "$desk_lobby_y" \
+  "$(desk_geometry "$window" WIDTH)" $((desk_room_y - desk_lobby_y)) ||
+  fail "the lobby above the room was not drawn (picture: $work/lobby_strip_before.png)"
 desk_room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
 desk_logins_before=$(desk_room_logins)
 "$shot" "$out/lobby_before_drag.png" || fail "no screenshot before the drag"
@@ -173,7 +186,10 @@ desk_drag $((desk_room_x + 900)) $((desk_room_y + 15)) $((desk_room_x + 650)) $(
 desk_wait_at $((desk_room_x - 250)) $((desk_room_y - 250)) || fail "the room did not follow its caption over the lobby"
 desk_drag $((desk_room_x + 650)) $((desk_room_y - 235)) $((desk_room_x + 900)) $((desk_room_y + 15))
 desk_wait_at "$desk_room_x" "$desk_room_y"
-sleep 0.5
+# What the room uncovered is drawn again: the lobby's strip above the room stopped changing.
+shot_settled "$work/lobby_strip_after.png" "" "$desk_lobby_x" "$desk_lobby_y" \
+  "$(desk_geometry "$window" WIDTH)" $((desk_room_y - desk_lobby_y)) ||
+  fail "the lobby above the room was not drawn again (picture: $work/lobby_strip_after.png)"
 "$shot" "$out/lobby_after_drag.png" || fail "no screenshot after the drag"
 desk_after_ms=$(($(date +%s%3N) - restart_start_ms))
 # The lobby's and the room's keep-alive answers (every 20 s) carry the lobby's online counts

@@ -8,7 +8,10 @@
 # click on the third member makes him the recipient, a click on "掌声" sends it.
 # The desktop step left the room partly off the screen: it goes back to the screen's top left.
 xdotool windowmove "$room" 0 0
-sleep 0.5
+for _ in $(seq 1 $((50 * patience))); do
+  [ "$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^X=//p;s/^Y=//p' | tr '\n' ,)" = "0,0," ] && break
+  sleep 0.1
+done
 leave_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
 leave_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
 leave_panel_left=$((leave_width - 5 - 4 - 250))
@@ -16,9 +19,8 @@ leave_panel_top=$((leave_height - 5 - 395))
 leave_gifts() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"type":274'; }
 leave_gifts_before=$(leave_gifts)
 xdotool windowraise "$room"
-xdotool windowfocus "$room"
+focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
 xdotool mousemove --window "$room" $((leave_panel_left + 100)) $((65 + 1 + 25 + 2 * 20 + 10))
-sleep 0.3
 xdotool click --repeat 2 --delay 80 1
 # The gift panel's recipient box (38, 185 into the panel, its field 20 high) names him.
 leave_recipient_named() {
@@ -32,7 +34,7 @@ leave_recipient_named() {
 shot_until "$out/room_leave_recipient.png" "$room" leave_recipient_named "$out/room_leave_recipient.png" ||
   fail "the double click named no gift recipient (screen: $out/room_leave_recipient.png)"
 xdotool mousemove --window "$room" $((leave_panel_left + 1 + 2 * 46 + 23)) $((leave_panel_top + 26 + 26))
-sleep 0.3
+"$shot" "$work/leave_before_gift.png" "$room" || fail "no screenshot before the gift"
 xdotool click 1
 for _ in $(seq 1 $((50 * patience))); do
   [ "$(leave_gifts)" -gt "$leave_gifts_before" ] && break
@@ -42,12 +44,13 @@ done
   "$shot" "$out/room_leave_failed.png"
   fail "the gift before leaving never came back from the site (screen: $out/room_leave_failed.png)"
 }
-sleep 1
+# The room has the gift: its line shows in the public view (the room's middle column).
+shot_changed "$work/leave_gift_line.png" "$room" "$work/leave_before_gift.png" 245 135 510 320 ||
+  fail "the gift's line did not show before leaving (screen: $work/leave_gift_line.png)"
 
 leave_before=$(shown_windows)
-xdotool mousemove --window "$room" $((leave_width - 53 + 23)) 10
-sleep 0.3
-xdotool click 1
+# The program reads the pointer's arrival before the press (the button has no lit face).
+xdotool mousemove --window "$room" $((leave_width - 53 + 23)) 10 click 1
 leave_summary=$(wait_for_window_of_size 290 290 $((50 * patience))) || {
   "$shot" "$out/room_leave_failed.png"
   fail "leaving the room after a gift showed no 恭喜您 summary (screen: $out/room_leave_failed.png)"
