@@ -1,6 +1,6 @@
-# Ending the processes a script started, finding the program's windows and logging in through the X server, for scripts that drive the
-# client under Xvfb (the real-window tests and the benches on a display). Source it; it needs
-# xdotool.
+# Ending the processes a script started, finding the program's windows and logging in through
+# the X server, for scripts that drive the client under Xvfb (the real-window tests and the
+# benches on a display). Source it; it needs xdotool.
 
 # The id of a visible window of $1 x $2 pixels, or nothing.
 window_of_size() {
