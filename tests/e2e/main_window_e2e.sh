@@ -463,6 +463,28 @@ open_member_menu() {
   member_menu=$(new_window "$menu_before")
 }
 
+# Double-clicks the third row of the room $room's members list, whose gift panel lies at $1, $2
+# in the window (a performer: the list holds the two performers and the e2e's own user, who gets
+# no gifts and sorts by his level, which puts him above or between them), and waits until the
+# panel's recipient box (38, 185 into the panel, its field 20 high) names him, screenshots into
+# $3; fails when it does not. The program reads the pointer's arrival before the presses.
+name_gift_recipient() {
+  local left=$1 top=$2 png=$3
+  xdotool mousemove --window "$room" $((left + 100)) $((65 + 1 + 25 + 2 * 20 + 10))
+  xdotool click --repeat 2 --delay 80 1
+  shot_until "$png" "$room" recipient_named "$png" "$left" "$top" ||
+    fail "the double click named no gift recipient (screen: $png)"
+}
+# Whether picture $1 shows a name in the recipient box of the gift panel at $2, $3.
+recipient_named() {
+  local y n most=0
+  for y in $(seq $(($3 + 185 + 6)) 2 $(($3 + 185 + 14))); do
+    n=$("$(dirname "$shot")/png_colours" "$1" "$y" $(($2 + 38 + 3)) $(($2 + 38 + 60)) 1)
+    [ "${n:-0}" -gt "$most" ] && most=$n
+  done
+  [ "$most" -ge 3 ]
+}
+
 # Further steps in the room, one file each, run in name order in this shell (they see $room,
 # $work, $out, $shot, fail, state_value and the helpers above).
 for step in "$(dirname "$0")"/steps/*.sh; do

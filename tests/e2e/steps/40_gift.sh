@@ -17,23 +17,9 @@ gift_requests_before=$(gift_requests)
 
 xdotool windowraise "$room"
 xdotool windowfocus "$room"
-# A double click on the third row of the members list (a performer: the list holds the two
-# performers and the e2e's own user, who gets no gifts and sorts by his level, which puts him
-# above or between them) makes that member the gift recipient; a single click only picks the
-# chat partner. The program reads the pointer's arrival before the presses that follow it.
-xdotool mousemove --window "$room" $((gift_panel_left + 100)) $((65 + 1 + 25 + 2 * 20 + 10))
-xdotool click --repeat 2 --delay 80 1
-# The gift panel's recipient box (38, 185 into the panel, its field 20 high) names him then.
-gift_recipient_named() {
-  local y n most=0
-  for y in $(seq $((gift_panel_top + 185 + 6)) 2 $((gift_panel_top + 185 + 14))); do
-    n=$("$(dirname "$shot")/png_colours" "$1" "$y" $((gift_panel_left + 38 + 3)) $((gift_panel_left + 38 + 60)) 1)
-    [ "${n:-0}" -gt "$most" ] && most=$n
-  done
-  [ "$most" -ge 3 ]
-}
-shot_until "$work/gift_recipient.png" "$room" gift_recipient_named "$work/gift_recipient.png" ||
-  fail "the double click named no gift recipient (screen: $work/gift_recipient.png)"
+# A double click on a performer in the members list makes him the gift recipient; a single
+# click only picks the chat partner.
+name_gift_recipient "$gift_panel_left" "$gift_panel_top" "$work/gift_recipient.png"
 xdotool mousemove --window "$room" $((gift_panel_left + 1 + 2 * 46 + 23)) $((gift_panel_top + 26 + 26))
 "$shot" "$out/room_before_gift.png" "$room" || fail "no screenshot before the gift"
 xdotool click 1

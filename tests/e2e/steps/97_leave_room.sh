@@ -20,19 +20,7 @@ leave_gifts() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep -c 
 leave_gifts_before=$(leave_gifts)
 xdotool windowraise "$room"
 focus_and_wait "$room" || fail "the program did not see the room take the keyboard"
-xdotool mousemove --window "$room" $((leave_panel_left + 100)) $((65 + 1 + 25 + 2 * 20 + 10))
-xdotool click --repeat 2 --delay 80 1
-# The gift panel's recipient box (38, 185 into the panel, its field 20 high) names him.
-leave_recipient_named() {
-  local y n most=0
-  for y in $(seq $((leave_panel_top + 185 + 6)) 2 $((leave_panel_top + 185 + 14))); do
-    n=$("$(dirname "$shot")/png_colours" "$1" "$y" $((leave_panel_left + 38 + 3)) $((leave_panel_left + 38 + 60)) 1)
-    [ "${n:-0}" -gt "$most" ] && most=$n
-  done
-  [ "$most" -ge 3 ]
-}
-shot_until "$out/room_leave_recipient.png" "$room" leave_recipient_named "$out/room_leave_recipient.png" ||
-  fail "the double click named no gift recipient (screen: $out/room_leave_recipient.png)"
+name_gift_recipient "$leave_panel_left" "$leave_panel_top" "$out/room_leave_recipient.png"
 xdotool mousemove --window "$room" $((leave_panel_left + 1 + 2 * 46 + 23)) $((leave_panel_top + 26 + 26))
 "$shot" "$work/leave_before_gift.png" "$room" || fail "no screenshot before the gift"
 xdotool click 1
