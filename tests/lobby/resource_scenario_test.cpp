@@ -271,16 +271,29 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
   EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));
 }
 
-// The installed description names the pack the site serves, but one of its folders is gone:
-// the pack is not taken as installed, so it is fetched and installed again.
+// A previous run installed the pack the site serves (its description and the folders' stamp
+// name it), then one of its folders was removed: the pack is not taken as installed, so it is
+// fetched and installed again, and the log says the folder was put back.
 TEST_F(ResourceScenarioTest, AnInstalledPackWithAFolderMissingIsInstalledAgain) {
   StartSite(R"({"resources": {"pack": "good"}})");
+  const std::string pack = sitesim::GoodResourcePack();
+  std::ofstream(fs::path(dir_) / "earlier.zip", std::ios::binary) << pack;
+  PackInstall earlier;
+  earlier.zip = CString(platform::WindowsPath(dir_ + "/earlier.zip").c_str());
+  earlier.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+  earlier.target = CString(platform::WindowsPath(series_.string()).c_str());
+  ASSERT_EQ(InstallResourcePack(earlier), PackInstallResult::kInstalled);
   ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
   fs::remove_all(series_ / "gift");
+
   ::testing::internal::CaptureStderr();
   ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
+  EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("lobby: the resource package was installed"), std::string::npos) << said;
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
   EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
