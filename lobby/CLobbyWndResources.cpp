@@ -43,17 +43,23 @@ bool TakeResourceMutex() {
 CString InstalledDescriptionPath() { return ResourceUserFolder() + u"\\res.xml"; }
 CString FreshDescriptionPath() { return ResourceUpdateFolder() + u"res.xml"; }
 
-// Whether every pack folder is there for the readers.
+// Whether every pack folder the readers take is the installed one: a folder inside the install
+// folder. One missing there is not in place even where the readers fall back on the folder that
+// came with the program, nor one hidden by a copy the readers take first.
 bool PackFoldersInPlace() {
+  const CString install = ResourceInstallFolder() + u"\\";
   bool all = true;
   for (const char* folder : kPackFolders) {
     const CString name(platform::Utf8ToUtf16(folder).c_str());
-    const DWORD attributes = GetFileAttributesW(FindResourceFolder(name).GetString());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      continue;
-    std::fprintf(stderr,
-                 "resources: the pack folder \"%s\" is missing; the pack is installed again\n",
-                 folder);
+    const CString read_from = FindResourceFolder(name);
+    const DWORD attributes = GetFileAttributesW(read_from.GetString());
+    const bool is_folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool installed = read_from.Left(install.GetLength()).CompareNoCase(install) == 0;
+    if (is_folder && installed) continue;
+    const bool hidden = is_folder && install.CompareNoCase(ResourceUserFolder() + u"\\") != 0;
+    std::fprintf(stderr, "resources: the pack folder \"%s\" is %s; the pack is installed again\n",
+                 folder, hidden ? "hidden by another copy" : "missing");
     all = false;
   }
   return all;

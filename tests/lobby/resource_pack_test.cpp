@@ -2,7 +2,6 @@
 // capped), the staged install that leaves the old folders in place unless the whole package is
 // good, the description file and the package name.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -29,6 +28,7 @@
 #include "platform/base/zip_library.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/FileContents.h"
+#include "tests/capabilities.h"
 #include "tests/forked_child.h"
 
 namespace app_test {
@@ -672,14 +672,6 @@ TEST_F(ResourcePackTest, ARecoveryLosesNoFolderWhateverTheJournalSays) {
   }
 }
 
-// Drops every capability of this process: root then meets a folder's permission bits as
-// anybody does.
-bool DropCapabilities() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  return syscall(SYS_capset, &header, data) == 0;
-}
-
 // A set-aside folder whose folders cannot move out of it (it may not be written) stays as it is
 // at every start, and no start leaves a kept folder behind that took nothing.
 TEST_F(ResourcePackTest, ASetAsideFolderThatCannotBeEmptiedLeavesNoEmptyKeptFolder) {
@@ -717,7 +709,7 @@ TEST_F(ResourcePackTest, ASetAsideFolderThatCannotBeEmptiedLeavesNoEmptyKeptFold
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-          if (!DropCapabilities()) _exit(2);
+          if (!plinovo_test::DropCapabilities()) _exit(2);
           _exit(RecoverResourceInstall(Win(target_), CString()) ? 0 : 1);
         }
         ended = plinovo_test::WaitForChild(child, 30000);

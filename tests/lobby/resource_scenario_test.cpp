@@ -33,6 +33,7 @@
 #include "shell/HttpUtil.h"
 #include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/capabilities.h"
 #include "tests/forked_child.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/http_resources.h"
@@ -103,6 +104,8 @@ class ResourceScenarioTest : public LobbyScenarioTest {
   }
   void TearDown() override {
     LobbyScenarioTest::TearDown();
+    std::error_code ignored;  // a test may have taken the series folder's write permission
+    fs::permissions(series_, fs::perms::owner_all, fs::perm_options::add, ignored);
     setenv("PLINOVO_EXE_DIR", PLINOVO_TEST_APP_DIR, 1);
     GetSeriesRootDir() = saved_series_root_;
   }
@@ -296,6 +299,38 @@ TEST_F(ResourceScenarioTest, AnInstalledPackWithAFolderMissingIsInstalledAgain) 
   EXPECT_EQ(said.find("lobby: the resource package was installed"), std::string::npos) << said;
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
+}
+
+// The series folder may not be written (the program was installed for every user), so the pack
+// went into the user data folder; its gift folder was removed since. The readers would fall
+// back on the gift folder that came with the program: the pack is not taken as in place, and is
+// installed again where it was.
+TEST_F(ResourceScenarioTest, APackInTheUserDataFolderWithAFolderMissingIsInstalledAgain) {
+  // Root, too, meets the series folder's permission bits from here on.
+  ASSERT_TRUE(plinovo_test::DropCapabilities());
+  fs::permissions(series_, fs::perms::owner_write, fs::perm_options::remove);
+  ASSERT_EQ(platform::NativePath(ResourceInstallFolder()), user_.string());
+  StartSite(R"({"resources": {"pack": "good"}})");
+  const std::string pack = sitesim::GoodResourcePack();
+  std::ofstream(fs::path(dir_) / "earlier.zip", std::ios::binary) << pack;
+  PackInstall earlier;
+  earlier.zip = CString(platform::WindowsPath(dir_ + "/earlier.zip").c_str());
+  earlier.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+  earlier.target = CString(platform::WindowsPath(user_.string()).c_str());
+  ASSERT_EQ(InstallResourcePack(earlier), PackInstallResult::kInstalled);
+  ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
+  fs::remove_all(user_ / "gift");
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
+  EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Names(user_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
   EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
 }
 
