@@ -274,6 +274,60 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
   EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));
 }
 
+// Kills the install once it has deleted part of the face folder it set aside (the swap stood).
+void KillInTheSweepOfTheOldFaces(int) {
+  static std::string series;
+  static long set_aside = -1;
+  if (series.empty()) series = platform::NativePath(ResourceSeriesFolder());
+  for (const auto& entry : fs::directory_iterator(series)) {
+    if (entry.path().filename().string().rfind(".res-old-", 0) != 0) continue;
+    const fs::path faces = entry.path() / "Face";
+    if (!fs::is_directory(faces)) continue;
+    const long left = std::distance(fs::directory_iterator(faces), fs::directory_iterator());
+    if (set_aside < 0) set_aside = left;
+    if (left < set_aside) kill(getpid(), SIGKILL);
+  }
+}
+
+// The previous run was killed while it deleted the old face folder its install had set aside:
+// the next start deletes the rest, keeps nothing, and finds the site's pack whole in place.
+TEST_F(ResourceScenarioTest, TheNextStartFinishesTheDeletionOfTheOldFoldersAndKeepsNothing) {
+  const std::string pack = sitesim::GoodResourcePack();
+  std::ofstream(fs::path(dir_) / "cut.zip", std::ios::binary) << pack;
+  std::optional<int> status;
+  for (int attempt = 0; attempt < 5 && !status; ++attempt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetResourceSwapProbe(KillInTheSweepOfTheOldFaces);
+      PackInstall install;
+      install.zip = CString(platform::WindowsPath(dir_ + "/cut.zip").c_str());
+      install.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+      install.target = CString(platform::WindowsPath(series_.string()).c_str());
+      InstallResourcePack(install);
+      _exit(0);
+    }
+    // A child stuck on a lock another thread held at the fork is killed and started again.
+    status = plinovo_test::WaitForChild(child, 30000);
+    if (!status)
+      RecoverResourceInstall(CString(platform::WindowsPath(series_.string()).c_str()), CString());
+  }
+  ASSERT_TRUE(status) << "the installing process hung";
+  ASSERT_TRUE(WIFSIGNALED(*status)) << "the install was never killed in its sweep: " << *status;
+
+  StartSite(R"({"resources": {"pack": "good"}})");
+  ::testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("could not go back"), std::string::npos) << said;
+  EXPECT_NE(said.find("lobby: the resource package was in place already"), std::string::npos)
+      << said;
+  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
+  EXPECT_EQ(Names(series_ / "Face"), (std::set<std::string>{"face.xml", "site1.gif", "site2.gif"}));
+  EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
+}
+
 // A previous run installed the pack the site serves (its description and the folders' stamp
 // name it), then one of its folders was removed: the pack is not taken as installed, so it is
 // fetched and installed again, and the log says the folder was put back.
