@@ -674,18 +674,24 @@ bool PackageFolders(const std::string& zip, const PackLimits& limits,
   return true;
 }
 
-// The first folder the package holds that is not in `folder` as a real folder; "" when all are.
-// A package that cannot be read counts as one whose folders are missing.
-std::string MissingPackFolder(const std::string& folder, const PackInstall& install) {
+// Whether every folder the package holds is in `folder` as a real folder; when not, `why` says
+// what is missing (a package that cannot be read counts as missing its folders).
+bool PackageFoldersInPlace(const std::string& folder, const PackInstall& install,
+                           std::string* why) {
   std::vector<std::string> names;
-  if (!PackageFolders(platform::NativePath(install.zip), install.limits, &names))
-    return "(the package)";
+  if (!PackageFolders(platform::NativePath(install.zip), install.limits, &names)) {
+    *why = "the package cannot be read to check its folders";
+    return false;
+  }
   Fd dir = OpenFolder(folder);
   for (const std::string& name : names) {
     const std::string in_place = FindNoCase(folder, name.c_str());
-    if (!dir.valid() || in_place.empty() || !IsRealFolder(dir.get(), in_place)) return name;
+    if (!dir.valid() || in_place.empty() || !IsRealFolder(dir.get(), in_place)) {
+      *why = "the package in place lacks its folder \"" + name + "\"";
+      return false;
+    }
   }
-  return std::string();
+  return true;
 }
 
 }  // namespace
@@ -749,14 +755,11 @@ PackInstallResult InstallResourcePack(const PackInstall& install) {
     // only with every folder of the package in place.
     const std::string digest = StampableDigest(install.digest);
     if (!digest.empty() && ReadStamp(folder).digest == digest) {
-      const std::string missing = MissingPackFolder(folder, install);
-      if (missing.empty()) {
+      std::string why;
+      if (PackageFoldersInPlace(folder, install, &why)) {
         result = PackInstallResult::kAlreadyInstalled;
       } else {
-        std::fprintf(stderr,
-                     "resources: the package in place lacks its folder \"%s\"; it is installed "
-                     "again\n",
-                     missing.c_str());
+        std::fprintf(stderr, "resources: %s; it is installed again\n", why.c_str());
         if (SwapIn(folder, install)) result = PackInstallResult::kRepaired;
       }
     } else if (SwapIn(folder, install)) {
