@@ -43,17 +43,23 @@ bool TakeResourceMutex() {
 CString InstalledDescriptionPath() { return ResourceUserFolder() + u"\\res.xml"; }
 CString FreshDescriptionPath() { return ResourceUpdateFolder() + u"res.xml"; }
 
-// Whether every pack folder is there for the readers.
+// Whether every pack folder the readers take is the installed one: a folder inside the install
+// folder. One missing there is not in place even where the readers fall back on the folder that
+// came with the program, nor one hidden by a copy the readers take first.
 bool PackFoldersInPlace() {
+  const CString install = ResourceInstallFolder() + u"\\";
   bool all = true;
   for (const char* folder : kPackFolders) {
     const CString name(platform::Utf8ToUtf16(folder).c_str());
-    const DWORD attributes = GetFileAttributesW(FindResourceFolder(name).GetString());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-      continue;
-    std::fprintf(stderr,
-                 "resources: the pack folder \"%s\" is missing; the pack is installed again\n",
-                 folder);
+    const CString read_from = FindResourceFolder(name);
+    const DWORD attributes = GetFileAttributesW(read_from.GetString());
+    const bool is_folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const bool installed = read_from.Left(install.GetLength()).CompareNoCase(install) == 0;
+    if (is_folder && installed) continue;
+    const bool hidden = is_folder && install.CompareNoCase(ResourceUserFolder() + u"\\") != 0;
+    std::fprintf(stderr, "resources: the pack folder \"%s\" is %s; the pack is installed again\n",
+                 folder, hidden ? "hidden by another copy" : "missing");
     all = false;
   }
   return all;
@@ -65,6 +71,33 @@ bool IsInstalledPack(const PackDescription& fresh) {
   PackDescription installed;
   return ReadPackDescription(InstalledDescriptionPath(), &installed) && !installed.md5.IsEmpty() &&
          installed.md5 == fresh.md5 && installed.name == fresh.name && PackFoldersInPlace();
+}
+
+// What an install's end is posted as, and what the log says of a pack it left in place (null:
+// none was).
+constexpr struct {
+  PackInstallResult result;
+  WPARAM outcome;
+  const char* text;
+} kInstallOutcomes[] = {
+    {PackInstallResult::kInstalled, kResourceInstallDone, "was installed"},
+    {PackInstallResult::kAlreadyInstalled, kResourceAlreadyInPlace, "was in place already"},
+    {PackInstallResult::kRepaired, kResourceInstallRepaired,
+     "lacked a folder and was installed again"},
+    {PackInstallResult::kBusy, kResourceInstallBusy, nullptr},
+    {PackInstallResult::kFailed, kResourceInstallFailed, nullptr},
+};
+
+WPARAM InstallOutcome(PackInstallResult result) {
+  for (const auto& row : kInstallOutcomes)
+    if (row.result == result) return row.outcome;
+  return kResourceInstallFailed;
+}
+
+const char* InstallOutcomeText(WPARAM outcome) {
+  for (const auto& row : kInstallOutcomes)
+    if (row.outcome == outcome) return row.text;
+  return nullptr;
 }
 
 // Runs on the download's thread: nothing but a post.
@@ -219,6 +252,7 @@ int CLobbyWnd::CheckResourcePack(int installed, LPARAM on_missing) {
     return 0;
   if (!installed && IsInstalledPack(description)) {
     // The pack in place is this one: nothing to download and nothing to unpack.
+    std::fprintf(stderr, "lobby: the site's resource package is in place already\n");
     DeleteFileW(FreshDescriptionPath().GetString());
     return 1;
   }
@@ -244,11 +278,7 @@ int CLobbyWnd::CheckResourcePack(int installed, LPARAM on_missing) {
     }
     // Another copy's install in the same folder is waited for while this window lives.
     install.keep_waiting = [&mailbox] { return mailbox.IsOpen(); };
-    const PackInstallResult result = InstallResourcePack(install);
-    const WPARAM outcome = result == PackInstallResult::kBusy     ? kResourceInstallBusy
-                           : result == PackInstallResult::kFailed ? kResourceInstallFailed
-                                                                  : kResourceInstallDone;
-    mailbox.Post(WM_LOBBY_RESOURCE_INSTALLED, outcome, source);
+    mailbox.Post(WM_LOBBY_RESOURCE_INSTALLED, InstallOutcome(InstallResourcePack(install)), source);
   });
   if (!started) return 0;
   m_resourceInstalling = true;
@@ -269,13 +299,14 @@ LRESULT CLobbyWnd::OnResourceInstalled(WPARAM outcome, LPARAM source) {
     SetTimer(kLobbyResourceTimer, kLobbyWatchPeriodMs, nullptr);
     return 0;
   }
-  if (outcome != kResourceInstallDone) {
+  const char* done = InstallOutcomeText(outcome);
+  if (done == nullptr) {
     std::fprintf(stderr, "lobby: the resource package was not installed\n");
     return 0;
   }
   LoadFaces(1);
   LobbyHostCallback(WM_HOST_URL_TABLE, reinterpret_cast<WPARAM>(&m_settings), 0);
-  std::fprintf(stderr, "lobby: the resource package was installed; the faces were read again\n");
+  std::fprintf(stderr, "lobby: the resource package %s; the faces were read again\n", done);
   if ((source & 1) == 0) {
     const CString fresh = FreshDescriptionPath();
     CopyFileW(fresh.GetString(), InstalledDescriptionPath().GetString(), FALSE);

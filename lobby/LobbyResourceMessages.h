@@ -16,9 +16,13 @@ constexpr UINT WM_LOBBY_RESOURCE_DOWNLOAD = 1251;
 // leads to (kOnPackMissing... bits).
 constexpr UINT WM_LOBBY_RESOURCE_INSTALLED = 1252;
 constexpr WPARAM kResourceInstallFailed = 0;
-constexpr WPARAM kResourceInstallDone = 1;  // the pack is in place (this install or another's)
+constexpr WPARAM kResourceInstallDone = 1;  // this install put the pack in place
 constexpr WPARAM kResourceInstallBusy = 2;  // another copy held the folder: try again later
 constexpr WPARAM kResourcePackMissing = 3;  // no package, or its digest is not the description's
+// The pack was in place whole (another copy's install); a folder of it was missing, and this
+// install put the pack in place again.
+constexpr WPARAM kResourceAlreadyInPlace = 4;
+constexpr WPARAM kResourceInstallRepaired = 5;
 constexpr LPARAM kOnPackMissingDownload = 2;  // the package is fetched
 constexpr LPARAM kOnPackMissingRetry = 4;     // the check runs again on the resource timer
 

@@ -291,12 +291,58 @@ bool MoveEntry(int from_dir, const std::string& from, int to_dir, const std::str
   return renameat(from_dir, from.c_str(), to_dir, to.c_str()) == 0;
 }
 
+// Deletes the entry `name` of `dir`, a real folder with everything in it first; a link is
+// removed, never followed. Every deletion is a step of the install. False when something could
+// not go (what could is gone).
+bool DeleteEntry(int dir, const std::string& name) {
+  struct stat info;
+  if (!EntryStat(dir, name, &info)) return errno == ENOENT;
+  if (S_ISDIR(info.st_mode)) {
+    Fd inside = OpenOwnFolder(dir, name);
+    if (!inside.valid()) return false;
+    bool all = true;
+    for (const std::string& entry : EntryNames(inside.get()))
+      all &= DeleteEntry(inside.get(), entry);
+    if (!all || unlinkat(dir, name.c_str(), AT_REMOVEDIR) != 0) return false;
+  } else if (unlinkat(dir, name.c_str(), 0) != 0) {
+    return false;
+  }
+  Probe();
+  return true;
+}
+
+// Marks the set-aside folder `aside` as holding only folders the install is to delete; false
+// when the mark could not be made to last.
+bool PutDoneMark(int aside) {
+  Fd done(openat(aside, kDoneMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (done.valid() && fsync(done.get()) == 0) return true;
+  if (done.valid()) unlinkat(aside, kDoneMark, 0);
+  return false;
+}
+
+// Deletes the set-aside folder `name` marked done, its mark last: whatever moment a kill comes,
+// what is left still carries the mark (or is empty), so the next start goes on deleting it and
+// never takes the rest for folders that were in place.
+void SweepDoneAside(int dir, const std::string& name) {
+  Fd aside = OpenOwnFolder(dir, name);
+  if (!aside.valid()) return;
+  bool all = true;
+  for (const std::string& entry : EntryNames(aside.get()))
+    if (entry != kDoneMark) all &= DeleteEntry(aside.get(), entry);
+  if (!all) {
+    std::fprintf(stderr, "resources: the set-aside folder %s could not be emptied; it goes later\n",
+                 name.c_str());
+    return;
+  }
+  if (unlinkat(aside.get(), kDoneMark, 0) == 0) Probe();
+  if (unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0) Probe();
+}
+
 // Empties the set-aside folder `name` of `folder` without deleting anything that was in place:
-// marked done, it goes whole; otherwise every entry in it moves into a folder of its own
-// (".res-kept-XXXXXX", never swept) and the program says so. A set-aside name that is a link or
-// a file is only a name: it goes, and nothing it leads to.
+// marked done, it goes whole (SweepDoneAside); otherwise every entry in it moves into a folder
+// of its own (".res-kept-XXXXXX", never swept) and the program says so. A set-aside name that
+// is a link or a file is only a name: it goes, and nothing it leads to.
 void ClearAside(int dir, const std::string& folder, const std::string& name) {
-  const std::string path = folder + "/" + name;
   struct stat info;
   if (!EntryStat(dir, name, &info)) return;
   if (!S_ISDIR(info.st_mode)) {
@@ -306,7 +352,7 @@ void ClearAside(int dir, const std::string& folder, const std::string& name) {
   Fd aside = OpenOwnFolder(dir, name);
   if (!aside.valid()) return;  // a folder we cannot look into is not emptied blind
   if (EntryStat(aside.get(), kDoneMark, &info) && S_ISREG(info.st_mode)) {
-    RemoveTree(path);
+    SweepDoneAside(dir, name);
     return;
   }
   std::string kept;
@@ -372,6 +418,9 @@ Stamp ReadStamp(const std::string& folder) {
   while (!stamp.digest.empty() && stamp.digest.back() == '\n') stamp.digest.pop_back();
   return stamp;
 }
+
+// The stamp's digest while no install vouches for the package the folders hold.
+const std::string kNoDigest;
 
 // Tells readers of `folder` that its folders changed; `digest` null keeps the one stamped.
 void BumpStamp(const std::string& folder, const std::string* digest) {
@@ -442,7 +491,7 @@ void RemoveUnpackedMarks(int dir, const std::string& folder) {
     const std::string name = FindNoCase(folder, pack_folder);
     if (name.empty() || !HasMark(dir, name, kUnpackedMark)) continue;
     Fd in_place = OpenOwnFolder(dir, name);
-    if (in_place.valid()) unlinkat(in_place.get(), kUnpackedMark, 0);
+    if (in_place.valid() && unlinkat(in_place.get(), kUnpackedMark, 0) == 0) Probe();
   }
 }
 
@@ -453,10 +502,13 @@ void RemoveLeftovers(const std::string& folder) {
   Fd dir = OpenFolder(folder);
   if (!dir.valid()) return;
   for (const std::string& name : EntryNames(dir.get())) {
-    if (IsStagingName(name) || name == kJournalTemp)
+    if (IsStagingName(name) || name == kJournalTemp) {
       RemoveTree(folder + "/" + name);
-    else if (IsAsideName(name))
+    } else if (IsAsideName(name)) {
+      if (HasMark(dir.get(), name, kDoneMark))
+        std::fprintf(stderr, "resources: the old folders an install set aside are deleted\n");
       ClearAside(dir.get(), folder, name);
+    }
   }
   RemoveUnpackedMarks(dir.get(), folder);
 }
@@ -472,7 +524,8 @@ void RecoverInFolder(const std::string& folder) {
       std::fprintf(stderr, "resources: an install was cut short; the old folders are put back\n");
       RollBack(folder, journal);
     }
-    BumpStamp(folder, nullptr);
+    // Which package the folders now hold is not known for sure: the next install unpacks.
+    BumpStamp(folder, &kNoDigest);
   } else if (HasSwapJournal(folder)) {
     std::fprintf(stderr, "resources: the install journal is not one an install wrote; ignored\n");
   }
@@ -481,36 +534,40 @@ void RecoverInFolder(const std::string& folder) {
 }
 
 // The pack folders of `folder` go, so that an older pack there cannot hide a new one elsewhere.
+// The folders are set aside under the done mark first, so a kill leaves them to the next
+// start's sweep; the stamp stops naming a package before they go.
 void RemoveShadow(const std::string& other, const PackInstall& install) {
   const auto lock = LockFolder(other, install.lock_wait_ms, install.keep_waiting);
   if (!lock) return;
   RemoveLeftovers(other);
-  bool removed = false;
-  std::string other_aside = MakeTempName(other, kAsidePrefix);
-  // These folders are removed on purpose: a cut removal is finished by the next sweep.
-  if (!other_aside.empty()) {
-    Fd aside_dir = OpenFolder(other_aside);
-    Fd done(aside_dir.valid() ? openat(aside_dir.get(), kDoneMark,
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)
-                              : -1);
-    if (!done.valid()) {
-      RemoveTree(other_aside);
-      other_aside.clear();
-    }
-  }
+  std::vector<std::string> in_place;
   for (const char* pack_folder : kPackFolders) {
     const std::string existing = FindNoCase(other, pack_folder);
-    if (!existing.empty() && !other_aside.empty())
-      removed |= std::rename((other + "/" + existing).c_str(),
-                             (other_aside + "/" + existing).c_str()) == 0;
+    if (!existing.empty()) in_place.push_back(existing);
   }
-  if (!other_aside.empty()) RemoveTree(other_aside);
-  if (removed) BumpStamp(other, nullptr);
+  if (in_place.empty()) return;
+  const std::string aside_path = MakeTempName(other, kAsidePrefix);
+  if (aside_path.empty()) return;
+  const std::string aside = BaseName(aside_path);
+  Fd dir = OpenFolder(other);
+  Fd aside_dir = dir.valid() ? OpenOwnFolder(dir.get(), aside) : Fd();
+  if (!aside_dir.valid() || !PutDoneMark(aside_dir.get())) {
+    RemoveTree(aside_path);
+    return;
+  }
+  BumpStamp(other, &kNoDigest);
+  Probe();
+  for (const std::string& name : in_place) {
+    if (MoveEntry(dir.get(), name, aside_dir.get(), name)) Probe();
+  }
+  BumpStamp(other, &kNoDigest);
+  Probe();
+  aside_dir.Reset();
+  SweepDoneAside(dir.get(), aside);
 }
 
 // Unpacks and swaps the folders in. REQUIRES: the folder's install lock.
 bool SwapIn(const std::string& folder, const PackInstall& install) {
-  RecoverInFolder(folder);
   const std::string staging = MakeTempName(folder, kStagingPrefix);
   if (staging.empty()) return false;
   if (UnzipNative(platform::NativePath(install.zip), staging, install.limits, true) !=
@@ -577,25 +634,64 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
   }
   if (swapped) {
     // Every new folder is in place: the old ones set aside are the install's to delete.
-    Fd done(openat(aside_dir.get(), kDoneMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   0644));
-    swapped = done.valid() && fsync(done.get()) == 0;
-    if (done.valid() && !swapped) unlinkat(aside_dir.get(), kDoneMark, 0);
+    swapped = PutDoneMark(aside_dir.get());
     Probe();
   }
   if (!swapped) RollBack(folder, journal);
+  // Stamped while the journal still stands: a kill before its removal leaves a start that
+  // clears the digest, one after it a stamp that names what is in place.
+  const std::string digest = StampableDigest(install.digest);
+  BumpStamp(folder, swapped ? &digest : &kNoDigest);
+  Probe();
   RemoveSwapJournal(folder);  // from here on the swap stands
   Probe();
-  const std::string digest = StampableDigest(install.digest);
-  BumpStamp(folder, swapped ? &digest : nullptr);
   RemoveUnpackedMarks(dir.get(), folder);
   // Marked done, the set-aside folder goes whole; after a rollback it keeps what could not go
   // back.
+  aside_dir.Reset();
   ClearAside(dir.get(), folder, journal.aside);
-  RemoveTree(staging);
-  Probe();
+  staging_dir.Reset();
+  DeleteEntry(dir.get(), journal.staging);
   if (!swapped) std::fprintf(stderr, "resources: the unpacked folders could not be moved in\n");
   return swapped;
+}
+
+// The pack folders the package holds, by their names in kPackFolders; false when it cannot be
+// read or breaks the entry rules.
+bool PackageFolders(const std::string& zip, const PackLimits& limits,
+                    std::vector<std::string>* names) {
+  if (platform::Zip() == nullptr) return false;
+  int error = 0;
+  Archive archive(Zip().open(zip.c_str(), ZIP_RDONLY, &error));
+  std::vector<CheckedEntry> entries;
+  if (!archive || !CheckEntries(archive.get(), limits, &entries)) return false;
+  for (const char* pack_folder : kPackFolders) {
+    const bool held = std::any_of(entries.begin(), entries.end(), [&](const CheckedEntry& e) {
+      return (e.folder || e.parts.size() > 1) && strcasecmp(e.parts[0].c_str(), pack_folder) == 0;
+    });
+    if (held) names->push_back(pack_folder);
+  }
+  return true;
+}
+
+// Whether every folder the package holds is in `folder` as a real folder; when not, `why` says
+// what is missing (a package that cannot be read counts as missing its folders).
+bool PackageFoldersInPlace(const std::string& folder, const PackInstall& install,
+                           std::string* why) {
+  std::vector<std::string> names;
+  if (!PackageFolders(platform::NativePath(install.zip), install.limits, &names)) {
+    *why = "the package cannot be read to check its folders";
+    return false;
+  }
+  Fd dir = OpenFolder(folder);
+  for (const std::string& name : names) {
+    const std::string in_place = FindNoCase(folder, name.c_str());
+    if (!dir.valid() || in_place.empty() || !IsRealFolder(dir.get(), in_place)) {
+      *why = "the package in place lacks its folder \"" + name + "\"";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -654,12 +750,21 @@ PackInstallResult InstallResourcePack(const PackInstall& install) {
       std::fprintf(stderr, "resources: the install folder cannot be locked\n");
       return PackInstallResult::kFailed;
     }
-    // Another copy may have installed this very package while this one waited.
+    RecoverInFolder(folder);
+    // Another copy may have installed this very package while this one waited; the stamp counts
+    // only with every folder of the package in place.
     const std::string digest = StampableDigest(install.digest);
-    if (!digest.empty() && ReadStamp(folder).digest == digest && !HasSwapJournal(folder))
-      result = PackInstallResult::kAlreadyInstalled;
-    else if (SwapIn(folder, install))
+    if (!digest.empty() && ReadStamp(folder).digest == digest) {
+      std::string why;
+      if (PackageFoldersInPlace(folder, install, &why)) {
+        result = PackInstallResult::kAlreadyInstalled;
+      } else {
+        std::fprintf(stderr, "resources: %s; it is installed again\n", why.c_str());
+        if (SwapIn(folder, install)) result = PackInstallResult::kRepaired;
+      }
+    } else if (SwapIn(folder, install)) {
       result = PackInstallResult::kInstalled;
+    }
   }
   if (result != PackInstallResult::kFailed && !install.shadow.IsEmpty())
     RemoveShadow(platform::NativePath(install.shadow), install);

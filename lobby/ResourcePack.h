@@ -51,7 +51,8 @@ struct PackInstall {
   CString zip;
   // The package's digest as its description names it. It is stamped into `target` with the
   // folders, and an install that finds it stamped there already (another copy of the program
-  // installed the same package while this one waited) unpacks nothing. Empty: always unpacks.
+  // installed the same package while this one waited) with every folder of the package in
+  // place unpacks nothing. Empty: always unpacks.
   CString digest;
   CString target;
   // When not empty, the pack folders are removed from it once the package is in place in
@@ -66,7 +67,8 @@ struct PackInstall {
 
 enum class PackInstallResult {
   kInstalled,         // the package's folders are in place
-  kAlreadyInstalled,  // another install had put this package in place
+  kAlreadyInstalled,  // another install had put this package in place, every folder of it
+  kRepaired,          // stamped as in place, a folder of it was missing: installed again
   kBusy,              // another install held the folder the whole wait: nothing done
   kFailed,            // refused, not unpacked or not moved in: `target` is as it was
 };
@@ -79,11 +81,14 @@ enum class PackInstallResult {
 // Copies of the program may share `target` (one program folder, several users or sessions):
 // the install holds an inter-process lock on the folder for its whole run, and stamps the
 // folder after every change (ResourceInstallStamp), so that a copy that read the folders can
-// tell later that they were replaced under it.
+// tell later that they were replaced under it. The stamp names a package only when an install
+// that ran through wrote it; a recovery or a rollback stamps none.
 //
 // A kill at any moment leaves either the old folders or the new ones: a journal in `target`
 // lists the planned moves while they run, and RecoverResourceInstall (also run first by every
-// install) puts the old folders back from it. Runs on a worker: it may wait for the lock.
+// install) puts the old folders back from it. The old folders of a swap that stood are set
+// aside under a mark that is deleted last, so a kill while they are deleted leaves the rest to
+// the next start's sweep. Runs on a worker: it may wait for the lock.
 //
 // Anyone who can write `target` can change the journal and the names in it, so a recovery
 // takes nothing on the journal's word alone: it follows no link, moves no link into place,
@@ -105,8 +110,10 @@ bool RecoverResourceInstall(const CString& target, const CString& shadow);
 std::string ResourceInstallStamp(const CString& folder);
 
 // Tests stop an install between its steps: the probe is called with 1, 2, ... after each
-// file-system step of the swap (journal written, each folder moved, journal removed, leftovers
-// removed). Null (the default) calls nothing.
+// file-system change of the swap and what follows it (1 the journal written; 2, 3, ... each
+// folder moved, the done mark, the stamp, the journal removed; then each unpack mark removed,
+// each entry of the set-aside folders and the staging folder deleted, and the same for the
+// shadow folder). Null (the default) calls nothing.
 using ResourceSwapProbe = void (*)(int step);
 void SetResourceSwapProbe(ResourceSwapProbe probe);
 

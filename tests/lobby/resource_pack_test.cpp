@@ -2,7 +2,6 @@
 // capped), the staged install that leaves the old folders in place unless the whole package is
 // good, the description file and the package name.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -29,6 +28,7 @@
 #include "platform/base/zip_library.h"
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/FileContents.h"
+#include "tests/capabilities.h"
 #include "tests/forked_child.h"
 
 namespace app_test {
@@ -287,21 +287,37 @@ TEST_F(ResourcePackTest, ADamagedThirdEntryStopsTheUnpackThere) {
   EXPECT_EQ(FileContents(target_ + "/gift/old.gif"), "old gift");
 }
 
-// The install runs in a child that is killed after step 1, 2, ... of its swap; what the next
+// The install runs in a child that is killed after step 1, 2, ... of its swap and of the
+// deletion of the old folders that follows (in the target and in the shadow): what the next
 // start's recovery leaves is always the old folders or the new ones, whole and spelled as
-// before, with nothing of the install left over, in the target and in the shadow.
+// before, with nothing of the install left over and nothing kept, in the target and in the
+// shadow; and the next start's install makes the new pack whole.
 
-TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextStart) {
-  fs::rename(target_ + "/face", target_ + "/Face");
+TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAndNothingKept) {
   WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}});
   const std::string shadow = root_ + "/shadow";
-  const std::set<std::string> old_tree{"gift", "gift/old.gif", "Face", "Face/face.xml"};
+  // The old face folder holds several files and a folder, so its deletion takes many steps.
+  const auto put_old_pack = [&] {
+    fs::remove_all(target_);
+    WriteAll(target_ + "/gift/old.gif", "old gift");
+    for (const char* name : {"face.xml", "1.gif", "2.gif", "3.gif", "smile/1.gif"})
+      WriteAll(target_ + "/Face/" + name, name == std::string("face.xml") ? "old faces" : name);
+    for (const char* name : {"older.gif", "older2.gif", "deep/older3.gif"})
+      WriteAll(shadow + "/gift/" + name, name);
+  };
+  const std::set<std::string> old_tree{"gift",          "gift/old.gif", "Face",
+                                       "Face/face.xml", "Face/1.gif",   "Face/2.gif",
+                                       "Face/3.gif",    "Face/smile",   "Face/smile/1.gif"};
   const std::set<std::string> new_tree{"gift", "gift/new.gif", "Face", "Face/face.xml"};
+  const auto no_install_names = [](const std::string& folder) {
+    for (const std::string& name : Tree(folder))
+      EXPECT_EQ(name.rfind(".res", 0), std::string::npos) << folder << ": " << name;
+  };
   int saw_old = 0, saw_new = 0, hung = 0;
   for (int step = 1;; ++step) {
     SCOPED_TRACE("killed after step " + std::to_string(step));
-    ASSERT_LT(step, 50) << "the install never ended";
-    WriteAll(shadow + "/gift/older.gif", "older gift elsewhere");
+    ASSERT_LT(step, 80) << "the install never ended";
+    put_old_pack();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -311,12 +327,9 @@ TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextSt
     }
     const std::optional<int> ended = plinovo_test::WaitForChild(child, 30000);
     if (!ended) {
-      // Stuck on a lock another thread held at the fork: put the folders back, this step again.
+      // Stuck on a lock another thread held at the fork: this step again.
       ASSERT_LT(++hung, 5) << "the installing process hung";
       RecoverResourceInstall(Win(target_), Win(shadow));
-      fs::remove_all(target_);
-      WriteAll(target_ + "/gift/old.gif", "old gift");
-      WriteAll(target_ + "/Face/face.xml", "old faces");
       --step;
       continue;
     }
@@ -324,7 +337,10 @@ TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextSt
     const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
 
+    ::testing::internal::CaptureStderr();
     RecoverResourceInstall(Win(target_), Win(shadow));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("could not go back"), std::string::npos) << said;
     const std::set<std::string> tree = Tree(target_);
     ASSERT_TRUE(tree == old_tree || tree == new_tree) << ::testing::PrintToString(tree);
     if (tree == old_tree) {
@@ -334,16 +350,137 @@ TEST_F(ResourcePackTest, AKillAtAnyStepLeavesTheOldOrTheNewFoldersAfterTheNextSt
       ++saw_new;
       EXPECT_EQ(FileContents(target_ + "/Face/face.xml"), "new faces");
     }
-    for (const std::string& name : Tree(shadow))
-      EXPECT_EQ(name.rfind(".res", 0), std::string::npos) << name;
+    no_install_names(shadow);
+    // The next start's install leaves the new pack whole, and the older one elsewhere gone.
+    ASSERT_TRUE(Install(zip_, target_, shadow));
+    EXPECT_EQ(Tree(target_), new_tree);
+    EXPECT_EQ(Tree(shadow), std::set<std::string>{});
     if (!killed) break;
-    // Back to the old pack for the next round.
+  }
+  EXPECT_GE(saw_old, 4);   // every kill before the swap stood
+  EXPECT_GE(saw_new, 15);  // the kills after it (the deletions above all), and the install
+}
+
+// What the next start does with a pack folder as it finds it: its pack folders in place or one
+// missing, the stamp naming no package, an older one or the site's current one, and an install
+// cut short in its swap or in the deletion of the old folders after it (a previous run killed
+// there). The start recovers, then installs the current package as the lobby does: it leaves a
+// whole pack stamped current in place, installs again where a folder is missing, and always
+// ends with the current pack whole and nothing kept.
+std::string g_sweep_target;
+// Kills the install once the old face folder it set aside is partly deleted.
+void KillMidSweep(int) {
+  for (const auto& entry : fs::directory_iterator(g_sweep_target)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(".res-old-", 0) != 0 || !fs::is_directory(entry.path() / "face")) continue;
+    const auto left =
+        std::distance(fs::directory_iterator(entry.path() / "face"), fs::directory_iterator());
+    if (left >= 1 && left <= 2) kill(getpid(), SIGKILL);
+  }
+}
+
+TEST_F(ResourcePackTest, TheNextStartDecidesFromWhatIsOnDisk) {
+  const std::string current_zip = zip_, old_zip = root_ + "/old.zip";
+  WriteZip(
+      current_zip,
+      {kGoodGift, {"face/face.xml", "new faces"}, {"face/n1.gif", "n1"}, {"face/n2.gif", "n2"}});
+  WriteZip(old_zip, {{"gift/old2.gif", "old pack gift"},
+                     {"face/face.xml", "old pack faces"},
+                     {"face/o1.gif", "o1"},
+                     {"face/o2.gif", "o2"},
+                     {"face/o3.gif", "o3"}});
+  const std::set<std::string> current_tree{"gift",          "gift/new.gif", "face",
+                                           "face/face.xml", "face/n1.gif",  "face/n2.gif"};
+  const CString kCurrent = u"c0ffee", kOld = u"0dd0dd";
+  enum Stamped { kNone, kOldPack, kCurrentPack };
+  enum Cut { kNoCut, kMidInstall, kMidSweep };
+  const auto request = [&](Stamped stamped) {
+    PackInstall install = Request(stamped == kOldPack ? old_zip : current_zip, target_);
+    install.digest = stamped == kOldPack ? kOld : stamped == kCurrentPack ? kCurrent : u"";
+    return install;
+  };
+  // Runs `install` in a child killed by `probe`; false when the child was not killed.
+  const auto killed_install = [&](const PackInstall& install, ResourceSwapProbe probe) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const pid_t child = fork();
+      if (child == 0) {
+        g_sweep_target = target_;
+        SetResourceSwapProbe(probe);
+        _exit(InstallResourcePack(install) == PackInstallResult::kInstalled ? 0 : 1);
+      }
+      const std::optional<int> ended = plinovo_test::WaitForChild(child, 30000);
+      if (ended) return WIFSIGNALED(*ended) && WTERMSIG(*ended) == SIGKILL;
+      RecoverResourceInstall(Win(target_), CString());  // stuck at the fork: again
+    }
+    return false;
+  };
+  struct Row {
+    bool folders_in_place;
+    Stamped stamped;
+    Cut cut;
+    PackInstallResult next;  // what the next start's install does
+    const char* said;        // what the next start says (null: nothing in particular)
+  } rows[] = {
+      {true, kNone, kNoCut, PackInstallResult::kInstalled, nullptr},
+      {true, kOldPack, kNoCut, PackInstallResult::kInstalled, nullptr},
+      {true, kCurrentPack, kNoCut, PackInstallResult::kAlreadyInstalled, nullptr},
+      {false, kNone, kNoCut, PackInstallResult::kInstalled, nullptr},
+      {false, kOldPack, kNoCut, PackInstallResult::kInstalled, nullptr},
+      {false, kCurrentPack, kNoCut, PackInstallResult::kRepaired, "lacks its folder \"gift\""},
+      // A rollback cannot vouch for the package in place: the next install unpacks.
+      {true, kNone, kMidInstall, PackInstallResult::kInstalled, "old folders are put back"},
+      {true, kOldPack, kMidInstall, PackInstallResult::kInstalled, "old folders are put back"},
+      {true, kCurrentPack, kMidInstall, PackInstallResult::kInstalled, "old folders are put back"},
+      {false, kNone, kMidInstall, PackInstallResult::kInstalled, "old folders are put back"},
+      {false, kOldPack, kMidInstall, PackInstallResult::kInstalled, "old folders are put back"},
+      {false, kCurrentPack, kMidInstall, PackInstallResult::kInstalled, "old folders are put back"},
+      // The swap stood: its old folders go, and its stamp counts.
+      {true, kNone, kMidSweep, PackInstallResult::kInstalled, "set aside are deleted"},
+      {true, kOldPack, kMidSweep, PackInstallResult::kInstalled, "set aside are deleted"},
+      {true, kCurrentPack, kMidSweep, PackInstallResult::kAlreadyInstalled,
+       "set aside are deleted"},
+      {false, kNone, kMidSweep, PackInstallResult::kInstalled, "set aside are deleted"},
+      {false, kOldPack, kMidSweep, PackInstallResult::kInstalled, "set aside are deleted"},
+      {false, kCurrentPack, kMidSweep, PackInstallResult::kRepaired, "set aside are deleted"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.folders_in_place ? "folders in place" : "gift missing") +
+                 ", stamp " + std::to_string(row.stamped) + ", cut " + std::to_string(row.cut));
+    // A pack nobody stamped; its face folder's deletion takes several steps.
     fs::remove_all(target_);
     WriteAll(target_ + "/gift/old.gif", "old gift");
-    WriteAll(target_ + "/Face/face.xml", "old faces");
+    for (const char* name : {"face.xml", "1.gif", "2.gif", "3.gif"})
+      WriteAll(target_ + "/face/" + name, name);
+    if (row.cut == kMidSweep) {
+      ASSERT_TRUE(killed_install(request(row.stamped), KillMidSweep));
+    } else {
+      if (row.stamped != kNone)
+        ASSERT_NE(InstallResourcePack(request(row.stamped)), PackInstallResult::kFailed);
+      if (row.cut == kMidInstall) {
+        // Another package's install, killed with the journal down and the gift folder swapped.
+        g_kill_at = 3;
+        ASSERT_TRUE(killed_install(request(row.stamped == kCurrentPack ? kOldPack : kCurrentPack),
+                                   KillAtStep));
+      }
+    }
+    if (!row.folders_in_place) fs::remove_all(target_ + "/gift");
+    const std::string stamp_before = ResourceInstallStamp(Win(target_));
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(RecoverResourceInstall(Win(target_), CString()));
+    const PackInstallResult next = InstallResourcePack(request(kCurrentPack));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(static_cast<int>(next), static_cast<int>(row.next)) << said;
+    if (row.said != nullptr) EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    EXPECT_EQ(said.find("could not go back"), std::string::npos) << said;
+    EXPECT_EQ(Tree(target_), current_tree);
+    EXPECT_EQ(FileContents(target_ + "/face/face.xml"), "new faces");
+    const std::string stamp = ResourceInstallStamp(Win(target_));
+    EXPECT_NE(stamp.find(" c0ffee"), std::string::npos) << stamp;
+    // Left in place: not a change the other copies must see.
+    if (row.next == PackInstallResult::kAlreadyInstalled) EXPECT_EQ(stamp, stamp_before);
   }
-  EXPECT_GE(saw_old, 4);  // every kill before the journal's removal
-  EXPECT_GE(saw_new, 2);  // the kills after it, and the install that ran through
 }
 
 // A journal is a file anyone who can write the install folder can change. Whatever name one
@@ -535,14 +672,6 @@ TEST_F(ResourcePackTest, ARecoveryLosesNoFolderWhateverTheJournalSays) {
   }
 }
 
-// Drops every capability of this process: root then meets a folder's permission bits as
-// anybody does.
-bool DropCapabilities() {
-  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  return syscall(SYS_capset, &header, data) == 0;
-}
-
 // A set-aside folder whose folders cannot move out of it (it may not be written) stays as it is
 // at every start, and no start leaves a kept folder behind that took nothing.
 TEST_F(ResourcePackTest, ASetAsideFolderThatCannotBeEmptiedLeavesNoEmptyKeptFolder) {
@@ -580,7 +709,7 @@ TEST_F(ResourcePackTest, ASetAsideFolderThatCannotBeEmptiedLeavesNoEmptyKeptFold
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-          if (!DropCapabilities()) _exit(2);
+          if (!plinovo_test::DropCapabilities()) _exit(2);
           _exit(RecoverResourceInstall(Win(target_), CString()) ? 0 : 1);
         }
         ended = plinovo_test::WaitForChild(child, 30000);

@@ -33,6 +33,7 @@
 #include "shell/HttpUtil.h"
 #include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
+#include "tests/capabilities.h"
 #include "tests/forked_child.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/http_resources.h"
@@ -103,6 +104,8 @@ class ResourceScenarioTest : public LobbyScenarioTest {
   }
   void TearDown() override {
     LobbyScenarioTest::TearDown();
+    std::error_code ignored;  // a test may have taken the series folder's write permission
+    fs::permissions(series_, fs::perms::owner_all, fs::perm_options::add, ignored);
     setenv("PLINOVO_EXE_DIR", PLINOVO_TEST_APP_DIR, 1);
     GetSeriesRootDir() = saved_series_root_;
   }
@@ -271,18 +274,117 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
   EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));
 }
 
-// The installed description names the pack the site serves, but one of its folders is gone:
-// the pack is not taken as installed, so it is fetched and installed again.
+// Kills the install once it has deleted part of the face folder it set aside (the swap stood).
+void KillInTheSweepOfTheOldFaces(int) {
+  static std::string series;
+  static long set_aside = -1;
+  if (series.empty()) series = platform::NativePath(ResourceSeriesFolder());
+  for (const auto& entry : fs::directory_iterator(series)) {
+    if (entry.path().filename().string().rfind(".res-old-", 0) != 0) continue;
+    const fs::path faces = entry.path() / "Face";
+    if (!fs::is_directory(faces)) continue;
+    const long left = std::distance(fs::directory_iterator(faces), fs::directory_iterator());
+    if (set_aside < 0) set_aside = left;
+    if (left < set_aside) kill(getpid(), SIGKILL);
+  }
+}
+
+// The previous run was killed while it deleted the old face folder its install had set aside:
+// the next start deletes the rest, keeps nothing, and finds the site's pack whole in place.
+TEST_F(ResourceScenarioTest, TheNextStartFinishesTheDeletionOfTheOldFoldersAndKeepsNothing) {
+  const std::string pack = sitesim::GoodResourcePack();
+  std::ofstream(fs::path(dir_) / "cut.zip", std::ios::binary) << pack;
+  std::optional<int> status;
+  for (int attempt = 0; attempt < 5 && !status; ++attempt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SetResourceSwapProbe(KillInTheSweepOfTheOldFaces);
+      PackInstall install;
+      install.zip = CString(platform::WindowsPath(dir_ + "/cut.zip").c_str());
+      install.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+      install.target = CString(platform::WindowsPath(series_.string()).c_str());
+      InstallResourcePack(install);
+      _exit(0);
+    }
+    // A child stuck on a lock another thread held at the fork is killed and started again.
+    status = plinovo_test::WaitForChild(child, 30000);
+    if (!status)
+      RecoverResourceInstall(CString(platform::WindowsPath(series_.string()).c_str()), CString());
+  }
+  ASSERT_TRUE(status) << "the installing process hung";
+  ASSERT_TRUE(WIFSIGNALED(*status)) << "the install was never killed in its sweep: " << *status;
+
+  StartSite(R"({"resources": {"pack": "good"}})");
+  ::testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("could not go back"), std::string::npos) << said;
+  EXPECT_NE(said.find("lobby: the resource package was in place already"), std::string::npos)
+      << said;
+  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
+  EXPECT_EQ(Names(series_ / "Face"), (std::set<std::string>{"face.xml", "site1.gif", "site2.gif"}));
+  EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
+}
+
+// A previous run installed the pack the site serves (its description and the folders' stamp
+// name it), then one of its folders was removed: the pack is not taken as installed, so it is
+// fetched and installed again, and the log says the folder was put back.
 TEST_F(ResourceScenarioTest, AnInstalledPackWithAFolderMissingIsInstalledAgain) {
   StartSite(R"({"resources": {"pack": "good"}})");
+  const std::string pack = sitesim::GoodResourcePack();
+  std::ofstream(fs::path(dir_) / "earlier.zip", std::ios::binary) << pack;
+  PackInstall earlier;
+  earlier.zip = CString(platform::WindowsPath(dir_ + "/earlier.zip").c_str());
+  earlier.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+  earlier.target = CString(platform::WindowsPath(series_.string()).c_str());
+  ASSERT_EQ(InstallResourcePack(earlier), PackInstallResult::kInstalled);
   ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
   fs::remove_all(series_ / "gift");
+
   ::testing::internal::CaptureStderr();
   ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
   const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
+  EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("lobby: the resource package was installed"), std::string::npos) << said;
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
+}
+
+// The series folder may not be written (the program was installed for every user), so the pack
+// went into the user data folder; its gift folder was removed since. The readers would fall
+// back on the gift folder that came with the program: the pack is not taken as in place, and is
+// installed again where it was.
+TEST_F(ResourceScenarioTest, APackInTheUserDataFolderWithAFolderMissingIsInstalledAgain) {
+  // Root, too, meets the series folder's permission bits from here on.
+  ASSERT_TRUE(plinovo_test::DropCapabilities());
+  fs::permissions(series_, fs::perms::owner_write, fs::perm_options::remove);
+  ASSERT_EQ(platform::NativePath(ResourceInstallFolder()), user_.string());
+  StartSite(R"({"resources": {"pack": "good"}})");
+  const std::string pack = sitesim::GoodResourcePack();
+  std::ofstream(fs::path(dir_) / "earlier.zip", std::ios::binary) << pack;
+  PackInstall earlier;
+  earlier.zip = CString(platform::WindowsPath(dir_ + "/earlier.zip").c_str());
+  earlier.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+  earlier.target = CString(platform::WindowsPath(user_.string()).c_str());
+  ASSERT_EQ(InstallResourcePack(earlier), PackInstallResult::kInstalled);
+  ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
+  fs::remove_all(user_ / "gift");
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
+  EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(Names(user_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
   EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
 }
 
