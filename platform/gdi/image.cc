@@ -15,6 +15,7 @@
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_header.h"
 #include "platform/gdi/pixbuf_pixels.h"
+#include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
 
@@ -138,7 +139,7 @@ HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
   return bm;
 }
 
-HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+HBITMAP ReadImageFileUncached(const std::string& native_path, int width, int height) {
   std::string bytes;
   const PictureBounds bounds = WindowThreadBounds();
   if (!ReadPictureFile(native_path, bounds, kMaxWindowThreadFileBytes, &bytes)) return nullptr;
@@ -167,8 +168,8 @@ HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
-                   size_t max_frames, int max_side, size_t max_bytes) {
+bool ReadAnimationUncached(const std::string& native_path, std::vector<AnimationFrame>* frames,
+                           size_t max_frames, int max_side, size_t max_bytes) {
   if (!frames) return false;
   frames->clear();
   PictureBounds bounds = WindowThreadBounds(max_side);
