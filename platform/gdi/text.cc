@@ -575,23 +575,18 @@ void ReportIfCut(HDC__* dc, const Target& t, PangoLayoutLine* line, int x, int b
   if (IsRectEmpty(&bounds)) return;
   PangoRectangle ink, logical;
   pango_layout_line_get_pixel_extents(line, &ink, &logical);
-  const RECT drawn{x + ink.x, baseline + ink.y, x + ink.x + ink.width,
-                   baseline + ink.y + ink.height};
+  const RECT drawn{x + ink.x, baseline + ink.y, x + ink.x + ink.width, baseline + ink.y + ink.height};
   if (ink.width <= 0 || drawn.bottom <= bounds.top || drawn.top >= bounds.bottom) return;
   const bool ellipsized = pango_layout_is_ellipsized(line->layout) != FALSE;
   if (!ellipsized && drawn.left >= bounds.left && drawn.right <= bounds.right) return;
   const char* all = pango_layout_get_text(line->layout);
   CutText cut{std::string(all + line->start_index, static_cast<size_t>(line->length)),
-              drawn,
-              bounds,
-              ellipsized,
-              t.width,
-              t.height};
+              drawn, bounds, ellipsized, t.width, t.height};
   CutObserver()(cut);
 }
 
-void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int index, int x,
-                int baseline, const RECT* limit) {
+void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int index,
+                int x, int baseline, const RECT* limit) {
   // Only what the target can show is looked at: a line wholly clipped away is not rasterised.
   RECT bounds{0, 0, t.width, t.height};
   if (limit) IntersectRect(&bounds, &bounds, limit);
