@@ -108,7 +108,11 @@ std::shared_ptr<const KeptPicture> PictureFileCache::Get(
       DropLocked(found->second);  // the file was replaced or rewritten
     }
   }
+  const uint64_t stops_before = PictureWorkSoFar().stopped_at_budget;
   auto picture = std::make_shared<const KeptPicture>(decode());
+  // A decode stopped at its CPU budget tells the thread's pace, not what the file holds. (A stop
+  // on another thread meanwhile only costs this entry.)
+  if (PictureWorkSoFar().stopped_at_budget != stops_before) return picture;
   if (!before.known || ModifiedLately(before) || StampOfFile(native_path) != before) return picture;
   const size_t bytes = BytesOf(native_path, *picture);
   if (bytes > max_bytes_) return picture;

@@ -11,8 +11,9 @@
 // modification time: a pack file replaced or rewritten is read anew) and by what the reader was
 // asked (which reader, the size or the limits). A file modified within the last second is
 // decoded but not kept, since a second write within the same tick of the file system's clock
-// would leave its size and time as they were. At most kPictureCacheBytes of pixels are kept;
-// the entries used longest ago go first.
+// would leave its size and time as they were. Neither is a decode stopped at its CPU budget
+// (image.h): where it stopped tells the machine's pace, not what the file holds. At most
+// kPictureCacheBytes of pixels are kept; the entries used longest ago go first.
 //
 // Ownership: the cache keeps its own pixels and hands copies. Every bitmap a reader returns is
 // the caller's, as it was before, whether it was decoded now or copied from the cache.
@@ -76,8 +77,8 @@ class PictureFileCache {
 
   // The picture kept for the file as asked when the file is still the one it was read from;
   // else what `decode` gives, kept unless the file changed while it was decoded or was
-  // modified within the last second. Never null. `decode` runs outside the lock; two threads
-  // asking for one file at once may both decode it.
+  // modified within the last second, or a decode stopped at its budget meanwhile. Never null.
+  // `decode` runs outside the lock; two threads asking for one file at once may both decode it.
   std::shared_ptr<const KeptPicture> Get(const std::string& native_path,
                                          const PictureRequest& request,
                                          const std::function<KeptPicture()>& decode);

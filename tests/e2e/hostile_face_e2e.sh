@@ -181,7 +181,7 @@ watch_picker() {
     kill -0 "$watcher" 2>/dev/null || break
     sleep 0.1
   done
-  grep -q '^ready' "$work/hover.out" || { kill "$watcher" 2>/dev/null; fail "the picker watcher did not start: $(cat "$work/hover.out")"; }
+  grep -q '^ready' "$work/hover.out" || { kill "$watcher" 2>/dev/null; fail "the picker watcher (process $watcher, $(kill -0 "$watcher" 2>&1 && echo running)) did not start: $(cat "$work/hover.out"); jobs: $(jobs -l)"; }
 }
 
 # Hovers face $1 (its cell in the first row); $2 names the screenshots. The hover is answered

@@ -16,6 +16,8 @@
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/gdi_test_util.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
+#include "tests/picture_encoders.h"
 
 namespace {
 
@@ -227,6 +229,35 @@ TEST_F(PictureFileCacheTest, AFileModifiedJustNowIsNotKept) {
   Age(path);
   for (int i = 0; i < 3; ++i) DeleteObject(platform::gdi::LoadImageFile(path));
   EXPECT_EQ(FramesDecoded(), frames_before + 4);
+}
+
+// Where a decode stopped at its CPU budget tells the machine's pace at that moment, not what the
+// file holds: such a decode is done again next time, and kept once it ends within its budget.
+TEST_F(PictureFileCacheTest, ADecodeStoppedAtItsBudgetIsNotKept) {
+  const std::string path = PathOf("frames.gif");
+  WriteBytes(path, plinovo_test::LzwGif(64, 64, 8));
+  Age(path);
+  const auto stops = [] { return platform::gdi::PictureWorkSoFar().stopped_at_budget; };
+  const uint64_t stops_before = stops();
+  {
+    const plinovo_test::ScopedPictureBudgets tiny(1, 1);
+    for (int i = 0; i < 2; ++i) {
+      std::vector<platform::gdi::AnimationFrame> frames;
+      platform::gdi::LoadAnimation(path, &frames);
+      platform::gdi::FreeAnimation(&frames);
+    }
+  }
+  EXPECT_EQ(stops(), stops_before + 2);
+  const plinovo_test::ScopedPictureBudgets ample(plinovo_test::kUnreachedBudgetNs,
+                                                 plinovo_test::kUnreachedBudgetNs);
+  const uint64_t frames_before = FramesDecoded();
+  for (int i = 0; i < 3; ++i) {
+    std::vector<platform::gdi::AnimationFrame> frames;
+    EXPECT_TRUE(platform::gdi::LoadAnimation(path, &frames));
+    EXPECT_EQ(frames.size(), 8u);
+    platform::gdi::FreeAnimation(&frames);
+  }
+  EXPECT_EQ(FramesDecoded(), frames_before + 8);
 }
 
 // The memory kept stays within the bound: the entries used longest ago go first, and a
