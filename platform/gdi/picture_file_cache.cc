@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/base/file.h"
+#include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/uncached_picture_readers.h"
 
@@ -94,7 +95,7 @@ PictureFileCache::PictureFileCache(size_t max_bytes, size_t max_entries)
 
 std::shared_ptr<const KeptPicture> PictureFileCache::Get(
     const std::string& native_path, const PictureRequest& request,
-    const std::function<KeptPicture()>& decode) {
+    const std::function<std::optional<KeptPicture>()>& decode) {
   Key key{native_path, request};
   const FileStamp before = StampOfFile(native_path);
   if (before.known) {
@@ -109,7 +110,9 @@ std::shared_ptr<const KeptPicture> PictureFileCache::Get(
     }
   }
   const uint64_t stops_before = PictureWorkSoFar().stopped_at_budget;
-  auto picture = std::make_shared<const KeptPicture>(decode());
+  std::optional<KeptPicture> decoded = decode();
+  if (!decoded) return std::make_shared<const KeptPicture>();
+  auto picture = std::make_shared<const KeptPicture>(std::move(*decoded));
   // A decode stopped at its CPU budget tells the thread's pace, not what the file holds. (A stop
   // on another thread meanwhile only costs this entry.)
   if (PictureWorkSoFar().stopped_at_budget != stops_before) return picture;
@@ -193,18 +196,23 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
   return BitmapsOf(*kept, frames);
 }
 
-bool DecodePictureFile(const std::string& native_path, int max_side, size_t max_bytes,
-                       DecodedPicture* out) {
+namespace {
+
+// A worker's decode of a file's first frame through the cache: `decode` decodes the bytes into
+// the picture, false when it refused them; `stopped` says whether it was told to stop.
+bool FirstFrameOfFile(const std::string& native_path, const PictureRequest& request,
+                      size_t max_bytes,
+                      const std::function<bool(const std::string&, DecodedPicture*)>& decode,
+                      const std::function<bool()>& stopped, DecodedPicture* out) {
   *out = DecodedPicture();
   bool ran = false;
-  const PictureRequest request{PictureRequest::Reader::kFirstFrame, max_side,
-                               static_cast<long long>(max_bytes), 0};
-  const auto kept = PictureFiles().Get(native_path, request, [&] {
+  const auto kept = PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
     ran = true;
     std::string bytes;
     if (ReadRegularFile(native_path, max_bytes, bytes) != RegularFileRead::kOk ||
-        !DecodePicture(bytes.data(), bytes.size(), out, max_side)) {
+        !decode(bytes, out)) {
       *out = DecodedPicture();
+      if (stopped()) return std::nullopt;
       return KeptPicture{};
     }
     KeptFrame frame;
@@ -215,6 +223,32 @@ bool DecodePictureFile(const std::string& native_path, int max_side, size_t max_
   });
   if (!ran && !kept->empty()) *out = DecodedOf(kept->front());
   return out->width > 0;
+}
+
+}  // namespace
+
+bool DecodePictureFile(const std::string& native_path, int max_side, size_t max_bytes,
+                       DecodedPicture* out) {
+  return FirstFrameOfFile(
+      native_path,
+      {PictureRequest::Reader::kFirstFrame, max_side, static_cast<long long>(max_bytes), 0},
+      max_bytes,
+      [max_side](const std::string& bytes, DecodedPicture* picture) {
+        return DecodePicture(bytes.data(), bytes.size(), picture, max_side);
+      },
+      [] { return false; }, out);
+}
+
+bool DecodePictureFileUnlessStopped(const std::string& native_path, size_t max_bytes,
+                                    const std::function<bool()>& stop, DecodedPicture* out) {
+  return FirstFrameOfFile(
+      native_path,
+      {PictureRequest::Reader::kFirstFrame, kMaxPictureSide, static_cast<long long>(max_bytes), 0},
+      max_bytes,
+      [&stop](const std::string& bytes, DecodedPicture* picture) {
+        return DecodePictureUnlessStopped(bytes.data(), bytes.size(), picture, stop);
+      },
+      stop, out);
 }
 
 }  // namespace platform::gdi

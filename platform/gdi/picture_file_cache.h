@@ -5,7 +5,8 @@
 //
 // Every reader of picture files goes through it: LoadImageFile and LoadAnimation (image.h, and
 // through them the face picture object and CGifImage) on the window thread, DecodePictureFile
-// (PictureFileLoader's workers) on any thread.
+// (PictureFileLoader's workers) and DecodePictureFileUnlessStopped (the HTML views' local
+// pictures) on any thread.
 //
 // An entry is found by the file's name, by what tells its content on disk (device, inode, size,
 // modification time: a pack file replaced or rewritten is read anew) and by what the reader was
@@ -27,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,11 +79,13 @@ class PictureFileCache {
 
   // The picture kept for the file as asked when the file is still the one it was read from;
   // else what `decode` gives, kept unless the file changed while it was decoded or was
-  // modified within the last second, or a decode stopped at its budget meanwhile. Never null.
-  // `decode` runs outside the lock; two threads asking for one file at once may both decode it.
+  // modified within the last second, or a decode stopped at its budget meanwhile. A `decode`
+  // that gives nothing (it was told to stop) keeps nothing and hands an empty picture. Never
+  // null. `decode` runs outside the lock; two threads asking for one file at once may both
+  // decode it.
   std::shared_ptr<const KeptPicture> Get(const std::string& native_path,
                                          const PictureRequest& request,
-                                         const std::function<KeptPicture()>& decode);
+                                         const std::function<std::optional<KeptPicture>()>& decode);
 
   // Forgets every entry.
   void Clear();
@@ -122,5 +126,9 @@ PictureFileCache& PictureFiles();
 // cannot be read or holds no picture within those limits (`out` is then empty). Any thread.
 bool DecodePictureFile(const std::string& native_path, int max_side, size_t max_bytes,
                        DecodedPicture* out);
+// The same for a worker that may be told to stop (DecodePictureUnlessStopped, the largest side
+// allowed): a decode that `stop` ended is not kept.
+bool DecodePictureFileUnlessStopped(const std::string& native_path, size_t max_bytes,
+                                    const std::function<bool()>& stop, DecodedPicture* out);
 
 }  // namespace platform::gdi

@@ -181,7 +181,11 @@ watch_picker() {
     kill -0 "$watcher" 2>/dev/null || break
     sleep 0.1
   done
-  grep -q '^ready' "$work/hover.out" || { kill "$watcher" 2>/dev/null; fail "the picker watcher (process $watcher, $(kill -0 "$watcher" 2>&1 && echo running)) did not start: $(cat "$work/hover.out"); jobs: $(jobs -l)"; }
+  if ! grep -q '^ready' "$work/hover.out"; then
+    kill "$watcher" 2>/dev/null
+    wait "$watcher"
+    fail "the picker watcher did not start (status $?): $(cat "$work/hover.out")"
+  fi
 }
 
 # Hovers face $1 (its cell in the first row); $2 names the screenshots. The hover is answered

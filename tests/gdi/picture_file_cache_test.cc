@@ -118,6 +118,17 @@ TEST_F(PictureFileCacheTest, EachReaderDecodesAFileOncePerSizeAsked) {
          platform::gdi::FreeAnimation(&frames);
          return c;
        }},
+      {"first frame on a worker that may stop",
+       [&] {
+         platform::gdi::DecodedPicture picture;
+         if (!platform::gdi::DecodePictureFileUnlessStopped(
+                 path, 1u << 20, [] { return false; }, &picture))
+           return 0xFFFFFFFFu;
+         HBITMAP b = platform::gdi::BitmapFromPicture(std::move(picture));
+         const COLORREF c = PixelOf(b);
+         DeleteObject(b);
+         return c;
+       }},
       {"first frame on a worker",
        [&] {
          platform::gdi::DecodedPicture picture;
@@ -233,7 +244,7 @@ TEST_F(PictureFileCacheTest, AFileModifiedJustNowIsNotKept) {
 
 // Where a decode stopped at its CPU budget tells the machine's pace at that moment, not what the
 // file holds: such a decode is done again next time, and kept once it ends within its budget.
-TEST_F(PictureFileCacheTest, ADecodeStoppedAtItsBudgetIsNotKept) {
+TEST_F(PictureFileCacheTest, ADecodeStoppedBeforeItsEndIsNotKept) {
   const std::string path = PathOf("frames.gif");
   WriteBytes(path, plinovo_test::LzwGif(64, 64, 8));
   Age(path);
@@ -258,6 +269,17 @@ TEST_F(PictureFileCacheTest, ADecodeStoppedAtItsBudgetIsNotKept) {
     platform::gdi::FreeAnimation(&frames);
   }
   EXPECT_EQ(FramesDecoded(), frames_before + 8);
+
+  // A worker told to stop (the view that asked has gone) keeps nothing: the next one decodes.
+  const std::string still = PathOf("still.png");
+  WritePng(still, RGB(200, 40, 10));
+  Age(still);
+  platform::gdi::DecodedPicture picture;
+  EXPECT_FALSE(platform::gdi::DecodePictureFileUnlessStopped(
+      still, 1u << 20, [] { return true; }, &picture));
+  EXPECT_TRUE(platform::gdi::DecodePictureFileUnlessStopped(
+      still, 1u << 20, [] { return false; }, &picture));
+  EXPECT_EQ(picture.width, 8);
 }
 
 // The memory kept stays within the bound: the entries used longest ago go first, and a
