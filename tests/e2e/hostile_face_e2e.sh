@@ -171,21 +171,26 @@ open_picker() {
 
 # Starts a watcher of the picker against its picture $1: it looks each time the X server reports
 # drawing into the picker, and is started before what it times (a screenshot program started
-# per look would count its own start, seconds on a busy machine). Sets $watcher.
+# per look would count its own start, seconds on a busy machine). Sets $watcher. A watcher that
+# ended before it said it watches is started once more, its status logged.
 watch_picker() {
-  "$(dirname "$shot")/x11_wait_change" "$picker" "$1" 0 0 335 235 $((5000 * patience)) \
-    "$2" >"$work/hover.out" 2>&1 &
-  watcher=$!
-  for _ in $(seq 1 $((50 * patience))); do
-    grep -q '^ready' "$work/hover.out" 2>/dev/null && break
-    kill -0 "$watcher" 2>/dev/null || break
-    sleep 0.1
-  done
-  if ! grep -q '^ready' "$work/hover.out"; then
+  local attempt status
+  for attempt in 1 2; do
+    "$(dirname "$shot")/x11_wait_change" "$picker" "$1" 0 0 335 235 $((5000 * patience)) \
+      "$2" >"$work/hover.out" 2>&1 &
+    watcher=$!
+    for _ in $(seq 1 $((50 * patience))); do
+      grep -q '^ready' "$work/hover.out" 2>/dev/null && return 0
+      kill -0 "$watcher" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q '^ready' "$work/hover.out" && return 0
     kill "$watcher" 2>/dev/null
     wait "$watcher"
-    fail "the picker watcher did not start (status $?): $(cat "$work/hover.out")"
-  fi
+    status=$?
+    echo "e2e: the picker watcher ended before it watched (status $status): $(cat "$work/hover.out")"
+  done
+  fail "the picker watcher did not start"
 }
 
 # Hovers face $1 (its cell in the first row); $2 names the screenshots. The hover is answered
@@ -284,6 +289,7 @@ for _ in $(seq 1 200); do
   [ "$(window_cpu_ms)" -gt "$cpu" ] && break
 done
 kill -TERM "$client_pid"
+signalled=$(now_ms)
 # The thread's CPU is read until the process has ended (a process that ended and was not
 # waited for yet shows as a zombie); the wait for that is bounded generously.
 ended() { ! kill -0 "$client_pid" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$client_pid/stat" 2>/dev/null)" = Z ]; }
@@ -295,10 +301,13 @@ for _ in $(seq 1 $((1000 * patience))); do
   sleep 0.01
 done
 ended || fail "the client did not end after the stop signal (window thread: $stop_cpu ms of CPU since the hover): $(tail -n 20 "$work/client.log")"
+ended_ms=$(($(now_ms) - signalled))
 wait "$client_pid"
 status=$?
 client_pid=""
-echo "e2e: a stop signal during a hover: the client ended with status $status after $stop_cpu ms of the window thread's CPU from the hover"
+# The wall time is printed for a person (it says as much about the machine's load); the thread's
+# CPU is asserted.
+echo "e2e: a stop signal during a hover: the client ended with status $status after $stop_cpu ms of the window thread's CPU from the hover (seen ended $ended_ms ms after the signal)"
 [ "$status" -lt 128 ] || fail "the client was ended by the signal itself (status $status), not by its own close"
 grep -q '^app: stop signal 15' "$work/client.log" || fail "the client did not log the stop: $(tail -n 20 "$work/client.log")"
 [ "$stop_cpu" -le "$cpu_bound_ms" ] ||
