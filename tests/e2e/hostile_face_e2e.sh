@@ -127,9 +127,12 @@ window_cpu_ms() {
     awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "$task/stat" 2>/dev/null
   fi
 }
-# The most window-thread CPU an answer to a hover or a choice may take: a build that decodes
-# the PNG face's text chunks (seconds) or decodes a face again on every move misses it by far.
-cpu_bound_ms=${PLINOVO_E2E_FACE_CPU_MS:-1000}
+# The most window-thread CPU an answer to a hover or a choice may take: a frame's decode and a
+# paint, with room for the sanitizers' cost; a build that decodes the PNG face's text chunks
+# (more than a second) or decodes a face again on every move misses it by far. And the most
+# from a hover to the program's end after a stop signal: a second.
+cpu_bound_ms=${PLINOVO_E2E_FACE_CPU_MS:-250}
+stop_bound_ms=${PLINOVO_E2E_STOP_CPU_MS:-1000}
 
 # The emoticon picker (335 x 235) by its button on the room's tool bar (180 into the bar, the
 # bar 3 + 236 in, 3 + 94 + 24 above the room's bottom). It opens on the pack's only group, whose
@@ -310,6 +313,6 @@ client_pid=""
 echo "e2e: a stop signal during a hover: the client ended with status $status after $stop_cpu ms of the window thread's CPU from the hover (seen ended $ended_ms ms after the signal)"
 [ "$status" -lt 128 ] || fail "the client was ended by the signal itself (status $status), not by its own close"
 grep -q '^app: stop signal 15' "$work/client.log" || fail "the client did not log the stop: $(tail -n 20 "$work/client.log")"
-[ "$stop_cpu" -le "$cpu_bound_ms" ] ||
-  fail "the window thread took $stop_cpu ms of CPU from the hover to the end after the stop signal (bound $cpu_bound_ms ms)"
+[ "$stop_cpu" -le "$stop_bound_ms" ] ||
+  fail "the window thread took $stop_cpu ms of CPU from the hover to the end after the stop signal (bound $stop_bound_ms ms)"
 exit 0
