@@ -47,6 +47,7 @@
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_file_cache.h"
 #include "shell/CGifImage.h"
 #include "tests/picture_bombs.h"
 
@@ -245,6 +246,8 @@ int main(int argc, char** argv) {
         for (int k = 0; k < 2; ++k) {
           const bool subject_now = (r + k) % 2 == 0;
           double worker_ms = 0;
+          // Each round decodes, as for a file met the first time, not the pictures kept.
+          platform::gdi::PictureFiles().Clear();
           const double ms = way.run(subject_now ? f.path : f.reference_path, &worker_ms);
           if (worker_ms < 0)
             report.CouldNotMeasure(f.name + " by the " + way.name +

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/base/file.h"
+#include "platform/gdi/picture_file_cache.h"
 #include "platform/wnd/message_loop.h"
 
 namespace platform::ctl {
@@ -38,10 +38,7 @@ PictureFileLoader::Result Decode(uint64_t id, const std::string& path, int max_s
                                  size_t max_bytes) {
   PictureFileLoader::Result result;
   result.id = id;
-  std::string bytes;
-  if (ReadRegularFile(path, max_bytes, bytes) == RegularFileRead::kOk &&
-      !gdi::DecodePicture(bytes.data(), bytes.size(), &result.picture, max_side))
-    result.picture = gdi::DecodedPicture();
+  gdi::DecodePictureFile(path, max_side, max_bytes, &result.picture);
   return result;
 }
 

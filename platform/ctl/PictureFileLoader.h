@@ -1,8 +1,9 @@
 // PictureFileLoader: decodes picture files for one window on a worker thread, one after
 // another, so that no file holds the window thread: not a few bytes that declare a picture of
-// gigabytes, nor a FIFO or a device put where a picture was. Each file is read with
-// platform::ReadRegularFile (opened without blocking, a regular file only, at most max_bytes)
-// and decoded with gdi::DecodePicture (refused from its header when a side is over max_side).
+// gigabytes, nor a FIFO or a device put where a picture was. Each file is read and decoded with
+// gdi::DecodePictureFile (opened without blocking, a regular file only, at most max_bytes;
+// refused from its header when a side is over max_side), so a file decoded before, and still
+// the same file, is not decoded again (picture_file_cache.h).
 //
 // The window gets `message` (wParam 0, lParam 0) when results wait, once until it takes them
 // with TakeResults; it turns each picture into a bitmap with gdi::BitmapFromPicture. The worker

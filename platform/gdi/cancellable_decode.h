@@ -1,10 +1,10 @@
-// Decoding a picture on a worker that may be told to stop: the bytes go to the decoder a little
+// Decoding a picture on a worker that may be told to stop: the bytes go to the decoder a piece
 // at a time, and between two pieces the caller is asked whether the picture is still wanted
-// (the page that named it was left, the view closed). The work of one piece is bounded, so a
-// decode that is no longer wanted ends soon after, instead of running to its end. The picture's
-// format, size and work are checked from its header and blocks first, by the walk DecodePicture
-// uses (picture_feed.h), and the decoder is given only what that walk accounted for. Any
-// thread.
+// (the page that named it was left, the view closed); the worker's CPU clock is read there too,
+// and the decode ends at the worker's budget (PictureDecodeBudgets). One piece's work is small
+// next to the budget (picture_feed.h), so a decode that is no longer wanted ends soon after,
+// and no picture holds the worker longer than about its budget. The decoder is given only the
+// bytes that draw pixels, by the walk DecodePicture uses (picture_feed.h). Any thread.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +14,9 @@
 
 namespace platform::gdi {
 
-// As DecodePicture, with its bounds (a GIF gives its first frame, and the decoder is given no
-// more of the file; a progressive JPEG's scans times its pixels are at most kMaxPictureWork), and
-// false as soon as `stop` says true (asked between pieces of 256 bytes, and by the JPEG library
-// between rows of blocks).
+// As DecodePicture, with its bounds and budget (a GIF gives its first frame, and the decoder is
+// given no more of the file), and false as soon as `stop` says true (asked between pieces, and
+// by the JPEG library between rows of blocks).
 bool DecodePictureUnlessStopped(const void* bytes, size_t length, DecodedPicture* out,
                                 const std::function<bool()>& stop, int max_side = kMaxPictureSide);
 

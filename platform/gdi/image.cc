@@ -12,15 +12,15 @@
 #include "platform/base/path.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/decode_clock.h"
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_header.h"
 #include "platform/gdi/pixbuf_pixels.h"
+#include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
 
 namespace {
-
-constexpr size_t kFeedBlock = 16384;
 
 // A pixbuf as a new 32-bit premultiplied bitmap.
 BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
@@ -104,9 +104,10 @@ bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out, int ma
   *out = DecodedPicture();
   PictureBounds bounds;
   bounds.max_side = max_side;
+  DecodeClock clock(PictureDecodeBudgets().worker_ns);
   DecodePlan plan;
   return PlanDecode(bytes, length, bounds, &plan) &&
-         DecodePlanned(plan, bounds, kFeedBlock, nullptr, out);
+         DecodePlanned(plan, bounds, nullptr, &clock, out);
 }
 
 bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes) {
@@ -138,7 +139,8 @@ HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
   return bm;
 }
 
-HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+HBITMAP ReadImageFileUncached(const std::string& native_path, int width, int height) {
+  DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
   std::string bytes;
   const PictureBounds bounds = WindowThreadBounds();
   if (!ReadPictureFile(native_path, bounds, kMaxWindowThreadFileBytes, &bytes)) return nullptr;
@@ -149,7 +151,7 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
       (width <= 0 || height <= 0 || (width == plain.width && height == plain.height)))
     return BitmapFromPicture(std::move(plain));
   DecodedPicture picture;
-  const bool decoded = DecodePlanned(plan, bounds, kFeedBlock, nullptr, &picture);
+  const bool decoded = DecodePlanned(plan, bounds, nullptr, &clock, &picture);
   std::string().swap(bytes);
   if (!decoded) return nullptr;
   if (width > 0 && height > 0 && (width != picture.width || height != picture.height)) {
@@ -160,17 +162,24 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
 }
 
 HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
+  DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
+  PictureBounds bounds;
+  bounds.max_side = max_side;
+  DecodePlan plan;
   DecodedPicture picture;
-  if (!DecodePicture(bytes, length, &picture, max_side)) return nullptr;
+  if (!PlanDecode(bytes, length, bounds, &plan) ||
+      !DecodePlanned(plan, bounds, nullptr, &clock, &picture))
+    return nullptr;
   return BitmapFromPicture(std::move(picture));
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
-                   size_t max_frames, int max_side, size_t max_bytes) {
+bool ReadAnimationUncached(const std::string& native_path, std::vector<AnimationFrame>* frames,
+                           size_t max_frames, int max_side, size_t max_bytes) {
   if (!frames) return false;
   frames->clear();
+  DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
   PictureBounds bounds = WindowThreadBounds(max_side);
   bounds.max_frames = std::max<size_t>(max_frames, 1);
   std::string bytes;
@@ -179,14 +188,15 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
   if (!PlanDecode(bytes.data(), bytes.size(), bounds, &plan)) return false;
   if (plan.header.format != PictureFormat::kGif) {  // a still picture: one frame
     DecodedPicture picture;
-    const bool decoded = DecodePlanned(plan, bounds, kFeedBlock, nullptr, &picture);
+    const bool decoded = DecodePlanned(plan, bounds, nullptr, &clock, &picture);
     std::string().swap(bytes);
     HBITMAP bitmap = decoded ? BitmapFromPicture(std::move(picture)) : nullptr;
     if (bitmap == nullptr) return false;
     frames->push_back({bitmap, 0});
     return true;
   }
-  GdkPixbufLoader* loader = FeedLoader(plan, bounds, kFeedBlock, nullptr);
+  size_t frames_whole = 0;
+  GdkPixbufLoader* loader = FeedLoader(plan, bounds, nullptr, &clock, &frames_whole);
   GdkPixbufAnimation* anim = loader ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
   if (anim) g_object_ref(anim);
   if (loader) g_object_unref(loader);
@@ -202,10 +212,13 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
     return true;
   }
   // Walk the iterator on a virtual clock: each step advances by the frame's own delay. The
-  // decoder was given only as many frames as the bounds allow.
+  // decoder was given only as many frames as the bounds allow, and decoded those whole by the
+  // time the budget ended it; each frame is composed when it is asked for, so the budget is
+  // read between them too (the first one is always taken).
   GTimeVal now{0, 0};
   GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(anim, &now);
-  for (size_t i = 0; i < delays.size() && i < bounds.max_frames; ++i) {
+  for (size_t i = 0; i < frames_whole && i < bounds.max_frames; ++i) {
+    if (i > 0 && clock.Spent()) break;
     GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(iter);
     BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
     if (!bm) break;

@@ -10,10 +10,11 @@
 // size read from its header by our own code (picture_header.h) before any decoder runs: a
 // format the program does not use is refused, and so is a picture wider or taller than
 // kMaxPictureSide or with more than kMaxPicturePixels pixels, without decoding it: a few bytes
-// can declare a picture of gigabytes. Then a walk of the file's blocks bounds the decoder's work
-// (frames, scans, chunks): a small file can also ask for seconds of decoding. The decoder is
-// given only the bytes that walk accounted for, and is stopped at the frames and scans it
-// counted (picture_feed.h).
+// can declare a picture of gigabytes. Those checks bound memory. The decoder is then given only
+// the bytes that draw pixels (picture_feed.h: no text, profile or comment blocks, nothing after
+// the picture's end), and the work is bounded where it is done: every decode is stopped by its
+// thread's own CPU clock at a budget (PictureDecodeBudgets), a frame's time on the window
+// thread and about a second on a worker, whatever the file holds.
 #pragma once
 
 #include <cstdint>
@@ -28,23 +29,33 @@ namespace platform::gdi {
 
 inline constexpr int kMaxPictureSide = 8192;
 inline constexpr long long kMaxPicturePixels = 16ll << 20;  // 64 MiB as 32-bit pixels
-// The readers of files (LoadImageFile, LoadAnimation) run on the window thread, where a decode
-// must stay within a frame: they take pictures of at most this many pixels (1024 × 1024, seven
-// times the program's largest picture), and at most kMaxWindowThreadWork pixel passes (all
-// frames of an animation together, every scan of a progressive JPEG: 16 frames of a 256 × 256
-// animation, where the program's own have at most four of 64 × 42). Each pixel pass costs the
-// window thread about 20 ns through an animation (decoded, composed, keyed and compared), so the
-// most work stays near 20 ms. A larger picture, or one of more work, is for DecodePicture on a
-// worker.
+// The readers of files on the window thread (LoadImageFile, LoadAnimation) take pictures
+// of at most this many pixels (1024 × 1024, seven times the program's largest picture), and
+// animations of at most kMaxWindowThreadWork pixel passes (all frames together): cheap early
+// refusals; the budget below is what bounds their work.
 inline constexpr long long kMaxWindowThreadPixels = 1ll << 20;
 inline constexpr long long kMaxWindowThreadWork = 1ll << 20;
-// Any decode: at most this many pixel passes (a picture of the largest size decoded sixteen
-// times over: about half a second on a worker), a progressive JPEG of at most kMaxJpegScans
-// scans (encoders write about ten; each one may be a pass over the whole picture), a PNG of at
-// most kMaxPngChunks chunks (a 64 MiB PNG in the usual 8 KiB chunks has 8,192).
+// Any decode: cheap early refusals of files that ask for more work than any picture needs: more
+// than this many pixel passes, a progressive JPEG of more than kMaxJpegScans scans (encoders
+// write about ten), a PNG of more than kMaxPngChunks chunks (a 64 MiB PNG in the usual 8 KiB
+// chunks has 8,192).
 inline constexpr long long kMaxPictureWork = 16 * kMaxPicturePixels;
 inline constexpr size_t kMaxJpegScans = 64;
 inline constexpr size_t kMaxPngChunks = 16384;
+
+// The CPU time of the decoding thread one decode may take. On the window thread a frame's time:
+// a decode stopped there shows what was complete by then (an animation's frames decoded whole,
+// at least its first; a still picture is refused). On a worker about a second, so that a page's
+// other pictures and a stop signal wait no longer; a picture stopped there is refused.
+struct PictureBudgets {
+  int64_t window_thread_ns = 16'000'000;
+  int64_t worker_ns = 1'000'000'000;
+};
+PictureBudgets PictureDecodeBudgets();
+// Sets the budgets of the decodes that start from now on, and returns those before. For tests
+// that stop a decode at a budget without depending on the machine's speed.
+PictureBudgets SetPictureDecodeBudgets(const PictureBudgets& budgets);
+
 // Room for the largest picture stored plainly (24-bit pixels) with its headers; the window
 // thread's readers read files of at most the smaller size, room for their pictures.
 inline constexpr size_t kMaxPictureFileBytes = 64u << 20;
@@ -64,7 +75,8 @@ struct DecodedPicture {
   PixelWords pixels;
 };
 // Decodes the bytes; false when they are no picture of the formats above or the picture is over
-// the limits or over `max_side` on a side (refused from its header). Safe on any thread.
+// the limits or over `max_side` on a side (refused from its header), or when its decode used
+// the worker's budget. Safe on any thread.
 bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out,
                    int max_side = kMaxPictureSide);
 // A bitmap taking over the picture's pixels (the caller deletes it); null for an empty picture.
@@ -82,7 +94,8 @@ bool PictureFileFits(const std::string& native_path, int max_side, size_t max_by
 HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height = 0);
 
 // The same for a picture held in memory (fetched pictures); pictures larger than
-// max_side × max_side are refused. Decoding on the UI thread: prefer DecodePicture on a worker.
+// max_side × max_side are refused. Decoding on the UI thread, within its budget (a picture not
+// decoded by then is refused): prefer DecodePicture on a worker.
 HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side = 8192);
 
 struct AnimationFrame {
@@ -91,9 +104,11 @@ struct AnimationFrame {
 };
 // Every frame of an animated picture (a still picture gives one frame with delay 0). Frames are
 // composed on the full canvas. At most max_frames frames, and no more than kMaxWindowThreadWork
-// pixels over all frames together, are decoded: the frames past them are left out of the
-// decode (a looping animation repeats itself; the loop ends when the first frame comes back).
-// False when the file cannot be read, is larger than max_bytes or has a side over max_side.
+// pixels over all frames together, are given to the decoder; when the window thread's budget
+// ends the decode, the frames decoded whole by then are kept (at least the first, or the
+// picture is refused). A looping animation repeats itself; the loop ends when the first frame
+// comes back. False when the file cannot be read, is larger than max_bytes, has a side or a
+// frame over max_side, or its first frame was not decoded within the budget.
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
                    size_t max_frames = 1000, int max_side = kMaxPictureSide,
                    size_t max_bytes = kMaxWindowThreadFileBytes);
@@ -102,13 +117,17 @@ void FreeAnimation(std::vector<AnimationFrame>* frames);
 
 // What the readers did so far in this process, every thread together: frames handed to the
 // decoders (a GIF's frames counted as the decoder meets their introducers in the bytes it is
-// given, one for any other picture), scans the JPEG library started (its own count) and bytes
-// read from picture files. For tests that check a hostile file was refused before its frames or
-// scans were decoded or before it was read whole.
+// given, one for any other picture), scans the JPEG library started (its own count), bytes read
+// from picture files and bytes given to the decoders; decodes stopped at their budget, and the
+// CPU time the last of them had read from its thread's clock when it stopped. For tests (and
+// logs) that check what a decoder was given and that a decode ended at its budget.
 struct PictureWorkCounts {
   uint64_t frames_decoded = 0;
   uint64_t scans_decoded = 0;
   uint64_t file_bytes_read = 0;
+  uint64_t bytes_given = 0;
+  uint64_t stopped_at_budget = 0;
+  int64_t last_stopped_cpu_ns = 0;
 };
 PictureWorkCounts PictureWorkSoFar();
 

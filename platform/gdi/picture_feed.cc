@@ -19,6 +19,9 @@ namespace {
 std::atomic<uint64_t> g_frames_fed{0};
 std::atomic<uint64_t> g_scans_read{0};
 std::atomic<uint64_t> g_file_bytes_read{0};
+std::atomic<uint64_t> g_bytes_given{0};
+std::atomic<uint64_t> g_stopped_at_budget{0};
+std::atomic<int64_t> g_last_stopped_cpu_ns{0};
 
 // The loader is told the size again as soon as its decoder has read the header (a GIF frame may
 // be larger than the screen its header declares); a size over the bounds makes it stop there
@@ -36,13 +39,15 @@ void OnSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer use
 }
 
 // The JPEG library asks whether to go on at every row of blocks it reads and every row it
-// draws; it leaves at once when told to stop, and when it has started more scans than the walk
-// found (its count, not ours: a later difference between the walk and the library stops here).
+// draws; it leaves at once when told to stop, when the clock says the budget was used, and when
+// it has started more scans than the walk found (its count, not ours: a later difference
+// between the walk and the library stops here).
 struct JpegRun {
   jpeg_error_mgr errors;  // first: the library hands this back as the error manager
   jpeg_progress_mgr progress;
   std::jmp_buf leave;
   const std::function<bool()>* stop = nullptr;
+  DecodeClock* clock = nullptr;
   int max_scans = 0;
 };
 
@@ -54,7 +59,7 @@ void IgnoreOutput(j_common_ptr) {}
 void LeaveWhenStopped(j_common_ptr info) {
   auto* run = reinterpret_cast<JpegRun*>(info->err);
   if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > run->max_scans ||
-      (run->stop != nullptr && (*run->stop)()))
+      (run->stop != nullptr && (*run->stop)()) || run->clock->Spent())
     std::longjmp(run->leave, 1);
 }
 
@@ -62,10 +67,11 @@ void LeaveWhenStopped(j_common_ptr info) {
 // caller's, and the library's state is freed by jpeg_destroy_decompress either way. A CMYK
 // picture is taken as inverted CMYK, as the picture library and the programs that write them do.
 bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
-                const std::function<bool()>* stop, DecodedPicture* out) {
+                const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
   jpeg_decompress_struct info;
   JpegRun run;
   run.stop = stop;
+  run.clock = clock;
   run.max_scans = static_cast<int>(std::max<size_t>(plan.scans, 1));
   info.err = jpeg_std_error(&run.errors);
   run.errors.error_exit = LeaveOnError;
@@ -82,6 +88,7 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   }
   info.progress = &run.progress;
   jpeg_mem_src(&info, plan.feed, static_cast<unsigned long>(plan.feed_length));
+  g_bytes_given += plan.feed_length;
   jpeg_read_header(&info, TRUE);
   if (!bounds.Allow(info.image_width, info.image_height)) std::longjmp(run.leave, 1);
   const bool four = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -113,58 +120,76 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
 
 bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, DecodePlan* plan) {
   plan->header = ReadPictureHeader(bytes, length);
-  if (plan->header.format == PictureFormat::kUnknown ||
-      !bounds.Allow(plan->header.width, plan->header.height) ||
+  const PictureFormat format = plan->header.format;
+  if (format == PictureFormat::kUnknown || !bounds.Allow(plan->header.width, plan->header.height) ||
       length < plan->header.uncompressed_end)
     return false;
   const long long pixels = plan->header.width * plan->header.height;
-  const auto* data = static_cast<const unsigned char*>(bytes);
-  plan->feed = data;
-  plan->feed_length = length;
-  switch (plan->header.format) {
+  const PictureStructure s =
+      ReadPictureStructure(bytes, length, format, std::max<size_t>(bounds.max_frames, 1));
+  size_t spans = s.kept.size();
+  switch (format) {
     case PictureFormat::kJpeg: {
       // Each scan may be a pass over the whole picture: a progressive one's, and a sequential
       // one's too (the library decodes a component again when a later scan repeats it).
-      const PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kJpeg);
       const long long passes = static_cast<long long>(s.scans);
-      plan->feed_length = s.end;  // nothing after the end of the picture
       plan->scans = s.scans;
-      return s.scans <= bounds.max_scans && pixels * std::max(passes, 1ll) <= bounds.max_work;
+      if (s.scans > bounds.max_scans || pixels * std::max(passes, 1ll) > bounds.max_work)
+        return false;
+      break;
     }
     case PictureFormat::kPng:
-      return ReadPictureStructure(bytes, length, PictureFormat::kPng).chunks <= kMaxPngChunks &&
-             pixels <= bounds.max_work;
+      if (s.chunks > kMaxPngChunks || pixels > bounds.max_work) return false;
+      break;
     case PictureFormat::kGif: {
-      // Each frame is decoded at its own size and composed on the whole screen: the frames the
-      // work allows are given to the decoder, at least the first; nothing after them is, but
-      // the trailer.
-      PictureStructure s = ReadPictureStructure(bytes, length, PictureFormat::kGif,
-                                                std::max<size_t>(bounds.max_frames, 1));
+      // Each frame is decoded at its own size and composed on the whole screen, which the
+      // decoder widens to hold a larger frame: the frames within the bounds are given to the
+      // decoder, at least the first, or the picture is refused.
       size_t frames = 0;
       long long work = 0;
       for (; frames < s.frames; ++frames) {
+        const long long right = s.frame_right[frames], bottom = s.frame_bottom[frames];
         const long long frame = std::max(pixels, s.frame_pixels[frames]);
-        if (s.frame_pixels[frames] > bounds.max_pixels || work + frame > bounds.max_work) break;
+        if (right > bounds.max_side || bottom > bounds.max_side ||
+            s.frame_pixels[frames] > bounds.max_pixels || right * bottom > bounds.max_pixels ||
+            work + frame > bounds.max_work)
+          break;
         work += frame;
       }
       if (frames == 0) return false;
-      const size_t end = s.frame_ends[frames - 1];
-      if (length != end + 1 || data[end] != 0x3B) {
-        plan->cut.assign(reinterpret_cast<const char*>(data), end);
-        plan->cut.push_back('\x3B');
-        plan->feed = reinterpret_cast<const unsigned char*>(plan->cut.data());
-        plan->feed_length = plan->cut.size();
-      }
-      s.delays.resize(frames);
-      plan->delays = std::move(s.delays);
-      return true;
+      spans = s.frame_spans[frames - 1];
+      plan->delays.assign(s.delays.begin(), s.delays.begin() + static_cast<ptrdiff_t>(frames));
+      break;
     }
     case PictureFormat::kBmp:
-      return pixels <= bounds.max_work;
-    case PictureFormat::kUnknown:
+      if (pixels > bounds.max_work) return false;
       break;
+    case PictureFormat::kUnknown:
+      return false;
   }
-  return false;
+  // The kept bytes are copied into a stream of their own, unless they are the file's first bytes
+  // in one piece.
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  if (format != PictureFormat::kGif && spans == 1 && s.kept[0].at == 0) {
+    plan->feed = data;
+    plan->feed_length = s.kept[0].length;
+    return true;
+  }
+  size_t total = format == PictureFormat::kGif ? 1 : 0;
+  for (size_t i = 0; i < spans; ++i) total += s.kept[i].length;
+  plan->kept.reserve(total);
+  size_t frame = 0;
+  for (size_t i = 0; i < spans; ++i) {
+    plan->kept.append(reinterpret_cast<const char*>(data) + s.kept[i].at, s.kept[i].length);
+    if (frame < plan->delays.size() && i + 1 == s.frame_spans[frame]) {
+      plan->frame_ends.push_back(plan->kept.size());
+      ++frame;
+    }
+  }
+  if (format == PictureFormat::kGif) plan->kept.push_back('\x3B');
+  plan->feed = reinterpret_cast<const unsigned char*>(plan->kept.data());
+  plan->feed_length = plan->kept.size();
+  return true;
 }
 
 size_t GifDecoderFeedEnd(const unsigned char* p, size_t n, size_t max_frames, size_t* frames) {
@@ -206,8 +231,9 @@ size_t GifDecoderFeedEnd(const unsigned char* p, size_t n, size_t max_frames, si
   return n;
 }
 
-GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds, size_t piece,
-                            const std::function<bool()>* stop) {
+GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
+                            const std::function<bool()>* stop, DecodeClock* clock,
+                            size_t* frames_whole) {
   GdkPixbufLoader* loader =
       gdk_pixbuf_loader_new_with_type(DecoderNameOf(plan.header.format), nullptr);
   if (loader == nullptr) return nullptr;
@@ -218,27 +244,41 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
   SizeGate gate;
   gate.bounds = bounds;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
-  bool ok = true, stopped = false;
-  for (size_t at = 0; ok && !gate.refused && at < end; at += piece) {
+  bool ok = true, stopped = false, spent = false;
+  size_t at = 0;
+  for (size_t piece = kFirstPiece; ok && !gate.refused && at < end;) {
     if (stop != nullptr && (stopped = (*stop)())) break;
-    ok = gdk_pixbuf_loader_write(loader, plan.feed + at, std::min(piece, end - at), nullptr);
+    const size_t n = std::min(piece, end - at);
+    const int64_t before = clock->UsedNs();
+    ok = gdk_pixbuf_loader_write(loader, plan.feed + at, n, nullptr);
+    g_bytes_given += n;
+    at += n;
+    if (at < end && (spent = clock->Spent())) break;
+    if ((clock->UsedNs() - before) * 16 < clock->budget_ns())
+      piece = std::min(piece * 2, kLargestPiece);
   }
-  // Closing ends the decoder's work; what it has is not wanted when stopped or cut short.
-  ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !gate.refused && !stopped &&
-       end == plan.feed_length;
+  size_t whole = 0;
+  while (whole < plan.frame_ends.size() && plan.frame_ends[whole] <= at) ++whole;
+  if (frames_whole != nullptr) *frames_whole = spent ? whole : plan.delays.size();
+  // Closing ends the decoder's work; what it has is not wanted when stopped or cut short, nor
+  // when the budget ended it before a frame was whole (or before the end, for a still picture).
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  const bool kept_partial = spent && frames_whole != nullptr && whole > 0;
+  ok = ok && !gate.refused && !stopped && end == plan.feed_length &&
+       (kept_partial || (closed && !spent));
   if (ok) return loader;
   g_object_unref(loader);
   return nullptr;
 }
 
-bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds, size_t piece,
-                   const std::function<bool()>* stop, DecodedPicture* out) {
+bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
+                   const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
   *out = DecodedPicture();
   bool ok = false;
   if (plan.header.format == PictureFormat::kJpeg) {
     g_frames_fed += 1;
-    ok = DecodeJpeg(plan, bounds, stop, out);
-  } else if (GdkPixbufLoader* loader = FeedLoader(plan, bounds, piece, stop)) {
+    ok = DecodeJpeg(plan, bounds, stop, clock, out);
+  } else if (GdkPixbufLoader* loader = FeedLoader(plan, bounds, stop, clock)) {
     GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
     ok = pb != nullptr && PixelsFromPixbuf(pb, out);
     g_object_unref(loader);
@@ -249,11 +289,19 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds, size_t p
 
 void CountFileBytesRead(size_t bytes) { g_file_bytes_read += bytes; }
 
+void CountStoppedAtBudget(int64_t cpu_ns) {
+  g_last_stopped_cpu_ns = cpu_ns;
+  ++g_stopped_at_budget;
+}
+
 PictureWorkCounts PictureWorkSoFar() {
   PictureWorkCounts counts;
   counts.frames_decoded = g_frames_fed;
   counts.scans_decoded = g_scans_read;
   counts.file_bytes_read = g_file_bytes_read;
+  counts.bytes_given = g_bytes_given;
+  counts.stopped_at_budget = g_stopped_at_budget;
+  counts.last_stopped_cpu_ns = g_last_stopped_cpu_ns;
   return counts;
 }
 

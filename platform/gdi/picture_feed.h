@@ -1,11 +1,15 @@
 // How every reader of pictures, on the window thread and on workers, hands a picture's bytes to
-// its decoder. One walk of the file's blocks (picture_header.h) bounds the work first and says
-// which bytes the decoder is given: nothing the walk did not account for (a GIF is cut after
-// the last frame it allows, before anything the walk does not know, with its trailer put back;
-// a JPEG ends at its end-of-picture marker). Then a guard in the feed itself counts what the
-// decoder really starts (a GIF's frames as the decoder reads their introducers in the bytes
-// fed, a JPEG's scans as the JPEG library counts them) and stops it at the bound, whatever the
-// walk said. Internal to platform/gdi; any thread.
+// its decoder. One walk of the file's blocks (picture_header.h) says which bytes draw pixels,
+// and the decoder is given those alone, rebuilt into a stream of their own: a PNG's signature
+// and the chunks it draws from up to IEND, a GIF's screen and its frames with their graphic
+// control extensions (cut after the last frame wanted, with its trailer put back), a JPEG up to
+// its end without the segments its library does not read, a BMP up to what its header says its
+// pixels can need. The frame, scan and chunk counts of the walk are cheap early refusals; what
+// bounds the work is the decoding thread's CPU clock (decode_clock.h), read between the pieces
+// fed to a loader and from the JPEG library's progress monitor. A guard in the feed itself also
+// counts what the decoder really starts (a GIF's frames as the decoder reads their introducers
+// in the bytes fed, a JPEG's scans as the JPEG library counts them) and stops it at the plan's
+// count. Internal to platform/gdi; any thread.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/decode_clock.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_header.h"
 
@@ -36,15 +41,15 @@ struct PictureBounds {
   }
 };
 
-// What the decoder is given after the walk: the bytes (a GIF cut after its last frame wanted,
-// with a trailer put back; a JPEG up to its end) and the frames' delays.
+// What the decoder is given after the walk: the bytes that draw pixels, and the frames' delays.
 struct DecodePlan {
   PictureHeader header;
   const unsigned char* feed = nullptr;
   size_t feed_length = 0;
-  std::string cut;          // a GIF's first frames, when the file holds more than those
-  std::vector<int> delays;  // GIF: one per frame given to the decoder
-  size_t scans = 0;         // JPEG: the scans the walk found
+  std::string kept;                // the rebuilt stream `feed` points into
+  std::vector<int> delays;         // GIF: one per frame given to the decoder
+  std::vector<size_t> frame_ends;  // GIF: where each frame given ends in the feed
+  size_t scans = 0;                // JPEG: the scans the walk found
 };
 
 // False when the picture is no format of ours, over the bounds, or its work is.
@@ -57,20 +62,31 @@ bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, D
 size_t GifDecoderFeedEnd(const unsigned char* bytes, size_t length, size_t max_frames,
                          size_t* frames);
 
-// The plan's GIF, PNG or BMP fed to the picture library's loader in pieces of `piece` bytes
-// (`stop`, when given, asked before each); a GIF's feed ends where GifDecoderFeedEnd says, and a
-// decode cut short that way is refused. The loader, or null when refused, stopped or failed; the
-// caller unrefs it.
-GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds, size_t piece,
-                            const std::function<bool()>* stop);
+// The first piece fed to a loader, and the largest. Pieces double while the clock says each one
+// cost less than a sixteenth of the budget: the GIF decoder composes its whole frame again after
+// every write, so its cost grows with the number of writes, and one write stays short next to
+// the budget (a PNG's piece fills at most the pixels its bytes inflate to).
+inline constexpr size_t kFirstPiece = 1024;
+inline constexpr size_t kLargestPiece = 256 * 1024;
+
+// The plan's GIF, PNG or BMP fed to the picture library's loader in pieces (`stop`, when given,
+// asked before each; `clock` read after each); a GIF's feed ends where GifDecoderFeedEnd says,
+// and a decode cut short that way is refused. The loader, or null when refused, stopped or
+// failed; the caller unrefs it. With `frames_whole`, a GIF stopped by the clock is kept when the
+// frames written whole by then (their number in *frames_whole) are at least one.
+GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
+                            const std::function<bool()>* stop, DecodeClock* clock,
+                            size_t* frames_whole = nullptr);
 
 // The plan's picture (a GIF's first frame) as pixels: a JPEG through the JPEG library (every
 // scan read before the picture is drawn once; the library's own count of the scans it starts is
-// held to the plan's), the others through FeedLoader.
-bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds, size_t piece,
-                   const std::function<bool()>* stop, DecodedPicture* out);
+// held to the plan's), the others through FeedLoader; false when stopped or when `clock` says
+// the budget was used (the reader's clock, started when it began reading the picture).
+bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
+                   const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out);
 
 // Counts for PictureWorkSoFar.
 void CountFileBytesRead(size_t bytes);
+void CountStoppedAtBudget(int64_t cpu_ns);
 
 }  // namespace platform::gdi

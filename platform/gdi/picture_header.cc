@@ -102,11 +102,16 @@ void ReadBmpSize(const unsigned char* p, size_t n, PictureHeader* header) {
   } else {
     return;
   }
-  constexpr uint32_t kRgb = 0, kBitFields = 3;
-  if ((compression == kRgb || compression == kBitFields) && header->width > 0 && bits > 0) {
-    const unsigned long long row =
-        (static_cast<unsigned long long>(header->width) * bits + 31) / 32 * 4;
-    header->uncompressed_end = Le32(p + 10) + row * static_cast<unsigned long long>(header->height);
+  constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3;
+  if (header->width <= 0 || header->height <= 0) return;
+  const auto width = static_cast<unsigned long long>(header->width);
+  const auto height = static_cast<unsigned long long>(header->height);
+  if ((compression == kRgb || compression == kBitFields) && bits > 0) {
+    const unsigned long long row = (width * bits + 31) / 32 * 4;
+    header->uncompressed_end = Le32(p + 10) + row * height;
+    header->most_end = header->uncompressed_end;
+  } else if (compression == kRle8 || compression == kRle4) {
+    header->most_end = Le32(p + 10) + 4 * width * height + 2 * height + 2;
   }
 }
 
@@ -133,8 +138,14 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
   const unsigned char flags = p[10];
   at = 13;
   if (flags & 0x80) at += 3u * (1u << ((flags & 7) + 1));
+  if (!need(0)) return;
+  s->kept.push_back({0, at});
+  // A graphic control extension belongs to the next frame or plain text: it is kept with the
+  // frame, and left out with the plain text.
   int pending_delay = 0;
+  ByteSpan pending_control;
   while (need(1)) {
+    const size_t block_at = at;
     const unsigned char block = p[at++];
     if (block == 0x3B) {
       s->well_formed = true;
@@ -148,6 +159,8 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
         return;
       if (label == 0xF9 && need(6) && p[at] >= 4) pending_delay = p[at + 2] | (p[at + 3] << 8);
       if (!skip_sub_blocks()) return;
+      if (label == 0xF9) pending_control = {block_at, at - block_at};
+      if (label == 0x01) pending_control = ByteSpan(), pending_delay = 0;
     } else if (block == 0x2C) {
       if (s->frames == max_frames) {
         s->more_frames = true;
@@ -155,17 +168,24 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
       }
       if (!need(9)) return;
       const unsigned char image_flags = p[at + 8];
-      const long long frame_pixels = static_cast<long long>(Le16(p + at + 4)) * Le16(p + at + 6);
+      const long long width = Le16(p + at + 4), height = Le16(p + at + 6);
+      const long long right = Le16(p + at) + width, bottom = Le16(p + at + 2) + height;
       at += 9;
       if (image_flags & 0x80) at += 3u * (1u << ((image_flags & 7) + 1));
       if (!need(1)) return;
       ++at;  // LZW minimum code size
       if (!skip_sub_blocks()) return;
       ++s->frames;
-      s->frame_pixels.push_back(frame_pixels);
+      s->frame_pixels.push_back(width * height);
+      s->frame_right.push_back(right);
+      s->frame_bottom.push_back(bottom);
       s->delays.push_back(pending_delay);
       s->frame_ends.push_back(at);
+      if (pending_control.length > 0) s->kept.push_back(pending_control);
+      s->kept.push_back({block_at, at - block_at});
+      s->frame_spans.push_back(s->kept.size());
       pending_delay = 0;
+      pending_control = ByteSpan();
     } else {
       return;
     }
@@ -177,20 +197,36 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
 // library stops reading (just past the end-of-picture marker: a second picture after it is
 // never read).
 void WalkJpeg(const unsigned char* p, size_t n, PictureStructure* s) {
-  s->well_formed = WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t, size_t) {
+  size_t kept_from = 0;
+  s->well_formed = WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t at, size_t) {
     if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) s->progressive = true;
     if (marker == 0xDA) ++s->scans;
+    const bool read_by_library = marker == 0xE0 || marker == 0xEE;
+    if ((marker >= 0xE0 && marker <= 0xEF && !read_by_library) || marker == 0xFE) {
+      const size_t segment = at - 4;  // the marker's 0xFF, its code and its length
+      if (segment > kept_from) s->kept.push_back({kept_from, segment - kept_from});
+      kept_from = at - 2 + Be16(p + at - 2);
+    }
     return true;
   });
+  if (s->end > kept_from) s->kept.push_back({kept_from, s->end - kept_from});
+}
+
+// Chunks the decoder draws from: the critical ones (a first letter in upper case; one it does
+// not know makes it refuse the picture, as it should) and the transparency.
+bool PngChunkDrawsPixels(const unsigned char* type) {
+  return (type[0] & 0x20) == 0 || std::memcmp(type, "tRNS", 4) == 0;
 }
 
 void WalkPng(const unsigned char* p, size_t n, PictureStructure* s) {
   size_t at = 8;
+  s->kept.push_back({0, 8});
   while (at + 12 <= n) {
     const uint64_t length = Be32(p + at);
     if (length > n - at - 12) return;
     ++s->chunks;
     const bool end = std::memcmp(p + at + 4, "IEND", 4) == 0;
+    if (PngChunkDrawsPixels(p + at + 4)) s->kept.push_back({at, 12 + length});
     at += 12 + length;
     if (end) {
       s->well_formed = true;
@@ -216,9 +252,12 @@ PictureStructure ReadPictureStructure(const void* bytes, size_t length, PictureF
     case PictureFormat::kPng:
       WalkPng(p, length, &s);
       break;
-    case PictureFormat::kBmp:
+    case PictureFormat::kBmp: {
+      const unsigned long long most = ReadPictureHeader(p, length).most_end;
       s.well_formed = true;
+      s.kept.push_back({0, most > 0 && most < length ? static_cast<size_t>(most) : length});
       break;
+    }
     case PictureFormat::kUnknown:
       break;
   }

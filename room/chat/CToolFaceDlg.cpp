@@ -167,6 +167,8 @@ LRESULT CToolFaceDlg::OnFaceMap(WPARAM, LPARAM lparam) {
     m_nCurPage = 1;
     m_nHoverShown = 0;
     m_nHoverIndex = -1;
+    m_pPreview.reset();  // a face of the new map is read anew, even under the same name
+    m_strPreviewPath.Empty();
     BuildPages();
     SelectGroup(m_faceMap->empty() ? CString(u"0") : m_faceMap->begin()->first);
     SetButtonSkin(m_btnTabs[0], m_skinTab, true);
@@ -338,6 +340,9 @@ void CToolFaceDlg::OnMouseMove(UINT, CPoint point) {
   const int x0 = client.left + (client.Width() - size.cx) / 2;
   const int y0 = client.top + kGridTop;
 
+  const int was_index = m_nHoverIndex;
+  const int was_shown = m_nHoverShown;
+  const CRect was_preview = m_rcPreview;
   m_nHoverIndex = -1;
   m_rcHover.SetRectEmpty();
   for (int r = 0; r < kRows && m_nHoverIndex < 0; ++r) {
@@ -363,21 +368,32 @@ void CToolFaceDlg::OnMouseMove(UINT, CPoint point) {
     m_tooltip.UpdateTipText(u"", this);
     m_strLastTip.Empty();
   }
+  // A move within one cell changes nothing drawn: only a change repaints.
+  const auto repaint_if_changed = [&] {
+    if (m_nHoverIndex != was_index || m_nHoverShown != was_shown ||
+        !m_rcPreview.EqualRect(&was_preview))
+      Invalidate(FALSE);
+  };
   if (m_nHoverIndex < 0 || m_nHoverIndex >= static_cast<int>(group->size())) {
     m_nHoverShown = 0;
-    Invalidate(FALSE);
+    repaint_if_changed();
     return;
   }
   m_nHoverShown = 1;
   const FaceItem& face = (*group)[m_nHoverIndex];
   ShowTip(MayNotSend(face) ? face.tip + u"（" + kMemberFaceHint + u"）" : face.tip, WM_MOUSEMOVE,
           point);
-  auto preview = std::make_unique<CGifImage>();
-  // The face file comes with the site's resource pack: only a face-sized picture is loaded,
-  // read and decoded once.
-  preview->Load(face.path.GetString(), kMaxFaceSide, kMaxPageBytes);
-  m_pPreview = std::move(preview);
-  Invalidate(FALSE);
+  if (m_pPreview == nullptr || face.path != m_strPreviewPath) {
+    // The face file comes with the site's resource pack: only a face-sized picture is loaded,
+    // and only when the pointer comes to another face, not on every move over one.
+    auto preview = std::make_unique<CGifImage>();
+    preview->Load(face.path.GetString(), kMaxFaceSide, kMaxPageBytes);
+    m_pPreview = std::move(preview);
+    m_strPreviewPath = face.path;
+    Invalidate(FALSE);
+    return;
+  }
+  repaint_if_changed();
 }
 
 void CToolFaceDlg::OnLButtonDown(UINT, CPoint point) {
@@ -492,4 +508,5 @@ void CToolFaceDlg::OnDestroy() {
   m_pages.clear();
   m_pCurPageImage = nullptr;
   m_pPreview.reset();
+  m_strPreviewPath.Empty();
 }

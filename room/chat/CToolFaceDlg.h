@@ -150,6 +150,7 @@ class CToolFaceDlg : public CDialog {
   CToolTipCtrl m_tooltip;
   CString m_strLastTip;
   std::unique_ptr<CGifImage> m_pPreview;
+  CString m_strPreviewPath;  // the face file m_pPreview was loaded from
   CSkinButton m_btnPrev;
   CSkinButton m_btnNext;
   CSkinButton m_btnTabs[kTabCount];

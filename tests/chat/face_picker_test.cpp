@@ -1,6 +1,7 @@
 // The emoticon picker: pages per group and the page pictures it reads, paging, the hovered
 // face under the 11 x 6 grid, where the preview box goes, and a pick handed to its owner that
 // stays whole while the owner replaces the catalogue (run under ASan).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/gdi/image.h"
 #include "platform/wnd/test_harness.h"
 #include "room/chat/CToolFaceDlg.h"
 #include "room/core/RoomMessages.h"
@@ -212,6 +214,47 @@ TEST_F(FacePickerTest, AHoveredFaceWithAByteTheWalkDoesNotKnowIsDecodedOnlyUpToI
   EXPECT_TRUE(picker_.preview_loaded());
   EXPECT_EQ(done.started, 1);
   EXPECT_LE(done.bytes_fed, plinovo_test::GifFirstFrameEnd(bytes) + 1);
+}
+
+// The pointer resting on a face moves a little all the time: the face is read and decoded the
+// first time the pointer comes to it, and neither again while it stays nor when it comes back.
+TEST_F(FacePickerTest, AFaceIsDecodedOnceHoweverThePointerMovesOverIt) {
+  skin_.WritePage(1, 0);
+  auto faces = std::make_shared<FaceMap>(*MakeMap({{u"0", 6}}));
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = skin_.FaceFolder() + "/still" + std::to_string(i) + ".gif";
+    std::ofstream(path, std::ios::binary) << plinovo_test::GifManyFrames(4, 24);
+    // Installed with the pack a while ago.
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    (*faces)[CString(u"0")][i].path = CString(platform::Utf8ToUtf16(path).c_str());
+  }
+  Give(faces);
+  const platform::gdi::PictureWorkCounts before = platform::gdi::PictureWorkSoFar();
+  Hover(Cell(0, 0));
+  EXPECT_TRUE(picker_.preview_loaded());
+  const platform::gdi::PictureWorkCounts first = platform::gdi::PictureWorkSoFar();
+  const uint64_t one_face = first.frames_decoded - before.frames_decoded;
+  EXPECT_GT(one_face, 0u);
+  for (int step = 0; step < 30; ++step)
+    Hover(MAKELPARAM(2 + 3 + step % 25, 25 + 3 + (step * 7) % 25));  // all within cell (0, 0)
+  EXPECT_EQ(picker_.hover_index(), 0);
+  EXPECT_TRUE(picker_.preview_loaded());
+  EXPECT_EQ(platform::gdi::PictureWorkSoFar().frames_decoded, first.frames_decoded);
+  EXPECT_EQ(platform::gdi::PictureWorkSoFar().file_bytes_read, first.file_bytes_read);
+  for (int round = 0; round < 3; ++round) {
+    Hover(Cell(1, 0));
+    EXPECT_TRUE(picker_.preview_loaded());
+    Hover(Cell(0, 0));
+    EXPECT_TRUE(picker_.preview_loaded());
+  }
+  const platform::gdi::PictureWorkCounts after = platform::gdi::PictureWorkSoFar();
+  EXPECT_EQ(after.frames_decoded - before.frames_decoded, 2 * one_face);  // each face once
+  EXPECT_EQ(after.file_bytes_read - before.file_bytes_read,
+            2 * (first.file_bytes_read - before.file_bytes_read));
 }
 
 TEST_F(FacePickerTest, HoverFindsTheFaceUnderTheCursor) {

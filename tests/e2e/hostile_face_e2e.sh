@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The site's resource pack holds a hostile face: a GIF just under 1 MiB of 69,900 frames of
-# 1 x 1, with one byte after its first frame that the picture library passes over and reads on
-# through every frame after it. In a real X server (Xvfb) under a window manager, against the
+# The site's resource pack holds hostile faces: a GIF just under 1 MiB of 69,900 frames of 1 x 1,
+# with one byte after its first frame that the picture library passes over and reads on through
+# every frame after it, and a 16 x 16 PNG with a hundred-odd compressed text chunks before its
+# pixels, each inflating to 8 MB. In a real X server (Xvfb) under a window manager, against the
 # test site, with input through the X server, a 注册用户 in a room opens the emoticon picker,
-# hovers that face (its preview shows) and chooses it (it goes into the input and is sent):
-# the window thread answers each at once. Measured: from the pointer's move to the first
-# screenshot showing the hovered face, and from the click on it to the line with it at the site
-# (each a bound from above: a screenshot or a look at the site's log takes milliseconds). The
-# bound asserted (3 s) is one a build decoding every frame on the window thread misses by far.
-# Screenshots go to this test's build folder. Everything it started is stopped by process id.
+# hovers each (its preview shows) and chooses it (it goes into the input and is sent): the
+# window thread answers each within a bound of its own CPU time (taken from the kernel's count
+# for that thread), and twenty moves over one face cost no more. Then a stop signal (SIGTERM)
+# sent while the thread answers the hover of a face it never read ends the program through its
+# own close, within the same bound of the thread's CPU. Screenshots go to this test's build
+# folder. Everything it started is stopped by process id.
 #
 #   hostile_face_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
@@ -18,7 +19,6 @@ set -uo pipefail
 
 plinovo_built=$1 sitesim=$2 shot=$3 site_data=$4 out=$5
 patience=${PLINOVO_E2E_PATIENCE:-6}
-bound_ms=${PLINOVO_E2E_FACE_BOUND_MS:-3000}
 mkdir -p "$out"
 work=$(mktemp -d "$out/face.XXXXXX")
 xvfb_pid="" wm_pid="" site_pid="" client_pid="" watcher=""
@@ -115,95 +115,204 @@ shot_settled "$work/room_bar.png" "$room" $((3 + 236)) $(($(geometry "$room" HEI
   { "$shot" "$out/face_room_failed.png"; fail "the room's tool bar was not drawn (screen: $out/face_room_failed.png)"; }
 alive "in the room"
 
+# The client's window thread is its main thread: its CPU time so far in milliseconds, as the
+# kernel's scheduler counts it (from the stat file's ticks where that count is not kept). What
+# the thread did is asserted, not how long it took: on a loaded machine a wall time says more
+# about the machine than about the program.
+window_cpu_ms() {
+  local task=/proc/$client_pid/task/$client_pid
+  if [ -r "$task/schedstat" ]; then
+    awk '{ print int($1 / 1000000) }' "$task/schedstat" 2>/dev/null
+  else
+    awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' "$task/stat" 2>/dev/null
+  fi
+}
+# The most window-thread CPU an answer to a hover or a choice may take: a frame's decode and a
+# paint, with room for the sanitizers' cost; a build that decodes the PNG face's text chunks
+# (more than a second) or decodes a face again on every move misses it by far. And the most
+# from a hover to the program's end after a stop signal: a second.
+cpu_bound_ms=${PLINOVO_E2E_FACE_CPU_MS:-250}
+stop_bound_ms=${PLINOVO_E2E_STOP_CPU_MS:-1000}
+
 # The emoticon picker (335 x 235) by its button on the room's tool bar (180 into the bar, the
-# bar 3 + 236 in, 3 + 94 + 24 above the room's bottom). It opens on the pack's only group,
-# whose first face (the cell at 2, 25 in the picker, 30 square) is the hostile one.
+# bar 3 + 236 in, 3 + 94 + 24 above the room's bottom). It opens on the pack's only group, whose
+# faces (cells of 30 square from 2, 25 in the picker) are the hostile GIF, the hostile PNG, a
+# small GIF and the hostile PNG again under another name. Sets $picker.
 room_height=$(geometry "$room" HEIGHT)
-# The room takes the keyboard first (the site's system message popup comes after the login and
-# may hold it); a press lost to a window still settling is made again, as a person would.
-picker=""
-for press in 1 2 3; do
-  xdotool windowactivate "$room" 2>/dev/null
-  for _ in $(seq 1 $((20 * patience))); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$room" ] && break
-    sleep 0.1
+open_picker() {
+  picker=""
+  # The room takes the keyboard first (the site's system message popup comes after the login
+  # and may hold it); a press lost to a window still settling is made again, as a person would.
+  for press in 1 2 3; do
+    xdotool windowactivate "$room" 2>/dev/null
+    for _ in $(seq 1 $((20 * patience))); do
+      [ "$(xdotool getwindowfocus 2>/dev/null)" = "$room" ] && break
+      sleep 0.1
+    done
+    # The button lights under the pointer before it takes a press.
+    face_x=$((3 + 236 + 180 + 10)) face_y=$((room_height - 3 - 94 - 24 + 2 + 10))
+    point_until_lit "$room" "$face_x" "$face_y" $((face_x - 10)) $((face_y - 10)) 20 20 ||
+      fail "the emoticon button did not light under the pointer"
+    xdotool click 1
+    picker=$(wait_for_window_of_size 335 235 $((30 * patience))) && break
+    xdotool mousemove --window "$room" 600 300
+    sleep 1  # a person's pace: longer than the double-click time before the next press
   done
-  # The button lights under the pointer before it takes a press.
-  face_x=$((3 + 236 + 180 + 10)) face_y=$((room_height - 3 - 94 - 24 + 2 + 10))
-  point_until_lit "$room" "$face_x" "$face_y" $((face_x - 10)) $((face_y - 10)) 20 20 ||
-    fail "the emoticon button did not light under the pointer"
-  xdotool click 1
-  picker=$(wait_for_window_of_size 335 235 $((30 * patience))) && break
-  xdotool mousemove --window "$room" 600 300
-  sleep 1  # a person's pace: longer than the double-click time before the next press
-done
-[ -n "$picker" ] || { "$shot" "$out/face_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/face_picker_failed.png)"; }
-step "the picker opened (press $press)"
-# A picture of a window the server does not show (hidden, or covered by another window) comes
-# back black, as if the window were never drawn: a failure says which it was, with the screen.
-if ! shot_settled "$out/face_picker.png" "$picker" 2 25 330 30; then
-  "$shot" "$out/face_picker_screen.png"
-  viewable "$picker" ||
-    fail "the picker was hidden again after it showed (screen: $out/face_picker_screen.png)"
-  fail "the picker's page was not drawn (picture: $out/face_picker.png, screen: $out/face_picker_screen.png)"
-fi
+  [ -n "$picker" ] || { "$shot" "$out/face_picker_failed.png"; fail "the emoticon button opened no picker (screen: $out/face_picker_failed.png)"; }
+  step "the picker opened (press $press)"
+  # The pointer above the faces: no face framed, no preview, nothing that moves.
+  xdotool mousemove --window "$picker" 160 10
+  # A picture of a window the server does not show (hidden, or covered by another window) comes
+  # back black, as if the window were never drawn: a failure says which it was, with the screen.
+  if ! shot_settled "$out/face_picker.png" "$picker" 0 0 335 235; then
+    "$shot" "$out/face_picker_screen.png"
+    viewable "$picker" ||
+      fail "the picker was hidden again after it showed (screen: $out/face_picker_screen.png)"
+    fail "the picker's page was not drawn (picture: $out/face_picker.png, screen: $out/face_picker_screen.png)"
+  fi
+}
 
-step "the picker drawn"
+# Starts a watcher of the picker against its picture $1: it looks each time the X server reports
+# drawing into the picker, and is started before what it times (a screenshot program started
+# per look would count its own start, seconds on a busy machine). Sets $watcher. A watcher that
+# ended before it said it watches is started once more, its status logged.
+watch_picker() {
+  local attempt status
+  for attempt in 1 2; do
+    "$(dirname "$shot")/x11_wait_change" "$picker" "$1" 0 0 335 235 $((5000 * patience)) \
+      "$2" >"$work/hover.out" 2>&1 &
+    watcher=$!
+    for _ in $(seq 1 $((50 * patience))); do
+      grep -q '^ready' "$work/hover.out" 2>/dev/null && return 0
+      kill -0 "$watcher" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q '^ready' "$work/hover.out" && return 0
+    kill "$watcher" 2>/dev/null
+    wait "$watcher"
+    status=$?
+    echo "e2e: the picker watcher ended before it watched (status $status): $(cat "$work/hover.out")"
+  done
+  fail "the picker watcher did not start"
+}
 
-# Hover: the pointer onto the first face; answered when the picker's picture changes (the
-# face framed and its preview drawn). One watcher looks at the picker each time the X server
-# reports drawing into it, and is started before the move (a screenshot program started per
-# look would count its own start, seconds on a busy machine).
-"$(dirname "$shot")/x11_wait_change" "$picker" "$out/face_picker.png" 0 0 335 235 \
-  $((5000 * patience)) "$out/face_hovered.png" >"$work/hover.out" 2>&1 &
-watcher=$!
-for _ in $(seq 1 $((50 * patience))); do
-  grep -q '^ready' "$work/hover.out" 2>/dev/null && break
-  kill -0 "$watcher" 2>/dev/null || break
-  sleep 0.1
-done
-grep -q '^ready' "$work/hover.out" || { kill "$watcher" 2>/dev/null; fail "the picker watcher did not start: $(cat "$work/hover.out")"; }
-start=$(now_ms)
-xdotool mousemove --window "$picker" 17 40
-wait "$watcher"
-seen=$(sed -n 's/^changed //p' "$work/hover.out")
-[ -n "$seen" ] || fail "hovering the face changed nothing in the picker (picture: $out/face_hovered.png)"
-hover_ms=$((seen - start))
-# The preview's box drawn whole, for a person to look at: the picker's picture once it stops
-# changing.
-shot_settled "$out/face_hovered.png" "$picker" 0 0 335 235 ||
-  "$shot" "$out/face_hovered.png" "$picker" || fail "no screenshot of the picker"
-preview=$(diff_px "$out/face_picker.png" "$out/face_hovered.png" 242 25 90 90)
-alive "after the hover"
+# Hovers face $1 (its cell in the first row); $2 names the screenshots. The hover is answered
+# when the picker's picture changes (the face framed and its preview drawn); sets $hover_cpu
+# (the window thread's CPU from the move to that change) and $preview (pixels of the preview
+# box that changed).
+hover_face() {
+  local column=$1 name=$2 cpu
+  watch_picker "$out/face_picker.png" "$out/face_${name}_hovered.png"
+  cpu=$(window_cpu_ms)
+  xdotool mousemove --window "$picker" $((2 + 30 * column + 15)) 40
+  wait "$watcher"
+  hover_cpu=$(($(window_cpu_ms) - cpu))
+  watcher=""
+  grep -q '^changed' "$work/hover.out" ||
+    fail "hovering the $name face changed nothing in the picker (picture: $out/face_${name}_hovered.png)"
+  # The preview's box drawn whole, for a person to look at: the picker's picture once it stops
+  # changing.
+  shot_settled "$out/face_${name}_hovered.png" "$picker" 0 0 335 235 ||
+    "$shot" "$out/face_${name}_hovered.png" "$picker" || fail "no screenshot of the picker"
+  preview=$(diff_px "$out/face_picker.png" "$out/face_${name}_hovered.png" 242 25 90 90)
+  alive "after hovering the $name face"
+  echo "e2e: the $name face hovered: the window thread answered in $hover_cpu ms of its CPU ($preview pixels of the preview box changed); screenshot $out/face_${name}_hovered.png"
+  [ "$hover_cpu" -le "$cpu_bound_ms" ] ||
+    fail "the window thread took $hover_cpu ms of CPU to answer the hover of the $name face (bound $cpu_bound_ms ms)"
+  [ "$preview" -gt 0 ] || fail "the hovered $name face shows no preview (picture: $out/face_${name}_hovered.png)"
+}
 
-# Choose: a click on the face puts it into the room's input; a click into the input strip (3 +
-# 236 in, 94 above the room's bottom) and Return send the line. The input events queue behind
-# the choice on the window thread, so the line reaches the site once the thread has answered
-# all three: the time from the click on the face to the line at the site is the answer's bound.
+# Chooses the hovered face: a click on it puts it into the room's input; a click into the input
+# strip (3 + 236 in, 94 above the room's bottom) and Return send the line. The input events
+# queue behind the choice on the window thread, so the line reaches the site once the thread
+# has answered all three. Asserts the window thread's CPU from the click to the line at the site.
 # (The site writes a record's keys in order: one look, one process.)
 chat_lines() { grep -c '"dir":"in".*"type":272[,}]' "$work/exchange.jsonl" 2>/dev/null; }
-lines_before=$(chat_lines)
-start=$(now_ms)
-xdotool click 1
-xdotool mousemove --window "$room" $((3 + 236 + 300)) $((room_height - 3 - 94 + 40)) click 1
-xdotool key Return
-choose_ms=""
-for _ in $(seq 1 $((500 * patience))); do
-  if [ "$(chat_lines)" -gt "$lines_before" ]; then
-    choose_ms=$(($(now_ms) - start))
-    break
-  fi
+choose_face() {
+  local name=$1 lines_before cpu choose_cpu="" sent
+  lines_before=$(chat_lines)
+  cpu=$(window_cpu_ms)
+  xdotool click 1
+  xdotool mousemove --window "$room" $((3 + 236 + 300)) $((room_height - 3 - 94 + 40)) click 1
+  xdotool key Return
+  for _ in $(seq 1 $((500 * patience))); do
+    if [ "$(chat_lines)" -gt "$lines_before" ]; then
+      choose_cpu=$(($(window_cpu_ms) - cpu))
+      break
+    fi
+    sleep 0.01
+  done
+  sent=$(grep '"dir":"in"' "$work/exchange.jsonl" | grep '"type":272' | tail -n 1)
+  shot_settled "$out/face_${name}_chosen.png" "$room" 239 70 500 300 ||
+    "$shot" "$out/face_${name}_chosen.png" "$room" || fail "no screenshot of the room"
+  [ -n "$choose_cpu" ] || fail "the line with the chosen $name face never reached the site (screen: $out/face_${name}_chosen.png)"
+  alive "after choosing the $name face"
+  echo "e2e: the $name face chosen: the line with it reached the site after $choose_cpu ms of the window thread's CPU: $(printf '%s' "$sent" | head -c 300); screenshot $out/face_${name}_chosen.png"
+  [ "$choose_cpu" -le "$cpu_bound_ms" ] ||
+    fail "the window thread took $choose_cpu ms of CPU to answer the choice of the $name face (bound $cpu_bound_ms ms)"
+}
+
+# The GIF whose decoder would read on through 69,900 frames: hovered and chosen.
+open_picker
+step "the picker drawn"
+hover_face 0 gif
+choose_face gif
+
+# The PNG with a hundred-odd text chunks that inflate to 8 MB each: hovered, then the pointer
+# rests on it, moving a little as a hand does; then chosen.
+open_picker
+hover_face 1 png
+watch_picker "$out/face_png_hovered.png" "$work/face_png_left.png"
+cpu=$(window_cpu_ms)
+for i in $(seq 1 20); do
+  xdotool mousemove --window "$picker" $((2 + 30 + 15 + i % 7 - 3)) $((40 + i % 5 - 2))
+done
+# The pointer leaves the face once the moves on it are answered: the change that shows is the
+# answer to the last move, the input being taken in order.
+xdotool mousemove --window "$picker" 160 10
+wait "$watcher"
+watcher=""
+resting_cpu=$(($(window_cpu_ms) - cpu))
+echo "e2e: twenty moves over the PNG face and one off it took $resting_cpu ms of the window thread's CPU"
+[ "$resting_cpu" -le "$cpu_bound_ms" ] ||
+  fail "twenty moves over the PNG face took $resting_cpu ms of the window thread's CPU (bound $cpu_bound_ms ms)"
+grep -q '^changed' "$work/hover.out" || fail "the picker did not answer the pointer leaving the PNG face"
+shot_settled "$out/face_picker.png" "$picker" 0 0 335 235 || fail "no screenshot of the picker"
+hover_face 1 png
+choose_face png
+
+# A stop signal while the window thread answers the hover of a face it never read before (the
+# same PNG under another name) ends the program as its exit does: the thread gets to the
+# close within a second of its CPU, and the program ends by itself, not by the signal.
+open_picker
+cpu=$(window_cpu_ms)
+xdotool mousemove --window "$picker" $((2 + 30 * 3 + 15)) 40
+# The signal once the thread has begun on the move (or at once, on a thread too quick to see).
+for _ in $(seq 1 200); do
+  [ "$(window_cpu_ms)" -gt "$cpu" ] && break
+done
+kill -TERM "$client_pid"
+signalled=$(now_ms)
+# The thread's CPU is read until the process has ended (a process that ended and was not
+# waited for yet shows as a zombie); the wait for that is bounded generously.
+ended() { ! kill -0 "$client_pid" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$client_pid/stat" 2>/dev/null)" = Z ]; }
+stop_cpu=0
+for _ in $(seq 1 $((1000 * patience))); do
+  ended && break
+  now_cpu=$(window_cpu_ms)
+  [ -n "$now_cpu" ] && stop_cpu=$((now_cpu - cpu))
   sleep 0.01
 done
-sent=$(grep '"dir":"in"' "$work/exchange.jsonl" | grep '"type":272' | tail -n 1)
-shot_settled "$out/face_chosen.png" "$room" 239 70 500 300 ||
-  "$shot" "$out/face_chosen.png" "$room" || fail "no screenshot of the room"
-[ -n "$choose_ms" ] || fail "the line with the chosen face never reached the site (screen: $out/face_chosen.png)"
-alive "after choosing the face"
-
-echo "e2e: the hostile face hovered: the picker answered in $hover_ms ms ($preview pixels of the preview box changed); screenshot $out/face_hovered.png"
-echo "e2e: the hostile face chosen: the line with it reached the site $choose_ms ms after the click: $(printf '%s' "$sent" | head -c 300); screenshot $out/face_chosen.png"
-[ "$hover_ms" -le "$bound_ms" ] || fail "the window thread answered the hover in $hover_ms ms (bound $bound_ms ms)"
-[ "$choose_ms" -le "$bound_ms" ] || fail "the window thread answered the choice in $choose_ms ms (bound $bound_ms ms)"
-[ "$preview" -gt 0 ] || fail "the hovered face shows no preview (picture: $out/face_hovered.png)"
+ended || fail "the client did not end after the stop signal (window thread: $stop_cpu ms of CPU since the hover): $(tail -n 20 "$work/client.log")"
+ended_ms=$(($(now_ms) - signalled))
+wait "$client_pid"
+status=$?
+client_pid=""
+# The wall time is printed for a person (it says as much about the machine's load); the thread's
+# CPU is asserted.
+echo "e2e: a stop signal during a hover: the client ended with status $status after $stop_cpu ms of the window thread's CPU from the hover (seen ended $ended_ms ms after the signal)"
+[ "$status" -lt 128 ] || fail "the client was ended by the signal itself (status $status), not by its own close"
+grep -q '^app: stop signal 15' "$work/client.log" || fail "the client did not log the stop: $(tail -n 20 "$work/client.log")"
+[ "$stop_cpu" -le "$stop_bound_ms" ] ||
+  fail "the window thread took $stop_cpu ms of CPU from the hover to the end after the stop signal (bound $stop_bound_ms ms)"
 exit 0

@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "tests/gdi/gdi_test_util.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
 
 namespace {
 
@@ -313,8 +314,11 @@ TEST_F(ImageTest, PicturesDeclaringTooManyPixelsAreRefusedFromTheirHeader) {
 // program never uses (decoded for minutes, or whole before their size is told) and small files
 // declaring pictures at or near the limits. The window thread's readers (LoadImageFile,
 // LoadAnimation) refuse them all at once, without reading the pipe's byte; DecodePicture, for
-// workers, refuses the foreign formats and the cut-off file and decodes the others.
+// workers, refuses the foreign formats and the cut-off file and decodes the others (with a
+// budget a sanitizer build does not reach: what is asserted is the refusal from the header).
 TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
+  const plinovo_test::ScopedPictureBudgets budgets(platform::gdi::PictureBudgets().window_thread_ns,
+                                                   plinovo_test::kUnreachedBudgetNs);
   plinovo_test::HostilePaths special(dir_.string());
   struct File {
     std::string name, path, bytes;

@@ -46,7 +46,8 @@ TEST(PictureFeed, TheDecoderIsStoppedAtThePlansFramesAndScansWhateverTheBytesHol
     const PictureWorkCounts before = PictureWorkSoFar();
     const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityOnThisThread();
     DecodedPicture picture;
-    EXPECT_FALSE(DecodePlanned(plan, bounds, 256, nullptr, &picture)) << "cut short: refused";
+    DecodeClock clock(PictureDecodeBudgets().worker_ns);
+    EXPECT_FALSE(DecodePlanned(plan, bounds, nullptr, &clock, &picture)) << "cut short: refused";
     EXPECT_TRUE(picture.pixels.empty());
     const PictureWorkCounts after = PictureWorkSoFar();
     const plinovo_test::DecoderActivity done =

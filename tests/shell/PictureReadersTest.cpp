@@ -18,6 +18,8 @@
 #include "platform/gdi/image.h"
 #include "shell/CGifImage.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
+#include "tests/picture_encoders.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -150,6 +152,175 @@ TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
       EXPECT_LE(after.frames_decoded - before.frames_decoded, reader.most_frames);
       if (!c.read) {
         EXPECT_EQ(done.started, 0) << "refused from its blocks, before any decoder";
+      }
+    }
+  }
+}
+
+// Files whose work lies where no count of frames, scans or chunks looks, through every reader
+// of pictures from outside: text chunks that each inflate to megabytes and bytes after the end
+// (the decoder is given the picture without them), a GIF frame far larger than its screen (a
+// face's side is the frame's, not the screen's), the largest face animation, one-pixel runs of
+// BMP run-length data, megabytes of LZW codes for one pixel, a large progressive JPEG (each
+// stopped at its budget by the reader's own reading of its clock), and ordinary large pictures,
+// which a worker decodes whole within its budget. The budgets of the costly files are 2 ms, so
+// that no machine is fast enough to finish them.
+TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudget) {
+  platform::ctl::RegisterFacePictureClass();
+  platform_test::TempDir dir;
+  enum Outcome { kWhole, kStopped, kRefused, kAny };
+  enum Kind { kFile, kBytes, kAnimation, kFace, kWorker, kKinds };
+  constexpr int64_t kSmall = 2'000'000;
+  const gdi::PictureBudgets normal;
+  const std::string png = plinovo_test::PngWithTextChunks(16, 0);
+  const std::string wide_frame = [] {
+    std::string g = plinovo_test::GifBomb(1024);
+    g[6] = g[8] = 16;  // a screen of 16 x 16
+    g[7] = g[9] = 0;
+    return g;
+  }();
+  const struct Case {
+    const char* name;
+    std::string bytes;
+    int64_t budget_ns;
+    Outcome outcome[kKinds];  // by kind of reader
+    uint64_t most_given;      // picture bytes a decode may be given; 0: not looked at
+  } cases[] = {
+      {"text chunks.png",
+       plinovo_test::PngWithTextChunks(16, 10),
+       normal.worker_ns,
+       {kWhole, kWhole, kWhole, kWhole, kWhole},
+       png.size()},
+      {"after end.png",
+       png + std::string(512 * 1024, '\x42'),
+       normal.worker_ns,
+       {kWhole, kWhole, kWhole, kWhole, kWhole},
+       png.size()},
+      {"wide frame.gif", wide_frame, normal.worker_ns, {kAny, kAny, kAny, kRefused, kAny}, 0},
+      {"face of 16 frames.gif",
+       plinovo_test::LzwGif(256, 256, 16),
+       kSmall,
+       {kAny, kAny, kStopped, kStopped, kAny},
+       0},
+      {"runs 1024x1024.bmp",
+       plinovo_test::BmpRle8OnePixelRuns(1024, 1024),
+       kSmall,
+       {kStopped, kStopped, kStopped, kRefused, kStopped},
+       0},
+      {"codes 16 MB.gif",
+       plinovo_test::GifLongCodes(16'000'000),
+       kSmall,
+       {kStopped, kStopped, kStopped, kRefused, kStopped},
+       0},
+      {"progressive 8192x2048.jpg",
+       plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kProgressive),
+       kSmall,
+       {kRefused, kStopped, kRefused, kRefused, kStopped},
+       0},
+      {"ordinary 1024x1024.gif",
+       plinovo_test::LzwGif(1024, 1024, 1),
+       normal.worker_ns,
+       {kAny, kAny, kAny, kRefused, kWhole},
+       0},
+      {"ordinary 2048x2048.jpg",
+       plinovo_test::EncodedJpeg(2048, 2048, plinovo_test::JpegCoding::kBaseline),
+       normal.worker_ns,
+       {kRefused, kAny, kRefused, kRefused, kWhole},
+       0},
+  };
+  const struct {
+    const char* name;
+    Kind kind;
+    std::function<bool(const std::string& path, const std::string& bytes)> read;
+  } readers[] = {
+      {"file", kFile,
+       [](const std::string& path, const std::string&) {
+         HBITMAP b = gdi::LoadImageFile(path);
+         DeleteObject(b);
+         return b != nullptr;
+       }},
+      {"bytes", kBytes,
+       [](const std::string&, const std::string& bytes) {
+         HBITMAP b = gdi::LoadImageBytes(bytes.data(), bytes.size());
+         DeleteObject(b);
+         return b != nullptr;
+       }},
+      {"animation", kAnimation,
+       [](const std::string& path, const std::string&) {
+         std::vector<gdi::AnimationFrame> frames;
+         const bool ok = gdi::LoadAnimation(path, &frames);
+         gdi::FreeAnimation(&frames);
+         return ok;
+       }},
+      {"gif image", kAnimation,
+       [](const std::string& path, const std::string&) {
+         CGifImage image;
+         return image.Load(std::u16string(path.begin(), path.end()).c_str()) == CGifImage::Ok;
+       }},
+      {"face", kFace,
+       [](const std::string& path, const std::string&) {
+         IFacePicture* picture = nullptr;
+         if (FAILED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER,
+                                     IID_IFacePicture, reinterpret_cast<void**>(&picture))))
+           return false;
+         const std::u16string wide(path.begin(), path.end());
+         const bool ok = SUCCEEDED(picture->LoadPicture(wide.c_str()));
+         picture->Release();
+         return ok;
+       }},
+      {"preview", kFace,
+       [](const std::string& path, const std::string&) {
+         CGifImage image;
+         return image.Load(std::u16string(path.begin(), path.end()).c_str(), 256, 1u << 20) ==
+                CGifImage::Ok;
+       }},
+      {"view worker", kWorker,
+       [](const std::string&, const std::string& bytes) {
+         gdi::DecodedPicture picture;
+         return gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
+                                                [] { return false; });
+       }},
+      {"decode", kWorker,
+       [](const std::string&, const std::string& bytes) {
+         gdi::DecodedPicture picture;
+         return gdi::DecodePicture(bytes.data(), bytes.size(), &picture);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/" + c.name;
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    const plinovo_test::ScopedPictureBudgets budgets(std::min(c.budget_ns, normal.window_thread_ns),
+                                                     c.budget_ns);
+    for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
+      const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
+      const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
+      const bool read = reader.read(path, c.bytes);
+      const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
+      const plinovo_test::DecoderActivity done =
+          plinovo_test::DecoderActivityEverywhere() - decoders;
+      const uint64_t stopped = after.stopped_at_budget - before.stopped_at_budget;
+      if (c.most_given > 0) {
+        EXPECT_LE(done.bytes_fed, c.most_given);
+      }
+      switch (c.outcome[reader.kind]) {
+        case kWhole:
+          EXPECT_TRUE(read);
+          EXPECT_EQ(stopped, 0u);
+          break;
+        case kStopped:
+          if (reader.kind != kAnimation && reader.kind != kFace) {
+            EXPECT_FALSE(read) << "a still picture not decoded whole is not shown";
+          }
+          EXPECT_EQ(stopped, 1u);
+          EXPECT_GE(after.last_stopped_cpu_ns, c.budget_ns);
+          break;
+        case kRefused:
+          EXPECT_FALSE(read);
+          EXPECT_EQ(done.started, 0) << "refused from its header or blocks, before any decoder";
+          break;
+        case kAny:
+          break;
       }
     }
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tools/sitesim/digest.h"
+#include "tools/sitesim/hostile_face_png.h"
 
 // Last: the library defines INVALID_SOCKET as a macro, which the reactor headers declare.
 #include <httplib.h>
@@ -201,7 +202,7 @@ std::string FolderResourcePack(const std::string& series) {
 
 std::string HostileFacePack(const std::string& series) {
   // The series' own folders (the picker's page pictures among them), with a catalogue of one
-  // group whose first face is the hostile one.
+  // group whose first face is the hostile GIF and whose second and fourth are the hostile PNG.
   std::vector<PackEntry> entries;
   for (PackEntry& e : FolderEntries(series))
     if (strcasecmp(e.name.c_str(), "face/face.xml") != 0) entries.push_back(std::move(e));
@@ -211,10 +212,15 @@ std::string HostileFacePack(const std::string& series) {
        EncipherCatalogue("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Faces>\n"
                          "  <Face name=\"站点表情\" type=\"0\">\n"
                          "    <item pic=\"frames.gif\" tip=\"站点帧\" index=\"1\"/>\n"
-                         "    <item pic=\"site2.gif\" tip=\"站点大笑\" index=\"2\"/>\n"
+                         "    <item pic=\"chunks.png\" tip=\"站点文字\" index=\"2\"/>\n"
+                         "    <item pic=\"site2.gif\" tip=\"站点大笑\" index=\"3\"/>\n"
+                         "    <item pic=\"chunks2.png\" tip=\"站点文字二\" index=\"4\"/>\n"
                          "  </Face>\n</Faces>\n")});
   entries.push_back({"face/frames.gif", HostileFaceGif()});
+  entries.push_back({"face/chunks.png", HostileFacePng()});
   entries.push_back({"face/site2.gif", Picture('2')});
+  // The same picture under a second name: a face no reader decoded before.
+  entries.push_back({"face/chunks2.png", HostileFacePng()});
   return BuildZip(entries);
 }
 

@@ -17,7 +17,9 @@
 //                                   // "truncated": the good pack cut halfway;
 //                                   // "hostile": a good entry, then "../" and absolute names
 //                                   // and a link entry; "hostile-face": the good pack with a
-//                                   // face catalogue of one group, HostileFaceGif first; "none":
+//                                   // face catalogue of one group, HostileFaceGif first, then
+//                                   // HostileFacePng (hostile_face_png.h), a small GIF and the
+//                                   // same PNG under another name; "none":
 //                                   no res.xml (404), so a client
 //                                   // installs nothing into the program's folder. The default
 //                                   // is the site file's resource_pack ("none" when absent).

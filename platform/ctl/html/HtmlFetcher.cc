@@ -11,6 +11,7 @@
 #include "platform/base/file.h"
 #include "platform/ctl/html/html_url.h"
 #include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/picture_file_cache.h"
 #include "platform/wnd/message_loop.h"
 
 namespace platform::ctl::html {
@@ -217,12 +218,9 @@ HtmlFetcher::Result HtmlFetcher::ReadLocal(const Job& job, const std::function<b
   Result result;
   result.id = job.id;
   result.url = result.final_url = job.url;
-  std::string bytes;
-  result.ok =
-      platform::ReadRegularFile(job.url, gdi::kMaxPictureFileBytes, bytes) ==
-          platform::RegularFileRead::kOk &&
-      gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &result.picture, given_up);
-  if (!result.ok) result.picture = gdi::DecodedPicture();
+  // Kept by the picture cache: every view showing the face decodes it once.
+  result.ok = gdi::DecodePictureFileUnlessStopped(job.url, gdi::kMaxPictureFileBytes, given_up,
+                                                  &result.picture);
   return result;
 }
 

@@ -1,0 +1,51 @@
+#include "platform/gdi/decode_clock.h"
+
+#include <time.h>
+
+#include <atomic>
+
+#include "platform/gdi/image.h"
+#include "platform/gdi/picture_feed.h"
+
+namespace platform::gdi {
+namespace {
+
+std::atomic<int64_t> g_window_thread_ns{PictureBudgets().window_thread_ns};
+std::atomic<int64_t> g_worker_ns{PictureBudgets().worker_ns};
+
+}  // namespace
+
+int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+DecodeClock::DecodeClock(int64_t budget_ns) : start_ns_(ThreadCpuNs()), budget_ns_(budget_ns) {}
+
+int64_t DecodeClock::UsedNs() const { return ThreadCpuNs() - start_ns_; }
+
+bool DecodeClock::Spent() {
+  if (stopped_) return true;
+  const int64_t used = UsedNs();
+  if (used < budget_ns_) return false;
+  stopped_ = true;
+  CountStoppedAtBudget(used);
+  return true;
+}
+
+PictureBudgets PictureDecodeBudgets() {
+  PictureBudgets budgets;
+  budgets.window_thread_ns = g_window_thread_ns;
+  budgets.worker_ns = g_worker_ns;
+  return budgets;
+}
+
+PictureBudgets SetPictureDecodeBudgets(const PictureBudgets& budgets) {
+  const PictureBudgets before = PictureDecodeBudgets();
+  g_window_thread_ns = budgets.window_thread_ns;
+  g_worker_ns = budgets.worker_ns;
+  return before;
+}
+
+}  // namespace platform::gdi

@@ -1,0 +1,254 @@
+#include "platform/gdi/picture_file_cache.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/base/file.h"
+#include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/gdi_object.h"
+#include "platform/gdi/uncached_picture_readers.h"
+
+namespace platform::gdi {
+
+namespace {
+
+// Wider than the tick of any file system's clock, and than the skew between a file server's
+// clock and ours.
+constexpr int64_t kSettledAfterNs = 1'000'000'000;
+
+bool ModifiedLately(const FileStamp& stamp) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const int64_t now_ns = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+  const int64_t age = now_ns - stamp.modified_ns;
+  return age > -kSettledAfterNs && age < kSettledAfterNs;
+}
+
+size_t BytesOf(const std::string& path, const KeptPicture& picture) {
+  size_t bytes = path.size() + 128;  // the entry and its index
+  for (const KeptFrame& frame : picture)
+    bytes += sizeof(KeptFrame) + frame.pixels.size() * sizeof(uint32_t);
+  return bytes;
+}
+
+KeptFrame FrameOf(HBITMAP bitmap, int delay_ms) {
+  KeptFrame frame;
+  const BitmapObject* bm = AsBitmap(bitmap);
+  if (bm == nullptr || bm->width <= 0 || bm->height <= 0) return frame;
+  frame.width = bm->width;
+  frame.height = bm->height;
+  frame.delay_ms = delay_ms;
+  frame.pixels.reserve(static_cast<size_t>(bm->width) * bm->height);
+  for (int y = 0; y < bm->height; ++y) {
+    const uint32_t* row = bm->Row(y);
+    frame.pixels.insert(frame.pixels.end(), row, row + bm->width);
+  }
+  return frame;
+}
+
+KeptPicture KeptOf(const std::vector<AnimationFrame>& frames) {
+  KeptPicture picture;
+  for (const AnimationFrame& frame : frames)
+    picture.push_back(FrameOf(frame.bitmap, frame.delay_ms));
+  return picture;
+}
+
+DecodedPicture DecodedOf(const KeptFrame& frame) {
+  DecodedPicture picture;
+  picture.width = frame.width;
+  picture.height = frame.height;
+  picture.pixels.assign(frame.pixels.begin(), frame.pixels.end());
+  return picture;
+}
+
+// New bitmaps of the kept frames; false (and none) when one cannot be made.
+bool BitmapsOf(const KeptPicture& picture, std::vector<AnimationFrame>* frames) {
+  for (const KeptFrame& kept : picture) {
+    HBITMAP bitmap = BitmapFromPicture(DecodedOf(kept));
+    if (bitmap == nullptr) {
+      FreeAnimation(frames);
+      return false;
+    }
+    frames->push_back({bitmap, kept.delay_ms});
+  }
+  return !frames->empty();
+}
+
+}  // namespace
+
+FileStamp StampOfFile(const std::string& native_path) {
+  FileStamp stamp;
+  struct stat st {};
+  if (::stat(native_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.known = true;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+PictureFileCache::PictureFileCache(size_t max_bytes, size_t max_entries)
+    : max_bytes_(max_bytes), max_entries_(max_entries) {}
+
+std::shared_ptr<const KeptPicture> PictureFileCache::Get(
+    const std::string& native_path, const PictureRequest& request,
+    const std::function<std::optional<KeptPicture>()>& decode) {
+  Key key{native_path, request};
+  const FileStamp before = StampOfFile(native_path);
+  if (before.known) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = index_.find(key);
+    if (found != index_.end()) {
+      if (found->second->stamp == before) {
+        entries_.splice(entries_.begin(), entries_, found->second);
+        return found->second->picture;
+      }
+      DropLocked(found->second);  // the file was replaced or rewritten
+    }
+  }
+  const uint64_t stops_before = PictureWorkSoFar().stopped_at_budget;
+  std::optional<KeptPicture> decoded = decode();
+  if (!decoded) return std::make_shared<const KeptPicture>();
+  auto picture = std::make_shared<const KeptPicture>(std::move(*decoded));
+  // A decode stopped at its CPU budget tells the thread's pace, not what the file holds. (A stop
+  // on another thread meanwhile only costs this entry.)
+  if (PictureWorkSoFar().stopped_at_budget != stops_before) return picture;
+  if (!before.known || ModifiedLately(before) || StampOfFile(native_path) != before) return picture;
+  const size_t bytes = BytesOf(native_path, *picture);
+  if (bytes > max_bytes_) return picture;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (const auto found = index_.find(key); found != index_.end()) DropLocked(found->second);
+  entries_.push_front(Entry{key, before, picture, bytes});
+  index_.emplace(std::move(key), entries_.begin());
+  bytes_ += bytes;
+  while (bytes_ > max_bytes_ || entries_.size() > max_entries_)
+    DropLocked(std::prev(entries_.end()));
+  return picture;
+}
+
+void PictureFileCache::DropLocked(Entries::iterator entry) {
+  bytes_ -= entry->bytes;
+  index_.erase(entry->key);
+  entries_.erase(entry);
+}
+
+void PictureFileCache::Clear() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  index_.clear();
+  entries_.clear();
+  bytes_ = 0;
+}
+
+size_t PictureFileCache::entries() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_.size();
+}
+
+size_t PictureFileCache::bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
+
+PictureFileCache& PictureFiles() {
+  static auto* cache = new PictureFileCache;  // never destroyed: workers may still use it at exit
+  return *cache;
+}
+
+// The readers of image.h. On a miss the caller gets the bitmaps just decoded and the cache a
+// copy of their pixels; on a hit, new bitmaps of the kept pixels.
+
+HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
+  if (width <= 0 || height <= 0) width = height = 0;
+  HBITMAP decoded = nullptr;
+  bool ran = false;
+  const auto kept =
+      PictureFiles().Get(native_path, {PictureRequest::Reader::kImageFile, width, height, 0}, [&] {
+        ran = true;
+        decoded = ReadImageFileUncached(native_path, width, height);
+        return decoded ? KeptPicture{FrameOf(decoded, 0)} : KeptPicture{};
+      });
+  if (ran) return decoded;
+  return kept->empty() ? nullptr : BitmapFromPicture(DecodedOf(kept->front()));
+}
+
+bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
+                   size_t max_frames, int max_side, size_t max_bytes) {
+  if (!frames) return false;
+  frames->clear();
+  std::vector<AnimationFrame> decoded;
+  bool ran = false;
+  const PictureRequest request{PictureRequest::Reader::kAnimation,
+                               static_cast<long long>(max_frames), max_side,
+                               static_cast<long long>(max_bytes)};
+  const auto kept = PictureFiles().Get(native_path, request, [&] {
+    ran = true;
+    if (!ReadAnimationUncached(native_path, &decoded, max_frames, max_side, max_bytes))
+      FreeAnimation(&decoded);
+    return KeptOf(decoded);
+  });
+  if (ran) {
+    *frames = std::move(decoded);
+    return !frames->empty();
+  }
+  return BitmapsOf(*kept, frames);
+}
+
+namespace {
+
+// A worker's decode of a file's first frame through the cache: `decode` decodes the bytes into
+// the picture, false when it refused them; `stopped` says whether it was told to stop.
+bool FirstFrameOfFile(const std::string& native_path, const PictureRequest& request,
+                      size_t max_bytes,
+                      const std::function<bool(const std::string&, DecodedPicture*)>& decode,
+                      const std::function<bool()>& stopped, DecodedPicture* out) {
+  *out = DecodedPicture();
+  bool ran = false;
+  const auto kept = PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
+    ran = true;
+    std::string bytes;
+    if (ReadRegularFile(native_path, max_bytes, bytes) != RegularFileRead::kOk ||
+        !decode(bytes, out)) {
+      *out = DecodedPicture();
+      if (stopped()) return std::nullopt;
+      return KeptPicture{};
+    }
+    KeptFrame frame;
+    frame.width = out->width;
+    frame.height = out->height;
+    frame.pixels.assign(out->pixels.begin(), out->pixels.end());
+    return KeptPicture{std::move(frame)};
+  });
+  if (!ran && !kept->empty()) *out = DecodedOf(kept->front());
+  return out->width > 0;
+}
+
+}  // namespace
+
+bool DecodePictureFile(const std::string& native_path, int max_side, size_t max_bytes,
+                       DecodedPicture* out) {
+  return FirstFrameOfFile(
+      native_path,
+      {PictureRequest::Reader::kFirstFrame, max_side, static_cast<long long>(max_bytes), 0},
+      max_bytes,
+      [max_side](const std::string& bytes, DecodedPicture* picture) {
+        return DecodePicture(bytes.data(), bytes.size(), picture, max_side);
+      },
+      [] { return false; }, out);
+}
+
+bool DecodePictureFileUnlessStopped(const std::string& native_path, size_t max_bytes,
+                                    const std::function<bool()>& stop, DecodedPicture* out) {
+  return FirstFrameOfFile(
+      native_path,
+      {PictureRequest::Reader::kFirstFrame, kMaxPictureSide, static_cast<long long>(max_bytes), 0},
+      max_bytes,
+      [&stop](const std::string& bytes, DecodedPicture* picture) {
+        return DecodePictureUnlessStopped(bytes.data(), bytes.size(), picture, stop);
+      },
+      stop, out);
+}
+
+}  // namespace platform::gdi

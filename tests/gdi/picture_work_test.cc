@@ -1,0 +1,256 @@
+// What a decode of a picture costs is bounded where the work is done: the decoder is given only
+// the bytes that draw pixels (no text chunks, comments or camera data, nothing after the
+// picture's end, no more run-length data than the pixels can need), and every decode ends at
+// its thread's CPU budget as the code read its own clock. Ordinary pictures decode whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_object.h"
+#include "platform/gdi/image.h"
+#include "platform/gdi/picture_feed.h"
+#include "platform/gdi/picture_header.h"
+#include "tests/picture_budgets.h"
+#include "tests/picture_encoders.h"
+
+namespace platform::gdi {
+namespace {
+
+std::string Inserted(std::string bytes, size_t at, const std::string& what) {
+  return bytes.insert(at, what);
+}
+
+// Where the first frame of an LzwGif of several frames starts: its control extension.
+constexpr size_t kLzwGifFirstBlock = 13 + 48;
+
+class PictureWork : public ::testing::Test {
+ protected:
+  std::string Written(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::filesystem::path dir_ = [] {
+    const auto d =
+        std::filesystem::temp_directory_path() / ("picture_work_test_" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+};
+
+// Each file against the same picture without what draws nothing: the decoder is given exactly
+// the clean picture's bytes (or, for run-length data, no more than its pixels can need) and
+// draws the same pixels.
+TEST_F(PictureWork, TheDecoderIsGivenOnlyTheBytesThatDrawPixels) {
+  const std::string png = plinovo_test::PngWithTextChunks(16, 0);
+  const std::string gif = plinovo_test::LzwGif(48, 32, 3);
+  const std::string jpeg = plinovo_test::EncodedJpeg(64, 48, plinovo_test::JpegCoding::kBaseline);
+  const std::string rle = plinovo_test::BmpRle8OnePixelRuns(16, 16);
+  const size_t gif_first_frame =
+      ReadPictureStructure(gif.data(), gif.size(), PictureFormat::kGif).frame_ends[0];
+  const std::string tail(1 << 20, '\x42');
+  const std::string comment("\x21\xFE\x05hello\x00", 9);
+  const std::string loop("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+  // A plain-text block with the control extension that belongs to it: both left out.
+  const std::string text(
+      "\x21\xF9\x04\x00\x63\x00\x00\x00\x21\x01\x0C"
+      "abcdefghijkl\x02hi\x00",
+      27);
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string clean;
+    size_t given;  // the bytes of the clean picture a decode of its first frame needs
+    bool at_most;  // run-length data: no more than its pixels can need
+  } cases[] = {
+      {"text chunks.png", plinovo_test::PngWithTextChunks(16, 10), png, png.size(), false},
+      {"after end.png", png + tail, png, png.size(), false},
+      {"extensions.gif",
+       Inserted(Inserted(gif, gif.size() - 1, comment), kLzwGifFirstBlock, comment + loop + text) +
+           tail,
+       gif, gif_first_frame + 1, false},
+      {"camera data.jpg", plinovo_test::WithMetadataAndTail(jpeg, tail.size()), jpeg, jpeg.size(),
+       false},
+      {"after runs.bmp", rle + tail, rle, 54 + 8 + 4 * 256 + 2 * 16 + 2, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodedPicture clean, picture;
+    ASSERT_TRUE(DecodePicture(c.clean.data(), c.clean.size(), &clean));
+    const PictureWorkCounts before = PictureWorkSoFar();
+    const plinovo_test::DecoderActivity fed = plinovo_test::DecoderActivityOnThisThread();
+    ASSERT_TRUE(DecodePicture(c.bytes.data(), c.bytes.size(), &picture));
+    const uint64_t given = PictureWorkSoFar().bytes_given - before.bytes_given;
+    const uint64_t fed_bytes = (plinovo_test::DecoderActivityOnThisThread() - fed).bytes_fed;
+    if (c.at_most) {
+      EXPECT_LE(given, c.given);
+    } else {
+      EXPECT_EQ(given, c.given);
+    }
+    EXPECT_EQ(fed_bytes, given) << "the counts and the libraries' calls agree";
+    EXPECT_EQ(picture.width, clean.width);
+    EXPECT_TRUE(picture.pixels == clean.pixels);
+  }
+  // Every frame of the animation keeps its delay and pixels without the blocks left out.
+  std::vector<AnimationFrame> clean, frames;
+  ASSERT_TRUE(LoadAnimation(Written("clean.gif", gif), &clean));
+  ASSERT_TRUE(LoadAnimation(Written("ext.gif", cases[2].bytes), &frames));
+  ASSERT_EQ(frames.size(), clean.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].delay_ms, clean[i].delay_ms);
+    EXPECT_TRUE(AsBitmap(frames[i].bitmap)->pixels == AsBitmap(clean[i].bitmap)->pixels);
+  }
+  FreeAnimation(&clean);
+  FreeAnimation(&frames);
+}
+
+// Files whose work lies where no count of frames, scans or chunks looks, each through a reader
+// on the window thread and one on a worker, with budgets of 2 ms: each decode is stopped by its
+// own reading of its thread's CPU clock, at the budget or just past it, before a loader was
+// given the whole picture (the JPEG library holds the whole picture from the start, and stops
+// in its progress monitor); a still picture stopped so is refused.
+TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
+  constexpr int64_t kBudget = 2'000'000;
+  const plinovo_test::ScopedPictureBudgets budgets(kBudget, kBudget);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool window_thread;  // within the window thread's pixels: its readers decode it too
+    PictureFormat format;
+  } cases[] = {
+      {"progressive 8192x2048.jpg",
+       plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kProgressive), false,
+       PictureFormat::kJpeg},
+      {"arithmetic 4096x2048.jpg",
+       plinovo_test::EncodedJpeg(4096, 2048, plinovo_test::JpegCoding::kArithmetic), false,
+       PictureFormat::kJpeg},
+      {"runs 1024x1024.bmp", plinovo_test::BmpRle8OnePixelRuns(1024, 1024), true,
+       PictureFormat::kBmp},
+      {"16 MB of codes 1x1.gif", plinovo_test::GifLongCodes(16'000'000), true, PictureFormat::kGif},
+      {"ordinary 1024x1024.gif", plinovo_test::LzwGif(1024, 1024, 1), true, PictureFormat::kGif},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Written(c.name, c.bytes);
+    const struct {
+      const char* name;
+      bool window_thread;
+      std::function<bool()> read;
+    } readers[] = {
+        {"file", true,
+         [&] {
+           HBITMAP b = LoadImageFile(path);
+           DeleteObject(b);
+           return b != nullptr;
+         }},
+        {"decode", false,
+         [&] {
+           DecodedPicture p;
+           return DecodePicture(c.bytes.data(), c.bytes.size(), &p);
+         }},
+        {"view worker", false,
+         [&] {
+           DecodedPicture p;
+           return DecodePictureUnlessStopped(c.bytes.data(), c.bytes.size(), &p,
+                                             [] { return false; });
+         }},
+    };
+    for (const auto& reader : readers) {
+      if (reader.window_thread && !c.window_thread) continue;
+      SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
+      const PictureWorkCounts before = PictureWorkSoFar();
+      EXPECT_FALSE(reader.read());
+      const PictureWorkCounts after = PictureWorkSoFar();
+      EXPECT_EQ(after.stopped_at_budget - before.stopped_at_budget, 1u);
+      EXPECT_GE(after.last_stopped_cpu_ns, kBudget);
+      if (c.format != PictureFormat::kJpeg) {
+        EXPECT_LT(after.bytes_given - before.bytes_given, c.bytes.size());
+      }
+    }
+  }
+}
+
+// A GIF whose first frame is small and whose later frames are large: stopped at its first
+// reading of the clock (after the first piece), the animation keeps the frame decoded whole by
+// then. One whose first frame is not whole by then is refused; with the budget of a frame, an
+// ordinary emoticon gives every frame.
+TEST_F(PictureWork, AnAnimationStoppedAtItsBudgetKeepsTheFramesDecodedWhole) {
+  const std::string large = plinovo_test::LzwGif(256, 256, 4);
+  const std::string one_pixel =
+      std::string("\x21\xF9\x04\x00\x01\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x04",
+                  19) +
+      plinovo_test::SubBlocks(plinovo_test::LzwCodes({3}, 4));
+  const std::string small_first = Inserted(large, kLzwGifFirstBlock, one_pixel);
+  ASSERT_LT(kLzwGifFirstBlock + one_pixel.size(), kFirstPiece);
+  const struct {
+    const char* name;
+    std::string bytes;
+    int64_t budget_ns;
+    bool read;
+    size_t frames;
+    uint64_t stopped;
+  } cases[] = {
+      {"small first frame", small_first, 0, true, 1, 1},
+      {"large first frame", large, 0, false, 0, 1},
+      {"ordinary emoticon", plinovo_test::LzwGif(64, 42, 4), PictureBudgets().window_thread_ns,
+       true, 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const plinovo_test::ScopedPictureBudgets budgets(c.budget_ns, c.budget_ns);
+    const std::string path = Written("anim.gif", c.bytes);
+    const PictureWorkCounts before = PictureWorkSoFar();
+    std::vector<AnimationFrame> frames;
+    EXPECT_EQ(LoadAnimation(path, &frames, 1000, 256, 1u << 20), c.read);
+    EXPECT_EQ(frames.size(), c.frames);
+    EXPECT_EQ(PictureWorkSoFar().stopped_at_budget - before.stopped_at_budget, c.stopped);
+    FreeAnimation(&frames);
+  }
+}
+
+// Pictures as sites and members make them decode whole on a worker within its budget, in
+// pieces that grow while each costs little: a 1024 × 1024 GIF of about 700 KB and JPEGs of
+// 2048 × 2048 of every coding. The GIF's pixels are its palette's colours where the encoder put
+// them.
+TEST_F(PictureWork, OrdinaryPicturesDecodeWholeOnAWorker) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"gif 1024x1024", plinovo_test::LzwGif(1024, 1024, 1)},
+      {"baseline 2048x2048",
+       plinovo_test::EncodedJpeg(2048, 2048, plinovo_test::JpegCoding::kBaseline)},
+      {"progressive 2048x2048",
+       plinovo_test::EncodedJpeg(2048, 2048, plinovo_test::JpegCoding::kProgressive)},
+      {"arithmetic 2048x2048",
+       plinovo_test::EncodedJpeg(2048, 2048, plinovo_test::JpegCoding::kArithmetic)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PictureWorkCounts before = PictureWorkSoFar();
+    DecodedPicture picture;
+    ASSERT_TRUE(
+        DecodePictureUnlessStopped(c.bytes.data(), c.bytes.size(), &picture, [] { return false; }));
+    EXPECT_EQ(picture.width, c.name[0] == 'g' ? 1024 : 2048);
+    EXPECT_EQ(PictureWorkSoFar().stopped_at_budget, before.stopped_at_budget);
+    EXPECT_EQ(PictureWorkSoFar().bytes_given - before.bytes_given, c.bytes.size());
+  }
+  DecodedPicture gif;
+  const std::string bytes = plinovo_test::LzwGif(1024, 1024, 1);
+  ASSERT_TRUE(DecodePicture(bytes.data(), bytes.size(), &gif));
+  const std::vector<uint8_t> indices = plinovo_test::OrdinaryIndices(1024, 1024, 16, 1);
+  for (size_t at : {size_t{0}, size_t{1}, size_t{4095}, size_t{524287}, indices.size() - 1}) {
+    const uint32_t i = indices[at];
+    EXPECT_EQ(gif.pixels[at], 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | (i * 7))
+        << "pixel " << at;
+  }
+}
+
+}  // namespace
+}  // namespace platform::gdi
