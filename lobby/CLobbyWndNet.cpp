@@ -297,7 +297,9 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
 
   session->set_active(true);
   m_loginConnectionLost = false;
-  m_sessionOnScreen = true;
+  // A login the user asked for puts its session on the screen; a connection that came back by
+  // itself leaves the screen as it was (the login dialog may stand in for it).
+  if (!m_relogin) m_sessionOnScreen = true;
   // The site has just answered: the connection is sound, whatever a watch pass before the
   // login (with nothing to watch yet) reported.
   LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
