@@ -11,12 +11,14 @@
 #include "app/CMsgBoxDlg.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "kycom/msg/gep_msg_records.h"
 #include "lobby/AccountList.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
 #include "lobby/CSysMsgDlg.h"
 #include "lobby/LobbyLayout.h"
 #include "platform/base/profile.h"
+#include "platform/base/tick_clock.h"
 #include "platform/ctl/menu.h"
 #include "shell/ShellValues.h"
 #include "tests/app/LobbyScenarioFixture.h"
@@ -193,6 +195,37 @@ TEST_F(LobbyScenarioTest, AfterALongSilenceTheLobbyAndItsRoomAreBackWithinSecond
   EXPECT_LE(took, 6000u) << "the lobby came back late";
   EXPECT_TRUE(WaitFor([&] { return CaughtRoom() != nullptr && CaughtRoom()->entries.size() == 2; }))
       << "the room was not entered again";
+}
+
+// A room entry whose answer comes after the main window told the user it timed out opens no
+// room; the user's next request for it does.
+TEST_F(LobbyScenarioTest, ARoomEntryToldAsTimedOutOpensNoRoomWhenItsAnswerComesLate) {
+  const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
+  StartSite(R"({"answers": [{"type": 258, "withhold": )" + held + R"(, "times": 1}]})");
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  const CString request = u"roomid=77&roompwd=0&visable=0&type=1&";
+  lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0, NewHostText(request));
+  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "withheld"}, {"type", 258}}) == 1; }));
+  AdvanceWithNetwork(12000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
+  EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
+  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "out"}, {"type", 259}}) == 1; }));
+  // The late answer came on the connection before the answer of a keep-alive sent now: once
+  // the lobby has that answer (the watch takes its tick), it has handled the entry's.
+  const uint32_t sent_at = GetTickCount();
+  ASSERT_NE(lobby()->watch().last_answer(), sent_at);
+  const gep_msg_empty keep_alive;
+  ASSERT_GE(lobby()->login_session()->Send(28, &keep_alive), 0);
+  ASSERT_TRUE(WaitFor([&] { return lobby()->watch().last_answer() == sent_at; }));
+  harness_.RunUntilIdle();
+  EXPECT_TRUE(CaughtRoom() == nullptr || CaughtRoom()->entries.empty())
+      << "the late answer opened the room";
+  lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0, NewHostText(request));
+  EXPECT_TRUE(WaitFor([&] { return CaughtRoom() != nullptr && CaughtRoom()->entries.size() == 1; }))
+      << "the next request did not open the room";
 }
 
 // "切换用户" from the lobby menu within the daily message's five seconds of a login: the login
