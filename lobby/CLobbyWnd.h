@@ -363,19 +363,14 @@ class CLobbyWnd : public CWnd {
   // --- Background web requests and the lobby's layout messages -------------------------------
  public:
   int left_panel_shown() const { return m_leftPanelShown; }
+  // Bounds the guest page's request (tests; 0 keeps the request's own bound).
+  void set_guest_page_timeout_ms(long ms) { m_guestPageTimeoutMs = ms; }
   // Background requests started and not yet joined.
   size_t pending_workers() const { return m_workers.pending(); }
 
  protected:
   // 1193 with lParam 2: the guest information request on a worker.
   afx_msg LRESULT OnGuestLogin(WPARAM wparam, LPARAM lparam);
-
- public:
-  // Bounds the guest page's request (tests; 0 keeps the request's own bound).
-  void set_guest_page_timeout_ms(long ms) { m_guestPageTimeoutMs = ms; }
-
- protected:
-  long m_guestPageTimeoutMs = 0;
   afx_msg LRESULT OnAutoLoginBox(WPARAM on, LPARAM);
   // 1209: shows or hides the left panel and lays the window out again.
   afx_msg LRESULT OnLeftPanelShown(WPARAM wparam, LPARAM lparam);
@@ -383,6 +378,7 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnLaunchVideoTool(WPARAM wparam, LPARAM lparam);
 
   int m_leftPanelShown = 1;
+  long m_guestPageTimeoutMs = 0;
   LobbyWorkers m_workers;  // closed in WM_DESTROY, joined when the object goes
 
   // --- Face: layout, painting, toolbar, lobby menu, splitter --------------------------------

@@ -61,6 +61,9 @@ void CLobbyWnd::EndSessionWork() {
   m_entryWanted = 0;
   m_reentryPending = 0;
   m_reentryAskedOn = 0;
+  // The session's room went with it: a lost-connection notice it posted before it went enters
+  // no room for the next user.
+  m_roomIdText.Empty();
 }
 
 void CLobbyWnd::ProbeSilentSite() {

@@ -436,11 +436,10 @@ void CLobbyWnd::OnUserInfoAnswer(KyComSession*, const SessionMessageRecord& reco
 void CLobbyWnd::OnKeyedPush(KyComSession*, const SessionMessageRecord& record) {
   const gep_msg_296* push = record.Payload<gep_msg_296>();
   if (push == nullptr || FromText(push->key) != u"msg") return;
-  // The login dialog has taken the place of this session's windows (a change of user): its
-  // notices do not bring them back beside the dialog.
-  if (!m_sessionOnScreen) return;
   // "msg" shows the site's system message; "filter" fetches the word filter again.
   m_lastPushName = KeyedPushName(FromText(push->value));
-  if (m_lastPushName == u"msg") ShowSystemMessage(SW_SHOW);
+  // While the login dialog stands in for this session's windows (a change of user), its notice
+  // does not bring them back beside the dialog.
+  if (m_lastPushName == u"msg" && m_sessionOnScreen) ShowSystemMessage(SW_SHOW);
   if (m_lastPushName == u"filter") StartWordFilter();
 }
