@@ -251,11 +251,13 @@ void CLobbyDlg::OnHostStatusTimeout(WPARAM, LPARAM mode) {
   HidePopup();
   switch (mode) {
     case 1:
-      MessageBox(GetConfigText(u"IDS_KTVAPP_LOBBYLOGINLOBBYTIMEOUT"), CMsgBoxDlg::kOneButton,
-                 kBoxWidth);
-      ToLobby(WM_LOBBY_RELOGIN, 2, 0);
+      // The lobby ends the attempt before the user is told, and tells only of an attempt still
+      // under way: one that has logged in or failed meanwhile is not reported as timed out.
+      ToLobby(WM_LOBBY_STATUS_TIMEOUT, 0, mode);
       break;
     case 2:
+      // The entry's answer, should it come after the box, opens no room.
+      ToLobby(WM_LOBBY_STATUS_TIMEOUT, 0, mode);
       MessageBox(LoadResString(kEnterRoomTimeoutString), CMsgBoxDlg::kOneButton, kBoxWidth);
       break;
     case 3:

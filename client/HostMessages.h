@@ -18,6 +18,7 @@ constexpr UINT WM_LOBBY_RELOGIN = 1132;          // to the lobby: back to the lo
 constexpr UINT WM_HOST_STATUS = 1135;            // wParam kind, lParam step
 constexpr UINT WM_HOST_ENTER_ROOM_RELAY = 1138;  // as 1125
 constexpr UINT WM_HOST_STATUS_TIMEOUT = 1139;    // lParam mode
+constexpr UINT WM_LOBBY_STATUS_TIMEOUT = 1139;   // to the lobby: the popup gave up (lParam mode)
 constexpr UINT WM_HOST_URL_TABLE = 1140;         // wParam URL table, lParam user (lobby-owned)
 constexpr UINT WM_HOST_ROOM_ENTERED = 1144;      // lParam result
 constexpr UINT WM_ROOM_ADMIN_PAGE = 1151;        // to the room plug-in: room administration

@@ -208,7 +208,12 @@ void KyComSession::Connect() {
   index_ = (chosen + 1) % count;
 }
 
-void KyComSession::Close() { ReplaceConnection(nullptr, nullptr); }
+void KyComSession::Close() {
+  ReplaceConnection(nullptr, nullptr);
+  // Records the closed attempt posted before it ended may still wait in the owner's queue: they
+  // are no longer current, so nothing the owner gave up on is acted on later.
+  generation_ = 0;
+}
 
 int KyComSession::Send(uint32_t type, const void* record, void* context,
                        const kycom_context_header* header) {

@@ -112,7 +112,8 @@ class KyComSession {
   // nothing for an empty list or while an attempt is pending.
   void Connect();
   // Ends the connection: clears active and connecting, deletes the kycom object (joining its
-  // thread) and clears the pointer.
+  // thread) and clears the pointer. The attempt's records still queued are no longer current
+  // (generation() is 0 until the next Connect).
   void Close();
 
   // The current connection object (null before Connect and after Close): the owner sends its

@@ -43,6 +43,7 @@ ON_MESSAGE(WM_LOBBY_AUTO_LOGIN, OnAutoLoginBox)
 ON_MESSAGE(WM_LOBBY_LEFT_PANEL, OnLeftPanelShown)
 ON_MESSAGE(WM_LOBBY_VIDEO_TOOL, OnLaunchVideoTool)
 ON_MESSAGE(WM_LOBBY_ROOM_STATUS, OnRefreshMainPage)
+ON_MESSAGE(WM_LOBBY_STATUS_TIMEOUT, OnStatusTimeout)
 ON_WM_ERASEBKGND()
 ON_WM_PAINT()
 // The word filter, the faces and the resource packs.

@@ -208,6 +208,21 @@ class CLobbyWnd : public CWnd {
   // A login the user (or the automatic login) started has not had its answer yet: another
   // start meanwhile would open a second connection beside it.
   bool m_loginUnderWay = false;
+  // A login the user (or the automatic or guest login) started has neither shown the lobby nor
+  // ended with a message of its own: when the main window gives up waiting, the attempt is
+  // ended before the user is told (AbandonLoginAttempt).
+  bool m_attemptUnderWay = false;
+  // The login session's attempts (generations) that have connected and whose hello was answered:
+  // while the site stays silent on a connection, the watch asks again on it (ProbeSilentSite).
+  uint64_t m_loginConnectedOn = 0;
+  uint64_t m_helloAnsweredOn = 0;
+  // The logged-in session's windows are the user's on the screen: off while the login dialog
+  // stands in for them (a change of user), so the session's notices do not bring them back.
+  bool m_sessionOnScreen = false;
+  // Room entry requests carry a number as their context; the answer of the one the user still
+  // waits for is taken, any other (one the user was told had timed out) opens no room.
+  uintptr_t m_entryRequests = 0;
+  uintptr_t m_entryWanted = 0;
   // The logged-in connection closed and no login answer came since: the watch shows the lobby
   // as reconnecting, however recent the last answer.
   bool m_loginConnectionLost = false;
@@ -270,6 +285,23 @@ class CLobbyWnd : public CWnd {
   const T* SucceededAnswer(const SessionMessageRecord& record);
   // Sends on the login session's connection; -1 without one.
   int SendRequest(uint32_t type, const void* record);
+  // 1139 from the main window: its status popup gave up waiting (lParam the popup's mode: 1 a
+  // lobby login, 2 a room entry).
+  afx_msg LRESULT OnStatusTimeout(WPARAM wparam, LPARAM mode);
+  // Ends the login attempt the user is about to be told has timed out: its connection closes
+  // with every request it still waits for, what it already posted is dropped, nobody is logged
+  // in on it and the login dialog takes input again. False when no attempt is under way (it
+  // has shown the lobby or ended with its own message meanwhile): nothing is to be told.
+  bool AbandonLoginAttempt();
+  // The work of a session whose user is gone from the screen (a change of user, a login that
+  // failed): the daily message timer, the workers' answers meant for its room, a room entry or
+  // re-entry still to come.
+  void EndSessionWork();
+  // The login connection lost its site: while the site has answered no hello on the current
+  // connection, each watch pass asks again on it (a small request on a connection already
+  // open), so a site that wakes up is heard from within a pass instead of at the next
+  // reconnect of the back-off.
+  void ProbeSilentSite();
 
   // Room entry.
   afx_msg LRESULT OnHtmlCommand(WPARAM wparam, LPARAM lparam);
@@ -331,6 +363,8 @@ class CLobbyWnd : public CWnd {
   // --- Background web requests and the lobby's layout messages -------------------------------
  public:
   int left_panel_shown() const { return m_leftPanelShown; }
+  // Bounds the guest page's request (tests; 0 keeps the request's own bound).
+  void set_guest_page_timeout_ms(long ms) { m_guestPageTimeoutMs = ms; }
   // Background requests started and not yet joined.
   size_t pending_workers() const { return m_workers.pending(); }
 
@@ -344,6 +378,7 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnLaunchVideoTool(WPARAM wparam, LPARAM lparam);
 
   int m_leftPanelShown = 1;
+  long m_guestPageTimeoutMs = 0;
   LobbyWorkers m_workers;  // closed in WM_DESTROY, joined when the object goes
 
   // --- Face: layout, painting, toolbar, lobby menu, splitter --------------------------------

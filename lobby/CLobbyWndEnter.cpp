@@ -49,7 +49,8 @@ void CLobbyWnd::RequestRoom(const CString& command) {
 void CLobbyWnd::SendEnterRoom() {
   if (!m_pLoginSession || !m_pLoginSession->connection()) return;
   const gep_msg_258 enter{ParseUserId(m_roomIdText)};
-  m_pLoginSession->Send(258, &enter);
+  m_entryWanted = ++m_entryRequests;
+  m_pLoginSession->Send(258, &enter, reinterpret_cast<void*>(m_entryWanted));
   LobbyHostCallback(WM_HOST_STATUS, 0, 3);
 }
 
@@ -74,6 +75,10 @@ LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
 }
 
 void CLobbyWnd::OnEnterRoomAnswer(KyComSession*, const SessionMessageRecord& record) {
+  // Only the entry the user still waits for: not one told as timed out, nor one of a session
+  // that has ended.
+  if (m_entryWanted == 0 || reinterpret_cast<uintptr_t>(record.context) != m_entryWanted) return;
+  m_entryWanted = 0;
   m_reentryAskedOn = 0;
   const gep_msg_259* answer = SucceededAnswer<gep_msg_259>(record);
   if (answer == nullptr) return;

@@ -17,7 +17,10 @@ LRESULT CLobbyWnd::OnGuestLogin(WPARAM, LPARAM lparam) {
   }
   RegisterLoginWithFreer();
   m_workers.Open(m_hWnd);
-  m_workers.Start([address](WorkerMailbox& mailbox) { RunGuestInfoRequest(address, mailbox); });
+  const long timeout_ms = m_guestPageTimeoutMs > 0 ? m_guestPageTimeoutMs : kGuestRequestTimeoutMs;
+  m_workers.Start([address, timeout_ms](WorkerMailbox& mailbox) {
+    RunGuestInfoRequest(address, mailbox, timeout_ms);
+  });
   return 0;
 }
 

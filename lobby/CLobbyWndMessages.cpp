@@ -39,6 +39,7 @@ void CLobbyWnd::LoadHeadImages() {
 void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
   if (m_loginUnderWay) return;
   m_loginUnderWay = true;
+  m_attemptUnderWay = true;
   LobbyHostCallback(WM_HOST_STATUS, 0, 1);
   m_relogin = 0;  // a login the user asked for, not a connection coming back
   m_loginAccount = account;
@@ -56,6 +57,8 @@ LRESULT CLobbyWnd::OnLobbyLogin(WPARAM, LPARAM lparam) {
     if (m_pLoginDlg) m_pLoginDlg->GetCredentials(account, password);
     StartLogin(account, password);
   } else if (lparam == 0) {
+    // The dialog closed over a session that is still logged in: its lobby comes back.
+    if (!m_sessionId.empty()) m_sessionOnScreen = true;
     LobbyHostCallback(WM_HOST_STATUS, m_sessionId.empty() ? 0 : 1, 0);
   }
   return 0;
@@ -74,7 +77,11 @@ LRESULT CLobbyWnd::OnLoginWith(WPARAM wparam, LPARAM lparam) {
   FreeHostText(static_cast<LPARAM>(wparam));
   FreeHostText(lparam);
   if (account.IsEmpty() || password.IsEmpty()) {
-    // The site gave no guest account: the attempt is over, and the dialog takes input again.
+    // The site's guest page gave no account (it did not answer in time, or answered without
+    // one): the attempt is over, the user is told as after any failed login, and the dialog
+    // takes input again.
+    LobbyHostCallback(WM_HOST_MESSAGE_TEXT, 0,
+                      NewHostText(GetConfigText(u"IDS_KTVAPP_LOBBYLOGINLOBBYTIMEOUT")));
     if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
     ShowLoginRefused();
     return 0;

@@ -107,6 +107,10 @@ void CLobbyWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void CLobbyWnd::ShowLoginRefused() {
+  // The attempt has ended with its message; whatever it started for a session ends with it.
+  m_attemptUnderWay = false;
+  m_sessionOnScreen = false;
+  EndSessionWork();
   // The attempt replaced the connection of whoever was logged in before: nobody is logged in
   // now, and the lobby behind the login dialog shows no user.
   if (!m_sessionId.empty()) {
@@ -136,6 +140,7 @@ int CLobbyWnd::SendRequest(uint32_t type, const void* record) {
 }
 
 void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
+  if (session == m_pLoginSession.get()) m_loginConnectedOn = session->generation();
   const gep_msg_16 hello = BuildHelloRequest(session->name(), GetMacAddressText());
   session->Send(16, &hello);
 }
@@ -180,11 +185,19 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
     return;
   }
   if (hello == nullptr) return;
+  // The site answers each hello the watch repeated while it was silent: the first answer of the
+  // connection goes on to the login, the others only bring the site's values again.
+  const bool first_answer = m_helloAnsweredOn != session->generation();
+  m_helloAnsweredOn = session->generation();
   m_answered = 1;
   if (hello->result < 0) {
+    if (!first_answer) return;
     m_answered = 0;
     m_loginUnderWay = false;
-    if (hello->result == kResultVersionTooOld) return;  // the login stays disabled
+    if (hello->result == kResultVersionTooOld) {
+      m_attemptUnderWay = false;  // ended here, silently: the login stays disabled
+      return;
+    }
     LobbyMessageBox(LobbyErrorText(hello->result),
                     m_pLoginDlg ? m_pLoginDlg->GetSafeHwnd() : nullptr, 1);
     if (hello->result == kResultAccountFrozen) ::PostMessageW(MainWindowHandle(), WM_CLOSE, 0, 0);
@@ -242,7 +255,7 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   StartResourceUpdate();
   LoadFaces();
 
-  if (session->connection() == nullptr) return;
+  if (session->connection() == nullptr || !first_answer) return;
   m_pwdHex = PasswordHex(m_loginPassword, CStringA(m_randstr.c_str()));
   const gep_msg_18 login =
       BuildLoginRequest(LoginProof(m_serverId, m_encryptSeed, m_pwdHex), m_settings.introducer);
@@ -284,6 +297,9 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
 
   session->set_active(true);
   m_loginConnectionLost = false;
+  // A login the user asked for puts its session on the screen; a connection that came back by
+  // itself leaves the screen as it was (the login dialog may stand in for it).
+  if (!m_relogin) m_sessionOnScreen = true;
   // The site has just answered: the connection is sound, whatever a watch pass before the
   // login (with nothing to watch yet) reported.
   LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
@@ -422,6 +438,8 @@ void CLobbyWnd::OnKeyedPush(KyComSession*, const SessionMessageRecord& record) {
   if (push == nullptr || FromText(push->key) != u"msg") return;
   // "msg" shows the site's system message; "filter" fetches the word filter again.
   m_lastPushName = KeyedPushName(FromText(push->value));
-  if (m_lastPushName == u"msg") ShowSystemMessage(SW_SHOW);
+  // While the login dialog stands in for this session's windows (a change of user), its notice
+  // does not bring them back beside the dialog.
+  if (m_lastPushName == u"msg" && m_sessionOnScreen) ShowSystemMessage(SW_SHOW);
   if (m_lastPushName == u"filter") StartWordFilter();
 }

@@ -1,14 +1,14 @@
 // The lobby window after a successful login's zone list: the dialogs of the login phase are
 // hidden and the main window shows the lobby.
-#include "lobby/CBankDlg.h"
-#include "lobby/CLobbyListWnd.h"
-#include "lobby/CLobbyWnd.h"
-#include "lobby/CLoginDlg.h"
-#include "client/OptionsDialog.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
 #include "client/LobbySettings.h"
 #include "client/LobbyWndMessages.h"
+#include "client/OptionsDialog.h"
+#include "lobby/CBankDlg.h"
+#include "lobby/CLobbyListWnd.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
 
 namespace {
 
@@ -29,12 +29,14 @@ void CLobbyWnd::ShowLobbyAfterLogin() {
   // minimised under a room).
   if (!first && m_relogin) return;
   m_shownAfterLogin = true;
+  m_attemptUnderWay = false;
   if (first && m_pListWnd) m_pListWnd->CollapseMarkedLinks();
 
   m_ownUser.sendStreamType = m_settings.sendStreamType;
   m_ownUser.recvStreamType = m_settings.recvStreamType;
 
-  if (m_pOptionDlg && m_pOptionDlg->Window().m_hWnd != nullptr) m_pOptionDlg->Window().ShowWindow(SW_HIDE);
+  if (m_pOptionDlg && m_pOptionDlg->Window().m_hWnd != nullptr)
+    m_pOptionDlg->Window().ShowWindow(SW_HIDE);
   for (CBankDlg* bank : m_pBankDlg)
     if (bank != nullptr && bank->m_hWnd != nullptr) bank->ShowWindow(SW_HIDE);
   LobbyHostCallback(WM_HOST_STATUS, 0, 2);  // hides the status popup

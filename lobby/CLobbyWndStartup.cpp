@@ -194,6 +194,8 @@ void CLobbyWnd::HideSessionWindows() {
   // The popup has no owner: nothing else takes it off the screen with the lobby.
   if (m_pSysMsgDlg != nullptr && m_pSysMsgDlg->m_hWnd != nullptr) m_pSysMsgDlg->ShowWindow(SW_HIDE);
   if (m_tooltip.m_hWnd != nullptr) m_tooltip.Pop();
+  m_sessionOnScreen = false;
+  EndSessionWork();
 }
 
 void CLobbyWnd::ShowLoginDialog(LPARAM lparam) {

@@ -1,14 +1,14 @@
 // The lobby window's timers: the connection watch with the update poll and the check for
 // resource folders another copy replaced (700), the daily system message (701), the reconnect
 // after a closed connection (702), the resource-pack check (705) and the site-query retry (706).
-#include "lobby/CLobbyWnd.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
-#include "lobby/LobbyProtocol.h"
-#include "lobby/LobbyResourceMessages.h"
 #include "client/LobbyWndMessages.h"
 #include "kyupdate/kyupdate.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/LobbyProtocol.h"
+#include "lobby/LobbyResourceMessages.h"
 #include "platform/base/tick_clock.h"
 #include "shell/CRegisterKey.h"
 #include "shell/CTextConfig.h"
@@ -62,6 +62,8 @@ void CLobbyWnd::RunConnectionWatch() {
   if (state != ConnectionWatch::kNormal) LobbyHostCallback(WM_HOST_NET_STATE, 1, state);
   if (pass.reconnect) {
     ReconnectLoginSession();
+  } else if (state >= ConnectionWatch::kReconnecting) {
+    ProbeSilentSite();
   } else if (m_zoneListRetry && !m_sessionId.empty()) {
     const gep_msg_38 list{0};
     SendRequest(38, &list);

@@ -162,7 +162,7 @@ LRESULT CLobbyWnd::OnAddFavourite(WPARAM, LPARAM) {
                        u"&sessionId=" + GetSessionIdHex();
   if (LobbyRequestAddress(m_favouriteAddress).IsEmpty()) return 0;
   m_workers.Open(m_hWnd);
-  m_workers.Start([address = m_favouriteAddress](WorkerMailbox& mailbox) {
+  m_workers.StartForSession([address = m_favouriteAddress](WorkerMailbox& mailbox) {
     RunFavouriteRequest(address, mailbox);
   });
   return 0;
@@ -175,7 +175,7 @@ LRESULT CLobbyWnd::OnChangeScore(WPARAM, LPARAM lparam) {
                     u"&sessionId=" + GetSessionIdHex() + u"&score=" + EncodeQueryValue(amount);
   if (LobbyRequestAddress(m_pointsAddress).IsEmpty()) return 0;
   m_workers.Open(m_hWnd);
-  m_workers.Start(
+  m_workers.StartForSession(
       [address = m_pointsAddress](WorkerMailbox& mailbox) { RunPointsRequest(address, mailbox); });
   return 0;
 }

@@ -23,14 +23,29 @@ LobbyWorkers::~LobbyWorkers() {
 }
 
 void LobbyWorkers::Open(HWND window) {
-  if (!m_mailbox) m_mailbox = std::make_shared<WorkerMailbox>(window);
+  if (m_mailbox) return;
+  m_hWnd = window;
+  m_mailbox = std::make_shared<WorkerMailbox>(window);
 }
 
-bool LobbyWorkers::Start(Job job) {
-  JoinFinished();
+bool LobbyWorkers::Start(Job job) { return Run(m_mailbox, std::move(job)); }
+
+bool LobbyWorkers::StartForSession(Job job) {
   if (!m_mailbox || !m_mailbox->IsOpen()) return false;
+  if (!m_sessionMailbox) m_sessionMailbox = std::make_shared<WorkerMailbox>(m_hWnd);
+  return Run(m_sessionMailbox, std::move(job));
+}
+
+void LobbyWorkers::EndSession() {
+  if (m_sessionMailbox) m_sessionMailbox->Close();
+  m_sessionMailbox.reset();
+}
+
+bool LobbyWorkers::Run(const std::shared_ptr<WorkerMailbox>& mailbox, Job job) {
+  JoinFinished();
+  if (!mailbox || !mailbox->IsOpen()) return false;
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([mailbox = m_mailbox, job = std::move(job), done] {
+  std::thread thread([mailbox, job = std::move(job), done] {
     job(*mailbox);
     done->store(true);
   });
@@ -40,6 +55,7 @@ bool LobbyWorkers::Start(Job job) {
 
 void LobbyWorkers::Close() {
   if (m_mailbox) m_mailbox->Close();
+  EndSession();
 }
 
 void LobbyWorkers::JoinAll() {

@@ -5,7 +5,9 @@
 // window handle and an open flag under a mutex. The window closes the mailbox while it is being
 // destroyed, so from then on every post is refused and the worker frees what it would have sent.
 // The owner joins every worker when it is destroyed; each worker's request is bounded by its own
-// time-out, so the join is bounded too.
+// time-out, so the join is bounded too. Workers started for a session report through a mailbox
+// of that session, which EndSession closes: what they find after their session ended is freed
+// by them, never taken for the next session's.
 //
 // Threads: Start, Close and the destructor on the owner's (UI) thread; WorkerMailbox::Post on
 // any thread.
@@ -51,7 +53,12 @@ class LobbyWorkers {
   // Runs `job` on a new thread; false (and nothing runs) without an open mailbox. Workers that
   // have finished are joined here.
   bool Start(Job job);
-  // Closes the mailbox; workers still running finish without reporting.
+  // The same for the current session: its job reports until EndSession or Close.
+  bool StartForSession(Job job);
+  // The session's workers still running finish without reporting; later ones report for the
+  // next session.
+  void EndSession();
+  // Closes the mailboxes; workers still running finish without reporting.
   void Close();
   // Waits for every worker.
   void JoinAll();
@@ -64,7 +71,10 @@ class LobbyWorkers {
     std::shared_ptr<std::atomic<bool>> done;
   };
   void JoinFinished();
+  bool Run(const std::shared_ptr<WorkerMailbox>& mailbox, Job job);
 
+  HWND m_hWnd = nullptr;
   std::shared_ptr<WorkerMailbox> m_mailbox;
+  std::shared_ptr<WorkerMailbox> m_sessionMailbox;  // made when the session's first job starts
   std::list<Worker> m_workers;
 };

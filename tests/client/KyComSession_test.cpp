@@ -72,8 +72,7 @@ class KyComSessionTest : public ::testing::Test {
       MSG look;
       PeekMessageW(&look, nullptr, 0, 0, PM_NOREMOVE);
       if (!session.connecting()) break;
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000 * plinovo_test::Patience(),
-                                QS_POSTMESSAGE);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 1000 * plinovo_test::Patience(), QS_POSTMESSAGE);
     }
     return !session.connecting();
   }
@@ -127,7 +126,7 @@ TEST_F(KyComSessionTest, AnEmptyListStartsNothing) {
   EXPECT_FALSE(empty.connecting());
 }
 
-TEST_F(KyComSessionTest, AnEventOfAReplacedAttemptIsNotCurrent) {
+TEST_F(KyComSessionTest, AnEventOfAReplacedOrClosedAttemptIsNotCurrent) {
   KyComSession session(owner_.m_hWnd, u"", Servers({1, 1}), 0);
   owner_.session = &session;
   session.Connect();
@@ -140,7 +139,14 @@ TEST_F(KyComSessionTest, AnEventOfAReplacedAttemptIsNotCurrent) {
   ASSERT_EQ(owner_.received.size(), 2u);
   EXPECT_FALSE(owner_.received[0].current) << "the replaced attempt's closed event";
   EXPECT_TRUE(owner_.received[1].current);
+
+  // An attempt the owner closed while its record waits: the owner gave up on it.
+  session.Connect();
+  ASSERT_TRUE(AwaitAttemptEnded(session));
   session.Close();
+  EXPECT_EQ(session.generation(), 0u);
+  ASSERT_TRUE(AwaitClosed(3));
+  EXPECT_FALSE(owner_.received[2].current) << "the closed attempt's closed event";
 }
 
 TEST_F(KyComSessionTest, AnswersArePostedWithTheirCopiesAndFailuresAreDropped) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "client/HostText.h"
 #include "client/LobbyWndMessages.h"
@@ -180,6 +181,25 @@ TEST_F(LobbyGuestTest, MailboxRefusesAfterCloseAndTheQueueFreesUnhandledLogins) 
   EXPECT_FALSE(workers.Start([&](WorkerMailbox&) { ++ran; }));
   workers.JoinAll();
   EXPECT_EQ(ran, 1);
+
+  // A session's worker that finishes after its session ended reports nothing; a worker of the
+  // next session does.
+  LobbyWorkers sessions;
+  sessions.Open(main().m_hWnd);
+  std::promise<void> session_ended;
+  std::shared_future<void> ended = session_ended.get_future().share();
+  std::atomic<int> reported{0}, refused{0};
+  auto job = [&](WorkerMailbox& mailbox) {
+    ended.wait();
+    ++(mailbox.Post(WM_NULL, 0, 0) ? reported : refused);
+  };
+  ASSERT_TRUE(sessions.StartForSession(job));
+  sessions.EndSession();
+  session_ended.set_value();
+  ASSERT_TRUE(sessions.StartForSession(job));
+  sessions.JoinAll();
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(reported, 1);
 }
 
 TEST_F(LobbyGuestTest, LeftPanelAndVideoToolMessages) {

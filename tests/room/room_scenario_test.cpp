@@ -27,6 +27,7 @@
 #include "tests/test_patience.h"
 #include "tools/sitesim/room_server.h"
 #include "tools/sitesim/site.h"
+#include "tools/sitesim/site_context.h"
 
 namespace {
 
@@ -487,6 +488,29 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenTheLoginConnectionClosesLast) {
 // ready to reconnect.
 TEST_F(RoomScenario, ComesBackWithinSecondsAfterProbesAnsweredWhileLoggedIn) {
   ComesBackAfterTheSiteReturns(false, true);
+}
+
+// The whole site hangs for minutes with the client in the room (its connections stay open and
+// nothing is answered), then answers again: the lobby and the room are back within seconds, not
+// at the lobby's next reconnect.
+TEST_F(RoomScenario, ComesBackWithinSecondsWhenAHungSiteAnswersAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  const size_t lobby_logins = SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}});
+  const size_t room_logins = AcceptedRoomLogins();
+  // A room entry asked during the silence times out with its box.
+  app_test::Answered answered;
+  for (int i = 0; i < 20; ++i)
+    harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  site_->context().silent = true;
+  AdvanceWithNetwork(250000, 1000);
+  ASSERT_EQ(AcceptedRoomLogins(), room_logins);
+  site_->context().silent = false;
+  const uint64_t ms = ClockUntilLobbyAndRoomAreBack(lobby_logins, room_logins, 130000);
+  std::printf("recovery after a hung site answered again: %llu ms\n",
+              static_cast<unsigned long long>(ms));
+  EXPECT_LE(ms, 6000u) << SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}})
+                       << " lobby logins, " << AcceptedRoomLogins() << " room logins";
 }
 
 // Every wrong password for a room is refused by its server, and every refusal is told before the

@@ -27,6 +27,15 @@ void GepReplier::OnReceived(const Received& r) {
   line["session"] = session_.session_of(r.connection);
   if (r.result != 0) line["result"] = r.result;
   site_.log.Write(line);
+  if (site_.silent.load()) {
+    site_.log.Write({{"dir", "withheld"},
+                     {"server", name_},
+                     {"conn", r.connection},
+                     {"type", r.type},
+                     {"serial", r.serial},
+                     {"silent", true}});
+    return;
+  }
 
   if (!seen_[r.connection]) {
     seen_[r.connection] = true;

@@ -98,6 +98,7 @@ void GepReplier::Answer(const Received& request, const R& record, nlohmann::json
 
 template <class R>
 void GepReplier::Notify(int connection, uint16_t type, const R& record, nlohmann::json fields) {
+  if (site_.silent.load()) return;
   std::vector<uint8_t> body;
   uint16_t ie_count = 0;
   if (!Encode(record, &body, &ie_count)) return;

@@ -1,6 +1,9 @@
 #include "tools/sitesim/http_site.h"
 
+#include <atomic>
 #include <cctype>
+#include <memory>
+#include <thread>
 
 #include "tools/sitesim/banner_picture.h"
 #include "tools/sitesim/http_resources.h"
@@ -117,7 +120,14 @@ int HttpSite::Start(uint16_t wanted) {
   if (port <= 0) return -1;
   port_ = static_cast<uint16_t>(port);
   site_.http_port = port_;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  thread_ = std::thread([this, ended] {
+    server_->listen_after_bind();
+    ended->store(true);
+  });
+  // A stop that comes before the server's loop runs finds nothing to stop, and the loop would
+  // then wait for a connection for ever: the site is started once the loop runs (or has ended).
+  while (!server_->is_running() && !ended->load()) std::this_thread::yield();
   return 0;
 }
 

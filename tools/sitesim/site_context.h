@@ -26,6 +26,9 @@ struct SiteContext {
   Scheduler& scheduler;
   std::atomic<uint16_t> http_port{0};
   std::atomic<uint16_t> room_port{0};
+  // A site that hangs: every gep server (lobby and room) still takes connections and requests
+  // but answers none of them and pushes nothing, until a test clears it.
+  std::atomic<bool> silent{false};
   // A series folder whose "gift" and "face" folders make the good resource pack; empty: the
   // small built-in pack.
   std::string pack_from;

@@ -1,0 +1,79 @@
+// What a time-out leaves behind: a login or room entry the user was told had timed out ends
+// there (nothing of it completes later), a session's own work ends with the session, and a
+// login connection whose site fell silent keeps asking on the connection it has.
+#include "client/HostCallbacks.h"
+#include "client/HostMessages.h"
+#include "client/HostText.h"
+#include "client/LobbyWndMessages.h"
+#include "kycom/msg/gep_msg_records.h"
+#include "lobby/CLobbyWnd.h"
+#include "lobby/CLoginDlg.h"
+#include "lobby/LobbyProtocol.h"
+#include "lobby/MacAddress.h"
+#include "shell/CTextConfig.h"
+
+namespace {
+
+// The status popup's modes (the main window's CServerDlg).
+constexpr LPARAM kPopupLobbyLogin = 1;
+constexpr LPARAM kPopupRoomEntry = 2;
+
+}  // namespace
+
+LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
+  if (mode == kPopupLobbyLogin) {
+    if (!AbandonLoginAttempt()) return 0;
+    // Told the way every failed login is: the main window's box over the login dialog, which
+    // takes input again.
+    LobbyHostCallback(WM_HOST_MESSAGE_TEXT, 0,
+                      NewHostText(GetConfigText(u"IDS_KTVAPP_LOBBYLOGINLOBBYTIMEOUT")));
+    if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr || !m_pLoginDlg->IsWindowVisible())
+      ShowLoginDialog(0);
+  } else if (mode == kPopupRoomEntry) {
+    m_entryWanted = 0;
+    // A re-entry asked on this connection may be asked again: its answer no longer counts.
+    m_reentryAskedOn = 0;
+  }
+  return 0;
+}
+
+bool CLobbyWnd::AbandonLoginAttempt() {
+  if (!m_attemptUnderWay) return false;
+  // Closing the connection drops its pending requests; records it already posted are no longer
+  // current and are freed unread.
+  if (m_pLoginSession) m_pLoginSession->Close();
+  m_loginUnderWay = false;
+  m_pClosedSession = nullptr;
+  KillTimer(kLobbyReconnectTimer);
+  if (m_pLoginDlg) {
+    m_pLoginDlg->SetRetryMode(0);
+    m_pLoginDlg->EnableInput(TRUE);
+  }
+  // The attempt may have replaced the connection of whoever was logged in before, or have
+  // logged in without its lobby yet: either way nobody is logged in now.
+  ShowLoginRefused();
+  return true;
+}
+
+void CLobbyWnd::EndSessionWork() {
+  KillTimer(kLobbyDailyMessageTimer);
+  m_workers.EndSession();
+  m_entryWanted = 0;
+  m_reentryPending = 0;
+  m_reentryAskedOn = 0;
+  // The session's room went with it: a lost-connection notice it posted before it went enters
+  // no room for the next user.
+  m_roomIdText.Empty();
+}
+
+void CLobbyWnd::ProbeSilentSite() {
+  // Only a session that was logged in is brought back this way; a login the user started has
+  // the main window's time-out.
+  KyComSession* session = m_pLoginSession.get();
+  if (session == nullptr || session->connection() == nullptr) return;
+  if (m_sessionId.empty() || m_ownUser.loggedIn == 0 || m_attemptUnderWay) return;
+  const uint64_t attempt = session->generation();
+  if (attempt == 0 || m_loginConnectedOn != attempt || m_helloAnsweredOn == attempt) return;
+  const gep_msg_16 hello = BuildHelloRequest(session->name(), GetMacAddressText());
+  session->Send(16, &hello);
+}
