@@ -660,8 +660,9 @@ class CChatRoomWnd : public CWnd {
   // whole amount, as received cheques are.
   PendingCharges::Row GivenRow(int64_t propNumber, const CString& name, int64_t target,
                                int64_t price, int64_t count);
-  // Sends a gift request carrying the ticket of its row; the send's result.
-  int SendChargedGift(gep_msg_274& request, PendingCharges::Row row);
+  // Sends a request that costs coins carrying the ticket of its row; the send's result (-1,
+  // and no ticket kept, when nothing went out).
+  int SendCharged(uint32_t type, const void* request, PendingCharges::Row row);
   // Takes the ticket the answer carries back: a granted charge becomes its row of the given
   // list. The row, when the answer carried a ticket.
   std::optional<PendingCharges::Row> SettleCharge(const SessionMessageRecord& record,

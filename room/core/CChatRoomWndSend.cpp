@@ -180,10 +180,7 @@ int CChatRoomWnd::SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face
   row.name = LoadResString(mode == 1 ? kWorldHornName : kSmallHornName);
   row.value = price;
   row.count = 1;
-  const int64_t ticket = m_pendingCharges.Add(std::move(row));
-  if (SendRoomRequest(kChatType, &chat, ticket) >= 0) return 1;
-  m_pendingCharges.Take(ticket);
-  return 0;
+  return SendCharged(kChatType, &chat, std::move(row)) >= 0 ? 1 : 0;
 }
 
 bool CChatRoomWnd::OwnHornIsFree() const {

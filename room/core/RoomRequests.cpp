@@ -294,10 +294,10 @@ PendingCharges::Row CChatRoomWnd::GivenRow(int64_t propNumber, const CString& na
   return row;
 }
 
-int CChatRoomWnd::SendChargedGift(gep_msg_274& request, PendingCharges::Row row) {
+int CChatRoomWnd::SendCharged(uint32_t type, const void* request, PendingCharges::Row row) {
   if (m_pSession == nullptr || m_pSession->connection() == nullptr) return -1;
   const int64_t ticket = m_pendingCharges.Add(std::move(row));
-  const int sent = SendRoomRequest(0x112, &request, ticket);
+  const int sent = SendRoomRequest(type, request, ticket);
   // A request that did not go out is never answered.
   if (sent < 0) m_pendingCharges.Take(ticket);
   return sent;
@@ -331,7 +331,7 @@ bool CChatRoomWnd::SendGiftTo(int64_t target, int giftNumber, int count) {
     row = GivenRow(giftNumber, CString(gift->name), target, gift->price, request.prop.count);
   // The group gift's bursts show no refusal line per gift.
   row.quiet = true;
-  return SendChargedGift(request, std::move(row)) >= 0;
+  return SendCharged(0x112, &request, std::move(row)) >= 0;
 }
 
 namespace {
@@ -420,8 +420,8 @@ bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
   if (!targetText.IsEmpty()) request.texts.push_back(targetText.GetString());
   request.prop.serial = ++m_giftSerial;
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  if (SendChargedGift(
-          request, GivenRow(order.propNumber, order.name, order.target, order.price, count)) >= 0)
+  if (SendCharged(0x112, &request,
+                  GivenRow(order.propNumber, order.name, order.target, order.price, count)) >= 0)
     return true;
   AppendHtml(LoadResString(kNetworkFailedString), 1);
   return false;
@@ -446,8 +446,8 @@ bool CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int 
   if (!targetText.IsEmpty()) request.texts.push_back(targetText.GetString());
   request.prop.serial = ++m_giftSerial;
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  return SendChargedGift(request, GivenRow(order.propNumber, order.name, order.target, order.price,
-                                           count)) >= 0;
+  return SendCharged(0x112, &request,
+                     GivenRow(order.propNumber, order.name, order.target, order.price, count)) >= 0;
 }
 
 void CChatRoomWnd::SendPostsRequest() {
@@ -555,10 +555,6 @@ int CChatRoomWnd::SendSealRequest(int64_t target, int flag, int64_t seal, const 
   request.value1 = static_cast<uint8_t>(flag & 0xFF);
   request.seal = static_cast<uint32_t>(seal);
   if (priced == nullptr || priced->price <= 0) return SendRoomRequest(0x13A, &request, 0);
-  if (m_pSession == nullptr || m_pSession->connection() == nullptr) return -1;
-  const int64_t ticket =
-      m_pendingCharges.Add(GivenRow(seal, CString(priced->name), target, priced->price, 1));
-  const int sent = SendRoomRequest(0x13A, &request, ticket);
-  if (sent < 0) m_pendingCharges.Take(ticket);
-  return sent;
+  return SendCharged(0x13A, &request,
+                     GivenRow(seal, CString(priced->name), target, priced->price, 1));
 }

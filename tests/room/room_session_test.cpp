@@ -432,7 +432,9 @@ TEST_F(RoomSessionTest, AGiftAnswerSettlesItsChargeOnce) {
                                         reinterpret_cast<void*>(static_cast<intptr_t>(ticket))));
     harness_.RunUntilIdle();
     EXPECT_EQ(detail.GetCount(CGiftDetailDlg::kGiven), rows + c.rows);
-    if (c.rows == 1) EXPECT_EQ(detail.entries(CGiftDetailDlg::kGiven).back().count, 3);
+    if (c.rows == 1) {
+      EXPECT_EQ(detail.entries(CGiftDetailDlg::kGiven).back().count, 3);
+    }
     // The second answer carries a ticket already taken: no ticket, so a refusal is told.
     EXPECT_EQ(room_->ViewLineCount(1) - lines, c.lines + (c.result < 0 ? 1 : 0));
   }
