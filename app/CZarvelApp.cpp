@@ -44,6 +44,7 @@ BOOL CZarvelApp::InitInstance() {
   Singleton<CTextConfig>::Instance();
   const CString brand = GetConfigText(u"IDS_VERSION_BROAD_NAME");
   Step("kyupdate_check");
+  // Before any window: a setup that does not start is told when the lobby offers the update.
   kyupdate_check(brand.GetString());
   Step("AfxEnableControlContainer");
   AfxEnableControlContainer();

@@ -40,9 +40,15 @@ enum {
   KYUPDATE_ACTION_WAIT = 4    // wait until the download's thread has ended
 };
 
+// kyupdate_check's result when the recorded setup was verified and newer but the system would
+// not start it (not executable, an unknown format, a missing interpreter, a mount without exec,
+// no install folder): the record stays for the next check, and the caller tells the user.
+enum { KYUPDATE_SETUP_NOT_STARTED = -1 };
+
 // Starts a recorded, verified setup that is newer than the installed version; may end the
 // process (exit code 0) once the setup is running. Keeps `name` as the product name that also
 // names the registry record and the download folder of kyupdate_update. A null name does nothing.
+// 0, or KYUPDATE_SETUP_NOT_STARTED.
 KYUPDATE_API int kyupdate_check(const WCHAR* name);
 
 // Starts the update thread on the remote version file at `url`. Outcome via kyupdate_percent.

@@ -130,8 +130,9 @@ extern "C" int kyupdate_check(const WCHAR* name) {
   if (!path || !SetupMatches(*path, md5)) return 0;
 
   KYLOG("kyupdate_check: begin to execute, %s", path->c_str());
-  // Any failure to start keeps the record for the next check and lets the client go on.
-  if (StartSetup(*path) != SetupStart::kStarted) return 0;
+  // Any failure to start keeps the record for the next check and lets the client go on; the
+  // caller tells the user, who would otherwise wait for an update that never comes.
+  if (StartSetup(*path) != SetupStart::kStarted) return KYUPDATE_SETUP_NOT_STARTED;
   KYLOG("kyupdate_check: execute ok, %s", path->c_str());
   DeleteRecord(product);
   if (noreboot != u"true") EndProcess(0);

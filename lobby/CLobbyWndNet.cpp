@@ -205,6 +205,8 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
     ShowLoginRefused();
     return;
   }
+  // A recorded setup that does not start is not told here: this check runs by itself at every
+  // login, and the update thread this hello starts offers the update again, which tells.
   const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
   if (!product.IsEmpty()) kyupdate_check(product.GetString());
 

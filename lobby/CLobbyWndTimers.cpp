@@ -19,6 +19,12 @@ namespace {
 // windows the process makes: the library's state stays "ready" for the life of the process.
 bool g_updateOffered = false;
 
+// Said when the user agreed to the update and the system would not start its setup (a setup
+// that is no program here, a folder mounted without exec): without it the user waits for an
+// update that never comes.
+constexpr WCHAR kSetupNotStartedText[] =
+    u"更新程序无法启动，本次未能更新。请稍后再试，或从网站下载最新版本安装。";
+
 }  // namespace
 
 void CLobbyWnd::OnTimer(UINT_PTR id) {
@@ -112,8 +118,10 @@ void CLobbyWnd::ShowDailyMessage() {
 void CLobbyWnd::PollUpdate() {
   if (g_updateOffered || kyupdate_percent() != KYUPDATE_STATE_READY) return;
   g_updateOffered = true;
-  if (LobbyMessageBox(LoadResString(10055), m_hWnd, 2) == 1) {
-    const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
-    if (!product.IsEmpty()) kyupdate_check(product.GetString());
-  }
+  if (LobbyMessageBox(LoadResString(10055), m_hWnd, 2) != 1) return;
+  const CString product = GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  if (product.IsEmpty()) return;
+  // A started setup ends the process here; one that did not start is told.
+  if (kyupdate_check(product.GetString()) == KYUPDATE_SETUP_NOT_STARTED)
+    LobbyMessageBox(kSetupNotStartedText, m_hWnd, 1);
 }

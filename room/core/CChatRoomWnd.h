@@ -36,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -80,6 +81,7 @@
 #include "room/gifts/CWordBigGiftDlg.h"
 #include "room/gifts/CWorldChatDlg.h"
 #include "room/gifts/GiftItem.h"
+#include "room/gifts/PendingCharges.h"
 #include "room/media/AvMedia.h"
 #include "room/media/CAvMikeCtrl.h"
 #include "room/members/CMemberWnd.h"
@@ -123,7 +125,6 @@ constexpr UINT kHoverTickMs = 500;
 // Session message numbers the dispatch treats specially.
 constexpr UINT WM_SESSION_CHAT = WM_SESSION_BASE + 0x110;
 constexpr UINT WM_SESSION_CHAT_ANSWER = WM_SESSION_BASE + 0x111;
-constexpr uint32_t kGiftAnswerType = 0x113;
 
 // The room's nine HTML views, by member index.
 enum RoomHtmlView : int {
@@ -317,6 +318,8 @@ class CChatRoomWnd : public CWnd {
   int64_t m_serverClock = 0;
   int64_t m_welcomeSender = 0;
   uint32_t m_giftSerial = 0;  // the next gift request takes the next value
+  // Gifts and seals sent and not yet answered: a granted one becomes its given row.
+  PendingCharges m_pendingCharges;
   std::array<std::unique_ptr<CAvMikeCtrl>, kMikeSlotCount> m_mikes;  // 3 public, 10 private, acting
   int64_t m_startCoins = 0;
   int64_t m_startBalance2 = 0;
@@ -649,8 +652,21 @@ class CChatRoomWnd : public CWnd {
   void SendWorldLookup(int64_t id, const CString& text);
   void SendDialogLookup(const void* dialog, const CString& text);
   void SendRoomLookup(int64_t room);
-  // 0x13A when the seal number lies in 10,001..50,001; -1 when nothing was sent.
-  int SendSealRequest(int64_t target, int flag, int64_t seal);
+  // 0x13A when the seal number lies in 10,001..50,001; -1 when nothing was sent. A `priced`
+  // seal of the catalogue becomes a given row once the site grants it.
+  int SendSealRequest(int64_t target, int flag, int64_t seal, const GiftItem* priced = nullptr);
+  // The given row of `count` pieces of gift `propNumber` (named `name`, `price` a piece) to
+  // `target`: the party as the room knows the user, else the id; a cheque is one piece worth its
+  // whole amount, as received cheques are.
+  PendingCharges::Row GivenRow(int64_t propNumber, const CString& name, int64_t target,
+                               int64_t price, int64_t count);
+  // Sends a request that costs coins carrying the ticket of its row; the send's result (-1,
+  // and no ticket kept, when nothing went out).
+  int SendCharged(uint32_t type, const void* request, PendingCharges::Row row);
+  // Takes the ticket the answer carries back: a granted charge becomes its row of the given
+  // list. The row, when the answer carried a ticket.
+  std::optional<PendingCharges::Row> SettleCharge(const SessionMessageRecord& record,
+                                                  int32_t result);
   uint32_t m_lastSettingsWord = 0;
   CString m_roomSettingsText = u"┃";  // the room's settings text; "┃" when it has none
 
@@ -694,6 +710,7 @@ class CChatRoomWnd : public CWnd {
   void OnRoomLookupAnswer(const gep_msg_285& msg, const SessionMessageRecord& record);
   void OnPersonalMikeAnswer(const gep_msg_result& msg, const SessionMessageRecord& record);
   void OnSealAnswer(const gep_msg_315& msg, const SessionMessageRecord& record);
+  void OnGiftAnswer(const gep_msg_273& msg, const SessionMessageRecord& record);
 
   // --- notifications: keyed texts, luck, gifts, settings, posts, platforms, lookups, mikes,
   // roles, kicks, mutes, video invites, seals, user IP, queue state, slot flags -------------
@@ -725,7 +742,8 @@ class CChatRoomWnd : public CWnd {
 
   // 0x112 and the gift queue that timer 41 plays.
   void OnGiftNotify(const gep_msg_274& msg, const SessionMessageRecord& record);
-  // Records the gift in the detail lists once per serial; true when the serial was new.
+  // Records a gift to the own user in the received list once per serial; true when the serial
+  // was new. Gifts the own user gave are recorded from the answers to their requests.
   bool RecordGiftDetail(const gep_prop_record& gift);
   void UpsertGiftUser(const RoomUser& user);
   // The folder of a gift's pictures as the chat views load them: the local series' gift folder
@@ -967,8 +985,11 @@ class CChatRoomWnd : public CWnd {
   // emoticon codes of the text (may be null).
   int SendChatText(const WCHAR* text, const WCHAR* face);
   // A horn: `mode` 1 the world horn (kind 5), else the small horn (kind 2). The filtered words
-  // are masked. 1 when the request was queued, else 0.
+  // are masked. 1 when the request was queued, else 0. A horn that is not free becomes a given
+  // row at its text-table price once the site grants it.
   int SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face);
+  // The mayor and his wife send horns free.
+  bool OwnHornIsFree() const;
   // The horn dialog's encoded text: free for the mayor and his wife, else the own user needs
   // kHornCoins; sent as the dialog's kind with its emoticon codes, and the dialog reset when
   // it went out.

@@ -116,8 +116,6 @@ void CChatRoomWnd::DispatchSessionMessage(UINT message, SessionMessageRecord* ra
   SessionRecordPtr record(raw);
   if (!record || message < WM_SESSION_BASE || message > kLastSessionMessage) return;
   const uint32_t code = message - WM_SESSION_BASE;
-  // Gift requests sent with context 1 (group gift bursts) want no answer.
-  if (code == kGiftAnswerType && record->context == reinterpret_cast<void*>(1)) return;
   const RoomDispatchTable::Thunk handler = m_dispatch.Find(code);
   if (handler == nullptr) return;
   try {

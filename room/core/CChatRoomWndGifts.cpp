@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int64_t kChequeId = 411;
-constexpr int64_t kChequeUnit = 10000;
 constexpr UINT kGiftAnimationMs = 25;
 constexpr WCHAR kMysteryGuest[] = u"神秘嘉宾";
 
@@ -66,20 +64,16 @@ bool CChatRoomWnd::RecordGiftDetail(const gep_prop_record& p) {
   const GiftItem gift = *found;
   int64_t price = gift.price;
   int count = static_cast<int>(p.total);
-  if (p.prop_id == kChequeId) {
-    price = SaturatingMul<int64_t>(p.count, kChequeUnit);
+  if (p.prop_id == kChequeGiftNumber) {
+    price = SaturatingMul<int64_t>(p.count, kChequeCoinUnit);
     count = 1;
   }
-  const int64_t own = OwnId();
-  if (own == p.target_id) {
+  // What the own user gave is recorded from the site's answer to the request, the one place
+  // every kind of gift passes once (world gifts are never noticed here).
+  if (OwnId() == p.target_id) {
     if (const RoomUser* sender = FindUserById(p.user_id); sender != nullptr)
       m_giftDetailDlg.AddGift(CString(gift.name), sender->nick, ParseUserId(sender->idText), price,
-                              count, 1);
-  }
-  if (own == p.user_id) {
-    if (const RoomUser* receiver = FindUserById(p.target_id); receiver != nullptr)
-      m_giftDetailDlg.AddGift(CString(gift.name), receiver->nick, ParseUserId(receiver->idText),
-                              price, count, 0);
+                              count, CGiftDetailDlg::kReceived);
   }
   return is_new;
 }
@@ -110,7 +104,7 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
   RecordGiftDetail(p);
   const GiftItem* found = m_toolWnd.FindGift(FormatUserId(p.prop_id), 0);
   const GiftItem gift = found != nullptr ? *found : GiftItem();
-  if (p.prop_id == kChequeId) {
+  if (p.prop_id == kChequeGiftNumber) {
     p.total = ClampToU32(static_cast<int64_t>(p.total) + 1 - static_cast<int64_t>(p.count));
     p.count = 1;
   }

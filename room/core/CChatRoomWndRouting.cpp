@@ -578,7 +578,7 @@ LRESULT CChatRoomWnd::OnSealRequest(const GiftItem* seal) {
     return -1;
   }
   return SendSealRequest(ParseUserId(target->idText), seal->flag & 0xFF,
-                         ParseUserId(CString(seal->id)));
+                         ParseUserId(CString(seal->id)), seal);
 }
 
 void CChatRoomWnd::OnMikeState(CAvMikeCtrl* mike, int flags) {

@@ -26,6 +26,8 @@ constexpr UINT kFloodString = 10215;
 constexpr UINT kNetworkLostString = 10341;
 
 constexpr uint32_t kChatType = 0x110;
+constexpr UINT kSmallHornName = 10356;
+constexpr UINT kWorldHornName = 10360;
 constexpr uint32_t kUserStateType = 0x12A;
 constexpr uint32_t kPublicChatBlockedFlag = 0x1;
 constexpr uint32_t kColourBarsBlockedFlag = 0x8000;
@@ -170,14 +172,25 @@ int CChatRoomWnd::SendPrivateChat(const WCHAR* text, int mode, const WCHAR* face
   chat.message.mode = mode == 1 ? 5 : 2;
   chat.message.srcnick = m_pOwnUser->nick.GetString();
   AddFace(chat, face);
-  return SendRoomRequest(kChatType, &chat, 0) >= 0 ? 1 : 0;
+  const int kind = mode == 1 ? CBroadOptionDlg::kWorldHorn : CBroadOptionDlg::kSmallHorn;
+  const int price = CBroadOptionDlg::PriceOf(kind);
+  if (OwnHornIsFree() || price <= 0) return SendRoomRequest(kChatType, &chat, 0) >= 0 ? 1 : 0;
+  // A paid horn is spending like a gift: its row comes with the site's grant.
+  PendingCharges::Row row;
+  row.name = LoadResString(mode == 1 ? kWorldHornName : kSmallHornName);
+  row.value = price;
+  row.count = 1;
+  return SendCharged(kChatType, &chat, std::move(row)) >= 0 ? 1 : 0;
+}
+
+bool CChatRoomWnd::OwnHornIsFree() const {
+  const CString& own = m_pOwnUser != nullptr ? m_pOwnUser->idText : CString();
+  return !own.IsEmpty() && (own == m_mayorIdText || own == m_madamIdText);
 }
 
 void CChatRoomWnd::SendHornFromDialog(const WCHAR* text) {
   if (IsEmptyText(text) || m_pOwnUser == nullptr) return;
-  const CString& own = m_pOwnUser->idText;
-  const bool free_horn = !own.IsEmpty() && (own == m_mayorIdText || own == m_madamIdText);
-  if (!free_horn && m_pOwnUser->coins < kHornCoins) {
+  if (!OwnHornIsFree() && m_pOwnUser->coins < kHornCoins) {
     AppendHtml(FormatChecked(LoadResString(kNoCoinsString), {LoadResString(kCoinUnitString)}), 1);
     return;
   }

@@ -54,7 +54,7 @@ void CChatRoomWnd::RegisterAnswerHandlers(RoomDispatchTable& table) {
   table.Set(0x10B, CommonAnswer<0x10B>);
   table.Set(0x10D, CommonAnswer<0x10D>);
   table.On<0x111, &CChatRoomWnd::OnChatAnswer>();
-  table.Set(0x113, CommonAnswer<0x113>);
+  table.On<0x113, &CChatRoomWnd::OnGiftAnswer>();
   table.On<0x117, &CChatRoomWnd::OnMikeStartAnswer>();
   table.Set(0x119, CommonAnswer<0x119>);
   table.Set(0x11B, CommonAnswer<0x11B>);
@@ -95,6 +95,8 @@ void CChatRoomWnd::OnKickAnswer(const gep_msg_result& msg, const SessionMessageR
 }
 
 void CChatRoomWnd::OnChatAnswer(const gep_msg_273& msg, const SessionMessageRecord& record) {
+  // A paid horn's ticket; any other chat's context is no ticket.
+  SettleCharge(record, msg.result);
   if (msg.result >= 0) return;
   switch (msg.result) {
     case kChatTooFast:
@@ -169,7 +171,13 @@ void CChatRoomWnd::OnPersonalMikeAnswer(const gep_msg_result& msg,
     m_personalMicDlg.RemoveViewer(static_cast<int64_t>(reinterpret_cast<intptr_t>(record.context)));
 }
 
-void CChatRoomWnd::OnSealAnswer(const gep_msg_315& msg, const SessionMessageRecord&) {
+void CChatRoomWnd::OnGiftAnswer(const gep_msg_273& msg, const SessionMessageRecord& record) {
+  const std::optional<PendingCharges::Row> row = SettleCharge(record, msg.result);
+  if (msg.result < 0 && !(row && row->quiet)) ShowAnswerFailure(msg.result, 0x113);
+}
+
+void CChatRoomWnd::OnSealAnswer(const gep_msg_315& msg, const SessionMessageRecord& record) {
+  SettleCharge(record, msg.result);
   if (msg.result >= 0) return;
   // Only codes the table knows are shown.
   const CString text =

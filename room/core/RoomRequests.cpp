@@ -10,6 +10,7 @@
 #include "client/UserLevel.h"
 #include "platform/base/tick_clock.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/ServerNumbers.h"
 #include "shell/CTextConfig.h"
 #include "shell/ChatText.h"
 
@@ -277,6 +278,41 @@ bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {
   return true;
 }
 
+PendingCharges::Row CChatRoomWnd::GivenRow(int64_t propNumber, const CString& name, int64_t target,
+                                           int64_t price, int64_t count) {
+  PendingCharges::Row row;
+  row.name = name;
+  row.partyId = target;
+  const RoomUser* receiver = FindUserById(target);
+  row.party = receiver != nullptr ? receiver->nick : FormatUserId(target);
+  row.value = price;
+  row.count = count;
+  if (propNumber == kChequeGiftNumber) {
+    row.value = SaturatingMul<int64_t>(count, kChequeCoinUnit);
+    row.count = 1;
+  }
+  return row;
+}
+
+int CChatRoomWnd::SendCharged(uint32_t type, const void* request, PendingCharges::Row row) {
+  if (m_pSession == nullptr || m_pSession->connection() == nullptr) return -1;
+  const int64_t ticket = m_pendingCharges.Add(std::move(row));
+  const int sent = SendRoomRequest(type, request, ticket);
+  // A request that did not go out is never answered.
+  if (sent < 0) m_pendingCharges.Take(ticket);
+  return sent;
+}
+
+std::optional<PendingCharges::Row> CChatRoomWnd::SettleCharge(const SessionMessageRecord& record,
+                                                              int32_t result) {
+  const auto ticket = static_cast<int64_t>(reinterpret_cast<intptr_t>(record.context));
+  std::optional<PendingCharges::Row> row = m_pendingCharges.Take(ticket);
+  if (row && result >= 0)
+    m_giftDetailDlg.AddGift(row->name, row->party, row->partyId, row->value, row->count,
+                            CGiftDetailDlg::kGiven);
+  return row;
+}
+
 bool CChatRoomWnd::SendGiftTo(int64_t target, int giftNumber, int count) {
   // A count below one would travel as a huge unsigned number.
   if (m_pOwnUser == nullptr || target == OwnId() || count < 1) return false;
@@ -288,7 +324,14 @@ bool CChatRoomWnd::SendGiftTo(int64_t target, int giftNumber, int count) {
   request.prop.count = static_cast<uint32_t>(std::min(count, kGiftCountCap));
   request.prop.total = static_cast<uint32_t>(count);
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  return SendRoomRequest(0x112, &request, 1) >= 0;
+  // The site charges the pieces of the request's count. A gift the catalogue does not know
+  // gets no row: it could not be named.
+  PendingCharges::Row row;
+  if (const GiftItem* gift = m_toolWnd.FindGift(FormatUserId(giftNumber), 0); gift != nullptr)
+    row = GivenRow(giftNumber, CString(gift->name), target, gift->price, request.prop.count);
+  // The group gift's bursts show no refusal line per gift.
+  row.quiet = true;
+  return SendCharged(0x112, &request, std::move(row)) >= 0;
 }
 
 namespace {
@@ -377,7 +420,9 @@ bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit
   if (!targetText.IsEmpty()) request.texts.push_back(targetText.GetString());
   request.prop.serial = ++m_giftSerial;
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  if (SendRoomRequest(0x112, &request, 0) >= 0) return true;
+  if (SendCharged(0x112, &request,
+                  GivenRow(order.propNumber, order.name, order.target, order.price, count)) >= 0)
+    return true;
   AppendHtml(LoadResString(kNetworkFailedString), 1);
   return false;
 }
@@ -401,10 +446,8 @@ bool CChatRoomWnd::SendGiftFromDialog(int64_t target, const GiftItem* gift, int 
   if (!targetText.IsEmpty()) request.texts.push_back(targetText.GetString());
   request.prop.serial = ++m_giftSerial;
   request.prop.send_nick = m_pOwnUser->nick.GetString();
-  const bool sent = SendRoomRequest(0x112, &request, 0) >= 0;
-  m_giftDetailDlg.AddGift(order.name, m_pOwnUser->nick, OwnId(), static_cast<int>(order.price), 1,
-                          0);
-  return sent;
+  return SendCharged(0x112, &request,
+                     GivenRow(order.propNumber, order.name, order.target, order.price, count)) >= 0;
 }
 
 void CChatRoomWnd::SendPostsRequest() {
@@ -504,12 +547,14 @@ void CChatRoomWnd::SendRoomLookup(int64_t room) {
   SendRoomRequest(0x11C, &request, 0);
 }
 
-int CChatRoomWnd::SendSealRequest(int64_t target, int flag, int64_t seal) {
+int CChatRoomWnd::SendSealRequest(int64_t target, int flag, int64_t seal, const GiftItem* priced) {
   if (seal < kFirstSeal || seal > kLastSeal) return -1;
   gep_msg_314 request;
   request.user_id = OwnId();
   request.target_id = target;
   request.value1 = static_cast<uint8_t>(flag & 0xFF);
   request.seal = static_cast<uint32_t>(seal);
-  return SendRoomRequest(0x13A, &request, 0);
+  if (priced == nullptr || priced->price <= 0) return SendRoomRequest(0x13A, &request, 0);
+  return SendCharged(0x13A, &request,
+                     GivenRow(seal, CString(priced->name), target, priced->price, 1));
 }

@@ -11,6 +11,10 @@
 #include "platform/base/CString.h"
 #include "platform/base/win_handles.h"
 
+// The cheque: its count is its amount in units of kChequeCoinUnit coins.
+constexpr int64_t kChequeGiftNumber = 411;
+constexpr int64_t kChequeCoinUnit = 10000;
+
 struct GiftItem {
   WCHAR type[32] = {};
   int32_t index = 0;  // 5: a luxury prop a hidden user may still send

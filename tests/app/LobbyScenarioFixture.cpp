@@ -291,6 +291,11 @@ CString LobbyScenarioTest::PasswordBoxText() const {
   return dialog != nullptr ? dialog->GetPasswordBoxText() : CString();
 }
 
+size_t LobbyScenarioTest::SiteCountOnceLogged(const nlohmann::json& match) {
+  WaitFor([&] { return SiteCount(match) >= 1; });
+  return SiteCount(match);
+}
+
 std::vector<nlohmann::json> LobbyScenarioTest::SiteSaw(const nlohmann::json& match) const {
   std::vector<nlohmann::json> out;
   std::ifstream in(dir_ + "/exchange.jsonl");

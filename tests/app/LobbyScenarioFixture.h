@@ -106,6 +106,9 @@ class LobbyScenarioTest : public ::testing::Test {
   // Exchange-log lines that hold every field of `match` with the same value.
   std::vector<nlohmann::json> SiteSaw(const nlohmann::json& match) const;
   size_t SiteCount(const nlohmann::json& match) const { return SiteSaw(match).size(); }
+  // The site logs what it sent once it has sent it, so a client that already has a message may
+  // look before its line is written: waits (as WaitFor) for a first matching line, then counts.
+  size_t SiteCountOnceLogged(const nlohmann::json& match);
 
   // The site's options with this test's files.
   sitesim::SiteOptions SiteFiles() const;

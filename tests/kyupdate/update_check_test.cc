@@ -137,7 +137,8 @@ TEST_F(UpdateCheckTest, OnlyAStartedSetupEndsTheProcess) {
     exits_.clear();
     spawn_error_ = c.spawn_error;
     WriteRecord(u"1.5", md5_, u"setup.exe", 10, c.uac, c.noreboot);
-    kyupdate_check(u"Zelmo");
+    EXPECT_EQ(kyupdate_check(u"Zelmo"), c.spawn_error != 0 ? KYUPDATE_SETUP_NOT_STARTED : 0)
+        << c.name;
     EXPECT_EQ(spawns_.size(), 1u) << c.name;
     EXPECT_EQ(!exits_.empty(), c.ends) << c.name;
     EXPECT_EQ(RecordExists(), c.record_stays) << c.name;
@@ -161,7 +162,7 @@ TEST_F(UpdateCheckTest, RealSetupsThatCannotRunKeepTheClientGoing) {
     exits_.clear();
     WriteFile(SetupPath(), c.bytes);
     WriteRecord(u"1.5", U16(Md5Of(c.bytes)), u"setup.exe", 10, u"true");
-    kyupdate_check(u"Zelmo");
+    EXPECT_EQ(kyupdate_check(u"Zelmo"), KYUPDATE_SETUP_NOT_STARTED) << c.name;
     EXPECT_TRUE(exits_.empty()) << c.name;
     EXPECT_TRUE(RecordExists()) << c.name;
     EXPECT_TRUE(LogHas("kyupdate_check: cannot execute")) << c.name;

@@ -80,7 +80,7 @@ TEST_F(LobbyScenarioTest, WrongPasswordShowsTheSitesMessageAndEmptiesThePassword
   harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
   TypeAndLogin("10001", "not-it");
   ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "no message";
-  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}, {"result", kWrongPassword}}), 1u);
+  EXPECT_EQ(SiteCountOnceLogged({{"dir", "out"}, {"type", 19}, {"result", kWrongPassword}}), 1u);
   EXPECT_NE(answered.texts[0].Find(CString(u"密码错误")), -1);
   ASSERT_NE(ShownLoginDialog(), nullptr);
   EXPECT_TRUE(PasswordBoxText().IsEmpty());
@@ -98,7 +98,7 @@ TEST_F(LobbyScenarioTest, FrozenAccountIsToldAndTheProgramEnds) {
   EXPECT_EQ(harness_.quit_code(), 18);
   ASSERT_EQ(answered.boxes, 1);
   EXPECT_NE(answered.texts[0].Find(CString(u"冻结")), -1);
-  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 17}, {"result", kFrozen}}), 1u);
+  EXPECT_EQ(SiteCountOnceLogged({{"dir", "out"}, {"type", 17}, {"result", kFrozen}}), 1u);
 }
 
 TEST_F(LobbyScenarioTest, OutdatedVersionIsRefusedSilentlyAndTheDialogStaysDisabled) {
@@ -292,7 +292,7 @@ TEST_F(LobbyScenarioTest, GuestLoginTakesTheSitesGuestAccount) {
   ASSERT_TRUE(WaitFor([&] {
     return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}, {"account", "20001"}}) == 1;
   })) << "no guest login";
-  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/guest_info.aspx"}}), 1u);
+  EXPECT_EQ(SiteCountOnceLogged({{"dir", "http"}, {"path", "/guest_info.aspx"}}), 1u);
 }
 
 class RoomEntryScenario : public LobbyScenarioTest {
@@ -351,7 +351,8 @@ TEST_F(RoomEntryScenario, EntersAnOpenRoom) {
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn("3000000001", "pass2"));
   ASSERT_NO_FATAL_FAILURE(Enter("roomid=77&roompwd=0&visable=0&type=1&"));
-  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 259}, {"result", 0}, {"room_id", 77}}), 1u);
+  EXPECT_EQ(SiteCountOnceLogged({{"dir", "out"}, {"type", 259}, {"result", 0}, {"room_id", 77}}),
+            1u);
   const RoomEntryCatcher& room = *CaughtRoom();
   ASSERT_EQ(room.servers.size(), 1u);
   const RoomEntry& entry = room.entries[0];

@@ -90,5 +90,46 @@ TEST_F(LobbyScenarioTest, TheSitesUpdateIsOfferedOnceAndAnAlteredSetupIsNotStart
   EXPECT_EQ(answered.boxes, 1);
 }
 
+// The setup the site serves is text: agreed to, the system refuses to start it (no executable
+// format), and the user is told so; the record stays for a later check and the client goes on.
+TEST_F(LobbyScenarioTest, AnUpdateWhoseSetupCannotStartIsTold) {
+  // The update is offered once per process and the library's state outlives a scenario: this
+  // one needs a process of its own, which CTest gives it by naming it alone.
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (::testing::GTEST_FLAG(filter) != std::string(test->test_suite_name()) + "." + test->name())
+    GTEST_SKIP() << "needs a process of its own (run it alone with --gtest_filter)";
+  StartSite("{}", SiteOfferingAnUpdate());
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  ASSERT_TRUE(WaitFor(
+      [] {
+        const int state = kyupdate_percent();
+        return state == KYUPDATE_STATE_READY || state == KYUPDATE_STATE_ERROR;
+      },
+      20000))
+      << "the update did not finish; state " << kyupdate_percent();
+  ASSERT_EQ(kyupdate_percent(), KYUPDATE_STATE_READY);
+
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  harness_.OnIdle([&] {
+    if (CMsgBoxDlg* box = ShownBox())
+      harness_.SavePng(box->m_hWnd,
+                       std::string(PLINOVO_TEST_OUTPUT_DIR) + "/update_setup_not_started.png");
+    AnswerBox(&answered, CMsgBoxDlg::kOkId);
+  });
+  for (int pass = 0; pass < 3 && answered.boxes == 0; ++pass)
+    AdvanceWithNetwork(kLobbyWatchPeriodMs);
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 2; })) << answered.boxes << " boxes";
+  EXPECT_EQ(answered.texts[0], LoadResString(10055));
+  EXPECT_NE(answered.texts[1].Find(u"更新程序无法启动"), -1) << "not told";
+  HKEY key = nullptr;
+  const CString record_key = u"Software\\kyupdate\\" + GetConfigText(u"IDS_VERSION_BROAD_NAME");
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, record_key.GetString(), 0, KEY_READ, &key),
+            ERROR_SUCCESS);
+  if (key != nullptr) RegCloseKey(key);
+  ASSERT_NE(lobby(), nullptr);
+}
+
 }  // namespace
 }  // namespace app_test

@@ -281,12 +281,11 @@ TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
   EXPECT_EQ(Seen().size(), 1u);
 }
 
-TEST_F(RoomDispatchTest, UnhandledTypesGroupGiftAnswersAndEventsAreFreedWithoutEffect) {
+TEST_F(RoomDispatchTest, UnhandledTypesAndEventsAreFreedWithoutEffect) {
   const size_t lines = f_.room_->ViewLineCount(1);
   ASSERT_TRUE(f_.Post(0x115, gep_msg_empty{}));
   gep_msg_273 gift_answer;
   gift_answer.result = -1;
-  ASSERT_TRUE(f_.Post(0x113, gift_answer, reinterpret_cast<void*>(1)));
   ASSERT_TRUE(f_.Post(0x113, gift_answer, reinterpret_cast<void*>(2)));
   // An event carries the reporting connection object, which the room must never free.
   static int not_owned = 0;
@@ -299,8 +298,7 @@ TEST_F(RoomDispatchTest, UnhandledTypesGroupGiftAnswersAndEventsAreFreedWithoutE
   ASSERT_TRUE(PostMessageW(f_.room_->m_hWnd, WM_SESSION_CHAT, 0,
                            reinterpret_cast<LPARAM>(f_.room_->session())));
   f_.harness_.RunUntilIdle();
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"0x113", "0x2"}))
-      << "the group gift's answer (context 1) is not handled";
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"0x113", "0x2"}));
   EXPECT_EQ(f_.room_->ViewLineCount(1), lines);
 }
 

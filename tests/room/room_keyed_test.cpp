@@ -300,27 +300,31 @@ TEST_F(KeyedTest, GiftDetailsOncePerSerialAnnouncementsEachTime) {
   EXPECT_EQ(Lines(0), 2) << "announced twice";
   EXPECT_EQ(room_->m_giftFlashes, 2);
 
-  // A cheque of 5 is worth 50,000 and counts 1; announced with count 1.
+  // The own cheque is announced with count 1; what the own user gave is recorded from the
+  // answer to the request, never from the notice.
   room_->OnGiftNotify(GiftNotice(kOwnId, kBobId, 411, 10, 5, 5), record_);
-  ASSERT_EQ(detail.GetCount(0), 1);
-  const GiftDetailEntry& cheque = detail.entries(0).back();
+  EXPECT_TRUE(Has(ViewUtf8(kChatView0), "您 送给"));
+  EXPECT_EQ(detail.GetCount(0), 0);
+  // A cheque of 5 received is worth 50,000 and counts 1.
+  room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 411, 14, 5, 5), record_);
+  ASSERT_EQ(detail.GetCount(1), 2);
+  const GiftDetailEntry& cheque = detail.entries(1).back();
   EXPECT_EQ(cheque.name, CString(u"支票"));
   EXPECT_EQ(cheque.partyId, kBobId);
   EXPECT_EQ(cheque.value, 50000);
   EXPECT_EQ(cheque.count, 1);
-  EXPECT_TRUE(Has(ViewUtf8(kChatView0), "您 送给"));
 
   // A world prop is recorded but neither announced nor queued.
   const int lines = Lines(0);
   room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 655, 11, 1, 1), record_);
-  EXPECT_EQ(detail.GetCount(1), 2);
+  EXPECT_EQ(detail.GetCount(1), 3);
   EXPECT_EQ(Lines(0), lines);
   EXPECT_TRUE(room_->m_giftQueue.empty());
 
   // The own gift to somebody who left: no line, only the animation.
   room_->OnGiftNotify(GiftNotice(kOwnId, kAbsentId, 501, 12, 1, 1), record_);
   EXPECT_EQ(Lines(0), lines);
-  EXPECT_EQ(room_->m_giftFlashes, 4);
+  EXPECT_EQ(room_->m_giftFlashes, 5);
 
   // A count of 0 is nothing at all.
   room_->OnGiftNotify(GiftNotice(kBobId, kOwnId, 501, 13, 0, 0), record_);

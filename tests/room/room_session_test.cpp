@@ -401,6 +401,46 @@ TEST_F(RoomSessionTest, ALoginAfterAReconnectKeepsTheVisitsStartingBalances) {
 // A visit the site restarted in the middle: the lobby logs in again and hands the room a fresh
 // own-user record with its entry, and the room logs in again. Leaving then still sums the whole
 // visit: what was spent before the restart and the gifts of both halves.
+// A charge becomes its given row only when the site's answer grants it, once; a refusal shows
+// its line unless the charge is one of the group gift's quiet bursts.
+TEST_F(RoomSessionTest, AGiftAnswerSettlesItsChargeOnce) {
+  LogIn();
+  const struct {
+    const char* what;
+    bool quiet;
+    int32_t result;
+    int rows;   // given rows after the answer
+    int lines;  // refusal lines
+  } cases[] = {{"granted", false, 0, 1, 0},
+               {"refused", false, static_cast<int32_t>(0x800A000C), 0, 1},
+               {"quiet granted", true, 0, 1, 0},
+               {"quiet refused", true, static_cast<int32_t>(0x800A000C), 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CGiftDetailDlg& detail = room_->m_giftDetailDlg;
+    const int rows = detail.GetCount(CGiftDetailDlg::kGiven);
+    const int lines = room_->ViewLineCount(1);
+    PendingCharges::Row row = room_->GivenRow(101, u"玫瑰", 10002, 10, 3);
+    row.quiet = c.quiet;
+    row.name = CString(c.what);  // a row of its own for each case
+    const int64_t ticket = room_->m_pendingCharges.Add(row);
+    gep_msg_273 answer;
+    answer.result = c.result;
+    for (int twice = 0; twice < 2; ++twice)
+      ASSERT_TRUE(room_test::PostRecord(room_->m_hWnd, room_->session(),
+                                        room_->session()->generation(), 0x113, answer,
+                                        reinterpret_cast<void*>(static_cast<intptr_t>(ticket))));
+    harness_.RunUntilIdle();
+    EXPECT_EQ(detail.GetCount(CGiftDetailDlg::kGiven), rows + c.rows);
+    if (c.rows == 1) {
+      EXPECT_EQ(detail.entries(CGiftDetailDlg::kGiven).back().count, 3);
+    }
+    // The second answer carries a ticket already taken: no ticket, so a refusal is told.
+    EXPECT_EQ(room_->ViewLineCount(1) - lines, c.lines + (c.result < 0 ? 1 : 0));
+  }
+  EXPECT_EQ(room_->m_pendingCharges.size(), 0u);
+}
+
 TEST_F(RoomSessionTest, AVisitThatSurvivedARestartEndsWithItsSummary) {
   ASSERT_EQ(room_->m_toolWnd.LoadGiftXml(0), 1);
   constexpr int64_t kBob = 10002;
@@ -409,22 +449,20 @@ TEST_F(RoomSessionTest, AVisitThatSurvivedARestartEndsWithItsSummary) {
     user.value1 = coins;
     return user;
   };
-  auto rose_to_bob = [&](uint32_t serial) {
-    gep_msg_274 gift;
-    gift.prop.user_id = kOwnId;
-    gift.prop.target_id = kBob;
-    gift.prop.prop_id = 101;
-    gift.prop.count = 3;
-    gift.prop.total = 3;
-    gift.prop.serial = serial;
-    Post(0x112, gift);
+  // Three roses to Bob that the site granted: its answer to the request records them.
+  auto rose_to_bob = [&] {
+    const int64_t ticket = room_->m_pendingCharges.Add(room_->GivenRow(101, u"玫瑰", kBob, 10, 3));
+    gep_msg_273 granted;
+    ASSERT_TRUE(room_test::PostRecord(room_->m_hWnd, room_->session(),
+                                      room_->session()->generation(), 0x113, granted,
+                                      reinterpret_cast<void*>(static_cast<intptr_t>(ticket))));
     harness_.RunUntilIdle();
   };
   own_.coins = 120000;
   GiveSession();
   Post(0x105, LoginAnswer({UserEntry(kBob, u"小红"), own_entry(120000)}));
   harness_.RunUntilIdle();
-  rose_to_bob(1);
+  rose_to_bob();
   ASSERT_EQ(room_->m_giftDetailDlg.GetCount(0), 1);
   PostEvent(KYCOM_EVENT_CLOSED, room_->session(), room_->session()->generation());
   harness_.RunUntilIdle();
@@ -436,7 +474,7 @@ TEST_F(RoomSessionTest, AVisitThatSurvivedARestartEndsWithItsSummary) {
   Post(0x105, LoginAnswer({UserEntry(kBob, u"小红"), own_entry(119970)}));
   harness_.RunUntilIdle();
   EXPECT_EQ(room_->m_startCoins, 120000) << "the new login started the visit again";
-  rose_to_bob(2);
+  rose_to_bob();
   EXPECT_EQ(room_->m_giftDetailDlg.entries(0).front().count, 6);
 
   own_.coins = 119940;

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 
 #include "options/RegionTables.h"
+#include "platform/gdi/image.h"
 #include "tools/sitesim/demo_accounts.h"
 #include "tools/sitesim/room_model.h"
 #include "tools/sitesim/site.h"
@@ -161,6 +163,36 @@ TEST_F(ShippedSiteServing, LobbyBannerIsAPictureAndTheResourceListIsServed) {
   EXPECT_EQ(pack->body.substr(0, 2), "PK");
 }
 
+// Every gift of the rooms' catalogue has its pictures where the rooms ask for them (the site's
+// "fileupdate" folder): its own, the banner's large one and the lines' small one, each a picture
+// the readers decode. A gift the site does not name has none.
+TEST_F(ShippedSiteServing, ServesThePicturesOfEveryGiftTheRoomsName) {
+  std::ifstream catalogue_file(PLINOVO_GIFT_CATALOGUE);
+  const std::string catalogue((std::istreambuf_iterator<char>(catalogue_file)),
+                              std::istreambuf_iterator<char>());
+  const std::regex item(R"re(<item id="(\d+)")re");
+  std::set<std::string> ids;
+  for (auto it = std::sregex_iterator(catalogue.begin(), catalogue.end(), item);
+       it != std::sregex_iterator(); ++it)
+    ids.insert((*it)[1].str());
+  for (const char* named : {"511", "653", "1206", "411"}) ASSERT_TRUE(ids.count(named)) << named;
+  for (const std::string& id : ids) {
+    std::map<std::string, int> widths;
+    for (const char* suffix : {"", "a", "b"}) {
+      const std::string target = "/fileupdate/gift/" + id + suffix + ".gif";
+      const std::string picture = Page(target);
+      platform::gdi::DecodedPicture decoded;
+      ASSERT_TRUE(platform::gdi::DecodePicture(picture.data(), picture.size(), &decoded))
+          << target << " is no picture";
+      widths[suffix] = decoded.width;
+    }
+    EXPECT_GT(widths["a"], widths[""]) << id << ": the banner's picture is the large one";
+  }
+  const auto unknown = http_->Get("/fileupdate/gift/999.gif");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+}
+
 // A site started on a series folder serves its whole "gift" and "face" folders as the pack, as a
 // real site's pack carries its whole catalogue: unpacking it replaces the client's folders, so a
 // pack without the catalogue would leave the gift panel empty.
@@ -218,8 +250,8 @@ class SeriesFolderPack : public ShippedSiteServing {
 
 TEST_F(SeriesFolderPack, CarriesTheGiftCatalogueWithItsPicturesAndTheFaces) {
   const std::map<std::string, std::string> expected{
-      {"gift/", ""},          {"gift/101.bmp", "BM101"},  {"gift/gift.xml", "<gifts/>"},
-      {"face/", ""},          {"face/face.xml", "faces"}, {"face/smile.gif", "GIF89a"}};
+      {"gift/", ""}, {"gift/101.bmp", "BM101"},  {"gift/gift.xml", "<gifts/>"},
+      {"face/", ""}, {"face/face.xml", "faces"}, {"face/smile.gif", "GIF89a"}};
   EXPECT_EQ(ServedPack(), expected);
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "tools/sitesim/banner_picture.h"
+#include "tools/sitesim/gift_pictures.h"
 #include "tools/sitesim/http_resources.h"
 #include "tools/sitesim/http_update.h"
 #include "tools/sitesim/http_web_pages.h"
@@ -275,6 +276,7 @@ void HttpSite::AddPages() {
   AddUpdatePages(*server_, site_);
   AddWebCommandPages(*server_, site_);
   AddRoomPicturePages(*server_, site_);
+  AddGiftPicturePages(*server_, site_);
   for (const auto& [name, path] : LobbyServer::Extensions()) {
     std::string p = std::string("/") + path;
     p = p.substr(0, p.find('?'));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/base/heap_policy.h"
 #include "tools/sitesim/demo_accounts.h"
 #include "tools/sitesim/site.h"
 #include "tools/sitesim/site_file.h"
@@ -80,6 +81,9 @@ bool Number(const std::string& text, long low, long high, long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The site's reactors allocate as the program's do (packed messages, bzip2's work arrays kept
+  // per thread): without the program's heap policy each thread's arena keeps what it touched.
+  platform::ApplyHeapPolicy();
   sitesim::SiteOptions options;
   options.site_file = SITESIM_DATA_DIR "/site.xml";
   options.files_dir = SITESIM_DATA_DIR "/files";
@@ -159,8 +163,10 @@ int main(int argc, char** argv) {
   }
   for (const auto& [key, value] : site.State())
     std::fprintf(stderr, "sitesim: %s=%s\n", key.c_str(), value.c_str());
-  int signal_number = 0;
-  sigwait(&stop_signals, &signal_number);
+  // Between stop signals the main thread is idle: it gives the heaps' free pages back when due,
+  // as the program's window thread does when it runs out of work.
+  const timespec trim_check{1, 0};
+  while (sigtimedwait(&stop_signals, nullptr, &trim_check) < 0) platform::TrimHeapWhenDue();
   // The state file stays, marked stopped, so that --ports-from can bring the site back.
   site.Stop();
   return 0;

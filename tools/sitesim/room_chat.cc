@@ -131,13 +131,19 @@ void RoomServer::OnChat(const Received& r) {
     if ((s.member->user.flags & 1) != 0 ||
         ((s.room->settings & 1) != 0 && !manager && line.message.mode == 0))
       return kMuted;
+    gep_room_user& sender = s.member->user;
+    const int64_t coins_before = sender.value1;
     if (line.message.mode == 6)
-      if (const int32_t refused = ChargeShortMessage(s.member->user); refused != 0) return refused;
-    if (const int32_t paid = ChargeChatKind(s.member->user, line.message.mode)) return paid;
-    KeepCoins(s.member->user);
+      if (const int32_t refused = ChargeShortMessage(sender); refused != 0) return refused;
+    if (const int32_t paid = ChargeChatKind(sender, line.message.mode)) return paid;
     // The horn's own kind carries no level threshold the site checks; its room is the sender's.
     const int32_t routed = RouteChat(out, *s.room, line, r.connection, site_.HttpBase() + "horn");
     if (routed == kNotInRoom) missing = line.message.target_id;
+    // A line that reached nobody is not paid for; a paid one is told like any charge.
+    if (routed != 0)
+      sender.value1 = coins_before;
+    else if (sender.value1 != coins_before)
+      TellBalance(out, r.connection, sender);
     return routed;
   });
   gep_msg_273 a;

@@ -223,7 +223,6 @@ void RoomServer::OnGift(const Received& r) {
     gep_room_user& me = s.member->user;
     if (cost > me.value1) return kNoCoins;
     me.value1 -= cost;
-    KeepCoins(me);
     p.user_id = me.id;
     p.send_nick = me.nick;
     if (p.total == 0) p.total = p.count;
@@ -232,12 +231,7 @@ void RoomServer::OnGift(const Received& r) {
     StampGiftNotice(p, static_cast<int64_t>(std::time(nullptr)), tally);
     ToRoom(out, *s.room, 274, gift,
            {{"from", me.id}, {"to", p.target_id}, {"prop", p.prop_id}, {"count", p.count}});
-    gep_msg_296 own;
-    own.key = u"uown";
-    own.user_id = me.id;
-    own.value =
-        Wide("value=" + std::to_string(me.value1) + ";score=" + std::to_string(me.value2) + ";");
-    ToConnection(out, r.connection, 296, own, {{"key", "uown"}});
+    TellBalance(out, r.connection, me);
     return 0;
   });
   gep_msg_273 a;

@@ -22,13 +22,7 @@ int32_t RoomServer::ChargeSeal(Sends& out, int connection, gep_room_user& sender
   if (price == 0) return 0;
   if (price > sender.value1) return kNoCoins;
   sender.value1 -= price;
-  KeepCoins(sender);
-  gep_msg_296 own;
-  own.key = u"uown";
-  own.user_id = sender.id;
-  own.value = Wide("value=" + std::to_string(sender.value1) +
-                   ";score=" + std::to_string(sender.value2) + ";");
-  ToConnection(out, connection, 296, own, {{"key", "uown"}});
+  TellBalance(out, connection, sender);
   return 0;
 }
 

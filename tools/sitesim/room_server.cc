@@ -190,6 +190,16 @@ void RoomServer::Kick(Sends& out, RoomModel& room, const RoomMember& target,
   RemoveMember(out, room, target.user.id);
 }
 
+void RoomServer::TellBalance(Sends& out, int connection, const gep_room_user& user) {
+  KeepCoins(user);
+  gep_msg_296 own;
+  own.key = u"uown";
+  own.user_id = user.id;
+  own.value =
+      Wide("value=" + std::to_string(user.value1) + ";score=" + std::to_string(user.value2) + ";");
+  ToConnection(out, connection, 296, own, {{"key", "uown"}});
+}
+
 void RoomServer::CloseSoon(int connection, const std::string& why) {
   if (connection < 0) return;
   site_.scheduler.After(kCloseDelay, [this, connection, why] { Drop(connection, why); });

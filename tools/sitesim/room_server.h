@@ -119,6 +119,9 @@ class RoomServer : public GepReplier {
 
   // What `user` has left after spending is the account's balance, for the next room too.
   void KeepCoins(const gep_room_user& user) { site_.registry.SetCoins(user.id, user.value1); }
+  // After a charge: the balance kept, and told to the payer's connection ("uown"), as the
+  // client follows its coins and the visit's spending by it.
+  void TellBalance(Sends& out, int connection, const gep_room_user& user);
 
   // Login, keep-alive (room_server.cc).
   void OnLogin(const Received& r);

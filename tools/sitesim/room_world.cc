@@ -69,7 +69,6 @@ int32_t RoomServer::ChargeShortMessage(gep_room_user& sender) {
   if (IsGuest(site_.data, sender)) return kNoRight;
   if (sender.value1 < kShortMessageMinimum) return kNoCoins;
   sender.value1 -= kShortMessageCost;
-  KeepCoins(sender);
   return 0;
 }
 
@@ -110,7 +109,6 @@ void RoomServer::OnWorldGift(const Received& r) {
     const int64_t cost = price * count;
     if (cost > me.value1) return kNoCoins;
     me.value1 -= cost;
-    KeepCoins(me);
 
     std::string value =
         std::string("name=") + notice_name + ";srcuid=" + std::to_string(me.id) +
@@ -137,12 +135,7 @@ void RoomServer::OnWorldGift(const Received& r) {
               {"prop", p.prop_id},
               {"to", p.target_id},
               {"count", count}});
-    gep_msg_296 own;
-    own.key = u"uown";
-    own.user_id = me.id;
-    own.value =
-        Wide("value=" + std::to_string(me.value1) + ";score=" + std::to_string(me.value2) + ";");
-    ToConnection(out, r.connection, 296, own, {{"key", "uown"}});
+    TellBalance(out, r.connection, me);
     return 0;
   });
   gep_msg_273 a;
