@@ -22,8 +22,8 @@
 
 namespace plinovo_test {
 
-// Palette indices of a picture of `colours` colours that is neither flat nor noise: bands and
-// a ramp, with a little pseudo-random grain, as a drawing or a dithered photo has.
+// Palette indices of a picture of `colours` colours: diagonal bands under a heavy grain, as a
+// dithered photo has; about five bits a pixel after LZW, the most LZW writes for 16 colours.
 inline std::vector<uint8_t> OrdinaryIndices(unsigned width, unsigned height, unsigned colours,
                                             unsigned seed = 1) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height);
@@ -31,7 +31,7 @@ inline std::vector<uint8_t> OrdinaryIndices(unsigned width, unsigned height, uns
   for (unsigned y = 0; y < height; ++y)
     for (unsigned x = 0; x < width; ++x) {
       state = state * 1664525u + 1013904223u;
-      const unsigned grain = (state >> 28) & 3;
+      const unsigned grain = state >> 28;
       out[static_cast<size_t>(y) * width + x] =
           static_cast<uint8_t>(((x / 7 + y / 5) + grain) % colours);
     }
@@ -98,9 +98,23 @@ inline void PutLe16(std::string& s, unsigned v) {
   s.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
 
+// The rows of a picture in the order an interlaced GIF stores them: every eighth from the
+// first, every eighth from the fifth, every fourth from the third, every second from the second.
+inline std::vector<uint8_t> Interlaced(const std::vector<uint8_t>& indices, unsigned width,
+                                       unsigned height) {
+  std::vector<uint8_t> out;
+  out.reserve(indices.size());
+  for (const auto& [first, step] : {std::pair{0u, 8u}, {4u, 8u}, {2u, 4u}, {1u, 2u}})
+    for (unsigned y = first; y < height; y += step)
+      out.insert(out.end(), indices.begin() + static_cast<ptrdiff_t>(y) * width,
+                 indices.begin() + static_cast<ptrdiff_t>(y + 1) * width);
+  return out;
+}
+
 // A GIF of `frames` frames of width × height on a screen of that size, each drawn in 16 colours
 // and written with LZW; 10 ms a frame. `screen` overrides the screen's sides.
-inline std::string LzwGif(unsigned width, unsigned height, unsigned frames, unsigned screen = 0) {
+inline std::string LzwGif(unsigned width, unsigned height, unsigned frames, unsigned screen = 0,
+                          bool interlaced = false) {
   std::string g = "GIF89a";
   PutLe16(g, screen ? screen : width);
   PutLe16(g, screen ? screen : height);
@@ -117,9 +131,10 @@ inline std::string LzwGif(unsigned width, unsigned height, unsigned frames, unsi
     PutLe16(g, 0);
     PutLe16(g, width);
     PutLe16(g, height);
-    g.push_back('\0');
+    g.push_back(interlaced ? '\x40' : '\0');
     g.push_back('\x04');
-    g += SubBlocks(LzwCodes(OrdinaryIndices(width, height, 16, f + 1), 4));
+    const std::vector<uint8_t> indices = OrdinaryIndices(width, height, 16, f + 1);
+    g += SubBlocks(LzwCodes(interlaced ? Interlaced(indices, width, height) : indices, 4));
   }
   g.push_back('\x3B');
   return g;
