@@ -217,8 +217,11 @@ inline std::string BmpRle8OnePixelRuns(int32_t width, int32_t height) {
 
 enum class JpegCoding { kBaseline, kProgressive, kArithmetic };
 
-// A colour JPEG of width × height at quality 85, as a camera or a paint program writes it.
-inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding coding) {
+// A colour JPEG of width × height at quality 85, as a camera or a paint program writes it; a
+// `noisy` one at quality 95 with a strong grain, as a photo of fine detail (many coefficients
+// for the decoder in every block).
+inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding coding,
+                               bool noisy = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -231,7 +234,7 @@ inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding codin
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_set_quality(&info, noisy ? 95 : 85, TRUE);
   if (coding != JpegCoding::kBaseline) jpeg_simple_progression(&info);
   if (coding == JpegCoding::kArithmetic) info.arith_code = TRUE;
   jpeg_start_compress(&info, TRUE);
@@ -241,7 +244,7 @@ inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding codin
     const unsigned y = info.next_scanline;
     for (unsigned x = 0; x < width; ++x) {
       state = state * 1664525u + 1013904223u;
-      const unsigned grain = state >> 29;
+      const unsigned grain = noisy ? state >> 26 : state >> 29;
       row[3 * x] = static_cast<unsigned char>((x * 255 / width + grain) & 0xFF);
       row[3 * x + 1] = static_cast<unsigned char>((y * 255 / height + grain) & 0xFF);
       row[3 * x + 2] = static_cast<unsigned char>(((x + y) / 16 % 2) * 160 + grain);

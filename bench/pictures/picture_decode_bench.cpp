@@ -18,8 +18,9 @@
 // for the view's worker. Then files whose work lies where no count of frames, scans or chunks
 // looks: a 16 × 16 PNG with 134 text chunks that each inflate to nearly 8 MB (and one with 10),
 // a GIF of a 16 × 16 screen with one 1024 × 1024 frame, the largest face (16 frames of
-// 256 × 256), one-pixel runs of a 1024 × 1024 RLE8 BMP, 16 MB of LZW codes for a 1 × 1 frame, a
-// progressive and an arithmetic-coded JPEG of 8192 × 2048; and ordinary pictures, which the
+// 256 × 256), one-pixel runs of a 1024 × 1024 RLE8 BMP, 16 MB of LZW codes for a 1 × 1 frame,
+// progressive JPEGs of 8192 × 2048 (one of fine detail) and an arithmetic-coded one; and
+// ordinary pictures, which the
 // view's worker must decode whole: GIFs of 1024² (plain and interlaced) and 512², a 2048² JPEG.
 // Each one alternates with an ordinary file of its format (the reference: a 10-frame GIF, a
 // 10-scan JPEG of the same size, a 256² PNG, smaller pictures of the same kind), n rounds, and
@@ -256,6 +257,11 @@ int main(int argc, char** argv) {
            plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kProgressive)),
        put("prog-ref.jpg",
            plinovo_test::EncodedJpeg(512, 128, plinovo_test::JpegCoding::kProgressive))},
+      {"jpeg prog noisy 8192x2048",
+       put("prog-noisy.jpg",
+           plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kProgressive, true)),
+       put("prog-noisy-ref.jpg",
+           plinovo_test::EncodedJpeg(512, 128, plinovo_test::JpegCoding::kProgressive, true))},
       {"jpeg arith 8192x2048",
        put("arith.jpg",
            plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kArithmetic)),
