@@ -259,6 +259,41 @@ inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding codin
   return bytes;
 }
 
+// A YCCK JPEG of width × height, as print programs write CMYK pictures: its Adobe APP14 segment
+// is what tells the decoder to turn YCC back into CMYK; without it the colours come out wrong.
+inline std::string EncodedYcckJpeg(unsigned width, unsigned height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, JCS_YCCK);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+  while (info.next_scanline < height) {
+    for (unsigned x = 0; x < width; ++x) {
+      row[4 * x] = static_cast<unsigned char>(x * 255 / width);
+      row[4 * x + 1] = static_cast<unsigned char>(info.next_scanline * 255 / height);
+      row[4 * x + 2] = 40;
+      row[4 * x + 3] = 200;
+    }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&info, &p, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  free(out);
+  return bytes;
+}
+
 // The JPEG with an APP1 segment of 60 KB and a comment after its start, as cameras write their
 // data, and bytes after its end.
 inline std::string WithMetadataAndTail(const std::string& jpeg, size_t tail) {
