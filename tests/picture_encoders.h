@@ -22,8 +22,8 @@
 
 namespace plinovo_test {
 
-// Palette indices of a picture of `colours` colours that is neither flat nor noise: bands and
-// a ramp, with a little pseudo-random grain, as a drawing or a dithered photo has.
+// Palette indices of a picture of `colours` colours: diagonal bands under a heavy grain, as a
+// dithered photo has; about five bits a pixel after LZW, the most LZW writes for 16 colours.
 inline std::vector<uint8_t> OrdinaryIndices(unsigned width, unsigned height, unsigned colours,
                                             unsigned seed = 1) {
   std::vector<uint8_t> out(static_cast<size_t>(width) * height);
@@ -31,7 +31,7 @@ inline std::vector<uint8_t> OrdinaryIndices(unsigned width, unsigned height, uns
   for (unsigned y = 0; y < height; ++y)
     for (unsigned x = 0; x < width; ++x) {
       state = state * 1664525u + 1013904223u;
-      const unsigned grain = (state >> 28) & 3;
+      const unsigned grain = state >> 28;
       out[static_cast<size_t>(y) * width + x] =
           static_cast<uint8_t>(((x / 7 + y / 5) + grain) % colours);
     }
@@ -98,9 +98,23 @@ inline void PutLe16(std::string& s, unsigned v) {
   s.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
 
+// The rows of a picture in the order an interlaced GIF stores them: every eighth from the
+// first, every eighth from the fifth, every fourth from the third, every second from the second.
+inline std::vector<uint8_t> Interlaced(const std::vector<uint8_t>& indices, unsigned width,
+                                       unsigned height) {
+  std::vector<uint8_t> out;
+  out.reserve(indices.size());
+  for (const auto& [first, step] : {std::pair{0u, 8u}, {4u, 8u}, {2u, 4u}, {1u, 2u}})
+    for (unsigned y = first; y < height; y += step)
+      out.insert(out.end(), indices.begin() + static_cast<ptrdiff_t>(y) * width,
+                 indices.begin() + static_cast<ptrdiff_t>(y + 1) * width);
+  return out;
+}
+
 // A GIF of `frames` frames of width × height on a screen of that size, each drawn in 16 colours
 // and written with LZW; 10 ms a frame. `screen` overrides the screen's sides.
-inline std::string LzwGif(unsigned width, unsigned height, unsigned frames, unsigned screen = 0) {
+inline std::string LzwGif(unsigned width, unsigned height, unsigned frames, unsigned screen = 0,
+                          bool interlaced = false) {
   std::string g = "GIF89a";
   PutLe16(g, screen ? screen : width);
   PutLe16(g, screen ? screen : height);
@@ -117,9 +131,10 @@ inline std::string LzwGif(unsigned width, unsigned height, unsigned frames, unsi
     PutLe16(g, 0);
     PutLe16(g, width);
     PutLe16(g, height);
-    g.push_back('\0');
+    g.push_back(interlaced ? '\x40' : '\0');
     g.push_back('\x04');
-    g += SubBlocks(LzwCodes(OrdinaryIndices(width, height, 16, f + 1), 4));
+    const std::vector<uint8_t> indices = OrdinaryIndices(width, height, 16, f + 1);
+    g += SubBlocks(LzwCodes(interlaced ? Interlaced(indices, width, height) : indices, 4));
   }
   g.push_back('\x3B');
   return g;
@@ -202,8 +217,11 @@ inline std::string BmpRle8OnePixelRuns(int32_t width, int32_t height) {
 
 enum class JpegCoding { kBaseline, kProgressive, kArithmetic };
 
-// A colour JPEG of width × height at quality 85, as a camera or a paint program writes it.
-inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding coding) {
+// A colour JPEG of width × height at quality 85, as a camera or a paint program writes it; a
+// `noisy` one at quality 95 with a strong grain, as a photo of fine detail (many coefficients
+// for the decoder in every block).
+inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding coding,
+                               bool noisy = false) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -216,7 +234,7 @@ inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding codin
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 85, TRUE);
+  jpeg_set_quality(&info, noisy ? 95 : 85, TRUE);
   if (coding != JpegCoding::kBaseline) jpeg_simple_progression(&info);
   if (coding == JpegCoding::kArithmetic) info.arith_code = TRUE;
   jpeg_start_compress(&info, TRUE);
@@ -226,10 +244,45 @@ inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding codin
     const unsigned y = info.next_scanline;
     for (unsigned x = 0; x < width; ++x) {
       state = state * 1664525u + 1013904223u;
-      const unsigned grain = state >> 29;
+      const unsigned grain = noisy ? state >> 26 : state >> 29;
       row[3 * x] = static_cast<unsigned char>((x * 255 / width + grain) & 0xFF);
       row[3 * x + 1] = static_cast<unsigned char>((y * 255 / height + grain) & 0xFF);
       row[3 * x + 2] = static_cast<unsigned char>(((x + y) / 16 % 2) * 160 + grain);
+    }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&info, &p, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  free(out);
+  return bytes;
+}
+
+// A YCCK JPEG of width × height, as print programs write CMYK pictures: its Adobe APP14 segment
+// is what tells the decoder to turn YCC back into CMYK; without it the colours come out wrong.
+inline std::string EncodedYcckJpeg(unsigned width, unsigned height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, JCS_YCCK);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+  while (info.next_scanline < height) {
+    for (unsigned x = 0; x < width; ++x) {
+      row[4 * x] = static_cast<unsigned char>(x * 255 / width);
+      row[4 * x + 1] = static_cast<unsigned char>(info.next_scanline * 255 / height);
+      row[4 * x + 2] = 40;
+      row[4 * x + 3] = 200;
     }
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&info, &p, 1);

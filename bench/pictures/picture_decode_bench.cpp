@@ -15,18 +15,30 @@
 // (a 0x00 after the first frame, before the first scan), which the decoders pass over: a face
 // GIF just under 1 MiB of 69,900 frames of 1 × 1, the 39,967-frame GIF, progressive JPEGs of
 // 256² and 1024² in 2,112 scans, a 3.7 MB GIF of 160,000 frames; and that 3.7 MB GIF as it is,
-// for the view's worker. Each one alternates with an ordinary file of its format (the
-// reference: a 10-frame GIF, a 10-scan JPEG of the same size, a 256² PNG), n rounds, and
+// for the view's worker. Then files whose work lies where no count of frames, scans or chunks
+// looks: a 16 × 16 PNG with 134 text chunks that each inflate to nearly 8 MB (and one with 10),
+// a GIF of a 16 × 16 screen with one 1024 × 1024 frame, the largest face (16 frames of
+// 256 × 256), one-pixel runs of a 1024 × 1024 RLE8 BMP, 16 MB of LZW codes for a 1 × 1 frame,
+// progressive JPEGs of 8192 × 2048 (one of fine detail) and an arithmetic-coded one; and
+// ordinary pictures, which the
+// view's worker must decode whole: GIFs of 1024² (plain and interlaced) and 512², a 2048² JPEG.
+// Each one alternates with an ordinary file of its format (the reference: a 10-frame GIF, a
+// 10-scan JPEG of the same size, a 256² PNG, smaller pictures of the same kind), n rounds, and
 // min/median/max of the CPU time are printed with the load average. Goals: the median of every
-// hostile file on every window-thread way <= 50 ms, on the view's worker <= 1 s. Goals and exit
+// hostile file on every window-thread way <= 25 ms (the window thread's budget of 16 ms, the
+// file's read and the bitmap's making), on the view's worker <= 1.1 s (its budget of a second
+// and one piece), and every ordinary picture decoded whole by the view's worker in every
+// round. Goals and exit
 // status as bench/common/GoalReport.h gives them: a file not written or a grid worker that gave no
 // result within 30 s is a figure not measured. `--busy` first starts two busy loops per core, so
 // that the figures are those of a loaded machine.
 //
-//   picture_decode_bench [--busy] [--rounds N]
+//   picture_decode_bench [--busy] [--rounds N] [--only TEXT]   (--only: the files whose name
+//   holds TEXT)
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,17 +62,22 @@
 #include "platform/gdi/picture_file_cache.h"
 #include "shell/CGifImage.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_encoders.h"
 
 namespace {
 
-constexpr double kGoalMs = 50.0;
-constexpr double kWorkerGoalMs = 1000.0;
+constexpr double kGoalMs = 25.0;
+constexpr double kWorkerGoalMs = 1100.0;
 
 struct File {
   std::string name;
   std::string path;
   std::string reference_path;  // an ordinary file of the same format
+  bool ordinary = false;       // the view's worker must decode it whole
 };
+
+// Whether the last decode of the view's worker gave a picture.
+bool g_view_decoded = false;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -160,8 +177,8 @@ double View(const std::string& path, double* worker_ms) {
       platform::RegularFileRead::kOk)
     return 0;
   const int64_t start = bench::ThreadCpuNs();
-  platform::gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
-                                            [] { return false; });
+  g_view_decoded = platform::gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
+                                                             [] { return false; });
   *worker_ms = MsSince(start);
   return 0;
 }
@@ -171,8 +188,10 @@ double View(const std::string& path, double* worker_ms) {
 int main(int argc, char** argv) {
   bool busy = false;
   int rounds = 5;
+  std::string only;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--busy") == 0) busy = true;
+    if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
     if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
       rounds = std::max(5, std::atoi(argv[++i]));
   }
@@ -190,6 +209,9 @@ int main(int argc, char** argv) {
     WriteFile(path, bytes);
     return path;
   };
+  std::string wide_frame = plinovo_test::GifBomb(1024);  // one frame of 1024 x 1024 ...
+  wide_frame[6] = wide_frame[8] = 16;                    // ... on a screen of 16 x 16
+  wide_frame[7] = wide_frame[9] = 0;
   const std::vector<File> files = {
       {"gif 39,967 frames", put("frames.gif", plinovo_test::GifManyFrames(39967, 256)),
        put("frames-ref.gif", plinovo_test::GifManyFrames(10, 256))},
@@ -219,6 +241,44 @@ int main(int argc, char** argv) {
        put("frames37-byte-ref.gif", plinovo_test::GifManyFrames(10, 256))},
       {"gif 3.7 MB", put("frames37.gif", plinovo_test::GifManyFrames(160000, 256)),
        put("frames37-ref.gif", plinovo_test::GifManyFrames(10, 256))},
+      {"png 134 texts", put("texts134.png", plinovo_test::PngWithTextChunks(16, 134)),
+       put("texts-ref.png", plinovo_test::PngWithTextChunks(16, 0))},
+      {"png 10 texts", put("texts10.png", plinovo_test::PngWithTextChunks(16, 10)),
+       put("texts-ref.png", plinovo_test::PngWithTextChunks(16, 0))},
+      {"gif 1024 on 16^2", put("wide.gif", wide_frame),
+       put("wide-ref.gif", plinovo_test::LzwGif(16, 16, 1))},
+      {"face 16 x 256^2", put("face16.gif", plinovo_test::LzwGif(256, 256, 16)),
+       put("face16-ref.gif", plinovo_test::LzwGif(64, 42, 4))},
+      {"bmp rle 1024^2", put("runs.bmp", plinovo_test::BmpRle8OnePixelRuns(1024, 1024)),
+       put("runs-ref.bmp", plinovo_test::BmpRle8OnePixelRuns(64, 64))},
+      {"gif 16 MB codes", put("codes.gif", plinovo_test::GifLongCodes(16'000'000)),
+       put("codes-ref.gif", plinovo_test::GifLongCodes(0))},
+      {"jpeg prog 8192x2048",
+       put("prog.jpg",
+           plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kProgressive)),
+       put("prog-ref.jpg",
+           plinovo_test::EncodedJpeg(512, 128, plinovo_test::JpegCoding::kProgressive))},
+      {"jpeg prog noisy 8192x2048",
+       put("prog-noisy.jpg",
+           plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kProgressive, true)),
+       put("prog-noisy-ref.jpg",
+           plinovo_test::EncodedJpeg(512, 128, plinovo_test::JpegCoding::kProgressive, true))},
+      {"jpeg arith 8192x2048",
+       put("arith.jpg",
+           plinovo_test::EncodedJpeg(8192, 2048, plinovo_test::JpegCoding::kArithmetic)),
+       put("arith-ref.jpg",
+           plinovo_test::EncodedJpeg(512, 128, plinovo_test::JpegCoding::kArithmetic))},
+      {"gif 1024^2 (ord.)", put("ord1024.gif", plinovo_test::LzwGif(1024, 1024, 1)),
+       put("ord-ref.gif", plinovo_test::LzwGif(256, 256, 1)), true},
+      {"gif 1024^2 intl (ord.)", put("ord1024i.gif", plinovo_test::LzwGif(1024, 1024, 1, 0, true)),
+       put("ord-ref.gif", plinovo_test::LzwGif(256, 256, 1)), true},
+      {"gif 512^2 (ord.)", put("ord512.gif", plinovo_test::LzwGif(512, 512, 1)),
+       put("ord-ref.gif", plinovo_test::LzwGif(256, 256, 1)), true},
+      {"jpeg 2048^2 (ord.)",
+       put("ord2048.jpg",
+           plinovo_test::EncodedJpeg(2048, 2048, plinovo_test::JpegCoding::kBaseline)),
+       put("ord-ref.jpg", plinovo_test::EncodedJpeg(256, 256, plinovo_test::JpegCoding::kBaseline)),
+       true},
   };
   for (const File& f : files) {
     struct stat st {};
@@ -240,8 +300,9 @@ int main(int argc, char** argv) {
   std::printf("%-18s %-10s %-36s %-36s %s\n", "file", "way", "hostile", "reference",
               "worker ms (hostile, median)");
   for (const File& f : files) {
+    if (f.name.find(only) == std::string::npos) continue;
     for (const Way& way : ways) {
-      std::vector<double> hostile, reference, worker;
+      std::vector<double> hostile, reference, worker, decoded;
       for (int r = 0; r < rounds; ++r) {
         for (int k = 0; k < 2; ++k) {
           const bool subject_now = (r + k) % 2 == 0;
@@ -254,6 +315,8 @@ int main(int argc, char** argv) {
                                    ": no result from the worker within 30 s");
           (subject_now ? hostile : reference).push_back(way.window_thread ? ms : worker_ms);
           if (subject_now) worker.push_back(worker_ms);
+          if (subject_now && std::strcmp(way.name, "view") == 0)
+            decoded.push_back(g_view_decoded ? 1 : 0);
         }
       }
       const bench::Spread h = bench::SpreadOf(hostile), ref = bench::SpreadOf(reference);
@@ -264,6 +327,15 @@ int main(int argc, char** argv) {
               ? report.AtMost(h, way.goal_ms, bench::GoalReport::By::kMedian, "rounds", " ms")
                     .c_str()
               : "(worker, no goal)");
+      if (f.ordinary && !decoded.empty()) {
+        const long whole = std::count(decoded.begin(), decoded.end(), 1.0);
+        std::printf("%-18s %-10s decoded whole in %ld of %zu rounds %s\n", f.name.c_str(), way.name,
+                    whole, decoded.size(),
+                    report
+                        .AtLeast(bench::SpreadOf(decoded), 1, bench::GoalReport::By::kEveryRound,
+                                 "rounds", "")
+                        .c_str());
+      }
     }
   }
   std::printf("%s\n", bench::LoadAverage().c_str());

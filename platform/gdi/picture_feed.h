@@ -63,9 +63,12 @@ size_t GifDecoderFeedEnd(const unsigned char* bytes, size_t length, size_t max_f
                          size_t* frames);
 
 // The first piece fed to a loader, and the largest. Pieces double while the clock says each one
-// cost less than a sixteenth of the budget: the GIF decoder composes its whole frame again after
-// every write, so its cost grows with the number of writes, and one write stays short next to
-// the budget (a PNG's piece fills at most the pixels its bytes inflate to).
+// cost less than a sixteenth of the budget. The GIF decoder works through its frame's data again
+// from the frame's start at every write (a write costs about what decoding the frame given so
+// far costs, whatever the piece), so pieces of a fixed size make its cost grow with the square
+// of the file (a 640 KB frame of 1024 x 1024: 15.6 s in pieces of 256 bytes, 0.24 s of 16 KiB,
+// 40 ms of 256 KiB); doubling ones keep it linear. A write of the other loaders costs what its
+// bytes draw, which the first pieces measure before they grow.
 inline constexpr size_t kFirstPiece = 1024;
 inline constexpr size_t kLargestPiece = 256 * 1024;
 

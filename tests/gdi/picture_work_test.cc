@@ -52,6 +52,7 @@ TEST_F(PictureWork, TheDecoderIsGivenOnlyTheBytesThatDrawPixels) {
   const std::string png = plinovo_test::PngWithTextChunks(16, 0);
   const std::string gif = plinovo_test::LzwGif(48, 32, 3);
   const std::string jpeg = plinovo_test::EncodedJpeg(64, 48, plinovo_test::JpegCoding::kBaseline);
+  const std::string ycck = plinovo_test::EncodedYcckJpeg(32, 24);
   const std::string rle = plinovo_test::BmpRle8OnePixelRuns(16, 16);
   const size_t gif_first_frame =
       ReadPictureStructure(gif.data(), gif.size(), PictureFormat::kGif).frame_ends[0];
@@ -78,6 +79,9 @@ TEST_F(PictureWork, TheDecoderIsGivenOnlyTheBytesThatDrawPixels) {
        gif, gif_first_frame + 1, false},
       {"camera data.jpg", plinovo_test::WithMetadataAndTail(jpeg, tail.size()), jpeg, jpeg.size(),
        false},
+      // The Adobe segment that tells YCCK from CMYK is kept: the colours stay the clean file's.
+      {"ycck camera data.jpg", plinovo_test::WithMetadataAndTail(ycck, tail.size()), ycck,
+       ycck.size(), false},
       {"after runs.bmp", rle + tail, rle, 54 + 8 + 4 * 256 + 2 * 16 + 2, true},
   };
   for (const auto& c : cases) {
