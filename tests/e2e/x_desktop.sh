@@ -305,6 +305,25 @@ start_openbox() {
   fail "openbox did not take the display"
 }
 
+# Starts window manager $1 (openbox, fluxbox or icewm) as start_openbox does, each with its own
+# configuration below $work (its defaults: Alt+F4 closes the focused window, a click focuses);
+# sets wm_pid.
+start_window_manager() {
+  case "$1" in
+    openbox) start_openbox; return ;;
+    fluxbox) mkdir -p "$work/wm"; HOME="$work/wm" fluxbox >"$work/wm.log" 2>&1 & ;;
+    icewm) mkdir -p "$work/wm"; HOME="$work/wm" icewm >"$work/wm.log" 2>&1 & ;;
+    *) fail "unknown window manager \"$1\"" ;;
+  esac
+  wm_pid=$!
+  for _ in $(seq 1 $((100 * ${patience:-1}))); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "$1 did not start"; }
+    sleep 0.1
+  done
+  fail "$1 did not take the display"
+}
+
 # A value of the running test site's state file.
 state_value() { sed -n "s/^$1=//p" "$work/site.state" 2>/dev/null; }
 
