@@ -21,7 +21,8 @@ constexpr uint64_t kLoggedAfterThat = 1000;
 // extension are named by their numbers.
 std::string RequestName(Display* display, const XErrorEvent& e) {
   const std::string number = std::to_string(e.request_code);
-  if (e.request_code >= 128) return "extension request " + number + "." + std::to_string(e.minor_code);
+  if (e.request_code >= 128)
+    return "extension request " + number + "." + std::to_string(e.minor_code);
   char name[128] = {};
   XGetErrorDatabaseText(display, "XRequest", number.c_str(), number.c_str(), name, sizeof name);
   return name;

@@ -67,8 +67,8 @@ void AnnounceWindowManager(Display* wm, bool activates) {
                     reinterpret_cast<const unsigned char*>(&check), 1);
   std::vector<Atom> supported = {XInternAtom(wm, "_NET_WM_STATE", False)};
   if (activates) supported.push_back(XInternAtom(wm, "_NET_ACTIVE_WINDOW", False));
-  XChangeProperty(wm, root, XInternAtom(wm, "_NET_SUPPORTED", False), XA_ATOM, 32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(supported.data()),
+  XChangeProperty(wm, root, XInternAtom(wm, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(supported.data()),
                   static_cast<int>(supported.size()));
   // The activation requests come to the root.
   XSelectInput(wm, root, SubstructureNotifyMask);
@@ -82,8 +82,8 @@ bool ActivationAsked(Display* wm, ::Window window) {
   while (XPending(wm) > 0) {
     XEvent e;
     XNextEvent(wm, &e);
-    if (e.type == ClientMessage && e.xclient.message_type == active &&
-        e.xclient.window == window && e.xclient.data.l[0] == 1)
+    if (e.type == ClientMessage && e.xclient.message_type == active && e.xclient.window == window &&
+        e.xclient.data.l[0] == 1)
       asked = true;
   }
   return asked;
@@ -110,8 +110,8 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
     wc.lpfnWndProc = present_test::SolidWindowProc;
     wc.lpszClassName = u"KeyboardShown";
     RegisterClassExW(&wc);
-    HWND w = CreateWindowExW(0, u"KeyboardShown", u"shown", WS_POPUP | WS_VISIBLE, 10, 10, 200,
-                             100, nullptr, nullptr, nullptr, nullptr);
+    HWND w = CreateWindowExW(0, u"KeyboardShown", u"shown", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100,
+                             nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     SDL_Window* window = nullptr;
     ASSERT_TRUE(PumpUntil(
@@ -140,8 +140,10 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
     const uint64_t errors_before = platform::present::DisplayErrorsSeen();
     ShowWindow(w, SW_SHOW);
     SetActiveWindow(w);
-    ASSERT_TRUE(PumpUntil(harness, [&] { return MapState(wm, xwindow) == IsUnviewable; }, 10000));
-    PumpUntil(harness, [] { return false; }, 300);
+    ASSERT_TRUE(PumpUntil(
+        harness, [&] { return MapState(wm, xwindow) == IsUnviewable; }, 10000));
+    PumpUntil(
+        harness, [] { return false; }, 300);
     EXPECT_EQ(GetActiveWindow(), w);
     EXPECT_NE(FocusOf(wm), xwindow);
     EXPECT_FALSE(ActivationAsked(wm, xwindow)) << "activation asked for a window not shown";
@@ -152,10 +154,12 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
     XMapWindow(wm, frame);
     XSync(wm, False);
     if (activates) {
-      EXPECT_TRUE(PumpUntil(harness, [&] { return ActivationAsked(wm, xwindow); }, 10000))
+      EXPECT_TRUE(PumpUntil(
+          harness, [&] { return ActivationAsked(wm, xwindow); }, 10000))
           << "no activation request once the window was shown";
     } else {
-      EXPECT_TRUE(PumpUntil(harness, [&] { return FocusOf(wm) == xwindow; }, 10000))
+      EXPECT_TRUE(PumpUntil(
+          harness, [&] { return FocusOf(wm) == xwindow; }, 10000))
           << "the window did not get the keyboard once it was shown";
     }
     EXPECT_EQ(platform::present::DisplayErrorsSeen(), errors_before);
@@ -166,7 +170,8 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
     XSync(static_cast<Display*>(connection), False);
     EXPECT_EQ(platform::present::DisplayErrorsSeen(), errors_before + 1);
     ShowWindow(w, SW_HIDE);
-    EXPECT_TRUE(PumpUntil(harness, [&] { return MapState(wm, xwindow) == IsUnmapped; }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        harness, [&] { return MapState(wm, xwindow) == IsUnmapped; }, 10000));
 
     DestroyWindow(w);
     harness.RunUntilIdle();
