@@ -14,6 +14,8 @@
 // desktop window (a window manager keeps it above the owner and gives it the owner's place),
 // and each carries its window text as the desktop title. A window region cuts the desktop
 // window to its shape (on X11); a layered window's alpha becomes the desktop window's opacity.
+// The window a focus step names gets the keyboard once the desktop shows it (see
+// desktop_focus.h), through the window manager where there is one that takes such requests.
 //
 // Threads: UI thread, after SDL's video subsystem was started.
 #pragma once
