@@ -34,7 +34,7 @@ say() { echo "e2e ($wm): $*"; }
 skip_without Xvfb
 [ "$wm" = none ] || skip_without "$wm"
 need_tools xdotool xprop
-start_xvfb 241 290
+start_xvfb 291 340
 if [ "$wm" != none ]; then
   start_window_manager "$wm"
   searches_keep_to_the_client

@@ -13,15 +13,18 @@ desk_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p'
 desk_bar_top=$((desk_height - 3 - 94 - 24))
 desk_bar_left=$((3 + 236))
 desk_same="$(dirname "$shot")/png_diff"
-# X windows from the top of the stack down: xwininfo lists the root's children that way; under
-# a window manager they sit in its frames, and the manager lists them bottom first on the root.
+# X windows from the top of the stack down, as the X server stacks them: xwininfo lists the
+# root's children that way. Under a window manager most sit in its frames: each frame is
+# followed by the windows inside it. (A manager's own stacking list may lag behind or keep
+# another order: fluxbox's does.)
 desk_stack() {
-  if [ -n "${wm:-}" ]; then
-    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //' | tr ',' '\n' |
-      sed -n 's/^ *0x0*\([0-9a-f]*\).*/0x\1/p' | tac
-  else
-    xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
-  fi
+  local top
+  for top in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    echo "$top"
+    if [ -n "${wm:-}" ]; then
+      xwininfo -tree -id "$top" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+    fi
+  done
 }
 desk_hex() { printf '0x%x' "$1"; }
 desk_visible_with_width() {
