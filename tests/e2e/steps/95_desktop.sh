@@ -14,17 +14,23 @@ desk_bar_top=$((desk_height - 3 - 94 - 24))
 desk_bar_left=$((3 + 236))
 desk_same="$(dirname "$shot")/png_diff"
 # X windows from the top of the stack down, as the X server stacks them: xwininfo lists the
-# root's children that way. Under a window manager most sit in its frames: each frame is
-# followed by the windows inside it. (A manager's own stacking list may lag behind or keep
-# another order: fluxbox's does.)
+# root's children that way. Under a window manager most sit in its frames, among the manager's
+# own windows, and the windows it let go (hidden ones) go back to the root on top: the frames are
+# read the same way and the program's shown windows in them kept. (A manager's own stacking
+# list may keep another order: fluxbox's does.)
 desk_stack() {
-  local top
+  local top w
+  if [ -z "${wm:-}" ]; then
+    xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+    return
+  fi
   for top in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
     echo "$top"
-    if [ -n "${wm:-}" ]; then
-      xwininfo -tree -id "$top" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
-    fi
-  done
+    xwininfo -tree -id "$top" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+  done | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null | xargs printf '0x%x\n') |
+    while read -r w; do
+      xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && echo "$w"
+    done
 }
 desk_hex() { printf '0x%x' "$1"; }
 desk_visible_with_width() {
