@@ -124,6 +124,12 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
     void* connection = nullptr;
     unsigned long xwindow = 0;
     ASSERT_TRUE(platform::present::X11WindowOf(window, &connection, &xwindow));
+    // Where the program moves the keyboard itself, the display's notice of it settles first: a
+    // late one would undo the activation below.
+    if (!activates) {
+      ASSERT_TRUE(PumpUntil(
+          harness, [&] { return SDL_GetKeyboardFocus() == window; }, 10000));
+    }
 
     // Hidden (until the program saw it lose the keyboard, if it had it), framed in a frame not
     // shown yet, then shown and activated again.
