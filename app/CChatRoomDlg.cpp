@@ -118,6 +118,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_MOUSEMOVE()
 ON_WM_CLOSE()
+ON_WM_SYSCOMMAND()
 ON_WM_DESTROY()
 ON_COMMAND(CChatRoomDlg::kMinimizeId, OnMinimizeButton)
 ON_COMMAND(CChatRoomDlg::kMaximizeId, OnMaximizeButton)
@@ -585,6 +586,16 @@ void CChatRoomDlg::OnLeaveButton() {
 void CChatRoomDlg::OnFeedbackButton() { PostToMainWindow(WM_ROOM_OPEN_PAGE, 0, 6); }
 void CChatRoomDlg::OnFavouriteButton() { PostToMainWindow(WM_HOST_ADD_FAVOURITE, 0, 0); }
 void CChatRoomDlg::OnAdminButton() { SendToPlugin(WM_ROOM_ADMIN_PAGE); }
+
+// The desktop's close (a window manager's button or Alt+F4) is the close button: the visit ends
+// as a leave. WM_CLOSE is the room's own end (the room closing its host), told as such.
+void CChatRoomDlg::OnSysCommand(UINT id, LPARAM lparam) {
+  if ((id & 0xFFF0) == SC_CLOSE) {
+    OnLeaveButton();
+    return;
+  }
+  CKtvBaseDlg::OnSysCommand(id, lparam);
+}
 
 void CChatRoomDlg::OnClose() {
   SendToPlugin(WM_ROOM_LEAVE);

@@ -118,6 +118,7 @@ class CChatRoomDlg : public CKtvBaseDlg {
   afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
   afx_msg void OnClose();
+  afx_msg void OnSysCommand(UINT id, LPARAM lparam);
   afx_msg void OnDestroy();
   afx_msg void OnMinimizeButton();
   afx_msg void OnMaximizeButton();

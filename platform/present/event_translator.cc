@@ -240,9 +240,17 @@ void Apply(const Injection& in) {
     case Injection::kDeactivate:
       if (in.hwnd && GetActiveWindow() == in.hwnd) SetActiveWindow(nullptr);
       break;
-    case Injection::kClose:
-      PostMessageW(in.hwnd, WM_CLOSE, 0, 0);
+    case Injection::kClose: {
+      // The window manager's close (its button, Alt+F4) is the system menu's Close: the window
+      // asks what its own close button asks, and only the default handling makes WM_CLOSE of
+      // it. A window disabled under a modal dialog takes no input; the dialog, which is the
+      // active one there, gets it.
+      if (!IsWindow(in.hwnd)) break;
+      HWND target = in.hwnd;
+      if (!IsWindowEnabled(target)) target = GetWindow(target, GW_ENABLEDPOPUP);
+      if (target) PostMessageW(target, WM_SYSCOMMAND, SC_CLOSE, 0);
       break;
+    }
     case Injection::kMinimize:
       // Only a window the program shows on its own: a window manager also minimises the windows
       // it keeps above another with that one, and reports a window the program hid while the

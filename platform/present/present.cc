@@ -18,6 +18,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/sdl_subsystem_lock.h"
 #include "platform/present/desktop_wait.h"
+#include "platform/present/display_errors.h"
 #include "platform/present/display_loss.h"
 #include "platform/present/event_translator.h"
 #include "platform/present/sdl_clipboard.h"
@@ -51,7 +52,10 @@ struct Presenter {
   SDL_Event waited{};
 };
 
-std::unique_ptr<Presenter> g_presenter;
+// Destroyed by Detach only, never by exit(): tearing SDL's windows down waits for the display's
+// answers, which an exit from inside a read of the display (or after the connection broke)
+// would wait for with the read still under way, for ever.
+Presenter* g_presenter = nullptr;
 
 // PLINOVO_PRESENT_TRACE=1: each desktop step and desktop window event on stderr, with the time.
 bool Tracing() {
@@ -204,6 +208,8 @@ void ReadEvents(Presenter& p, bool always) {
 }
 
 void UpdateDesktop(Presenter& p) {
+  // A window shown before the desktop made it viewable gets the keyboard now if it is.
+  p.windows.AskForKeyboardAgain();
   // Pixels that found no room in the display's segment last time, before the new ones.
   p.windows.SendWaiting();
   for (const PresentStep& step : p.tracker.Refresh()) {
@@ -312,7 +318,10 @@ bool Attach() {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0) EndProgramWhenTheDisplayIsLost();
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+    LogDisplayErrorsAndGoOn();
+    EndProgramWhenTheDisplayIsLost();
+  }
   SDL_Rect bounds{}, usable{};
   if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
     int taskbar = 0;
@@ -321,7 +330,7 @@ bool Attach() {
     platform::wnd::SetScreenSize(bounds.w, bounds.h, taskbar);
   }
   SDL_StartTextInput();
-  g_presenter = std::make_unique<Presenter>();
+  g_presenter = new Presenter;
   g_wake_event.store(SDL_RegisterEvents(1));
   platform::wnd::SetIdleHook(PumpWhenIdle);
   platform::wnd::SetFlashHook(FlashOnDesktop);
@@ -341,7 +350,7 @@ void Detach() {
   platform::wnd::SetFlashHook(nullptr);
   RemoveSdlClipboard();
   g_waits_on_connection.store(false);
-  g_presenter.reset();
+  delete std::exchange(g_presenter, nullptr);
   // The audio worker holds the lock while a hung sound server keeps it opening a device; the
   // program is ending then, so it leaves SDL as it is rather than wait.
   std::unique_lock lock(platform::SdlSubsystemLock(), std::chrono::milliseconds(500));

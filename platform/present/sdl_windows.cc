@@ -8,6 +8,7 @@
 #include "platform/base/codepage.h"
 #include "platform/base/startup_trace.h"
 #include "platform/gdi/surface.h"
+#include "platform/present/desktop_focus.h"
 #include "platform/present/desktop_shape.h"
 #include "platform/present/desktop_stacking.h"
 #include "platform/present/desktop_title.h"
@@ -60,6 +61,7 @@ SdlWindows::~SdlWindows() { DestroyAll(); }
 
 void SdlWindows::DestroyAll() {
   waiting_ = 0;
+  wants_keyboard_ = nullptr;
   for (auto& [hwnd, e] : by_hwnd_) Destroy(e);
   by_hwnd_.clear();
   by_id_.clear();
@@ -238,6 +240,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       if (!e.waiting.empty()) --waiting_;
       by_id_.erase(SDL_GetWindowID(e.window));
       if (e.x11) by_x11_.erase(e.x11);
+      if (wants_keyboard_ == step.hwnd) wants_keyboard_ = nullptr;
       Destroy(e);
       by_hwnd_.erase(it);
       break;
@@ -259,6 +262,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       // Shown whole when it shows again.
       if (!e.waiting.empty()) --waiting_;
       e.waiting.clear();
+      if (wants_keyboard_ == step.hwnd) wants_keyboard_ = nullptr;
       HideFromDesktop(e.window);
       break;
     case PresentStep::kMinimize:
@@ -272,8 +276,9 @@ void SdlWindows::Follow(const PresentStep& step) {
       break;
     case PresentStep::kFocus:
       // Without a window manager nobody else moves the keyboard to the window a click
-      // activated.
-      SDL_SetWindowInputFocus(e.window);
+      // activated; with one, a window just shown may not be viewable yet.
+      wants_keyboard_ = step.hwnd;
+      AskForKeyboardAgain();
       break;
     case PresentStep::kShape:
       Shape(e, step);
@@ -293,9 +298,19 @@ void SdlWindows::Follow(const PresentStep& step) {
   }
 }
 
+void SdlWindows::AskForKeyboardAgain() {
+  if (!wants_keyboard_) return;
+  auto it = by_hwnd_.find(wants_keyboard_);
+  if (it == by_hwnd_.end() || !it->second.window ||
+      AskForKeyboard(it->second.window, user_time_) == KeyboardRequest::kAsked)
+    wants_keyboard_ = nullptr;
+}
+
 void SdlWindows::NoteDesktopEvent(const SDL_Event& event) {
   HWND hwnd = nullptr;
   unsigned long xwindow = 0;
+  uint32_t pressed_at = 0;
+  if (X11PressTime(event, &pressed_at)) user_time_ = pressed_at;
   if (X11ConfigureNotice(event, &xwindow)) {
     auto it = by_x11_.find(xwindow);
     if (it != by_x11_.end()) hwnd = it->second;

@@ -14,6 +14,8 @@
 // desktop window (a window manager keeps it above the owner and gives it the owner's place),
 // and each carries its window text as the desktop title. A window region cuts the desktop
 // window to its shape (on X11); a layered window's alpha becomes the desktop window's opacity.
+// The window a focus step names gets the keyboard once the desktop shows it (see
+// desktop_focus.h), through the window manager where there is one that takes such requests.
 //
 // Threads: UI thread, after SDL's video subsystem was started.
 #pragma once
@@ -44,8 +46,13 @@ class SdlWindows {
   // Asks the desktop to flash the desktop window of top-level `hwnd` (once), or to stop.
   void Flash(HWND hwnd, bool flash);
   void DestroyAll();
-  // An SDL event that may say the desktop moved or resized one of our windows: remembers which.
+  // An SDL event that may say the desktop moved or resized one of our windows: remembers which
+  // (and, of a key or button press, its time, for the keyboard requests).
   void NoteDesktopEvent(const SDL_Event& event);
+  // The window the last focus step named asks for the keyboard once the desktop shows it: each
+  // call asks, until the desktop could be asked (see desktop_focus.h). Call it after the
+  // desktop's events were read.
+  void AskForKeyboardAgain();
   // The windows noted since the last call that the desktop shows, each with its screen
   // rectangle as shown now.
   struct DesktopPlace {
@@ -96,6 +103,8 @@ class SdlWindows {
   std::unordered_map<unsigned long, HWND> by_x11_;
   std::vector<HWND> desktop_moved_;  // noted, not yet taken
   X11ShmUpload shm_;
+  HWND wants_keyboard_ = nullptr;  // not yet viewable when its focus step came
+  uint32_t user_time_ = 0;         // the server's time of the last key or button press
   // The start-up trace marks the first and the second window whose pixels went up.
   void MarkPainted(Entry& e);
   int windows_painted_ = 0;

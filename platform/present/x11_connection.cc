@@ -28,6 +28,20 @@ bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms) {
   return true;
 }
 
+bool X11PressTime(const SDL_Event& event, uint32_t* server_ms) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
+      event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return false;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type == ButtonPress)
+    *server_ms = static_cast<uint32_t>(x.xbutton.time);
+  else if (x.type == KeyPress)
+    *server_ms = static_cast<uint32_t>(x.xkey.time);
+  else
+    return false;
+  return true;
+}
+
 bool X11ConfigureNotice(const SDL_Event& event, unsigned long* xwindow) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
       event.syswm.msg->subsystem != SDL_SYSWM_X11)

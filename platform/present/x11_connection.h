@@ -20,6 +20,10 @@ bool X11WindowOf(SDL_Window* window, void** display, unsigned long* xwindow);
 // busy program's click: the server's time is when the person clicked.
 bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms);
 
+// The X server's time of a key or button press SDL hands over as a window-system event; false
+// for any other event. A window manager weighs an activation request by it.
+bool X11PressTime(const SDL_Event& event, uint32_t* server_ms);
+
 // The X window whose place or size changed (a ConfigureNotify SDL hands over as a
 // window-system event); false for any other event.
 bool X11ConfigureNotice(const SDL_Event& event, unsigned long* xwindow);

@@ -369,21 +369,28 @@ TEST_F(ChatRoomDlgTest, ClockShowsTheServerTimeAndCountsOn) {
 TEST_F(ChatRoomDlgTest, LeavingTellsThePluginAndTheMainWindow) {
   RecordingWindow main;
   UseMainWindow(main);
+  // The window manager's close (its button, Alt+F4) comes as the system menu's Close and is the
+  // close button's leave; WM_CLOSE is the room closing its host on its own.
+  enum How { kCloseButton, kDesktopClose, kCloseMessage };
   const struct {
-    bool close_message;  // WM_CLOSE rather than the close button
+    How how;
     Posted to_main;
   } cases[] = {
-      {false, {WM_HOST_STATUS, 0, 2}},
-      {true, {WM_HOST_STATUS_TIMEOUT, 0, 3}},
+      {kCloseButton, {WM_HOST_STATUS, 0, 2}},
+      {kDesktopClose, {WM_HOST_STATUS, 0, 2}},
+      {kCloseMessage, {WM_HOST_STATUS_TIMEOUT, 0, 3}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
     log_.commands.clear();
     main.received.clear();
     main.ShowWindow(SW_HIDE);
     TestRoom room;
     Open(room);
-    if (c.close_message)
+    if (c.how == kCloseMessage)
       room.SendMessage(WM_CLOSE);
+    else if (c.how == kDesktopClose)
+      room.SendMessage(WM_SYSCOMMAND, SC_CLOSE);
     else
       ClickAt(room, ChildCentre(room, CChatRoomDlg::kCloseId));
     harness_.RunUntilIdle();
@@ -394,7 +401,7 @@ TEST_F(ChatRoomDlgTest, LeavingTellsThePluginAndTheMainWindow) {
     EXPECT_TRUE(main.IsWindowVisible());
     DestroyPluginRegistry();
   }
-  EXPECT_EQ(log_.deleted, 2);
+  EXPECT_EQ(log_.deleted, 3);
 }
 
 TEST_F(ChatRoomDlgTest, HeaderButtonsAskTheMainWindowOrThePlugin) {

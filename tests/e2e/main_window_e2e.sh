@@ -17,8 +17,9 @@
 #
 #   main_window_e2e.sh <Plinovo> <sitesim> <x11_screenshot> <site data folder> <output folder>
 #
-# With PLINOVO_E2E_WM=openbox the same run happens under openbox (a small stacking window
-# manager that scripts/setup installs): it decides focus and stacking then, as a desktop does.
+# With PLINOVO_E2E_WM=openbox (or fluxbox, or icewm) the same run happens under that window
+# manager (scripts/setup installs the three): it decides focus and stacking then, as a desktop
+# does.
 #
 # Exit 77 (skipped) only when Xvfb is missing or cannot start.
 set -uo pipefail
@@ -45,18 +46,18 @@ skip_without Xvfb
 need_tools xdotool
 case "$wm" in
   "") ;;
-  openbox) need_tools openbox xprop ;;
-  *) fail "unknown window manager \"$wm\" in PLINOVO_E2E_WM (openbox or nothing)" ;;
+  openbox | fluxbox | icewm) need_tools "$wm" xprop ;;
+  *) fail "unknown window manager \"$wm\" in PLINOVO_E2E_WM (openbox, fluxbox, icewm or nothing)" ;;
 esac
 
 start_xvfb 91 140
 
 # The window manager, when asked for; searches for windows (in this script and in the steps)
 # keep to the client's windows then.
-if [ "$wm" = openbox ]; then
-  start_openbox
+if [ -n "$wm" ]; then
+  start_window_manager "$wm"
   searches_keep_to_the_client
-  echo "e2e: under openbox (pid $wm_pid)"
+  echo "e2e: under $wm (pid $wm_pid)"
 fi
 
 # The site offers no resource pack here: the client would unpack it into the build's program

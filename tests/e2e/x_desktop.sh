@@ -274,12 +274,19 @@ start_xvfb() {
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
+    # The display is ours only when the lock names our server: two scripts starting at once may
+    # both try it, and the socket seen may be the other one's.
     for _ in $(seq 1 $((50 * ${patience:-1}))); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
+      [ -e "/tmp/.X11-unix/X$n" ] && [ -s "/tmp/.X$n-lock" ] && break
       kill -0 "$xvfb_pid" 2>/dev/null || break
       sleep 0.1
     done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ] &&
+       [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+      display=":$n"
+      break
+    fi
+    kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=""
   done
@@ -303,6 +310,25 @@ start_openbox() {
     sleep 0.1
   done
   fail "openbox did not take the display"
+}
+
+# Starts window manager $1 (openbox, fluxbox or icewm) as start_openbox does, each with its own
+# configuration below $work (its defaults: Alt+F4 closes the focused window, a click focuses);
+# sets wm_pid.
+start_window_manager() {
+  case "$1" in
+    openbox) start_openbox; return ;;
+    fluxbox) mkdir -p "$work/wm"; HOME="$work/wm" fluxbox >"$work/wm.log" 2>&1 & ;;
+    icewm) mkdir -p "$work/wm"; HOME="$work/wm" icewm >"$work/wm.log" 2>&1 & ;;
+    *) fail "unknown window manager \"$1\"" ;;
+  esac
+  wm_pid=$!
+  for _ in $(seq 1 $((100 * ${patience:-1}))); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "$1 did not start"; }
+    sleep 0.1
+  done
+  fail "$1 did not take the display"
 }
 
 # A value of the running test site's state file.

@@ -237,7 +237,7 @@ std::vector<UINT>& Seen() {
 
 LRESULT SeeingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LBUTTONDOWN || m == WM_CHAR || m == WM_CLOSE || m == WM_KEYDOWN ||
-      m == WM_MOUSEWHEEL || m == WM_MOUSELEAVE)
+      m == WM_MOUSEWHEEL || m == WM_MOUSELEAVE || m == WM_SYSCOMMAND)
     Seen().push_back(m);
   return DefWindowProcW(h, m, w, l);
 }
@@ -280,10 +280,10 @@ TEST(EventTranslator, AppliedInputReachesTheWindows) {
   deliver({Button(true, SDL_BUTTON_LEFT, 10, 10), Button(false, SDL_BUTTON_LEFT, 10, 10),
            Wheel(1, 1.0f, false), Key(true, SDLK_b), Text("b"), Text("中")});
   deliver({WindowEvent(SDL_WINDOWEVENT_CLOSE)});
-  // One WM_CHAR for 'b' from TranslateMessage, one for the Chinese character; WM_CLOSE ends
-  // the window through DefWindowProc.
+  // One WM_CHAR for 'b' from TranslateMessage, one for the Chinese character; the desktop's
+  // close is the system menu's, which DefWindowProc makes WM_CLOSE of, which ends the window.
   EXPECT_EQ(Seen(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_MOUSEWHEEL, WM_KEYDOWN, WM_CHAR, WM_CHAR,
-                                       WM_CLOSE}));
+                                       WM_SYSCOMMAND, WM_CLOSE}));
   EXPECT_FALSE(IsWindow(w));
 }
 
@@ -313,6 +313,53 @@ TEST(EventTranslator, ActivationGoesToTheModalPopupAndSkipsNoActivateWindows) {
   EXPECT_EQ(GetActiveWindow(), dialog);
   apply(Injection::kDeactivate, dialog);  // focus went to another program
   EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+// The desktop's close asks what the window's own close asks: a window that answers the system
+// menu's Close with a question stays, and a window disabled under a modal dialog passes the
+// close to the dialog, the window a person would have closed.
+UINT g_asked = 0;
+LRESULT AskingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SYSCOMMAND && (w & 0xFFF0) == SC_CLOSE) {
+    ++g_asked;
+    return 0;
+  }
+  return DefWindowProcW(h, m, w, l);
+}
+
+TEST(EventTranslator, TheDesktopsCloseIsTheSystemMenusClose) {
+  platform::wnd::Harness harness;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = AskingProc;
+  wc.lpszClassName = u"PresentAsking";
+  ASSERT_NE(RegisterClassExW(&wc), 0);
+  HWND asking = CreateWindowExW(0, u"PresentAsking", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 80,
+                                nullptr, nullptr, nullptr, nullptr);
+  HWND owner = MakeTop(200, 0);
+  HWND dialog = CreateWindowExW(0, u"PresentAsking", u"", WS_POPUP | WS_VISIBLE, 250, 50, 100, 80,
+                                owner, nullptr, nullptr, nullptr);
+  EnableWindow(owner, FALSE);
+  harness.RunUntilIdle();
+  g_asked = 0;
+  auto close = [&](HWND hwnd) {
+    Injection i;
+    i.kind = Injection::kClose;
+    i.hwnd = hwnd;
+    platform::present::Apply(i);
+    harness.RunUntilIdle();
+  };
+  close(asking);
+  EXPECT_EQ(g_asked, 1u);
+  EXPECT_TRUE(IsWindow(asking));
+  close(owner);
+  EXPECT_EQ(g_asked, 2u);  // the dialog was asked
+  EXPECT_TRUE(IsWindow(owner) && IsWindow(dialog));
+  EnableWindow(owner, TRUE);
+  close(owner);
+  EXPECT_FALSE(IsWindow(owner));
+  close(owner);  // gone: nothing
+  EXPECT_EQ(g_asked, 2u);
 }
 
 // A window manager minimises the windows kept above another along with it, and reports a

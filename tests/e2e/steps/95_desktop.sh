@@ -13,15 +13,24 @@ desk_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p'
 desk_bar_top=$((desk_height - 3 - 94 - 24))
 desk_bar_left=$((3 + 236))
 desk_same="$(dirname "$shot")/png_diff"
-# X windows from the top of the stack down: xwininfo lists the root's children that way; under
-# a window manager they sit in its frames, and the manager lists them bottom first on the root.
+# X windows from the top of the stack down, as the X server stacks them: xwininfo lists the
+# root's children that way. Under a window manager most sit in its frames, among the manager's
+# own windows, and the windows it let go (hidden ones) go back to the root on top: the frames are
+# read the same way and the program's shown windows in them kept. (A manager's own stacking
+# list may keep another order: fluxbox's does.)
 desk_stack() {
-  if [ -n "${wm:-}" ]; then
-    xprop -root _NET_CLIENT_LIST_STACKING | sed 's/^[^#]*# //' | tr ',' '\n' |
-      sed -n 's/^ *0x0*\([0-9a-f]*\).*/0x\1/p' | tac
-  else
+  local top w
+  if [ -z "${wm:-}" ]; then
     xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+    return
   fi
+  for top in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    echo "$top"
+    xwininfo -tree -id "$top" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+  done | grep -Fx -f <(command xdotool search --pid "$client_pid" 2>/dev/null | xargs printf '0x%x\n') |
+    while read -r w; do
+      xwininfo -id "$w" 2>/dev/null | grep -q IsViewable && echo "$w"
+    done
 }
 desk_hex() { printf '0x%x' "$1"; }
 desk_visible_with_width() {

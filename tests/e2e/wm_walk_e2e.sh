@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# The program from its start to its end under a given window manager (or none), in a real X
+# server (Xvfb) against the test site, with input through the X server:
+# - the login dialog has the keyboard when it first shows, before anything is clicked;
+# - a typed login brings the lobby;
+# - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
+#   second account logs in;
+# - the first room link opens the room;
+# - the window manager's close (Alt+F4; without a window manager the WM_DELETE_WINDOW message
+#   one sends) leaves the room and brings the lobby back;
+# - the window manager's close of the main window asks what its close button asks (the 320 x
+#   160 exit dialog), and the dialog's 退出程序 ends the program with its exit code, 18.
+# Screenshots go to this test's build folder, named after the window manager. Everything it
+# started is stopped by process id when it ends.
+#
+#   wm_walk_e2e.sh <openbox|fluxbox|icewm|none> <Plinovo> <sitesim> <x11_screenshot>
+#                  <site data folder> <output folder>
+#
+# Exit 77 (skipped) when Xvfb or the window manager is missing or Xvfb cannot start.
+set -uo pipefail
+. "$(dirname "$0")/x_desktop.sh"
+
+wm=$1 plinovo=$2 sitesim=$3 shot=$4 site_data=$5 out=$6
+patience=${PLINOVO_E2E_PATIENCE:-6}
+mkdir -p "$out"
+work=$(mktemp -d "$out/walk-$wm.XXXXXX")
+xvfb_pid="" wm_pid="" site_pid="" client_pid=""
+
+stop() { end_e2e_run $? "$client_pid" "$site_pid" "$wm_pid" "$xvfb_pid"; }
+trap stop EXIT
+fail() { echo "e2e ($wm): $*" >&2; exit 1; }
+say() { echo "e2e ($wm): $*"; }
+
+skip_without Xvfb
+[ "$wm" = none ] || skip_without "$wm"
+need_tools xdotool xprop
+start_xvfb 291 340
+if [ "$wm" != none ]; then
+  start_window_manager "$wm"
+  searches_keep_to_the_client
+fi
+
+cat >"$work/scenario.json" <<EOF
+{"resources": {"pack": "none"}}
+EOF
+start_e2e_site
+start_e2e_client
+alive() { kill -0 "$client_pid" 2>/dev/null || fail "the client ended $1: $(tail -n 30 "$work/client.log")"; }
+png() { echo "$out/wm_${wm}_$1.png"; }
+read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | head -1)
+read -r account2 password2 _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | sed -n 2p)
+[ -n "$account" ] && [ -n "$account2" ] || fail "the site file lists no two demo accounts"
+lobby_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep '"path":"/lobby.aspx"' | grep -c '"status":200'; }
+
+# The window manager's close of window $1: Alt+F4 once the window manager made it the active
+# window, or the message it would send when there is none.
+close_through_the_desktop() {
+  if [ "$wm" = none ]; then
+    "$(dirname "$shot")/x11_close_request" "$1" || fail "no close request went to window $1"
+    return
+  fi
+  xdotool windowactivate "$1" 2>/dev/null
+  wait_program_focus "$1" || fail "window $1 did not take the keyboard before Alt+F4"
+  xdotool key alt+F4
+}
+# Types account $1 and password $2 into the login dialog $login (its boxes at 150, 162 and 190,
+# 194, emptied first) and presses Return.
+type_login() {
+  local box
+  for box in "150 162 $1" "190 194 $2"; do
+    read -r x y text <<<"$box"
+    xdotool mousemove --window "$login" "$x" "$y" click 1
+    xdotool key End
+    for _ in $(seq 1 24); do xdotool key BackSpace; done
+    xdotool type --delay 30 "$text"
+  done
+  xdotool key Return
+}
+
+# 1. Start: the main window and its login dialog, which has the keyboard unasked.
+wait_for_main_and_login
+"$shot" "$(png start)" || fail "no screenshot at the start"
+wait_program_focus "$login" ||
+  fail "the login dialog did not get the keyboard when it showed (focus on $(xdotool getwindowfocus); screen: $(png start))"
+alive "at the start"
+say "started; the login dialog has the keyboard; screenshot $(png start)"
+
+# 2. The first login.
+pages_before=$(lobby_pages)
+type_login "$account" "$password"
+wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) "$account" ||
+  { "$shot" "$(png login_failed)"; fail "the site saw no login of $account (screen: $(png login_failed))"; }
+for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt "$pages_before" ] && break; sleep 0.1; done
+[ "$(lobby_pages)" -gt "$pages_before" ] || fail "the login brought no room directory"
+shot_settled "$work/lobby.png" "$window" 297 112 480 170 ||
+  { "$shot" "$(png lobby_failed)"; fail "the room directory was not drawn (screen: $(png lobby_failed))"; }
+"$shot" "$(png lobby)" || fail "no screenshot of the lobby"
+say "logged in as $account; screenshot $(png lobby)"
+
+# 3. 换名登录: the lobby menu's button (13 square, 71, 14 into the lobby, which sits 5, 31 into
+# the main window) opens the menu, whose first row is the item. The login dialog comes back and
+# must get the keyboard by itself.
+menu_before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort)
+xdotool mousemove --window "$window" $((5 + 71 + 6)) $((31 + 14 + 6)) click 1
+menu=""
+for _ in $(seq 1 $((50 * patience))); do
+  menu=$(comm -13 <(printf '%s\n' "$menu_before") <(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort) | head -1)
+  [ -n "$menu" ] && break
+  sleep 0.1
+done
+[ -n "$menu" ] || { "$shot" "$(png menu_failed)"; fail "the lobby menu button opened no menu (screen: $(png menu_failed))"; }
+xdotool mousemove --window "$menu" 30 10 click 1
+login=$(wait_for_window_of_size 404 330 $((50 * patience))) ||
+  { "$shot" "$(png relogin_failed)"; fail "换名登录 brought no login dialog (screen: $(png relogin_failed))"; }
+"$shot" "$(png relogin)" || fail "no screenshot of the login dialog"
+wait_program_focus "$login" ||
+  fail "the login dialog shown by 换名登录 did not get the keyboard (focus on $(xdotool getwindowfocus); screen: $(png relogin))"
+say "换名登录: the login dialog has the keyboard; screenshot $(png relogin)"
+pages_before=$(lobby_pages)
+type_login "$account2" "$password2"
+wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) "$account2" ||
+  { "$shot" "$(png relogin_failed)"; fail "the site saw no login of $account2 (screen: $(png relogin_failed))"; }
+for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt "$pages_before" ] && break; sleep 0.1; done
+shot_settled "$work/lobby2.png" "$window" 297 112 480 170 ||
+  { "$shot" "$(png lobby2_failed)"; fail "the second user's lobby was not drawn (screen: $(png lobby2_failed))"; }
+alive "after the second login"
+say "logged in again as $account2"
+
+# 4. The room: the zone page's first room link (32, 83 into the page view at 297, 112) opens
+# the 1024 wide room window.
+room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
+xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
+for _ in $(seq 1 $((150 * patience))); do [ "$(room_logins)" -gt 0 ] && break; sleep 0.1; done
+[ "$(room_logins)" -gt 0 ] || { "$shot" "$(png room_failed)"; fail "the room link brought no room login (screen: $(png room_failed))"; }
+room=""
+for _ in $(seq 1 $((50 * patience))); do
+  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+    [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ] && room=$w
+  done
+  [ -n "$room" ] && break
+  sleep 0.1
+done
+[ -n "$room" ] || { "$shot" "$(png room_failed)"; fail "no room window showed (screen: $(png room_failed))"; }
+shot_settled "$work/room_bar.png" "$room" $((3 + 236)) \
+  $(($(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p') - 3 - 94 - 24)) 500 24 ||
+  { "$shot" "$(png room_failed)"; fail "the room's tool bar was not drawn (screen: $(png room_failed))"; }
+"$shot" "$(png room)" || fail "no screenshot of the room"
+alive "in the room"
+say "room $room entered; screenshot $(png room)"
+
+# 5. The desktop's close of the room leaves it: the room goes and the main window shows again.
+close_through_the_desktop "$room"
+back=""
+for _ in $(seq 1 $((100 * patience))); do
+  visible=$(xdotool search --onlyvisible --name '.*' 2>/dev/null)
+  if ! printf '%s\n' "$visible" | grep -qx "$room" && printf '%s\n' "$visible" | grep -qx "$window"; then
+    back=1
+    break
+  fi
+  sleep 0.1
+done
+"$shot" "$(png room_closed)" || fail "no screenshot after the room"
+[ -n "$back" ] || fail "the desktop's close of the room did not bring the lobby back (screen: $(png room_closed))"
+alive "after the room was closed"
+say "the desktop's close left the room; screenshot $(png room_closed)"
+
+# 6. The desktop's close of the main window asks (the exit dialog); 退出程序 (190, 50, 80 x 84)
+# ends the program with 18.
+close_through_the_desktop "$window"
+exit_dialog=""
+for _ in $(seq 1 $((50 * patience))); do
+  exit_dialog=$(window_of_size 320 160)
+  [ -n "$exit_dialog" ] && break
+  kill -0 "$client_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$exit_dialog" ]; then
+  "$shot" "$(png exit_failed)"
+  kill -0 "$client_pid" 2>/dev/null || fail "the desktop's close of the main window ended the program without asking"
+  fail "the desktop's close of the main window showed no exit dialog (screen: $(png exit_failed))"
+fi
+shot_settled "$(png exit_dialog)" "$exit_dialog" || fail "the exit dialog was not drawn (screen: $(png exit_dialog))"
+say "the desktop's close asked; screenshot $(png exit_dialog)"
+xdotool mousemove --window "$exit_dialog" $((190 + 40)) $((50 + 42)) click 1
+for _ in $(seq 1 $((100 * patience))); do kill -0 "$client_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$client_pid" 2>/dev/null && fail "退出程序 did not end the program"
+wait "$client_pid"
+status=$?
+client_pid=""
+refused=$(grep -c '^present: the display refused' "$work/client.log")
+say "the program ended with $status; requests the display refused: $refused"
+[ "$status" = 18 ] || fail "the program ended with $status, not 18: $(tail -n 30 "$work/client.log")"
+exit 0

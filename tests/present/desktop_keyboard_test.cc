@@ -1,0 +1,189 @@
+// The keyboard is asked for only on a window the display shows, and a request the display
+// refuses is logged and the program goes on. On a private Xvfb, this test plays a reparenting
+// window manager that is slow to show its frame: the program's window is put into a frame that
+// is not mapped yet, and the program then shows and activates it. The X server refuses the
+// keyboard to such a window (which, unhandled, would end the program): the program waits until
+// the frame shows, then asks the window manager to activate the window where it takes such
+// requests, or moves the keyboard there itself where it does not.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "platform/present/display_errors.h"
+#include "platform/present/present.h"
+#include "platform/present/x11_connection.h"
+#include "platform/wnd/test_harness.h"
+#include "platform/wnd/wnd.h"
+#include "tests/present/private_xvfb.h"
+#include "tests/present/solid_window.h"
+#include "tests/scoped_env.h"
+#include "tests/test_patience.h"
+
+// Last: the X11 headers define macros (None, Bool, Status...) that nothing above may see.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// Runs the program's loop and the desktop's pump until `done` holds; false when it did not
+// within `ms` (stretched by the machine's load).
+bool PumpUntil(platform::wnd::Harness& harness, const std::function<bool()>& done, int ms) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
+  while (std::chrono::steady_clock::now() < deadline) {
+    harness.RunUntilIdle();
+    platform::present::Pump();
+    if (done()) return true;
+    poll(nullptr, 0, 10);
+  }
+  return false;
+}
+
+int MapState(Display* display, ::Window window) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+  return attributes.map_state;
+}
+
+::Window FocusOf(Display* display) {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(display, &focus, &revert);
+  return focus;
+}
+
+// Names a window manager on the root of `wm`'s display (its check window), which lists
+// _NET_ACTIVE_WINDOW among what it supports when `activates` is set.
+void AnnounceWindowManager(Display* wm, bool activates) {
+  const ::Window root = DefaultRootWindow(wm);
+  const ::Window check = XCreateSimpleWindow(wm, root, -10, -10, 1, 1, 0, 0, 0);
+  const Atom check_atom = XInternAtom(wm, "_NET_SUPPORTING_WM_CHECK", False);
+  for (::Window on : {root, check})
+    XChangeProperty(wm, on, check_atom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&check), 1);
+  std::vector<Atom> supported = {XInternAtom(wm, "_NET_WM_STATE", False)};
+  if (activates) supported.push_back(XInternAtom(wm, "_NET_ACTIVE_WINDOW", False));
+  XChangeProperty(wm, root, XInternAtom(wm, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(supported.data()),
+                  static_cast<int>(supported.size()));
+  // The activation requests come to the root.
+  XSelectInput(wm, root, SubstructureNotifyMask);
+  XSync(wm, False);
+}
+
+// Whether an application's activation request for `window` reached the window manager.
+bool ActivationAsked(Display* wm, ::Window window) {
+  const Atom active = XInternAtom(wm, "_NET_ACTIVE_WINDOW", False);
+  bool asked = false;
+  while (XPending(wm) > 0) {
+    XEvent e;
+    XNextEvent(wm, &e);
+    if (e.type == ClientMessage && e.xclient.message_type == active && e.xclient.window == window &&
+        e.xclient.data.l[0] == 1)
+      asked = true;
+  }
+  return asked;
+}
+
+TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
+  for (const bool activates : {true, false}) {
+    SCOPED_TRACE(activates ? "a window manager that activates on request"
+                           : "a window manager that leaves the keyboard to the program");
+    plinovo_test::PrivateXvfb xvfb;
+    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+    plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
+        wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
+        driver("SDL_VIDEODRIVER", "x11");
+    // The "window manager": a connection of its own, there before the program.
+    Display* wm = XOpenDisplay(xvfb.name().c_str());
+    ASSERT_NE(wm, nullptr);
+    AnnounceWindowManager(wm, activates);
+    platform::wnd::Harness harness;
+    ASSERT_TRUE(platform::present::Attach());
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = present_test::SolidWindowProc;
+    wc.lpszClassName = u"KeyboardShown";
+    RegisterClassExW(&wc);
+    HWND w = CreateWindowExW(0, u"KeyboardShown", u"shown", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100,
+                             nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    SDL_Window* window = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        harness,
+        [&] {
+          window = SDL_GetWindowFromID(1);
+          return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+        },
+        10000));
+    void* connection = nullptr;
+    unsigned long xwindow = 0;
+    ASSERT_TRUE(platform::present::X11WindowOf(window, &connection, &xwindow));
+    // Where the program moves the keyboard itself, the display's notice of it settles first: a
+    // late one would undo the activation below.
+    if (!activates) {
+      ASSERT_TRUE(PumpUntil(
+          harness, [&] { return SDL_GetKeyboardFocus() == window; }, 10000));
+    }
+
+    // Hidden (until the program saw it lose the keyboard, if it had it), framed in a frame not
+    // shown yet, then shown and activated again.
+    ShowWindow(w, SW_HIDE);
+    ASSERT_TRUE(PumpUntil(
+        harness,
+        [&] { return MapState(wm, xwindow) == IsUnmapped && SDL_GetKeyboardFocus() == nullptr; },
+        10000));
+    const ::Window frame =
+        XCreateSimpleWindow(wm, DefaultRootWindow(wm), 10, 10, 200, 100, 0, 0, 0);
+    XReparentWindow(wm, xwindow, frame, 0, 0);
+    XSync(wm, False);
+    ActivationAsked(wm, xwindow);  // what came so far
+    const uint64_t errors_before = platform::present::DisplayErrorsSeen();
+    ShowWindow(w, SW_SHOW);
+    SetActiveWindow(w);
+    ASSERT_TRUE(PumpUntil(
+        harness, [&] { return MapState(wm, xwindow) == IsUnviewable; }, 10000));
+    PumpUntil(
+        harness, [] { return false; }, 300);
+    EXPECT_EQ(GetActiveWindow(), w);
+    EXPECT_NE(FocusOf(wm), xwindow);
+    EXPECT_FALSE(ActivationAsked(wm, xwindow)) << "activation asked for a window not shown";
+    EXPECT_EQ(platform::present::DisplayErrorsSeen(), errors_before)
+        << "the keyboard was asked for on a window the display does not show";
+
+    // The frame shows: the program asks.
+    XMapWindow(wm, frame);
+    XSync(wm, False);
+    if (activates) {
+      EXPECT_TRUE(PumpUntil(
+          harness, [&] { return ActivationAsked(wm, xwindow); }, 10000))
+          << "no activation request once the window was shown";
+    } else {
+      EXPECT_TRUE(PumpUntil(
+          harness, [&] { return FocusOf(wm) == xwindow; }, 10000))
+          << "the window did not get the keyboard once it was shown";
+    }
+    EXPECT_EQ(platform::present::DisplayErrorsSeen(), errors_before);
+
+    // A request the display refuses (on a window that does not exist) is counted, and the
+    // program goes on using its connection.
+    XSetInputFocus(static_cast<Display*>(connection), 0x1fffffff, RevertToParent, CurrentTime);
+    XSync(static_cast<Display*>(connection), False);
+    EXPECT_EQ(platform::present::DisplayErrorsSeen(), errors_before + 1);
+    ShowWindow(w, SW_HIDE);
+    EXPECT_TRUE(PumpUntil(
+        harness, [&] { return MapState(wm, xwindow) == IsUnmapped; }, 10000));
+
+    DestroyWindow(w);
+    harness.RunUntilIdle();
+    platform::present::Detach();
+    XCloseDisplay(wm);
+  }
+}
+
+}  // namespace
