@@ -13,7 +13,9 @@
 #include "platform/base/path.h"
 #include "room/chat/CToolFaceDlg.h"
 #include "shell/ChatText.h"
+#include "tests/picture_bombs.h"
 #include "tests/room/RoomNotifyFixture.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ class PackFoldersTest : public NotifyFixture {
  protected:
   PackFoldersTest() {
     WriteFile(user_ + u"\\gift\\gift.xml", kPackCatalogue);
-    WriteFile(user_ + u"\\gift\\900001.bmp", "BM");
+    WriteFile(user_ + u"\\gift\\900001.bmp", plinovo_test::GifBomb(32));  // a 32-pixel picture
     WriteFile(user_ + u"\\face\\7.gif", "GIF89a");
     WriteFile(user_ + u"\\face\\face10.bmp", "BM");
   }
@@ -55,12 +57,11 @@ class PackFoldersTest : public NotifyFixture {
   }
   bool HasGift(const char* id) {
     for (const GiftItem& gift : room_->m_toolWnd.m_gifts)
-      if (platform::Utf16ToUtf8(CString(gift.id).view()) == id) return true;
+      if (Utf8(CString(gift.id)) == id) return true;
     return false;
   }
-  static std::string Attribute(const CString& text) {
-    return platform::Utf16ToUtf8(HtmlEscapeAttribute(text).view());
-  }
+  static std::string Utf8(const CString& text) { return platform::Utf16ToUtf8(text.view()); }
+  static std::string Attribute(const CString& text) { return Utf8(HtmlEscapeAttribute(text)); }
 
   const CString user_ = ResourceUserFolder();
   LobbySettings settings_;
@@ -72,10 +73,16 @@ TEST_F(PackFoldersTest, TheRoomReadsThePackFromTheUserDataFolder) {
   GiveUrlTable();
   EXPECT_TRUE(HasGift("900001")) << "the pack's catalogue";
   EXPECT_FALSE(HasGift("101")) << "not the program's own";
+  CGiftPage& grid = room_->m_toolWnd.grid();
+  ASSERT_TRUE(harness_.RunUntil([&] { return grid.pictures_pending() == 0; },
+                                10000 * plinovo_test::Patience()));
+  harness_.RunUntilIdle();
+  ASSERT_EQ(grid.items().size(), 1u);
+  EXPECT_NE(grid.items()[0].bitmap, nullptr) << "the grid shows the pack's picture";
 
   // A gift line's picture, and the luck line's.
   const CString gifts = user_ + u"\\gift";
-  EXPECT_EQ(room_->GetGiftImagePath(u"900001.bmp"), u"file://" + gifts);
+  EXPECT_EQ(Utf8(room_->GetGiftImagePath(u"900001.bmp")), Utf8(u"file://" + gifts));
   Keyed(u"luck", u"propid=900001;uid=2147483648;srcnick=Bob;rate=100;coin=5;");
   harness_.RunUntilIdle();
   const std::string luck_picture = Attribute(u"file://" + gifts) + "/900001.bmp";
@@ -92,7 +99,7 @@ TEST_F(PackFoldersTest, TheRoomReadsThePackFromTheUserDataFolder) {
   harness_.RunUntilIdle();
   const std::string face = Attribute(u"file://" + user_ + u"\\face\\7.gif");
   EXPECT_NE(AllViews().find(face), std::string::npos) << AllViews();
-  EXPECT_EQ(CToolFaceDlg::PageImagePath(1, 0), user_ + u"\\face\\face10.bmp");
+  EXPECT_EQ(Utf8(CToolFaceDlg::PageImagePath(1, 0)), Utf8(user_ + u"\\face\\face10.bmp"));
 }
 
 }  // namespace
