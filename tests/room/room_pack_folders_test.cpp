@@ -12,10 +12,12 @@
 #include "client/ResourceFolders.h"
 #include "platform/base/path.h"
 #include "room/chat/CToolFaceDlg.h"
+#include "shell/CEnvConfig.h"
 #include "shell/ChatText.h"
 #include "tests/picture_bombs.h"
 #include "tests/room/RoomNotifyFixture.h"
 #include "tests/test_patience.h"
+#include "ui/SkinPaths.h"
 
 namespace {
 
@@ -87,6 +89,10 @@ TEST_F(PackFoldersTest, TheRoomReadsThePackFromTheUserDataFolder) {
   harness_.RunUntilIdle();
   const std::string luck_picture = Attribute(u"file://" + gifts) + "/900001.bmp";
   EXPECT_NE(AllViews().find(luck_picture), std::string::npos) << AllViews();
+  // Its skin picture too is a file address: the views take no bare path.
+  const CString skin = GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath();
+  EXPECT_NE(AllViews().find(Attribute(u"file://" + skin) + "\\skin\\promote.gif"),
+            std::string::npos);
 
   // A face in another member's chat line, and the face picker's first page.
   gep_msg_272 chat;
