@@ -297,8 +297,8 @@ std::u16string ReplaceFaceCodes(const std::u16string& t, const FaceSources& face
     const size_t image_at = body.size();
     if (known != nullptr && faces.Exists(*known)) {
       AppendFaceImage(body, u"file://", *known, digits);
-    } else if (CString path = faces.folder + u"\\face\\" + CString(number) + u".gif";
-               faces.Exists(path)) {
+    } else if (CString path = faces.folder + u"\\" + CString(number) + u".gif";
+               !faces.folder.IsEmpty() && faces.Exists(path)) {
       AppendFaceImage(body, u"file://", path, digits);
     } else if (!faces.url_base.IsEmpty() && site_faces.Take(number)) {
       AppendFaceImage(body, u"", JoinAddress(faces.url_base, u"face/" + CString(number) + u".gif"),

@@ -50,12 +50,11 @@ using FacePictures = std::map<int32_t, CString>;
 // inserted as it is. CR LF (or a lone LF) becomes <br>; "label┣address┣" becomes a link command
 // when the address is http or https; face codes "[/N]" become images (N read as a number:
 // "[/01]" is face 1, at face 1's address; the alt text keeps the code as typed): the local picture
-// of face N when `local_faces` has one that exists, else face_folder\face\N.gif when that file
-// exists,
-// else face_url_base/face/N.gif (for at most ten different numbers per line: every client showing
-// the line fetches them); with no base, or past those ten, the code stays as text. With
-// `face_files`, whether a picture exists is answered from its listings (a line may name hundreds
-// of faces); without, each is looked for on the disk.
+// of face N when `local_faces` has one that exists, else face_folder\N.gif when there is a face
+// folder and that file exists, else face_url_base/face/N.gif (for at most ten different numbers
+// per line: every client showing the line fetches them); with no base, or past those ten, the
+// code stays as text. With `face_files`, whether a picture exists is answered from its listings
+// (a line may name hundreds of faces); without, each is looked for on the disk.
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
                        COLORREF color, CString face_url_base, CString face_folder,
                        const FacePictures* local_faces = nullptr,

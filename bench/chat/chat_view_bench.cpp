@@ -30,12 +30,12 @@
 #include "bench/common/BenchMeasure.h"
 #include "bench/common/GoalReport.h"
 #include "bench/room/LongestChatLine.h"
+#include "client/ResourceFolders.h"
 #include "client/UserId.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/RoomMessages.h"
-#include "shell/CEnvConfig.h"
 #include "shell/ChatText.h"
 #include "tests/room/RoomTestSupport.h"
 
@@ -182,9 +182,10 @@ LimitFigures LongLinesAtTheLimit() {
     HtmlView* html = room.room_->m_html[v.view].GetHtmlDocument();
     for (int n = 0; n < 2 * v.limit + 1; ++n) {
       // The faces as the room shows them: the local pack's pictures where it has them.
-      const CString line = FormatChatHtml(
-          CString(bench::LongestChatText(n)), u"<font>bob(7) 说：</font>",
-          room.room_->GetFileUpdateBase(), GetSeriesRootDir(), &room.room_->m_facePictures);
+      const CString line =
+          FormatChatHtml(CString(bench::LongestChatText(n)), u"<font>bob(7) 说：</font>",
+                         room.room_->GetFileUpdateBase(), FindResourceFolder(u"face"),
+                         &room.room_->m_facePictures);
       const size_t lines = html->line_count();
       const int64_t start = bench::ThreadCpuNs();
       if (v.index >= 0)

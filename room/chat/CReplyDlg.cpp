@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "client/ResourceFolders.h"
 #include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -60,7 +61,7 @@ BOOL CReplyDlg::OnInitDialog() {
   m_strReplyPath = GetUserDataDir(GetConfigText(u"IDS_VERSION_BACKUP_PATH")) + u"reply.xml";
   LoadSaveReply(m_strReplyPath, 1);
   if (m_strReplyText.IsEmpty()) m_strReplyText = LoadResString(kDefaultReply);
-  const CString faces = m_strSkinRoot + GetSeriesName() + u"\\face\\%d.gif";
+  const CString faces = FindResourceFolder(u"face") + u"\\%d.gif";
   m_edit.ReplaceFaceCodes(m_strReplyText.GetString(), faces.GetString(), nullptr);
 
   m_strCaption = LoadResString(10453);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "client/ResourceFolders.h"
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
@@ -71,8 +72,7 @@ BOOL CToolFaceDlg::Create(CWnd* parent) { return CDialog::Create(kTemplateId, pa
 
 CString CToolFaceDlg::PageImagePath(int group, int page) {
   CString path;
-  path.Format(u"%s/face/face%d%d.bmp", (GetSkinRootFolder() + GetSeriesName()).GetString(), group,
-              page);
+  path.Format(u"%s\\face%d%d.bmp", FindResourceFolder(u"face").GetString(), group, page);
   return path;
 }
 

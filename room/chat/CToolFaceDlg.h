@@ -67,7 +67,7 @@ class CToolFaceDlg : public CDialog {
       u"正在加载房间资源图片，请稍候！</font></dt>";
   // Hides the picker when it shows; else shows it above `owner`'s window, left edges aligned.
   void ToggleAbove(CWnd& owner);
-  // "<base folder><series>/face/face<group><page>.bmp"
+  // "face<group><page>.bmp" in the site's face folder (FindResourceFolder)
   static CString PageImagePath(int group, int page);
 
   // Makes the group with this key current (nothing selected when there is none).

@@ -746,9 +746,9 @@ class CChatRoomWnd : public CWnd {
   // was new. Gifts the own user gave are recorded from the answers to their requests.
   bool RecordGiftDetail(const gep_prop_record& gift);
   void UpsertGiftUser(const RoomUser& user);
-  // The folder of a gift's pictures as the chat views load them: the local series' gift folder
-  // as a file address ("file://" before the native path, which the views would not take bare)
-  // when the picture is there, else the site's file-update gift folder ("<base>/gift"); empty
+  // The folder of a gift's pictures as the chat views load them: the local gift folder (where
+  // FindResourceFolder says) as a file address ("file://" before the native path, which the
+  // views would not take bare) when the picture is there, else the site's file-update gift folder ("<base>/gift"); empty
   // when the site names no file-update address. The lines add "/<file>".
   CString GetGiftImagePath(const CString& picture) const;
   // Starts the gift's animation in the outside player: 1 when started; 0 while flash is off,

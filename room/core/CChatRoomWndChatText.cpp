@@ -4,6 +4,7 @@
 // escaped: the nickname through the head tables (ChatHeads), the message through
 // FormatChatHtml, links through BuildUserLinkHtml.
 #include "client/CheckedFormat.h"
+#include "client/ResourceFolders.h"
 #include "client/UserId.h"
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/flash_window.h"
@@ -168,11 +169,11 @@ void CChatRoomWnd::ShowChatLine(const gep_msg_272& chat, const ChatLineContext& 
     html = u"<dt>" + head.html + GetColorWordHtml(word) + u"</dt>";
   } else {
     // The own public line (its sender not listed) takes its faces from the skin folder.
-    const CString local_base =
+    const CString face_folder =
         kind == 0 && line.sender == nullptr
-            ? GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath()
-            : GetSeriesRootDir();
-    html = FormatChatHtml(message, head.html, GetFileUpdateBase(), local_base, &m_facePictures,
+            ? GetSkinRootFolder() + Singleton<CEnvConfig>::Instance()->GetSkinPath() + u"\\face"
+            : FindResourceFolder(u"face");
+    html = FormatChatHtml(message, head.html, GetFileUpdateBase(), face_folder, &m_facePictures,
                           &m_faceFiles);
   }
   html += u" <font style=\"font-size:13px\">" + line.timeText + u"</font>";

@@ -12,6 +12,7 @@
 #include "client/CheckedFormat.h"
 #include "client/HostText.h"
 #include "client/LobbyWebAddress.h"
+#include "client/ResourceFolders.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "platform/base/codepage.h"
@@ -210,7 +211,7 @@ CString CChatRoomWnd::HornLocalBase() const {
 
 CString CChatRoomWnd::HornBody(const gep_msg_272& chat, const ChatLineContext& line) const {
   return FormatChatHtml(CString(chat.message.message), CString(), GetFileUpdateBase(),
-                        GetSeriesRootDir(), &m_facePictures, &m_faceFiles) +
+                        FindResourceFolder(u"face"), &m_facePictures, &m_faceFiles) +
          u" <font style=\"font-size:13px\">" + line.timeText + u"</font>";
 }
 
@@ -313,9 +314,8 @@ void CChatRoomWnd::ShowTempBulletinLine(const gep_msg_272& chat, const ChatLineC
   const RoomUser* sender = line.sender;
   if (sender == nullptr) return;
   const CString head = FormatChecked(kBulletinHead, {HtmlEscapeAttribute(HornLocalBase())});
-  CString text =
-      FormatChatHtml(CString(chat.message.message), head, GetFileUpdateBase(),
-                     GetSkinRootFolder() + GetSeriesName(), &m_facePictures, &m_faceFiles);
+  CString text = FormatChatHtml(CString(chat.message.message), head, GetFileUpdateBase(),
+                                FindResourceFolder(u"face"), &m_facePictures, &m_faceFiles);
   text.Replace(kThanksMarker, kThanksText);
   const CString signature = FormatChecked(LoadResString(kBulletinSignatureString),
                                           {HtmlEscape(sender->nick), HtmlEscape(sender->idText)}) +
@@ -339,7 +339,7 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
     const CString head =
         FormatChecked(LoadResString(kOwnShortMessageString), {target, nick, target});
     PostNoticeLine(kNoticeSidePaneView,
-                   FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir(),
+                   FormatChatHtml(message, head, GetFileUpdateBase(), FindResourceFolder(u"face"),
                                   &m_facePictures, &m_faceFiles) +
                        clock + u"</font>");
   }
@@ -353,8 +353,8 @@ void CChatRoomWnd::ShowShortMessageLine(const gep_msg_272& chat, const ChatLineC
       const CString head =
           FormatChecked(LoadResString(kShortMessageString),
                         {source, HtmlEscape(CString(chat.message.srcnick)), source});
-      text = FormatChatHtml(message, head, GetFileUpdateBase(), GetSeriesRootDir(), &m_facePictures,
-                            &m_faceFiles) +
+      text = FormatChatHtml(message, head, GetFileUpdateBase(), FindResourceFolder(u"face"),
+                            &m_facePictures, &m_faceFiles) +
              clock + FormatChecked(kReplyLink, {source}) + u"</font>";
     }
     PostNoticeLine(kNoticeSidePaneView, text);

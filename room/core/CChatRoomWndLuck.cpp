@@ -1,6 +1,7 @@
 // Luck notifications (keyed "luck"): the payout line, the luck window's entry and, from 500
 // times on, the framed broadcast box.
 #include "client/CheckedFormat.h"
+#include "client/ResourceFolders.h"
 #include "client/UserLevel.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/KeyedFields.h"
@@ -73,8 +74,10 @@ void CChatRoomWnd::OnLuckNotify(const WCHAR* text) {
       uid == 0 ? CString(kMysteryGuest) : badge_html + nick + u"(" + uid_text + u")";
 
   const CString root = m_resourceRoot.IsEmpty() ? GetSkinRootFolder() : m_resourceRoot;
-  const CString series = HtmlEscapeAttribute(root + GetSeriesName());
-  const CString skin = HtmlEscapeAttribute(root + Singleton<CEnvConfig>::Instance()->GetSkinPath());
+  // The views take a local picture only as a file address.
+  const CString gifts = HtmlEscapeAttribute(u"file://" + FindResourceFolder(u"gift"));
+  const CString skin =
+      HtmlEscapeAttribute(u"file://" + root + Singleton<CEnvConfig>::Instance()->GetSkinPath());
   // The picture is named by the catalogue's id, never by a text of the notification.
   const CString gift_id = HtmlEscapeAttribute(CString(gift->id));
 
@@ -82,9 +85,9 @@ void CChatRoomWnd::OnLuckNotify(const WCHAR* text) {
   const bool own_sent = own != 0 && uid == own;
   const CString personal =
       own_sent ? FormatChecked(LoadResString(kOwnLuckLineString),
-                               {prop_name, series, gift_id, rate, coin})
+                               {prop_name, gifts, gift_id, rate, coin})
                : FormatChecked(LoadResString(kLuckLineString),
-                               {skin, sender, prop_name, series, gift_id, rate, coin});
+                               {skin, sender, prop_name, gifts, gift_id, rate, coin});
 
   if (own != 0 && (own == uid || own == real_uid || own == dst_uid)) {
     LuckMessage entry;

@@ -2,6 +2,7 @@
 // gift animation, and the collapse bar above the gift panel.
 #include "client/CheckedFormat.h"
 #include "client/LobbyWebAddress.h"
+#include "client/ResourceFolders.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "platform/gdi/geometry.h"
@@ -163,11 +164,9 @@ CString CChatRoomWnd::GetFileUpdateBase() const {
 }
 
 CString CChatRoomWnd::GetGiftImagePath(const CString& picture) const {
-  const CString root = m_resourceRoot.IsEmpty() ? GetSkinRootFolder() : m_resourceRoot;
-  const CString local = root + GetSeriesName();
+  const CString local = FindResourceFolder(u"gift");
   const CString file = FileNameOnly(picture);
-  if (!file.IsEmpty() && FileExists(local + u"\\gift\\" + file))
-    return u"file://" + local + u"\\gift";
+  if (!file.IsEmpty() && FileExists(local + u"\\" + file)) return u"file://" + local;
   // The site's folder: its address takes '/' between every part, whatever the base ends with.
   const CString base = GetFileUpdateBase();
   return base.IsEmpty() ? CString() : JoinAddress(base, u"gift");
@@ -180,8 +179,7 @@ int CChatRoomWnd::PlayGiftFlash(const GiftItem& gift) {
   if (host != nullptr && host->IsIconic()) return 0;
   const CString id(gift.id);
   if (!IsDigits(id)) return 0;  // the id names a file: digits only
-  const CString root = m_resourceRoot.IsEmpty() ? GetSkinRootFolder() : m_resourceRoot;
-  const CString path = FormatChecked(u"%s\\gift\\%s.swf", {root + GetSeriesName(), id});
+  const CString path = FormatChecked(u"%s\\%s.swf", {FindResourceFolder(u"gift"), id});
   if (!FileExists(path)) return 0;
   m_flashPlayer.Play(path.GetString(), gift.flash, m_worldPropSoundOff,
                      host != nullptr ? host->m_hWnd : nullptr);

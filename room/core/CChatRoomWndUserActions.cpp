@@ -3,6 +3,7 @@
 // page, the picture presence test of chat records and the masking of filtered words.
 #include "client/CheckedFormat.h"
 #include "client/LobbyWebAddress.h"
+#include "client/ResourceFolders.h"
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/CEnvConfig.h"
@@ -84,8 +85,8 @@ void CChatRoomWnd::ShowUserInfo(int64_t id) {
 
 int CChatRoomWnd::GetSignOrFaceImagePath(int kind, const CString& name) const {
   if ((kind != 1 && kind != 2) || !IsPlainName(name)) return 0;
-  const CString path =
-      FormatChecked(kind == 1 ? u"%s/face/%s.gif" : u"%s/sign/%s.png", {GetSeriesRootDir(), name});
+  const CString path = kind == 1 ? FindResourceFolder(u"face") + u"\\" + name + u".gif"
+                                 : FormatChecked(u"%s/sign/%s.png", {GetSeriesRootDir(), name});
   return FileExists(path) ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "room/gifts/CGiftPage.h"
 
+#include "client/ResourceFolders.h"
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
 #include "room/core/RoomMessages.h"
@@ -77,7 +78,7 @@ LRESULT CGiftPage::OnPicturesDecoded(WPARAM, LPARAM) {
 
 CString CGiftPage::PicturePath(const GiftItem& item) const {
   // Catalogue ids are checked to be decimal digits when read, so the name stays in the folder.
-  return m_strBaseDir + GetSeriesName() + u"/gift/" + CString(item.id) + u".bmp";
+  return FindResourceFolder(u"gift") + u"\\" + CString(item.id) + u".bmp";
 }
 
 UINT CGiftPage::ClickMessage() const { return WM_ROOM_USE_ITEM; }

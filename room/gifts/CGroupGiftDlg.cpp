@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "client/CheckedFormat.h"
+#include "client/ResourceFolders.h"
 #include "platform/base/path.h"
 #include "platform/ctl/PictureFileLoader.h"
 #include "room/gifts/CGiftPage.h"
@@ -226,7 +227,7 @@ void CGroupGiftDlg::RefreshDetails(const CString& countText, bool totalOnly) {
   const GiftItem* prop = SelectedProp();
   if (prop == nullptr) return;
   if (!totalOnly) {
-    CString picture = m_strSkinRoot + GetSeriesName() + u"/gift/" + CString(prop->id) + u".bmp";
+    const CString picture = FindResourceFolder(u"gift") + u"\\" + CString(prop->id) + u".bmp";
     // The picture comes with the site's resource pack: only a gift-sized one is decoded, on the
     // loader's worker as the gift grid's are; the previous prop's picture goes at once.
     m_bmpProp.DeleteObject();

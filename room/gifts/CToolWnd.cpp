@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "client/ResourceFolders.h"
 #include "platform/base/path.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
@@ -124,9 +125,8 @@ void CToolWnd::OnDestroy() {
 }
 
 int CToolWnd::LoadGiftXml(int show_restricted) {
-  CString path;
-  path.Format(u"%s//%s//gift//gift.xml", m_strBaseDir.GetString(), GetSeriesName().GetString());
-  std::optional<std::vector<GiftGroup>> catalogue = ReadGiftCatalogue(path);
+  std::optional<std::vector<GiftGroup>> catalogue =
+      ReadGiftCatalogue(FindResourceFolder(u"gift") + u"\\gift.xml");
   if (!catalogue) return 0;
   m_groups.clear();
   m_gifts.clear();

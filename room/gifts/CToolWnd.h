@@ -1,6 +1,6 @@
 // CToolWnd: the gift panel of the room window. It owns the room's gift catalogue (read from
-// "<base><series>/gift/gift.xml"), shows one group at a time in the gift grid under up to seven
-// tabs, and offers a recipient list, a count box and the own balance.
+// "gift.xml" in the gift folder FindResourceFolder names), shows one group at a time in the gift
+// grid under up to seven tabs, and offers a recipient list, a count box and the own balance.
 //
 // A click in the grid reaches the panel as WM_ROOM_USE_ITEM; the panel writes the count into
 // the grid's copy and sends it on to the room window (g_CurrentRoomWnd) with the recipient's

@@ -100,8 +100,8 @@ TEST_F(FacePickerTest, PagesPerGroupAndThePicturesTheyRead) {
   EXPECT_FALSE(CToolFaceDlg::HasFaceImages());
   for (auto [group, page] : {std::pair{1, 0}, {1, 1}, {3, 0}}) skin_.WritePage(group, page);
   EXPECT_TRUE(CToolFaceDlg::HasFaceImages());
-  EXPECT_TRUE(CToolFaceDlg::PageImagePath(1, 1).Right(16) == u"/face/face11.bmp");
-  EXPECT_TRUE(CToolFaceDlg::PageImagePath(3, 0).Right(16) == u"/face/face30.bmp");
+  EXPECT_TRUE(CToolFaceDlg::PageImagePath(1, 1).Right(16) == u"\\face\\face11.bmp");
+  EXPECT_TRUE(CToolFaceDlg::PageImagePath(3, 0).Right(16) == u"\\face\\face30.bmp");
 
   Give(MakeMap({{u"0", 67}, {u"1", 5}, {u"2", 66}}));
   EXPECT_EQ(picker_.page_image_count(u"0"), 2u);

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "lobby/ResourceFolders.h"
+#include "client/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
 #include "platform/base/file_lock.h"
 #include "platform/base/path.h"

@@ -19,8 +19,8 @@
 
 #include "client/FaceCatalogue.h"
 #include "client/HostMessages.h"
+#include "client/ResourceFolders.h"
 #include "lobby/CLobbyWnd.h"
-#include "lobby/ResourceFolders.h"
 #include "lobby/ResourcePack.h"
 #include "platform/base/codepage.h"
 #include "platform/base/named_mutex.h"

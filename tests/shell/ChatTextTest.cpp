@@ -177,11 +177,11 @@ using ChatTextFaceTest = TempFolderTest;
 TEST_F(ChatTextFaceTest, LocalFaceImageWins) {
   std::filesystem::create_directories(Native("face"));
   WriteFile("face/7.gif", "GIF89a");
-  const CString folder = Windows("");
-  const CString root = folder.Left(folder.GetLength() - 1);  // without the trailing "\"
-  const CString line = FormatChatLine(u"[/7][/8]", u"", Font(400, 0, 0, 12, u"S"), 0,
-                                      u"http://site", root);
-  EXPECT_NE(line.Find((u"<img src=\"file://" + root + u"\\face\\7.gif\" alt=\"[/7]\"/>").GetString()), -1);
+  const CString face_folder = Windows("face");
+  const CString line =
+      FormatChatLine(u"[/7][/8]", u"", Font(400, 0, 0, 12, u"S"), 0, u"http://site", face_folder);
+  const CString local = u"<img src=\"file://" + face_folder + u"\\7.gif\" alt=\"[/7]\"/>";
+  EXPECT_NE(line.Find(local.GetString()), -1);
   EXPECT_NE(line.Find(u"<img src=\"http://site/face/8.gif\" alt=\"[/8]\"/>"), -1);
 }
 

@@ -64,8 +64,7 @@ TEST_F(FaceFileCacheTest, LinesOfManyNewFacesFormatAsFromTheDisk) {
   WriteFile("face/3.gif", "GIF89a");
   WriteFile("smile.gif", "GIF89a");
   const FacePictures local = {{7, Windows("smile.gif")}, {9, Windows("gone.gif")}};
-  const CString folder = Windows("");
-  const CString root = folder.Left(folder.GetLength() - 1);
+  const CString face_folder = Windows("face");
   LOGFONTW font{};
   font.lfHeight = 12;
   FaceFileCache cache;
@@ -75,8 +74,8 @@ TEST_F(FaceFileCacheTest, LinesOfManyNewFacesFormatAsFromTheDisk) {
       text += u"[/" + CString(std::to_string(1000 + line * 300 + face).c_str()).str() + u"]";
     const CString chat(text);
     const CString cached =
-        FormatChatLine(chat, u"<p>", font, 0, u"http://site", root, &local, &cache);
-    ASSERT_EQ(cached, FormatChatLine(chat, u"<p>", font, 0, u"http://site", root, &local))
+        FormatChatLine(chat, u"<p>", font, 0, u"http://site", face_folder, &local, &cache);
+    ASSERT_EQ(cached, FormatChatLine(chat, u"<p>", font, 0, u"http://site", face_folder, &local))
         << "line " << line;
   }
   EXPECT_EQ(cache.listings(), 2u) << "the face folder and the pictures' folder, once each";

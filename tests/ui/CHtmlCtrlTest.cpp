@@ -343,7 +343,7 @@ TEST_F(CHtmlCtrlTest, FormattedChatLineShowsItsColourAndFace) {
   font.lfHeight = 16;
   const CString line =
       FormatChatLine(u"红字 [/12] hi", u"", font, RGB(255, 0, 0), u"http://127.0.0.1:1",
-                     CString(platform::WindowsPath(folder)));
+                     CString(platform::WindowsPath(folder + "/face")));
   html_.WriteHtml(line);
   harness_.RunUntilIdle();
   // The face is read and decoded on the view's worker.

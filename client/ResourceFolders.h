@@ -2,8 +2,10 @@
 // with the program, inside the series folder, or from a pack the lobby downloaded and unpacked.
 //
 // A pack is unpacked into the series folder when the user may write there, otherwise into the
-// user data folder. Every reader asks FindResourceFolder, which prefers the user data folder, so
-// a pack unpacked there wins over the files that came with the program.
+// user data folder. Every reader of a pack folder, in the lobby and in the rooms, asks
+// FindResourceFolder, which prefers the user data folder, so a pack unpacked there wins over the
+// files that came with the program. The program's own files beside them (skins, "chat.xml",
+// "greet.xml", "broad", "sign") are not part of a pack and stay in the series folder.
 //
 // Paths are in Windows form without a trailing separator unless said otherwise. The series
 // folder comes from the cached configuration: call these on the UI thread and hand the results

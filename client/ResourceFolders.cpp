@@ -1,4 +1,4 @@
-#include "lobby/ResourceFolders.h"
+#include "client/ResourceFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
