@@ -345,6 +345,8 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
       {"small horn", 2, false, u"小喇叭消息过多，已略过"},
       {"temporary bulletin", 3, false, u"临时公告消息过多，已略过"},
       {"small horn of kind 4", 4, false, u"小喇叭消息过多，已略过"},
+      // A horn's target is a level, which may equal the own user's id by chance.
+      {"small horn to the level of the own id", 2, true, u"小喇叭消息过多，已略过"},
       {"world horn", 5, false, u"世界喇叭消息过多，已略过"},
       {"short message to the own user", 6, true, u"发给您的短信消息过多，已略过"},
   };
@@ -375,6 +377,8 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
     const std::u16string expected =
         c.notice + u"&nbsp;" + platform::Utf8ToUtf16(std::to_string(dropped)) + u"&nbsp;条";
     EXPECT_NE(view.Find(expected.c_str()), -1) << platform::Utf16ToUtf8(expected);
+    EXPECT_EQ(view.Find(u"发给您的") >= 0, c.notice.starts_with(u"发给您的"))
+        << "told as addressed to the own user or not";
   }
 }
 
