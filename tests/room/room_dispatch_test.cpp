@@ -305,13 +305,13 @@ int Occurrences(const CString& source, const std::u16string& text) {
   return n;
 }
 
-constexpr int64_t kOwnId = 4242;
+constexpr int64_t kFloodOwnId = 4242;
 
 // A room with its own user and the chat views' real handlers, placed as the program shows it.
 struct FloodRoom {
   FloodRoom() {
     f.GiveSession();
-    me.idText = FormatUserId(kOwnId);
+    me.idText = FormatUserId(kFloodOwnId);
     me.nick = u"me";
     f.room_->m_pOwnUser = &me;
   }
@@ -357,7 +357,7 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
     RoomFixture& f = room.f;
     for (int n = 0; n < kLines; ++n) {
       gep_msg_272 chat = ChatLine(c.kind, LongestText(n));
-      chat.message.target_id = c.to_own ? kOwnId : 9;
+      chat.message.target_id = c.to_own ? kFloodOwnId : 9;
       ASSERT_TRUE(f.Post(0x110, chat));
       if (n == 0) {
         f.harness_.RunUntilIdle();
@@ -397,7 +397,7 @@ TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheO
     if (n % 100 == 50) {
       const CString text(platform::Utf8ToUtf16("to-me-" + std::to_string(whispers++)));
       gep_msg_272 whisper = ChatLine(1, EncodeChatText(text, LOGFONTW{}, 0).GetString());
-      whisper.message.target_id = kOwnId;
+      whisper.message.target_id = kFloodOwnId;
       ASSERT_TRUE(f.Post(0x110, whisper));
     }
     f.harness_.Advance(1);
