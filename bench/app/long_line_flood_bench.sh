@@ -68,7 +68,7 @@ usage() {
   exit 2
 }
 [ $# -ge 2 ] || usage
-build=$(cd "$1" && pwd) site_data=$(cd "$2" && pwd) rounds=5 option="" profile="" kind=0 members=1
+build=$(cd "$1" && pwd) site_data=$(cd "$2" && pwd) rounds=5 option="" profile="" chat_kind=0 members=1
 shift 2
 while [ $# -gt 0 ]; do
   case $1 in
@@ -79,7 +79,7 @@ while [ $# -gt 0 ]; do
       profile=$(cd "$2" && pwd)
       shift
       ;;
-    --kind) [[ ${2:-} =~ ^[0-6]$ ]] || usage; kind=$2; shift ;;
+    --kind) [[ ${2:-} =~ ^[0-6]$ ]] || usage; chat_kind=$2; shift ;;
     --members) [[ ${2:-} =~ ^[12]$ ]] || usage; members=$2; shift ;;
     *) [[ $1 =~ ^[0-9]+$ ]] || usage; rounds=$1 ;;
   esac
@@ -122,11 +122,12 @@ start_xvfb 241 290
 
 # The view each kind's lines go to (window coordinates, 3 of frame included, as x y width
 # height). The public chat view: 239 in, 67 down, 518 wide, down to the splitter 465 down; below
-# it lies the view of whispers, bulletins and system lines; the horns' view sits above them both,
-# the short messages' side pane beside them.
-view_boxes=("242 67 515 395" "242 472 515 120" "242 20 515 44" "242 472 515 120"
-  "242 20 515 44" "242 20 515 44" "760 67 260 395")
-view_box=${view_boxes[$kind]}
+# it lies the view of whispers, bulletins and system lines, down to the font bar 612 down; the
+# horns' view is the right column's lowest, 765 in and 568 down; the short messages' side pane
+# opens beside the typing box, 597 in and 636 down.
+view_boxes=("242 67 515 395" "242 472 515 140" "768 570 244 130" "242 472 515 140"
+  "768 570 244 130" "768 570 244 130" "598 636 160 92")
+view_box=${view_boxes[$chat_kind]}
 
 # The client's memory by kind into $1/memory.$2, as "key bytes" lines: resident anonymous, file
 # and shared memory (/proc/<pid>/status, read without stopping the client), and with $3 "heap",
@@ -146,6 +147,9 @@ memory_figures() {
   # the allocator would wait for the arena lock that thread holds, for ever. So the call is made
   # only when no frame of the stopped window thread is the allocator's, tried again a little later
   # otherwise (malloc_stats writes on stderr before the call returns).
+  # Only the stop inside the allocator is tried again: once the call was made it is not, for
+  # on some machines gdb cannot put the registers back after the call ("Couldn't write extended
+  # state status") and the client carries on damaged; malloc_stats has printed by then.
   local try called=""
   for try in $(seq 1 20); do
     called=$(gdb -p "$client_pid" -batch -ex 'python
@@ -155,10 +159,10 @@ while frame is not None:
     inside = inside or any(part in name for part in ("malloc", "free", "alloc", "_int_", "tcache", "arena", "heap"))
     frame = frame.older()
 if inside:
-    print("plinovo-bench: in the allocator")
+    print("plinovo-bench: in the allocator", flush=True)
 else:
+    print("plinovo-bench: called", flush=True)
     gdb.execute("call (void) malloc_stats()")
-    print("plinovo-bench: called")
 ' 2>/dev/null | grep -o 'plinovo-bench: called')
     [ -n "$called" ] && break
     sleep 0.1
@@ -183,7 +187,7 @@ one_round() {
   [ "$kind" = longest ] && longest=true
   local pushes="" flooder
   for flooder in $flooders; do
-    pushes+="${pushes:+, }{\"server\": \"room\", \"at\": $flood_at, \"type\": 272, \"kind\": $kind,
+    pushes+="${pushes:+, }{\"server\": \"room\", \"at\": $flood_at, \"type\": 272, \"kind\": $chat_kind,
              \"count\": $lines, \"rate\": $rate, \"from\": $flooder, \"longest\": $longest}"
   done
   cat >"$run/scenario.json" <<EOF
@@ -263,10 +267,10 @@ EOF
     local shown
     if [ "$kind" = longest ]; then
       shown=$("$count_colour" "$run/after.png" $view_box FF0000 80)
-      [ "${shown:-0}" -gt 500 ] || { why "the flood's red lines are not in the public view ($shown red pixels; $run/after.png)"; return; }
+      [ "${shown:-0}" -gt 500 ] || { why "the flood's red lines are not in their view ($shown red pixels; $run/after.png)"; return; }
     else
       shown=$("$(dirname "$shot")/png_diff" "$run/before.png" "$run/after.png" $view_box)
-      [ "${shown:-0}" -gt 500 ] || { why "the public view did not change ($shown pixels; $run/after.png)"; return; }
+      [ "${shown:-0}" -gt 500 ] || { why "the lines' view did not change ($shown pixels; $run/after.png)"; return; }
     fi
     # Where the memory is at the end of the watch: the kinds of resident memory, and the heap's
     # own count of the bytes it holds from the system and has in use (glibc's malloc_stats,
@@ -382,7 +386,7 @@ stop_busy_loops
 loops="no busy loops"
 [ "$option" = --busy ] && loops="two busy loops per core"
 load_range=$(printf '%s\n' "${loads[@]}" | sort -n | sed -n '1p;$p' | paste -sd- -)
-echo "long-line flood on the real client, kind $kind (${kind_names[$kind]}): $lines lines at $rate a second (nominal) from each of $members member(s) at once, $rounds rounds, longest and short lines taking turns, $loops (1-minute load $load_range)"
+echo "long-line flood on the real client, kind $chat_kind (${kind_names[$chat_kind]}): $lines lines at $rate a second (nominal) from each of $members member(s) at once, $rounds rounds, longest and short lines taking turns, $loops (1-minute load $load_range)"
 awk -v nominal=$((rate * members)) -v smoke="$([ "$option" != --busy ] && [ "$option" != "" ] && echo 1)" '
   function show(a, n, unit,   i, j, x, med) {
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { x = a[i]; a[i] = a[j]; a[j] = x }

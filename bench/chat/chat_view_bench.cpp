@@ -16,6 +16,7 @@
 //     each, a frame, every round; a round in which no view passed a limit is not measured);
 //     beside it, without a goal, the storage the views' document sources hold at the end and
 //     the text they keep;
+// The room is shown, as the program shows it (hidden views lay nothing out and paint nothing).
 // Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
 // round alternating too), min/median/max of the rounds and the load average are printed. The
 // flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second); it runs
@@ -174,6 +175,8 @@ struct LimitFigures {
 
 LimitFigures LongLinesAtTheLimit() {
   room_test::RoomFixture room;
+  // Shown, as the program shows a room: a hidden view neither lays out nor paints its lines.
+  room.host_.ShowWindow(SW_SHOW);
   room.room_->MoveWindow(0, 0, 900, 700);
   room.harness_.RunUntilIdle();
   LimitFigures f;
@@ -277,6 +280,7 @@ FloodRun FloodOnce() {
   room.room_->ClearRoomUsers();
   room.room_->AddRoomUser(own);
   room.room_->AddRoomUser(User(7, u"bob"));
+  room.host_.ShowWindow(SW_SHOW);  // hidden, the views would neither lay out nor paint
   room.room_->MoveWindow(0, 0, 900, 700);
   room.harness_.RunUntilIdle();
   size_t max_queue = 0;

@@ -24,7 +24,10 @@
 // that released a line, and the longest virtual millisecond's messages together, are printed
 // beside it without a goal: the messages a view posts itself take no virtual time), the time
 // from the last line to a quiet room (no line waiting in the queue, none reaching a view, the
-// kind's view not changing; virtual; goal <= 2 s) and the CPU time spent after it (goal <= 2
+// kind's view not changing), goal <= 2 s: the virtual time, or when longer the window thread's
+// CPU in the flood and after it less the flood's 10 s (the virtual clock stands still while the
+// thread works, so a thread that needs more CPU than the flood lasts is behind the real clock
+// by at least that much when the last line comes), and the CPU time spent after it (goal <= 2
 // s), and the growth of the resident size (goal <= 30 MB): the process's resident set from the
 // flood's first line to after it settled (room quiet, and the heap trim the window thread's
 // idle moments ask for done). Each run of the longest lines is a process of its own that
@@ -81,8 +84,9 @@ struct RunFigures {
   double longest_message_ms = 0;  // CPU of one message
   double longest_tick_ms = 0;     // CPU of one of the chat queue's ticks that released lines
   double median_tick_ms = 0;      // and the median of those ticks
-  double idle_after_ms = 0;       // virtual, from the last line to an empty queue
+  double idle_after_ms = 0;       // virtual, from the last line to a quiet room
   double cpu_after_ms = 0;        // CPU spent meanwhile
+  double flood_cpu_ms = 0;        // CPU spent during the flood
   double rss_growth_mb = 0;
   // The growth's breakdown, from the flood's first line to after it settled, MB.
   double anon_growth_mb = 0, file_growth_mb = 0;
@@ -273,6 +277,7 @@ RunFigures OneRun(uint32_t kind, int members, bool longest) {
     ViewBytes(*room.room_, &f.layouts_mb, &f.sources_mb);
   }
   const double cpu_ms = static_cast<double>(flood_end - start) / 1e6;
+  f.flood_cpu_ms = cpu_ms;
   f.shown = shown;
   f.dropped = room.room_->chat_queue().total_dropped();
   f.longest_queue = static_cast<double>(max_queue) / ChatQueue::kCapacity;
@@ -289,12 +294,12 @@ std::string FiguresLine(const RunFigures& f) {
   char line[512];
   std::snprintf(line, sizeof line,
                 "figures %.6f %.6f %.6f %zu %zu %zu %zu %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f "
-                "%.6f %.6f %.6f %.6f %.6f %.6f %d %d\n",
+                "%.6f %.6f %.6f %.6f %.6f %.6f %d %d %.6f\n",
                 f.lowest_rate, f.longest_queue, f.cpu_per_line, f.shown, f.dropped, f.posted,
                 f.view_writes, f.longest_step_ms, f.idle_after_ms, f.cpu_after_ms, f.rss_growth_mb,
                 f.anon_growth_mb, f.file_growth_mb, f.in_use_growth_mb, f.held_free_mb,
                 f.layouts_mb, f.sources_mb, f.trims, f.longest_message_ms, f.longest_tick_ms,
-                f.median_tick_ms, f.queued ? 1 : 0, f.quiet ? 1 : 0);
+                f.median_tick_ms, f.queued ? 1 : 0, f.quiet ? 1 : 0, f.flood_cpu_ms);
   return line;
 }
 
@@ -303,13 +308,13 @@ bool ReadFiguresLine(const char* line, RunFigures* f) {
   const bool read =
       std::sscanf(line,
                   "figures %lf %lf %lf %zu %zu %zu %zu %lf %lf %lf %lf %lf %lf %lf %lf %lf %lf "
-                  "%lf %lf %lf %lf %d %d",
+                  "%lf %lf %lf %lf %d %d %lf",
                   &f->lowest_rate, &f->longest_queue, &f->cpu_per_line, &f->shown, &f->dropped,
                   &f->posted, &f->view_writes, &f->longest_step_ms, &f->idle_after_ms,
                   &f->cpu_after_ms, &f->rss_growth_mb, &f->anon_growth_mb, &f->file_growth_mb,
                   &f->in_use_growth_mb, &f->held_free_mb, &f->layouts_mb, &f->sources_mb, &f->trims,
-                  &f->longest_message_ms, &f->longest_tick_ms, &f->median_tick_ms, &queued,
-                  &quiet) == 23;
+                  &f->longest_message_ms, &f->longest_tick_ms, &f->median_tick_ms, &queued, &quiet,
+                  &f->flood_cpu_ms) == 24;
   f->queued = queued != 0;
   f->quiet = quiet != 0;
   return read;
@@ -367,7 +372,7 @@ void JudgeKind(bench::GoalReport& report, uint32_t kind, int members, bool longe
   using By = bench::GoalReport::By;
   const std::string load_before = bench::LoadAverage();
   std::vector<double> rates, queues, cpu, steps, messages, ticks, median_ticks, idle, after, rss;
-  std::vector<double> anon, file, in_use, held, layouts, sources, trims;
+  std::vector<double> anon, file, in_use, held, layouts, sources, trims, virtual_idle, backlog_cpu;
   size_t shown = 0, dropped = 0, posted = 0;
   int measured = 0, queued = 0;
   bool written = true, backlog = true, ran = true, quiet = true;
@@ -400,7 +405,12 @@ void JudgeKind(bench::GoalReport& report, uint32_t kind, int members, bool longe
     messages.push_back(f.longest_message_ms);
     ticks.push_back(f.longest_tick_ms);
     median_ticks.push_back(f.median_tick_ms);
-    idle.push_back(f.idle_after_ms);
+    // On the real clock the thread cannot be done before the CPU the flood asked of it has
+    // run: what it took beyond the flood's span is a floor under the time after the last
+    // line, which the virtual clock, standing still while the thread works, does not show.
+    virtual_idle.push_back(f.idle_after_ms);
+    backlog_cpu.push_back(f.flood_cpu_ms + f.cpu_after_ms - kSeconds * 1000.0);
+    idle.push_back(std::max(f.idle_after_ms, backlog_cpu.back()));
     after.push_back(f.cpu_after_ms);
     rss.push_back(f.rss_growth_mb);
     shown += f.shown;
@@ -447,11 +457,18 @@ void JudgeKind(bench::GoalReport& report, uint32_t kind, int members, bool longe
               bench::Show(s, 2).c_str());
   if (!longest) {
     // A thousand short lines wait when the flood ends, one a tick by design: no goal.
-    std::printf("  last line to a quiet room: %s ms virtual, CPU after it %s ms (no goal)\n",
-                bench::Show(i, 0).c_str(), bench::Show(a, 1).c_str());
+    std::printf(
+        "  last line to a quiet room: %s ms (virtual, or the CPU beyond the flood's span when "
+        "longer), CPU after it %s ms (no goal)\n",
+        bench::Show(i, 0).c_str(), bench::Show(a, 1).c_str());
   } else {
-    std::printf("  last line to a quiet room: %s ms virtual  %s\n", bench::Show(i, 0).c_str(),
-                report.AtMost(i, 2000, By::kEveryRound, "runs", " ms").c_str());
+    std::printf(
+        "  last line to a quiet room: %s ms, the longer of the virtual time and the CPU beyond the "
+        "flood's span  %s\n    (virtual %s ms; CPU in the flood and after it less its %d s: %s "
+        "ms)\n",
+        bench::Show(i, 0).c_str(), report.AtMost(i, 2000, By::kEveryRound, "runs", " ms").c_str(),
+        bench::Show(bench::SpreadOf(virtual_idle), 0).c_str(), kSeconds,
+        bench::Show(bench::SpreadOf(backlog_cpu), 0).c_str());
     std::printf("  CPU after the last line: %s ms  %s\n", bench::Show(a, 1).c_str(),
                 report.AtMost(a, 2000, By::kEveryRound, "runs", " ms").c_str());
     std::printf(
