@@ -39,7 +39,8 @@
 #   ended (gone, or a zombie waiting for this script to reap it).
 #
 # Goals, each judged by the subject's worst round (every round), for the kind and members
-# flooded: idle within 2 s of the last line, VmRSS growth <= 30 MB, exit within 1 s of SIGTERM.
+# flooded: idle within 2 s of the last line, VmRSS growth <= 30 MB at the end and at its
+# highest, exit within 1 s of SIGTERM.
 # The reference's figures carry no
 # goal: they are what the same flood of short lines costs. Goals and exit status as
 # bench/common/goal_report.sh gives them. With --busy, two busy loops per core run beside every
@@ -318,6 +319,7 @@ EOF
         printf "rss_before_mb %.1f\n", before / 1024
         printf "rss_peak_mb %.1f\n", peak / 1024
         printf "rss_growth_mb %.1f\n", (rss[n] - before) / 1024
+        printf "rss_peak_growth_mb %.1f\n", (peak - before) / 1024
         printf "anon_mb %.1f\n", anon / 1024
         if (heap_system != "") printf "heap_system_mb %.1f\nheap_used_mb %.1f\n", heap_system / 1048576, heap_used / 1048576
         printf "shown %d\n", shown
@@ -419,6 +421,7 @@ awk -v nominal=$((rate * members)) -v smoke="$([ "$option" != --busy ] && [ "$op
     print "  subject: the longest lines"
     goal("last line to an idle window thread", "settle_ms", "settle", "ms", 2000)
     goal("VmRSS growth, first line to the end", "rss_growth_mb", "settle", "MB", 30)
+    goal("VmRSS growth, first line to its highest", "rss_peak_growth_mb", "settle", "MB", 30)
     goal("SIGTERM to the process ended", "exit_ms", "term", "ms", 1000)
     n_rows = split("flood_cpu_ms|window thread CPU during the flood|ms;flood_delay_ms|its run delay during the flood|ms;after_cpu_ms|its CPU from the last line to the end|ms;others_flood_cpu_ms|CPU of the other threads during the flood|ms;others_after_cpu_ms|theirs from the last line to the end|ms;rate|lines sent a second (nominal " nominal ")|/s;rss_before_mb|VmRSS at the first line|MB;rss_peak_mb|VmRSS at its highest|MB;anon_mb|anonymous memory at the end|MB;heap_system_mb|malloc: bytes held from the system at the end|MB;heap_used_mb|malloc: bytes in use at the end|MB;heap_free_mb|malloc: free bytes held at the end|MB;arena1_system_mb|malloc: second arena held at the end|MB;rss_anon_growth_mb|from before the flood: anonymous memory|MB;rss_file_growth_mb|from before the flood: file pages|MB;rss_shmem_growth_mb|from before the flood: shared memory|MB;watched_ms|watched after the last line|ms;shown|flood pixels in the view at the end|px", rows2, ";")
     for (r = 1; r <= n_rows; r++) {
@@ -426,8 +429,8 @@ awk -v nominal=$((rate * members)) -v smoke="$([ "$option" != --busy ] && [ "$op
       printf "  %-48s %s\n", f[2], figure("longest", "settle", f[1], f[3])
     }
     print "  reference: the same flood of short lines (no goal)"
-    split("settle_ms|last line to an idle window thread|ms;rss_growth_mb|VmRSS growth, first line to the end|MB;exit_ms|SIGTERM to the process ended|ms", refs, ";")
-    for (r = 1; r <= 3; r++) {
+    split("settle_ms|last line to an idle window thread|ms;rss_growth_mb|VmRSS growth, first line to the end|MB;rss_peak_growth_mb|VmRSS growth, first line to its highest|MB;exit_ms|SIGTERM to the process ended|ms", refs, ";")
+    for (r = 1; r <= 4; r++) {
       split(refs[r], f, "|")
       s = figure("short", f[1] == "exit_ms" ? "term" : "settle", f[1], f[3])
       unsettled = 0
