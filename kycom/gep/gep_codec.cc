@@ -113,7 +113,7 @@ int gep_codec_read_count(const uint8_t* src, int64_t available, int32_t* count,
 
 int64_t gep_codec_string_size(std::u16string_view text) {
   if (text.empty()) return 1;
-  int64_t bytes = static_cast<int64_t>(platform::Utf16ToUtf8(text).size());
+  int64_t bytes = static_cast<int64_t>(platform::Utf8Length(text));
   return gep_codec_length_size(bytes) + bytes;
 }
 

@@ -230,6 +230,25 @@ std::string Utf16ToUtf8(std::u16string_view in) {
   return out;
 }
 
+size_t Utf8Length(std::u16string_view in) {
+  size_t bytes = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const char16_t u = in[i];
+    if (u < 0x80) {
+      bytes += 1;
+    } else if (u < 0x800) {
+      bytes += 2;
+    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 &&
+               in[i + 1] <= 0xDFFF) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;  // a lone surrogate's U+FFFD too
+    }
+  }
+  return bytes;
+}
+
 std::string Utf16ToGbk(std::u16string_view in, bool* lossy) {
   if (lossy) *lossy = false;
   std::string out;
@@ -274,10 +293,10 @@ int MultiByteToWideChar(UINT code_page, DWORD flags, const char* in, int in_leng
   std::string_view src(in, n);
   std::u16string wide;
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
-  const bool ok = code_page == CP_UTF8 ? (strict ? platform::Utf8ToUtf16(src, wide)
-                                                 : (wide = platform::Utf8ToUtf16(src), true))
-                                       : (strict ? platform::GbkToUtf16(src, wide)
-                                                 : (wide = platform::GbkToUtf16(src), true));
+  const bool ok =
+      code_page == CP_UTF8
+          ? (strict ? platform::Utf8ToUtf16(src, wide) : (wide = platform::Utf8ToUtf16(src), true))
+          : (strict ? platform::GbkToUtf16(src, wide) : (wide = platform::GbkToUtf16(src), true));
   if (!ok) {
     SetLastError(ERROR_NO_UNICODE_TRANSLATION);
     return 0;

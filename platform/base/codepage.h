@@ -26,6 +26,8 @@ std::u16string GbkToUtf16(std::string_view in);
 
 // A lone surrogate becomes U+FFFD; the result is always valid UTF-8.
 std::string Utf16ToUtf8(std::u16string_view in);
+// The size of Utf16ToUtf8(in), without converting.
+size_t Utf8Length(std::u16string_view in);
 // Appends one code point as UTF-8; a surrogate or a value past U+10FFFF appends U+FFFD.
 void AppendUtf8(std::string& out, char32_t code_point);
 // Characters GBK cannot hold become "?"; *lossy (when given) reports whether that happened.

@@ -343,14 +343,20 @@ class CChatRoomWnd : public CWnd {
 
   // Admission of one posted session message (the record is owned from here on).
   void OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam);
-  // Public chat lines (0x110 of kinds 0 and 1, or without payload) wait in the chat queue.
+  // The chat lines a view shows (0x110 of kinds 0 to 6, or without payload) wait in the chat
+  // queue.
   static bool WaitsInChatQueue(UINT message, const SessionMessageRecord& record);
+  // The chat queue's entry for a waiting line: its lane, work, and whether it is kept.
+  ChatQueue::Entry ChatQueueEntry(UINT message, SessionRecordPtr record, LPARAM session) const;
+  // One system line per lane whose lines were dropped, and one per lane of lines addressed to
+  // the own user.
+  void ShowDroppedLines(const ChatQueue::Dropped& dropped);
   void StartChatQueueTimer();
   // Timer 209: releases the lines that have fallen due since the last tick (one per period,
   // the missed ticks' lines too, within m_chatCatchUpBudget, the rest stay due); stops on the
   // first tick that finds none, and then reports the lines dropped during the backlog once.
   void OnChatQueueTimer();
-  // 0x110: a chat line (released by the chat queue for the public kinds).
+  // 0x110: a chat line (released by the chat queue for the kinds a view shows).
   void OnChatNotify(const gep_msg_272& chat, const SessionMessageRecord& record);
   // Frees every session record still posted to this window.
   void FreePostedSessionRecords();
@@ -431,12 +437,13 @@ class CChatRoomWnd : public CWnd {
   size_t m_loginFinishStep = 0;  // the next of FinishRoomLogin's steps
   int64_t m_loginGmt = 0;
   WPARAM m_loginGeneration = 0;
-  std::deque<ChatQueue::Entry> m_heldDuringLogin;  // entries not `keep` are others' chat lines
-  size_t m_heldLines = 0;                          // ... how many
-  size_t m_heldWork = 0;                           // ... and their work
+  std::deque<ChatQueue::Entry> m_heldDuringLogin;
+  size_t m_heldLines = 0;  // the chat lines among them
+  size_t m_heldWork = 0;   // ... and their work
   // Holds a record while the login is applied; past the chat queue's bounds the oldest held
-  // chat line of another user goes.
+  // chat line of another user goes, or when only kept lines are held the oldest of them.
   void HoldDuringLogin(ChatQueue::Entry entry);
+  static bool IsHeldChatLine(const ChatQueue::Entry& entry);
   std::chrono::microseconds m_loginSliceBudget{4000};
   size_t m_loginSlices = 0;  // slices of the last login answer, for tests and benchmarks
   bool login_in_progress() const { return m_loginAnswer != nullptr; }

@@ -1,5 +1,5 @@
-// The room's server messages: admission (current session only, public chat lines through the
-// chat queue), dispatch by type and the chat queue's timer.
+// The room's server messages: admission (current session only, the chat lines a view shows
+// through the chat queue), dispatch by type and the chat queue's timer.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,11 +11,34 @@
 #include "platform/base/tick_clock.h"
 #include "platform/wnd/message_loop.h"
 #include "room/core/CChatRoomWnd.h"
+#include "shell/CTextConfig.h"
 
 namespace {
 
-// Shown once after a backlog in which public lines were dropped to keep the pace.
-constexpr WCHAR kDroppedLinesText[] = u"公聊消息过多，已略过 %d 条";
+// Shown once per lane after a backlog in which lines of it were dropped to keep the pace: the
+// lane's word, and the count. Lines addressed to the own user are told apart, in a line of
+// their own.
+constexpr WCHAR kDroppedLinesText[] = u"%s消息过多，已略过 %d 条";
+constexpr WCHAR kDroppedToOwnUserText[] = u"发给您的%s消息过多，已略过 %d 条";
+
+// Each lane's word: from the string table where it has one.
+struct LaneWord {
+  UINT string;  // 0: the text below
+  const WCHAR* text;
+};
+constexpr LaneWord kLaneWords[kChatLaneCount] = {
+    {0, u"公聊"},  // public
+    {0, u"私聊"},  // whisper
+    {10216, u""},  // small horn: "小喇叭"
+    {10347, u""},  // temporary bulletin: "临时公告"
+    {10221, u""},  // world horn: "世界喇叭"
+    {0, u"短信"},  // short message
+};
+
+CString LaneWordOf(size_t lane) {
+  const LaneWord& word = kLaneWords[lane];
+  return word.string != 0 ? LoadResString(word.string) : CString(word.text);
+}
 
 // What a waiting chat line will cost the window thread: its text, and its faces ("[/N]").
 size_t ChatLineWork(const gep_msg_272* chat) {
@@ -56,58 +79,83 @@ bool CChatRoomWnd::WaitsInChatQueue(UINT message, const SessionMessageRecord& re
   if (message != WM_SESSION_CHAT) return false;
   const gep_msg_272* chat = record.Payload<gep_msg_272>();
   if (chat == nullptr) return true;
-  const uint32_t kind = ChatKindOf(*chat);
-  return kind == 0 || kind == 1;
+  // Every kind a view shows waits: horns, bulletins and short messages cost the window thread
+  // as public lines do. Other kinds show nothing.
+  return ChatKindOf(*chat) <= 6;
+}
+
+ChatQueue::Entry CChatRoomWnd::ChatQueueEntry(UINT message, SessionRecordPtr record,
+                                              LPARAM session) const {
+  const gep_msg_272* chat = record->Payload<gep_msg_272>();
+  ChatQueue::Entry entry{message, nullptr, session};
+  if (chat != nullptr) {
+    // A flood may drop others' lines, never untold the own user's or those addressed to him.
+    const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
+    const bool from_own = own != 0 && chat->message.user_id == own;
+    entry.toOwnUser = own != 0 && !from_own && chat->message.target_id == own;
+    entry.keep = from_own || entry.toOwnUser;
+    entry.work = ChatLineWork(chat);
+    entry.lane = ChatLaneOf(ChatKindOf(*chat));
+  }
+  entry.record = std::move(record);
+  return entry;
 }
 
 void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   SessionRecordPtr record(reinterpret_cast<SessionMessageRecord*>(wparam));
   if (!record) return;
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
-  const bool waits = WaitsInChatQueue(message, *record);
-  // A flood may drop others' public lines, never the own user's or those addressed to him.
-  const gep_msg_272* chat = waits ? record->Payload<gep_msg_272>() : nullptr;
-  const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
-  const bool keep = chat != nullptr && own != 0 &&
-                    (chat->message.user_id == own || chat->message.target_id == own);
-  const size_t work = ChatLineWork(chat);
-  if (m_loginAnswer) {
-    HoldDuringLogin({message, std::move(record), lparam, !waits || keep, work});
-    return;
-  }
-  if (waits) {
-    if (m_chatQueue.Push({message, std::move(record), lparam, keep, work})) {
-      const DWORD now = GetTickCount();
-      if (m_lastDropLogTick == 0 || now - m_lastDropLogTick >= 1000) {
-        m_lastDropLogTick = now;
-        std::fprintf(stderr,
-                     "room: chat queue full (%zu lines, %zu characters of work), dropping the "
-                     "oldest public lines\n",
-                     m_chatQueue.size(), m_chatQueue.work());
-      }
+  if (!WaitsInChatQueue(message, *record)) {
+    if (m_loginAnswer) {
+      HoldDuringLogin({message, std::move(record), lparam, true});
+      return;
     }
-    StartChatQueueTimer();
+    DispatchSessionMessage(message, record.release(), lparam);
     return;
   }
-  DispatchSessionMessage(message, record.release(), lparam);
+  ChatQueue::Entry entry = ChatQueueEntry(message, std::move(record), lparam);
+  if (m_loginAnswer) {
+    HoldDuringLogin(std::move(entry));
+    return;
+  }
+  if (m_chatQueue.Push(std::move(entry))) {
+    const DWORD now = GetTickCount();
+    if (m_lastDropLogTick == 0 || now - m_lastDropLogTick >= 1000) {
+      m_lastDropLogTick = now;
+      std::fprintf(stderr,
+                   "room: chat queue full (%zu lines, %zu characters of work), dropping the "
+                   "oldest lines\n",
+                   m_chatQueue.size(), m_chatQueue.work());
+    }
+  }
+  StartChatQueueTimer();
+}
+
+bool CChatRoomWnd::IsHeldChatLine(const ChatQueue::Entry& entry) {
+  return entry.record && WaitsInChatQueue(entry.message, *entry.record);
 }
 
 void CChatRoomWnd::HoldDuringLogin(ChatQueue::Entry entry) {
-  if (!entry.keep) {
+  const bool chat_line = IsHeldChatLine(entry);
+  if (chat_line) {
     ++m_heldLines;
     m_heldWork += entry.work;
   }
   m_heldDuringLogin.push_back(std::move(entry));
-  // The chat lines held are bound as the chat queue is: a flood during a long login would
-  // otherwise wait whole, and all of it reach the queue at once.
-  while (m_heldLines > ChatQueue::kCapacity || m_heldWork > ChatQueue::kMaxWork) {
-    const auto victim = std::find_if(m_heldDuringLogin.begin(), m_heldDuringLogin.end(),
-                                     [](const ChatQueue::Entry& e) { return !e.keep; });
+  // The chat lines held are bound as the chat queue is, kept lines too (a flood of whispers to
+  // the own user during a long login would otherwise wait whole), and dropped as it drops
+  // them: others' lines first, the oldest first. Other records are never dropped.
+  while (chat_line && (m_heldLines > ChatQueue::kCapacity || m_heldWork > ChatQueue::kMaxWork)) {
+    auto victim =
+        std::find_if(m_heldDuringLogin.begin(), m_heldDuringLogin.end(),
+                     [](const ChatQueue::Entry& e) { return !e.keep && IsHeldChatLine(e); });
+    if (victim == m_heldDuringLogin.end())
+      victim = std::find_if(m_heldDuringLogin.begin(), m_heldDuringLogin.end(), IsHeldChatLine);
     if (victim == m_heldDuringLogin.end()) break;
     --m_heldLines;
     m_heldWork -= victim->work;
+    m_chatQueue.CountDropped(*victim);
     m_heldDuringLogin.erase(victim);
-    m_chatQueue.CountDropped();
   }
 }
 
@@ -144,10 +192,7 @@ void CChatRoomWnd::OnChatQueueTimer() {
   if (m_chatQueue.empty()) {
     KillTimer(ROOM_TIMER_CHAT_QUEUE);
     m_chatTimerRunning = false;
-    if (const size_t dropped = m_chatQueue.TakeDropped(); dropped > 0) {
-      std::fprintf(stderr, "room: %zu public chat lines dropped during a backlog\n", dropped);
-      ShowSystemLine(FormatChecked(kDroppedLinesText, {static_cast<int64_t>(dropped)}), 0x110);
-    }
+    ShowDroppedLines(m_chatQueue.TakeDropped());
     return;
   }
   const uint64_t now = GetTickCount64();
@@ -161,6 +206,19 @@ void CChatRoomWnd::OnChatQueueTimer() {
   }
   // Lines that arrive after the queue ran dry wait their own period: no debt is carried to them.
   if (m_chatQueue.empty()) m_chatQueue.ForgiveDebt(now);
+}
+
+void CChatRoomWnd::ShowDroppedLines(const ChatQueue::Dropped& dropped) {
+  if (dropped.total() == 0) return;
+  std::fprintf(stderr, "room: %zu chat lines dropped during a backlog\n", dropped.total());
+  const auto show = [this](const WCHAR* text, size_t lane, size_t count) {
+    if (count > 0)
+      ShowSystemLine(FormatChecked(text, {LaneWordOf(lane), static_cast<int64_t>(count)}), 0x110);
+  };
+  for (size_t lane = 0; lane < kChatLaneCount; ++lane)
+    show(kDroppedLinesText, lane, dropped.others[lane]);
+  for (size_t lane = 0; lane < kChatLaneCount; ++lane)
+    show(kDroppedToOwnUserText, lane, dropped.toOwnUser[lane]);
 }
 
 void CChatRoomWnd::FreePostedSessionRecords() {

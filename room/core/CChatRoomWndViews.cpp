@@ -138,7 +138,7 @@ void CChatRoomWnd::DropOverBytes(int view, int limit, const CString& html) {
   const size_t lines = ctrl.line_count();
   if (lines + 1 != kept) return;
   const size_t most = static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine;
-  const size_t coming = platform::Utf16ToUtf8(html.view()).size();
+  const size_t coming = platform::Utf8Length(html.view());
   if (ctrl.LinesBytes(0) + coming <= most) return;
   size_t drop = 0;
   while (drop < lines && ctrl.LinesBytes(drop) + coming > most - most / 4) ++drop;

@@ -1,7 +1,21 @@
 #include "room/core/ChatQueue.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
+
+ChatLane ChatLaneOf(uint32_t kind) {
+  static constexpr ChatLane kLanes[] = {
+      ChatLane::kPublic,    ChatLane::kWhisper,   ChatLane::kSmallHorn,   ChatLane::kBulletin,
+      ChatLane::kSmallHorn, ChatLane::kWorldHorn, ChatLane::kShortMessage};
+  return kind < std::size(kLanes) ? kLanes[kind] : ChatLane::kPublic;
+}
+
+size_t ChatQueue::Dropped::total() const {
+  size_t sum = 0;
+  for (size_t lane = 0; lane < kChatLaneCount; ++lane) sum += others[lane] + toOwnUser[lane];
+  return sum;
+}
 
 bool ChatQueue::Push(Entry entry) {
   // One line alone is never more than the whole budget: it waits by itself.
@@ -10,16 +24,28 @@ bool ChatQueue::Push(Entry entry) {
   while (!entries_.empty() && (entries_.size() >= kCapacity || work_ + entry.work > kMaxWork)) {
     auto victim = entries_.begin();
     while (victim != entries_.end() && victim->keep) ++victim;
-    if (victim == entries_.end()) victim = entries_.begin();
+    if (victim == entries_.end()) {
+      // Only kept lines wait: another's line does not push one of them out.
+      if (!entry.keep) {
+        CountDropped(entry);
+        return true;  // frees the record
+      }
+      victim = entries_.begin();
+    }
     work_ -= victim->work;
+    CountDropped(*victim);
     entries_.erase(victim);  // frees that line's record
-    ++dropped_;
-    ++total_dropped_;
     dropped = true;
   }
   work_ += entry.work;
   entries_.push_back(std::move(entry));
   return dropped;
+}
+
+void ChatQueue::CountDropped(const Entry& entry) {
+  const size_t lane = static_cast<size_t>(entry.lane);
+  ++(entry.toOwnUser ? dropped_.toOwnUser : dropped_.others)[lane];
+  ++total_dropped_;
 }
 
 ChatQueue::Entry ChatQueue::Pop() {
@@ -50,4 +76,4 @@ size_t ChatQueue::DueLines(uint64_t now) {
   return static_cast<size_t>(kMaxDebt);
 }
 
-size_t ChatQueue::TakeDropped() { return std::exchange(dropped_, 0); }
+ChatQueue::Dropped ChatQueue::TakeDropped() { return std::exchange(dropped_, Dropped{}); }

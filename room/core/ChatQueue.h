@@ -1,7 +1,7 @@
-// ChatQueue: the public chat lines waiting for their turn on the room's chat view. The room
-// releases at most one line per tick of its chat-queue timer, and no more work than a tick's
-// budget, whatever the arrival rate, so a flood shows at a steady pace instead of freezing the
-// window.
+// ChatQueue: the chat lines waiting for their turn on the room's chat views, whatever their
+// kind (public lines, whispers, horns, temporary bulletins, short messages). The room releases
+// at most one line per tick of its chat-queue timer, and no more work than a tick's budget,
+// whatever the arrival rate, so a flood shows at a steady pace instead of freezing the window.
 //
 // The queue holds at most kCapacity lines and kMaxWork of work: what a line costs the window
 // thread grows with its text and its faces (WorkOf), and a line may be as long as the protocol
@@ -9,13 +9,16 @@
 // many seconds after it ended. kMaxWork is half a second of the work credit below, so what
 // waits when a flood ends is released within about 0.5 s plus the CPU of showing it, which
 // leaves room for a window thread that gets only part of a processor to be idle within 2 s.
-// Only public lines and whispers ever wait (horns, kicks, system lines and every answer are
-// handled on arrival), so when a line arrives at a full queue the oldest waiting lines that are
-// not kept (the own user's lines and lines addressed to him are kept) are dropped (their
-// records freed) to make room, and counted; when every waiting line is kept the oldest go. The
-// newest lines are the ones that wait: a person sees how a flood ended, and the count of what
-// was skipped (TakeDropped hands it over once). Entries own their records: clearing or
-// destroying the queue frees them. UI thread only.
+// Every kind shares the one bound: a flood of horns holds the window thread no longer than a
+// flood of public lines. When a line arrives at a full queue the oldest waiting lines that are
+// not kept are dropped (their records freed) to make room. Kept lines (the own user's, and those
+// addressed to him) give way only to kept lines: a line that is not kept, arriving at a queue
+// full of kept ones, is dropped itself, and a kept one then drops the oldest kept line. Every
+// drop is counted by the line's lane and by whether it was addressed to the own user
+// (TakeDropped hands the counts over once), so the person is told what kind of line he missed,
+// and lines to him are never dropped untold. The newest lines are the ones that wait: a person
+// sees how a flood ended. Entries own their records: clearing or destroying the queue frees
+// them. UI thread only.
 //
 // The pace is kept by due times, not by counting timer messages: a timer whose thread gets the
 // CPU late fires once for all the ticks it missed, so StartPace sets the first line's due tick
@@ -33,11 +36,26 @@
 // one a period.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 
 #include "room/core/RoomDispatch.h"
+
+// The kinds of chat line as a flood's drops are counted and reported: 0 public, 1 whisper,
+// 2 and 4 small horn, 3 temporary bulletin, 5 world horn, 6 short message.
+enum class ChatLane : uint8_t {
+  kPublic,
+  kWhisper,
+  kSmallHorn,
+  kBulletin,
+  kWorldHorn,
+  kShortMessage,
+};
+constexpr size_t kChatLaneCount = 6;
+// The lane of chat kind `kind`. REQUIRES: kind <= 6.
+ChatLane ChatLaneOf(uint32_t kind);
 
 class ChatQueue {
  public:
@@ -64,10 +82,19 @@ class ChatQueue {
     LPARAM session = 0;
     bool keep = false;  // the own user's line or one addressed to him
     size_t work = 0;    // WorkOf the line
+    ChatLane lane = ChatLane::kPublic;
+    bool toOwnUser = false;  // addressed to the own user by someone else
   };
 
-  // Appends the line; past the capacity or the work the oldest lines are dropped first. True
-  // when one was dropped.
+  // Lines dropped, by lane: those addressed to the own user apart from the rest.
+  struct Dropped {
+    std::array<size_t, kChatLaneCount> others{};
+    std::array<size_t, kChatLaneCount> toOwnUser{};
+    size_t total() const;
+  };
+
+  // Appends the line; past the capacity or the work the oldest lines that are not kept are
+  // dropped first (see above). True when a line, this one or another, was dropped.
   bool Push(Entry entry);
   // The oldest line. REQUIRES: !empty().
   Entry Pop();
@@ -102,20 +129,17 @@ class ChatQueue {
   void ForgiveDebt(uint64_t now) { next_due_ = next_due_ > now ? next_due_ : now + 1; }
 
   // A line dropped before it reached the queue (held while the room logs in) counts as well.
-  void CountDropped() {
-    ++dropped_;
-    ++total_dropped_;
-  }
-  // The lines dropped since the last call, and resets the count.
-  size_t TakeDropped();
-  size_t dropped() const { return dropped_; }
+  void CountDropped(const Entry& entry);
+  // The lines dropped since the last call, and resets the counts.
+  Dropped TakeDropped();
+  size_t dropped() const { return dropped_.total(); }
   size_t total_dropped() const { return total_dropped_; }
   size_t released() const { return released_; }
 
  private:
   std::deque<Entry> entries_;
   size_t work_ = 0;
-  size_t dropped_ = 0;
+  Dropped dropped_;
   size_t total_dropped_ = 0;
   size_t released_ = 0;
   // Credits the work of the periods passed since the last credit, up to one period's.

@@ -17,7 +17,8 @@ TEST(Utf8, StrictDecoderRejectsMalformedInput) {
   for (const char* b : bad) {
     std::u16string out;
     EXPECT_FALSE(platform::Utf8ToUtf16(b, out)) << b;
-    EXPECT_EQ(std::u16string(1, u'\uFFFD'), platform::Utf8ToUtf16(std::string_view(b)).substr(0, 1));
+    EXPECT_EQ(std::u16string(1, u'\uFFFD'),
+              platform::Utf8ToUtf16(std::string_view(b)).substr(0, 1));
   }
 }
 
@@ -67,6 +68,22 @@ TEST(Utf8, LoneSurrogateBecomesReplacement) {
       "a\xEF\xBF\xBD"
       "b",
       platform::Utf16ToUtf8(lone));
+}
+
+TEST(Utf8, LengthIsTheConvertedSize) {
+  const std::u16string cases[] = {
+      u"",
+      u"ascii",
+      u"\u00e9\u07ff\u0800\u4e2d\uffff",
+      u"\U0001F600 pair",
+      {u'a', char16_t(0xD800), u'b'},  // lone high surrogate
+      {char16_t(0xDC00), u'b'},        // lone low surrogate
+      {u'a', char16_t(0xDBFF)},        // high surrogate at the end
+      {char16_t(0xDC00), char16_t(0xD800)},
+  };
+  for (const std::u16string& text : cases)
+    EXPECT_EQ(platform::Utf8Length(text), platform::Utf16ToUtf8(text).size())
+        << platform::Utf16ToUtf8(text);
 }
 
 TEST(Gbk, ConvertsBothWaysAndMarksWhatItCannotHold) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/UserId.h"
+#include "shell/ChatText.h"
 #include "tests/room/RoomTestSupport.h"
 
 namespace {
@@ -54,27 +55,26 @@ class RoomDispatchTest : public ::testing::Test {
   RoomFixture f_;
 };
 
-TEST_F(RoomDispatchTest, PublicLinesWaitForTheirTicksOthersOvertake) {
+TEST_F(RoomDispatchTest, ChatLinesWaitForTheirTicksOthersOvertake) {
   PostChat(0, "p1");
   PostChat(1, "p2");
-  PostChat(2, "private");
+  PostChat(2, "horn");
+  PostChat(7, "shows nothing");
   PostChat(0, "p3");
   gep_msg_273 answer;
   ASSERT_TRUE(f_.Post(0x111, answer));
   f_.harness_.RunUntilIdle();
-  EXPECT_EQ(Seen(), (std::vector<std::string>{"private", "0x111"}))
-      << "the private line and the chat answer do not wait";
+  EXPECT_EQ(Seen(), (std::vector<std::string>{"shows nothing", "0x111"}))
+      << "a kind no view shows and the chat answer do not wait";
   EXPECT_TRUE(f_.room_->chat_timer_running());
-  f_.harness_.Advance(10);
-  EXPECT_EQ(Seen().back(), "p1");
-  f_.harness_.Advance(10);
-  EXPECT_EQ(Seen().back(), "p2");
-  f_.harness_.Advance(10);
-  EXPECT_EQ(Seen().back(), "p3");
+  for (const char* line : {"p1", "p2", "horn", "p3"}) {
+    f_.harness_.Advance(10);
+    EXPECT_EQ(Seen().back(), line);
+  }
   EXPECT_TRUE(f_.room_->chat_timer_running());
   f_.harness_.Advance(10);
   EXPECT_FALSE(f_.room_->chat_timer_running()) << "the tick that finds the queue empty stops it";
-  EXPECT_EQ(Seen().size(), 5u);
+  EXPECT_EQ(Seen().size(), 6u);
 }
 
 // A UI thread that gets the CPU late answers the chat timer once for all the ticks it missed:
@@ -161,7 +161,7 @@ TEST_F(RoomDispatchTest, WorkReleasedPerTickIsBoundedWhateverTheLinesLength) {
 }
 
 TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce) {
-  // 1,000 public lines a second for 10 s (one every millisecond), plus a private line and a
+  // 1,000 public lines a second for 10 s (one every millisecond), plus a chat answer and a
   // kick notice every second that must not wait.
   size_t max_queue = 0;
   int posted = 0;
@@ -170,7 +170,7 @@ TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce
   for (int ms = 0; ms < 10000; ++ms) {
     PostChat(0, "line " + std::to_string(posted++));
     if (ms % 1000 == 500) {
-      PostChat(2, "private " + std::to_string(ms));
+      ASSERT_TRUE(f_.Post(0x111, gep_msg_273{}));
       ASSERT_TRUE(f_.Post(0x108, gep_msg_264{}));
     }
     f_.harness_.Advance(1);
@@ -179,9 +179,8 @@ TEST_F(RoomDispatchTest, AFloodDrainsAtItsPaceWithinTheCapAndReportsTheDropsOnce
       const size_t shown = f_.room_->chat_queue().released();
       shown_per_second.push_back(shown - shown_before);
       shown_before = shown;
-      // Private lines and kicks were handled as they came.
-      const std::string last_private = "private " + std::to_string(ms - 499);
-      EXPECT_NE(std::find(Seen().begin(), Seen().end(), last_private), Seen().end()) << ms;
+      // Chat answers and kicks were handled as they came.
+      EXPECT_EQ(std::count(Seen().begin(), Seen().end(), "0x111"), ms / 1000 + 1) << ms;
     }
   }
   EXPECT_LE(max_queue, ChatQueue::kCapacity);
@@ -249,6 +248,125 @@ TEST_F(RoomDispatchTest, AFloodOfTheLongestLinesLeavesAtMostHalfASecondOfWorkWai
   EXPECT_NE(std::find(Seen().begin(), Seen().end(), own_line), Seen().end());
   EXPECT_GT(f_.room_->chat_queue().total_dropped(), 0u);
   f_.room_->m_pOwnUser = nullptr;
+}
+
+// The protocol's longest chat text: 4,096 characters with 40 faces.
+std::u16string LongestText(int n) {
+  std::string text = "L" + std::to_string(n) + " ";
+  for (int i = 0; i < 40; ++i) text += "[/" + std::to_string(i % 9 + 1) + "]";
+  text.resize(4096, 'x');
+  return platform::Utf8ToUtf16(text);
+}
+
+// How often `text` occurs in `source`.
+int Occurrences(const CString& source, const std::u16string& text) {
+  int n = 0;
+  for (int at = source.Find(text.c_str()); at >= 0; at = source.Find(text.c_str(), at + 1)) ++n;
+  return n;
+}
+
+constexpr int64_t kOwnId = 4242;
+
+// A room with its own user and the chat views' real handlers, placed as the program shows it.
+struct FloodRoom {
+  FloodRoom() {
+    f.GiveSession();
+    me.idText = FormatUserId(kOwnId);
+    me.nick = u"me";
+    f.room_->m_pOwnUser = &me;
+  }
+  ~FloodRoom() { f.room_->m_pOwnUser = nullptr; }
+  // Steps the virtual clock a tick at a time until the chat queue is empty; the virtual
+  // milliseconds it took.
+  uint64_t Drain() {
+    uint64_t ms = 0;
+    for (int tick = 0; tick < 6000 && !f.room_->chat_queue().empty(); ++tick, ms += 10)
+      f.harness_.Advance(10);
+    f.harness_.Advance(10);  // the tick that finds the queue empty shows the drop notices
+    return ms;
+  }
+  RoomFixture f;
+  OwnUser me;
+};
+
+// A flood of any kind of chat line a view shows, a thousand of the longest lines a second,
+// waits in the chat queue under the one bound of lines and work, is done soon after its last
+// line, and the drop notice names the kind it dropped; lines addressed to the own user are told
+// apart in a notice of their own.
+TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    bool to_own;
+    std::u16string notice;
+  } cases[] = {
+      {"whisper between others", 1, false, u"私聊消息过多，已略过"},
+      {"whisper to the own user", 1, true, u"发给您的私聊消息过多，已略过"},
+      {"small horn", 2, false, u"小喇叭消息过多，已略过"},
+      {"temporary bulletin", 3, false, u"临时公告消息过多，已略过"},
+      {"small horn of kind 4", 4, false, u"小喇叭消息过多，已略过"},
+      {"world horn", 5, false, u"世界喇叭消息过多，已略过"},
+      {"short message to the own user", 6, true, u"发给您的短信消息过多，已略过"},
+  };
+  constexpr int kLines = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloodRoom room;
+    RoomFixture& f = room.f;
+    for (int n = 0; n < kLines; ++n) {
+      gep_msg_272 chat = ChatLine(c.kind, LongestText(n));
+      chat.message.target_id = c.to_own ? kOwnId : 9;
+      ASSERT_TRUE(f.Post(0x110, chat));
+      if (n == 0) {
+        f.harness_.RunUntilIdle();
+        ASSERT_EQ(f.room_->chat_queue().size(), 1u) << "the line waits for its tick";
+      }
+      f.harness_.Advance(1);
+      ASSERT_LE(f.room_->chat_queue().work(), ChatQueue::kMaxWork);
+      ASSERT_LE(f.room_->chat_queue().size(), ChatQueue::kCapacity);
+    }
+    EXPECT_LE(room.Drain(), 1000u) << "virtual ms from the last line to an empty queue";
+    const size_t dropped = f.room_->chat_queue().total_dropped();
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(f.room_->chat_queue().released() + dropped, static_cast<size_t>(kLines));
+    const CString view = f.ViewSource(kChatView1);
+    EXPECT_EQ(Occurrences(view, u"消息过多"), 1) << "one notice, of this kind only";
+    // The system line escapes its spaces.
+    const std::u16string expected =
+        c.notice + u"&nbsp;" + platform::Utf8ToUtf16(std::to_string(dropped)) + u"&nbsp;条";
+    EXPECT_NE(view.Find(expected.c_str()), -1) << platform::Utf16ToUtf8(expected);
+  }
+}
+
+// Two members flood at once, one with public lines and one with horns, while another whispers
+// to the own user now and then: the one bound holds for both floods, every whisper to the own
+// user is shown, and each flood's notice names its own kind.
+TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheOwnUser) {
+  FloodRoom room;
+  RoomFixture& f = room.f;
+  constexpr int kLines = 1000;
+  int whispers = 0;
+  for (int n = 0; n < kLines; ++n) {
+    gep_msg_272 chat = ChatLine(n % 2 == 0 ? 0 : 2, LongestText(n));
+    chat.message.user_id = n % 2 == 0 ? 7 : 8;
+    ASSERT_TRUE(f.Post(0x110, chat));
+    if (n % 100 == 50) {
+      const CString text(platform::Utf8ToUtf16("to-me-" + std::to_string(whispers++)));
+      gep_msg_272 whisper = ChatLine(1, EncodeChatText(text, LOGFONTW{}, 0).GetString());
+      whisper.message.target_id = kOwnId;
+      ASSERT_TRUE(f.Post(0x110, whisper));
+    }
+    f.harness_.Advance(1);
+    ASSERT_LE(f.room_->chat_queue().work(), ChatQueue::kMaxWork);
+  }
+  EXPECT_LE(room.Drain(), 1000u);
+  const CString view = f.ViewSource(kChatView1);
+  for (int w = 0; w < whispers; ++w)
+    EXPECT_NE(view.Find(platform::Utf8ToUtf16("to-me-" + std::to_string(w) + "<").c_str()), -1)
+        << w;
+  EXPECT_NE(view.Find(u"公聊消息过多，已略过"), -1);
+  EXPECT_NE(view.Find(u"小喇叭消息过多，已略过"), -1);
+  EXPECT_EQ(view.Find(u"发给您的"), -1) << "no line to the own user was dropped";
 }
 
 TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {
