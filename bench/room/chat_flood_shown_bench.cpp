@@ -9,7 +9,9 @@
 // unless the queue dropped it. Each round floods for 10 s and, as its reference, runs the same
 // probes for 3 s with no flood (the order alternating round by round), n rounds. Prints:
 //   - lines shown per second / 100 (the queue's pace, one line a 10 ms tick), for every
-//     whole second of every flood, lowest and median (goal >= 0.95 for every second);
+//     whole second of every flood, lowest and median (goal >= 0.95 of the queue's pace for every
+//     second: one line a tick, or for lines costing more than a tick's work budget, as the
+//     budget allows);
 //   - the longest gap between two puts to the display that carried new lines while lines waited
 //     (to be shown, or shown and not yet on the display), per round of flood (goal <= 30 ms
 //     every round): the queue catches up on up to 50 missed ticks at once, so a second's count
@@ -447,9 +449,21 @@ int main(int argc, char** argv) {
   std::printf("  load before %s, after %s\n", load_before.c_str(), bench::LoadAverage().c_str());
   std::printf("  feeder achieved %s lines/s in all (nominal %d)\n",
               bench::Show(bench::SpreadOf(achieved), 0).c_str(), kLinesPerSecond * flood.members);
-  std::printf("  shown / pace, every second of every flood: lowest %.3f, %s  %s\n", rates.min,
-              bench::Show(rates, 3).c_str(),
-              report.AtLeast(rates, 0.95, By::kEveryRound, "seconds of flood").c_str());
+  // The queue releases lines by their work: lines costing more than a tick's budget go at the
+  // pace the budget allows, and that pace is the one to keep.
+  double pace = 1.0;
+  if (flood.longest) {
+    const gep_msg_272 line = bench::FloodLine(flood.kind, kSenders[0], kSenderNicks[0], kOwnId,
+                                              bench::LongestChatText(0));
+    const std::u16string_view text(line.message.message);
+    size_t faces = 0;
+    for (size_t at = text.find(u"[/"); at != text.npos; at = text.find(u"[/", at + 2)) ++faces;
+    pace = std::min(1.0, static_cast<double>(ChatQueue::kWorkPerTick) /
+                             ChatQueue::WorkOf(text.size() + line.message.srcnick.size(), faces));
+  }
+  std::printf("  shown / 100 a second, every second of every flood: lowest %.3f, %s  %s\n",
+              rates.min, bench::Show(rates, 3).c_str(),
+              report.AtLeast(rates, 0.95 * pace, By::kEveryRound, "seconds of flood").c_str());
   if (all_rates.empty()) report.CouldNotMeasure("no whole second of flood held a backlog");
   for (size_t r = 0; r < floods.size(); ++r) {
     std::printf("    round %zu:", r + 1);
