@@ -22,13 +22,13 @@
 # - settle: the whole flood, watched until 12 s after its last line. Figures: the time from the
 #   flood's last line until the window thread is idle (idle: in each 100 ms of a whole 0.5 s under
 #   5 ms of CPU and under 50 ms waiting for a processor, so asleep most of it: a thread that could
-#   not run is not idle), its CPU during the flood and after it, its run delay, the CPU of the client's
-#   other threads (the connection's reactor unpacks and decodes every line: when it falls
-#   behind, lines reach the window thread after the site sent its last), the rate the site
-#   achieved beside the nominal 1,000 a second, and VmRSS growth from just before the first line
-#   to the end of the watch; beside it, no goal, where the growth went: the client's resident
-#   memory by kind before the flood and at the end, and at the end the heap's own count (see
-#   memory_figures). Nothing here stops the client while it is measured: the figures before the
+#   not run is not idle), its CPU during the flood and after it, its run delay, the CPU of the
+#   client's other threads (the connection's reactor unpacks and decodes every line: when it
+#   falls behind, lines reach the window thread after the site sent its last), the rate the site
+#   achieved beside the nominal 1,000 a second a member, and VmRSS growth from just before the
+#   first line to the end of the watch and to its highest; beside it, no goal, where the growth
+#   went: the client's resident memory by kind before the flood and at the end, and at the end
+#   the heap's own count (see memory_figures). Nothing here stops the client while it is measured: the figures before the
 #   flood come from /proc alone, and the heap's count (a debugger's call) is taken only after the
 #   watch. The lines must reach the kind's view: a screenshot of the room after the watch must
 #   show the flood's red text there (the reference's: the view changed since before the flood);
