@@ -92,10 +92,14 @@ ChatQueue::Entry CChatRoomWnd::ChatQueueEntry(UINT message, SessionRecordPtr rec
     // A flood may drop others' lines, never untold the own user's or those addressed to him.
     const int64_t own = m_pOwnUser != nullptr ? OwnId() : 0;
     const bool from_own = own != 0 && chat->message.user_id == own;
-    entry.toOwnUser = own != 0 && !from_own && chat->message.target_id == own;
+    entry.lane = ChatLaneOf(ChatKindOf(*chat));
+    // A horn's target is the level it reaches, and a bulletin's is no one: only public lines,
+    // whispers and short messages are addressed to a user.
+    const bool to_user = entry.lane == ChatLane::kPublic || entry.lane == ChatLane::kWhisper ||
+                         entry.lane == ChatLane::kShortMessage;
+    entry.toOwnUser = to_user && own != 0 && !from_own && chat->message.target_id == own;
     entry.keep = from_own || entry.toOwnUser;
     entry.work = ChatLineWork(chat);
-    entry.lane = ChatLaneOf(ChatKindOf(*chat));
   }
   entry.record = std::move(record);
   return entry;

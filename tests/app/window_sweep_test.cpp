@@ -965,19 +965,20 @@ TEST_F(WindowSweep, ShortMessageReply) {
   ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
   ASSERT_GE(Room()->m_pOwnUser->rank, 2) << "the owner may not answer short messages";
   HWND pane = Room()->m_html[kView3].m_hWnd;
-  ASSERT_TRUE(WaitFor(
-      [pane] {
-        platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(pane);
-        for (HWND c = GetWindow(pane, GW_CHILD); view == nullptr && c != nullptr;
-             c = GetWindow(c, GW_HWNDNEXT))
-          view = platform::ctl::HtmlView::FromHandle(c);
-        if (view == nullptr) return false;
-        for (const platform::ctl::HtmlLink& link : view->Links())
-          if (link.text == CString(u"点击回复")) return true;
-        return false;
-      },
-      15000))
-      << "the short message did not come";
+  const auto reply_shown = [pane] {
+    platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(pane);
+    for (HWND c = GetWindow(pane, GW_CHILD); view == nullptr && c != nullptr;
+         c = GetWindow(c, GW_HWNDNEXT))
+      view = platform::ctl::HtmlView::FromHandle(c);
+    if (view == nullptr) return false;
+    for (const platform::ctl::HtmlLink& link : view->Links())
+      if (link.text == CString(u"点击回复")) return true;
+    return false;
+  };
+  // The short message waits in the room's chat queue for a tick of the virtual clock.
+  bool shown = false;
+  for (int step = 0; step < 150 && !(shown = reply_shown()); ++step) AdvanceWithNetwork(100, 10);
+  ASSERT_TRUE(shown) << "the short message did not come";
   const std::vector<Entry> entries = {
       {"world-chat-reply", [pane](WindowSweep& s) { s.ClickLink(pane, CString(u"点击回复")); },
        [](WindowSweep&) { return Room()->m_worldChatDlg.m_hWnd; }},

@@ -250,6 +250,46 @@ TEST_F(RoomDispatchTest, AFloodOfTheLongestLinesLeavesAtMostHalfASecondOfWorkWai
   f_.room_->m_pOwnUser = nullptr;
 }
 
+// Which line a full queue gives up: another's line before a kept one; a line to the own user
+// only for another such line, and then counted apart.
+TEST(ChatQueuePolicy, KeptLinesGiveWayOnlyToKeptLines) {
+  struct Case {
+    const char* name;
+    bool waiting_kept;  // what fills the queue
+    bool arriving_kept;
+    size_t kept_left;  // kept lines waiting after the arrival
+    size_t dropped_to_own, dropped_others;
+  } cases[] = {
+      {"another's line at a queue of others' lines", false, false, 0, 0, 1},
+      {"a line to the own user at a queue of others' lines", false, true, 1, 0, 1},
+      {"another's line at a queue of kept lines", true, false, ChatQueue::kCapacity, 0, 1},
+      {"a line to the own user at a queue of kept lines", true, true, ChatQueue::kCapacity, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChatQueue queue;
+    auto line = [](bool kept) {
+      ChatQueue::Entry entry;
+      entry.keep = entry.toOwnUser = kept;
+      entry.lane = kept ? ChatLane::kWhisper : ChatLane::kSmallHorn;
+      entry.work = 1;
+      return entry;
+    };
+    for (size_t i = 0; i < ChatQueue::kCapacity; ++i) queue.Push(line(c.waiting_kept));
+    EXPECT_TRUE(queue.Push(line(c.arriving_kept)));
+    EXPECT_EQ(queue.size(), ChatQueue::kCapacity);
+    size_t kept = 0;
+    while (!queue.empty()) kept += queue.Pop().keep;
+    EXPECT_EQ(kept, c.kept_left);
+    const ChatQueue::Dropped dropped = queue.TakeDropped();
+    const size_t whisper = static_cast<size_t>(ChatLane::kWhisper);
+    const size_t horn = static_cast<size_t>(ChatLane::kSmallHorn);
+    EXPECT_EQ(dropped.toOwnUser[whisper], c.dropped_to_own);
+    EXPECT_EQ(dropped.others[horn], c.dropped_others);
+    EXPECT_EQ(dropped.total(), 1u);
+  }
+}
+
 // The protocol's longest chat text: 4,096 characters with 40 faces.
 std::u16string LongestText(int n) {
   std::string text = "L" + std::to_string(n) + " ";
@@ -305,6 +345,8 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
       {"small horn", 2, false, u"小喇叭消息过多，已略过"},
       {"temporary bulletin", 3, false, u"临时公告消息过多，已略过"},
       {"small horn of kind 4", 4, false, u"小喇叭消息过多，已略过"},
+      // A horn's target is a level, which may equal the own user's id by chance.
+      {"small horn to the level of the own id", 2, true, u"小喇叭消息过多，已略过"},
       {"world horn", 5, false, u"世界喇叭消息过多，已略过"},
       {"short message to the own user", 6, true, u"发给您的短信消息过多，已略过"},
   };
@@ -335,6 +377,8 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
     const std::u16string expected =
         c.notice + u"&nbsp;" + platform::Utf8ToUtf16(std::to_string(dropped)) + u"&nbsp;条";
     EXPECT_NE(view.Find(expected.c_str()), -1) << platform::Utf16ToUtf8(expected);
+    EXPECT_EQ(view.Find(u"发给您的") >= 0, c.notice.starts_with(u"发给您的"))
+        << "told as addressed to the own user or not";
   }
 }
 

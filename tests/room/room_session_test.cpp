@@ -620,26 +620,45 @@ TEST_F(RoomSessionTest, TheStepsAfterABigLoginsMembersTakeSlicesOfTheirOwn) {
   EXPECT_NE(room_->FindUserById(50000), nullptr);
 }
 
-// Others' chat lines that arrive while a login is applied are held within the chat queue's
-// bounds, whatever their length: a flood of the protocol's longest lines keeps the newest that
-// fit, and the other records held among them all stay, in order.
+// Chat lines that arrive while a login is applied are held within the chat queue's bounds,
+// whatever their length and whoever they are addressed to: a flood of the protocol's longest
+// lines keeps the newest that fit, the other records held among them all stay, in order, and
+// the user is told what was dropped, lines to him in a line of their own.
 TEST_F(RoomSessionTest, ChatLinesHeldDuringALoginAreBoundedByTheirWork) {
-  ASSERT_NO_FATAL_FAILURE(StartSlicedLogin(400));
-  const std::u16string longest(4000, u'字');
-  for (int i = 0; i < 300; ++i) {
-    Post(0x110, room_test::ChatLine(0, longest));
-    if (i == 150) Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    int64_t target;
+    const char16_t* notice;
+  } cases[] = {
+      {"others' public lines", 0, 0, u"公聊消息过多"},
+      {"whispers to the own user", 1, kOwnId, u"发给您的私聊消息过多"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartSlicedLogin(400));
+    const size_t dropped_before = room_->chat_queue().total_dropped();
+    const std::u16string longest(4000, u'字');
+    for (int i = 0; i < 300; ++i) {
+      gep_msg_272 line = room_test::ChatLine(c.kind, longest);
+      line.message.target_id = c.target;
+      Post(0x110, line);
+      if (i == 150) Post(0x114, MemberNotice(0, UserEntry(50000, u"新")));
+    }
+    // Each of them is taken before the next slice of the login.
+    for (int i = 0; i < 301; ++i) harness_.RunUntilIdle(1);
+    ASSERT_TRUE(room_->login_in_progress());
+    const size_t fit = ChatQueue::kMaxWork / ChatQueue::WorkOf(4000 + 3, 0);
+    EXPECT_EQ(room_->held_during_login(), fit + 1);
+    harness_.RunUntilIdle();
+    EXPECT_FALSE(room_->login_in_progress());
+    EXPECT_NE(room_->FindUserById(50000), nullptr);
+    EXPECT_LE(room_->chat_queue().work(), ChatQueue::kMaxWork);
+    EXPECT_GE(room_->chat_queue().total_dropped() - dropped_before, 300 - fit);
+    for (int tick = 0; tick < 1000 && !room_->chat_queue().empty(); ++tick) harness_.Advance(10);
+    harness_.Advance(10);
+    EXPECT_NE(View(kChatView1).Find(c.notice), -1);
   }
-  // Each of them is taken before the next slice of the login.
-  for (int i = 0; i < 301; ++i) harness_.RunUntilIdle(1);
-  ASSERT_TRUE(room_->login_in_progress());
-  const size_t fit = ChatQueue::kMaxWork / ChatQueue::WorkOf(4000 + 3, 0);
-  EXPECT_EQ(room_->held_during_login(), fit + 1);
-  harness_.RunUntilIdle();
-  EXPECT_FALSE(room_->login_in_progress());
-  EXPECT_NE(room_->FindUserById(50000), nullptr);
-  EXPECT_LE(room_->chat_queue().work(), ChatQueue::kMaxWork);
-  EXPECT_GE(room_->chat_queue().total_dropped(), 300 - fit);
 }
 
 // A connection replaced while its login answer is being applied drops the rest of the answer

@@ -1175,12 +1175,14 @@ bool HtmlLayout::PaintMarqueeContent(HDC dc, size_t block, size_t index, POINT a
   return true;
 }
 
-void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from,
-                       TextPoint selection_to) const {
+void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, const RECT& dirty,
+                       TextPoint selection_from, TextPoint selection_to) const {
   if (selection_to < selection_from) std::swap(selection_from, selection_to);
   const bool selection = selection_from != selection_to;
   const int first_y = scroll_y;
   const int last_y = scroll_y + (view.bottom - view.top);
+  const int first_dirty_y = scroll_y + std::max<int>(0, dirty.top - view.top);
+  const int last_dirty_y = scroll_y + (std::min(dirty.bottom, view.bottom) - view.top);
   auto it = std::upper_bound(blocks_.begin(), blocks_.end(), first_y,
                              [](int y, const Block& b) { return y < b.top; });
   if (it != blocks_.begin()) --it;
@@ -1188,6 +1190,11 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selecti
   HDC image_dc = nullptr;
   for (; it != blocks_.end() && it->top < last_y; ++it) {
     if (it->top + it->height < first_y && it->height > 0) continue;
+    if (it->top >= last_dirty_y || (it->top + it->height < first_dirty_y && it->height > 0)) {
+      // Out of what this paint draws: its pictures are still asked for, as on screen.
+      AskForPictures(*it);
+      continue;
+    }
     const int dy = view.top + it->top - scroll_y;
     const int dx = view.left;
     const size_t block = static_cast<size_t>(it - blocks_.begin());
@@ -1242,6 +1249,15 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selecti
     }
   }
   if (image_dc) DeleteDC(image_dc);
+}
+
+void HtmlLayout::AskForPictures(const Block& block) const {
+  if (!images_) return;
+  for (const Fragment& f : block.fragments) {
+    if (f.kind != Fragment::Kind::kImage || !f.node) continue;
+    SIZE size{0, 0};
+    if (const std::string* src = f.node->Attribute("src")) images_->FindImage(*src, &size);
+  }
 }
 
 const HtmlNode* HtmlLayout::HitTest(POINT p) const {

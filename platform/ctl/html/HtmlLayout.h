@@ -116,10 +116,11 @@ class HtmlLayout {
   int height() const { return height_; }
   COLORREF background() const { return background_; }
   // Paints the part of the document from `scroll_y` into `view` (client coordinates), the text
-  // between `selection_from` and `selection_to` highlighted when they differ. Text and pictures
-  // outside the clip region of `dc` are not drawn (pictures in view are still asked for).
-  void Paint(HDC dc, int scroll_y, const RECT& view, TextPoint selection_from = {},
-             TextPoint selection_to = {}) const;
+  // between `selection_from` and `selection_to` highlighted when they differ. Only the blocks
+  // that reach into `dirty` (within `view`) are painted, and of them text and pictures outside
+  // the clip region of `dc` are not drawn (pictures there are still asked for).
+  void Paint(HDC dc, int scroll_y, const RECT& view, const RECT& dirty,
+             TextPoint selection_from = {}, TextPoint selection_to = {}) const;
   // The node drawn at a document point (a text node, an image or a field), or null.
   const HtmlNode* HitTest(POINT point) const;
 
@@ -204,6 +205,8 @@ class HtmlLayout {
   // selected; *image_dc is a memory DC made on the first picture, for the caller to delete.
   void DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RECT& picked,
                     HDC* image_dc) const;
+  // Asks the image source for the pictures of `block` without drawing them.
+  void AskForPictures(const Block& block) const;
   // The width of `text` in the font of `style`, measured once per font and text.
   int MeasureWord(const ComputedStyle& style, std::u16string_view text);
   // The width of each word of wrapping text `text`, in order (-1 for a word longer than

@@ -1020,13 +1020,18 @@ void HtmlView::OnPaint() {
   // What this paint draws is on screen (see TrimImages).
   ++paint_serial_;
   drawn_in_paint_ = 0;
-  Fill(dc, content, layout_.background());
-  const int saved = SaveDC(dc);
-  IntersectClipRect(dc, content.left, content.top, content.right, content.bottom);
-  painting_ = true;
-  layout_.Paint(dc, scroll_y_, content, selection_from_, selection_to_);
-  painting_ = false;
-  RestoreDC(dc, saved);
+  // Only what the update region holds is filled and drawn: a line written below the others, a
+  // picture that arrived or the scroll bar's thumb leaves the rest of the content as it was.
+  RECT dirty{};
+  if (IntersectRect(&dirty, &ps.rcPaint, &content)) {
+    Fill(dc, dirty, layout_.background());
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, dirty.left, dirty.top, dirty.right, dirty.bottom);
+    painting_ = true;
+    layout_.Paint(dc, scroll_y_, content, dirty, selection_from_, selection_to_);
+    painting_ = false;
+    RestoreDC(dc, saved);
+  }
   // Pictures that arrived since the last paint and were not drawn by this one can go now.
   if (recent_images_.size() > kMaxImages) TrimImages();
   if (!scroll_bar_hidden()) {

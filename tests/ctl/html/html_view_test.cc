@@ -124,6 +124,46 @@ TEST_F(HtmlViewTest, ChatLinesPaintInTheirColoursOnThePageBackground) {
   EXPECT_EQ(Count(RECT{5, 60, 150, 100}, Bluish), 0);
 }
 
+// A paint fills and draws what its update region holds, nothing more: what lies outside it is
+// left as it was, and a band that cuts through lines of text comes out as a whole repaint does.
+TEST_F(HtmlViewTest, APaintDrawsOnlyItsUpdateRegion) {
+  view_->Write(kPageHeader);
+  for (int line = 0; line < 8; ++line)
+    view_->WriteLine(CString(u"<dt><font style=\"font-size:16px\" color=\"#0000ff\">line " +
+                             std::u16string(1, static_cast<char16_t>(u'0' + line)) +
+                             u" 蓝色的字</font></dt>"));
+  harness_.RunUntilIdle();
+  auto pixels = [&] {
+    platform::wnd::PaintTree(hwnd_);
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
+    std::vector<uint32_t> out;
+    for (int y = 0; px && y < h; ++y)
+      out.insert(out.end(), px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4),
+                 px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + w);
+    return out;
+  };
+  const std::vector<uint32_t> whole = pixels();
+  ASSERT_GT(Count(RECT{5, 5, 150, 100}, Bluish), 100) << "the lines were drawn";
+
+  // A mark outside the band stays through the band's paint.
+  HDC dc = GetDC(hwnd_);
+  HBRUSH red = CreateSolidBrush(RGB(0xFF, 0, 0));
+  const RECT mark{20, 150, 60, 170};
+  FillRect(dc, &mark, red);
+  DeleteObject(red);
+  ReleaseDC(hwnd_, dc);
+  for (const RECT band : {RECT{0, 12, kWidth, 31}, RECT{40, 0, 90, 120}}) {
+    InvalidateRect(hwnd_, &band, FALSE);
+    pixels();
+    EXPECT_EQ(Count(mark, Reddish), 40 * 20) << "the paint went past its update region";
+  }
+  // The bands came out as the whole paint drew them; a whole paint takes the mark away.
+  InvalidateRect(hwnd_, &mark, FALSE);
+  EXPECT_TRUE(pixels() == whole);
+}
+
 TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
   view_->Write(
       u"<table width=200 cellspacing=0 cellpadding=0><tr><td bgcolor=#00ff00 width=100>a</td>"
