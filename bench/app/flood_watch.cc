@@ -5,11 +5,13 @@
 // Every 10 ms it reads the main thread's (the window thread's) scheduler counts of process <pid>
 // (/proc/<pid>/task/<pid>/schedstat: nanoseconds run and waited for a processor), the
 // nanoseconds run by all its other threads together (the connections' reactor threads unpack
-// and decode the lines), the process's resident memory (VmRSS) and how many room chat lines the
-// site has sent so far (lines of the site's exchange log, read as it grows, with "dir":"out",
-// "server":"room" and "type":272), and prints one line a sample:
+// and decode the lines), how many of its threads are stopped (state T or t: a signal's stop, or a
+// tracer such as a debugger holding them; a stopped thread neither runs nor waits for a processor,
+// so its counts read as idle), the process's resident memory (VmRSS) and how many room chat lines
+// the site has sent so far (lines of the site's exchange log, read as it grows, with
+// "dir":"out", "server":"room" and "type":272), and prints one line a sample:
 //
-//   s <ms> <run ns> <run delay ns> <rss kB> <lines sent> <other threads' run ns>
+//   s <ms> <run ns> <run delay ns> <rss kB> <lines sent> <other threads' run ns> <stopped>
 //
 // with <ms> on the monotonic clock from the watch's start, and the moments that mark the flood:
 // "first <ms>" (the first line sent), "last <ms>" (the <lines>-th). It stops <seconds> after the
@@ -52,19 +54,25 @@ bool Ended(const std::string& proc) {
   return s == 0 || s == 'Z' || s == 'X';
 }
 
-// Nanoseconds run by every thread of the process but `main_tid`, threads ended before not
-// counted.
-unsigned long long OtherThreadsRun(const std::string& proc, int main_tid) {
-  unsigned long long sum = 0;
+struct Threads {
+  unsigned long long others_run = 0;  // ns run by every thread but the main one
+  int stopped = 0;                    // threads in state T or t, the main one included
+};
+
+// The threads of the process now (threads ended before are not counted).
+Threads ReadThreads(const std::string& proc, int main_tid) {
+  Threads t;
   std::error_code error;
   const std::string main_name = std::to_string(main_tid);
   for (const auto& task : std::filesystem::directory_iterator(proc + "/task", error)) {
+    const char state = State(task.path().string());
+    if (state == 'T' || state == 't') ++t.stopped;
     if (task.path().filename() == main_name) continue;
     std::ifstream in(task.path() / "schedstat");
     unsigned long long run = 0;
-    if (in >> run) sum += run;
+    if (in >> run) t.others_run += run;
   }
-  return sum;
+  return t;
 }
 
 long RssKb(const std::string& proc) {
@@ -146,8 +154,9 @@ int main(int argc, char** argv) {
     }
     const long rss = RssKb(proc);
     const long sent = log.Count();
-    std::printf("s %.3f %llu %llu %ld %ld %llu\n", t, run, delay, rss, sent,
-                OtherThreadsRun(proc, pid));
+    const Threads threads = ReadThreads(proc, pid);
+    std::printf("s %.3f %llu %llu %ld %ld %llu %d\n", t, run, delay, rss, sent, threads.others_run,
+                threads.stopped);
     if (sent > seen) quiet_since = t;
     seen = sent;
     if (sent > 0 && first < 0) {

@@ -8,10 +8,15 @@
 //     and the UI thread's CPU time per virtual second (below 1 s: the room keeps up).
 //   - the protocol's longest lines (4,096 characters of chat text with 40 faces) written to each
 //     of the room's limited views (public, private, broadcast, side pane, the twins) until they
-//     pass their limit twice: the longest append and the append that passes the limit (write,
-//     scroll to the end, paint), each message the views then handle to lay the line out counted
-//     on its own as an append (goal <= 16 ms each, a frame, every round); beside it, without a
-//     goal, the storage the views' document sources hold at the end and the text they keep;
+//     pass their limit twice, each line as the room shows it: formatted with the room's face
+//     pictures and its cache of the face files, then appended (write, scroll to the end,
+//     paint); the longest of these and the longest of those that passed a limit (the view
+//     dropped its oldest lines to take the line, by their count or their bytes), each message
+//     the views then handle to lay the line out counted on its own as an append (goal <= 16 ms
+//     each, a frame, every round; a round in which no view passed a limit is not measured);
+//     beside it, without a goal, the storage the views' document sources hold at the end and
+//     the text they keep;
+// The room is shown, as the program shows it (hidden views lay nothing out and paint nothing).
 // Every figure is the UI thread's CPU time; the sizes alternate round by round (the first of a
 // round alternating too), min/median/max of the rounds and the load average are printed. The
 // flood's rate is nominal on the virtual clock (exactly 300 posted per virtual second); it runs
@@ -163,12 +168,15 @@ gep_msg_272 PublicLine(int n) {
 struct LimitFigures {
   double longest = 0;      // ms, any append
   double passing = 0;      // ms, the longest of the appends that passed a limit
+  int passed = 0;          // appends that passed a limit
   double source_held = 0;  // MB of storage the views' document sources hold at the end
   double source_text = 0;  // MB of text in them
 };
 
 LimitFigures LongLinesAtTheLimit() {
   room_test::RoomFixture room;
+  // Shown, as the program shows a room: a hidden view neither lays out nor paints its lines.
+  room.host_.ShowWindow(SW_SHOW);
   room.room_->MoveWindow(0, 0, 900, 700);
   room.harness_.RunUntilIdle();
   LimitFigures f;
@@ -181,13 +189,15 @@ LimitFigures LongLinesAtTheLimit() {
   for (const View& v : views) {
     HtmlView* html = room.room_->m_html[v.view].GetHtmlDocument();
     for (int n = 0; n < 2 * v.limit + 1; ++n) {
-      // The faces as the room shows them: the local pack's pictures where it has them.
-      const CString line =
-          FormatChatHtml(CString(bench::LongestChatText(n)), u"<font>bob(7) 说：</font>",
-                         room.room_->GetFileUpdateBase(), FindResourceFolder(u"face"),
-                         &room.room_->m_facePictures);
+      const CString text(bench::LongestChatText(n));
       const size_t lines = html->line_count();
       const int64_t start = bench::ThreadCpuNs();
+      // The faces as the room shows them: the local pack's pictures where it has them, the
+      // files looked up in the room's cache of their listings.
+      const CString line =
+          FormatChatHtml(text, u"<font>bob(7) 说：</font>", room.room_->GetFileUpdateBase(),
+                         FindResourceFolder(u"face"), &room.room_->m_facePictures,
+                         &room.room_->m_faceFiles);
       if (v.index >= 0)
         room.room_->AppendHtml(line, v.index);
       else
@@ -202,7 +212,11 @@ LimitFigures LongLinesAtTheLimit() {
         ms = std::max(ms, static_cast<double>(bench::ThreadCpuNs() - from) / 1e6);
       }
       f.longest = std::max(f.longest, ms);
-      if (html->line_count() < lines) f.passing = std::max(f.passing, ms);
+      // The view dropped lines to take this one: it passed its limit of lines or of bytes.
+      if (html->line_count() < lines + 1) {
+        f.passing = std::max(f.passing, ms);
+        ++f.passed;
+      }
     }
     room.harness_.RunUntilIdle();
   }
@@ -217,11 +231,15 @@ LimitFigures LongLinesAtTheLimit() {
 
 void LongLines(bench::GoalReport& report) {
   std::vector<double> longest, passing, held, text;
+  int unpassed = 0;
   const std::string load_before = bench::LoadAverage();
   for (int round = 0; round < 5; ++round) {
     const LimitFigures f = LongLinesAtTheLimit();
     longest.push_back(f.longest);
-    passing.push_back(f.passing);
+    if (f.passed > 0)
+      passing.push_back(f.passing);
+    else
+      ++unpassed;
     held.push_back(f.source_held);
     text.push_back(f.source_text);
   }
@@ -234,6 +252,10 @@ void LongLines(bench::GoalReport& report) {
       report.AtMost(l, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str(),
       bench::Show(p, 2).c_str(),
       report.AtMost(p, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+  if (unpassed > 0)
+    report.CouldNotMeasure(std::to_string(unpassed) +
+                           " round(s) in which no view passed its limit: no append passing a "
+                           "limit to time");
   std::printf("  the views' document sources at the end: %s MB held for %s MB of text (no goal)\n",
               bench::Show(bench::SpreadOf(held), 2).c_str(),
               bench::Show(bench::SpreadOf(text), 2).c_str());
@@ -259,6 +281,7 @@ FloodRun FloodOnce() {
   room.room_->ClearRoomUsers();
   room.room_->AddRoomUser(own);
   room.room_->AddRoomUser(User(7, u"bob"));
+  room.host_.ShowWindow(SW_SHOW);  // hidden, the views would neither lay out nor paint
   room.room_->MoveWindow(0, 0, 900, 700);
   room.harness_.RunUntilIdle();
   size_t max_queue = 0;

@@ -29,9 +29,12 @@
 # (at most as many more as the windows asked for). A thread started inside a window counts
 # whole: all of its run time fell in the window.
 #
-# Goals and exit status as bench/common/goal_report.sh gives them: a program that ended or did
-# not start, too few windows kept, or a strip that used no CPU (no ratio) is a figure not
-# measured.
+# The yardsticks are started for each lobby once it has settled, with a lifetime that outlasts
+# its windows, and stopped after them: a program that has ended reads as no CPU and no frames,
+# which must never be judged as a figure. Goals and exit status as bench/common/goal_report.sh
+# gives them: a program that ended, did not start or was stopped, too few windows kept, a window
+# in which the client or a paced yardstick used no CPU or a paced yardstick put no frame (no
+# figure: "could not measure"), or a strip that used no CPU (no ratio) is a figure not measured.
 #
 # All of it, the client's start and settling included, runs beside two busy loops per core that
 # the bench starts (the load a figure must hold under; without them the figures follow whatever
@@ -96,6 +99,50 @@ start_strip() {
   (exec env IDLE_STRIP_FRAMES="$work/frames.$BASHPID" "$strip" "$@") &
 }
 
+# True while process $1 runs: not gone, not a zombie waiting to be reaped, not stopped.
+running() {
+  local stat state
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  state=${stat##*) }
+  state=${state%% *}
+  [[ $state != [ZXTt] ]]
+}
+
+# Waits (at most 30 s) until the paced bare program $1 ($2 its name) has drawn its first frames.
+wait_for_frames() {
+  local frames
+  for _ in $(seq 300); do
+    running "$1" || fail "$2 ended before its windows"
+    read -r _ _ frames _ < <(sample "$1")
+    [ "${frames:-0}" -ge 3 ] && return
+    sleep 0.1
+  done
+  fail "$2 drew nothing in 30 s"
+}
+
+# Long enough for every window a phase may take (twice as many as asked, when some are dropped)
+# and its reads.
+floor_lifetime() { echo $((2 * seconds * windows + 60)); }
+
+# Starts the yardsticks for one phase, once its lobby has settled: the strip as strip_pid, the
+# minimal SDL2 window as other_pid, the icon-paced program as icon_pid; waits for the paced
+# ones' first frames.
+start_floor_programs() {
+  start_strip "$(floor_lifetime)"
+  strip_pid=$!
+  "$yardstick" "$(floor_lifetime)" &
+  other_pid=$!
+  start_strip "$(floor_lifetime)" 400 16 14
+  icon_pid=$!
+  wait_for_frames "$strip_pid" "the bare X11 strip"
+  wait_for_frames "$icon_pid" "the bare X11 icon"
+}
+stop_floor_programs() {
+  local pid
+  for pid in "$libs_icon_pid" "$icon_pid" "$strip_pid" "$other_pid"; do stop_pid "$pid"; done
+  libs_icon_pid="" icon_pid="" strip_pid="" other_pid=""
+}
+
 # Starts the icon-paced bare program with every shared library the client has mapped (the
 # dynamic loader and the character-set converters left out) loaded into it, as libs_icon_pid,
 # and waits (at most 30 s) until it has drawn its first frames.
@@ -104,15 +151,9 @@ start_libs_icon() {
   libs=$(awk '$6 ~ /\.so/ && $6 !~ /ld-linux|\/gconv\// { print $6 }' "/proc/$client_pid/maps" |
     sort -u | paste -sd:)
   [ -n "$libs" ] || fail "no shared libraries in the client's map"
-  LD_PRELOAD="$libs" start_strip "$((seconds * windows + 60))" 400 16 14
+  LD_PRELOAD="$libs" start_strip "$(floor_lifetime)" 400 16 14
   libs_icon_pid=$!
-  for _ in $(seq 300); do
-    kill -0 "$libs_icon_pid" 2>/dev/null || fail "the bare program with the client's libraries ended"
-    read -r _ _ frames _ < <(sample "$libs_icon_pid")
-    [ "${frames:-0}" -ge 3 ] && return
-    sleep 0.1
-  done
-  fail "the bare program with the client's libraries drew nothing in 30 s"
+  wait_for_frames "$libs_icon_pid" "the bare program with the client's libraries"
 }
 
 # n windows side by side: each program of the list "name pid pace ..." (pace: the frames it is
@@ -130,7 +171,7 @@ side_by_side() {
   local t0 t1 n0 n1 w0 w1 tids0 tids1 ended kept=0 taken=0
   while [ $# -ge 3 ]; do names+=("$1") pids+=("$2") paces+=("$3") dropped+=(0); shift 3; done
   for i in "${!pids[@]}"; do
-    kill -0 "${pids[$i]}" 2>/dev/null || fail "${names[$i]} ended before its windows (pid ${pids[$i]})"
+    running "${pids[$i]}" || fail "${names[$i]} ended before its windows (pid ${pids[$i]})"
   done
   : >"$out"
   while [ "$kept" -lt "$windows" ] && [ "$taken" -lt $((2 * windows)) ]; do
@@ -145,6 +186,13 @@ side_by_side() {
       read -r t0 n0 w0 tids0 <<<"${before[$i]}"
       after[$i]="$((t1 - t0)) $((n1 - n0)) $((w1 - w0))"
       threads_lived "$tids0" "$tids1" || { after[$i]=ended; dropped[$i]=$((dropped[$i] + 1)); }
+    done
+    # A program that ended, or was stopped, has no figure for this window nor any after it.
+    for i in "${!pids[@]}"; do
+      running "${pids[$i]}" || {
+        could_not_measure "$label: ${names[$i]} ended or was stopped in window $w (pid ${pids[$i]})"
+        return
+      }
     done
     line="" ended=0
     for i in "${!pids[@]}"; do
@@ -183,6 +231,13 @@ side_by_side() {
         else printf "    frames %s a second (meant: %s)\n", show(wk, n, "%.1f"), pace[p]
       }
       for (i = 1; i <= n; i++) if (r[i] < 0) bad = 1
+      # No CPU at all from the client, or from a paced yardstick, or no frame from a paced one:
+      # not a figure of zero but a program that did not run in the window.
+      for (p = 1; p <= k; p++) for (i = 1; i <= n; i++) {
+        if ((p == 1 || pace[p] != "-") && cpu[p, i] <= 0) { printf "@unmeasured|%s: no CPU time in window %d\n", name[p], i; missing = 1 }
+        if (pace[p] != "-" && wakes[p, i] <= 0) { printf "@unmeasured|%s: no frame put in window %d\n", name[p], i; missing = 1 }
+      }
+      if (missing) exit
       rule = "the median of " n " windows"
       if (bad) {
         if (goal == "ratio") print "@unmeasured|client / strip: the strip used no CPU in a window, no ratio"
@@ -232,20 +287,15 @@ stop_idle_client() {
 
 strip=$(dirname "$yardstick")/idle_x11_strip
 [ -x "$strip" ] || fail "no $strip"
-lifetime=$((seconds * windows + 240))  # two logins and settlings, beside the busy loops
-start_strip "$lifetime"
-strip_pid=$!
-"$yardstick" "$lifetime" &
-other_pid=$!
-start_strip "$lifetime" 400 16 14
-icon_pid=$!
 [ "$busy" = 1 ] && start_busy_loops
 
 start_idle_client "$site_data"
+start_floor_programs
 side_by_side "the lobby with the site's pages" ratio \
   client "$client_pid" - "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
   "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
   "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second"
+stop_floor_programs
 stop_idle_client
 
 # The same client and site, with the site's pages holding still.
@@ -255,6 +305,7 @@ for page in "$still"/files/*.htm; do
   [ -e "$page" ] && sed -i 's|<marquee[^>]*>|<div>|g; s|</marquee>|</div>|g' "$page"
 done
 start_idle_client "$still"
+start_floor_programs
 start_libs_icon
 side_by_side "the lobby with the pages holding still" cpu \
   client "$client_pid" - \
@@ -262,5 +313,6 @@ side_by_side "the lobby with the pages holding still" cpu \
   "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
   "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" \
   "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second"
+stop_floor_programs
 stop_idle_client
 goals_finish

@@ -226,6 +226,8 @@ struct Run {
   double script_video_ratio = 0;
   double load = 0;
   uint64_t own_frames = 0;
+  double own_blocks = 0;       // the own microphone's blocks sent in the round
+  double script_messages = 0;  // the scripted slots' messages the relay carried, each kind
   double refused = 0;          // compressed frames the decoder could not use (after a gap)
   double relay_dropped = 0;    // messages the relay dropped for a full subscriber queue
   double relay_sent = 0;       // scripted frames the relay made per second per slot
@@ -386,10 +388,12 @@ int main(int argc, char** argv) {
       const double own_video =
           double(sent_end.video_bytes - sent_start.video_bytes) + kHeader * own_video_messages;
       // Each scripted tick is one video and one audio message.
-      const double script_messages_each =
-          (double(relay_end.received - relay_start.received) - own_audio_messages -
-           own_video_messages) / 2;
+      const double script_messages_each = (double(relay_end.received - relay_start.received) -
+                                           own_audio_messages - own_video_messages) /
+                                          2;
       r.own_frames = sent_end.frames - sent_start.frames;
+      r.own_blocks = own_audio_messages;
+      r.script_messages = script_messages_each;
       r.own_voice_ratio = own_audio / seconds / kOwnPcm;
       r.own_video_ratio = own_video / seconds / kOwnRawI420;
       // The relay counts every publisher: the own stream is taken out of the scripted ones.
@@ -444,9 +448,17 @@ int main(int argc, char** argv) {
                script_voice = stat(&Run::script_voice_ratio),
                script_video = stat(&Run::script_video_ratio), load = stat(&Run::load);
     std::printf("%d slot%s streaming:\n", streaming, streaming == 1 ? "" : "s");
-    for (const Run& r : rs)
+    for (const Run& r : rs) {
       if (r.drawn_frames == 0)
         report.CouldNotMeasure(std::to_string(streaming) + " slots: a round drew no frame");
+      // Nothing sent is no share of bytes: the byte goals would read it as met.
+      if (r.own_frames == 0 || r.own_blocks <= 0)
+        report.CouldNotMeasure(std::to_string(streaming) +
+                               " slots: the own camera or microphone sent nothing in a round");
+      if (r.script_messages <= 0)
+        report.CouldNotMeasure(std::to_string(streaming) +
+                               " slots: the relay carried no scripted message in a round");
+    }
     std::printf(
         "  delivered frames/s / 10, lowest slot: %.3f / %.3f / %.3f (%.2f frames/s at the "
         "median)  %s\n",
@@ -573,9 +585,9 @@ int main(int argc, char** argv) {
       "longest, on %s\n",
       static_cast<unsigned long long>(trims.trims), double(trims.cpu_ns) / 1e6,
       double(trims.longest_ns) / 1e6,
-      trims.trims == 0                    ? "no thread"
-      : trims.last_thread == gettid()     ? "THE WINDOW THREAD"
-                                          : "a thread of their own");
+      trims.trims == 0                ? "no thread"
+      : trims.last_thread == gettid() ? "THE WINDOW THREAD"
+                                      : "a thread of their own");
   const int status = report.Finish();
 
   own_mike.reset();

@@ -64,8 +64,8 @@ constexpr double kLowestShareOfNominal = 0.9;
 struct Sample {
   double at_s = 0;
   double rss_kb = 0;
-  double in_use_kb = 0;  // the allocator's bytes handed out
-  double held_kb = 0;    // the allocator's bytes from the system (heap and mapped chunks)
+  double in_use_kb = 0;      // the allocator's bytes handed out
+  double held_kb = 0;        // the allocator's bytes from the system (heap and mapped chunks)
   uint64_t frames_sent = 0;  // own camera frames and voice blocks sent to the relay so far
   uint64_t blocks_sent = 0;
 };
@@ -251,6 +251,17 @@ int main(int argc, char** argv) {
     report.CouldNotMeasure("the memory after the warm-up (fewer than two samples)");
     return report.Finish();
   }
+  // The samples are taken on the window thread: a span it spent away from its loop has none,
+  // and what the memory did then is not measured (the highest sample would judge without it).
+  const double sample_every_s = std::chrono::duration<double>(kSampleEvery).count();
+  for (size_t i = 1; i < after.size(); ++i)
+    if (after[i].at_s - after[i - 1].at_s > 3 * sample_every_s) {
+      char what[160];
+      std::snprintf(what, sizeof what,
+                    "the memory from minute %.1f to %.1f (no sample: the window thread was held)",
+                    after[i - 1].at_s / 60, after[i].at_s / 60);
+      report.CouldNotMeasure(what);
+    }
   const Sample& first = after.front();
   const Sample& last = after.back();
   double peak = 0;

@@ -1,17 +1,23 @@
 // Chat flood as a person sees it, on a busy machine: two busy loops per core run for the whole
 // benchmark (processes started here), the room window is shown on a private Xvfb display
-// (started here) on the real clock, and a feeding thread posts 1,000 public chat lines a second
-// to the room as its network thread would, plus a probe message every 20 ms to a window of its
-// own. Each round floods for 10 s and, as its reference, runs the same probes for 3 s with no
-// flood (the order alternating round by round), n rounds. Prints:
-//   - public lines shown per second / 100 (the queue's pace, one line a 10 ms tick), for every
-//     whole second of every flood, lowest and median (goal >= 0.95 for every second);
+// (started here) on the real clock, and a feeding thread posts 1,000 chat lines a second of one
+// kind from each flooding member (one, or two at once) to the room as its network thread would,
+// plus a probe message every 20 ms to a window of its own. The kind is 0 (public lines) unless
+// asked: 1 whispers and 6 short messages addressed to the own user, 2, 4 and 5 horns, 3
+// temporary bulletins. A line is shown when its text is posted to its view; it waits from its
+// post until then (in the session's hand-over, the chat queue, or as a text not yet written),
+// unless the queue dropped it. Each round floods for 10 s and, as its reference, runs the same
+// probes for 3 s with no flood (the order alternating round by round), n rounds. Prints:
+//   - lines shown per second / 100 (the queue's pace, one line a 10 ms tick), for every
+//     whole second of every flood, lowest and median (goal >= 0.95 of the queue's pace for every
+//     second: one line a tick, or for lines costing more than a tick's work budget, as the
+//     budget allows);
 //   - the longest gap between two puts to the display that carried new lines while lines waited
-//     (in the queue, or released and not yet on the display), per round of flood (goal <= 30 ms
+//     (to be shown, or shown and not yet on the display), per round of flood (goal <= 30 ms
 //     every round): the queue catches up on up to 50 missed ticks at once, so a second's count
-//     can reach the pace after a stall a person saw, and lines released reach the display only
-//     at the loop's next idle moment, when it puts what was drawn. The gap between releases
-//     from the queue is printed beside it (no goal): the difference is the wait for the put;
+//     can reach the pace after a stall a person saw, and lines shown reach the display only
+//     at the loop's next idle moment, when it puts what was drawn. The gap between lines shown
+//     is printed beside it (no goal): the difference is the wait for the put;
 //   - a probe's latency, posted to handled: p99 per round, flood beside the reference (goal
 //     <= 20 ms during the flood);
 //   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
@@ -24,15 +30,17 @@
 //   - the load average before and after.
 // The program's heap policy is applied first, as the program's main does. Goals and exit status
 // as bench/common/GoalReport.h gives them: no display, no put to the display seen while lines
-// were released, no line written to the public view (the lines' sender is a member of the room:
+// were shown, no line written to the kind's view (the lines' senders are members of the room:
 // a public line from someone the room does not list is dropped), no whole second with a backlog
 // or no probe handled in a round of flood or of reference is a figure not measured.
 //
 // With --longest the lines are the protocol's longest (4,096 characters with 40 faces), and two
-// more goals are judged: the window thread's longest message <= 16 ms of CPU (a frame), every
-// round, and the real time from the last line posted to an empty chat queue <= 2 s, every round.
+// more goals are judged: the window thread's longest message <= 16 ms of CPU (a frame; the most
+// CPU any one message took), every round, and the real time from the last line posted to the
+// last line shown, nothing left waiting, <= 2 s, every round.
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops] [--longest]
+//                               [--kind 0-6] [--members 1 | 2]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -49,10 +57,12 @@
 #include "bench/common/ThreadTimeSplit.h"
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
+#include "bench/room/FloodKinds.h"
 #include "bench/room/LongestChatLine.h"
 #include "client/UserId.h"
 #include "platform/base/heap_policy.h"
 #include "platform/present/present.h"
+#include "room/core/RoomMessages.h"
 
 namespace {
 
@@ -64,6 +74,16 @@ constexpr int kProbeEveryMs = 20;
 constexpr UINT kProbeMessage = WM_APP + 77;
 constexpr double kPace = 100;  // lines a second
 constexpr double kLateMs = 20;
+constexpr int64_t kSenders[2] = {7, 8};
+constexpr char16_t const* kSenderNicks[2] = {u"bot", u"bot2"};
+constexpr int64_t kOwnId = (int64_t{1} << 32) + 5;
+
+// What a round floods with.
+struct Flood {
+  uint32_t kind = 0;
+  int members = 1;
+  bool longest = false;
+};
 
 // Notes how long each probe waited in the queue, and where the UI thread's time went meanwhile:
 // probe k (wparam) was posted when the UI thread's counts were posted_at[k].
@@ -116,6 +136,8 @@ struct Phase {
   bench::TimeSplit late_sum;     // their splits summed
   unsigned longest_message = 0;  // the longest message dispatched, in real time
   double longest_real_ms = 0, longest_cpu_ms = 0;
+  double most_cpu_ms = 0;  // the most CPU time one message took
+  unsigned most_cpu_message = 0;
   // The longest real time between two lines handed to the chat view, or from lines beginning to
   // wait to the first of them, while lines waited.
   double longest_gap_ms = 0;
@@ -124,14 +146,15 @@ struct Phase {
   double longest_put_gap_ms = 0;
   bench::TimeSplit longest_put_gap_split;  // where the UI thread's time went in that gap
   size_t puts_with_lines = 0;
-  // Messages after which the public view's line count had changed: lines written to it.
+  // Messages after which the kind's view's line count had changed: lines written to it.
   size_t view_writes = 0;
-  double idle_after_ms = 0;  // real, from the last line posted to an empty chat queue
+  double idle_after_ms = 0;  // real, from the last line posted to the last shown, none waiting
+  bool settled = true;       // nothing waited 60 s after the flood
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
 Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui, int seconds,
-          int lines_per_second, bool longest) {
+          int lines_per_second, const Flood& flood) {
   Phase phase;
   room.room_->ClearChatQueue();
   probe.latencies_ms.clear();
@@ -144,6 +167,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   std::atomic<bool> feeding{true};
   std::atomic<int> refused{0};
   std::atomic<int> posted{0};
+  size_t shown = 0;  // notice texts dispatched: lines that reached their view
   std::atomic<int64_t> feed_ns{0};
   std::thread feeder([&] {
     // Posts on a fixed schedule; a late thread catches up rather than lowering the rate.
@@ -153,15 +177,18 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     for (int ms = 0; ms < seconds * 1000; ++ms) {
       std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
       for (; line < (ms + 1) * lines_per_second / 1000; ++line) {
-        const auto chat =
-            room_test::ChatLine(0, longest ? bench::LongestChatText(line)
-                                           : u"line " + std::u16string(1, u'0' + line % 10));
-        // Through the session's own post, as its network thread hands lines to the room.
-        if (session->Post(NewSessionRecord(0, 0x110, false, &chat, nullptr, kycom_context_header(),
-                                           generation)))
-          ++posted;
-        else
-          ++refused;
+        for (int m = 0; m < flood.members; ++m) {
+          const auto chat =
+              bench::FloodLine(flood.kind, kSenders[m], kSenderNicks[m], kOwnId,
+                               flood.longest ? bench::LongestChatText(line * flood.members + m)
+                                             : u"line " + std::u16string(1, u'0' + line % 10));
+          // Through the session's own post, as its network thread hands lines to the room.
+          if (session->Post(NewSessionRecord(0, 0x110, false, &chat, nullptr,
+                                             kycom_context_header(), generation)))
+            ++posted;
+          else
+            ++refused;
+        }
       }
       if (ms % kProbeEveryMs == 0) {
         const size_t k = static_cast<size_t>(ms / kProbeEveryMs);
@@ -175,22 +202,29 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   });
 
   const ChatQueue& queue = room.room_->chat_queue();
+  const size_t dropped_before = queue.total_dropped();
+  // Lines posted that were neither shown nor dropped by the queue wait.
+  auto lines_wait = [&] {
+    return !queue.empty() ||
+           static_cast<size_t>(posted.load()) > shown + (queue.total_dropped() - dropped_before);
+  };
+  const int view = bench::kFloodKinds[flood.kind].view;
   const int64_t cpu_start = bench::ThreadCpuNs();
   const int64_t wakes_start = bench::ThreadWakeUps();
   const bench::ThreadTimes ui_start = ui.Now();
   int64_t message_real_ns = 0, message_cpu_ns = 0;
-  size_t last_released = queue.released();
-  int64_t waiting_since_ns = -1;  // since the last line went, or lines began to wait; -1: none
-  // At the display: lines released up to the last put, and since when lines wait for a put.
-  size_t put_released = queue.released();
+  size_t last_shown = shown;
+  int64_t waiting_since_ns = -1;  // since the last line was shown, or lines began to wait; -1: none
+  // At the display: lines shown up to the last put, and since when lines wait for a put.
+  size_t put_shown = shown;
   int64_t put_waiting_since_ns = -1;
   // The UI thread's clocks then, read only as a wait for a put begins and ends (the scheduler's
   // files, some microseconds of the thread's time, a hundred times a second in a flood).
   bench::ThreadTimes put_waiting_since_times;
-  auto lines_wait_for_display = [&] { return !queue.empty() || queue.released() != put_released; };
+  auto lines_wait_for_display = [&] { return lines_wait() || shown != put_shown; };
   platform::present::SetPutObserver([&] {
     const int64_t now_ns = bench::MonotonicNs();
-    if (queue.released() == put_released) return;
+    if (shown == put_shown) return;
     ++phase.puts_with_lines;
     const bench::ThreadTimes now_times = ui.Now();
     if (put_waiting_since_ns >= 0) {
@@ -200,11 +234,11 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
         phase.longest_put_gap_split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
       }
     }
-    put_released = queue.released();
-    put_waiting_since_ns = queue.empty() ? -1 : now_ns;
+    put_shown = shown;
+    put_waiting_since_ns = lines_wait() ? now_ns : -1;
     put_waiting_since_times = now_times;
   });
-  int last_view_lines = room.room_->ViewLineCount(0);
+  int last_view_lines = room.room_->ViewLineCount(view);
   auto time_message = [&](unsigned message, bool ended) {
     if (!ended) {
       message_real_ns = bench::MonotonicNs();
@@ -212,7 +246,9 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       return;
     }
     const int64_t now_ns = bench::MonotonicNs();
-    if (const int view_lines = room.room_->ViewLineCount(0); view_lines != last_view_lines) {
+    const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - message_cpu_ns) / 1e6;
+    if (message == WM_ROOM_NOTICE_TEXT) ++shown;
+    if (const int view_lines = room.room_->ViewLineCount(view); view_lines != last_view_lines) {
       last_view_lines = view_lines;
       ++phase.view_writes;
     }
@@ -220,32 +256,35 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       put_waiting_since_ns = now_ns;
       put_waiting_since_times = ui.Now();
     }
-    if (queue.released() != last_released) {
-      last_released = queue.released();
+    if (shown != last_shown) {
+      last_shown = shown;
       if (waiting_since_ns >= 0)
         phase.longest_gap_ms =
             std::max(phase.longest_gap_ms, static_cast<double>(now_ns - waiting_since_ns) / 1e6);
-      waiting_since_ns = queue.empty() ? -1 : now_ns;
-    } else if (waiting_since_ns < 0 && !queue.empty()) {
+      waiting_since_ns = lines_wait() ? now_ns : -1;
+    } else if (waiting_since_ns < 0 && lines_wait()) {
       waiting_since_ns = now_ns;
     }
     const double real_ms = static_cast<double>(now_ns - message_real_ns) / 1e6;
     if (real_ms > phase.longest_real_ms) {
       phase.longest_real_ms = real_ms;
-      phase.longest_cpu_ms = static_cast<double>(bench::ThreadCpuNs() - message_cpu_ns) / 1e6;
+      phase.longest_cpu_ms = cpu_ms;
       phase.longest_message = message;
+    }
+    if (cpu_ms > phase.most_cpu_ms) {
+      phase.most_cpu_ms = cpu_ms;
+      phase.most_cpu_message = message;
     }
   };
   const auto start = clock_type::now();
   auto next_second = start + std::chrono::seconds(1);
-  size_t shown_before = queue.released();
+  size_t shown_before = shown;
   bench::RunShownLoop(
       std::chrono::seconds(seconds + 5),
       [&] {
         const auto now = clock_type::now();
         if (now >= next_second) {
-          const size_t shown = queue.released();
-          if (lines_per_second > 0 && !queue.empty()) {
+          if (lines_per_second > 0 && lines_wait()) {
             const double span = std::chrono::duration<double>(now - next_second).count() + 1;
             phase.rates.push_back((shown - shown_before) / span / kPace);
           }
@@ -257,10 +296,22 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       time_message);
   // The flood is over: how long the lines it left take to go.
   const auto fed = clock_type::now();
-  if (lines_per_second > 0)
+  auto last_line = fed;
+  if (lines_per_second > 0) {
+    size_t seen = shown;
     bench::RunShownLoop(
-        std::chrono::seconds(60), [&] { return queue.empty(); }, time_message);
-  phase.idle_after_ms = std::chrono::duration<double, std::milli>(clock_type::now() - fed).count();
+        std::chrono::seconds(60),
+        [&] {
+          if (shown != seen) {
+            seen = shown;
+            last_line = clock_type::now();
+          }
+          return !lines_wait();
+        },
+        time_message);
+    phase.settled = !lines_wait();
+  }
+  phase.idle_after_ms = std::chrono::duration<double, std::milli>(last_line - fed).count();
   platform::present::SetPutObserver({});
   const double wall_s = std::chrono::duration<double>(clock_type::now() - start).count();
   phase.ui_cpu_ms_per_s = static_cast<double>(bench::ThreadCpuNs() - cpu_start) / 1e6 / wall_s;
@@ -288,14 +339,29 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
 
 int main(int argc, char** argv) {
   int rounds = 5;
-  bool quiet = false, longest = false;
+  bool quiet = false;
+  Flood flood;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--quiet") == 0)
+    const std::vector<uint32_t> kind =
+        i + 1 < argc ? bench::ParseFloodKinds(argv[i + 1]) : std::vector<uint32_t>{};
+    if (std::strcmp(argv[i], "--quiet") == 0) {
       quiet = true;
-    else if (std::strcmp(argv[i], "--longest") == 0)
-      longest = true;
-    else
+    } else if (std::strcmp(argv[i], "--longest") == 0) {
+      flood.longest = true;
+    } else if (std::strcmp(argv[i], "--kind") == 0 && kind.size() == 1) {
+      flood.kind = kind[0];
+      ++i;
+    } else if (std::strcmp(argv[i], "--members") == 0 && i + 1 < argc &&
+               (std::strcmp(argv[i + 1], "1") == 0 || std::strcmp(argv[i + 1], "2") == 0)) {
+      flood.members = std::atoi(argv[++i]);
+    } else if (argv[i][0] >= '0' && argv[i][0] <= '9') {
       rounds = std::max(5, std::atoi(argv[i]));
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [rounds] [--quiet] [--longest] [--kind 0-6] [--members 1 | 2]\n",
+                   argv[0]);
+      return 2;
+    }
   }
   // Forked before any thread of this program exists.
   // As the program runs.
@@ -308,13 +374,20 @@ int main(int argc, char** argv) {
   const bench::ThreadWatch ui;
   ProbeWnd probe(ui);
   probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
-  // The lines' sender is in the room: a public line from someone the room does not list is
-  // dropped, and would reach neither the view nor the display.
-  {
-    const gep_msg_272 sample = room_test::ChatLine(0, u"line");
+  // The lines' senders are in the room: a public line from someone the room does not list is
+  // dropped, and would reach neither the view nor the display. The room has its own user, to
+  // whom whispers and short messages are addressed (others' are not shown).
+  OwnUser own;
+  own.idText = FormatUserId(kOwnId);
+  own.nick = u"me";
+  own.visible = 1;
+  room.room_->m_pOwnUser = &own;
+  room.room_->AddRoomUser(own);
+  for (int m = 0; m < flood.members; ++m) {
     RoomUser sender;
-    sender.idText = FormatUserId(sample.message.user_id);
-    sender.nick = sample.message.srcnick;
+    sender.idText = FormatUserId(kSenders[m]);
+    sender.nick = kSenderNicks[m];
+    sender.visible = 1;
     room.room_->AddRoomUser(sender);
   }
   bench::RunShownLoop(std::chrono::milliseconds(500));  // the room shows and settles
@@ -322,11 +395,11 @@ int main(int argc, char** argv) {
   std::vector<Phase> floods, references;
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
-      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, longest));
-      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, false));
+      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, flood));
+      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, Flood{}));
     } else {
-      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, false));
-      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, longest));
+      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, Flood{}));
+      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, flood));
     }
   }
 
@@ -364,18 +437,33 @@ int main(int argc, char** argv) {
   using By = bench::GoalReport::By;
   if (!room.shown()) report.CouldNotMeasure("the room on a display (no display could start)");
   std::printf(
-      "chat flood, %d public lines/s nominal, %d rounds of %d s (reference %d s of probes "
-      "only), real clock, %s, %s\n",
-      kLinesPerSecond, rounds, kFloodSeconds, kReferenceSeconds,
+      "chat flood, %s of %s from %d member%s at once, %d lines/s nominal from each, %d rounds "
+      "of %d s (reference %d s of probes only), real clock, %s, %s\n",
+      bench::kFloodKinds[flood.kind].name,
+      flood.longest ? "the longest lines (4,096 characters, 40 faces)" : "short lines",
+      flood.members, flood.members > 1 ? "s" : "", kLinesPerSecond, rounds, kFloodSeconds,
+      kReferenceSeconds,
       room.shown() ? ("shown on Xvfb " + display.name()).c_str()
                    : "headless (no display could start)",
       loops ? (std::to_string(loops->count()) + " busy loops").c_str() : "no busy loops");
   std::printf("  load before %s, after %s\n", load_before.c_str(), bench::LoadAverage().c_str());
-  std::printf("  feeder achieved %s lines/s (nominal %d)\n",
-              bench::Show(bench::SpreadOf(achieved), 0).c_str(), kLinesPerSecond);
-  std::printf("  shown / pace, every second of every flood: lowest %.3f, %s  %s\n", rates.min,
-              bench::Show(rates, 3).c_str(),
-              report.AtLeast(rates, 0.95, By::kEveryRound, "seconds of flood").c_str());
+  std::printf("  feeder achieved %s lines/s in all (nominal %d)\n",
+              bench::Show(bench::SpreadOf(achieved), 0).c_str(), kLinesPerSecond * flood.members);
+  // The queue releases lines by their work: lines costing more than a tick's budget go at the
+  // pace the budget allows, and that pace is the one to keep.
+  double pace = 1.0;
+  if (flood.longest) {
+    const gep_msg_272 line = bench::FloodLine(flood.kind, kSenders[0], kSenderNicks[0], kOwnId,
+                                              bench::LongestChatText(0));
+    const std::u16string_view text(line.message.message);
+    size_t faces = 0;
+    for (size_t at = text.find(u"[/"); at != text.npos; at = text.find(u"[/", at + 2)) ++faces;
+    pace = std::min(1.0, static_cast<double>(ChatQueue::kWorkPerTick) /
+                             ChatQueue::WorkOf(text.size() + line.message.srcnick.size(), faces));
+  }
+  std::printf("  shown / 100 a second, every second of every flood: lowest %.3f, %s  %s\n",
+              rates.min, bench::Show(rates, 3).c_str(),
+              report.AtLeast(rates, 0.95 * pace, By::kEveryRound, "seconds of flood").c_str());
   if (all_rates.empty()) report.CouldNotMeasure("no whole second of flood held a backlog");
   for (size_t r = 0; r < floods.size(); ++r) {
     std::printf("    round %zu:", r + 1);
@@ -391,9 +479,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   if (!puts_seen) report.CouldNotMeasure("no put to the display carried lines in a round of flood");
   if (!lines_written)
-    report.CouldNotMeasure("no line was written to the public view in a round of flood");
+    report.CouldNotMeasure("no line was written to the kind's view in a round of flood");
   std::printf(
-      "  (beside it, no goal) longest gap between lines released to the chat view, per round: "
+      "  (beside it, no goal) longest gap between lines shown in their view, per round: "
       "%s ms; rounds:",
       bench::Show(bench::SpreadOf(flood_gaps), 1).c_str());
   for (double gap : flood_gaps) std::printf(" %.1f", gap);
@@ -426,22 +514,29 @@ int main(int argc, char** argv) {
     std::printf("      longest message (0x%x): %.1f ms real = %.1f CPU + %.1f waiting\n",
                 p.longest_message, p.longest_real_ms, p.longest_cpu_ms,
                 p.longest_real_ms - p.longest_cpu_ms);
+    std::printf("      the most CPU in one message (0x%x): %.1f ms\n", p.most_cpu_message,
+                p.most_cpu_ms);
   }
+  for (const Phase& p : floods)
+    if (!p.settled) report.CouldNotMeasure("lines still waited 60 s after a round's flood");
   std::printf("  %d posts refused by the window layer, %zu lines dropped by the queue in all\n",
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
-  if (longest) {
+  room.room_->m_pOwnUser = nullptr;
+  if (flood.longest) {
     std::vector<double> cpu, idle;
     for (const Phase& p : floods) {
-      cpu.push_back(p.longest_cpu_ms);
+      cpu.push_back(p.most_cpu_ms);
       idle.push_back(p.idle_after_ms);
     }
     const bench::Spread c = bench::SpreadOf(cpu), i = bench::SpreadOf(idle);
     std::printf("  the longest lines: the window thread's longest message %s ms CPU  %s\n",
                 bench::Show(c, 1).c_str(),
                 report.AtMost(c, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
-    std::printf("  last line posted to an empty queue %s ms real  %s\n", bench::Show(i, 0).c_str(),
-                report.AtMost(i, 2000, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+    std::printf(
+        "  last line posted to the last shown, none waiting: %s ms real  %s\n",
+        bench::Show(i, 0).c_str(),
+        report.AtMost(i, 2000, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
   }
   return report.Finish();
 }
