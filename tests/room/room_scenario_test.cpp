@@ -18,6 +18,7 @@
 #include "client/UserId.h"
 #include "lobby/CLobbyWnd.h"
 #include "platform/base/codepage.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/ChatText.h"
@@ -56,6 +57,23 @@ class RoomScenario : public app_test::LobbyScenarioTest {
         15000))
         << "the room did not log in (" << SiteCount({{"dir", "in"}, {"type", 260}})
         << " room logins at the site)";
+  }
+  // Clicks room 77's link in the lobby's room directory, as a person enters a room.
+  void ClickRoomLink() {
+    platform::ctl::HtmlView* page = lobby()->main_page().GetHtmlDocument();
+    ASSERT_NE(page, nullptr);
+    RECT link{};
+    ASSERT_TRUE(WaitFor([&] {
+      for (const platform::ctl::HtmlLink& l : page->Links())
+        if (l.href.Find(u"roomid=77&") >= 0) {
+          link = l.rect;
+          return true;
+        }
+      return false;
+    })) << "the room directory shows no link to room 77";
+    POINT at{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+    ClientToScreen(page->hwnd(), &at);
+    harness_.Click(at.x, at.y);
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
   // The private view's last word on the connection is that the room is back, after it said
@@ -361,6 +379,53 @@ TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
   EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 264}}), 1u);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 258}}), 1u);
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), 1u);
+  EXPECT_EQ(answered.boxes, 1);
+}
+
+// The room server answers the room login only after the main window told the user that entering
+// the room timed out: the attempt ended before the box (its connection closed), the late answer
+// opens no room, and the user's next click on the room enters it on one new connection.
+TEST_F(RoomScenario, ARoomLoginAnsweredAfterTheTimeOutBoxOpensNoRoom) {
+  const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
+      "answers": [{"server": "room", "type": 260, "withhold": )" +
+                                held + R"(, "times": 1}]})"));
+  CLobbyDlg& main = *TheMainWindowRecord().main_window;
+  app_test::Answered answered;
+  bool login_open_behind_box = false;
+  for (int step = 0; step < 500; ++step)
+    harness_.OnIdle([&] {
+      if (answered.boxes != 0 || ShownBox() == nullptr) return;
+      login_open_behind_box = Room() != nullptr && Room()->session() != nullptr;
+      app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
+  ASSERT_NO_FATAL_FAILURE(ClickRoomLink());
+  const nlohmann::json withheld = {{"dir", "withheld"}, {"server", "room"}, {"type", 260}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(withheld) == 1; }, 15000)) << "no room login";
+  const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
+
+  AdvanceWithNetwork(12000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
+  EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
+  EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
+  EXPECT_TRUE(site_->room_server().session().listener().wait_closed(connection,
+                                                                    plinovo_test::PatientMs(5000)))
+      << "the room server's connection stayed open";
+  // The late answer goes out to the closed connection and nothing comes of it.
+  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "out"}, {"type", 261}}) == 1; }, 15000));
+  AdvanceWithNetwork(2000, 500);
+  EXPECT_EQ(Room(), nullptr);
+  EXPECT_FALSE(main.HasRoomWindow()) << "a room window stayed after the box";
+
+  ASSERT_NO_FATAL_FAILURE(ClickRoomLink());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Room() != nullptr && Room()->m_sessionReady == 1 && main.HasRoomWindow() &&
+               main.room_window().IsWindowVisible();
+      },
+      15000))
+      << "the next entry did not open the room";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"server", "room"}, {"type", 260}}), 2u);
   EXPECT_EQ(answered.boxes, 1);
 }
 
