@@ -497,7 +497,8 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   AdvanceWithNetwork(3000, 500);  // the notice asks the lobby, which is away as well
   ASSERT_EQ(Room()->m_reconnectAsks, 1);
 
-  // The main window tells of an entry that takes long ("进入房间超时！"): a person closes it.
+  // A box would tell that the entry timed out; the answer comes before the main window gives
+  // up on it, so none shows.
   app_test::Answered answered;
   for (int step = 0; step < 50; ++step)
     harness_.OnIdle([&] {
@@ -519,9 +520,9 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   ASSERT_TRUE(WaitFor([&] {
     return SiteCount({{"dir", "in"}, {"type", 260}}) > room_logins;
   })) << "the room did not log in to the restarted site";
-  // The watchdog looks three times (every 5 s) while the answer is held, well past the pause
-  // after the notice's ask.
-  AdvanceWithNetwork(15000, 1000);
+  // The watchdog looks (every 5 s) while the answer is held, well past the pause after the
+  // notice's ask; the clock stays short of the main window's eleven seconds for the entry.
+  AdvanceWithNetwork(9000, 1000);
   ASSERT_TRUE(WaitFor(
       [&] {
         return (AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1) ||
@@ -537,6 +538,7 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   EXPECT_EQ(AcceptedRoomLogins(), 2u);
   EXPECT_EQ(Room()->m_sessionReady, 1);
   EXPECT_NE(Room()->session(), nullptr);
+  EXPECT_EQ(answered.boxes, 0);
 }
 
 // Every connection of the lobby closes together when the site goes away; whichever close the
