@@ -541,6 +541,65 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   EXPECT_EQ(answered.boxes, 0);
 }
 
+// The same with the room server answering the new room login only after the main window told
+// the user that entering the room timed out: that attempt's connection closed before the box, the
+// late answer does not bring the room back, the room stays open and lost, and its next ask
+// enters it.
+TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgain) {
+  const std::string room = R"("room": {"id": 77, "members": 3})";
+  ASSERT_NO_FATAL_FAILURE(Start("{" + room + "}"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CLobbyDlg& main = *TheMainWindowRecord().main_window;
+  StopSite();
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  AdvanceWithNetwork(3000, 500);
+  app_test::Answered answered;
+  bool login_open_behind_box = false;
+  for (int step = 0; step < 500; ++step)
+    harness_.OnIdle([&] {
+      if (answered.boxes != 0 || ShownBox() == nullptr) return;
+      login_open_behind_box = Room() != nullptr && Room()->session() != nullptr;
+      app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
+  const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
+  ASSERT_NO_FATAL_FAILURE(RestartSite("{" + room + R"(, "answers": [{"server": "room", "type": 260,
+      "withhold": )" + held + R"(, "times": 1}]})"));
+  const nlohmann::json withheld = {{"dir", "withheld"}, {"server", "room"}, {"type", 260}};
+  bool handed = false;
+  for (int second = 0; second < 150 && !handed; ++second) {
+    AdvanceWithNetwork(1000, 1000);
+    handed = SiteCount(withheld) == 1;
+  }
+  ASSERT_TRUE(handed) << "the room did not log in to the restarted site";
+  const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
+
+  AdvanceWithNetwork(12000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
+  EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
+  EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
+  EXPECT_TRUE(site_->room_server().session().listener().wait_closed(connection,
+                                                                    plinovo_test::PatientMs(5000)))
+      << "the room server's connection stayed open";
+  const nlohmann::json late = {{"dir", "out"}, {"type", 261}, {"conn", connection}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(late) == 1; }, 15000));
+  AdvanceWithNetwork(1000, 500);
+  ASSERT_NE(Room(), nullptr);
+  EXPECT_EQ(Room()->m_sessionReady, 0) << "the late answer brought the room back";
+  EXPECT_EQ(Room()->m_roomLost, 1);
+
+  const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        AdvanceWithNetwork(1000, 500);
+        return Room() != nullptr && Room()->m_sessionReady == 1;
+      },
+      60000))
+      << "the room did not come back";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), room_logins + 1);
+  EXPECT_TRUE(main.room_window().IsWindowVisible());
+  EXPECT_EQ(answered.boxes, 1);
+}
+
 // Every connection of the lobby closes together when the site goes away; whichever close the
 // lobby handles last, the login connection is brought back as soon as the site is there again.
 TEST_F(RoomScenario, ComesBackWithinSecondsWhenTheLoginConnectionClosesFirst) {
