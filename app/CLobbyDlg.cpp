@@ -256,9 +256,8 @@ void CLobbyDlg::OnHostStatusTimeout(WPARAM, LPARAM mode) {
       ToLobby(WM_LOBBY_STATUS_TIMEOUT, 0, mode);
       break;
     case 2:
-      // The entry's answer, should it come after the box, opens no room.
-      ToLobby(WM_LOBBY_STATUS_TIMEOUT, 0, mode);
-      MessageBox(LoadResString(kEnterRoomTimeoutString), CMsgBoxDlg::kOneButton, kBoxWidth);
+      if (EndTimedOutRoomEntry())
+        MessageBox(LoadResString(kEnterRoomTimeoutString), CMsgBoxDlg::kOneButton, kBoxWidth);
       break;
     case 3:
       if (m_dlgServer.m_hWnd != nullptr) m_dlgServer.PostMessage(WM_HOST_STATUS_TIMEOUT, 0, 0);
@@ -266,6 +265,17 @@ void CLobbyDlg::OnHostStatusTimeout(WPARAM, LPARAM mode) {
     default:
       break;
   }
+}
+
+bool CLobbyDlg::EndTimedOutRoomEntry() {
+  // The lobby's entry answer, should it come after the box, opens no room.
+  ToLobby(WM_LOBBY_STATUS_TIMEOUT, 0, 2);
+  if (!HasRoomWindow()) return true;
+  // The room's login to its server, should its answer come after the box, completes nothing.
+  if (ToRoom(WM_ROOM_STATUS_TIMEOUT, 0, 0) == kRoomWasEntered) return false;
+  // A first entry: the room was never shown and is not kept. A room that was in use stays, lost.
+  if (!m_dlgRoom.IsWindowVisible()) DestroyRoomWindow();
+  return true;
 }
 
 void CLobbyDlg::OnHostUrlTable(WPARAM wparam, LPARAM lparam) {
@@ -279,12 +289,13 @@ void CLobbyDlg::OnHostRoomEntered(WPARAM, LPARAM result) {
       ToLobby(WM_LOBBY_RELOGIN, 2, 1);
       break;
     case 1:
+      // The main window makes way only for a room that is there to be shown.
       if (HasRoomWindow()) {
         m_dlgRoom.SetForegroundWindow();
         m_dlgRoom.ShowWindow(SW_SHOW);
         m_dlgRoom.PostMessage(WM_SIZE, 0, 0);
+        OnMinimized();
       }
-      OnMinimized();
       break;
     case 2:
       SetTimer(kBroadcastTimer, kBroadcastTickMs, nullptr);

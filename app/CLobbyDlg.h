@@ -17,8 +17,8 @@
 
 #include "app/CChatRoomDlg.h"
 #include "app/CServerDlg.h"
-#include "client/IplugIns.h"
 #include "app/PluginRegistry.h"
+#include "client/IplugIns.h"
 #include "shell/CGifImage.h"
 #include "ui/ButtonSkin.h"
 #include "ui/CBitmapEx.h"
@@ -130,6 +130,10 @@ class CLobbyDlg : public CKtvBaseDlg {
   int MessageBox(const CString& text, int kind, int width, bool link = false);
   void HidePopup();
   void DestroyRoomWindow();
+  // The status popup gave up on a room entry: the lobby's request and the room's own login to
+  // its server end before the user is told (a room never shown goes with its window). False
+  // when the room had logged in meanwhile and is being shown: there is nothing to tell.
+  bool EndTimedOutRoomEntry();
   void LoadSkin();
   void LayoutControls(int cx, int cy);
   void ApplyMaximizeState();

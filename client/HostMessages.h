@@ -19,6 +19,7 @@ constexpr UINT WM_HOST_STATUS = 1135;            // wParam kind, lParam step
 constexpr UINT WM_HOST_ENTER_ROOM_RELAY = 1138;  // as 1125
 constexpr UINT WM_HOST_STATUS_TIMEOUT = 1139;    // lParam mode
 constexpr UINT WM_LOBBY_STATUS_TIMEOUT = 1139;   // to the lobby: the popup gave up (lParam mode)
+constexpr UINT WM_ROOM_STATUS_TIMEOUT = 1139;    // to the room plug-in (sent): see kRoomWasEntered
 constexpr UINT WM_HOST_URL_TABLE = 1140;         // wParam URL table, lParam user (lobby-owned)
 constexpr UINT WM_HOST_ROOM_ENTERED = 1144;      // lParam result
 constexpr UINT WM_ROOM_ADMIN_PAGE = 1151;        // to the room plug-in: room administration
@@ -46,6 +47,10 @@ constexpr UINT WM_HOST_MARQUEE = 1208;       // lParam heap URL text
 constexpr UINT WM_HOST_SKIN_CHANGED = 1213;  // wParam, lParam icon id
 constexpr UINT WM_HOST_ROOM_1224 = 1224;     // passed on to the room as it stands
 constexpr UINT WM_HOST_USER_IDX = 1359;      // lParam user number
+
+// The room's answer to WM_ROOM_STATUS_TIMEOUT when its entry had already logged in and is being
+// shown: the popup's time-out is stale. Any other answer: the entry under way was ended.
+constexpr LRESULT kRoomWasEntered = 1;
 
 // The range every host message lies in.
 constexpr UINT kFirstHostMessage = 1125;

@@ -43,7 +43,9 @@ void CChatRoom::Destroy() {
 
 LRESULT CChatRoom::SendCommand(UINT message, WPARAM wparam, LPARAM lparam) {
   if (!HasWindow()) return 0;
-  if (message == WM_ROOM_LEAVE) return m_pWnd->SendMessage(message, wparam, lparam);
+  // The host acts on these answers at once: the leave's, and whether a timed-out entry was over.
+  if (message == WM_ROOM_LEAVE || message == WM_ROOM_STATUS_TIMEOUT)
+    return m_pWnd->SendMessage(message, wparam, lparam);
   return m_pWnd->PostMessage(message, wparam, lparam);
 }
 

@@ -22,8 +22,8 @@ class CChatRoom : public IplugIns {
   // Shuts the room down (media, session, queued records), destroys the window and deletes the
   // object; g_CurrentRoomWnd is cleared by the window object's destruction.
   void Destroy() override;
-  // WM_ROOM_LEAVE (1204) is sent and the room's answer returned; every other message is posted
-  // (nonzero when queued).
+  // WM_ROOM_LEAVE (1204) and WM_ROOM_STATUS_TIMEOUT (1139) are sent and the room's answer
+  // returned; every other message is posted (nonzero when queued).
   LRESULT SendCommand(UINT message, WPARAM wparam, LPARAM lparam) override;
   void SetHostCallback(HostCallback callback) override;
 

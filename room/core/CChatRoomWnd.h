@@ -392,6 +392,12 @@ class CChatRoomWnd : public CWnd {
   afx_msg LRESULT OnHostEnterRoomRelay(WPARAM, LPARAM main_window);
   afx_msg LRESULT OnHostUrlTable(WPARAM settings, LPARAM own_user);
   afx_msg LRESULT OnRoomLeave(WPARAM, LPARAM);
+  // 1139, sent by the host when its status popup gave up on the entry and the user is about to
+  // be told it timed out. An entry not yet shown ends here: its connection closes (with the
+  // login it waits for) and a login answer being applied is dropped, so nothing of it completes
+  // after the box. A room that was in use goes back to its lost state and asks again later.
+  // Answers kRoomWasEntered when the entry had already been shown (nothing is ended).
+  afx_msg LRESULT OnEntryTimedOut(WPARAM, LPARAM);
   // The visit summary on leaving; the chat renderer gives it its face.
   void ShowGiftStatistics();
 
@@ -485,7 +491,8 @@ class CChatRoomWnd : public CWnd {
   // up on the server's answers).
   LPARAM m_lostNetState = 1;
   DWORD m_lastReconnectAskTick = 0;
-  DWORD m_entryStartTick = 0;  // when the current entry's connection attempt began
+  DWORD m_entryStartTick = 0;   // when the current entry's connection attempt began
+  bool m_entryReturns = false;  // the current entry brings back a room that was lost
   DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
   // The private view said the room is disconnected (or the network lost) and has not said since

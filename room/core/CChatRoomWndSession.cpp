@@ -131,6 +131,8 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
     // Another room is another visit.
     m_visitBalancesTaken = false;
   }
+  // Read before the close: a room that was lost stays lost until a login is accepted.
+  m_entryReturns = m_roomLost != 0;
   CloseSession();
   m_sessionLoggedIn = 0;
   m_sessionReady = 0;
@@ -186,6 +188,21 @@ LRESULT CChatRoomWnd::OnHostUrlTable(WPARAM settings, LPARAM own_user) {
 
 LRESULT CChatRoomWnd::OnRoomLeave(WPARAM, LPARAM) {
   ShowGiftStatistics();
+  return 0;
+}
+
+LRESULT CChatRoomWnd::OnEntryTimedOut(WPARAM, LPARAM) {
+  if (m_sessionReady != 0) return kRoomWasEntered;
+  // A login answer still being applied slice by slice is dropped with what it held back.
+  if (m_loginAnswer || m_holdLoginAnswer) DropLoginInProgress();
+  CloseSession();
+  m_sessionLoggedIn = 0;
+  if (m_entryReturns) {
+    // An accepted login had marked the room back: it is lost again, and says so, and the
+    // watchdog asks for it after its pause as after any failed re-entry.
+    m_roomLost = 1;
+    if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
+  }
   return 0;
 }
 

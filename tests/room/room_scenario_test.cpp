@@ -18,6 +18,7 @@
 #include "client/UserId.h"
 #include "lobby/CLobbyWnd.h"
 #include "platform/base/codepage.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
 #include "shell/ChatText.h"
@@ -56,6 +57,23 @@ class RoomScenario : public app_test::LobbyScenarioTest {
         15000))
         << "the room did not log in (" << SiteCount({{"dir", "in"}, {"type", 260}})
         << " room logins at the site)";
+  }
+  // Clicks room 77's link in the lobby's room directory, as a person enters a room.
+  void ClickRoomLink() {
+    platform::ctl::HtmlView* page = lobby()->main_page().GetHtmlDocument();
+    ASSERT_NE(page, nullptr);
+    RECT link{};
+    ASSERT_TRUE(WaitFor([&] {
+      for (const platform::ctl::HtmlLink& l : page->Links())
+        if (l.href.Find(u"roomid=77&") >= 0) {
+          link = l.rect;
+          return true;
+        }
+      return false;
+    })) << "the room directory shows no link to room 77";
+    POINT at{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+    ClientToScreen(page->hwnd(), &at);
+    harness_.Click(at.x, at.y);
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
   // The private view's last word on the connection is that the room is back, after it said
@@ -364,6 +382,53 @@ TEST_F(RoomScenario, KickedOutOfTheRoomClosesItWithoutReturning) {
   EXPECT_EQ(answered.boxes, 1);
 }
 
+// The room server answers the room login only after the main window told the user that entering
+// the room timed out: the attempt ended before the box (its connection closed), the late answer
+// opens no room, and the user's next click on the room enters it on one new connection.
+TEST_F(RoomScenario, ARoomLoginAnsweredAfterTheTimeOutBoxOpensNoRoom) {
+  const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
+      "answers": [{"server": "room", "type": 260, "withhold": )" +
+                                held + R"(, "times": 1}]})"));
+  CLobbyDlg& main = *TheMainWindowRecord().main_window;
+  app_test::Answered answered;
+  bool login_open_behind_box = false;
+  for (int step = 0; step < 500; ++step)
+    harness_.OnIdle([&] {
+      if (answered.boxes != 0 || ShownBox() == nullptr) return;
+      login_open_behind_box = Room() != nullptr && Room()->session() != nullptr;
+      app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
+  ASSERT_NO_FATAL_FAILURE(ClickRoomLink());
+  const nlohmann::json withheld = {{"dir", "withheld"}, {"server", "room"}, {"type", 260}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(withheld) == 1; }, 15000)) << "no room login";
+  const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
+
+  AdvanceWithNetwork(12000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
+  EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
+  EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
+  EXPECT_TRUE(site_->room_server().session().listener().wait_closed(connection,
+                                                                    plinovo_test::PatientMs(5000)))
+      << "the room server's connection stayed open";
+  // The late answer goes out to the closed connection and nothing comes of it.
+  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "out"}, {"type", 261}}) == 1; }, 15000));
+  AdvanceWithNetwork(2000, 500);
+  EXPECT_EQ(Room(), nullptr);
+  EXPECT_FALSE(main.HasRoomWindow()) << "a room window stayed after the box";
+
+  ASSERT_NO_FATAL_FAILURE(ClickRoomLink());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        return Room() != nullptr && Room()->m_sessionReady == 1 && main.HasRoomWindow() &&
+               main.room_window().IsWindowVisible();
+      },
+      15000))
+      << "the next entry did not open the room";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"server", "room"}, {"type", 260}}), 2u);
+  EXPECT_EQ(answered.boxes, 1);
+}
+
 // The site goes away while the client is in a room and comes back a few seconds later on the
 // same ports. While it is away the lobby and the room header say the connection is being
 // restored, and a line typed meanwhile is not sent without a word; once it is back the lobby
@@ -432,7 +497,8 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   AdvanceWithNetwork(3000, 500);  // the notice asks the lobby, which is away as well
   ASSERT_EQ(Room()->m_reconnectAsks, 1);
 
-  // The main window tells of an entry that takes long ("进入房间超时！"): a person closes it.
+  // A box would tell that the entry timed out; the answer comes before the main window gives
+  // up on it, so none shows.
   app_test::Answered answered;
   for (int step = 0; step < 50; ++step)
     harness_.OnIdle([&] {
@@ -454,9 +520,9 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   ASSERT_TRUE(WaitFor([&] {
     return SiteCount({{"dir", "in"}, {"type", 260}}) > room_logins;
   })) << "the room did not log in to the restarted site";
-  // The watchdog looks three times (every 5 s) while the answer is held, well past the pause
-  // after the notice's ask.
-  AdvanceWithNetwork(15000, 1000);
+  // The watchdog looks (every 5 s) while the answer is held, well past the pause after the
+  // notice's ask; the clock stays short of the main window's eleven seconds for the entry.
+  AdvanceWithNetwork(9000, 1000);
   ASSERT_TRUE(WaitFor(
       [&] {
         return (AcceptedRoomLogins() == 2 && Room()->m_sessionReady == 1) ||
@@ -472,6 +538,66 @@ TEST_F(RoomScenario, AfterARestartASlowRoomLoginIsWaitedForAndTheRoomEnteredOnce
   EXPECT_EQ(AcceptedRoomLogins(), 2u);
   EXPECT_EQ(Room()->m_sessionReady, 1);
   EXPECT_NE(Room()->session(), nullptr);
+  EXPECT_EQ(answered.boxes, 0);
+}
+
+// The same with the room server answering the new room login only after the main window told
+// the user that entering the room timed out: that attempt's connection closed before the box, the
+// late answer does not bring the room back, the room stays open and lost, and its next ask
+// enters it.
+TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgain) {
+  const std::string room = R"("room": {"id": 77, "members": 3})";
+  ASSERT_NO_FATAL_FAILURE(Start("{" + room + "}"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CLobbyDlg& main = *TheMainWindowRecord().main_window;
+  StopSite();
+  ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
+  AdvanceWithNetwork(3000, 500);
+  app_test::Answered answered;
+  bool login_open_behind_box = false;
+  for (int step = 0; step < 500; ++step)
+    harness_.OnIdle([&] {
+      if (answered.boxes != 0 || ShownBox() == nullptr) return;
+      login_open_behind_box = Room() != nullptr && Room()->session() != nullptr;
+      app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
+    });
+  const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
+  ASSERT_NO_FATAL_FAILURE(RestartSite("{" + room + R"(, "answers": [{"server": "room", "type": 260,
+      "withhold": )" + held + R"(, "times": 1}]})"));
+  const nlohmann::json withheld = {{"dir", "withheld"}, {"server", "room"}, {"type", 260}};
+  bool handed = false;
+  for (int second = 0; second < 150 && !handed; ++second) {
+    AdvanceWithNetwork(1000, 1000);
+    handed = SiteCount(withheld) == 1;
+  }
+  ASSERT_TRUE(handed) << "the room did not log in to the restarted site";
+  const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
+
+  AdvanceWithNetwork(12000, 1000);
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
+  EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
+  EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
+  EXPECT_TRUE(site_->room_server().session().listener().wait_closed(connection,
+                                                                    plinovo_test::PatientMs(5000)))
+      << "the room server's connection stayed open";
+  const nlohmann::json late = {{"dir", "out"}, {"type", 261}, {"conn", connection}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(late) == 1; }, 15000));
+  AdvanceWithNetwork(1000, 500);
+  ASSERT_NE(Room(), nullptr);
+  EXPECT_EQ(Room()->m_sessionReady, 0) << "the late answer brought the room back";
+  EXPECT_EQ(Room()->m_roomLost, 1);
+
+  const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        AdvanceWithNetwork(1000, 500);
+        return Room() != nullptr && Room()->m_sessionReady == 1;
+      },
+      60000))
+      << "the room did not come back";
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), room_logins + 1);
+  EXPECT_TRUE(main.room_window().IsWindowVisible());
+  EXPECT_EQ(answered.boxes, 1);
 }
 
 // Every connection of the lobby closes together when the site goes away; whichever close the
