@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/blend_words.h"
 #include "platform/gdi/dc.h"
 
 namespace platform::gdi {
@@ -12,14 +13,17 @@ namespace {
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-BitmapObject* NewBitmap(int width, int height, bool mono, bool scratch = false) {
+bool g_alpha_blend_runs = true;
+
+BitmapObject* NewBitmap(int width, int height, bool mono, bool scratch = false,
+                        uint32_t fill = kBlack) {
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
   BitmapObject* bm = NewObject<BitmapObject>();
   bm->width = width;
   bm->height = height;
   bm->mono = mono;
   const size_t count = static_cast<size_t>(width) * height;
-  bm->pixels = scratch ? TakeScratchPixels(count, kBlack) : TakePixels(count, kBlack);
+  bm->pixels = scratch ? TakeScratchPixels(count, fill) : TakePixels(count, fill);
   return bm;
 }
 
@@ -260,9 +264,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void* s
       h.biWidth <= 0 || h.biHeight == 0)
     return nullptr;
   int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  BitmapObject* bm = NewBitmap(h.biWidth, height, false);
+  BitmapObject* bm = NewBitmap(h.biWidth, height, false, false, 0u);
   if (!bm) return nullptr;
-  std::fill(bm->pixels.begin(), bm->pixels.end(), 0u);
   bm->dib = true;
   bm->bottom_up = h.biHeight > 0;
   if (bits) *bits = bm->pixels.data();
@@ -472,9 +475,18 @@ BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy
   st = SafeSource(st, dt, &copy);
   const uint32_t sca = blend.SourceConstantAlpha;
   const bool per_pixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-  auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
   const RegionData& clip = EffectiveClip(dst, dt);
-  ForEachClippedRect(clip, dt, RECT{x, y, x + w, y + h}, [&](uint32_t* row, int ty, int a, int b) {
+  const RECT rc{x, y, x + w, y + h};
+  if (w == sw && h == sh && !dt.mono && g_alpha_blend_runs) {
+    // No stretch (keying a picture's frames, drawing an icon at its size): each clipped span
+    // of a row is one run of words.
+    ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
+      BlendRun(row + a, st.Row(sy + (ty - y)) + sx + (a - x), b - a, sca, per_pixel);
+    });
+    return TRUE;
+  }
+  auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+  ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
     const uint32_t* srow = st.Row(sy + StretchIndex(ty - y, h, sh));
     for (int tx = a; tx < b; ++tx) {
       uint32_t s = srow[sx + StretchIndex(tx - x, w, sw)];
@@ -496,6 +508,12 @@ BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy
     }
   });
   return TRUE;
+}
+
+bool platform::gdi::SetAlphaBlendRuns(bool allowed) {
+  const bool before = g_alpha_blend_runs;
+  g_alpha_blend_runs = allowed;
+  return before;
 }
 
 BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG mode) {
