@@ -4,14 +4,13 @@
 // mul(a, b) = (a * b + 127) / 255:
 //   constant alpha only:  c = mul(s, k) + mul(d, 255 - k)
 //   per-pixel alpha:      c = min(255, mul(s, k) + mul(d, 255 - mul(s_alpha, k)))
-// The functions below give exactly those values: two channels share one multiply in 16-bit
-// lanes (255 * 255 + 128 fits a lane), and the division by 255 is the exact
+// The functions below give exactly those values: channels are multiplied in 16-bit lanes
+// (255 * 255 + 128 fits a lane), two to a 32-bit word, and the division by 255 is the exact
 // (t + (t >> 8)) >> 8 of t = a * b + 128. A run without stretch (BlendRun) works on the words
 // this way; AlphaBlend's pixel-by-pixel way (stretch, monochrome targets) keeps the rule as
 // written, and tests compare the two.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 
 namespace platform::gdi {
@@ -45,25 +44,9 @@ inline uint32_t OverWord(uint32_t s, uint32_t d) {
 }
 
 // n source words blended over n destination words by AlphaBlend's rule; the two runs do not
-// overlap.
-inline void BlendRun(uint32_t* dst, const uint32_t* src, int n, uint32_t constant_alpha,
-                     bool per_pixel) {
-  const uint32_t k = constant_alpha;
-  if (!per_pixel) {
-    if (k == 255) {
-      std::copy(src, src + n, dst);
-      return;
-    }
-    // mul(s, k) + mul(d, 255 - k) <= k + (255 - k): no channel carries into the next.
-    for (int i = 0; i < n; ++i) dst[i] = ScaleChannels(src[i], k) + ScaleChannels(dst[i], 255 - k);
-    return;
-  }
-  if (k == 255) {
-    for (int i = 0; i < n; ++i) dst[i] = OverWord(src[i], dst[i]);
-    return;
-  }
-  for (int i = 0; i < n; ++i) dst[i] = OverWord(ScaleChannels(src[i], k), dst[i]);
-}
+// overlap. Four words at a time in vector registers where the processor has them (two
+// channels' products fit the 16-bit lanes, as above), the rest one word at a time.
+void BlendRun(uint32_t* dst, const uint32_t* src, int n, uint32_t constant_alpha, bool per_pixel);
 
 // Whether AlphaBlend blends runs of words where it can (the default), or takes its
 // pixel-by-pixel way everywhere; returns the setting before. For tests that compare the two.
