@@ -6,9 +6,9 @@
 //   per-pixel alpha:      c = min(255, mul(s, k) + mul(d, 255 - mul(s_alpha, k)))
 // The functions below give exactly those values: channels are multiplied in 16-bit lanes
 // (255 * 255 + 128 fits a lane), two to a 32-bit word, and the division by 255 is the exact
-// (t + (t >> 8)) >> 8 of t = a * b + 128. A run without stretch (BlendRun) works on the words
-// this way; AlphaBlend's pixel-by-pixel way (stretch, monochrome targets) keeps the rule as
-// written, and tests compare the two.
+// (t + (t >> 8)) >> 8 of t = a * b + 128. AlphaBlend blends runs of words this way (BlendRun);
+// its pixel-by-pixel way, for monochrome targets, keeps the rule as written, and tests
+// compare the two.
 #pragma once
 
 #include <cstdint>

@@ -153,6 +153,16 @@ TEST(BlitTest, TransparentBltExactKeyAndStretch) {
   EXPECT_EQ(dst.At(3, 1), RGB(50, 50, 50));
   EXPECT_EQ(dst.At(0, 2), RGB(255, 1, 255));
   EXPECT_EQ(dst.At(3, 3), RGB(1, 1, 1));
+  // Stretched from past the target's left edge, from a source rectangle that runs past its
+  // bitmap's right edge: the columns outside either are left alone.
+  Canvas row(3, 1, RGB(10, 10, 10));
+  SetPixel(row.dc, 1, 0, kMagenta);
+  SetPixel(row.dc, 2, 0, RGB(30, 30, 30));
+  Canvas edge(6, 1, RGB(50, 50, 50));
+  EXPECT_TRUE(TransparentBlt(edge.dc, -1, 0, 6, 1, row.dc, 1, 0, 3, 1, kMagenta));
+  const COLORREF expected[6] = {RGB(50, 50, 50), RGB(30, 30, 30), RGB(30, 30, 30),
+                                RGB(50, 50, 50), RGB(50, 50, 50), RGB(50, 50, 50)};
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(edge.At(x, 0), expected[x]) << x;
 }
 
 TEST(BlitTest, StretchBltNearestPixels) {
@@ -310,8 +320,8 @@ std::vector<uint32_t> MixedWords(size_t count, uint32_t seed) {
 
 // The blend of runs of words gives exactly the pixels of the pixel-by-pixel way, in every
 // place a blend can be cut (the destination's edges, its clip region, a source rectangle
-// inside its bitmap, a bottom-up source, one bitmap as source and destination), and a stretch
-// still takes the pixel-by-pixel way.
+// inside its bitmap, a bottom-up source, one bitmap as source and destination) and stretched
+// or shrunk, where a run's source pixels are the nearest ones.
 TEST(BlitTest, AlphaBlendRunsGiveThePixelWaysPixels) {
   struct Geometry {
     const char* name;
@@ -329,6 +339,7 @@ TEST(BlitTest, AlphaBlendRunsGiveThePixelWaysPixels) {
       {"one bitmap, overlapping", 5, 4, 30, 20, 0, 0, 30, 20, false, false, true},
       {"stretched", 0, 0, 40, 30, 3, 2, 17, 11},
       {"shrunk", 2, 1, 11, 9, 0, 0, 41, 31},
+      {"stretched past the edges", -6, 20, 50, 30, 1, 1, 23, 13},
   };
   struct Blend {
     const char* name;
