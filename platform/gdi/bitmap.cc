@@ -149,6 +149,8 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
     return;
   }
   BrushPainter bp(dst, dst->st.brush, dt);
+  const std::vector<int> columns =
+      uses_source ? StretchColumns(w, sw, sx, st.width, mirror_x) : std::vector<int>();
   ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
     const uint32_t* srow = nullptr;
     if (uses_source) {
@@ -161,10 +163,8 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
     for (int tx = a; tx < b; ++tx) {
       uint32_t s = 0;
       if (uses_source) {
-        int i = StretchIndex(tx - x, w, sw);
-        if (mirror_x) i = sw - 1 - i;
-        int sxx = sx + i;
-        if (sxx < 0 || sxx >= st.width) continue;
+        const int sxx = columns[static_cast<size_t>(tx - x)];
+        if (sxx < 0) continue;
         s = conv(srow[sxx]);
         if (code == 0xCC) {
           row[tx] = s;

@@ -81,6 +81,16 @@ TEST(BlitTest, RopTable) {
     SelectObject(dst.dc, old);
     DeleteObject(brush);
   }
+  // From past the destination's left edge, each column still takes its own source column.
+  Canvas columns(3, 1);
+  const COLORREF column_colours[3] = {RGB(0x11, 0x22, 0x33), RGB(0x0F, 0xF0, 0x3C),
+                                      RGB(0xF0, 0x0F, 0xC3)};
+  for (int x = 0; x < 3; ++x) SetPixel(columns.dc, x, 0, column_colours[x]);
+  Canvas edge(3, 1, d);
+  EXPECT_TRUE(BitBlt(edge.dc, -1, 0, 3, 1, columns.dc, 0, 0, SRCAND));
+  EXPECT_EQ(edge.At(0, 0), bits(column_colours[1]) & bits(d));
+  EXPECT_EQ(edge.At(1, 0), bits(column_colours[2]) & bits(d));
+  EXPECT_EQ(edge.At(2, 0), d);
 }
 
 TEST(BlitTest, MonochromeConversions) {
