@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gdi/blend_words.h"
 #include "platform/gdi/dc.h"
 
 namespace platform::gdi {
@@ -12,14 +13,17 @@ namespace {
 constexpr uint32_t kBlack = 0xFF000000u;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-BitmapObject* NewBitmap(int width, int height, bool mono, bool scratch = false) {
+bool g_alpha_blend_runs = true;
+
+BitmapObject* NewBitmap(int width, int height, bool mono, bool scratch = false,
+                        uint32_t fill = kBlack) {
   if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
   BitmapObject* bm = NewObject<BitmapObject>();
   bm->width = width;
   bm->height = height;
   bm->mono = mono;
   const size_t count = static_cast<size_t>(width) * height;
-  bm->pixels = scratch ? TakeScratchPixels(count, kBlack) : TakePixels(count, kBlack);
+  bm->pixels = scratch ? TakeScratchPixels(count, fill) : TakePixels(count, fill);
   return bm;
 }
 
@@ -78,6 +82,20 @@ inline int StretchIndex(int i, int dst_len, int src_len) {
   return static_cast<int>(static_cast<int64_t>(i) * src_len / dst_len);
 }
 
+// For each of the w destination columns of a stretch from sw source columns starting at sx, the
+// source column it takes, or -1 outside the source bitmap (src_width wide): worked out once
+// per blit rather than per pixel.
+std::vector<int> StretchColumns(int w, int sw, int sx, int src_width, bool mirror_x = false) {
+  std::vector<int> columns(static_cast<size_t>(w));
+  for (int i = 0; i < w; ++i) {
+    int k = StretchIndex(i, w, sw);
+    if (mirror_x) k = sw - 1 - k;
+    const int sxx = sx + k;
+    columns[static_cast<size_t>(i)] = sxx < 0 || sxx >= src_width ? -1 : sxx;
+  }
+  return columns;
+}
+
 // The shared core of BitBlt and StretchBlt: target rectangles (x, y, w, h) and (sx, sy, sw, sh),
 // w, h, sw, sh > 0; mirror flags reverse the source along that axis.
 void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__* src,
@@ -112,13 +130,7 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
     // A stretched copy (a skin's frame stretches edges and middles of a few pixels across a
     // whole window): each destination column's source column is worked out once, and a source
     // one pixel wide fills the row with one colour.
-    std::vector<int> columns(static_cast<size_t>(w));  // -1: outside the source bitmap
-    for (int i = 0; i < w; ++i) {
-      int k = StretchIndex(i, w, sw);
-      if (mirror_x) k = sw - 1 - k;
-      const int sxx = sx + k;
-      columns[static_cast<size_t>(i)] = sxx < 0 || sxx >= st.width ? -1 : sxx;
-    }
+    const std::vector<int> columns = StretchColumns(w, sw, sx, st.width, mirror_x);
     ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
       int j = StretchIndex(ty - y, h, sh);
       if (mirror_y) j = sh - 1 - j;
@@ -137,6 +149,8 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
     return;
   }
   BrushPainter bp(dst, dst->st.brush, dt);
+  const std::vector<int> columns =
+      uses_source ? StretchColumns(w, sw, sx, st.width, mirror_x) : std::vector<int>();
   ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
     const uint32_t* srow = nullptr;
     if (uses_source) {
@@ -149,10 +163,8 @@ void StretchCore(HDC__* dst, const Target& dt, int x, int y, int w, int h, HDC__
     for (int tx = a; tx < b; ++tx) {
       uint32_t s = 0;
       if (uses_source) {
-        int i = StretchIndex(tx - x, w, sw);
-        if (mirror_x) i = sw - 1 - i;
-        int sxx = sx + i;
-        if (sxx < 0 || sxx >= st.width) continue;
+        const int sxx = columns[static_cast<size_t>(tx - x)];
+        if (sxx < 0) continue;
         s = conv(srow[sxx]);
         if (code == 0xCC) {
           row[tx] = s;
@@ -260,9 +272,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void* s
       h.biWidth <= 0 || h.biHeight == 0)
     return nullptr;
   int height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  BitmapObject* bm = NewBitmap(h.biWidth, height, false);
+  BitmapObject* bm = NewBitmap(h.biWidth, height, false, false, 0u);
   if (!bm) return nullptr;
-  std::fill(bm->pixels.begin(), bm->pixels.end(), 0u);
   bm->dib = true;
   bm->bottom_up = h.biHeight > 0;
   if (bits) *bits = bm->pixels.data();
@@ -440,14 +451,17 @@ BOOL TransparentBlt(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, in
   uint32_t k = Opaque(key & 0xFFFFFF) & 0xFFFFFF;
   SourceConverter conv = ConverterFor(dst, dt, src, st);
   const RegionData& clip = EffectiveClip(dst, dt);
+  // An animation's frame is drawn this way on every step: no division per pixel.
+  const std::vector<int> columns = StretchColumns(w, sw, sx, st.width);
   ForEachClippedRect(clip, dt, RECT{x, y, x + w, y + h}, [&](uint32_t* row, int ty, int a, int b) {
     int syy = sy + StretchIndex(ty - y, h, sh);
     if (syy < 0 || syy >= st.height) return;
     const uint32_t* srow = st.Row(syy);
+    const int* column = columns.data() - x;
     for (int tx = a; tx < b; ++tx) {
-      int sxx = sx + StretchIndex(tx - x, w, sw);
-      if (sxx < 0 || sxx >= st.width) continue;
-      uint32_t s = srow[sxx];
+      const int sxx = column[tx];
+      if (sxx < 0) continue;
+      const uint32_t s = srow[sxx];
       if ((s & 0xFFFFFF) == k) continue;
       row[tx] = conv(s);
     }
@@ -472,9 +486,30 @@ BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy
   st = SafeSource(st, dt, &copy);
   const uint32_t sca = blend.SourceConstantAlpha;
   const bool per_pixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-  auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
   const RegionData& clip = EffectiveClip(dst, dt);
-  ForEachClippedRect(clip, dt, RECT{x, y, x + w, y + h}, [&](uint32_t* row, int ty, int a, int b) {
+  const RECT rc{x, y, x + w, y + h};
+  if (w == sw && h == sh && !dt.mono && g_alpha_blend_runs) {
+    // No stretch (keying a picture's frames, drawing an icon at its size): each clipped span
+    // of a row is one run of words.
+    ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
+      BlendRun(row + a, st.Row(sy + (ty - y)) + sx + (a - x), b - a, sca, per_pixel);
+    });
+    return TRUE;
+  }
+  if (!dt.mono && g_alpha_blend_runs) {
+    // A stretch (a page's pictures at their shown size): the nearest source pixels of a span
+    // are gathered into a run first. The source rectangle lies inside its bitmap.
+    const std::vector<int> columns = StretchColumns(w, sw, sx, st.width);
+    std::vector<uint32_t> gathered(static_cast<size_t>(w));
+    ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
+      const uint32_t* srow = st.Row(sy + StretchIndex(ty - y, h, sh));
+      for (int tx = a; tx < b; ++tx) gathered[tx - x] = srow[columns[tx - x]];
+      BlendRun(row + a, gathered.data() + (a - x), b - a, sca, per_pixel);
+    });
+    return TRUE;
+  }
+  auto mul = [](uint32_t a, uint32_t b) { return (a * b + 127) / 255; };
+  ForEachClippedRect(clip, dt, rc, [&](uint32_t* row, int ty, int a, int b) {
     const uint32_t* srow = st.Row(sy + StretchIndex(ty - y, h, sh));
     for (int tx = a; tx < b; ++tx) {
       uint32_t s = srow[sx + StretchIndex(tx - x, w, sw)];
@@ -496,6 +531,12 @@ BOOL AlphaBlend(HDC dst_h, int x, int y, int w, int h, HDC src_h, int sx, int sy
     }
   });
   return TRUE;
+}
+
+bool platform::gdi::SetAlphaBlendRuns(bool allowed) {
+  const bool before = g_alpha_blend_runs;
+  g_alpha_blend_runs = allowed;
+  return before;
 }
 
 BOOL GradientFill(HDC hdc, TRIVERTEX* v, ULONG nv, void* mesh, ULONG nm, ULONG mode) {

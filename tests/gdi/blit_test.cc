@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "platform/gdi/blend_words.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "tests/gdi/gdi_test_util.h"
@@ -78,6 +81,16 @@ TEST(BlitTest, RopTable) {
     SelectObject(dst.dc, old);
     DeleteObject(brush);
   }
+  // From past the destination's left edge, each column still takes its own source column.
+  Canvas columns(3, 1);
+  const COLORREF column_colours[3] = {RGB(0x11, 0x22, 0x33), RGB(0x0F, 0xF0, 0x3C),
+                                      RGB(0xF0, 0x0F, 0xC3)};
+  for (int x = 0; x < 3; ++x) SetPixel(columns.dc, x, 0, column_colours[x]);
+  Canvas edge(3, 1, d);
+  EXPECT_TRUE(BitBlt(edge.dc, -1, 0, 3, 1, columns.dc, 0, 0, SRCAND));
+  EXPECT_EQ(edge.At(0, 0), bits(column_colours[1]) & bits(d));
+  EXPECT_EQ(edge.At(1, 0), bits(column_colours[2]) & bits(d));
+  EXPECT_EQ(edge.At(2, 0), d);
 }
 
 TEST(BlitTest, MonochromeConversions) {
@@ -150,6 +163,16 @@ TEST(BlitTest, TransparentBltExactKeyAndStretch) {
   EXPECT_EQ(dst.At(3, 1), RGB(50, 50, 50));
   EXPECT_EQ(dst.At(0, 2), RGB(255, 1, 255));
   EXPECT_EQ(dst.At(3, 3), RGB(1, 1, 1));
+  // Stretched from past the target's left edge, from a source rectangle that runs past its
+  // bitmap's right edge: the columns outside either are left alone.
+  Canvas row(3, 1, RGB(10, 10, 10));
+  SetPixel(row.dc, 1, 0, kMagenta);
+  SetPixel(row.dc, 2, 0, RGB(30, 30, 30));
+  Canvas edge(6, 1, RGB(50, 50, 50));
+  EXPECT_TRUE(TransparentBlt(edge.dc, -1, 0, 6, 1, row.dc, 1, 0, 3, 1, kMagenta));
+  const COLORREF expected[6] = {RGB(50, 50, 50), RGB(30, 30, 30), RGB(30, 30, 30),
+                                RGB(50, 50, 50), RGB(50, 50, 50), RGB(50, 50, 50)};
+  for (int x = 0; x < 6; ++x) EXPECT_EQ(edge.At(x, 0), expected[x]) << x;
 }
 
 TEST(BlitTest, StretchBltNearestPixels) {
@@ -234,6 +257,157 @@ TEST(BlitTest, AlphaBlendValues) {
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
+}
+
+// A 32-bit DIB of the given words' kinds, selected into its own DC.
+struct WordCanvas {
+  WordCanvas(int w, int h, bool bottom_up = false) : width(w), height(h) {
+    BITMAPINFO info{};
+    info.bmiHeader = {
+        sizeof(BITMAPINFOHEADER), w, bottom_up ? h : -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    words = static_cast<uint32_t*>(bits);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  ~WordCanvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  std::vector<uint32_t> Words() const { return {words, words + width * height}; }
+  void Set(const std::vector<uint32_t>& from) { std::copy(from.begin(), from.end(), words); }
+  WordCanvas(const WordCanvas&) = delete;
+  WordCanvas& operator=(const WordCanvas&) = delete;
+
+  int width, height;
+  uint32_t* words;
+  HBITMAP bitmap;
+  HDC dc;
+  HGDIOBJ old;
+};
+
+// Source words of every kind a blend meets: premultiplied, opaque, empty, alpha at its ends,
+// and words whose colour is above their alpha (not premultiplied), from a fixed seed.
+std::vector<uint32_t> MixedWords(size_t count, uint32_t seed) {
+  std::vector<uint32_t> out(count);
+  uint32_t state = seed;
+  auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+  for (uint32_t& word : out) {
+    const uint32_t r = next();
+    const uint32_t alpha_edges[] = {0, 1, 127, 128, 254, 255};
+    const uint32_t a = (next() >> 24) & 0xFF;
+    auto premultiplied = [&](uint32_t alpha) {
+      uint32_t w = alpha << 24;
+      for (int shift = 0; shift < 24; shift += 8)
+        w |= (((r >> shift) & 0xFF) * alpha / 255) << shift;
+      return w;
+    };
+    switch ((r >> 28) % 6) {
+      case 0:
+        word = next();
+        break;  // anything
+      case 1:
+        word = premultiplied(a);
+        break;
+      case 2:
+        word = 0xFF000000u | (r & 0xFFFFFF);
+        break;
+      case 3:
+        word = 0;
+        break;
+      case 4:
+        word = premultiplied(alpha_edges[r % 6]);
+        break;
+      default:
+        word = (a << 24) | (next() & 0xFFFFFF);
+        break;
+    }
+  }
+  return out;
+}
+
+// The blend of runs of words gives exactly the pixels of the pixel-by-pixel way, in every
+// place a blend can be cut (the destination's edges, its clip region, a source rectangle
+// inside its bitmap, a bottom-up source, one bitmap as source and destination) and stretched
+// or shrunk, where a run's source pixels are the nearest ones.
+TEST(BlitTest, AlphaBlendRunsGiveThePixelWaysPixels) {
+  struct Geometry {
+    const char* name;
+    int x, y, w, h, sx, sy, sw, sh;
+    bool clip_with_hole = false;
+    bool bottom_up_source = false;
+    bool same_bitmap = false;
+  };
+  const Geometry geometries[] = {
+      {"whole, at its size", 0, 0, 40, 30, 0, 0, 40, 30},
+      {"past every edge", -7, -5, 40, 30, 0, 0, 40, 30},
+      {"past the right and bottom", 17, 13, 40, 30, 3, 2, 40, 30},
+      {"clip region with a hole", 2, 3, 36, 25, 1, 1, 36, 25, true},
+      {"bottom-up source", 1, 1, 38, 28, 2, 2, 38, 28, false, true},
+      {"one bitmap, overlapping", 5, 4, 30, 20, 0, 0, 30, 20, false, false, true},
+      {"stretched", 0, 0, 40, 30, 3, 2, 17, 11},
+      {"shrunk", 2, 1, 11, 9, 0, 0, 41, 31},
+      {"stretched past the edges", -6, 20, 50, 30, 1, 1, 23, 13},
+  };
+  struct Blend {
+    const char* name;
+    BYTE constant;
+    BYTE format;
+  };
+  const Blend blends[] = {
+      {"opaque copy", 255, 0},          {"per-pixel", 255, AC_SRC_ALPHA},
+      {"constant 128", 128, 0},         {"constant 1", 1, 0},
+      {"constant 254", 254, 0},         {"constant 0", 0, 0},
+      {"both, 128", 128, AC_SRC_ALPHA}, {"both, 254", 254, AC_SRC_ALPHA},
+  };
+  constexpr int kW = 44, kH = 33;
+  const std::vector<uint32_t> source_words = MixedWords(kW * kH, 7);
+  // The destination as a keyed frame starts (the key colour) and as a window's is (anything).
+  const std::vector<std::vector<uint32_t>> destinations = {
+      std::vector<uint32_t>(kW * kH, 0xFFFEFEFEu), MixedWords(kW * kH, 11)};
+  for (const Geometry& g : geometries) {
+    for (const Blend& b : blends) {
+      for (const std::vector<uint32_t>& destination : destinations) {
+        SCOPED_TRACE(std::string(g.name) + ", " + b.name +
+                     (destination[0] == 0xFFFEFEFEu ? ", on the key" : ", on mixed words"));
+        std::vector<uint32_t> results[2];
+        for (bool runs : {true, false}) {
+          const bool before = platform::gdi::SetAlphaBlendRuns(runs);
+          WordCanvas dst(kW, kH);
+          WordCanvas src(kW, kH, g.bottom_up_source);
+          dst.Set(g.same_bitmap ? source_words : destination);
+          src.Set(source_words);
+          if (g.clip_with_hole) {
+            HRGN clip = CreateRectRgn(0, 0, kW, kH);
+            HRGN hole = CreateRectRgn(9, 7, 21, 15);
+            CombineRgn(clip, clip, hole, RGN_DIFF);
+            SelectClipRgn(dst.dc, clip);
+            DeleteObject(hole);
+            DeleteObject(clip);
+          }
+          EXPECT_TRUE(AlphaBlend(dst.dc, g.x, g.y, g.w, g.h, g.same_bitmap ? dst.dc : src.dc, g.sx,
+                                 g.sy, g.sw, g.sh,
+                                 BLENDFUNCTION{AC_SRC_OVER, 0, b.constant, b.format}));
+          results[runs ? 0 : 1] = dst.Words();
+          platform::gdi::SetAlphaBlendRuns(before);
+        }
+        size_t differing = 0, first = 0;
+        for (size_t i = results[0].size(); i-- > 0;) {
+          if (results[0][i] == results[1][i]) continue;
+          ++differing;
+          first = i;
+        }
+        EXPECT_EQ(0u, differing) << "first at word " << first << ": " << std::hex
+                                 << results[0][first] << " against " << results[1][first];
+        // The blend drew: the case says something about the arithmetic.
+        if (b.constant > 0) {
+          EXPECT_NE(results[1], g.same_bitmap ? source_words : destination);
+        }
+      }
+    }
+  }
 }
 
 TEST(BlitTest, GradientFillEnds) {
