@@ -17,7 +17,9 @@
 #include "client/HostMessages.h"
 #include "client/HostPayloads.h"
 #include "client/KyComSession.h"
+#include "client/LobbySettings.h"
 #include "kycom/kycom.h"
+#include "lobby/AccountList.h"
 #include "lobby/CLobby.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
@@ -267,6 +269,16 @@ void LobbyScenarioTest::LogIn(const std::string& account, const std::string& pas
     return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) >= 1 &&
            SiteCount({{"dir", "in"}, {"type", 38}}) >= 1;
   })) << "no logged-in lobby";
+}
+
+void LobbyScenarioTest::RememberForAutomaticLogin(const std::string& account,
+                                                  const std::string& password) {
+  AccountRecord remembered;
+  SetAccountField(remembered.account, CString(account.c_str()));
+  SetAccountField(remembered.password, CString(password.c_str()));
+  remembered.rememberPassword = 1;
+  ASSERT_TRUE(SaveAccountList({remembered}));
+  WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
 }
 
 bool LobbyScenarioTest::WaitFor(const std::function<bool()>& done, int ms) {
