@@ -23,6 +23,7 @@
 #include "lobby/CLobby.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
+#include "platform/base/profile.h"
 #include "platform/wnd/window.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/RecordingPlugin.h"
