@@ -68,7 +68,9 @@ TEST_P(LoginTimeOut, TheBoxAndTheLobbyAgreeAndNothingCompletesAfterTheBox) {
   if (c.site == Site::kRefuses)
     scenario = R"({"answers": [{"type": 18, "result": "0x800A0002", "times": 1}]})";
   StartSite(scenario);
-  if (c.start == Start::kAutomatic) ASSERT_NO_FATAL_FAILURE(RememberForAutomaticLogin());
+  if (c.start == Start::kAutomatic) {
+    ASSERT_NO_FATAL_FAILURE(RememberForAutomaticLogin());
+  }
   // Each box is answered as it comes, and whether the attempt's connection was still open
   // behind it is kept.
   Answered answered;
