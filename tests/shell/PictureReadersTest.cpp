@@ -89,11 +89,29 @@ bool ReadThroughDecode(const std::string&, const std::string& bytes) {
   return gdi::DecodePicture(bytes.data(), bytes.size(), &picture);
 }
 
+// One read through a reader: whether a picture came out, the picture work counted before and
+// after it, and what the decoders did meanwhile.
+struct Watched {
+  bool read;
+  gdi::PictureWorkCounts before, after;
+  plinovo_test::DecoderActivity done;
+};
+using ReadFunction = std::function<bool(const std::string& path, const std::string& bytes)>;
+Watched WatchedRead(const ReadFunction& read, const std::string& path, const std::string& bytes) {
+  Watched w;
+  w.before = gdi::PictureWorkSoFar();
+  const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
+  w.read = read(path, bytes);
+  w.after = gdi::PictureWorkSoFar();
+  w.done = plinovo_test::DecoderActivityEverywhere() - decoders;
+  return w;
+}
+
 struct Reader {
   const char* name;
   bool window_thread;
   size_t most_frames;  // frames of a 256 × 256 GIF it may hand to the decoder
-  std::function<bool(const std::string& path, const std::string& bytes)> read;
+  ReadFunction read;
 };
 
 TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
@@ -151,12 +169,7 @@ TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
     std::ofstream(path, std::ios::binary) << c.bytes;
     for (const Reader& reader : readers) {
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
-      const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
-      const bool read = reader.read(path, c.bytes);
-      const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity done =
-          plinovo_test::DecoderActivityEverywhere() - decoders;
+      const auto [read, before, after, done] = WatchedRead(reader.read, path, c.bytes);
       EXPECT_EQ(read, c.read);
       EXPECT_LE(done.bytes_fed, c.most_bytes);
       EXPECT_LE(done.jpeg_scans, c.most_scans);
@@ -243,7 +256,7 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
   const struct {
     const char* name;
     Kind kind;
-    std::function<bool(const std::string& path, const std::string& bytes)> read;
+    ReadFunction read;
   } readers[] = {
       {"file", kFile, ReadAsFile},
       {"bytes", kBytes, ReadAsBytes},
@@ -261,12 +274,7 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
                                                      c.budget_ns);
     for (const auto& reader : readers) {
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
-      const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
-      const bool read = reader.read(path, c.bytes);
-      const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity done =
-          plinovo_test::DecoderActivityEverywhere() - decoders;
+      const auto [read, before, after, done] = WatchedRead(reader.read, path, c.bytes);
       const uint64_t stopped = after.stopped_at_budget - before.stopped_at_budget;
       if (c.most_given > 0) {
         EXPECT_LE(done.bytes_fed, c.most_given);
