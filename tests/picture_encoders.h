@@ -217,11 +217,11 @@ inline std::string BmpRle8OnePixelRuns(int32_t width, int32_t height) {
 
 enum class JpegCoding { kBaseline, kProgressive, kArithmetic };
 
-// A colour JPEG of width × height at quality 85, as a camera or a paint program writes it; a
-// `noisy` one at quality 95 with a strong grain, as a photo of fine detail (many coefficients
-// for the decoder in every block).
-inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding coding,
-                               bool noisy = false) {
+// Runs the JPEG library over width × height pixels of `components` samples in `space`:
+// `set_up(info)` adjusts the defaults, `fill_row(row, y)` draws each row before it is written.
+template <typename SetUp, typename FillRow>
+std::string CompressedJpeg(unsigned width, unsigned height, int components, J_COLOR_SPACE space,
+                           SetUp set_up, FillRow fill_row) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -231,24 +231,14 @@ inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding codin
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = width;
   info.image_height = height;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, noisy ? 95 : 85, TRUE);
-  if (coding != JpegCoding::kBaseline) jpeg_simple_progression(&info);
-  if (coding == JpegCoding::kArithmetic) info.arith_code = TRUE;
+  set_up(info);
   jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
-  uint32_t state = 7;
+  std::vector<unsigned char> row(static_cast<size_t>(width) * components);
   while (info.next_scanline < height) {
-    const unsigned y = info.next_scanline;
-    for (unsigned x = 0; x < width; ++x) {
-      state = state * 1664525u + 1013904223u;
-      const unsigned grain = noisy ? state >> 26 : state >> 29;
-      row[3 * x] = static_cast<unsigned char>((x * 255 / width + grain) & 0xFF);
-      row[3 * x + 1] = static_cast<unsigned char>((y * 255 / height + grain) & 0xFF);
-      row[3 * x + 2] = static_cast<unsigned char>(((x + y) / 16 % 2) * 160 + grain);
-    }
+    fill_row(row.data(), info.next_scanline);
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&info, &p, 1);
   }
@@ -259,39 +249,44 @@ inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding codin
   return bytes;
 }
 
+// A colour JPEG of width × height at quality 85, as a camera or a paint program writes it; a
+// `noisy` one at quality 95 with a strong grain, as a photo of fine detail (many coefficients
+// for the decoder in every block).
+inline std::string EncodedJpeg(unsigned width, unsigned height, JpegCoding coding,
+                               bool noisy = false) {
+  uint32_t state = 7;
+  return CompressedJpeg(
+      width, height, 3, JCS_RGB,
+      [&](jpeg_compress_struct& info) {
+        jpeg_set_quality(&info, noisy ? 95 : 85, TRUE);
+        if (coding != JpegCoding::kBaseline) jpeg_simple_progression(&info);
+        if (coding == JpegCoding::kArithmetic) info.arith_code = TRUE;
+      },
+      [&](unsigned char* row, unsigned y) {
+        for (unsigned x = 0; x < width; ++x) {
+          state = state * 1664525u + 1013904223u;
+          const unsigned grain = noisy ? state >> 26 : state >> 29;
+          row[3 * x] = static_cast<unsigned char>((x * 255 / width + grain) & 0xFF);
+          row[3 * x + 1] = static_cast<unsigned char>((y * 255 / height + grain) & 0xFF);
+          row[3 * x + 2] = static_cast<unsigned char>(((x + y) / 16 % 2) * 160 + grain);
+        }
+      });
+}
+
 // A YCCK JPEG of width × height, as print programs write CMYK pictures: its Adobe APP14 segment
 // is what tells the decoder to turn YCC back into CMYK; without it the colours come out wrong.
 inline std::string EncodedYcckJpeg(unsigned width, unsigned height) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = width;
-  info.image_height = height;
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_colorspace(&info, JCS_YCCK);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
-  while (info.next_scanline < height) {
-    for (unsigned x = 0; x < width; ++x) {
-      row[4 * x] = static_cast<unsigned char>(x * 255 / width);
-      row[4 * x + 1] = static_cast<unsigned char>(info.next_scanline * 255 / height);
-      row[4 * x + 2] = 40;
-      row[4 * x + 3] = 200;
-    }
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&info, &p, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(out), size);
-  free(out);
-  return bytes;
+  return CompressedJpeg(
+      width, height, 4, JCS_CMYK,
+      [](jpeg_compress_struct& info) { jpeg_set_colorspace(&info, JCS_YCCK); },
+      [&](unsigned char* row, unsigned y) {
+        for (unsigned x = 0; x < width; ++x) {
+          row[4 * x] = static_cast<unsigned char>(x * 255 / width);
+          row[4 * x + 1] = static_cast<unsigned char>(y * 255 / height);
+          row[4 * x + 2] = 40;
+          row[4 * x + 3] = 200;
+        }
+      });
 }
 
 // The JPEG with an APP1 segment of 60 KB and a comment after its start, as cameras write their

@@ -137,21 +137,9 @@ void ViewRatios(bench::GoalReport& report) {
   }
 }
 
-RoomUser User(int64_t id, const char16_t* nick) {
-  RoomUser u;
-  u.idText = FormatUserId(id);
-  u.nick = nick;
-  u.level = u.rank = 3;
-  u.visible = 1;
-  return u;
-}
-
 // A public line from user 7 to everyone, in the site's chat text format.
 gep_msg_272 PublicLine(int n) {
-  LOGFONTW font{};
-  font.lfHeight = 12;
-  font.lfWeight = 400;
-  std::char_traits<char16_t>::copy(font.lfFaceName, u"SimSun", 6);
+  const LOGFONTW font = bench::ChatFont();
   gep_msg_272 chat;
   chat.message.user_id = 7;
   chat.message.target_id = 0;
@@ -194,10 +182,9 @@ LimitFigures LongLinesAtTheLimit() {
       const int64_t start = bench::ThreadCpuNs();
       // The faces as the room shows them: the local pack's pictures where it has them, the
       // files looked up in the room's cache of their listings.
-      const CString line =
-          FormatChatHtml(text, u"<font>bob(7) 说：</font>", room.room_->GetFileUpdateBase(),
-                         FindResourceFolder(u"face"), &room.room_->m_facePictures,
-                         &room.room_->m_faceFiles);
+      const CString line = FormatChatHtml(
+          text, u"<font>bob(7) 说：</font>", room.room_->GetFileUpdateBase(),
+          FindResourceFolder(u"face"), &room.room_->m_facePictures, &room.room_->m_faceFiles);
       if (v.index >= 0)
         room.room_->AppendHtml(line, v.index);
       else
@@ -276,11 +263,11 @@ struct FloodRun {
 FloodRun FloodOnce() {
   room_test::RoomFixture room;
   room.GiveSession();
-  OwnUser own(User((int64_t{1} << 32) + 5, u"me"));
+  OwnUser own(room_test::ChatMember((int64_t{1} << 32) + 5, u"me"));
   room.room_->m_pOwnUser = &own;
   room.room_->ClearRoomUsers();
   room.room_->AddRoomUser(own);
-  room.room_->AddRoomUser(User(7, u"bob"));
+  room.room_->AddRoomUser(room_test::ChatMember(7, u"bob"));
   room.host_.ShowWindow(SW_SHOW);  // hidden, the views would neither lay out nor paint
   room.room_->MoveWindow(0, 0, 900, 700);
   room.harness_.RunUntilIdle();

@@ -9,11 +9,17 @@
 
 namespace bench {
 
-inline std::u16string LongestChatText(int n) {
+// The font the benches' chat lines are written in.
+inline LOGFONTW ChatFont() {
   LOGFONTW font{};
   font.lfHeight = 12;
   font.lfWeight = 400;
   std::char_traits<char16_t>::copy(font.lfFaceName, u"SimSun", 6);
+  return font;
+}
+
+inline std::u16string LongestChatText(int n) {
+  const LOGFONTW font = ChatFont();
   const size_t room =
       4096 - static_cast<size_t>(EncodeChatText(CString(), font, RGB(1, 2, 3)).GetLength());
   std::u16string text = u"long " + std::u16string(1, static_cast<char16_t>(u'0' + n % 10));

@@ -152,15 +152,6 @@ constexpr int64_t kSenders[2] = {7, 8};
 constexpr char16_t const* kSenderNicks[2] = {u"bot", u"bot2"};
 constexpr int64_t kOwnId = (int64_t{1} << 32) + 5;
 
-RoomUser Member(int64_t id, const char16_t* nick) {
-  RoomUser u;
-  u.idText = FormatUserId(id);
-  u.nick = nick;
-  u.level = u.rank = 3;
-  u.visible = 1;
-  return u;
-}
-
 RunFigures OneRun(uint32_t kind, int members, bool longest) {
   room_test::RoomFixture room;
   room.GiveSession();
@@ -169,10 +160,11 @@ RunFigures OneRun(uint32_t kind, int members, bool longest) {
   room.host_.ShowWindow(SW_SHOW);
   room.room_->MoveWindow(0, 0, 1000, 700);
   room.harness_.RunUntilIdle();
-  OwnUser own(Member(kOwnId, u"me"));
+  OwnUser own(room_test::ChatMember(kOwnId, u"me"));
   room.room_->m_pOwnUser = &own;
   room.room_->AddRoomUser(own);
-  for (int m = 0; m < members; ++m) room.room_->AddRoomUser(Member(kSenders[m], kSenderNicks[m]));
+  for (int m = 0; m < members; ++m)
+    room.room_->AddRoomUser(room_test::ChatMember(kSenders[m], kSenderNicks[m]));
   const int view = bench::kFloodKinds[kind].view;
   RunFigures f;
   const uint64_t trims_before = platform::HeapTrims().trims;

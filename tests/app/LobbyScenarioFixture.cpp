@@ -16,12 +16,18 @@
 #include "app/PluginRegistry.h"
 #include "client/HostMessages.h"
 #include "client/HostPayloads.h"
+#include "client/HostText.h"
 #include "client/KyComSession.h"
+#include "client/LobbySettings.h"
 #include "kycom/kycom.h"
+#include "lobby/AccountList.h"
 #include "lobby/CLobby.h"
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
+#include "platform/base/profile.h"
 #include "platform/wnd/window.h"
+#include "room/core/CChatRoom.h"
+#include "room/core/CChatRoomWnd.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/RecordingPlugin.h"
 #include "tests/test_patience.h"
@@ -267,6 +273,27 @@ void LobbyScenarioTest::LogIn(const std::string& account, const std::string& pas
     return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) >= 1 &&
            SiteCount({{"dir", "in"}, {"type", 38}}) >= 1;
   })) << "no logged-in lobby";
+}
+
+void LobbyScenarioTest::LogInAndEnterRoom77(const std::string& account,
+                                            const std::string& password) {
+  RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
+  ASSERT_NO_FATAL_FAILURE(LogIn(account, password));
+  lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
+                       NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
+  ASSERT_TRUE(WaitFor(
+      [] { return g_CurrentRoomWnd != nullptr && g_CurrentRoomWnd->m_sessionReady == 1; }, 15000))
+      << "the room did not log in";
+}
+
+void LobbyScenarioTest::RememberForAutomaticLogin(const std::string& account,
+                                                  const std::string& password) {
+  AccountRecord remembered;
+  SetAccountField(remembered.account, CString(account.c_str()));
+  SetAccountField(remembered.password, CString(password.c_str()));
+  remembered.rememberPassword = 1;
+  ASSERT_TRUE(SaveAccountList({remembered}));
+  WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
 }
 
 bool LobbyScenarioTest::WaitFor(const std::function<bool()>& done, int ms) {

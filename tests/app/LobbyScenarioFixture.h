@@ -89,6 +89,14 @@ class LobbyScenarioTest : public ::testing::Test {
   void TypeAndLogin(const std::string& account, const std::string& password);
   // Logs in and waits for the site's login answer 0 and the logged-in lobby.
   void LogIn(const std::string& account = "10001", const std::string& password = "pass1");
+  // With the real chat-room plug-in registered, logs `account` in and asks the lobby for room 77
+  // as the room directory's links do; waits until the room window's session is ready.
+  void LogInAndEnterRoom77(const std::string& account = "10001",
+                           const std::string& password = "pass1");
+  // Saves `account` with its password as the one remembered account and turns the automatic
+  // login on, as an earlier run where the user chose both left them; before CreateClient.
+  void RememberForAutomaticLogin(const std::string& account = "10001",
+                                 const std::string& password = "pass1");
 
   // Runs the loop until `done` or `ms` of real time passed, `ms` stretched on a loaded machine
   // (tests/test_patience.h).
@@ -115,7 +123,7 @@ class LobbyScenarioTest : public ::testing::Test {
 
   platform::wnd::Harness harness_;
   std::unique_ptr<sitesim::Site> site_;
-  std::string dir_;  // this test's folder: site file, scenario, log
+  std::string dir_;        // this test's folder: site file, scenario, log
   std::string pack_from_;  // the series folder whose gift and face folders the site packs
   HWND main_ = nullptr;
 };

@@ -150,11 +150,7 @@ class WindowSweep : public LobbyScenarioTest {
                  const std::string& site = kSweepSite) {
     StartSite(scenario, site);
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77("10001", "pass1"));
     ASSERT_TRUE(WaitFor([] {
       CMemberPage* page = Room()->m_memberWnd.Page(3);
       return !Room()->m_toolWnd.m_gifts.empty() && Room()->m_platforms.size() == 3 &&
@@ -958,11 +954,7 @@ TEST_F(WindowSweep, ShortMessageReply) {
                             "from": 6000000, "target": 0}]})",
             kSweepSite);
   ASSERT_NO_FATAL_FAILURE(StartClient());
-  RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-  ASSERT_NO_FATAL_FAILURE(LogIn("10001", "pass1"));
-  lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                       NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-  ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+  ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77("10001", "pass1"));
   ASSERT_GE(Room()->m_pOwnUser->rank, 2) << "the owner may not answer short messages";
   HWND pane = Room()->m_html[kView3].m_hWnd;
   const auto reply_shown = [pane] {

@@ -342,24 +342,11 @@ if [ -z "$room_entered" ]; then
   tail -n 20 "$work/exchange.jsonl" >&2
   fail "a click on the first room link brought no accepted room login (screen: $out/room_failed.png)"
 fi
-# The room's host window: the visible top-level window of the room's width, once it shows (the
-# site-restart step waits for it again).
-wait_for_room_window() {
-  local w
-  for _ in $(seq 1 $((50 * patience))); do
-    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-      [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ] && { echo "$w"; return 0; }
-    done
-    sleep 0.1
-  done
-  return 1
-}
 room=$(wait_for_room_window)
 [ -n "$room" ] || { "$shot" "$out/room_failed.png"; fail "no room window appeared (screen: $out/room_failed.png)"; }
 # The room's first pictures: its tool bar (3 + 236 in, 3 + 94 + 24 above its bottom, 24 high)
 # is drawn whole.
-shot_settled "$work/room_bar.png" "$room" $((3 + 236)) \
-  $(($(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p') - 3 - 94 - 24)) 500 24 ||
+room_tool_bar_settled "$room" ||
   { "$shot" "$out/room_failed.png"; fail "the room's tool bar was not drawn (screen: $out/room_failed.png)"; }
 "$shot" "$out/room.png" || fail "no screenshot of the room"
 echo "e2e: room entered, window $room; screenshot $out/room.png"

@@ -76,6 +76,18 @@ type_login() {
   done
   xdotool key Return
 }
+# Logs in as $1 with password $2 through the login dialog $login, failing with a screenshot
+# named after step $3 when the site accepts no such login; then waits for the room directory
+# page the login brings, false when it was not fetched.
+log_in_and_wait_for_the_directory() {
+  local pages_before
+  pages_before=$(lobby_pages)
+  type_login "$1" "$2"
+  wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) "$1" ||
+    { "$shot" "$(png "$3_failed")"; fail "the site saw no login of $1 (screen: $(png "$3_failed"))"; }
+  for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt "$pages_before" ] && break; sleep 0.1; done
+  [ "$(lobby_pages)" -gt "$pages_before" ]
+}
 
 # 1. Start: the main window and its login dialog, which has the keyboard unasked.
 wait_for_main_and_login
@@ -86,12 +98,8 @@ alive "at the start"
 say "started; the login dialog has the keyboard; screenshot $(png start)"
 
 # 2. The first login.
-pages_before=$(lobby_pages)
-type_login "$account" "$password"
-wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) "$account" ||
-  { "$shot" "$(png login_failed)"; fail "the site saw no login of $account (screen: $(png login_failed))"; }
-for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt "$pages_before" ] && break; sleep 0.1; done
-[ "$(lobby_pages)" -gt "$pages_before" ] || fail "the login brought no room directory"
+log_in_and_wait_for_the_directory "$account" "$password" login ||
+  fail "the login brought no room directory"
 shot_settled "$work/lobby.png" "$window" 297 112 480 170 ||
   { "$shot" "$(png lobby_failed)"; fail "the room directory was not drawn (screen: $(png lobby_failed))"; }
 "$shot" "$(png lobby)" || fail "no screenshot of the lobby"
@@ -116,11 +124,7 @@ login=$(wait_for_window_of_size 404 330 $((50 * patience))) ||
 wait_program_focus "$login" ||
   fail "the login dialog shown by 换名登录 did not get the keyboard (focus on $(xdotool getwindowfocus); screen: $(png relogin))"
 say "换名登录: the login dialog has the keyboard; screenshot $(png relogin)"
-pages_before=$(lobby_pages)
-type_login "$account2" "$password2"
-wait_for_accepted_login "$work/exchange.jsonl" $((150 * patience)) "$account2" ||
-  { "$shot" "$(png relogin_failed)"; fail "the site saw no login of $account2 (screen: $(png relogin_failed))"; }
-for _ in $(seq 1 $((100 * patience))); do [ "$(lobby_pages)" -gt "$pages_before" ] && break; sleep 0.1; done
+log_in_and_wait_for_the_directory "$account2" "$password2" relogin
 shot_settled "$work/lobby2.png" "$window" 297 112 480 170 ||
   { "$shot" "$(png lobby2_failed)"; fail "the second user's lobby was not drawn (screen: $(png lobby2_failed))"; }
 alive "after the second login"
@@ -132,17 +136,9 @@ room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"t
 xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
 for _ in $(seq 1 $((150 * patience))); do [ "$(room_logins)" -gt 0 ] && break; sleep 0.1; done
 [ "$(room_logins)" -gt 0 ] || { "$shot" "$(png room_failed)"; fail "the room link brought no room login (screen: $(png room_failed))"; }
-room=""
-for _ in $(seq 1 $((50 * patience))); do
-  for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
-    [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ] && room=$w
-  done
-  [ -n "$room" ] && break
-  sleep 0.1
-done
-[ -n "$room" ] || { "$shot" "$(png room_failed)"; fail "no room window showed (screen: $(png room_failed))"; }
-shot_settled "$work/room_bar.png" "$room" $((3 + 236)) \
-  $(($(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p') - 3 - 94 - 24)) 500 24 ||
+room=$(wait_for_room_window) ||
+  { "$shot" "$(png room_failed)"; fail "no room window showed (screen: $(png room_failed))"; }
+room_tool_bar_settled "$room" ||
   { "$shot" "$(png room_failed)"; fail "the room's tool bar was not drawn (screen: $(png room_failed))"; }
 "$shot" "$(png room)" || fail "no screenshot of the room"
 alive "in the room"

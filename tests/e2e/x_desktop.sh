@@ -209,6 +209,26 @@ shot_settled() {
   return $settled
 }
 
+# The room's host window: the visible top-level window of the room's width, once it shows
+# (looked for every tenth of a second for 5 s times $patience); nothing (and false) when none did.
+wait_for_room_window() {
+  local w
+  for _ in $(seq 1 $((50 * ${patience:-1}))); do
+    for w in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+      [ "$(xdotool getwindowgeometry --shell "$w" | sed -n 's/^WIDTH=//p')" = 1024 ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
+
+# Screenshots of room window $1 into $work/room_bar.png until its tool bar (3 + 236 in,
+# 3 + 94 + 24 above the window's bottom, 500 x 24) is drawn whole; false when it was not.
+room_tool_bar_settled() {
+  shot_settled "$work/room_bar.png" "$1" $((3 + 236)) \
+    $(($(xdotool getwindowgeometry --shell "$1" | sed -n 's/^HEIGHT=//p') - 3 - 94 - 24)) 500 24
+}
+
 # Screenshots of window $2 into $1 until the rectangle $4 $5 $6 $7 differs from picture $3 (of
 # the same window, taken before what changes it) and shows a finished drawing there
 # (shot_settled_now): a page that replaced another, drawn whole. False when it did not within 5 s
@@ -304,12 +324,7 @@ start_openbox() {
   mkdir -p "$work/wm"
   HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 1 $((100 * ${patience:-1}))); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "openbox did not start"; }
-    sleep 0.1
-  done
-  fail "openbox did not take the display"
+  wait_for_window_manager openbox
 }
 
 # Starts window manager $1 (openbox, fluxbox or icewm) as start_openbox does, each with its own
@@ -323,6 +338,12 @@ start_window_manager() {
     *) fail "unknown window manager \"$1\"" ;;
   esac
   wm_pid=$!
+  wait_for_window_manager "$1"
+}
+
+# Waits until window manager $1, started as $wm_pid and logging to $work/wm.log, has taken the
+# display (the root window names it); fails when it ended or did not take it in time.
+wait_for_window_manager() {
   for _ in $(seq 1 $((100 * ${patience:-1}))); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "$1 did not start"; }

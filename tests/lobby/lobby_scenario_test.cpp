@@ -150,12 +150,7 @@ TEST_F(LobbyScenarioTest, AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnsw
   std::vector<ServerEntry> gone = {{0, 1, ClosedPort(), CString(u"127.0.0.1")},
                                    {0, 2, ClosedPort(), CString(u"127.0.0.1")}};
   ASSERT_TRUE(::SaveServerAddrs(gone, 1));
-  AccountRecord account;
-  SetAccountField(account.account, CString(u"10001"));
-  SetAccountField(account.password, CString(u"pass1"));
-  account.rememberPassword = 1;
-  ASSERT_TRUE(SaveAccountList({account}));
-  WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
+  ASSERT_NO_FATAL_FAILURE(RememberForAutomaticLogin());
 
   ASSERT_NO_FATAL_FAILURE(CreateClient());
   const json answer = {{"dir", "out"}, {"server", "sitequery"}, {"type", 129}};
@@ -471,8 +466,7 @@ TEST_P(OneLoginAtATime, AStartWhileTheAnswerIsHeldOpensNoSecondConnection) {
   if (start == LoginStart::kAccountList) {
     ASSERT_TRUE(SaveAccountList({other, mine}));
   } else if (start == LoginStart::kAutomatic) {
-    ASSERT_TRUE(SaveAccountList({mine}));
-    WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
+    ASSERT_NO_FATAL_FAILURE(RememberForAutomaticLogin());
   }
   ASSERT_NO_FATAL_FAILURE(StartClient());
   CLoginDlg* dialog = ShownLoginDialog();

@@ -69,12 +69,7 @@ TEST_P(LoginTimeOut, TheBoxAndTheLobbyAgreeAndNothingCompletesAfterTheBox) {
     scenario = R"({"answers": [{"type": 18, "result": "0x800A0002", "times": 1}]})";
   StartSite(scenario);
   if (c.start == Start::kAutomatic) {
-    AccountRecord mine;
-    SetAccountField(mine.account, CString(u"10001"));
-    SetAccountField(mine.password, CString(u"pass1"));
-    mine.rememberPassword = 1;
-    ASSERT_TRUE(SaveAccountList({mine}));
-    WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
+    ASSERT_NO_FATAL_FAILURE(RememberForAutomaticLogin());
   }
   // Each box is answered as it comes, and whether the attempt's connection was still open
   // behind it is kept.

@@ -138,6 +138,61 @@ class ResourceScenarioTest : public LobbyScenarioTest {
     std::ofstream(user_ / "res.xml") << description;
   }
 
+  // Installs the pack the site serves into `folder` as a previous run did, and writes its
+  // description as the installed one.
+  void InstallTheSitesPackEarlierInto(const fs::path& folder) {
+    const std::string pack = sitesim::GoodResourcePack();
+    std::ofstream(fs::path(dir_) / "earlier.zip", std::ios::binary) << pack;
+    PackInstall earlier;
+    earlier.zip = CString(platform::WindowsPath(dir_ + "/earlier.zip").c_str());
+    earlier.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+    earlier.target = CString(platform::WindowsPath(folder.string()).c_str());
+    ASSERT_EQ(InstallResourcePack(earlier), PackInstallResult::kInstalled);
+    ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
+  }
+
+  enum class Digest { kNone, kPacks };
+  // Installs the site's pack into the series folder in a child process with `probe` watching
+  // its swap (a probe kills it at a step of its choice); `status` is the child's end, none when
+  // every attempt hung.
+  void InstallInAChild(void (*probe)(int), Digest digest, std::optional<int>* status) {
+    const std::string pack = sitesim::GoodResourcePack();
+    std::ofstream(fs::path(dir_) / "cut.zip", std::ios::binary) << pack;
+    for (int attempt = 0; attempt < 5 && !*status; ++attempt) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        SetResourceSwapProbe(probe);
+        PackInstall install;
+        install.zip = CString(platform::WindowsPath(dir_ + "/cut.zip").c_str());
+        if (digest == Digest::kPacks)
+          install.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
+        install.target = CString(platform::WindowsPath(series_.string()).c_str());
+        InstallResourcePack(install);
+        _exit(0);
+      }
+      // A child stuck on a lock another thread held at the fork is killed and started again.
+      *status = plinovo_test::WaitForChild(child, 30000);
+      if (!*status)
+        RecoverResourceInstall(CString(platform::WindowsPath(series_.string()).c_str()), CString());
+    }
+    ASSERT_TRUE(*status) << "the installing process hung";
+  }
+
+  // LogInAndWaitForThePackage, keeping in `said` what the client wrote to its log meanwhile.
+  void LogInAndWaitForThePackage(std::string* said) {
+    ::testing::internal::CaptureStderr();
+    LogInAndWaitForThePackage();
+    *said = ::testing::internal::GetCapturedStderr();
+  }
+
+  static void ExpectTheGiftFolderToldMissingAndPutBack(const std::string& said) {
+    EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
+    EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
+              std::string::npos)
+        << said;
+  }
+
   void ExpectNothingInstalled() {
     EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), default_faces_);
     EXPECT_EQ(FileContents(series_ / "gift" / "old.gif"), "old gift");
@@ -230,26 +285,9 @@ void KillAfterTheFirstFolderOfTwoMovedAside(int step) {
 // the old folders back under their old spelling, removes what the install left, and neither
 // downloads nor installs the pack again.
 TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPackAlone) {
-  const std::string pack = sitesim::GoodResourcePack();
-  std::ofstream(fs::path(dir_) / "cut.zip", std::ios::binary) << pack;
   std::optional<int> status;
-  for (int attempt = 0; attempt < 5 && !status; ++attempt) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      SetResourceSwapProbe(KillAfterTheFirstFolderOfTwoMovedAside);
-      PackInstall install;
-      install.zip = CString(platform::WindowsPath(dir_ + "/cut.zip").c_str());
-      install.target = CString(platform::WindowsPath(series_.string()).c_str());
-      InstallResourcePack(install);
-      _exit(0);
-    }
-    // A child stuck on a lock another thread held at the fork is killed and started again.
-    status = plinovo_test::WaitForChild(child, 30000);
-    if (!status)
-      RecoverResourceInstall(CString(platform::WindowsPath(series_.string()).c_str()), CString());
-  }
-  ASSERT_TRUE(status) << "the installing process hung";
+  ASSERT_NO_FATAL_FAILURE(
+      InstallInAChild(KillAfterTheFirstFolderOfTwoMovedAside, Digest::kNone, &status));
   ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
   ASSERT_FALSE(fs::exists(series_ / "Face")) << "the kill came at another step";
 
@@ -292,33 +330,13 @@ void KillInTheSweepOfTheOldFaces(int) {
 // The previous run was killed while it deleted the old face folder its install had set aside:
 // the next start deletes the rest, keeps nothing, and finds the site's pack whole in place.
 TEST_F(ResourceScenarioTest, TheNextStartFinishesTheDeletionOfTheOldFoldersAndKeepsNothing) {
-  const std::string pack = sitesim::GoodResourcePack();
-  std::ofstream(fs::path(dir_) / "cut.zip", std::ios::binary) << pack;
   std::optional<int> status;
-  for (int attempt = 0; attempt < 5 && !status; ++attempt) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      SetResourceSwapProbe(KillInTheSweepOfTheOldFaces);
-      PackInstall install;
-      install.zip = CString(platform::WindowsPath(dir_ + "/cut.zip").c_str());
-      install.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
-      install.target = CString(platform::WindowsPath(series_.string()).c_str());
-      InstallResourcePack(install);
-      _exit(0);
-    }
-    // A child stuck on a lock another thread held at the fork is killed and started again.
-    status = plinovo_test::WaitForChild(child, 30000);
-    if (!status)
-      RecoverResourceInstall(CString(platform::WindowsPath(series_.string()).c_str()), CString());
-  }
-  ASSERT_TRUE(status) << "the installing process hung";
+  ASSERT_NO_FATAL_FAILURE(InstallInAChild(KillInTheSweepOfTheOldFaces, Digest::kPacks, &status));
   ASSERT_TRUE(WIFSIGNALED(*status)) << "the install was never killed in its sweep: " << *status;
 
   StartSite(R"({"resources": {"pack": "good"}})");
-  ::testing::internal::CaptureStderr();
-  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
-  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage(&said));
   EXPECT_EQ(said.find("could not go back"), std::string::npos) << said;
   EXPECT_NE(said.find("lobby: the resource package was in place already"), std::string::npos)
       << said;
@@ -333,23 +351,12 @@ TEST_F(ResourceScenarioTest, TheNextStartFinishesTheDeletionOfTheOldFoldersAndKe
 // fetched and installed again, and the log says the folder was put back.
 TEST_F(ResourceScenarioTest, AnInstalledPackWithAFolderMissingIsInstalledAgain) {
   StartSite(R"({"resources": {"pack": "good"}})");
-  const std::string pack = sitesim::GoodResourcePack();
-  std::ofstream(fs::path(dir_) / "earlier.zip", std::ios::binary) << pack;
-  PackInstall earlier;
-  earlier.zip = CString(platform::WindowsPath(dir_ + "/earlier.zip").c_str());
-  earlier.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
-  earlier.target = CString(platform::WindowsPath(series_.string()).c_str());
-  ASSERT_EQ(InstallResourcePack(earlier), PackInstallResult::kInstalled);
-  ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
+  ASSERT_NO_FATAL_FAILURE(InstallTheSitesPackEarlierInto(series_));
   fs::remove_all(series_ / "gift");
 
-  ::testing::internal::CaptureStderr();
-  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
-  EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
-            std::string::npos)
-      << said;
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage(&said));
+  ExpectTheGiftFolderToldMissingAndPutBack(said);
   EXPECT_EQ(said.find("lobby: the resource package was installed"), std::string::npos) << said;
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
@@ -366,23 +373,12 @@ TEST_F(ResourceScenarioTest, APackInTheUserDataFolderWithAFolderMissingIsInstall
   fs::permissions(series_, fs::perms::owner_write, fs::perm_options::remove);
   ASSERT_EQ(platform::NativePath(ResourceInstallFolder()), user_.string());
   StartSite(R"({"resources": {"pack": "good"}})");
-  const std::string pack = sitesim::GoodResourcePack();
-  std::ofstream(fs::path(dir_) / "earlier.zip", std::ios::binary) << pack;
-  PackInstall earlier;
-  earlier.zip = CString(platform::WindowsPath(dir_ + "/earlier.zip").c_str());
-  earlier.digest = CString(platform::Utf8ToUtf16(sitesim::Md5Hex(pack)).c_str());
-  earlier.target = CString(platform::WindowsPath(user_.string()).c_str());
-  ASSERT_EQ(InstallResourcePack(earlier), PackInstallResult::kInstalled);
-  ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
+  ASSERT_NO_FATAL_FAILURE(InstallTheSitesPackEarlierInto(user_));
   fs::remove_all(user_ / "gift");
 
-  ::testing::internal::CaptureStderr();
-  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
-  EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
-            std::string::npos)
-      << said;
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage(&said));
+  ExpectTheGiftFolderToldMissingAndPutBack(said);
   EXPECT_EQ(Names(user_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
   EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
   EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);

@@ -37,16 +37,17 @@ std::string SiteOfferingAnUpdate() {
   return site;
 }
 
+// The update library has come to an end: its setup ready, or an error.
+bool UpdateOver() {
+  const int state = kyupdate_percent();
+  return state == KYUPDATE_STATE_READY || state == KYUPDATE_STATE_ERROR;
+}
+
 TEST_F(LobbyScenarioTest, TheSitesUpdateIsOfferedOnceAndAnAlteredSetupIsNotStarted) {
   StartSite("{}", SiteOfferingAnUpdate());
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  ASSERT_TRUE(WaitFor(
-      [] {
-        const int state = kyupdate_percent();
-        return state == KYUPDATE_STATE_READY || state == KYUPDATE_STATE_ERROR;
-      },
-      20000))
+  ASSERT_TRUE(WaitFor(UpdateOver, 20000))
       << "the update did not finish; state " << kyupdate_percent();
   ASSERT_EQ(kyupdate_percent(), KYUPDATE_STATE_READY);
 
@@ -101,12 +102,7 @@ TEST_F(LobbyScenarioTest, AnUpdateWhoseSetupCannotStartIsTold) {
   StartSite("{}", SiteOfferingAnUpdate());
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  ASSERT_TRUE(WaitFor(
-      [] {
-        const int state = kyupdate_percent();
-        return state == KYUPDATE_STATE_READY || state == KYUPDATE_STATE_ERROR;
-      },
-      20000))
+  ASSERT_TRUE(WaitFor(UpdateOver, 20000))
       << "the update did not finish; state " << kyupdate_percent();
   ASSERT_EQ(kyupdate_percent(), KYUPDATE_STATE_READY);
 

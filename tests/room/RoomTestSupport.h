@@ -11,6 +11,7 @@
 #include "client/HostMessages.h"
 #include "client/HostText.h"
 #include "client/KyComSession.h"
+#include "client/UserId.h"
 #include "platform/base/codepage.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/message_loop.h"
@@ -82,6 +83,16 @@ inline gep_msg_272 ChatLine(uint32_t kind, const std::u16string& text,
   chat.message.srcnick = nick;
   chat.message.message = text;
   return chat;
+}
+
+// A member as the chat floods seat their senders: visible, of level and rank 3.
+inline RoomUser ChatMember(int64_t id, const char16_t* nick) {
+  RoomUser u;
+  u.idText = FormatUserId(id);
+  u.nick = nick;
+  u.level = u.rank = 3;
+  u.visible = 1;
+  return u;
 }
 
 // A window that keeps the host messages and WM_CLOSE it gets (the room's main window and its

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "lobby/CLobbyWnd.h"
-#include "client/HostText.h"
 #include "app/PluginRegistry.h"
+#include "client/HostText.h"
+#include "lobby/CLobbyWnd.h"
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -41,11 +41,7 @@ class BulletinHornScenario : public app_test::LobbyScenarioTest {
   void Start() {
     StartSite(R"({"room": {"id": 77, "members": 2}})", kSite);
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77());
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
   static CString ViewSource(int view) {

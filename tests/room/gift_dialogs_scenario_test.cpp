@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "lobby/CLobbyWnd.h"
-#include "client/HostText.h"
 #include "app/PluginRegistry.h"
+#include "client/HostText.h"
 #include "client/UserId.h"
+#include "lobby/CLobbyWnd.h"
 #include "platform/base/codepage.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -39,11 +39,7 @@ class GiftDialogsScenario : public app_test::LobbyScenarioTest {
   void Start(const std::string& scenario, const std::string& account, const std::string& password) {
     StartSite(scenario, kGiftSite);
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn(account, password));
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77(account, password));
     ASSERT_TRUE(WaitFor([] { return !Room()->m_toolWnd.m_gifts.empty(); }));
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }

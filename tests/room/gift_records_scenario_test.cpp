@@ -41,11 +41,7 @@ class GiftRecordsScenario : public app_test::LobbyScenarioTest {
   void Start(const std::string& scenario) {
     StartSite(scenario, kSite);
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77());
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
   CString PublicView() {

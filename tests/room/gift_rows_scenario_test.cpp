@@ -67,11 +67,7 @@ class GiftRowsScenario : public app_test::LobbyScenarioTest {
   void Start(const std::string& scenario) {
     StartSite(scenario, kSite);
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn("10002", "pass2"));
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77("10002", "pass2"));
     ASSERT_TRUE(WaitFor([] {
       return Room()->m_platforms.size() == 3 && !Room()->m_toolWnd.m_gifts.empty() &&
              Room()->FindUserById(kMemberB) != nullptr;

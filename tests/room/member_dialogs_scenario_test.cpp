@@ -5,10 +5,10 @@
 // LobbyScenarioFixture.h).
 #include <gtest/gtest.h>
 
-#include "lobby/CLobbyWnd.h"
-#include "client/HostText.h"
 #include "app/PluginRegistry.h"
+#include "client/HostText.h"
 #include "client/UserId.h"
+#include "lobby/CLobbyWnd.h"
 #include "platform/media/kydec/kydec_test_control.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -27,11 +27,7 @@ class MemberDialogsScenario : public app_test::LobbyScenarioTest {
     kydec_test::SetSoundOutput(false);
     StartSite(scenario);
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77());
   }
   void TearDown() override {
     kydec_test::SetSoundOutput(true);

@@ -30,12 +30,7 @@ class RoomAdminScenario : public app_test::LobbyScenarioTest {
   void Start(const std::string& rest = "") {
     StartSite("{" + std::string(kOwnedRoom) + rest + "}");
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn());
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000))
-        << "the room did not log in";
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77());
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
   CRoomAdminDlg& Dialog() { return Room()->m_roomAdminDlg; }

@@ -53,11 +53,7 @@ class WorldGiftsScenario : public app_test::LobbyScenarioTest {
   void Start(const std::string& account, const std::string& password) {
     StartSite(R"({"room": {"id": 77, "members": 1}})", kWorldSite);
     ASSERT_NO_FATAL_FAILURE(StartClient());
-    RegisterPluginFactory(kChatRoomPluginType, CreateChatRoomPlugin);
-    ASSERT_NO_FATAL_FAILURE(LogIn(account, password));
-    lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0,
-                         NewHostText(CString(u"roomid=77&roompwd=0&visable=0&type=1&")));
-    ASSERT_TRUE(WaitFor([] { return Room() != nullptr && Room()->m_sessionReady == 1; }, 15000));
+    ASSERT_NO_FATAL_FAILURE(LogInAndEnterRoom77(account, password));
     // The platform list and the catalogue reach the dialogs after the login.
     ASSERT_TRUE(WaitFor([] {
       return Room()->m_platforms.size() == 3 && Room()->m_toolWnd.FindGift(511, 1) != nullptr;

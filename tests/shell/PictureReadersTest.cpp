@@ -35,11 +35,83 @@ size_t SecondScanAt(const std::string& jpeg) {
   return jpeg.find("\xFF\xDA", jpeg.find("\xFF\xDA") + 2);
 }
 
+// The readers of pictures from outside, each handed a file's path and its bytes and taking
+// what it reads from; true when a picture came out.
+bool ReadAsFile(const std::string& path, const std::string&) {
+  HBITMAP b = gdi::LoadImageFile(path);
+  DeleteObject(b);
+  return b != nullptr;
+}
+
+bool ReadAsBytes(const std::string&, const std::string& bytes) {
+  HBITMAP b = gdi::LoadImageBytes(bytes.data(), bytes.size());
+  DeleteObject(b);
+  return b != nullptr;
+}
+
+bool ReadAsAnimation(const std::string& path, const std::string&) {
+  std::vector<gdi::AnimationFrame> frames;
+  const bool ok = gdi::LoadAnimation(path, &frames);
+  gdi::FreeAnimation(&frames);
+  return ok;
+}
+
+bool ReadAsFace(const std::string& path, const std::string&) {
+  IFacePicture* picture = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER, IID_IFacePicture,
+                              reinterpret_cast<void**>(&picture))))
+    return false;
+  const std::u16string wide(path.begin(), path.end());
+  const bool ok = SUCCEEDED(picture->LoadPicture(wide.c_str()));
+  picture->Release();
+  return ok;
+}
+
+bool ReadAsGifImage(const std::string& path, const std::string&) {
+  CGifImage image;
+  return image.Load(std::u16string(path.begin(), path.end()).c_str()) == CGifImage::Ok;
+}
+
+bool ReadAsPreview(const std::string& path, const std::string&) {
+  CGifImage image;
+  return image.Load(std::u16string(path.begin(), path.end()).c_str(), 256, 1u << 20) ==
+         CGifImage::Ok;
+}
+
+bool ReadOnViewWorker(const std::string&, const std::string& bytes) {
+  gdi::DecodedPicture picture;
+  return gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
+                                         [] { return false; });
+}
+
+bool ReadThroughDecode(const std::string&, const std::string& bytes) {
+  gdi::DecodedPicture picture;
+  return gdi::DecodePicture(bytes.data(), bytes.size(), &picture);
+}
+
+// One read through a reader: whether a picture came out, the picture work counted before and
+// after it, and what the decoders did meanwhile.
+struct Watched {
+  bool read;
+  gdi::PictureWorkCounts before, after;
+  plinovo_test::DecoderActivity done;
+};
+using ReadFunction = std::function<bool(const std::string& path, const std::string& bytes)>;
+Watched WatchedRead(const ReadFunction& read, const std::string& path, const std::string& bytes) {
+  Watched w;
+  w.before = gdi::PictureWorkSoFar();
+  const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
+  w.read = read(path, bytes);
+  w.after = gdi::PictureWorkSoFar();
+  w.done = plinovo_test::DecoderActivityEverywhere() - decoders;
+  return w;
+}
+
 struct Reader {
   const char* name;
   bool window_thread;
   size_t most_frames;  // frames of a 256 × 256 GIF it may hand to the decoder
-  std::function<bool(const std::string& path, const std::string& bytes)> read;
+  ReadFunction read;
 };
 
 TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
@@ -86,52 +158,10 @@ TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
   };
 
   const Reader readers[] = {
-      {"file", true, 1,
-       [](const std::string& path, const std::string&) {
-         HBITMAP b = gdi::LoadImageFile(path);
-         DeleteObject(b);
-         return b != nullptr;
-       }},
-      {"animation", true, 16,
-       [](const std::string& path, const std::string&) {
-         std::vector<gdi::AnimationFrame> frames;
-         const bool ok = gdi::LoadAnimation(path, &frames);
-         gdi::FreeAnimation(&frames);
-         return ok;
-       }},
-      {"face", true, 16,
-       [](const std::string& path, const std::string&) {
-         IFacePicture* picture = nullptr;
-         if (FAILED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IFacePicture, reinterpret_cast<void**>(&picture))))
-           return false;
-         const std::u16string wide(path.begin(), path.end());
-         const bool ok = SUCCEEDED(picture->LoadPicture(wide.c_str()));
-         picture->Release();
-         return ok;
-       }},
-      {"gif image", true, 16,
-       [](const std::string& path, const std::string&) {
-         CGifImage image;
-         return image.Load(std::u16string(path.begin(), path.end()).c_str()) == CGifImage::Ok;
-       }},
-      {"preview", true, 16,
-       [](const std::string& path, const std::string&) {
-         CGifImage image;
-         return image.Load(std::u16string(path.begin(), path.end()).c_str(), 256, 1u << 20) ==
-                CGifImage::Ok;
-       }},
-      {"view worker", false, 1,
-       [](const std::string&, const std::string& bytes) {
-         gdi::DecodedPicture picture;
-         return gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
-                                                [] { return false; });
-       }},
-      {"decode", false, 1,
-       [](const std::string&, const std::string& bytes) {
-         gdi::DecodedPicture picture;
-         return gdi::DecodePicture(bytes.data(), bytes.size(), &picture);
-       }},
+      {"file", true, 1, ReadAsFile},           {"animation", true, 16, ReadAsAnimation},
+      {"face", true, 16, ReadAsFace},          {"gif image", true, 16, ReadAsGifImage},
+      {"preview", true, 16, ReadAsPreview},    {"view worker", false, 1, ReadOnViewWorker},
+      {"decode", false, 1, ReadThroughDecode},
   };
 
   for (const Case& c : cases) {
@@ -139,12 +169,7 @@ TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
     std::ofstream(path, std::ios::binary) << c.bytes;
     for (const Reader& reader : readers) {
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
-      const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
-      const bool read = reader.read(path, c.bytes);
-      const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity done =
-          plinovo_test::DecoderActivityEverywhere() - decoders;
+      const auto [read, before, after, done] = WatchedRead(reader.read, path, c.bytes);
       EXPECT_EQ(read, c.read);
       EXPECT_LE(done.bytes_fed, c.most_bytes);
       EXPECT_LE(done.jpeg_scans, c.most_scans);
@@ -231,60 +256,16 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
   const struct {
     const char* name;
     Kind kind;
-    std::function<bool(const std::string& path, const std::string& bytes)> read;
+    ReadFunction read;
   } readers[] = {
-      {"file", kFile,
-       [](const std::string& path, const std::string&) {
-         HBITMAP b = gdi::LoadImageFile(path);
-         DeleteObject(b);
-         return b != nullptr;
-       }},
-      {"bytes", kBytes,
-       [](const std::string&, const std::string& bytes) {
-         HBITMAP b = gdi::LoadImageBytes(bytes.data(), bytes.size());
-         DeleteObject(b);
-         return b != nullptr;
-       }},
-      {"animation", kAnimation,
-       [](const std::string& path, const std::string&) {
-         std::vector<gdi::AnimationFrame> frames;
-         const bool ok = gdi::LoadAnimation(path, &frames);
-         gdi::FreeAnimation(&frames);
-         return ok;
-       }},
-      {"gif image", kAnimation,
-       [](const std::string& path, const std::string&) {
-         CGifImage image;
-         return image.Load(std::u16string(path.begin(), path.end()).c_str()) == CGifImage::Ok;
-       }},
-      {"face", kFace,
-       [](const std::string& path, const std::string&) {
-         IFacePicture* picture = nullptr;
-         if (FAILED(CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_INPROC_SERVER,
-                                     IID_IFacePicture, reinterpret_cast<void**>(&picture))))
-           return false;
-         const std::u16string wide(path.begin(), path.end());
-         const bool ok = SUCCEEDED(picture->LoadPicture(wide.c_str()));
-         picture->Release();
-         return ok;
-       }},
-      {"preview", kFace,
-       [](const std::string& path, const std::string&) {
-         CGifImage image;
-         return image.Load(std::u16string(path.begin(), path.end()).c_str(), 256, 1u << 20) ==
-                CGifImage::Ok;
-       }},
-      {"view worker", kWorker,
-       [](const std::string&, const std::string& bytes) {
-         gdi::DecodedPicture picture;
-         return gdi::DecodePictureUnlessStopped(bytes.data(), bytes.size(), &picture,
-                                                [] { return false; });
-       }},
-      {"decode", kWorker,
-       [](const std::string&, const std::string& bytes) {
-         gdi::DecodedPicture picture;
-         return gdi::DecodePicture(bytes.data(), bytes.size(), &picture);
-       }},
+      {"file", kFile, ReadAsFile},
+      {"bytes", kBytes, ReadAsBytes},
+      {"animation", kAnimation, ReadAsAnimation},
+      {"gif image", kAnimation, ReadAsGifImage},
+      {"face", kFace, ReadAsFace},
+      {"preview", kFace, ReadAsPreview},
+      {"view worker", kWorker, ReadOnViewWorker},
+      {"decode", kWorker, ReadThroughDecode},
   };
   for (const Case& c : cases) {
     const std::string path = dir.path() + "/" + c.name;
@@ -293,12 +274,7 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
                                                      c.budget_ns);
     for (const auto& reader : readers) {
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
-      const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
-      const bool read = reader.read(path, c.bytes);
-      const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
-      const plinovo_test::DecoderActivity done =
-          plinovo_test::DecoderActivityEverywhere() - decoders;
+      const auto [read, before, after, done] = WatchedRead(reader.read, path, c.bytes);
       const uint64_t stopped = after.stopped_at_budget - before.stopped_at_budget;
       if (c.most_given > 0) {
         EXPECT_LE(done.bytes_fed, c.most_given);

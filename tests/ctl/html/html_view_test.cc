@@ -71,6 +71,19 @@ class HtmlViewTest : public ::testing::Test {
     return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
   }
 
+  // Paints the window and returns its surface's pixels row by row, the stride's padding left out.
+  std::vector<uint32_t> PaintedPixels() {
+    platform::wnd::PaintTree(hwnd_);
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
+    std::vector<uint32_t> out;
+    for (int y = 0; px && y < h; ++y)
+      out.insert(out.end(), px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4),
+                 px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + w);
+    return out;
+  }
+
   // How many pixels of the client rectangle `r` the predicate accepts.
   template <typename Pred>
   int Count(RECT r, Pred pred) {
@@ -133,18 +146,7 @@ TEST_F(HtmlViewTest, APaintDrawsOnlyItsUpdateRegion) {
                              std::u16string(1, static_cast<char16_t>(u'0' + line)) +
                              u" 蓝色的字</font></dt>"));
   harness_.RunUntilIdle();
-  auto pixels = [&] {
-    platform::wnd::PaintTree(hwnd_);
-    int w = 0, h = 0, stride = 0;
-    const uint32_t* px =
-        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
-    std::vector<uint32_t> out;
-    for (int y = 0; px && y < h; ++y)
-      out.insert(out.end(), px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4),
-                 px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + w);
-    return out;
-  };
-  const std::vector<uint32_t> whole = pixels();
+  const std::vector<uint32_t> whole = PaintedPixels();
   ASSERT_GT(Count(RECT{5, 5, 150, 100}, Bluish), 100) << "the lines were drawn";
 
   // A mark outside the band stays through the band's paint.
@@ -156,12 +158,12 @@ TEST_F(HtmlViewTest, APaintDrawsOnlyItsUpdateRegion) {
   ReleaseDC(hwnd_, dc);
   for (const RECT band : {RECT{0, 12, kWidth, 31}, RECT{40, 0, 90, 120}}) {
     InvalidateRect(hwnd_, &band, FALSE);
-    pixels();
+    PaintedPixels();
     EXPECT_EQ(Count(mark, Reddish), 40 * 20) << "the paint went past its update region";
   }
   // The bands came out as the whole paint drew them; a whole paint takes the mark away.
   InvalidateRect(hwnd_, &mark, FALSE);
-  EXPECT_TRUE(pixels() == whole);
+  EXPECT_TRUE(PaintedPixels() == whole);
 }
 
 TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
@@ -923,17 +925,6 @@ TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread listener([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  auto pixels = [&] {
-    platform::wnd::PaintTree(hwnd_);
-    int w = 0, h = 0, stride = 0;
-    const uint32_t* px =
-        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
-    std::vector<uint32_t> out;
-    for (int y = 0; px && y < h; ++y)
-      out.insert(out.end(), px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4),
-                 px + static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + w);
-    return out;
-  };
   auto picture = [&](int n, const char* size) {
     return "<img src=\"" + base + "/pic/" + std::to_string(n) + ".png\"" + size + ">";
   };
@@ -1005,7 +996,7 @@ TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
       RunTimed(harness_, hwnd_, [&] { return view_->pictures_pending() == 0; });
     }
     ASSERT_EQ(view_->pictures_pending(), 0u);
-    const std::vector<uint32_t> shown = pixels();
+    const std::vector<uint32_t> shown = PaintedPixels();
     const size_t drawn = view_->layout().images_drawn() - drawn_before;
     std::printf("%s: %d arrivals, %llu paints, %zu pictures blended\n", c.name, c.pictures,
                 static_cast<unsigned long long>(view_->paints() - paints_before), drawn);
@@ -1014,7 +1005,8 @@ TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
     }
     // Every picture shows, and the text they moved was painted where it went.
     InvalidateRect(hwnd_, nullptr, FALSE);
-    EXPECT_TRUE(shown == pixels()) << "what the arrivals painted differs from a whole repaint";
+    EXPECT_TRUE(shown == PaintedPixels())
+        << "what the arrivals painted differs from a whole repaint";
     if (c.at_end) {
       EXPECT_EQ(view_->ScrollY(), view_->ScrollHeight() - kHeight);
     }
