@@ -25,6 +25,7 @@
 #include "lobby/CLobbyWnd.h"
 #include "lobby/CLoginDlg.h"
 #include "platform/base/profile.h"
+#include "platform/ctl/html/HtmlView.h"
 #include "platform/wnd/window.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -284,6 +285,22 @@ void LobbyScenarioTest::LogInAndEnterRoom77(const std::string& account,
   ASSERT_TRUE(WaitFor(
       [] { return g_CurrentRoomWnd != nullptr && g_CurrentRoomWnd->m_sessionReady == 1; }, 15000))
       << "the room did not log in";
+}
+
+void LobbyScenarioTest::FindRoom77Link(POINT* at) {
+  platform::ctl::HtmlView* page = lobby()->main_page().GetHtmlDocument();
+  ASSERT_NE(page, nullptr);
+  RECT link{};
+  ASSERT_TRUE(WaitFor([&] {
+    for (const platform::ctl::HtmlLink& l : page->Links())
+      if (l.href.Find(u"roomid=77&") >= 0) {
+        link = l.rect;
+        return true;
+      }
+    return false;
+  })) << "the room directory shows no link to room 77";
+  *at = {(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+  ClientToScreen(page->hwnd(), at);
 }
 
 void LobbyScenarioTest::RememberForAutomaticLogin(const std::string& account,

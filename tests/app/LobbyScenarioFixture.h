@@ -93,6 +93,9 @@ class LobbyScenarioTest : public ::testing::Test {
   // as the room directory's links do; waits until the room window's session is ready.
   void LogInAndEnterRoom77(const std::string& account = "10001",
                            const std::string& password = "pass1");
+  // Waits for room 77's link in the lobby's room directory and sets *at to its middle on the
+  // screen, where a person clicks it.
+  void FindRoom77Link(POINT* at);
   // Saves `account` with its password as the one remembered account and turns the automatic
   // login on, as an earlier run where the user chose both left them; before CreateClient.
   void RememberForAutomaticLogin(const std::string& account = "10001",

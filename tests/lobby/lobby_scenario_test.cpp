@@ -307,19 +307,8 @@ TEST_F(RoomEntryScenario, ADoubleClickOnARoomLinkAsksForTheRoomOnce) {
   StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  platform::ctl::HtmlView* page = lobby()->main_page().GetHtmlDocument();
-  ASSERT_NE(page, nullptr);
-  RECT link{};
-  ASSERT_TRUE(WaitFor([&] {
-    for (const platform::ctl::HtmlLink& l : page->Links())
-      if (l.href.Find(u"roomid=77&") >= 0) {
-        link = l.rect;
-        return true;
-      }
-    return false;
-  })) << "the room directory shows no link to room 77";
-  POINT at{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
-  ClientToScreen(page->hwnd(), &at);
+  POINT at{};
+  ASSERT_NO_FATAL_FAILURE(FindRoom77Link(&at));
   Answered answered;
   harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kCancelId); });
   // Both clicks of a quick hand are in before the lobby takes the first.

@@ -60,22 +60,23 @@ class RoomScenario : public app_test::LobbyScenarioTest {
   }
   // Clicks room 77's link in the lobby's room directory, as a person enters a room.
   void ClickRoomLink() {
-    platform::ctl::HtmlView* page = lobby()->main_page().GetHtmlDocument();
-    ASSERT_NE(page, nullptr);
-    RECT link{};
-    ASSERT_TRUE(WaitFor([&] {
-      for (const platform::ctl::HtmlLink& l : page->Links())
-        if (l.href.Find(u"roomid=77&") >= 0) {
-          link = l.rect;
-          return true;
-        }
-      return false;
-    })) << "the room directory shows no link to room 77";
-    POINT at{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
-    ClientToScreen(page->hwnd(), &at);
+    POINT at{};
+    ASSERT_NO_FATAL_FAILURE(FindRoom77Link(&at));
     harness_.Click(at.x, at.y);
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+  // Lets the status popup's time-out pass while the room server holds the room login on
+  // `connection`: the box tells it, and the login had ended before the box, its connection closed.
+  void ExpectEntryTimeOutToldAndLoginEnded(const app_test::Answered& answered,
+                                           const bool& login_open_behind_box, int connection) {
+    AdvanceWithNetwork(12000, 1000);
+    ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
+    EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
+    EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
+    EXPECT_TRUE(site_->room_server().session().listener().wait_closed(
+        connection, plinovo_test::PatientMs(5000)))
+        << "the room server's connection stayed open";
+  }
   // The private view's last word on the connection is that the room is back, after it said
   // the room was disconnected.
   static bool PrivateViewSaysTheRoomIsBack() {
@@ -404,13 +405,8 @@ TEST_F(RoomScenario, ARoomLoginAnsweredAfterTheTimeOutBoxOpensNoRoom) {
   ASSERT_TRUE(WaitFor([&] { return SiteCount(withheld) == 1; }, 15000)) << "no room login";
   const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
 
-  AdvanceWithNetwork(12000, 1000);
-  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
-  EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
-  EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
-  EXPECT_TRUE(site_->room_server().session().listener().wait_closed(connection,
-                                                                    plinovo_test::PatientMs(5000)))
-      << "the room server's connection stayed open";
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectEntryTimeOutToldAndLoginEnded(answered, login_open_behind_box, connection));
   // The late answer goes out to the closed connection and nothing comes of it.
   ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "out"}, {"type", 261}}) == 1; }, 15000));
   AdvanceWithNetwork(2000, 500);
@@ -573,13 +569,8 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
   ASSERT_TRUE(handed) << "the room did not log in to the restarted site";
   const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
 
-  AdvanceWithNetwork(12000, 1000);
-  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
-  EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
-  EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
-  EXPECT_TRUE(site_->room_server().session().listener().wait_closed(connection,
-                                                                    plinovo_test::PatientMs(5000)))
-      << "the room server's connection stayed open";
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectEntryTimeOutToldAndLoginEnded(answered, login_open_behind_box, connection));
   const nlohmann::json late = {{"dir", "out"}, {"type", 261}, {"conn", connection}};
   ASSERT_TRUE(WaitFor([&] { return SiteCount(late) == 1; }, 15000));
   AdvanceWithNetwork(1000, 500);
