@@ -118,16 +118,14 @@ void FreeAnimation(std::vector<AnimationFrame>* frames);
 // What the readers did so far in this process, every thread together: frames handed to the
 // decoders (a GIF's frames counted as the decoder meets their introducers in the bytes it is
 // given, one for any other picture), scans the JPEG library started (its own count), bytes read
-// from picture files and bytes given to the decoders; decodes stopped at their budget, and the
-// CPU time the last of them had read from its thread's clock when it stopped. For tests (and
-// logs) that check what a decoder was given and that a decode ended at its budget.
+// from picture files and bytes given to the decoders, and decodes stopped at their budget. For
+// tests (and logs) that check what a decoder was given and that a decode ended at its budget.
 struct PictureWorkCounts {
   uint64_t frames_decoded = 0;
   uint64_t scans_decoded = 0;
   uint64_t file_bytes_read = 0;
   uint64_t bytes_given = 0;
   uint64_t stopped_at_budget = 0;
-  int64_t last_stopped_cpu_ns = 0;
 };
 PictureWorkCounts PictureWorkSoFar();
 

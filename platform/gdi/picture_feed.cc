@@ -21,7 +21,6 @@ std::atomic<uint64_t> g_scans_read{0};
 std::atomic<uint64_t> g_file_bytes_read{0};
 std::atomic<uint64_t> g_bytes_given{0};
 std::atomic<uint64_t> g_stopped_at_budget{0};
-std::atomic<int64_t> g_last_stopped_cpu_ns{0};
 
 // The loader is told the size again as soon as its decoder has read the header (a GIF frame may
 // be larger than the screen its header declares); a size over the bounds makes it stop there
@@ -289,10 +288,7 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 
 void CountFileBytesRead(size_t bytes) { g_file_bytes_read += bytes; }
 
-void CountStoppedAtBudget(int64_t cpu_ns) {
-  g_last_stopped_cpu_ns = cpu_ns;
-  ++g_stopped_at_budget;
-}
+void CountStoppedAtBudget() { ++g_stopped_at_budget; }
 
 PictureWorkCounts PictureWorkSoFar() {
   PictureWorkCounts counts;
@@ -301,7 +297,6 @@ PictureWorkCounts PictureWorkSoFar() {
   counts.file_bytes_read = g_file_bytes_read;
   counts.bytes_given = g_bytes_given;
   counts.stopped_at_budget = g_stopped_at_budget;
-  counts.last_stopped_cpu_ns = g_last_stopped_cpu_ns;
   return counts;
 }
 

@@ -90,6 +90,6 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 
 // Counts for PictureWorkSoFar.
 void CountFileBytesRead(size_t bytes);
-void CountStoppedAtBudget(int64_t cpu_ns);
+void CountStoppedAtBudget();
 
 }  // namespace platform::gdi

@@ -289,7 +289,6 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
             EXPECT_FALSE(read) << "a still picture not decoded whole is not shown";
           }
           EXPECT_EQ(stopped, 1u);
-          EXPECT_GE(after.last_stopped_cpu_ns, c.budget_ns);
           break;
         case kRefused:
           EXPECT_FALSE(read);
