@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/base/tick_clock.h"
 
 namespace platform {
@@ -25,12 +26,6 @@ std::atomic<int64_t> g_trim_cpu_ns{0};
 std::atomic<int64_t> g_longest_trim_ns{0};
 std::atomic<uint64_t> g_resident_after_trim{0};
 std::atomic<int> g_last_trim_thread{0};
-
-int64_t ThreadCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // Resident bytes of the process; 0 when they cannot be read (a trim is then never held back).
 uint64_t ResidentBytes() {

@@ -1,9 +1,8 @@
 #include "platform/gdi/decode_clock.h"
 
-#include <time.h>
-
 #include <atomic>
 
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_feed.h"
 
@@ -15,22 +14,16 @@ std::atomic<int64_t> g_worker_ns{PictureBudgets().worker_ns};
 
 }  // namespace
 
-int64_t ThreadCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
+DecodeClock::DecodeClock(int64_t budget_ns)
+    : start_ns_(platform::ThreadCpuNs()), budget_ns_(budget_ns) {}
 
-DecodeClock::DecodeClock(int64_t budget_ns) : start_ns_(ThreadCpuNs()), budget_ns_(budget_ns) {}
-
-int64_t DecodeClock::UsedNs() const { return ThreadCpuNs() - start_ns_; }
+int64_t DecodeClock::UsedNs() const { return platform::ThreadCpuNs() - start_ns_; }
 
 bool DecodeClock::Spent() {
   if (stopped_) return true;
-  const int64_t used = UsedNs();
-  if (used < budget_ns_) return false;
+  if (UsedNs() < budget_ns_) return false;
   stopped_ = true;
-  CountStoppedAtBudget(used);
+  CountStoppedAtBudget();
   return true;
 }
 

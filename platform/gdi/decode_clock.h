@@ -27,7 +27,4 @@ class DecodeClock {
   bool stopped_ = false;
 };
 
-// The calling thread's CPU time.
-int64_t ThreadCpuNs();
-
 }  // namespace platform::gdi

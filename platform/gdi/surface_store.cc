@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/base/fresh_memory.h"
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/base/tick_clock.h"
 #include "platform/gdi/dc.h"
 
@@ -26,12 +27,6 @@ constexpr int kLongestWait = 32;
 constexpr int kPackLevel = 1;
 
 size_t BlockBytes(const Surface& s) { return s.pixels.size() * sizeof(uint32_t); }
-
-int64_t ThreadCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 // The packer and unpacker of the window thread. Making a packer maps about 200 KB and an
 // unpacker takes about 100 KB of the heap; giving either back makes every processor that ran one

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/wnd/damage.h"
@@ -435,13 +436,9 @@ void PutAwayIdlePixels() {
     s.pixels_put_away_ms = now;
     left.assign(s.top_levels.rbegin(), s.top_levels.rend());
   }
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  const int64_t started = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  const int64_t started = platform::ThreadCpuNs();
   while (!left.empty()) {
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    const int64_t budget =
-        kPutAwayStepNs - (static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec - started);
+    const int64_t budget = kPutAwayStepNs - (platform::ThreadCpuNs() - started);
     if (budget <= 0) return;
     // A window gone or hidden since the pass began has no pixels to put away.
     Window* w = Find(left.back());

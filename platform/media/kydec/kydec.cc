@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/base/tick_clock.h"
 #include "platform/media/codec_wire/frame_paint.h"
 #include "platform/media/codec_wire/library_books.h"
@@ -60,12 +61,6 @@ constexpr uint64_t kSilentStreamMs = 10000;
 constexpr size_t kKeptFigures = 4096;
 // Pictures closer together than this are counted as bunched (for the test control).
 constexpr auto kBunched = std::chrono::milliseconds(50);
-
-int64_t ThreadCpuNs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-}
 
 // What a channel needs to decompress its stream. Made anew for each KYDEC_StartDecode2; used
 // by the channel's decode thread only (the channel's pointer to it is guarded by
@@ -350,7 +345,7 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
   k.have_sequence = true;
   k.next_sequence = v.sequence + 1;
   if (gap || (k.awaiting_key && !v.key)) k.awaiting_key = true;
-  const int64_t start = ThreadCpuNs();
+  const int64_t start = platform::ThreadCpuNs();
   bool ok = false;
   std::shared_ptr<BgrFrame> frame;
   if (v.key || !k.awaiting_key) {
@@ -363,7 +358,7 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
       media_codec::I420ToBgr(k.picture, BgrFrame::Stride(v.width), frame->rows.data());
     }
   }
-  const int64_t cpu = ThreadCpuNs() - start;
+  const int64_t cpu = platform::ThreadCpuNs() - start;
   bool ask = false;
   if (ok) {
     k.awaiting_key = false;
@@ -397,7 +392,7 @@ void TakeVoice(Decoder& d, int channel, uint32_t stream, const media_relay::Audi
       return;
     }
   }
-  const int64_t start = ThreadCpuNs();
+  const int64_t start = platform::ThreadCpuNs();
   if (k.voice.rate() != int(a.rate) || k.voice.channels() != a.channels) {
     k.have_audio_sequence = false;
     if (!k.voice.Open(static_cast<int>(a.rate), a.channels)) return;
@@ -415,7 +410,7 @@ void TakeVoice(Decoder& d, int channel, uint32_t stream, const media_relay::Audi
     }
   k.have_audio_sequence = true;
   k.next_audio_sequence = a.sequence + static_cast<uint32_t>(a.packets.size());
-  Account(d, channel, k, refused, ThreadCpuNs() - start, false);
+  Account(d, channel, k, refused, platform::ThreadCpuNs() - start, false);
   if (!k.samples.empty())
     TakeAudio(d, channel, stream, a.rate, a.channels, 16,
               reinterpret_cast<const uint8_t*>(k.samples.data()), k.samples.size() * 2);
