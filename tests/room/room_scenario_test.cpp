@@ -65,18 +65,29 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     harness_.Click(at.x, at.y);
   }
   static CChatRoomWnd* Room() { return g_CurrentRoomWnd; }
+  // Answers the first message box the main window shows, noting whether the room's login was
+  // still open behind it.
+  void WatchForTheTimeOutBox() {
+    for (int step = 0; step < 500; ++step)
+      harness_.OnIdle([this] {
+        if (timeout_box_.boxes != 0 || ShownBox() == nullptr) return;
+        login_open_behind_box_ = Room() != nullptr && Room()->session() != nullptr;
+        app_test::AnswerBox(&timeout_box_, CMsgBoxDlg::kOkId);
+      });
+  }
   // Lets the status popup's time-out pass while the room server holds the room login on
   // `connection`: the box tells it, and the login had ended before the box, its connection closed.
-  void ExpectEntryTimeOutToldAndLoginEnded(const app_test::Answered& answered,
-                                           const bool& login_open_behind_box, int connection) {
+  void ExpectEntryTimeOutToldAndLoginEnded(int connection) {
     AdvanceWithNetwork(12000, 1000);
-    ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
-    EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
-    EXPECT_FALSE(login_open_behind_box) << "the room login went on behind the box";
+    ASSERT_TRUE(WaitFor([&] { return timeout_box_.boxes == 1; })) << "the time-out was not told";
+    EXPECT_NE(timeout_box_.texts[0].Find(u"进入房间超时"), -1);
+    EXPECT_FALSE(login_open_behind_box_) << "the room login went on behind the box";
     EXPECT_TRUE(site_->room_server().session().listener().wait_closed(
         connection, plinovo_test::PatientMs(5000)))
         << "the room server's connection stayed open";
   }
+  app_test::Answered timeout_box_;
+  bool login_open_behind_box_ = false;
   // The private view's last word on the connection is that the room is back, after it said
   // the room was disconnected.
   static bool PrivateViewSaysTheRoomIsBack() {
@@ -392,21 +403,13 @@ TEST_F(RoomScenario, ARoomLoginAnsweredAfterTheTimeOutBoxOpensNoRoom) {
       "answers": [{"server": "room", "type": 260, "withhold": )" +
                                 held + R"(, "times": 1}]})"));
   CLobbyDlg& main = *TheMainWindowRecord().main_window;
-  app_test::Answered answered;
-  bool login_open_behind_box = false;
-  for (int step = 0; step < 500; ++step)
-    harness_.OnIdle([&] {
-      if (answered.boxes != 0 || ShownBox() == nullptr) return;
-      login_open_behind_box = Room() != nullptr && Room()->session() != nullptr;
-      app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
-    });
+  WatchForTheTimeOutBox();
   ASSERT_NO_FATAL_FAILURE(ClickRoomLink());
   const nlohmann::json withheld = {{"dir", "withheld"}, {"server", "room"}, {"type", 260}};
   ASSERT_TRUE(WaitFor([&] { return SiteCount(withheld) == 1; }, 15000)) << "no room login";
   const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
 
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectEntryTimeOutToldAndLoginEnded(answered, login_open_behind_box, connection));
+  ASSERT_NO_FATAL_FAILURE(ExpectEntryTimeOutToldAndLoginEnded(connection));
   // The late answer goes out to the closed connection and nothing comes of it.
   ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "out"}, {"type", 261}}) == 1; }, 15000));
   AdvanceWithNetwork(2000, 500);
@@ -422,7 +425,7 @@ TEST_F(RoomScenario, ARoomLoginAnsweredAfterTheTimeOutBoxOpensNoRoom) {
       15000))
       << "the next entry did not open the room";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"server", "room"}, {"type", 260}}), 2u);
-  EXPECT_EQ(answered.boxes, 1);
+  EXPECT_EQ(timeout_box_.boxes, 1);
 }
 
 // The site goes away while the client is in a room and comes back a few seconds later on the
@@ -549,14 +552,7 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
   StopSite();
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
   AdvanceWithNetwork(3000, 500);
-  app_test::Answered answered;
-  bool login_open_behind_box = false;
-  for (int step = 0; step < 500; ++step)
-    harness_.OnIdle([&] {
-      if (answered.boxes != 0 || ShownBox() == nullptr) return;
-      login_open_behind_box = Room() != nullptr && Room()->session() != nullptr;
-      app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId);
-    });
+  WatchForTheTimeOutBox();
   const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
   ASSERT_NO_FATAL_FAILURE(RestartSite("{" + room + R"(, "answers": [{"server": "room", "type": 260,
       "withhold": )" + held + R"(, "times": 1}]})"));
@@ -569,8 +565,7 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
   ASSERT_TRUE(handed) << "the room did not log in to the restarted site";
   const int connection = SiteSaw(withheld)[0].at("conn").get<int>();
 
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectEntryTimeOutToldAndLoginEnded(answered, login_open_behind_box, connection));
+  ASSERT_NO_FATAL_FAILURE(ExpectEntryTimeOutToldAndLoginEnded(connection));
   const nlohmann::json late = {{"dir", "out"}, {"type", 261}, {"conn", connection}};
   ASSERT_TRUE(WaitFor([&] { return SiteCount(late) == 1; }, 15000));
   AdvanceWithNetwork(1000, 500);
@@ -588,7 +583,7 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
       << "the room did not come back";
   EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 260}}), room_logins + 1);
   EXPECT_TRUE(main.room_window().IsWindowVisible());
-  EXPECT_EQ(answered.boxes, 1);
+  EXPECT_EQ(timeout_box_.boxes, 1);
 }
 
 // Every connection of the lobby closes together when the site goes away; whichever close the
