@@ -166,6 +166,7 @@ void ReadEvents(Presenter& p, bool always) {
   auto translate = [&] {
     if (Tracing()) TraceEvent(event);
     p.windows.NoteDesktopEvent(event);
+    if (!p.windows.TakesDesktopEvent(event)) return;
     auto more = p.translator.Translate(
         event, [&](uint32_t id, TargetWindow* out) { return LookupFor(event, id, out); });
     batch.insert(batch.end(), more.begin(), more.end());

@@ -62,6 +62,7 @@ SdlWindows::~SdlWindows() { DestroyAll(); }
 void SdlWindows::DestroyAll() {
   waiting_ = 0;
   wants_keyboard_ = nullptr;
+  keyboard_asked_ = nullptr;
   for (auto& [hwnd, e] : by_hwnd_) Destroy(e);
   by_hwnd_.clear();
   by_id_.clear();
@@ -241,6 +242,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       by_id_.erase(SDL_GetWindowID(e.window));
       if (e.x11) by_x11_.erase(e.x11);
       if (wants_keyboard_ == step.hwnd) wants_keyboard_ = nullptr;
+      if (keyboard_asked_ == step.hwnd) keyboard_asked_ = nullptr;
       Destroy(e);
       by_hwnd_.erase(it);
       break;
@@ -263,6 +265,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       if (!e.waiting.empty()) --waiting_;
       e.waiting.clear();
       if (wants_keyboard_ == step.hwnd) wants_keyboard_ = nullptr;
+      if (keyboard_asked_ == step.hwnd) keyboard_asked_ = nullptr;
       HideFromDesktop(e.window);
       break;
     case PresentStep::kMinimize:
@@ -278,6 +281,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       // Without a window manager nobody else moves the keyboard to the window a click
       // activated; with one, a window just shown may not be viewable yet.
       wants_keyboard_ = step.hwnd;
+      keyboard_asked_at_ = user_time_;
       AskForKeyboardAgain();
       break;
     case PresentStep::kShape:
@@ -301,9 +305,36 @@ void SdlWindows::Follow(const PresentStep& step) {
 void SdlWindows::AskForKeyboardAgain() {
   if (!wants_keyboard_) return;
   auto it = by_hwnd_.find(wants_keyboard_);
-  if (it == by_hwnd_.end() || !it->second.window ||
-      AskForKeyboard(it->second.window, user_time_) == KeyboardRequest::kAsked)
+  if (it == by_hwnd_.end() || !it->second.window) {
     wants_keyboard_ = nullptr;
+  } else if (AskForKeyboard(it->second.window, user_time_) == KeyboardRequest::kAsked) {
+    keyboard_asked_ = wants_keyboard_;
+    wants_keyboard_ = nullptr;
+  }
+}
+
+bool SdlWindows::TakesDesktopEvent(const SDL_Event& event) {
+  // The window the program wants the keyboard on: still waiting to be viewable, or asked for.
+  const HWND intended = wants_keyboard_ ? wants_keyboard_ : keyboard_asked_;
+  if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED ||
+      !intended || user_time_ != keyboard_asked_at_ ||
+      (refused_focus_ && refused_at_ == user_time_))
+    return true;
+  const auto focused = by_id_.find(event.window.windowID);
+  if (focused == by_id_.end() || focused->second == intended) return true;
+  const auto it = by_hwnd_.find(intended);
+  if (it == by_hwnd_.end() || !it->second.window ||
+      !(SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_SHOWN))
+    return true;
+  std::fprintf(stderr, "present: the desktop focused another window unasked; asking again\n");
+  // Once between two presses: a window manager that insists has the last word.
+  refused_focus_ = true;
+  refused_at_ = user_time_;
+  if (!wants_keyboard_) {
+    wants_keyboard_ = keyboard_asked_;
+    AskForKeyboardAgain();
+  }
+  return false;
 }
 
 void SdlWindows::NoteDesktopEvent(const SDL_Event& event) {

@@ -53,6 +53,11 @@ class SdlWindows {
   // call asks, until the desktop could be asked (see desktop_focus.h). Call it after the
   // desktop's events were read.
   void AskForKeyboardAgain();
+  // Whether the desktop's event is to be handed on. A window manager may give the keyboard to a
+  // window of ours after the program asked for another one (it gets round to focusing a window
+  // mapped earlier): with no key or button press of the user's since the program's focus step,
+  // that focus is not handed on and the program's window asks again, once between two presses.
+  bool TakesDesktopEvent(const SDL_Event& event);
   // The windows noted since the last call that the desktop shows, each with its screen
   // rectangle as shown now.
   struct DesktopPlace {
@@ -103,8 +108,12 @@ class SdlWindows {
   std::unordered_map<unsigned long, HWND> by_x11_;
   std::vector<HWND> desktop_moved_;  // noted, not yet taken
   X11ShmUpload shm_;
-  HWND wants_keyboard_ = nullptr;  // not yet viewable when its focus step came
-  uint32_t user_time_ = 0;         // the server's time of the last key or button press
+  HWND wants_keyboard_ = nullptr;   // not yet viewable when its focus step came
+  HWND keyboard_asked_ = nullptr;   // the window the desktop was last asked to give the keyboard
+  uint32_t keyboard_asked_at_ = 0;  // user_time_ when the program's focus step came
+  bool refused_focus_ = false;      // a focus of the desktop's was not handed on ...
+  uint32_t refused_at_ = 0;         // ... at this user_time_
+  uint32_t user_time_ = 0;          // the server's time of the last key or button press
   // The start-up trace marks the first and the second window whose pixels went up.
   void MarkPainted(Entry& e);
   int windows_painted_ = 0;

@@ -186,4 +186,67 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
   }
 }
 
+// A window manager that gets round to focusing a window mapped earlier after the program asked
+// for the keyboard on another (the lobby and then its login dialog, in one pass of the loop):
+// with no press of the user's since, the program keeps its choice and asks again, once; a window
+// manager that insists has the last word.
+TEST(DesktopKeyboard, AFocusTheUserDidNotCauseDoesNotTakeTheKeyboardFromTheProgramsChoice) {
+  plinovo_test::PrivateXvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
+      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
+      driver("SDL_VIDEODRIVER", "x11");
+  Display* wm = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(wm, nullptr);
+  AnnounceWindowManager(wm, false);
+  platform::wnd::Harness harness;
+  ASSERT_TRUE(platform::present::Attach());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = present_test::SolidWindowProc;
+  wc.lpszClassName = u"KeyboardKept";
+  RegisterClassExW(&wc);
+  HWND main = CreateWindowExW(0, u"KeyboardKept", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+  HWND dialog = CreateWindowExW(0, u"KeyboardKept", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50, 100,
+                                80, main, nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  SetActiveWindow(dialog);
+  SDL_Window* main_window = nullptr;
+  SDL_Window* dialog_window = nullptr;
+  ASSERT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        main_window = SDL_GetWindowFromID(1);
+        dialog_window = SDL_GetWindowFromID(2);
+        return dialog_window != nullptr && SDL_GetKeyboardFocus() == dialog_window;
+      },
+      10000));
+  void* connection = nullptr;
+  unsigned long main_x = 0, dialog_x = 0;
+  ASSERT_TRUE(platform::present::X11WindowOf(main_window, &connection, &main_x));
+  ASSERT_TRUE(platform::present::X11WindowOf(dialog_window, &connection, &dialog_x));
+
+  // The window manager's late focus of the main window: the dialog keeps the keyboard.
+  XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
+  XSync(wm, False);
+  EXPECT_TRUE(PumpUntil(
+      harness, [&] { return FocusOf(wm) == dialog_x && GetActiveWindow() == dialog; }, 10000))
+      << "a focus the user did not cause took the keyboard from the dialog";
+
+  // Once asked again, the program leaves the next one to the window manager.
+  XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
+  XSync(wm, False);
+  EXPECT_TRUE(PumpUntil(
+      harness, [&] { return GetActiveWindow() == main; }, 10000))
+      << "the window manager's second focus was not taken";
+
+  DestroyWindow(dialog);
+  DestroyWindow(main);
+  harness.RunUntilIdle();
+  platform::present::Detach();
+  XCloseDisplay(wm);
+}
+
 }  // namespace
