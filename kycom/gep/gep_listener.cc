@@ -169,6 +169,17 @@ void gep_listener::wake() {
   if (reactor_) reactor_->wake();
 }
 
+int gep_listener::post(std::function<void()> job) {
+  if (!reactor_) return -1;
+  struct job_task : usys_task {
+    std::function<void()> job;
+    void execute() override { job(); }
+  };
+  usys_smartptr<job_task> task(new job_task);
+  task->job = std::move(job);
+  return reactor_->post_task(task.get(), false);
+}
+
 int gep_listener::connections() {
   std::lock_guard<std::mutex> lock(lock_);
   return static_cast<int>(connections_.size());

@@ -56,6 +56,8 @@ class gep_listener {
   void set_receiver(receiver r) { receiver_ = std::move(r); }
   // Wakes the reactor (after a virtual clock moved, so that due time-outs fire).
   void wake();
+  // Runs `job` on the reactor thread, after what it is doing now. -1 when not started.
+  int post(std::function<void()> job);
 
   // Waits until at least `count` connections were accepted; false on time-out.
   bool wait_connections(int count, int timeout_ms);

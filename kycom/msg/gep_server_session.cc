@@ -51,6 +51,52 @@ int gep_server_session::start(uint16_t port) {
 int gep_server_session::receive(int connection, usys_smartptr<gep_packet_context>& context,
                                 usys_data_block_ptr& block) {
   if (!context) return -1;
+  {
+    // Behind the kept ones too while they are being handled: the order is the arrival order.
+    std::lock_guard<std::mutex> lock(hold_lock_);
+    if (held_ || !kept_.empty()) {
+      kept_.push_back(kept_message{connection, context, block});
+      return 0;
+    }
+  }
+  return dispatch(connection, context, block);
+}
+
+void gep_server_session::hold() {
+  std::lock_guard<std::mutex> lock(hold_lock_);
+  held_ = true;
+}
+
+void gep_server_session::resume() {
+  {
+    std::lock_guard<std::mutex> lock(hold_lock_);
+    held_ = false;
+  }
+  listener_.post([this] { handle_kept(); });
+}
+
+bool gep_server_session::held() {
+  std::lock_guard<std::mutex> lock(hold_lock_);
+  return held_;
+}
+
+void gep_server_session::handle_kept() {
+  for (;;) {
+    kept_message next;
+    {
+      std::lock_guard<std::mutex> lock(hold_lock_);
+      if (held_ || kept_.empty()) return;
+      next = std::move(kept_.front());
+    }
+    dispatch(next.connection, next.context, next.block);
+    // Taken off only once handled, so that what arrives meanwhile stays behind it.
+    std::lock_guard<std::mutex> lock(hold_lock_);
+    kept_.pop_front();
+  }
+}
+
+int gep_server_session::dispatch(int connection, usys_smartptr<gep_packet_context>& context,
+                                 usys_data_block_ptr& block) {
   current_connection_ = connection;
   if (context->session != 0) remember_session(connection, context->session);
   // Every type of the table: the server side takes both directions.

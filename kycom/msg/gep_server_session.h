@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,13 @@ class gep_server_session {
   gep_listener& listener() { return listener_; }
   // The session id the client last wrote on `connection`; 0 before its first message.
   uint32_t session_of(int connection);
+  // A server that is stopped for a while (a stopped process, a route held): while held,
+  // connections are still taken and every message that arrives is kept unhandled; `resume`
+  // hands the kept messages to the handler in the order they came, on the reactor thread,
+  // before any that arrive later. Any thread.
+  void hold();
+  void resume();
+  bool held();
 
   template <class R>
   int answer(const received& request, const R& record, int type = -1,
@@ -106,12 +114,24 @@ class gep_server_session {
   }
 
   void remember_session(int connection, uint32_t session);
+  int dispatch(int connection, usys_smartptr<gep_packet_context>& context,
+               usys_data_block_ptr& block);
+  void handle_kept();
+
+  struct kept_message {
+    int connection = -1;
+    usys_smartptr<gep_packet_context> context;
+    usys_data_block_ptr block;
+  };
 
   gep_listener listener_;
   handler handler_;
   int current_connection_ = -1;  // reactor thread only: the connection being dispatched
   std::mutex sessions_lock_;
   std::vector<uint32_t> sessions_;  // by connection
+  std::mutex hold_lock_;
+  bool held_ = false;
+  std::deque<kept_message> kept_;  // arrived while held, not yet handled
 };
 
 template <class R>

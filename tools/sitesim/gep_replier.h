@@ -30,6 +30,9 @@ class GepReplier {
 
   int Start(uint16_t port = 0);  // 0: a port the system chooses
   void Stop() { session_.stop(); }
+  // A held server handles nothing and pushes nothing until resumed (gep_server_session::hold).
+  void Hold() { session_.hold(); }
+  void Resume() { session_.resume(); }
   uint16_t port() const { return session_.port(); }
   const std::string& name() const { return name_; }
   gep_server_session& session() { return session_; }
@@ -98,7 +101,7 @@ void GepReplier::Answer(const Received& request, const R& record, nlohmann::json
 
 template <class R>
 void GepReplier::Notify(int connection, uint16_t type, const R& record, nlohmann::json fields) {
-  if (site_.silent.load()) return;
+  if (site_.silent.load() || session_.held()) return;
   std::vector<uint8_t> body;
   uint16_t ie_count = 0;
   if (!Encode(record, &body, &ie_count)) return;

@@ -39,6 +39,26 @@ SiteContext& Site::context() { return *parts_->context; }
 RoomServer& Site::room_server() { return *parts_->room; }
 MediaRelay& Site::media_relay() { return parts_->relay; }
 
+void Site::Hold(Servers servers) {
+  Parts& p = *parts_;
+  p.log.Write({{"dir", "hold"}, {"server", servers == Servers::kRoom ? "room" : "lobby"}});
+  if (servers == Servers::kRoom) {
+    p.room->Hold();
+  } else {
+    for (auto& l : p.lobbies) l->Hold();
+  }
+}
+
+void Site::Resume(Servers servers) {
+  Parts& p = *parts_;
+  p.log.Write({{"dir", "resume"}, {"server", servers == Servers::kRoom ? "room" : "lobby"}});
+  if (servers == Servers::kRoom) {
+    p.room->Resume();
+  } else {
+    for (auto& l : p.lobbies) l->Resume();
+  }
+}
+
 namespace {
 
 // The ports of an earlier run, all zero without one.

@@ -47,6 +47,13 @@ class Site {
   bool Start(std::string* error);
   void Stop();
 
+  // Holds the lobby servers' or the room server's conversation as if their process were
+  // stopped (see gep_server_session::hold): connections are still taken, nothing is handled nor
+  // sent, and on `Resume` whatever came meanwhile is handled in the order it came.
+  enum class Servers { kLobby, kRoom };
+  void Hold(Servers servers);
+  void Resume(Servers servers);
+
   // What the state file holds.
   StateValues State() const;
   SiteContext& context();
