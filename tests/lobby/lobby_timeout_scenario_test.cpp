@@ -25,6 +25,7 @@
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_patience.h"
+#include "tools/sitesim/site.h"
 #include "tools/sitesim/site_context.h"
 
 namespace app_test {
@@ -193,20 +194,21 @@ TEST_F(LobbyScenarioTest, AfterALongSilenceTheLobbyAndItsRoomAreBackWithinSecond
 }
 
 // A room entry whose answer comes after the main window told the user it timed out opens no
-// room; the user's next request for it does.
+// room; the user's next request for it does. The lobby servers hold the request until the box
+// has been told, then answer it.
 TEST_F(LobbyScenarioTest, ARoomEntryToldAsTimedOutOpensNoRoomWhenItsAnswerComesLate) {
-  const std::string held = std::to_string(plinovo_test::PatientMs(3000) / 1000.0);
-  StartSite(R"({"answers": [{"type": 258, "withhold": )" + held + R"(, "times": 1}]})");
+  StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn());
   Answered answered;
   harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  site_->Hold(sitesim::Site::Servers::kLobby);
   const CString request = u"roomid=77&roompwd=0&visable=0&type=1&";
   lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0, NewHostText(request));
-  ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "withheld"}, {"type", 258}}) == 1; }));
   AdvanceWithNetwork(12000, 1000);
   ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
   EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
+  site_->Resume(sitesim::Site::Servers::kLobby);
   ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "out"}, {"type", 259}}) == 1; }));
   // The late answer came on the connection before the answer of a keep-alive sent now: once
   // the lobby has that answer (the watch takes its tick), it has handled the entry's.
