@@ -80,6 +80,11 @@ bool gep_server_session::held() {
   return held_;
 }
 
+size_t gep_server_session::kept() {
+  std::lock_guard<std::mutex> lock(hold_lock_);
+  return kept_.size();
+}
+
 void gep_server_session::handle_kept() {
   for (;;) {
     kept_message next;

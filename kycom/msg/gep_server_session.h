@@ -72,6 +72,7 @@ class gep_server_session {
   void hold();
   void resume();
   bool held();
+  size_t kept();  // messages kept and not handled yet
 
   template <class R>
   int answer(const received& request, const R& record, int type = -1,

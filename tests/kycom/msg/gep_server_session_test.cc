@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "tests/kycom/msg/kycom_test_client.h"
 #include "tests/kycom/test_records.h"
@@ -72,6 +73,33 @@ class ServerSession : public testing::Test {
   std::condition_variable cv_;
   std::deque<Seen> seen_;
 };
+
+// A held server keeps what arrives unhandled; resumed, it hands it on in the order it came,
+// before what comes after.
+TEST_F(ServerSession, AHeldServerHandlesWhatCameInItsOrderOnceResumed) {
+  server.hold();
+  gep_msg_16 hello;
+  for (const char16_t* name : {u"一", u"二", u"三"}) {
+    hello.client_info.my_userid = name;
+    ASSERT_EQ(client.com.send(16, &hello, nullptr, nullptr), 0);
+  }
+  for (int i = 0; i < 5000 && server.kept() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(server.kept(), 3u);
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    EXPECT_TRUE(seen_.empty()) << "handled while held";
+  }
+  server.resume();
+  hello.client_info.my_userid = u"四";
+  ASSERT_EQ(client.com.send(16, &hello, nullptr, nullptr), 0);
+  for (const char16_t* name : {u"一", u"二", u"三", u"四"}) {
+    Seen s;
+    ASSERT_TRUE(Next(&s));
+    EXPECT_EQ(Record<gep_msg_16>(s).client_info.my_userid, name);
+  }
+  EXPECT_EQ(server.kept(), 0u);
+}
 
 TEST_F(ServerSession, RequestsArriveAsRecordsAndAnswersGoBack) {
   gep_msg_16 hello;
