@@ -212,10 +212,25 @@ class CLobbyWnd : public CWnd {
   // ended with a message of its own: when the main window gives up waiting, the attempt is
   // ended before the user is told (AbandonLoginAttempt).
   bool m_attemptUnderWay = false;
-  // The login session's attempts (generations) that have connected and whose hello was answered:
-  // while the site stays silent on a connection, the watch asks again on it (ProbeSilentSite).
+  // The login session's attempts (generations) that have connected, that sent their login, and
+  // whose login was accepted: while the site stays silent on a connection, the watch asks again
+  // on it (ProbeSilentSite) until a login goes out.
   uint64_t m_loginConnectedOn = 0;
-  uint64_t m_helloAnsweredOn = 0;
+  uint64_t m_loginSentOn = 0;
+  uint64_t m_loggedInOn = 0;
+  // Hello requests of the login connection carry a number as their context. The site answers
+  // each hello of a connection with new values and checks the login against the values of its
+  // last answer, so the login goes out with the answer of the last hello sent, never an
+  // earlier one.
+  uintptr_t m_hellos = 0;
+  uintptr_t m_lastHello = 0;
+  // A login the lobby sent by itself (a connection coming back) was refused as a wrong
+  // password: the lobby tries once more on a new connection before it tells the user, since the
+  // password had been accepted and a refusal can come from values that changed on the way.
+  bool m_reloginRefused = false;
+  // The room entry asked again for a room whose connection was lost got no answer in time: the
+  // watch asks once more when the lobby's connection is sound.
+  bool m_reentryUnanswered = false;
   // The logged-in session's windows are the user's on the screen: off while the login dialog
   // stands in for them (a change of user), so the session's notices do not bring them back.
   bool m_sessionOnScreen = false;
@@ -302,6 +317,7 @@ class CLobbyWnd : public CWnd {
   // open), so a site that wakes up is heard from within a pass instead of at the next
   // reconnect of the back-off.
   void ProbeSilentSite();
+  void SendHello(KyComSession* session);
 
   // Room entry.
   afx_msg LRESULT OnHtmlCommand(WPARAM wparam, LPARAM lparam);

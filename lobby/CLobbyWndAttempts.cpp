@@ -33,6 +33,7 @@ LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
     m_entryWanted = 0;
     // A re-entry asked on this connection may be asked again: its answer no longer counts.
     m_reentryAskedOn = 0;
+    if (m_reentryPending) m_reentryUnanswered = true;
   }
   return 0;
 }
@@ -61,6 +62,7 @@ void CLobbyWnd::EndSessionWork() {
   m_entryWanted = 0;
   m_reentryPending = 0;
   m_reentryAskedOn = 0;
+  m_reentryUnanswered = false;
   // The session's room went with it: a lost-connection notice it posted before it went enters
   // no room for the next user.
   m_roomIdText.Empty();
@@ -73,7 +75,16 @@ void CLobbyWnd::ProbeSilentSite() {
   if (session == nullptr || session->connection() == nullptr) return;
   if (m_sessionId.empty() || m_ownUser.loggedIn == 0 || m_attemptUnderWay) return;
   const uint64_t attempt = session->generation();
-  if (attempt == 0 || m_loginConnectedOn != attempt || m_helloAnsweredOn == attempt) return;
+  if (attempt == 0 || m_loginConnectedOn != attempt || m_loginSentOn == attempt) return;
+  SendHello(session);
+}
+
+void CLobbyWnd::SendHello(KyComSession* session) {
   const gep_msg_16 hello = BuildHelloRequest(session->name(), GetMacAddressText());
-  session->Send(16, &hello);
+  if (session != m_pLoginSession.get()) {
+    session->Send(16, &hello);
+    return;
+  }
+  m_lastHello = ++m_hellos;
+  session->Send(16, &hello, reinterpret_cast<void*>(m_lastHello));
 }

@@ -141,8 +141,7 @@ int CLobbyWnd::SendRequest(uint32_t type, const void* record) {
 
 void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
   if (session == m_pLoginSession.get()) m_loginConnectedOn = session->generation();
-  const gep_msg_16 hello = BuildHelloRequest(session->name(), GetMacAddressText());
-  session->Send(16, &hello);
+  SendHello(session);
 }
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
@@ -185,13 +184,14 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
     return;
   }
   if (hello == nullptr) return;
-  // The site answers each hello the watch repeated while it was silent: the first answer of the
-  // connection goes on to the login, the others only bring the site's values again.
-  const bool first_answer = m_helloAnsweredOn != session->generation();
-  m_helloAnsweredOn = session->generation();
+  // The site answers each hello the watch repeated while it was silent, each with new values,
+  // and checks the login against its last answer: only the answer of the last hello sent on
+  // the connection goes on, and only once.
+  if (reinterpret_cast<uintptr_t>(record.context) != m_lastHello ||
+      m_loginSentOn == session->generation())
+    return;
   m_answered = 1;
   if (hello->result < 0) {
-    if (!first_answer) return;
     m_answered = 0;
     m_loginUnderWay = false;
     if (hello->result == kResultVersionTooOld) {
@@ -257,7 +257,8 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   StartResourceUpdate();
   LoadFaces();
 
-  if (session->connection() == nullptr || !first_answer) return;
+  if (session->connection() == nullptr) return;
+  m_loginSentOn = session->generation();
   m_pwdHex = PasswordHex(m_loginPassword, CStringA(m_randstr.c_str()));
   const gep_msg_18 login =
       BuildLoginRequest(LoginProof(m_serverId, m_encryptSeed, m_pwdHex), m_settings.introducer);
@@ -269,6 +270,16 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   if (answer == nullptr || session != m_pLoginSession.get()) return;
   m_answered = 1;
   m_loginUnderWay = false;
+  if (answer->result == kResultWrongPassword && m_relogin && !m_reloginRefused &&
+      !m_sessionId.empty() && m_ownUser.loggedIn != 0) {
+    // The lobby's own login after a lost connection: the password was accepted before, so the
+    // refusal is not yet the user's to see. One more login on a new connection, with one hello
+    // and its answer, settles it.
+    std::fprintf(stderr, "lobby: a relogin was refused; logging in again on a new connection\n");
+    m_reloginRefused = true;
+    ReconnectLoginSession();
+    return;
+  }
   if (answer->result < 0) {
     m_answered = 0;
     session->set_active(false);
@@ -299,6 +310,8 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
 
   session->set_active(true);
   m_loginConnectionLost = false;
+  m_reloginRefused = false;
+  m_loggedInOn = session->generation();
   // A login the user asked for puts its session on the screen; a connection that came back by
   // itself leaves the screen as it was (the login dialog may stand in for it).
   if (!m_relogin) m_sessionOnScreen = true;

@@ -241,6 +241,12 @@ class CChatRoomWnd : public CWnd {
   void AdoptSession(std::unique_ptr<KyComSession> session);
   // Closes and deletes the session (nothing without one).
   void CloseSession();
+  // The logged-in connection a re-entry replaced while its server was silent is kept open as a
+  // probe: its keep-alives wait at the server, and the first word from the server on it says
+  // the server answers again, so the room asks for its entry then instead of after its pause.
+  void KeepAsProbe();
+  void CloseProbe();
+  void OnProbeRecord(UINT message, const SessionMessageRecord& record);
   // True when `record`, posted with lParam `session`, comes from the current attempt of the
   // room's current session.
   bool IsCurrentSessionRecord(LPARAM session, const SessionMessageRecord& record) const;
@@ -299,6 +305,8 @@ class CChatRoomWnd : public CWnd {
 
   // --- Room state ----------------------------------------------------------------------------
   std::unique_ptr<KyComSession> m_pSession;
+  // The lost connection kept open while a re-entry is asked for (KeepAsProbe).
+  std::unique_ptr<KyComSession> m_pProbe;
   HWND m_hMainWnd = nullptr;                  // receives the room's status messages
   OwnUser* m_pOwnUser = nullptr;              // the lobby's record of the own account
   LobbySettings* m_pLobbySettings = nullptr;  // the lobby's settings (URL table)
@@ -468,8 +476,9 @@ class CChatRoomWnd : public CWnd {
   // library's own 20 s keep-alive period; 30 s for a heart time of 0 or none.
   static DWORD KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time);
 
-  // Watchdog and reconnect (CChatRoomWndTimers.cpp). One reconnect notice per room entry;
-  // after that, while the room is still out, the watchdog asks again with a growing pause.
+  // Watchdog and reconnect (CChatRoomWndTimers.cpp). One reconnect notice per loss of the
+  // room; after that, while the room is still out (its connection gone, or open and silent),
+  // the watchdog asks again with a growing pause.
   void OnWatchdogTick();
   void OnReconnectNoticeTimer();
   // The notice timer asks the lobby for the room once, `delay_ms` after a lost connection;
@@ -478,13 +487,18 @@ class CChatRoomWnd : public CWnd {
   void CancelReconnectNotice();
   void StartRoomTimer(UINT_PTR id, UINT interval);
   void AskForReconnect();
+  // Asks again once the pause since the last ask has passed; each ask doubles the pause.
+  void AskAgainAfterPause(DWORD now);
+  // The room's server answers on the room's connection again (an accepted login, or a
+  // keep-alive answered on the connection that was lost): the room says it is back.
+  void OnRoomBack();
   static constexpr DWORD kFirstReconnectPauseMs = 10000;
   static constexpr DWORD kLongestReconnectPauseMs = 160000;
   // How long an entry the lobby handed over may take to connect and log in before the watchdog
   // asks for another: the library's answer time-out (30 s) settles a silent login sooner.
   static constexpr DWORD kEntryPatienceMs = 35000;
   int m_sessionLoggedIn = 0;              // the current session's login was accepted
-  int m_noticeThisEntry = 0;              // the reconnect notice of this room entry was given
+  int m_noticeThisEntry = 0;              // the reconnect notice since the entry or the return
   bool m_reconnectNoticePending = false;  // its timer runs and has not asked yet
   int m_roomLost = 0;  // a logged-in connection was lost and no login accepted since
   // What the header shows while m_roomLost: 1 reconnecting, 0 not connected (the watchdog gave

@@ -133,6 +133,11 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   }
   // Read before the close: a room that was lost stays lost until a login is accepted.
   m_entryReturns = m_roomLost != 0;
+  const bool same_room = !entry || entry->roomId == m_roomEntry.roomId;
+  if (m_entryReturns && m_sessionLoggedIn != 0 && same_room && m_pSession)
+    KeepAsProbe();
+  else if (!same_room)
+    CloseProbe();
   CloseSession();
   m_sessionLoggedIn = 0;
   m_sessionReady = 0;
@@ -259,13 +264,8 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   if (m_pSession) m_pSession->Send(kKeepAliveType, &kEmptyBody);
   StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
   m_sessionLoggedIn = 1;
-  m_roomLost = 0;
-  m_reconnectPauseMs = kFirstReconnectPauseMs;
-  if (m_toldDisconnected && m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectedLine, 1);
-  m_toldDisconnected = false;
-
   // 2, 3.
-  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
+  OnRoomBack();
   if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
   m_bannerUsed = 0;
 
@@ -643,6 +643,20 @@ void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessage
   m_lastKeepAliveTick = GetTickCount();
   if (m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 6, static_cast<LPARAM>(msg.server_time));
+  // The connection that went silent is answered again: the room is back on it, whatever
+  // re-entry is still being asked for.
+  if (m_roomLost != 0 && m_sessionReady != 0) OnRoomBack();
+}
+
+void CChatRoomWnd::OnRoomBack() {
+  m_roomLost = 0;
+  m_noticeThisEntry = 0;
+  m_reconnectPauseMs = kFirstReconnectPauseMs;
+  CancelReconnectNotice();
+  CloseProbe();
+  if (m_toldDisconnected && m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectedLine, 1);
+  m_toldDisconnected = false;
+  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
 }
 
 void CChatRoomWnd::OnSessionClosed() {

@@ -132,8 +132,8 @@ void CChatRoomWnd::OnWatchdogTick() {
       // "Not stable" still counts as present: a room already lost keeps saying so.
       if (m_roomLost == 0 && m_hMainWnd != nullptr)
         ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 2);
-      // One notice per room entry: re-arming it on every tick would ask the lobby for the
-      // room every 5 s.
+      // One notice per loss of the room: re-arming it on every tick would ask the lobby for
+      // the room every 5 s. Later asks keep to the growing pause (below).
       if (m_noticeThisEntry == 0) {
         m_noticeThisEntry = 1;
         m_roomLost = 1;
@@ -152,6 +152,11 @@ void CChatRoomWnd::OnWatchdogTick() {
         m_toldDisconnected = true;
       }
     }
+    // The open connection stays silent and the lobby did not bring the room back (its own
+    // site silent, its entry unanswered): asked again, as for a room that is out.
+    if (m_roomLost != 0 && m_noticeThisEntry != 0 && !m_reconnectNoticePending &&
+        m_reconnectAllowed != 0)
+      AskAgainAfterPause(now);
     return;
   }
   // Out of the room after a lost connection (the re-entry failed before its login, or never
@@ -167,6 +172,10 @@ void CChatRoomWnd::OnWatchdogTick() {
   // An entry past its patience is given up: its connection goes now, not when (or if) the next
   // entry comes, so a server that answers late finds no login of it still waiting.
   if (m_pSession) CloseSession();
+  AskAgainAfterPause(now);
+}
+
+void CChatRoomWnd::AskAgainAfterPause(DWORD now) {
   if (now - m_lastReconnectAskTick < m_reconnectPauseMs) return;
   m_reconnectPauseMs = std::min(m_reconnectPauseMs * 2, kLongestReconnectPauseMs);
   AskForReconnect();

@@ -625,6 +625,117 @@ TEST_F(RoomScenario, ComesBackWithinSecondsWhenAHungSiteAnswersAgain) {
                        << " lobby logins, " << AcceptedRoomLogins() << " room logins";
 }
 
+// Silences of the site's servers with the client in a room, as a stopped server process has
+// them: connections are still taken and what the client sends waits, to be handled in its order
+// when the servers go on. Each silence comes twice in one visit; after each, within seconds of
+// the servers answering, the lobby is logged in, the room is live and its header says so, and
+// no login was refused on the way.
+struct SilenceCase {
+  const char* name;
+  bool lobby;  // the lobby servers are silent
+  bool room;   // the room server is silent
+  uint64_t seconds;
+};
+
+class Silence : public RoomScenario, public ::testing::WithParamInterface<SilenceCase> {
+ protected:
+  void Hold(const SilenceCase& c) {
+    if (c.lobby) site_->Hold(sitesim::Site::Servers::kLobby);
+    if (c.room) site_->Hold(sitesim::Site::Servers::kRoom);
+  }
+  void Resume(const SilenceCase& c) {
+    if (c.lobby) site_->Resume(sitesim::Site::Servers::kLobby);
+    if (c.room) site_->Resume(sitesim::Site::Servers::kRoom);
+  }
+  // The lobby is logged in and says its connection is sound, the room is logged in on a
+  // connection and its header says it is connected.
+  bool AllBack() {
+    CLobbyDlg& main = *TheMainWindowRecord().main_window;
+    return !lobby()->session_id().empty() && main.net_state() == 0 && Room() != nullptr &&
+           Room()->m_sessionReady == 1 && Room()->session() != nullptr && Room()->m_roomLost == 0 &&
+           main.room_window().net_state() == CChatRoomDlg::kNormal;
+  }
+  // Moves the clock in small steps until AllBack; the clock's milliseconds it took, or
+  // `limit_ms` + 1. Between steps the loop runs until the exchange log holds still.
+  uint64_t ClockUntilAllBack(uint64_t limit_ms) {
+    const std::string log = dir_ + "/exchange.jsonl";
+    constexpr uint64_t kStep = 100;
+    const int quiet_ms = plinovo_test::PatientMs(30);
+    for (uint64_t passed = 0; passed <= limit_ms; passed += kStep) {
+      std::error_code ec;
+      uintmax_t size = std::filesystem::file_size(log, ec);
+      for (int settle = 0; settle < 100; ++settle) {
+        harness_.RunUntil([] { return false; }, quiet_ms);
+        const uintmax_t now = std::filesystem::file_size(log, ec);
+        if (now == size) break;
+        size = now;
+      }
+      if (AllBack()) return passed;
+      harness_.Advance(kStep);
+    }
+    return limit_ms + 1;
+  }
+  size_t RefusedLogins() const {
+    return SiteCount({{"dir", "out"}, {"type", 19}}) -
+           SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) +
+           SiteCount({{"dir", "out"}, {"type", 261}}) - AcceptedRoomLogins();
+  }
+};
+
+TEST_P(Silence, TheLobbyAndTheRoomAreBackWithinSecondsOfTheSiteAnswering) {
+  const SilenceCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CLobbyDlg& main = *TheMainWindowRecord().main_window;
+  // Boxes that come on the way (an entry asked in the silence that timed out) are answered and
+  // kept.
+  app_test::Answered answered;
+  for (int i = 0; i < 500; ++i)
+    harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("silence " + std::to_string(round));
+    Hold(c);
+    AdvanceWithNetwork(c.seconds * 1000, 1000);
+    Resume(c);
+    const uint64_t ms = ClockUntilAllBack(200000);
+    std::printf("[ figure ] %s, silence %d: back %llu ms (clock) after the site answered\n", c.name,
+                round, static_cast<unsigned long long>(ms));
+    EXPECT_LE(ms, 6000u) << "lobby session " << !lobby()->session_id().empty() << ", lobby state "
+                         << main.net_state() << ", room ready "
+                         << (Room() != nullptr ? Room()->m_sessionReady : -1) << ", room header "
+                         << main.room_window().net_state() << " ("
+                         << CStringA(main.room_window().state_words()).GetString() << ")";
+    EXPECT_EQ(RefusedLogins(), 0u);
+    for (const CString& text : answered.texts)
+      EXPECT_EQ(text.Find(u"密码错误"), -1) << CStringA(text).GetString();
+    // Live, not only marked so: the keep-alives of the next minutes are answered, so neither
+    // the lobby nor the room header calls the connection unstable.
+    AdvanceWithNetwork(70000, 1000);
+    EXPECT_TRUE(AllBack()) << "lobby state " << main.net_state() << ", room header "
+                           << main.room_window().net_state();
+  }
+}
+
+std::string SilenceCaseName(const ::testing::TestParamInfo<SilenceCase>& info) {
+  return info.param.name;
+}
+
+// A few seconds; past the keep-alive (the lobby reconnects after 90 s, the room asks after
+// 60 s); past the longest step of the lobby's back-off (120 s, from 180 s to 300 s) and into the
+// room's longest pause between asks.
+INSTANTIATE_TEST_SUITE_P(
+    ServersAndLengths, Silence,
+    ::testing::Values(SilenceCase{"WholeSiteFewSeconds", true, true, 8},
+                      SilenceCase{"WholeSitePastKeepAlive", true, true, 100},
+                      SilenceCase{"WholeSitePastLongestBackOff", true, true, 400},
+                      SilenceCase{"LobbyFewSeconds", true, false, 8},
+                      SilenceCase{"LobbyPastKeepAlive", true, false, 100},
+                      SilenceCase{"LobbyPastLongestBackOff", true, false, 400},
+                      SilenceCase{"RoomServerFewSeconds", false, true, 8},
+                      SilenceCase{"RoomServerPastKeepAlive", false, true, 100},
+                      SilenceCase{"RoomServerPastLongestBackOff", false, true, 400}),
+    SilenceCaseName);
+
 // Every wrong password for a room is refused by its server, and every refusal is told before the
 // room closes and the lobby shows again.
 TEST_F(RoomScenario, AWrongRoomPasswordIsToldEveryTime) {
