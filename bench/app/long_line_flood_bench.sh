@@ -32,9 +32,10 @@
 #   flood come from /proc alone, and the heap's count (a debugger's call) is taken only after the
 #   watch. The lines must reach the kind's view: a screenshot of the room after the watch must
 #   show the flood's red text there (the reference's: the view changed since before the flood);
-#   a round whose lines did not, whose client ended, or in which a thread of the client was
+#   a round whose lines did not, whose client ended, in which a thread of the client was
 #   stopped from the flood's first line to the end of the watch (a figure read as idle that
-#   never ran) is a figure not measured.
+#   never ran), or whose window thread waited for a processor more than half of that span (a
+#   figure of the scheduler's, not the client's) is a figure not measured.
 # - term: SIGTERM sent to the client once 5,000 lines were sent; the time until the process has
 #   ended (gone, or a zombie waiting for this script to reap it).
 #
@@ -201,8 +202,8 @@ EOF
     2>"$run/sitesim.err" &
   site_pid=$!
   site_run=$run
-  for _ in $(seq 1 100); do [ "$(site_value ready)" = 1 ] && break; sleep 0.1; done
-  [ "$(site_value ready)" = 1 ] || { why "the test site did not get ready: $(tail -3 "$run/sitesim.err")"; return; }
+  local site_why
+  site_why=$(wait_for_site_ready) || { why "$site_why"; return; }
 
   start_e2e_client "$run"
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Plinovo" 2>/dev/null | head -1)
@@ -307,6 +308,10 @@ EOF
         stopped_ms = 0
         for (i = (first_i > 1 ? first_i - 1 : 1); i < n; i++) if (stopped[i] > 0 || stopped[i + 1] > 0) stopped_ms += t[i + 1] - t[i]
         printf "stopped_ms %.1f\n", stopped_ms
+        # How long the window thread waited for a processor over the same span, and the span.
+        f = first_i > 1 ? first_i - 1 : 1
+        printf "span_ms %.1f\n", t[n] - t[f]
+        printf "waited_ms %.1f\n", (delay[n] - delay[f]) / 1e6
         printf "watched_ms %.1f\n", t[n] - last
         printf "flood_cpu_ms %.1f\n", (run[last_i] - run[first_i - 1 > 0 ? first_i - 1 : 1]) / 1e6
         printf "flood_delay_ms %.1f\n", (delay[last_i] - delay[first_i - 1 > 0 ? first_i - 1 : 1]) / 1e6
@@ -329,6 +334,14 @@ EOF
     stopped_ms=$(awk '$1 == "stopped_ms" { print $2 }' "$run/figures")
     awk -v s="$stopped_ms" 'BEGIN { exit !(s > 0) }' &&
       { why "a thread of the client was stopped (state T or t) for $stopped_ms ms between the flood's first line and the end of the watch"; return; }
+    # Nor is one whose window thread waited for a processor most of the time: what it measured
+    # is the machine's scheduler, not the client (a thread that could not run neither settles
+    # nor is idle).
+    local span_ms waited_ms
+    span_ms=$(awk '$1 == "span_ms" { print $2 }' "$run/figures")
+    waited_ms=$(awk '$1 == "waited_ms" { print $2 }' "$run/figures")
+    awk -v w="$waited_ms" -v s="$span_ms" 'BEGIN { exit !(w > s / 2) }' &&
+      { why "the window thread waited for a processor $waited_ms ms of the $span_ms ms from the flood's first line to the end of the watch"; return; }
     # Where the growth went: each kind of resident memory; beside it, at the end, what the heap
     # holds free and what the arena of the threads other than the window thread holds.
     local key

@@ -17,6 +17,26 @@ stop_pid() {
   fi
 }
 
+# Waits until the test site running as site_pid has written "ready=1" last in its state file
+# (site_run/site.state), the sign that every listener is up. Reading its site file and starting
+# its servers took over 10 s beside busy loops: the wait is bounded at two minutes, and ends at
+# once when the site has ended. False, with the reason printed, when it did not get ready.
+wait_for_site_ready() {
+  local stat
+  for _ in $(seq 1 1200); do
+    [ "$(site_value ready)" = 1 ] && return 0
+    # Gone, or a zombie not reaped yet (which kill -0 would take for running).
+    stat=$(cat "/proc/$site_pid/stat" 2>/dev/null)
+    if [ -z "$stat" ] || [[ ${stat##*) } == [ZX]* ]]; then
+      echo "the test site ended before it was ready: $(tail -3 "$site_run/sitesim.err" 2>/dev/null)"
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "the test site did not get ready in 120 s"
+  return 1
+}
+
 # Starts the test site from site data folder $1 with its run files in folder $2 (created) and
 # waits until it is ready; the site runs as site_pid, `site_value key` reads its state file.
 start_test_site() {
@@ -29,8 +49,8 @@ start_test_site() {
     --scenario "$site_run/scenario.json" --state "$site_run/site.state" \
     --log "$site_run/exchange.jsonl" 2>"$site_run/sitesim.err" &
   site_pid=$!
-  for _ in $(seq 1 100); do [ "$(site_value ready)" = 1 ] && break; sleep 0.1; done
-  [ "$(site_value ready)" = 1 ] || fail "the test site did not get ready"
+  local why
+  why=$(wait_for_site_ready) || fail "$why"
 }
 site_value() { sed -n "s/^$1=//p" "$site_run/site.state" 2>/dev/null; }
 

@@ -35,6 +35,9 @@
 # gives them: a program that ended, did not start or was stopped, too few windows kept, a window
 # in which the client or a paced yardstick used no CPU or a paced yardstick put no frame (no
 # figure: "could not measure"), or a strip that used no CPU (no ratio) is a figure not measured.
+# So is a lobby whose broadcast icon did not move, watched on the X server just before and just
+# after its windows: with its picture missing or still, the icon's timer stops and the client
+# has nothing to wake for, which is not the lobby the goal is about.
 #
 # All of it, the client's start and settling included, runs beside two busy loops per core that
 # the bench starts (the load a figure must hold under; without them the figures follow whatever
@@ -285,16 +288,50 @@ stop_idle_client() {
   client_pid="" site_pid=""
 }
 
+# The still lobby's figure is the lobby's only while its broadcast icon moves: a lobby whose
+# icon picture is missing or never changes stops the icon's timer and has nothing to wake for.
+# True when the icon's rectangle (16 x 14, 5 in and 19 up from the bottom of the main window,
+# whose client area is the whole window) changed twice within 10 s (its four frames come 2.5
+# times a second); the X server is watched, not the client, whose CPU is not touched.
+icon_moves() {
+  local height box
+  height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
+  [ -n "$height" ] || return 1
+  box="5 $((height - 19)) 16 14"
+  "$shot" "$work/icon0.png" "$window" || return 1
+  "$wait_change" "$window" "$work/icon0.png" $box 10000 "$work/icon1.png" >/dev/null &&
+    "$wait_change" "$window" "$work/icon1.png" $box 10000 "$work/icon2.png" >/dev/null
+}
+# Judges a phase's lobby ($1 names it) only with the icon moving, before and after its windows
+# ($2: "before" or "after"); false, with "could not measure" printed, when it did not move.
+check_icon() {
+  if icon_moves; then
+    echo "  the broadcast icon moved $2 the windows (two changes of its picture seen)"
+    return 0
+  fi
+  could_not_measure "$1: the broadcast icon did not move $2 the windows (no two changes of its picture in 20 s): the client had nothing to wake for"
+  return 1
+}
+
 strip=$(dirname "$yardstick")/idle_x11_strip
 [ -x "$strip" ] || fail "no $strip"
+shot=$(dirname "$plinovo")/../tests/e2e/x11_screenshot
+wait_change=$(dirname "$shot")/x11_wait_change
+for program in "$shot" "$wait_change"; do
+  [ -x "$program" ] || fail "no $program (build x11_screenshot and x11_wait_change)"
+done
 [ "$busy" = 1 ] && start_busy_loops
 
 start_idle_client "$site_data"
 start_floor_programs
-side_by_side "the lobby with the site's pages" ratio \
-  client "$client_pid" - "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
-  "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
-  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second"
+label="the lobby with the site's pages"
+if check_icon "$label" before; then
+  side_by_side "$label" ratio \
+    client "$client_pid" - "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
+    "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
+    "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second"
+  check_icon "$label" after
+fi
 stop_floor_programs
 stop_idle_client
 
@@ -307,12 +344,16 @@ done
 start_idle_client "$still"
 start_floor_programs
 start_libs_icon
-side_by_side "the lobby with the pages holding still" cpu \
-  client "$client_pid" - \
-  "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
-  "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
-  "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" \
-  "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second"
+label="the lobby with the pages holding still"
+if check_icon "$label" before; then
+  side_by_side "$label" cpu \
+    client "$client_pid" - \
+    "bare X11 strip" "$strip_pid" "a step every 60 ms: 16.7 a second" \
+    "minimal SDL2 (costs next to nothing: no ratio to it)" "$other_pid" - \
+    "bare X11 icon, 16 x 14" "$icon_pid" "a frame every 400 ms: 2.5 a second" \
+    "bare X11 icon with the client's libraries loaded" "$libs_icon_pid" "a frame every 400 ms: 2.5 a second"
+  check_icon "$label" after
+fi
 stop_floor_programs
 stop_idle_client
 goals_finish

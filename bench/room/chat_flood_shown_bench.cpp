@@ -222,20 +222,21 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   // files, some microseconds of the thread's time, a hundred times a second in a flood).
   bench::ThreadTimes put_waiting_since_times;
   auto lines_wait_for_display = [&] { return lines_wait() || shown != put_shown; };
+  // The gap and its split come from the same readings: a split read apart from the gap's clock
+  // (a reading preempted in between) would explain another stretch than the one reported.
   platform::present::SetPutObserver([&] {
-    const int64_t now_ns = bench::MonotonicNs();
     if (shown == put_shown) return;
     ++phase.puts_with_lines;
     const bench::ThreadTimes now_times = ui.Now();
     if (put_waiting_since_ns >= 0) {
-      const double gap_ms = static_cast<double>(now_ns - put_waiting_since_ns) / 1e6;
-      if (gap_ms > phase.longest_put_gap_ms) {
-        phase.longest_put_gap_ms = gap_ms;
-        phase.longest_put_gap_split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
+      const bench::TimeSplit split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
+      if (split.real_ms > phase.longest_put_gap_ms) {
+        phase.longest_put_gap_ms = split.real_ms;
+        phase.longest_put_gap_split = split;
       }
     }
     put_shown = shown;
-    put_waiting_since_ns = lines_wait() ? now_ns : -1;
+    put_waiting_since_ns = lines_wait() ? now_times.real_ns : -1;
     put_waiting_since_times = now_times;
   });
   int last_view_lines = room.room_->ViewLineCount(view);
@@ -253,8 +254,8 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       ++phase.view_writes;
     }
     if (put_waiting_since_ns < 0 && lines_wait_for_display()) {
-      put_waiting_since_ns = now_ns;
       put_waiting_since_times = ui.Now();
+      put_waiting_since_ns = put_waiting_since_times.real_ns;
     }
     if (shown != last_shown) {
       last_shown = shown;
