@@ -293,6 +293,10 @@ class CLobbyWnd : public CWnd {
   // in on it and the login dialog takes input again. False when no attempt is under way (it
   // has shown the lobby or ended with its own message meanwhile): nothing is to be told.
   bool AbandonLoginAttempt();
+  // The user's login found no server to talk to (none is known, or its connection closed
+  // before the login was answered): the attempt ends and the user is told at once that the
+  // site cannot be reached, rather than as a time-out once the status popup gives up.
+  void TellSiteUnreachable();
   // The work of a session whose user is gone from the screen (a change of user, a login that
   // failed): the daily message timer, the workers' answers meant for its room, a room entry or
   // re-entry still to come.

@@ -169,6 +169,8 @@ void CLobbyWnd::ConnectLoginSession(const CString& account) {
   }
   SaveServerAddrs();
   m_pLoginSession->Connect();
+  // Neither the site's answer nor an earlier run gave a server: nothing will answer this login.
+  if (m_pLoginSession->server_count() == 0) TellSiteUnreachable();
 }
 
 void CLobbyWnd::CloseSessions() {

@@ -150,6 +150,10 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
     // The attempt's connection went before its login was answered: the next start may try.
     m_loginUnderWay = false;
     if (m_pLoginDlg) m_pLoginDlg->EndLoginAttempt();
+    if (m_attemptUnderWay) {
+      TellSiteUnreachable();
+      return;
+    }
   }
   if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
   const bool login = session == m_pLoginSession.get();
