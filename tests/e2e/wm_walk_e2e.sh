@@ -131,15 +131,17 @@ shot_settled "$work/lobby.png" "$window" 297 112 480 170 ||
 "$shot" "$(png lobby)" || fail "no screenshot of the lobby"
 say "logged in as $account; screenshot $(png lobby)"
 
-# 2b. Under a window manager: the lobby maximised (its button, 40 x 16 at right - 92, 2),
-# minimised (its button at right - 132, 2) and brought back as a person does from the manager's
-# task list comes back maximised, and the program keeps it so.
+# 2b. Under a window manager: the lobby at its normal size, maximised (its button, 40 x 16 at
+# right - 92, 2), minimised (its button at right - 132, 2) and brought back as a person does
+# from the manager's task list comes back maximised, and the program keeps it so.
 if [ "$wm" != none ]; then
   screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
-  if [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" != "$screen_width" ]; then
-    click_maximise_until_width "$screen_width" ||
-      { "$shot" "$(png maximise_failed)"; fail "the maximise button did not maximise the lobby (screen: $(png maximise_failed))"; }
+  if [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = "$screen_width" ]; then
+    click_maximise_until_width 800 ||
+      { "$shot" "$(png maximise_failed)"; fail "the maximise button did not give the lobby its normal size (screen: $(png maximise_failed))"; }
   fi
+  click_maximise_until_width "$screen_width" ||
+    { "$shot" "$(png maximise_failed)"; fail "the maximise button did not maximise the lobby (screen: $(png maximise_failed))"; }
   maximised_height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
   restores=$(steps_of "$window" restore)
   xdotool mousemove --window "$window" $((screen_width - 132 + 20)) 10 click 1
@@ -220,6 +222,14 @@ say "修改 in the room: the options dialog shows with the room in front of the 
 xdotool mousemove --window "$options" $((405 + 35)) $((365 + 11)) click 1
 for _ in $(seq 1 $((50 * patience))); do viewable "$options" || break; sleep 0.1; done
 viewable "$options" && fail "取消 did not close the options dialog"
+# The room it showed with has the keyboard again, and is still in front.
+wait_program_focus "$room" ||
+  { "$shot" "$(png options_closed)"; fail "the room did not get the keyboard back from the options dialog (focus on $(xdotool getwindowfocus); screen: $(png options_closed))"; }
+room_tool_bar_settled "$room" ||
+  { "$shot" "$(png options_closed)"; fail "the room was not drawn again after the options dialog (screen: $(png options_closed))"; }
+"$shot" "$(png options_closed)" || fail "no screenshot after the options dialog"
+in_front_of "$room" "$window" ||
+  fail "closing the options dialog brought the lobby in front of the room (screen: $(png options_closed))"
 alive "after the options dialog"
 
 # 5. The desktop's close of the room leaves it: the room goes and the main window shows again.
