@@ -274,9 +274,11 @@ TEST_F(LobbyScenarioTest, AGuestPageThatDoesNotAnswerInTimeIsTold) {
 class UnreachableSite : public LobbyScenarioTest, public ::testing::WithParamInterface<bool> {};
 
 // A login that finds nothing to talk to is told at once that the site cannot be reached, not
-// eleven seconds on as a time-out: with no server known (the site never answered the query) and
-// with the known servers gone (each connection closes at once). The dialog takes input again
-// and nothing more is told when the popup's time would have run out.
+// eleven seconds on as a time-out: with no server known (the site answered neither its query
+// nor the query asked again a few seconds later) and with the known servers gone (each
+// connection closes at once). The dialog takes input again and nothing more is told when the
+// popup's time would have run out. (A query the site may still answer is waited for: a late
+// answer starts the login, see AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnswer.)
 TEST_P(UnreachableSite, ALoginThatCannotConnectIsToldAtOnce) {
   const bool servers_known = GetParam();
   StartSite();
@@ -287,6 +289,7 @@ TEST_P(UnreachableSite, ALoginThatCannotConnectIsToldAtOnce) {
     StopSite();
     ASSERT_NO_FATAL_FAILURE(CreateClient());
     ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() != nullptr; })) << "no login dialog";
+    AdvanceWithNetwork(2 * kLobbySiteQueryDelayMs + 1000, 500);
     ASSERT_TRUE(lobby()->configured_servers().empty());
   }
   Answered answered;
