@@ -9,6 +9,7 @@
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "client/LentWindows.h"
 #include "client/MainWindowHandle.h"
 #include "platform/wnd/system_metrics.h"
 #include "shell/BitmapPool.h"
@@ -595,6 +596,11 @@ void CChatRoomDlg::OnSysCommand(UINT id, LPARAM lparam) {
     return;
   }
   CKtvBaseDlg::OnSysCommand(id, lparam);
+}
+
+BOOL CChatRoomDlg::DestroyWindow() {
+  if (m_hWnd != nullptr) ReturnLentWindows(m_hWnd);
+  return CKtvBaseDlg::DestroyWindow();
 }
 
 void CChatRoomDlg::OnClose() {

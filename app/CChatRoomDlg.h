@@ -58,6 +58,9 @@ class CChatRoomDlg : public CKtvBaseDlg {
   // Network states of 1171.
   enum NetState { kNotConnected = 0, kReconnecting = 1, kNotStable = 2, kNormal = 3 };
 
+  // The lobby's dialogs shown for the room (owned by it meanwhile) stay when the room goes.
+  BOOL DestroyWindow() override;
+
   CChatRoomDlg();
   ~CChatRoomDlg() override;
 

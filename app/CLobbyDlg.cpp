@@ -190,11 +190,12 @@ bool CLobbyDlg::HasRoomWindow() const {
   return m_dlgRoom.m_hWnd != nullptr && ::IsWindow(m_dlgRoom.m_hWnd);
 }
 
-int CLobbyDlg::MessageBox(const CString& text, int kind, int width, bool link) {
+int CLobbyDlg::MessageBox(const CString& text, int kind, int width, bool link, CWnd* owner) {
   // Owned by the main window, which outlives every other: a box owned by the window that
   // happens to be active (the room's, which a refused login closes right after asking for the
-  // box) would go with it before anyone read it.
-  CMsgBoxDlg box(text, kind, TRUE, this, width, kBoxHeight);
+  // box) would go with it before anyone read it. A caller that keeps its window until the box
+  // is answered names it.
+  CMsgBoxDlg box(text, kind, TRUE, owner != nullptr ? owner : this, width, kBoxHeight);
   box.SetLink(link ? TRUE : FALSE);
   return static_cast<int>(box.DoModal());
 }
@@ -330,10 +331,16 @@ void CLobbyDlg::OnHostAskEnter(WPARAM kind, LPARAM answer) {
   }
   HWND room = nullptr;
   if (HasRoomWindow()) {
+    // Asked from the room (a link in it): the question stays with the room, which goes only
+    // once it is answered; a window manager would bring the minimised main window back with a
+    // box it owns.
+    const HWND active = ::GetActiveWindow();
+    const bool from_room =
+        active != nullptr && ::GetAncestor(active, GA_ROOTOWNER) == m_dlgRoom.m_hWnd;
     if (!m_dlgRoom.IsWindowVisible()) {
       DestroyRoomWindow();
     } else if (MessageBox(LoadResString(kCloseRoomQuestionString), CMsgBoxDlg::kTwoButtons,
-                          kBoxWidth) == CMsgBoxDlg::kOk) {
+                          kBoxWidth, false, from_room ? &m_dlgRoom : nullptr) == CMsgBoxDlg::kOk) {
       DestroyRoomWindow();
     } else {
       // The box came up over the main window, which it leaves in front when it goes: the room

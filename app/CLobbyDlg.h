@@ -127,7 +127,8 @@ class CLobbyDlg : public CKtvBaseDlg {
   // Passes a message whose lParam is a host text on; frees the text when nobody took it.
   void PassTextOn(LRESULT (CLobbyDlg::*receiver)(UINT, WPARAM, LPARAM), UINT message, WPARAM wparam,
                   LPARAM lparam);
-  int MessageBox(const CString& text, int kind, int width, bool link = false);
+  int MessageBox(const CString& text, int kind, int width, bool link = false,
+                 CWnd* owner = nullptr);
   void HidePopup();
   void DestroyRoomWindow();
   // The status popup gave up on a room entry: the lobby's request and the room's own login to

@@ -171,6 +171,7 @@ class CLobbyWnd : public CWnd {
   std::array<std::vector<ServerEntry>, kMaxProbes> m_probeLists;
   std::array<std::unique_ptr<KyComSession>, kMaxProbes> m_probes;
   std::unique_ptr<KyComSession> m_pSiteQuery;
+  DWORD m_siteQueryAskedTick = 0;  // when m_pSiteQuery was asked
   std::unique_ptr<KyComSession> m_pLoginSession;
   KyComSession* m_pClosedSession = nullptr;  // the session whose closed event arrived last
   // The attempt (its generation) whose close armed the reconnect timer: a session that has
@@ -308,6 +309,12 @@ class CLobbyWnd : public CWnd {
   // in on it and the login dialog takes input again. False when no attempt is under way (it
   // has shown the lobby or ended with its own message meanwhile): nothing is to be told.
   bool AbandonLoginAttempt();
+  // The user's login found no server to talk to (none is known, or its connection closed
+  // before the login was answered): the attempt ends and the user is told at once that the
+  // site cannot be reached, rather than as a time-out once the status popup gives up.
+  void TellSiteUnreachable();
+  // The site's query is asked and not answered, and recently enough that its answer may come.
+  bool SiteQueryMayAnswer() const;
   // The work of a session whose user is gone from the screen (a change of user, a login that
   // failed): the daily message timer, the workers' answers meant for its room, a room entry or
   // re-entry still to come.

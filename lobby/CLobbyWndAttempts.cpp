@@ -18,6 +18,8 @@ namespace {
 constexpr LPARAM kPopupLobbyLogin = 1;
 constexpr LPARAM kPopupRoomEntry = 2;
 
+constexpr char16_t kSiteUnreachableText[] = u"无法连接到服务器，请检查网络后再试。";
+
 }  // namespace
 
 LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
@@ -54,6 +56,13 @@ bool CLobbyWnd::AbandonLoginAttempt() {
   // logged in without its lobby yet: either way nobody is logged in now.
   ShowLoginRefused();
   return true;
+}
+
+void CLobbyWnd::TellSiteUnreachable() {
+  if (!AbandonLoginAttempt()) return;
+  LobbyHostCallback(WM_HOST_MESSAGE_TEXT, 0, NewHostText(CString(kSiteUnreachableText)));
+  if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr || !m_pLoginDlg->IsWindowVisible())
+    ShowLoginDialog(0);
 }
 
 void CLobbyWnd::EndSessionWork() {

@@ -10,6 +10,7 @@
 #include "lobby/CLoginDlg.h"
 #include "lobby/ServerList.h"
 #include "platform/base/codepage.h"
+#include "platform/base/tick_clock.h"
 #include "shell/CEnvConfig.h"
 
 namespace {
@@ -43,6 +44,11 @@ void CLobbyWnd::StartSiteQuery() {
   m_pSiteQuery.reset();  // an earlier query is released (its thread joined) first
   ChooseQueryHosts();
   m_pSiteQuery = std::make_unique<KyComSession>(m_hWnd, CString());
+  m_siteQueryAskedTick = GetTickCount();
+}
+
+bool CLobbyWnd::SiteQueryMayAnswer() const {
+  return m_pSiteQuery != nullptr && GetTickCount() - m_siteQueryAskedTick < kLobbySiteQueryDelayMs;
 }
 
 KyComSession* CLobbyWnd::FindLiveSession(LPARAM lparam) const {
@@ -169,6 +175,14 @@ void CLobbyWnd::ConnectLoginSession(const CString& account) {
   }
   SaveServerAddrs();
   m_pLoginSession->Connect();
+  // Neither the site's answer nor an earlier run gave a server: the site's answer, while it may
+  // still come, starts the attempt; past that nothing will answer this login.
+  if (m_pLoginSession->server_count() == 0) {
+    if (SiteQueryMayAnswer())
+      m_pLoginSession->set_active(true);
+    else
+      TellSiteUnreachable();
+  }
 }
 
 void CLobbyWnd::CloseSessions() {

@@ -149,6 +149,12 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
     // The attempt's connection went before its login was answered: the next start may try.
     m_loginUnderWay = false;
     if (m_pLoginDlg) m_pLoginDlg->EndLoginAttempt();
+    // Nothing else will answer it unless the site's answer, while it may still come, brings
+    // other servers.
+    if (m_attemptUnderWay && !SiteQueryMayAnswer()) {
+      TellSiteUnreachable();
+      return;
+    }
   }
   if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
   const bool login = session == m_pLoginSession.get();

@@ -6,6 +6,7 @@
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "client/LentWindows.h"
 #include "client/LobbyWebAddress.h"
 #include "client/LobbyWndMessages.h"
 #include "client/OptionsDialog.h"
@@ -79,6 +80,8 @@ void CLobbyWnd::OnPersonalSettings() {
   if (url.IsEmpty() && !m_sessionId.empty()) url = SignedAddress(u"savepwd");
   if (!url.IsEmpty()) m_settings.urls[u"savepwd"] = url;
   if (!m_pOptionDlg->Window().IsWindowVisible()) {
+    // Shown for the window that asked (a room's 修改), not over the lobby behind it.
+    ShowFor(m_pOptionDlg->Window().m_hWnd, ::GetAncestor(m_hWnd, GA_ROOT), ::GetActiveWindow());
     m_pOptionDlg->SetUserInfo(m_ownUser);
     m_pOptionDlg->SetSettings(&m_settings);
     m_pOptionDlg->ShowPage(m_pOptionDlg->page());

@@ -137,6 +137,35 @@ void HideFromDesktop(SDL_Window* window) {
   XFlush(x.display);
 }
 
+void RestoreOnDesktop(SDL_Window* window, bool maximized) {
+  if (!window) return;
+  X11Window x;
+  if (!OnX11(window, &x)) {
+    SDL_RestoreWindow(window);
+    if (maximized) SDL_MaximizeWindow(window);
+    return;
+  }
+  // A window manager takes a map request of a minimised window for a restore and keeps its
+  // other states; without one the window was never unmapped, and this only raises it.
+  XMapRaised(x.display, x.window);
+  XFlush(x.display);
+}
+
+void SetDesktopOwner(SDL_Window* window, SDL_Window* owner) {
+  if (!window) return;
+  X11Window x;
+  if (!OnX11(window, &x)) {
+    if (owner) SDL_SetWindowModalFor(window, owner);
+    return;
+  }
+  X11Window o;
+  if (owner && OnX11(owner, &o))
+    XSetTransientForHint(x.display, x.window, o.window);
+  else
+    XDeleteProperty(x.display, x.window, XInternAtom(x.display, "WM_TRANSIENT_FOR", False));
+  XFlush(x.display);
+}
+
 void RaiseOnDesktop(SDL_Window* window) {
   if (!window) return;
   X11Window x;

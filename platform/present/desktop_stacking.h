@@ -15,6 +15,14 @@
 // a window not shown yet carries the state when it is shown. Without a window manager nobody
 // reads either, and nothing changes.
 //
+// Restoring: SDL's restore also ends the maximised state, and a window manager then gives the
+// window back the place it had before it was maximised. RestoreOnDesktop brings a minimised
+// window back as the X conventions ask (the client maps it again), its maximised state kept.
+//
+// Owner: the window a dialog stays with (its transient-for window) may change while the dialog
+// is hidden, as the program shows one dialog for the window that asked for it. SetDesktopOwner
+// tells the window manager, or that the window has no owner any more.
+//
 // Raising: SDL's raise also asks the window manager to activate the window, which moves the
 // keyboard to it (a popup raised over the others would take it from the window the user types
 // in). RaiseOnDesktop only restacks; the keyboard goes where the program gives it.
@@ -29,6 +37,8 @@ namespace platform::present {
 void ShowOnDesktop(SDL_Window* window, bool maximized);
 void MaximizeOnDesktop(SDL_Window* window, bool maximized);
 void HideFromDesktop(SDL_Window* window);
+void RestoreOnDesktop(SDL_Window* window, bool maximized);
+void SetDesktopOwner(SDL_Window* window, SDL_Window* owner);
 void RaiseOnDesktop(SDL_Window* window);
 
 }  // namespace platform::present

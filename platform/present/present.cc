@@ -69,7 +69,7 @@ bool Tracing() {
 void TraceStep(const PresentStep& s) {
   static const char* const kNames[] = {"create", "destroy", "geometry", "title",    "upload",
                                        "show",   "hide",    "minimize", "restore",  "raise",
-                                       "focus",  "shape",   "opacity",  "maximized"};
+                                       "focus",  "shape",   "opacity",  "maximized", "owner"};
   if (s.kind == PresentStep::kUpload) return;
   std::fprintf(stderr, "present %llu: %s %p owner %p rect %d,%d,%d,%d %s\n",
                static_cast<unsigned long long>(SDL_GetTicks64()), kNames[s.kind],
@@ -171,6 +171,10 @@ void ReadEvents(Presenter& p, bool always) {
         event, [&](uint32_t id, TargetWindow* out) { return LookupFor(event, id, out); });
     batch.insert(batch.end(), more.begin(), more.end());
   };
+  // What the program chose since the last pass is told to the desktop after these events: the
+  // ones that answer an earlier request must not undo it.
+  const HWND active = GetActiveWindow();
+  p.windows.NoteProgramChoice(active && IsWindowVisible(active) ? active : nullptr);
   if (p.has_waited) {
     event = p.waited;
     p.has_waited = false;

@@ -61,6 +61,7 @@ SdlWindows::~SdlWindows() { DestroyAll(); }
 
 void SdlWindows::DestroyAll() {
   waiting_ = 0;
+  untold_choice_ = nullptr;
   wants_keyboard_ = nullptr;
   keyboard_asked_ = nullptr;
   for (auto& [hwnd, e] : by_hwnd_) Destroy(e);
@@ -272,7 +273,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       SDL_MinimizeWindow(e.window);
       break;
     case PresentStep::kRestore:
-      SDL_RestoreWindow(e.window);
+      RestoreOnDesktop(e.window, e.maximized);
       break;
     case PresentStep::kRaise:
       RaiseOnDesktop(e.window);
@@ -280,6 +281,8 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kFocus:
       // Without a window manager nobody else moves the keyboard to the window a click
       // activated; with one, a window just shown may not be viewable yet.
+      // A new choice has its own refusal of a focus the user did not cause.
+      if (step.hwnd != keyboard_asked_ && step.hwnd != wants_keyboard_) refused_focus_ = false;
       wants_keyboard_ = step.hwnd;
       keyboard_asked_at_ = user_time_;
       AskForKeyboardAgain();
@@ -290,6 +293,11 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kOpacity:
       SDL_SetWindowOpacity(e.window, static_cast<float>(step.alpha) / 255.0f);
       break;
+    case PresentStep::kOwner: {
+      e.owner = step.owner;
+      SetDesktopOwner(e.window, WindowOf(step.owner));
+      break;
+    }
     case PresentStep::kMaximized:
       e.maximized = step.maximized;
       // SDL fixes the size hints of a window it may not resize to each size it gives it, and a
@@ -313,11 +321,33 @@ void SdlWindows::AskForKeyboardAgain() {
   }
 }
 
+void SdlWindows::NoteProgramChoice(HWND active) {
+  const HWND told = wants_keyboard_ ? wants_keyboard_ : keyboard_asked_;
+  untold_choice_ = active != told ? active : nullptr;
+  untold_at_ = user_time_;
+}
+
 bool SdlWindows::TakesDesktopEvent(const SDL_Event& event) {
+  if (event.type != SDL_WINDOWEVENT || (event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
+                                        event.window.event != SDL_WINDOWEVENT_FOCUS_LOST))
+    return true;
+  const bool gained = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+  // The desktop's answer to a request the program has since overtaken (it was busy while the
+  // answer came): the keyboard given to another window, or taken from the one chosen since.
+  // The focus step that follows asks for the window chosen last.
+  if (untold_choice_ && user_time_ == untold_at_) {
+    const auto window = by_id_.find(event.window.windowID);
+    if (window != by_id_.end() && (window->second != untold_choice_) == gained) {
+      std::fprintf(stderr,
+                   "present: the desktop answered a request the program has made another since; "
+                   "dropped\n");
+      return false;
+    }
+  }
+  if (!gained) return true;
   // The window the program wants the keyboard on: still waiting to be viewable, or asked for.
   const HWND intended = wants_keyboard_ ? wants_keyboard_ : keyboard_asked_;
-  if (event.type != SDL_WINDOWEVENT || event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED ||
-      !intended || user_time_ != keyboard_asked_at_ ||
+  if (!intended || user_time_ != keyboard_asked_at_ ||
       (refused_focus_ && refused_at_ == user_time_))
     return true;
   const auto focused = by_id_.find(event.window.windowID);

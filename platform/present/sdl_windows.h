@@ -57,7 +57,15 @@ class SdlWindows {
   // window of ours after the program asked for another one (it gets round to focusing a window
   // mapped earlier): with no key or button press of the user's since the program's focus step,
   // that focus is not handed on and the program's window asks again, once between two presses.
+  // The program's choice is also the one it made since the desktop was last asked (see
+  // NoteProgramChoice): a focus the desktop gives another window meanwhile, or takes from the
+  // chosen one, answers an earlier request, and is dropped whatever came before it, as long as
+  // no press of the user's came.
   bool TakesDesktopEvent(const SDL_Event& event);
+  // The window the program holds active now, read before the desktop's events are: when it is
+  // not the one the desktop was last asked to give the keyboard, the program chose it since,
+  // and its focus step follows these events.
+  void NoteProgramChoice(HWND active);
   // The windows noted since the last call that the desktop shows, each with its screen
   // rectangle as shown now.
   struct DesktopPlace {
@@ -111,6 +119,8 @@ class SdlWindows {
   HWND wants_keyboard_ = nullptr;   // not yet viewable when its focus step came
   HWND keyboard_asked_ = nullptr;   // the window the desktop was last asked to give the keyboard
   uint32_t keyboard_asked_at_ = 0;  // user_time_ when the program's focus step came
+  HWND untold_choice_ = nullptr;    // the program's choice not yet told to the desktop ...
+  uint32_t untold_at_ = 0;          // ... noted at this user_time_
   bool refused_focus_ = false;      // a focus of the desktop's was not handed on ...
   uint32_t refused_at_ = 0;         // ... at this user_time_
   uint32_t user_time_ = 0;          // the server's time of the last key or button press

@@ -210,6 +210,7 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
       Known k;
       k.rect = w->rect;
       k.title = w->title;
+      k.owner = w->owner;
       it = known_.emplace(w->hwnd, std::move(k)).first;
     }
     Known& k = it->second;
@@ -224,6 +225,12 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
     if (k.maximized != w->fills_work_area) {
       step(PresentStep::kMaximized, w->hwnd).maximized = w->fills_work_area;
       k.maximized = w->fills_work_area;
+    }
+    // A dialog the program shows for another window than before (kept hidden in between) stays
+    // with that one: the window manager is told before the dialog shows.
+    if (k.owner != w->owner) {
+      step(PresentStep::kOwner, w->hwnd).owner = w->owner;
+      k.owner = w->owner;
     }
     if (!SameRect(k.rect, w->rect)) {
       step(PresentStep::kGeometry, w->hwnd).rect = w->rect;

@@ -94,6 +94,7 @@ struct PresentStep {
     kShape,      // cut it to `shape` (window coordinates), or make it whole when not `shaped`
     kOpacity,    // show it at alpha / 255
     kMaximized,  // tell the desktop it is maximised (`maximized`) or no longer
+    kOwner,      // it stays with `owner` from now on (none when null)
   };
   Kind kind = kCreate;
   HWND hwnd = nullptr;
@@ -145,6 +146,7 @@ class WindowTracker {
     BYTE alpha = 255;
     const platform::gdi::Surface* surface = nullptr;
     bool maximized = false;
+    HWND owner = nullptr;
     // Geometry steps the desktop has not yet been seen to carry out, oldest first, and its
     // place before the first of them.
     std::vector<RECT> placing;

@@ -1302,5 +1302,42 @@ TEST_F(WindowSweep, OptionsWithASoundServerThatNeverAnswers) {
   platform::media::ResetAudioSystem();
 }
 
+// 修改 in a room shows the lobby's options dialog owned by the room, so that a window manager
+// keeps it with the room and leaves the minimised lobby where it is. The room leaving while the
+// dialog shows leaves the dialog whole, the lobby's again; from the lobby's menu it is the
+// lobby's.
+TEST_F(WindowSweep, TheOptionsDialogStaysWithTheWindowThatAskedForIt) {
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  CWnd* host = Room()->GetParent();
+  ASSERT_NE(host, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return IsIconic(main_) && GetActiveWindow() == host->m_hWnd; }))
+      << "the room is not the active window over the minimised lobby";
+  Click(*Room(), kModifyButtonId);
+  ASSERT_TRUE(WaitFor([] { return FindShownWindow<COptionDlg>() != nullptr; }))
+      << "修改 showed no options dialog";
+  COptionDlg* dialog = FindShownWindow<COptionDlg>();
+  const HWND options = dialog->m_hWnd;
+  EXPECT_EQ(GetWindow(options, GW_OWNER), host->m_hWnd);
+  EXPECT_TRUE(IsIconic(main_)) << "the lobby came back with the dialog";
+
+  Click(*host, CChatRoomDlg::kCloseId);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(host->m_hWnd) || !IsWindowVisible(host->m_hWnd); }))
+      << "the room did not go";
+  harness_.RunUntilIdle();
+  ASSERT_TRUE(IsWindow(options)) << "the dialog went with the room";
+  EXPECT_EQ(GetWindow(options, GW_OWNER), main_);
+
+  // Closed, then asked for from the lobby's menu: the lobby's.
+  dialog->ShowWindow(SW_HIDE);
+  harness_.RunUntilIdle();
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(main_) && !IsIconic(main_); }));
+  platform::ctl::SetPopupMenuHook([](const platform::ctl::PopupRequest&) { return 31793u; });
+  Click(*Lobby(), kLobbyMenuButtonId);
+  platform::ctl::SetPopupMenuHook({});
+  ASSERT_TRUE(WaitFor([] { return FindShownWindow<COptionDlg>() != nullptr; }));
+  EXPECT_EQ(FindShownWindow<COptionDlg>()->m_hWnd, options);
+  EXPECT_EQ(GetWindow(options, GW_OWNER), main_);
+}
+
 }  // namespace
 }  // namespace app_test

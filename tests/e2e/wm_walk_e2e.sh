@@ -5,7 +5,10 @@
 # - a typed login brings the lobby;
 # - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
 #   second account logs in;
-# - the first room link opens the room;
+# - under a window manager the lobby maximised, minimised with its button and brought back as
+#   from the manager's task list is maximised still;
+# - the first room link opens the room; its 修改 shows the options dialog with the room, which
+#   stays in front of the minimised lobby;
 # - the window manager's close (Alt+F4; without a window manager the WM_DELETE_WINDOW message
 #   one sends) leaves the room and brings the lobby back;
 # - the window manager's close of the main window asks what its close button asks (the 320 x
@@ -33,7 +36,7 @@ say() { echo "e2e ($wm): $*"; }
 
 skip_without Xvfb
 [ "$wm" = none ] || skip_without "$wm"
-need_tools xdotool xprop
+need_tools xdotool xprop xwininfo
 start_xvfb 291 340
 if [ "$wm" != none ]; then
   start_window_manager "$wm"
@@ -51,6 +54,29 @@ read -r account password _ < <("$sitesim" --site "$site_data/site.xml" --demo-ac
 read -r account2 password2 _ < <("$sitesim" --site "$site_data/site.xml" --demo-accounts | sed -n 2p)
 [ -n "$account" ] && [ -n "$account2" ] || fail "the site file lists no two demo accounts"
 lobby_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep '"path":"/lobby.aspx"' | grep -c '"status":200'; }
+viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'; }
+# The program's window handle of X window $1, as its trace names it.
+hwnd_of() { sed -n "s/^present: \(0x[0-9a-f]*\) is sdl window [0-9]*, x window $(printf '0x%x' "$1")\$/\1/p" "$work/client.log" | tail -n 1; }
+# How many times the program took step $2 (restore, minimize, ...) for X window $1.
+steps_of() { grep -c "^present [0-9]*: $2 $(hwnd_of "$1") " "$work/client.log"; }
+# The top-level windows from the top down (as the server lists them): the window manager's
+# frames with what they hold, or the client's windows themselves without one.
+stacking() {
+  local top
+  for top in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    echo "$top"
+    [ "$wm" = none ] || xwininfo -tree -id "$top" 2>/dev/null | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'
+  done
+}
+# Whether the shown window $1 is in front of window $2, which may be hidden or minimised.
+in_front_of() {
+  viewable "$2" || return 0
+  local s a b
+  s=$(stacking)
+  a=$(echo "$s" | grep -n -x "$(printf '0x%x' "$1")" | cut -d: -f1 | head -n 1)
+  b=$(echo "$s" | grep -n -x "$(printf '0x%x' "$2")" | cut -d: -f1 | head -n 1)
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
+}
 
 # The window manager's close of window $1: Alt+F4 once the window manager made it the active
 # window, or the message it would send when there is none.
@@ -105,6 +131,36 @@ shot_settled "$work/lobby.png" "$window" 297 112 480 170 ||
 "$shot" "$(png lobby)" || fail "no screenshot of the lobby"
 say "logged in as $account; screenshot $(png lobby)"
 
+# 2b. Under a window manager: the lobby at its normal size, maximised (its button, 40 x 16 at
+# right - 92, 2), minimised (its button at right - 132, 2) and brought back as a person does
+# from the manager's task list comes back maximised, and the program keeps it so.
+if [ "$wm" != none ]; then
+  screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+  if [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = "$screen_width" ]; then
+    click_maximise_until_width 800 ||
+      { "$shot" "$(png maximise_failed)"; fail "the maximise button did not give the lobby its normal size (screen: $(png maximise_failed))"; }
+  fi
+  click_maximise_until_width "$screen_width" ||
+    { "$shot" "$(png maximise_failed)"; fail "the maximise button did not maximise the lobby (screen: $(png maximise_failed))"; }
+  maximised_height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
+  restores=$(steps_of "$window" restore)
+  xdotool mousemove --window "$window" $((screen_width - 132 + 20)) 10 click 1
+  for _ in $(seq 1 $((50 * patience))); do viewable "$window" || break; sleep 0.1; done
+  viewable "$window" && { "$shot" "$(png minimise_failed)"; fail "the minimise button left the lobby on the screen (screen: $(png minimise_failed))"; }
+  xdotool windowactivate "$window" 2>/dev/null
+  for _ in $(seq 1 $((100 * patience))); do [ "$(steps_of "$window" restore)" -gt "$restores" ] && break; sleep 0.1; done
+  [ "$(steps_of "$window" restore)" -gt "$restores" ] ||
+    { "$shot" "$(png restore_failed)"; fail "the program did not restore the lobby the window manager brought back (screen: $(png restore_failed))"; }
+  wait_program_focus "$window" || fail "the restored lobby did not get the keyboard"
+  shot_settled "$work/restored.png" "$window" 297 112 480 170 ||
+    { "$shot" "$(png restore_failed)"; fail "the restored lobby was not drawn (screen: $(png restore_failed))"; }
+  "$shot" "$(png restored)" || fail "no screenshot of the restored lobby"
+  restored=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^\(WIDTH\|HEIGHT\)=//p' | paste -sd x)
+  [ "$restored" = "${screen_width}x$maximised_height" ] ||
+    fail "the lobby came back ${restored}, not maximised at ${screen_width}x$maximised_height (screen: $(png restored))"
+  say "maximised, minimised and brought back: ${restored}; screenshot $(png restored)"
+fi
+
 # 3. 换名登录: the lobby menu's button (13 square, 71, 14 into the lobby, which sits 5, 31 into
 # the main window) opens the menu, whose first row is the item. The login dialog comes back and
 # must get the keyboard by itself.
@@ -143,6 +199,38 @@ room_tool_bar_settled "$room" ||
 "$shot" "$(png room)" || fail "no screenshot of the room"
 alive "in the room"
 say "room $room entered; screenshot $(png room)"
+
+# 4b. The room's 修改 (the gift panel's first button, 50 x 27 at 254, 29 from the room view's
+# right and bottom; the view lies 5 in from the room window's sides and bottom) shows the
+# 580 x 396 options dialog with the room: the room stays in front of the lobby, which the
+# window manager keeps minimised. The dialog's 取消 (405, 365) closes it.
+room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+room_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+xdotool mousemove --window "$room" $((room_width - 5 - 254 + 25)) $((room_height - 5 - 29 + 13)) click 1
+options=$(wait_for_window_of_size 580 396 $((50 * patience))) ||
+  { "$shot" "$(png options_failed)"; fail "修改 in the room showed no options dialog (screen: $(png options_failed))"; }
+wait_program_focus "$options" ||
+  { "$shot" "$(png options_failed)"; fail "the options dialog did not get the keyboard (screen: $(png options_failed))"; }
+# Drawn whole and with the keyboard: the desktop's answers to its showing were read by then.
+shot_settled "$work/options.png" "$options" ||
+  { "$shot" "$(png options_failed)"; fail "the options dialog was not drawn (screen: $(png options_failed))"; }
+"$shot" "$(png options)" || fail "no screenshot of the options dialog"
+in_front_of "$room" "$window" ||
+  fail "修改 in the room brought the lobby in front of the room (screen: $(png options))"
+in_front_of "$options" "$room" || fail "the options dialog is behind the room (screen: $(png options))"
+say "修改 in the room: the options dialog shows with the room in front of the lobby; screenshot $(png options)"
+xdotool mousemove --window "$options" $((405 + 35)) $((365 + 11)) click 1
+for _ in $(seq 1 $((50 * patience))); do viewable "$options" || break; sleep 0.1; done
+viewable "$options" && fail "取消 did not close the options dialog"
+# The room it showed with has the keyboard again, and is still in front.
+wait_program_focus "$room" ||
+  { "$shot" "$(png options_closed)"; fail "the room did not get the keyboard back from the options dialog (focus on $(xdotool getwindowfocus); screen: $(png options_closed))"; }
+room_tool_bar_settled "$room" ||
+  { "$shot" "$(png options_closed)"; fail "the room was not drawn again after the options dialog (screen: $(png options_closed))"; }
+"$shot" "$(png options_closed)" || fail "no screenshot after the options dialog"
+in_front_of "$room" "$window" ||
+  fail "closing the options dialog brought the lobby in front of the room (screen: $(png options_closed))"
+alive "after the options dialog"
 
 # 5. The desktop's close of the room leaves it: the room goes and the main window shows again.
 close_through_the_desktop "$room"

@@ -329,11 +329,15 @@ start_openbox() {
 
 # Starts window manager $1 (openbox, fluxbox or icewm) as start_openbox does, each with its own
 # configuration below $work (its defaults: Alt+F4 closes the focused window, a click focuses);
-# sets wm_pid.
+# sets wm_pid. Fluxbox sets no wallpaper: its helper finds no program for it on Xvfb and says so
+# in a box of its own, which would take the keyboard from the program under test.
 start_window_manager() {
   case "$1" in
     openbox) start_openbox; return ;;
-    fluxbox) mkdir -p "$work/wm"; HOME="$work/wm" fluxbox >"$work/wm.log" 2>&1 & ;;
+    fluxbox)
+      mkdir -p "$work/wm/.fluxbox"
+      echo 'background: unset' >"$work/wm/.fluxbox/overlay"
+      HOME="$work/wm" fluxbox >"$work/wm.log" 2>&1 & ;;
     icewm) mkdir -p "$work/wm"; HOME="$work/wm" icewm >"$work/wm.log" 2>&1 & ;;
     *) fail "unknown window manager \"$1\"" ;;
   esac
@@ -342,10 +346,12 @@ start_window_manager() {
 }
 
 # Waits until window manager $1, started as $wm_pid and logging to $work/wm.log, has taken the
-# display (the root window names it); fails when it ended or did not take it in time.
+# display and is ready (the root window names it and the work area it leaves free, which each
+# sets once its own panels are placed); fails when it ended or did not get ready in time.
 wait_for_window_manager() {
   for _ in $(seq 1 $((100 * ${patience:-1}))); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      xprop -root _NET_WORKAREA 2>/dev/null | grep -q '= ' && return 0
     kill -0 "$wm_pid" 2>/dev/null || { cat "$work/wm.log" >&2; fail "$1 did not start"; }
     sleep 0.1
   done

@@ -273,5 +273,45 @@ TEST_F(LobbyScenarioTest, AGuestPageThatDoesNotAnswerInTimeIsTold) {
   EXPECT_TRUE(dialog->GetDlgItem(CLoginDlg::kLoginId)->IsWindowEnabled());
 }
 
+class UnreachableSite : public LobbyScenarioTest, public ::testing::WithParamInterface<bool> {};
+
+// A login that finds nothing to talk to is told at once that the site cannot be reached, not
+// eleven seconds on as a time-out: with no server known (the site answered neither its query
+// nor the query asked again a few seconds later) and with the known servers gone (each
+// connection closes at once). The dialog takes input again and nothing more is told when the
+// popup's time would have run out. (A query the site may still answer is waited for: a late
+// answer starts the login, see AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnswer.)
+TEST_P(UnreachableSite, ALoginThatCannotConnectIsToldAtOnce) {
+  const bool servers_known = GetParam();
+  StartSite();
+  if (servers_known) {
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    StopSite();
+  } else {
+    StopSite();
+    ASSERT_NO_FATAL_FAILURE(CreateClient());
+    ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() != nullptr; })) << "no login dialog";
+    AdvanceWithNetwork(2 * kLobbySiteQueryDelayMs + 1000, 500);
+    ASSERT_TRUE(lobby()->configured_servers().empty());
+  }
+  Answered answered;
+  for (int i = 0; i < 2; ++i) harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  TypeAndLogin("10001", "pass1");
+  // Real time only: the virtual clock stays short of the popup's time-out.
+  ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the failed login was not told";
+  EXPECT_NE(answered.texts[0].Find(u"无法连接"), -1) << CStringA(answered.texts[0]).GetString();
+  AdvanceWithNetwork(12000, 1000);
+  harness_.RunUntilIdle();
+  EXPECT_EQ(answered.boxes, 1) << CStringA(answered.texts.back()).GetString();
+  CLoginDlg* dialog = ShownLoginDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->GetDlgItem(CLoginDlg::kLoginId)->IsWindowEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownOrNot, UnreachableSite, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ServersGone" : "NoServerKnown";
+                         });
+
 }  // namespace
 }  // namespace app_test

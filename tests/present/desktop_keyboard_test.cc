@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/present/display_errors.h"
@@ -247,6 +248,91 @@ TEST(DesktopKeyboard, AFocusTheUserDidNotCauseDoesNotTakeTheKeyboardFromTheProgr
   harness.RunUntilIdle();
   platform::present::Detach();
   XCloseDisplay(wm);
+}
+
+// A program busy while the desktop answers its request for the keyboard: the main window is
+// shown and asked for it, then a dialog takes half a second to build and is shown and made
+// active. The answer for the main window, read in the pass that first shows the dialog, does not
+// undo the later choice: the dialog gets the keyboard and keeps it, with no window manager and
+// with one that focuses each window as it maps it.
+TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
+  for (const bool focuses_new_windows : {false, true}) {
+    SCOPED_TRACE(focuses_new_windows ? "a window manager that focuses a window it maps"
+                                     : "the program moves the keyboard itself");
+    plinovo_test::PrivateXvfb xvfb;
+    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+    plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
+        wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
+        driver("SDL_VIDEODRIVER", "x11");
+    Display* wm = XOpenDisplay(xvfb.name().c_str());
+    ASSERT_NE(wm, nullptr);
+    AnnounceWindowManager(wm, false);
+    platform::wnd::Harness harness;
+    ASSERT_TRUE(platform::present::Attach());
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = present_test::SolidWindowProc;
+    wc.lpszClassName = u"KeyboardLate";
+    RegisterClassExW(&wc);
+    HWND main = CreateWindowExW(0, u"KeyboardLate", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300,
+                                200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(main, nullptr);
+    SetActiveWindow(main);
+    SDL_Window* main_window = nullptr;
+    unsigned long main_x = 0;
+    void* connection = nullptr;
+    // Until the display moved the keyboard to the main window; the program has not read that
+    // yet (its requests go out after its reading), and reads it once it is free again.
+    ASSERT_TRUE(PumpUntil(
+        harness,
+        [&] {
+          main_window = SDL_GetWindowFromID(1);
+          return main_window != nullptr &&
+                 platform::present::X11WindowOf(main_window, &connection, &main_x) &&
+                 FocusOf(wm) == main_x;
+        },
+        10000));
+
+    // The dialog is built while the thread is busy past that settling time.
+    HWND dialog = CreateWindowExW(0, u"KeyboardLate", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50,
+                                  100, 80, main, nullptr, nullptr, nullptr);
+    ASSERT_NE(dialog, nullptr);
+    SetActiveWindow(dialog);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    SDL_Window* dialog_window = nullptr;
+    unsigned long dialog_x = 0;
+    const auto window_manager = [&] {
+      while (XPending(wm) > 0) {
+        XEvent e;
+        XNextEvent(wm, &e);
+        if (focuses_new_windows && e.type == MapNotify && e.xmap.window != main_x) {
+          XSetInputFocus(wm, e.xmap.window, RevertToParent, CurrentTime);
+          XSync(wm, False);
+        }
+      }
+    };
+    const auto dialog_has_keyboard = [&] {
+      window_manager();
+      dialog_window = SDL_GetWindowFromID(2);
+      return dialog_window != nullptr &&
+             platform::present::X11WindowOf(dialog_window, &connection, &dialog_x) &&
+             FocusOf(wm) == dialog_x && SDL_GetKeyboardFocus() == dialog_window &&
+             GetActiveWindow() == dialog;
+    };
+    EXPECT_TRUE(PumpUntil(harness, dialog_has_keyboard, 10000))
+        << "the dialog did not get the keyboard";
+    // And keeps it once everything the display had to say arrived.
+    PumpUntil(
+        harness, [&] { window_manager(); return false; }, 500);
+    EXPECT_TRUE(dialog_has_keyboard()) << "the keyboard went back to the main window";
+
+    DestroyWindow(dialog);
+    DestroyWindow(main);
+    harness.RunUntilIdle();
+    platform::present::Detach();
+    XCloseDisplay(wm);
+  }
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
 std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
   static const char* const kNames[] = {"create", "destroy", "geometry", "title",    "upload",
                                        "show",   "hide",    "minimize", "restore",  "raise",
-                                       "focus",  "shape",   "opacity",  "maximized"};
+                                       "focus",  "shape",   "opacity",  "maximized", "owner"};
   std::string out;
   for (const PresentStep& s : steps) {
     if (only && s.hwnd != only) continue;
@@ -292,6 +292,36 @@ TEST_F(Tracking, HiddenWindowsGoBeforeTheirOwnerIsMinimised) {
   EXPECT_EQ(steps[0].hwnd, box);
   EXPECT_EQ(Kinds(steps, box), "hide");
   EXPECT_EQ(Kinds(steps, lobby), "upload minimize");
+}
+
+// A dialog shown for another window than before (its owner changed while it was hidden) is
+// told its new owner before it shows, so a window manager keeps it with that one; a window
+// whose owner stays gets no such step.
+TEST_F(Tracking, ADialogShownForAnotherOwnerIsToldItsOwnerBeforeItShows) {
+  HWND lobby = MakeTop(WS_POPUP | WS_VISIBLE, 0, 0, 300, 200);
+  HWND room = MakeTop(WS_POPUP | WS_VISIBLE, 20, 20, 300, 200);
+  HWND dialog = CreateWindowExW(0, u"PresentFilling", u"", WS_POPUP | WS_VISIBLE, 50, 50, 100, 40,
+                                lobby, nullptr, nullptr, nullptr);
+  // New windows come up a few a pass.
+  bool created = false;
+  for (int pass = 0; pass < 3 && !created; ++pass)
+    created = Kinds(Sync(), dialog).find("create") != std::string::npos;
+  ASSERT_TRUE(created);
+  ShowWindow(dialog, SW_HIDE);
+  Sync();
+  SetWindowLongPtrW(dialog, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(room));
+  ShowWindow(dialog, SW_SHOW);
+  const auto steps = Sync();
+  EXPECT_EQ(Kinds(steps, dialog).rfind("owner show", 0), 0u) << Kinds(steps);
+  for (const PresentStep& step : steps) {
+    if (step.kind == PresentStep::kOwner) {
+      EXPECT_EQ(step.owner, room);
+    }
+  }
+  ShowWindow(dialog, SW_HIDE);
+  Sync();
+  ShowWindow(dialog, SW_SHOW);
+  EXPECT_EQ(Kinds(Sync(), dialog).find("owner"), std::string::npos);
 }
 
 // A window manager raises windows on its own (one clicked, one restored): a window the program
