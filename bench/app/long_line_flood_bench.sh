@@ -41,9 +41,10 @@
 #
 # Goals, each judged by the subject's worst round (every round), for the kind and members
 # flooded: idle within 2 s of the last line, VmRSS growth <= 30 MB at the end and at its
-# highest, exit within 1 s of SIGTERM.
-# The reference's figures carry no
-# goal: they are what the same flood of short lines costs. Goals and exit status as
+# highest, exit within 1 s of SIGTERM; and by the reference's worst round, idle within 2 s of
+# the last line of short lines too (what waits then is shown or dropped as long lines' is).
+# The reference's other figures carry no goal: they are what the same flood of short lines
+# costs. Goals and exit status as
 # bench/common/goal_report.sh gives them. With --busy, two busy loops per core run beside every
 # round. Everything it started is stopped by process id when it ends; --smoke runs one short
 # round of each kind (a check that the bench still runs, no goal judged on it).
@@ -57,8 +58,11 @@
 # client held then (<folder>/heap.txt, largest first). heaptrack slows the client a great deal:
 # neither round's figures are the bench's.
 #
+# --kind all runs the bench for every kind from one member and then for public lines from two
+# members at once, each judged on its own, and exits with the worst status.
+#
 #   long_line_flood_bench.sh <build folder> <site data folder> [rounds, >= 5]
-#                            [--busy | --smoke | --profile <folder>] [--kind 0-6]
+#                            [--busy | --smoke | --profile <folder>] [--kind 0-6 | all]
 #                            [--members 1 | 2]
 set -uo pipefail
 here=$(dirname "$0")
@@ -66,7 +70,7 @@ here=$(dirname "$0")
 . "$here/../common/goal_report.sh"
 
 usage() {
-  echo "usage: $0 <build folder> <site data folder> [rounds] [--busy | --smoke | --profile <folder>] [--kind 0-6] [--members 1 | 2]" >&2
+  echo "usage: $0 <build folder> <site data folder> [rounds] [--busy | --smoke | --profile <folder>] [--kind 0-6 | all] [--members 1 | 2]" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -81,12 +85,31 @@ while [ $# -gt 0 ]; do
       profile=$(cd "$2" && pwd)
       shift
       ;;
-    --kind) [[ ${2:-} =~ ^[0-6]$ ]] || usage; chat_kind=$2; shift ;;
+    --kind) [[ ${2:-} =~ ^([0-6]|all)$ ]] || usage; chat_kind=$2; shift ;;
     --members) [[ ${2:-} =~ ^[12]$ ]] || usage; members=$2; shift ;;
     *) [[ $1 =~ ^[0-9]+$ ]] || usage; rounds=$1 ;;
   esac
   shift
 done
+if [ "$chat_kind" = all ]; then
+  # Every kind from one member, then public lines from two at once: a bench of its own each,
+  # judged on its own; the exit status is the worst of theirs (2 before 1 before 0).
+  worst=0 summary=""
+  passed=()
+  [ -n "$option" ] && passed+=("$option")
+  [ -n "$profile" ] && passed+=("$profile")
+  for config in "0 1" "1 1" "2 1" "3 1" "4 1" "5 1" "6 1" "0 2"; do
+    set -- $config
+    "$0" "$build" "$site_data" "$rounds" "${passed[@]}" --kind "$1" --members "$2"
+    status=$?
+    summary+="  kind $1 from $2 member(s): exit $status"$'\n'
+    if [ "$status" = 2 ] || { [ "$status" = 1 ] && [ "$worst" = 0 ]; }; then worst=$status; fi
+  done
+  echo "long-line flood, every kind and two members at once:"
+  printf '%s' "$summary"
+  echo "worst exit $worst"
+  exit "$worst"
+fi
 plinovo=$build/app/Plinovo sitesim=$build/tools/sitesim/sitesim
 shot=$build/tests/e2e/x11_screenshot watch=$build/bench/app/flood_watch
 count_colour=$build/bench/app/png_colour_count
@@ -419,12 +442,13 @@ awk -v nominal=$((rate * members)) -v smoke="$([ "$option" != --busy ] && [ "$op
     measured = n
     return n ? show(a, n, unit) : "not measured"
   }
-  function goal(label, key, mode, unit, limit,   s, unsettled, k) {
-    s = figure("longest", mode, key, unit)
+  function goal(label, key, mode, unit, limit, lines,   s, unsettled, k) {
+    if (lines == "") lines = "longest"
+    s = figure(lines, mode, key, unit)
     if (!measured && smoke) { printf "  %-46s not measured in this run\n", label; return }
-    if (!measured) { printf "@unmeasured|%s: no round of the longest lines measured it\n", label; return }
+    if (!measured) { printf "@unmeasured|%s: no round of the %s lines measured it\n", label, lines; return }
     unsettled = 0
-    if (key == "settle_ms") for (k = 1; k <= c["longest", mode, key]; k++) if (v["longest", mode, key, k] < 0) unsettled++
+    if (key == "settle_ms") for (k = 1; k <= c[lines, mode, key]; k++) if (v[lines, mode, key, k] < 0) unsettled++
     if (unsettled) s = s sprintf(" (%d rounds not idle by the end of the watch: -1)", unsettled)
     if (smoke) { printf "  %-46s %s (no goal judged in this run)\n", label, s; return }
     printf "@goal|  %-46s %s|<= %s %s|the highest of %d rounds (every one)|%d\n", label, s, limit, unit,
@@ -441,9 +465,11 @@ awk -v nominal=$((rate * members)) -v smoke="$([ "$option" != --busy ] && [ "$op
       split(rows2[r], f, "|")
       printf "  %-48s %s\n", f[2], figure("longest", "settle", f[1], f[3])
     }
-    print "  reference: the same flood of short lines (no goal)"
-    split("settle_ms|last line to an idle window thread|ms;rss_growth_mb|VmRSS growth, first line to the end|MB;rss_peak_growth_mb|VmRSS growth, first line to its highest|MB;exit_ms|SIGTERM to the process ended|ms", refs, ";")
-    for (r = 1; r <= 4; r++) {
+    print "  reference: the same flood of short lines"
+    # What waits when a flood of short lines ends goes as that of long lines does.
+    goal("short lines: last line to an idle window thread", "settle_ms", "settle", "ms", 2000, "short")
+    split("rss_growth_mb|VmRSS growth, first line to the end|MB;rss_peak_growth_mb|VmRSS growth, first line to its highest|MB;exit_ms|SIGTERM to the process ended|ms", refs, ";")
+    for (r = 1; r <= 3; r++) {
       split(refs[r], f, "|")
       s = figure("short", f[1] == "exit_ms" ? "term" : "settle", f[1], f[3])
       unsettled = 0

@@ -12,7 +12,9 @@
 //   - the longest queue / its cap (goal <= 1 at every tick);
 //   - the window thread's longest message in CPU time (goal <= 16 ms, a frame, every run);
 //   - the UI thread's CPU time per shown line (arrivals, drops and rendering all run on it) /
-//     10 ms (the tick the pace allows each line). No reference: the goals are absolute.
+//     10 ms (the tick the pace allows each line); the time from the last line to a quiet room
+//     (goal <= 600 ms every run: what waits goes within half a second, the drops then told).
+//     No reference: the goals are absolute.
 // The lines' senders are members of the room, and the room has its own user (a public line from
 // someone the room does not list is dropped; whispers and short messages show only to their
 // two ends). The rate is nominal on the virtual clock (exactly 1,000 posted per virtual second
@@ -448,11 +450,13 @@ void JudgeKind(bench::GoalReport& report, uint32_t kind, int members, bool longe
   std::printf("  its longest virtual millisecond, every message: %s ms CPU (no goal)\n",
               bench::Show(s, 2).c_str());
   if (!longest) {
-    // A thousand short lines wait when the flood ends, one a tick by design: no goal.
+    // What waits when the flood ends goes one line a tick: at most half a second of them, and
+    // the tick that finds the queue empty tells the drops.
     std::printf(
         "  last line to a quiet room: %s ms (virtual, or the CPU beyond the flood's span when "
-        "longer), CPU after it %s ms (no goal)\n",
-        bench::Show(i, 0).c_str(), bench::Show(a, 1).c_str());
+        "longer)  %s; CPU after it %s ms (no goal)\n",
+        bench::Show(i, 0).c_str(), report.AtMost(i, 600, By::kEveryRound, "runs", " ms").c_str(),
+        bench::Show(a, 1).c_str());
   } else {
     std::printf(
         "  last line to a quiet room: %s ms, the longer of the virtual time and the CPU beyond the "

@@ -210,6 +210,14 @@ class CChatRoomWnd : public CWnd {
   // longest lines (about 15 KB each) keeps a view to a screenful or two of them instead of
   // hundreds, each parsed, laid out and held.
   static constexpr size_t kViewHtmlBytesPerLine = 2048;
+  // And the chat views together keep at most kChatHtmlBytes of their lines' HTML, an equal share
+  // each (kViewHtmlBytes), whatever their line limits: one bound for what a flood of any kind
+  // fills, where the per-line figure alone let the private view and the twins (500 lines) hold
+  // five times what the public view (100) does. The share is more than the public view's 100
+  // ordinary lines take.
+  static constexpr int kLineViewCount = 6;  // the four indexed views and the two twins
+  static constexpr size_t kChatHtmlBytes = size_t{1} << 20;
+  static constexpr size_t kViewHtmlBytes = kChatHtmlBytes / kLineViewCount;
   // Shows the side pane of m_sidePaneMode and hides the others.
   void ShowSidePane();
   // Mode 1 loads "room.dat" of the user `idText` into m_roomSettings (0 when the id text is
@@ -776,8 +784,8 @@ class CChatRoomWnd : public CWnd {
   void UpsertGiftUser(const RoomUser& user);
   // The folder of a gift's pictures as the chat views load them: the local gift folder (where
   // FindResourceFolder says) as a file address ("file://" before the native path, which the
-  // views would not take bare) when the picture is there, else the site's file-update gift folder ("<base>/gift"); empty
-  // when the site names no file-update address. The lines add "/<file>".
+  // views would not take bare) when the picture is there, else the site's file-update gift folder
+  // ("<base>/gift"); empty when the site names no file-update address. The lines add "/<file>".
   CString GetGiftImagePath(const CString& picture) const;
   // Starts the gift's animation in the outside player: 1 when started; 0 while flash is off,
   // the host is minimised, the gift id is not all digits or its ".swf" file is missing.
@@ -934,7 +942,8 @@ class CChatRoomWnd : public CWnd {
   // would hold each twice). `counter` is the view's line count.
   void WriteLine(int view, int& counter, int limit, const CString& html);
   // Before `html` is written: when it would take the view past its bytes
-  // (kViewHtmlBytesPerLine a line of `limit`), its oldest lines go in place, down to three
+  // (kViewHtmlBytesPerLine a line of `limit`, at most kViewHtmlBytes), its oldest lines go in
+  // place, down to three
   // quarters of them with `html`. Dropped before the write, so the new line's layout, which may
   // take several of the view's messages, is not disturbed.
   void DropOverBytes(int view, int limit, const CString& html);

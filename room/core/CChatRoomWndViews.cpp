@@ -137,7 +137,8 @@ void CChatRoomWnd::DropOverBytes(int view, int limit, const CString& html) {
   size_t& kept = m_viewKept[static_cast<size_t>(view)];  // the line to come included
   const size_t lines = ctrl.line_count();
   if (lines + 1 != kept) return;
-  const size_t most = static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine;
+  const size_t most =
+      std::min(static_cast<size_t>(std::max(1, limit)) * kViewHtmlBytesPerLine, kViewHtmlBytes);
   const size_t coming = platform::Utf8Length(html.view());
   if (ctrl.LinesBytes(0) + coming <= most) return;
   size_t drop = 0;

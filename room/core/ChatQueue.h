@@ -3,12 +3,14 @@
 // at most one line per tick of its chat-queue timer, and no more work than a tick's budget,
 // whatever the arrival rate, so a flood shows at a steady pace instead of freezing the window.
 //
-// The queue holds at most kCapacity lines and kMaxWork of work: what a line costs the window
-// thread grows with its text and its faces (WorkOf), and a line may be as long as the protocol
-// carries, so a count alone would let a flood of the longest lines hold the window thread for
-// many seconds after it ended. kMaxWork is half a second of the work credit below, so what
-// waits when a flood ends is released within about 0.5 s plus the CPU of showing it, which
-// leaves room for a window thread that gets only part of a processor to be idle within 2 s.
+// The queue holds at most kCapacity lines and kMaxWork of work, both half a second of the
+// release pace: lines go one a tick, so a longer queue of short lines would keep scrolling for
+// seconds after the room went quiet; and what a line costs the window thread grows with its
+// text and its faces (WorkOf), and a line may be as long as the protocol carries, so a count
+// alone would let a flood of the longest lines hold the window thread for many seconds after it
+// ended. What waits when a flood ends, short lines or long, is thus released within about 0.5 s
+// plus the CPU of showing it (the drops then told), which leaves room for a window thread that
+// gets only part of a processor to be idle within 2 s.
 // Every kind shares the one bound: a flood of horns holds the window thread no longer than a
 // flood of public lines. When a line arrives at a full queue the oldest waiting lines that are
 // not kept are dropped (their records freed) to make room. Kept lines (the own user's, and those
@@ -59,7 +61,8 @@ ChatLane ChatLaneOf(uint32_t kind);
 
 class ChatQueue {
  public:
-  static constexpr size_t kCapacity = 1000;
+  // Fifty periods of the pace (0.5 s at the 10 ms tick).
+  static constexpr size_t kCapacity = 50;
   // Work is counted in characters of text; a face costs as much as kFaceWork characters (a
   // picture looked up, asked for and laid out).
   static constexpr size_t kFaceWork = 64;
@@ -67,10 +70,9 @@ class ChatQueue {
   // The work credited per period: about 2-3 ms of parsing and layout on the window thread (a
   // 4,096-character line goes every other period at most).
   static constexpr size_t kWorkPerTick = 2048;
-  // Fifty periods of credit (0.5 s at the 10 ms tick): a thousand ordinary lines of up to 102
-  // characters of work each (the text as it travels, font fields included, and the sender's
-  // name) fit, released one a period; of the protocol's longest lines with 40 faces (about
-  // 6,700 each), 15.
+  // Fifty periods of credit (0.5 s at the 10 ms tick): kCapacity lines of up to a period's work
+  // each fit, released one a period; of the protocol's longest lines with 40 faces (about 6,700
+  // each), 15.
   static constexpr size_t kMaxWork = 50 * kWorkPerTick;
 
   // The work of a chat text of `length` characters that names `faces` faces.

@@ -325,14 +325,21 @@ struct FloodRoom {
     f.harness_.Advance(10);  // the tick that finds the queue empty shows the drop notices
     return ms;
   }
+  // The bytes of HTML the room's views hold in their lines, all views together.
+  size_t ViewBytes() {
+    size_t bytes = 0;
+    for (CHtmlCtrl& view : f.room_->m_html) bytes += view.LinesBytes(0);
+    return bytes;
+  }
   RoomFixture f;
   OwnUser me;
 };
 
-// A flood of any kind of chat line a view shows, a thousand of the longest lines a second,
-// waits in the chat queue under the one bound of lines and work, is done soon after its last
-// line, and the drop notice names the kind it dropped; lines addressed to the own user are told
-// apart in a notice of their own.
+// A flood of any kind of chat line a view shows, a thousand lines a second, short or the
+// longest, waits in the chat queue under the one bound of lines and work: what waits when it
+// ends is at most half a second of the release pace, shown by then, and the drop notice names
+// the kind it dropped; lines addressed to the own user are told apart in a notice of their own.
+// The views the flood fills hold no more than the one bound of HTML bytes all of them share.
 TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
   struct Case {
     const char* name;
@@ -340,6 +347,7 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
     bool to_own;
     std::u16string notice;
   } cases[] = {
+      {"public line", 0, false, u"公聊消息过多，已略过"},
       {"whisper between others", 1, false, u"私聊消息过多，已略过"},
       {"whisper to the own user", 1, true, u"发给您的私聊消息过多，已略过"},
       {"small horn", 2, false, u"小喇叭消息过多，已略过"},
@@ -351,35 +359,41 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
       {"short message to the own user", 6, true, u"发给您的短信消息过多，已略过"},
   };
   constexpr int kLines = 1000;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FloodRoom room;
-    RoomFixture& f = room.f;
-    for (int n = 0; n < kLines; ++n) {
-      gep_msg_272 chat = ChatLine(c.kind, LongestText(n));
-      chat.message.target_id = c.to_own ? kFloodOwnId : 9;
-      ASSERT_TRUE(f.Post(0x110, chat));
-      if (n == 0) {
-        f.harness_.RunUntilIdle();
-        ASSERT_EQ(f.room_->chat_queue().size(), 1u) << "the line waits for its tick";
+  for (const Case& c : cases)
+    for (const bool longest : {false, true}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(longest ? "the longest lines" : "short lines");
+      FloodRoom room;
+      RoomFixture& f = room.f;
+      for (int n = 0; n < kLines; ++n) {
+        gep_msg_272 chat = ChatLine(
+            c.kind, longest ? LongestText(n) : u"line " + platform::Utf8ToUtf16(std::to_string(n)));
+        chat.message.target_id = c.to_own ? kFloodOwnId : 9;
+        ASSERT_TRUE(f.Post(0x110, chat));
+        if (n == 0) {
+          f.harness_.RunUntilIdle();
+          ASSERT_EQ(f.room_->chat_queue().size(), 1u) << "the line waits for its tick";
+        }
+        f.harness_.Advance(1);
+        ASSERT_LE(f.room_->chat_queue().work(), ChatQueue::kMaxWork);
+        ASSERT_LE(f.room_->chat_queue().size(), ChatQueue::kCapacity);
+        ASSERT_LE(room.ViewBytes(), CChatRoomWnd::kChatHtmlBytes) << n;
       }
-      f.harness_.Advance(1);
-      ASSERT_LE(f.room_->chat_queue().work(), ChatQueue::kMaxWork);
-      ASSERT_LE(f.room_->chat_queue().size(), ChatQueue::kCapacity);
+      // Lines go one a tick at most: what waits is shown within half a second.
+      EXPECT_LE(f.room_->chat_queue().size() * kChatQueueTickMs, 500u) << "lines left waiting";
+      EXPECT_LE(room.Drain(), 500u) << "virtual ms from the last line to an empty queue";
+      const size_t dropped = f.room_->chat_queue().total_dropped();
+      EXPECT_GT(dropped, 0u);
+      EXPECT_EQ(f.room_->chat_queue().released() + dropped, static_cast<size_t>(kLines));
+      const CString view = f.ViewSource(kChatView1);
+      EXPECT_EQ(Occurrences(view, u"消息过多"), 1) << "one notice, of this kind only";
+      // The system line escapes its spaces.
+      const std::u16string expected =
+          c.notice + u"&nbsp;" + platform::Utf8ToUtf16(std::to_string(dropped)) + u"&nbsp;条";
+      EXPECT_NE(view.Find(expected.c_str()), -1) << platform::Utf16ToUtf8(expected);
+      EXPECT_EQ(view.Find(u"发给您的") >= 0, c.notice.starts_with(u"发给您的"))
+          << "told as addressed to the own user or not";
     }
-    EXPECT_LE(room.Drain(), 1000u) << "virtual ms from the last line to an empty queue";
-    const size_t dropped = f.room_->chat_queue().total_dropped();
-    EXPECT_GT(dropped, 0u);
-    EXPECT_EQ(f.room_->chat_queue().released() + dropped, static_cast<size_t>(kLines));
-    const CString view = f.ViewSource(kChatView1);
-    EXPECT_EQ(Occurrences(view, u"消息过多"), 1) << "one notice, of this kind only";
-    // The system line escapes its spaces.
-    const std::u16string expected =
-        c.notice + u"&nbsp;" + platform::Utf8ToUtf16(std::to_string(dropped)) + u"&nbsp;条";
-    EXPECT_NE(view.Find(expected.c_str()), -1) << platform::Utf16ToUtf8(expected);
-    EXPECT_EQ(view.Find(u"发给您的") >= 0, c.notice.starts_with(u"发给您的"))
-        << "told as addressed to the own user or not";
-  }
 }
 
 // Two members flood at once, one with public lines and one with horns, while another whispers
@@ -402,8 +416,9 @@ TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheO
     }
     f.harness_.Advance(1);
     ASSERT_LE(f.room_->chat_queue().work(), ChatQueue::kMaxWork);
+    ASSERT_LE(room.ViewBytes(), CChatRoomWnd::kChatHtmlBytes) << n;
   }
-  EXPECT_LE(room.Drain(), 1000u);
+  EXPECT_LE(room.Drain(), 500u);
   const CString view = f.ViewSource(kChatView1);
   for (int w = 0; w < whispers; ++w)
     EXPECT_NE(view.Find(platform::Utf8ToUtf16("to-me-" + std::to_string(w) + "<").c_str()), -1)

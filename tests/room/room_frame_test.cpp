@@ -374,7 +374,9 @@ TEST_F(RoomFrameTest, AViewPassingItsLimitParsesAndLaysOutOnlyTheNewLine) {
         dropped = html->line_count() <= lines;
       }
       EXPECT_TRUE(dropped);
-      const size_t most = static_cast<size_t>(v.limit) * CChatRoomWnd::kViewHtmlBytesPerLine;
+      const size_t most =
+          std::min(static_cast<size_t>(v.limit) * CChatRoomWnd::kViewHtmlBytesPerLine,
+                   CChatRoomWnd::kViewHtmlBytes);
       if (l.faces == 0) {
         EXPECT_EQ(static_cast<int>(html->line_count()), v.limit - v.limit / 4);
       } else {

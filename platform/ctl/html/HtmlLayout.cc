@@ -1222,6 +1222,10 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, const RECT& dirty
         }
       } clip_end{dc, clip};
       if (r.bottom < view.top || r.top > view.bottom) continue;
+      // Nor is what lies wholly above or below the area this paint draws (a paint drawn in
+      // bands draws each text once, not once a band); a glyph's ink may pass its box a little.
+      constexpr int kInkMargin = 4;
+      if (r.bottom + kInkMargin < dirty.top || r.top - kInkMargin > dirty.bottom) continue;
       // The selected part of a text or a picture: [from, to) in units, highlighted behind it.
       RECT picked{0, 0, 0, 0};
       if (selection && f.node &&

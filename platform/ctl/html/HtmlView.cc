@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/codepage.h"
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/base/tick_clock.h"
 #include "platform/ctl/clipboard.h"
 #include "platform/ctl/html/html_image.h"
@@ -1023,17 +1024,37 @@ void HtmlView::OnPaint() {
   // Only what the update region holds is filled and drawn: a line written below the others, a
   // picture that arrived or the scroll bar's thumb leaves the rest of the content as it was.
   RECT dirty{};
+  bool whole = true;
   if (IntersectRect(&dirty, &ps.rcPaint, &content)) {
-    Fill(dc, dirty, layout_.background());
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, dirty.left, dirty.top, dirty.right, dirty.bottom);
+    // Text the text library draws for the first time (a screenful of ideographs it never met)
+    // can cost more than a frame: the dirty area is drawn in bands, the bottom one (where a log
+    // shows its newest line) first, and what is left once the paint has spent its budget is
+    // drawn by the next paint, which the loop delivers before it puts the picture on screen
+    // unless other messages come first.
+    const int64_t started = platform::ThreadCpuNs();
     painting_ = true;
-    layout_.Paint(dc, scroll_y_, content, dirty, selection_from_, selection_to_);
+    for (int bottom = dirty.bottom; bottom > dirty.top;) {
+      if (bottom != dirty.bottom && platform::ThreadCpuNs() - started >= kPaintBudgetNs) {
+        const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
+        InvalidateRect(hwnd_, &rest, FALSE);
+        whole = false;
+        ++split_paints_;
+        break;
+      }
+      const RECT band{dirty.left, std::max<int>(dirty.top, bottom - kPaintBandHeight), dirty.right,
+                      bottom};
+      Fill(dc, band, layout_.background());
+      const int saved = SaveDC(dc);
+      IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
+      layout_.Paint(dc, scroll_y_, content, band, selection_from_, selection_to_);
+      RestoreDC(dc, saved);
+      bottom = band.top;
+    }
     painting_ = false;
-    RestoreDC(dc, saved);
   }
-  // Pictures that arrived since the last paint and were not drawn by this one can go now.
-  if (recent_images_.size() > kMaxImages) TrimImages();
+  // Pictures that arrived since the last paint and were not drawn by this one can go now (not
+  // after a paint cut short: those in the rest are still to be drawn).
+  if (whole && recent_images_.size() > kMaxImages) TrimImages();
   if (!scroll_bar_hidden()) {
     Fill(dc, ScrollBarRect(), kTrackColor);
     const RECT thumb = ThumbRect();
