@@ -6,6 +6,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/gdi/picture_file_cache.h"
 #include "platform/gdi/picture_header.h"
 #include "platform/gdi/picture_worker.h"
+#include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
 #include "tests/picture_encoders.h"
 
@@ -195,6 +197,52 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
   }
 }
 
+// Work the decoder's clock cannot stop is bounded before it: on the window thread a PNG or BMP
+// is written to its decoder in pieces of at most kWindowThreadPiece, however little the leading
+// pieces cost (a worker's grow); a JPEG with more tables than encoders write is refused from
+// its walk, as the library would parse them all in its header read.
+TEST_F(PictureWork, WorkTheClockCannotStopIsBoundedBeforeTheDecoder) {
+  const std::string cheap_lead = plinovo_test::PngCheapLead(8000);
+  for (const bool window_thread : {true, false}) {
+    SCOPED_TRACE(window_thread ? "window thread" : "worker");
+    PictureBounds bounds;
+    bounds.window_thread = window_thread;
+    DecodePlan plan;
+    ASSERT_TRUE(PlanDecode(cheap_lead.data(), cheap_lead.size(), bounds, &plan));
+    DecodeClock clock(plinovo_test::kUnreachedBudgetNs);
+    uint64_t last = PictureWorkSoFar().bytes_given, largest = 0;
+    // Asked before each write: what the write before gave.
+    const std::function<bool()> between = [&] {
+      const uint64_t now = PictureWorkSoFar().bytes_given;
+      largest = std::max(largest, now - last);
+      last = now;
+      return false;
+    };
+    GdkPixbufLoader* loader = FeedLoader(plan, bounds, &between, &clock);
+    ASSERT_NE(loader, nullptr);
+    g_object_unref(loader);
+    largest = std::max(largest, PictureWorkSoFar().bytes_given - last);
+    if (window_thread) {
+      EXPECT_LE(largest, kWindowThreadPiece);
+    } else {
+      EXPECT_GT(largest, 16u * 1024);
+    }
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool planned;
+  } jpegs[] = {
+      {"ordinary tables", plinovo_test::JpegManyTables(4 * 1024), true},
+      {"tables over the bound", plinovo_test::JpegManyTables(kMaxJpegTableBytes + 1024), false},
+  };
+  for (const auto& j : jpegs) {
+    SCOPED_TRACE(j.name);
+    DecodePlan plan;
+    EXPECT_EQ(PlanDecode(j.bytes.data(), j.bytes.size(), PictureBounds(), &plan), j.planned);
+  }
+}
+
 // A GIF whose first frame is small and whose later frames are large: fed with a clock already
 // spent (stopped at its first reading, after the first piece), the loader keeps the frame
 // decoded whole by then. One whose first frame is not whole by then gives nothing.
@@ -270,10 +318,11 @@ TEST_F(PictureWork, AnAnimationAFrameCannotHoldIsDecodedWholeOnceByTheWorker) {
     PendingPicture pending;
     ASSERT_TRUE(LoadAnimation(path, &frames, 1000, 256, 1u << 20, &pending));
     const uint64_t by_window_thread = PictureWorkSoFar().frames_decoded - start.frames_decoded;
+    const uint64_t window_thread_stops = StoppedAtBudgetOnThisThread();
     EXPECT_EQ(frames.size(), c.frames_now);
     EXPECT_EQ(pending.Waiting(), c.handed_over);
     if (c.handed_over) {
-      EXPECT_LE(by_window_thread, c.decoded_by_window_thread);
+      // (The worker may have begun meanwhile: the frames given tell the window thread's part.)
       EXPECT_EQ(pending.width, c.width);
       ASSERT_TRUE(WaitForPictureWorker(60'000));
       EXPECT_TRUE(pending.Done());
@@ -293,6 +342,7 @@ TEST_F(PictureWork, AnAnimationAFrameCannotHoldIsDecodedWholeOnceByTheWorker) {
     EXPECT_EQ(PictureWorkSoFar().frames_decoded, after_first) << "kept: nothing decoded again";
     EXPECT_EQ(PictureWorkSoFar().stopped_at_budget - start.stopped_at_budget,
               c.window_budget_ns == 0 ? 1u : 0u);
+    EXPECT_EQ(StoppedAtBudgetOnThisThread(), window_thread_stops) << "a cached load stops nothing";
   }
 }
 
