@@ -21,6 +21,7 @@
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "platform/ctl/tooltip_window.h"
+#include "platform/gdi/picture_worker.h"
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char** argv) {
   // devices are still being listed; the listing is let finish, briefly, so the sound library is
   // not torn down under it.
   if (machine_audio) platform::media::WaitForMachineAudioSystem(std::chrono::seconds(2));
+  // The worker decoding pictures the window thread handed over ends before the program does.
+  platform::gdi::StopPictureWorker();
   platform::present::Detach();
   return code;
 }

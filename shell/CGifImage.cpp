@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/path.h"
@@ -65,38 +66,68 @@ CGifImage::Status CGifImage::Load(const WCHAR* path, int max_side, size_t max_by
   const std::string native = platform::NativePath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileNotFound;
+  m_path = native;
+  m_nMaxSide = max_side > 0 ? max_side : platform::gdi::kMaxPictureSide;
+  m_nMaxBytes = max_bytes > 0 ? max_bytes : platform::gdi::kMaxWindowThreadFileBytes;
   std::vector<platform::gdi::AnimationFrame> frames;
-  if (!platform::gdi::LoadAnimation(
-          native, &frames, 1000, max_side > 0 ? max_side : platform::gdi::kMaxPictureSide,
-          max_bytes > 0 ? max_bytes : platform::gdi::kMaxWindowThreadFileBytes))
+  if (!platform::gdi::LoadAnimation(native, &frames, 1000, m_nMaxSide, m_nMaxBytes, &m_pending))
     return UnknownImageFormat;
+  TakeFrames(&frames, m_pending.width, m_pending.height);
+  if (m_frames.empty() && !IsPending()) return GenericError;
+  m_bLoaded = true;
+  return Ok;
+}
+
+void CGifImage::TakeFrames(std::vector<platform::gdi::AnimationFrame>* frames, int width,
+                           int height) {
   BITMAP bm{};
-  if (GetObjectW(frames[0].bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0) {
-    platform::gdi::FreeAnimation(&frames);
-    return GenericError;
+  if (!frames->empty() &&
+      (GetObjectW((*frames)[0].bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0))
+    frames->clear();
+  if (!frames->empty()) {
+    width = bm.bmWidth;
+    height = bm.bmHeight;
   }
-  for (const platform::gdi::AnimationFrame& frame : frames) {
-    HBITMAP keyed = OnKeyColour(frame.bitmap, bm.bmWidth, bm.bmHeight);
+  for (const platform::gdi::AnimationFrame& frame : *frames) {
+    HBITMAP keyed = OnKeyColour(frame.bitmap, width, height);
     if (!keyed) break;
     m_frames.push_back(keyed);
     m_delays.push_back(static_cast<UINT>(frame.delay_ms / 10));
   }
-  platform::gdi::FreeAnimation(&frames);
-  if (m_frames.empty()) return GenericError;
-  m_nWidth = static_cast<UINT>(bm.bmWidth);
-  m_nHeight = static_cast<UINT>(bm.bmHeight);
+  platform::gdi::FreeAnimation(frames);
+  m_nWidth = static_cast<UINT>(std::max(width, 0));
+  m_nHeight = static_cast<UINT>(std::max(height, 0));
   m_nFrameCount = static_cast<UINT>(m_frames.size());
   m_nCurrentFrame = 0;
+  m_bAnimated = false;
   m_changes.assign(m_frames.size(), false);
   for (size_t i = 0; m_frames.size() > 1 && i < m_frames.size(); ++i) {
     m_changes[i] = FramesDiffer(m_frames[i], m_frames[(i + m_frames.size() - 1) % m_frames.size()]);
     m_bAnimated = m_bAnimated || m_changes[i];
   }
-  m_bLoaded = true;
-  return Ok;
+}
+
+bool CGifImage::TakeWholePicture() {
+  if (!m_pending.Done()) return false;
+  m_pending = platform::gdi::PendingPicture();
+  // Read once more: from the cache now. A picture the worker could not keep (refused, or the
+  // worker stopped) leaves what shows as it is, and is not asked for again.
+  std::vector<platform::gdi::AnimationFrame> frames;
+  platform::gdi::PendingPicture again;
+  if (!platform::gdi::LoadAnimation(m_path, &frames, 1000, m_nMaxSide, m_nMaxBytes, &again) ||
+      again.Waiting() || frames.empty()) {
+    platform::gdi::FreeAnimation(&frames);
+    return false;
+  }
+  for (HBITMAP frame : m_frames) DeleteObject(frame);
+  m_frames.clear();
+  m_delays.clear();
+  TakeFrames(&frames, 0, 0);
+  return true;
 }
 
 bool CGifImage::NextFrame() {
+  if (TakeWholePicture()) return true;
   m_nCurrentFrame = m_nFrameCount == 0 ? 0 : (m_nCurrentFrame + 1) % m_nFrameCount;
   return m_nCurrentFrame < m_changes.size() && m_changes[m_nCurrentFrame];
 }
@@ -125,4 +156,6 @@ void CGifImage::Free() {
   m_bAnimated = false;
   m_nFrameCount = m_nCurrentFrame = m_nWidth = m_nHeight = 0;
   m_bLoaded = false;
+  m_pending = platform::gdi::PendingPicture();
+  m_path.clear();
 }

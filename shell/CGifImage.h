@@ -7,16 +7,21 @@
 // NextFrame and draws again. A still picture is one frame whose delay is 0.
 // Frames alike in every pixel are known from Load: NextFrame says whether the picture shown
 // changed, and IsAnimated whether it ever does, so a caller repaints (and wakes) only for a
-// change.
+// change. A picture the window thread cannot decode within a frame's time shows its first frame
+// (or nothing, with its size) while the picture worker decodes it whole (platform/gdi/image.h):
+// IsPending says so, IsAnimated is true meanwhile, and the NextFrame after the worker ended
+// takes every frame from the picture cache.
 // UI thread only. The object owns its frame bitmaps; Free (or the destructor) releases them.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/base/win_handles.h"
 #include "platform/base/win_types.h"
 #include "platform/gdi/geometry.h"
+#include "platform/gdi/image.h"
 
 class CDC;
 
@@ -43,14 +48,22 @@ class CGifImage {
 
   // Moves to the next frame; true when it shows other pixels than the frame before it.
   bool NextFrame();
-  // Whether any two frames differ; false for a still picture or none.
-  bool IsAnimated() const { return m_bAnimated; }
+  // Whether any two frames differ, or may once the whole picture is decoded; false for a still
+  // picture or none.
+  bool IsAnimated() const { return m_bAnimated || IsPending(); }
+  // Whether the picture worker is still to give the whole picture.
+  bool IsPending() const { return m_pending.Waiting(); }
   // The drawn frame's delay in milliseconds; 0 (and nothing drawn) without a picture.
   int Draw(HDC dc, const RECT& rect);
   int Draw(CDC* dc, const RECT& rect);
   void Free();
 
  private:
+  // Takes the frames (their size `width` x `height` when there are none).
+  void TakeFrames(std::vector<platform::gdi::AnimationFrame>* frames, int width, int height);
+  // Takes the whole picture the worker decoded; true when it replaced what was shown.
+  bool TakeWholePicture();
+
   std::vector<HBITMAP> m_frames;  // each on the transparent key colour
   std::vector<UINT> m_delays;     // per frame, in units of 10 ms
   std::vector<bool> m_changes;    // per frame: its pixels differ from the frame before it
@@ -60,4 +73,8 @@ class CGifImage {
   UINT m_nHeight = 0;
   bool m_bLoaded = false;
   bool m_bAnimated = false;
+  platform::gdi::PendingPicture m_pending;
+  std::string m_path;  // what Load was asked, to read the whole picture again
+  int m_nMaxSide = 0;
+  size_t m_nMaxBytes = 0;
 };

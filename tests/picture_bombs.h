@@ -321,6 +321,32 @@ inline std::string PngEmptyChunks(size_t chunks, uint32_t side = 8) {
   return p + picture.substr(ihdr_end);
 }
 
+// PngBomb's picture after `chunks` empty IDAT chunks: data that draws nothing and costs its
+// decoder little (unlike ancillary chunks it is part of what the decoder is given), so that a
+// feed whose pieces grow while each costs little ends with the whole picture in one write.
+inline std::string PngCheapLead(size_t chunks, uint32_t side = 1024) {
+  const std::string picture = PngBomb(side);
+  const size_t ihdr_end = 8 + 12 + 13;
+  std::string empty = std::string("\0\0\0\0IDAT", 8);
+  const uint32_t crc = Crc32("IDAT");
+  for (int i = 3; i >= 0; --i) empty.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+  std::string p = picture.substr(0, ihdr_end);
+  p.reserve(picture.size() + chunks * empty.size());
+  for (size_t i = 0; i < chunks; ++i) p += empty;
+  return p + picture.substr(ihdr_end);
+}
+
+// A grey JPEG of side x side (JpegHeaderBomb's) whose quantisation table is defined again and
+// again before its scan, about `bytes` of tables in all: the JPEG library parses them all in
+// its header read.
+inline std::string JpegManyTables(size_t bytes, uint16_t side = 64) {
+  std::string j = GreyJpegHead(side, 0xC0, '\0');
+  const std::string table = std::string(1, '\0') + std::string(64, '\x01');
+  for (size_t n = 0; n < bytes; n += table.size()) AppendJpegSegment(j, 0xDB, table);
+  AppendJpegSegment(j, 0xDA, std::string("\x01\x01\x00\x00\x3F\x00", 6));
+  return j + std::string(16, '\0') + "\xFF\xD9";
+}
+
 // The files above with one byte that starts no block where a block should start: a 0x00
 // after a GIF's first frame, before a JPEG's first start of scan. The picture library passes
 // over such a byte and reads on.

@@ -18,17 +18,22 @@
 // for the view's worker. Then files whose work lies where no count of frames, scans or chunks
 // looks: a 16 × 16 PNG with 134 text chunks that each inflate to nearly 8 MB (and one with 10),
 // a GIF of a 16 × 16 screen with one 1024 × 1024 frame, the largest face (16 frames of
-// 256 × 256), one-pixel runs of a 1024 × 1024 RLE8 BMP, 16 MB of LZW codes for a 1 × 1 frame,
+// 256 × 256), a PNG of 1024² after 16,000 empty data chunks (cheap leading data), JPEGs with
+// 3.9 and 15 MB of tables before their scan, one-pixel runs of a 1024 × 1024 RLE8 BMP, 16 MB of
+// LZW codes for a 1 × 1 frame,
 // progressive JPEGs of 8192 × 2048 (one of fine detail) and an arithmetic-coded one; and
 // ordinary pictures, which the
 // view's worker must decode whole: GIFs of 1024² (plain and interlaced) and 512², a 2048² JPEG.
 // Each one alternates with an ordinary file of its format (the reference: a 10-frame GIF, a
 // 10-scan JPEG of the same size, a 256² PNG, smaller pictures of the same kind), n rounds, and
-// min/median/max of the CPU time are printed with the load average. Goals: the median of every
-// hostile file on every window-thread way <= 25 ms (the window thread's budget of 16 ms, the
-// file's read and the bitmap's making), on the view's worker <= 1.1 s (its budget of a second
-// and one piece), and every ordinary picture decoded whole by the view's worker in every
-// round. Goals and exit
+// min/median/max of the CPU time are printed with the load average. Goals: every hostile file on
+// every window-thread way within a frame, 16.7 ms, in its worst round (the window thread's
+// budget of 8 ms, the file's read, one write or row past the budget and the bitmap's making;
+// what does not fit is handed to the picture worker, which each round waits for outside the
+// figure before the next); on the view's worker <= 1.1 s at the median (its budget of a second
+// and one piece); every ordinary picture decoded whole by the view's worker in every round;
+// and the largest face shown whole (16 frames) by the preview once the picture worker gave it,
+// in every round. Goals and exit
 // status as bench/common/GoalReport.h gives them: a file not written or a grid worker that gave no
 // result within 30 s is a figure not measured. `--busy` first starts two busy loops per core, so
 // that the figures are those of a loaded machine.
@@ -60,13 +65,14 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_file_cache.h"
+#include "platform/gdi/picture_worker.h"
 #include "shell/CGifImage.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_encoders.h"
 
 namespace {
 
-constexpr double kGoalMs = 25.0;
+constexpr double kGoalMs = 16.7;
 constexpr double kWorkerGoalMs = 1100.0;
 
 struct File {
@@ -74,10 +80,18 @@ struct File {
   std::string path;
   std::string reference_path;  // an ordinary file of the same format
   bool ordinary = false;       // the view's worker must decode it whole
+  int whole_frames = 0;        // the frames the preview must show once the worker gave them
 };
 
 // Whether the last decode of the view's worker gave a picture.
 bool g_view_decoded = false;
+// The frames the last preview showed once the picture worker was done.
+int g_preview_frames = 0;
+
+// The picture worker's decode of what a window-thread way handed over, waited for outside the
+// window thread's figure (the wait is a sleep), so that no round finds the last one's picture
+// kept.
+bool WorkerDone() { return platform::gdi::WaitForPictureWorker(30'000); }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary)
@@ -124,8 +138,11 @@ double Preview(const std::string& path, double*) {
   const int64_t start = bench::ThreadCpuNs();
   CGifImage image;
   image.Load(Wide(path).c_str(), 256, 1u << 20);
+  const double ms = MsSince(start);
+  // As the picker's timer does, the next frame once the worker is done takes the whole face.
+  g_preview_frames = WorkerDone() ? (image.NextFrame(), static_cast<int>(image.GetFrameCount())) : -1;
   image.Free();
-  return MsSince(start);
+  return ms;
 }
 
 double Picture(const std::string& path, double*) {
@@ -248,7 +265,13 @@ int main(int argc, char** argv) {
       {"gif 1024 on 16^2", put("wide.gif", wide_frame),
        put("wide-ref.gif", plinovo_test::LzwGif(16, 16, 1))},
       {"face 16 x 256^2", put("face16.gif", plinovo_test::LzwGif(256, 256, 16)),
-       put("face16-ref.gif", plinovo_test::LzwGif(64, 42, 4))},
+       put("face16-ref.gif", plinovo_test::LzwGif(64, 42, 4)), false, 16},
+      {"png cheap lead 1024^2", put("lead.png", plinovo_test::PngCheapLead(16000, 1024)),
+       put("lead-ref.png", plinovo_test::PngBomb(256))},
+      {"jpeg 3.9 MB tables", put("tables.jpg", plinovo_test::JpegManyTables(3'900'000)),
+       put("tables-ref.jpg", plinovo_test::JpegManyTables(1024))},
+      {"jpeg 15 MB tables", put("tables15.jpg", plinovo_test::JpegManyTables(15'000'000)),
+       put("tables-ref.jpg", plinovo_test::JpegManyTables(1024))},
       {"bmp rle 1024^2", put("runs.bmp", plinovo_test::BmpRle8OnePixelRuns(1024, 1024)),
        put("runs-ref.bmp", plinovo_test::BmpRle8OnePixelRuns(64, 64))},
       {"gif 16 MB codes", put("codes.gif", plinovo_test::GifLongCodes(16'000'000)),
@@ -302,7 +325,7 @@ int main(int argc, char** argv) {
   for (const File& f : files) {
     if (f.name.find(only) == std::string::npos) continue;
     for (const Way& way : ways) {
-      std::vector<double> hostile, reference, worker, decoded;
+      std::vector<double> hostile, reference, worker, decoded, preview_frames;
       for (int r = 0; r < rounds; ++r) {
         for (int k = 0; k < 2; ++k) {
           const bool subject_now = (r + k) % 2 == 0;
@@ -310,6 +333,11 @@ int main(int argc, char** argv) {
           // Each round decodes, as for a file met the first time, not the pictures kept.
           platform::gdi::PictureFiles().Clear();
           const double ms = way.run(subject_now ? f.path : f.reference_path, &worker_ms);
+          if (way.window_thread && !WorkerDone())
+            report.CouldNotMeasure(f.name + " by the " + way.name +
+                                   ": the picture worker did not end within 30 s");
+          if (subject_now && std::strcmp(way.name, "preview") == 0)
+            preview_frames.push_back(g_preview_frames);
           if (worker_ms < 0)
             report.CouldNotMeasure(f.name + " by the " + way.name +
                                    ": no result from the worker within 30 s");
@@ -324,9 +352,22 @@ int main(int argc, char** argv) {
           "%-18s %-10s %-36s %-36s %.1f  %s\n", f.name.c_str(), way.name, bench::Show(h, 1).c_str(),
           bench::Show(ref, 1).c_str(), bench::SpreadOf(worker).median,
           way.goal_ms > 0
-              ? report.AtMost(h, way.goal_ms, bench::GoalReport::By::kMedian, "rounds", " ms")
+              ? report
+                    .AtMost(h, way.goal_ms,
+                            way.window_thread ? bench::GoalReport::By::kEveryRound
+                                              : bench::GoalReport::By::kMedian,
+                            "rounds", " ms")
                     .c_str()
               : "(worker, no goal)");
+      if (f.whole_frames > 0 && !preview_frames.empty()) {
+        std::printf("%-18s %-10s frames shown once the picture worker was done: %s %s\n",
+                    f.name.c_str(), way.name,
+                    bench::Show(bench::SpreadOf(preview_frames), 0).c_str(),
+                    report
+                        .AtLeast(bench::SpreadOf(preview_frames), f.whole_frames,
+                                 bench::GoalReport::By::kEveryRound, "rounds", " frames")
+                        .c_str());
+      }
       if (f.ordinary && !decoded.empty()) {
         const long whole = std::count(decoded.begin(), decoded.end(), 1.0);
         std::printf("%-18s %-10s decoded whole in %ld of %zu rounds %s\n", f.name.c_str(), way.name,

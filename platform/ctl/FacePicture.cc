@@ -1,6 +1,7 @@
 #include "platform/ctl/FacePicture.h"
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include "platform/base/path.h"
@@ -50,19 +51,20 @@ class FacePicture final : public IFacePicture, public IOleObject {
     if (!path || !*path) return E_INVALIDARG;
     const std::string native = platform::NativePath(path);
     // Read and decoded once, with the face's limits: a file that declares more is refused from
-    // its header, and an animation's frames past the window thread's work are left out.
+    // its header, and an animation's frames past the window thread's work are left out. What a
+    // frame's time does not hold shows its first frame (or its size alone) until the picture
+    // worker has decoded it whole.
     std::vector<platform::gdi::AnimationFrame> frames;
+    platform::gdi::PendingPicture pending;
     if (!platform::gdi::LoadAnimation(native, &frames, kMaxFaceFrames, kMaxFaceSide,
-                                      kMaxFaceBytes) ||
-        frames.empty()) {
+                                      kMaxFaceBytes, &pending) ||
+        (frames.empty() && !pending.Waiting())) {
       platform::gdi::FreeAnimation(&frames);
       return E_FAIL;
     }
-    platform::gdi::FreeAnimation(&frames_);
-    frames_ = std::move(frames);
-    cycle_ms_ = 0;
-    for (const auto& f : frames_) cycle_ms_ += static_cast<ULONGLONG>(f.delay_ms > 0 ? f.delay_ms : 0);
-    start_ = GetTickCount64();
+    path_ = native;
+    pending_ = std::move(pending);
+    TakeFrames(std::move(frames));
     return S_OK;
   }
   HRESULT IsAnimated(SHORT* animated) override {
@@ -83,10 +85,14 @@ class FacePicture final : public IFacePicture, public IOleObject {
     *clsid = CLSID_FacePicture;
     return S_OK;
   }
-  HRESULT DoVerb(LONG, HWND) override { return frames_.empty() ? E_FAIL : S_OK; }
+  HRESULT DoVerb(LONG, HWND) override { return Loaded() ? S_OK : E_FAIL; }
   HRESULT GetExtent(SIZE* size) override {
     if (!size) return E_POINTER;
     *size = SIZE{0, 0};
+    if (frames_.empty() && pending_.Waiting()) {
+      *size = SIZE{pending_.width, pending_.height};
+      return S_OK;
+    }
     if (frames_.empty()) return E_FAIL;
     BITMAP bm{};
     GetObjectW(frames_[0].bitmap, sizeof(bm), &bm);
@@ -94,7 +100,9 @@ class FacePicture final : public IFacePicture, public IOleObject {
     return S_OK;
   }
   HRESULT Draw(HDC dc, const RECT& bounds) override {
-    if (frames_.empty() || !dc) return E_FAIL;
+    TakeWholePicture();
+    if (!dc || !Loaded()) return E_FAIL;
+    if (frames_.empty()) return S_OK;  // its size only, until the worker gives its frames
     HBITMAP frame = frames_[CurrentFrame()].bitmap;
     BITMAP bm{};
     GetObjectW(frame, sizeof(bm), &bm);
@@ -108,6 +116,7 @@ class FacePicture final : public IFacePicture, public IOleObject {
     return ok ? S_OK : E_FAIL;
   }
   UINT NextChangeMs() override {
+    if (pending_.Waiting()) return kPendingCheckMs;
     if (!Animated()) return 0;
     const ULONGLONG into = (GetTickCount64() - start_) % cycle_ms_;
     ULONGLONG end = 0;
@@ -119,6 +128,34 @@ class FacePicture final : public IFacePicture, public IOleObject {
   }
 
  private:
+  // How often a face waiting for the worker's decode is looked at again (its container repaints
+  // it then, and Draw takes the whole picture once it is ready).
+  static constexpr UINT kPendingCheckMs = 50;
+
+  bool Loaded() const { return !frames_.empty() || pending_.Waiting(); }
+  void TakeFrames(std::vector<platform::gdi::AnimationFrame>&& frames) {
+    platform::gdi::FreeAnimation(&frames_);
+    frames_ = std::move(frames);
+    cycle_ms_ = 0;
+    for (const auto& f : frames_) cycle_ms_ += static_cast<ULONGLONG>(f.delay_ms > 0 ? f.delay_ms : 0);
+    start_ = GetTickCount64();
+  }
+  // Once the worker is done, every frame from the picture cache; a picture it could not keep
+  // leaves what shows, and is not asked for again.
+  void TakeWholePicture() {
+    if (!pending_.Done()) return;
+    pending_ = platform::gdi::PendingPicture();
+    std::vector<platform::gdi::AnimationFrame> frames;
+    platform::gdi::PendingPicture again;
+    if (platform::gdi::LoadAnimation(path_, &frames, kMaxFaceFrames, kMaxFaceSide, kMaxFaceBytes,
+                                     &again) &&
+        !again.Waiting() && !frames.empty()) {
+      TakeFrames(std::move(frames));
+      return;
+    }
+    platform::gdi::FreeAnimation(&frames);
+  }
+
   bool Animated() const { return frames_.size() > 1 && cycle_ms_ > 0; }
   size_t CurrentFrame() const {
     if (!Animated()) return 0;
@@ -133,6 +170,8 @@ class FacePicture final : public IFacePicture, public IOleObject {
 
   std::atomic<ULONG> refs_{1};
   std::vector<platform::gdi::AnimationFrame> frames_;
+  platform::gdi::PendingPicture pending_;
+  std::string path_;
   ULONGLONG cycle_ms_ = 0;
   ULONGLONG start_ = 0;
   IOleClientSite* site_ = nullptr;

@@ -22,13 +22,6 @@ namespace platform::gdi {
 
 namespace {
 
-// A pixbuf as a new 32-bit premultiplied bitmap.
-BitmapObject* BitmapFromPixbuf(GdkPixbuf* pb) {
-  DecodedPicture picture;
-  if (!PixelsFromPixbuf(pb, &picture)) return nullptr;
-  return AsBitmap(BitmapFromPicture(std::move(picture)));
-}
-
 // The picture stretched to width × height, each pixel taken from the nearest one.
 DecodedPicture Stretched(const DecodedPicture& in, int width, int height) {
   DecodedPicture out;
@@ -139,26 +132,90 @@ HBITMAP BitmapFromPicture(DecodedPicture&& picture) {
   return bm;
 }
 
-HBITMAP ReadImageFileUncached(const std::string& native_path, int width, int height) {
-  DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
+namespace {
+
+using Outcome = ReaderResult::Outcome;
+
+int64_t BudgetAt(const ReaderPlace& place) {
+  const PictureBudgets budgets = PictureDecodeBudgets();
+  return place.window_thread ? budgets.window_thread_ns : budgets.worker_ns;
+}
+
+KeptFrame KeptFrameOf(DecodedPicture&& picture, int delay_ms) {
+  KeptFrame frame;
+  frame.width = picture.width;
+  frame.height = picture.height;
+  frame.delay_ms = delay_ms;
+  frame.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+  picture = DecodedPicture();
+  return frame;
+}
+
+bool Stopped(const ReaderPlace& place) { return place.stop != nullptr && (*place.stop)(); }
+
+// What a decode that gave no picture comes to: told to stop, handed over (the window thread's
+// budget ended it; the worker decodes it whole), or refused.
+Outcome Undecoded(const ReaderPlace& place, const DecodeClock& clock) {
+  if (Stopped(place)) return Outcome::kStopped;
+  if (place.window_thread && clock.stopped()) return Outcome::kHandOver;
+  return Outcome::kRefused;
+}
+
+// Whether the window thread leaves the plan to the worker before decoding: the read and the
+// walk used its budget, or one write of a GIF could cost more than a frame's time.
+bool HandOverNow(const ReaderPlace& place, const DecodePlan& plan, DecodeClock* clock) {
+  if (!place.window_thread) return false;
+  return clock->Spent() || plan.largest_frame > kWindowThreadGifPixels;
+}
+
+// The file read and its decode planned within the bounds; false (refused) otherwise.
+bool ReadAndPlan(const std::string& path, const PictureBounds& bounds, size_t max_bytes,
+                 std::string* bytes, DecodePlan* plan, ReaderResult* result) {
+  if (!ReadPictureFile(path, bounds, max_bytes, bytes) ||
+      !PlanDecode(bytes->data(), bytes->size(), bounds, plan))
+    return false;
+  result->width = static_cast<int>(plan->header.width);
+  result->height = static_cast<int>(plan->header.height);
+  return true;
+}
+
+}  // namespace
+
+ReaderResult ReadImageFileUncached(const std::string& native_path, int width, int height,
+                                   const ReaderPlace& place) {
+  ReaderResult result;
+  DecodeClock clock(BudgetAt(place));
   std::string bytes;
-  const PictureBounds bounds = WindowThreadBounds();
-  if (!ReadPictureFile(native_path, bounds, kMaxWindowThreadFileBytes, &bytes)) return nullptr;
+  PictureBounds bounds = WindowThreadBounds();
+  bounds.window_thread = place.window_thread;
   DecodePlan plan;
-  if (!PlanDecode(bytes.data(), bytes.size(), bounds, &plan)) return nullptr;
+  if (!ReadAndPlan(native_path, bounds, kMaxWindowThreadFileBytes, &bytes, &plan, &result))
+    return result;
   if (DecodedPicture plain;
       ReadPlainBmp(bytes.data(), bytes.size(), &plain) &&
-      (width <= 0 || height <= 0 || (width == plain.width && height == plain.height)))
-    return BitmapFromPicture(std::move(plain));
+      (width <= 0 || height <= 0 || (width == plain.width && height == plain.height))) {
+    result.frames.push_back(KeptFrameOf(std::move(plain), 0));
+    result.outcome = Outcome::kDecoded;
+    return result;
+  }
+  if (HandOverNow(place, plan, &clock)) {
+    result.outcome = Outcome::kHandOver;
+    return result;
+  }
   DecodedPicture picture;
-  const bool decoded = DecodePlanned(plan, bounds, nullptr, &clock, &picture);
+  const bool decoded = DecodePlanned(plan, bounds, place.stop, &clock, &picture);
   std::string().swap(bytes);
-  if (!decoded) return nullptr;
+  if (!decoded) {
+    result.outcome = Undecoded(place, clock);
+    return result;
+  }
   if (width > 0 && height > 0 && (width != picture.width || height != picture.height)) {
-    if (!PictureWithinLimits(width, height)) return nullptr;
+    if (!PictureWithinLimits(width, height)) return result;
     picture = Stretched(picture, width, height);
   }
-  return BitmapFromPicture(std::move(picture));
+  result.frames.push_back(KeptFrameOf(std::move(picture), 0));
+  result.outcome = Outcome::kDecoded;
+  return result;
 }
 
 HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
@@ -175,41 +232,64 @@ HBITMAP LoadImageBytes(const void* bytes, size_t length, int max_side) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-bool ReadAnimationUncached(const std::string& native_path, std::vector<AnimationFrame>* frames,
-                           size_t max_frames, int max_side, size_t max_bytes) {
-  if (!frames) return false;
-  frames->clear();
-  DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
+ReaderResult ReadAnimationUncached(const std::string& native_path, size_t max_frames, int max_side,
+                                   size_t max_bytes, const ReaderPlace& place) {
+  ReaderResult result;
+  DecodeClock clock(BudgetAt(place));
   PictureBounds bounds = WindowThreadBounds(max_side);
   bounds.max_frames = std::max<size_t>(max_frames, 1);
+  bounds.window_thread = place.window_thread;
   std::string bytes;
-  if (!ReadPictureFile(native_path, bounds, max_bytes, &bytes)) return false;
   DecodePlan plan;
-  if (!PlanDecode(bytes.data(), bytes.size(), bounds, &plan)) return false;
+  if (!ReadAndPlan(native_path, bounds, std::min(max_bytes, kMaxWindowThreadFileBytes), &bytes,
+                   &plan, &result))
+    return result;
+  if (HandOverNow(place, plan, &clock)) {
+    result.outcome = Outcome::kHandOver;
+    return result;
+  }
   if (plan.header.format != PictureFormat::kGif) {  // a still picture: one frame
     DecodedPicture picture;
-    const bool decoded = DecodePlanned(plan, bounds, nullptr, &clock, &picture);
-    std::string().swap(bytes);
-    HBITMAP bitmap = decoded ? BitmapFromPicture(std::move(picture)) : nullptr;
-    if (bitmap == nullptr) return false;
-    frames->push_back({bitmap, 0});
-    return true;
+    if (!DecodePlanned(plan, bounds, place.stop, &clock, &picture)) {
+      result.outcome = Undecoded(place, clock);
+      return result;
+    }
+    result.frames.push_back(KeptFrameOf(std::move(picture), 0));
+    result.outcome = Outcome::kDecoded;
+    return result;
+  }
+  if (place.window_thread && plan.delays.size() > 1 && plan.work > kWindowThreadQuickWork) {
+    // More than a frame's time holds: the first frame shows now, the worker decodes the rest.
+    PictureBounds first_bounds = bounds;
+    first_bounds.max_frames = 1;
+    DecodePlan first;
+    DecodedPicture picture;
+    if (PlanDecode(bytes.data(), bytes.size(), first_bounds, &first) &&
+        DecodePlanned(first, first_bounds, nullptr, &clock, &picture))
+      result.frames.push_back(KeptFrameOf(std::move(picture), first.delays.front() * 10));
+    result.outcome = Outcome::kHandOver;
+    return result;
   }
   size_t frames_whole = 0;
-  GdkPixbufLoader* loader = FeedLoader(plan, bounds, nullptr, &clock, &frames_whole);
+  GdkPixbufLoader* loader = FeedLoader(plan, bounds, place.stop, &clock, &frames_whole);
   GdkPixbufAnimation* anim = loader ? gdk_pixbuf_loader_get_animation(loader) : nullptr;
   if (anim) g_object_ref(anim);
   if (loader) g_object_unref(loader);
   std::string().swap(bytes);
-  if (!anim) return false;
+  if (!anim) {
+    result.outcome = Undecoded(place, clock);
+    return result;
+  }
   const std::vector<int>& delays = plan.delays;  // hundredths of a second, from the file itself
   if (gdk_pixbuf_animation_is_static_image(anim) || delays.empty()) {
     GdkPixbuf* pb = gdk_pixbuf_animation_get_static_image(anim);
-    BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
+    DecodedPicture picture;
+    const bool ok = pb != nullptr && PixelsFromPixbuf(pb, &picture);
     g_object_unref(anim);
-    if (!bm) return false;
-    frames->push_back({bm, 0});
-    return true;
+    if (!ok) return result;
+    result.frames.push_back(KeptFrameOf(std::move(picture), 0));
+    result.outcome = Outcome::kDecoded;
+    return result;
   }
   // Walk the iterator on a virtual clock: each step advances by the frame's own delay. The
   // decoder was given only as many frames as the bounds allow, and decoded those whole by the
@@ -220,9 +300,9 @@ bool ReadAnimationUncached(const std::string& native_path, std::vector<Animation
   for (size_t i = 0; i < frames_whole && i < bounds.max_frames; ++i) {
     if (i > 0 && clock.Spent()) break;
     GdkPixbuf* pb = gdk_pixbuf_animation_iter_get_pixbuf(iter);
-    BitmapObject* bm = pb ? BitmapFromPixbuf(pb) : nullptr;
-    if (!bm) break;
-    frames->push_back({bm, delays[i] * 10});
+    DecodedPicture picture;
+    if (pb == nullptr || !PixelsFromPixbuf(pb, &picture)) break;
+    result.frames.push_back(KeptFrameOf(std::move(picture), delays[i] * 10));
     int step = gdk_pixbuf_animation_iter_get_delay_time(iter);
     if (step < 0) break;
     g_time_val_add(&now, static_cast<glong>(step) * 1000);
@@ -230,8 +310,15 @@ bool ReadAnimationUncached(const std::string& native_path, std::vector<Animation
   }
   g_object_unref(iter);
   g_object_unref(anim);
-  if (frames->empty()) return false;
-  return true;
+  if (clock.stopped()) {
+    // Ended by the budget: the window thread shows the frames whole by then; the worker's
+    // budget refuses the picture.
+    result.outcome = place.window_thread ? Outcome::kHandOver : Outcome::kRefused;
+    if (!place.window_thread) result.frames.clear();
+    return result;
+  }
+  result.outcome = result.frames.empty() ? Outcome::kRefused : Outcome::kDecoded;
+  return result;
 }
 #pragma GCC diagnostic pop
 

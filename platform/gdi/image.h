@@ -17,7 +17,9 @@
 // thread and about a second on a worker, whatever the file holds.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,20 +37,34 @@ inline constexpr long long kMaxPicturePixels = 16ll << 20;  // 64 MiB as 32-bit 
 // refusals; the budget below is what bounds their work.
 inline constexpr long long kMaxWindowThreadPixels = 1ll << 20;
 inline constexpr long long kMaxWindowThreadWork = 1ll << 20;
+// What the window thread decodes itself: animations of at most this many pixel passes (a few
+// ms), and GIF frames of at most kWindowThreadGifPixels (the GIF decoder works through a frame's
+// data again at every write, and a few KiB of codes can draw a whole frame: one write may cost
+// the frame's whole decode). The rest of a picture within the limits above is decoded whole by
+// the picture worker.
+inline constexpr long long kWindowThreadQuickWork = 1ll << 18;
+inline constexpr long long kWindowThreadGifPixels = 1ll << 18;
 // Any decode: cheap early refusals of files that ask for more work than any picture needs: more
 // than this many pixel passes, a progressive JPEG of more than kMaxJpegScans scans (encoders
 // write about ten), a PNG of more than kMaxPngChunks chunks (a 64 MiB PNG in the usual 8 KiB
 // chunks has 8,192).
 inline constexpr long long kMaxPictureWork = 16 * kMaxPicturePixels;
 inline constexpr size_t kMaxJpegScans = 64;
+// A JPEG's tables and frame headers together: the library parses each whole between two
+// readings of the clock. Encoders write a few hundred bytes of them, a few KiB at most.
+inline constexpr size_t kMaxJpegTableBytes = 64 * 1024;
 inline constexpr size_t kMaxPngChunks = 16384;
 
-// The CPU time of the decoding thread one decode may take. On the window thread a frame's time:
-// a decode stopped there shows what was complete by then (an animation's frames decoded whole,
-// at least its first; a still picture is refused). On a worker about a second, so that a page's
-// other pictures and a stop signal wait no longer; a picture stopped there is refused.
+// The CPU time of the decoding thread one decode may take. On the window thread half a frame's
+// time: a decode stopped there ends within a frame (what it does past its last reading of the
+// clock is bounded: one write of kWindowThreadPiece, or of a GIF frame of at most
+// kWindowThreadGifPixels, one row of a JPEG), and it shows what was complete by then (an
+// animation's frames decoded whole, at least its first; a still picture is refused) while the
+// picture worker decodes the picture whole (picture_worker.h). On a worker about a second, so
+// that a page's other pictures and a stop signal wait no longer; a picture stopped there is
+// refused.
 struct PictureBudgets {
-  int64_t window_thread_ns = 16'000'000;
+  int64_t window_thread_ns = 8'000'000;
   int64_t worker_ns = 1'000'000'000;
 };
 PictureBudgets PictureDecodeBudgets();
@@ -57,9 +73,11 @@ PictureBudgets PictureDecodeBudgets();
 PictureBudgets SetPictureDecodeBudgets(const PictureBudgets& budgets);
 
 // Room for the largest picture stored plainly (24-bit pixels) with its headers; the window
-// thread's readers read files of at most the smaller size, room for their pictures.
+// thread's readers read files of at most the smaller size, room for their pictures (a 1024 x 1024
+// BMP of 32-bit pixels with its headers): reading and walking a file is done before the clock
+// can stop it.
 inline constexpr size_t kMaxPictureFileBytes = 64u << 20;
-inline constexpr size_t kMaxWindowThreadFileBytes = 16u << 20;
+inline constexpr size_t kMaxWindowThreadFileBytes = (4u << 20) + 4096;
 // A file's readers look at this many first bytes (the signature and the header) before they
 // read the rest.
 inline constexpr size_t kPictureHeadBytes = 4096;
@@ -90,7 +108,8 @@ bool PictureFileFits(const std::string& native_path, int max_side, size_t max_by
 
 // The first frame of the file as a 32-bit bitmap (the caller deletes it), or null when the file
 // cannot be read or decoded or has more than kMaxWindowThreadPixels pixels. width/height, when
-// not 0, stretch the picture to that size.
+// not 0, stretch the picture to that size. A picture the window thread's budget cannot decode
+// (as LoadAnimation says) is null now and handed to the picture worker: a later call gives it.
 HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height = 0);
 
 // The same for a picture held in memory (fetched pictures); pictures larger than
@@ -102,16 +121,30 @@ struct AnimationFrame {
   HBITMAP bitmap;  // full-size composed frame, owned by the caller
   int delay_ms;    // how long the frame shows
 };
+// A picture the window thread handed to the picture worker to decode whole: `done` turns true
+// once the worker has kept it in the picture cache (or refused it, or was stopped), and the
+// reader asked again then gives it whole. Its size is the one its header declares.
+struct PendingPicture {
+  std::shared_ptr<const std::atomic<bool>> done;  // null: nothing was handed over
+  int width = 0;
+  int height = 0;
+  bool Waiting() const { return done != nullptr; }
+  bool Done() const { return done != nullptr && done->load(); }
+};
 // Every frame of an animated picture (a still picture gives one frame with delay 0). Frames are
 // composed on the full canvas. At most max_frames frames, and no more than kMaxWindowThreadWork
-// pixels over all frames together, are given to the decoder; when the window thread's budget
-// ends the decode, the frames decoded whole by then are kept (at least the first, or the
-// picture is refused). A looping animation repeats itself; the loop ends when the first frame
-// comes back. False when the file cannot be read, is larger than max_bytes, has a side or a
-// frame over max_side, or its first frame was not decoded within the budget.
+// pixels over all frames together, are given to the decoder. What a frame's time does not hold
+// (kWindowThreadQuickWork, kWindowThreadGifPixels, a decode the budget ended) is handed to the
+// picture worker: the frames given now are those decoded whole by then (the first one alone of
+// a longer animation; none for a GIF of larger frames), `*pending` (when given) says when the
+// whole picture is ready, and the next call gives it whole from the picture cache. A looping
+// animation repeats itself; the loop ends when the first frame comes back. False when the file
+// cannot be read, is larger than max_bytes, has a side or a frame over max_side, or gave no
+// frame and was not handed over with `pending`.
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
                    size_t max_frames = 1000, int max_side = kMaxPictureSide,
-                   size_t max_bytes = kMaxWindowThreadFileBytes);
+                   size_t max_bytes = kMaxWindowThreadFileBytes,
+                   PendingPicture* pending = nullptr);
 // Deletes every bitmap of the list and empties it.
 void FreeAnimation(std::vector<AnimationFrame>* frames);
 

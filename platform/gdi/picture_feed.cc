@@ -133,11 +133,14 @@ bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, D
       // one's too (the library decodes a component again when a later scan repeats it).
       const long long passes = static_cast<long long>(s.scans);
       plan->scans = s.scans;
-      if (s.scans > bounds.max_scans || pixels * std::max(passes, 1ll) > bounds.max_work)
+      plan->work = pixels * std::max(passes, 1ll);
+      if (s.scans > bounds.max_scans || plan->work > bounds.max_work ||
+          s.table_bytes > kMaxJpegTableBytes)
         return false;
       break;
     }
     case PictureFormat::kPng:
+      plan->work = pixels;
       if (s.chunks > kMaxPngChunks || pixels > bounds.max_work) return false;
       break;
     case PictureFormat::kGif: {
@@ -154,13 +157,16 @@ bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, D
             work + frame > bounds.max_work)
           break;
         work += frame;
+        plan->largest_frame = std::max(plan->largest_frame, frame);
       }
       if (frames == 0) return false;
+      plan->work = work;
       spans = s.frame_spans[frames - 1];
       plan->delays.assign(s.delays.begin(), s.delays.begin() + static_cast<ptrdiff_t>(frames));
       break;
     }
     case PictureFormat::kBmp:
+      plan->work = pixels;
       if (pixels > bounds.max_work) return false;
       break;
     case PictureFormat::kUnknown:
@@ -245,7 +251,9 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
   bool ok = true, stopped = false, spent = false;
   size_t at = 0;
-  for (size_t piece = kFirstPiece; ok && !gate.refused && at < end;) {
+  const bool small_pieces = bounds.window_thread && plan.header.format != PictureFormat::kGif;
+  const size_t largest = small_pieces ? kWindowThreadPiece : kLargestPiece;
+  for (size_t piece = std::min(kFirstPiece, largest); ok && !gate.refused && at < end;) {
     if (stop != nullptr && (stopped = (*stop)())) break;
     const size_t n = std::min(piece, end - at);
     const int64_t before = clock->UsedNs();
@@ -254,7 +262,7 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
     at += n;
     if (at < end && (spent = clock->Spent())) break;
     if ((clock->UsedNs() - before) * 16 < clock->budget_ns())
-      piece = std::min(piece * 2, kLargestPiece);
+      piece = std::min(piece * 2, largest);
   }
   size_t whole = 0;
   while (whole < plan.frame_ends.size() && plan.frame_ends[whole] <= at) ++whole;
@@ -288,7 +296,14 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 
 void CountFileBytesRead(size_t bytes) { g_file_bytes_read += bytes; }
 
-void CountStoppedAtBudget() { ++g_stopped_at_budget; }
+thread_local uint64_t t_stopped_at_budget = 0;
+
+void CountStoppedAtBudget() {
+  ++g_stopped_at_budget;
+  ++t_stopped_at_budget;
+}
+
+uint64_t StoppedAtBudgetOnThisThread() { return t_stopped_at_budget; }
 
 PictureWorkCounts PictureWorkSoFar() {
   PictureWorkCounts counts;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ struct PictureBounds {
   long long max_work = kMaxPictureWork;
   size_t max_frames = 1;  // frames of a GIF that are decoded; the rest of the file is left out
   size_t max_scans = kMaxJpegScans;
+  // A decode on the window thread: the pieces of a PNG or a BMP stay at kWindowThreadPiece.
+  bool window_thread = false;
   bool Allow(long long width, long long height) const {
     return PictureWithinLimits(width, height) && width <= max_side && height <= max_side &&
            width * height <= max_pixels;
@@ -50,6 +53,8 @@ struct DecodePlan {
   std::vector<int> delays;         // GIF: one per frame given to the decoder
   std::vector<size_t> frame_ends;  // GIF: where each frame given ends in the feed
   size_t scans = 0;                // JPEG: the scans the walk found
+  long long work = 0;              // pixel passes of what is given to the decoder
+  long long largest_frame = 0;     // GIF: the most pixels a frame given is decoded on
 };
 
 // False when the picture is no format of ours, over the bounds, or its work is.
@@ -71,6 +76,12 @@ size_t GifDecoderFeedEnd(const unsigned char* bytes, size_t length, size_t max_f
 // bytes draw, which the first pieces measure before they grow.
 inline constexpr size_t kFirstPiece = 1024;
 inline constexpr size_t kLargestPiece = 256 * 1024;
+// What a PNG or a BMP is given in one write on the window thread. Its decoder cannot be stopped
+// within a write, and what a write draws is not told by its length: inflated data grows up to
+// about a thousand times (a few KiB can hold every row of a 1024 x 1024 picture, 50 ms of
+// drawing), run-length data up to 128 pixels a byte. 128 bytes draw at most about 33,000
+// pixels, a small part of a frame's time; cheap leading data cannot grow the pieces past it.
+inline constexpr size_t kWindowThreadPiece = 128;
 
 // The plan's GIF, PNG or BMP fed to the picture library's loader in pieces (`stop`, when given,
 // asked before each; `clock` read after each); a GIF's feed ends where GifDecoderFeedEnd says,
@@ -91,5 +102,7 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 // Counts for PictureWorkSoFar.
 void CountFileBytesRead(size_t bytes);
 void CountStoppedAtBudget();
+// The decodes stopped at their budget on the calling thread so far.
+uint64_t StoppedAtBudgetOnThisThread();
 
 }  // namespace platform::gdi

@@ -7,7 +7,8 @@
 
 #include "platform/base/file.h"
 #include "platform/gdi/cancellable_decode.h"
-#include "platform/gdi/gdi_object.h"
+#include "platform/gdi/picture_feed.h"
+#include "platform/gdi/picture_worker.h"
 #include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
@@ -31,28 +32,6 @@ size_t BytesOf(const std::string& path, const KeptPicture& picture) {
   for (const KeptFrame& frame : picture)
     bytes += sizeof(KeptFrame) + frame.pixels.size() * sizeof(uint32_t);
   return bytes;
-}
-
-KeptFrame FrameOf(HBITMAP bitmap, int delay_ms) {
-  KeptFrame frame;
-  const BitmapObject* bm = AsBitmap(bitmap);
-  if (bm == nullptr || bm->width <= 0 || bm->height <= 0) return frame;
-  frame.width = bm->width;
-  frame.height = bm->height;
-  frame.delay_ms = delay_ms;
-  frame.pixels.reserve(static_cast<size_t>(bm->width) * bm->height);
-  for (int y = 0; y < bm->height; ++y) {
-    const uint32_t* row = bm->Row(y);
-    frame.pixels.insert(frame.pixels.end(), row, row + bm->width);
-  }
-  return frame;
-}
-
-KeptPicture KeptOf(const std::vector<AnimationFrame>& frames) {
-  KeptPicture picture;
-  for (const AnimationFrame& frame : frames)
-    picture.push_back(FrameOf(frame.bitmap, frame.delay_ms));
-  return picture;
 }
 
 DecodedPicture DecodedOf(const KeptFrame& frame) {
@@ -109,13 +88,12 @@ std::shared_ptr<const KeptPicture> PictureFileCache::Get(
       DropLocked(found->second);  // the file was replaced or rewritten
     }
   }
-  const uint64_t stops_before = PictureWorkSoFar().stopped_at_budget;
+  const uint64_t stops_before = StoppedAtBudgetOnThisThread();
   std::optional<KeptPicture> decoded = decode();
   if (!decoded) return std::make_shared<const KeptPicture>();
   auto picture = std::make_shared<const KeptPicture>(std::move(*decoded));
-  // A decode stopped at its CPU budget tells the thread's pace, not what the file holds. (A stop
-  // on another thread meanwhile only costs this entry.)
-  if (PictureWorkSoFar().stopped_at_budget != stops_before) return picture;
+  // A decode stopped at its CPU budget tells the thread's pace, not what the file holds.
+  if (StoppedAtBudgetOnThisThread() != stops_before) return picture;
   if (!before.known || ModifiedLately(before) || StampOfFile(native_path) != before) return picture;
   const size_t bytes = BytesOf(native_path, *picture);
   if (bytes > max_bytes_) return picture;
@@ -157,43 +135,55 @@ PictureFileCache& PictureFiles() {
   return *cache;
 }
 
-// The readers of image.h. On a miss the caller gets the bitmaps just decoded and the cache a
-// copy of their pixels; on a hit, new bitmaps of the kept pixels.
+// The readers of image.h: on a miss the window thread's part of the decode, and what it cannot
+// do handed to the picture worker, which keeps the whole picture under the same request; new
+// bitmaps of the kept pixels otherwise.
 
 HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
   if (width <= 0 || height <= 0) width = height = 0;
-  HBITMAP decoded = nullptr;
-  bool ran = false;
+  const PictureRequest request{PictureRequest::Reader::kImageFile, width, height, 0};
+  bool hand_over = false;
   const auto kept =
-      PictureFiles().Get(native_path, {PictureRequest::Reader::kImageFile, width, height, 0}, [&] {
-        ran = true;
-        decoded = ReadImageFileUncached(native_path, width, height);
-        return decoded ? KeptPicture{FrameOf(decoded, 0)} : KeptPicture{};
+      PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
+        ReaderResult read = ReadImageFileUncached(native_path, width, height, ReaderPlace{});
+        hand_over = read.outcome == ReaderResult::Outcome::kHandOver;
+        if (hand_over) return std::nullopt;
+        if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
+        return std::move(read.frames);
       });
-  if (ran) return decoded;
+  if (hand_over) DecodeOnPictureWorker(native_path, request);
   return kept->empty() ? nullptr : BitmapFromPicture(DecodedOf(kept->front()));
 }
 
 bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* frames,
-                   size_t max_frames, int max_side, size_t max_bytes) {
+                   size_t max_frames, int max_side, size_t max_bytes, PendingPicture* pending) {
+  if (pending != nullptr) *pending = PendingPicture();
   if (!frames) return false;
   frames->clear();
-  std::vector<AnimationFrame> decoded;
-  bool ran = false;
   const PictureRequest request{PictureRequest::Reader::kAnimation,
                                static_cast<long long>(max_frames), max_side,
                                static_cast<long long>(max_bytes)};
-  const auto kept = PictureFiles().Get(native_path, request, [&] {
-    ran = true;
-    if (!ReadAnimationUncached(native_path, &decoded, max_frames, max_side, max_bytes))
-      FreeAnimation(&decoded);
-    return KeptOf(decoded);
-  });
-  if (ran) {
-    *frames = std::move(decoded);
-    return !frames->empty();
+  ReaderResult handed;
+  const auto kept =
+      PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
+        ReaderResult read =
+            ReadAnimationUncached(native_path, max_frames, max_side, max_bytes, ReaderPlace{});
+        if (read.outcome == ReaderResult::Outcome::kHandOver) {
+          handed = std::move(read);
+          return std::nullopt;
+        }
+        if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
+        return std::move(read.frames);
+      });
+  if (handed.outcome != ReaderResult::Outcome::kHandOver) return BitmapsOf(*kept, frames);
+  auto done = DecodeOnPictureWorker(native_path, request);
+  if (pending != nullptr) {
+    pending->done = std::move(done);
+    pending->width = handed.width;
+    pending->height = handed.height;
   }
-  return BitmapsOf(*kept, frames);
+  if (!handed.frames.empty()) BitmapsOf(handed.frames, frames);
+  return !frames->empty() || pending != nullptr;
 }
 
 namespace {

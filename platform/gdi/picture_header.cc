@@ -198,10 +198,13 @@ void WalkGif(const unsigned char* p, size_t n, size_t max_frames, PictureStructu
 // never read).
 void WalkJpeg(const unsigned char* p, size_t n, PictureStructure* s) {
   size_t kept_from = 0;
-  s->well_formed = WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t at, size_t) {
+  s->well_formed = WalkJpegMarkers(p, n, &s->end, [&](unsigned char marker, size_t at,
+                                                       size_t length) {
     if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) s->progressive = true;
     if (marker == 0xDA) ++s->scans;
     const bool read_by_library = marker == 0xE0 || marker == 0xEE;
+    if (marker < 0xDA || marker == 0xDB || marker == 0xDD || read_by_library)
+      s->table_bytes += length;
     if ((marker >= 0xE0 && marker <= 0xEF && !read_by_library) || marker == 0xFE) {
       const size_t segment = at - 4;  // the marker's 0xFF, its code and its length
       if (segment > kept_from) s->kept.push_back({kept_from, segment - kept_from});

@@ -61,6 +61,9 @@ struct PictureStructure {
   std::vector<long long> frame_bottom;
   size_t scans = 0;          // JPEG: start-of-scan markers before the end of the picture
   bool progressive = false;  // JPEG: a progressive frame (SOF2, SOF6, SOF10, SOF14)
+  // JPEG: the bytes of the segments the library parses whole between its readings of the clock
+  // (tables, frame headers, restart intervals; the scans' headers and data aside).
+  size_t table_bytes = 0;
   size_t chunks = 0;         // PNG: chunks up to IEND, IHDR and IEND included
   // The bytes that draw the pixels, in order: a PNG's signature and its chunks but the ancillary
   // ones the decoder draws nothing from (text, colour profiles, gamma: the picture library

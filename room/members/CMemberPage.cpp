@@ -357,7 +357,8 @@ void CMemberPage::OnAnimationTimer() {
     const int at = m_list->PositionOfRow(row);
     if (at == position) shown = true;
     MemberItem* item = m_list->GetItemAt(at);
-    if (item != nullptr && item->badgeImage && item->badgeImage->GetFrameCount() > 1) {
+    if (item != nullptr && item->badgeImage &&
+        (item->badgeImage->GetFrameCount() > 1 || item->badgeImage->IsPending())) {
       item->badgeImage->NextFrame();
       stepped = true;
     }

@@ -12,6 +12,7 @@
 #include "platform/base/path.h"
 #include "platform/gdi/bmp_file.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/picture_worker.h"
 #include "tests/gdi/gdi_test_util.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
@@ -405,13 +406,14 @@ TEST_F(ImageTest, FilesThatAskForLongDecodingAreBoundedBeforeTheDecoderRuns) {
     // What each reader does: -1 refused without a decoder, else the most frames it may decode.
     long long file, animation, decode;
   } cases[] = {
+      // As an animation: its first frame on the window thread, all of them on the worker.
       {"frames.gif", plinovo_test::GifManyFrames(5000, 256), 1,
-       static_cast<long long>(window_frames), 1},
+       static_cast<long long>(window_frames) + 1, 1},
       {"scans.jpg", plinovo_test::JpegManyScans(64, 2112), -1, -1, -1},
       {"chunks.png", plinovo_test::PngEmptyChunks(gdi::kMaxPngChunks), -1, -1, -1},
       {"wide.xpm", plinovo_test::XpmWide(4000, 200), -1, -1, -1},
       // Ordinary files of the same kinds.
-      {"ten-frames.gif", plinovo_test::GifManyFrames(10, 256), 1, 10, 1},
+      {"ten-frames.gif", plinovo_test::GifManyFrames(10, 256), 1, 10 + 1, 1},
       {"ten-scans.jpg", plinovo_test::JpegManyScans(64, 10), 1, 1, 1},
       {"some-chunks.png", plinovo_test::PngEmptyChunks(100), 1, 1, 1},
   };
@@ -449,6 +451,7 @@ TEST_F(ImageTest, FilesThatAskForLongDecodingAreBoundedBeforeTheDecoderRuns) {
       const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
       const auto decoders_before = plinovo_test::DecoderActivityEverywhere();
       const bool accepted = reader.accepted();
+      ASSERT_TRUE(gdi::WaitForPictureWorker(60'000));
       const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
       const auto started = static_cast<uint64_t>(
           (plinovo_test::DecoderActivityEverywhere() - decoders_before).started);
@@ -458,7 +461,8 @@ TEST_F(ImageTest, FilesThatAskForLongDecodingAreBoundedBeforeTheDecoderRuns) {
         EXPECT_EQ(started, 0u);
       } else {
         EXPECT_TRUE(accepted);
-        EXPECT_EQ(started, 1u);
+        EXPECT_GE(started, 1u);
+        EXPECT_LE(started, reader.window_thread ? 2u : 1u);
         EXPECT_GE(frames, 1u);
         EXPECT_LE(frames, static_cast<uint64_t>(reader.expected));
       }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/picture_feed.h"
+#include "platform/gdi/picture_worker.h"
 #include "tests/gdi/gdi_test_util.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
@@ -248,7 +250,8 @@ TEST_F(PictureFileCacheTest, ADecodeStoppedBeforeItsEndIsNotKept) {
   const std::string path = PathOf("frames.gif");
   WriteBytes(path, plinovo_test::LzwGif(64, 64, 8));
   Age(path);
-  const auto stops = [] { return platform::gdi::PictureWorkSoFar().stopped_at_budget; };
+  // The window thread's stops (the worker it hands the file to stops as well on this budget).
+  const auto stops = [] { return platform::gdi::StoppedAtBudgetOnThisThread(); };
   const uint64_t stops_before = stops();
   {
     const plinovo_test::ScopedPictureBudgets tiny(1, 1);
@@ -256,6 +259,7 @@ TEST_F(PictureFileCacheTest, ADecodeStoppedBeforeItsEndIsNotKept) {
       std::vector<platform::gdi::AnimationFrame> frames;
       platform::gdi::LoadAnimation(path, &frames);
       platform::gdi::FreeAnimation(&frames);
+      ASSERT_TRUE(platform::gdi::WaitForPictureWorker(60'000));
     }
   }
   EXPECT_EQ(stops(), stops_before + 2);

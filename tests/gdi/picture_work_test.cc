@@ -4,6 +4,10 @@
 // its thread's CPU budget as the code read its own clock. Ordinary pictures decode whole.
 #include <gtest/gtest.h>
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,7 +18,10 @@
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_feed.h"
+#include "platform/gdi/picture_file_cache.h"
 #include "platform/gdi/picture_header.h"
+#include "platform/gdi/picture_worker.h"
+#include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
 #include "tests/picture_encoders.h"
 
@@ -103,6 +110,8 @@ TEST_F(PictureWork, TheDecoderIsGivenOnlyTheBytesThatDrawPixels) {
     EXPECT_TRUE(picture.pixels == clean.pixels);
   }
   // Every frame of the animation keeps its delay and pixels without the blocks left out.
+  const plinovo_test::ScopedPictureBudgets ample(plinovo_test::kUnreachedBudgetNs,
+                                                 plinovo_test::kUnreachedBudgetNs);
   std::vector<AnimationFrame> clean, frames;
   ASSERT_TRUE(LoadAnimation(Written("clean.gif", gif), &clean));
   ASSERT_TRUE(LoadAnimation(Written("ext.gif", cases[2].bytes), &frames));
@@ -136,7 +145,7 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
        PictureFormat::kJpeg},
       {"runs 1024x1024.bmp", plinovo_test::BmpRle8OnePixelRuns(1024, 1024), true,
        PictureFormat::kBmp},
-      {"16 MB of codes 1x1.gif", plinovo_test::GifLongCodes(16'000'000), true, PictureFormat::kGif},
+      {"3 MB of codes 1x1.gif", plinovo_test::GifLongCodes(3'000'000), true, PictureFormat::kGif},
       {"ordinary 1024x1024.gif", plinovo_test::LzwGif(1024, 1024, 1), true, PictureFormat::kGif},
   };
   for (const auto& c : cases) {
@@ -168,9 +177,19 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
       if (reader.window_thread && !c.window_thread) continue;
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
       const PictureWorkCounts before = PictureWorkSoFar();
+      const uint64_t stops_before = StoppedAtBudgetOnThisThread();
       EXPECT_FALSE(reader.read());
+      const uint64_t stops = StoppedAtBudgetOnThisThread() - stops_before;
       const PictureWorkCounts after = PictureWorkSoFar();
-      EXPECT_EQ(after.stopped_at_budget - before.stopped_at_budget, 1u);
+      // The window thread hands what it cannot decode within a frame to the picture worker,
+      // before the decoder when a write could cost more than a frame; the worker, on the same
+      // small budget here, stops too and keeps nothing.
+      if (reader.window_thread) {
+        EXPECT_LE(stops, 1u);
+        ASSERT_TRUE(WaitForPictureWorker(60'000));
+      } else {
+        EXPECT_EQ(stops, 1u);
+      }
       if (c.format != PictureFormat::kJpeg) {
         EXPECT_LT(after.bytes_given - before.bytes_given, c.bytes.size());
       }
@@ -178,11 +197,56 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
   }
 }
 
-// A GIF whose first frame is small and whose later frames are large: stopped at its first
-// reading of the clock (after the first piece), the animation keeps the frame decoded whole by
-// then. One whose first frame is not whole by then is refused; with the budget of a frame, an
-// ordinary emoticon gives every frame.
-TEST_F(PictureWork, AnAnimationStoppedAtItsBudgetKeepsTheFramesDecodedWhole) {
+// Work the decoder's clock cannot stop is bounded before it: on the window thread a PNG or BMP
+// is written to its decoder in pieces of at most kWindowThreadPiece, however little the leading
+// pieces cost (a worker's grow); a JPEG with more tables than encoders write is refused from
+// its walk, as the library would parse them all in its header read.
+TEST_F(PictureWork, WorkTheClockCannotStopIsBoundedBeforeTheDecoder) {
+  const std::string cheap_lead = plinovo_test::PngCheapLead(8000);
+  for (const bool window_thread : {true, false}) {
+    SCOPED_TRACE(window_thread ? "window thread" : "worker");
+    PictureBounds bounds;
+    bounds.window_thread = window_thread;
+    DecodePlan plan;
+    ASSERT_TRUE(PlanDecode(cheap_lead.data(), cheap_lead.size(), bounds, &plan));
+    DecodeClock clock(plinovo_test::kUnreachedBudgetNs);
+    uint64_t last = PictureWorkSoFar().bytes_given, largest = 0;
+    // Asked before each write: what the write before gave.
+    const std::function<bool()> between = [&] {
+      const uint64_t now = PictureWorkSoFar().bytes_given;
+      largest = std::max(largest, now - last);
+      last = now;
+      return false;
+    };
+    GdkPixbufLoader* loader = FeedLoader(plan, bounds, &between, &clock);
+    ASSERT_NE(loader, nullptr);
+    g_object_unref(loader);
+    largest = std::max(largest, PictureWorkSoFar().bytes_given - last);
+    if (window_thread) {
+      EXPECT_LE(largest, kWindowThreadPiece);
+    } else {
+      EXPECT_GT(largest, 16u * 1024);
+    }
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool planned;
+  } jpegs[] = {
+      {"ordinary tables", plinovo_test::JpegManyTables(4 * 1024), true},
+      {"tables over the bound", plinovo_test::JpegManyTables(kMaxJpegTableBytes + 1024), false},
+  };
+  for (const auto& j : jpegs) {
+    SCOPED_TRACE(j.name);
+    DecodePlan plan;
+    EXPECT_EQ(PlanDecode(j.bytes.data(), j.bytes.size(), PictureBounds(), &plan), j.planned);
+  }
+}
+
+// A GIF whose first frame is small and whose later frames are large: fed with a clock already
+// spent (stopped at its first reading, after the first piece), the loader keeps the frame
+// decoded whole by then. One whose first frame is not whole by then gives nothing.
+TEST_F(PictureWork, AFeedStoppedAtItsBudgetKeepsTheFramesDecodedWhole) {
   const std::string large = plinovo_test::LzwGif(256, 256, 4);
   const std::string one_pixel =
       std::string("\x21\xF9\x04\x00\x01\x00\x00\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x04",
@@ -193,27 +257,122 @@ TEST_F(PictureWork, AnAnimationStoppedAtItsBudgetKeepsTheFramesDecodedWhole) {
   const struct {
     const char* name;
     std::string bytes;
-    int64_t budget_ns;
-    bool read;
+    bool kept;
     size_t frames;
-    uint64_t stopped;
   } cases[] = {
-      {"small first frame", small_first, 0, true, 1, 1},
-      {"large first frame", large, 0, false, 0, 1},
-      {"ordinary emoticon", plinovo_test::LzwGif(64, 42, 4), PictureBudgets().window_thread_ns,
-       true, 4, 0},
+      {"small first frame", small_first, true, 1},
+      {"large first frame", large, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const plinovo_test::ScopedPictureBudgets budgets(c.budget_ns, c.budget_ns);
-    const std::string path = Written("anim.gif", c.bytes);
+    PictureBounds bounds;
+    bounds.max_frames = 1000;
+    bounds.window_thread = true;
+    DecodePlan plan;
+    ASSERT_TRUE(PlanDecode(c.bytes.data(), c.bytes.size(), bounds, &plan));
     const PictureWorkCounts before = PictureWorkSoFar();
-    std::vector<AnimationFrame> frames;
-    EXPECT_EQ(LoadAnimation(path, &frames, 1000, 256, 1u << 20), c.read);
-    EXPECT_EQ(frames.size(), c.frames);
-    EXPECT_EQ(PictureWorkSoFar().stopped_at_budget - before.stopped_at_budget, c.stopped);
-    FreeAnimation(&frames);
+    DecodeClock spent(0);
+    size_t frames_whole = 0;
+    GdkPixbufLoader* loader = FeedLoader(plan, bounds, nullptr, &spent, &frames_whole);
+    EXPECT_EQ(loader != nullptr, c.kept);
+    if (loader != nullptr) g_object_unref(loader);
+    EXPECT_EQ(frames_whole, c.frames);
+    EXPECT_EQ(PictureWorkSoFar().stopped_at_budget - before.stopped_at_budget, 1u);
+    EXPECT_LT(PictureWorkSoFar().bytes_given - before.bytes_given, c.bytes.size());
   }
+}
+
+// What a frame's time holds the window thread decodes itself: an ordinary emoticon gives every
+// frame at once, decoded once. A face within every limit whose frames together do not fit (16
+// frames of 256 x 256) shows its first frame at once and is decoded whole, once, by the picture
+// worker; from then on each load gives all 16 frames from the cache and decodes nothing. A file
+// whose read alone used the window thread's budget is handed over before any decoder runs.
+TEST_F(PictureWork, AnAnimationAFrameCannotHoldIsDecodedWholeOnceByTheWorker) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    int64_t window_budget_ns;
+    size_t frames_now;   // what the first load gives
+    bool handed_over;
+    size_t frames_whole;
+    uint64_t decoded_by_window_thread;  // frames the first load's decoders started
+    int width;
+  } cases[] = {
+      {"ordinary emoticon", plinovo_test::LzwGif(64, 42, 4), plinovo_test::kUnreachedBudgetNs, 4,
+       false, 4, 4, 64},
+      {"face 16 x 256^2", plinovo_test::LzwGif(256, 256, 16), plinovo_test::kUnreachedBudgetNs, 1,
+       true, 16, 1, 256},
+      {"budget used by the read", plinovo_test::LzwGif(64, 42, 4), 0, 0, true, 4, 0, 64},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const plinovo_test::ScopedPictureBudgets budgets(c.window_budget_ns,
+                                                     plinovo_test::kUnreachedBudgetNs);
+    const std::string path = Written(std::string(c.name) + ".gif", c.bytes);
+    std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                               std::chrono::seconds(10));
+    PictureFiles().Clear();
+    ASSERT_TRUE(WaitForPictureWorker(60'000));
+    const PictureWorkCounts start = PictureWorkSoFar();
+    std::vector<AnimationFrame> frames;
+    PendingPicture pending;
+    ASSERT_TRUE(LoadAnimation(path, &frames, 1000, 256, 1u << 20, &pending));
+    const uint64_t by_window_thread = PictureWorkSoFar().frames_decoded - start.frames_decoded;
+    const uint64_t window_thread_stops = StoppedAtBudgetOnThisThread();
+    EXPECT_EQ(frames.size(), c.frames_now);
+    EXPECT_EQ(pending.Waiting(), c.handed_over);
+    if (c.handed_over) {
+      // (The worker may have begun meanwhile: the frames given tell the window thread's part.)
+      EXPECT_EQ(pending.width, c.width);
+      ASSERT_TRUE(WaitForPictureWorker(60'000));
+      EXPECT_TRUE(pending.Done());
+    } else {
+      EXPECT_EQ(by_window_thread, c.decoded_by_window_thread);
+    }
+    const uint64_t after_first = PictureWorkSoFar().frames_decoded;
+    EXPECT_LE(after_first - start.frames_decoded, c.decoded_by_window_thread + c.frames_whole);
+    FreeAnimation(&frames);
+    for (int again = 0; again < 3; ++again) {
+      PendingPicture still;
+      ASSERT_TRUE(LoadAnimation(path, &frames, 1000, 256, 1u << 20, &still));
+      EXPECT_FALSE(still.Waiting());
+      EXPECT_EQ(frames.size(), c.frames_whole);
+      FreeAnimation(&frames);
+    }
+    EXPECT_EQ(PictureWorkSoFar().frames_decoded, after_first) << "kept: nothing decoded again";
+    EXPECT_EQ(PictureWorkSoFar().stopped_at_budget - start.stopped_at_budget,
+              c.window_budget_ns == 0 ? 1u : 0u);
+    EXPECT_EQ(StoppedAtBudgetOnThisThread(), window_thread_stops) << "a cached load stops nothing";
+  }
+}
+
+// The worker is a thread of the library only while the program runs: stopping it joins it,
+// drops what waited (each marked done), and a later hand-over starts it again.
+TEST_F(PictureWork, ThePictureWorkerStopsAndJoins) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 4; ++i)
+    paths.push_back(Written("face" + std::to_string(i) + ".gif", plinovo_test::LzwGif(256, 256, 16)));
+  PictureFiles().Clear();
+  std::vector<std::shared_ptr<const std::atomic<bool>>> done;
+  for (const std::string& path : paths)
+    done.push_back(DecodeOnPictureWorker(
+        path, {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20}));
+  EXPECT_EQ(DecodeOnPictureWorker(paths[3], {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20}),
+            done[3])
+      << "a file waiting is not queued twice";
+  EXPECT_TRUE(PictureWorkerRunning());
+  StopPictureWorker();
+  EXPECT_FALSE(PictureWorkerRunning());
+  for (const auto& d : done) EXPECT_TRUE(d->load());
+  StopPictureWorker();  // again: nothing to do
+  const auto later =
+      DecodeOnPictureWorker(paths[0], {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20});
+  EXPECT_TRUE(PictureWorkerRunning());
+  ASSERT_TRUE(WaitForPictureWorker(60'000));
+  EXPECT_TRUE(later->load());
+  StopPictureWorker();
 }
 
 // Pictures as sites and members make them decode whole on a worker within its budget, in

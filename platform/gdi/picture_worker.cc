@@ -1,0 +1,141 @@
+#include "platform/gdi/picture_worker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "platform/gdi/uncached_picture_readers.h"
+
+namespace platform::gdi {
+namespace {
+
+struct Job {
+  std::string path;
+  PictureRequest request;
+  std::shared_ptr<std::atomic<bool>> done;
+  bool Same(const std::string& p, const PictureRequest& r) const {
+    return path == p && request == r;
+  }
+};
+
+// The picture decoded as its reader was asked, on this thread's budget, into the cache.
+void Decode(const Job& job, const std::function<bool()>& stop) {
+  const ReaderPlace place{false, &stop};
+  const PictureRequest& r = job.request;
+  PictureFiles().Get(job.path, r, [&]() -> std::optional<KeptPicture> {
+    ReaderResult result;
+    if (r.reader == PictureRequest::Reader::kImageFile)
+      result = ReadImageFileUncached(job.path, static_cast<int>(r.a), static_cast<int>(r.b), place);
+    else if (r.reader == PictureRequest::Reader::kAnimation)
+      result = ReadAnimationUncached(job.path, static_cast<size_t>(r.a), static_cast<int>(r.b),
+                                     static_cast<size_t>(r.c), place);
+    if (result.outcome == ReaderResult::Outcome::kStopped) return std::nullopt;
+    if (result.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
+    return std::move(result.frames);
+  });
+}
+
+class Worker {
+ public:
+  ~Worker() { Stop(); }
+
+  std::shared_ptr<const std::atomic<bool>> Queue(const std::string& path,
+                                                 const PictureRequest& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (current_ && current_->Same(path, request)) return current_->done;
+    for (const Job& job : jobs_)
+      if (job.Same(path, request)) return job.done;
+    Job job{path, request, std::make_shared<std::atomic<bool>>(false)};
+    auto done = job.done;
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        done->store(true);  // no worker: nothing more than the window thread's part is shown
+        return done;
+      }
+    }
+    jobs_.push_back(std::move(job));
+    wake_.notify_one();
+    return done;
+  }
+
+  void Stop() {
+    std::thread ending;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!thread_.joinable()) return;
+      stopping_ = true;
+      for (Job& job : jobs_) job.done->store(true);
+      jobs_.clear();
+      ending = std::move(thread_);
+      wake_.notify_all();
+    }
+    ending.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = false;
+    idle_.notify_all();
+  }
+
+  bool WaitIdle(int64_t timeout_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return idle_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                          [this] { return jobs_.empty() && !current_; });
+  }
+
+  bool Running() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return thread_.joinable();
+  }
+
+ private:
+  void Run() {
+    const std::function<bool()> stop = [this] { return stopping_.load(); };
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      current_ = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      Decode(*current_, stop);
+      lock.lock();
+      current_->done->store(true);
+      current_.reset();
+      if (jobs_.empty()) idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> jobs_;
+  std::optional<Job> current_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+};
+
+Worker& TheWorker() {
+  static Worker worker;
+  return worker;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::atomic<bool>> DecodeOnPictureWorker(const std::string& native_path,
+                                                               const PictureRequest& request) {
+  return TheWorker().Queue(native_path, request);
+}
+
+void StopPictureWorker() { TheWorker().Stop(); }
+
+bool WaitForPictureWorker(int64_t timeout_ms) { return TheWorker().WaitIdle(timeout_ms); }
+
+bool PictureWorkerRunning() { return TheWorker().Running(); }
+
+}  // namespace platform::gdi
