@@ -65,12 +65,18 @@ bool PackFoldersInPlace() {
   return all;
 }
 
-// Whether the installed description names the same package with the same digest, and its
-// folders are in place (a description is only what was installed once).
+// Whether the installed description names the same package with the same digest, its folders
+// are the ones read, and the pack is whole in them (a description is only what was installed
+// once; the files may have been changed or removed since).
 bool IsInstalledPack(const PackDescription& fresh) {
   PackDescription installed;
-  return ReadPackDescription(InstalledDescriptionPath(), &installed) && !installed.md5.IsEmpty() &&
-         installed.md5 == fresh.md5 && installed.name == fresh.name && PackFoldersInPlace();
+  if (!ReadPackDescription(InstalledDescriptionPath(), &installed) || installed.md5.IsEmpty() ||
+      installed.md5 != fresh.md5 || installed.name != fresh.name || !PackFoldersInPlace())
+    return false;
+  std::string why;
+  if (PackIsWholeInPlace(ResourceInstallFolder(), fresh.md5, &why)) return true;
+  std::fprintf(stderr, "resources: %s; the pack is installed again\n", why.c_str());
+  return false;
 }
 
 // What an install's end is posted as, and what the log says of a pack it left in place (null:
@@ -83,7 +89,7 @@ constexpr struct {
     {PackInstallResult::kInstalled, kResourceInstallDone, "was installed"},
     {PackInstallResult::kAlreadyInstalled, kResourceAlreadyInPlace, "was in place already"},
     {PackInstallResult::kRepaired, kResourceInstallRepaired,
-     "lacked a folder and was installed again"},
+     "was not whole in place and was installed again"},
     {PackInstallResult::kBusy, kResourceInstallBusy, nullptr},
     {PackInstallResult::kFailed, kResourceInstallFailed, nullptr},
 };
@@ -288,10 +294,13 @@ int CLobbyWnd::CheckResourcePack(int installed, LPARAM on_missing) {
 LRESULT CLobbyWnd::OnResourceInstalled(WPARAM outcome, LPARAM source) {
   m_resourceInstalling = false;
   if (outcome == kResourcePackMissing) {
-    if (source & kOnPackMissingDownload)
+    if (source & kOnPackMissingDownload) {
+      std::fprintf(stderr,
+                   "lobby: the described resource package is not kept here; it is fetched\n");
       StartResourceDownload(kResourcePackage);
-    else if (source & kOnPackMissingRetry)
+    } else if (source & kOnPackMissingRetry) {
       SetTimer(kLobbyResourceTimer, kLobbyWatchPeriodMs, nullptr);
+    }
     return 0;
   }
   if (outcome == kResourceInstallBusy) {

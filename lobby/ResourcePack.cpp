@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -67,6 +68,8 @@ struct CheckedEntry {
   std::vector<std::string> parts;
   bool folder = false;
   uint64_t size = 0;
+  bool has_crc = false;
+  uint32_t crc = 0;
 };
 
 // Only regular files and folders: an entry made on a Unix system carries its file type in the
@@ -98,6 +101,8 @@ bool CheckEntries(zip_t* archive, const PackLimits& limits, std::vector<CheckedE
     if (!PlainEntryType(archive, static_cast<zip_uint64_t>(i), entry.folder)) return false;
     entry.size = entry.folder ? 0 : stat.size;
     if (entry.size > limits.max_entry_size) return false;
+    entry.has_crc = !entry.folder && (stat.valid & ZIP_STAT_CRC) != 0;
+    entry.crc = entry.has_crc ? stat.crc : 0;
     total += entry.size;
     if (total > limits.max_total_size) return false;
     entries->push_back(std::move(entry));
@@ -204,6 +209,8 @@ std::string BaseName(const std::string& path) {
 // Written after every swap, rollback and shadow removal: "GENERATION DIGEST", the generation
 // counting up at each change of the folders and the digest naming the package in place.
 constexpr char kStampName[] = ".res-installed";
+// The list of what the install in place put there (see PlacedPackIsWhole).
+constexpr char kPlacedName[] = ".res-entries";
 constexpr size_t kMaxStampBytes = 512;
 // Held by an install or a recovery for its folder; FileLock names the file ".res-install.lock".
 constexpr char kLockBase[] = "res-install";
@@ -557,6 +564,7 @@ void RemoveShadow(const std::string& other, const PackInstall& install) {
   }
   BumpStamp(other, &kNoDigest);
   Probe();
+  unlinkat(dir.get(), kPlacedName, 0);
   for (const std::string& name : in_place) {
     if (MoveEntry(dir.get(), name, aside_dir.get(), name)) Probe();
   }
@@ -566,8 +574,202 @@ void RemoveShadow(const std::string& other, const PackInstall& install) {
   SweepDoneAside(dir.get(), aside);
 }
 
+// ---- What an install put in place --------------------------------------------------------
+//
+// Beside the stamp, an install that ran through writes the list of what it moved in
+// (kPlacedName): the package's digest on the first line, then one line a folder ("D <path>")
+// and one a file ("F <size> <seconds> <nanoseconds> <crc> <path>"): the size and checksum the
+// package gives, the time of change the unpacked file had, the path under the install folder
+// with the spelling the folder took there. A pack is whole in place while every line holds:
+// one stat a file; only a file whose time of change moved is read, to compare its checksum.
+constexpr size_t kMaxPlacedBytes = 8u << 20;
+
+uint32_t Crc32(uint32_t crc, const unsigned char* data, size_t size) {
+  static const auto table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  crc = ~crc;
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+// The checksum of the regular file `path` (never through a final link); false when it cannot
+// be read whole.
+bool FileCrc32(const std::string& path, uint32_t* crc) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  struct stat info;
+  if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::vector<unsigned char> block(kBlockSize);
+  uint32_t sum = 0;
+  for (;;) {
+    const ssize_t n = read(fd.get(), block.data(), block.size());
+    if (n < 0) return false;
+    if (n == 0) break;
+    sum = Crc32(sum, block.data(), static_cast<size_t>(n));
+  }
+  *crc = sum;
+  return true;
+}
+
+// The package's entries; false when it cannot be read or breaks the entry rules.
+bool ReadPackageEntries(const std::string& zip, const PackLimits& limits,
+                        std::vector<CheckedEntry>* entries) {
+  if (platform::Zip() == nullptr) return false;
+  int error = 0;
+  Archive archive(Zip().open(zip.c_str(), ZIP_RDONLY, &error));
+  return archive && CheckEntries(archive.get(), limits, entries);
+}
+
+// The pack folder (its name in kPackFolders) an entry lies in, or null.
+const char* PackFolderOf(const CheckedEntry& entry) {
+  if (!entry.folder && entry.parts.size() < 2) return nullptr;  // a file beside the folders
+  for (const char* pack_folder : kPackFolders)
+    if (strcasecmp(entry.parts[0].c_str(), pack_folder) == 0) return pack_folder;
+  return nullptr;
+}
+
+// A package that holds a pack folder in two spellings ("face/" and "Face/") cannot be put in
+// place whole: readers take one folder of that name, and the other's files would be lost.
+// False, with `why` naming them, for such a package.
+bool OneSpellingPerPackFolder(const std::vector<CheckedEntry>& entries, std::string* why) {
+  for (const char* pack_folder : kPackFolders) {
+    std::string first;
+    for (const CheckedEntry& entry : entries) {
+      if (PackFolderOf(entry) != pack_folder) continue;
+      if (first.empty()) {
+        first = entry.parts[0];
+      } else if (entry.parts[0] != first) {
+        *why = "the package holds the folder \"" + std::string(pack_folder) + "\" twice, as \"" +
+               first + "\" and \"" + entry.parts[0] + "\"";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Writes the list of what the swap put in place. `spelled`: the name each pack folder took.
+// REQUIRES: the folder's install lock; the swap stood.
+bool WritePlacedList(const std::string& folder, const std::string& digest,
+                     const std::vector<CheckedEntry>& entries,
+                     const std::vector<std::pair<std::string, std::string>>& spelled) {
+  std::string text = digest + "\n";
+  for (const CheckedEntry& entry : entries) {
+    const char* pack_folder = PackFolderOf(entry);
+    if (pack_folder == nullptr) continue;
+    std::string path;
+    for (const auto& [name, in_place] : spelled)
+      if (name == pack_folder) path = in_place;
+    if (path.empty()) return false;
+    for (size_t i = 1; i < entry.parts.size(); ++i) path += "/" + entry.parts[i];
+    if (entry.folder) {
+      text += "D " + path + "\n";
+      continue;
+    }
+    struct stat info;
+    if (lstat((folder + "/" + path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    char line[96];
+    std::snprintf(line, sizeof line, "F %llu %lld %ld %08x ",
+                  static_cast<unsigned long long>(entry.size),
+                  static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec,
+                  entry.has_crc ? entry.crc : 0u);
+    text += line + path + "\n";
+  }
+  return platform::WriteFileAtomic(folder + "/" + kPlacedName, text);
+}
+
+// Whether the pack the list in `folder` names is `digest` and every line of it holds; when not,
+// `why` says what is not in place.
+bool PlacedPackIsWhole(const std::string& folder, const std::string& digest, std::string* why) {
+  std::string text;
+  if (platform::ReadRegularFile(folder + "/" + kPlacedName, kMaxPlacedBytes, text,
+                                platform::FinalLink::kRefuse) != platform::RegularFileRead::kOk) {
+    *why = "the pack in place has no list of its files";
+    return false;
+  }
+  size_t at = text.find('\n');
+  if (digest.empty() || at == std::string::npos || text.compare(0, at, digest) != 0) {
+    *why = "the pack in place is not the one described";
+    return false;
+  }
+  Fd dir = OpenFolder(folder);
+  if (!dir.valid()) {
+    *why = "the install folder cannot be opened";
+    return false;
+  }
+  std::vector<std::string> checked_tops;
+  for (++at; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    unsigned long long size = 0;
+    long long seconds = 0;
+    long nanoseconds = 0;
+    unsigned crc = 0;
+    int used = 0;
+    std::string path;
+    const bool folder_line = line.rfind("D ", 0) == 0;
+    if (folder_line) {
+      path = line.substr(2);
+    } else if (std::sscanf(line.c_str(), "F %llu %lld %ld %x %n", &size, &seconds, &nanoseconds,
+                           &crc, &used) == 4 &&
+               used > 0) {
+      path = line.substr(static_cast<size_t>(used));
+    }
+    if (path.empty()) {
+      *why = "the list of the pack's files is damaged";
+      return false;
+    }
+    // The pack folder itself must be a real folder, never a link to one elsewhere.
+    const std::string top = path.substr(0, path.find('/'));
+    if (std::find(checked_tops.begin(), checked_tops.end(), top) == checked_tops.end()) {
+      if (!IsRealFolder(dir.get(), top)) {
+        *why = "the pack in place lacks its folder \"" + top + "\"";
+        return false;
+      }
+      checked_tops.push_back(top);
+    }
+    struct stat info;
+    if (fstatat(dir.get(), path.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        (folder_line ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))) {
+      *why = "the pack in place lacks \"" + path + "\"";
+      return false;
+    }
+    if (folder_line) continue;
+    if (static_cast<unsigned long long>(info.st_size) != size) {
+      *why = "the pack in place holds \"" + path + "\" with " + std::to_string(info.st_size) +
+             " bytes, not " + std::to_string(size);
+      return false;
+    }
+    if (info.st_mtim.tv_sec == seconds && info.st_mtim.tv_nsec == nanoseconds) continue;
+    uint32_t sum = 0;
+    if (!FileCrc32(folder + "/" + path, &sum) || sum != crc) {
+      *why = "the pack in place holds \"" + path + "\" changed since it was installed";
+      return false;
+    }
+  }
+  return true;
+}
+
 // Unpacks and swaps the folders in. REQUIRES: the folder's install lock.
 bool SwapIn(const std::string& folder, const PackInstall& install) {
+  std::vector<CheckedEntry> entries;
+  std::string why;
+  if (!ReadPackageEntries(platform::NativePath(install.zip), install.limits, &entries)) {
+    std::fprintf(stderr, "resources: the package was refused or cannot be read\n");
+    return false;
+  }
+  if (!OneSpellingPerPackFolder(entries, &why)) {
+    std::fprintf(stderr, "resources: %s; it is refused, nothing is installed\n", why.c_str());
+    return false;
+  }
   const std::string staging = MakeTempName(folder, kStagingPrefix);
   if (staging.empty()) return false;
   if (UnzipNative(platform::NativePath(install.zip), staging, install.limits, true) !=
@@ -594,6 +796,7 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
   SwapJournal journal;
   journal.staging = std::filesystem::path(staging).filename().string();
   journal.aside = std::filesystem::path(aside).filename().string();
+  std::vector<std::pair<std::string, std::string>> spelled;
   for (const char* pack_folder : kPackFolders) {
     SwapJournal::Folder f;
     f.old = FindNoCase(folder, pack_folder);
@@ -617,6 +820,7 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
         return false;
       }
     }
+    if (!f.fresh.empty()) spelled.emplace_back(pack_folder, f.spelled);
     if (!f.old.empty() || !f.fresh.empty()) journal.folders.push_back(f);
   }
   bool swapped = WriteSwapJournal(folder, journal);
@@ -638,9 +842,14 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
     Probe();
   }
   if (!swapped) RollBack(folder, journal);
+  const std::string digest = StampableDigest(install.digest);
+  // Listed before the stamp names the package: a list that names it always describes the
+  // folders this swap put in place.
+  if (swapped && digest.empty()) unlinkat(dir.get(), kPlacedName, 0);
+  if (swapped && !digest.empty() && !WritePlacedList(folder, digest, entries, spelled))
+    std::fprintf(stderr, "resources: the list of the pack's files could not be written\n");
   // Stamped while the journal still stands: a kill before its removal leaves a start that
   // clears the digest, one after it a stamp that names what is in place.
-  const std::string digest = StampableDigest(install.digest);
   BumpStamp(folder, swapped ? &digest : &kNoDigest);
   Probe();
   RemoveSwapJournal(folder);  // from here on the swap stands
@@ -654,44 +863,6 @@ bool SwapIn(const std::string& folder, const PackInstall& install) {
   DeleteEntry(dir.get(), journal.staging);
   if (!swapped) std::fprintf(stderr, "resources: the unpacked folders could not be moved in\n");
   return swapped;
-}
-
-// The pack folders the package holds, by their names in kPackFolders; false when it cannot be
-// read or breaks the entry rules.
-bool PackageFolders(const std::string& zip, const PackLimits& limits,
-                    std::vector<std::string>* names) {
-  if (platform::Zip() == nullptr) return false;
-  int error = 0;
-  Archive archive(Zip().open(zip.c_str(), ZIP_RDONLY, &error));
-  std::vector<CheckedEntry> entries;
-  if (!archive || !CheckEntries(archive.get(), limits, &entries)) return false;
-  for (const char* pack_folder : kPackFolders) {
-    const bool held = std::any_of(entries.begin(), entries.end(), [&](const CheckedEntry& e) {
-      return (e.folder || e.parts.size() > 1) && strcasecmp(e.parts[0].c_str(), pack_folder) == 0;
-    });
-    if (held) names->push_back(pack_folder);
-  }
-  return true;
-}
-
-// Whether every folder the package holds is in `folder` as a real folder; when not, `why` says
-// what is missing (a package that cannot be read counts as missing its folders).
-bool PackageFoldersInPlace(const std::string& folder, const PackInstall& install,
-                           std::string* why) {
-  std::vector<std::string> names;
-  if (!PackageFolders(platform::NativePath(install.zip), install.limits, &names)) {
-    *why = "the package cannot be read to check its folders";
-    return false;
-  }
-  Fd dir = OpenFolder(folder);
-  for (const std::string& name : names) {
-    const std::string in_place = FindNoCase(folder, name.c_str());
-    if (!dir.valid() || in_place.empty() || !IsRealFolder(dir.get(), in_place)) {
-      *why = "the package in place lacks its folder \"" + name + "\"";
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -732,6 +903,10 @@ int UnzipPackage(const CString& zip, const CString& folder) {
   return UnzipPackageChecked(zip, folder) == UnzipResult::kMissing ? 0 : 1;
 }
 
+bool PackIsWholeInPlace(const CString& target, const CString& digest, std::string* why) {
+  return PlacedPackIsWhole(platform::NativePath(target), StampableDigest(digest), why);
+}
+
 PackInstallResult InstallResourcePack(const PackInstall& install) {
   if (install.zip.IsEmpty() || install.target.IsEmpty()) return PackInstallResult::kFailed;
   g_probe_step = 0;
@@ -756,7 +931,7 @@ PackInstallResult InstallResourcePack(const PackInstall& install) {
     const std::string digest = StampableDigest(install.digest);
     if (!digest.empty() && ReadStamp(folder).digest == digest) {
       std::string why;
-      if (PackageFoldersInPlace(folder, install, &why)) {
+      if (PlacedPackIsWhole(folder, digest, &why)) {
         result = PackInstallResult::kAlreadyInstalled;
       } else {
         std::fprintf(stderr, "resources: %s; it is installed again\n", why.c_str());

@@ -50,9 +50,9 @@ inline constexpr const char* kPackFolders[] = {"gift", "face"};
 struct PackInstall {
   CString zip;
   // The package's digest as its description names it. It is stamped into `target` with the
-  // folders, and an install that finds it stamped there already (another copy of the program
-  // installed the same package while this one waited) with every folder of the package in
-  // place unpacks nothing. Empty: always unpacks.
+  // folders and the list of what was put in place, and an install that finds it stamped there
+  // already (another copy of the program installed the same package while this one waited)
+  // with the pack whole in place (PackIsWholeInPlace) unpacks nothing. Empty: always unpacks.
   CString digest;
   CString target;
   // When not empty, the pack folders are removed from it once the package is in place in
@@ -67,8 +67,8 @@ struct PackInstall {
 
 enum class PackInstallResult {
   kInstalled,         // the package's folders are in place
-  kAlreadyInstalled,  // another install had put this package in place, every folder of it
-  kRepaired,          // stamped as in place, a folder of it was missing: installed again
+  kAlreadyInstalled,  // another install had put this package in place, whole
+  kRepaired,          // stamped as in place, not whole there (PackIsWholeInPlace): put back
   kBusy,              // another install held the folder the whole wait: nothing done
   kFailed,            // refused, not unpacked or not moved in: `target` is as it was
 };
@@ -97,6 +97,17 @@ enum class PackInstallResult {
 // folder that cannot go back is kept in a folder of its own ".res-kept-XXXXXX" in `target`
 // (which nothing sweeps) and a line on stderr names it.
 PackInstallResult InstallResourcePack(const PackInstall& install);
+
+// Whether the pack the install that wrote `target`'s pack folders listed is the package with
+// `digest`, and is whole there: every folder and file of the package's pack folders in place,
+// each file with the package's size and, when its time of change moved since the install, its
+// checksum. Costs one stat a file (a changed file is read); any thread. False, with `why`
+// saying what is not in place, also when no install listed the pack (one that ran before the
+// list was kept, or one given no digest).
+//
+// A package that holds a pack folder in two spellings ("face/" and "Face/") is refused by the
+// install: one of the two would be lost.
+bool PackIsWholeInPlace(const CString& target, const CString& digest, std::string* why);
 
 // Undoes an install a kill cut short in `target` and clears what such an install leaves in
 // `target` and `shadow` (staging folders, an unfinished journal, set-aside folders: their

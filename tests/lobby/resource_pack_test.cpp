@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,12 +78,14 @@ constexpr size_t kKeptNameLength = sizeof kKeptPrefix - 1 + 6;
 constexpr char kKept[] = ".res-kept-*";
 
 // Every path below `root`, relative, links listed but not followed, a kept folder's six letters
-// written as kKept; the install stamp, which tests of their own look at, is left out.
+// written as kKept; the install stamp and the list of what was installed, which tests of their
+// own look at, are left out.
 std::set<std::string> Tree(const std::string& root) {
   std::set<std::string> out;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
-    if (it->path().filename() == ".res-installed") continue;
+    const fs::path name_only = it->path().filename();
+    if (name_only == ".res-installed" || name_only == ".res-entries") continue;
     std::string name = it->path().lexically_relative(root).string();
     if (name.rfind(kKeptPrefix, 0) == 0 && name.size() >= kKeptNameLength)
       name = kKept + name.substr(kKeptNameLength);
@@ -454,8 +457,9 @@ TEST_F(ResourcePackTest, TheNextStartDecidesFromWhatIsOnDisk) {
     if (row.cut == kMidSweep) {
       ASSERT_TRUE(killed_install(request(row.stamped), KillMidSweep));
     } else {
-      if (row.stamped != kNone)
+      if (row.stamped != kNone) {
         ASSERT_NE(InstallResourcePack(request(row.stamped)), PackInstallResult::kFailed);
+      }
       if (row.cut == kMidInstall) {
         // Another package's install, killed with the journal down and the gift folder swapped.
         g_kill_at = 3;
@@ -472,14 +476,18 @@ TEST_F(ResourcePackTest, TheNextStartDecidesFromWhatIsOnDisk) {
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(static_cast<int>(next), static_cast<int>(row.next)) << said;
-    if (row.said != nullptr) EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    if (row.said != nullptr) {
+      EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    }
     EXPECT_EQ(said.find("could not go back"), std::string::npos) << said;
     EXPECT_EQ(Tree(target_), current_tree);
     EXPECT_EQ(FileContents(target_ + "/face/face.xml"), "new faces");
     const std::string stamp = ResourceInstallStamp(Win(target_));
     EXPECT_NE(stamp.find(" c0ffee"), std::string::npos) << stamp;
     // Left in place: not a change the other copies must see.
-    if (row.next == PackInstallResult::kAlreadyInstalled) EXPECT_EQ(stamp, stamp_before);
+    if (row.next == PackInstallResult::kAlreadyInstalled) {
+      EXPECT_EQ(stamp, stamp_before);
+    }
   }
 }
 
@@ -862,6 +870,114 @@ TEST_F(ResourcePackTest, TheStampChangesWithEveryInstall) {
   install.digest = u"a b";
   EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
   EXPECT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
+}
+
+// A pack installed whole and damaged in its folders afterwards is not taken as in place: the
+// same package installs it again, and the log names what was wrong. Changes that keep every
+// file's bytes leave it in place.
+TEST_F(ResourcePackTest, APackDamagedInItsFoldersIsInstalledAgain) {
+  const std::string faces = "<faces><face file=\"1.gif\"/></faces>";
+  WriteZip(zip_, {kGoodGift,
+                  {"face/", "", Entry::kFolder},
+                  {"face/face.xml", faces},
+                  {"face/1.gif", "GIF89a one"},
+                  {"face/empty/", "", Entry::kFolder}});
+  const std::set<std::string> whole{"gift",          "gift/new.gif", "face",
+                                    "face/face.xml", "face/1.gif",   "face/empty"};
+  PackInstall install = Request(zip_, target_);
+  install.digest = u"c0ffee";
+  const auto touch = [](const std::string& path) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(3));
+  };
+  struct Row {
+    const char* damage;
+    std::function<void(const std::string&)> apply;
+    const char* said;  // null: still whole
+  } rows[] = {
+      {"face folder emptied",
+       [](const std::string& t) {
+         fs::remove_all(t + "/face");
+         fs::create_directory(t + "/face");
+       },
+       "lacks \"face/face.xml\""},
+      {"a picture removed", [](const std::string& t) { fs::remove(t + "/face/1.gif"); },
+       "lacks \"face/1.gif\""},
+      {"a picture cut short", [](const std::string& t) { fs::resize_file(t + "/face/1.gif", 3); },
+       "\"face/1.gif\" with 3 bytes, not 10"},
+      {"the face list emptied", [](const std::string& t) { WriteAll(t + "/face/face.xml", ""); },
+       "\"face/face.xml\" with 0 bytes"},
+      {"the face list garbled, its size kept",
+       [&](const std::string& t) {
+         WriteAll(t + "/face/face.xml", std::string(faces.size(), '\xff'));
+         touch(t + "/face/face.xml");
+       },
+       "\"face/face.xml\" changed since it was installed"},
+      {"an empty folder of the pack removed",
+       [](const std::string& t) { fs::remove(t + "/face/empty"); }, "lacks \"face/empty\""},
+      {"the gift folder a link to a copy elsewhere",
+       [&](const std::string& t) {
+         fs::rename(t + "/gift", root_ + "/gift-copy");
+         fs::create_directory_symlink(root_ + "/gift-copy", t + "/gift");
+       },
+       "lacks its folder \"gift\""},
+      {"every file rewritten with the same bytes",
+       [&](const std::string& t) {
+         WriteAll(t + "/face/face.xml", faces);
+         touch(t + "/face/face.xml");
+         touch(t + "/gift/new.gif");
+       },
+       nullptr},
+      {"a file of the user's own added",
+       [](const std::string& t) { WriteAll(t + "/face/mine", "x"); }, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.damage);
+    fs::remove_all(target_);
+    fs::remove_all(root_ + "/gift-copy");
+    ASSERT_EQ(InstallResourcePack(install), PackInstallResult::kInstalled);
+    std::string why;
+    ASSERT_TRUE(PackIsWholeInPlace(install.target, install.digest, &why)) << why;
+    row.apply(target_);
+
+    const bool intact = PackIsWholeInPlace(install.target, install.digest, &why);
+    EXPECT_EQ(intact, row.said == nullptr) << why;
+    if (row.said != nullptr) {
+      EXPECT_NE(why.find(row.said), std::string::npos) << why;
+    }
+    ::testing::internal::CaptureStderr();
+    const PackInstallResult next = InstallResourcePack(install);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (row.said == nullptr) {
+      EXPECT_EQ(static_cast<int>(next), static_cast<int>(PackInstallResult::kAlreadyInstalled));
+      continue;
+    }
+    EXPECT_EQ(static_cast<int>(next), static_cast<int>(PackInstallResult::kRepaired)) << said;
+    EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    EXPECT_EQ(Tree(target_), whole);
+    EXPECT_EQ(FileContents(target_ + "/face/face.xml"), faces);
+    EXPECT_EQ(FileContents(target_ + "/face/1.gif"), "GIF89a one");
+    EXPECT_TRUE(PackIsWholeInPlace(install.target, install.digest, &why)) << why;
+  }
+  // The list names the package it was written for, and only an install given a digest vouches.
+  std::string why;
+  EXPECT_FALSE(PackIsWholeInPlace(install.target, u"0dd0dd", &why));
+  EXPECT_NE(why.find("not the one described"), std::string::npos) << why;
+  ASSERT_TRUE(Install(zip_, target_));
+  EXPECT_FALSE(PackIsWholeInPlace(install.target, install.digest, &why));
+  EXPECT_NE(why.find("no list of its files"), std::string::npos) << why;
+}
+
+// Readers take one folder of each name whatever its letter case, so a package holding a pack
+// folder in two spellings cannot be put in place whole: it is refused and the log says why.
+TEST_F(ResourcePackTest, APackageWithAFolderInTwoSpellingsIsRefused) {
+  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}, {"Face/1.gif", "one"}});
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(Install(zip_, target_));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("holds the folder \"face\" twice, as \"face\" and \"Face\""),
+            std::string::npos)
+      << said;
+  ExpectOldPackIntact();
 }
 
 TEST(ResourceDescriptionTest, ReadsVersionAttributes) {

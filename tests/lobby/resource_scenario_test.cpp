@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -188,8 +189,9 @@ class ResourceScenarioTest : public LobbyScenarioTest {
 
   static void ExpectTheGiftFolderToldMissingAndPutBack(const std::string& said) {
     EXPECT_NE(said.find("\"gift\" is missing"), std::string::npos) << said;
-    EXPECT_NE(said.find("lobby: the resource package lacked a folder and was installed again"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find("lobby: the resource package was not whole in place and was installed again"),
+        std::string::npos)
         << said;
   }
 
@@ -219,7 +221,8 @@ TEST_F(ResourceScenarioTest, FilterAndAGoodPackAreTakenInTheSameRun) {
   // stamped the folder.
   EXPECT_EQ(Names(series_ / "Face"), (std::set<std::string>{"face.xml", "site1.gif", "site2.gif"}));
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
-  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
+  EXPECT_EQ(Names(series_),
+            (std::set<std::string>{"1", "Face", "gift", ".res-installed", ".res-entries"}));
   // The faces were reloaded from it; the fresh description became the installed one.
   const FaceCatalogue& faces = lobby()->settings().faces;
   ASSERT_EQ(faces.size(), 2u);
@@ -280,20 +283,19 @@ void KillAfterTheFirstFolderOfTwoMovedAside(int step) {
   if (step == 4) kill(getpid(), SIGKILL);  // journal, gift aside, gift in, Face aside
 }
 
-// The previous run was killed in the middle of its swap (the face folder moved aside, the new
-// one not yet in), and the site still serves the pack that is installed: the next start puts
-// the old folders back under their old spelling, removes what the install left, and neither
-// downloads nor installs the pack again.
+// The pack the site serves was installed; the previous run was killed in the middle of
+// installing it again (the face folder moved aside, the new one not yet in): the next start
+// puts the old folders back under their old spelling, removes what the install left, and
+// neither downloads nor installs the pack again.
 TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPackAlone) {
+  StartSite(R"({"resources": {"pack": "good"}})");
+  ASSERT_NO_FATAL_FAILURE(InstallTheSitesPackEarlierInto(series_));
+  const std::string installed_faces = FileContents(series_ / "Face" / "face.xml");
   std::optional<int> status;
   ASSERT_NO_FATAL_FAILURE(
       InstallInAChild(KillAfterTheFirstFolderOfTwoMovedAside, Digest::kNone, &status));
   ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
   ASSERT_FALSE(fs::exists(series_ / "Face")) << "the kill came at another step";
-
-  StartSite(R"({"resources": {"pack": "good"}})");
-  // What the site describes now is what is installed.
-  ASSERT_NO_FATAL_FAILURE(DescribeTheSitesPackAsInstalled());
 
   ASSERT_NO_FATAL_FAILURE(StartClient());
   ASSERT_NO_FATAL_FAILURE(LogIn());
@@ -303,11 +305,12 @@ TEST_F(ResourceScenarioTest, TheNextStartUndoesACutInstallAndLeavesAnUnchangedPa
                !lobby()->resource_download_running() && !lobby()->resource_install_running();
       },
       15000));
-  EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), default_faces_);
-  EXPECT_EQ(Names(series_ / "gift"), std::set<std::string>{"old.gif"});
+  EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), installed_faces);
+  EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
   // The stamp tells other running copies that the folders changed back.
-  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
-  EXPECT_EQ(lobby()->settings().faces.count(u"默认"), 1u);
+  EXPECT_EQ(Names(series_),
+            (std::set<std::string>{"1", "Face", "gift", ".res-installed", ".res-entries"}));
+  EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 0u);
   EXPECT_FALSE(fs::exists(user_ / "update" / "res.xml"));
 }
@@ -340,7 +343,8 @@ TEST_F(ResourceScenarioTest, TheNextStartFinishesTheDeletionOfTheOldFoldersAndKe
   EXPECT_EQ(said.find("could not go back"), std::string::npos) << said;
   EXPECT_NE(said.find("lobby: the resource package was in place already"), std::string::npos)
       << said;
-  EXPECT_EQ(Names(series_), (std::set<std::string>{"1", "Face", "gift", ".res-installed"}));
+  EXPECT_EQ(Names(series_),
+            (std::set<std::string>{"1", "Face", "gift", ".res-installed", ".res-entries"}));
   EXPECT_EQ(Names(series_ / "Face"), (std::set<std::string>{"face.xml", "site1.gif", "site2.gif"}));
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
   EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
@@ -362,6 +366,89 @@ TEST_F(ResourceScenarioTest, AnInstalledPackWithAFolderMissingIsInstalledAgain) 
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
   EXPECT_EQ(lobby()->settings().faces.count(u"站点表情"), 1u);
 }
+
+// A previous run installed the pack the site serves; its files were damaged since. The next
+// start finds the pack not whole, installs it again from the package it kept (or fetches the
+// package when it was not kept), and the log says so; the faces are the pack's again.
+struct PackDamage {
+  const char* name;
+  void (*apply)(const fs::path& series);
+  bool kept;
+};
+
+void EmptyTheFaceFolder(const fs::path& series) {
+  fs::remove_all(series / "Face");
+  fs::create_directory(series / "Face");
+}
+void RemoveAPicture(const fs::path& series) { fs::remove(series / "gift" / "rose.gif"); }
+void CutAPictureShort(const fs::path& series) {
+  fs::resize_file(series / "Face" / "site1.gif", fs::file_size(series / "Face" / "site1.gif") / 2);
+}
+void EmptyTheFaceList(const fs::path& series) { std::ofstream(series / "Face" / "face.xml"); }
+void GarbleTheFaceList(const fs::path& series) {
+  const fs::path list = series / "Face" / "face.xml";
+  std::string garbled = FileContents(list);
+  for (char& c : garbled) c = static_cast<char>(c ^ 0x5A);
+  std::ofstream(list, std::ios::binary | std::ios::trunc) << garbled;
+  fs::last_write_time(list, fs::last_write_time(list) + std::chrono::seconds(3));
+}
+
+class PackDamageTest : public ResourceScenarioTest,
+                       public ::testing::WithParamInterface<PackDamage> {};
+
+TEST_P(PackDamageTest, TheNextStartInstallsTheDamagedPackAgain) {
+  StartSite(R"({"resources": {"pack": "good"}})");
+  ASSERT_NO_FATAL_FAILURE(InstallTheSitesPackEarlierInto(series_));
+  const std::string installed_faces = FileContents(series_ / "Face" / "face.xml");
+  if (GetParam().kept) {
+    fs::create_directories(user_ / "update");
+    fs::copy_file(fs::path(dir_) / "earlier.zip", user_ / "update" / "res.zip");
+  }
+  GetParam().apply(series_);
+
+  const CString digest(platform::Utf8ToUtf16(sitesim::Md5Hex(sitesim::GoodResourcePack())).c_str());
+  std::string why;
+  ASSERT_FALSE(PackIsWholeInPlace(ResourceInstallFolder(), digest, &why));
+
+  ::testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  // Whole again, and the install's end taken in (the faces read again, the log written).
+  const bool repaired = WaitFor(
+      [&] {
+        return PackIsWholeInPlace(ResourceInstallFolder(), digest, &why) &&
+               !lobby()->resource_download_running() && !lobby()->resource_install_running() &&
+               lobby()->settings().faces.count(u"站点表情") == 1;
+      },
+      15000);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(repaired) << said;
+  EXPECT_NE(said.find("the pack is installed again"), std::string::npos) << said;
+  EXPECT_NE(said.find("lobby: the resource package was not whole in place and was installed again"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("in place already"), std::string::npos) << said;
+  EXPECT_EQ(said.find("is fetched") != std::string::npos, !GetParam().kept) << said;
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), GetParam().kept ? 0u : 1u);
+  EXPECT_EQ(Names(series_ / "Face"), (std::set<std::string>{"face.xml", "site1.gif", "site2.gif"}));
+  EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_EQ(FileContents(series_ / "Face" / "face.xml"), installed_faces);
+  EXPECT_EQ(lobby()->settings().faces.at(u"站点表情").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, PackDamageTest,
+    ::testing::Values(PackDamage{"FaceFolderEmptiedKept", EmptyTheFaceFolder, true},
+                      PackDamage{"FaceFolderEmptiedGone", EmptyTheFaceFolder, false},
+                      PackDamage{"PictureRemovedKept", RemoveAPicture, true},
+                      PackDamage{"PictureRemovedGone", RemoveAPicture, false},
+                      PackDamage{"PictureCutKept", CutAPictureShort, true},
+                      PackDamage{"PictureCutGone", CutAPictureShort, false},
+                      PackDamage{"FaceListEmptiedKept", EmptyTheFaceList, true},
+                      PackDamage{"FaceListEmptiedGone", EmptyTheFaceList, false},
+                      PackDamage{"FaceListGarbledKept", GarbleTheFaceList, true},
+                      PackDamage{"FaceListGarbledGone", GarbleTheFaceList, false}),
+    [](const ::testing::TestParamInfo<PackDamage>& info) { return info.param.name; });
 
 // The series folder may not be written (the program was installed for every user), so the pack
 // went into the user data folder; its gift folder was removed since. The readers would fall
