@@ -262,7 +262,7 @@ EOF
     (cd "$profile" && exec heaptrack -p "$client_pid") >"$profile/heaptrack.log" 2>&1 &
     heap_pid=$!
   fi
-  room=$(wait_for_window_of_size 1024 736 $((50 * patience))) || { why "no room window appeared"; wait "$watch_pid"; return; }
+  room=$(wait_for_window_of_size 1024 736 $((50 * patience))) || { why "no room window appeared"; wait "$watch_pid"; return 1; }
   # Before the flood (it starts $flood_at s after the room login): the view as the room shows it,
   # and the client's resident memory by kind, to set against the same at the end (read from
   # /proc: nothing stops the client, whenever the flood begins).

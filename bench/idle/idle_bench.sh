@@ -123,9 +123,9 @@ wait_for_frames() {
   fail "$2 drew nothing in 30 s"
 }
 
-# Long enough for every window a phase may take (twice as many as asked, when some are dropped)
-# and its reads.
-floor_lifetime() { echo $((2 * seconds * windows + 60)); }
+# Long enough for every window a phase may take (twice as many as asked, when some are dropped),
+# its reads (slow beside busy loops), and the watch of the broadcast icon before them (up to 20 s).
+floor_lifetime() { echo $((2 * seconds * windows + 180)); }
 
 # Starts the yardsticks for one phase, once its lobby has settled: the strip as strip_pid, the
 # minimal SDL2 window as other_pid, the icon-paced program as icon_pid; waits for the paced
