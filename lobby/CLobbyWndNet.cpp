@@ -191,13 +191,13 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   }
   if (hello == nullptr) return;
   // The site answers each hello the watch repeated while it was silent, each with new values,
-  // and checks the login against its last answer: only the answer of the last hello sent on
-  // the connection goes on, and only once.
-  if (reinterpret_cast<uintptr_t>(record.context) != m_lastHello ||
-      m_loginSentOn == session->generation())
-    return;
+  // and checks the login against its last answer: every answer brings the site's values, and
+  // only the answer of the last hello sent on the connection goes on to the login, once.
+  const bool goes_on = reinterpret_cast<uintptr_t>(record.context) == m_lastHello &&
+                       m_loginSentOn != session->generation();
   m_answered = 1;
   if (hello->result < 0) {
+    if (!goes_on) return;
     m_answered = 0;
     m_loginUnderWay = false;
     if (hello->result == kResultVersionTooOld) {
@@ -263,7 +263,7 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   StartResourceUpdate();
   LoadFaces();
 
-  if (session->connection() == nullptr) return;
+  if (session->connection() == nullptr || !goes_on) return;
   m_loginSentOn = session->generation();
   m_pwdHex = PasswordHex(m_loginPassword, CStringA(m_randstr.c_str()));
   const gep_msg_18 login =
