@@ -42,6 +42,7 @@ set(plinovo_unity_exclusions
   platform/present platform/present/display_loss.cc
   platform/present platform/present/desktop_title.cc
   platform/present platform/present/x11_shm_upload.cc
+  platform/present platform/present/x11_clipboard.cc
   platform/present platform/present/sdl_windows.cc
   platform/wnd platform/wnd/window_pos.cc
   room room/admin/CRoomBulletinPage.cpp

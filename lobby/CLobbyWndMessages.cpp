@@ -26,7 +26,8 @@ void CLobbyWnd::ShowSystemMessage(int show) {
   CSysMsgDlg* dialog = SysMsgDialogWindow();
   if (dialog == nullptr) return;
   PlaceSysMsgDialog();  // the main window may have moved since
-  dialog->Navigate(m_settings.GetUrl(u"msg"));
+  // The page is the user's own, as the lobby page is: its address ends in the session key.
+  dialog->Navigate(m_settings.GetUrl(u"msg") + GetSessionIdHex());
   dialog->ShowWindow(show);
   dialog->PostMessage(WM_SIZE, 0, 0);
 }

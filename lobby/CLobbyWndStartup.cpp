@@ -220,6 +220,11 @@ void CLobbyWnd::ShowLoginDialog(LPARAM lparam) {
 
 void CLobbyWnd::StartAutoLogin() {
   if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr) return;
+  // No password kept for the account shown: the dialog waits for one, without a box each start.
+  if (m_pLoginDlg->GetPasswordBoxText().IsEmpty()) {
+    std::fprintf(stderr, "lobby: no password is kept for the automatic login; the dialog waits\n");
+    return;
+  }
   StartupTrace("automatic login", 1);
   m_pLoginDlg->PostMessage(WM_COMMAND, kLoginButtonId, 0);
 }

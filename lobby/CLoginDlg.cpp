@@ -24,9 +24,18 @@ struct Label {
   UINT string_id;
   int x, y;
 };
+// The tops of the line of network options and of the line of check boxes.
+constexpr int kNetTypeLabelTop = 215;
+constexpr int kBoxLabelTop = 245;
 constexpr Label kLabels[] = {
-    {10088, 50, 155},  {10089, 51, 186},  {10581, 51, 215},  {10582, 121, 215},
-    {10583, 191, 215}, {10584, 261, 215}, {10090, 118, 245}, {10091, 217, 245},
+    {10088, 50, 155},
+    {10089, 51, 186},
+    {10581, 51, kNetTypeLabelTop},
+    {10582, 121, kNetTypeLabelTop},
+    {10583, 191, kNetTypeLabelTop},
+    {10584, 261, kNetTypeLabelTop},
+    {10090, 118, kBoxLabelTop},
+    {10091, 217, kBoxLabelTop},
 };
 
 bool InRect(const RECT& r, CPoint p) {
@@ -142,13 +151,16 @@ void CLoginDlg::LoadSkin() {
   LoadPoolBitmap(m_strSkinFolder + u"logininput.bmp", m_bmpInput);
 }
 
-void CLoginDlg::DrawStrip(CDC* dc, CBitmapEx& strip, POINT at, bool on) {
+void CLoginDlg::DrawStrip(CDC* dc, CBitmapEx& strip, int x, int label_top, bool on) {
   const HBITMAP bitmap = static_cast<HBITMAP>(strip.GetSafeHandle());
   if (bitmap == nullptr) return;
   // Two states side by side, off then on; the picture's own size decides the state's size.
+  // Centred on its label's line, whatever the sizes of the picture and the font.
   const CSize size = GetBitmapSize(&strip);
   const int state = size.cx / 2;
-  DrawBitmapTransparent(dc, at.x, at.y, state, size.cy, bitmap, on ? state : 0, 0, kSkinKeyColor);
+  const int line = dc->GetTextExtent(CString(u"登")).cy;
+  const int y = label_top + (line - static_cast<int>(size.cy)) / 2;
+  DrawBitmapTransparent(dc, x, y, state, size.cy, bitmap, on ? state : 0, 0, kSkinKeyColor);
 }
 
 void CLoginDlg::DrawContent(CDC* dc) {
@@ -174,10 +186,9 @@ void CLoginDlg::DrawContent(CDC* dc) {
     DrawBitmap(dc, frame.right - cap, frame.top, cap, size.cy, input, size.cx - cap, 0);
   }
   for (int i = 0; i < 3; ++i)
-    DrawStrip(dc, m_bmpOption, POINT{kNetTypeOptions[i].left, kNetTypeOptions[i].top},
-              m_nNetType == i);
-  DrawStrip(dc, m_bmpCheck, POINT{kRememberBox.left, kRememberBox.top}, m_nRememberPassword != 0);
-  DrawStrip(dc, m_bmpCheck, POINT{kAutoLoginBox.left, kAutoLoginBox.top}, m_nAutoLogin != 0);
+    DrawStrip(dc, m_bmpOption, kNetTypeOptions[i].left, kNetTypeLabelTop, m_nNetType == i);
+  DrawStrip(dc, m_bmpCheck, kRememberBox.left, kBoxLabelTop, m_nRememberPassword != 0);
+  DrawStrip(dc, m_bmpCheck, kAutoLoginBox.left, kBoxLabelTop, m_nAutoLogin != 0);
   if (const HBITMAP bar = static_cast<HBITMAP>(m_bmpBar.GetSafeHandle())) {
     const CSize size = GetBitmapSize(&m_bmpBar);
     DrawBitmap(dc, 2, 118, size.cx, size.cy, bar, 0, 0);
@@ -200,15 +211,18 @@ BOOL CLoginDlg::PreTranslateMessage(MSG* msg) {
 }
 
 void CLoginDlg::OnLButtonDown(UINT flags, CPoint point) {
+  // An automatic login needs the password kept: ticking it ticks "remember the password",
+  // and unticking that unticks the automatic login.
   if (InRect(kAutoLoginBox, point)) {
-    m_nAutoLogin = m_nAutoLogin ? 0 : 1;
-    InvalidateRect(&kAutoLoginBox, FALSE);
-    // Kept at once: a program that is stopped before the next login keeps the choice too.
-    if (HWND lobby = LobbyWindow())
-      ::PostMessageW(lobby, WM_LOBBY_AUTO_LOGIN, static_cast<WPARAM>(m_nAutoLogin), 0);
+    SetAutoLoginChoice(m_nAutoLogin ? 0 : 1);
+    if (m_nAutoLogin && !m_nRememberPassword) {
+      m_nRememberPassword = 1;
+      InvalidateRect(&kRememberBox, FALSE);
+    }
   } else if (InRect(kRememberBox, point)) {
     m_nRememberPassword = m_nRememberPassword ? 0 : 1;
     InvalidateRect(&kRememberBox, FALSE);
+    if (!m_nRememberPassword && m_nAutoLogin) SetAutoLoginChoice(0);
   }
   for (int i = 0; i < 3; ++i)
     if (InRect(kNetTypeOptions[i], point)) {
@@ -219,6 +233,14 @@ void CLoginDlg::OnLButtonDown(UINT flags, CPoint point) {
     }
   WriteNetType();
   CBaseDlg::OnLButtonDown(flags, point);
+}
+
+void CLoginDlg::SetAutoLoginChoice(int on) {
+  m_nAutoLogin = on;
+  InvalidateRect(&kAutoLoginBox, FALSE);
+  // Kept at once: a program that is stopped before the next login keeps the choice too.
+  if (HWND lobby = LobbyWindow())
+    ::PostMessageW(lobby, WM_LOBBY_AUTO_LOGIN, static_cast<WPARAM>(m_nAutoLogin), 0);
 }
 
 void CLoginDlg::WriteNetType() {

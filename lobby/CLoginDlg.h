@@ -136,10 +136,13 @@ class CLoginDlg : public CBaseDlg {
   void ChooseInitialServerLine();
   void WriteServerLineName(const CString& name);
   void WriteNetType();
+  // The automatic-login box set by the user: drawn again and kept at once by the lobby.
+  void SetAutoLoginChoice(int on);
   HWND LobbyWindow() const;
   void LayoutChildren(bool no_guest);
   void LoadSkin();
-  void DrawStrip(CDC* dc, CBitmapEx& strip, POINT at, bool on);
+  // A two-state picture at `x`, centred on the line of the label whose top is `label_top`.
+  void DrawStrip(CDC* dc, CBitmapEx& strip, int x, int label_top, bool on);
 
   CWnd* m_pLobby;
   CString m_strAccount;

@@ -157,7 +157,8 @@ void CLoginDlg::RememberAccount(const CString& nickname, const CString& account,
     SetAccountField(record.nickname, nickname);
     SetAccountField(record.password, m_strPassword);
     record.headImage = head_image;
-    record.rememberPassword = m_nRememberPassword;
+    // An automatic login logs in with the kept password.
+    record.rememberPassword = m_nAutoLogin ? 1 : m_nRememberPassword;
     for (auto it = m_accounts.begin(); it != m_accounts.end(); ++it)
       if (std::strncmp(it->account, record.account, sizeof record.account) == 0) {
         m_accounts.erase(it);
@@ -235,6 +236,8 @@ void CLoginDlg::ChooseAccount(const CString& account) {
         m_editPassword.SetWindowText(m_strPassword);
       break;
     }
+  // The automatic login stays on for the account chosen: its password is to be kept.
+  if (m_nAutoLogin) m_nRememberPassword = 1;
   if (m_hWnd != nullptr) InvalidateRect(&kRememberBox, FALSE);
 }
 

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include "platform/base/codepage.h"
+#include "platform/present/x11_clipboard.h"
+#include "platform/present/x11_connection.h"
 #include "platform/wnd/desktop_clipboard.h"
 
 namespace platform::present {
@@ -12,7 +14,40 @@ void SetText(const std::u16string& text) {
   SDL_SetClipboardText(ClipboardTextForDesktop(text).c_str());
 }
 
+// A paste takes at most this much of the desktop's text (an input keeps less), and waits at
+// most this long for its owner to hand it over.
+constexpr size_t kMaxPasteBytes = 8u << 20;
+constexpr int kPasteWaitMs = 3000;
+
+// The Xlib Display of SDL's windows; null when none is shown or they are not on X11.
+void* SdlX11Display() {
+  SDL_Window* window = SDL_GetKeyboardFocus();
+  if (window == nullptr) window = SDL_GetMouseFocus();
+  void* display = nullptr;
+  unsigned long xwindow = 0;
+  return X11WindowOf(window, &display, &xwindow) ? display : nullptr;
+}
+
 bool GetText(std::u16string* text) {
+  // On X11 another program's text is read here: SDL's read gives up on a large text and then
+  // empties the person's clipboard.
+  if (void* display = SdlX11Display()) {
+    std::string utf8;
+    switch (ReadX11ClipboardText(display, kMaxPasteBytes, kPasteWaitMs, &utf8)) {
+      case X11ClipboardRead::kText:
+        *text = ClipboardTextFromDesktop(utf8);
+        return true;
+      case X11ClipboardRead::kFailed:
+        // Another program holds the clipboard: what this program kept from before is not what
+        // the person copied last, so nothing is pasted (the log said why).
+        text->clear();
+        return true;
+      case X11ClipboardRead::kNoOwner:
+        return false;
+      case X11ClipboardRead::kOwnedHere:
+        break;
+    }
+  }
   if (!SDL_HasClipboardText()) return false;
   char* utf8 = SDL_GetClipboardText();
   if (!utf8) return false;

@@ -42,6 +42,10 @@ constexpr int64_t kFirstSeal = 10001;
 constexpr int64_t kLastSeal = 50001;
 constexpr DWORD kAutoReplyInterval = 5000;
 
+// A gift sent before anyone was chosen to receive it, in the form of the other refusals.
+constexpr char16_t kNoGiftTargetLine[] =
+    u"<dt><font style=\"font-size:13px\">【系统消息】: 请先选择赠送对象！</font></dt>";
+
 bool IsPrivateSlot(int slot) { return slot >= 3 && slot <= 12; }
 
 // The asking dialog names itself by object or by window handle; neither is dereferenced.
@@ -386,6 +390,10 @@ bool CChatRoomWnd::RefuseCountAboveLimit(int32_t count, int limit, const GiftIte
 bool CChatRoomWnd::SendGift(int64_t target, const GiftItem* gift, int countLimit,
                             const CString& targetText, HWND owner) {
   if (m_pOwnUser == nullptr || gift == nullptr) return false;
+  if (targetText.IsEmpty() && target <= 0) {
+    AppendHtml(kNoGiftTargetLine, 1);
+    return false;
+  }
   if (targetText.IsEmpty() && FindUserById(target) == nullptr) {
     AppendHtml(LoadResString(kGiftTargetGoneString), 1);
     return false;

@@ -4,6 +4,7 @@
 
 #include "client/HostMessages.h"
 #include "client/HostText.h"
+#include "platform/wnd/CWndDC.h"
 #include "ui/SkinPlacement.h"
 #include "shell/CFontCreator.h"
 #include "shell/CTextConfig.h"
@@ -126,7 +127,21 @@ void CChargeDlg::OnSize(UINT type, int cx, int cy) {
   if (m_editAmount.m_hWnd == nullptr) return;
   CRect client;
   GetClientRect(&client);
-  PlaceAtSkin(m_editAmount, client, m_skin[kAmount]);
+  // The edit draws its line at its top: it is as tall as a line, in the middle of the framed
+  // field, so the number sits centred in the frame as the label beside it does.
+  ButtonSkin amount = m_skin[kAmount];
+  {
+    CClientDC dc(&m_editAmount);
+    CFont* font = m_editAmount.GetFont();
+    CFont* old = font != nullptr ? dc.SelectObject(font) : nullptr;
+    const int line = dc.GetTextExtent(u"0").cy;
+    if (old != nullptr) dc.SelectObject(old);
+    if (line > 0 && line < amount.height) {
+      amount.y += (amount.height - line) / 2;
+      amount.height = line;
+    }
+  }
+  PlaceAtSkin(m_editAmount, client, amount);
   PlaceAtSkin(m_btnExchange, client, m_skin[kExchange]);
   PlaceAtSkin(m_btnCancel, client, m_skin[kCancel]);
 }

@@ -126,6 +126,12 @@ TEST_F(LoginDlgTest, ClicksToggleTheBoxesChooseTheLineAndAlwaysWriteIt) {
   dialog_test::ClickAt(dlg->m_hWnd, POINT{100, 245});
   harness_.RunUntilIdle();
   EXPECT_EQ(dlg->remember_password(), 0);
+  // An automatic login cannot go without the password: the two boxes go together.
+  EXPECT_EQ(dlg->auto_login(), 0) << "the automatic login stayed without a kept password";
+  dialog_test::ClickAt(dlg->m_hWnd, POINT{200, 245});
+  harness_.RunUntilIdle();
+  EXPECT_EQ(dlg->auto_login(), 1);
+  EXPECT_EQ(dlg->remember_password(), 1) << "the automatic login ticked alone";
 }
 
 TEST_F(LoginDlgTest, LoginActionChecksTheFieldsThenDisablesInputAndTellsTheLobby) {

@@ -60,7 +60,7 @@ TEST_F(LobbyScenarioTest, LogsInWithATypedAccount) {
   StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
   // A user number above 2^31 and a challenge with the site's extra text.
-  ASSERT_NO_FATAL_FAILURE(LogIn("3000000001", "pass2"));
+  ASSERT_NO_FATAL_FAILURE(LogIn("10002", "pass3"));
   const auto hello = SiteSaw({{"dir", "in"}, {"type", 16}, {"account", "3000000001"}});
   ASSERT_EQ(hello.size(), 1u);
   EXPECT_EQ(hello[0].at("version"), "1.4.0.11");
@@ -267,8 +267,14 @@ TEST_F(LobbyScenarioTest, PushesOfTheSiteAfterLogin) {
   Answered answered;
   harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
   ASSERT_NO_FATAL_FAILURE(LogIn());
-  // The system message page opens on the site's notice.
+  // The system message page opens on the site's notice, as the user's page: with the session.
   EXPECT_TRUE(WaitFor([&] { return SiteCount({{"dir", "http"}, {"path", "/msg.aspx"}}) >= 1; }));
+  for (const auto& request : SiteSaw({{"dir", "http"}, {"path", "/msg.aspx"}})) {
+    const std::string query = request.at("query").get<std::string>();
+    EXPECT_EQ(query.rfind("sessionid=", 0), 0u) << query;
+    EXPECT_EQ(query.find_first_not_of("0123456789abcdef", 10), std::string::npos) << query;
+    EXPECT_EQ(query.size(), 10u + 32u) << query;
+  }
   // Logged in elsewhere: told once, for the push with another session and another address.
   ASSERT_TRUE(WaitFor([&] {
     return answered.boxes >= 1 && SiteCount({{"dir", "out"}, {"type", 32}}) == 3;
@@ -333,7 +339,7 @@ TEST_F(RoomEntryScenario, ADoubleClickOnARoomLinkAsksForTheRoomOnce) {
 TEST_F(RoomEntryScenario, EntersAnOpenRoom) {
   StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(LogIn("3000000001", "pass2"));
+  ASSERT_NO_FATAL_FAILURE(LogIn("10002", "pass3"));
   ASSERT_NO_FATAL_FAILURE(Enter("roomid=77&roompwd=0&visable=0&type=1&"));
   EXPECT_EQ(SiteCountOnceLogged({{"dir", "out"}, {"type", 259}, {"result", 0}, {"room_id", 77}}),
             1u);
@@ -568,9 +574,21 @@ TEST_F(LobbyScenarioTest, ATickedAutomaticLoginSurvivesAStopSignal) {
   dialog->ClientToScreen(&box);
   harness_.Click(box.x, box.y);
   ASSERT_EQ(dialog->auto_login(), 1);
+  // An automatic login needs the password: it is ticked to be remembered too, so the account
+  // the login keeps has it for the next start.
+  EXPECT_EQ(dialog->remember_password(), 1);
   EXPECT_TRUE(WaitFor([&] { return saved_auto_login() == 1u; })) << "not saved when ticked";
-  ASSERT_NO_FATAL_FAILURE(LogIn());
+  // A member (a guest's account is never kept).
+  ASSERT_NO_FATAL_FAILURE(LogIn("10002", "pass3"));
   EXPECT_EQ(saved_auto_login(), 1u);
+  std::vector<AccountRecord> kept;
+  ASSERT_TRUE(WaitFor([&] {
+    kept.clear();
+    return LoadAccountList(kept) == AccountLoad::kLoaded && !kept.empty();
+  })) << "the account was not kept";
+  EXPECT_EQ(GetAccountField(kept.front().account), CString(u"10002"));
+  EXPECT_EQ(kept.front().rememberPassword, 1);
+  EXPECT_EQ(GetAccountField(kept.front().password), CString(u"pass3"));
 
   // The stop comes during a flood: thousands of posts wait in the window thread's queue (as a
   // busy room's records do). The loop takes the stop before them, the close asks nothing, and
@@ -590,6 +608,28 @@ TEST_F(LobbyScenarioTest, ATickedAutomaticLoginSurvivesAStopSignal) {
   EXPECT_TRUE(harness_.quit_seen()) << "the program did not end within 100 messages";
   EXPECT_LT(handled, 100);
   EXPECT_EQ(saved_auto_login(), 1u);
+}
+
+// The automatic login is on but the account shown keeps no password (an earlier run, or the
+// options dialog, turned it on): the start shows the login dialog waiting for the password,
+// with no box asking for it and nothing sent.
+TEST_F(LobbyScenarioTest, AnAutomaticLoginWithoutAKeptPasswordWaitsInTheDialog) {
+  StartSite();
+  AccountRecord remembered;
+  SetAccountField(remembered.account, CString(u"10001"));
+  ASSERT_TRUE(SaveAccountList({remembered}));
+  WritePrivateProfileStringW(u"Sysconfig", u"autologin", u"1", GetConfigDatPath().GetString());
+  Answered answered;
+  harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  harness_.RunUntilIdle();
+  CLoginDlg* dialog = ShownLoginDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(answered.boxes, 0) << "a box asked for the password at the start";
+  EXPECT_EQ(dialog->auto_login(), 1);
+  EXPECT_EQ(SiteCount({{"dir", "in"}, {"type", 19}}), 0u);
+  // Typing the password logs in as usual.
+  ASSERT_NO_FATAL_FAILURE(LogIn());
 }
 
 TEST_F(LobbyScenarioTest, EnteringARoomReloadsTheRoomDirectoryPage) {

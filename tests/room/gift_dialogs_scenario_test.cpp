@@ -90,6 +90,23 @@ TEST_F(GiftDialogsScenario, GreetingGiftTooPoorAtTheSiteThenGranted) {
   })) << platform::Utf16ToUtf8(std::u16string_view(View1().GetString()));
 }
 
+// A gift clicked in the room's gift bar before anyone was chosen to receive it: the person is
+// told to choose someone (not that the one chosen left), and nothing goes to the site.
+TEST_F(GiftDialogsScenario, AGiftWithNobodyChosenAsksForSomeone) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})", "10002", "pass2"));
+  CToolWnd& bar = Room()->m_toolWnd;
+  ASSERT_LT(bar.targets().GetCurSel(), 0) << "someone is chosen already";
+  GiftItem* rose = nullptr;
+  for (GiftItem& item : bar.m_gifts)
+    if (CString(item.id) == u"101") rose = &item;
+  ASSERT_NE(rose, nullptr) << bar.m_gifts.size() << " gifts in the bar";
+  bar.SendMessage(WM_ROOM_USE_ITEM, 0, reinterpret_cast<LPARAM>(rose));
+  EXPECT_TRUE(WaitFor([&] { return View1().Find(u"请先选择赠送对象") != -1; }))
+      << platform::Utf16ToUtf8(std::u16string_view(View1().GetString()));
+  EXPECT_EQ(View1().Find(u"不在房间"), -1);
+  EXPECT_EQ(Requests(), 0u);
+}
+
 TEST_F(GiftDialogsScenario, ChequeFromAGuestHasNoRight) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})", "10001", "pass1"));
   CCheckToolDlg& dialog = Room()->m_checkToolDlg;

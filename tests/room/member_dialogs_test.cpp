@@ -16,6 +16,7 @@
 #include "platform/base/codepage.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"
+#include "tests/app/dialog_fixture.h"
 #include "tests/room/RoomPeer.h"
 #include "tests/test_patience.h"
 // After the client library's headers, whose socket constant the page server's header defines
@@ -426,6 +427,12 @@ TEST_F(ExchangeTest, OnlyWholeNumbersFromAThousandGoToTheHostAsTyped) {
 TEST_F(ExchangeTest, WithoutAHostAValidAmountOnlyClosesAndCancelCloses) {
   dialog().SetPoints(5000, nullptr);
   dialog().ShowWindow(SW_SHOW);
+  f_.harness_.RunUntilIdle();
+  // The points sit in the middle of their framed field (50 to 70 down), not at its top.
+  const RECT field = dialog_test::ChildRect(dialog().m_hWnd, CChargeDlg::kAmountId);
+  EXPECT_GT(field.top, 50);
+  EXPECT_NEAR((field.top + field.bottom) / 2.0, 60.0, 1.0);
+  dialog_test::SavedPicture picture(f_.harness_, dialog().m_hWnd, "exchange_dialog");
   EXPECT_TRUE(Exchange(u"2000").empty());
   EXPECT_FALSE(dialog().IsWindowVisible());
   dialog().ShowWindow(SW_SHOW);

@@ -2,9 +2,12 @@
 // the site query, hello, login with right and wrong passwords (the proof computed here, apart
 // from the site's code), keep-alive, zones, room entry and the room login; scenarios; the
 // exchange log; the install report page.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nettle/md5.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <any>
@@ -155,6 +158,37 @@ struct UdpAnswers {
     return got.size();
   }
 };
+
+// Whoever waits for "ready=1" in the state file reads the log next: the site's "started" line
+// is in it by then. The state file's temporary is made a pipe, so the moment the site writes it
+// is seen here (the pipe cannot be synced, so that start ends as one that cannot write it).
+TEST_F(SiteTest, TheStartedLineIsLoggedBeforeTheStateFileSaysReady) {
+  char pattern[] = "/tmp/sitesim_test_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  dir_ = pattern;
+  std::string xml = kSiteTemplate;
+  xml.replace(xml.find("RANDSTR"), 7, "");
+  std::ofstream(dir_ + "/site.xml") << xml;
+  sitesim::SiteOptions o;
+  o.site_file = dir_ + "/site.xml";
+  o.state_file = dir_ + "/state";
+  o.log_file = dir_ + "/log.jsonl";
+  o.bots = false;
+  const std::string temporary = o.state_file + ".tmp" + std::to_string(::getpid());
+  ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+  const int pipe_end = ::open(temporary.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(pipe_end, 0);
+  site_ = std::make_unique<sitesim::Site>(o);
+  std::string error;
+  std::thread starter([&] { site_->Start(&error); });
+  pollfd wait{pipe_end, POLLIN, 0};
+  const bool written = ::poll(&wait, 1, plinovo_test::PatientMs(20000)) == 1;
+  const std::string log_when_written = Log();
+  starter.join();
+  ::close(pipe_end);
+  ASSERT_TRUE(written) << "the state file was never written";
+  EXPECT_NE(log_when_written.find("\"dir\":\"started\""), std::string::npos) << log_when_written;
+}
 
 TEST_F(SiteTest, SiteQueryListsTheLobbyServersAndHonoursItsScenario) {
   StartSite();

@@ -179,12 +179,13 @@ bool Site::Start(std::string* error) {
     p.bots.reset(new Bots(*p.context, *p.room, options_.bot_period));
     p.bots->Start();
   }
+  // Logged before the state file says ready: whoever waits for "ready=1" reads the log next.
+  p.log.Write({{"dir", "started"}, {"http_port", p.http->port()}, {"again", again}});
   if (!options_.state_file.empty() && !WriteStateFile(options_.state_file, State())) {
     *error = options_.state_file + ": cannot be written";
     return false;
   }
   p.state_written = !options_.state_file.empty();
-  p.log.Write({{"dir", "started"}, {"http_port", p.http->port()}, {"again", again}});
   return true;
 }
 
