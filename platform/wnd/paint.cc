@@ -11,6 +11,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/wnd/damage.h"
 #include "platform/wnd/message_loop.h"
+#include "platform/wnd/paint_on_request.h"
 #include "platform/wnd/system_metrics.h"
 #include "platform/wnd/window.h"
 #include "platform/wnd/window_state.h"
@@ -308,12 +309,19 @@ void CollectTree(HWND h, std::vector<HWND>& out) {
   for (HWND c : w->children) CollectTree(c, out);
 }
 
+// Paints asked for at once under way on this thread (see paint_on_request.h).
+thread_local int g_paints_on_request = 0;
+
 void PaintOne(HWND h) {
   Window* w = Find(h);
   if (w && IsVisible(w) && NeedsPaint(w)) {
     w->internal_paint = false;
     PaintFrameIfDue(h);
-    if (Find(h)) Send(h, WM_PAINT, 0, 0);
+    if (Find(h)) {
+      ++g_paints_on_request;
+      Send(h, WM_PAINT, 0, 0);
+      --g_paints_on_request;
+    }
   }
 }
 
@@ -644,6 +652,8 @@ platform::gdi::Surface* WindowSurface(HWND top_level) {
   EnsureSurface(w);
   return w->surface;
 }
+
+bool PaintingOnRequest() { return g_paints_on_request > 0; }
 
 void PaintTree(HWND hwnd) {
   std::vector<HWND> tree;

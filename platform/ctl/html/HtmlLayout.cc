@@ -1104,7 +1104,10 @@ void HtmlLayout::DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RE
       if (!bitmap || size.cx <= 0 || size.cy <= 0 || r.right <= r.left || r.bottom <= r.top) break;
       // Asked for all the same: a picture in view counts as shown (see HtmlView::TrimImages).
       if (!RectVisible(dc, &r)) break;
-      ++images_drawn_;
+      // A paint drawn in bands blends a picture cut by a band's edge part by part: it counts
+      // once a paint, with the part that holds its lowest row.
+      RECT clip{};
+      if (GetClipBox(dc, &clip) == NULLREGION || r.bottom <= clip.bottom) ++images_drawn_;
       if (!*image_dc) *image_dc = CreateCompatibleDC(dc);
       HGDIOBJ old = SelectObject(*image_dc, bitmap);
       BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

@@ -10,6 +10,7 @@
 #include "platform/ctl/html/html_selection.h"
 #include "platform/ctl/html/html_url.h"
 #include "platform/gdi/image.h"
+#include "platform/wnd/paint_on_request.h"
 
 namespace platform::ctl {
 
@@ -1006,6 +1007,8 @@ std::vector<HtmlView::MarqueeState> HtmlView::Marquees() {
 // ---- Messages ------------------------------------------------------------------------------
 
 void HtmlView::OnPaint() {
+  // The paint's budget counts from here: laying out what was measured is part of it.
+  const int64_t started = platform::ThreadCpuNs();
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
   LayOutSlice();
@@ -1030,11 +1033,11 @@ void HtmlView::OnPaint() {
     // can cost more than a frame: the dirty area is drawn in bands, the bottom one (where a log
     // shows its newest line) first, and what is left once the paint has spent its budget is
     // drawn by the next paint, which the loop delivers before it puts the picture on screen
-    // unless other messages come first.
-    const int64_t started = platform::ThreadCpuNs();
+    // unless other messages come first. A paint asked for at once is drawn whole.
     painting_ = true;
     for (int bottom = dirty.bottom; bottom > dirty.top;) {
-      if (bottom != dirty.bottom && platform::ThreadCpuNs() - started >= kPaintBudgetNs) {
+      if (bottom != dirty.bottom && !platform::wnd::PaintingOnRequest() &&
+          platform::ThreadCpuNs() - started >= paint_budget_ns_) {
         const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
         InvalidateRect(hwnd_, &rest, FALSE);
         whole = false;

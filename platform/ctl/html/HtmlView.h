@@ -212,11 +212,14 @@ class HtmlView : private html::ImageSource {
   uint64_t paints() const { return paint_serial_ - 1; }
   // A paint draws its area in bands of kPaintBandHeight pixels, the bottom first, and leaves the
   // bands left to the next paint once it has spent kPaintBudgetNs of the thread's CPU time; at
-  // least one band a paint, so a paint ends within the budget and a band's drawing.
+  // least one band a paint, so a paint ends within the budget (its layout of what was measured
+  // included) and a band's drawing.
   static constexpr int kPaintBandHeight = 32;
   static constexpr int64_t kPaintBudgetNs = 6'000'000;
   // Paints that left part of their area to the next.
   uint64_t split_paints() const { return split_paints_; }
+  // For tests: a budget of 0 draws one band a paint.
+  void set_paint_budget_ns(int64_t budget) { paint_budget_ns_ = budget; }
 
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
@@ -365,6 +368,7 @@ class HtmlView : private html::ImageSource {
   bool turn_timer_ = false;
   uint64_t paint_serial_ = 1;  // counts the paints
   uint64_t split_paints_ = 0;
+  int64_t paint_budget_ns_ = kPaintBudgetNs;
   bool painting_ = false;      // the document is being drawn
   size_t drawn_in_paint_ = 0;  // pictures the paint going on has drawn
   int scroll_y_ = 0;

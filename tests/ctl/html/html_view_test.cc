@@ -166,6 +166,58 @@ TEST_F(HtmlViewTest, APaintDrawsOnlyItsUpdateRegion) {
   EXPECT_TRUE(PaintedPixels() == whole);
 }
 
+// A paint the loop delivers that has spent its budget draws no further band: what it leaves is
+// invalidated and drawn by the next paints, the bottom (the newest lines) first, and the picture
+// comes out as a whole paint draws it. A paint asked for at once is drawn whole.
+TEST_F(HtmlViewTest, APaintOverItsBudgetLeavesTheRestToTheNextPaints) {
+  view_->Write(kPageHeader);
+  for (int line = 0; line < 12; ++line)
+    view_->WriteLine(CString(u"<dt><font style=\"font-size:16px\" color=\"#0000ff\">line " +
+                             std::u16string(1, static_cast<char16_t>(u'a' + line)) +
+                             u" 蓝色的字</font></dt>"));
+  view_->ScrollToEnd();
+  harness_.RunUntilIdle();
+  const std::vector<uint32_t> whole = PaintedPixels();
+
+  view_->set_paint_budget_ns(0);  // one band a paint
+  HDC dc = GetDC(hwnd_);
+  HBRUSH red = CreateSolidBrush(RGB(0xFF, 0, 0));
+  const RECT all{0, 0, kWidth, kHeight};
+  FillRect(dc, &all, red);
+  DeleteObject(red);
+  ReleaseDC(hwnd_, dc);
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  const uint64_t split = view_->split_paints();
+  const int band = HtmlView::kPaintBandHeight;
+  const int text_width = kWidth - HtmlView::kScrollBarWidth;
+  ASSERT_EQ(harness_.RunUntilIdle(1), 1);  // the loop's paint
+  // Read as the paint left them (Pixel would paint again).
+  auto red_rows = [&](int top, int bottom) {
+    int w = 0, h = 0, stride = 0;
+    const uint32_t* px =
+        platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd_), &w, &h, &stride);
+    int n = 0;
+    for (int y = top; px && y < bottom && y < h; ++y)
+      for (int x = 0; x < text_width && x < w; ++x)
+        n += px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) +
+                static_cast<size_t>(x)] == 0xFFFF0000u;
+    return n;
+  };
+  EXPECT_EQ(red_rows(kHeight - band, kHeight), 0) << "the bottom band first";
+  EXPECT_EQ(red_rows(0, kHeight - band), text_width * (kHeight - band)) << "one band a paint";
+  int paints = 1;
+  for (RECT rest{}; paints < 100 && GetUpdateRect(hwnd_, &rest, FALSE); ++paints)
+    harness_.RunUntilIdle(1);
+  EXPECT_EQ(paints, (kHeight + band - 1) / band);
+  EXPECT_EQ(view_->split_paints() - split, static_cast<uint64_t>(paints - 1));
+  EXPECT_TRUE(PaintedPixels() == whole);
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  platform::wnd::PaintTree(hwnd_);
+  RECT rest{};
+  EXPECT_FALSE(GetUpdateRect(hwnd_, &rest, FALSE)) << "asked for at once, drawn whole";
+  view_->set_paint_budget_ns(HtmlView::kPaintBudgetNs);
+}
+
 TEST_F(HtmlViewTest, TablesFontsAndWrapping) {
   view_->Write(
       u"<table width=200 cellspacing=0 cellpadding=0><tr><td bgcolor=#00ff00 width=100>a</td>"
