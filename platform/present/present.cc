@@ -50,6 +50,8 @@ struct Presenter {
   // The event that ended the last SDL wait, read before the queue's others.
   bool has_waited = false;
   SDL_Event waited{};
+  // Activations the desktop reported after input that still waits in the window layer's queue.
+  std::vector<Injection> activations_after_input;
 };
 
 // Destroyed by Detach only, never by exit(): tearing SDL's windows down waits for the display's
@@ -152,11 +154,25 @@ bool NeedsPump(Presenter& p) {
   // so it reads now rather than at the next housekeeping pump, half a second on.
   if (p.windows.PixelsWaiting()) return true;
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+  if (!p.activations_after_input.empty()) return true;
   const uint64_t now = SDL_GetTicks64();
   return now < p.housekeeping_until_ms && now - p.last_pump_ms >= kLongestWithoutPumpMs;
 }
 
+// The desktop's activations go in order with the input read before them: the input is queued
+// for the window layer and taken later, while an activation takes effect at once. A click on a
+// popup and then outside it, read in one pass, would otherwise find the popup already closed by
+// the desktop's focus of the window clicked second. An activation read after input waits until
+// the window layer has taken that input.
+void ApplyActivationsAfterInput(Presenter& p) {
+  if (p.activations_after_input.empty() || platform::wnd::InputQueued()) return;
+  std::vector<Injection> waiting = std::move(p.activations_after_input);
+  p.activations_after_input.clear();
+  for (const Injection& in : waiting) Apply(in);
+}
+
 void ReadEvents(Presenter& p, bool always) {
+  ApplyActivationsAfterInput(p);
   if (!always && !NeedsPump(p)) return;
   if (p.connection_may_have_events || p.has_waited || always) KeepHousekeeping(p);
   p.connection_may_have_events = false;
@@ -188,6 +204,7 @@ void ReadEvents(Presenter& p, bool always) {
     const WindowTracker::DesktopPlace result = p.tracker.FollowDesktop(place.hwnd, place.rect);
     if (Tracing()) TraceDesktopPlace(place.hwnd, place.rect, result);
   }
+  bool input_waits = platform::wnd::InputQueued() || !p.activations_after_input.empty();
   for (size_t i = 0; i < batch.size(); ++i) {
     const Injection& in = batch[i];
     if (in.kind == Injection::kExpose) {
@@ -200,6 +217,15 @@ void ReadEvents(Presenter& p, bool always) {
         std::any_of(batch.begin() + i + 1, batch.end(),
                     [](const Injection& later) { return later.kind == Injection::kActivate; }))
       continue;
+    if (in.kind == Injection::kActivate || in.kind == Injection::kDeactivate) {
+      if (input_waits) {
+        p.activations_after_input.push_back(in);
+        continue;
+      }
+    } else if (in.kind == Injection::kMouse || in.kind == Injection::kWheel ||
+               in.kind == Injection::kKey || in.kind == Injection::kChar) {
+      input_waits = true;
+    }
     if (in.kind == Injection::kLeave) {
       Injection leave = in;
       int x = 0, y = 0;

@@ -385,6 +385,8 @@ void InjectChar(WCHAR ch) {
 
 bool CaptionDragActive() { return S().drag.active; }
 
+bool InputQueued() { return !S().input.empty(); }
+
 uint32_t PressCount() { return S().presses; }
 
 }  // namespace platform::wnd

@@ -59,4 +59,6 @@ void InjectKey(UINT virtual_key, bool down);
 void InjectChar(WCHAR ch);
 // True while a caption drag started by WM_NCLBUTTONDOWN/HTCAPTION follows the mouse.
 bool CaptionDragActive();
+// True while injected input waits to be retrieved.
+bool InputQueued();
 }  // namespace platform::wnd

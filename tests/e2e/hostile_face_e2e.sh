@@ -222,10 +222,11 @@ hover_face() {
   [ "$preview" -gt 0 ] || fail "the hovered $name face shows no preview (picture: $out/face_${name}_hovered.png)"
 }
 
-# Chooses the hovered face: a click on it puts it into the room's input; a click into the input
-# strip (3 + 236 in, 94 above the room's bottom) and Return send the line. The input events
-# queue behind the choice on the window thread, so the line reaches the site once the thread
-# has answered all three. Asserts the window thread's CPU from the click to the line at the site.
+# Chooses the hovered face: a click on it puts it into the room's input and closes the picker,
+# which a person sees go before going on; then a click into the input strip (3 + 236 in, 94
+# above the room's bottom) and Return send the line. The input events queue behind the choice
+# on the window thread, so the line reaches the site once the thread has answered them all.
+# Asserts the window thread's CPU from the click to the line at the site.
 # (The site writes a record's keys in order: one look, one process.)
 chat_lines() { grep -c '"dir":"in".*"type":272[,}]' "$work/exchange.jsonl" 2>/dev/null; }
 choose_face() {
@@ -233,6 +234,8 @@ choose_face() {
   lines_before=$(chat_lines)
   cpu=$(window_cpu_ms)
   xdotool click 1
+  for _ in $(seq 1 $((100 * patience))); do viewable "$picker" || break; sleep 0.1; done
+  viewable "$picker" && { "$shot" "$out/face_${name}_chosen.png"; fail "the click on the $name face left the picker open (screen: $out/face_${name}_chosen.png)"; }
   xdotool mousemove --window "$room" $((3 + 236 + 300)) $((room_height - 3 - 94 + 40)) click 1
   xdotool key Return
   for _ in $(seq 1 $((500 * patience))); do

@@ -335,4 +335,91 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
   }
 }
 
+int g_popup_presses = 0;
+
+// A popup that closes when it loses the activation, and counts the presses it takes.
+LRESULT ClosingPopupProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ACTIVATE && LOWORD(w) == WA_INACTIVE) ShowWindow(h, SW_HIDE);
+  if (m == WM_LBUTTONDOWN) ++g_popup_presses;
+  return present_test::SolidWindowProc(h, m, w, l);
+}
+
+void SendButton(Display* display, ::Window window, int type, int x, int y) {
+  XEvent e{};
+  e.xbutton.type = type;
+  e.xbutton.window = window;
+  e.xbutton.root = DefaultRootWindow(display);
+  e.xbutton.x = x;
+  e.xbutton.y = y;
+  e.xbutton.button = Button1;
+  e.xbutton.same_screen = True;
+  e.xbutton.time = CurrentTime;
+  e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+  XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+}
+
+// A click on a popup that closes when it loses the activation, then a click on the window
+// under it, which the desktop focuses: read by a busy program in one pass, the popup still
+// takes its click before the focus of the other window reaches the program.
+TEST(DesktopKeyboard, AClickReadBeforeAFocusIsTakenBeforeIt) {
+  plinovo_test::PrivateXvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
+      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
+      driver("SDL_VIDEODRIVER", "x11");
+  Display* wm = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(wm, nullptr);
+  AnnounceWindowManager(wm, false);
+  platform::wnd::Harness harness;
+  ASSERT_TRUE(platform::present::Attach());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = present_test::SolidWindowProc;
+  wc.lpszClassName = u"ClickedMain";
+  RegisterClassExW(&wc);
+  wc.lpfnWndProc = ClosingPopupProc;
+  wc.lpszClassName = u"ClickedPopup";
+  RegisterClassExW(&wc);
+  HWND main = CreateWindowExW(0, u"ClickedMain", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+  HWND popup = CreateWindowExW(0, u"ClickedPopup", u"popup", WS_POPUP | WS_VISIBLE, 20, 20, 100,
+                               60, main, nullptr, nullptr, nullptr);
+  ASSERT_NE(popup, nullptr);
+  SetActiveWindow(popup);
+  g_popup_presses = 0;
+  SDL_Window* main_window = nullptr;
+  SDL_Window* popup_window = nullptr;
+  void* connection = nullptr;
+  unsigned long main_x = 0, popup_x = 0;
+  ASSERT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        main_window = SDL_GetWindowFromID(1);
+        popup_window = SDL_GetWindowFromID(2);
+        return popup_window != nullptr && SDL_GetKeyboardFocus() == popup_window &&
+               platform::present::X11WindowOf(main_window, &connection, &main_x) &&
+               platform::present::X11WindowOf(popup_window, &connection, &popup_x) &&
+               FocusOf(wm) == popup_x;
+      },
+      10000));
+  harness.RunUntilIdle();
+
+  SendButton(wm, popup_x, ButtonPress, 30, 30);
+  SendButton(wm, popup_x, ButtonRelease, 30, 30);
+  SendButton(wm, main_x, ButtonPress, 250, 150);
+  SendButton(wm, main_x, ButtonRelease, 250, 150);
+  XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
+  XSync(wm, False);
+  EXPECT_TRUE(PumpUntil(
+      harness, [&] { return GetActiveWindow() == main && !IsWindowVisible(popup); }, 10000))
+      << "the focus of the main window did not reach the program";
+  EXPECT_EQ(g_popup_presses, 1) << "the popup's click was lost";
+
+  DestroyWindow(popup);
+  DestroyWindow(main);
+  harness.RunUntilIdle();
+  platform::present::Detach();
+  XCloseDisplay(wm);
+}
+
 }  // namespace
