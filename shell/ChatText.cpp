@@ -250,16 +250,23 @@ struct FaceSources {
   }
 };
 
-// <img src="[file://]SOURCE" alt="[/TYPED]"/>, the source escaped for its attribute. The code
-// as its alt text: copying the line gives back what was typed.
+// <img src="[file://]SOURCE" alt="[/TYPED]" style="..."/>, the source escaped for its attribute.
+// The code as its alt text: copying the line gives back what was typed. The style keeps a
+// picture of any size within a face's side.
 void AppendFaceImage(std::u16string& out, std::u16string_view scheme, const CString& source,
                      std::u16string_view typed) {
+  static const std::u16string kFaceStyle = [] {
+    const std::string side = std::to_string(kChatFaceSide);
+    const std::string style = "\" style=\"max-width:" + side + "px;max-height:" + side + "px\"/>";
+    return std::u16string(style.begin(), style.end());
+  }();
   out += u"<img src=\"";
   out += scheme;
   out += HtmlEscapeAttribute(source).view();
   out += u"\" alt=\"[/";
   out += typed;
-  out += u"]\"/>";
+  out += u"]";
+  out += kFaceStyle;
 }
 
 std::u16string ReplaceFaceCodes(const std::u16string& t, const FaceSources& faces,

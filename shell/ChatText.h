@@ -54,7 +54,10 @@ using FacePictures = std::map<int32_t, CString>;
 // folder and that file exists, else face_url_base/face/N.gif (for at most ten different numbers
 // per line: every client showing the line fetches them); with no base, or past those ten, the
 // code stays as text. With `face_files`, whether a picture exists is answered from its listings
-// (a line may name hundreds of faces); without, each is looked for on the disk.
+// (a line may name hundreds of faces); without, each is looked for on the disk. A face shows at
+// its own size up to kChatFaceSide on a side; a larger picture shrinks to fit, in its own
+// proportions.
+inline constexpr int kChatFaceSide = 30;  // a face's cell in the picker's pages
 CString FormatChatLine(const CString& text, const CString& prefix, const LOGFONTW& font,
                        COLORREF color, CString face_url_base, CString face_folder,
                        const FacePictures* local_faces = nullptr,

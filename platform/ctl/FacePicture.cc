@@ -69,7 +69,8 @@ class FacePicture final : public IFacePicture, public IOleObject {
   }
   HRESULT IsAnimated(SHORT* animated) override {
     if (!animated) return E_POINTER;
-    *animated = Animated() ? static_cast<SHORT>(-1) : 0;
+    // One waiting for the worker's decode is taken as animated: its frames are still to come.
+    *animated = Animated() || pending_.Waiting() ? static_cast<SHORT>(-1) : 0;
     return S_OK;
   }
 

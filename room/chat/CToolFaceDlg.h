@@ -89,6 +89,7 @@ class CToolFaceDlg : public CDialog {
   const CRect& preview_rect() const { return m_rcPreview; }
   const CRect& hover_rect() const { return m_rcHover; }
   bool preview_loaded() const { return m_pPreview != nullptr && m_pPreview->IsLoaded(); }
+  UINT preview_frames() const { return m_pPreview != nullptr ? m_pPreview->GetFrameCount() : 0; }
   // Page pictures of the group that arrived; page pictures asked for and not arrived yet.
   size_t page_image_count(const CString& key) const;
   size_t page_images_pending() const { return m_pageFor.size(); }

@@ -16,7 +16,10 @@
 #include "room/chat/CToolFaceDlg.h"
 #include "room/core/RoomMessages.h"
 #include "tests/chat/ChatSkinRoot.h"
+#include "platform/gdi/picture_worker.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
+#include "tests/picture_encoders.h"
 #include "tests/test_patience.h"
 
 namespace {
@@ -207,6 +210,9 @@ TEST_F(FacePickerTest, AHoveredFaceWithAByteTheWalkDoesNotKnowIsDecodedOnlyUpToI
   auto faces = std::make_shared<FaceMap>(*MakeMap({{u"0", 6}}));
   (*faces)[CString(u"0")][0].path = CString(platform::Utf8ToUtf16(path).c_str());
   Give(faces);
+  // (Budget aside: a sanitizer build's read of the file may use the window thread's own.)
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
   const plinovo_test::DecoderActivity before = plinovo_test::DecoderActivityOnThisThread();
   Hover(Cell(0, 0));
   const plinovo_test::DecoderActivity done = plinovo_test::DecoderActivityOnThisThread() - before;
@@ -255,6 +261,61 @@ TEST_F(FacePickerTest, AFaceIsDecodedOnceHoweverThePointerMovesOverIt) {
   EXPECT_EQ(after.frames_decoded - before.frames_decoded, 2 * one_face);  // each face once
   EXPECT_EQ(after.file_bytes_read - before.file_bytes_read,
             2 * (first.file_bytes_read - before.file_bytes_read));
+}
+
+// The largest face within every limit (16 frames of 256 x 256) shows its first frame at once
+// and animates whole once the picture worker decoded it, off the window thread; hovered again,
+// it shows all 16 frames at once and nothing is read or decoded anew.
+TEST_F(FacePickerTest, TheLargestFaceAnimatesWholeAndIsDecodedOnce) {
+  skin_.WritePage(1, 0);
+  auto faces = std::make_shared<FaceMap>(*MakeMap({{u"0", 6}}));
+  const std::string bytes = plinovo_test::LzwGif(256, 256, 16);
+  ASSERT_LE(bytes.size(), CToolFaceDlg::kMaxPageBytes);
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = skin_.FaceFolder() + "/large" + std::to_string(i) + ".gif";
+    std::ofstream(path, std::ios::binary) << bytes;
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    (*faces)[CString(u"0")][i].path = CString(platform::Utf8ToUtf16(path).c_str());
+  }
+  Give(faces);
+  // (Budget aside: a sanitizer build may need more than the window thread's own for the first
+  // frame; what is judged is where the frames are decoded, and how often.)
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  ASSERT_TRUE(platform::gdi::WaitForPictureWorker(60'000));
+  const platform::gdi::PictureWorkCounts before = platform::gdi::PictureWorkSoFar();
+  const plinovo_test::DecoderActivity window_before = plinovo_test::DecoderActivityOnThisThread();
+  Hover(Cell(0, 0));
+  EXPECT_TRUE(picker_.preview_loaded());
+  EXPECT_EQ(picker_.preview_frames(), 1u);
+  EXPECT_LE((plinovo_test::DecoderActivityOnThisThread() - window_before).started, 1)
+      << "the window thread decodes the first frame alone";
+  // The worker's decode, then the preview's next tick.
+  ASSERT_TRUE(platform::gdi::WaitForPictureWorker(60'000));
+  harness_.Advance(CToolFaceDlg::kPreviewTimerMs);
+  EXPECT_EQ(picker_.preview_frames(), 16u);
+  const platform::gdi::PictureWorkCounts whole = platform::gdi::PictureWorkSoFar();
+  EXPECT_LE(whole.frames_decoded - before.frames_decoded, 1u + 16u);
+  Hover(Cell(1, 0));  // the other face: the same, once
+  ASSERT_TRUE(platform::gdi::WaitForPictureWorker(60'000));
+  const platform::gdi::PictureWorkCounts both = platform::gdi::PictureWorkSoFar();
+  EXPECT_LE(both.frames_decoded - whole.frames_decoded, 1u + 16u);
+  const plinovo_test::DecoderActivity window_both = plinovo_test::DecoderActivityOnThisThread();
+  for (int round = 0; round < 3; ++round) {
+    Hover(Cell(0, 0));
+    EXPECT_EQ(picker_.preview_frames(), 16u);
+    Hover(Cell(1, 0));
+    EXPECT_EQ(picker_.preview_frames(), 16u);
+  }
+  EXPECT_EQ((plinovo_test::DecoderActivityOnThisThread() - window_both).started, 0);
+  const platform::gdi::PictureWorkCounts after = platform::gdi::PictureWorkSoFar();
+  EXPECT_EQ(after.frames_decoded, both.frames_decoded);
+  EXPECT_EQ(after.file_bytes_read, both.file_bytes_read);
+  EXPECT_EQ(after.stopped_at_budget, before.stopped_at_budget);
 }
 
 TEST_F(FacePickerTest, HoverFindsTheFaceUnderTheCursor) {

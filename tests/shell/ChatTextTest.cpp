@@ -2,8 +2,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/base/codepage.h"
+#include "platform/ctl/html/HtmlDocument.h"
+#include "platform/ctl/html/HtmlLayout.h"
 #include "shell/ChatText.h"
 #include "tests/shell/TempFolder.h"
 
@@ -136,8 +141,8 @@ TEST(ChatTextTest, FormatsLines) {
       {u"\nfirst", u"<br>first"},        // a line feed first touches nothing else
       {u"ab\ncd", u"ab<br>cd"},          // nor does one without a carriage return
       {u"a\r\n\r\nb", u"a<br><br>b"},
-      {u"a[/12]b", u"a<img src=\"http://site/res/face/12.gif\" alt=\"[/12]\"/>b"},
-      {u"[/1][/2]", u"<img src=\"http://site/res/face/1.gif\" alt=\"[/1]\"/><img src=\"http://site/res/face/2.gif\" alt=\"[/2]\"/>"},
+      {u"a[/12]b", u"a<img src=\"http://site/res/face/12.gif\" alt=\"[/12]\" style=\"max-width:30px;max-height:30px\"/>b"},
+      {u"[/1][/2]", u"<img src=\"http://site/res/face/1.gif\" alt=\"[/1]\" style=\"max-width:30px;max-height:30px\"/><img src=\"http://site/res/face/2.gif\" alt=\"[/2]\" style=\"max-width:30px;max-height:30px\"/>"},
       {u"[/] [/1a] [/12", u"[/]&nbsp;[/1a]&nbsp;[/12"},
       {u"x┣http://a.b/c?d=1┣z", u"<a href=\"?link=http://a.b/c?d=1&\">x</a>"},
       {u"x┣javascript:alert(1)┣z", u"x┣javascript:alert(1)┣z"},  // only web addresses link
@@ -146,7 +151,7 @@ TEST(ChatTextTest, FormatsLines) {
       // Faces become pictures in the label, never inside the address.
       {u"[/3]x┣http://a.b/[/12]┣",
        u"<a href=\"?link=http://a.b/[/12]&\"><img "
-       u"src=\"http://site/res/face/3.gif\" alt=\"[/3]\"/>x</a>"},
+       u"src=\"http://site/res/face/3.gif\" alt=\"[/3]\" style=\"max-width:30px;max-height:30px\"/>x</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(Line(c.text), Wrap(c.body)) << CStringA(CString(c.text)).GetString();
 }
@@ -180,9 +185,9 @@ TEST_F(ChatTextFaceTest, LocalFaceImageWins) {
   const CString face_folder = Windows("face");
   const CString line =
       FormatChatLine(u"[/7][/8]", u"", Font(400, 0, 0, 12, u"S"), 0, u"http://site", face_folder);
-  const CString local = u"<img src=\"file://" + face_folder + u"\\7.gif\" alt=\"[/7]\"/>";
+  const CString local = u"<img src=\"file://" + face_folder + u"\\7.gif\" alt=\"[/7]\" style=\"max-width:30px;max-height:30px\"/>";
   EXPECT_NE(line.Find(local.GetString()), -1);
-  EXPECT_NE(line.Find(u"<img src=\"http://site/face/8.gif\" alt=\"[/8]\"/>"), -1);
+  EXPECT_NE(line.Find(u"<img src=\"http://site/face/8.gif\" alt=\"[/8]\" style=\"max-width:30px;max-height:30px\"/>"), -1);
 }
 
 TEST_F(ChatTextFaceTest, TheProgramsOwnFacesByNumberAndNoBrokenAddress) {
@@ -191,7 +196,7 @@ TEST_F(ChatTextFaceTest, TheProgramsOwnFacesByNumberAndNoBrokenAddress) {
   const FacePictures faces = {{7, Windows("smile.gif")}, {9, Windows("gone.gif")}};
   const LOGFONTW font = Font(400, 0, 0, 12, u"S");
   const CString line = FormatChatLine(u"[/7][/9]", u"", font, 0, u"", u"/nowhere", &faces);
-  const CString own = u"<img src=\"file://" + Windows("smile.gif") + u"\" alt=\"[/7]\"/>";
+  const CString own = u"<img src=\"file://" + Windows("smile.gif") + u"\" alt=\"[/7]\" style=\"max-width:30px;max-height:30px\"/>";
   EXPECT_NE(line.Find(own.GetString()), -1) << platform::Utf16ToUtf8(line.GetString());
   // No picture and no remote base: the code stays text, never "/face/9.gif".
   EXPECT_EQ(line.Find(u"/face/"), -1) << platform::Utf16ToUtf8(line.GetString());
@@ -251,6 +256,61 @@ TEST_F(ChatTextFaceTest, ALineNamesOnlyAFewOfTheSitesFaces) {
   std::u16string sixty;
   for (int i = 100; i < 160; ++i) sixty += u"[/" + platform::Utf8ToUtf16(std::to_string(i)) + u"]";
   const CString line = FormatChatLine(CString(sixty), u"", font, 0, u"http://site", u"/nowhere");
-  EXPECT_NE(line.Find(u"alt=\"[/109]\"/>[/110][/111]"), -1);
+  EXPECT_NE(line.Find(u"alt=\"[/109]\" style=\"max-width:30px;max-height:30px\"/>[/110][/111]"), -1);
   EXPECT_NE(line.Find(u"[/159]</font>"), -1);
+}
+
+namespace {
+
+// Picture sizes by address, as a view knows them once the pictures arrived.
+class SizedPictures : public platform::ctl::html::ImageSource {
+ public:
+  std::map<std::string, SIZE> sizes;
+  HBITMAP FindImage(const std::string&, SIZE*) override { return nullptr; }
+  bool ImageSize(const std::string& src, SIZE* size) override {
+    const auto it = sizes.find(src);
+    if (it == sizes.end()) return false;
+    *size = it->second;
+    return true;
+  }
+};
+
+}  // namespace
+
+// A face shows within a face's side whatever its file's size: a picture of 8192 x 2048 shrinks
+// to fit in its own proportions, as does a tall one; one smaller than the side keeps its size.
+TEST(ChatTextTest, FacesShowWithinAFacesSide) {
+  LOGFONTW font{};
+  SizedPictures pictures;
+  const struct {
+    const char* number;
+    SIZE file;
+    SIZE shown;
+  } cases[] = {
+      {"1", {8192, 2048}, {kChatFaceSide, kChatFaceSide / 4}},
+      {"2", {64, 256}, {kChatFaceSide / 4, kChatFaceSide}},
+      {"3", {20, 16}, {20, 16}},
+  };
+  std::u16string text;
+  for (const auto& c : cases) {
+    pictures.sizes["http://site/face/" + std::string(c.number) + ".gif"] = c.file;
+    text += u"[/" + std::u16string(c.number, c.number + std::strlen(c.number)) + u"]";
+  }
+  const CString line = FormatChatLine(CString(text.c_str()), u"", font, 0, u"http://site", u"");
+  platform::ctl::html::HtmlDocument document;
+  document.Write(platform::Utf16ToUtf8(line.GetString()));
+  document.Close();
+  platform::ctl::html::HtmlLayout layout(&pictures);
+  layout.Update(document, 600);
+  std::vector<SIZE> shown;
+  for (size_t b = 0; b < layout.block_count(); ++b)
+    for (const auto& f : layout.block_fragments(b))
+      if (f.kind == platform::ctl::html::Fragment::Kind::kImage)
+        shown.push_back(SIZE{f.rect.right - f.rect.left, f.rect.bottom - f.rect.top});
+  ASSERT_EQ(shown.size(), std::size(cases));
+  for (size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE(cases[i].number);
+    EXPECT_EQ(shown[i].cx, cases[i].shown.cx);
+    EXPECT_EQ(shown[i].cy, cases[i].shown.cy);
+  }
 }

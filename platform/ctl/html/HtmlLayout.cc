@@ -404,6 +404,15 @@ class LayoutContext {
       h = s.height >= 0 ? s.height : natural.cy;
       if (s.width >= 0 && s.height < 0 && natural.cx > 0) h = natural.cy * w / natural.cx;
       if (s.height >= 0 && s.width < 0 && natural.cy > 0) w = natural.cx * h / natural.cy;
+      // A bound shrinks the picture to fit it whole, in its own proportions.
+      if (s.max_width >= 0 && w > s.max_width) {
+        h = static_cast<int>(static_cast<long long>(h) * s.max_width / w);
+        w = s.max_width;
+      }
+      if (s.max_height >= 0 && h > s.max_height) {
+        w = static_cast<int>(static_cast<long long>(w) * s.max_height / h);
+        h = s.max_height;
+      }
     } else {
       item.fragment.kind = Fragment::Kind::kField;
       const std::string* type = el.Attribute("type");

@@ -198,6 +198,10 @@ void ApplyProperty(const std::string& name, std::string_view value, ComputedStyl
     }
   } else if (name == "height") {
     if (ParseLength(v, s.font_px, &px) && px >= 0) s.height = px;
+  } else if (name == "max-width") {
+    if (ParseLength(v, s.font_px, &px) && px >= 0) s.max_width = px;
+  } else if (name == "max-height") {
+    if (ParseLength(v, s.font_px, &px) && px >= 0) s.max_height = px;
   } else {
     static constexpr std::string_view kSides[] = {"top", "right", "bottom", "left"};
     for (int i = 0; i < 4; ++i) {

@@ -40,6 +40,8 @@ struct ComputedStyle {
   int width = -1;  // pixels; -1 auto
   int width_percent = -1;
   int height = -1;
+  int max_width = -1;  // pixels; -1 none (a picture shrinks to fit, keeping its proportions)
+  int max_height = -1;
 };
 
 // What a selector's last part can tell about an element without looking at its ancestors: its

@@ -18,6 +18,7 @@
 #include "platform/ctl/FacePicture.h"
 #include "platform/ctl/clipboard.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_worker.h"
 #include "platform/gdi/surface.h"
 #include "tests/ctl/complex/gif_writer.h"
 #include "tests/ctl/ctl_fixture.h"
@@ -414,7 +415,9 @@ TEST_F(RichEdit, FacePicturesLargerThanAFaceAreRefusedFromTheirHeader) {
 }
 
 // Face files within every size limit that ask for long decoding: a GIF of thousands of frames
-// is given to the decoder only as far as the window thread's work allows (it still animates),
+// is given to the decoder only as far as the window thread's work allows (it still animates: its
+// first frame at once, all of those frames once the picture worker decoded them; read and
+// decoded once more there),
 // a JPEG of thousands of scans and a PNG of more chunks than a picture has are refused without
 // a decoder, and a foreign file is refused from its head, the rest unread.
 TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
@@ -427,7 +430,7 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     uint64_t most_frames_decoded;
     bool head_only;  // refused from the head: the rest is never read
   } cases[] = {
-      {"frames.gif", plinovo_test::GifManyFrames(5000, 64), true, most_frames, false},
+      {"frames.gif", plinovo_test::GifManyFrames(5000, 64), true, most_frames + 1, false},
       {"scans.jpg", plinovo_test::JpegManyScans(64, 2112), false, 0, false},
       {"chunks.png", plinovo_test::PngEmptyChunks(gdi::kMaxPngChunks), false, 0, false},
       {"wide.xpm", plinovo_test::XpmWide(2000, 100), false, 0, true},
@@ -438,11 +441,14 @@ TEST_F(RichEdit, FacePicturesThatAskForLongDecodingAreBoundedBeforeDecoding) {
     const gdi::PictureWorkCounts before = gdi::PictureWorkSoFar();
     const auto decoders_before = plinovo_test::DecoderActivityEverywhere();
     IOleObject* face = MakePicture(dir_ + "/" + c.name);
+    ASSERT_TRUE(gdi::WaitForPictureWorker(60'000));
     const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
     EXPECT_EQ(face != nullptr, c.shown);
     EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames_decoded);
+    const uint64_t reads = c.most_frames_decoded > 1 ? 2 : 1;  // the worker's too
     EXPECT_LE(after.file_bytes_read - before.file_bytes_read,
-              c.head_only ? gdi::kPictureHeadBytes : c.bytes.size() + gdi::kPictureHeadBytes);
+              c.head_only ? gdi::kPictureHeadBytes
+                          : reads * (c.bytes.size() + gdi::kPictureHeadBytes));
     if (!c.shown) {
       EXPECT_EQ((plinovo_test::DecoderActivityEverywhere() - decoders_before).started, 0);
     }
