@@ -84,14 +84,17 @@ TEST_F(LobbyScenarioTest, ProbesAreClosedOnceAnsweredAndOnlyTheLoginStaysOpen) {
   std::map<std::string, gep_listener*> listeners;
   for (sitesim::LobbyServer* server : site_->lobby_servers())
     listeners[server->name()] = &server->session().listener();
-  const auto closed = [&](const json& hello) {
-    return listeners.at(hello.at("server"))->wait_closed(hello.at("conn"), 0);
+  // The site's hello answers name the connection each went out on, and whether it was a probe's.
+  const auto closed = [&](const json& answer) {
+    return listeners.at(answer.at("server"))->wait_closed(answer.at("conn"), 0);
   };
-  const auto probes = SiteSaw({{"dir", "in"}, {"type", 16}, {"probe", true}});
+  const json probe_answers = {{"dir", "out"}, {"type", 17}, {"probe", true}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(probe_answers) >= 2; })) << "the probes' answers";
+  const auto probes = SiteSaw(probe_answers);
   ASSERT_EQ(probes.size(), 2u) << "one probe per lobby server";
   EXPECT_TRUE(WaitFor([&] { return std::all_of(probes.begin(), probes.end(), closed); }))
       << "a probe's connection stays open";
-  const auto logins = SiteSaw({{"dir", "in"}, {"type", 16}, {"probe", false}});
+  const auto logins = SiteSaw({{"dir", "out"}, {"type", 17}, {"probe", false}});
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_FALSE(closed(logins[0]));
 }
