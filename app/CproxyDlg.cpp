@@ -3,14 +3,16 @@
 #include <system_error>
 #include <utility>
 
-#include "lobby/MacAddress.h"
 #include "client/SiteHost.h"
 #include "kyupdate/kyupdate.h"
+#include "lobby/MacAddress.h"
 #include "platform/base/codepage.h"
 #include "platform/base/command_line.h"
+#include "platform/base/curl_library.h"
 #include "platform/base/file.h"
 #include "platform/base/known_folders.h"
 #include "platform/base/profile.h"
+#include "platform/base/worker_threads.h"
 #include "platform/wnd/message_loop.h"
 #include "shell/CTextConfig.h"
 #include "shell/FileUtil.h"
@@ -126,11 +128,12 @@ void CproxyDlg::StartSiblingDownload(const CString& url) {
 void CproxyDlg::StartReport() {
   const HWND hwnd = m_hWnd;
   const CString url = m_strReportUrl;
+  platform::Curl();  // set up here: never on the worker (see shell/HttpUtil.h)
   try {
     m_reportThread = std::thread([hwnd, url] {
       int fetches = 0;
       bool accepted = false;
-      while (!accepted && fetches < kMaxReportFetches) {
+      while (!accepted && fetches < kMaxReportFetches && !platform::WorkerThreadsEnding()) {
         ++fetches;
         CString answer = HttpGetString(url, kReportTimeoutMs);
         AnsiToUtf8(answer);

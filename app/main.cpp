@@ -8,6 +8,7 @@
 // are listed, there are none and the software mixer stands in.
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -18,6 +19,7 @@
 #include "platform/base/forwarding_page.h"
 #include "platform/base/heap_policy.h"
 #include "platform/base/startup_trace.h"
+#include "platform/base/worker_threads.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "platform/ctl/tooltip_window.h"
@@ -59,12 +61,27 @@ int main(int argc, char** argv) {
   const int code = AfxWinMain(app, argc, argv);
   if (!platform::FlushFileWrites(std::chrono::seconds(5)))
     fprintf(stderr, "app: settings still being saved at the end\n");
+  // The exit handlers tear down the libraries' process-wide state (the TLS library's locks among
+  // it): the workers that may be inside one (page and picture fetches, picture decodes, uploads,
+  // look-ups) are stopped and joined first.
+  const bool workers_joined = platform::EndWorkerThreads(std::chrono::seconds(3));
   // A copy that ends at once (one that handed its link to the running copy) can end while the
   // devices are still being listed; the listing is let finish, briefly, so the sound library is
   // not torn down under it.
   if (machine_audio) platform::media::WaitForMachineAudioSystem(std::chrono::seconds(2));
   // The worker decoding pictures the window thread handed over ends before the program does.
   platform::gdi::StopPictureWorker();
-  platform::present::Detach();
+  const bool audio_idle = !machine_audio || !platform::media::MachineAudioListingUnderWay();
+  const bool sdl_left = platform::present::Detach();
+  if (!workers_joined || !audio_idle || !sdl_left) {
+    // One is still inside a library: the process ends without the exit handlers, which would
+    // run under it. Everything the program saves is written by now.
+    fprintf(stderr, "app: %s still at work at the end; ending without the exit handlers\n",
+            !workers_joined ? "a worker"
+            : !audio_idle   ? "the audio device listing"
+                            : "sound");
+    fflush(nullptr);
+    _exit(code);
+  }
   return code;
 }

@@ -22,6 +22,7 @@
 #include "kyupdate/log.h"
 #include "kyupdate/message_post.h"
 #include "kyupdate/paths.h"
+#include "platform/base/curl_library.h"
 
 namespace kyupdate {
 namespace {
@@ -145,6 +146,7 @@ extern "C" BOOL kyupdate_download(const WCHAR* url, const WCHAR* file, HWND wind
     return FALSE;
   }
   DownloadQueue& q = Queue();
+  platform::Curl();  // set up on the caller's thread, never on the queue's worker
   std::lock_guard<std::mutex> hold(q.lock);
   if (!q.exists) return FALSE;
   q.items.push_back(std::move(item));

@@ -5,12 +5,14 @@
 #include "kyupdate/file_download.h"
 #include "kyupdate/log.h"
 #include "kyupdate/paths.h"
+#include "platform/base/curl_library.h"
 
 namespace kyupdate {
 
 HeavyDownload* HeavyDownload::Create(std::u16string url, std::u16string file,
                                      kyupdate_heavy_callback callback, void* user) {
   auto* download = new HeavyDownload(std::move(url), std::move(file), callback, user);
+  platform::Curl();  // set up on the caller's thread, never on the download's
   try {
     download->thread_ = std::thread([download] { download->Run(); });
   } catch (const std::system_error&) {

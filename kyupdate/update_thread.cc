@@ -11,6 +11,7 @@
 #include "kyupdate/update_steps.h"
 #include "kyupdate/version_compare.h"
 #include "kyupdate/version_files.h"
+#include "platform/base/curl_library.h"
 
 namespace kyupdate {
 namespace {
@@ -141,6 +142,9 @@ extern "C" int kyupdate_update(const WCHAR* url) {
     SetUpdateState(KYUPDATE_STATE_ERROR);
     return 0;
   }
+  // The HTTP library's process-wide set-up runs on the caller's thread, never on the worker: a
+  // worker inside it when the program ends would have the exit handlers tear it down under it.
+  platform::Curl();
   UpdateThreadStarted();
   try {
     std::thread([copy = std::move(copy)] {

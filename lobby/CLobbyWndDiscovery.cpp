@@ -140,7 +140,11 @@ void CLobbyWnd::MoveLoginToSiteServers() {
 
 void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
   if (probe == nullptr) return;
-  probe->set_active(false);
+  // The answer is all a probe is for: its connection is closed, so the site holds only the login
+  // connection for the rest of the session. The session object stays in its slot (records it
+  // posted before the close are stale by its generation) until the servers are probed again.
+  if (m_pClosedSession == probe) m_pClosedSession = nullptr;
+  probe->Close();
   // The flag tells whether a closed login connection is reconnected. A probe that answers after
   // the login (its answer was slow, or the servers were pushed again since) must not clear it:
   // the lobby would then never reconnect when the site goes away.

@@ -1,5 +1,6 @@
 #include "lobby/LobbyWorkers.h"
 
+#include "platform/base/curl_library.h"
 #include "platform/wnd/message_loop.h"
 
 bool WorkerMailbox::Post(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -44,6 +45,9 @@ void LobbyWorkers::EndSession() {
 bool LobbyWorkers::Run(const std::shared_ptr<WorkerMailbox>& mailbox, Job job) {
   JoinFinished();
   if (!mailbox || !mailbox->IsOpen()) return false;
+  // The workers' web requests find the HTTP library set up here, never set it up themselves:
+  // its process-wide set-up must not be under way on a worker when the program ends.
+  platform::Curl();
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([mailbox, job = std::move(job), done] {
     job(*mailbox);

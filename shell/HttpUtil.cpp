@@ -5,6 +5,7 @@
 
 #include "platform/base/codepage.h"
 #include "platform/base/curl_library.h"
+#include "platform/base/worker_threads.h"
 
 namespace {
 
@@ -17,6 +18,12 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
   if (bytes > kMaxBody - body->size()) return 0;  // aborts the transfer
   body->append(data, bytes);
   return bytes;
+}
+
+// The program is ending: a request under way gives up rather than hold the end for its
+// time-out.
+int GiveUpAtTheEnd(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return platform::WorkerThreadsEnding() ? 1 : 0;
 }
 
 CString PackBytes(const std::string& body) {
@@ -56,6 +63,8 @@ CString HttpGetString(const CString& url, long timeout_ms) {
   http->SetOption(c, CURLOPT_TIMEOUT_MS, timeout_ms);
   http->SetOption(c, CURLOPT_WRITEFUNCTION, CollectBody);
   http->SetOption(c, CURLOPT_WRITEDATA, &body);
+  http->SetOption(c, CURLOPT_XFERINFOFUNCTION, GiveUpAtTheEnd);
+  http->SetOption(c, CURLOPT_NOPROGRESS, 0L);
   if (http->easy_perform(c) != CURLE_OK) return CString();
   long status = 0;
   if (http->GetInfo(c, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return CString();

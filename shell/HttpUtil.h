@@ -1,5 +1,7 @@
 // HttpGetString: a blocking HTTP GET of a small text resource (version answers, location
-// lookups, report pages). Safe on any thread; callers run it on a worker thread.
+// lookups, report pages). Safe on any thread; callers run it on a worker thread, and set the HTTP
+// library up (platform::Curl()) on the thread that starts that worker, before it starts. A
+// request under way gives up once the program is ending (platform::WorkerThreadsEnding).
 #pragma once
 
 #include "platform/base/CString.h"

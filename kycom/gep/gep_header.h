@@ -8,8 +8,14 @@ constexpr int GEP_HEADER_SIZE = 76;
 constexpr uint16_t GEP_MAGIC = 0x4745;     // "GE"
 constexpr uint16_t GEP_MAGIC_YK = 0x594B;  // "YK", accepted on receipt
 constexpr uint8_t GEP_VERSION = 2;
-// Largest framed message (header included).
+// Largest framed message (header included). A receiver also refuses a compressed message whose
+// plain form (header and body) is larger, so a sender compares the plain form with it.
 constexpr int64_t GEP_MAX_MESSAGE = 0x800000;
+
+// True when a plain body of `body_length` bytes fits in one message behind its header.
+constexpr bool gep_body_fits(int64_t body_length) {
+  return body_length >= 0 && body_length <= GEP_MAX_MESSAGE - GEP_HEADER_SIZE;
+}
 
 // Addressing of one message, always in the order (source, destination) of the message that it
 // describes. A session of 0 means "the sending session's own id".

@@ -234,6 +234,7 @@ std::vector<uint8_t> gep_build_message(uint16_t type, uint32_t serial, const gep
 int gep_listener::send_message(int connection, uint16_t type, uint32_t serial,
                                const gep_address& address, const std::vector<uint8_t>& body,
                                uint16_t compress_flag, uint16_t ie_count) {
+  if (!gep_body_fits(static_cast<int64_t>(body.size()))) return GEP_E_TOO_LARGE;
   usys_smartptr<gep_transceiver_tcp> t = connection_at(connection);
   usys_smartptr<gep_session_context> session = t ? t->session() : nullptr;
   const std::vector<uint8_t> bytes = gep_build_message(

@@ -68,7 +68,8 @@ class gep_listener {
 
   // Sends one message: the body is compressed by `compress_flag` (0, 1 bzip2, 2, 3 snappy) the
   // way a sender does it, and the header is written with the given fields; an address with
-  // session 0 gets the connection's own session id, as every sender writes it. 0 or -1.
+  // session 0 gets the connection's own session id, as every sender writes it. 0 or -1;
+  // GEP_E_TOO_LARGE, with nothing sent, for a body over the protocol's limit.
   int send_message(int connection, uint16_t type, uint32_t serial, const gep_address& address,
                    const std::vector<uint8_t>& body, uint16_t compress_flag = 0,
                    uint16_t ie_count = 0);
@@ -105,7 +106,7 @@ class gep_listener {
 };
 
 // Builds the bytes of one gep message (header + body compressed by `compress_flag`), as
-// gep_listener::send_message sends them.
+// gep_listener::send_message sends them; empty for a body over the protocol's limit.
 std::vector<uint8_t> gep_build_message(uint16_t type, uint32_t serial, const gep_address& address,
                                        const std::vector<uint8_t>& body, uint16_t compress_flag,
                                        uint16_t ie_count = 0, uint32_t session = 0);

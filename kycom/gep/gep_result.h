@@ -12,6 +12,9 @@ constexpr int32_t GEP_E_COMPRESS_FLAG = static_cast<int32_t>(0x81020009u);
 constexpr int32_t GEP_E_LENGTH_MISMATCH = static_cast<int32_t>(0x8102000Eu);
 constexpr int32_t GEP_E_SHORT_BODY = static_cast<int32_t>(0x8102000Fu);
 constexpr int32_t GEP_E_DECOMPRESS = static_cast<int32_t>(0x81020010u);
+// The message would be over GEP_MAX_MESSAGE: refused before anything is sent, since the peer
+// would drop it and the request would end only at its time-out.
+constexpr int32_t GEP_E_TOO_LARGE = static_cast<int32_t>(0x81020011u);
 
 // Compress flags of the header.
 constexpr uint16_t GEP_COMPRESS_NONE = 0;

@@ -144,6 +144,8 @@ int gep_session_context::compress_mblk(int32_t* body_length, uint32_t, uint16_t*
 int gep_session_context::compress_with(uint16_t preference, int32_t* body_length, uint16_t* flag,
                                        usys_data_block_ptr* out, const usys_data_block_ptr& in) {
   const int64_t n = *body_length;
+  // Every send comes through here: one over the limit goes nowhere, and its sender hears so.
+  if (!gep_body_fits(n)) return GEP_E_TOO_LARGE;
   if (n == 0) *flag = GEP_COMPRESS_NONE;
   if (*flag == GEP_COMPRESS_AUTO) {
     *flag = preference;

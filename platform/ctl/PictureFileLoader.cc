@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/base/worker_threads.h"
 #include "platform/gdi/picture_file_cache.h"
 #include "platform/wnd/message_loop.h"
 
@@ -65,34 +66,34 @@ uint64_t PictureFileLoader::Load(const std::string& native_path, int max_side,
   shared->queue.push_back({id, shared->generation, native_path, max_side, max_bytes});
   if (shared->running) return id;
   shared->running = true;
-  try {
-    std::thread([shared] {
-      for (;;) {
-        Shared::Job job;
-        {
-          std::lock_guard<std::mutex> lock(shared->mutex);
-          if (shared->closed || shared->queue.empty()) {
-            shared->running = false;
-            return;
-          }
-          job = std::move(shared->queue.front());
-          shared->queue.pop_front();
-          ++shared->decoding;
+  // A worker of the program's end: it stops between two pictures then, and is joined.
+  const bool started = platform::StartWorkerThread([shared] {
+    for (;;) {
+      Shared::Job job;
+      {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        if (shared->closed || shared->queue.empty() || platform::WorkerThreadsEnding()) {
+          shared->running = false;
+          return;
         }
-        Result result = Decode(job.id, job.path, job.max_side, job.max_bytes);
-        bool tell = false;
-        {
-          std::lock_guard<std::mutex> lock(shared->mutex);
-          --shared->decoding;
-          if (shared->closed || job.generation != shared->generation) continue;
-          shared->results.push_back(std::move(result));
-          tell = !shared->told;
-          shared->told = true;
-        }
-        if (tell) PostMessageW(shared->window, shared->message, 0, 0);
+        job = std::move(shared->queue.front());
+        shared->queue.pop_front();
+        ++shared->decoding;
       }
-    }).detach();
-  } catch (const std::system_error&) {
+      Result result = Decode(job.id, job.path, job.max_side, job.max_bytes);
+      bool tell = false;
+      {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        --shared->decoding;
+        if (shared->closed || job.generation != shared->generation) continue;
+        shared->results.push_back(std::move(result));
+        tell = !shared->told;
+        shared->told = true;
+      }
+      if (tell) PostMessageW(shared->window, shared->message, 0, 0);
+    }
+  });
+  if (!started) {
     // No worker: the files stay undecoded, as unreadable ones do.
     shared->running = false;
     for (const Shared::Job& job : shared->queue) shared->results.push_back(Result{job.id, {}});

@@ -145,6 +145,12 @@ bool WaitForMachineAudioSystem(std::chrono::milliseconds limit) {
   return listing.started && listing.installed;
 }
 
+bool MachineAudioListingUnderWay() {
+  Listing& listing = TheListing();
+  std::lock_guard<std::mutex> lock(listing.mutex);
+  return listing.started && !listing.installed;
+}
+
 uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format) {
   std::lock_guard lock(SdlAudioLock());
   if (InitSdlAudioSubsystem() != 0) return 0;

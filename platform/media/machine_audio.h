@@ -42,6 +42,9 @@ void InstallListingAudioSystem();
 // Waits at most `limit` for the listing StartMachineAudioSystem began; true once it is
 // installed, false at once when no listing was started.
 bool WaitForMachineAudioSystem(std::chrono::milliseconds limit);
+// True while a listing is started and not installed: its worker may be inside the sound
+// server's library.
+bool MachineAudioListingUnderWay();
 
 // 0 when the device cannot be opened (missing, busy, refused).
 uint32_t OpenCaptureDevice(const std::u16string& name, const WAVEFORMATEX& format);

@@ -372,8 +372,8 @@ bool Attach() {
   return true;
 }
 
-void Detach() {
-  if (!g_presenter) return;
+bool Detach() {
+  if (!g_presenter) return true;
   platform::wnd::SetDesktopWait(nullptr, nullptr);
   platform::wnd::SetFirstPicturePending(nullptr);
   platform::wnd::SetDesktopStepsLeft(nullptr);
@@ -385,11 +385,12 @@ void Detach() {
   // The audio worker holds the lock while a hung sound server keeps it opening a device; the
   // program is ending then, so it leaves SDL as it is rather than wait.
   std::unique_lock lock(platform::SdlSubsystemLock(), std::chrono::milliseconds(500));
-  if (!lock.owns_lock()) return;
+  if (!lock.owns_lock()) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // Sound may still be playing through SDL; otherwise let SDL release what it keeps for the
   // whole process (its desktop bus connection among others).
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+  return true;
 }
 
 }  // namespace platform::present

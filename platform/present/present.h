@@ -23,8 +23,9 @@ namespace platform::present {
 
 // True when windows are shown on a display (also when already attached).
 bool Attach();
-// Closes the desktop windows, gives the idle hook back and stops SDL's video subsystem.
-void Detach();
+// Closes the desktop windows, gives the idle hook back and stops SDL's video subsystem. False
+// when the audio worker was still inside SDL (a hung sound server): SDL is then left as it is.
+bool Detach();
 bool Attached();
 // Reads the desktop's events into the window layer and brings the desktop windows up to date
 // now (the idle hook does the same).

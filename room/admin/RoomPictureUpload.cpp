@@ -10,6 +10,7 @@
 #include "platform/base/curl_library.h"
 #include "platform/base/file.h"
 #include "platform/base/path.h"
+#include "platform/base/worker_threads.h"
 #include "platform/gdi/image.h"
 #include "platform/wnd/message_loop.h"
 
@@ -52,6 +53,11 @@ size_t CollectAnswer(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The program is ending: the upload gives up rather than hold the end for its time-out.
+int GiveUpAtTheEnd(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return platform::WorkerThreadsEnding() ? 1 : 0;
+}
+
 RoomPictureResult ReadPictureFile(const std::string& native, const platform::FileIdentity* chosen,
                                   std::string* bytes) {
   if (native.empty()) return RoomPictureResult::kUnreadable;
@@ -90,6 +96,8 @@ RoomPictureResult SendPicture(const UploadJob& job, const std::string& bytes) {
   http->SetOption(c, CURLOPT_MIMEPOST, form.get());
   http->SetOption(c, CURLOPT_WRITEFUNCTION, CollectAnswer);
   http->SetOption(c, CURLOPT_WRITEDATA, &answer);
+  http->SetOption(c, CURLOPT_XFERINFOFUNCTION, GiveUpAtTheEnd);
+  http->SetOption(c, CURLOPT_NOPROGRESS, 0L);
   if (http->easy_perform(c) != CURLE_OK) return RoomPictureResult::kNotAccepted;
   long status = 0;
   http->GetInfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -159,15 +167,18 @@ bool StartRoomPictureUpload(const CString& url, const CString& path, HWND window
                  static_cast<LPARAM>(RoomPictureResult::kBadAddress));
     return true;
   }
+  platform::Curl();  // set up here: never on the worker
   ++g_running;
-  try {
-    std::thread([job = std::move(job)]() mutable {
-      const RoomPictureResult result = RunUpload(*job);
-      PostMessageW(job->window, job->message, kRoomPictureDone, static_cast<LPARAM>(result));
-      job.reset();
-      --g_running;
-    }).detach();
-  } catch (const std::system_error&) {
+  // The program's end joins it: its transfer gives up then. The job travels as a shared
+  // pointer: the worker's body must be copyable.
+  std::shared_ptr<UploadJob> shared(std::move(job));
+  if (!platform::StartWorkerThread([shared]() mutable {
+        const RoomPictureResult result = RunUpload(*shared);
+        PostMessageW(shared->window, shared->message, kRoomPictureDone,
+                     static_cast<LPARAM>(result));
+        shared.reset();
+        --g_running;
+      })) {
     --g_running;
     return false;
   }

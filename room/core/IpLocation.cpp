@@ -9,6 +9,8 @@
 #include "client/CheckedFormat.h"
 #include "client/HostText.h"
 #include "platform/base/codepage.h"
+#include "platform/base/curl_library.h"
+#include "platform/base/worker_threads.h"
 #include "platform/wnd/message_loop.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
@@ -69,7 +71,7 @@ unsigned long IpLocationWorker(IpLookupRequest* raw) {
     const CString url = FormatChecked(request->urlTemplate, {request->ipText});
     CString page = FetchPage(url, request->timeoutMs);
     bool found = page.Find(request->marker.GetString()) >= 0;
-    for (int i = 0; i < kContinuations && !found; ++i) {
+    for (int i = 0; i < kContinuations && !found && !platform::WorkerThreadsEnding(); ++i) {
       page = FetchPage(url + ContinuationKey(page), request->timeoutMs);
       found = page.Find(request->marker.GetString()) >= 0;
       if (!found) usleep(request->pauseMs * 1000);
@@ -90,13 +92,13 @@ bool StartIpLookup(std::unique_ptr<IpLookupRequest> request, HWND room) {
   if (request->notFound.IsEmpty()) request->notFound = LoadResString(kNotFoundString);
   RegisterRoomMessageFreers();
   IpLookupRequest* raw = request.release();
+  platform::Curl();  // set up here: never on the worker (see shell/HttpUtil.h)
   ++g_running;
-  try {
-    std::thread([raw] {
-      IpLocationWorker(raw);
-      --g_running;
-    }).detach();
-  } catch (const std::system_error&) {
+  // The program's end joins it: its request gives up then.
+  if (!platform::StartWorkerThread([raw] {
+        IpLocationWorker(raw);
+        --g_running;
+      })) {
     --g_running;
     delete raw;
     return false;

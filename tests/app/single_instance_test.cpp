@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/app/AppTestEnvironment.h"
+#include "tests/app/LocalTestSite.h"
 #include "tests/test_patience.h"
 
 extern char** environ;
@@ -26,7 +27,8 @@ namespace fs = std::filesystem;
 // One spawned copy of the program, headless, with its stderr in a file.
 class Copy {
  public:
-  Copy(const std::string& root, const std::string& log, const std::vector<std::string>& args)
+  Copy(const std::string& root, const std::string& log, const std::vector<std::string>& args,
+       const std::vector<std::string>& more_env = {})
       : log_(log) {
     const std::string program = std::string(PLINOVO_TEST_APP_DIR) + "/Plinovo";
     std::vector<std::string> env_text = {
@@ -43,6 +45,7 @@ class Copy {
         "PLINOVO_SITE_QUERY_PORT=9",
         "PATH=/usr/bin:/bin",
     };
+    env_text.insert(env_text.end(), more_env.begin(), more_env.end());
     std::vector<char*> env;
     for (std::string& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
@@ -167,6 +170,60 @@ TEST_F(SingleInstanceTest, AStopSignalEndsTheProgramAsItsExitButtonDoes) {
     EXPECT_TRUE(WIFEXITED(copy.status())) << "ended by the signal itself";
     EXPECT_NE(copy.Log().find("app: stop signal " + std::to_string(number)), std::string::npos)
         << copy.Log();
+  }
+}
+
+// A stop signal at any moment of the start ends the program with its exit code, and no worker
+// is left inside the HTTP or TLS library while the exit handlers tear them down: the login
+// dialog's first page comes from a server that holds it, so the fetch is under way from its
+// start until the test lets it finish. The early moments are spread over the fetch's start,
+// where the HTTP library used to be set up on the fetching worker.
+TEST_F(SingleInstanceTest, AStopSignalAtAnyMomentOfTheFirstPageFetchEndsWithTheExitCode) {
+  enum class Moment { kAfterReady, kWhileHeld, kAfterAnswer };
+  struct Case {
+    const char* name;
+    Moment moment;
+    int delay_ms;  // after the moment
+  };
+  const Case cases[] = {
+      {"at ready", Moment::kAfterReady, 0},          {"ready + 50 ms", Moment::kAfterReady, 50},
+      {"ready + 100 ms", Moment::kAfterReady, 100},  {"ready + 200 ms", Moment::kAfterReady, 200},
+      {"ready + 400 ms", Moment::kAfterReady, 400},  {"while held", Moment::kWhileHeld, 0},
+      {"after the answer", Moment::kAfterAnswer, 0},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app_test::HeldPage page("/clientImg/clientImg.htm", "<html><body>banner</body></html>",
+                            "text/html");
+    if (c.moment == Moment::kAfterAnswer) page.Release();
+    const std::string host = page.Url().substr(std::string("http://").size());
+    const std::string log = root_ + "/start" + std::to_string(index++) + ".log";
+    Copy copy(root_, log, {}, {"PLINOVO_SITE_NETINTERFACE=" + host.substr(0, host.find('/'))});
+    ASSERT_TRUE(copy.started());
+    ASSERT_TRUE(copy.AwaitLog("lobby: ready 0", 20000)) << copy.Log();
+    const auto waited = [&](const std::atomic<bool>& flag) {
+      const auto deadline = std::chrono::steady_clock::now() +
+                            std::chrono::milliseconds(plinovo_test::PatientMs(10000));
+      while (!flag && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return flag.load();
+    };
+    if (c.moment == Moment::kWhileHeld) {
+      ASSERT_TRUE(waited(page.asked_)) << copy.Log();
+    } else if (c.moment == Moment::kAfterAnswer) {
+      ASSERT_TRUE(waited(page.answered_)) << copy.Log();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
+    ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
+    ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
+    page.Release();
+    const std::string text = copy.Log();
+    ASSERT_TRUE(WIFEXITED(copy.status())) << text;
+    EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
+    EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+    EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
   }
 }
 

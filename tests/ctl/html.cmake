@@ -9,4 +9,5 @@ plinovo_test(platform_ctl_html_tests
   html/html_marquee_test.cc
   html/html_slicing_test.cc
 )
-target_link_libraries(platform_ctl_html_tests PRIVATE platform_ctl_html PkgConfig::HTMLVIEW_HTTPLIB)
+target_link_libraries(platform_ctl_html_tests PRIVATE platform_ctl_html PkgConfig::HTMLVIEW_HTTPLIB
+                      PkgConfig::PICTURE_ENCODERS)

@@ -202,6 +202,41 @@ TEST_F(KycomConnection, LargestBodyIsAcceptedAndGrowsTheBlock) {
   EXPECT_TRUE(d.body == body);
 }
 
+// A message one byte over the limit would be dropped by the peer and its request would end only
+// at the time-out: each side refuses it at once, sends nothing and keeps the connection.
+TEST_F(KycomConnection, AMessageOverTheLimitIsRefusedAtOnceByEitherSide) {
+  KycomPeer peer;
+  Connect(peer);
+  constexpr size_t kOver = 8388533;
+  // The client's request and its answer to a server request.
+  RawRecord big;
+  big.body.assign(kOver, 'x');
+  big.compress = GEP_COMPRESS_NONE;
+  EXPECT_EQ(peer.com.send(18, &big, nullptr, nullptr), GEP_E_TOO_LARGE);
+  big.compress = GEP_COMPRESS_AUTO;  // compressed it would be small: the plain form counts
+  EXPECT_EQ(peer.com.send(18, &big, nullptr, nullptr), GEP_E_TOO_LARGE);
+  EXPECT_EQ(peer.com.pimpl()->pending_count(), 0u);
+  ASSERT_EQ(listener.send_message(0, 270, 77, Address(0x10, 0x20), {1}), 0);
+  Delivery d;
+  ASSERT_TRUE(peer.WaitDelivery(&d));
+  EXPECT_EQ(peer.com.send(271, &big, nullptr, &d.header), GEP_E_TOO_LARGE);
+  // The server's message.
+  EXPECT_EQ(listener.send_message(0, 32, 1, Address(1, 2), std::vector<uint8_t>(kOver)),
+            GEP_E_TOO_LARGE);
+  // Nothing of them went out: the next small messages are the first each side gets.
+  RawRecord small;
+  small.body = {7};
+  ASSERT_EQ(peer.com.send(18, &small, nullptr, nullptr), 0);
+  gep_listener::message m;
+  ASSERT_TRUE(listener.wait_message(&m, 3000));
+  EXPECT_EQ(m.header.msg_type, 18);
+  EXPECT_EQ(m.body, small.body);
+  ASSERT_EQ(listener.send_message(0, 32, 2, Address(1, 2), {9}), 0);
+  ASSERT_TRUE(peer.WaitDelivery(&d));
+  EXPECT_EQ(d.header.request_id, 2);
+  EXPECT_EQ(d.body, (std::vector<uint8_t>{9}));
+}
+
 TEST_F(KycomConnection, BadFramesCloseTheConnection) {
   struct Case {
     const char* name;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -42,6 +43,7 @@
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_patience.h"
+#include "tools/sitesim/lobby_server.h"
 #include "ui/CHtmlCtrl.h"
 
 extern char** environ;
@@ -71,6 +73,30 @@ TEST_F(LobbyScenarioTest, LogsInWithATypedAccount) {
   EXPECT_TRUE(WaitFor([&] {
     return SiteCount({{"dir", "in"}, {"type", 256}, {"user_id", 3000000001LL}}) == 1;
   }));
+}
+
+// A probe's connection ends once its answer is in: after the login the site holds the login
+// connection alone.
+TEST_F(LobbyScenarioTest, ProbesAreClosedOnceAnsweredAndOnlyTheLoginStaysOpen) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  std::map<std::string, gep_listener*> listeners;
+  for (sitesim::LobbyServer* server : site_->lobby_servers())
+    listeners[server->name()] = &server->session().listener();
+  // The site's hello answers name the connection each went out on, and whether it was a probe's.
+  const auto closed = [&](const json& answer) {
+    return listeners.at(answer.at("server"))->wait_closed(answer.at("conn"), 0);
+  };
+  const json probe_answers = {{"dir", "out"}, {"type", 17}, {"probe", true}};
+  ASSERT_TRUE(WaitFor([&] { return SiteCount(probe_answers) >= 2; })) << "the probes' answers";
+  const auto probes = SiteSaw(probe_answers);
+  ASSERT_EQ(probes.size(), 2u) << "one probe per lobby server";
+  EXPECT_TRUE(WaitFor([&] { return std::all_of(probes.begin(), probes.end(), closed); }))
+      << "a probe's connection stays open";
+  const auto logins = SiteSaw({{"dir", "out"}, {"type", 17}, {"probe", false}});
+  ASSERT_EQ(logins.size(), 1u);
+  EXPECT_FALSE(closed(logins[0]));
 }
 
 TEST_F(LobbyScenarioTest, WrongPasswordShowsTheSitesMessageAndEmptiesThePassword) {

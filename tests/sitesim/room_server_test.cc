@@ -189,6 +189,24 @@ TEST_F(RoomServerTest, LoginAnswerIsTheRoomsModel) {
   EXPECT_TRUE(me.WaitClosed());
 }
 
+// A room so large that its login answer would be over the protocol's message size limit: the
+// client would drop that answer and wait half a minute; the site answers at once that it could
+// not pack it, and logs why.
+TEST_F(RoomServerTest, ALoginAnswerOverTheSizeLimitIsRefusedAtOnce) {
+  StartSite(R"({"room": {"members": 100000}})");
+  Peer me;
+  const auto asked = std::chrono::steady_clock::now();
+  const gep_msg_261 a = Enter(me, 10001);
+  EXPECT_EQ(a.result, static_cast<int32_t>(0x80010003));  // 封包错误
+  EXPECT_TRUE(a.user_lists.empty());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked,
+            std::chrono::seconds(GEP_ANSWER_TIMEOUT_SECONDS));
+  std::ifstream log(dir_ + "/log.jsonl");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("answer over the message size limit"), std::string::npos);
+  EXPECT_NE(text.find("\"too_large\":true"), std::string::npos);
+}
+
 TEST_F(RoomServerTest, KickFollowsTheRanksAndClosesItsTarget) {
   StartSite(R"({"room": {"members": 3, "ranks": {"6000001": 1300, "10002": 900}}})");
   // Scripted members: 6000000 (rank 1200), 6000001 (1300), 6000002 (none).

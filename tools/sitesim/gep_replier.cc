@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "tools/sitesim/room_codes.h"
+
 namespace sitesim {
 
 GepReplier::GepReplier(SiteContext& site, std::string name) : site_(site), name_(std::move(name)) {}
@@ -50,7 +52,7 @@ void GepReplier::OnReceived(const Received& r) {
   if (rule) {
     switch (rule->action) {
       case AnswerRule::Action::kResult:
-        AnswerResultOnly(r, rule->result);
+        AnswerResultOnly(r, rule->result, {{"result", rule->result}, {"scenario", true}});
         return;
       case AnswerRule::Action::kNoAnswer:
         site_.log.Write({{"dir", "withheld"},
@@ -82,6 +84,18 @@ void GepReplier::OnReceived(const Received& r) {
 
 void GepReplier::SendBody(const Received& request, uint16_t type, std::vector<uint8_t> body,
                           uint16_t ie_count, nlohmann::json fields) {
+  if (!gep_body_fits(static_cast<int64_t>(body.size()))) {
+    // The client would drop it and wait for its time-out: it is told at once that the server
+    // could not pack its answer (a room login into a room of about 96,500 members or more).
+    site_.log.Write({{"dir", "error"},
+                     {"server", name_},
+                     {"conn", request.connection},
+                     {"type", type},
+                     {"what", "answer over the message size limit"},
+                     {"bytes", body.size()}});
+    AnswerResultOnly(request, kPackFailed, {{"result", kPackFailed}, {"too_large", true}});
+    return;
+  }
   if (!fields.is_object()) fields = nlohmann::json::object();
   fields["dir"] = "out";
   fields["server"] = name_;
@@ -110,9 +124,9 @@ void GepReplier::SendBody(const Received& request, uint16_t type, std::vector<ui
   send();
 }
 
-void GepReplier::AnswerResultOnly(const Received& request, int32_t result) {
+void GepReplier::AnswerResultOnly(const Received& request, int32_t result,
+                                  const nlohmann::json& fields) {
   // Answers whose record has required fields after the result carry them empty.
-  nlohmann::json fields = {{"result", result}, {"scenario", true}};
   auto answer = [&](auto record) {
     record.result = result;
     Answer(request, record, fields);

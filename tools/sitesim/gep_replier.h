@@ -1,7 +1,9 @@
 // The part of a gep server that the lobby and room servers share: it receives every record
 // through a gep_server_session, logs it, applies the scenario's answer rules (answer with a
 // result only, answer late, do not answer, drop the connection), calls the server's handler of
-// the type from its table, and sends, logs or schedules what the handler answers.
+// the type from its table, and sends, logs or schedules what the handler answers. An answer over
+// the protocol's message size limit is never sent: the request is answered with kPackFailed
+// instead, and the error is logged; a notification over it is logged as not sent.
 //
 // Threads: handlers run on the session's reactor thread; pushes and withheld answers are sent
 // from the scheduler's thread. Per-connection state belongs to the servers (under their locks).
@@ -65,7 +67,8 @@ class GepReplier {
   void OnReceived(const Received& r);
   void SendBody(const Received& request, uint16_t type, std::vector<uint8_t> body,
                 uint16_t ie_count, nlohmann::json fields);
-  void AnswerResultOnly(const Received& request, int32_t result);
+  // Answers `request` with its answer record carrying only `result`; `fields` go into the log.
+  void AnswerResultOnly(const Received& request, int32_t result, const nlohmann::json& fields);
   template <class R>
   static bool Encode(const R& record, std::vector<uint8_t>* body, uint16_t* ie_count);
 

@@ -5,6 +5,8 @@
 
 namespace sitesim {
 
+// The server could not pack its answer (it would be over the protocol's message size limit).
+constexpr int32_t kPackFailed = static_cast<int32_t>(0x80010003);
 constexpr int32_t kUnknownUser = static_cast<int32_t>(0x80010013);
 constexpr int32_t kUnknownRoom = static_cast<int32_t>(0x80010014);
 constexpr int32_t kLoginFailed = static_cast<int32_t>(0x80010018);

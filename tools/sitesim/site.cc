@@ -37,6 +37,12 @@ Site::~Site() { Stop(); }
 
 SiteContext& Site::context() { return *parts_->context; }
 RoomServer& Site::room_server() { return *parts_->room; }
+
+std::vector<LobbyServer*> Site::lobby_servers() {
+  std::vector<LobbyServer*> out;
+  for (const std::unique_ptr<LobbyServer>& lobby : parts_->lobbies) out.push_back(lobby.get());
+  return out;
+}
 MediaRelay& Site::media_relay() { return parts_->relay; }
 
 void Site::Hold(Servers servers) {

@@ -32,6 +32,7 @@ struct SiteOptions {
   std::chrono::milliseconds bot_period{4000};
 };
 
+class LobbyServer;
 class MediaRelay;
 class RoomServer;
 struct SiteContext;
@@ -58,6 +59,8 @@ class Site {
   StateValues State() const;
   SiteContext& context();
   RoomServer& room_server();
+  // The lobby servers by line (the first is line 1); empty before Start.
+  std::vector<LobbyServer*> lobby_servers();
   MediaRelay& media_relay();
 
  private:

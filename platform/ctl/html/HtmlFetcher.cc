@@ -1,14 +1,21 @@
 #include "platform/ctl/html/HtmlFetcher.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/base/curl_library.h"
 #include "platform/base/file.h"
+#include "platform/base/thread_cpu_clock.h"
+#include "platform/base/worker_threads.h"
 #include "platform/ctl/html/html_url.h"
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/picture_file_cache.h"
@@ -32,12 +39,16 @@ struct Transfer {
   size_t max_body;
   bool too_big = false;
   std::function<bool()> given_up;
+  // For a picture: true when a body of that many bytes is no longer wanted (its page's pictures
+  // of that size have taken their share of the worker).
+  std::function<bool(size_t)> refused_at = nullptr;
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  if (t->body->size() + n > t->max_body || t->given_up()) {
+  if (t->body->size() + n > t->max_body || t->given_up() ||
+      (t->refused_at && t->refused_at(t->body->size() + n))) {
     t->too_big = t->body->size() + n > t->max_body;
     return 0;  // aborts the transfer
   }
@@ -82,12 +93,25 @@ struct HtmlFetcher::Shared {
   uint64_t next_id = 1;
   long connect_ms = 10000;
   long total_ms = 30000;
+  // The picture worker's account of the web pictures asked for together: the worker's CPU their
+  // large and their small ones took so far. It starts again for a new page (a generation of the
+  // pictures' lane) and when the worker has done every picture it was given (a log's pictures
+  // come a few at a time). `drained` under the lock; the rest is the picture worker's own.
+  uint64_t account_generation = ~uint64_t{0};
+  bool drained = true;
+  int64_t spent_ns[2] = {};  // [large]
+  bool told_spent[2] = {};
 
   bool HasWork(Lane lane) const {
     return lane == kPages ? !pages.empty() : !local.empty() || !pictures.empty();
   }
+  bool HasWebJob(Lane lane) const {
+    const auto web = [](const Job& job) { return !job.local; };
+    return lane == kPages ? std::any_of(pages.begin(), pages.end(), web) : !pictures.empty();
+  }
   bool GivenUp(const Job& job) const {
-    return stopping.load() || generation[job.picture ? kPictures : kPages].load() != job.generation;
+    return stopping.load() || platform::WorkerThreadsEnding() ||
+           generation[job.picture ? kPictures : kPages].load() != job.generation;
   }
 };
 
@@ -147,10 +171,12 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local) {
         .push_back(std::move(job));
   }
   if (may_start_) {
-    if (started_[lane])
+    if (started_[lane]) {
+      if (!local) platform::Curl();  // set up here, not on the worker: see StartWorkers
       shared_->wake.notify_all();
-    else
+    } else {
       StartWorkers();
+    }
   } else if (!start_posted_) {
     start_posted_ = true;
     // Without a window to tell there is no later moment to wait for.
@@ -165,22 +191,39 @@ void HtmlFetcher::StartWorkers() {
   may_start_ = true;
   for (Lane lane : {kPages, kPictures}) {
     if (started_[lane]) continue;
+    bool web = false;
     {
       std::lock_guard<std::mutex> lock(shared_->mutex);
       if (!shared_->HasWork(lane)) continue;
+      web = shared_->HasWebJob(lane);
     }
+    // The HTTP library's process-wide set-up (the TLS library's with it) runs on this thread,
+    // before a worker can reach it: a worker inside it when the program ends would have the
+    // exit handlers tear that state down under it.
+    if (web) platform::Curl();
     started_[lane] = true;
-    std::thread([shared = shared_, lane] { Run(*shared, lane); }).detach();
+    // The program's end wakes and joins the workers; destroying the fetcher only lets them go.
+    const std::shared_ptr<Shared> shared = shared_;
+    platform::StartWorkerThread([shared, lane] { Run(*shared, lane); },
+                                [shared] {
+                                  { std::lock_guard<std::mutex> hold(shared->mutex); }
+                                  shared->wake.notify_all();
+                                });
   }
 }
 
 void HtmlFetcher::Run(Shared& shared, Lane lane) {
+  // Named, so that what a page costs its workers can be seen (and measured) per lane.
+  pthread_setname_np(pthread_self(), lane == kPages ? "html-pages" : "html-pictures");
   for (;;) {
     Job job;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
-      shared.wake.wait(lock, [&] { return shared.stopping || shared.HasWork(lane); });
-      if (shared.stopping) return;
+      if (lane == kPictures && !shared.HasWork(lane)) shared.drained = true;
+      shared.wake.wait(lock, [&] {
+        return shared.stopping || platform::WorkerThreadsEnding() || shared.HasWork(lane);
+      });
+      if (shared.stopping || platform::WorkerThreadsEnding()) return;
       std::deque<Job>& from = lane == kPages          ? shared.pages
                               : !shared.local.empty() ? shared.local
                                                       : shared.pictures;
@@ -188,23 +231,20 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
       from.pop_front();
     }
     const std::function<bool()> given_up = [&] { return shared.GivenUp(job); };
-    Result result = !job.local    ? Get(shared, job)
-                    : job.picture ? ReadLocal(job, given_up)
-                                  : ReadLocalPage(job);
+    Result result;
+    if (!job.local)
+      result = job.picture ? GetPicture(shared, job) : Get(shared, job, nullptr);
+    else
+      result = job.picture ? ReadLocal(job, given_up) : ReadLocalPage(job);
     if (!job.picture && result.ok) {
       result.document = std::make_unique<HtmlDocument>();
       result.document->Write(PageTextToUtf8(result.body, result.content_type));
       result.document->Close();
       std::string().swap(result.body);
-    } else if (job.picture && !job.local) {
-      if (result.ok && !gdi::DecodePictureUnlessStopped(result.body.data(), result.body.size(),
-                                                        &result.picture, given_up))
-        result.picture = gdi::DecodedPicture();
-      std::string().swap(result.body);
     }
     // Posting under the lock: once the fetcher has said it is stopping, the window may be gone.
     std::lock_guard<std::mutex> lock(shared.mutex);
-    if (shared.stopping) return;
+    if (shared.stopping || platform::WorkerThreadsEnding()) return;
     if (shared.GivenUp(job)) continue;
     shared.results.push_back(std::move(result));
     if (job.picture)
@@ -242,7 +282,53 @@ std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
   return out;
 }
 
-HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, const Job& job) {
+HtmlFetcher::Result HtmlFetcher::GetPicture(Shared& shared, const Job& job) {
+  {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    if (shared.drained || shared.account_generation != job.generation) {
+      shared.drained = false;
+      shared.account_generation = job.generation;
+      for (int large : {0, 1}) {
+        shared.spent_ns[large] = 0;
+        shared.told_spent[large] = false;
+      }
+    }
+  }
+  const int64_t start = platform::ThreadCpuNs();
+  const auto left = [&](bool large) {
+    const int64_t share = large ? kPageLargePicturesNs : kPageSmallPicturesNs;
+    return share - shared.spent_ns[large] - (platform::ThreadCpuNs() - start);
+  };
+  bool large = false;
+  Result result = Get(shared, job, [&](size_t bytes) {
+    large = bytes > kLargePictureBody;
+    return large && left(true) <= 0;
+  });
+  if (result.ok) {
+    large = result.body.size() > kLargePictureBody;
+    const int64_t allowance = left(large);
+    const int64_t decode_start = platform::ThreadCpuNs();
+    const bool decoded =
+        allowance > 0 && gdi::DecodePictureUnlessStopped(
+                             result.body.data(), result.body.size(), &result.picture, [&] {
+                               return shared.GivenUp(job) ||
+                                      platform::ThreadCpuNs() - decode_start > allowance;
+                             });
+    if (!decoded) result.picture = gdi::DecodedPicture();
+  }
+  std::string().swap(result.body);
+  const int64_t share = large ? kPageLargePicturesNs : kPageSmallPicturesNs;
+  shared.spent_ns[large] += platform::ThreadCpuNs() - start;
+  if (shared.spent_ns[large] >= share && !std::exchange(shared.told_spent[large], true))
+    std::fprintf(stderr,
+                 "html: the %s pictures asked for together took their share of the picture "
+                 "worker; more of them are not shown\n",
+                 large ? "large" : "small");
+  return result;
+}
+
+HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, const Job& job,
+                                     const std::function<bool(size_t)>& refused_at) {
   const std::string& url = job.url;
   Result result;
   result.id = job.id;
@@ -258,7 +344,7 @@ HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, const Job& job) {
   CURL* curl = http->easy_init();
   if (!curl) return result;
   Transfer transfer{&result.body, job.picture ? kMaxPictureBody : kMaxPageBody, false,
-                    [&shared, &job] { return shared.GivenUp(job); }};
+                    [&shared, &job] { return shared.GivenUp(job); }, refused_at};
   http->SetOption(curl, CURLOPT_URL, url.c_str());
   http->SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   http->SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -21,7 +21,9 @@
 // the fetcher never waits for its workers: they and the fetcher share the queues and the
 // results, the workers are let go, end their transfer at the next progress call or their decode
 // after the piece under way, and stop without posting; what was never taken is freed by
-// whichever goes last.
+// whichever goes last. The workers are started through platform::StartWorkerThread, so the
+// program's end stops and joins them the same way; the HTTP library is set up on the window
+// thread before the first worker that fetches from the web starts.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,16 @@ class HtmlFetcher {
   // size, in the shapes that cost the most per byte, is laid out in a few milliseconds.
   static constexpr size_t kMaxPageBody = 32 * 1024;
   static constexpr size_t kMaxPictureBody = 8 * 1024 * 1024;
+  // The web pictures asked for together (a page's, or those of a log written since the worker
+  // last ran out of pictures) take at most this much of the picture worker's CPU, transfers and
+  // decodes: the large ones (bodies over kLargePictureBody) one share, the others another. So
+  // however much its large pictures cost, one after another, a page's small pictures wait at
+  // most about the large ones' share. A picture past its share is not shown; a large one's
+  // transfer then ends at kLargePictureBody. Each picture also keeps its own decoding budget
+  // (gdi::PictureDecodeBudgets).
+  static constexpr size_t kLargePictureBody = 256 * 1024;
+  static constexpr int64_t kPageLargePicturesNs = 1'000'000'000;
+  static constexpr int64_t kPageSmallPicturesNs = 1'000'000'000;
 
   struct Result {
     uint64_t id = 0;
@@ -96,7 +108,9 @@ class HtmlFetcher {
   struct Job;
   enum Lane { kPages, kPictures, kLanes };
   static void Run(Shared& shared, Lane lane);
-  static Result Get(Shared& shared, const Job& job);
+  static Result Get(Shared& shared, const Job& job, const std::function<bool(size_t)>& refused_at);
+  // A web picture: fetched, then decoded within its share (see kPageLargePicturesNs).
+  static Result GetPicture(Shared& shared, const Job& job);
   static Result ReadLocal(const Job& job, const std::function<bool()>& given_up);
   static Result ReadLocalPage(const Job& job);
   uint64_t Queue(const std::string& url, bool picture, bool local);

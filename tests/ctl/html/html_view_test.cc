@@ -2,7 +2,9 @@
 // files and to pages served on loopback, pictures, focus and typing.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <tuple>
 
@@ -23,6 +26,7 @@
 #include "platform/wnd/test_harness.h"
 #include "tests/counting_site.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_encoders.h"
 #include "tests/test_output.h"
 #include "tests/test_patience.h"
 
@@ -1179,6 +1183,68 @@ TEST_F(HtmlViewTest, PagesOverTheSizeLimitAreRefusedAndPagesArriveParsed) {
 // A picture on its way never holds up the view's next page, and once the view has left the
 // page that named it, it holds up none of the next page's pictures either: the transfer is given
 // up (here a server that never answers, as a slow transfer or a long decode would hold the worker).
+// The CPU time, in milliseconds, of this process's threads named `name` (/proc's ticks).
+int64_t ThreadsCpuMs(const std::string& name) {
+  int64_t ticks = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string named;
+    std::getline(comm, named);
+    if (named != name) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stoll(field);  // utime, stime
+  }
+  return ticks * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+// A page of thirty pictures that each take the picture worker's whole budget for one picture
+// (8 MB GIFs of LZW clear codes before their one pixel) and one small picture after them: the
+// small one shows after about the large pictures' share of the worker, not after all thirty.
+TEST_F(HtmlViewTest, ASmallPictureDoesNotWaitForTheCostlyPicturesBeforeIt) {
+  TempFolder folder;
+  const std::string dot = RedPngBytes(folder, "dot.png", 12, 12);
+  const std::string costly = plinovo_test::GifLongCodes(html::HtmlFetcher::kMaxPictureBody - 1024);
+  constexpr int kCostly = 30;
+  std::string page = "<body style=\"margin:0\">";
+  for (int i = 0; i < kCostly; ++i)
+    page += "<img src=\"/costly" + std::to_string(i) + ".gif\" width=1 height=1>";
+  page += "<img src=\"/dot.png\"></body>";
+  std::atomic<int> costly_asked{0};
+  httplib::Server server;
+  server.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(page, "text/html; charset=utf-8");
+  });
+  server.Get(R"(/costly\d+\.gif)", [&](const httplib::Request&, httplib::Response& res) {
+    ++costly_asked;
+    res.set_content(costly, "image/gif");
+  });
+  server.Get("/dot.png", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(dot, "image/png");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
+  const bool shown = harness_.RunUntil(
+      [&] { return !view_->loading() && CountPainted(hwnd_, RGB(255, 0, 0)) > 0; },
+      plinovo_test::PatientMs(60000));
+  EXPECT_TRUE(shown) << "the small picture never came";
+  EXPECT_EQ(costly_asked.load(), kCostly) << "each costly picture is still asked for";
+  // The picture worker's CPU, not the wall clock (which a loaded machine stretches): the large
+  // pictures' share, the small one's decode and room for the transfers. One after another the
+  // costly pictures would take thirty times the per-picture budget.
+  const int64_t worker_ms = ThreadsCpuMs("html-pictures");
+  EXPECT_LT(worker_ms, html::HtmlFetcher::kPageLargePicturesNs / 1'000'000 + 1500)
+      << worker_ms << " ms of the picture worker's CPU";
+  server.stop();
+  listener.join();
+}
+
 TEST_F(HtmlViewTest, APictureOnItsWayHoldsUpNeitherTheNextPageNorItsPictures) {
   TempFolder folder;
   const std::string dot = RedPngBytes(folder, "dot.png", 12, 12);

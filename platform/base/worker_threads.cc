@@ -1,0 +1,100 @@
+#include "platform/base/worker_threads.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct Worker {
+  std::thread thread;
+  std::function<void()> wake;
+  bool done = false;
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::list<Worker> workers;  // list: a worker's entry stays where it is while others come and go
+  int running = 0;
+  std::atomic<bool> ending{false};
+};
+
+Registry& R() {
+  // Never destroyed: a worker the end could not join still holds its entry.
+  static Registry* registry = new Registry;
+  return *registry;
+}
+
+// Joins the workers that have finished. REQUIRES: the registry's lock is held.
+void JoinFinished(Registry& r) {
+  for (auto it = r.workers.begin(); it != r.workers.end();) {
+    if (it->done) {
+      it->thread.join();  // its body has returned: only the thread's own end is left
+      it = r.workers.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace
+
+bool StartWorkerThread(std::function<void()> body, std::function<void()> wake) {
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (r.ending.load()) return false;
+  JoinFinished(r);
+  r.workers.emplace_back();
+  Worker* worker = &r.workers.back();
+  worker->wake = std::move(wake);
+  try {
+    // Started under the lock: the new thread marks its entry done only after this returns.
+    worker->thread = std::thread([worker, body = std::move(body)] {
+      body();
+      Registry& r = R();
+      std::lock_guard<std::mutex> lock(r.mutex);
+      worker->done = true;
+      worker->wake = nullptr;  // what it holds goes now, not at the next start
+      --r.running;
+      r.changed.notify_all();
+    });
+  } catch (const std::system_error&) {
+    r.workers.pop_back();
+    return false;
+  }
+  ++r.running;
+  return true;
+}
+
+bool WorkerThreadsEnding() { return R().ending.load(std::memory_order_relaxed); }
+
+bool EndWorkerThreads(std::chrono::milliseconds limit) {
+  Registry& r = R();
+  std::vector<std::function<void()>> wakes;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.ending.store(true);
+    for (Worker& w : r.workers)
+      if (!w.done && w.wake) wakes.push_back(w.wake);
+  }
+  for (const std::function<void()>& wake : wakes) wake();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  const bool all = r.changed.wait_for(lock, limit, [&] { return r.running == 0; });
+  JoinFinished(r);
+  return all;
+}
+
+int RunningWorkerThreads() {
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return r.running;
+}
+
+}  // namespace platform
