@@ -54,7 +54,9 @@ class HtmlFetcher {
   // (gdi::PictureDecodeBudgets).
   static constexpr size_t kLargePictureBody = 256 * 1024;
   static constexpr int64_t kPageLargePicturesNs = 1'000'000'000;
-  static constexpr int64_t kPageSmallPicturesNs = 1'000'000'000;
+  // The small ones' share is the larger: a page of a thousand small pictures is an ordinary
+  // page, and takes a few milliseconds of the worker for each.
+  static constexpr int64_t kPageSmallPicturesNs = 5'000'000'000;
 
   struct Result {
     uint64_t id = 0;
