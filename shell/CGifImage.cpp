@@ -66,11 +66,10 @@ CGifImage::Status CGifImage::Load(const WCHAR* path, int max_side, size_t max_by
   const std::string native = platform::NativePath(path);
   struct stat st;
   if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FileNotFound;
-  m_path = native;
-  m_nMaxSide = max_side > 0 ? max_side : platform::gdi::kMaxPictureSide;
-  m_nMaxBytes = max_bytes > 0 ? max_bytes : platform::gdi::kMaxWindowThreadFileBytes;
   std::vector<platform::gdi::AnimationFrame> frames;
-  if (!platform::gdi::LoadAnimation(native, &frames, 1000, m_nMaxSide, m_nMaxBytes, &m_pending))
+  if (!platform::gdi::LoadAnimation(
+          native, &frames, 1000, max_side > 0 ? max_side : platform::gdi::kMaxPictureSide,
+          max_bytes > 0 ? max_bytes : platform::gdi::kMaxWindowThreadFileBytes, &m_pending))
     return UnknownImageFormat;
   TakeFrames(&frames, m_pending.width, m_pending.height);
   if (m_frames.empty() && !IsPending()) return GenericError;
@@ -109,16 +108,11 @@ void CGifImage::TakeFrames(std::vector<platform::gdi::AnimationFrame>* frames, i
 
 bool CGifImage::TakeWholePicture() {
   if (!m_pending.Done()) return false;
-  m_pending = platform::gdi::PendingPicture();
-  // Read once more: from the cache now. A picture the worker could not keep (refused, or the
-  // worker stopped) leaves what shows as it is, and is not asked for again.
+  // A picture the worker did not give (refused, or the worker stopped) leaves what shows.
   std::vector<platform::gdi::AnimationFrame> frames;
-  platform::gdi::PendingPicture again;
-  if (!platform::gdi::LoadAnimation(m_path, &frames, 1000, m_nMaxSide, m_nMaxBytes, &again) ||
-      again.Waiting() || frames.empty()) {
-    platform::gdi::FreeAnimation(&frames);
-    return false;
-  }
+  const bool whole = platform::gdi::TakeWholeAnimation(m_pending, &frames);
+  m_pending = platform::gdi::PendingPicture();
+  if (!whole) return false;
   for (HBITMAP frame : m_frames) DeleteObject(frame);
   m_frames.clear();
   m_delays.clear();
@@ -157,5 +151,4 @@ void CGifImage::Free() {
   m_nFrameCount = m_nCurrentFrame = m_nWidth = m_nHeight = 0;
   m_bLoaded = false;
   m_pending = platform::gdi::PendingPicture();
-  m_path.clear();
 }

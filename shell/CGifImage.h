@@ -10,12 +10,11 @@
 // change. A picture the window thread cannot decode within a frame's time shows its first frame
 // (or nothing, with its size) while the picture worker decodes it whole (platform/gdi/image.h):
 // IsPending says so, IsAnimated is true meanwhile, and the NextFrame after the worker ended
-// takes every frame from the picture cache.
+// takes every frame it decoded.
 // UI thread only. The object owns its frame bitmaps; Free (or the destructor) releases them.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #include "platform/base/win_handles.h"
@@ -74,7 +73,4 @@ class CGifImage {
   bool m_bLoaded = false;
   bool m_bAnimated = false;
   platform::gdi::PendingPicture m_pending;
-  std::string m_path;  // what Load was asked, to read the whole picture again
-  int m_nMaxSide = 0;
-  size_t m_nMaxBytes = 0;
 };

@@ -1,7 +1,6 @@
 #include "platform/ctl/FacePicture.h"
 
 #include <atomic>
-#include <string>
 #include <vector>
 
 #include "platform/base/path.h"
@@ -62,7 +61,6 @@ class FacePicture final : public IFacePicture, public IOleObject {
       platform::gdi::FreeAnimation(&frames);
       return E_FAIL;
     }
-    path_ = native;
     pending_ = std::move(pending);
     TakeFrames(std::move(frames));
     return S_OK;
@@ -141,20 +139,14 @@ class FacePicture final : public IFacePicture, public IOleObject {
     for (const auto& f : frames_) cycle_ms_ += static_cast<ULONGLONG>(f.delay_ms > 0 ? f.delay_ms : 0);
     start_ = GetTickCount64();
   }
-  // Once the worker is done, every frame from the picture cache; a picture it could not keep
-  // leaves what shows, and is not asked for again.
+  // Once the worker is done, every frame it decoded; a picture it did not give (refused, or
+  // the worker stopped) leaves what shows.
   void TakeWholePicture() {
     if (!pending_.Done()) return;
-    pending_ = platform::gdi::PendingPicture();
     std::vector<platform::gdi::AnimationFrame> frames;
-    platform::gdi::PendingPicture again;
-    if (platform::gdi::LoadAnimation(path_, &frames, kMaxFaceFrames, kMaxFaceSide, kMaxFaceBytes,
-                                     &again) &&
-        !again.Waiting() && !frames.empty()) {
-      TakeFrames(std::move(frames));
-      return;
-    }
-    platform::gdi::FreeAnimation(&frames);
+    const bool whole = platform::gdi::TakeWholeAnimation(pending_, &frames);
+    pending_ = platform::gdi::PendingPicture();
+    if (whole) TakeFrames(std::move(frames));
   }
 
   bool Animated() const { return frames_.size() > 1 && cycle_ms_ > 0; }
@@ -172,7 +164,6 @@ class FacePicture final : public IFacePicture, public IOleObject {
   std::atomic<ULONG> refs_{1};
   std::vector<platform::gdi::AnimationFrame> frames_;
   platform::gdi::PendingPicture pending_;
-  std::string path_;
   ULONGLONG cycle_ms_ = 0;
   ULONGLONG start_ = 0;
   IOleClientSite* site_ = nullptr;

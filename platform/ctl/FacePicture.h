@@ -1,6 +1,9 @@
 // The face picture: the embeddable picture object that rich edits show emoticons with. It
 // loads a picture file (every frame of an animated GIF, with its delays), tells its size and
-// draws the frame due at the current tick; the container repaints it when NextChangeMs says.
+// draws the frame due at the current tick; the container repaints it when NextChangeMs says. A
+// picture the window thread cannot decode within a frame's time shows its first frame (or its
+// size alone) until the picture worker gives it whole; meanwhile it asks to be looked at again
+// every 50 ms and tells itself animated.
 //
 // Created by class id through the COM registry (CLSID_FacePicture, registered with the rich
 // edit class); callers talk to it through IFacePicture and embed it through IOleObject.

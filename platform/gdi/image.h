@@ -17,7 +17,6 @@
 // thread and about a second on a worker, whatever the file holds.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -121,15 +120,17 @@ struct AnimationFrame {
   HBITMAP bitmap;  // full-size composed frame, owned by the caller
   int delay_ms;    // how long the frame shows
 };
-// A picture the window thread handed to the picture worker to decode whole: `done` turns true
-// once the worker has kept it in the picture cache (or refused it, or was stopped), and the
-// reader asked again then gives it whole. Its size is the one its header declares.
+// A picture the window thread handed to the picture worker to decode whole (picture_worker.h):
+// Done once the worker decoded it (keeping it in the picture cache, when the file is settled),
+// refused it or was stopped; TakeWholeAnimation then gives its frames. Its size is the one its
+// header declares.
+struct PictureJob;
 struct PendingPicture {
-  std::shared_ptr<const std::atomic<bool>> done;  // null: nothing was handed over
+  std::shared_ptr<const PictureJob> job;  // null: nothing was handed over
   int width = 0;
   int height = 0;
-  bool Waiting() const { return done != nullptr; }
-  bool Done() const { return done != nullptr && done->load(); }
+  bool Waiting() const { return job != nullptr; }
+  bool Done() const;
 };
 // Every frame of an animated picture (a still picture gives one frame with delay 0). Frames are
 // composed on the full canvas. At most max_frames frames, and no more than kMaxWindowThreadWork
@@ -145,6 +146,9 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
                    size_t max_frames = 1000, int max_side = kMaxPictureSide,
                    size_t max_bytes = kMaxWindowThreadFileBytes,
                    PendingPicture* pending = nullptr);
+// Once `pending` is done, every frame of the picture the worker decoded, as new bitmaps the
+// caller owns; false (and none) when it gave none.
+bool TakeWholeAnimation(const PendingPicture& pending, std::vector<AnimationFrame>* frames);
 // Deletes every bitmap of the list and empties it.
 void FreeAnimation(std::vector<AnimationFrame>* frames);
 

@@ -176,14 +176,21 @@ bool LoadAnimation(const std::string& native_path, std::vector<AnimationFrame>* 
         return std::move(read.frames);
       });
   if (handed.outcome != ReaderResult::Outcome::kHandOver) return BitmapsOf(*kept, frames);
-  auto done = DecodeOnPictureWorker(native_path, request);
+  auto job = DecodeOnPictureWorker(native_path, request);
   if (pending != nullptr) {
-    pending->done = std::move(done);
+    pending->job = std::move(job);
     pending->width = handed.width;
     pending->height = handed.height;
   }
   if (!handed.frames.empty()) BitmapsOf(handed.frames, frames);
   return !frames->empty() || pending != nullptr;
+}
+
+bool TakeWholeAnimation(const PendingPicture& pending, std::vector<AnimationFrame>* frames) {
+  frames->clear();
+  if (!pending.Done() || pending.job->picture == nullptr || pending.job->picture->empty())
+    return false;
+  return BitmapsOf(*pending.job->picture, frames);
 }
 
 namespace {

@@ -4,7 +4,8 @@
 // so a hostile file costs its refusal once and not once a mouse move.
 //
 // Every reader of picture files goes through it: LoadImageFile and LoadAnimation (image.h, and
-// through them the face picture object and CGifImage) on the window thread, DecodePictureFile
+// through them the face picture object and CGifImage) on the window thread, the picture worker
+// (picture_worker.h) for what those hand over, keeping it under their request, DecodePictureFile
 // (PictureFileLoader's workers) and DecodePictureFileUnlessStopped (the HTML views' local
 // pictures) on any thread.
 //

@@ -17,17 +17,17 @@ namespace {
 struct Job {
   std::string path;
   PictureRequest request;
-  std::shared_ptr<std::atomic<bool>> done;
+  std::shared_ptr<PictureJob> result;
   bool Same(const std::string& p, const PictureRequest& r) const {
     return path == p && request == r;
   }
 };
 
 // The picture decoded as its reader was asked, on this thread's budget, into the cache.
-void Decode(const Job& job, const std::function<bool()>& stop) {
+std::shared_ptr<const KeptPicture> Decode(const Job& job, const std::function<bool()>& stop) {
   const ReaderPlace place{false, &stop};
   const PictureRequest& r = job.request;
-  PictureFiles().Get(job.path, r, [&]() -> std::optional<KeptPicture> {
+  return PictureFiles().Get(job.path, r, [&]() -> std::optional<KeptPicture> {
     ReaderResult result;
     if (r.reader == PictureRequest::Reader::kImageFile)
       result = ReadImageFileUncached(job.path, static_cast<int>(r.a), static_cast<int>(r.b), place);
@@ -44,25 +44,24 @@ class Worker {
  public:
   ~Worker() { Stop(); }
 
-  std::shared_ptr<const std::atomic<bool>> Queue(const std::string& path,
-                                                 const PictureRequest& request) {
+  std::shared_ptr<const PictureJob> Queue(const std::string& path, const PictureRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (current_ && current_->Same(path, request)) return current_->done;
+    if (current_ && current_->Same(path, request)) return current_->result;
     for (const Job& job : jobs_)
-      if (job.Same(path, request)) return job.done;
-    Job job{path, request, std::make_shared<std::atomic<bool>>(false)};
-    auto done = job.done;
+      if (job.Same(path, request)) return job.result;
+    Job job{path, request, std::make_shared<PictureJob>()};
+    auto result = job.result;
     if (!thread_.joinable()) {
       try {
         thread_ = std::thread([this] { Run(); });
       } catch (const std::system_error&) {
-        done->store(true);  // no worker: nothing more than the window thread's part is shown
-        return done;
+        result->done.store(true);  // no worker: nothing more than the window thread's part shows
+        return result;
       }
     }
     jobs_.push_back(std::move(job));
     wake_.notify_one();
-    return done;
+    return result;
   }
 
   void Stop() {
@@ -71,7 +70,7 @@ class Worker {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!thread_.joinable()) return;
       stopping_ = true;
-      for (Job& job : jobs_) job.done->store(true);
+      for (Job& job : jobs_) job.result->done.store(true);
       jobs_.clear();
       ending = std::move(thread_);
       wake_.notify_all();
@@ -103,9 +102,10 @@ class Worker {
       current_ = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      Decode(*current_, stop);
+      std::shared_ptr<const KeptPicture> picture = Decode(*current_, stop);
       lock.lock();
-      current_->done->store(true);
+      current_->result->picture = std::move(picture);
+      current_->result->done.store(true);
       current_.reset();
       if (jobs_.empty()) idle_.notify_all();
     }
@@ -127,8 +127,10 @@ Worker& TheWorker() {
 
 }  // namespace
 
-std::shared_ptr<const std::atomic<bool>> DecodeOnPictureWorker(const std::string& native_path,
-                                                               const PictureRequest& request) {
+bool PendingPicture::Done() const { return job != nullptr && job->done.load(); }
+
+std::shared_ptr<const PictureJob> DecodeOnPictureWorker(const std::string& native_path,
+                                                        const PictureRequest& request) {
   return TheWorker().Queue(native_path, request);
 }
 

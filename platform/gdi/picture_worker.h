@@ -21,10 +21,17 @@
 
 namespace platform::gdi {
 
+// One picture handed over: `picture` is set (its frames; none when refused or stopped) before
+// `done` turns true, and is read only after.
+struct PictureJob {
+  std::atomic<bool> done{false};
+  std::shared_ptr<const KeptPicture> picture;
+};
+
 // Queues the file's decode as `request` asks (a kImageFile or kAnimation request, as the
-// readers key them); the flag turns true once the picture is kept, refused or dropped.
-std::shared_ptr<const std::atomic<bool>> DecodeOnPictureWorker(const std::string& native_path,
-                                                               const PictureRequest& request);
+// readers key them).
+std::shared_ptr<const PictureJob> DecodeOnPictureWorker(const std::string& native_path,
+                                                        const PictureRequest& request);
 
 // Stops and joins the worker (see above). Safe to call when it never ran, and more than once.
 void StopPictureWorker();

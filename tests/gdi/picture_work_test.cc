@@ -355,7 +355,7 @@ TEST_F(PictureWork, ThePictureWorkerStopsAndJoins) {
   for (int i = 0; i < 4; ++i)
     paths.push_back(Written("face" + std::to_string(i) + ".gif", plinovo_test::LzwGif(256, 256, 16)));
   PictureFiles().Clear();
-  std::vector<std::shared_ptr<const std::atomic<bool>>> done;
+  std::vector<std::shared_ptr<const PictureJob>> done;
   for (const std::string& path : paths)
     done.push_back(DecodeOnPictureWorker(
         path, {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20}));
@@ -365,13 +365,14 @@ TEST_F(PictureWork, ThePictureWorkerStopsAndJoins) {
   EXPECT_TRUE(PictureWorkerRunning());
   StopPictureWorker();
   EXPECT_FALSE(PictureWorkerRunning());
-  for (const auto& d : done) EXPECT_TRUE(d->load());
+  for (const auto& d : done) EXPECT_TRUE(d->done.load());
   StopPictureWorker();  // again: nothing to do
   const auto later =
       DecodeOnPictureWorker(paths[0], {PictureRequest::Reader::kAnimation, 1000, 256, 1 << 20});
   EXPECT_TRUE(PictureWorkerRunning());
   ASSERT_TRUE(WaitForPictureWorker(60'000));
-  EXPECT_TRUE(later->load());
+  EXPECT_TRUE(later->done.load());
+  EXPECT_EQ(later->picture->size(), 16u);
   StopPictureWorker();
 }
 

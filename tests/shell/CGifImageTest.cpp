@@ -11,9 +11,11 @@
 #include "platform/base/path.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_worker.h"
 #include "platform/wnd/CWndDC.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/picture_bombs.h"
+#include "tests/picture_budgets.h"
 #include "tests/platform/temp_dir.h"
 
 namespace {
@@ -84,6 +86,9 @@ class GifImageTest : public ::testing::Test {
 };
 
 TEST_F(GifImageTest, FramesDelaysAndStretching) {
+  // (A sanitizer build's first decode loads the picture library's modules within the budget.)
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
   CGifImage gif;
   ASSERT_EQ(CGifImage::Ok, gif.Load(Write("a.gif", TinyGif({{0, 10}, {1, 20}, {2, 30}})).c_str()));
   EXPECT_EQ(3u, gif.GetFrameCount());
@@ -230,9 +235,15 @@ TEST_F(GifImageTest, AnimationsThatAskForLongDecodingAreBoundedBeforeDecoding) {
     const auto decoders_before = plinovo_test::DecoderActivityEverywhere();
     CGifImage gif;
     EXPECT_EQ(c.status, gif.Load(Write(c.name, c.bytes).c_str(), c.max_side));
+    EXPECT_LE(gif.GetFrameCount(), 1u) << "its first frame at once, the rest from the worker";
+    ASSERT_TRUE(gdi::WaitForPictureWorker(60'000));
     const gdi::PictureWorkCounts after = gdi::PictureWorkSoFar();
+    if (c.status == CGifImage::Ok) {
+      EXPECT_TRUE(gif.IsAnimated());
+      EXPECT_TRUE(gif.NextFrame());
+    }
     EXPECT_LE(gif.GetFrameCount(), c.most_frames);
-    EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames);
+    EXPECT_LE(after.frames_decoded - before.frames_decoded, c.most_frames + 1);
     if (c.status == CGifImage::Ok) {
       EXPECT_GT(gif.GetFrameCount(), 1u);
       EXPECT_TRUE(gif.IsAnimated());

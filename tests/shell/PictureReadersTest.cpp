@@ -16,6 +16,8 @@
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_feed.h"
+#include "platform/gdi/picture_worker.h"
 #include "shell/CGifImage.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_budgets.h"
@@ -90,18 +92,24 @@ bool ReadThroughDecode(const std::string&, const std::string& bytes) {
 }
 
 // One read through a reader: whether a picture came out, the picture work counted before and
-// after it, and what the decoders did meanwhile.
+// after it (the picture worker's decode of what the window thread handed over included), what
+// the decoders did meanwhile, and the decodes stopped at their budget on the reader's thread.
 struct Watched {
   bool read;
   gdi::PictureWorkCounts before, after;
   plinovo_test::DecoderActivity done;
+  uint64_t stopped_here;
 };
 using ReadFunction = std::function<bool(const std::string& path, const std::string& bytes)>;
 Watched WatchedRead(const ReadFunction& read, const std::string& path, const std::string& bytes) {
   Watched w;
+  EXPECT_TRUE(gdi::WaitForPictureWorker(60'000));
   w.before = gdi::PictureWorkSoFar();
   const plinovo_test::DecoderActivity decoders = plinovo_test::DecoderActivityEverywhere();
+  const uint64_t stops = gdi::StoppedAtBudgetOnThisThread();
   w.read = read(path, bytes);
+  w.stopped_here = gdi::StoppedAtBudgetOnThisThread() - stops;
+  EXPECT_TRUE(gdi::WaitForPictureWorker(60'000));
   w.after = gdi::PictureWorkSoFar();
   w.done = plinovo_test::DecoderActivityEverywhere() - decoders;
   return w;
@@ -116,6 +124,9 @@ struct Reader {
 
 TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
   platform::ctl::RegisterFacePictureClass();
+  // What the decoders are given is judged here, not when they are stopped.
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
   platform_test::TempDir dir;
   const std::string frames = plinovo_test::GifManyFrames(5000, 256);
   const std::string scans = plinovo_test::JpegManyScans(256, 2112);
@@ -169,12 +180,15 @@ TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
     std::ofstream(path, std::ios::binary) << c.bytes;
     for (const Reader& reader : readers) {
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
-      const auto [read, before, after, done] = WatchedRead(reader.read, path, c.bytes);
+      const auto [read, before, after, done, stopped_here] =
+          WatchedRead(reader.read, path, c.bytes);
+      // An animation the window thread hands over: its first frame there, once more on the worker.
+      const bool twice = reader.window_thread && reader.most_frames > 1;
       EXPECT_EQ(read, c.read);
-      EXPECT_LE(done.bytes_fed, c.most_bytes);
+      EXPECT_LE(done.bytes_fed, c.most_bytes + (twice ? first_frame + 1 : 0));
       EXPECT_LE(done.jpeg_scans, c.most_scans);
       EXPECT_LE(after.scans_decoded - before.scans_decoded, c.most_scans);
-      EXPECT_LE(after.frames_decoded - before.frames_decoded, reader.most_frames);
+      EXPECT_LE(after.frames_decoded - before.frames_decoded, reader.most_frames + (twice ? 1 : 0));
       if (!c.read) {
         EXPECT_EQ(done.started, 0) << "refused from its blocks, before any decoder";
       }
@@ -193,7 +207,9 @@ TEST(PictureReaders, TheDecoderIsHandedNothingTheBoundsDidNotAccountFor) {
 TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudget) {
   platform::ctl::RegisterFacePictureClass();
   platform_test::TempDir dir;
-  enum Outcome { kWhole, kStopped, kRefused, kAny };
+  // kHandedOver: the window thread gives what a frame's time holds and the picture worker the
+  // rest; at most one stop on the window thread.
+  enum Outcome { kWhole, kStopped, kRefused, kHandedOver, kAny };
   enum Kind { kFile, kBytes, kAnimation, kFace, kWorker, kKinds };
   constexpr int64_t kSmall = 2'000'000;
   const gdi::PictureBudgets normal;
@@ -225,15 +241,15 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
       {"face of 16 frames.gif",
        plinovo_test::LzwGif(256, 256, 16),
        kSmall,
-       {kAny, kAny, kStopped, kStopped, kAny},
+       {kAny, kAny, kHandedOver, kHandedOver, kAny},
        0},
       {"runs 1024x1024.bmp",
        plinovo_test::BmpRle8OnePixelRuns(1024, 1024),
        kSmall,
        {kStopped, kStopped, kStopped, kRefused, kStopped},
        0},
-      {"codes 16 MB.gif",
-       plinovo_test::GifLongCodes(16'000'000),
+      {"codes 3 MB.gif",
+       plinovo_test::GifLongCodes(3'000'000),
        kSmall,
        {kStopped, kStopped, kStopped, kRefused, kStopped},
        0},
@@ -270,12 +286,12 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
   for (const Case& c : cases) {
     const std::string path = dir.path() + "/" + c.name;
     std::ofstream(path, std::ios::binary) << c.bytes;
-    const plinovo_test::ScopedPictureBudgets budgets(std::min(c.budget_ns, normal.window_thread_ns),
-                                                     c.budget_ns);
+    // A picture to be decoded whole has its budget on every thread (a sanitizer build's read of
+    // a file may use the window thread's own); one to be stopped, the small one.
+    const plinovo_test::ScopedPictureBudgets budgets(c.budget_ns, c.budget_ns);
     for (const auto& reader : readers) {
       SCOPED_TRACE(std::string(c.name) + " through " + reader.name);
-      const auto [read, before, after, done] = WatchedRead(reader.read, path, c.bytes);
-      const uint64_t stopped = after.stopped_at_budget - before.stopped_at_budget;
+      const auto [read, before, after, done, stopped] = WatchedRead(reader.read, path, c.bytes);
       if (c.most_given > 0) {
         EXPECT_LE(done.bytes_fed, c.most_given);
       }
@@ -293,6 +309,9 @@ TEST(PictureReaders, EveryReaderGivesTheDecoderWhatDrawsPixelsAndStopsAtItsBudge
         case kRefused:
           EXPECT_FALSE(read);
           EXPECT_EQ(done.started, 0) << "refused from its header or blocks, before any decoder";
+          break;
+        case kHandedOver:
+          EXPECT_LE(stopped, 1u);
           break;
         case kAny:
           break;
