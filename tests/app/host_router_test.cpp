@@ -25,6 +25,7 @@
 #include "shell/LobbyServices.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/app/dialog_fixture.h"
+#include "tests/picture_budgets.h"
 
 namespace app_test {
 namespace {
@@ -551,6 +552,9 @@ TEST_F(HostRouterTest, ExitChoiceActsOnTheDialogsAnswer) {
 }
 
 TEST_F(HostRouterTest, BroadcastIconAnimatesTheGeneratedPicture) {
+  // The icon's frames, not the window thread's decoding budget, are what is tested here.
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
   Post(WM_HOST_ROOM_ENTERED, 0, 2);
   harness_.Advance(400);
   ASSERT_NE(main().broadcast_icon(), nullptr);

@@ -140,16 +140,17 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsRoomLinkToTheRunningCopyAndEnds) 
 }
 
 TEST_F(SingleInstanceTest, ASecondStartWithoutALinkRunsBesideTheFirstWithoutLoggingIn) {
-  // Both copies are asked to log in by themselves: only the first one does.
+  // Both copies are asked to log in by themselves: only the first one takes it up (with no
+  // account kept it waits in the dialog for the password, and says so).
   fs::create_directories(root_ + "/documents/Plinovo");
   std::ofstream(root_ + "/documents/Plinovo/config.dat") << "[Sysconfig]\nautologin=1\n";
   Copy first(root_, root_ + "/first.log", {});
   ASSERT_TRUE(first.AwaitLog("lobby: ready 0", 20000)) << first.Log();
-  EXPECT_TRUE(first.AwaitLog("lobby: automatic login", 5000)) << first.Log();
+  EXPECT_TRUE(first.AwaitLog("automatic login", 5000)) << first.Log();
   Copy second(root_, root_ + "/second.log", {});
   EXPECT_TRUE(second.AwaitLog("lobby: ready 0", 20000)) << second.Log();
   EXPECT_FALSE(second.AwaitExit(200));
-  EXPECT_EQ(second.Log().find("lobby: automatic login"), std::string::npos) << second.Log();
+  EXPECT_EQ(second.Log().find("automatic login"), std::string::npos) << second.Log();
 }
 
 // SIGTERM, SIGINT and SIGHUP end a running copy the way its exit button does: it closes its

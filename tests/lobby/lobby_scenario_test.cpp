@@ -62,7 +62,7 @@ TEST_F(LobbyScenarioTest, LogsInWithATypedAccount) {
   StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
   // A user number above 2^31 and a challenge with the site's extra text.
-  ASSERT_NO_FATAL_FAILURE(LogIn("10002", "pass3"));
+  ASSERT_NO_FATAL_FAILURE(LogIn("3000000001", "pass2"));
   const auto hello = SiteSaw({{"dir", "in"}, {"type", 16}, {"account", "3000000001"}});
   ASSERT_EQ(hello.size(), 1u);
   EXPECT_EQ(hello[0].at("version"), "1.4.0.11");
@@ -365,7 +365,7 @@ TEST_F(RoomEntryScenario, ADoubleClickOnARoomLinkAsksForTheRoomOnce) {
 TEST_F(RoomEntryScenario, EntersAnOpenRoom) {
   StartSite();
   ASSERT_NO_FATAL_FAILURE(StartClient());
-  ASSERT_NO_FATAL_FAILURE(LogIn("10002", "pass3"));
+  ASSERT_NO_FATAL_FAILURE(LogIn("3000000001", "pass2"));
   ASSERT_NO_FATAL_FAILURE(Enter("roomid=77&roompwd=0&visable=0&type=1&"));
   EXPECT_EQ(SiteCountOnceLogged({{"dir", "out"}, {"type", 259}, {"result", 0}, {"room_id", 77}}),
             1u);

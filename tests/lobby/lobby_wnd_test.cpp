@@ -234,7 +234,8 @@ TEST_F(LobbyWndTest, ARefusedReloginShowsTheNetworkNotConnected) {
   const size_t logins = Count("\"type\":19");
   harness_.Advance(90000);  // 3T of silence: the login session reconnects
   ASSERT_EQ(lobby_->m_relogin, 1);
-  ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") == logins + 1; })) << Log();
+  // The refused relogin is tried once more on a new connection, which is refused as well.
+  ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") >= logins + 1; })) << Log();
   ASSERT_TRUE(WaitFor([&] { return lobby_->session_id().empty(); }));
   harness_.RunUntilIdle();
   // Nobody is logged in and nothing is watched any more: the state stays "not connected".

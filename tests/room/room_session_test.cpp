@@ -311,7 +311,7 @@ TEST_F(RoomSessionTest, EntryPairsReachTheActivityNoticesAndTheOwnPlatformIsKept
 
 // ---- Watchdog ---------------------------------------------------------------------------------
 
-TEST_F(RoomSessionTest, WatchdogWithoutKeepAlivesUnstableThenOneNoticeThenLost) {
+TEST_F(RoomSessionTest, WatchdogWithoutKeepAlivesUnstableThenANoticeThenLostThenAsksAgain) {
   LogIn();
   auto state_count = [&](LPARAM state) {
     size_t n = 0;
@@ -326,18 +326,22 @@ TEST_F(RoomSessionTest, WatchdogWithoutKeepAlivesUnstableThenOneNoticeThenLost) 
   harness_.Advance(2000);  // the notice follows 2 s later
   EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);
   EXPECT_NE(View(kChatView1).Find(u"正在重连"), -1);
-  harness_.Advance(119000 - 62000);
-  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);  // one notice per room entry
+  // One notice per loss; while the connection stays silent the lobby is asked again, each
+  // pause twice the one before (10 s, 20 s, 40 s), at the watchdog's next pass.
+  harness_.Advance(71000 - 62000);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);
+  harness_.Advance(119000 - 71000);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 3u);
   EXPECT_EQ(state_count(0), 0u);
   harness_.Advance(1000);  // 120 s: lost
   EXPECT_EQ(state_count(0), 1u);
   EXPECT_NE(View(kChatView1).Find(u"无法连接网络"), -1);
-  // The next lateness, 35 s on, raises no "not stable" over the lost state, and no second
-  // notice.
+  // The next lateness, 35 s on, raises no "not stable" over the lost state; the only ask in
+  // it is the one due at 132 s.
   const size_t unstable_at_lost = state_count(2);
   harness_.Advance(40000);
   EXPECT_EQ(state_count(2), unstable_at_lost);
-  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 1u);
+  EXPECT_EQ(main_.Count(WM_ROOM_DISCONNECTED), 4u);
 }
 
 // A server that stops answering while its connection stays open: from the line that says the
