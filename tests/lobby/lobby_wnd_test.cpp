@@ -466,8 +466,14 @@ TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
     } else {
       lobby_->m_pSysMsgDlg->ShowWindow(SW_HIDE);
       const size_t logins_before = Count("\"type\":19");
+      const std::vector<uint8_t> session_before = lobby_->session_id();
       Login(u"10001", u"pass1");
       ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") > logins_before; }));
+      // The answer taken in by the program too, not only sent: the login's own windows are
+      // done before the keyboard's place is read.
+      ASSERT_TRUE(WaitFor([&] {
+        return !lobby_->session_id().empty() && lobby_->session_id() != session_before;
+      }));
       harness_.RunUntilIdle();
     }
     EXPECT_FALSE(lobby_->m_pSysMsgDlg->IsWindowVisible());

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -964,6 +965,9 @@ TEST_F(HtmlViewTest, EachPictureIsFetchedOnceARound) {
 // another size than it was laid out with repaints what it moves. Either way what is shown is what
 // a whole repaint shows.
 TEST_F(HtmlViewTest, ArrivingPicturesPaintTheirOwnPlaces) {
+  // Each paint whole: a paint the CPU budget split into bands would blend a picture across two
+  // bands twice, and the budget is not what is tested here.
+  view_->set_paint_budget_ns(std::numeric_limits<int64_t>::max());
   TempFolder folder;
   const std::string dot = RedPngBytes(folder, "dot.png", 4, 4);
   // Answers go out one at a time when the test lets them (or all at once when not held).
