@@ -56,6 +56,7 @@ int gep_server_session::receive(int connection, usys_smartptr<gep_packet_context
     std::lock_guard<std::mutex> lock(hold_lock_);
     if (held_ || !kept_.empty()) {
       kept_.push_back(kept_message{connection, context, block});
+      kept_grew_.notify_all();
       return 0;
     }
   }
@@ -83,6 +84,11 @@ bool gep_server_session::held() {
 size_t gep_server_session::kept() {
   std::lock_guard<std::mutex> lock(hold_lock_);
   return kept_.size();
+}
+
+bool gep_server_session::wait_kept(size_t count, std::chrono::milliseconds limit) {
+  std::unique_lock<std::mutex> lock(hold_lock_);
+  return kept_grew_.wait_for(lock, limit, [&] { return kept_.size() >= count; });
 }
 
 void gep_server_session::handle_kept() {

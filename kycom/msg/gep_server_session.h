@@ -22,6 +22,8 @@
 // received (the server side is role-neutral); a type outside the table is refused and logged.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -73,6 +75,8 @@ class gep_server_session {
   void resume();
   bool held();
   size_t kept();  // messages kept and not handled yet
+  // Waits until at least `count` messages are kept, at most `limit`; true when they are.
+  bool wait_kept(size_t count, std::chrono::milliseconds limit);
 
   template <class R>
   int answer(const received& request, const R& record, int type = -1,
@@ -131,6 +135,7 @@ class gep_server_session {
   std::mutex sessions_lock_;
   std::vector<uint32_t> sessions_;  // by connection
   std::mutex hold_lock_;
+  std::condition_variable kept_grew_;
   bool held_ = false;
   std::deque<kept_message> kept_;  // arrived while held, not yet handled
 };

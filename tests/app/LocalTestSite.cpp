@@ -71,11 +71,14 @@ HeldPage::HeldPage(const std::string& path, std::string body, std::string conten
   server_.Get(path, [this, body = std::move(body), content_type = std::move(content_type)](
                         const httplib::Request&, httplib::Response& a) {
     asked_ = true;
-    const auto give_up = Deadline(5000);
-    while (!released_ && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Notify();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait_until(lock, Deadline(5000), [this] { return released_.load(); });
+    }
     a.set_content(body, content_type);
     answered_ = true;
+    Notify();
   });
   port_ = server_.bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -85,10 +88,29 @@ HeldPage::HeldPage(const std::string& path, std::string body, std::string conten
 }
 
 HeldPage::~HeldPage() {
-  released_ = true;
+  Release();
   server_.stop();
   thread_.join();
 }
+
+void HeldPage::Release() {
+  released_ = true;
+  Notify();
+}
+
+void HeldPage::Notify() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  changed_.notify_all();
+}
+
+bool HeldPage::Await(const std::atomic<bool>& flag, int ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(plinovo_test::PatientMs(ms)),
+                           [&] { return flag.load(); });
+}
+
+bool HeldPage::AwaitAsked(int ms) { return Await(asked_, ms); }
+bool HeldPage::AwaitAnswered(int ms) { return Await(answered_, ms); }
 
 std::string HeldPage::Url(const std::string& query) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path_ + query;

@@ -8,8 +8,10 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -55,11 +57,19 @@ class HeldPage {
 
   // The page's address: "http://127.0.0.1:<port>" + path + `query`.
   std::string Url(const std::string& query = "") const;
-  void Release() { released_ = true; }
+  void Release();
+  // Wait (bounded, stretched by the machine's load) until the page was asked for, or answered.
+  bool AwaitAsked(int ms);
+  bool AwaitAnswered(int ms);
 
   std::atomic<bool> asked_{false}, released_{false}, answered_{false};
 
  private:
+  bool Await(const std::atomic<bool>& flag, int ms);
+  void Notify();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
   httplib::Server server_;
   std::thread thread_;
   std::string path_;

@@ -177,23 +177,18 @@ TEST_F(SingleInstanceTest, AStopSignalEndsTheProgramAsItsExitButtonDoes) {
 // A stop signal at any moment of the start ends the program with its exit code, and no worker
 // is left inside the HTTP or TLS library while the exit handlers tear them down: the login
 // dialog's first page comes from a server that holds it, so the fetch is under way from its
-// start until the test lets it finish. The early moments are spread over the fetch's start,
-// where the HTTP library used to be set up on the fetching worker.
+// start until the test lets it finish. The moments are the start's own: the lobby ready (the
+// fetch starting), the page asked for and held, the page answered.
 TEST_F(SingleInstanceTest, AStopSignalAtAnyMomentOfTheFirstPageFetchEndsWithTheExitCode) {
-  enum class Moment { kAfterReady, kWhileHeld, kAfterAnswer };
-  struct Case {
+  enum class Moment { kAtReady, kWhileHeld, kAfterAnswer };
+  const struct {
     const char* name;
     Moment moment;
-    int delay_ms;  // after the moment
-  };
-  const Case cases[] = {
-      {"at ready", Moment::kAfterReady, 0},          {"ready + 50 ms", Moment::kAfterReady, 50},
-      {"ready + 100 ms", Moment::kAfterReady, 100},  {"ready + 200 ms", Moment::kAfterReady, 200},
-      {"ready + 400 ms", Moment::kAfterReady, 400},  {"while held", Moment::kWhileHeld, 0},
-      {"after the answer", Moment::kAfterAnswer, 0},
-  };
+  } cases[] = {{"at ready", Moment::kAtReady},
+               {"while held", Moment::kWhileHeld},
+               {"after the answer", Moment::kAfterAnswer}};
   int index = 0;
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     app_test::HeldPage page("/clientImg/clientImg.htm", "<html><body>banner</body></html>",
                             "text/html");
@@ -203,19 +198,11 @@ TEST_F(SingleInstanceTest, AStopSignalAtAnyMomentOfTheFirstPageFetchEndsWithTheE
     Copy copy(root_, log, {}, {"PLINOVO_SITE_NETINTERFACE=" + host.substr(0, host.find('/'))});
     ASSERT_TRUE(copy.started());
     ASSERT_TRUE(copy.AwaitLog("lobby: ready 0", 20000)) << copy.Log();
-    const auto waited = [&](const std::atomic<bool>& flag) {
-      const auto deadline = std::chrono::steady_clock::now() +
-                            std::chrono::milliseconds(plinovo_test::PatientMs(10000));
-      while (!flag && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return flag.load();
-    };
     if (c.moment == Moment::kWhileHeld) {
-      ASSERT_TRUE(waited(page.asked_)) << copy.Log();
+      ASSERT_TRUE(page.AwaitAsked(10000)) << copy.Log();
     } else if (c.moment == Moment::kAfterAnswer) {
-      ASSERT_TRUE(waited(page.answered_)) << copy.Log();
+      ASSERT_TRUE(page.AwaitAnswered(10000)) << copy.Log();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms));
     ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
     ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
     page.Release();

@@ -298,7 +298,14 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
                                   100, 80, main, nullptr, nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     SetActiveWindow(dialog);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The thread stays busy until the display's answer to the main window's focus is at its
+    // door, so that the next reading takes that stale answer with the dialog's first showing.
+    {
+      Display* program = static_cast<Display*>(connection);
+      pollfd door{ConnectionNumber(program), POLLIN, 0};
+      if (XEventsQueued(program, QueuedAlready) == 0)
+        poll(&door, 1, plinovo_test::PatientMs(10000));
+    }
 
     SDL_Window* dialog_window = nullptr;
     unsigned long dialog_x = 0;

@@ -26,6 +26,7 @@
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
 #include "tests/counting_site.h"
+#include "tests/decoder_watch.h"
 #include "tests/picture_bombs.h"
 #include "tests/picture_encoders.h"
 #include "tests/test_output.h"
@@ -1184,27 +1185,6 @@ TEST_F(HtmlViewTest, PagesOverTheSizeLimitAreRefusedAndPagesArriveParsed) {
   listener.join();
 }
 
-// A picture on its way never holds up the view's next page, and once the view has left the
-// page that named it, it holds up none of the next page's pictures either: the transfer is given
-// up (here a server that never answers, as a slow transfer or a long decode would hold the worker).
-// The CPU time, in milliseconds, of this process's threads named `name` (/proc's ticks).
-int64_t ThreadsCpuMs(const std::string& name) {
-  int64_t ticks = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string named;
-    std::getline(comm, named);
-    if (named != name) continue;
-    std::ifstream stat(task.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-      if (i == 14 || i == 15) ticks += std::stoll(field);  // utime, stime
-  }
-  return ticks * 1000 / sysconf(_SC_CLK_TCK);
-}
-
 // A page of thirty pictures that each take the picture worker's whole budget for one picture
 // (8 MB GIFs of LZW clear codes before their one pixel) and one small picture after them: the
 // small one shows after about the large pictures' share of the worker, not after all thirty.
@@ -1233,22 +1213,27 @@ TEST_F(HtmlViewTest, ASmallPictureDoesNotWaitForTheCostlyPicturesBeforeIt) {
   std::thread listener([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
 
+  const plinovo_test::DecoderActivity before = plinovo_test::DecoderActivityEverywhere();
   ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
   const bool shown = harness_.RunUntil(
       [&] { return !view_->loading() && CountPainted(hwnd_, RGB(255, 0, 0)) > 0; },
       plinovo_test::PatientMs(60000));
   EXPECT_TRUE(shown) << "the small picture never came";
   EXPECT_EQ(costly_asked.load(), kCostly) << "each costly picture is still asked for";
-  // The picture worker's CPU, not the wall clock (which a loaded machine stretches): the large
-  // pictures' share, the small one's decode and room for the transfers. One after another the
-  // costly pictures would take thirty times the per-picture budget.
-  const int64_t worker_ms = ThreadsCpuMs("html-pictures");
-  EXPECT_LT(worker_ms, html::HtmlFetcher::kPageLargePicturesNs / 1'000'000 + 1500)
-      << worker_ms << " ms of the picture worker's CPU";
+  // What the worker did, not what it cost: each costly picture takes its whole per-picture
+  // budget, which is the large pictures' share, so once one (or one more, started as the share
+  // ran out) was decoded the others are refused undecoded; one after another all thirty would
+  // have been decoded.
+  const plinovo_test::DecoderActivity decoded =
+      plinovo_test::DecoderActivityEverywhere() - before;
+  EXPECT_LE(decoded.started, 3) << "decoders started for the costly pictures and the small one";
   server.stop();
   listener.join();
 }
 
+// A picture on its way never holds up the view's next page, and once the view has left the
+// page that named it, it holds up none of the next page's pictures either: the transfer is given
+// up (here a server that never answers, as a slow transfer or a long decode would hold the worker).
 TEST_F(HtmlViewTest, APictureOnItsWayHoldsUpNeitherTheNextPageNorItsPictures) {
   TempFolder folder;
   const std::string dot = RedPngBytes(folder, "dot.png", 12, 12);

@@ -83,8 +83,7 @@ TEST_F(ServerSession, AHeldServerHandlesWhatCameInItsOrderOnceResumed) {
     hello.client_info.my_userid = name;
     ASSERT_EQ(client.com.send(16, &hello, nullptr, nullptr), 0);
   }
-  for (int i = 0; i < 5000 && server.kept() < 3; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(server.wait_kept(3, std::chrono::seconds(5)));
   ASSERT_EQ(server.kept(), 3u);
   {
     std::lock_guard<std::mutex> lock(m_);
