@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/base/thread_cpu_clock.h"
+#include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_feed.h"
 
@@ -12,10 +13,14 @@ namespace {
 std::atomic<int64_t> g_window_thread_ns{PictureBudgets().window_thread_ns};
 std::atomic<int64_t> g_worker_ns{PictureBudgets().worker_ns};
 
+int64_t StartAfterWarmUp() {
+  WarmUpPictureDecoders();
+  return platform::ThreadCpuNs();
+}
+
 }  // namespace
 
-DecodeClock::DecodeClock(int64_t budget_ns)
-    : start_ns_(platform::ThreadCpuNs()), budget_ns_(budget_ns) {}
+DecodeClock::DecodeClock(int64_t budget_ns) : start_ns_(StartAfterWarmUp()), budget_ns_(budget_ns) {}
 
 int64_t DecodeClock::UsedNs() const { return platform::ThreadCpuNs() - start_ns_; }
 

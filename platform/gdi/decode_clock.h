@@ -2,7 +2,8 @@
 // while the decoder works (between the pieces fed to it, from the JPEG library's progress
 // monitor, between an animation's frames). Whatever a file holds, its work ends at the budget;
 // a model of the work counted from the file's blocks cannot promise that. One clock per decode,
-// made and read on the decoding thread only.
+// made and read on the decoding thread only. The first clock of a process starts after the
+// decoders' one-time set-up (decoder_warm_up.h).
 #pragma once
 
 #include <cstdint>

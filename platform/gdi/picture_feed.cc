@@ -315,4 +315,12 @@ PictureWorkCounts PictureWorkSoFar() {
   return counts;
 }
 
+void UncountPictureWork(const PictureWorkCounts& work) {
+  g_frames_fed -= work.frames_decoded;
+  g_scans_read -= work.scans_decoded;
+  g_file_bytes_read -= work.file_bytes_read;
+  g_bytes_given -= work.bytes_given;
+  g_stopped_at_budget -= work.stopped_at_budget;
+}
+
 }  // namespace platform::gdi

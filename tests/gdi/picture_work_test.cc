@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -195,6 +196,25 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
       }
     }
   }
+}
+
+// The first picture a process reads on the window thread is not charged for the decoders'
+// one-time set-up: with a budget well above the picture's own work (about 0.5 ms in a sanitizer
+// build) and below that set-up (3-12 ms here), it is decoded whole at once, not handed over. A
+// process of its own, since the set-up is done once for the rest of a test run.
+TEST_F(PictureWork, TheFirstPictureOfAProcessIsNotChargedForTheDecodersSetUp) {
+  const std::string png = plinovo_test::PngWithTextChunks(24, 0);
+  ASSERT_GT(png.size(), 4 * kWindowThreadPiece);  // the clock is read between its pieces
+  const std::string path = Written("first.png", png);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs in a new process
+  EXPECT_EXIT(
+      {
+        plinovo_test::ScopedPictureBudgets budgets(2'500'000, plinovo_test::kUnreachedBudgetNs);
+        HBITMAP first = LoadImageFile(path);
+        const bool whole = first != nullptr && PictureWorkSoFar().stopped_at_budget == 0;
+        std::_Exit(whole ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Work the decoder's clock cannot stop is bounded before it: on the window thread a PNG or BMP

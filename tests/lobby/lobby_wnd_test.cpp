@@ -465,15 +465,12 @@ TEST_F(LobbyWndTest, TheDailyMessageShowsAfterTheLoginOnceADay) {
       LogIn();
     } else {
       lobby_->m_pSysMsgDlg->ShowWindow(SW_HIDE);
-      const size_t logins_before = Count("\"type\":19");
-      const std::vector<uint8_t> session_before = lobby_->session_id();
+      // The lobby shows itself again once the login's zone list is taken in, the login's last
+      // step: the keyboard's place is read after it.
+      main().ShowWindow(SW_HIDE);
+      harness_.RunUntilIdle();
       Login(u"10001", u"pass1");
-      ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") > logins_before; }));
-      // The answer taken in by the program too, not only sent: the login's own windows are
-      // done before the keyboard's place is read.
-      ASSERT_TRUE(WaitFor([&] {
-        return !lobby_->session_id().empty() && lobby_->session_id() != session_before;
-      }));
+      ASSERT_TRUE(WaitFor([&] { return main().IsWindowVisible() != FALSE; }));
       harness_.RunUntilIdle();
     }
     EXPECT_FALSE(lobby_->m_pSysMsgDlg->IsWindowVisible());
