@@ -19,6 +19,7 @@
 #include "platform/base/forwarding_page.h"
 #include "platform/base/heap_policy.h"
 #include "platform/base/startup_trace.h"
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/base/worker_threads.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
   CZarvelApp app;
   if (machine_audio) app.SetAfterFirstPaint(platform::media::StartMachineAudioSystem);
   const int code = AfxWinMain(app, argc, argv);
+  // What the window thread spent in all, up to its last message: the work that follows (joins,
+  // the libraries' own clean-up) is not the windows'.
+  fprintf(stderr, "app: the message loop ended after %lld ms of the window thread's CPU\n",
+          static_cast<long long>(platform::ThreadCpuNs() / 1000000));
   if (!platform::FlushFileWrites(std::chrono::seconds(5)))
     fprintf(stderr, "app: settings still being saved at the end\n");
   // The exit handlers tear down the libraries' process-wide state (the TLS library's locks among

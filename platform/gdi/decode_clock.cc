@@ -20,7 +20,8 @@ int64_t StartAfterWarmUp() {
 
 }  // namespace
 
-DecodeClock::DecodeClock(int64_t budget_ns) : start_ns_(StartAfterWarmUp()), budget_ns_(budget_ns) {}
+DecodeClock::DecodeClock(int64_t budget_ns)
+    : start_ns_(StartAfterWarmUp()), budget_ns_(budget_ns) {}
 
 int64_t DecodeClock::UsedNs() const { return platform::ThreadCpuNs() - start_ns_; }
 

@@ -133,6 +133,18 @@ window_cpu_ms() {
 # from a hover to the program's end after a stop signal: a second.
 cpu_bound_ms=${PLINOVO_E2E_FACE_CPU_MS:-250}
 stop_bound_ms=${PLINOVO_E2E_STOP_CPU_MS:-1000}
+# The room works on its own meanwhile (its timers, the performers' video): its window thread's
+# CPU per second of the clock is read while the picker stands still (its screenshots settling),
+# and what that pace gives over a judged span is taken from the span's CPU, so that a busy
+# machine stretching a span does not charge the room's own work to the face. Per mille.
+idle_permille=0
+measure_idle_pace() {
+  local cpu=$1 began_ms=$2 span
+  span=$(($(now_ms) - began_ms))
+  [ "$span" -gt 0 ] && idle_permille=$(( ($(window_cpu_ms) - cpu) * 1000 / span ))
+}
+# The CPU $1 spent over the $2 ms since a span began, less the room's own pace over them.
+beyond_idle() { echo $(( $1 - idle_permille * $2 / 1000 )); }
 
 # The emoticon picker (335 x 235) by its button on the room's tool bar (180 into the bar, the
 # bar 3 + 236 in, 3 + 94 + 24 above the room's bottom). It opens on the pack's only group, whose
@@ -164,12 +176,16 @@ open_picker() {
   xdotool mousemove --window "$picker" 160 10
   # A picture of a window the server does not show (hidden, or covered by another window) comes
   # back black, as if the window were never drawn: a failure says which it was, with the screen.
+  local idle_cpu idle_began
+  idle_cpu=$(window_cpu_ms) idle_began=$(now_ms)
   if ! shot_settled "$out/face_picker.png" "$picker" 0 0 335 235; then
     "$shot" "$out/face_picker_screen.png"
     viewable "$picker" ||
       fail "the picker was hidden again after it showed (screen: $out/face_picker_screen.png)"
     fail "the picker's page was not drawn (picture: $out/face_picker.png, screen: $out/face_picker_screen.png)"
   fi
+  measure_idle_pace "$idle_cpu" "$idle_began"
+  echo "e2e: the room's own pace while the picker stands still: $idle_permille ms of the window thread's CPU a second"
 }
 
 # Starts a watcher of the picker against its picture $1: it looks each time the X server reports
@@ -198,15 +214,15 @@ watch_picker() {
 
 # Hovers face $1 (its cell in the first row); $2 names the screenshots. The hover is answered
 # when the picker's picture changes (the face framed and its preview drawn); sets $hover_cpu
-# (the window thread's CPU from the move to that change) and $preview (pixels of the preview
-# box that changed).
+# (the window thread's CPU from the move to that change, beyond the room's own pace) and
+# $preview (pixels of the preview box that changed).
 hover_face() {
-  local column=$1 name=$2 cpu
+  local column=$1 name=$2 cpu began
   watch_picker "$out/face_picker.png" "$out/face_${name}_hovered.png"
-  cpu=$(window_cpu_ms)
+  cpu=$(window_cpu_ms) began=$(now_ms)
   xdotool mousemove --window "$picker" $((2 + 30 * column + 15)) 40
   wait "$watcher"
-  hover_cpu=$(($(window_cpu_ms) - cpu))
+  hover_cpu=$(beyond_idle $(($(window_cpu_ms) - cpu)) $(($(now_ms) - began)))
   watcher=""
   grep -q '^changed' "$work/hover.out" ||
     fail "hovering the $name face changed nothing in the picker (picture: $out/face_${name}_hovered.png)"
@@ -216,7 +232,7 @@ hover_face() {
     "$shot" "$out/face_${name}_hovered.png" "$picker" || fail "no screenshot of the picker"
   preview=$(diff_px "$out/face_picker.png" "$out/face_${name}_hovered.png" 242 25 90 90)
   alive "after hovering the $name face"
-  echo "e2e: the $name face hovered: the window thread answered in $hover_cpu ms of its CPU ($preview pixels of the preview box changed); screenshot $out/face_${name}_hovered.png"
+  echo "e2e: the $name face hovered: the window thread answered in $hover_cpu ms of its CPU beyond the room's own pace ($preview pixels of the preview box changed); screenshot $out/face_${name}_hovered.png"
   [ "$hover_cpu" -le "$cpu_bound_ms" ] ||
     fail "the window thread took $hover_cpu ms of CPU to answer the hover of the $name face (bound $cpu_bound_ms ms)"
   [ "$preview" -gt 0 ] || fail "the hovered $name face shows no preview (picture: $out/face_${name}_hovered.png)"
@@ -226,13 +242,14 @@ hover_face() {
 # which a person sees go before going on; then a click into the input strip (3 + 236 in, 94
 # above the room's bottom) and Return send the line. The input events queue behind the choice
 # on the window thread, so the line reaches the site once the thread has answered them all.
-# Asserts the window thread's CPU from the click to the line at the site.
+# Asserts the window thread's CPU from the click to the line at the site, beyond the room's own
+# pace.
 # (The site writes a record's keys in order: one look, one process.)
 chat_lines() { grep -c '"dir":"in".*"type":272[,}]' "$work/exchange.jsonl" 2>/dev/null; }
 choose_face() {
-  local name=$1 lines_before cpu choose_cpu="" sent
+  local name=$1 lines_before cpu began choose_cpu="" sent
   lines_before=$(chat_lines)
-  cpu=$(window_cpu_ms)
+  cpu=$(window_cpu_ms) began=$(now_ms)
   xdotool click 1
   for _ in $(seq 1 $((100 * patience))); do viewable "$picker" || break; sleep 0.1; done
   viewable "$picker" && { "$shot" "$out/face_${name}_chosen.png"; fail "the click on the $name face left the picker open (screen: $out/face_${name}_chosen.png)"; }
@@ -240,7 +257,7 @@ choose_face() {
   xdotool key Return
   for _ in $(seq 1 $((500 * patience))); do
     if [ "$(chat_lines)" -gt "$lines_before" ]; then
-      choose_cpu=$(($(window_cpu_ms) - cpu))
+      choose_cpu=$(beyond_idle $(($(window_cpu_ms) - cpu)) $(($(now_ms) - began)))
       break
     fi
     sleep 0.01
@@ -250,7 +267,7 @@ choose_face() {
     "$shot" "$out/face_${name}_chosen.png" "$room" || fail "no screenshot of the room"
   [ -n "$choose_cpu" ] || fail "the line with the chosen $name face never reached the site (screen: $out/face_${name}_chosen.png)"
   alive "after choosing the $name face"
-  echo "e2e: the $name face chosen: the line with it reached the site after $choose_cpu ms of the window thread's CPU: $(printf '%s' "$sent" | head -c 300); screenshot $out/face_${name}_chosen.png"
+  echo "e2e: the $name face chosen: the line with it reached the site after $choose_cpu ms of the window thread's CPU beyond the room's own pace: $(printf '%s' "$sent" | head -c 300); screenshot $out/face_${name}_chosen.png"
   [ "$choose_cpu" -le "$cpu_bound_ms" ] ||
     fail "the window thread took $choose_cpu ms of CPU to answer the choice of the $name face (bound $cpu_bound_ms ms)"
 }
@@ -262,26 +279,44 @@ hover_face 0 gif
 choose_face gif
 
 # The PNG with a hundred-odd text chunks that inflate to 8 MB each: hovered, then the pointer
-# rests on it, moving a little as a hand does; then chosen.
+# rests on it, moving a little as a hand does. What the moves cost is judged against the same
+# moves above the faces, taken in turn in one run: each round is twenty moves and one change of
+# the picker that ends it (the pointer leaving the face; in the reference, coming onto it), so
+# what the room does meanwhile (its timers, its drawing, more of it the longer a busy machine
+# stretches a round) is in both.
 open_picker
 hover_face 1 png
-watch_picker "$out/face_png_hovered.png" "$work/face_png_left.png"
-cpu=$(window_cpu_ms)
-for i in $(seq 1 20); do
-  xdotool mousemove --window "$picker" $((2 + 30 + 15 + i % 7 - 3)) $((40 + i % 5 - 2))
+# Twenty moves around ($1, $2), then one to ($3, $4); the picker, as in picture $5 before, has
+# changed by then. Sets $round_cpu: the window thread's CPU for it all.
+moves_round() {
+  local x=$1 y=$2 cpu i
+  watch_picker "$5" "$work/face_round.png"
+  cpu=$(window_cpu_ms)
+  for i in $(seq 1 20); do
+    xdotool mousemove --window "$picker" $((x + i % 7 - 3)) $((y + i % 5 - 2))
+  done
+  # The last move is answered after the others, the input being taken in order.
+  xdotool mousemove --window "$picker" "$3" "$4"
+  wait "$watcher"
+  watcher=""
+  round_cpu=$(($(window_cpu_ms) - cpu))
+  grep -q '^changed' "$work/hover.out" || fail "the picker did not answer the round's last move"
+}
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+face_x=$((2 + 30 + 15)) face_y=40
+subject=() reference=()
+for round in 1 2 3; do
+  moves_round "$face_x" "$face_y" 160 10 "$out/face_png_hovered.png"
+  subject+=("$round_cpu")
+  shot_settled "$out/face_picker.png" "$picker" 0 0 335 235 || fail "no screenshot of the picker"
+  moves_round 160 10 "$face_x" "$face_y" "$out/face_picker.png"
+  reference+=("$round_cpu")
+  shot_settled "$out/face_png_hovered.png" "$picker" 0 0 335 235 || fail "no screenshot of the picker"
 done
-# The pointer leaves the face once the moves on it are answered: the change that shows is the
-# answer to the last move, the input being taken in order.
-xdotool mousemove --window "$picker" 160 10
-wait "$watcher"
-watcher=""
-resting_cpu=$(($(window_cpu_ms) - cpu))
-echo "e2e: twenty moves over the PNG face and one off it took $resting_cpu ms of the window thread's CPU"
+resting_cpu=$(( $(median "${subject[@]}") - $(median "${reference[@]}") ))
+echo "e2e: twenty moves over the PNG face: ${subject[*]} ms of the window thread's CPU; the same above the faces: ${reference[*]} ms; the difference of the medians $resting_cpu ms (load $(cut -d' ' -f1-3 /proc/loadavg))"
 [ "$resting_cpu" -le "$cpu_bound_ms" ] ||
-  fail "twenty moves over the PNG face took $resting_cpu ms of the window thread's CPU (bound $cpu_bound_ms ms)"
-grep -q '^changed' "$work/hover.out" || fail "the picker did not answer the pointer leaving the PNG face"
-shot_settled "$out/face_picker.png" "$picker" 0 0 335 235 || fail "no screenshot of the picker"
-hover_face 1 png
+  fail "twenty moves over the PNG face took $resting_cpu ms more of the window thread's CPU than the same moves above the faces (bound $cpu_bound_ms ms)"
 choose_face png
 
 # A stop signal while the window thread answers the hover of a face it never read before (the
@@ -307,15 +342,19 @@ for _ in $(seq 1 $((1000 * patience))); do
   sleep 0.01
 done
 ended || fail "the client did not end after the stop signal (window thread: $stop_cpu ms of CPU since the hover): $(tail -n 20 "$work/client.log")"
+# The thread's CPU up to its last message, as the program logs it: what follows (the workers
+# joined, the libraries' and the sanitizers' own work at the exit) is not the windows' answer.
+loop_end_cpu=$(sed -n "s/^app: the message loop ended after \([0-9]*\) ms of the window thread's CPU$/\1/p" "$work/client.log" | tail -1)
+[ -n "$loop_end_cpu" ] && stop_cpu=$((loop_end_cpu - cpu))
 ended_ms=$(($(now_ms) - signalled))
 wait "$client_pid"
 status=$?
 client_pid=""
 # The wall time is printed for a person (it says as much about the machine's load); the thread's
 # CPU is asserted.
-echo "e2e: a stop signal during a hover: the client ended with status $status after $stop_cpu ms of the window thread's CPU from the hover (seen ended $ended_ms ms after the signal)"
+echo "e2e: a stop signal during a hover: the client ended with status $status; its message loop ended after $stop_cpu ms of the window thread's CPU from the hover (seen ended $ended_ms ms after the signal)"
 [ "$status" -lt 128 ] || fail "the client was ended by the signal itself (status $status), not by its own close"
 grep -q '^app: stop signal 15' "$work/client.log" || fail "the client did not log the stop: $(tail -n 20 "$work/client.log")"
 [ "$stop_cpu" -le "$stop_bound_ms" ] ||
-  fail "the window thread took $stop_cpu ms of CPU from the hover to the end after the stop signal (bound $stop_bound_ms ms)"
+  fail "the window thread took $stop_cpu ms of CPU from the hover to the end of its message loop after the stop signal (bound $stop_bound_ms ms)"
 exit 0

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/decode_clock.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/image.h"
@@ -198,21 +200,28 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
   }
 }
 
-// The first picture a process reads on the window thread is not charged for the decoders'
-// one-time set-up: with a budget well above the picture's own work (about 0.5 ms in a sanitizer
-// build) and below that set-up (3-12 ms here), it is decoded whole at once, not handed over. A
-// process of its own, since the set-up is done once for the rest of a test run.
-TEST_F(PictureWork, TheFirstPictureOfAProcessIsNotChargedForTheDecodersSetUp) {
-  const std::string png = plinovo_test::PngWithTextChunks(24, 0);
-  ASSERT_GT(png.size(), 4 * kWindowThreadPiece);  // the clock is read between its pieces
-  const std::string path = Written("first.png", png);
+// The decoders' one-time set-up (3-12 ms of CPU in a sanitizer build here: the picture library's
+// module list read, its GIF and BMP modules loaded, every decoder run once) is done before the
+// first decode clock of a process starts, so it is never charged to the first picture: a skin's
+// small strip handed to the worker for it would be drawn without its picture. The set-up is
+// counted as no picture's work. In a process of its own, since it is done once for a test run.
+TEST_F(PictureWork, TheDecodersAreSetUpBeforeTheFirstClockStarts) {
+  const auto modules_loaded = [] {
+    std::ifstream maps("/proc/self/maps");
+    const std::string text((std::istreambuf_iterator<char>(maps)),
+                           std::istreambuf_iterator<char>());
+    return text.find("libpixbufloader-gif.so") != std::string::npos &&
+           text.find("libpixbufloader-bmp.so") != std::string::npos;
+  };
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs in a new process
   EXPECT_EXIT(
       {
-        plinovo_test::ScopedPictureBudgets budgets(2'500'000, plinovo_test::kUnreachedBudgetNs);
-        HBITMAP first = LoadImageFile(path);
-        const bool whole = first != nullptr && PictureWorkSoFar().stopped_at_budget == 0;
-        std::_Exit(whole ? 0 : 1);
+        const bool loaded_before = modules_loaded();
+        DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
+        const PictureWorkCounts work = PictureWorkSoFar();
+        const bool counted = work.frames_decoded != 0 || work.bytes_given != 0 ||
+                             work.scans_decoded != 0 || work.stopped_at_budget != 0;
+        std::_Exit(!loaded_before && modules_loaded() && !counted ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

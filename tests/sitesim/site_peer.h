@@ -58,11 +58,11 @@ class Peer {
     }
   }
   template <class Q, class A>
-  A Ask(unsigned type, const Q& request) {
+  A Ask(unsigned type, const Q& request, int ms = 3000) {
     A answer;
     EXPECT_EQ(com.send(type, &request, nullptr, nullptr), 0);
     int result = 0;
-    EXPECT_TRUE(Next(type + 1, &answer, &result)) << "no answer to " << type;
+    EXPECT_TRUE(Next(type + 1, &answer, &result, ms)) << "no answer to " << type;
     EXPECT_EQ(result, KYCOM_RESULT_OK);
     return answer;
   }
