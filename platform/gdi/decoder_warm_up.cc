@@ -75,6 +75,8 @@ thread_local bool t_warming_up = false;
 
 }  // namespace
 
+bool WarmingUpPictureDecoders() { return t_warming_up; }
+
 void WarmUpPictureDecoders() {
   if (t_warming_up) return;  // the warm-up's own clocks
   static std::once_flag done;

@@ -9,5 +9,7 @@
 namespace platform::gdi {
 
 void WarmUpPictureDecoders();
+// Whether the calling thread is in that warm-up now (for what watches the decoders' work).
+bool WarmingUpPictureDecoders();
 
 }  // namespace platform::gdi

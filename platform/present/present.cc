@@ -50,9 +50,16 @@ struct Presenter {
   // The event that ended the last SDL wait, read before the queue's others.
   bool has_waited = false;
   SDL_Event waited{};
-  // Activations the desktop reported after input that still waits in the window layer's queue.
+  // Activations the desktop reported after input that still waits in the window layer's queue,
+  // and the windows shown when the first of them was read.
   std::vector<Injection> activations_after_input;
+  std::vector<HWND> shown_before_activations;
 };
+
+BOOL NoteShownWindow(HWND hwnd, LPARAM list) {
+  if (IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+  return TRUE;
+}
 
 // Destroyed by Detach only, never by exit(): tearing SDL's windows down waits for the display's
 // answers, which an exit from inside a read of the display (or after the connection broke)
@@ -163,12 +170,29 @@ bool NeedsPump(Presenter& p) {
 // for the window layer and taken later, while an activation takes effect at once. A click on a
 // popup and then outside it, read in one pass, would otherwise find the popup already closed by
 // the desktop's focus of the window clicked second. An activation read after input waits until
-// the window layer has taken that input.
+// the window layer has taken that input. When that input showed a window and gave it the
+// keyboard (a click on 修改 opening its dialog), the desktop's activation, of the window clicked,
+// came before that choice and does not undo it: the program's next focus step tells the desktop
+// its choice instead.
 void ApplyActivationsAfterInput(Presenter& p) {
   if (p.activations_after_input.empty() || platform::wnd::InputQueued()) return;
   std::vector<Injection> waiting = std::move(p.activations_after_input);
   p.activations_after_input.clear();
-  for (const Injection& in : waiting) Apply(in);
+  const std::vector<HWND> shown_before = std::move(p.shown_before_activations);
+  p.shown_before_activations.clear();
+  const HWND chosen = GetActiveWindow();
+  const bool chosen_since = chosen != nullptr && IsWindowVisible(chosen) &&
+                            std::find(shown_before.begin(), shown_before.end(), chosen) ==
+                                shown_before.end();
+  for (const Injection& in : waiting) {
+    if (chosen_since && in.kind == Injection::kActivate && in.hwnd != chosen) {
+      std::fprintf(stderr,
+                   "present: the desktop's focus came before a window the program showed since; "
+                   "dropped\n");
+      continue;
+    }
+    Apply(in);
+  }
 }
 
 void ReadEvents(Presenter& p, bool always) {
@@ -219,6 +243,10 @@ void ReadEvents(Presenter& p, bool always) {
       continue;
     if (in.kind == Injection::kActivate || in.kind == Injection::kDeactivate) {
       if (input_waits) {
+        if (p.activations_after_input.empty()) {
+          p.shown_before_activations.clear();
+          EnumWindows(NoteShownWindow, reinterpret_cast<LPARAM>(&p.shown_before_activations));
+        }
         p.activations_after_input.push_back(in);
         continue;
       }

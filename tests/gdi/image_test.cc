@@ -396,9 +396,13 @@ TEST_F(ImageTest, HostileFilesAreRefusedByTheWindowThreadReadersAtOnce) {
 // foreign format in a large file. Each reader bounds the work from the file's blocks before a
 // decoder runs: it refuses the file without starting a decoder, or gives the decoder only the
 // frames it shows; the window thread's readers read no more than the head of a file they
-// refuse by its signature. Ordinary files of each kind still decode.
+// refuse by its signature. Ordinary files of each kind still decode. (The window thread's budget
+// is one a sanitizer build on a busy machine does not reach for a first frame of 256 x 256:
+// what is asserted is what the blocks let through, not where the clock stopped a decode.)
 TEST_F(ImageTest, FilesThatAskForLongDecodingAreBoundedBeforeTheDecoderRuns) {
   namespace gdi = platform::gdi;
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   gdi::PictureDecodeBudgets().worker_ns);
   const size_t window_frames = static_cast<size_t>(gdi::kMaxWindowThreadWork / (256 * 256));
   struct Case {
     const char* name;

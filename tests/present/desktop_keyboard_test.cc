@@ -10,6 +10,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -351,7 +352,8 @@ LRESULT ClosingPopupProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return present_test::SolidWindowProc(h, m, w, l);
 }
 
-void SendButton(Display* display, ::Window window, int type, int x, int y) {
+void SendButton(Display* display, ::Window window, int type, int x, int y,
+                Time time = CurrentTime) {
   XEvent e{};
   e.xbutton.type = type;
   e.xbutton.window = window;
@@ -360,7 +362,7 @@ void SendButton(Display* display, ::Window window, int type, int x, int y) {
   e.xbutton.y = y;
   e.xbutton.button = Button1;
   e.xbutton.same_screen = True;
-  e.xbutton.time = CurrentTime;
+  e.xbutton.time = time;
   e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
   XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
 }
@@ -424,6 +426,109 @@ TEST(DesktopKeyboard, AClickReadBeforeAFocusIsTakenBeforeIt) {
 
   DestroyWindow(popup);
   DestroyWindow(main);
+  harness.RunUntilIdle();
+  platform::present::Detach();
+  XCloseDisplay(wm);
+}
+
+HWND g_opened_dialog = nullptr;
+
+// The desktop window titled `title`, or null.
+SDL_Window* DesktopWindowTitled(const char* title) {
+  for (Uint32 id = 1; id < 32; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w != nullptr && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
+  }
+  return nullptr;
+}
+
+// A window whose click opens a dialog of its own, shown with the keyboard (as the room's 修改).
+LRESULT OpeningProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONUP && g_opened_dialog == nullptr) {
+    g_opened_dialog = CreateWindowExW(0, u"ClickedMain", u"dialog", WS_POPUP, 60, 60, 120, 80, h,
+                                      nullptr, nullptr, nullptr);
+    ShowWindow(g_opened_dialog, SW_SHOW);
+  }
+  return present_test::SolidWindowProc(h, m, w, l);
+}
+
+// A click on a window the desktop focuses for it (a window manager that focuses on click), read
+// by a busy program in one pass with that focus: the click opens a dialog, which keeps the
+// keyboard; the desktop's focus of the window clicked came before it.
+TEST(DesktopKeyboard, AFocusReadWithAClickDoesNotUndoTheDialogTheClickOpened) {
+  plinovo_test::PrivateXvfb xvfb;
+  if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
+      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
+      driver("SDL_VIDEODRIVER", "x11");
+  Display* wm = XOpenDisplay(xvfb.name().c_str());
+  ASSERT_NE(wm, nullptr);
+  AnnounceWindowManager(wm, false);
+  platform::wnd::Harness harness;
+  ASSERT_TRUE(platform::present::Attach());
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = present_test::SolidWindowProc;
+  wc.lpszClassName = u"ClickedMain";
+  RegisterClassExW(&wc);
+  wc.lpfnWndProc = OpeningProc;
+  wc.lpszClassName = u"OpeningRoom";
+  RegisterClassExW(&wc);
+  g_opened_dialog = nullptr;
+  HWND lobby = CreateWindowExW(0, u"ClickedMain", u"lobby", WS_POPUP | WS_VISIBLE, 0, 0, 200,
+                               200, nullptr, nullptr, nullptr, nullptr);
+  HWND room = CreateWindowExW(0, u"OpeningRoom", u"room", WS_POPUP | WS_VISIBLE, 220, 0, 300,
+                              200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(room, nullptr);
+  SetActiveWindow(lobby);
+  SDL_Window* lobby_window = nullptr;
+  SDL_Window* room_window = nullptr;
+  void* connection = nullptr;
+  unsigned long lobby_x = 0, room_x = 0;
+  ASSERT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        lobby_window = DesktopWindowTitled("lobby");
+        room_window = DesktopWindowTitled("room");
+        return room_window != nullptr && SDL_GetKeyboardFocus() == lobby_window &&
+               platform::present::X11WindowOf(lobby_window, &connection, &lobby_x) &&
+               platform::present::X11WindowOf(room_window, &connection, &room_x) &&
+               FocusOf(wm) == lobby_x;
+      },
+      10000));
+  harness.RunUntilIdle();
+
+  // A person's press, after the program's own request for the lobby's keyboard.
+  SendButton(wm, room_x, ButtonPress, 30, 30, 5000);
+  SendButton(wm, room_x, ButtonRelease, 30, 30, 5001);
+  XSetInputFocus(wm, room_x, RevertToParent, CurrentTime);
+  XSync(wm, False);
+  // The program busy: the desktop's events are read, the click waits in the window layer's
+  // queue, until the desktop's focus of the room has been read too (the display library hands
+  // a focus on a little after it came).
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(plinovo_test::PatientMs(10000));
+  while (SDL_GetKeyboardFocus() != room_window && std::chrono::steady_clock::now() < until) {
+    platform::present::Pump();
+    poll(nullptr, 0, 10);
+  }
+  ASSERT_EQ(SDL_GetKeyboardFocus(), room_window);
+  unsigned long dialog_x = 0;
+  EXPECT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        SDL_Window* dialog_window = DesktopWindowTitled("dialog");
+        return g_opened_dialog != nullptr && GetActiveWindow() == g_opened_dialog &&
+               dialog_window != nullptr &&
+               platform::present::X11WindowOf(dialog_window, &connection, &dialog_x) &&
+               FocusOf(wm) == dialog_x;
+      },
+      10000))
+      << "the dialog the click opened lost the keyboard to the window clicked";
+
+  DestroyWindow(g_opened_dialog);
+  DestroyWindow(room);
+  DestroyWindow(lobby);
   harness.RunUntilIdle();
   platform::present::Detach();
   XCloseDisplay(wm);
