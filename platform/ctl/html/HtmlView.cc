@@ -440,6 +440,10 @@ CString HtmlView::Title() const { return CString(document_.title()); }
 std::string HtmlView::BaseUrl() const { return Utf16ToUtf8(url_.view()); }
 
 size_t HtmlView::FitIndex(const std::string& url, const html::ImageFit& fit) {
+  // A long log names ever new addresses: those of pictures no longer kept are forgotten (their
+  // fits are met again when they are laid out again).
+  if (fits_.size() >= kMostFitAddresses && fits_.count(url) == 0)
+    std::erase_if(fits_, [this](const auto& entry) { return images_.count(entry.first) == 0; });
   std::vector<html::ImageFit>& fits = fits_[url];
   auto found = std::find(fits.begin(), fits.end(), fit);
   if (found == fits.end() && fits.size() >= kMostFitsPerPicture)

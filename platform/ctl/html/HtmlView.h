@@ -368,9 +368,11 @@ class HtmlView : private html::ImageSource {
   std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
   // How the document shows each address (its elements' sizes and bounds), in the order first
   // met: a picture is decoded at the largest size they show it at, not at its file's size. At
-  // most kMostFitsPerPicture; past them the picture is decoded whole.
+  // most kMostFitsPerPicture; past them the picture is decoded whole. Past kMostFitAddresses
+  // addresses, those of pictures not kept are forgotten.
   std::map<std::string, std::vector<html::ImageFit>> fits_;
   static constexpr size_t kMostFitsPerPicture = 16;
+  static constexpr size_t kMostFitAddresses = 2 * (kMaxImages + kMaxShownImages);
   size_t new_picture_rate_ = 0;
   std::deque<uint64_t> picture_turns_;    // when new addresses were asked for, the last second
   std::list<std::string> waiting_order_;  // addresses waiting their turn, last asked first
