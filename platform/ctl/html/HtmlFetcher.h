@@ -5,7 +5,8 @@
 // told by a message posted to its window; the workers never touch the window otherwise. The view
 // takes the results on its UI thread with TakeResults. A page is parsed into its document on the
 // worker, and a fetch asked for as a picture is decoded there (size checked from the header
-// first), so the UI thread only takes the document over, or wraps the pixels. DropPictures and
+// first, and shrunk to the size the page shows it at), so the UI thread only takes the
+// document over, or wraps the pixels. DropPictures and
 // DropPages give up what was asked for: queued jobs are never done, the one under way ends its
 // transfer or its decode within a small piece of work, and none of their results is posted.
 //

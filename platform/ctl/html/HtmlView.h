@@ -11,7 +11,9 @@
 // shown when they arrive; those still on their way when the view leaves its document (a new page,
 // Clear) or closes are given up, their transfer or decode ended. A page from the web shows no
 // local picture and its links lead to no local file. Pictures that arrive close together are
-// painted together, and one that keeps the box it was laid out with repaints only that box.
+// painted together, and one that keeps the box it was laid out with repaints only that box. A
+// picture the document shows smaller than it is (its elements' width, height or bounds) is
+// decoded and kept at the largest size they show it at, not at its file's size.
 // It lays the document out for its width (the vertical scroll bar, drawn at the right edge,
 // takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
 // the bar), hit-tests it and follows links: a click on a link asks the client first
