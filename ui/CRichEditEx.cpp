@@ -35,6 +35,12 @@ void ShowError(HRESULT hr) {
   MessageBoxW(nullptr, text.GetString(), u"系统提示", MB_OK);
 }
 
+// A paste that took nothing from another program: told in a box over the window pasted into,
+// since the input itself shows no change.
+constexpr char16_t kPasteUnreadableText[] =
+    u"粘贴失败：复制内容的程序没有交出文字，请重新复制后再粘贴。";
+constexpr char16_t kPasteNotTextText[] = u"粘贴失败：剪贴板中的内容不是文字，无法粘贴。";
+
 int CountLineFeeds(const CString& text) {
   int n = 0;
   for (int i = 0; i < text.GetLength(); ++i) n += text[i] == u'\n';
@@ -46,6 +52,8 @@ int CountLineFeeds(const CString& text) {
 BEGIN_MESSAGE_MAP(CRichEditEx, CRichEditCtrl)
   ON_WM_ERASEBKGND()
   ON_WM_RBUTTONUP()
+  ON_CONTROL_REFLECT(EN_PASTEUNREADABLE, OnPasteUnreadable)
+  ON_CONTROL_REFLECT(EN_PASTENOTTEXT, OnPasteNotText)
 END_MESSAGE_MAP()
 
 CRichEditEx::CRichEditEx() = default;
@@ -272,4 +280,12 @@ void CRichEditEx::OnRButtonUp(UINT flags, CPoint point) {
   if (command == kCopyCommand) SendMessage(WM_COPY);
   else if (command == kPasteCommand) SendMessage(WM_PASTE);
   if (::IsWindow(m_hWnd)) CRichEditCtrl::OnRButtonUp(flags, point);
+}
+
+void CRichEditEx::OnPasteUnreadable() { TellPasteFailed(kPasteUnreadableText); }
+void CRichEditEx::OnPasteNotText() { TellPasteFailed(kPasteNotTextText); }
+
+void CRichEditEx::TellPasteFailed(LPCWSTR text) {
+  HWND window = ::GetAncestor(m_hWnd, GA_ROOT);
+  MessageBoxW(window ? window : m_hWnd, text, u"系统提示", MB_OK | MB_ICONWARNING);
 }

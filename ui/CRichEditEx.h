@@ -5,7 +5,9 @@
 // (give the control WS_EX_TRANSPARENT so the text does not paint over it).
 //
 // The picture objects are created by class id (the face picture class of the rich edit
-// layer); a creation or load failure is shown in a message box. UI thread only.
+// layer); a creation or load failure is shown in a message box, and so is a paste that could
+// take nothing from another program's clipboard (its owner never handed the text over, or held
+// no text), over the window the control is in. UI thread only.
 #pragma once
 
 #include "platform/ctl/CRichEditCtrl.h"
@@ -46,5 +48,10 @@ class CRichEditEx : public CRichEditCtrl {
  protected:
   afx_msg BOOL OnEraseBkgnd(CDC* dc);
   afx_msg void OnRButtonUp(UINT flags, CPoint point);
+  afx_msg void OnPasteUnreadable();
+  afx_msg void OnPasteNotText();
   DECLARE_MESSAGE_MAP()
+
+ private:
+  void TellPasteFailed(LPCWSTR text);
 };

@@ -50,6 +50,8 @@ struct Clipboard {
   bool open = false;
   HWND opener = nullptr;
   bool text_set = false;  // text was put here while open: it goes to the desktop at the close
+  // What the desktop's clipboard gave when the clipboard was last opened.
+  platform::wnd::DesktopText desktop = platform::wnd::DesktopText::kNone;
   std::map<UINT, HGLOBAL> data;
 
   void Clear() {
@@ -83,10 +85,17 @@ std::u16string BlockText(HGLOBAL block) {
   return text;
 }
 
-// What another program copied since replaces the text kept here.
+// What another program copied since replaces the text kept here. When another program holds
+// the clipboard but its text could not be had, the text kept here is not what the person
+// copied last either: it goes, and the open remembers why for a paste to tell.
 void TakeDesktopText(Clipboard& c) {
   std::u16string desktop;
-  if (!platform::wnd::GetDesktopClipboardText(&desktop)) return;
+  c.desktop = platform::wnd::GetDesktopClipboardText(&desktop);
+  if (c.desktop == platform::wnd::DesktopText::kNone) return;
+  if (c.desktop != platform::wnd::DesktopText::kText) {
+    c.Clear();
+    return;
+  }
   auto it = c.data.find(CF_UNICODETEXT);
   if (it != c.data.end() && BlockText(it->second) == desktop) return;
   HGLOBAL block = TextBlock(desktop);
@@ -147,7 +156,12 @@ HGLOBAL GetClipboardData(UINT format) {
   return it == c.data.end() ? nullptr : it->second;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return C().data.count(format) != 0; }
+// Text another program holds is available too: opening the clipboard takes it (or tells why
+// it could not).
+BOOL IsClipboardFormatAvailable(UINT format) {
+  return C().data.count(format) != 0 ||
+         (format == CF_UNICODETEXT && platform::wnd::DesktopClipboardMayHaveText());
+}
 
 HWND GetOpenClipboardWindow() { return C().open ? C().opener : nullptr; }
 
@@ -165,8 +179,10 @@ bool SetClipboardText(HWND owner, const std::u16string& text) {
   return ok;
 }
 
-bool GetClipboardText(HWND owner, std::u16string* text) {
+bool GetClipboardText(HWND owner, std::u16string* text, platform::wnd::DesktopText* desktop) {
+  if (desktop) *desktop = platform::wnd::DesktopText::kNone;
   if (!text || !OpenClipboard(owner)) return false;
+  if (desktop) *desktop = C().desktop;
   bool ok = false;
   if (HGLOBAL block = GetClipboardData(CF_UNICODETEXT)) {
     *text = BlockText(block);

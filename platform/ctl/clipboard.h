@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/wnd/desktop_clipboard.h"
 #include "platform/wnd/wnd.h"
 
 // Movable memory blocks (only what the clipboard needs of them).
@@ -46,14 +47,19 @@ BOOL EmptyClipboard();  // requires the clipboard open; frees every block it hel
 HGLOBAL SetClipboardData(UINT format, HGLOBAL data);
 // The clipboard's block of the format (requires the clipboard open), or null.
 HGLOBAL GetClipboardData(UINT format);
+// With the desktop's hooks, CF_UNICODETEXT is also available while another program holds the
+// desktop's clipboard (whether it holds text shows when the clipboard is opened).
 BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetOpenClipboardWindow();
 
 namespace platform::ctl {
 // Convenience for text controls: replaces the clipboard with a CF_UNICODETEXT copy of the
 // text (false when the clipboard is busy), and reads it back (false when there is none).
+// `desktop`, when given, says what the desktop's clipboard gave on the way: kUnreadable or
+// kNotText when another program's clipboard could not be pasted (and there is then no text).
 bool SetClipboardText(HWND owner, const std::u16string& text);
-bool GetClipboardText(HWND owner, std::u16string* text);
+bool GetClipboardText(HWND owner, std::u16string* text,
+                      platform::wnd::DesktopText* desktop = nullptr);
 // Empties the clipboard and forgets an open state left behind (tests).
 void ResetClipboardForTests();
 }  // namespace platform::ctl

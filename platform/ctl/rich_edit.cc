@@ -601,7 +601,12 @@ struct RichEdit {
   void Paste() {
     if (ReadOnly()) return;
     std::u16string text;
-    if (!GetClipboardText(hwnd, &text)) return;
+    platform::wnd::DesktopText desktop = platform::wnd::DesktopText::kNone;
+    if (!GetClipboardText(hwnd, &text, &desktop)) {
+      if (desktop == platform::wnd::DesktopText::kUnreadable) Notify(EN_PASTEUNREADABLE);
+      if (desktop == platform::wnd::DesktopText::kNotText) Notify(EN_PASTENOTTEXT);
+      return;
+    }
     Replace(SelMin(), SelMax(), CellsOf(text, InsertionFormat(SelMin())), true);
   }
 

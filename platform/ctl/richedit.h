@@ -8,7 +8,9 @@
 // Character formats: each character has a format; characters that were never formatted follow
 // the default format (SCF_DEFAULT changes them too, as on Windows). New text takes the format
 // of the character before it. Notifications: EN_CHANGE / EN_UPDATE (only with ENM_CHANGE /
-// ENM_UPDATE in the event mask), EN_MAXTEXT, EN_SETFOCUS, EN_KILLFOCUS.
+// ENM_UPDATE in the event mask), EN_MAXTEXT, EN_SETFOCUS, EN_KILLFOCUS, and this layer's own
+// EN_PASTEUNREADABLE / EN_PASTENOTTEXT when a paste found another program's clipboard but could
+// not take a text from it (the control pastes nothing; its owner tells the person).
 // UI thread only.
 #pragma once
 
@@ -18,6 +20,11 @@
 #include "platform/wnd/wnd.h"
 
 inline constexpr LPCWSTR RICHEDIT_CLASSW = u"RichEdit20W";
+
+// WM_COMMAND notifications of a paste that took nothing from another program's clipboard: it
+// did not hand its text over (no answer in time, a transfer that broke), or held no text.
+constexpr UINT EN_PASTEUNREADABLE = 0x0780;
+constexpr UINT EN_PASTENOTTEXT = 0x0781;
 
 // Messages beyond those of the plain edit.
 constexpr UINT EM_CANPASTE = WM_USER + 50;

@@ -6,11 +6,15 @@
 namespace platform::gdi {
 
 bool DecodePictureUnlessStopped(const void* bytes, size_t length, DecodedPicture* out,
-                                const std::function<bool()>& stop, int max_side) {
+                                const std::function<bool()>& stop, int max_side, SIZE shown) {
   *out = DecodedPicture();
   DecodeClock clock(PictureDecodeBudgets().worker_ns);
   PictureBounds bounds;
   bounds.max_side = max_side;
+  if (shown.cx > 0 && shown.cy > 0) {
+    bounds.scale_width = shown.cx;
+    bounds.scale_height = shown.cy;
+  }
   DecodePlan plan;
   if (!PlanDecode(bytes, length, bounds, &plan) || stop()) return false;
   return DecodePlanned(plan, bounds, &stop, &clock, out);

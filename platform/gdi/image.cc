@@ -103,12 +103,21 @@ bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out, int ma
          DecodePlanned(plan, bounds, nullptr, &clock, out);
 }
 
-bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes) {
-  PictureBounds bounds;
-  bounds.max_side = max_side;
+bool PictureSizeOf(const void* bytes, size_t length, SIZE* size) {
+  const PictureHeader header = ReadPictureHeader(bytes, length);
+  if (header.format == PictureFormat::kUnknown || !PictureWithinLimits(header.width, header.height))
+    return false;
+  *size = SIZE{static_cast<LONG>(header.width), static_cast<LONG>(header.height)};
+  return true;
+}
+
+namespace {
+
+// The header of the file, read as PictureFileFits says.
+PictureHeader FileHeader(const std::string& native_path, size_t max_bytes) {
   std::string bytes;
   if (ReadRegularFileHead(native_path, max_bytes, kPictureHeadBytes, bytes) != RegularFileRead::kOk)
-    return false;
+    return PictureHeader();
   CountFileBytesRead(bytes.size());
   PictureHeader header = ReadPictureHeader(bytes.data(), bytes.size());
   if (header.format == PictureFormat::kJpeg && header.width == 0 &&
@@ -116,6 +125,23 @@ bool PictureFileFits(const std::string& native_path, int max_side, size_t max_by
     CountFileBytesRead(bytes.size());
     header = ReadPictureHeader(bytes.data(), bytes.size());
   }
+  return header;
+}
+
+}  // namespace
+
+bool PictureFileSize(const std::string& native_path, size_t max_bytes, SIZE* size) {
+  const PictureHeader header = FileHeader(native_path, max_bytes);
+  if (header.format == PictureFormat::kUnknown || !PictureWithinLimits(header.width, header.height))
+    return false;
+  *size = SIZE{static_cast<LONG>(header.width), static_cast<LONG>(header.height)};
+  return true;
+}
+
+bool PictureFileFits(const std::string& native_path, int max_side, size_t max_bytes) {
+  PictureBounds bounds;
+  bounds.max_side = max_side;
+  const PictureHeader header = FileHeader(native_path, max_bytes);
   return header.format != PictureFormat::kUnknown && bounds.Allow(header.width, header.height);
 }
 

@@ -99,6 +99,12 @@ bool DecodePicture(const void* bytes, size_t length, DecodedPicture* out,
 // A bitmap taking over the picture's pixels (the caller deletes it); null for an empty picture.
 HBITMAP BitmapFromPicture(DecodedPicture&& picture);
 
+// The size the picture's header declares, when the bytes are a picture of a format above
+// within the limits (no pixel decoded); false otherwise. Any thread.
+bool PictureSizeOf(const void* bytes, size_t length, SIZE* size);
+// The same for a file opened and read as PictureFileFits reads it. Any thread.
+bool PictureFileSize(const std::string& native_path, size_t max_bytes, SIZE* size);
+
 // Whether the file holds a picture of a format above within max_side and max_bytes, from its
 // signature and header alone (no pixel decoded): it is opened as the readers open it (no
 // blocking open, a regular file only), and only its first kPictureHeadBytes are read unless a

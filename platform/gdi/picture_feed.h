@@ -38,6 +38,10 @@ struct PictureBounds {
   size_t max_scans = kMaxJpegScans;
   // A decode on the window thread: the pieces of a PNG or a BMP stay at kWindowThreadPiece.
   bool window_thread = false;
+  // When not 0: the picture is kept at no more than this size on each side (ScaleDownPicture),
+  // a JPEG decoded at a fraction of its size by its own library first.
+  int scale_width = 0;
+  int scale_height = 0;
   bool Allow(long long width, long long height) const {
     return PictureWithinLimits(width, height) && width <= max_side && height <= max_side &&
            width * height <= max_pixels;
@@ -95,7 +99,8 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
 // The plan's picture (a GIF's first frame) as pixels: a JPEG through the JPEG library (every
 // scan read before the picture is drawn once; the library's own count of the scans it starts is
 // held to the plan's), the others through FeedLoader; false when stopped or when `clock` says
-// the budget was used (the reader's clock, started when it began reading the picture).
+// the budget was used (the reader's clock, started when it began reading the picture). Shrunk
+// to the bounds' scale size when they give one.
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out);
 

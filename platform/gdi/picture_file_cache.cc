@@ -237,13 +237,19 @@ bool DecodePictureFile(const std::string& native_path, int max_side, size_t max_
 }
 
 bool DecodePictureFileUnlessStopped(const std::string& native_path, size_t max_bytes,
-                                    const std::function<bool()>& stop, DecodedPicture* out) {
+                                    const std::function<bool()>& stop, DecodedPicture* out,
+                                    SIZE shown) {
+  if (shown.cx <= 0 || shown.cy <= 0) shown = SIZE{0, 0};
+  // Kept under the size it was shrunk to: a face shown in a small box keeps the box's pixels.
+  const long long scaled = static_cast<long long>(shown.cx) << 32 | static_cast<uint32_t>(shown.cy);
   return FirstFrameOfFile(
       native_path,
-      {PictureRequest::Reader::kFirstFrame, kMaxPictureSide, static_cast<long long>(max_bytes), 0},
+      {PictureRequest::Reader::kFirstFrame, kMaxPictureSide, static_cast<long long>(max_bytes),
+       scaled},
       max_bytes,
-      [&stop](const std::string& bytes, DecodedPicture* picture) {
-        return DecodePictureUnlessStopped(bytes.data(), bytes.size(), picture, stop);
+      [&stop, shown](const std::string& bytes, DecodedPicture* picture) {
+        return DecodePictureUnlessStopped(bytes.data(), bytes.size(), picture, stop,
+                                          kMaxPictureSide, shown);
       },
       stop, out);
 }

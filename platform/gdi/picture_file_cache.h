@@ -128,8 +128,10 @@ PictureFileCache& PictureFiles();
 bool DecodePictureFile(const std::string& native_path, int max_side, size_t max_bytes,
                        DecodedPicture* out);
 // The same for a worker that may be told to stop (DecodePictureUnlessStopped, the largest side
-// allowed): a decode that `stop` ended is not kept.
+// allowed): a decode that `stop` ended is not kept. With `shown`, the picture is decoded and
+// kept at no more than that size on each side (a picture a page shows smaller than it is).
 bool DecodePictureFileUnlessStopped(const std::string& native_path, size_t max_bytes,
-                                    const std::function<bool()>& stop, DecodedPicture* out);
+                                    const std::function<bool()>& stop, DecodedPicture* out,
+                                    SIZE shown = SIZE{0, 0});
 
 }  // namespace platform::gdi

@@ -28,7 +28,8 @@ void* SdlX11Display() {
   return X11WindowOf(window, &display, &xwindow) ? display : nullptr;
 }
 
-bool GetText(std::u16string* text) {
+platform::wnd::DesktopText GetText(std::u16string* text) {
+  using platform::wnd::DesktopText;
   // On X11 another program's text is read here: SDL's read gives up on a large text and then
   // empties the person's clipboard.
   if (void* display = SdlX11Display()) {
@@ -36,24 +37,42 @@ bool GetText(std::u16string* text) {
     switch (ReadX11ClipboardText(display, kMaxPasteBytes, kPasteWaitMs, &utf8)) {
       case X11ClipboardRead::kText:
         *text = ClipboardTextFromDesktop(utf8);
-        return true;
+        return DesktopText::kText;
+      case X11ClipboardRead::kNotText:
+        return DesktopText::kNotText;
       case X11ClipboardRead::kFailed:
         // Another program holds the clipboard: what this program kept from before is not what
-        // the person copied last, so nothing is pasted (the log said why).
-        text->clear();
-        return true;
+        // the person copied last (the log said why).
+        return DesktopText::kUnreadable;
       case X11ClipboardRead::kNoOwner:
-        return false;
+        return DesktopText::kNone;
       case X11ClipboardRead::kOwnedHere:
         break;
     }
   }
-  if (!SDL_HasClipboardText()) return false;
+  if (!SDL_HasClipboardText()) return DesktopText::kNone;
   char* utf8 = SDL_GetClipboardText();
-  if (!utf8) return false;
+  if (!utf8) return DesktopText::kNone;
   *text = ClipboardTextFromDesktop(utf8);
   SDL_free(utf8);
-  return true;
+  return DesktopText::kText;
+}
+
+// Whether a paste may find text: another program holds the clipboard (what it holds is known
+// only by asking for it, which a paste does), or SDL holds a text.
+bool MayHaveText() {
+  if (void* display = SdlX11Display()) {
+    switch (FindX11ClipboardHolder(display)) {
+      case X11ClipboardHolder::kNobody:
+        return false;
+      case X11ClipboardHolder::kElsewhere:
+        return true;
+      case X11ClipboardHolder::kHere:
+      case X11ClipboardHolder::kUnknown:
+        break;
+    }
+  }
+  return SDL_HasClipboardText() == SDL_TRUE;
 }
 
 }  // namespace
@@ -81,6 +100,7 @@ void InstallSdlClipboard() {
   platform::wnd::DesktopClipboardHooks hooks;
   hooks.set_text = SetText;
   hooks.get_text = GetText;
+  hooks.may_have_text = MayHaveText;
   platform::wnd::SetDesktopClipboardHooks(hooks);
 }
 

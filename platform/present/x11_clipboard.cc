@@ -60,16 +60,17 @@ bool WaitForEvent(Reader& r, Clock::time_point deadline, XEvent* event, Match ma
 }
 
 // Takes (and deletes) the reader's property: appends its bytes to `out` up to `max_bytes`;
-// `type` and `size` say what it held.
-void TakeProperty(Reader& r, size_t max_bytes, std::string* out, Atom* type, unsigned long* size) {
+// `type` and `size` say what it held. False when it could not be read (or was not there).
+bool TakeProperty(Reader& r, size_t max_bytes, std::string* out, Atom* type, unsigned long* size) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   *type = 0;
   *size = 0;
   if (XGetWindowProperty(r.display, r.window, r.target, 0, LONG_MAX / 4, True, AnyPropertyType,
-                         type, &format, &count, &after, &data) != Success)
-    return;
+                         type, &format, &count, &after, &data) != Success ||
+      *type == None)
+    return false;
   if (data != nullptr && format == 8) {
     *size = count;
     if (*type != r.incr && out->size() < max_bytes)
@@ -79,6 +80,7 @@ void TakeProperty(Reader& r, size_t max_bytes, std::string* out, Atom* type, uns
     *size = count;
   }
   if (data != nullptr) XFree(data);
+  return true;
 }
 
 // Cuts `text` back to the last whole UTF-8 character.
@@ -94,21 +96,47 @@ void CutAtCharacter(std::string* text) {
 
 }  // namespace
 
+namespace {
+
+// The selection's owner window, and whether it is one of this program's.
+X11ClipboardHolder Holder(Reader& r, void* sdl_display, Window* owner) {
+  // A text this program set just before is its own: SDL's request for the clipboard is seen
+  // by the server before the owner is asked here.
+  if (sdl_display != nullptr) XSync(static_cast<Display*>(sdl_display), False);
+  *owner = XGetSelectionOwner(r.display, r.clipboard);
+  if (*owner == None) return X11ClipboardHolder::kNobody;
+  // The windows of one X client share their identifier's upper bits: the client's resource
+  // base (Xlib keeps base and mask in the display's third and fourth private fields).
+  auto* sdl = static_cast<_XPrivDisplay>(sdl_display);
+  if (sdl != nullptr && (*owner & ~sdl->private4) == sdl->private3)
+    return X11ClipboardHolder::kHere;
+  return X11ClipboardHolder::kElsewhere;
+}
+
+}  // namespace
+
+X11ClipboardHolder FindX11ClipboardHolder(void* sdl_display) {
+  Reader& r = TheReader();
+  if (!r.Open()) return X11ClipboardHolder::kUnknown;
+  Window owner = None;
+  return Holder(r, sdl_display, &owner);
+}
+
 X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int timeout_ms,
                                       std::string* utf8) {
   utf8->clear();
   Reader& r = TheReader();
   if (!r.Open()) return X11ClipboardRead::kFailed;
-  // A text this program set just before is its own: SDL's request for the clipboard is seen
-  // by the server before the owner is asked here.
-  if (sdl_display != nullptr) XSync(static_cast<Display*>(sdl_display), False);
-  const Window owner = XGetSelectionOwner(r.display, r.clipboard);
-  if (owner == None) return X11ClipboardRead::kNoOwner;
-  // The windows of one X client share their identifier's upper bits: the client's resource
-  // base (Xlib keeps base and mask in the display's third and fourth private fields).
-  auto* sdl = static_cast<_XPrivDisplay>(sdl_display);
-  if (sdl != nullptr && (owner & ~sdl->private4) == sdl->private3)
-    return X11ClipboardRead::kOwnedHere;
+  Window owner = None;
+  switch (Holder(r, sdl_display, &owner)) {
+    case X11ClipboardHolder::kNobody:
+      return X11ClipboardRead::kNoOwner;
+    case X11ClipboardHolder::kHere:
+      return X11ClipboardRead::kOwnedHere;
+    case X11ClipboardHolder::kElsewhere:
+    case X11ClipboardHolder::kUnknown:
+      break;
+  }
 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   XDeleteProperty(r.display, r.window, r.target);
@@ -121,10 +149,14 @@ X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int t
     std::fprintf(stderr, "clipboard: its owner did not answer within %d ms\n", timeout_ms);
     return X11ClipboardRead::kFailed;
   }
-  if (event.xselection.property == None) return X11ClipboardRead::kText;  // no text there
+  // The owner refused a conversion to text: what it holds is something else.
+  if (event.xselection.property == None) return X11ClipboardRead::kNotText;
   Atom type = 0;
   unsigned long size = 0;
-  TakeProperty(r, max_bytes, utf8, &type, &size);
+  if (!TakeProperty(r, max_bytes, utf8, &type, &size)) {
+    std::fprintf(stderr, "clipboard: the owner's answer could not be read\n");
+    return X11ClipboardRead::kFailed;
+  }
   if (type == r.incr) {
     // The owner hands the text over in pieces: each is taken (deleting it asks for the next)
     // until an empty one ends it. Pieces past the bound are taken and dropped, so the owner
@@ -140,7 +172,12 @@ X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int t
         XFlush(r.display);
         return X11ClipboardRead::kFailed;
       }
-      TakeProperty(r, max_bytes, utf8, &type, &size);
+      if (!TakeProperty(r, max_bytes, utf8, &type, &size)) {
+        std::fprintf(stderr, "clipboard: a piece of the text could not be read\n");
+        utf8->clear();
+        XFlush(r.display);
+        return X11ClipboardRead::kFailed;
+      }
       XFlush(r.display);
       if (size == 0) break;
     }
@@ -159,6 +196,7 @@ X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int t
     utf8->swap(converted);
   } else if (type != r.utf8) {
     utf8->clear();
+    return X11ClipboardRead::kNotText;
   }
   if (utf8->size() >= max_bytes) CutAtCharacter(utf8);
   return X11ClipboardRead::kText;

@@ -14,12 +14,18 @@
 namespace platform::present {
 
 enum class X11ClipboardRead {
-  kText,       // `utf8` holds the owner's text (cut at `max_bytes`, on a character boundary);
-               // empty when what it holds is not text
+  kText,       // `utf8` holds the owner's text (cut at `max_bytes`, on a character boundary)
+  kNotText,    // the owner holds no text (it refused the conversion, or handed over another type)
   kNoOwner,    // nobody owns the clipboard
   kOwnedHere,  // a window of this program owns it: SDL's read takes it without a transfer
-  kFailed,     // no connection, or the owner did not hand its text over in time
+  kFailed,     // no connection, the owner did not hand its text over in time, or what it
+               // handed over could not be read
 };
+
+// Who holds the CLIPBOARD selection, asked of the X server alone (its owner is not asked what it
+// holds): for a paste offered in a menu before it is tried.
+enum class X11ClipboardHolder { kNobody, kHere, kElsewhere, kUnknown };
+X11ClipboardHolder FindX11ClipboardHolder(void* sdl_display);
 
 // Reads the CLIPBOARD selection as UTF-8 text from its owner. `sdl_display` is the Xlib
 // Display of SDL's windows (to tell this program's own windows from others').

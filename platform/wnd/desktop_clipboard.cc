@@ -15,8 +15,11 @@ bool PutDesktopClipboardText(const std::u16string& text) {
   return true;
 }
 
-bool GetDesktopClipboardText(std::u16string* text) {
-  return g_hooks.get_text && text && g_hooks.get_text(text);
+DesktopText GetDesktopClipboardText(std::u16string* text) {
+  if (!g_hooks.get_text || !text) return DesktopText::kNone;
+  return g_hooks.get_text(text);
 }
+
+bool DesktopClipboardMayHaveText() { return g_hooks.may_have_text && g_hooks.may_have_text(); }
 
 }  // namespace platform::wnd

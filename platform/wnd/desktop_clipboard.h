@@ -11,15 +11,29 @@
 
 namespace platform::wnd {
 
+// What a read of the desktop's clipboard found. A paste that meets kUnreadable or kNotText
+// pastes nothing, and the person is told why: what they copied elsewhere did not arrive.
+enum class DesktopText {
+  kText,        // the text another program (or this one) put there
+  kNone,        // nobody holds anything there: the program's own clipboard stands
+  kUnreadable,  // another program holds it but did not hand it over (no answer, a broken transfer)
+  kNotText,     // another program holds something that is not text (a picture, files)
+};
+
 struct DesktopClipboardHooks {
   void (*set_text)(const std::u16string& text) = nullptr;
-  // False when the desktop holds no text.
-  bool (*get_text)(std::u16string* text) = nullptr;
+  DesktopText (*get_text)(std::u16string* text) = nullptr;
+  // Cheap, without a transfer: whether a read may find a text (another program holds the
+  // clipboard, or a text is there). What is offered before a paste is tried (a menu's item).
+  bool (*may_have_text)() = nullptr;
 };
 
 void SetDesktopClipboardHooks(const DesktopClipboardHooks& hooks);  // empty hooks remove them
 // False (and nothing done) without hooks.
 bool PutDesktopClipboardText(const std::u16string& text);
-bool GetDesktopClipboardText(std::u16string* text);
+// kNone without hooks.
+DesktopText GetDesktopClipboardText(std::u16string* text);
+// False without hooks.
+bool DesktopClipboardMayHaveText();
 
 }  // namespace platform::wnd

@@ -1,16 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base/codepage.h"
 #include "platform/ctl/html/HtmlDocument.h"
 #include "platform/ctl/html/HtmlLayout.h"
+#include "platform/ctl/html/HtmlView.h"
+#include "platform/gdi/picture_file_cache.h"
+#include "platform/gdi/surface.h"
+#include "platform/wnd/paint.h"
+#include "platform/wnd/test_harness.h"
 #include "shell/ChatText.h"
+#include "tests/picture_encoders.h"
 #include "tests/shell/TempFolder.h"
+#include "tests/test_patience.h"
 
 namespace {
 
@@ -266,8 +275,11 @@ namespace {
 class SizedPictures : public platform::ctl::html::ImageSource {
  public:
   std::map<std::string, SIZE> sizes;
-  HBITMAP FindImage(const std::string&, SIZE*) override { return nullptr; }
-  bool ImageSize(const std::string& src, SIZE* size) override {
+  HBITMAP FindImage(const std::string&, const platform::ctl::html::ImageFit&, SIZE*) override {
+    return nullptr;
+  }
+  bool ImageSize(const std::string& src, const platform::ctl::html::ImageFit&,
+                 SIZE* size) override {
     const auto it = sizes.find(src);
     if (it == sizes.end()) return false;
     *size = it->second;
@@ -313,4 +325,88 @@ TEST(ChatTextTest, FacesShowWithinAFacesSide) {
     EXPECT_EQ(shown[i].cx, cases[i].shown.cx);
     EXPECT_EQ(shown[i].cy, cases[i].shown.cy);
   }
+}
+
+namespace {
+
+// A PNG of width × height in one colour (the picture's format is told by its signature, not by
+// the face's name).
+std::string SolidPng(unsigned width, unsigned height, uint8_t r, uint8_t g, uint8_t b) {
+  std::string header;
+  for (unsigned v : {width, height})
+    for (int i = 3; i >= 0; --i) header.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string row(1, '\0');
+  for (unsigned x = 0; x < width; ++x)
+    row += {static_cast<char>(r), static_cast<char>(g), static_cast<char>(b)};
+  std::string rows;
+  rows.reserve(row.size() * height);
+  for (unsigned y = 0; y < height; ++y) rows += row;
+  return std::string("\x89PNG\r\n\x1A\n", 8) + plinovo_test::PngChunk("IHDR", header) +
+         plinovo_test::PngChunk("IDAT", plinovo_test::Deflated(rows)) +
+         plinovo_test::PngChunk("IEND", "");
+}
+
+}  // namespace
+
+// A face file far larger than a face's side, in a chat line shown in a chat view: the view,
+// and the picture cache behind it, keep it at the size the line shows it at (30 x 7 for a face
+// of 4096 x 1024), not at its file's size; it is laid out and drawn as before, in its own
+// proportions and colour.
+TEST_F(ChatTextFaceTest, ALargeFaceIsKeptAtTheSizeTheLineShowsIt) {
+  platform::wnd::Harness harness;
+  platform::gdi::PictureFiles().Clear();
+  std::filesystem::create_directories(Native("face"));
+  WriteFile("face/77.gif", SolidPng(4096, 1024, 220, 20, 20));
+  const CString line = FormatChatLine(u"look [/77]", u"", Font(400, 0, 0, 12, u"S"), 0, u"",
+                                      Windows("face"));
+  ASSERT_NE(line.Find(u"77.gif"), -1) << platform::Utf16ToUtf8(line.GetString());
+
+  platform::ctl::RegisterHtmlViewClass();
+  HWND hwnd = CreateWindowExW(0, platform::ctl::kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0,
+                              300, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(hwnd);
+  view->Write(line);
+  // Laid out (the face is asked for), then until it came: real time, bounded.
+  harness.RunUntilIdle();
+  for (int i = 0; i < 1000 * plinovo_test::Patience() &&
+                  (view->pictures_pending() != 0 || view->image_count() == 0);
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    harness.RunUntilIdle();
+  }
+  ASSERT_EQ(view->pictures_pending(), 0u);
+  ASSERT_EQ(view->image_count(), 1u) << "the face never came";
+
+  constexpr size_t kShownBytes = kChatFaceSide * (kChatFaceSide / 4) * 4;
+  EXPECT_GT(view->image_bytes(), 0u);
+  EXPECT_LE(view->image_bytes(), kShownBytes);
+  EXPECT_LE(platform::gdi::PictureFiles().bytes(), kShownBytes + 4096);
+
+  // Laid out in its proportions, and drawn there in its colour.
+  const platform::ctl::html::HtmlLayout& layout = view->layout();
+  RECT box{};
+  for (size_t b = 0; b < layout.block_count(); ++b)
+    for (const auto& f : layout.block_fragments(b))
+      if (f.kind == platform::ctl::html::Fragment::Kind::kImage) {
+        box = f.rect;
+        OffsetRect(&box, 0, layout.block_top(b));
+      }
+  EXPECT_EQ(box.right - box.left, kChatFaceSide);
+  EXPECT_EQ(box.bottom - box.top, kChatFaceSide / 4);
+  platform::wnd::PaintTree(hwnd);
+  int w = 0, h = 0, stride = 0;
+  const uint32_t* px =
+      platform::gdi::SurfacePixels(platform::wnd::WindowSurface(hwnd), &w, &h, &stride);
+  ASSERT_NE(px, nullptr);
+  int red = 0;
+  for (int y = box.top; y < box.bottom && y < h; ++y)
+    for (int x = box.left; x < box.right && x < w; ++x) {
+      const uint32_t v = px[static_cast<size_t>(y) * (static_cast<size_t>(stride) / 4) + x];
+      red += ((v >> 16) & 0xFF) > 200 && ((v >> 8) & 0xFF) < 40 && (v & 0xFF) < 40;
+    }
+  EXPECT_EQ(red, (box.right - box.left) * (box.bottom - box.top));
+  DestroyWindow(hwnd);
+  harness.RunUntilIdle();
 }

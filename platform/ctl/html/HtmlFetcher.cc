@@ -72,7 +72,8 @@ struct HtmlFetcher::Job {
   std::string url;  // a web address, or the path of a local page or picture
   bool picture = false;
   bool local = false;
-  uint64_t generation = 0;  // of its lane when it was asked for
+  uint64_t generation = 0;     // of its lane when it was asked for
+  std::vector<ImageFit> fits;  // a picture's: how the page shows it
 };
 
 struct HtmlFetcher::Shared {
@@ -132,17 +133,19 @@ void HtmlFetcher::SetTimeouts(long connect_ms, long total_ms) {
   shared_->total_ms = total_ms;
 }
 
-uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture) {
+uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture,
+                            const std::vector<ImageFit>& fits) {
   if (!IsWebAddress(url)) return 0;
-  return Queue(url, picture, false);
+  return Queue(url, picture, false, fits);
 }
 
 uint64_t HtmlFetcher::ReadPage(const std::string& native_path) {
   return Queue(native_path, false, true);
 }
 
-uint64_t HtmlFetcher::ReadPicture(const std::string& native_path) {
-  return Queue(native_path, true, true);
+uint64_t HtmlFetcher::ReadPicture(const std::string& native_path,
+                                  const std::vector<ImageFit>& fits) {
+  return Queue(native_path, true, true, fits);
 }
 
 void HtmlFetcher::DropPictures() {
@@ -158,13 +161,14 @@ void HtmlFetcher::DropPages() {
   shared_->pages.clear();
 }
 
-uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local) {
+uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local,
+                            const std::vector<ImageFit>& fits) {
   const Lane lane = picture ? kPictures : kPages;
   uint64_t id;
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
-    Job job{id, url, picture, local, shared_->generation[lane].load()};
+    Job job{id, url, picture, local, shared_->generation[lane].load(), fits};
     (!picture ? shared_->pages
      : local  ? shared_->local
               : shared_->pictures)
@@ -258,9 +262,14 @@ HtmlFetcher::Result HtmlFetcher::ReadLocal(const Job& job, const std::function<b
   Result result;
   result.id = job.id;
   result.url = result.final_url = job.url;
-  // Kept by the picture cache: every view showing the face decodes it once.
+  // A picture shown smaller than it is is decoded at the size shown, and kept so by the picture
+  // cache: every view showing the face at that size decodes it once.
+  SIZE natural{0, 0}, shown{0, 0};
+  if (!job.fits.empty() && gdi::PictureFileSize(job.url, gdi::kMaxPictureFileBytes, &natural))
+    shown = DecodeSizeFor(job.fits, natural);
   result.ok = gdi::DecodePictureFileUnlessStopped(job.url, gdi::kMaxPictureFileBytes, given_up,
-                                                  &result.picture);
+                                                  &result.picture, shown);
+  if (result.ok && shown.cx > 0) result.natural = natural;
   return result;
 }
 
@@ -308,13 +317,19 @@ HtmlFetcher::Result HtmlFetcher::GetPicture(Shared& shared, const Job& job) {
     large = result.body.size() > kLargePictureBody;
     const int64_t allowance = left(large);
     const int64_t decode_start = platform::ThreadCpuNs();
+    SIZE natural{0, 0}, shown{0, 0};
+    if (!job.fits.empty() && gdi::PictureSizeOf(result.body.data(), result.body.size(), &natural))
+      shown = DecodeSizeFor(job.fits, natural);
     const bool decoded =
         allowance > 0 && gdi::DecodePictureUnlessStopped(
-                             result.body.data(), result.body.size(), &result.picture, [&] {
+                             result.body.data(), result.body.size(), &result.picture,
+                             [&] {
                                return shared.GivenUp(job) ||
                                       platform::ThreadCpuNs() - decode_start > allowance;
-                             });
+                             },
+                             gdi::kMaxPictureSide, shown);
     if (!decoded) result.picture = gdi::DecodedPicture();
+    if (decoded && shown.cx > 0) result.natural = natural;
   }
   std::string().swap(result.body);
   const int64_t share = large ? kPageLargePicturesNs : kPageSmallPicturesNs;

@@ -5,7 +5,8 @@
 // told by a message posted to its window; the workers never touch the window otherwise. The view
 // takes the results on its UI thread with TakeResults. A page is parsed into its document on the
 // worker, and a fetch asked for as a picture is decoded there (size checked from the header
-// first), so the UI thread only takes the document over, or wraps the pixels. DropPictures and
+// first, and shrunk to the size the page shows it at), so the UI thread only takes the
+// document over, or wraps the pixels. DropPictures and
 // DropPages give up what was asked for: queued jobs are never done, the one under way ends its
 // transfer or its decode within a small piece of work, and none of their results is posted.
 //
@@ -35,6 +36,7 @@
 #include "platform/base/win_handles.h"
 #include "platform/base/win_types.h"
 #include "platform/ctl/html/HtmlDocument.h"
+#include "platform/ctl/html/html_image.h"
 #include "platform/gdi/image.h"
 
 namespace platform::ctl::html {
@@ -71,6 +73,9 @@ class HtmlFetcher {
     std::unique_ptr<HtmlDocument> document;
     // A picture fetch: the decoded picture; width 0 when the body was no picture or too large.
     gdi::DecodedPicture picture;
+    // The picture's own size when it was decoded smaller (for the fits it was asked with);
+    // 0 x 0 when `picture` has it.
+    SIZE natural{0, 0};
   };
 
   // A picture that arrives may wait this long for the window thread's next wake, so that
@@ -85,16 +90,20 @@ class HtmlFetcher {
   HtmlFetcher& operator=(const HtmlFetcher&) = delete;
 
   // Queues a GET; returns its id, or 0 for an address that is not http or https. A picture's
-  // body is decoded on the worker into Result::picture.
-  uint64_t Fetch(const std::string& url, bool picture = false);
+  // body is decoded on the worker into Result::picture: with `fits` (how the page shows it),
+  // at the largest size they show it at when that is smaller than the picture
+  // (DecodeSizeFor), so that a large picture in a small box costs the box's pixels.
+  uint64_t Fetch(const std::string& url, bool picture = false,
+                 const std::vector<ImageFit>& fits = {});
   // Queues the reading and parsing of a local page file (a regular file of at most kMaxPageBody
   // bytes, opened without blocking) on the pages' worker, as a fetched page; its result has
   // `url` set to the path, `ok` when it was read, and the document. Returns its id.
   uint64_t ReadPage(const std::string& native_path);
   // Queues the reading and decoding of a local picture file (a regular file of at most
   // gdi::kMaxPictureFileBytes, opened without blocking); its result has `url` set to the path,
-  // `ok` when it decoded, and the picture. Returns its id.
-  uint64_t ReadPicture(const std::string& native_path);
+  // `ok` when it decoded, and the picture (decoded for `fits` as Fetch says; the picture cache
+  // keeps it at that size). Returns its id.
+  uint64_t ReadPicture(const std::string& native_path, const std::vector<ImageFit>& fits = {});
   // Gives up every picture asked for so far (a view leaving its page or clearing it).
   void DropPictures();
   // Gives up every page asked for so far (a newer page is wanted).
@@ -115,7 +124,8 @@ class HtmlFetcher {
   static Result GetPicture(Shared& shared, const Job& job);
   static Result ReadLocal(const Job& job, const std::function<bool()>& given_up);
   static Result ReadLocalPage(const Job& job);
-  uint64_t Queue(const std::string& url, bool picture, bool local);
+  uint64_t Queue(const std::string& url, bool picture, bool local,
+                 const std::vector<ImageFit>& fits = {});
   void StartWorkers();
 
   std::shared_ptr<Shared> shared_;  // also held by the workers

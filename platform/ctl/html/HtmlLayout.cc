@@ -396,23 +396,15 @@ class LayoutContext {
       item.fragment.kind = Fragment::Kind::kImage;
       const std::string* src = el.Attribute("src");
       SIZE natural{0, 0};
+      const ImageFit fit = ImageFitOf(s);
       if (src && !src->empty()) {
         images_.push_back(*src);
-        if (layout_.images_ && !layout_.images_->ImageSize(*src, &natural)) natural = SIZE{0, 0};
+        if (layout_.images_ && !layout_.images_->ImageSize(*src, fit, &natural))
+          natural = SIZE{0, 0};
       }
-      w = s.width >= 0 ? s.width : natural.cx;
-      h = s.height >= 0 ? s.height : natural.cy;
-      if (s.width >= 0 && s.height < 0 && natural.cx > 0) h = natural.cy * w / natural.cx;
-      if (s.height >= 0 && s.width < 0 && natural.cy > 0) w = natural.cx * h / natural.cy;
-      // A bound shrinks the picture to fit it whole, in its own proportions.
-      if (s.max_width >= 0 && w > s.max_width) {
-        h = static_cast<int>(static_cast<long long>(h) * s.max_width / w);
-        w = s.max_width;
-      }
-      if (s.max_height >= 0 && h > s.max_height) {
-        w = static_cast<int>(static_cast<long long>(w) * s.max_height / h);
-        h = s.max_height;
-      }
+      const SIZE shown = fit.Shown(natural);
+      w = shown.cx;
+      h = shown.cy;
     } else {
       item.fragment.kind = Fragment::Kind::kField;
       const std::string* type = el.Attribute("type");
@@ -1109,7 +1101,10 @@ void HtmlLayout::DrawFragment(HDC dc, const Fragment& f, const RECT& r, const RE
     case Fragment::Kind::kImage: {
       const std::string* src = f.node->Attribute("src");
       SIZE size{0, 0};
-      HBITMAP bitmap = (src && images_) ? images_->FindImage(*src, &size) : nullptr;
+      HBITMAP bitmap =
+          (src && images_)
+              ? images_->FindImage(*src, (f.style ? ImageFitOf(*f.style) : ImageFit()), &size)
+              : nullptr;
       if (!bitmap || size.cx <= 0 || size.cy <= 0 || r.right <= r.left || r.bottom <= r.top) break;
       // Asked for all the same: a picture in view counts as shown (see HtmlView::TrimImages).
       if (!RectVisible(dc, &r)) break;
@@ -1272,7 +1267,8 @@ void HtmlLayout::AskForPictures(const Block& block) const {
   for (const Fragment& f : block.fragments) {
     if (f.kind != Fragment::Kind::kImage || !f.node) continue;
     SIZE size{0, 0};
-    if (const std::string* src = f.node->Attribute("src")) images_->FindImage(*src, &size);
+    if (const std::string* src = f.node->Attribute("src"))
+      images_->FindImage(*src, (f.style ? ImageFitOf(*f.style) : ImageFit()), &size);
   }
 }
 

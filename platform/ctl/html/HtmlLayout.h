@@ -27,20 +27,25 @@
 
 #include "platform/base/win_handles.h"
 #include "platform/ctl/html/HtmlDocument.h"
+#include "platform/ctl/html/html_image.h"
 #include "platform/gdi/gdi.h"
 
 namespace platform::ctl::html {
 
-// Pictures for <img>: the layout asks by the src attribute as written.
+// Pictures for <img>: the layout asks by the src attribute as written, with how the element
+// sizes the picture (`fit`), so that a source may keep a picture shown smaller than it is at
+// the size it is shown at.
 class ImageSource {
  public:
   virtual ~ImageSource() = default;
-  // The picture, or null while it loads or when it cannot be had; *size gets its size then.
-  virtual HBITMAP FindImage(const std::string& src, SIZE* size) = 0;
-  // The picture's size for laying it out: false while it loads or when it cannot be had. A
-  // source may know the size of a picture it let go without asking for the picture again.
-  virtual bool ImageSize(const std::string& src, SIZE* size) {
-    return FindImage(src, size) != nullptr;
+  // The picture, or null while it loads or when it cannot be had; *size gets the bitmap's own
+  // size then (which the picture is drawn from, stretched to its box).
+  virtual HBITMAP FindImage(const std::string& src, const ImageFit& fit, SIZE* size) = 0;
+  // The picture's own size for laying it out (which may be larger than its bitmap): false while
+  // it loads or when it cannot be had. A source may know the size of a picture it let go
+  // without asking for the picture again.
+  virtual bool ImageSize(const std::string& src, const ImageFit& fit, SIZE* size) {
+    return FindImage(src, fit, size) != nullptr;
   }
 };
 

@@ -221,6 +221,7 @@ void HtmlView::Clear() {
   end_wanted_ = false;
   dropped_for_room_.clear();
   sizes_let_go_.clear();
+  fits_.clear();
   marquees_.clear();
   ClearSelection();
   Changed();
@@ -311,6 +312,7 @@ void HtmlView::ShowDocument(const std::string& url, html::HtmlDocument&& page) {
   end_wanted_ = false;
   dropped_for_room_.clear();
   sizes_let_go_.clear();
+  fits_.clear();
   focused_ = nullptr;
   marquees_.clear();
   ClearSelection();
@@ -344,6 +346,7 @@ void HtmlView::OnFetched() {
       BITMAP info{};
       if (GetObjectW(image.bitmap, sizeof info, &info) != 0)
         image.size = SIZE{info.bmWidth, info.bmHeight};
+      image.natural = result.natural.cx > 0 && result.natural.cy > 0 ? result.natural : image.size;
       image_bytes_ += BytesOf(image);
       image.arrived = paint_serial_;
       recent_images_.push_front(url);
@@ -436,14 +439,56 @@ CString HtmlView::Title() const { return CString(document_.title()); }
 
 std::string HtmlView::BaseUrl() const { return Utf16ToUtf8(url_.view()); }
 
-HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
+size_t HtmlView::FitIndex(const std::string& url, const html::ImageFit& fit) {
+  // A long log names ever new addresses: those of pictures no longer kept are forgotten (their
+  // fits are met again when they are laid out again).
+  if (fits_.size() >= kMostFitAddresses && fits_.count(url) == 0)
+    std::erase_if(fits_, [this](const auto& entry) { return images_.count(entry.first) == 0; });
+  std::vector<html::ImageFit>& fits = fits_[url];
+  auto found = std::find(fits.begin(), fits.end(), fit);
+  if (found == fits.end() && fits.size() >= kMostFitsPerPicture)
+    found = std::find(fits.begin(), fits.end(), html::ImageFit());
+  if (found != fits.end()) return static_cast<size_t>(found - fits.begin());
+  fits.push_back(fits.size() < kMostFitsPerPicture ? fit : html::ImageFit());
+  return fits.size() - 1;
+}
+
+uint64_t HtmlView::AskForPicture(const std::string& url) {
+  const std::vector<html::ImageFit>& fits = fits_[url];
+  const std::string local = html::LocalPathOf(url);
+  return local.empty() ? fetcher_.Fetch(url, true, fits) : fetcher_.ReadPicture(local, fits);
+}
+
+HBITMAP HtmlView::FindImage(const std::string& src, const html::ImageFit& fit, SIZE* size) {
+  const Image* image = LookUpImage(src, fit);
+  if (!image || !image->bitmap) return nullptr;
+  *size = image->size;
+  return image->bitmap;
+}
+
+const HtmlView::Image* HtmlView::LookUpImage(const std::string& src, const html::ImageFit& fit) {
   const std::string base = BaseUrl();
   const std::string url = html::ResolveUrl(base, src);
   // Local pictures are for the pages the program writes or keeps itself; a page that came over
   // the network gets only pictures from the network (and leaves nothing in the cache for a local
   // page naming the same file). Either kind is read and decoded on the fetcher's worker.
   if (html::IsWebAddress(base) && !html::IsWebAddress(url)) return nullptr;
+  const size_t fit_index = FitIndex(url, fit);
   auto it = images_.find(url);
+  // A picture kept smaller than this element shows it is asked for again at the larger size (it
+  // is laid out by its own size meanwhile).
+  if (it != images_.end() && !it->second.loading && it->second.bitmap &&
+      fit_index >= it->second.fits_asked) {
+    const SIZE shown = fit.Shown(it->second.natural);
+    if (shown.cx > it->second.size.cx || shown.cy > it->second.size.cy) {
+      sizes_let_go_[url] = it->second.natural;
+      DeleteObject(it->second.bitmap);
+      image_bytes_ -= BytesOf(it->second);
+      recent_images_.erase(it->second.recent);
+      images_.erase(it);
+      it = images_.end();
+    }
+  }
   if (it == images_.end()) {
     if (dropped_for_room_.count(url)) return nullptr;
     // A picture let go is asked for again only to be drawn (its size is known for laying it
@@ -454,7 +499,7 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
     const std::string local = html::LocalPathOf(url);
     uint64_t id = 0;
     if (!local.empty()) {
-      id = fetcher_.ReadPicture(local);
+      id = AskForPicture(url);
     } else if (html::IsWebAddress(url)) {
       if (new_picture_rate_ != 0 && !html::IsWebAddress(base)) {
         const uint64_t now = GetTickCount64();
@@ -469,11 +514,12 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
           waiting_.erase(waiting);
         }
       }
-      id = fetcher_.Fetch(url, true);
+      id = AskForPicture(url);
     }
     if (!id) return nullptr;  // no address a picture can come from
     Image image;
     image.loading = true;
+    image.fits_asked = fits_[url].size();
     image_fetches_[id] = url;
     it = images_.emplace(url, image).first;
   } else if (!it->second.loading) {
@@ -484,12 +530,10 @@ HBITMAP HtmlView::FindImage(const std::string& src, SIZE* size) {
     ++drawn_in_paint_;
   }
   if (it->second.loading) image_users_[url].insert(src);
-  if (!it->second.bitmap) return nullptr;
-  *size = it->second.size;
-  return it->second.bitmap;
+  return &it->second;
 }
 
-bool HtmlView::ImageSize(const std::string& src, SIZE* size) {
+bool HtmlView::ImageSize(const std::string& src, const html::ImageFit& fit, SIZE* size) {
   if (!sizes_let_go_.empty()) {
     const auto known = sizes_let_go_.find(html::ResolveUrl(BaseUrl(), src));
     if (known != sizes_let_go_.end()) {
@@ -497,7 +541,10 @@ bool HtmlView::ImageSize(const std::string& src, SIZE* size) {
       return true;
     }
   }
-  return FindImage(src, size) != nullptr;
+  const Image* image = LookUpImage(src, fit);
+  if (!image || !image->bitmap) return false;
+  *size = image->natural;
+  return true;
 }
 
 bool HtmlView::PictureTurnFree(uint64_t now) {
@@ -549,11 +596,12 @@ void HtmlView::OnPictureTurn() {
     const bool shown = std::any_of(users.begin(), users.end(),
                                    [&](const std::string& src) { return named.count(src) != 0; });
     if (!shown || images_.count(url) || FailedPictures::Get().Recent(url, now)) continue;
-    const uint64_t id = fetcher_.Fetch(url, true);
+    const uint64_t id = AskForPicture(url);
     if (!id) continue;
     TakePictureTurn(now);
     Image image;
     image.loading = true;
+    image.fits_asked = fits_[url].size();
     image_fetches_[id] = url;
     images_.emplace(url, image);
     image_users_[url] = std::move(users);
@@ -583,7 +631,7 @@ void HtmlView::TrimImages() {
     if (found == images_.end()) continue;
     if (OnScreen(found->second) && recent_images_.size() <= kMaxImages + kMaxShownImages) continue;
     ++next;
-    sizes_let_go_[found->first] = found->second.size;
+    sizes_let_go_[found->first] = found->second.natural;
     forget(found);
   }
   while (image_bytes_ > kMaxImageBytes) {

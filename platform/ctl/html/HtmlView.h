@@ -11,7 +11,9 @@
 // shown when they arrive; those still on their way when the view leaves its document (a new page,
 // Clear) or closes are given up, their transfer or decode ended. A page from the web shows no
 // local picture and its links lead to no local file. Pictures that arrive close together are
-// painted together, and one that keeps the box it was laid out with repaints only that box.
+// painted together, and one that keeps the box it was laid out with repaints only that box. A
+// picture the document shows smaller than it is (its elements' width, height or bounds) is
+// decoded and kept at the largest size they show it at, not at its file's size.
 // It lays the document out for its width (the vertical scroll bar, drawn at the right edge,
 // takes kScrollBarWidth unless the body says scroll="no"), paints it, scrolls it (wheel, keys,
 // the bar), hit-tests it and follows links: a click on a link asks the client first
@@ -238,8 +240,15 @@ class HtmlView : private html::ImageSource {
   explicit HtmlView(HWND hwnd);
   ~HtmlView() override;
 
-  HBITMAP FindImage(const std::string& src, SIZE* size) override;
-  bool ImageSize(const std::string& src, SIZE* size) override;
+  HBITMAP FindImage(const std::string& src, const html::ImageFit& fit, SIZE* size) override;
+  bool ImageSize(const std::string& src, const html::ImageFit& fit, SIZE* size) override;
+  struct Image;
+  // The picture of `src` as kept (asked for when it is not), or null.
+  const Image* LookUpImage(const std::string& src, const html::ImageFit& fit);
+  // Where `fit` stands among the fits the address was asked for with (added when new).
+  size_t FitIndex(const std::string& url, const html::ImageFit& fit);
+  // Asks the fetcher for the address's picture, decoded for the fits it is shown with.
+  uint64_t AskForPicture(const std::string& url);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnPaint();
   void OnFetched();
@@ -321,7 +330,9 @@ class HtmlView : private html::ImageSource {
 
   struct Image {
     HBITMAP bitmap = nullptr;
-    SIZE size{0, 0};
+    SIZE size{0, 0};        // the bitmap's
+    SIZE natural{0, 0};     // the picture's own, which it is laid out by
+    size_t fits_asked = 0;  // the address's fits it was asked for (decoded) with
     bool loading = false;
     uint64_t drawn = 0;                       // the paint that last drew it
     uint64_t arrived = 0;                     // the latest paint when it arrived
@@ -357,6 +368,13 @@ class HtmlView : private html::ImageSource {
   std::map<std::string, std::set<std::string>> image_users_;  // resolved -> src as written
   std::set<std::string> dropped_for_room_;    // forgotten for their pixels (see TrimImages)
   std::map<std::string, SIZE> sizes_let_go_;  // forgotten for room among the addresses
+  // How the document shows each address (its elements' sizes and bounds), in the order first
+  // met: a picture is decoded at the largest size they show it at, not at its file's size. At
+  // most kMostFitsPerPicture; past them the picture is decoded whole. Past kMostFitAddresses
+  // addresses, those of pictures not kept are forgotten.
+  std::map<std::string, std::vector<html::ImageFit>> fits_;
+  static constexpr size_t kMostFitsPerPicture = 16;
+  static constexpr size_t kMostFitAddresses = 2 * (kMaxImages + kMaxShownImages);
   size_t new_picture_rate_ = 0;
   std::deque<uint64_t> picture_turns_;    // when new addresses were asked for, the last second
   std::list<std::string> waiting_order_;  // addresses waiting their turn, last asked first

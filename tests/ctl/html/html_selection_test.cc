@@ -265,7 +265,8 @@ TEST_F(HtmlSelectionTest, CopiedTextReachesTheDesktopClipboard) {
   hooks.set_text = [](const std::u16string& text) { g_desktop = text; };
   hooks.get_text = [](std::u16string* text) {
     *text = g_desktop;
-    return !g_desktop.empty();
+    return g_desktop.empty() ? platform::wnd::DesktopText::kNone
+                             : platform::wnd::DesktopText::kText;
   };
   platform::wnd::SetDesktopClipboardHooks(hooks);
   g_desktop.clear();

@@ -771,6 +771,74 @@ TEST_F(HtmlViewTest, AFaceOfThousandsOfFramesGivesThePictureWorkerItsFirstFrameO
   EXPECT_GT(view_->image_bytes(), 0u) << "the faces' first frames are shown";
 }
 
+// A picture the page shows smaller than it is is kept at the size shown, not its file's: from a
+// file or from the web, a PNG or a JPEG, bounded by style or given a width or a height. It is
+// laid out as before, by its own proportions. An element that then shows the same picture
+// whole has it asked for again, whole.
+TEST_F(HtmlViewTest, PicturesAreKeptAtTheSizeThePageShowsThem) {
+  TempFolder folder;
+  const std::string png = RedPngBytes(folder, "wide.png", 2048, 512);
+  const std::string jpeg =
+      plinovo_test::EncodedJpeg(2048, 512, plinovo_test::JpegCoding::kProgressive);
+  folder.Write("wide.jpg", jpeg);
+  httplib::Server server;
+  server.Get(R"(/wide\.(png|jpg))", [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_content(req.path == "/wide.png" ? png : jpeg, "application/octet-stream");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string web = "http://127.0.0.1:" + std::to_string(port);
+  const std::string local = "file://" + folder.path();
+  const std::string bounded = " style=\"max-width:30px;max-height:30px\"";
+  const struct {
+    const char* name;
+    std::string src;
+    std::string sizing;
+    SIZE shown;
+  } cases[] = {
+      {"a local PNG bounded by style", local + "/wide.png", bounded, {30, 7}},
+      {"a local JPEG given a width", local + "/wide.jpg", " width=\"64\"", {64, 16}},
+      {"a PNG from the web bounded by style", web + "/wide.png", bounded, {30, 7}},
+      {"a JPEG from the web given a height", web + "/wide.jpg", " height=\"20\"", {80, 20}},
+  };
+  auto box_of = [&](size_t nth) {
+    const html::HtmlLayout& layout = view_->layout();
+    size_t seen = 0;
+    for (size_t b = 0; b < layout.block_count(); ++b)
+      for (const auto& f : layout.block_fragments(b))
+        if (f.kind == html::Fragment::Kind::kImage && seen++ == nth)
+          return SIZE{f.rect.right - f.rect.left, f.rect.bottom - f.rect.top};
+    return SIZE{0, 0};
+  };
+  size_t count = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    view_->Clear();  // the pictures that came stay kept
+    const size_t before = view_->image_bytes();
+    view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + c.src + "\"" + c.sizing + "></dt>")));
+    harness_.RunUntilIdle();
+    ++count;
+    WaitForFetches(
+        [&] { return view_->pictures_pending() == 0 && view_->image_count() == count; });
+    EXPECT_EQ(view_->image_count(), count) << "the picture never came";
+    EXPECT_GT(view_->image_bytes(), before);
+    EXPECT_LE(view_->image_bytes() - before, static_cast<size_t>(c.shown.cx * c.shown.cy * 4));
+    const SIZE box = box_of(0);
+    EXPECT_EQ(box.cx, c.shown.cx);
+    EXPECT_EQ(box.cy, c.shown.cy);
+  }
+  // The last picture, shown whole on a line of its own as well.
+  view_->Write(CString(Utf8ToUtf16("<dt><img src=\"" + cases[3].src + "\"></dt>")));
+  const size_t small = view_->image_bytes() - 80 * 20 * 4;
+  WaitForFetches([&] { return view_->image_bytes() >= small + 2048u * 512u * 4u; });
+  EXPECT_EQ(view_->image_bytes(), small + 2048u * 512u * 4u);
+  EXPECT_EQ(box_of(0).cx, 80);
+  EXPECT_EQ(box_of(1).cx, 2048);
+  EXPECT_EQ(box_of(1).cy, 512);
+  server.stop();
+  listener.join();
+}
+
 // A link on a page from the web does not lead to a local file; the same link on a local page
 // does.
 TEST_F(HtmlViewTest, APageFromTheWebLeadsToNoLocalFile) {
