@@ -567,8 +567,11 @@ void CLobbyDlg::OnPaint() {
   CKtvBaseDlg::OnPaint();
 }
 
-void CLobbyDlg::OnSize(UINT, int cx, int cy) {
+void CLobbyDlg::OnSize(UINT type, int cx, int cy) {
   Default();
+  // Minimised, the window has no size to lay out: its children (the lobby, and with it the
+  // popups it places by the main window) stay as they were, for the restore to show again.
+  if (type == SIZE_MINIMIZED) return;
   LayoutControls(cx, cy);
 }
 

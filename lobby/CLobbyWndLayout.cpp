@@ -107,14 +107,24 @@ void CLobbyWnd::LayoutChildren() {
 
 void CLobbyWnd::PlaceSysMsgDialog() {
   if (m_pSysMsgDlg == nullptr || m_pSysMsgDlg->m_hWnd == nullptr) return;
+  // Its place follows the main window's status strip: while the main window is minimised or
+  // hidden (a room in front) a popup that was placed keeps its place, and the main window's
+  // restore finds it where it was. It still comes back over the other windows.
+  CWnd* main = GetParent();
+  const bool main_shown = main != nullptr && main->IsWindowVisible() && !main->IsIconic();
+  if (!main_shown && m_sysMsgPlaced) {
+    if (m_pSysMsgDlg->IsWindowVisible())
+      m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0,
+                                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return;
+  }
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   CRect place(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2, work.right - 2,
               work.bottom - 2);
   // The main window's status strip (its rows under the lobby: the notice and the network state)
   // stays readable: a popup that would cover it sits just above it instead.
-  CWnd* main = GetParent();
-  if (main != nullptr && main->IsWindowVisible() && !main->IsIconic() && IsWindowVisible()) {
+  if (main_shown && IsWindowVisible()) {
     CRect frame, lobby, covered;
     main->GetWindowRect(&frame);
     GetWindowRect(&lobby);
@@ -127,6 +137,7 @@ void CLobbyWnd::PlaceSysMsgDialog() {
   if (!m_pSysMsgDlg->IsWindowVisible()) flags |= SWP_NOZORDER;
   m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, place.left, place.top, kPopupWidth, kPopupHeight,
                              flags);
+  m_sysMsgPlaced = true;
 }
 
 void CLobbyWnd::OnSplitterNotify(NMHDR* header, LRESULT* result) {

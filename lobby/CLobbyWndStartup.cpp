@@ -179,6 +179,7 @@ void CLobbyWnd::DeleteDialogs() {
   m_pLoginDlg = nullptr;
   destroy(m_pSysMsgDlg);
   m_pSysMsgDlg = nullptr;
+  m_sysMsgPlaced = false;
   for (CBankDlg*& bank : m_pBankDlg) {
     destroy(bank);
     bank = nullptr;

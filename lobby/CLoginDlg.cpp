@@ -16,6 +16,7 @@
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
 #include "ui/CKtvBaseDlg.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -152,15 +153,8 @@ void CLoginDlg::LoadSkin() {
 }
 
 void CLoginDlg::DrawStrip(CDC* dc, CBitmapEx& strip, int x, int label_top, bool on) {
-  const HBITMAP bitmap = static_cast<HBITMAP>(strip.GetSafeHandle());
-  if (bitmap == nullptr) return;
-  // Two states side by side, off then on; the picture's own size decides the state's size.
-  // Centred on its label's line, whatever the sizes of the picture and the font.
-  const CSize size = GetBitmapSize(&strip);
-  const int state = size.cx / 2;
-  const int line = dc->GetTextExtent(CString(u"登")).cy;
-  const int y = label_top + (line - static_cast<int>(size.cy)) / 2;
-  DrawBitmapTransparent(dc, x, y, state, size.cy, bitmap, on ? state : 0, 0, kSkinKeyColor);
+  // Two states side by side, off then on, centred on the label's line.
+  DrawCheckPicture(dc, strip, x, label_top - kCheckLabelDrop, on);
 }
 
 void CLoginDlg::DrawContent(CDC* dc) {

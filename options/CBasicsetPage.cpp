@@ -10,6 +10,7 @@
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/FileUtil.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -17,9 +18,6 @@ namespace {
 constexpr int kCell = 22;
 // The records of the nine hit rectangles, in Hit order.
 constexpr int kHitRecords[] = {1, 2, 12, 4, 5, 6, 8, 9, 10};
-// How far below its hit rectangle's top a label is drawn.
-constexpr int kLabelDrop = 5;
-
 }  // namespace
 
 const char16_t CBasicsetPage::kRunKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -136,18 +134,7 @@ void CBasicsetPage::OnLButtonDown(UINT, CPoint point) {
 }
 
 void CBasicsetPage::DrawCell(CDC* dc, const CBitmapEx& strip, const CRect& where, bool on) {
-  if (strip.GetSafeHandle() == nullptr) return;
-  const CSize size = GetBitmapSize(&strip);
-  const int cell = size.cx / 2;
-  // Centred on the line of its label (drawn kLabelDrop below the hit rectangle's top).
-  HFONT font = Singleton<CFontCreator>::Instance()->GetFont();
-  HGDIOBJ old_font = font != nullptr ? ::SelectObject(dc->m_hDC, font) : nullptr;
-  const int line = dc->GetTextExtent(CString(u"登")).cy;
-  if (old_font != nullptr) ::SelectObject(dc->m_hDC, old_font);
-  const int y = where.top + kLabelDrop + (line - static_cast<int>(size.cy)) / 2;
-  DrawBitmapTransparent(dc, where.left, y, cell, size.cy,
-                        static_cast<HBITMAP>(strip.GetSafeHandle()), on ? cell : 0, 0,
-                        kSkinKeyColor);
+  DrawCheckPicture(dc, strip, where.left, where.top, on);
 }
 
 void CBasicsetPage::DrawPage(CDC& dc, const CRect&) {
@@ -170,7 +157,7 @@ void CBasicsetPage::DrawPage(CDC& dc, const CRect&) {
   for (int heading : {0, 3, 7, 11})
     dc.TextOut(m_skin[heading].x, m_skin[heading].y, m_skin[heading].image[0]);
   for (int i = 0; i < kHitCount; ++i)
-    dc.TextOut(m_hit[i].left + 22, m_hit[i].top + kLabelDrop, m_skin[kHitRecords[i]].image[0]);
+    dc.TextOut(m_hit[i].left + 22, m_hit[i].top + kCheckLabelDrop, m_skin[kHitRecords[i]].image[0]);
   dc.SetTextColor(RGB(128, 128, 128));
   dc.TextOut(m_skin[11].x + 55, 120, m_skin[11].image[3]);
   if (old_font != nullptr) ::SelectObject(dc.m_hDC, old_font);

@@ -18,6 +18,7 @@
 #include "shell/DrawUtil.h"
 #include "shell/FileUtil.h"
 #include "shell/TextUtil.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -120,7 +121,7 @@ void CFileMangerPage::OnSize(UINT, int, int) {
   const int widths[] = {370, 150, 66};
   for (int i = 0; i < 3; ++i) {
     const ButtonSkin& r = m_skin[kChoice0 + i];
-    m_hit[i].SetRect(r.x - c, r.y - 5, r.x + widths[i], r.y + 22);
+    m_hit[i].SetRect(r.x - c, r.y - kCheckLabelDrop, r.x + widths[i], r.y + 22);
   }
   const ButtonSkin& own = m_skin[kChoice2];
   if (m_editFolder.m_hWnd != nullptr)
@@ -245,16 +246,9 @@ void CFileMangerPage::OnBrowse() {
 void CFileMangerPage::OnRestore() { Restore(); }
 
 void CFileMangerPage::DrawPage(CDC& dc, const CRect& client) {
-  if (m_bmpRadio.GetSafeHandle() != nullptr) {
-    const HBITMAP radio = static_cast<HBITMAP>(m_bmpRadio.GetSafeHandle());
-    const CSize size = GetBitmapSize(&m_bmpRadio);
-    const int cell = size.cx / 2;
-    for (const CRect& hit : m_hit)
-      DrawBitmapTransparent(&dc, hit.left, hit.top, cell, size.cy, radio, 0, 0, kSkinKeyColor);
-    if (m_nChoice >= 0 && m_nChoice < 3)
-      DrawBitmapTransparent(&dc, m_hit[m_nChoice].left, m_hit[m_nChoice].top, cell, size.cy, radio,
-                            cell, 0, kSkinKeyColor);
-  }
+  // Each choice's label is drawn kCheckLabelDrop below its hit rectangle's top.
+  for (int i = 0; i < 3; ++i)
+    DrawCheckPicture(&dc, m_bmpRadio, m_hit[i].left, m_hit[i].top, m_nChoice == i);
   HFONT font = Singleton<CFontCreator>::Instance()->GetFont();
   HGDIOBJ old_font = font != nullptr ? ::SelectObject(dc.m_hDC, font) : nullptr;
   dc.SetBkMode(TRANSPARENT);

@@ -6,6 +6,7 @@
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -126,18 +127,12 @@ void CPwdsafePage::OnConfirmLeft() {
 
 void CPwdsafePage::DrawPage(CDC& dc, const CRect&) {
   const ButtonSkin& mark = m_skin[kMark];
-  if (m_bmpCheck.GetSafeHandle() != nullptr) {
-    const CSize size = GetBitmapSize(&m_bmpCheck);
-    const int cell = size.cx / 2;
-    DrawBitmapTransparent(&dc, mark.x, mark.y, cell, size.cy,
-                          static_cast<HBITMAP>(m_bmpCheck.GetSafeHandle()), m_bChange ? cell : 0, 0,
-                          kSkinKeyColor);
-  }
+  DrawCheckPicture(&dc, m_bmpCheck, mark.x, mark.y, m_bChange != 0);
   HFONT font = Singleton<CFontCreator>::Instance()->GetFont();
   HGDIOBJ old_font = font != nullptr ? ::SelectObject(dc.m_hDC, font) : nullptr;
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(RGB(0, 0, 0));
-  dc.TextOut(mark.x + 22, mark.y + 5, mark.image[0]);
+  dc.TextOut(mark.x + 22, mark.y + kCheckLabelDrop, mark.image[0]);
   const CString hint = LoadResString(10136);
   for (int r : {kOld, kNew, kConfirm}) {
     const ButtonSkin& s = m_skin[r];

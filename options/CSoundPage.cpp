@@ -7,6 +7,7 @@
 #include "shell/BitmapPool.h"
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -169,7 +170,7 @@ void CSoundPage::DrawPage(CDC& dc, const CRect&) {
   HGDIOBJ old_font = SelectPageFont(&dc);
   for (int i : {0, 1, 9}) dc.TextOut(m_skin[i].x, m_skin[i].y, m_skin[i].image[0]);
   for (int i : {2, 4, 6, 10, 12}) dc.TextOut(m_skin[i].x, m_skin[i].y + 4, m_skin[i].image[0]);
-  dc.TextOut(m_skin[8].x + m_skin[8].width / 2, m_skin[8].y + 5, m_skin[8].image[0]);
+  dc.TextOut(m_skin[8].x + m_skin[8].width / 2, m_skin[8].y + kCheckLabelDrop, m_skin[8].image[0]);
   if (old_font != nullptr) ::SelectObject(dc.m_hDC, old_font);
   const struct {
     const CBitmapEx* icon;
@@ -180,5 +181,6 @@ void CSoundPage::DrawPage(CDC& dc, const CRect&) {
     const ButtonSkin& r = m_skin[icon.record];
     DrawStripCell(&dc, *icon.icon, r.x + 40, r.y, r, false);
   }
-  DrawStripCell(&dc, m_bmpBoost, m_skin[8].x, m_skin[8].y, m_skin[8], m_nBoost == 1);
+  DrawCheckPicture(&dc, m_bmpBoost, m_skin[8].x, m_skin[8].y, m_nBoost == 1, m_skin[8].width / 2,
+                   m_skin[8].height);
 }

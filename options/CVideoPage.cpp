@@ -8,6 +8,7 @@
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
 #include "shell/TextUtil.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -207,10 +208,11 @@ void CVideoPage::DrawPage(CDC& dc, const CRect&) {
   dc.TextOut(m_skin[1].x, m_skin[1].y - 20, LoadResString(10158));
   dc.TextOut(m_skin[2].x, m_skin[2].y, m_skin[2].image[0]);
   dc.TextOut(m_skin[3].x, m_skin[3].y, m_skin[3].image[0]);
-  dc.TextOut(m_skin[5].x + m_skin[5].width / 2, m_skin[5].y + 5, m_skin[5].image[0]);
+  dc.TextOut(m_skin[5].x + m_skin[5].width / 2, m_skin[5].y + kCheckLabelDrop, m_skin[5].image[0]);
   if (m_bFailure) dc.TextOut(area.x, area.y + area.height + 10, m_strFailure);
   if (old_font != nullptr) ::SelectObject(dc.m_hDC, old_font);
-  DrawStripCell(&dc, m_bmpCheck, m_skin[5].x, m_skin[5].y, m_skin[5], m_bAuto == 0);
+  DrawCheckPicture(&dc, m_bmpCheck, m_skin[5].x, m_skin[5].y, m_bAuto == 0, m_skin[5].width / 2,
+                   m_skin[5].height);
   if (m_bmpNoVideo.GetSafeHandle() != nullptr) {
     const CSize size = GetBitmapSize(&m_bmpNoVideo);
     StretchDrawBitmap(dc.m_hDC, area.x, area.y, size.cx, size.cy,

@@ -1,5 +1,6 @@
 // Small pieces shared by the voice, mixer and video setup pages: exact item search in a combo
-// box and the two-cell check pictures. UI thread only.
+// box and the two-cell pictures of the mute icons (check boxes with labels are drawn with
+// ui/CheckPicture.h). UI thread only.
 #pragma once
 
 #include "platform/base/CString.h"

@@ -10,6 +10,7 @@
 #include "shell/CTextConfig.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -53,7 +54,7 @@ constexpr Skin kHitSkins[CRoomSetupPage::kHitCount] = {
 
 constexpr int kBoxSize = 22;
 constexpr int kLabelDx = 22;
-constexpr int kLabelDy = 5;
+constexpr int kLabelDy = kCheckLabelDrop;
 
 }  // namespace
 
@@ -268,14 +269,9 @@ void CRoomSetupPage::OnLButtonDown(UINT, CPoint point) {
 }
 
 void CRoomSetupPage::DrawHalf(CDC* dc, CBitmapEx& strip, int x, int y, bool right) {
-  // Two halves side by side: left off, right on. Drawn at most 22 x 22.
-  const CSize size = GetBitmapSize(&strip);
-  const int half = size.cx / 2;
-  if (half <= 0 || size.cy <= 0) return;
-  const int width = half < kBoxSize ? half : kBoxSize;
-  const int height = size.cy < kBoxSize ? size.cy : kBoxSize;
-  DrawBitmapTransparent(dc, x, y, width, height, static_cast<HBITMAP>(strip.GetSafeHandle()),
-                        right ? half : 0, 0, kSkinKeyColor);
+  // Two halves side by side: left off, right on. Drawn at most 22 x 22, level with the label
+  // of the row at y.
+  DrawCheckPicture(dc, strip, x, y, right, kBoxSize, kBoxSize);
 }
 
 void CRoomSetupPage::DrawContent(CDC* dc) {

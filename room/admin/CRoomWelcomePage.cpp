@@ -8,6 +8,7 @@
 #include "shell/ChatText.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -168,15 +169,11 @@ LRESULT CRoomWelcomePage::OnFontChanged(WPARAM wparam, LPARAM lparam) {
 }
 
 void CRoomWelcomePage::DrawContent(CDC* dc) {
-  const CSize size = GetBitmapSize(&m_bmpCheck);
-  const int half = size.cx / 2;
-  if (half > 0 && size.cy > 0)
-    DrawBitmapTransparent(dc, m_checkRect.left, m_checkRect.top, half < kBoxSize ? half : kBoxSize,
-                          size.cy < kBoxSize ? size.cy : kBoxSize,
-                          static_cast<HBITMAP>(m_bmpCheck.GetSafeHandle()),
-                          m_nWelcomeEnabled != 0 ? half : 0, 0, kSkinKeyColor);
+  DrawCheckPicture(dc, m_bmpCheck, m_checkRect.left, m_checkRect.top, m_nWelcomeEnabled != 0,
+                   kBoxSize, kBoxSize);
   dc->SetTextColor(RGB(0, 0, 0));
-  dc->TextOut(m_checkRect.left + 22, m_checkRect.top + 5, m_skins[kCheckBox].image[0]);
+  dc->TextOut(m_checkRect.left + 22, m_checkRect.top + kCheckLabelDrop,
+              m_skins[kCheckBox].image[0]);
   CRect client;
   GetClientRect(&client);
   const ButtonSkin& s = m_skins[kEditor];

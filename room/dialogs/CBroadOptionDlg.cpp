@@ -5,7 +5,6 @@
 
 #include "client/CheckedFormat.h"
 #include "room/chat/PhraseMenu.h"
-#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/BitmapPool.h"
@@ -16,7 +15,9 @@
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
 #include "ui/CKtvBaseDlg.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
+#include "ui/SkinPlacement.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr int kPriceOffset = 120;
 constexpr char16_t kPriceGap[] = u"   ";
 constexpr int kOptionSide = 22;
 constexpr int kOptionLabelX = 25;
-constexpr int kOptionLabelY = 5;
+constexpr int kOptionLabelY = kCheckLabelDrop;
 constexpr int kSmallHornAreaWidth = 60;
 constexpr int kWorldHornAreaWidth = 70;
 constexpr WPARAM kShowLine = 0;
@@ -187,13 +188,10 @@ void CBroadOptionDlg::DrawContent(CDC* dc) {
   } else {
     dc->TextOut(left, top - kLabelRise, m_strHint);
   }
-  const HBITMAP option = static_cast<HBITMAP>(m_bmpOption.GetSafeHandle());
   for (int kind : {kSmallHorn, kWorldHorn}) {
     const ButtonSkin& record = m_skin[kind == kSmallHorn ? kSmallOption : kWorldOption];
     const int x = client.left + record.x, y = client.top + record.y;
-    if (option != nullptr)
-      DrawBitmapTransparent(dc, x, y, kOptionSide, kOptionSide, option,
-                            kind == m_nKind ? kOptionSide : 0, 0, kSkinKeyColor);
+    DrawCheckPicture(dc, m_bmpOption, x, y, kind == m_nKind, kOptionSide, kOptionSide);
     dc->TextOut(x + kOptionLabelX, y + kOptionLabelY, record.image[0]);
   }
   if (gap < 0) {

@@ -7,10 +7,9 @@
 #include "client/ResourceFolders.h"
 #include "platform/base/path.h"
 #include "platform/ctl/PictureFileLoader.h"
-#include "room/gifts/CGiftPage.h"
-#include "ui/SkinPlacement.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
+#include "room/gifts/CGiftPage.h"
 #include "room/gifts/GiftCatalogue.h"
 #include "room/gifts/GiftCountBox.h"
 #include "room/gifts/GiftSendRules.h"
@@ -21,7 +20,9 @@
 #include "shell/ShellValues.h"
 #include "ui/CKtvBaseDlg.h"
 #include "ui/CSkinScrollWnd.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
+#include "ui/SkinPlacement.h"
 
 namespace {
 
@@ -429,14 +430,10 @@ void CGroupGiftDlg::DrawContent(CDC* dc) {
   dc->SetTextColor(RGB(0, 0, 0));
   const ButtonSkin& label = m_layout[kSelectionLabel];
   dc->TextOut(x + label.x, y + label.y, label.image[0]);
-  const HBITMAP tick = static_cast<HBITMAP>(m_bmpTick.GetSafeHandle());
-  const CSize tick_size = GetBitmapSize(&m_bmpTick);
   for (int s = 0; s < kSelectionCount; ++s) {
     const ButtonSkin& e = m_layout[kFirstSelection + static_cast<int>(s)];
     dc->TextOut(x + e.x + 22, y + e.y, e.image[0]);
-    if (tick != nullptr && tick_size.cx >= 2)
-      DrawBitmapTransparent(dc, x + e.x, y + e.y - 5, tick_size.cx / 2, tick_size.cy, tick,
-                            m_selection[s] != 0 ? tick_size.cx / 2 : 0, 0, kSkinKeyColor);
+    DrawCheckPicture(dc, m_bmpTick, x + e.x, y + e.y - kCheckLabelDrop, m_selection[s] != 0);
   }
   for (Entry combo : {kGroup, kProp, kCount}) {
     const ButtonSkin& e = m_layout[combo];

@@ -11,6 +11,7 @@
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
 #include "ui/CKtvBaseDlg.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -437,7 +438,7 @@ void CICBMdlg::DrawContent(CDC* dc) {
     for (int k = 0; k < 4; ++k) {
       const ButtonSkin& option = m_skin[kOption1 + k];
       DrawCheckMark(dc, m_bmpCheck, x0 + option.x, y0 + option.y, m_nGroupOption == k + 1);
-      text(option.x + kCheckSide + 2, option.y + 3, option.image[0], kBlack);
+      text(option.x + kCheckSide + 2, option.y + kCheckLabelDrop, option.image[0], kBlack);
     }
     text(edit.x, edit.y + 24, cost, kRed);
     text(25, 90, m_strNote, NoteColour(m_bRefusalNote));

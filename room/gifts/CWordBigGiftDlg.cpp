@@ -10,6 +10,7 @@
 #include "shell/CTextConfig.h"
 #include "shell/ShellValues.h"
 #include "ui/CKtvBaseDlg.h"
+#include "ui/CheckPicture.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -415,7 +416,7 @@ void CWordBigGiftDlg::DrawContent(CDC* dc) {
       const CRect& option = m_optionRects[static_cast<size_t>(k)];
       DrawCheckMark(dc, m_bmpCheck, option.left, option.top, m_nOption == k);
       dc->SetTextColor(kBlack);
-      dc->TextOut(option.left + kCheckSide, option.top + 5, labels[k]);
+      dc->TextOut(option.left + kCheckSide, option.top + kCheckLabelDrop, labels[k]);
     }
     text(m_bErrorNote ? 20 : 77, target.top + 25, m_strNote, NoteColour());
     text(20, edit.top + 27, cost, kRed);

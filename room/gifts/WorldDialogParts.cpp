@@ -4,6 +4,7 @@
 #include "room/core/CChatRoomWnd.h"
 #include "shell/DrawUtil.h"
 #include "shell/ShellValues.h"
+#include "ui/CheckPicture.h"
 
 namespace {
 
@@ -31,16 +32,17 @@ COLORREF NoteColour(bool refusal) { return refusal ? RGB(255, 0, 0) : RGB(90, 18
 void DrawCheckMark(CDC* dc, const CBitmapEx& check, int x, int y, bool ticked) {
   const auto bitmap = static_cast<HBITMAP>(check.GetSafeHandle());
   if (bitmap != nullptr) {
-    DrawBitmapTransparent(dc, x, y, kCheckSide, kCheckSide, bitmap, 0, 0, kSkinKeyColor);
-    if (ticked)
-      DrawBitmapTransparent(dc, x, y, kCheckSide, kCheckSide, bitmap, kCheckSide, 0, kSkinKeyColor);
+    DrawCheckPicture(dc, check, x, y, false, kCheckSide, kCheckSide);
+    if (ticked) DrawCheckPicture(dc, check, x, y, true, kCheckSide, kCheckSide);
     return;
   }
+  constexpr int kBox = 12;
+  const int top = CheckPictureTop(dc, y, kBox);
   CPen pen(PS_SOLID, 1, GetTypeColor(0));
   CPen* old_pen = dc->SelectObject(&pen);
-  DrawRectFrame(dc->m_hDC, CRect(x + 3, y + 3, x + 15, y + 15));
+  DrawRectFrame(dc->m_hDC, CRect(x + 3, top, x + 3 + kBox, top + kBox));
   dc->SelectObject(old_pen);
-  if (ticked) dc->FillSolidRect(x + 6, y + 6, 6, 6, RGB(0, 0, 0));
+  if (ticked) dc->FillSolidRect(x + 6, top + 3, kBox / 2, kBox / 2, RGB(0, 0, 0));
 }
 
 void FrameControl(CDC* dc, const RECT& client, const ButtonSkin& place) {

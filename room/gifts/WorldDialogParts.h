@@ -21,8 +21,8 @@ CString NotConnectedNote();
 CString BadCountNote();
 // The colour a note is drawn in: a refusal red, a confirmation (a target found) green.
 COLORREF NoteColour(bool refusal);
-// The empty (22 x 22, left half of `check`) or ticked (right half) mark at (x, y); a plain
-// box when the picture is missing.
+// The empty (22 x 22, left half of `check`) or ticked (right half) mark at x, level with the
+// label of the row that starts at y (ui/CheckPicture.h); a plain box when the picture is missing.
 void DrawCheckMark(CDC* dc, const CBitmapEx& check, int x, int y, bool ticked);
 // A one-pixel frame in chat colour 0 one pixel outside the control's place; nothing for an
 // empty place.

@@ -6,7 +6,8 @@
 # - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
 #   second account logs in;
 # - under a window manager the lobby maximised, minimised with its button and brought back as
-#   from the manager's task list is maximised still;
+#   from the manager's task list is maximised still, and the system message popup stays where
+#   it was meanwhile;
 # - the first room link opens the room; its 修改 shows the options dialog with the room, which
 #   stays in front of the minimised lobby;
 # - the window manager's close (Alt+F4; without a window manager the WM_DELETE_WINDOW message
@@ -133,8 +134,13 @@ say "logged in as $account; screenshot $(png lobby)"
 
 # 2b. Under a window manager: the lobby at its normal size, maximised (its button, 40 x 16 at
 # right - 92, 2), minimised (its button at right - 132, 2) and brought back as a person does
-# from the manager's task list comes back maximised, and the program keeps it so.
+# from the manager's task list comes back maximised, and the program keeps it so. The system
+# message popup (240 x 160) the login brought stays where it was, the lobby minimised and
+# brought back: it is placed by the shown main window only.
 if [ "$wm" != none ]; then
+  popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
+    { "$shot" "$(png popup_failed)"; fail "no system message popup after the login (screen: $(png popup_failed))"; }
+  popup_at() { xdotool getwindowgeometry --shell "$popup" | sed -n 's/^\(X\|Y\)=//p' | paste -sd,; }
   screen_width=$(xdotool getdisplaygeometry | cut -d' ' -f1)
   if [ "$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^WIDTH=//p')" = "$screen_width" ]; then
     click_maximise_until_width 800 ||
@@ -144,9 +150,16 @@ if [ "$wm" != none ]; then
     { "$shot" "$(png maximise_failed)"; fail "the maximise button did not maximise the lobby (screen: $(png maximise_failed))"; }
   maximised_height=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^HEIGHT=//p')
   restores=$(steps_of "$window" restore)
+  popup_before=$(popup_at)
   xdotool mousemove --window "$window" $((screen_width - 132 + 20)) 10 click 1
   for _ in $(seq 1 $((50 * patience))); do viewable "$window" || break; sleep 0.1; done
   viewable "$window" && { "$shot" "$(png minimise_failed)"; fail "the minimise button left the lobby on the screen (screen: $(png minimise_failed))"; }
+  # A popup that follows the minimise moves as the lobby goes: watched for a while.
+  for _ in $(seq 1 $((10 * patience))); do [ "$(popup_at)" = "$popup_before" ] || break; sleep 0.1; done
+  popup_minimised=$(popup_at)
+  "$shot" "$(png minimised)" || fail "no screenshot of the minimised lobby"
+  [ "$popup_minimised" = "$popup_before" ] ||
+    fail "the system message popup went from $popup_before to $popup_minimised as the lobby was minimised (screen: $(png minimised))"
   xdotool windowactivate "$window" 2>/dev/null
   for _ in $(seq 1 $((100 * patience))); do [ "$(steps_of "$window" restore)" -gt "$restores" ] && break; sleep 0.1; done
   [ "$(steps_of "$window" restore)" -gt "$restores" ] ||
@@ -158,7 +171,10 @@ if [ "$wm" != none ]; then
   restored=$(xdotool getwindowgeometry --shell "$window" | sed -n 's/^\(WIDTH\|HEIGHT\)=//p' | paste -sd x)
   [ "$restored" = "${screen_width}x$maximised_height" ] ||
     fail "the lobby came back ${restored}, not maximised at ${screen_width}x$maximised_height (screen: $(png restored))"
-  say "maximised, minimised and brought back: ${restored}; screenshot $(png restored)"
+  popup_restored=$(popup_at)
+  [ "$popup_restored" = "$popup_before" ] ||
+    fail "the system message popup went from $popup_before to $popup_restored with the lobby's restore (screen: $(png restored))"
+  say "maximised, minimised and brought back: ${restored}; the popup stayed at $popup_before; screenshot $(png restored)"
 fi
 
 # 3. 换名登录: the lobby menu's button (13 square, 71, 14 into the lobby, which sits 5, 31 into

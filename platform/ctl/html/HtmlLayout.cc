@@ -113,12 +113,16 @@ class LayoutContext {
     flow_.y = y;
     for (const HtmlNode* node : nodes) FlowNode(*node);
     EndLine();
+    EndFloats();
     const int bottom = flow_.y;
     flow_ = std::move(saved);
     return bottom;
   }
 
-  int Block(const HtmlNode& el, int x, int y, int width) {
+  // Lays out a block box at x, y in `width`; returns its bottom below its margin. With
+  // `fitted_width`, a box of no given width is as wide as its content needs (at most `width`),
+  // and *fitted_width gets its width with its margins.
+  int Block(const HtmlNode& el, int x, int y, int width, int* fitted_width = nullptr) {
     const ComputedStyle& s = el.style;
     if (s.display == Display::kNone) return y;
     y += s.margin[0];
@@ -126,6 +130,28 @@ class LayoutContext {
     int bw = std::max(0, width - s.margin[3] - s.margin[1]);
     if (s.width >= 0) bw = std::min(bw, s.width + s.padding[1] + s.padding[3]);
     if (s.width_percent >= 0) bw = bw * s.width_percent / 100;
+    const bool given_width = s.width >= 0 || s.width_percent >= 0;
+    if (fitted_width != nullptr && !given_width) {
+      // Laid out at the whole width to learn how far its content reaches, then again at that.
+      const size_t first = out_.size(), first_marquee = marquees_.size(),
+                   first_image = images_.size();
+      const int outer_reach = std::exchange(reach_, bx + s.padding[3]);
+      BlockBox(el, bx, y, bw);
+      const int fit = std::min(bw, reach_ - bx + s.padding[1]);
+      reach_ = outer_reach;
+      out_.resize(first);
+      marquees_.resize(first_marquee);
+      images_.resize(first_image);
+      bw = std::max(0, fit);
+    }
+    if (fitted_width != nullptr) *fitted_width = bw + s.margin[3] + s.margin[1];
+    if (given_width || fitted_width != nullptr) reach_ = std::max(reach_, bx + bw);
+    return BlockBox(el, bx, y, bw) + s.margin[2];
+  }
+
+  // The box of Block inside its margins: at bx, y, bw wide; returns its bottom.
+  int BlockBox(const HtmlNode& el, int bx, int y, int bw) {
+    const ComputedStyle& s = el.style;
     size_t fill = static_cast<size_t>(-1);
     if (s.background != kNoColor) {
       fill = out_.size();
@@ -145,6 +171,7 @@ class LayoutContext {
       f.color = kRuleColor;
       f.rect = RECT{bx, y + 1, bx + bw, y + 3};
       out_.push_back(f);
+      reach_ = std::max(reach_, bx + bw);
       bottom = y + 4;
     } else {
       const int cx = bx + s.padding[3];
@@ -155,7 +182,7 @@ class LayoutContext {
     }
     if (s.height >= 0) bottom = std::max(bottom, y + s.height);
     if (fill != static_cast<size_t>(-1)) out_[fill].rect = RECT{bx, y, bx + bw, bottom};
-    return bottom + s.margin[2];
+    return bottom;
   }
 
   // A marquee across lays its content out on one line as long as it needs; up or down, in the
@@ -187,6 +214,7 @@ class LayoutContext {
     }
     const int bottom = el.style.height >= 0 ? y + el.style.height : content_bottom;
     box.box = RECT{x, y, x + width, bottom};
+    reach_ = std::max(reach_, x + width);
     box.extent = box.vertical ? content_bottom - y : right - x;
     marquees_.push_back(box);
     return bottom;
@@ -216,15 +244,29 @@ class LayoutContext {
     int used = 0;
     bool space = false;  // collapsed white space waits before the next word
     int empty_height = 0;
+    // The row of floats being filled: its top, how far its floats reach down, and how much of
+    // the width the left and the right floats take.
+    bool floats = false;
+    int float_top = 0;
+    int float_bottom = 0;
+    int float_left = 0;
+    int float_right = 0;
   };
 
   void FlowNode(const HtmlNode& node) {
     if (!node.IsElement()) {
+      if (flow_.floats && IsAllSpace(node.text)) return;
+      EndFloats();
       Text(node);
       return;
     }
     const ComputedStyle& s = node.style;
     if (s.display == Display::kNone) return;
+    if (s.float_side != 0 && IsBlockLevel(node)) {
+      Float(node);
+      return;
+    }
+    if (IsBlockLevel(node) || node.Is("br") || s.display == Display::kInlineBox) EndFloats();
     if (IsBlockLevel(node)) {
       EndLine();
       flow_.y = Block(node, flow_.x, flow_.y, flow_.width);
@@ -241,6 +283,65 @@ class LayoutContext {
       return;
     }
     for (const auto& child : node.children) FlowNode(*child);
+  }
+
+  static bool IsAllSpace(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), IsCollapsibleSpace);
+  }
+
+  // A floated element: a block as wide as its content, set at the top of the row of floats
+  // beside the ones before it (left ones from the left, right ones from the right), or below
+  // them when the row has no room for it. What follows the floats in the flow starts below
+  // them, and the flow's box reaches down past them.
+  void Float(const HtmlNode& el) {
+    EndLine();
+    FlowState& f = flow_;
+    if (!f.floats) {
+      f.floats = true;
+      f.float_top = f.float_bottom = f.y;
+      f.float_left = f.float_right = 0;
+    }
+    const bool row_used = f.float_left > 0 || f.float_right > 0;
+    if (el.style.clear && row_used) NextFloatRow();
+    const size_t first = out_.size(), first_marquee = marquees_.size();
+    int used = 0;
+    const int bottom = Block(el, f.x, f.float_top, f.width, &used);
+    int dy = 0;
+    if ((f.float_left > 0 || f.float_right > 0) && f.float_left + used + f.float_right > f.width) {
+      dy = f.float_bottom - f.float_top;
+      NextFloatRow();
+    }
+    const bool left = el.style.float_side == 1;
+    const int dx = left ? f.float_left : std::max(f.float_left, f.width - f.float_right - used);
+    Shift(first, first_marquee, dx, dy);
+    (left ? f.float_left : f.float_right) += used;
+    f.float_bottom = std::max(f.float_bottom, bottom + dy);
+    reach_ = std::max(reach_, f.x + f.float_left + f.float_right);
+  }
+
+  void NextFloatRow() {
+    flow_.float_top = flow_.float_bottom;
+    flow_.float_left = flow_.float_right = 0;
+  }
+
+  // Ends the row of floats: what follows starts below them.
+  void EndFloats() {
+    if (!flow_.floats) return;
+    flow_.y = std::max(flow_.y, flow_.float_bottom);
+    flow_.floats = false;
+  }
+
+  // Moves what was laid out from fragment `first` and marquee `first_marquee` on.
+  void Shift(size_t first, size_t first_marquee, int dx, int dy) {
+    if (dx == 0 && dy == 0) return;
+    for (size_t i = first; i < out_.size(); ++i) OffsetRect(&out_[i].rect, dx, dy);
+    for (size_t i = first_marquee; i < marquees_.size(); ++i) {
+      MarqueeBox& m = marquees_[i];
+      OffsetRect(&m.box, dx, dy);
+      const int along = m.vertical ? dy : dx;
+      m.reach_from += along;
+      m.reach_to += along;
+    }
   }
 
   int LineHeight(const ComputedStyle& s) {
@@ -499,6 +600,7 @@ class LayoutContext {
     int offset = 0;
     if (f.align == 1) offset = std::max(0, (f.width - f.used) / 2);
     if (f.align == 2) offset = std::max(0, f.width - f.used);
+    reach_ = std::max(reach_, f.x + f.used);
     for (Item& item : f.line) {
       const int left = f.x + offset + item.x;
       const int top = f.y + ascent - item.ascent;
@@ -612,6 +714,7 @@ class LayoutContext {
       cy += row_height + spacing;
     }
     const int bottom = cy + border;
+    reach_ = std::max(reach_, x + width);
     if (border) {
       Fragment f;
       f.kind = Fragment::Kind::kFrame;
@@ -629,6 +732,9 @@ class LayoutContext {
   std::vector<std::string>& images_;
   std::vector<MarqueeBox>& marquees_;
   FlowState flow_;
+  // How far right the content laid out reaches (lines as if left-aligned, boxes of a width),
+  // for a box as wide as its content.
+  int reach_ = 0;
   std::vector<int> word_widths_;  // of the text node being laid out, in order
   const ComputedStyle* space_style_ = nullptr;
   int space_width_ = 0;

@@ -13,7 +13,9 @@
 //
 // What is drawn: blocks with margins, padding and backgrounds; inline runs with face, size,
 // colour, bold, italic and underline, wrapped at spaces and between CJK characters (a word
-// longer than the line is broken anywhere); <br>; lists; simple tables (cellspacing,
+// longer than the line is broken anywhere); <br>; lists; floated blocks within a box (each as wide
+// as its content, set side by side in rows, the content after them below them; floats that are
+// children of the body are blocks of their own, one under the other); simple tables (cellspacing,
 // cellpadding, border, fixed or shared column widths, cells centred vertically); rules;
 // images (scaled to their width and height attributes); form fields as boxes with their value.
 // UI thread.

@@ -198,6 +198,12 @@ void ApplyProperty(const std::string& name, std::string_view value, ComputedStyl
     }
   } else if (name == "height") {
     if (ParseLength(v, s.font_px, &px) && px >= 0) s.height = px;
+  } else if (name == "float") {
+    const std::string_view side = Trim(v);
+    s.float_side = side == "left" ? 1 : side == "right" ? 2 : 0;
+  } else if (name == "clear") {
+    const std::string_view side = Trim(v);
+    s.clear = side == "left" || side == "right" || side == "both";
   } else if (name == "max-width") {
     if (ParseLength(v, s.font_px, &px) && px >= 0) s.max_width = px;
   } else if (name == "max-height") {
@@ -250,9 +256,9 @@ int FontSizeAttribute(std::string_view value, int parent_px) {
 void ApplyTagDefaults(const HtmlNode& node, ComputedStyle& s) {
   const std::string& t = node.tag;
   const int em = s.font_px;
-  if (InList(t, {"html", "body", "div", "dl", "dt", "center", "form", "address", "fieldset",
-                 "noscript", "section", "article", "header", "footer", "nav", "thead", "tbody",
-                 "tfoot", "caption", "marquee"})) {
+  if (InList(t, {"html",    "body",     "div",      "dl",      "dt",      "center", "form",
+                 "address", "fieldset", "noscript", "section", "article", "header", "footer",
+                 "nav",     "thead",    "tbody",    "tfoot",   "caption", "marquee"})) {
     s.display = Display::kBlock;
   } else if (t == "p" || t == "blockquote" || t == "ul" || t == "ol" || t == "pre") {
     s.display = Display::kBlock;

@@ -42,6 +42,9 @@ struct ComputedStyle {
   int height = -1;
   int max_width = -1;  // pixels; -1 none (a picture shrinks to fit, keeping its proportions)
   int max_height = -1;
+  // A floated element is a block set beside the floats before it (see HtmlLayout).
+  int float_side = 0;  // 0 none, 1 left, 2 right
+  bool clear = false;  // starts below the floats before it
 };
 
 // What a selector's last part can tell about an element without looking at its ancestors: its

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/codepage.h"
 #include "platform/base/tick_clock.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/gdi/surface.h"
@@ -167,6 +168,79 @@ TEST_F(HtmlMarqueeTest, RepaintingWhatMovedLeavesNoTrace) {
       harness_.Advance(60 * 5);
       platform::wnd::PaintTree(hwnd);
       EXPECT_EQ(view->marquee_paints_copied(), copied);
+    }
+    DestroyWindow(hwnd);
+  }
+}
+
+// Floated blocks sit side by side in rows as wide as their content; what follows them, and the
+// box around them, start below them. A strip of a fixed height (a banner of 60 pixels) shows
+// its floated picture and text on one line, every line of the text inside the strip.
+TEST_F(HtmlMarqueeTest, FloatsSitSideBySideAndABannerShowsItsTextWhole) {
+  RegisterHtmlViewClass();
+  struct Piece {
+    const char16_t* text;
+    int left, right;  // where the text's first fragment may start (inclusive bounds)
+    int top_from, bottom_to;
+  };
+  struct Case {
+    const char* name;
+    int width, height;
+    std::u16string page;
+    std::vector<Piece> pieces;
+  };
+  // The banner's page as the site's gift broadcast writes it: a float of 60 pixels with a
+  // padding of 1, a marquee, a floated picture of 48 x 40 and a floated text with a padding of
+  // 20 (its style attribute, unquoted, ends at the first space).
+  const std::u16string banner =
+      u"<head><style>body {margin:0;padding:0;font-size:16px;color:#ff0072}.bar{float:left;"
+      u"margin:0;padding:1px;height:60px;background:#fff8e0}</style></head><body scroll=no>"
+      u"<div class=bar><div overflow:hidden><marquee scrollamount=2 scrolldelay=1><div "
+      u"style=\"float:left\"><img width=48 height=40 src=gift.gif></div><div "
+      u"style=float:left;padding:20px 0 0 15px;vertical-align:middle;\"><b>someone sent a "
+      u"gift</b><font color=#000000>(02:00)</font></div></marquee></div></div></body>";
+  const Case cases[] = {
+      {"the gift banner",
+       495,
+       60,
+       banner,
+       {{u"someone", 1 + 48 + 20, 1 + 48 + 20, 1, 60}, {u"(02:00)", 1 + 48 + 20, 100000, 1, 60}}},
+      {"left and right floats, a float too wide for the row, then a block",
+       300,
+       200,
+       u"<body style=\"margin:0\"><div><div style=\"float:left\">one</div><div "
+       u"style=\"float:left;padding:0 0 0 10px\">two</div><div style=\"float:right\">three</div>"
+       u"<div style=\"float:left;width:250px\">four</div></div><div>below</div></body>",
+       {{u"one", 0, 0, 0, 20},
+        {u"two", 20, 60, 0, 20},
+        {u"three", 150, 300, 0, 20},
+        {u"four", 0, 0, 12, 40},
+        {u"below", 0, 0, 24, 60}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND hwnd = CreateWindowExW(0, kHtmlViewClass, u"", WS_POPUP | WS_VISIBLE, 0, 0, c.width,
+                                c.height, nullptr, nullptr, nullptr, nullptr);
+    HtmlView* view = HtmlView::FromHandle(hwnd);
+    view->Write(CString(c.page));
+    harness_.RunUntilIdle();
+    const html::HtmlLayout& layout = view->layout();
+    for (const Piece& piece : c.pieces) {
+      SCOPED_TRACE(Utf16ToUtf8(piece.text));
+      bool found = false;
+      for (size_t b = 0; b < layout.block_count() && !found; ++b)
+        for (const html::Fragment& f : layout.block_fragments(b)) {
+          if (f.kind != html::Fragment::Kind::kText || f.text.find(piece.text) != 0) continue;
+          found = true;
+          const int top = layout.block_top(b) + f.rect.top;
+          const int bottom = layout.block_top(b) + f.rect.bottom;
+          EXPECT_GE(f.rect.left, piece.left);
+          EXPECT_LE(f.rect.left, piece.right);
+          EXPECT_GE(top, piece.top_from);
+          EXPECT_LE(bottom, piece.bottom_to);
+          break;
+        }
+      EXPECT_TRUE(found);
     }
     DestroyWindow(hwnd);
   }

@@ -31,3 +31,11 @@ done
 echo "e2e: big-gift banner: $banner_moved pixels changed in a second; screenshots $out/room_banner_1.png, $out/room_banner_2.png"
 [ "${banner_moved:-0}" -gt 20 ] ||
   fail "the big-gift banner did not scroll (screens: $out/room_banner_1.png, $out/room_banner_2.png)"
+# The announcement shows whole inside the banner: the gift's picture and its text share the
+# banner's line, nothing of either drawn in the banner's last rows (a text below the picture was
+# cut off there).
+read -r banner_ink_top banner_ink_bottom <<<"$("$(dirname "$shot")/png_ink_rows" "$out/room_banner_2.png" \
+  $((5 + 236)) $((65 + 2)) "$banner_width" 60)"
+echo "e2e: big-gift banner: ink from row $banner_ink_top to $banner_ink_bottom of rows $((65 + 2))-$((65 + 2 + 59))"
+[ "$banner_ink_top" != none ] && [ "${banner_ink_bottom:-0}" -lt $((65 + 2 + 60 - 4)) ] ||
+  fail "the big-gift banner's announcement reaches its bottom edge, cut off (screen: $out/room_banner_2.png)"

@@ -75,6 +75,19 @@ shot_settled "$work/pic_admin_first.png" "$pic_admin" 10 59 424 140 ||
 xdotool mousemove --window "$pic_admin" $((135 + 27)) $((35 + 12)) click 1
 shot_changed "$work/pic_admin_setup.png" "$pic_admin" "$work/pic_admin_first.png" 10 59 424 140 ||
   pic_fail "the \"设置\" tab showed no setup page"
+# Its check boxes sit level with their labels: the first, 房间关闭 (a row 22 high at 35, 275
+# in the page, the square at its left, the label 22 further right), the middles of their ink
+# at most 2 pixels apart. The page is drawn whole only once the dialog settled.
+shot_settled "$work/pic_admin_setup.png" "$pic_admin" 10 59 424 320 ||
+  pic_fail "the setup page was not drawn"
+cp "$work/pic_admin_setup.png" "$out/room_admin_setup.png"
+read -r pic_box_top pic_box_bottom <<<"$("$(dirname "$shot")/png_ink_rows" "$out/room_admin_setup.png" $((10 + 35)) $((59 + 275)) 13 22)"
+read -r pic_label_top pic_label_bottom <<<"$("$(dirname "$shot")/png_ink_rows" "$out/room_admin_setup.png" $((10 + 35 + 22)) $((59 + 275)) 24 22)"
+echo "e2e: room setup page: check box rows $pic_box_top-$pic_box_bottom, label rows $pic_label_top-$pic_label_bottom; screenshot $out/room_admin_setup.png"
+[ "$pic_box_top" != none ] && [ "$pic_label_top" != none ] ||
+  pic_fail "the setup page shows no check box or no label in its first row"
+pic_apart=$(((pic_box_top + pic_box_bottom) - (pic_label_top + pic_label_bottom)))
+[ "${pic_apart#-}" -le 4 ] || pic_fail "the setup page's check box sits $((pic_apart / 2)) pixels from its label's middle"
 pic_pages() { grep '"dir":"http"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"status":200'; }
 pic_pages_before=$(pic_pages)
 xdotool mousemove --window "$pic_admin" $((10 + 275 + 35)) $((59 + 140 + 11)) click 1
