@@ -8,14 +8,11 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -23,75 +20,9 @@
 #include "platform/base/codepage.h"
 #include "platform/gdi/cut_text.h"
 #include "platform/gdi/dc.h"
-#include "platform/gdi/glyph_preparer.h"
-#include "platform/gdi/text_context.h"
 #include "platform/gdi/text_widths.h"
 
 namespace platform::gdi {
-
-namespace {
-
-struct TextLibrary {
-  std::recursive_mutex mutex;
-  std::atomic<int> waiting{0};           // calls waiting for the lock
-  std::atomic<int64_t> last_use_ns{0};   // when a call last let it go
-};
-
-TextLibrary& Library() {
-  static TextLibrary* library = new TextLibrary;
-  return *library;
-}
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-}  // namespace
-
-TextLibraryLock::TextLibraryLock() {
-  TextLibrary& library = Library();
-  ++library.waiting;
-  library.mutex.lock();
-  --library.waiting;
-}
-
-TextLibraryLock::~TextLibraryLock() {
-  TextLibrary& library = Library();
-  library.last_use_ns.store(NowNs(), std::memory_order_relaxed);
-  library.mutex.unlock();
-}
-
-bool TryLockTextLibraryForWorker(int64_t quiet_ns) {
-  TextLibrary& library = Library();
-  if (library.waiting.load() > 0 ||
-      NowNs() - library.last_use_ns.load(std::memory_order_relaxed) < quiet_ns)
-    return false;
-  return library.mutex.try_lock();
-}
-
-void UnlockTextLibraryForWorker() { Library().mutex.unlock(); }
-
-void SetUpTextContext(PangoContext* context) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_cairo_context_set_resolution(context, 96);
-  pango_context_set_language(context, pango_language_from_string("zh-cn"));
-}
-
-PangoFontDescription* DescribeTextFont(const TextFont& font) {
-  PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, font.family.c_str());
-  pango_font_description_set_absolute_size(d, font.size);
-  pango_font_description_set_weight(d, static_cast<PangoWeight>(font.weight));
-  pango_font_description_set_style(d, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  return d;
-}
 
 namespace {
 
@@ -127,8 +58,15 @@ PangoEnv& Env() {
     auto* e = new PangoEnv();
     e->font_map = pango_cairo_font_map_new();
     e->context = pango_font_map_create_context(e->font_map);
-    SetUpTextContext(e->context);
-    e->language = pango_context_get_language(e->context);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(e->context, options);
+    cairo_font_options_destroy(options);
+    pango_cairo_context_set_resolution(e->context, 96);
+    e->language = pango_language_from_string("zh-cn");
+    pango_context_set_language(e->context, e->language);
     PangoFontFamily** list = nullptr;
     int n = 0;
     pango_font_map_list_families(e->font_map, &list, &n);
@@ -163,7 +101,12 @@ struct Metrics {
 };
 
 PangoFontDescription* Describe(const std::string& family, int em_units, int weight, bool italic) {
-  return DescribeTextFont(TextFont{family, em_units, weight, italic});
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, family.c_str());
+  pango_font_description_set_absolute_size(d, em_units);
+  pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
+  pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return d;
 }
 
 Metrics MeasureMetrics(const std::string& family, double em, int weight, bool italic) {
@@ -296,9 +239,11 @@ class FontCache {
       em_ = kDefaultEm;
     }
     metrics_ = MeasureMetrics(family_, em_, weight_, italic);
-    text_font_ =
-        TextFont{family_, static_cast<int>(std::lround(em_ * PANGO_SCALE)), weight_, italic};
-    desc_ = DescribeTextFont(text_font_);
+    desc_ = pango_font_description_new();
+    pango_font_description_set_family(desc_, family_.c_str());
+    pango_font_description_set_absolute_size(desc_, std::lround(em_ * PANGO_SCALE));
+    pango_font_description_set_weight(desc_, static_cast<PangoWeight>(weight_));
+    pango_font_description_set_style(desc_, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
   }
   ~FontCache() {
     for (Shaped& s : shaped_) g_object_unref(s.layout);
@@ -313,9 +258,6 @@ class FontCache {
   int em() const { return static_cast<int>(em_); }
   int weight() const { return weight_; }
   bool antialias() const { return lf_.lfQuality != NONANTIALIASED_QUALITY; }
-  // The font as the text library is asked for it (underline and strike-out aside: they do not
-  // change a glyph).
-  const TextFont& text_font() const { return text_font_; }
 
   // A layout set up for one text, valid until the next call. underlines: byte ranges to
   // underline. A text laid out again the same way (a scrolling line, a list repainted) comes
@@ -375,7 +317,6 @@ class FontCache {
   int weight_ = FW_NORMAL;
   double em_ = kDefaultEm;
   Metrics metrics_;
-  TextFont text_font_;
   PangoFontDescription* desc_ = nullptr;
   // The texts last laid out in this font, the most recently used last.
   struct Shaped {
@@ -785,20 +726,8 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
 namespace platform::gdi {
 void SetCutTextObserver(CutTextObserver observer) { CutObserver() = std::move(observer); }
 
-bool PrepareGlyphs(HDC hdc, std::u16string_view text) {
-  HDC__* dc = AsDC(hdc);
-  if (!dc || text.empty()) return false;
-  TextFont font;
-  {
-    TextLibraryLock lock;
-    font = CacheOf(dc->st.font)->text_font();
-  }
-  return HandOverGlyphs(font, text);
-}
-
 bool MeasureTextWidths(HDC hdc, const std::vector<std::u16string_view>& texts,
                        std::vector<int>* widths) {
-  TextLibraryLock lock;
   HDC__* dc = AsDC(hdc);
   if (widths) widths->clear();
   if (!dc || !widths) return false;
@@ -893,7 +822,6 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
 }
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
-  TextLibraryLock lock;
   HDC__* dc = AsDC(hdc);
   if (!dc || (!text && length > 0) || length < 0) return FALSE;
   return SimpleText(dc, x, y, nullptr, nullptr, TextView(text, length), nullptr);
@@ -901,7 +829,6 @@ BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
 
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
                  const INT*) {
-  TextLibraryLock lock;
   HDC__* dc = AsDC(hdc);
   if (!dc || (!text && length > 0)) return FALSE;
   const RECT* opaque = (options & ETO_OPAQUE) ? rect : nullptr;
@@ -911,7 +838,6 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR 
 }
 
 BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
-  TextLibraryLock lock;
   HDC__* dc = AsDC(hdc);
   if (!dc || !size || length < 0 || (!text && length > 0)) return FALSE;
   return SimpleText(dc, 0, 0, nullptr, nullptr, TextView(text ? text : u"", length), size);
@@ -919,7 +845,6 @@ BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, SIZE* size) {
 
 BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int max_extent, INT* fit, INT* dx,
                            SIZE* size) {
-  TextLibraryLock lock;
   HDC__* dc = AsDC(hdc);
   if (!dc || length < 0 || (!text && length > 0)) return FALSE;
   std::u16string_view view = TextView(text ? text : u"", length);
@@ -982,7 +907,6 @@ BOOL GetTextExtentExPointW(HDC hdc, LPCWSTR text, int length, int max_extent, IN
 }
 
 BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
-  TextLibraryLock lock;
   HDC__* dc = AsDC(hdc);
   if (!dc || !tm) return FALSE;
   FontCache* fc = CacheOf(dc->st.font);
@@ -1025,7 +949,6 @@ int GetTextFaceW(HDC hdc, int size, LPWSTR face) {
 }
 
 int DrawTextW(HDC hdc, LPCWSTR text, int length, RECT* rect, UINT format) {
-  TextLibraryLock lock;
   HDC__* dc = AsDC(hdc);
   if (!dc || !rect || !text) return 0;
   std::u16string_view all = TextView(text, length);

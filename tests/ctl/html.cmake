@@ -8,7 +8,6 @@ plinovo_test(platform_ctl_html_tests
   html/html_selection_test.cc
   html/html_marquee_test.cc
   html/html_slicing_test.cc
-  ${PROJECT_SOURCE_DIR}/tests/glyph_watch.cc
 )
 target_link_libraries(platform_ctl_html_tests PRIVATE platform_ctl_html PkgConfig::HTMLVIEW_HTTPLIB
                       PkgConfig::PICTURE_ENCODERS)

@@ -7,8 +7,6 @@
 #include <utility>
 
 #include "platform/base/codepage.h"
-#include "platform/base/worker_threads.h"
-#include "platform/gdi/glyph_preparer.h"
 #include "platform/gdi/text_widths.h"
 
 namespace platform::ctl::html {
@@ -797,10 +795,7 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
   std::vector<int> measured;
   if (!MeasureTogether(s, words, &measured)) return true;  // measured where they are laid out then
   *new_words -= words.size();
-  // The glyph preparer has them (MeasureAhead), unless the program is ending: then they are
-  // drawn once here where nobody sees them, so that the paint that shows the line finds their
-  // glyphs made.
-  if (!platform::WorkerThreadsEnding()) return all;
+  // Drawn once where nobody sees them: the paint that shows the line finds their glyphs made.
   if (!warm_dc_) {
     warm_dc_ = CreateCompatibleDC(nullptr);
     warm_bitmap_ = CreateCompatibleBitmap(warm_dc_, 1, 1);
@@ -813,32 +808,6 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
   SelectObject(warm_dc_, old);
   return all;
 }
-
-namespace {
-
-// Hands the text under `tops` (a block's body children) to the glyph preparer
-// (platform/gdi/glyph_preparer.h), in the order written, as much of it as the preparer keeps.
-void HandOverText(HDC dc, const HtmlLayout& layout, const std::vector<const HtmlNode*>& tops) {
-  std::vector<const HtmlNode*> nodes(tops.rbegin(), tops.rend());
-  size_t units = 0;
-  while (!nodes.empty() && units < gdi::kMostWaitingUnits) {
-    const HtmlNode* node = nodes.back();
-    nodes.pop_back();
-    if (node->IsElement()) {
-      if (node->style.display == Display::kNone) continue;
-      for (auto it = node->children.rbegin(); it != node->children.rend(); ++it)
-        nodes.push_back(it->get());
-      continue;
-    }
-    if (node->text.empty()) continue;
-    units += node->text.size();
-    HGDIOBJ old = SelectObject(dc, layout.FontFor(node->style).font);
-    gdi::PrepareGlyphs(dc, node->text);
-    SelectObject(dc, old);
-  }
-}
-
-}  // namespace
 
 bool HtmlLayout::MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words) {
   // More than the table keeps would push out what was measured ahead before it is used.
@@ -854,12 +823,6 @@ bool HtmlLayout::MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new
       if (node->Is("br") && node->style.display != Display::kNone) break;
     }
   }
-  // At the first look at a block, its text goes to the glyph preparer, all of it: the worker
-  // makes its glyphs while this thread measures its new words a slice at a time, and the paint
-  // that shows the block finds them made. Words measured before go too: the text library keeps
-  // the glyphs of fewer characters than a flood of ideographs brings, so a word measured long
-  // ago may have to be drawn anew. What the block shows first (its end) is made first.
-  if (child != waiting_child_) HandOverText(measure_dc_, *this, nodes);
   const size_t before = *new_words;
   bool all = true;
   while (!nodes.empty() && all) {

@@ -10,10 +10,8 @@
 #include "platform/base/codepage.h"
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/ctl/html/html_selection.h"
-#include "platform/gdi/glyph_preparer.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
-#include "tests/glyph_watch.h"
 
 namespace platform::ctl::slicing_test {
 namespace {
@@ -208,28 +206,6 @@ TEST_F(HtmlSlicingTest, ALineOfKnownWordsIsLaidOutInOneGo) {
   EXPECT_FALSE(view_->laying_out());
   EXPECT_EQ(view_->laid_out().words_measured(), before);
   EXPECT_TRUE(AtTheEnd());
-}
-
-// The glyphs of a line of ideographs the program never drew are made by the glyph preparer's
-// worker, which has them from the view's first look at the line: once it is done, the window
-// thread lays the line out and paints it without rendering a glyph.
-TEST_F(HtmlSlicingTest, TheGlyphsOfANewLineAreMadeOffTheWindowThread) {
-  // In a size no other text of the program is drawn in: every glyph is new to the text library.
-  std::u16string ideographs;
-  for (int i = 0; i < 700; ++i) ideographs += static_cast<char16_t>(0x5100 + i);
-  const uint64_t before = plinovo_test::GlyphsRenderedOnThisThread();
-  const uint64_t everywhere = plinovo_test::GlyphsRenderedEverywhere();
-  view_->WriteLine(CString(u"<span style=\"font-size:27px\">" + ideographs + u"</span><br>"));
-  view_->ScrollToEnd();
-  ASSERT_TRUE(view_->laying_out());
-  ASSERT_TRUE(gdi::WaitForGlyphPreparer(60'000));
-  EXPECT_GE(plinovo_test::GlyphsRenderedEverywhere() - everywhere, ideographs.size());
-  RunSlices();  // its paints included
-  InvalidateRect(view_->hwnd(), nullptr, FALSE);
-  platform::wnd::PaintTree(view_->hwnd());
-  EXPECT_EQ(plinovo_test::GlyphsRenderedOnThisThread(), before);
-  EXPECT_TRUE(AtTheEnd());
-  EXPECT_NE(AllText(view_->laid_out()).find(ideographs.back()), std::u16string::npos);
 }
 
 TEST_F(HtmlSlicingTest, AViewNoOneSeesLaysNothingOutUntilItIsShown) {
