@@ -1082,10 +1082,15 @@ void HtmlView::OnPaint() {
     // shows its newest line) first, and what is left once the paint has spent its budget is
     // drawn by the next paint, which the loop delivers before it puts the picture on screen
     // unless other messages come first. A paint asked for at once is drawn whole.
+    // The next band is taken to cost as much as the costliest band before it: a paint stops
+    // before a band would take it past its budget, not a band after (a band of glyphs the text
+    // library makes for the first time costs several milliseconds).
     painting_ = true;
+    int64_t costliest = 0;
     for (int bottom = dirty.bottom; bottom > dirty.top;) {
+      const int64_t band_start = platform::ThreadCpuNs();
       if (bottom != dirty.bottom && !platform::wnd::PaintingOnRequest() &&
-          platform::ThreadCpuNs() - started >= paint_budget_ns_) {
+          band_start - started + costliest >= paint_budget_ns_) {
         const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
         InvalidateRect(hwnd_, &rest, FALSE);
         whole = false;
@@ -1099,6 +1104,7 @@ void HtmlView::OnPaint() {
       IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
       layout_.Paint(dc, scroll_y_, content, band, selection_from_, selection_to_);
       RestoreDC(dc, saved);
+      costliest = std::max(costliest, platform::ThreadCpuNs() - band_start);
       bottom = band.top;
     }
     painting_ = false;
