@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "tests/sitesim/site_peer.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/ip_location_page.h"
 #include "tools/sitesim/room_horn.h"
@@ -199,8 +201,16 @@ TEST_F(RoomServerTest, ALoginAnswerOverTheSizeLimitIsRefusedAtOnce) {
   const gep_msg_261 a = Enter(me, 10001, 77, 30000);
   EXPECT_EQ(a.result, static_cast<int32_t>(0x80010003));  // 封包错误
   EXPECT_TRUE(a.user_lists.empty());
-  std::ifstream log(dir_ + "/log.jsonl");
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  // The site logs its answer as it sends it: the record may follow the answer's arrival here.
+  std::string text;
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(plinovo_test::PatientMs(5000));
+  do {
+    std::ifstream log(dir_ + "/log.jsonl");
+    text.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    if (text.find("\"too_large\":true") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < until);
   EXPECT_NE(text.find("answer over the message size limit"), std::string::npos);
   EXPECT_NE(text.find("\"too_large\":true"), std::string::npos);
 }
