@@ -4,12 +4,14 @@
 
 #include <jpeglib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <string>
 
+#include "platform/base/thread_cpu_clock.h"
 #include "platform/gdi/decode_clock.h"
 #include "platform/gdi/picture_feed.h"
 
@@ -64,6 +66,7 @@ std::string SmallJpeg() {
   return jpeg;
 }
 
+// The sample decoded as the readers decode a picture, from its walk on.
 void Decode(const void* bytes, size_t length) {
   DecodePlan plan;
   PictureBounds bounds;
@@ -73,29 +76,59 @@ void Decode(const void* bytes, size_t length) {
     DecodePlanned(plan, bounds, nullptr, &clock, &picture);
 }
 
+void DecodeSample(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kPng:
+      Decode(kPng, sizeof kPng);
+      break;
+    case PictureFormat::kGif:
+      Decode(kGif, sizeof kGif);
+      break;
+    case PictureFormat::kBmp:
+      Decode(kBmpRle, sizeof kBmpRle);
+      break;
+    case PictureFormat::kJpeg: {
+      const std::string jpeg = SmallJpeg();
+      Decode(jpeg.data(), jpeg.size());
+      break;
+    }
+    case PictureFormat::kUnknown:
+      break;
+  }
+}
+
+constexpr size_t kFormats = static_cast<size_t>(PictureFormat::kGif) + 1;
+std::once_flag g_once[kFormats];
+std::atomic<bool> g_done[kFormats];
+
+thread_local int64_t t_warm_up_ns = 0;
 thread_local bool t_warming_up = false;
 
 }  // namespace
 
-void WarmUpPictureDecoders() {
-  if (t_warming_up) return;  // the warm-up's own clocks
-  static std::once_flag done;
-  std::call_once(done, [] {
+void WarmUpPictureDecoder(PictureFormat format) {
+  const size_t index = static_cast<size_t>(format);
+  // The sample's own walk and decode come back here: they are the set-up.
+  if (format == PictureFormat::kUnknown || index >= kFormats || t_warming_up ||
+      g_done[index].load(std::memory_order_acquire))
+    return;
+  const int64_t start_ns = platform::ThreadCpuNs();
+  std::call_once(g_once[index], [format, index] {
     t_warming_up = true;
-    const PictureWorkCounts before = PictureWorkSoFar();
-    Decode(kPng, sizeof kPng);
-    Decode(kGif, sizeof kGif);
-    Decode(kBmpRle, sizeof kBmpRle);
-    const std::string jpeg = SmallJpeg();
-    Decode(jpeg.data(), jpeg.size());
-    const PictureWorkCounts after = PictureWorkSoFar();
-    UncountPictureWork({after.frames_decoded - before.frames_decoded,
-                        after.scans_decoded - before.scans_decoded,
-                        after.file_bytes_read - before.file_bytes_read,
-                        after.bytes_given - before.bytes_given,
-                        after.stopped_at_budget - before.stopped_at_budget});
+    DecodeSample(format);
     t_warming_up = false;
+    g_done[index].store(true, std::memory_order_release);
   });
+  t_warm_up_ns += platform::ThreadCpuNs() - start_ns;
 }
+
+bool PictureDecoderWarmedUp(PictureFormat format) {
+  const size_t index = static_cast<size_t>(format);
+  return index < kFormats && g_done[index].load(std::memory_order_acquire);
+}
+
+int64_t DecoderWarmUpNsOnThisThread() { return t_warm_up_ns; }
+
+bool WarmingUpPictureDecoderOnThisThread() { return t_warming_up; }
 
 }  // namespace platform::gdi

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/image.h"
@@ -213,6 +215,37 @@ TEST_F(PictureWork, TheFirstPictureOfAProcessIsNotChargedForTheDecodersSetUp) {
         HBITMAP first = LoadImageFile(path);
         const bool whole = first != nullptr && PictureWorkSoFar().stopped_at_budget == 0;
         std::_Exit(whole ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A decoder is set up only when a picture of its format is decoded, and only that one: the
+// plain BMPs of the skins are read without the picture library, so a first window of skins
+// loads no decoder. A process of its own, as above.
+TEST_F(PictureWork, ADecoderIsSetUpForTheFormatDecodedAlone) {
+  const std::string plain_bmp =
+      plinovo_test::BmpHeaders(4, 2, 24, 0, 0) + std::string(4 * 2 * 3, '\x40');
+  const std::string bmp = Written("plain.bmp", plain_bmp);
+  const std::string png = Written("second.png", plinovo_test::PngWithTextChunks(8, 0));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto warmed = [] {
+          std::string set;
+          for (PictureFormat f : {PictureFormat::kBmp, PictureFormat::kPng, PictureFormat::kJpeg,
+                                  PictureFormat::kGif})
+            set += PictureDecoderWarmedUp(f) ? '1' : '0';
+          return set;
+        };
+        HBITMAP plain = LoadImageFile(bmp);
+        const std::string after_bmp = warmed();
+        HBITMAP decoded = LoadImageFile(png);
+        const std::string after_png = warmed();
+        std::fprintf(stderr, "bmp:%s png:%s\n", after_bmp.c_str(), after_png.c_str());
+        std::_Exit(plain != nullptr && decoded != nullptr && after_bmp == "0000" &&
+                           after_png == "0100"
+                       ? 0
+                       : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
