@@ -14,20 +14,12 @@
 #include <mutex>
 #include <thread>
 
-// The picture readers' warm-up of their decoders (platform/gdi/decoder_warm_up.h), in the test
-// programs that link the readers: its decoders are no picture's, so they are neither counted nor
-// held. Weak: a test program without the readers has none.
 namespace platform::gdi {
-bool WarmingUpPictureDecoders() __attribute__((weak));
+bool WarmingUpPictureDecoderOnThisThread() __attribute__((weak));
 }  // namespace platform::gdi
 
 namespace plinovo_test {
 namespace {
-
-bool Watched() {
-  return platform::gdi::WarmingUpPictureDecoders == nullptr ||
-         !platform::gdi::WarmingUpPictureDecoders();
-}
 
 thread_local DecoderActivity t_here;
 std::atomic<int64_t> g_started{0};
@@ -58,6 +50,13 @@ void WaitWhileHeld() {
     h.outlived = true;
   --h.waiting;
   h.changed.notify_all();
+}
+
+// The decoders' one-time set-up (platform/gdi/decoder_warm_up.h) is no picture's work: what it
+// asks of them is passed on uncounted. Weak, for the test programs without the picture readers.
+bool WarmingUp() {
+  return &platform::gdi::WarmingUpPictureDecoderOnThisThread != nullptr &&
+         platform::gdi::WarmingUpPictureDecoderOnThisThread();
 }
 
 // The library's own function of that name; a program that uses none never asks.
@@ -113,7 +112,7 @@ bool DecoderHoldOutlived() {
 extern "C" void* gdk_pixbuf_loader_new_with_type(const char* image_type, void** error) {
   using Fn = void* (*)(const char*, void**);
   static const Fn next = plinovo_test::Next<Fn>("gdk_pixbuf_loader_new_with_type");
-  if (!plinovo_test::Watched()) return next(image_type, error);
+  if (plinovo_test::WarmingUp()) return next(image_type, error);
   plinovo_test::WaitWhileHeld();
   ++plinovo_test::t_here.started;
   ++plinovo_test::g_started;
@@ -124,7 +123,7 @@ extern "C" int gdk_pixbuf_loader_write(void* loader, const unsigned char* bytes,
                                        void** error) {
   using Fn = int (*)(void*, const unsigned char*, size_t, void**);
   static const Fn next = plinovo_test::Next<Fn>("gdk_pixbuf_loader_write");
-  if (!plinovo_test::Watched()) return next(loader, bytes, count, error);
+  if (plinovo_test::WarmingUp()) return next(loader, bytes, count, error);
   plinovo_test::t_here.bytes_fed += count;
   plinovo_test::g_bytes_fed += count;
   return next(loader, bytes, count, error);
@@ -135,7 +134,7 @@ extern "C" int gdk_pixbuf_loader_write(void* loader, const unsigned char* bytes,
 extern "C" void jpeg_CreateDecompress(j_decompress_ptr info, int version, size_t size) {
   using Fn = void (*)(j_decompress_ptr, int, size_t);
   static const Fn next = plinovo_test::Next<Fn>("jpeg_CreateDecompress");
-  if (!plinovo_test::Watched()) return next(info, version, size);
+  if (plinovo_test::WarmingUp()) return next(info, version, size);
   plinovo_test::WaitWhileHeld();
   ++plinovo_test::t_here.started;
   ++plinovo_test::g_started;
@@ -146,7 +145,7 @@ extern "C" void jpeg_mem_src(j_decompress_ptr info, const unsigned char* bytes,
                              unsigned long count) {
   using Fn = void (*)(j_decompress_ptr, const unsigned char*, unsigned long);
   static const Fn next = plinovo_test::Next<Fn>("jpeg_mem_src");
-  if (!plinovo_test::Watched()) return next(info, bytes, count);
+  if (plinovo_test::WarmingUp()) return next(info, bytes, count);
   plinovo_test::t_here.bytes_fed += count;
   plinovo_test::g_bytes_fed += count;
   next(info, bytes, count);
@@ -155,7 +154,7 @@ extern "C" void jpeg_mem_src(j_decompress_ptr info, const unsigned char* bytes,
 extern "C" void jpeg_destroy_decompress(j_decompress_ptr info) {
   using Fn = void (*)(j_decompress_ptr);
   static const Fn next = plinovo_test::Next<Fn>("jpeg_destroy_decompress");
-  if (info->input_scan_number > 0 && plinovo_test::Watched()) {
+  if (info->input_scan_number > 0 && !plinovo_test::WarmingUp()) {
     plinovo_test::t_here.jpeg_scans += static_cast<uint64_t>(info->input_scan_number);
     plinovo_test::g_jpeg_scans += static_cast<uint64_t>(info->input_scan_number);
   }

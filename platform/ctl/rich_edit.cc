@@ -962,9 +962,15 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE:
     case WM_STYLECHANGED:
       e->layout_due = true;
-      e->Layout();
-      e->ClampScroll();
-      e->UpdateScrollBar();
+      // Only lines that scroll need laying out at once, for their scroll range. A single-line
+      // control is laid out when it is next painted or asked where a character is: one sized as
+      // it is made, before its font is given, would otherwise measure the default font for a
+      // layout nobody sees (a font match over every installed font).
+      if (e->Multi() || msg == WM_STYLECHANGED) {
+        e->Layout();
+        e->ClampScroll();
+        e->UpdateScrollBar();
+      }
       InvalidateRect(h, nullptr, FALSE);
       return DefWindowProcW(h, msg, wp, lp);
     case WM_ENABLE: InvalidateRect(h, nullptr, TRUE); return 0;

@@ -13,17 +13,17 @@ namespace {
 std::atomic<int64_t> g_window_thread_ns{PictureBudgets().window_thread_ns};
 std::atomic<int64_t> g_worker_ns{PictureBudgets().worker_ns};
 
-int64_t StartAfterWarmUp() {
-  WarmUpPictureDecoders();
-  return platform::ThreadCpuNs();
-}
-
 }  // namespace
 
 DecodeClock::DecodeClock(int64_t budget_ns)
-    : start_ns_(StartAfterWarmUp()), budget_ns_(budget_ns) {}
+    : start_ns_(platform::ThreadCpuNs()),
+      warm_up_at_start_ns_(DecoderWarmUpNsOnThisThread()),
+      budget_ns_(budget_ns) {}
 
-int64_t DecodeClock::UsedNs() const { return platform::ThreadCpuNs() - start_ns_; }
+int64_t DecodeClock::UsedNs() const {
+  const int64_t warm_up_ns = DecoderWarmUpNsOnThisThread() - warm_up_at_start_ns_;
+  return platform::ThreadCpuNs() - start_ns_ - warm_up_ns;
+}
 
 bool DecodeClock::Spent() {
   if (stopped_) return true;

@@ -1,15 +1,34 @@
-// The decoders' one-time set-up in a process: the picture library's list of modules read, each
-// module loaded, and the code of every decoder run once on a picture of a few pixels. A decode
-// clock (decode_clock.h) starts after it, so what it costs (a few milliseconds, more on a busy
-// machine with its caches cold) is never counted against the first picture's budget: it tells
-// nothing of that picture, and a small picture of a skin would be handed to the worker for it.
-// Any thread; the first call does the work, the others wait for it.
+// The one-time set-up of a picture format's decoder in a process: for the picture library's
+// formats its list of modules read and the format's module loaded, and for each format a
+// picture of a few pixels walked and decoded as the readers do it. Done for a format before the
+// first walk of a picture of it (a BMP: before the picture library is first given one), and for
+// that format only: a process that reads plain BMPs alone (the skins of its first window) loads
+// no decoder, and one that shows a PNG does not load the GIF and JPEG ones for it. The sample's
+// work is not counted as a picture's (PictureWorkSoFar).
+//
+// What the set-up costs (a few milliseconds, more on a busy machine with its caches cold) tells
+// nothing of the picture being decoded: the CPU time a thread spends in it is left out of every
+// decode clock open on that thread (decode_clock.h), so a small picture of a skin is not handed
+// to the worker for it. Any thread; the first call for a format does the work, the others wait.
 #pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/picture_header.h"
 
 namespace platform::gdi {
 
-void WarmUpPictureDecoders();
-// Whether the calling thread is in that warm-up now (for what watches the decoders' work).
-bool WarmingUpPictureDecoders();
+// Sets up the decoder of `format` unless done already (nothing for kUnknown).
+void WarmUpPictureDecoder(PictureFormat format);
+
+// Whether `format`'s decoder has been set up in this process (tests).
+bool PictureDecoderWarmedUp(PictureFormat format);
+
+// The CPU time the calling thread has spent setting decoders up, in nanoseconds.
+int64_t DecoderWarmUpNsOnThisThread();
+
+// Whether the calling thread is setting a decoder up now: what the decoders do then is no
+// picture's (tests that count the decoders' work leave it out).
+bool WarmingUpPictureDecoderOnThisThread();
 
 }  // namespace platform::gdi

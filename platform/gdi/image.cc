@@ -172,7 +172,7 @@ KeptFrame KeptFrameOf(DecodedPicture&& picture, int delay_ms) {
   frame.width = picture.width;
   frame.height = picture.height;
   frame.delay_ms = delay_ms;
-  frame.pixels.assign(picture.pixels.begin(), picture.pixels.end());
+  frame.pixels = std::move(picture.pixels);
   picture = DecodedPicture();
   return frame;
 }

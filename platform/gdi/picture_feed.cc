@@ -11,7 +11,7 @@
 #include <atomic>
 #include <csetjmp>
 
-#include "platform/gdi/picture_scale.h"
+#include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/pixbuf_pixels.h"
 
 namespace platform::gdi {
@@ -22,6 +22,11 @@ std::atomic<uint64_t> g_scans_read{0};
 std::atomic<uint64_t> g_file_bytes_read{0};
 std::atomic<uint64_t> g_bytes_given{0};
 std::atomic<uint64_t> g_stopped_at_budget{0};
+
+// Counts work done for a picture: a decoder's one-time set-up on a sample is none.
+void Count(std::atomic<uint64_t>& counter, uint64_t amount) {
+  if (!WarmingUpPictureDecoderOnThisThread()) counter += amount;
+}
 
 // The loader is told the size again as soon as its decoder has read the header (a GIF frame may
 // be larger than the screen its header declares); a size over the bounds makes it stop there
@@ -81,25 +86,18 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   jpeg_create_decompress(&info);
   std::vector<JSAMPLE>* volatile cmyk = nullptr;
   if (setjmp(run.leave)) {
-    g_scans_read += static_cast<uint64_t>(info.input_scan_number);
+    Count(g_scans_read, static_cast<uint64_t>(info.input_scan_number));
     delete cmyk;
     jpeg_destroy_decompress(&info);
     return false;
   }
   info.progress = &run.progress;
   jpeg_mem_src(&info, plan.feed, static_cast<unsigned long>(plan.feed_length));
-  g_bytes_given += plan.feed_length;
+  Count(g_bytes_given, plan.feed_length);
   jpeg_read_header(&info, TRUE);
   if (!bounds.Allow(info.image_width, info.image_height)) std::longjmp(run.leave, 1);
   const bool four = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = four ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA: the 0xAARRGGBB words kept
-  // A picture shown much smaller than it is is drawn at a fraction of its size by the library
-  // itself: its memory and its drawing shrink with it.
-  if (bounds.scale_width > 0 && bounds.scale_height > 0) {
-    info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned int>(JpegScaleDenominator(
-        info.image_width, info.image_height, bounds.scale_width, bounds.scale_height));
-  }
   jpeg_start_decompress(&info);
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
@@ -118,7 +116,7 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   }
   delete cmyk;
   cmyk = nullptr;
-  g_scans_read += static_cast<uint64_t>(info.input_scan_number);
+  Count(g_scans_read, static_cast<uint64_t>(info.input_scan_number));
   jpeg_destroy_decompress(&info);
   return true;
 }
@@ -128,6 +126,10 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
 bool PlanDecode(const void* bytes, size_t length, const PictureBounds& bounds, DecodePlan* plan) {
   plan->header = ReadPictureHeader(bytes, length);
   const PictureFormat format = plan->header.format;
+  // The format's decoder is set up before its first walk, so that neither the walk nor the decode
+  // of the first picture pays for it. Not for a BMP: the skins' plain BMPs never reach the
+  // picture library (the loader sets its decoder up, for the other BMPs).
+  if (format != PictureFormat::kBmp) WarmUpPictureDecoder(format);
   if (format == PictureFormat::kUnknown || !bounds.Allow(plan->header.width, plan->header.height) ||
       length < plan->header.uncompressed_end)
     return false;
@@ -247,13 +249,14 @@ size_t GifDecoderFeedEnd(const unsigned char* p, size_t n, size_t max_frames, si
 GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
                             const std::function<bool()>* stop, DecodeClock* clock,
                             size_t* frames_whole) {
+  WarmUpPictureDecoder(plan.header.format);
   GdkPixbufLoader* loader =
       gdk_pixbuf_loader_new_with_type(DecoderNameOf(plan.header.format), nullptr);
   if (loader == nullptr) return nullptr;
   size_t end = plan.feed_length, frames = 1;
   if (plan.header.format == PictureFormat::kGif)
     end = GifDecoderFeedEnd(plan.feed, plan.feed_length, plan.delays.size(), &frames);
-  g_frames_fed += frames;
+  Count(g_frames_fed, frames);
   SizeGate gate;
   gate.bounds = bounds;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(OnSizePrepared), &gate);
@@ -266,7 +269,7 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
     const size_t n = std::min(piece, end - at);
     const int64_t before = clock->UsedNs();
     ok = gdk_pixbuf_loader_write(loader, plan.feed + at, n, nullptr);
-    g_bytes_given += n;
+    Count(g_bytes_given, n);
     at += n;
     if (at < end && (spent = clock->Spent())) break;
     if ((clock->UsedNs() - before) * 16 < clock->budget_ns())
@@ -291,7 +294,7 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
   *out = DecodedPicture();
   bool ok = false;
   if (plan.header.format == PictureFormat::kJpeg) {
-    g_frames_fed += 1;
+    Count(g_frames_fed, 1);
     ok = DecodeJpeg(plan, bounds, stop, clock, out);
   } else if (GdkPixbufLoader* loader = FeedLoader(plan, bounds, stop, clock)) {
     GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader);
@@ -299,8 +302,6 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
     g_object_unref(loader);
   }
   if (!ok) *out = DecodedPicture();
-  if (ok && bounds.scale_width > 0 && bounds.scale_height > 0)
-    ScaleDownPicture(out, bounds.scale_width, bounds.scale_height);
   return ok;
 }
 
@@ -323,14 +324,6 @@ PictureWorkCounts PictureWorkSoFar() {
   counts.bytes_given = g_bytes_given;
   counts.stopped_at_budget = g_stopped_at_budget;
   return counts;
-}
-
-void UncountPictureWork(const PictureWorkCounts& work) {
-  g_frames_fed -= work.frames_decoded;
-  g_scans_read -= work.scans_decoded;
-  g_file_bytes_read -= work.file_bytes_read;
-  g_bytes_given -= work.bytes_given;
-  g_stopped_at_budget -= work.stopped_at_budget;
 }
 
 }  // namespace platform::gdi

@@ -107,8 +107,6 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 // Counts for PictureWorkSoFar.
 void CountFileBytesRead(size_t bytes);
 void CountStoppedAtBudget();
-// Takes work out of what PictureWorkSoFar says: the decoders' warm-up is none of the pictures'.
-void UncountPictureWork(const PictureWorkCounts& work);
 // The decodes stopped at their budget on the calling thread so far.
 uint64_t StoppedAtBudgetOnThisThread();
 

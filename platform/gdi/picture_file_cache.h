@@ -40,12 +40,13 @@ namespace platform::gdi {
 inline constexpr size_t kPictureCacheBytes = 16u << 20;
 inline constexpr size_t kPictureCacheEntries = 1024;
 
-// One frame as kept: 32-bit premultiplied pixels, top-down rows.
+// One frame as kept: 32-bit premultiplied pixels, top-down rows, in the pixel blocks bitmaps
+// use, so that a decoded picture is kept without a copy.
 struct KeptFrame {
   int width = 0;
   int height = 0;
   int delay_ms = 0;
-  std::vector<uint32_t> pixels;
+  PixelWords pixels;
 };
 // What a reader gave for a file: its frames, none when it refused the file.
 using KeptPicture = std::vector<KeptFrame>;

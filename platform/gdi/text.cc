@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -20,6 +21,7 @@
 #include "platform/base/codepage.h"
 #include "platform/gdi/cut_text.h"
 #include "platform/gdi/dc.h"
+#include "platform/gdi/text_counts.h"
 #include "platform/gdi/text_widths.h"
 
 namespace platform::gdi {
@@ -109,6 +111,8 @@ PangoFontDescription* Describe(const std::string& family, int em_units, int weig
   return d;
 }
 
+std::atomic<uint64_t> g_fonts_measured{0};
+
 Metrics MeasureMetrics(const std::string& family, double em, int weight, bool italic) {
   using Key = std::tuple<std::string, int, int, bool>;
   static std::map<Key, Metrics> cache;
@@ -116,6 +120,7 @@ Metrics MeasureMetrics(const std::string& family, double em, int weight, bool it
   Key key{family, em_units, weight, italic};
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
+  g_fonts_measured.fetch_add(1, std::memory_order_relaxed);
   PangoFontDescription* d = Describe(family, em_units, weight, italic);
   PangoFontMetrics* m = pango_context_get_metrics(Env().context, d, Env().language);
   Metrics out;
@@ -224,6 +229,8 @@ int SizeForCell(const std::string& family, int weight, bool italic, int cell) {
 }
 
 }  // namespace
+
+uint64_t FontsMeasuredSoFar() { return g_fonts_measured.load(std::memory_order_relaxed); }
 
 class FontCache {
  public:

@@ -165,10 +165,19 @@ void SdlWindows::PutShared(Entry& e, const platform::gdi::Surface* surface,
                                      static_cast<size_t>(r.w) * 4);
   };
   std::vector<SDL_Rect> later;
+  const auto area = [](const std::vector<SDL_Rect>& all) {
+    long long sum = 0;
+    for (const SDL_Rect& r : all) sum += static_cast<long long>(r.w) * r.h;
+    return sum;
+  };
   switch (shm_.Put(e.xwindow, copy, rects, &later)) {
     case X11ShmUpload::PutResult::kQueued:
+      if (!e.painted) platform::wnd::FirstPictureProgressed();
       return;
     case X11ShmUpload::PutResult::kLater:
+      // A part went: the display is taking the first picture, slowly perhaps, and the idle work
+      // it holds back waits on.
+      if (!e.painted && area(later) < area(rects)) platform::wnd::FirstPictureProgressed();
       AddWaitingRects(&e.waiting, later);
       if (!e.waiting.empty()) ++waiting_;
       return;

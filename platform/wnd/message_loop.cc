@@ -272,7 +272,8 @@ bool RetrieveIdlePost(MSG* out, HWND filter, UINT first, UINT last, bool remove)
 
 // False while idle posts wait for a window's first picture to be wholly on its way to the
 // desktop, so the idle work they start (a dialog, a query) comes after what the desktop shows
-// first; never for longer than kLongestFirstPictureHoldMs.
+// first; never for longer than kLongestFirstPictureHoldMs since the display last took a part of
+// it (a busy display that keeps taking the picture is waited for; one that stopped is not).
 bool IdlePostsMayGo() {
   if (!g_first_picture_pending || S().idle_posted.empty() || !g_first_picture_pending()) {
     g_idle_posts_held_since = kNotHeld;
@@ -507,6 +508,10 @@ void SetFirstPicturePending(FirstPicturePendingFunction pending) {
 }
 
 void SetDesktopStepsLeft(DesktopStepsLeftFunction left) { g_desktop_steps_left = left; }
+
+void FirstPictureProgressed() {
+  if (g_idle_posts_held_since != kNotHeld) g_idle_posts_held_since = GetTickCount64();
+}
 
 bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   State& s = S();

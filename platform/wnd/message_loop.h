@@ -102,11 +102,15 @@ void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake);
 
 // The desktop's answer to whether a shown window's first picture is still partly waiting to go
 // to the display (a display behind on what it was sent). While it answers true, GetMessageW
-// holds back idle posts, at most 250 ms of the tick count, and sleeps no longer than that: a
+// holds back idle posts, at most 250 ms of the tick count since the hold began or the display
+// last took a part of the picture (FirstPictureProgressed), and sleeps no longer than that: a
 // window goes up whole before the idle work it started (the next dialog, say) takes the
-// thread. Null removes it. UI thread only.
+// thread, on a busy machine too, while a display that stopped taking it holds nothing for long.
+// Null removes it. UI thread only.
 using FirstPicturePendingFunction = bool (*)();
 void SetFirstPicturePending(FirstPicturePendingFunction pending);
+// The desktop tells that the display took a part of a first picture still on its way.
+void FirstPictureProgressed();
 
 // The desktop's answer to whether its last idle pass left steps for the next one (it brings
 // many new windows up a few at a time, so that no pass holds the thread long). While it answers

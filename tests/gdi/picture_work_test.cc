@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/decode_clock.h"
+#include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_object.h"
 #include "platform/gdi/image.h"
@@ -200,28 +202,56 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
   }
 }
 
-// The decoders' one-time set-up (3-12 ms of CPU in a sanitizer build here: the picture library's
-// module list read, its GIF and BMP modules loaded, every decoder run once) is done before the
-// first decode clock of a process starts, so it is never charged to the first picture: a skin's
-// small strip handed to the worker for it would be drawn without its picture. The set-up is
-// counted as no picture's work. In a process of its own, since it is done once for a test run.
-TEST_F(PictureWork, TheDecodersAreSetUpBeforeTheFirstClockStarts) {
-  const auto modules_loaded = [] {
-    std::ifstream maps("/proc/self/maps");
-    const std::string text((std::istreambuf_iterator<char>(maps)),
-                           std::istreambuf_iterator<char>());
-    return text.find("libpixbufloader-gif.so") != std::string::npos &&
-           text.find("libpixbufloader-bmp.so") != std::string::npos;
-  };
+// A decoder's one-time set-up (a few milliseconds of CPU in a sanitizer build: the picture
+// library's module list read, the format's module loaded, a sample decoded) is charged to no
+// picture: a clock running meanwhile on the thread leaves it out, so a skin's small strip is
+// not handed to the worker for it, and it is counted as no picture's work. In a process of its
+// own, since a format is set up once for a test run.
+TEST_F(PictureWork, ADecodersSetUpIsChargedToNoPicture) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // the child runs in a new process
   EXPECT_EXIT(
       {
-        const bool loaded_before = modules_loaded();
         DecodeClock clock(PictureDecodeBudgets().window_thread_ns);
+        WarmUpPictureDecoder(PictureFormat::kGif);
+        const int64_t set_up_ns = DecoderWarmUpNsOnThisThread();
         const PictureWorkCounts work = PictureWorkSoFar();
         const bool counted = work.frames_decoded != 0 || work.bytes_given != 0 ||
                              work.scans_decoded != 0 || work.stopped_at_budget != 0;
-        std::_Exit(!loaded_before && modules_loaded() && !counted ? 0 : 1);
+        std::_Exit(PictureDecoderWarmedUp(PictureFormat::kGif) && set_up_ns > 0 &&
+                           clock.UsedNs() < set_up_ns && !counted
+                       ? 0
+                       : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A decoder is set up only when a picture of its format is decoded, and only that one: the
+// plain BMPs of the skins are read without the picture library, so a first window of skins
+// loads no decoder. A process of its own, as above.
+TEST_F(PictureWork, ADecoderIsSetUpForTheFormatDecodedAlone) {
+  const std::string plain_bmp =
+      plinovo_test::BmpHeaders(4, 2, 24, 0, 0) + std::string(4 * 2 * 3, '\x40');
+  const std::string bmp = Written("plain.bmp", plain_bmp);
+  const std::string png = Written("second.png", plinovo_test::PngWithTextChunks(8, 0));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const auto warmed = [] {
+          std::string set;
+          for (PictureFormat f : {PictureFormat::kBmp, PictureFormat::kPng, PictureFormat::kJpeg,
+                                  PictureFormat::kGif})
+            set += PictureDecoderWarmedUp(f) ? '1' : '0';
+          return set;
+        };
+        HBITMAP plain = LoadImageFile(bmp);
+        const std::string after_bmp = warmed();
+        HBITMAP decoded = LoadImageFile(png);
+        const std::string after_png = warmed();
+        std::fprintf(stderr, "bmp:%s png:%s\n", after_bmp.c_str(), after_png.c_str());
+        std::_Exit(plain != nullptr && decoded != nullptr && after_bmp == "0000" &&
+                           after_png == "0100"
+                       ? 0
+                       : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -412,7 +412,7 @@ struct FirstPicture {
 };
 
 // Idle work waits while a window's first picture is still partly on its way to the display,
-// but a display that never catches up holds it for a quarter of a second at most.
+// but a display that stops taking it holds it for a quarter of a second at most.
 TEST_F(MessageLoop, IdlePostsWaitForAFirstPictureButNotForLong) {
   constexpr UINT kIdlePart = WM_USER + 9;
   HWND w = MakeTop(0, 0, 10, 10);
@@ -439,6 +439,24 @@ TEST_F(MessageLoop, IdlePostsWaitForAFirstPictureButNotForLong) {
   EXPECT_EQ(msg.wParam, 2u);
   EXPECT_GE(GetTickCount64() - start, 250u);
   EXPECT_LE(GetTickCount64() - start, 300u);
+
+  // A busy display that keeps taking parts of the picture is waited for past that quarter of a
+  // second: each part it takes starts the wait afresh, until the picture is whole.
+  FirstPicture::pending = true;
+  rounds = 0;
+  const uint64_t slow_start = GetTickCount64();
+  platform::wnd::SetIdleHook([&] {
+    harness.clock().Advance(200);
+    if (++rounds < 4)
+      platform::wnd::FirstPictureProgressed();
+    else
+      FirstPicture::pending = false;
+  });
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(w, kIdlePart, 4, 0));
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.wParam, 4u);
+  EXPECT_EQ(rounds, 4) << "taken once the picture was whole, not at the first 250 ms";
+  EXPECT_GE(GetTickCount64() - slow_start, 800u);
 
   // Without a picture on its way nothing waits.
   FirstPicture::pending = false;

@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/gdi/image.h"
 #include "platform/gdi/picture_worker.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/text_counts.h"
 #include "tests/ctl/complex/gif_writer.h"
 #include "tests/ctl/ctl_fixture.h"
 #include "tests/picture_bombs.h"
@@ -173,6 +176,31 @@ TEST_F(RichEdit, EnterIsIgnoredInASingleLineControl) {
   EXPECT_EQ(Text(h), u"ab");
   SetWindowTextW(h, u"first\r\nsecond");
   EXPECT_EQ(Text(h), u"first");
+}
+
+// A single-line control made at a size and given its font right after measures only that font:
+// each font measured costs a font match over every installed font, and the default font of a
+// box that is never painted in it was such a match for nothing. Multi-line controls lay out at
+// once for their scroll range. A process of its own, since fonts are measured once a process.
+TEST_F(RichEdit, ASingleLineControlMeasuresOnlyTheFontItIsPaintedIn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const uint64_t before = platform::gdi::FontsMeasuredSoFar();
+        HWND h = MakeEdit(ES_AUTOHSCROLL);
+        MoveWindow(h, 10, 10, 180, 20, TRUE);
+        LOGFONTW lf{};
+        lf.lfHeight = -23;  // a size nothing else asks for
+        HFONT font = CreateFontIndirectW(&lf);
+        SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        SetWindowTextW(h, u"zone");
+        harness.RunUntilIdle();
+        const uint64_t single = platform::gdi::FontsMeasuredSoFar() - before;
+        const bool painted = !::GetUpdateRect(h, nullptr, FALSE);
+        std::fprintf(stderr, "fonts measured: %llu\n", static_cast<unsigned long long>(single));
+        std::_Exit(single == 1 && painted ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RichEdit, LimitCutsTypingAndReplacementsAndSaysSo) {
