@@ -12,6 +12,7 @@
 #include <csetjmp>
 
 #include "platform/gdi/decoder_warm_up.h"
+#include "platform/gdi/picture_scale.h"
 #include "platform/gdi/pixbuf_pixels.h"
 
 namespace platform::gdi {
@@ -98,6 +99,13 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   if (!bounds.Allow(info.image_width, info.image_height)) std::longjmp(run.leave, 1);
   const bool four = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   info.out_color_space = four ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA: the 0xAARRGGBB words kept
+  // A picture shown much smaller than it is is drawn at a fraction of its size by the library
+  // itself: its memory and its drawing shrink with it.
+  if (bounds.scale_width > 0 && bounds.scale_height > 0) {
+    info.scale_num = 1;
+    info.scale_denom = static_cast<unsigned int>(JpegScaleDenominator(
+        info.image_width, info.image_height, bounds.scale_width, bounds.scale_height));
+  }
   jpeg_start_decompress(&info);
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
@@ -302,6 +310,8 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
     g_object_unref(loader);
   }
   if (!ok) *out = DecodedPicture();
+  if (ok && bounds.scale_width > 0 && bounds.scale_height > 0)
+    ScaleDownPicture(out, bounds.scale_width, bounds.scale_height);
   return ok;
 }
 
