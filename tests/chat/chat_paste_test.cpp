@@ -14,6 +14,7 @@
 #include "platform/wnd/input.h"
 #include "room/chat/CChatWnd.h"
 #include "tests/present/private_xvfb.h"
+#include "tests/present/pump_until.h"
 #include "tests/room/RoomTestSupport.h"
 #include "tests/scoped_env.h"
 #include "tests/test_patience.h"
@@ -24,19 +25,7 @@
 namespace {
 
 using plinovo_test::ClipboardOwner;
-
-// Runs the program's loop and the desktop's events until `done`, bounded in real time.
-bool PumpUntil(platform::wnd::Harness& harness, const std::function<bool()>& done, int ms) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
-  while (std::chrono::steady_clock::now() < deadline) {
-    harness.RunUntilIdle();
-    platform::present::Pump();
-    if (done()) return true;
-    poll(nullptr, 0, 10);
-  }
-  return false;
-}
+using plinovo_test::PumpUntil;
 
 // Whether the X server's keyboard went to a window (no window manager runs: only the program
 // moves it from where the server starts it).

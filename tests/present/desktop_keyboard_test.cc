@@ -21,6 +21,7 @@
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
 #include "tests/present/private_xvfb.h"
+#include "tests/present/pump_until.h"
 #include "tests/present/solid_window.h"
 #include "tests/scoped_env.h"
 #include "tests/test_patience.h"
@@ -31,19 +32,7 @@
 
 namespace {
 
-// Runs the program's loop and the desktop's pump until `done` holds; false when it did not
-// within `ms` (stretched by the machine's load).
-bool PumpUntil(platform::wnd::Harness& harness, const std::function<bool()>& done, int ms) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
-  while (std::chrono::steady_clock::now() < deadline) {
-    harness.RunUntilIdle();
-    platform::present::Pump();
-    if (done()) return true;
-    poll(nullptr, 0, 10);
-  }
-  return false;
-}
+using plinovo_test::PumpUntil;
 
 int MapState(Display* display, ::Window window) {
   XWindowAttributes attributes{};

@@ -19,6 +19,7 @@
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
 #include "tests/present/private_xvfb.h"
+#include "tests/present/pump_until.h"
 #include "tests/scoped_env.h"
 #include "tests/test_patience.h"
 
@@ -30,17 +31,7 @@
 
 namespace {
 
-bool PumpUntil(platform::wnd::Harness& harness, const std::function<bool()>& done, int ms) {
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
-  while (std::chrono::steady_clock::now() < deadline) {
-    harness.RunUntilIdle();
-    platform::present::Pump();
-    if (done()) return true;
-    poll(nullptr, 0, 10);
-  }
-  return false;
-}
+using plinovo_test::PumpUntil;
 
 TEST(DesktopPaste, ALargeTextFillsTheInputToItsLimitAndTheClipboardStaysTheOwners) {
   plinovo_test::PrivateXvfb xvfb;

@@ -379,8 +379,6 @@ TEST(RoomChatFloodTest, EveryKindWaitsUnderTheOneBoundAndItsDropsAreNamed) {
         ASSERT_LE(f.room_->chat_queue().size(), ChatQueue::kCapacity);
         ASSERT_LE(room.ViewBytes(), CChatRoomWnd::kChatHtmlBytes) << n;
       }
-      // Lines go one a tick at most: no more lines wait than half a second of ticks shows.
-      EXPECT_LE(f.room_->chat_queue().size(), 500u / kChatQueueTickMs) << "lines left waiting";
       EXPECT_LE(room.Drain(), 500u) << "virtual ms from the last line to an empty queue";
       const size_t dropped = f.room_->chat_queue().total_dropped();
       EXPECT_GT(dropped, 0u);

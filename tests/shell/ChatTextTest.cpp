@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -368,14 +366,9 @@ TEST_F(ChatTextFaceTest, ALargeFaceIsKeptAtTheSizeTheLineShowsIt) {
   ASSERT_NE(hwnd, nullptr);
   platform::ctl::HtmlView* view = platform::ctl::HtmlView::FromHandle(hwnd);
   view->Write(line);
-  // Laid out (the face is asked for), then until it came: real time, bounded.
-  harness.RunUntilIdle();
-  for (int i = 0; i < 1000 * plinovo_test::Patience() &&
-                  (view->pictures_pending() != 0 || view->image_count() == 0);
-       ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    harness.RunUntilIdle();
-  }
+  // Laid out (the face is asked for), then until the fetcher's answer came.
+  harness.RunUntil([&] { return view->pictures_pending() == 0 && view->image_count() != 0; },
+                   plinovo_test::PatientMs(10000));
   ASSERT_EQ(view->pictures_pending(), 0u);
   ASSERT_EQ(view->image_count(), 1u) << "the face never came";
 

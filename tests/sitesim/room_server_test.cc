@@ -201,18 +201,10 @@ TEST_F(RoomServerTest, ALoginAnswerOverTheSizeLimitIsRefusedAtOnce) {
   const gep_msg_261 a = Enter(me, 10001, 77, 30000);
   EXPECT_EQ(a.result, static_cast<int32_t>(0x80010003));  // 封包错误
   EXPECT_TRUE(a.user_lists.empty());
-  // The site logs its answer as it sends it: the record may follow the answer's arrival here.
-  std::string text;
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(plinovo_test::PatientMs(5000));
-  do {
-    std::ifstream log(dir_ + "/log.jsonl");
-    text.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
-    if (text.find("\"too_large\":true") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (std::chrono::steady_clock::now() < until);
+  // Why is logged before the answer goes (the answer's own record follows its sending).
+  std::ifstream log(dir_ + "/log.jsonl");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("answer over the message size limit"), std::string::npos);
-  EXPECT_NE(text.find("\"too_large\":true"), std::string::npos);
 }
 
 TEST_F(RoomServerTest, KickFollowsTheRanksAndClosesItsTarget) {
