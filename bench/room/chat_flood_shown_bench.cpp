@@ -37,7 +37,9 @@
 // With --longest the lines are the protocol's longest (4,096 characters with 40 faces), and two
 // more goals are judged: the window thread's longest message <= 16 ms of CPU (a frame; the most
 // CPU any one message took), every round, and the real time from the last line posted to the
-// last line shown, nothing left waiting, <= 2 s, every round.
+// last line shown, nothing left waiting, <= 2 s, every round. Beside the first, without a goal,
+// the thread's longest message in the reference rounds (probes only): what the CPU clock charges
+// a message of almost no work on this machine at that load.
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops] [--longest]
 //                               [--kind 0-6] [--members 1 | 2]
@@ -530,10 +532,16 @@ int main(int argc, char** argv) {
       cpu.push_back(p.most_cpu_ms);
       idle.push_back(p.idle_after_ms);
     }
+    std::vector<double> reference_most;
+    for (const Phase& p : references) reference_most.push_back(p.most_cpu_ms);
     const bench::Spread c = bench::SpreadOf(cpu), i = bench::SpreadOf(idle);
     std::printf("  the longest lines: the window thread's longest message %s ms CPU  %s\n",
                 bench::Show(c, 1).c_str(),
                 report.AtMost(c, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+    // The same thread handling the probes alone: on a virtual machine its CPU clock can charge
+    // a message for time the host held the processor, and this is what it charged with no flood.
+    std::printf("    (beside it, no goal) its longest message in the reference, probes only: %s ms CPU\n",
+                bench::Show(bench::SpreadOf(reference_most), 1).c_str());
     std::printf(
         "  last line posted to the last shown, none waiting: %s ms real  %s\n",
         bench::Show(i, 0).c_str(),

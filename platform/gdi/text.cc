@@ -2,7 +2,8 @@
 // description, a layout reused for every call, and its metrics (shared between fonts of the
 // same face, size and style). Glyphs are rendered into an 8-bit coverage mask and composited
 // into the target through the DC's clip, so text works on every target, monochrome included.
-// The masks of lines drawn lately are kept: a line drawn again is only composited.
+// The masks of lines drawn lately are kept: a line drawn again is only composited. A single
+// line can be made ready before it is drawn (PrepareTextOut): its draw then only composites.
 #include <cairo.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
@@ -22,6 +23,7 @@
 #include "platform/gdi/cut_text.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/text_counts.h"
+#include "platform/gdi/text_prepare.h"
 #include "platform/gdi/text_widths.h"
 
 namespace platform::gdi {
@@ -94,6 +96,12 @@ std::string FamilyFor(const LOGFONTW& lf) {
 uint64_t NextTextSerial() {
   static uint64_t serial = 0;
   return ++serial;
+}
+
+// Numbers the font caches: a cache dropped from the pool may leave its address to another.
+uint64_t NextFontCacheId() {
+  static uint64_t id = 0;
+  return ++id;
 }
 
 struct Metrics {
@@ -258,6 +266,7 @@ class FontCache {
   }
 
   const LOGFONTW& logfont() const { return lf_; }
+  uint64_t id() const { return id_; }
   int ascent() const { return metrics_.ascent; }
   int descent() const { return metrics_.descent; }
   int height() const { return metrics_.ascent + metrics_.descent; }
@@ -320,6 +329,7 @@ class FontCache {
 
  private:
   LOGFONTW lf_;
+  uint64_t id_ = NextFontCacheId();
   std::string family_;
   int weight_ = FW_NORMAL;
   double em_ = kDefaultEm;
@@ -480,13 +490,18 @@ struct LineMask {
   int top = 0;
   int width = 0;
   int height = 0;
+  int line_width = 0;  // the line's logical width (LineWidth)
 };
 
+std::atomic<uint64_t> g_lines_rasterised{0};
+
 LineMask RasteriseLine(PangoLayoutLine* line) {
+  g_lines_rasterised.fetch_add(1, std::memory_order_relaxed);
   PangoRectangle ink, logical;
   pango_layout_line_get_pixel_extents(line, &ink, &logical);
   // Decorations and overhangs may reach past the ink box: take the union and a margin.
   LineMask mask;
+  mask.line_width = LineWidth(line);
   mask.left = std::min(ink.x, logical.x) - 2;
   mask.top = std::min(ink.y, logical.y) - 2;
   mask.width = std::max(ink.x + ink.width, logical.x + logical.width) + 2 - mask.left;
@@ -509,38 +524,62 @@ LineMask RasteriseLine(PangoLayoutLine* line) {
   return mask;
 }
 
-// The masks of the lines drawn lately, by text number and line: a line drawn again (a
-// scrolling strip, a list repainted) is composited from its mask instead of having its glyphs
-// rasterised again. Bounded in bytes: the least recently drawn masks go first, and the one
-// just made always stays until the next.
+// The masks of the lines drawn lately: a line drawn again (a scrolling strip, a list repainted,
+// a page scrolled) is composited from its mask instead of having its glyphs rasterised again.
+// A line of a laid-out text is known by its font, the text's number and the line's index; a
+// single line drawn as it stands (SimpleText) by its font and its text, so that it is found
+// without being shaped again, and can be made ready before its draw. Bounded in bytes: the least
+// recently drawn masks go first, and the one just made always stays until the next.
 class LineMasks {
  public:
-  const LineMask& For(uint64_t text, int index, PangoLayoutLine* line) {
-    const Key key{text, index};
-    auto found = index_.find(key);
-    if (found != index_.end()) {
-      recent_.splice(recent_.begin(), recent_, found->second);
-      return found->second->second;
+  struct Key {
+    uint64_t font = 0;
+    uint64_t text_number = 0;  // 0 for a single line known by its text
+    std::string text;
+    int index = 0;
+    bool operator<(const Key& o) const {
+      return std::tie(font, text_number, index, text) <
+             std::tie(o.font, o.text_number, o.index, o.text);
     }
+  };
+  static Key LineOf(const FontCache* fc, int index) {
+    return Key{fc->id(), fc->last_text(), {}, index};
+  }
+  static Key SingleLine(const FontCache* fc, std::string utf8) {
+    return Key{fc->id(), 0, std::move(utf8), 0};
+  }
+
+  const LineMask* Find(const Key& key) {
+    auto found = index_.find(key);
+    if (found == index_.end()) return nullptr;
+    recent_.splice(recent_.begin(), recent_, found->second);
+    return &found->second->second;
+  }
+  const LineMask& Add(const Key& key, PangoLayoutLine* line) {
     recent_.emplace_front(key, RasteriseLine(line));
     index_[key] = recent_.begin();
-    bytes_ += BytesOf(recent_.front().second);
+    bytes_ += BytesOf(recent_.front());
     while (bytes_ > kMostBytes && recent_.size() > 1) {
-      bytes_ -= BytesOf(recent_.back().second);
+      bytes_ -= BytesOf(recent_.back());
       if (recent_.back().second.surface) cairo_surface_destroy(recent_.back().second.surface);
       index_.erase(recent_.back().first);
       recent_.pop_back();
     }
     return recent_.front().second;
   }
+  const LineMask& For(const Key& key, PangoLayoutLine* line) {
+    const LineMask* found = Find(key);
+    return found ? *found : Add(key, line);
+  }
 
  private:
-  using Key = std::pair<uint64_t, int>;
   static constexpr size_t kMostBytes = 2 << 20;
-  static size_t BytesOf(const LineMask& m) {
-    return m.surface ? static_cast<size_t>(cairo_image_surface_get_stride(m.surface)) *
-                           static_cast<size_t>(m.height)
-                     : 0;
+  static size_t BytesOf(const std::pair<Key, LineMask>& entry) {
+    const LineMask& m = entry.second;
+    const size_t pixels = m.surface ? static_cast<size_t>(cairo_image_surface_get_stride(m.surface)) *
+                                          static_cast<size_t>(m.height)
+                                    : 0;
+    return pixels + entry.first.text.size();
   }
   std::list<std::pair<Key, LineMask>> recent_;  // the most recently drawn first
   std::map<Key, std::list<std::pair<Key, LineMask>>::iterator> index_;
@@ -563,9 +602,6 @@ void FillTargetRect(HDC__* dc, const Target& t, RECT rc, const RECT* limit, uint
 // v / 255 rounded down, for v up to 255 * 255 + 127 (a blend's sum), without a division.
 inline uint32_t DivideBy255(uint32_t v) { return (v + 1 + (v >> 8)) >> 8; }
 
-// Draws line `index` of the text fc laid out last (number fc->last_text()) with its left end at
-// x and its baseline at `baseline` (target coordinates), clipped to the DC clip and `limit`
-// when given.
 CutTextObserver& CutObserver() {
   static CutTextObserver* observer = new CutTextObserver();
   return *observer;
@@ -592,14 +628,18 @@ void ReportIfCut(HDC__* dc, const Target& t, PangoLayoutLine* line, int x, int b
   CutObserver()(cut);
 }
 
-void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int index,
-                int x, int baseline, const RECT* limit) {
-  // Only what the target can show is looked at: a line wholly clipped away is not rasterised.
+// What a line drawn at x with its baseline at `baseline` may touch of the target: clipped to
+// `limit` when given.
+RECT TargetBounds(const Target& t, const RECT* limit) {
   RECT bounds{0, 0, t.width, t.height};
   if (limit) IntersectRect(&bounds, &bounds, limit);
-  if (CutObserver()) ReportIfCut(dc, t, line, x, baseline, bounds);
-  if (IsRectEmpty(&bounds)) return;
-  const LineMask& mask = Masks().For(fc->last_text(), index, line);
+  return bounds;
+}
+
+// Composites a line's mask with its left end at x and its baseline at `baseline` (target
+// coordinates), clipped to the DC clip and `bounds`.
+void CompositeMask(HDC__* dc, const Target& t, const FontCache* fc, const LineMask& mask, int x,
+                   int baseline, const RECT& bounds) {
   if (!mask.surface) return;
   const int left = mask.left, top = mask.top;
   RECT area{x + left, baseline + top, x + left + mask.width, baseline + top + mask.height};
@@ -634,6 +674,18 @@ void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line
       row[px] = cov ? blended : d;
     }
   });
+}
+
+// Draws line `index` of the text fc laid out last (number fc->last_text()) with its left end at
+// x and its baseline at `baseline` (target coordinates), clipped to the DC clip and `limit`
+// when given.
+void RenderLine(HDC__* dc, const Target& t, FontCache* fc, PangoLayoutLine* line, int index,
+                int x, int baseline, const RECT* limit) {
+  // Only what the target can show is looked at: a line wholly clipped away is not rasterised.
+  const RECT bounds = TargetBounds(t, limit);
+  if (CutObserver()) ReportIfCut(dc, t, line, x, baseline, bounds);
+  if (IsRectEmpty(&bounds)) return;
+  CompositeMask(dc, t, fc, Masks().For(LineMasks::LineOf(fc, index), line), x, baseline, bounds);
 }
 
 std::u16string_view TextView(LPCWSTR text, int length) {
@@ -675,9 +727,19 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
   }
   FontCache* fc = CacheOf(dc->st.font);
   PreparedText p = Prepare(text, false, false);
-  PangoLayout* layout = fc->Layout(p.utf8, p.underlines, -1, false, false, true);
-  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-  int width = line ? LineWidth(line) : 0;
+  // A line drawn before, or made ready for its draw, is not shaped again (unless its cut is
+  // watched, which needs the shaped line).
+  LineMasks::Key key = LineMasks::SingleLine(fc, p.utf8);
+  const LineMask* ready = extent || CutObserver() ? nullptr : Masks().Find(key);
+  PangoLayoutLine* line = nullptr;
+  int width = 0;
+  if (ready) {
+    width = ready->line_width;
+  } else {
+    PangoLayout* layout = fc->Layout(p.utf8, p.underlines, -1, false, false, true);
+    line = pango_layout_get_line_readonly(layout, 0);
+    width = line ? LineWidth(line) : 0;
+  }
   if (extent) {
     *extent = SIZE{width, fc->height()};
     return true;
@@ -717,12 +779,15 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
     FillTargetRect(dc, t, ToTarget(dc, r), limit, ColorFor(t, dc->st.bk_color));
   }
-  if (!line) return true;
+  if (!ready && !line) return true;
   int tl = ToTargetX(dc, left), tb = ToTargetY(dc, baseline);
   if (dc->st.bk_mode == OPAQUE)
     FillTargetRect(dc, t, RECT{tl, tb - fc->ascent(), tl + width, tb + fc->descent()}, limit,
                    ColorFor(t, dc->st.bk_color));
-  RenderLine(dc, t, fc, line, 0, tl, tb, limit);
+  const RECT bounds = TargetBounds(t, limit);
+  if (line && CutObserver()) ReportIfCut(dc, t, line, tl, tb, bounds);
+  if (IsRectEmpty(&bounds)) return true;
+  CompositeMask(dc, t, fc, ready ? *ready : Masks().Add(key, line), tl, tb, bounds);
   return true;
 }
 
@@ -732,6 +797,29 @@ bool SimpleText(HDC__* dc, int x, int y, const RECT* opaque_rect, const RECT* cl
 
 namespace platform::gdi {
 void SetCutTextObserver(CutTextObserver observer) { CutObserver() = std::move(observer); }
+
+bool PrepareTextOut(HDC hdc, std::u16string_view text) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc || text.empty()) return false;
+  FontCache* fc = CacheOf(dc->st.font);
+  LineMasks::Key key = LineMasks::SingleLine(fc, Prepare(text, false, false).utf8);
+  if (Masks().Find(key)) return false;
+  PangoLayout* layout = fc->Layout(key.text, {}, -1, false, false, true);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+  if (!line) return false;
+  Masks().Add(key, line);
+  return true;
+}
+
+uint64_t LinesRasterisedSoFar() { return g_lines_rasterised.load(std::memory_order_relaxed); }
+
+bool TextOutReady(HDC hdc, std::u16string_view text) {
+  HDC__* dc = AsDC(hdc);
+  if (!dc) return false;
+  if (text.empty()) return true;
+  return Masks().Find(LineMasks::SingleLine(CacheOf(dc->st.font), ToUtf8(text, nullptr))) !=
+         nullptr;
+}
 
 bool MeasureTextWidths(HDC hdc, const std::vector<std::u16string_view>& texts,
                        std::vector<int>* widths) {

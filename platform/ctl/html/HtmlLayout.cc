@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/base/codepage.h"
+#include "platform/gdi/text_prepare.h"
 #include "platform/gdi/text_widths.h"
 
 namespace platform::ctl::html {
@@ -460,11 +461,18 @@ class LayoutContext {
     Place(node, s, word, width, space);
   }
 
+  // Words of one text on one line are drawn together, up to this many characters a fragment:
+  // a text the text library has never drawn costs it in proportion to its new glyphs, and a
+  // paint makes texts ready one at a time within its budget (HtmlView), so none may cost more
+  // than a part of a frame. The words keep their measured places, so the line looks the same.
+  static constexpr size_t kMostFragmentChars = 16;
+
   void Place(const HtmlNode& node, const ComputedStyle& s, std::u16string_view text, int width,
              int space) {
     if (!flow_.line.empty()) {
       Item& last = flow_.line.back();
-      if (last.fragment.kind == Fragment::Kind::kText && last.fragment.node == &node) {
+      if (last.fragment.kind == Fragment::Kind::kText && last.fragment.node == &node &&
+          last.fragment.text.size() + (space ? 1 : 0) + text.size() <= kMostFragmentChars) {
         if (space) last.fragment.text += u' ';
         last.fragment.text.append(text);
         last.width += space + width;
@@ -751,11 +759,6 @@ HtmlLayout::HtmlLayout(ImageSource* images)
 HtmlLayout::~HtmlLayout() {
   for (auto& [key, cached] : fonts_) DeleteObject(cached.font.font);
   DeleteDC(measure_dc_);
-  if (warm_dc_) {
-    SelectObject(warm_dc_, warm_old_);
-    DeleteObject(warm_bitmap_);
-    DeleteDC(warm_dc_);
-  }
 }
 
 HtmlLayout::Font HtmlLayout::FontFor(const ComputedStyle& s) const {
@@ -893,17 +896,6 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
   std::vector<int> measured;
   if (!MeasureTogether(s, words, &measured)) return true;  // measured where they are laid out then
   *new_words -= words.size();
-  // Drawn once where nobody sees them: the paint that shows the line finds their glyphs made.
-  if (!warm_dc_) {
-    warm_dc_ = CreateCompatibleDC(nullptr);
-    warm_bitmap_ = CreateCompatibleBitmap(warm_dc_, 1, 1);
-    warm_old_ = SelectObject(warm_dc_, warm_bitmap_);
-  }
-  std::u16string line;
-  for (std::u16string_view word : words) line.append(word);
-  HGDIOBJ old = SelectObject(warm_dc_, FontFor(s).font);
-  TextOutW(warm_dc_, 0, 0, line.data(), static_cast<int>(line.size()));
-  SelectObject(warm_dc_, old);
   return all;
 }
 
@@ -1366,6 +1358,40 @@ void HtmlLayout::Paint(HDC dc, int scroll_y, const RECT& view, const RECT& dirty
     }
   }
   if (image_dc) DeleteDC(image_dc);
+}
+
+bool HtmlLayout::PrepareText(HDC dc, int scroll_y, const RECT& view, const RECT& dirty,
+                             const std::function<bool(size_t)>& go_on) const {
+  const int first_dirty_y = scroll_y + std::max<int>(0, dirty.top - view.top);
+  const int last_dirty_y = scroll_y + (std::min(dirty.bottom, view.bottom) - view.top);
+  auto end = std::upper_bound(blocks_.begin(), blocks_.end(), last_dirty_y,
+                              [](int y, const Block& b) { return y < b.top; });
+  HGDIOBJ old = nullptr;
+  bool whole = true;
+  for (auto it = std::make_reverse_iterator(end); it != blocks_.rend() && whole; ++it) {
+    if (it->top + it->height < first_dirty_y && it->height > 0) break;
+    const int dy = view.top + it->top - scroll_y;
+    for (auto f = it->fragments.rbegin(); f != it->fragments.rend(); ++f) {
+      // A marquee's content is drawn on its own tape.
+      if (f->kind != Fragment::Kind::kText || f->marquee >= 0 || f->text.empty()) continue;
+      // As DrawFragment draws it: the ink may stand out of the box by half its height.
+      RECT ink{f->rect.left + view.left, f->rect.top + dy, f->rect.right + view.left,
+               f->rect.bottom + dy};
+      InflateRect(&ink, (ink.bottom - ink.top) / 2 + 1, 1);
+      RECT shown{};
+      if (!IntersectRect(&shown, &ink, &dirty)) continue;
+      HGDIOBJ previous = SelectObject(dc, FontFor(*f->style).font);
+      if (!old) old = previous;
+      if (platform::gdi::TextOutReady(dc, f->text)) continue;
+      if (!go_on(f->text.size())) {
+        whole = false;
+        break;
+      }
+      platform::gdi::PrepareTextOut(dc, f->text);
+    }
+  }
+  if (old) SelectObject(dc, old);
+  return whole;
 }
 
 void HtmlLayout::AskForPictures(const Block& block) const {

@@ -21,6 +21,7 @@
 // UI thread.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -128,6 +129,11 @@ class HtmlLayout {
   // the clip region of `dc` are not drawn (pictures there are still asked for).
   void Paint(HDC dc, int scroll_y, const RECT& view, const RECT& dirty,
              TextPoint selection_from = {}, TextPoint selection_to = {}) const;
+  // Makes the text Paint would draw into `dirty` ready to draw (platform::gdi::PrepareTextOut),
+  // the lowest first, asking `go_on` with its length before each text not ready yet. False when
+  // `go_on` stopped it before the last.
+  bool PrepareText(HDC dc, int scroll_y, const RECT& view, const RECT& dirty,
+                   const std::function<bool(size_t)>& go_on) const;
   // The node drawn at a document point (a text node, an image or a field), or null.
   const HtmlNode* HitTest(POINT point) const;
 
@@ -199,8 +205,8 @@ class HtmlLayout {
   // *new_words of them (counted down). True when all of them are known now.
   bool MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words);
   // The words of `text` not in the width table, at most *new_words of them (counted down),
-  // measured together and kept, their glyphs drawn once off screen so that the paint that shows
-  // them finds them ready. True when every word of `text` is known now.
+  // measured together and kept (the paint that shows them makes their text ready, a text at a
+  // time within its budget: see PrepareText). True when every word of `text` is known now.
   bool MeasureNewWords(const ComputedStyle& style, std::u16string_view text, size_t* new_words);
   // The block that starts at body child `child`, laid out at `top`.
   Block BuildBlock(const HtmlDocument& doc, size_t child, int top);
@@ -279,9 +285,6 @@ class HtmlLayout {
   // table keeps is laid out whole rather than measured ahead for ever.
   size_t ahead_words_ = 0;
   size_t waiting_child_ = static_cast<size_t>(-1);  // where the block that waits starts
-  HDC warm_dc_ = nullptr;  // a small picture the new words' glyphs are drawn into
-  HBITMAP warm_bitmap_ = nullptr;
-  HGDIOBJ warm_old_ = nullptr;
   std::unordered_map<const HtmlNode*, int> marquee_offsets_;
 };
 

@@ -693,7 +693,16 @@ void HtmlView::OnLayOutMore() {
   more_posted_ = false;
   const size_t blocks = layout_.block_count();
   const int height = layout_.height();
-  LayOutSlice(kNewWordsPerMessage);
+  const int64_t started = platform::ThreadCpuNs();
+  LayOutSlice(new_words_per_slice_);
+  // The words a slice measures follow what slices cost: glyphs never met cost far more than
+  // words of a known script.
+  const int64_t spent = platform::ThreadCpuNs() - started;
+  if (spent > kSliceBudgetNs)
+    new_words_per_slice_ = std::max(kFewestNewWordsPerMessage, new_words_per_slice_ / 2);
+  else if (spent < kSliceBudgetNs / 2)
+    new_words_per_slice_ =
+        std::min(kNewWordsPerMessage, new_words_per_slice_ + new_words_per_slice_ / 4);
   if (layout_.block_count() != blocks || layout_.height() != height)
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -1086,6 +1095,10 @@ void HtmlView::OnPaint() {
     // before a band would take it past its budget, not a band after (a band of glyphs the text
     // library makes for the first time costs several milliseconds).
     painting_ = true;
+    paint_moved_on_ = false;
+    // What texts cost is learnt from the costliest of each paint and forgotten slowly: a paint of
+    // lines whose glyphs are all known must not teach the next that ideographs are cheap.
+    text_ns_per_char_ -= text_ns_per_char_ / 8;
     int64_t costliest = 0;
     for (int bottom = dirty.bottom; bottom > dirty.top;) {
       const int64_t band_start = platform::ThreadCpuNs();
@@ -1099,12 +1112,23 @@ void HtmlView::OnPaint() {
       }
       const RECT band{dirty.left, std::max<int>(dirty.top, bottom - kPaintBandHeight), dirty.right,
                       bottom};
+      // The band's text is made ready first, a text at a time while the budget lasts; its
+      // drawing then only composites. A band not made ready whole is left to the next paint.
+      if (!platform::wnd::PaintingOnRequest() && !PrepareBandText(dc, content, band, started)) {
+        const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
+        InvalidateRect(hwnd_, &rest, FALSE);
+        whole = false;
+        ++split_paints_;
+        break;
+      }
+      const int64_t drawing_start = platform::ThreadCpuNs();
       Fill(dc, band, layout_.background());
       const int saved = SaveDC(dc);
       IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
       layout_.Paint(dc, scroll_y_, content, band, selection_from_, selection_to_);
       RestoreDC(dc, saved);
-      costliest = std::max(costliest, platform::ThreadCpuNs() - band_start);
+      costliest = std::max(costliest, platform::ThreadCpuNs() - drawing_start);
+      paint_moved_on_ = true;
       bottom = band.top;
     }
     painting_ = false;
@@ -1118,6 +1142,32 @@ void HtmlView::OnPaint() {
     if (thumb.bottom > thumb.top) Fill(dc, thumb, kThumbColor);
   }
   EndPaint(hwnd_, &ps);
+}
+
+bool HtmlView::PrepareBandText(HDC dc, const RECT& content, const RECT& band, int64_t started) {
+  // A text is taken to cost, a character, as much as the costliest made lately (see OnPaint).
+  // A paint that has drawn nothing yet makes its first text whatever it costs, so that every
+  // paint moves on.
+  int64_t asked_at = -1;
+  size_t asked_chars = 0;
+  auto learn = [&](int64_t now) {
+    if (asked_at < 0 || asked_chars == 0) return;
+    const int64_t per_char = (now - asked_at) / static_cast<int64_t>(asked_chars);
+    text_ns_per_char_ = std::max(per_char, text_ns_per_char_);
+  };
+  const bool ready = layout_.PrepareText(dc, scroll_y_, content, band, [&](size_t chars) {
+    const int64_t now = platform::ThreadCpuNs();
+    learn(now);
+    if (paint_moved_on_ && now - started + static_cast<int64_t>(chars) * text_ns_per_char_ >=
+                      paint_budget_ns_)
+      return false;
+    paint_moved_on_ = true;
+    asked_at = now;
+    asked_chars = chars;
+    return true;
+  });
+  if (ready) learn(platform::ThreadCpuNs());
+  return ready;
 }
 
 LRESULT HtmlView::Handle(UINT message, WPARAM wparam, LPARAM lparam) {

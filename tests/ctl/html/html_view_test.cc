@@ -22,6 +22,7 @@
 #include "platform/ctl/html/HtmlView.h"
 #include "platform/gdi/image.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/text_counts.h"
 #include "platform/wnd/input.h"
 #include "platform/wnd/paint.h"
 #include "platform/wnd/test_harness.h"
@@ -221,6 +222,60 @@ TEST_F(HtmlViewTest, APaintOverItsBudgetLeavesTheRestToTheNextPaints) {
   platform::wnd::PaintTree(hwnd_);
   RECT rest{};
   EXPECT_FALSE(GetUpdateRect(hwnd_, &rest, FALSE)) << "asked for at once, drawn whole";
+  view_->set_paint_budget_ns(HtmlView::kPaintBudgetNs);
+}
+
+// Text the text library never drew costs it several milliseconds a line; a paint makes it ready
+// a text at a time, and one over its budget makes at most one, drawing a band only once its texts
+// are ready: no paint pays for a screenful of new glyphs. The words of a line are drawn in short
+// runs at their measured places, and the picture comes out as a paint asked for at once draws it.
+TEST_F(HtmlViewTest, APaintOverItsBudgetMakesAtMostOneNewTextReady) {
+  view_->set_paint_budget_ns(0);
+  view_->Write(kPageHeader);
+  std::u16string all;
+  for (int line = 0; line < 12; ++line) {
+    std::u16string text = u"line ";
+    // Ideographs no other test of this process draws.
+    for (int k = 0; k < 40; ++k) text += static_cast<char16_t>(0x8C00 + line * 40 + k);
+    all += text;
+    view_->WriteLine(CString(u"<dt>" + text + u"</dt>"));
+  }
+  view_->ScrollToEnd();
+  size_t fragments = 0;
+  std::u16string drawn;
+  const html::HtmlLayout& layout = view_->layout();
+  for (size_t b = 0; b < layout.block_count(); ++b) {
+    const html::Fragment* last = nullptr;
+    for (const html::Fragment& f : layout.block_fragments(b)) {
+      if (f.kind != html::Fragment::Kind::kText) continue;
+      ++fragments;
+      EXPECT_LE(f.text.size(), 16u) << "a fragment of " << f.text.size() << " characters";
+      if (last && last->rect.top == f.rect.top) {
+        EXPECT_EQ(f.rect.left, last->rect.right) << "a run not where the words were measured";
+      }
+      drawn += f.text;
+      last = &f;
+    }
+  }
+  EXPECT_GE(fragments, 12u * 3);
+  std::erase(drawn, u' ');
+  std::erase(all, u' ');
+  EXPECT_EQ(drawn, all) << "every character drawn once, in order";
+
+  int messages = 0;
+  uint64_t most_in_a_message = 0;
+  for (RECT rest{}; messages < 5000 && GetUpdateRect(hwnd_, &rest, FALSE); ++messages) {
+    const uint64_t before = platform::gdi::LinesRasterisedSoFar();
+    harness_.RunUntilIdle(1);
+    most_in_a_message =
+        std::max(most_in_a_message, platform::gdi::LinesRasterisedSoFar() - before);
+  }
+  ASSERT_LT(messages, 5000) << "the paints never ended";
+  EXPECT_LE(most_in_a_message, 1u);
+  EXPECT_GT(view_->split_paints(), 12u * 3 / 2) << "texts made over many paints";
+  const std::vector<uint32_t> in_slices = PaintedPixels();
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  EXPECT_TRUE(PaintedPixels() == in_slices);
   view_->set_paint_budget_ns(HtmlView::kPaintBudgetNs);
 }
 
