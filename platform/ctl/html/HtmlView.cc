@@ -693,16 +693,7 @@ void HtmlView::OnLayOutMore() {
   more_posted_ = false;
   const size_t blocks = layout_.block_count();
   const int height = layout_.height();
-  const int64_t started = platform::ThreadCpuNs();
-  LayOutSlice(new_words_per_slice_);
-  // The words a slice measures follow what slices cost: glyphs never met cost far more than
-  // words of a known script.
-  const int64_t spent = platform::ThreadCpuNs() - started;
-  if (spent > kSliceBudgetNs)
-    new_words_per_slice_ = std::max(kFewestNewWordsPerMessage, new_words_per_slice_ / 2);
-  else if (spent < kSliceBudgetNs / 2)
-    new_words_per_slice_ =
-        std::min(kNewWordsPerMessage, new_words_per_slice_ + new_words_per_slice_ / 4);
+  LayOutSlice(kNewWordsPerMessage);
   if (layout_.block_count() != blocks || layout_.height() != height)
     InvalidateRect(hwnd_, nullptr, FALSE);
 }

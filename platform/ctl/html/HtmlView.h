@@ -38,10 +38,9 @@
 // Text the thread's layouts never measured is laid out by the view's own messages, a slice at
 // a time: a paint, a scroll or ScrollToEnd lays out what was written at the end as far as its
 // words are known, and the view posts itself a message that measures at most
-// kNewWordsPerMessage new words (fewer while that costs more than a part of a frame) and lays
-// out what they complete, and again, until all of it is laid out
-// (html::HtmlLayout::UpdateSome). A paint makes the text it shows ready a text at a time within
-// its budget (see kPaintBudgetNs). A line is shown when it is laid out whole, lines in
+// kNewWordsPerMessage new words and lays out what they complete, and again, until all of it is
+// laid out (html::HtmlLayout::UpdateSome). A paint makes the text it shows ready a text at a time
+// within its budget (see kPaintBudgetNs). A line is shown when it is laid out whole, lines in
 // the order written; until then the view shows and scrolls over what was laid out before.
 // ScrollToEnd asks for the end of what is written: the view follows the slices and ends at the end
 // with the last. Whatever needs the whole layout now (ScrollHeight, layout(), hit tests, the
@@ -227,11 +226,8 @@ class HtmlView : private html::ImageSource {
 
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
-  // Words never measured that one message of the view measures at most (see above): fewer,
-  // down to kFewestNewWordsPerMessage, while its slices cost more than kSliceBudgetNs.
+  // Words never measured that one message of the view measures at most (see above).
   static constexpr size_t kNewWordsPerMessage = 128;
-  static constexpr size_t kFewestNewWordsPerMessage = 16;
-  static constexpr int64_t kSliceBudgetNs = 5'000'000;
   // What is written waits to be laid out by the view's messages.
   bool laying_out() const { return layout_.waiting(); }
   // The layout as it stands, what waits left out (what a paint shows).
@@ -398,7 +394,6 @@ class HtmlView : private html::ImageSource {
   bool painting_ = false;      // the document is being drawn
   bool paint_moved_on_ = false;  // this paint drew a band or made a text ready
   int64_t text_ns_per_char_ = 0;  // what making a text ready cost lately, a character
-  size_t new_words_per_slice_ = kNewWordsPerMessage;
   size_t drawn_in_paint_ = 0;  // pictures the paint going on has drawn
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;
