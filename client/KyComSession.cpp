@@ -230,7 +230,7 @@ void KyComSession::BoundPosted(uint32_t code, size_t bytes, PostedMeasurer measu
   posted_bound_.store(0);
   posted_measure_.store(measure);
   posted_code_.store(code);
-  posted_bound_.store(measure != nullptr ? bytes : 0);
+  posted_bound_.store(bytes);
 }
 
 std::array<size_t, KyComSession::kPostedLanes> KyComSession::TakeRefused() {
@@ -249,11 +249,11 @@ void KyComSession::NoteTaken(SessionMessageRecord& record) {
 bool KyComSession::Post(SessionMessageRecord* record) const {
   const size_t bound = posted_bound_.load();
   const PostedMeasurer measure = posted_measure_.load();
-  if (bound != 0 && measure != nullptr && record->code == posted_code_.load()) {
+  if (measure != nullptr && record->code == posted_code_.load()) {
     const PostedMeasure m = measure(*record, posted_kept_.load());
     // Only this attempt's thread adds to the count, and the owner only takes from it: what the
     // check saw can only have become less.
-    if (m.lane >= 0 && posted_count_->load() + m.bytes > bound) {
+    if (bound != 0 && m.lane >= 0 && posted_count_->load() + m.bytes > bound) {
       refused_[static_cast<size_t>(m.lane) % kPostedLanes].fetch_add(1);
       FreeSessionRecord(record);
       return false;

@@ -179,8 +179,9 @@ class KyComSession {
   // thread instead of posted, unless `measure` keeps it (no lane), and counted by the lane
   // `measure` gives it (TakeRefused). The owner's queue bounds only how many messages wait, and a
   // flood the owner's thread cannot keep up with would otherwise pile up as many decoded lines as
-  // that allows, whatever their size. One type at a time; `bytes` 0 ends the bound. Any
-  // thread; `measure` runs on the reactor thread and must read only the record and `kept`.
+  // that allows, whatever their size. One type at a time; `bytes` 0 only counts them, a null
+  // `measure` ends both. Any thread; `measure` runs on the reactor thread and must read only
+  // the record and `kept`.
   static constexpr size_t kPostedLanes = 16;
   struct PostedMeasure {
     size_t bytes = 0;

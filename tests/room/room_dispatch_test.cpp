@@ -430,7 +430,9 @@ TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheO
 // its thread takes them (a thread that gets the processor late finds a quarter of a second of
 // lines posted at a time): wherever they are, posted by the connection and not yet taken,
 // waiting in the chat queue, in the chat views or as their pictures, the room holds no more
-// bytes of them than the one bound gives each place, and it tells what it dropped.
+// bytes of them than the one bound gives each place, and it tells what it dropped. A short
+// line may carry far more than its text: its extensions count too, where a thread that keeps
+// up (a line a millisecond) leaves them to wait in the chat queue.
 TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
   struct Case {
     const char* name;
@@ -438,6 +440,8 @@ TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
     int members;
     bool to_own;
     std::u16string notice;
+    bool short_with_extensions = false;
+    int burst = 250;  // a member's lines posted at a time, then as many virtual milliseconds
   } cases[] = {
       {"public lines", 0, 1, false, u"公聊消息过多，已略过"},
       {"whispers to the own user", 1, 1, true, u"发给您的私聊消息过多，已略过"},
@@ -448,9 +452,15 @@ TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
       {"short messages to the own user", 6, 1, true, u"发给您的短信消息过多，已略过"},
       {"public lines from two members at once", 0, 2, false, u"公聊消息过多，已略过"},
       {"whispers from two members at once", 1, 2, true, u"发给您的私聊消息过多，已略过"},
+      {"short public lines with the largest extensions", 0, 1, false, u"公聊消息过多，已略过", true,
+       1},
   };
-  constexpr int kBursts = 4;
-  constexpr int kBurstLines = 250;  // a member's lines in a quarter of a second
+  std::vector<gep_name_value> extensions(4);
+  for (gep_name_value& pair : extensions) {
+    pair.name = u"x";
+    pair.value.assign(8192, u'e');
+  }
+  constexpr int kLines = 1000;  // a member's
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FloodRoom room;
@@ -466,17 +476,20 @@ TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
       ASSERT_LE(held.total(), ChatFloodBound::kTotal);
     };
     int line = 0;
-    for (int burst = 0; burst < kBursts; ++burst) {
-      for (int n = 0; n < kBurstLines; ++n)
+    for (int burst = 0; burst < kLines / c.burst; ++burst) {
+      for (int n = 0; n < c.burst; ++n)
         for (int m = 0; m < c.members; ++m) {
-          gep_msg_272 chat = ChatLine(c.kind, LongestText(line++));
+          gep_msg_272 chat = ChatLine(
+              c.kind, c.short_with_extensions ? u"hi" : LongestText(line), u"bot");
+          ++line;
+          if (c.short_with_extensions) chat.extensions = extensions;
           chat.message.user_id = 7 + m;
           chat.message.target_id = c.to_own ? kFloodOwnId : 9;
           session->Post(NewSessionRecord(0, 0x110, false, &chat, nullptr, kycom_context_header(),
                                          session->generation()));
           ASSERT_NO_FATAL_FAILURE(note());
         }
-      for (int ms = 0; ms < 250; ++ms) {
+      for (int ms = 0; ms < c.burst; ++ms) {
         f.harness_.Advance(1);
         ASSERT_NO_FATAL_FAILURE(note());
       }
