@@ -479,8 +479,8 @@ TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
     for (int burst = 0; burst < kLines / c.burst; ++burst) {
       for (int n = 0; n < c.burst; ++n)
         for (int m = 0; m < c.members; ++m) {
-          gep_msg_272 chat = ChatLine(
-              c.kind, c.short_with_extensions ? u"hi" : LongestText(line), u"bot");
+          gep_msg_272 chat =
+              ChatLine(c.kind, c.short_with_extensions ? u"hi" : LongestText(line), u"bot");
           ++line;
           if (c.short_with_extensions) chat.extensions = extensions;
           chat.message.user_id = 7 + m;
