@@ -95,6 +95,7 @@ SessionMessageRecord* NewSessionRecord(int32_t result, uint32_t code, bool is_ev
 
 void FreeSessionRecord(SessionMessageRecord* record) {
   if (record == nullptr) return;
+  KyComSession::NoteTaken(*record);
   if (record->owns_payload) {
     if (const PayloadKind* kind = FindPayloadKind(record->code))
       kind->free(const_cast<void*>(record->payload));
@@ -225,7 +226,42 @@ void KyComSession::SetPostWithin(uint32_t code, uint32_t within_ms) {
   post_within_.store(uint64_t{code} << 32 | within_ms);
 }
 
+void KyComSession::BoundPosted(uint32_t code, size_t bytes, PostedMeasurer measure) {
+  posted_bound_.store(0);
+  posted_measure_.store(measure);
+  posted_code_.store(code);
+  posted_bound_.store(bytes);
+}
+
+std::array<size_t, KyComSession::kPostedLanes> KyComSession::TakeRefused() {
+  std::array<size_t, kPostedLanes> taken{};
+  for (size_t lane = 0; lane < kPostedLanes; ++lane) taken[lane] = refused_[lane].exchange(0);
+  return taken;
+}
+
+void KyComSession::NoteTaken(SessionMessageRecord& record) {
+  if (!record.posted_count) return;
+  record.posted_count->fetch_sub(record.posted_bytes);
+  record.posted_count.reset();
+  record.posted_bytes = 0;
+}
+
 bool KyComSession::Post(SessionMessageRecord* record) const {
+  const size_t bound = posted_bound_.load();
+  const PostedMeasurer measure = posted_measure_.load();
+  if (measure != nullptr && record->code == posted_code_.load()) {
+    const PostedMeasure m = measure(*record, posted_kept_.load());
+    // Only this attempt's thread adds to the count, and the owner only takes from it: what the
+    // check saw can only have become less.
+    if (bound != 0 && m.lane >= 0 && posted_count_->load() + m.bytes > bound) {
+      refused_[static_cast<size_t>(m.lane) % kPostedLanes].fetch_add(1);
+      FreeSessionRecord(record);
+      return false;
+    }
+    record->posted_bytes = m.bytes;
+    record->posted_count = posted_count_;
+    posted_count_->fetch_add(m.bytes);
+  }
   const UINT message = WM_SESSION_BASE + record->code;
   const auto wparam = reinterpret_cast<WPARAM>(record);
   const auto lparam = reinterpret_cast<LPARAM>(this);

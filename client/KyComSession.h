@@ -31,6 +31,7 @@
 // REQUIRES: the owner calls Close() before deleting a connection session.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,10 @@ struct SessionMessageRecord {
   kycom_context_header header;  // a copy of the message's addressing header; zero for events
   uint64_t generation = 0;      // the attempt that produced the record
   bool owns_payload = false;
+  // The bytes the record counts in its session's posted records (KyComSession::BoundPosted),
+  // and that count; given back when the owner takes the record or it is freed.
+  size_t posted_bytes = 0;
+  std::shared_ptr<std::atomic<size_t>> posted_count;
 
   // The payload as the record type of this message, or null when the record carries none.
   // T must be the record type of `code` (gep_msg_type<code>::record).
@@ -84,7 +89,8 @@ struct SessionMessageRecord {
 SessionMessageRecord* NewSessionRecord(int32_t result, uint32_t code, bool is_event,
                                        const void* record, void* context,
                                        const kycom_context_header& header, uint64_t generation);
-// Frees the record and the payload copy it owns. Null is allowed.
+// Frees the record and the payload copy it owns (its bytes leave its session's count of
+// posted records). Null is allowed.
 void FreeSessionRecord(SessionMessageRecord* record);
 // True for the message types whose answers carry a payload copy.
 bool SessionTypeHasPayload(uint32_t type);
@@ -164,8 +170,33 @@ class KyComSession {
   // time: a later call replaces the setting; `within_ms` 0 ends it. Any thread.
   void SetPostWithin(uint32_t code, uint32_t within_ms);
   // Posts a record to the owner as the reactor thread does; false when the owner's queue
-  // refused it (the record is freed then). Public for benches that stand in for the network.
+  // refused it or the bound below did (the record is freed then). Public for benches that
+  // stand in for the network.
   bool Post(SessionMessageRecord* record) const;
+
+  // Records of type `code` posted and not yet taken by the owner hold at most `bytes` together,
+  // as `measure` counts each: a record that would take them past it is dropped on the reactor
+  // thread instead of posted, unless `measure` keeps it (no lane), and counted by the lane
+  // `measure` gives it (TakeRefused). The owner's queue bounds only how many messages wait, and a
+  // flood the owner's thread cannot keep up with would otherwise pile up as many decoded lines as
+  // that allows, whatever their size. One type at a time; `bytes` 0 only counts them, a null
+  // `measure` ends both. Any thread; `measure` runs on the reactor thread and must read only
+  // the record and `kept`.
+  static constexpr size_t kPostedLanes = 16;
+  struct PostedMeasure {
+    size_t bytes = 0;
+    int lane = -1;  // < kPostedLanes; negative: kept, never dropped
+  };
+  using PostedMeasurer = PostedMeasure (*)(const SessionMessageRecord& record, int64_t kept);
+  void BoundPosted(uint32_t code, size_t bytes, PostedMeasurer measure);
+  // The value `measure` is given as `kept` (the owner's user, whose lines are kept). Any thread.
+  void SetPostedKept(int64_t kept) { posted_kept_.store(kept); }
+  // The bytes of the bounded type posted and not yet taken or freed.
+  size_t posted_bytes() const { return posted_count_->load(); }
+  // The records the bound dropped since the last call, by lane; resets the counts. Any thread.
+  std::array<size_t, kPostedLanes> TakeRefused();
+  // The owner took `record` from its queue: its bytes no longer count as posted.
+  static void NoteTaken(SessionMessageRecord& record);
 
   // Forgets that the process has taken its site answer (tests only).
   static void ResetSiteAnswerForTests();
@@ -190,6 +221,13 @@ class KyComSession {
   int32_t index_ = 0;
   // SetPostWithin's type (high half) and milliseconds (low half); read by the reactor thread.
   std::atomic<uint64_t> post_within_{0};
+  // BoundPosted's setting, the bytes it counts and the records it refused.
+  std::atomic<uint32_t> posted_code_{0};
+  std::atomic<size_t> posted_bound_{0};
+  std::atomic<PostedMeasurer> posted_measure_{nullptr};
+  std::atomic<int64_t> posted_kept_{0};
+  std::shared_ptr<std::atomic<size_t>> posted_count_ = std::make_shared<std::atomic<size_t>>(0);
+  mutable std::array<std::atomic<size_t>, kPostedLanes> refused_{};
   bool active_ = true;
   std::atomic<bool> connecting_{false};
   std::vector<ServerEntry> servers_;  // statuses live in statuses_

@@ -76,6 +76,8 @@ class CHtmlCtrl : public CHtmlView {
   size_t LinesBytes(size_t line) const {
     return m_pBrowserApp ? m_pBrowserApp->LinesBytes(line) : 0;
   }
+  // The bytes of pixels of the pictures the view keeps decoded; 0 while the browser is absent.
+  size_t ImageBytes() const { return m_pBrowserApp ? m_pBrowserApp->image_bytes() : 0; }
   // Whether every element written so far is closed.
   bool AllClosed() const { return m_pBrowserApp && m_pBrowserApp->all_closed(); }
   // A new empty document.

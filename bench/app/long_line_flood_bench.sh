@@ -58,23 +58,26 @@
 # client held then (<folder>/heap.txt, largest first). heaptrack slows the client a great deal:
 # neither round's figures are the bench's.
 #
-# --kind all runs the bench for every kind from one member and then for public lines from two
-# members at once, each judged on its own, and exits with the worst status.
+# --kinds runs the bench for each kind of a list, one after the other, each judged on its own,
+# and exits with the worst status: an item K floods kind K from --members members (one unless
+# asked), K:2 from two at once; e.g. --kinds 0,1,3,0:2. --kind all is every kind from one
+# member and then public lines from two members at once (--kinds 0,1,2,3,4,5,6,0:2).
 #
 #   long_line_flood_bench.sh <build folder> <site data folder> [rounds, >= 5]
-#                            [--busy | --smoke | --profile <folder>] [--kind 0-6 | all]
-#                            [--members 1 | 2]
+#                            [--busy | --smoke | --profile <folder>]
+#                            [--kind 0-6 | all | --kinds K[:M],...] [--members 1 | 2]
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/../../tests/e2e/x_desktop.sh"
 . "$here/../common/goal_report.sh"
 
 usage() {
-  echo "usage: $0 <build folder> <site data folder> [rounds] [--busy | --smoke | --profile <folder>] [--kind 0-6 | all] [--members 1 | 2]" >&2
+  echo "usage: $0 <build folder> <site data folder> [rounds] [--busy | --smoke | --profile <folder>] [--kind 0-6 | all | --kinds K[:M],...] [--members 1 | 2]" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
 build=$(cd "$1" && pwd) site_data=$(cd "$2" && pwd) rounds=5 option="" profile="" chat_kind=0 members=1
+kinds=""
 shift 2
 while [ $# -gt 0 ]; do
   case $1 in
@@ -86,26 +89,37 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     --kind) [[ ${2:-} =~ ^([0-6]|all)$ ]] || usage; chat_kind=$2; shift ;;
+    --kinds) [[ ${2:-} =~ ^[0-6](:[12])?(,[0-6](:[12])?)*$ ]] || usage; kinds=$2; shift ;;
     --members) [[ ${2:-} =~ ^[12]$ ]] || usage; members=$2; shift ;;
     *) [[ $1 =~ ^[0-9]+$ ]] || usage; rounds=$1 ;;
   esac
   shift
 done
-if [ "$chat_kind" = all ]; then
-  # Every kind from one member, then public lines from two at once: a bench of its own each,
-  # judged on its own; the exit status is the worst of theirs (2 before 1 before 0).
+[ "$chat_kind" = all ] && kinds=0,1,2,3,4,5,6,0:2
+if [ -n "$kinds" ]; then
+  # Each kind of the list from its members: a bench of its own each, judged on its own; the
+  # exit status is the worst of theirs (2 before 1 before 0).
   worst=0 summary=""
   passed=()
   [ -n "$option" ] && passed+=("$option")
   [ -n "$profile" ] && passed+=("$profile")
-  for config in "0 1" "1 1" "2 1" "3 1" "4 1" "5 1" "6 1" "0 2"; do
+  configs=()
+  IFS=, read -r -a items <<<"$kinds"
+  for item in "${items[@]}"; do
+    if [[ $item == *:* ]]; then configs+=("${item%:*} ${item#*:}"); else configs+=("$item $members"); fi
+  done
+  for config in "${configs[@]}"; do
     set -- $config
-    "$0" "$build" "$site_data" "$rounds" "${passed[@]}" --kind "$1" --members "$2"
-    status=$?
+    report=$(mktemp)
+    "$0" "$build" "$site_data" "$rounds" "${passed[@]}" --kind "$1" --members "$2" | tee "$report"
+    status=${PIPESTATUS[0]}
+    # Each goal of the kind's own report, with its verdict, and its summary line.
     summary+="  kind $1 from $2 member(s): exit $status"$'\n'
+    summary+=$(grep -E '\[goal |^COULD NOT MEASURE|^goals: ' "$report" | sed 's/^/    /')$'\n'
+    rm -f "$report"
     if [ "$status" = 2 ] || { [ "$status" = 1 ] && [ "$worst" = 0 ]; }; then worst=$status; fi
   done
-  echo "long-line flood, every kind and two members at once:"
+  echo "long-line flood, kinds $kinds:"
   printf '%s' "$summary"
   echo "worst exit $worst"
   exit "$worst"

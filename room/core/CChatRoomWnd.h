@@ -216,7 +216,10 @@ class CChatRoomWnd : public CWnd {
   // five times what the public view (100) does. The share is more than the public view's 100
   // ordinary lines take.
   static constexpr int kLineViewCount = 6;  // the four indexed views and the two twins
-  static constexpr size_t kChatHtmlBytes = size_t{1} << 20;
+  static constexpr int kLineViews[kLineViewCount] = {kChatView0, kChatView1,  kView2,
+                                                     kView3,     kSecondView, kFurtherView1};
+  static_assert(kLineViewCount == ChatFloodBound::kLineViews);
+  static constexpr size_t kChatHtmlBytes = ChatFloodBound::kViews;
   static constexpr size_t kViewHtmlBytes = kChatHtmlBytes / kLineViewCount;
   // Shows the side pane of m_sidePaneMode and hides the others.
   void ShowSidePane();
@@ -265,6 +268,11 @@ class CChatRoomWnd : public CWnd {
   void ClearChatQueue() { m_chatQueue.Clear(); }
   RoomDispatchTable& dispatch_table() { return m_dispatch; }
   const ChatQueue& chat_queue() const { return m_chatQueue; }
+  // The bytes a flood fills, as ChatFloodBound counts them: the chat lines posted by the
+  // connection and not yet taken, those waiting in the chat queue (or held during a login),
+  // the chat views' lines and the pictures the chat views keep. Each within its share, the
+  // pictures beyond those on screen.
+  ChatFloodBytes HeldChatBytes() const;
   bool chat_timer_running() const { return m_chatTimerRunning; }
   // The real time one chat-queue tick may spend catching up the lines of ticks it missed.
   void set_chat_catch_up_budget(std::chrono::microseconds budget) { m_chatCatchUpBudget = budget; }
@@ -362,6 +370,9 @@ class CChatRoomWnd : public CWnd {
 
   // Admission of one posted session message (the record is owned from here on).
   void OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam);
+  // Adds the lines the connection's bound on posted lines dropped to the chat queue's drop
+  // counts (told with the queue's own when the flood has passed).
+  void TakeRefusedLines();
   // The chat lines a view shows (0x110 of kinds 0 to 6, or without payload) wait in the chat
   // queue.
   static bool WaitsInChatQueue(UINT message, const SessionMessageRecord& record);
@@ -465,7 +476,9 @@ class CChatRoomWnd : public CWnd {
   std::deque<ChatQueue::Entry> m_heldDuringLogin;
   size_t m_heldLines = 0;  // the chat lines among them
   size_t m_heldWork = 0;   // ... and their work
-  // Holds a record while the login is applied; past the chat queue's bounds the oldest held
+  size_t m_heldBytes = 0;  // ... and their records' bytes
+  // Holds a record while the login is applied; past the chat queue's bounds (lines, work,
+  // bytes) the oldest held
   // chat line of another user goes, or when only kept lines are held the oldest of them.
   void HoldDuringLogin(ChatQueue::Entry entry);
   static bool IsHeldChatLine(const ChatQueue::Entry& entry);

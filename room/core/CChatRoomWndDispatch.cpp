@@ -49,13 +49,36 @@ size_t ChatLineWork(const gep_msg_272* chat) {
   return ChatQueue::WorkOf(text.size() + chat->message.srcnick.size(), faces);
 }
 
+// What a chat line posted by the connection holds, and how its bound counts a drop: by lane,
+// the lines addressed to the own user after the others' (told apart, as the chat queue tells
+// them). The own user's lines are never dropped there.
+KyComSession::PostedMeasure MeasurePostedChat(const SessionMessageRecord& record, int64_t own) {
+  KyComSession::PostedMeasure measure{ChatRecordBytes(record), -1};
+  const gep_msg_272* chat = record.Payload<gep_msg_272>();
+  if (chat == nullptr || CChatRoomWnd::ChatKindOf(*chat) > 6) return measure;
+  if (own != 0 && chat->message.user_id == own) return measure;
+  const ChatLane lane = ChatLaneOf(CChatRoomWnd::ChatKindOf(*chat));
+  const bool to_user =
+      lane == ChatLane::kPublic || lane == ChatLane::kWhisper || lane == ChatLane::kShortMessage;
+  const bool to_own = to_user && own != 0 && chat->message.target_id == own;
+  measure.lane = static_cast<int>(lane) + (to_own ? static_cast<int>(kChatLaneCount) : 0);
+  return measure;
+}
+static_assert(2 * kChatLaneCount <= KyComSession::kPostedLanes);
+
 }  // namespace
 
 void CChatRoomWnd::AdoptSession(std::unique_ptr<KyComSession> session) {
   CloseSession();
   // Chat lines wait for the chat queue's tick anyway: a flood of them need not wake the
   // window's thread once each.
-  if (session) session->SetPostWithin(WM_SESSION_CHAT - WM_SESSION_BASE, kChatQueueTickMs);
+  if (session) {
+    session->SetPostWithin(WM_SESSION_CHAT - WM_SESSION_BASE, kChatQueueTickMs);
+    // And what of them waits for the window's thread is bounded in bytes.
+    session->BoundPosted(WM_SESSION_CHAT - WM_SESSION_BASE, ChatFloodBound::kPosted,
+                         &MeasurePostedChat);
+    session->SetPostedKept(m_pOwnUser != nullptr ? OwnId() : 0);
+  }
   m_pSession = std::move(session);
 }
 
@@ -129,6 +152,7 @@ ChatQueue::Entry CChatRoomWnd::ChatQueueEntry(UINT message, SessionRecordPtr rec
     entry.keep = from_own || entry.toOwnUser;
     entry.work = ChatLineWork(chat);
   }
+  entry.bytes = ChatRecordBytes(*record);
   entry.record = std::move(record);
   return entry;
 }
@@ -140,6 +164,8 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     OnProbeRecord(message, *record);
     return;
   }
+  // Taken from the queue: the connection's bound on posted lines no longer counts it.
+  KyComSession::NoteTaken(*record);
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection
   if (!WaitsInChatQueue(message, *record)) {
     if (m_loginAnswer) {
@@ -149,6 +175,7 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     DispatchSessionMessage(message, record.release(), lparam);
     return;
   }
+  TakeRefusedLines();
   ChatQueue::Entry entry = ChatQueueEntry(message, std::move(record), lparam);
   if (m_loginAnswer) {
     HoldDuringLogin(std::move(entry));
@@ -176,12 +203,14 @@ void CChatRoomWnd::HoldDuringLogin(ChatQueue::Entry entry) {
   if (chat_line) {
     ++m_heldLines;
     m_heldWork += entry.work;
+    m_heldBytes += entry.bytes;
   }
   m_heldDuringLogin.push_back(std::move(entry));
   // The chat lines held are bound as the chat queue is, kept lines too (a flood of whispers to
   // the own user during a long login would otherwise wait whole), and dropped as it drops
   // them: others' lines first, the oldest first. Other records are never dropped.
-  while (chat_line && (m_heldLines > ChatQueue::kCapacity || m_heldWork > ChatQueue::kMaxWork)) {
+  while (chat_line && (m_heldLines > ChatQueue::kCapacity || m_heldWork > ChatQueue::kMaxWork ||
+                       m_heldBytes > ChatQueue::kMaxBytes)) {
     auto victim =
         std::find_if(m_heldDuringLogin.begin(), m_heldDuringLogin.end(),
                      [](const ChatQueue::Entry& e) { return !e.keep && IsHeldChatLine(e); });
@@ -190,6 +219,7 @@ void CChatRoomWnd::HoldDuringLogin(ChatQueue::Entry entry) {
     if (victim == m_heldDuringLogin.end()) break;
     --m_heldLines;
     m_heldWork -= victim->work;
+    m_heldBytes -= victim->bytes;
     m_chatQueue.CountDropped(*victim);
     m_heldDuringLogin.erase(victim);
   }
@@ -222,7 +252,30 @@ void CChatRoomWnd::StartChatQueueTimer() {
   }
 }
 
+void CChatRoomWnd::TakeRefusedLines() {
+  if (!m_pSession) return;
+  // The own user may have logged in since the session was adopted.
+  m_pSession->SetPostedKept(m_pOwnUser != nullptr ? OwnId() : 0);
+  const auto refused = m_pSession->TakeRefused();
+  for (size_t lane = 0; lane < 2 * kChatLaneCount; ++lane)
+    if (refused[lane] > 0)
+      m_chatQueue.CountDropped(static_cast<ChatLane>(lane % kChatLaneCount), lane >= kChatLaneCount,
+                               refused[lane]);
+}
+
+ChatFloodBytes CChatRoomWnd::HeldChatBytes() const {
+  ChatFloodBytes bytes;
+  bytes.posted = m_pSession ? m_pSession->posted_bytes() : 0;
+  bytes.queued = m_chatQueue.bytes() + m_heldBytes;
+  for (int view : kLineViews) {
+    bytes.views += m_html[view].LinesBytes(0);
+    bytes.pictures += m_html[view].ImageBytes();
+  }
+  return bytes;
+}
+
 void CChatRoomWnd::OnChatQueueTimer() {
+  TakeRefusedLines();
   if (m_chatQueue.empty()) {
     KillTimer(ROOM_TIMER_CHAT_QUEUE);
     m_chatTimerRunning = false;

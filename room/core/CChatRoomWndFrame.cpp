@@ -214,6 +214,11 @@ int CChatRoomWnd::OnCreate(LPCREATESTRUCT create) {
 void CChatRoomWnd::CreateViews() {
   for (int i = 0; i < kHtmlViewCount; ++i)
     m_html[i].CreateControl(CRect(0, 0, 0, 0), this, kHtmlViewIds[i]);
+  // A flood's lines bring dozens of faces each: a chat view keeps those on screen and the few
+  // it used last decoded, and asks again for an older one when it is shown again.
+  for (int view : kLineViews)
+    if (platform::ctl::HtmlView* html = m_html[view].GetHtmlDocument())
+      html->SetMaxImages(ChatFloodBound::kViewPictures);
 }
 
 void CChatRoomWnd::CreateMikeWindows() {

@@ -412,7 +412,7 @@ LRESULT CChatRoomWnd::OnLoginSlice(WPARAM generation, LPARAM) {
   // and holds the rest again.
   std::deque<ChatQueue::Entry> held = std::move(m_heldDuringLogin);
   m_heldDuringLogin.clear();
-  m_heldLines = m_heldWork = 0;
+  m_heldLines = m_heldWork = m_heldBytes = 0;
   while (!held.empty()) {
     ChatQueue::Entry entry = std::move(held.front());
     held.pop_front();
@@ -436,7 +436,7 @@ void CChatRoomWnd::DropLoginInProgress() {
   ReleaseLoginAnswer(std::move(m_loginAnswer));
   m_holdLoginAnswer = false;
   m_heldDuringLogin.clear();
-  m_heldLines = m_heldWork = 0;
+  m_heldLines = m_heldWork = m_heldBytes = 0;
   ++m_loginGeneration;
 }
 

@@ -21,7 +21,8 @@ bool ChatQueue::Push(Entry entry) {
   // One line alone is never more than the whole budget: it waits by itself.
   entry.work = std::min(entry.work, kMaxWork);
   bool dropped = false;
-  while (!entries_.empty() && (entries_.size() >= kCapacity || work_ + entry.work > kMaxWork)) {
+  while (!entries_.empty() && (entries_.size() >= kCapacity || work_ + entry.work > kMaxWork ||
+                               bytes_ + entry.bytes > kMaxBytes)) {
     auto victim = entries_.begin();
     while (victim != entries_.end() && victim->keep) ++victim;
     if (victim == entries_.end()) {
@@ -33,11 +34,13 @@ bool ChatQueue::Push(Entry entry) {
       victim = entries_.begin();
     }
     work_ -= victim->work;
+    bytes_ -= victim->bytes;
     CountDropped(*victim);
     entries_.erase(victim);  // frees that line's record
     dropped = true;
   }
   work_ += entry.work;
+  bytes_ += entry.bytes;
   entries_.push_back(std::move(entry));
   return dropped;
 }
@@ -48,10 +51,16 @@ void ChatQueue::CountDropped(const Entry& entry) {
   ++total_dropped_;
 }
 
+void ChatQueue::CountDropped(ChatLane lane, bool toOwnUser, size_t count) {
+  (toOwnUser ? dropped_.toOwnUser : dropped_.others)[static_cast<size_t>(lane)] += count;
+  total_dropped_ += count;
+}
+
 ChatQueue::Entry ChatQueue::Pop() {
   Entry front = std::move(entries_.front());
   entries_.pop_front();
   work_ -= front.work;
+  bytes_ -= front.bytes;
   ++released_;
   return front;
 }

@@ -3,12 +3,13 @@
 // at most one line per tick of its chat-queue timer, and no more work than a tick's budget,
 // whatever the arrival rate, so a flood shows at a steady pace instead of freezing the window.
 //
-// The queue holds at most kCapacity lines and kMaxWork of work, both half a second of the
-// release pace: lines go one a tick, so a longer queue of short lines would keep scrolling for
-// seconds after the room went quiet; and what a line costs the window thread grows with its
-// text and its faces (WorkOf), and a line may be as long as the protocol carries, so a count
-// alone would let a flood of the longest lines hold the window thread for many seconds after it
-// ended. What waits when a flood ends, short lines or long, is thus released within about 0.5 s
+// The queue holds at most kCapacity lines, kMaxWork of work, both half a second of the
+// release pace, and kMaxBytes of records (its share of ChatFloodBound: a line's record may
+// carry more than its text): lines go one a tick, so a longer queue of short lines would keep
+// scrolling for seconds after the room went quiet; and what a line costs the window thread grows
+// with its text and its faces (WorkOf), and a line may be as long as the protocol carries, so a
+// count alone would let a flood of the longest lines hold the window thread for many seconds after
+// it ended. What waits when a flood ends, short lines or long, is thus released within about 0.5 s
 // plus the CPU of showing it (the drops then told), which leaves room for a window thread that
 // gets only part of a processor to be idle within 2 s.
 // Every kind shares the one bound: a flood of horns holds the window thread no longer than a
@@ -43,6 +44,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "room/core/ChatFloodBound.h"
 #include "room/core/RoomDispatch.h"
 
 // The kinds of chat line as a flood's drops are counted and reported: 0 public, 1 whisper,
@@ -74,6 +76,8 @@ class ChatQueue {
   // each fit, released one a period; of the protocol's longest lines with 40 faces (about 6,700
   // each), 15.
   static constexpr size_t kMaxWork = 50 * kWorkPerTick;
+  // The bytes the waiting lines' records hold together (ChatRecordBytes).
+  static constexpr size_t kMaxBytes = ChatFloodBound::kQueued;
 
   // The work of a chat text of `length` characters that names `faces` faces.
   static size_t WorkOf(size_t length, size_t faces) { return length + faces * kFaceWork; }
@@ -86,6 +90,7 @@ class ChatQueue {
     size_t work = 0;    // WorkOf the line
     ChatLane lane = ChatLane::kPublic;
     bool toOwnUser = false;  // addressed to the own user by someone else
+    size_t bytes = 0;        // ChatRecordBytes of the line's record
   };
 
   // Lines dropped, by lane: those addressed to the own user apart from the rest.
@@ -95,8 +100,8 @@ class ChatQueue {
     size_t total() const;
   };
 
-  // Appends the line; past the capacity or the work the oldest lines that are not kept are
-  // dropped first (see above). True when a line, this one or another, was dropped.
+  // Appends the line; past the capacity, the work or the bytes the oldest lines that are not kept
+  // are dropped first (see above). True when a line, this one or another, was dropped.
   bool Push(Entry entry);
   // The oldest line. REQUIRES: !empty().
   Entry Pop();
@@ -106,9 +111,12 @@ class ChatQueue {
   void Clear() {
     entries_.clear();
     work_ = 0;
+    bytes_ = 0;
   }
   // The work waiting.
   size_t work() const { return work_; }
+  // The bytes of the waiting lines' records.
+  size_t bytes() const { return bytes_; }
 
   // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`.
   void StartPace(uint64_t now, uint64_t period) {
@@ -132,6 +140,9 @@ class ChatQueue {
 
   // A line dropped before it reached the queue (held while the room logs in) counts as well.
   void CountDropped(const Entry& entry);
+  // `count` lines of `lane` dropped before they reached the queue (by the connection's bound
+  // on the lines posted to the room).
+  void CountDropped(ChatLane lane, bool toOwnUser, size_t count);
   // The lines dropped since the last call, and resets the counts.
   Dropped TakeDropped();
   size_t dropped() const { return dropped_.total(); }
@@ -141,6 +152,7 @@ class ChatQueue {
  private:
   std::deque<Entry> entries_;
   size_t work_ = 0;
+  size_t bytes_ = 0;
   Dropped dropped_;
   size_t total_dropped_ = 0;
   size_t released_ = 0;

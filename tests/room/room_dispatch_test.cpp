@@ -310,10 +310,10 @@ constexpr int64_t kFloodOwnId = 4242;
 // A room with its own user and the chat views' real handlers, placed as the program shows it.
 struct FloodRoom {
   FloodRoom() {
-    f.GiveSession();
     me.idText = FormatUserId(kFloodOwnId);
     me.nick = u"me";
     f.room_->m_pOwnUser = &me;
+    f.GiveSession();
   }
   ~FloodRoom() { f.room_->m_pOwnUser = nullptr; }
   // Steps the virtual clock a tick at a time until the chat queue is empty; the virtual
@@ -424,6 +424,88 @@ TEST(RoomChatFloodTest, TwoMembersFloodingAtOnceKeepTheBoundAndTheWhispersToTheO
   EXPECT_NE(view.Find(u"公聊消息过多，已略过"), -1);
   EXPECT_NE(view.Find(u"小喇叭消息过多，已略过"), -1);
   EXPECT_EQ(view.Find(u"发给您的"), -1) << "no line to the own user was dropped";
+}
+
+// The longest lines of every kind, from one member or two at once, reach the room faster than
+// its thread takes them (a thread that gets the processor late finds a quarter of a second of
+// lines posted at a time): wherever they are, posted by the connection and not yet taken,
+// waiting in the chat queue, in the chat views or as their pictures, the room holds no more
+// bytes of them than the one bound gives each place, and it tells what it dropped. A short
+// line may carry far more than its text: its extensions count too, where a thread that keeps
+// up (a line a millisecond) leaves them to wait in the chat queue.
+TEST(RoomChatFloodTest, AFloodHoldsNoMoreBytesThanTheOneBound) {
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    int members;
+    bool to_own;
+    std::u16string notice;
+    bool short_with_extensions = false;
+    int burst = 250;  // a member's lines posted at a time, then as many virtual milliseconds
+  } cases[] = {
+      {"public lines", 0, 1, false, u"公聊消息过多，已略过"},
+      {"whispers to the own user", 1, 1, true, u"发给您的私聊消息过多，已略过"},
+      {"small horns", 2, 1, false, u"小喇叭消息过多，已略过"},
+      {"temporary bulletins", 3, 1, false, u"临时公告消息过多，已略过"},
+      {"small horns of kind 4", 4, 1, false, u"小喇叭消息过多，已略过"},
+      {"world horns", 5, 1, false, u"世界喇叭消息过多，已略过"},
+      {"short messages to the own user", 6, 1, true, u"发给您的短信消息过多，已略过"},
+      {"public lines from two members at once", 0, 2, false, u"公聊消息过多，已略过"},
+      {"whispers from two members at once", 1, 2, true, u"发给您的私聊消息过多，已略过"},
+      {"short public lines with the largest extensions", 0, 1, false, u"公聊消息过多，已略过", true,
+       1},
+  };
+  std::vector<gep_name_value> extensions(4);
+  for (gep_name_value& pair : extensions) {
+    pair.name = u"x";
+    pair.value.assign(8192, u'e');
+  }
+  constexpr int kLines = 1000;  // a member's
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloodRoom room;
+    RoomFixture& f = room.f;
+    KyComSession* session = f.room_->session();
+    ChatFloodBytes most;
+    const auto note = [&] {
+      const ChatFloodBytes held = f.room_->HeldChatBytes();
+      most.posted = std::max(most.posted, held.posted);
+      most.queued = std::max(most.queued, held.queued);
+      most.views = std::max(most.views, held.views);
+      most.pictures = std::max(most.pictures, held.pictures);
+      ASSERT_LE(held.total(), ChatFloodBound::kTotal);
+    };
+    int line = 0;
+    for (int burst = 0; burst < kLines / c.burst; ++burst) {
+      for (int n = 0; n < c.burst; ++n)
+        for (int m = 0; m < c.members; ++m) {
+          gep_msg_272 chat =
+              ChatLine(c.kind, c.short_with_extensions ? u"hi" : LongestText(line), u"bot");
+          ++line;
+          if (c.short_with_extensions) chat.extensions = extensions;
+          chat.message.user_id = 7 + m;
+          chat.message.target_id = c.to_own ? kFloodOwnId : 9;
+          session->Post(NewSessionRecord(0, 0x110, false, &chat, nullptr, kycom_context_header(),
+                                         session->generation()));
+          ASSERT_NO_FATAL_FAILURE(note());
+        }
+      for (int ms = 0; ms < c.burst; ++ms) {
+        f.harness_.Advance(1);
+        ASSERT_NO_FATAL_FAILURE(note());
+      }
+    }
+    room.Drain();
+    EXPECT_LE(most.posted, ChatFloodBound::kPosted);
+    EXPECT_LE(most.queued, ChatFloodBound::kQueued);
+    EXPECT_LE(most.views, ChatFloodBound::kViews);
+    EXPECT_LE(most.pictures, ChatFloodBound::kPictures);
+    EXPECT_EQ(f.room_->HeldChatBytes().posted, 0u) << "every posted line was taken";
+    // Every line is shown or told as dropped, whichever place dropped it.
+    EXPECT_EQ(f.room_->chat_queue().released() + f.room_->chat_queue().total_dropped(),
+              static_cast<size_t>(line));
+    const CString view = f.ViewSource(kChatView1);
+    EXPECT_NE(view.Find(c.notice.c_str()), -1) << platform::Utf16ToUtf8(c.notice);
+  }
 }
 
 TEST_F(RoomDispatchTest, RecordsOfAReplacedSessionAreDropped) {

@@ -624,12 +624,12 @@ void HtmlView::TrimImages() {
     images_.erase(found);
   };
   auto next = recent_images_.end();
-  while (recent_images_.size() > kMaxImages && next != recent_images_.begin() &&
+  while (recent_images_.size() > max_images_ && next != recent_images_.begin() &&
          std::prev(next) != recent_images_.begin()) {
     --next;
     auto found = images_.find(*next);
     if (found == images_.end()) continue;
-    if (OnScreen(found->second) && recent_images_.size() <= kMaxImages + kMaxShownImages) continue;
+    if (OnScreen(found->second) && recent_images_.size() <= max_images_ + kMaxShownImages) continue;
     ++next;
     sizes_let_go_[found->first] = found->second.natural;
     forget(found);
@@ -1126,7 +1126,7 @@ void HtmlView::OnPaint() {
   }
   // Pictures that arrived since the last paint and were not drawn by this one can go now (not
   // after a paint cut short: those in the rest are still to be drawn).
-  if (whole && recent_images_.size() > kMaxImages) TrimImages();
+  if (whole && recent_images_.size() > max_images_) TrimImages();
   if (!scroll_bar_hidden()) {
     Fill(dc, ScrollBarRect(), kTrackColor);
     const RECT thumb = ThumbRect();

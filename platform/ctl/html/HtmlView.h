@@ -191,6 +191,9 @@ class HtmlView : private html::ImageSource {
   static constexpr size_t kMaxImages = 256;
   static constexpr size_t kMaxShownImages = 4096;
   static constexpr size_t kMaxImageBytes = 64 * 1024 * 1024;
+  // Keeps at most `count` addresses instead of kMaxImages (at least one): for a view whose
+  // pictures are many small ones that come and go, a chat log's faces.
+  void SetMaxImages(size_t count) { max_images_ = count > 0 ? count : 1; }
   // A picture that could not be had (no answer, an error, no picture in it) is not asked for
   // again by any view of the program for this long: the answer would be the same, and a chat
   // line showing it is shown by every client in the room.
@@ -380,6 +383,7 @@ class HtmlView : private html::ImageSource {
   static constexpr size_t kMostFitsPerPicture = 16;
   static constexpr size_t kMostFitAddresses = 2 * (kMaxImages + kMaxShownImages);
   size_t new_picture_rate_ = 0;
+  size_t max_images_ = kMaxImages;
   std::deque<uint64_t> picture_turns_;    // when new addresses were asked for, the last second
   std::list<std::string> waiting_order_;  // addresses waiting their turn, last asked first
   struct Waiting {
