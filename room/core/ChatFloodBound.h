@@ -9,8 +9,8 @@
 //   - kPictures: the pictures the chat views keep decoded beyond those on screen: each keeps the
 //     kViewPictures it used last, faces (a flood's lines bring dozens each) of kFacePixelBytes.
 // Every drop is counted by its lane and told in the room once the flood has passed, as the
-// chat queue tells its own; lines of the own user and lines addressed to him are never dropped
-// before they reach the queue.
+// chat queue tells its own, lines addressed to the own user apart from the others; the own
+// user's lines are never dropped before they reach the queue.
 #pragma once
 
 #include <cstddef>
