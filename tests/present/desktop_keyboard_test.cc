@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,34 @@ void AnnounceWindowManager(Display* wm, bool activates) {
 }
 
 // Whether an application's activation request for `window` reached the window manager.
+// A private X server with a "window manager": a connection of its own, there before the
+// program, announced as activating windows on request or not; then the program's window layer
+// attached to that server. Each test detaches and closes `wm` itself at its end.
+struct PrivateDesktop {
+  explicit PrivateDesktop(bool activates) {
+    if (!xvfb.ok()) return;
+    env.emplace(xvfb.name());
+    wm = XOpenDisplay(xvfb.name().c_str());
+    if (wm == nullptr) return;
+    AnnounceWindowManager(wm, activates);
+    harness.emplace();
+    attached = platform::present::Attach();
+  }
+  struct DisplayEnv {
+    explicit DisplayEnv(const std::string& name)
+        : display("DISPLAY", name.c_str()),
+          wayland("WAYLAND_DISPLAY", nullptr),
+          headless("PLINOVO_HEADLESS", nullptr),
+          driver("SDL_VIDEODRIVER", "x11") {}
+    plinovo_test::ScopedEnv display, wayland, headless, driver;
+  };
+  plinovo_test::PrivateXvfb xvfb;
+  std::optional<DisplayEnv> env;
+  Display* wm = nullptr;
+  std::optional<platform::wnd::Harness> harness;
+  bool attached = false;
+};
+
 bool ActivationAsked(Display* wm, ::Window window) {
   const Atom active = XInternAtom(wm, "_NET_ACTIVE_WINDOW", False);
   bool asked = false;
@@ -84,17 +114,12 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
   for (const bool activates : {true, false}) {
     SCOPED_TRACE(activates ? "a window manager that activates on request"
                            : "a window manager that leaves the keyboard to the program");
-    plinovo_test::PrivateXvfb xvfb;
-    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-    plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
-        wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
-        driver("SDL_VIDEODRIVER", "x11");
-    // The "window manager": a connection of its own, there before the program.
-    Display* wm = XOpenDisplay(xvfb.name().c_str());
-    ASSERT_NE(wm, nullptr);
-    AnnounceWindowManager(wm, activates);
-    platform::wnd::Harness harness;
-    ASSERT_TRUE(platform::present::Attach());
+    PrivateDesktop desktop(activates);
+    if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+    ASSERT_NE(desktop.wm, nullptr);
+    ASSERT_TRUE(desktop.attached);
+    Display* wm = desktop.wm;
+    platform::wnd::Harness& harness = *desktop.harness;
 
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -182,16 +207,12 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
 // with no press of the user's since, the program keeps its choice and asks again, once; a window
 // manager that insists has the last word.
 TEST(DesktopKeyboard, AFocusTheUserDidNotCauseDoesNotTakeTheKeyboardFromTheProgramsChoice) {
-  plinovo_test::PrivateXvfb xvfb;
-  if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
-      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
-      driver("SDL_VIDEODRIVER", "x11");
-  Display* wm = XOpenDisplay(xvfb.name().c_str());
-  ASSERT_NE(wm, nullptr);
-  AnnounceWindowManager(wm, false);
-  platform::wnd::Harness harness;
-  ASSERT_TRUE(platform::present::Attach());
+  PrivateDesktop desktop(false);
+  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NE(desktop.wm, nullptr);
+  ASSERT_TRUE(desktop.attached);
+  Display* wm = desktop.wm;
+  platform::wnd::Harness& harness = *desktop.harness;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = present_test::SolidWindowProc;
@@ -249,16 +270,12 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
   for (const bool focuses_new_windows : {false, true}) {
     SCOPED_TRACE(focuses_new_windows ? "a window manager that focuses a window it maps"
                                      : "the program moves the keyboard itself");
-    plinovo_test::PrivateXvfb xvfb;
-    if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-    plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
-        wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
-        driver("SDL_VIDEODRIVER", "x11");
-    Display* wm = XOpenDisplay(xvfb.name().c_str());
-    ASSERT_NE(wm, nullptr);
-    AnnounceWindowManager(wm, false);
-    platform::wnd::Harness harness;
-    ASSERT_TRUE(platform::present::Attach());
+    PrivateDesktop desktop(false);
+    if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+    ASSERT_NE(desktop.wm, nullptr);
+    ASSERT_TRUE(desktop.attached);
+    Display* wm = desktop.wm;
+    platform::wnd::Harness& harness = *desktop.harness;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = present_test::SolidWindowProc;
@@ -360,16 +377,12 @@ void SendButton(Display* display, ::Window window, int type, int x, int y,
 // under it, which the desktop focuses: read by a busy program in one pass, the popup still
 // takes its click before the focus of the other window reaches the program.
 TEST(DesktopKeyboard, AClickReadBeforeAFocusIsTakenBeforeIt) {
-  plinovo_test::PrivateXvfb xvfb;
-  if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
-      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
-      driver("SDL_VIDEODRIVER", "x11");
-  Display* wm = XOpenDisplay(xvfb.name().c_str());
-  ASSERT_NE(wm, nullptr);
-  AnnounceWindowManager(wm, false);
-  platform::wnd::Harness harness;
-  ASSERT_TRUE(platform::present::Attach());
+  PrivateDesktop desktop(false);
+  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NE(desktop.wm, nullptr);
+  ASSERT_TRUE(desktop.attached);
+  Display* wm = desktop.wm;
+  platform::wnd::Harness& harness = *desktop.harness;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = present_test::SolidWindowProc;
@@ -445,16 +458,12 @@ LRESULT OpeningProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 // by a busy program in one pass with that focus: the click opens a dialog, which keeps the
 // keyboard; the desktop's focus of the window clicked came before it.
 TEST(DesktopKeyboard, AFocusReadWithAClickDoesNotUndoTheDialogTheClickOpened) {
-  plinovo_test::PrivateXvfb xvfb;
-  if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
-      wayland("WAYLAND_DISPLAY", nullptr), headless("PLINOVO_HEADLESS", nullptr),
-      driver("SDL_VIDEODRIVER", "x11");
-  Display* wm = XOpenDisplay(xvfb.name().c_str());
-  ASSERT_NE(wm, nullptr);
-  AnnounceWindowManager(wm, false);
-  platform::wnd::Harness harness;
-  ASSERT_TRUE(platform::present::Attach());
+  PrivateDesktop desktop(false);
+  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NE(desktop.wm, nullptr);
+  ASSERT_TRUE(desktop.attached);
+  Display* wm = desktop.wm;
+  platform::wnd::Harness& harness = *desktop.harness;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = present_test::SolidWindowProc;

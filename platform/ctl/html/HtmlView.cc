@@ -1092,20 +1092,15 @@ void HtmlView::OnPaint() {
     text_ns_per_char_ -= text_ns_per_char_ / 8;
     int64_t costliest = 0;
     for (int bottom = dirty.bottom; bottom > dirty.top;) {
-      const int64_t band_start = platform::ThreadCpuNs();
-      if (bottom != dirty.bottom && !platform::wnd::PaintingOnRequest() &&
-          band_start - started + costliest >= paint_budget_ns_) {
-        const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
-        InvalidateRect(hwnd_, &rest, FALSE);
-        whole = false;
-        ++split_paints_;
-        break;
-      }
+      const bool on_request = platform::wnd::PaintingOnRequest();
       const RECT band{dirty.left, std::max<int>(dirty.top, bottom - kPaintBandHeight), dirty.right,
                       bottom};
       // The band's text is made ready first, a text at a time while the budget lasts; its
       // drawing then only composites. A band not made ready whole is left to the next paint.
-      if (!platform::wnd::PaintingOnRequest() && !PrepareBandText(dc, content, band, started)) {
+      if (!on_request &&
+          ((bottom != dirty.bottom &&
+            platform::ThreadCpuNs() - started + costliest >= paint_budget_ns_) ||
+           !PrepareBandText(dc, content, band, started))) {
         const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
         InvalidateRect(hwnd_, &rest, FALSE);
         whole = false;
