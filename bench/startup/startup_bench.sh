@@ -62,12 +62,24 @@ start_xvfb 191 240
 # The site runs through the whole bench: the client's start-up queries it.
 start_test_site "$site_data" "$work/site"
 
-# Starts the client with fresh private folders under $1, its stderr in $1/client.log.
+site_host=$(site_value host) site_port=$(site_value site_query_port)
+
+# Makes fresh private folders for a client under $1.
+make_client_folders() {
+  local d
+  for d in documents appdata temp config runtime; do mkdir -p "$1/$d"; done
+}
+
+# The wall clock in nanoseconds, read by the shell itself: a launch's time starts at the launch,
+# not at a helper program started before it.
+now_ns() { local t=$EPOCHREALTIME; launch_ns=${t/./}000; }
+
+# Starts the client with the private folders under $1 (made before), its stderr in
+# $1/client.log; nothing but the launch itself runs between now_ns and the client.
 launch_client() {
   local run=$1
-  for d in documents appdata temp config runtime; do mkdir -p "$run/$d"; done
   PLINOVO_STARTUP_TRACE=1 \
-  PLINOVO_SITE_QUERY_HOSTS=$(site_value host) PLINOVO_SITE_QUERY_PORT=$(site_value site_query_port) \
+  PLINOVO_SITE_QUERY_HOSTS=$site_host PLINOVO_SITE_QUERY_PORT=$site_port \
   PLINOVO_DOCUMENTS_DIR="$run/documents" PLINOVO_APPDATA_DIR="$run/appdata" \
   PLINOVO_TEMP_DIR="$run/temp" PLINOVO_CONFIG_DIR="$run/config" PLINOVO_RUNTIME_DIR="$run/runtime" \
     "$plinovo" >"$run/client.log" 2>&1 &
@@ -88,8 +100,9 @@ wait_first_paint() {
 one_launch() {
   local who=$1 round=$2 run="$work/round$2-$1" t0
   mkdir -p "$run"
-  t0=$(date +%s%N)
   if [ "$who" = client ]; then
+    make_client_folders "$run"
+    now_ns; t0=$launch_ns
     launch_client "$run"
     wait_first_paint "$run/client.log" || fail "the client painted no window: $(tail -5 "$run/client.log")"
     # The login dialog is the second window painted; a round without it still counts.
@@ -100,6 +113,7 @@ one_launch() {
     local program=$yardstick
     [ "$who" = textfloor ] && program=$text_floor
     # The same size as the client's first window, maximised on the bench's 1280 x 800 screen.
+    now_ns; t0=$launch_ns
     "$program" 1280 800 30 2>"$run/trace.log" &
     other_pid=$!
     wait_first_paint "$run/trace.log" || fail "the $who painted no window"
@@ -220,7 +234,7 @@ memory_split() {
 }
 
 mem_run="$work/memory"
-mkdir -p "$mem_run"
+make_client_folders "$mem_run"
 launch_client "$mem_run"
 wait_for_main_and_login
 echo "memory before the login (main window and login dialog shown):"

@@ -222,6 +222,7 @@ ReaderResult ReadImageFileUncached(const std::string& native_path, int width, in
       (width <= 0 || height <= 0 || (width == plain.width && height == plain.height))) {
     result.frames.push_back(KeptFrameOf(std::move(plain), 0));
     result.outcome = Outcome::kDecoded;
+    result.stored_plain = true;
     return result;
   }
   if (HandOverNow(place, plan, &clock)) {

@@ -42,6 +42,14 @@ DecodedPicture DecodedOf(const KeptFrame& frame) {
   return picture;
 }
 
+DecodedPicture DecodedOf(KeptFrame&& frame) {
+  DecodedPicture picture;
+  picture.width = frame.width;
+  picture.height = frame.height;
+  picture.pixels = std::move(frame.pixels);
+  return picture;
+}
+
 // New bitmaps of the kept frames; false (and none) when one cannot be made.
 bool BitmapsOf(const KeptPicture& picture, std::vector<AnimationFrame>* frames) {
   for (const KeptFrame& kept : picture) {
@@ -143,15 +151,23 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
   if (width <= 0 || height <= 0) width = height = 0;
   const PictureRequest request{PictureRequest::Reader::kImageFile, width, height, 0};
   bool hand_over = false;
+  // A plain bitmap file goes straight into the caller's bitmap: a kept copy would only double
+  // its memory, and copying it out again costs what reading the file does.
+  KeptPicture plain;
   const auto kept =
       PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
         ReaderResult read = ReadImageFileUncached(native_path, width, height, ReaderPlace{});
         hand_over = read.outcome == ReaderResult::Outcome::kHandOver;
         if (hand_over) return std::nullopt;
         if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
+        if (read.stored_plain) {
+          plain = std::move(read.frames);
+          return std::nullopt;
+        }
         return std::move(read.frames);
       });
   if (hand_over) DecodeOnPictureWorker(native_path, request);
+  if (!plain.empty()) return BitmapFromPicture(DecodedOf(std::move(plain.front())));
   return kept->empty() ? nullptr : BitmapFromPicture(DecodedOf(kept->front()));
 }
 

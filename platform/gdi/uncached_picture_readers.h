@@ -31,6 +31,9 @@ struct ReaderResult {
   KeptPicture frames;
   int width = 0;  // the size the header declares, when it was read
   int height = 0;
+  // The file holds its pixels as they are (an uncompressed bitmap): reading it again costs no
+  // more than copying a kept picture would, so there is nothing to keep.
+  bool stored_plain = false;
 };
 
 ReaderResult ReadImageFileUncached(const std::string& native_path, int width, int height,

@@ -163,6 +163,43 @@ TEST_F(PictureFileCacheTest, EachReaderDecodesAFileOncePerSizeAsked) {
   EXPECT_TRUE(DeleteObject(second));
 }
 
+// A skin picture (a plain 24-bit bitmap file) goes straight into the caller's bitmap: nothing
+// of it is kept, each load reads the file, and each caller's bitmap has the file's pixels.
+TEST_F(PictureFileCacheTest, APlainBitmapFileIsReadIntoTheBitmapAndNotKept) {
+  const std::string path = PathOf("button.bmp");
+  // 3 x 2, bottom-up rows of blue, green, red padded to four bytes.
+  const auto write_bmp = [&](unsigned char red) {
+    std::string bytes = plinovo_test::BmpHeaders(3, 2, 24, 0, 0);
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) bytes += {'\x10', '\x20', static_cast<char>(red)};
+      bytes += std::string(3, '\0');
+    }
+    WriteBytes(path, bytes);
+    Age(path);
+  };
+  write_bmp(0xC0);
+  const size_t entries_before = platform::gdi::PictureFiles().entries();
+  const size_t bytes_before = platform::gdi::PictureFiles().bytes();
+  const uint64_t read_before = BytesRead();
+  HBITMAP first = platform::gdi::LoadImageFile(path);
+  HBITMAP second = platform::gdi::LoadImageFile(path);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(platform::gdi::PictureFiles().entries(), entries_before);
+  EXPECT_EQ(platform::gdi::PictureFiles().bytes(), bytes_before);
+  EXPECT_GT(BytesRead(), read_before);
+  EXPECT_TRUE(DeleteObject(first));
+  EXPECT_EQ(PixelOf(second), RGB(0xC0, 0x20, 0x10));
+  EXPECT_TRUE(DeleteObject(second));
+
+  write_bmp(0x40);
+  HBITMAP after = platform::gdi::LoadImageFile(path);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(PixelOf(after), RGB(0x40, 0x20, 0x10));
+  EXPECT_TRUE(DeleteObject(after));
+}
+
 // A pack installed again replaces its files: whichever way the file changed, the readers see
 // the new picture.
 TEST_F(PictureFileCacheTest, AReplacedFileIsReadAnew) {
