@@ -13,11 +13,13 @@
 //     second: one line a tick, or for lines costing more than a tick's work budget, as the
 //     budget allows);
 //   - the longest gap between two puts to the display that carried new lines while lines waited
-//     (to be shown, or shown and not yet on the display), per round of flood (goal <= 30 ms
-//     every round): the queue catches up on up to 50 missed ticks at once, so a second's count
-//     can reach the pace after a stall a person saw, and lines shown reach the display only
-//     at the loop's next idle moment, when it puts what was drawn. The gap between lines shown
-//     is printed beside it (no goal): the difference is the wait for the put;
+//     (to be shown, or shown and not yet on the display), per round of flood (goal: at most the
+//     queue's spacing of those lines and 20 ms more, every round: 30 ms at one line a tick;
+//     lines the work budget spaces further apart cannot reach the display closer together on
+//     average than that spacing): the queue catches up on up to 50 missed ticks at once, so a
+//     second's count can reach the pace after a stall a person saw, and lines shown reach the
+//     display only at the loop's next idle moment, when it puts what was drawn. The gap between
+//     lines shown is printed beside it (no goal): the difference is the wait for the put;
 //   - a probe's latency, posted to handled: p99 per round, flood beside the reference (goal
 //     <= 20 ms during the flood);
 //   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
@@ -473,11 +475,16 @@ int main(int argc, char** argv) {
     for (double rate : floods[r].rates) std::printf(" %.2f", rate);
     std::printf("\n");
   }
+  // Puts that carry new lines cannot come closer together, on average, than the queue releases
+  // lines: one a tick, or as the work budget allows. The goal is that spacing and 20 ms more
+  // (30 ms at one line a tick).
+  const double spacing_ms = kChatQueueTickMs / pace;
+  std::printf("  the queue's spacing of these lines: %.1f ms\n", spacing_ms);
   std::printf(
       "  longest gap between lines put to the display while lines waited, per round: %s ms  %s; "
       "rounds:",
       bench::Show(gaps, 1).c_str(),
-      report.AtMost(gaps, 30, By::kEveryRound, "rounds of flood", " ms").c_str());
+      report.AtMost(gaps, spacing_ms + 20, By::kEveryRound, "rounds of flood", " ms").c_str());
   for (double gap : put_gaps) std::printf(" %.1f", gap);
   std::printf("\n");
   if (!puts_seen) report.CouldNotMeasure("no put to the display carried lines in a round of flood");
