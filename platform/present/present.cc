@@ -392,6 +392,7 @@ bool Attach() {
   g_presenter = new Presenter;
   g_wake_event.store(SDL_RegisterEvents(1));
   platform::wnd::SetIdleHook(PumpWhenIdle);
+  platform::wnd::SetDesktopPut(PumpWhenIdle);
   platform::wnd::SetFlashHook(FlashOnDesktop);
   platform::wnd::SetDesktopWait(WaitForDesktop, WakeDesktop);
   platform::wnd::SetFirstPicturePending(FirstPictureWaiting);
@@ -406,6 +407,7 @@ bool Detach() {
   platform::wnd::SetFirstPicturePending(nullptr);
   platform::wnd::SetDesktopStepsLeft(nullptr);
   platform::wnd::SetIdleHook(nullptr);
+  platform::wnd::SetDesktopPut(nullptr);
   platform::wnd::SetFlashHook(nullptr);
   RemoveSdlClipboard();
   g_waits_on_connection.store(false);

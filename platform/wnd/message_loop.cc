@@ -64,6 +64,12 @@ constexpr uint64_t kLongestFirstPictureHoldMs = 250;
 constexpr uint64_t kLongestPostRunMs = 10;
 uint64_t g_post_run_since = kNotHeld;  // tick count of the run's first post; kNotHeld: no run
 bool g_others_turn = false;
+// UI thread only. The desktop's turn in a loop that keeps finding work (SetDesktopPut): two
+// frames of the tick clock since its last turn. Not every frame: the uploads each turn adds
+// cost a flood of new text part of its pace.
+constexpr uint64_t kLongestRunWithoutPutMs = 33;
+platform::wnd::DesktopPutFunction g_desktop_put = nullptr;
+uint64_t g_desktop_turn_at = kNotHeld;  // tick count of its last turn (or of SetDesktopPut)
 // Guarded by queue_mutex. The quit request (PostQuitMessageFirst) goes before the posts.
 bool g_quit_first = false;
 bool g_last_quit_first = false;  // the last WM_QUIT taken went first
@@ -249,6 +255,17 @@ bool RetrieveInOrder(MSG* out, HWND filter, UINT first, UINT last, bool remove, 
 
 bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   const bool own_take = remove && !filter && first == 0 && last == 0;
+  if (own_take && g_desktop_put && g_desktop_turn_at != kNotHeld) {
+    const uint64_t now = GetTickCount64();
+    // A clock set back (a test's) starts the count again.
+    if (now < g_desktop_turn_at) g_desktop_turn_at = now;
+    if (now - g_desktop_turn_at >= kLongestRunWithoutPutMs && !g_in_idle_hook) {
+      g_desktop_turn_at = now;
+      g_in_idle_hook = true;  // the put is the idle hook's own work: neither runs inside it
+      g_desktop_put();
+      g_in_idle_hook = false;
+    }
+  }
   if (RetrieveInOrder(out, filter, first, last, remove, own_take)) return true;
   if (!own_take || !g_others_turn) return false;
   // The others had their turn: the pictures go to the desktop, and the posts come next.
@@ -391,6 +408,7 @@ bool RunIdleHook() {
   platform::wnd::IdleHook hook = g_idle_hook;  // the hook may replace itself
   hook();
   g_in_idle_hook = false;
+  g_desktop_turn_at = GetTickCount64();
   return true;
 }
 
@@ -445,6 +463,11 @@ DWORD UiThreadId() {
 bool OnUiThread() { return IsUiThread(); }
 
 void SetIdleHook(IdleHook hook) { g_idle_hook = std::move(hook); }
+
+void SetDesktopPut(DesktopPutFunction put) {
+  g_desktop_put = put;
+  g_desktop_turn_at = put ? GetTickCount64() : kNotHeld;
+}
 
 void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake) {
   g_desktop_wake.store(wake);

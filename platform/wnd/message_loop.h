@@ -119,4 +119,13 @@ void FirstPictureProgressed();
 // it. UI thread only.
 using DesktopStepsLeftFunction = bool (*)();
 void SetDesktopStepsLeft(DesktopStepsLeftFunction left);
+
+// What the windows drew goes to the desktop at the loop's idle moments (the idle hook). A loop
+// that keeps finding work (a paint cut short by its budget and asked for again, timers, posts)
+// would keep it off the screen for as long as that lasts, where drawing on a desktop shows at
+// once: when two frames (33 ms) of the tick count have passed since the desktop last had its
+// turn (this function, the idle hook, or the call that set it), the loop calls `put` before it
+// hands out the next message. Null removes it. UI thread only.
+using DesktopPutFunction = void (*)();
+void SetDesktopPut(DesktopPutFunction put);
 }  // namespace platform::wnd

@@ -127,6 +127,46 @@ TEST_F(MessageLoop, AFloodOfPostsLetsPaintTimersAndTheIdleHookTakeTurns) {
   EXPECT_GE(hooks_during_flood, kPosts / 20);
 }
 
+// A window whose paint stops at its budget and asks for the rest (a screenful of new text) keeps
+// the loop from ever being idle: the desktop still takes what was drawn every two frames of the
+// clock, not only once the paints are done.
+TEST_F(MessageLoop, PaintsThatNeverLetTheLoopIdleStillReachTheDesktopEveryTwoFrames) {
+  constexpr int kPaints = 60;
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  ClearLog();
+  static int paints;
+  paints = 0;
+  TestHook() = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    BeginPaint(h, &ps);
+    EndPaint(h, &ps);
+    platform::VirtualClock::Advance(5);  // a paint's budget of work
+    if (++paints < kPaints) InvalidateRect(h, nullptr, FALSE);
+    return true;
+  };
+  static std::vector<int> paints_at_put;
+  paints_at_put.clear();
+  platform::wnd::SetDesktopPut([] { paints_at_put.push_back(paints); });
+  InvalidateRect(w, nullptr, FALSE);
+  MSG msg;
+  for (int i = 0; i < 1000 && paints < kPaints && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+       ++i)
+    DispatchMessageW(&msg);
+  platform::wnd::SetDesktopPut(nullptr);
+  TestHook() = nullptr;
+
+  ASSERT_EQ(paints, kPaints);
+  // 300 ms of paints: the desktop's turn at least every 33 ms of them.
+  ASSERT_GE(paints_at_put.size(), 8u);
+  int last = 0;
+  for (int at : paints_at_put) {
+    EXPECT_LE(at - last, 7) << "the desktop waited for more than two frames of paints";
+    last = at;
+  }
+}
+
 TEST_F(MessageLoop, QuitComesAfterPostedMessagesAndEndsGetMessage) {
   HWND w = MakeTop(0, 0, 10, 10);
   harness.RunUntilIdle();
