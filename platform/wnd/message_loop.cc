@@ -64,12 +64,14 @@ constexpr uint64_t kLongestFirstPictureHoldMs = 250;
 constexpr uint64_t kLongestPostRunMs = 10;
 uint64_t g_post_run_since = kNotHeld;  // tick count of the run's first post; kNotHeld: no run
 bool g_others_turn = false;
-// UI thread only. The desktop's turn in a loop that keeps finding work (SetDesktopPut): two
-// frames of the tick clock since its last turn. Not every frame: the uploads each turn adds
-// cost a flood of new text part of its pace.
+// UI thread only. The desktop's turn between the parts of a paint (SetDesktopPut): two frames
+// of the tick clock since its last turn. Not every frame: the uploads each turn adds cost a
+// flood of new text part of its pace. None before the loop's first idle moment, when the
+// program's first windows have all been painted once.
 constexpr uint64_t kLongestRunWithoutPutMs = 33;
 platform::wnd::DesktopPutFunction g_desktop_put = nullptr;
-uint64_t g_desktop_turn_at = kNotHeld;  // tick count of its last turn (or of SetDesktopPut)
+uint64_t g_desktop_turn_at = kNotHeld;  // tick count of its last turn; kNotHeld: not idle yet
+HWND g_paint_left_for_later = nullptr;  // the window whose next paint draws the rest
 // Guarded by queue_mutex. The quit request (PostQuitMessageFirst) goes before the posts.
 bool g_quit_first = false;
 bool g_last_quit_first = false;  // the last WM_QUIT taken went first
@@ -255,18 +257,24 @@ bool RetrieveInOrder(MSG* out, HWND filter, UINT first, UINT last, bool remove, 
 
 bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   const bool own_take = remove && !filter && first == 0 && last == 0;
-  if (own_take && g_desktop_put && g_desktop_turn_at != kNotHeld) {
+  if (own_take && g_paint_left_for_later && g_desktop_put && g_desktop_turn_at != kNotHeld &&
+      !g_in_idle_hook) {
     const uint64_t now = GetTickCount64();
     // A clock set back (a test's) starts the count again.
     if (now < g_desktop_turn_at) g_desktop_turn_at = now;
-    if (now - g_desktop_turn_at >= kLongestRunWithoutPutMs && !g_in_idle_hook) {
+    if (now - g_desktop_turn_at >= kLongestRunWithoutPutMs) {
       g_desktop_turn_at = now;
       g_in_idle_hook = true;  // the put is the idle hook's own work: neither runs inside it
       g_desktop_put();
       g_in_idle_hook = false;
     }
   }
-  if (RetrieveInOrder(out, filter, first, last, remove, own_take)) return true;
+  if (RetrieveInOrder(out, filter, first, last, remove, own_take)) {
+    // Its next paint is on its way: it tells again if that one stops short too.
+    if (out->message == WM_PAINT && out->hwnd == g_paint_left_for_later && remove)
+      g_paint_left_for_later = nullptr;
+    return true;
+  }
   if (!own_take || !g_others_turn) return false;
   // The others had their turn: the pictures go to the desktop, and the posts come next.
   RunIdleHook();
@@ -464,10 +472,9 @@ bool OnUiThread() { return IsUiThread(); }
 
 void SetIdleHook(IdleHook hook) { g_idle_hook = std::move(hook); }
 
-void SetDesktopPut(DesktopPutFunction put) {
-  g_desktop_put = put;
-  g_desktop_turn_at = put ? GetTickCount64() : kNotHeld;
-}
+void SetDesktopPut(DesktopPutFunction put) { g_desktop_put = put; }
+
+void PaintLeftForLater(HWND hwnd) { g_paint_left_for_later = hwnd; }
 
 void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake) {
   g_desktop_wake.store(wake);

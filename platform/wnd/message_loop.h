@@ -120,12 +120,14 @@ void FirstPictureProgressed();
 using DesktopStepsLeftFunction = bool (*)();
 void SetDesktopStepsLeft(DesktopStepsLeftFunction left);
 
-// What the windows drew goes to the desktop at the loop's idle moments (the idle hook). A loop
-// that keeps finding work (a paint cut short by its budget and asked for again, timers, posts)
-// would keep it off the screen for as long as that lasts, where drawing on a desktop shows at
-// once: when two frames (33 ms) of the tick count have passed since the desktop last had its
-// turn (this function, the idle hook, or the call that set it), the loop calls `put` before it
-// hands out the next message. Null removes it. UI thread only.
+// What the windows drew goes to the desktop at the loop's idle moments (the idle hook). A window
+// whose paint stops at its budget and asks for the rest (a screenful of text drawn for the first
+// time) keeps the loop from being idle until its last part is drawn, and what it drew off the
+// screen, where drawing on a desktop shows at once. It calls PaintLeftForLater as it stops: when
+// two frames (33 ms) of the tick count have passed since the desktop last had its turn (`put` or
+// the idle hook), the loop calls `put` before it delivers that window's next paint. Null
+// removes it. UI thread only.
 using DesktopPutFunction = void (*)();
 void SetDesktopPut(DesktopPutFunction put);
+void PaintLeftForLater(HWND hwnd);
 }  // namespace platform::wnd

@@ -129,35 +129,48 @@ TEST_F(MessageLoop, AFloodOfPostsLetsPaintTimersAndTheIdleHookTakeTurns) {
 
 // A window whose paint stops at its budget and asks for the rest (a screenful of new text) keeps
 // the loop from ever being idle: the desktop still takes what was drawn every two frames of the
-// clock, not only once the paints are done.
-TEST_F(MessageLoop, PaintsThatNeverLetTheLoopIdleStillReachTheDesktopEveryTwoFrames) {
+// clock, not only once the paints are done; a paint that asks for nothing more leaves the
+// desktop to the idle moments.
+TEST_F(MessageLoop, APaintLeftForLaterStillReachesTheDesktopEveryTwoFrames) {
   constexpr int kPaints = 60;
   HWND w = MakeTop(0, 0, 10, 10);
   harness.RunUntilIdle();
+  // The loop's first idle moment starts the desktop's turns.
+  platform::wnd::SetIdleHook([] {});
+  MSG msg;
+  ASSERT_TRUE(platform::wnd::PostWhenIdle(w, kPostA, 0, 0));
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  platform::wnd::SetIdleHook(nullptr);
   ClearLog();
   static int paints;
+  static bool tell;
   paints = 0;
+  tell = true;
   TestHook() = [](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
     if (m != WM_PAINT) return false;
     PAINTSTRUCT ps;
     BeginPaint(h, &ps);
     EndPaint(h, &ps);
     platform::VirtualClock::Advance(5);  // a paint's budget of work
-    if (++paints < kPaints) InvalidateRect(h, nullptr, FALSE);
+    if (++paints < kPaints) {
+      InvalidateRect(h, nullptr, FALSE);
+      if (tell) platform::wnd::PaintLeftForLater(h);
+    }
     return true;
   };
   static std::vector<int> paints_at_put;
   paints_at_put.clear();
   platform::wnd::SetDesktopPut([] { paints_at_put.push_back(paints); });
-  InvalidateRect(w, nullptr, FALSE);
-  MSG msg;
-  for (int i = 0; i < 1000 && paints < kPaints && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
-       ++i)
-    DispatchMessageW(&msg);
-  platform::wnd::SetDesktopPut(nullptr);
-  TestHook() = nullptr;
-
-  ASSERT_EQ(paints, kPaints);
+  const auto run_paints = [&] {
+    paints = 0;
+    paints_at_put.clear();
+    InvalidateRect(w, nullptr, FALSE);
+    for (int i = 0; i < 1000 && paints < kPaints && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
+         ++i)
+      DispatchMessageW(&msg);
+    ASSERT_EQ(paints, kPaints);
+  };
+  run_paints();
   // 300 ms of paints: the desktop's turn at least every 33 ms of them.
   ASSERT_GE(paints_at_put.size(), 8u);
   int last = 0;
@@ -165,6 +178,11 @@ TEST_F(MessageLoop, PaintsThatNeverLetTheLoopIdleStillReachTheDesktopEveryTwoFra
     EXPECT_LE(at - last, 7) << "the desktop waited for more than two frames of paints";
     last = at;
   }
+  tell = false;
+  run_paints();
+  EXPECT_TRUE(paints_at_put.empty()) << "a put between paints nobody left for later";
+  platform::wnd::SetDesktopPut(nullptr);
+  TestHook() = nullptr;
 }
 
 TEST_F(MessageLoop, QuitComesAfterPostedMessagesAndEndsGetMessage) {

@@ -10,6 +10,7 @@
 #include "platform/ctl/html/html_selection.h"
 #include "platform/ctl/html/html_url.h"
 #include "platform/gdi/image.h"
+#include "platform/wnd/message_loop.h"
 #include "platform/wnd/paint_on_request.h"
 
 namespace platform::ctl {
@@ -1081,7 +1082,8 @@ void HtmlView::OnPaint() {
     // can cost more than a frame: the dirty area is drawn in bands, the bottom one (where a log
     // shows its newest line) first, and what is left once the paint has spent its budget is
     // drawn by the next paint, which the loop delivers before it puts the picture on screen
-    // unless other messages come first. A paint asked for at once is drawn whole.
+    // unless other messages come first or two frames have passed since the last put
+    // (PaintLeftForLater). A paint asked for at once is drawn whole.
     // The next band is taken to cost as much as the costliest band before it: a paint stops
     // before a band would take it past its budget, not a band after (a band of glyphs the text
     // library makes for the first time costs several milliseconds).
@@ -1103,6 +1105,7 @@ void HtmlView::OnPaint() {
            !PrepareBandText(dc, content, band, started))) {
         const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
         InvalidateRect(hwnd_, &rest, FALSE);
+        if (paint_moved_on_) platform::wnd::PaintLeftForLater(hwnd_);
         whole = false;
         ++split_paints_;
         break;
