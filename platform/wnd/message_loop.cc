@@ -64,7 +64,7 @@ constexpr uint64_t kLongestFirstPictureHoldMs = 250;
 constexpr uint64_t kLongestPostRunMs = 10;
 uint64_t g_post_run_since = kNotHeld;  // tick count of the run's first post; kNotHeld: no run
 bool g_others_turn = false;
-// UI thread only. The desktop's turn between the parts of a paint (SetDesktopPut): two frames
+// UI thread only. The desktop's turn between the pieces of a paint (SetDesktopPut): two frames
 // of the tick clock since its last turn. Not every frame: the uploads each turn adds cost a
 // flood of new text part of its pace. None before the loop's first idle moment, when the
 // program's first windows have all been painted once.
