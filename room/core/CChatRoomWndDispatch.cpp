@@ -246,9 +246,11 @@ void CChatRoomWnd::StartChatQueueTimer() {
   // Started only when not running: restarting it on every arrival would keep a flood of lines
   // less than one tick apart from ever being released.
   if (m_chatTimerRunning || m_hWnd == nullptr) return;
+  // Read before the timer is set, so that no tick comes before its period in the pace.
+  const uint64_t now = GetTickCount64();
   if (SetTimer(ROOM_TIMER_CHAT_QUEUE, kChatQueueTickMs, nullptr) != 0) {
     m_chatTimerRunning = true;
-    m_chatQueue.StartPace(GetTickCount64(), kChatQueueTickMs);
+    m_chatQueue.StartPace(now, kChatQueueTickMs);
   }
 }
 

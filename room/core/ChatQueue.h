@@ -118,11 +118,17 @@ class ChatQueue {
   // The bytes of the waiting lines' records.
   size_t bytes() const { return bytes_; }
 
-  // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`.
+  // Pacing on the tick clock (milliseconds): the first line is due one `period` after `now`,
+  // which is read no later than the timer that paces the queue was set. Work is credited by
+  // whole periods counted from `now`: the timer's ticks come on time or a little late, never
+  // early, so each finds its own period credited. (Counted on any other grid, a tick a
+  // millisecond late would find the next period's credit as well, and the tick after it none: a
+  // long line's release put off a whole tick.)
   void StartPace(uint64_t now, uint64_t period) {
     CreditTo(now);
     period_ = period == 0 ? 1 : period;
     next_due_ = now + period_;
+    credited_at_ = now;
   }
   // The lines due by `now` (at least those of every missed period, at most kMaxDebt), not
   // bounded by how many wait; credits the periods' work.

@@ -203,6 +203,40 @@ TEST(ChatQueueTest, DueLinesCountTheMissedPeriods) {
   EXPECT_EQ(queue.DueLines(9009), 1u) << "a dry queue starts again one line a tick";
 }
 
+// Lines longer than a period's work go at a steady cadence however late each tick comes within
+// its period, and whatever the phase of the timer's ticks when the pace starts again (the queue
+// ran dry and a new flood came): with 3.25 periods of work a line, every line goes 3 or 4 ticks
+// after the one before, never 2 or 5.
+TEST(ChatQueueTest, LongLinesKeepTheirCadenceWhateverTheTicksLateness) {
+  constexpr uint64_t kPeriod = 10;
+  const size_t work = ChatQueue::kWorkPerTick * 13 / 4;
+  for (const uint64_t start : {1000, 1003, 1009, 1509}) {
+    for (const uint64_t most_late : {0, 1, 8}) {
+      SCOPED_TRACE("started at " + std::to_string(start) + ", ticks up to " +
+                   std::to_string(most_late) + " ms late");
+      ChatQueue queue;
+      queue.StartPace(500, kPeriod);  // an earlier flood, paced from another phase
+      queue.StartPace(start, kPeriod);
+      std::vector<int> released_at;
+      uint32_t random = 12345;
+      for (int tick = 1; tick <= 200; ++tick) {
+        queue.Push({static_cast<UINT>(tick), nullptr, 0, false, work});  // the flood goes on
+        random = random * 1103515245 + 12345;
+        const uint64_t late = (random >> 16) % (most_late + 1);
+        if (queue.DueLines(start + tick * kPeriod + late) > 0 && queue.HasCredit()) {
+          queue.NoteReleased(queue.Pop().work);
+          released_at.push_back(tick);
+        }
+      }
+      ASSERT_GT(released_at.size(), 50u);
+      for (size_t i = 1; i < released_at.size(); ++i) {
+        const int ticks = released_at[i] - released_at[i - 1];
+        EXPECT_TRUE(ticks == 3 || ticks == 4) << "line " << i << " went " << ticks << " ticks after";
+      }
+    }
+  }
+}
+
 // ---- The room ------------------------------------------------------------------------------
 
 RoomUser User(int64_t id, const char16_t* nick, int level, int visible = 1) {
