@@ -12,14 +12,23 @@
 //     whole second of every flood, lowest and median (goal >= 0.95 of the queue's pace for every
 //     second: one line a tick, or for lines costing more than a tick's work budget, as the
 //     budget allows);
+//   - the time from the flood's first line posted to the first put to the display that carried
+//     it, per round (goal: at most 50 ms, three frames, every round): its way through the
+//     queue's first tick, the chat view's layout and the paint, with nothing drawn before;
 //   - the longest gap between two puts to the display that carried new lines while lines waited
-//     (to be shown, or shown and not yet on the display), per round of flood (goal: at most the
-//     queue's spacing of those lines and 20 ms more, every round: 30 ms at one line a tick;
-//     lines the work budget spaces further apart cannot reach the display closer together on
-//     average than that spacing): the queue catches up on up to 50 missed ticks at once, so a
-//     second's count can reach the pace after a stall a person saw, and lines shown reach the
-//     display only at the loop's next idle moment, when it puts what was drawn. The gap between
-//     lines shown is printed beside it (no goal): the difference is the wait for the put;
+//     (to be shown, or shown and not yet on the display), per round of flood, less the spacing
+//     the queue gave their lines (goal: at most 20 ms, every round): the queue catches up on up
+//     to 50 missed ticks at once, so a second's count can reach the pace after a stall a person
+//     saw, and lines shown reach the display only at the loop's next idle moment, when it puts
+//     what was drawn. The queue releases on whole ticks: lines its work budget spaces 3.25 ticks
+//     apart on average go 3 or 4 ticks apart, so the spacing a gap is judged against is the time
+//     between the releases of the newest lines the two puts carried, but never more than the
+//     queue's pace allows (10 ms at one line a tick, 40 ms for the longest lines): a release the
+//     window thread itself made late counts against it. The longest gap itself, and the longest
+//     gap between lines shown (the difference is the wait for the put), are printed beside it
+//     (no goal);
+//     The first line's time and these gaps are judged less the time the host held the window
+//     thread's processor within them (see below);
 //   - a probe's latency, posted to handled: p99 per round, flood beside the reference (goal
 //     <= 20 ms during the flood);
 //   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
@@ -43,11 +52,19 @@
 // the thread's longest message in the reference rounds (probes only): what the CPU clock charges
 // a message of almost no work on this machine at that load.
 //
+// On a virtual machine the host may pause the window thread's processor for milliseconds, and
+// the thread's CPU clock charges it that time as work (no steal time is accounted): the
+// watch of bench/common/ProcessorAwayWatch.h finds those pauses from the kernel's samples of the
+// thread's task clock, and the figures above are judged less the time charged while away, the
+// figures as charged printed beside them. Without the right to those samples (perf events) the
+// figures are judged as charged, and the bench says so.
+//
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops] [--longest]
 //                               [--kind 0-6] [--members 1 | 2]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +75,7 @@
 
 #include "bench/common/BenchMeasure.h"
 #include "bench/common/GoalReport.h"
+#include "bench/common/ProcessorAwayWatch.h"
 #include "bench/common/ThreadTimeSplit.h"
 #include "bench/display/ShownRoom.h"
 #include "bench/display/XvfbDisplay.h"
@@ -87,6 +105,9 @@ struct Flood {
   uint32_t kind = 0;
   int members = 1;
   bool longest = false;
+  // The longest spacing the queue's pace gives these lines: whole ticks, one a tick or as many
+  // as the work budget needs.
+  double longest_spacing_ms = 10;
 };
 
 // Notes how long each probe waited in the queue, and where the UI thread's time went meanwhile:
@@ -140,7 +161,11 @@ struct Phase {
   bench::TimeSplit late_sum;     // their splits summed
   unsigned longest_message = 0;  // the longest message dispatched, in real time
   double longest_real_ms = 0, longest_cpu_ms = 0;
-  double most_cpu_ms = 0;  // the most CPU time one message took
+  // The most CPU time one message took, less what the CPU clock charged while the host held the
+  // thread's processor (see ProcessorAwayWatch.h); and as charged.
+  double most_cpu_ms = 0;
+  double most_charged_cpu_ms = 0;
+  double away_in_messages_ms = 0;  // charged while away, in all messages of the round
   unsigned most_cpu_message = 0;
   // The longest real time between two lines handed to the chat view, or from lines beginning to
   // wait to the first of them, while lines waited.
@@ -148,7 +173,17 @@ struct Phase {
   // The same, where lines reach the display: between two puts that carried lines released since
   // the put before, or from lines beginning to wait to the first put of them.
   double longest_put_gap_ms = 0;
-  bench::TimeSplit longest_put_gap_split;  // where the UI thread's time went in that gap
+  // The most a gap between two puts exceeded the spacing the queue gave the lines they carried
+  // (see the top), that gap, the spacing it was judged against, and where the UI thread's time
+  // went in it.
+  double most_put_delay_ms = -1e9;
+  double most_delayed_gap_ms = 0;
+  double most_delayed_spacing_ms = 0;
+  double most_delayed_away_ms = 0;  // what the host held the processor in that gap
+  bench::TimeSplit most_delayed_split;
+  // From lines beginning to wait, none before them, to the first put of them: the first line's
+  // way through the queue, the chat view and the paint to the display.
+  double first_put_ms = 0;
   size_t puts_with_lines = 0;
   // Messages after which the kind's view's line count had changed: lines written to it.
   size_t view_writes = 0;
@@ -157,7 +192,8 @@ struct Phase {
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
-Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui, int seconds,
+Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
+          bench::ProcessorAwayWatch& away, int seconds,
           int lines_per_second, const Flood& flood) {
   Phase phase;
   room.room_->ClearChatQueue();
@@ -222,6 +258,12 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
   // At the display: lines shown up to the last put, and since when lines wait for a put.
   size_t put_shown = shown;
   int64_t put_waiting_since_ns = -1;
+  bool put_waiting_since_put = false;  // that wait began at a put (not with the first lines)
+  double put_away_ms = 0;  // the host held the UI thread's processor in the wait ending at a put
+  // When the queue released its last line (the start of the message that released it), the
+  // release of the newest line shown, and that of the newest line the last put carried.
+  size_t released_before = queue.released();
+  int64_t release_ns = 0, shown_release_ns = 0, put_waiting_since_release_ns = 0;
   // The UI thread's clocks then, read only as a wait for a put begins and ends (the scheduler's
   // files, some microseconds of the thread's time, a hundred times a second in a flood).
   bench::ThreadTimes put_waiting_since_times;
@@ -234,25 +276,52 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     const bench::ThreadTimes now_times = ui.Now();
     if (put_waiting_since_ns >= 0) {
       const bench::TimeSplit split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
-      if (split.real_ms > phase.longest_put_gap_ms) {
-        phase.longest_put_gap_ms = split.real_ms;
-        phase.longest_put_gap_split = split;
+      phase.longest_put_gap_ms = std::max(phase.longest_put_gap_ms, split.real_ms);
+      const double away_ms =
+          static_cast<double>(away.AwayBetween(put_waiting_since_ns, now_times.real_ns)) / 1e6;
+      if (!put_waiting_since_put)
+        phase.first_put_ms = std::max(phase.first_put_ms, split.real_ms - away_ms);
+      put_away_ms = away_ms;
+    }
+    if (put_waiting_since_ns >= 0 && put_waiting_since_put) {
+      const bench::TimeSplit split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
+      const double released_apart =
+          static_cast<double>(std::max<int64_t>(0, shown_release_ns - put_waiting_since_release_ns)) /
+          1e6;
+      const double spacing = std::min(released_apart, flood.longest_spacing_ms);
+      if (split.real_ms - put_away_ms - spacing > phase.most_put_delay_ms) {
+        phase.most_put_delay_ms = split.real_ms - put_away_ms - spacing;
+        phase.most_delayed_away_ms = put_away_ms;
+        phase.most_delayed_gap_ms = split.real_ms;
+        phase.most_delayed_spacing_ms = spacing;
+        phase.most_delayed_split = split;
       }
     }
     put_shown = shown;
     put_waiting_since_ns = lines_wait() ? now_times.real_ns : -1;
+    put_waiting_since_put = true;
     put_waiting_since_times = now_times;
+    put_waiting_since_release_ns = shown_release_ns;
   });
   int last_view_lines = room.room_->ViewLineCount(view);
   auto time_message = [&](unsigned message, bool ended) {
     if (!ended) {
       message_real_ns = bench::MonotonicNs();
       message_cpu_ns = bench::ThreadCpuNs();
+      released_before = queue.released();
       return;
     }
+    if (queue.released() != released_before) release_ns = message_real_ns;
     const int64_t now_ns = bench::MonotonicNs();
-    const double cpu_ms = static_cast<double>(bench::ThreadCpuNs() - message_cpu_ns) / 1e6;
-    if (message == WM_ROOM_NOTICE_TEXT) ++shown;
+    const double charged_cpu_ms = static_cast<double>(bench::ThreadCpuNs() - message_cpu_ns) / 1e6;
+    const double away_ms = static_cast<double>(away.AwayBetween(message_real_ns, now_ns)) / 1e6;
+    const double cpu_ms = charged_cpu_ms - away_ms;
+    phase.away_in_messages_ms += away_ms;
+    phase.most_charged_cpu_ms = std::max(phase.most_charged_cpu_ms, charged_cpu_ms);
+    if (message == WM_ROOM_NOTICE_TEXT) {
+      ++shown;
+      shown_release_ns = release_ns;
+    }
     if (const int view_lines = room.room_->ViewLineCount(view); view_lines != last_view_lines) {
       last_view_lines = view_lines;
       ++phase.view_writes;
@@ -260,6 +329,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     if (put_waiting_since_ns < 0 && lines_wait_for_display()) {
       put_waiting_since_times = ui.Now();
       put_waiting_since_ns = put_waiting_since_times.real_ns;
+      put_waiting_since_put = false;
     }
     if (shown != last_shown) {
       last_shown = shown;
@@ -377,6 +447,7 @@ int main(int argc, char** argv) {
   bench::XvfbDisplay display;
   bench::ShownRoom room;
   const bench::ThreadWatch ui;
+  bench::ProcessorAwayWatch away;
   ProbeWnd probe(ui);
   probe.CreateEx(0, nullptr, u"probe", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0);
   // The lines' senders are in the room: a public line from someone the room does not list is
@@ -396,15 +467,28 @@ int main(int argc, char** argv) {
     room.room_->AddRoomUser(sender);
   }
   bench::RunShownLoop(std::chrono::milliseconds(500));  // the room shows and settles
+  // The queue releases lines by their work: lines costing more than a tick's budget go at the
+  // pace the budget allows, and that pace is the one to keep.
+  double pace = 1.0;
+  if (flood.longest) {
+    const gep_msg_272 line = bench::FloodLine(flood.kind, kSenders[0], kSenderNicks[0], kOwnId,
+                                              bench::LongestChatText(0));
+    const std::u16string_view text(line.message.message);
+    size_t faces = 0;
+    for (size_t at = text.find(u"[/"); at != text.npos; at = text.find(u"[/", at + 2)) ++faces;
+    pace = std::min(1.0, static_cast<double>(ChatQueue::kWorkPerTick) /
+                             ChatQueue::WorkOf(text.size() + line.message.srcnick.size(), faces));
+  }
+  flood.longest_spacing_ms = std::ceil(1 / pace) * kChatQueueTickMs;
 
   std::vector<Phase> floods, references;
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
-      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, flood));
-      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, Flood{}));
+      floods.push_back(Run(room, probe, ui, away, kFloodSeconds, kLinesPerSecond, flood));
+      references.push_back(Run(room, probe, ui, away, kReferenceSeconds, 0, Flood{}));
     } else {
-      references.push_back(Run(room, probe, ui, kReferenceSeconds, 0, Flood{}));
-      floods.push_back(Run(room, probe, ui, kFloodSeconds, kLinesPerSecond, flood));
+      references.push_back(Run(room, probe, ui, away, kReferenceSeconds, 0, Flood{}));
+      floods.push_back(Run(room, probe, ui, away, kFloodSeconds, kLinesPerSecond, flood));
     }
   }
 
@@ -417,6 +501,12 @@ int main(int argc, char** argv) {
     lines_written = lines_written && p.view_writes > 0;
   }
   const bench::Spread gaps = bench::SpreadOf(put_gaps);
+  std::vector<double> put_delays;
+  for (const Phase& p : floods) put_delays.push_back(p.most_put_delay_ms);
+  const bench::Spread delays = bench::SpreadOf(put_delays);
+  std::vector<double> first_puts;
+  for (const Phase& p : floods) first_puts.push_back(p.first_put_ms);
+  const bench::Spread first_put = bench::SpreadOf(first_puts);
   std::vector<double> all_rates, flood_p99, reference_p99, achieved, flood_cpu, reference_cpu,
       flood_wakes, reference_wakes, flood_faults, reference_faults;
   int refused = 0;
@@ -454,18 +544,6 @@ int main(int argc, char** argv) {
   std::printf("  load before %s, after %s\n", load_before.c_str(), bench::LoadAverage().c_str());
   std::printf("  feeder achieved %s lines/s in all (nominal %d)\n",
               bench::Show(bench::SpreadOf(achieved), 0).c_str(), kLinesPerSecond * flood.members);
-  // The queue releases lines by their work: lines costing more than a tick's budget go at the
-  // pace the budget allows, and that pace is the one to keep.
-  double pace = 1.0;
-  if (flood.longest) {
-    const gep_msg_272 line = bench::FloodLine(flood.kind, kSenders[0], kSenderNicks[0], kOwnId,
-                                              bench::LongestChatText(0));
-    const std::u16string_view text(line.message.message);
-    size_t faces = 0;
-    for (size_t at = text.find(u"[/"); at != text.npos; at = text.find(u"[/", at + 2)) ++faces;
-    pace = std::min(1.0, static_cast<double>(ChatQueue::kWorkPerTick) /
-                             ChatQueue::WorkOf(text.size() + line.message.srcnick.size(), faces));
-  }
   std::printf("  shown / 100 a second, every second of every flood: lowest %.3f, %s  %s\n",
               rates.min, bench::Show(rates, 3).c_str(),
               report.AtLeast(rates, 0.95 * pace, By::kEveryRound, "seconds of flood").c_str());
@@ -475,16 +553,30 @@ int main(int argc, char** argv) {
     for (double rate : floods[r].rates) std::printf(" %.2f", rate);
     std::printf("\n");
   }
-  // Puts that carry new lines cannot come closer together, on average, than the queue releases
-  // lines: one a tick, or as the work budget allows. The goal is that spacing and 20 ms more
-  // (30 ms at one line a tick).
-  const double spacing_ms = kChatQueueTickMs / pace;
-  std::printf("  the queue's spacing of these lines: %.1f ms\n", spacing_ms);
   std::printf(
-      "  longest gap between lines put to the display while lines waited, per round: %s ms  %s; "
-      "rounds:",
-      bench::Show(gaps, 1).c_str(),
-      report.AtMost(gaps, spacing_ms + 20, By::kEveryRound, "rounds of flood", " ms").c_str());
+      "  the flood's first line posted to the first put to the display carrying it, per round: "
+      "%s ms  %s; rounds:",
+      bench::Show(first_put, 1).c_str(),
+      report.AtMost(first_put, 50, By::kEveryRound, "rounds of flood", " ms").c_str());
+  for (double ms : first_puts) std::printf(" %.1f", ms);
+  std::printf("\n");
+  // Puts that carry new lines cannot come closer together than the queue released their lines:
+  // one a tick, or as the work budget allows, on whole ticks. The goal is 20 ms beyond that.
+  std::printf("  the queue's spacing of these lines: %.1f ms on average, at most %.0f ms (whole ticks)\n",
+              kChatQueueTickMs / pace, flood.longest_spacing_ms);
+  std::printf(
+      "  a gap between lines put to the display while lines waited, beyond the spacing the queue "
+      "gave them, at most, per round: %s ms  %s; rounds:",
+      bench::Show(delays, 1).c_str(),
+      report.AtMost(delays, 20, By::kEveryRound, "rounds of flood", " ms").c_str());
+  for (const Phase& p : floods)
+    std::printf(" %.1f (%.1f - %.1f away - %.1f)", p.most_put_delay_ms, p.most_delayed_gap_ms,
+                p.most_delayed_away_ms, p.most_delayed_spacing_ms);
+  std::printf("\n");
+  std::printf(
+      "  (beside it, no goal) longest gap between lines put to the display while lines waited, "
+      "per round: %s ms; rounds:",
+      bench::Show(gaps, 1).c_str());
   for (double gap : put_gaps) std::printf(" %.1f", gap);
   std::printf("\n");
   if (!puts_seen) report.CouldNotMeasure("no put to the display carried lines in a round of flood");
@@ -520,12 +612,15 @@ int main(int argc, char** argv) {
                 p.worst_probe.Show().c_str());
     std::printf("      %zu of %zu probes later than %.0f ms, summed: %s\n", p.late, p.probes,
                 kLateMs, p.late_sum.Show().c_str());
-    std::printf("      longest gap at the display: %s\n", p.longest_put_gap_split.Show().c_str());
+    std::printf("      the gap at the display longest beyond its spacing (%.1f ms beyond %.1f): %s\n",
+                p.most_put_delay_ms, p.most_delayed_spacing_ms, p.most_delayed_split.Show().c_str());
     std::printf("      longest message (0x%x): %.1f ms real = %.1f CPU + %.1f waiting\n",
                 p.longest_message, p.longest_real_ms, p.longest_cpu_ms,
                 p.longest_real_ms - p.longest_cpu_ms);
-    std::printf("      the most CPU in one message (0x%x): %.1f ms\n", p.most_cpu_message,
-                p.most_cpu_ms);
+    std::printf(
+        "      the most CPU in one message (0x%x): %.1f ms (charged by the CPU clock, the host's "
+        "pauses included, at most %.1f ms; %.1f ms charged while away in all messages)\n",
+        p.most_cpu_message, p.most_cpu_ms, p.most_charged_cpu_ms, p.away_in_messages_ms);
   }
   for (const Phase& p : floods)
     if (!p.settled) report.CouldNotMeasure("lines still waited 60 s after a round's flood");
@@ -534,9 +629,10 @@ int main(int argc, char** argv) {
   probe.DestroyWindow();
   room.room_->m_pOwnUser = nullptr;
   if (flood.longest) {
-    std::vector<double> cpu, idle;
+    std::vector<double> cpu, charged, idle;
     for (const Phase& p : floods) {
       cpu.push_back(p.most_cpu_ms);
+      charged.push_back(p.most_charged_cpu_ms);
       idle.push_back(p.idle_after_ms);
     }
     std::vector<double> reference_most;
@@ -545,6 +641,17 @@ int main(int argc, char** argv) {
     std::printf("  the longest lines: the window thread's longest message %s ms CPU  %s\n",
                 bench::Show(c, 1).c_str(),
                 report.AtMost(c, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
+    if (away.ok())
+      std::printf(
+          "    (beside it, no goal) as the CPU clock charged it, the host's pauses of the "
+          "processor included: %s ms; pauses seen %.1f ms in all, the longest %.1f ms, %llu "
+          "samples lost\n",
+          bench::Show(bench::SpreadOf(charged), 1).c_str(), away.total_away_ns() / 1e6,
+          away.longest_away_ns() / 1e6, static_cast<unsigned long long>(away.lost()));
+    else
+      std::printf(
+          "    (the host's pauses of the processor could not be watched: no right to sample the "
+          "thread's task clock; the figure is as the CPU clock charged it)\n");
     // The same thread handling the probes alone: on a virtual machine its CPU clock can charge
     // a message for time the host held the processor, and this is what it charged with no flood.
     std::printf("    (beside it, no goal) its longest message in the reference, probes only: %s ms CPU\n",
