@@ -334,14 +334,16 @@ signalled=$(now_ms)
 # The thread's CPU is read until the process has ended (a process that ended and was not
 # waited for yet shows as a zombie); the wait for that is bounded generously.
 ended() { ! kill -0 "$client_pid" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$client_pid/stat" 2>/dev/null)" = Z ]; }
-stop_cpu=0
+# What the loop saw is kept: the process's state read again after it ended may not say so
+# (its threads still being torn down).
+stop_cpu=0 gone=""
 for _ in $(seq 1 $((1000 * patience))); do
-  ended && break
+  ended && { gone=1; break; }
   now_cpu=$(window_cpu_ms)
   [ -n "$now_cpu" ] && stop_cpu=$((now_cpu - cpu))
   sleep 0.01
 done
-ended || fail "the client did not end after the stop signal (window thread: $stop_cpu ms of CPU since the hover): $(tail -n 20 "$work/client.log")"
+[ -n "$gone" ] || fail "the client did not end after the stop signal (window thread: $stop_cpu ms of CPU since the hover): $(tail -n 20 "$work/client.log")"
 # The thread's CPU up to its last message, as the program logs it: what follows (the workers
 # joined, the libraries' and the sanitizers' own work at the exit) is not the windows' answer.
 loop_end_cpu=$(sed -n "s/^app: the message loop ended after \([0-9]*\) ms of the window thread's CPU$/\1/p" "$work/client.log" | tail -1)

@@ -205,8 +205,15 @@ TEST_F(LobbyScenarioTest, ARoomEntryToldAsTimedOutOpensNoRoomWhenItsAnswerComesL
   site_->Hold(sitesim::Site::Servers::kLobby);
   const CString request = u"roomid=77&roompwd=0&visable=0&type=1&";
   lobby()->PostMessage(WM_HOST_ROOM_REQUEST, 0, NewHostText(request));
-  AdvanceWithNetwork(12000, 1000);
+  // The popup gives up on its eleventh tick of the clock. The clock goes on until the box is
+  // told: a tick the loop took late on a loaded machine costs a step more, not the test.
+  uint64_t waited = 0;
+  while (answered.boxes == 0 && waited < 30000) {
+    AdvanceWithNetwork(1000, 1000);
+    waited += 1000;
+  }
   ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the time-out was not told";
+  EXPECT_GE(waited, 11000u) << "the entry was told as timed out before its time";
   EXPECT_NE(answered.texts[0].Find(u"进入房间超时"), -1);
   site_->Resume(sitesim::Site::Servers::kLobby);
   ASSERT_TRUE(WaitFor([&] { return SiteCount({{"dir", "out"}, {"type", 259}}) == 1; }));
