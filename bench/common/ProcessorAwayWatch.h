@@ -116,7 +116,8 @@ class ProcessorAwayWatch {
   }
   void Sample(int64_t time_ns, uint64_t count) {
     if (have_last_ && count > last_count_) {
-      const int64_t excess = static_cast<int64_t>(count - last_count_) - static_cast<int64_t>(kPeriodNs);
+      const int64_t excess =
+          static_cast<int64_t>(count - last_count_) - static_cast<int64_t>(kPeriodNs);
       // Late by more than two periods (a timer restarted as the thread comes back to its processor
       // may add nearly one): the timer could not fire when it was due.
       if (excess > 2 * static_cast<int64_t>(kPeriodNs)) {

@@ -193,8 +193,7 @@ struct Phase {
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
 Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
-          bench::ProcessorAwayWatch& away, int seconds,
-          int lines_per_second, const Flood& flood) {
+          bench::ProcessorAwayWatch& away, int seconds, int lines_per_second, const Flood& flood) {
   Phase phase;
   room.room_->ClearChatQueue();
   probe.latencies_ms.clear();
@@ -285,9 +284,9 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
     }
     if (put_waiting_since_ns >= 0 && put_waiting_since_put) {
       const bench::TimeSplit split = bench::TimeSplit::Between(put_waiting_since_times, now_times);
-      const double released_apart =
-          static_cast<double>(std::max<int64_t>(0, shown_release_ns - put_waiting_since_release_ns)) /
-          1e6;
+      const double released_apart = static_cast<double>(std::max<int64_t>(
+                                        0, shown_release_ns - put_waiting_since_release_ns)) /
+                                    1e6;
       const double spacing = std::min(released_apart, flood.longest_spacing_ms);
       if (split.real_ms - put_away_ms - spacing > phase.most_put_delay_ms) {
         phase.most_put_delay_ms = split.real_ms - put_away_ms - spacing;
@@ -562,8 +561,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   // Puts that carry new lines cannot come closer together than the queue released their lines:
   // one a tick, or as the work budget allows, on whole ticks. The goal is 20 ms beyond that.
-  std::printf("  the queue's spacing of these lines: %.1f ms on average, at most %.0f ms (whole ticks)\n",
-              kChatQueueTickMs / pace, flood.longest_spacing_ms);
+  std::printf(
+      "  the queue's spacing of these lines: %.1f ms on average, at most %.0f ms (whole ticks)\n",
+      kChatQueueTickMs / pace, flood.longest_spacing_ms);
   std::printf(
       "  a gap between lines put to the display while lines waited, beyond the spacing the queue "
       "gave them, at most, per round: %s ms  %s; rounds:",
@@ -612,8 +612,9 @@ int main(int argc, char** argv) {
                 p.worst_probe.Show().c_str());
     std::printf("      %zu of %zu probes later than %.0f ms, summed: %s\n", p.late, p.probes,
                 kLateMs, p.late_sum.Show().c_str());
-    std::printf("      the gap at the display longest beyond its spacing (%.1f ms beyond %.1f): %s\n",
-                p.most_put_delay_ms, p.most_delayed_spacing_ms, p.most_delayed_split.Show().c_str());
+    std::printf(
+        "      the gap at the display longest beyond its spacing (%.1f ms beyond %.1f): %s\n",
+        p.most_put_delay_ms, p.most_delayed_spacing_ms, p.most_delayed_split.Show().c_str());
     std::printf("      longest message (0x%x): %.1f ms real = %.1f CPU + %.1f waiting\n",
                 p.longest_message, p.longest_real_ms, p.longest_cpu_ms,
                 p.longest_real_ms - p.longest_cpu_ms);
@@ -654,8 +655,9 @@ int main(int argc, char** argv) {
           "thread's task clock; the figure is as the CPU clock charged it)\n");
     // The same thread handling the probes alone: on a virtual machine its CPU clock can charge
     // a message for time the host held the processor, and this is what it charged with no flood.
-    std::printf("    (beside it, no goal) its longest message in the reference, probes only: %s ms CPU\n",
-                bench::Show(bench::SpreadOf(reference_most), 1).c_str());
+    std::printf(
+        "    (beside it, no goal) its longest message in the reference, probes only: %s ms CPU\n",
+        bench::Show(bench::SpreadOf(reference_most), 1).c_str());
     std::printf(
         "  last line posted to the last shown, none waiting: %s ms real  %s\n",
         bench::Show(i, 0).c_str(),
