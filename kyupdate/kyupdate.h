@@ -4,9 +4,10 @@
 // Every function has C linkage and returns a value the caller may inspect; nothing throws.
 // Text is UTF-16 (WCHAR, char16_t); paths may be written with backslashes or slashes.
 //
-// Threads: kyupdate_update runs on a detached thread of its own and reports through
-// kyupdate_percent; each heavy download runs on its own thread and calls its callback there;
-// the download queue has one worker thread. The other calls run on the caller's thread.
+// Threads: kyupdate_update runs on a worker thread of its own (one the program's end stops in
+// its transfer and joins: platform/base/worker_threads.h) and reports through kyupdate_percent;
+// each heavy download runs on its own thread and calls its callback there; the download queue
+// has one worker thread. The other calls run on the caller's thread.
 #pragma once
 
 #include "platform/base/kernel_object.h"

@@ -11,7 +11,8 @@
 namespace kyupdate {
 namespace {
 
-// Never destroyed: a detached update thread may still touch it while the process exits.
+// Never destroyed: an update thread the program's end could not join may still touch it while
+// the process exits.
 struct State {
   std::atomic<int> update_state{-1};
   std::mutex lock;

@@ -13,7 +13,8 @@
 
 namespace kyupdate {
 
-bool download_update_file(const std::u16string& url, const std::string& path) {
+bool download_update_file(const std::u16string& url, const std::string& path,
+                          TransferControl* control) {
   FileDownloadOptions options;
   options.resume = true;
   options.reload = true;
@@ -22,7 +23,13 @@ bool download_update_file(const std::u16string& url, const std::string& path) {
   progress.prepared = [](uint64_t done, uint64_t total) { SetUpdateState(PercentOf(done, total)); };
   progress.piece = progress.prepared;
   const std::string file = path;
-  if (RunFileDownload(U8(url), path, options, progress) != FileDownloadOutcome::kComplete) {
+  const FileDownloadOutcome outcome = RunFileDownload(U8(url), path, options, progress, control);
+  if (outcome == FileDownloadOutcome::kStopped) {
+    KYLOG("http_download_file: stopped, file = %s, url = %s", file.c_str(), U8(url).c_str());
+    SetUpdateState(KYUPDATE_STATE_ERROR);
+    return false;
+  }
+  if (outcome != FileDownloadOutcome::kComplete) {
     KYLOG("http_download_file: failed, file = %s, url = %s", file.c_str(), U8(url).c_str());
     SetUpdateState(KYUPDATE_STATE_ERROR);
     RemoveFile(path);
@@ -35,7 +42,8 @@ bool download_update_file(const std::u16string& url, const std::string& path) {
 
 void download_file(const std::u16string& base, const std::u16string& uac,
                    const std::u16string& setup, const std::u16string& version,
-                   const std::u16string& md5, const std::u16string& noreboot) {
+                   const std::u16string& md5, const std::u16string& noreboot,
+                   TransferControl* control) {
   uint8_t digest[16];
   if (md5.size() != 32 || !md5_text_to_digest(md5, digest)) {
     SetUpdateState(KYUPDATE_STATE_ERROR);
@@ -52,7 +60,7 @@ void download_file(const std::u16string& base, const std::u16string& uac,
   const bool resumed = FileSize(*path).value_or(0) > 0;
   bool verified = false;
   for (int attempt = 0; attempt < (resumed ? 2 : 1) && !verified; ++attempt) {
-    if (!download_update_file(url, *path)) return;  // state -2, file deleted
+    if (!download_update_file(url, *path, control)) return;  // state -2
     uint8_t have[16];
     verified = Md5OfFile(*path, have) && std::memcmp(have, digest, 16) == 0;
     if (!verified) RemoveFile(*path);

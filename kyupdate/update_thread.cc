@@ -1,8 +1,7 @@
 // kyupdate_update, kyupdate_percent and the update thread's decision: which setup, if any.
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
+#include <vector>
 
 #include "kyupdate/http_transfer.h"
 #include "kyupdate/kyupdate.h"
@@ -12,6 +11,7 @@
 #include "kyupdate/version_compare.h"
 #include "kyupdate/version_files.h"
 #include "platform/base/curl_library.h"
+#include "platform/base/worker_threads.h"
 
 namespace kyupdate {
 namespace {
@@ -22,6 +22,38 @@ std::mutex& RunLock() {
   return *lock;
 }
 
+// The transfer controls of the update runs under way, stopped when the program ends.
+struct RunningUpdates {
+  std::mutex lock;
+  std::vector<TransferControl*> controls;
+};
+RunningUpdates& Running() {
+  static auto* running = new RunningUpdates;
+  return *running;
+}
+
+void StopRunningUpdates() {
+  RunningUpdates& running = Running();
+  std::lock_guard<std::mutex> hold(running.lock);
+  for (TransferControl* control : running.controls) control->Stop();
+}
+
+// One update run on its worker: its transfers stop when the program's end is asked for.
+void RunUpdate(const std::u16string& url) {
+  TransferControl control;
+  {
+    RunningUpdates& running = Running();
+    std::lock_guard<std::mutex> hold(running.lock);
+    running.controls.push_back(&control);
+  }
+  // An end asked for before the control was listed found nothing to stop.
+  if (platform::WorkerThreadsEnding()) control.Stop();
+  update_url(url, &control);
+  RunningUpdates& running = Running();
+  std::lock_guard<std::mutex> hold(running.lock);
+  std::erase(running.controls, &control);
+}
+
 bool Counts(const std::optional<std::u16string>& value) { return value && !value->empty(); }
 bool IsDigestText(const std::optional<std::u16string>& value) {
   return value && value->size() == 32;
@@ -30,7 +62,7 @@ std::u16string Text(const std::optional<std::u16string>& value) { return value.v
 
 }  // namespace
 
-std::optional<std::string> get_http_file(const std::u16string& url) {
+std::optional<std::string> get_http_file(const std::u16string& url, TransferControl* control) {
   std::string body;
   HttpRequest request;
   request.url = U8(url);
@@ -47,7 +79,7 @@ std::optional<std::string> get_http_file(const std::u16string& url) {
     body.append(data, size);
     return true;
   };
-  if (RunHttpGet(request, on_head, on_body) != HttpResult::kOk) {
+  if (RunHttpGet(request, on_head, on_body, control) != HttpResult::kOk) {
     KYLOG("get_http_file: failed, url = %s", U8(url).c_str());
     SetUpdateState(KYUPDATE_STATE_ERROR);
     return std::nullopt;
@@ -56,7 +88,7 @@ std::optional<std::string> get_http_file(const std::u16string& url) {
   return body;
 }
 
-void update_url(const std::u16string& url) {
+void update_url(const std::u16string& url, TransferControl* control) {
   std::lock_guard<std::mutex> one_run_at_a_time(RunLock());
   KYLOG("update_url: url = %s", U8(url).c_str());
   const size_t slash = url.rfind(u'/');
@@ -71,7 +103,7 @@ void update_url(const std::u16string& url) {
   const std::u16string current = CurrentVersion();
   KYLOG("update_url: curversion = %s", U8(current).c_str());
 
-  const auto bytes = get_http_file(url);
+  const auto bytes = get_http_file(url, control);
   if (!bytes) {
     KYLOG("update_url: error");
     return;
@@ -118,11 +150,12 @@ void update_url(const std::u16string& url) {
     KYLOG("update_url: update setup, setup = %s, newver = %s", U8(*chosen->setup).c_str(),
           U8(new_version).c_str());
     download_file(base, Text(chosen->uac), *chosen->setup, new_version, *chosen->md5,
-                  Text(chosen->noreboot));
+                  Text(chosen->noreboot), control);
   } else {
     KYLOG("update_url: whole setup, setup = %s, newver = %s", U8(*root.setup).c_str(),
           U8(new_version).c_str());
-    download_file(base, Text(root.uac), *root.setup, new_version, *root.md5, Text(root.noreboot));
+    download_file(base, Text(root.uac), *root.setup, new_version, *root.md5, Text(root.noreboot),
+                  control);
   }
 }
 
@@ -146,12 +179,18 @@ extern "C" int kyupdate_update(const WCHAR* url) {
   // worker inside it when the program ends would have the exit handlers tear it down under it.
   platform::Curl();
   UpdateThreadStarted();
+  // A worker the program's end stops (its transfer) and joins before the exit handlers run.
+  bool started = false;
   try {
-    std::thread([copy = std::move(copy)] {
-      update_url(copy);
-      UpdateThreadEnded();
-    }).detach();
-  } catch (const std::exception&) {  // no thread (or no memory to start one)
+    started = platform::StartWorkerThread(
+        [copy = std::move(copy)] {
+          RunUpdate(copy);
+          UpdateThreadEnded();
+        },
+        StopRunningUpdates);
+  } catch (const std::exception&) {  // no memory for the run's copy
+  }
+  if (!started) {  // no thread, or the program is ending
     UpdateThreadEnded();
     SetUpdateState(KYUPDATE_STATE_ERROR);
     return 0;
