@@ -51,6 +51,11 @@ set -uo pipefail
 
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 seconds=${5:-4} windows=${6:-5} busy=1
 [ "${7:-}" = --quiet ] && busy=0
+if ! [[ $seconds =~ ^[1-9][0-9]*$ && $windows =~ ^[1-9][0-9]*$ && ${7:---quiet} = --quiet ]]; then
+  echo "usage: idle_bench.sh <Plinovo> <sitesim> <idle_sdl_window> <site data folder>" \
+    "[seconds a window] [windows, at least 5] [--quiet]" >&2
+  exit 2
+fi
 [ "$windows" -ge 5 ] || windows=5
 # Beside the busy loops the client's windows take longer to come.
 [ "$busy" = 1 ] && patience=3

@@ -44,6 +44,11 @@ set -uo pipefail
 
 plinovo=$1 sitesim=$2 yardstick=$3 site_data=$4 rounds=${5:-7} busy=1
 [ "${6:-}" = --quiet ] && busy=0
+if ! [[ $rounds =~ ^[1-9][0-9]*$ && ${6:---quiet} = --quiet ]]; then
+  echo "usage: startup_bench.sh <Plinovo> <sitesim> <startup_sdl_window> <site data folder>" \
+    "[rounds, >= 5] [--quiet]" >&2
+  exit 2
+fi
 [ "$rounds" -ge 5 ] || rounds=5
 text_floor=$(dirname "$yardstick")/startup_sdl_text_window
 [ -x "$text_floor" ] || { could_not_measure "startup bench: no text floor at $text_floor"; goals_finish; }
