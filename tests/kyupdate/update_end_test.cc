@@ -4,10 +4,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
-#include <thread>
 
 #include "kyupdate/kyupdate.h"
 #include "kyupdate/library_state.h"
@@ -22,10 +22,16 @@ std::u16string Ascii16(const std::string& s) { return std::u16string(s.begin(), 
 
 TEST(UpdateEndTest, TheProgramsEndStopsAnUpdateInItsTransferAndJoinsIt) {
   // The version file's head and its first bytes, then nothing until the client goes.
-  std::atomic<bool> answering{false};
+  std::mutex lock;
+  std::condition_variable answered;
+  bool answering = false;
   RawServer server([&](int fd, const std::string&) {
     RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<?xml");
-    answering = true;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      answering = true;
+    }
+    answered.notify_all();
     for (int i = 0; i < 600; ++i) {  // a minute at the most
       pollfd peer{fd, POLLIN, 0};
       char byte = 0;
@@ -34,9 +40,12 @@ TEST(UpdateEndTest, TheProgramsEndStopsAnUpdateInItsTransferAndJoinsIt) {
   });
   const std::u16string url = Ascii16(server.Url("/up/ver.xml"));
   ASSERT_EQ(kyupdate_update(url.c_str()), 1);
-  for (int i = 0; i < plinovo_test::PatientMs(10000) / 10 && !answering; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(answering) << "the update never asked for its version file";
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(answered.wait_for(hold, std::chrono::milliseconds(plinovo_test::PatientMs(10000)),
+                                  [&] { return answering; }))
+        << "the update never asked for its version file";
+  }
   EXPECT_EQ(platform::RunningWorkerThreads(), 1)
       << "the update's thread is not a worker the end joins";
 
