@@ -104,6 +104,17 @@ inline std::string Show(const Spread& s, int digits = 2) {
   return text;
 }
 
+// Each figure after a space, in order: " 1.2 3.4 5.6", `digits` after the point.
+inline std::string ShowEach(const std::vector<double>& figures, int digits = 1) {
+  std::string text;
+  char one[64];
+  for (double figure : figures) {
+    std::snprintf(one, sizeof one, " %.*f", digits, figure);
+    text += one;
+  }
+  return text;
+}
+
 // A few microseconds of plain arithmetic (2,000 xorshift steps from `x`), as a small piece of
 // a program's work; the result is to be kept (`volatile`) so that it is not left out.
 inline uint64_t PlainArithmetic(uint64_t x) {

@@ -554,11 +554,10 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "  the flood's first line posted to the first put to the display carrying it, per round: "
-      "%s ms  %s; rounds:",
+      "%s ms  %s; rounds:%s\n",
       bench::Show(first_put, 1).c_str(),
-      report.AtMost(first_put, 50, By::kEveryRound, "rounds of flood", " ms").c_str());
-  for (double ms : first_puts) std::printf(" %.1f", ms);
-  std::printf("\n");
+      report.AtMost(first_put, 50, By::kEveryRound, "rounds of flood", " ms").c_str(),
+      bench::ShowEach(first_puts).c_str());
   // Puts that carry new lines cannot come closer together than the queue released their lines:
   // one a tick, or as the work budget allows, on whole ticks. The goal is 20 ms beyond that.
   std::printf(
@@ -575,19 +574,15 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::printf(
       "  (beside it, no goal) longest gap between lines put to the display while lines waited, "
-      "per round: %s ms; rounds:",
-      bench::Show(gaps, 1).c_str());
-  for (double gap : put_gaps) std::printf(" %.1f", gap);
-  std::printf("\n");
+      "per round: %s ms; rounds:%s\n",
+      bench::Show(gaps, 1).c_str(), bench::ShowEach(put_gaps).c_str());
   if (!puts_seen) report.CouldNotMeasure("no put to the display carried lines in a round of flood");
   if (!lines_written)
     report.CouldNotMeasure("no line was written to the kind's view in a round of flood");
   std::printf(
       "  (beside it, no goal) longest gap between lines shown in their view, per round: "
-      "%s ms; rounds:",
-      bench::Show(bench::SpreadOf(flood_gaps), 1).c_str());
-  for (double gap : flood_gaps) std::printf(" %.1f", gap);
-  std::printf("\n");
+      "%s ms; rounds:%s\n",
+      bench::Show(bench::SpreadOf(flood_gaps), 1).c_str(), bench::ShowEach(flood_gaps).c_str());
   std::printf("  probe p99 during the flood %s ms  %s; reference %s ms (no goal)\n",
               bench::Show(p99).c_str(),
               report.AtMost(p99, 20, By::kEveryRound, "rounds of flood", " ms").c_str(),

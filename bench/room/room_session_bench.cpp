@@ -645,11 +645,10 @@ int main(int argc, char** argv) {
   const bench::Spread longest_any = bench::SpreadOf(round_longest_cpu);
   std::printf(
       "  window thread's longest message of any kind, CPU, per round (entries and re-entries): "
-      "%s ms  %s; rounds:",
+      "%s ms  %s; rounds:%s\n",
       bench::Show(longest_any, 1).c_str(),
-      report.AtMost(longest_any, 20, By::kEveryRound, "rounds", " ms").c_str());
-  for (double ms : round_longest_cpu) std::printf(" %.1f", ms);
-  std::printf("\n");
+      report.AtMost(longest_any, 20, By::kEveryRound, "rounds", " ms").c_str(),
+      bench::ShowEach(round_longest_cpu).c_str());
   long long trims = 0, trims_on_window_thread = 0;
   double trims_longest_ms = 0;
   for (const auto& size : figures)
