@@ -85,7 +85,16 @@ void CLobbyWnd::ProbeSilentSite() {
   KyComSession* session = m_pLoginSession.get();
   if (session == nullptr || session->connection() == nullptr) return;
   if (m_sessionId.empty() || m_ownUser.loggedIn == 0 || m_attemptUnderWay) return;
-  SendHello(session);
+  if (m_link.MayHello(session->generation(), GetTickCount())) {
+    SendHello(session);
+    return;
+  }
+  const uintptr_t hello = m_link.hello_out();
+  if (hello == 0) return;  // the login went out, or the connection is not up
+  // A hello is out: a keep-alive behind it, carrying its number, tells whether the site that
+  // answers again dropped it (OnKeepAliveAnswer).
+  const gep_msg_empty probe;
+  session->Send(28, &probe, reinterpret_cast<void*>(hello));
 }
 
 void CLobbyWnd::SendHello(KyComSession* session) {

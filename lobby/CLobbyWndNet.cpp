@@ -403,7 +403,16 @@ void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& recor
   Invalidate();
 }
 
-void CLobbyWnd::OnKeepAliveAnswer(KyComSession*, const SessionMessageRecord& record) {
+void CLobbyWnd::OnKeepAliveAnswer(KyComSession* session, const SessionMessageRecord& record) {
+  if (record.context != nullptr) {
+    // The watch's probe behind a hello of a connection that came back: the site answers in
+    // order, so a probe answered before its hello means the site dropped the hello while it
+    // was silent; another goes out now. The probe's answer itself applies nothing.
+    if (session == m_pLoginSession.get() &&
+        m_link.TakeProbeAnswer(reinterpret_cast<uintptr_t>(record.context), session->generation()))
+      SendHello(session);
+    return;
+  }
   const gep_msg_29* answer = SucceededAnswer<gep_msg_29>(record);
   if (answer == nullptr) return;
   m_serverTime = answer->server_time;

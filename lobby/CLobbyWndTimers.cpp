@@ -74,7 +74,8 @@ void CLobbyWnd::RunConnectionWatch() {
   if (state != ConnectionWatch::kNormal) LobbyHostCallback(WM_HOST_NET_STATE, 1, state);
   if (pass.step == LoginConnectionState::Step::kReconnect) {
     ReconnectLoginSession();
-  } else if (pass.step == LoginConnectionState::Step::kHello) {
+  } else if (pass.step == LoginConnectionState::Step::kHello ||
+             pass.step == LoginConnectionState::Step::kProbe) {
     ProbeSilentSite();
   } else if (state < ConnectionWatch::kReconnecting && m_zoneListRetry && !m_sessionId.empty()) {
     const gep_msg_38 list{0};

@@ -24,8 +24,7 @@ bool LoginConnectionState::HelloDue(uint32_t now) const {
 }
 
 uintptr_t LoginConnectionState::TakeHelloTurn(uint64_t attempt, uint32_t now) {
-  if (attempt == 0 || attempt != attempt_ || phase_ != Phase::kConnected || !HelloDue(now))
-    return 0;
+  if (!MayHello(attempt, now)) return 0;
   if (++hellos_ == 0) ++hellos_;  // 0 means "none"
   helloOut_ = hellos_;
   helloSentAt_ = now;
@@ -36,6 +35,13 @@ bool LoginConnectionState::TakeHelloAnswer(uintptr_t context, uint64_t attempt) 
   if (attempt != attempt_ || phase_ != Phase::kConnected || context == 0 || context != helloOut_)
     return false;
   phase_ = Phase::kLoggingIn;
+  return true;
+}
+
+bool LoginConnectionState::TakeProbeAnswer(uintptr_t context, uint64_t attempt) {
+  if (attempt != attempt_ || phase_ != Phase::kConnected || context == 0 || context != helloOut_)
+    return false;
+  helloOut_ = 0;
   return true;
 }
 
@@ -78,10 +84,10 @@ LoginConnectionState::Pass LoginConnectionState::Run(uint32_t now) {
   if (watched.reconnect) {
     pass.step = Step::kReconnect;
   } else if (pass.state >= ConnectionWatch::kReconnecting && relogin_ &&
-             phase_ == Phase::kConnected && HelloDue(now)) {
+             phase_ == Phase::kConnected) {
     // A connection that came back while the site is silent: the site that wakes up is heard
     // from within a pass instead of at the next reconnect of the back-off.
-    pass.step = Step::kHello;
+    pass.step = HelloDue(now) ? Step::kHello : Step::kProbe;
   }
   return pass;
 }

@@ -7,9 +7,12 @@
 //   - logged in and answering: nothing;
 //   - logged in and silent since a time past three keep-alive periods (ConnectionWatch):
 //     reconnect, and again at each step of the back-off until an answer comes;
-//   - a connection of the lobby's own that came back and is not logged in yet: a hello when none
-//     is out on it, or when the one out has waited past the library's time-out for answers (its
-//     answer will never come); never a second hello beside one that may still be answered.
+//   - a connection of the lobby's own that came back and is not logged in yet, while the site is
+//     silent: a hello when none is out on it; with one out, a probe (a keep-alive carrying the
+//     hello's number) behind it. The site answers a connection's requests in order, so a probe
+//     answered before its hello says the site dropped the hello: only then, or when the hello has
+//     waited past the library's time-out for answers, does another hello go out. Never a second
+//     hello beside one that may still be answered.
 // The site answers each hello of a connection with new values and checks the login against
 // the values of its last answer: only the answer of the last hello sent on the current attempt,
 // before its login went out, goes on to the login, and only that answer applies anything.
@@ -37,7 +40,7 @@ class LoginConnectionState {
     kLive,        // logged in on this attempt
     kClosed,      // the attempt's connection closed
   };
-  enum class Step { kNone, kReconnect, kHello };
+  enum class Step { kNone, kReconnect, kHello, kProbe };
   struct Pass {
     ConnectionWatch::State state = ConnectionWatch::kNotConnected;
     Step step = Step::kNone;
@@ -52,9 +55,18 @@ class LoginConnectionState {
   // may go out now (not connected, the login already sent, or a hello out and still within its
   // patience).
   uintptr_t TakeHelloTurn(uint64_t attempt, uint32_t now);
+  // Whether TakeHelloTurn would give a number now.
+  bool MayHello(uint64_t attempt, uint32_t now) const {
+    return attempt != 0 && attempt == attempt_ && phase_ == Phase::kConnected && HelloDue(now);
+  }
   // A hello answer with `context` on `attempt`: true when it goes on to the login (the phase
   // moves on to logging in); false for any other answer, which applies nothing.
   bool TakeHelloAnswer(uintptr_t context, uint64_t attempt);
+  // The number a probe sent now behind the hello out carries (0: no hello is out).
+  uintptr_t hello_out() const { return phase_ == Phase::kConnected ? helloOut_ : 0; }
+  // The answer of a probe that carried `context` on `attempt`: true when it came while the hello
+  // it followed is still unanswered, so that hello was lost and another is due.
+  bool TakeProbeAnswer(uintptr_t context, uint64_t attempt);
   // The login answer on `attempt` accepted it: the connection is live.
   void LoggedIn(uint64_t attempt);
   // The login answer refused it: the attempt has ended.

@@ -171,6 +171,7 @@ class LobbyWndTest : public MainWindowTest {
   void InjectHelloAnswer(const gep_msg_17& hello) {
     KyComSession* session = lobby_->m_pLoginSession.get();
     ASSERT_NE(session, nullptr);
+    lobby_->m_link.Begin(session->generation(), false);
     lobby_->m_link.Connected(session->generation());
     const uintptr_t number = lobby_->m_link.TakeHelloTurn(session->generation(), GetTickCount());
     ASSERT_NE(number, 0u);
