@@ -498,7 +498,13 @@ class CLobbyWnd : public CWnd {
   void StartWordFilter();
   // The hello answer's start: only the first holder of the resource mutex downloads.
   void StartResourceUpdate();
-  void StartResourceDownload(WPARAM kind);
+  // `resume`: the package continues from what its file holds (a download that was cut).
+  void StartResourceDownload(WPARAM kind, bool resume = false);
+  // A resource download failed: the package's (the site fell silent in the middle, or refused
+  // it) is taken up again once the site answers (ResumeResourceDownloads), a few times per run.
+  void NoteResourceDownloadCut(WPARAM kind);
+  // The site answered the lobby: a cut resource download goes on from where it stopped.
+  void ResumeResourceDownloads();
   void ReleaseResourceDownload(WPARAM kind);
   void StopResourceDownloads();
   // WM_LOBBY_FILTER_WORDS: the worker's list replaces the settings' list.
@@ -514,6 +520,8 @@ class CLobbyWnd : public CWnd {
   std::shared_ptr<WorkerMailbox> m_resourceMailbox;  // closed in WM_DESTROY
   std::unique_ptr<ResourceDownload> m_resourceDownloads[2];
   bool m_facesRead = false;
+  bool m_resourceCut = false;  // the package download failed and waits for the site
+  int m_resourceResumes = 0;   // cut package downloads taken up again in this window's life
   std::string m_resourceStamps;  // the install stamps the faces were last read under
 
   // --- Zone list panel -----------------------------------------------------------------------

@@ -328,6 +328,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   // The site has just answered: the connection is sound, whatever a watch pass before the
   // login (with nothing to watch yet) reported.
   LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
+  ResumeResourceDownloads();
   // The word list is fetched once per window; a relogin keeps it, the site's push renews it.
   if (!m_filterStarted) {
     m_filterStarted = true;
@@ -417,6 +418,7 @@ void CLobbyWnd::OnKeepAliveAnswer(KyComSession* session, const SessionMessageRec
   if (answer == nullptr) return;
   m_serverTime = answer->server_time;
   m_link.OnAnswer(GetTickCount());
+  ResumeResourceDownloads();
   if (m_pListWnd) m_pListWnd->ApplyCounts(*answer);
 }
 
