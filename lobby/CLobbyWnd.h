@@ -23,10 +23,10 @@
 #include "client/ServerEntry.h"
 #include "lobby/CLobbyListWnd.h"
 #include "lobby/ConnectionWatch.h"
-#include "lobby/LoginConnectionState.h"
 #include "lobby/LobbyLayout.h"
 #include "lobby/LobbyWorkers.h"
 #include "lobby/LobbyZones.h"
+#include "lobby/LoginConnectionState.h"
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -520,8 +520,8 @@ class CLobbyWnd : public CWnd {
   std::shared_ptr<WorkerMailbox> m_resourceMailbox;  // closed in WM_DESTROY
   std::unique_ptr<ResourceDownload> m_resourceDownloads[2];
   bool m_facesRead = false;
-  bool m_resourceCut = false;  // the package download failed and waits for the site
-  int m_resourceResumes = 0;   // cut package downloads taken up again in this window's life
+  bool m_resourceCut = false;    // the package download failed and waits for the site
+  int m_resourceResumes = 0;     // cut package downloads taken up again in this window's life
   std::string m_resourceStamps;  // the install stamps the faces were last read under
 
   // --- Zone list panel -----------------------------------------------------------------------

@@ -103,8 +103,8 @@ class LoginConnectionState {
   uint64_t attempt_ = 0;
   bool relogin_ = false;
   bool lost_ = false;
-  uintptr_t hellos_ = 0;     // numbers handed out, over every attempt
-  uintptr_t helloOut_ = 0;   // the last hello sent on the attempt; 0 before one
+  uintptr_t hellos_ = 0;    // numbers handed out, over every attempt
+  uintptr_t helloOut_ = 0;  // the last hello sent on the attempt; 0 before one
   uint32_t helloSentAt_ = 0;
   uint32_t reconnectDelay_ = kLobbyReconnectDelayMs;
   ConnectionWatch watch_;

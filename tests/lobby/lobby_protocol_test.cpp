@@ -8,10 +8,10 @@
 
 #include "client/HeadImageTable.h"
 #include "lobby/ConnectionWatch.h"
-#include "lobby/LoginConnectionState.h"
 #include "lobby/LobbyProof.h"
 #include "lobby/LobbyProtocol.h"
 #include "lobby/LobbyZones.h"
+#include "lobby/LoginConnectionState.h"
 #include "lobby/RoomRequest.h"
 #include "platform/ctl/resource.h"
 #include "tests/app/AppTestEnvironment.h"

@@ -292,7 +292,8 @@ struct ReachCase {
   Reach reach;
 };
 
-class UnreachableSite : public LobbyScenarioTest, public ::testing::WithParamInterface<ReachCase> {};
+class UnreachableSite : public LobbyScenarioTest,
+                        public ::testing::WithParamInterface<ReachCase> {};
 
 // A login that finds nothing to talk to is told at once that the site cannot be reached, not
 // eleven seconds on as a time-out. A login made while the site's query may still answer waits

@@ -266,8 +266,8 @@ TEST_F(ResourceScenarioTest, APackDownloadCutBySilenceGoesOnOnceTheSiteAnswers) 
   ::testing::internal::CaptureStderr();
   // The keep-alive of the lobby's connection is answered within the next 20 s of the clock.
   for (int step = 0; step < 30 && SiteCount(packages) < 2; ++step) AdvanceWithNetwork(1000, 1000);
-  const bool installed = WaitFor(
-      [&] { return lobby()->settings().faces.count(u"站点表情") == 1; }, 15000);
+  const bool installed =
+      WaitFor([&] { return lobby()->settings().faces.count(u"站点表情") == 1; }, 15000);
   said = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(SiteCount(packages), 2u) << said;
   const std::vector<nlohmann::json> asked = SiteSaw(packages);
