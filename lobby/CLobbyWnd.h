@@ -503,7 +503,8 @@ class CLobbyWnd : public CWnd {
   // A resource download failed: the package's (the site fell silent in the middle, or refused
   // it) is taken up again once the site answers (ResumeResourceDownloads), a few times per run.
   void NoteResourceDownloadCut(WPARAM kind);
-  // The site answered the lobby: a cut resource download goes on from where it stopped.
+  // The site answered the lobby: a cut resource download goes on from where it stopped, and a
+  // word filter that did not come is asked for again.
   void ResumeResourceDownloads();
   void ReleaseResourceDownload(WPARAM kind);
   void StopResourceDownloads();
@@ -515,6 +516,8 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnResourceRequest(WPARAM wparam, LPARAM lparam);
 
   bool m_filterStarted = false;
+  bool m_filterCut = false;  // the word filter did not come and waits for the site
+  int m_filterResumes = 0;
   bool m_resourceInstalling = false;
   uint32_t m_resourceTag = 0;
   std::shared_ptr<WorkerMailbox> m_resourceMailbox;  // closed in WM_DESTROY

@@ -146,8 +146,17 @@ int CLobbyWnd::DownloadWordFilter(const CString& address, WorkerMailbox& mailbox
   });
 }
 
-LRESULT CLobbyWnd::OnFilterWords(WPARAM, LPARAM lparam) {
+LRESULT CLobbyWnd::OnFilterWords(WPARAM read, LPARAM lparam) {
   std::unique_ptr<FilterWords> words(reinterpret_cast<FilterWords*>(lparam));
+  if (read == 0 && !WordFilterAddress(m_settings.GetUrl(u"filter")).IsEmpty()) {
+    // No list came (the site fell silent through every attempt): the list in use stays, and the
+    // request goes out again once the site answers (ResumeResourceDownloads).
+    m_filterCut = m_filterResumes < kResourceResumes;
+    std::fprintf(stderr, "lobby: the word filter did not come; %s\n",
+                 m_filterCut ? "it is asked for again once the site answers"
+                             : "the list in use stays until the next start");
+    return 0;
+  }
   if (words) m_settings.filterWords.swap(*words);
   return 0;
 }
@@ -287,6 +296,12 @@ void CLobbyWnd::NoteResourceDownloadCut(WPARAM kind) {
 }
 
 void CLobbyWnd::ResumeResourceDownloads() {
+  if (m_filterCut) {
+    m_filterCut = false;
+    ++m_filterResumes;
+    std::fprintf(stderr, "lobby: the site answers again; the word filter is asked for again\n");
+    StartWordFilter();
+  }
   if (!m_resourceCut || m_resourceDownloads[kResourcePackage - 1] || m_resourceInstalling) return;
   m_resourceCut = false;
   ++m_resourceResumes;

@@ -249,9 +249,10 @@ TEST_F(ResourceScenarioTest, FilterAndAGoodPackAreTakenInTheSameRun) {
 
 // The package download ends halfway as the site falls silent: the partial package stays, and
 // once the site answers the lobby again (its next keep-alive) the download goes on from those
-// bytes in the same run and the pack is installed; the log says each step.
+// bytes in the same run and the pack is installed; the log says each step. The word filter,
+// whose every attempt of the first request came back empty, is asked for again then too.
 TEST_F(ResourceScenarioTest, APackDownloadCutBySilenceGoesOnOnceTheSiteAnswers) {
-  StartSite(R"({"resources": {"pack": "good", "cut": 1}})");
+  StartSite(R"({"resources": {"pack": "good", "cut": 1, "filter": {"empty": 5}}})");
   const nlohmann::json packages = {{"dir", "package"}};
   ::testing::internal::CaptureStderr();
   ASSERT_NO_FATAL_FAILURE(StartClient());
@@ -280,6 +281,10 @@ TEST_F(ResourceScenarioTest, APackDownloadCutBySilenceGoesOnOnceTheSiteAnswers) 
   ASSERT_TRUE(installed) << said;
   EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
   EXPECT_NE(said.find("lobby: the resource package was installed"), std::string::npos) << said;
+  const std::vector<CString> words{u"坏词", u"spam", u"坏词"};
+  EXPECT_TRUE(WaitFor([&] { return lobby()->settings().filterWords == words; }))
+      << SiteCount({{"dir", "http"}, {"path", "/filter.aspx"}}) << " filter requests";
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/filter.aspx"}}), 6u);
 }
 
 TEST_F(ResourceScenarioTest, AHostilePackWithTheRightDigestChangesNothing) {
