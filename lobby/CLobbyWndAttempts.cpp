@@ -115,7 +115,8 @@ void CLobbyWnd::EndSiteWait() {
   // closed before the login was answered (the answer may bring other servers).
   if (!m_attemptUnderWay || !m_pLoginSession || !m_sessionId.empty()) return;
   if (m_pLoginSession->server_count() != 0 && m_loginUnderWay) return;
-  std::fprintf(stderr, "lobby: the site's query went unanswered; the login has nothing to connect to\n");
+  std::fprintf(stderr,
+               "lobby: the site's query went unanswered; the login has nothing to connect to\n");
   TellSiteUnreachable();
 }
 
