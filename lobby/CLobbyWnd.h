@@ -26,6 +26,7 @@
 #include "lobby/LobbyLayout.h"
 #include "lobby/LobbyWorkers.h"
 #include "lobby/LobbyZones.h"
+#include "lobby/LoginConnectionState.h"
 #include "platform/base/CString.h"
 #include "platform/base/kernel_object.h"
 #include "platform/ctl/CToolTipCtrl.h"
@@ -51,6 +52,8 @@ constexpr UINT WM_LOBBY_BIND_SCHEME = WM_APP + 0x201;
 constexpr UINT WM_LOBBY_START = WM_APP + 0x202;
 constexpr UINT kLobbySiteQueryTimer = 706;
 constexpr UINT kLobbySiteQueryDelayMs = 3000;
+// Ends the wait of a login for the site's answer when the query's time has passed.
+constexpr UINT kLobbySiteWaitTimer = 707;
 // Command id of the login dialog's login button (the automatic login posts it).
 constexpr UINT kLoginButtonId = 3404;
 // The login dialog's hint while it waits for the user ("请输入您的帐号进行登录...").
@@ -102,6 +105,9 @@ class CLobbyWnd : public CWnd {
   // The login list choice of a login attempt (1135 with lParam 1): builds or refreshes the login
   // session for `account`, saves the sorted list and connects.
   void ConnectLoginSession(const CString& account);
+  // Starts an attempt of the login session; `relogin` when the lobby brings a logged-in user's
+  // connection back by itself.
+  void ConnectLogin(bool relogin);
   // Reads "ServerAddrs" when the flag allows.
   void ReadServerAddrs(CString& text);
   void SaveServerAddrs();
@@ -207,7 +213,6 @@ class CLobbyWnd : public CWnd {
   uint64_t m_reentryAskedOn = 0;
   DWORD m_reentryAskedTick = 0;  // when it was asked: an answer that never came is not waited for
   int32_t m_answered = 1;
-  int32_t m_relogin = 0;
   // A login the user (or the automatic login) started has not had its answer yet: another
   // start meanwhile would open a second connection beside it.
   bool m_loginUnderWay = false;
@@ -215,25 +220,9 @@ class CLobbyWnd : public CWnd {
   // ended with a message of its own: when the main window gives up waiting, the attempt is
   // ended before the user is told (AbandonLoginAttempt).
   bool m_attemptUnderWay = false;
-  // The login session's attempts (generations) that have connected, that sent their login, and
-  // whose login was accepted: while the site stays silent on a connection, the watch asks again
-  // on it (ProbeSilentSite) until a login goes out.
-  uint64_t m_loginConnectedOn = 0;
-  uint64_t m_loginSentOn = 0;
-  uint64_t m_loggedInOn = 0;
-  // Hello requests of the login connection carry a number as their context. The site answers
-  // each hello of a connection with new values and checks the login against the values of its
-  // last answer, so the login goes out with the answer of the last hello sent, never an
-  // earlier one.
-  uintptr_t m_hellos = 0;
-  uintptr_t m_lastHello = 0;
-  // A login the lobby sent by itself (a connection coming back) was refused as a wrong
-  // password: the lobby tries once more on a new connection before it tells the user, since the
-  // password had been accepted and a refusal can come from values that changed on the way.
-  bool m_reloginRefused = false;
-  // The room entry asked again for a room whose connection was lost got no answer in time: the
-  // watch asks once more when the lobby's connection is sound.
-  bool m_reentryUnanswered = false;
+  // The login connection: its attempt, hello, login, silence and back-off (the next step of each
+  // watch pass follows from it and the time).
+  LoginConnectionState m_link;
   // The logged-in session's windows are the user's on the screen: off while the login dialog
   // stands in for them (a change of user), so the session's notices do not bring them back.
   bool m_sessionOnScreen = false;
@@ -241,11 +230,7 @@ class CLobbyWnd : public CWnd {
   // waits for is taken, any other (one the user was told had timed out) opens no room.
   uintptr_t m_entryRequests = 0;
   uintptr_t m_entryWanted = 0;
-  // The logged-in connection closed and no login answer came since: the watch shows the lobby
-  // as reconnecting, however recent the last answer.
-  bool m_loginConnectionLost = false;
   SavedLobbyValues m_savedValues;  // what config.dat holds (last load or save)
-  UINT m_loginReconnectDelayMs = kLobbyReconnectDelayMs;  // the next reconnect's pause
   // The zone list was refused or not answered: the watch asks for it again on each pass until
   // it comes, so the lobby never waits on a list that will not come.
   bool m_zoneListRetry = false;
@@ -256,7 +241,8 @@ class CLobbyWnd : public CWnd {
   // answer and the connection watch.
   OwnUser& own_user() { return m_ownUser; }
   const LobbyZones& zones() const;
-  const ConnectionWatch& watch() const { return m_watch; }
+  const ConnectionWatch& watch() const { return m_link.watch(); }
+  const LoginConnectionState& login_state() const { return m_link; }
   const std::vector<uint8_t>& session_id() const { return m_sessionId; }
   uint32_t server_time() const { return m_serverTime; }
   // The head-image table of the skin ("imageheader.xml").
@@ -317,6 +303,11 @@ class CLobbyWnd : public CWnd {
   void TellSiteUnreachable();
   // The site's query is asked and not answered, and recently enough that its answer may come.
   bool SiteQueryMayAnswer() const;
+  // A login the user started waits for the site's answer (it has no server, or its connection
+  // closed before the login was answered): AwaitSiteForLogin ends the wait when the query's
+  // time is over, and EndSiteWait then tells the user at once that the site cannot be reached.
+  void AwaitSiteForLogin();
+  void EndSiteWait();
   // The work of a session whose user is gone from the screen (a change of user, a login that
   // failed): the daily message timer, the workers' answers meant for its room, a room entry or
   // re-entry still to come.
@@ -334,7 +325,7 @@ class CLobbyWnd : public CWnd {
   void RequestRoom(const CString& command);
   void SendEnterRoom();
 
-  // Timers 700, 701, 702, 705, 706.
+  // Timers 700, 701, 702, 705, 706, 707.
   afx_msg void OnTimer(UINT_PTR id);
   void RunConnectionWatch();
   void ReconnectLoginSession();
@@ -369,7 +360,6 @@ class CLobbyWnd : public CWnd {
   void LoadHeadImages();
 
   OwnUser m_ownUser;
-  ConnectionWatch m_watch;
   HeadImageTable m_headImages;
   CString m_loginAccount;
   CString m_loginPassword;  // kept for the challenge and the room proof; never logged
@@ -508,7 +498,14 @@ class CLobbyWnd : public CWnd {
   void StartWordFilter();
   // The hello answer's start: only the first holder of the resource mutex downloads.
   void StartResourceUpdate();
-  void StartResourceDownload(WPARAM kind);
+  // `resume`: the package continues from what its file holds (a download that was cut).
+  void StartResourceDownload(WPARAM kind, bool resume = false);
+  // A resource download failed: the package's (the site fell silent in the middle, or refused
+  // it) is taken up again once the site answers (ResumeResourceDownloads), a few times per run.
+  void NoteResourceDownloadCut(WPARAM kind);
+  // The site answered the lobby: a cut resource download goes on from where it stopped, and a
+  // word filter that did not come is asked for again.
+  void ResumeResourceDownloads();
   void ReleaseResourceDownload(WPARAM kind);
   void StopResourceDownloads();
   // WM_LOBBY_FILTER_WORDS: the worker's list replaces the settings' list.
@@ -519,11 +516,15 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnResourceRequest(WPARAM wparam, LPARAM lparam);
 
   bool m_filterStarted = false;
+  bool m_filterCut = false;  // the word filter did not come and waits for the site
+  int m_filterResumes = 0;
   bool m_resourceInstalling = false;
   uint32_t m_resourceTag = 0;
   std::shared_ptr<WorkerMailbox> m_resourceMailbox;  // closed in WM_DESTROY
   std::unique_ptr<ResourceDownload> m_resourceDownloads[2];
   bool m_facesRead = false;
+  bool m_resourceCut = false;    // the package download failed and waits for the site
+  int m_resourceResumes = 0;     // cut package downloads taken up again in this window's life
   std::string m_resourceStamps;  // the install stamps the faces were last read under
 
   // --- Zone list panel -----------------------------------------------------------------------

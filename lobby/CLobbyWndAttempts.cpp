@@ -1,6 +1,8 @@
 // What a time-out leaves behind: a login or room entry the user was told had timed out ends
 // there (nothing of it completes later), a session's own work ends with the session, and a
 // login connection whose site fell silent keeps asking on the connection it has.
+#include <cstdio>
+
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
 #include "client/HostText.h"
@@ -10,6 +12,7 @@
 #include "lobby/CLoginDlg.h"
 #include "lobby/LobbyProtocol.h"
 #include "lobby/MacAddress.h"
+#include "platform/base/tick_clock.h"
 #include "shell/CTextConfig.h"
 
 namespace {
@@ -32,10 +35,10 @@ LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
     if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr || !m_pLoginDlg->IsWindowVisible())
       ShowLoginDialog(0);
   } else if (mode == kPopupRoomEntry) {
+    // The entry told as timed out opens no room when its answer comes late. A re-entry is not
+    // driven from here: the watch asks again once the connection answers and the ask has gone
+    // unanswered past its patience.
     m_entryWanted = 0;
-    // A re-entry asked on this connection may be asked again: its answer no longer counts.
-    m_reentryAskedOn = 0;
-    if (m_reentryPending) m_reentryUnanswered = true;
   }
   return 0;
 }
@@ -71,7 +74,6 @@ void CLobbyWnd::EndSessionWork() {
   m_entryWanted = 0;
   m_reentryPending = 0;
   m_reentryAskedOn = 0;
-  m_reentryUnanswered = false;
   // The session's room went with it: a lost-connection notice it posted before it went enters
   // no room for the next user.
   m_roomIdText.Empty();
@@ -83,9 +85,16 @@ void CLobbyWnd::ProbeSilentSite() {
   KyComSession* session = m_pLoginSession.get();
   if (session == nullptr || session->connection() == nullptr) return;
   if (m_sessionId.empty() || m_ownUser.loggedIn == 0 || m_attemptUnderWay) return;
-  const uint64_t attempt = session->generation();
-  if (attempt == 0 || m_loginConnectedOn != attempt || m_loginSentOn == attempt) return;
-  SendHello(session);
+  if (m_link.MayHello(session->generation(), GetTickCount())) {
+    SendHello(session);
+    return;
+  }
+  const uintptr_t hello = m_link.hello_out();
+  if (hello == 0) return;  // the login went out, or the connection is not up
+  // A hello is out: a keep-alive behind it, carrying its number, tells whether the site that
+  // answers again dropped it (OnKeepAliveAnswer).
+  const gep_msg_empty probe;
+  session->Send(28, &probe, reinterpret_cast<void*>(hello));
 }
 
 void CLobbyWnd::SendHello(KyComSession* session) {
@@ -94,6 +103,25 @@ void CLobbyWnd::SendHello(KyComSession* session) {
     session->Send(16, &hello);
     return;
   }
-  m_lastHello = ++m_hellos;
-  session->Send(16, &hello, reinterpret_cast<void*>(m_lastHello));
+  // One hello at a time on the login connection: a second beside one the site may still answer
+  // would make the first answer stale, and a thread slower than the watch would never catch up.
+  const uintptr_t number = m_link.TakeHelloTurn(session->generation(), GetTickCount());
+  if (number == 0) return;
+  session->Send(16, &hello, reinterpret_cast<void*>(number));
+}
+
+void CLobbyWnd::EndSiteWait() {
+  // A login waits for the site's answer when it has no server at all, or when its connection
+  // closed before the login was answered (the answer may bring other servers).
+  if (!m_attemptUnderWay || !m_pLoginSession || !m_sessionId.empty()) return;
+  if (m_pLoginSession->server_count() != 0 && m_loginUnderWay) return;
+  std::fprintf(stderr,
+               "lobby: the site's query went unanswered; the login has nothing to connect to\n");
+  TellSiteUnreachable();
+}
+
+void CLobbyWnd::AwaitSiteForLogin() {
+  const DWORD waited = GetTickCount() - m_siteQueryAskedTick;
+  const UINT rest = waited < kLobbySiteQueryDelayMs ? kLobbySiteQueryDelayMs - waited : 1;
+  SetTimer(kLobbySiteWaitTimer, rest, nullptr);
 }

@@ -135,7 +135,10 @@ void CLobbyWnd::MoveLoginToSiteServers() {
   m_pLoginSession->SetServers(m_servers);
   m_pLoginSession->set_index(0);
   SaveServerAddrs();
-  if (attempting) m_pLoginSession->Connect();
+  if (!attempting) return;
+  ConnectLogin(m_link.relogin());
+  // The user's attempt goes on on the site's servers.
+  if (m_attemptUnderWay) m_loginUnderWay = true;
 }
 
 void CLobbyWnd::OnProbeAnswer(KyComSession* probe) {
@@ -178,15 +181,23 @@ void CLobbyWnd::ConnectLoginSession(const CString& account) {
     m_pLoginSession = std::make_unique<KyComSession>(m_hWnd, account, m_servers, m_preferredLine);
   }
   SaveServerAddrs();
-  m_pLoginSession->Connect();
+  ConnectLogin(false);
   // Neither the site's answer nor an earlier run gave a server: the site's answer, while it may
-  // still come, starts the attempt; past that nothing will answer this login.
+  // still come, starts the attempt; past that nothing will answer this login, and the user is
+  // told at once, as when the query's time runs out while the login waits.
   if (m_pLoginSession->server_count() == 0) {
-    if (SiteQueryMayAnswer())
+    if (SiteQueryMayAnswer()) {
       m_pLoginSession->set_active(true);
-    else
+      AwaitSiteForLogin();
+    } else {
       TellSiteUnreachable();
+    }
   }
+}
+
+void CLobbyWnd::ConnectLogin(bool relogin) {
+  m_pLoginSession->Connect();
+  m_link.Begin(m_pLoginSession->generation(), relogin);
 }
 
 void CLobbyWnd::CloseSessions() {

@@ -62,7 +62,7 @@ LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
   m_reentryPending = 1;
   // A connection that came back and is not logged in yet would have the request refused: the
   // relogin asks for the room once it has the lobby's zones.
-  if (m_loggedInOn != m_pLoginSession->generation()) return 0;
+  if (!m_link.LiveOn(m_pLoginSession->generation())) return 0;
   // The room's ask and the relogin's can meet: one request per connection is answered with
   // one entry; a second would enter the room again and drop the connection just made.
   // The library drops an answer that takes longer than its time-out (30 s): past that, the
@@ -83,7 +83,6 @@ void CLobbyWnd::OnEnterRoomAnswer(KyComSession*, const SessionMessageRecord& rec
   if (m_entryWanted == 0 || reinterpret_cast<uintptr_t>(record.context) != m_entryWanted) return;
   m_entryWanted = 0;
   m_reentryAskedOn = 0;
-  m_reentryUnanswered = false;
   const gep_msg_259* answer = SucceededAnswer<gep_msg_259>(record);
   if (answer == nullptr) return;
   if (answer->texts.empty()) return;

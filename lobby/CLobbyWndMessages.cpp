@@ -42,7 +42,6 @@ void CLobbyWnd::StartLogin(const CString& account, const CString& password) {
   m_loginUnderWay = true;
   m_attemptUnderWay = true;
   LobbyHostCallback(WM_HOST_STATUS, 0, 1);
-  m_relogin = 0;  // a login the user asked for, not a connection coming back
   m_loginAccount = account;
   m_loginPassword = password;
   m_ownUser.account = account;

@@ -122,6 +122,8 @@ void CLobbyWnd::ShowLoginRefused() {
     Invalidate(FALSE);
   }
   if (m_pLoginDlg) m_pLoginDlg->SetHintText(LoadResString(kLoginHintText));
+  // Nothing of the login connection is watched or brought back any more.
+  m_link.Reset();
   // Whatever the last watch pass said (a relogin leaves "reconnecting"), no connection is
   // held for anyone now, and no pass will come to say so.
   LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNotConnected);
@@ -140,31 +142,32 @@ int CLobbyWnd::SendRequest(uint32_t type, const void* record) {
 }
 
 void CLobbyWnd::OnConnectedEvent(KyComSession* session) {
-  if (session == m_pLoginSession.get()) m_loginConnectedOn = session->generation();
+  if (session == m_pLoginSession.get()) m_link.Connected(session->generation());
   SendHello(session);
 }
 
 void CLobbyWnd::OnClosedEvent(KyComSession* session) {
-  if (session == m_pLoginSession.get() && m_loginUnderWay) {
+  const bool login = session == m_pLoginSession.get();
+  if (login) m_link.Closed(session->generation());
+  if (login && m_loginUnderWay) {
     // The attempt's connection went before its login was answered: the next start may try.
     m_loginUnderWay = false;
     if (m_pLoginDlg) m_pLoginDlg->EndLoginAttempt();
     // Nothing else will answer it unless the site's answer, while it may still come, brings
-    // other servers.
-    if (m_attemptUnderWay && !SiteQueryMayAnswer()) {
-      TellSiteUnreachable();
-      return;
+    // other servers; the user is told when the query's time is over.
+    if (m_attemptUnderWay) {
+      if (!SiteQueryMayAnswer()) {
+        TellSiteUnreachable();
+        return;
+      }
+      AwaitSiteForLogin();
     }
   }
   if (m_answered == 0 || m_ownUser.loggedIn == 0) return;
-  const bool login = session == m_pLoginSession.get();
-  if (login && !m_loginConnectionLost) {
-    m_loginConnectionLost = true;
-    m_loginReconnectDelayMs = kLobbyReconnectDelayMs;
-    LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
-  } else if (login) {
-    // A reconnect that found the site still away.
-    m_loginReconnectDelayMs = std::min(m_loginReconnectDelayMs * 2, kLobbyLongestReconnectDelayMs);
+  uint32_t reconnect_delay = kLobbyReconnectDelayMs;
+  if (login) {
+    if (!m_link.lost()) LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kReconnecting);
+    reconnect_delay = m_link.Lost();
   }
   // When every connection closes at once (the site went away) the closes arrive in any order;
   // the login connection's decides, so a probe's close handled after it cannot leave the
@@ -176,7 +179,7 @@ void CLobbyWnd::OnClosedEvent(KyComSession* session) {
   m_pClosedSession = session;
   m_closedGeneration = session->generation();
   KillTimer(kLobbyReconnectTimer);
-  SetTimer(kLobbyReconnectTimer, login ? m_loginReconnectDelayMs : kLobbyReconnectDelayMs, nullptr);
+  SetTimer(kLobbyReconnectTimer, reconnect_delay, nullptr);
 }
 
 void CLobbyWnd::OnServerConfigRecord(KyComSession* session, const SessionMessageRecord& record) {
@@ -190,14 +193,14 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
     return;
   }
   if (hello == nullptr) return;
-  // The site answers each hello the watch repeated while it was silent, each with new values,
-  // and checks the login against its last answer: every answer brings the site's values, and
-  // only the answer of the last hello sent on the connection goes on to the login, once.
-  const bool goes_on = reinterpret_cast<uintptr_t>(record.context) == m_lastHello &&
-                       m_loginSentOn != session->generation();
   m_answered = 1;
+  // The site checks the login against the values of its last answer on the connection: only
+  // the answer of the last hello sent, before the login went out, goes on to the login, and
+  // only it applies anything (the update check, the addresses, the marquee, the resources and
+  // the faces). Any other (a hello the library had given up on) is stale.
+  if (!m_link.TakeHelloAnswer(reinterpret_cast<uintptr_t>(record.context), session->generation()))
+    return;
   if (hello->result < 0) {
-    if (!goes_on) return;
     m_answered = 0;
     m_loginUnderWay = false;
     if (hello->result == kResultVersionTooOld) {
@@ -263,8 +266,7 @@ void CLobbyWnd::OnHelloAnswer(KyComSession* session, const SessionMessageRecord&
   StartResourceUpdate();
   LoadFaces();
 
-  if (session->connection() == nullptr || !goes_on) return;
-  m_loginSentOn = session->generation();
+  if (session->connection() == nullptr) return;
   m_pwdHex = PasswordHex(m_loginPassword, CStringA(m_randstr.c_str()));
   const gep_msg_18 login =
       BuildLoginRequest(LoginProof(m_serverId, m_encryptSeed, m_pwdHex), m_settings.introducer);
@@ -276,18 +278,15 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   if (answer == nullptr || session != m_pLoginSession.get()) return;
   m_answered = 1;
   m_loginUnderWay = false;
-  if (answer->result == kResultWrongPassword && m_relogin && !m_reloginRefused &&
-      !m_sessionId.empty() && m_ownUser.loggedIn != 0) {
-    // The lobby's own login after a lost connection: the password was accepted before, so the
-    // refusal is not yet the user's to see. One more login on a new connection, with one hello
-    // and its answer, settles it.
-    std::fprintf(stderr, "lobby: a relogin was refused; logging in again on a new connection\n");
-    m_reloginRefused = true;
-    ReconnectLoginSession();
-    return;
-  }
+  // A relogin goes out with the proof of the one answer that went on to it, so a refusal is the
+  // site's word and is shown as it is, as for a login the user typed.
+  const bool relogin = m_link.relogin();
   if (answer->result < 0) {
     m_answered = 0;
+    m_link.Refused();
+    if (relogin)
+      std::fprintf(stderr, "lobby: the login of a connection that came back was refused (%d)\n",
+                   answer->result);
     session->set_active(false);
     const CString text = LobbyErrorText(answer->result);
     bool retrying = false;
@@ -310,20 +309,26 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
       if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
       if (answer->result == kResultWrongPassword && m_pLoginDlg) m_pLoginDlg->ResetPassword();
     }
-    if (!retrying) ShowLoginRefused();
+    if (retrying) return;
+    ShowLoginRefused();
+    // The user of a connection that came back by itself was in the lobby: the dialog comes
+    // back for the next login.
+    if (relogin && answer->result != kResultAccountFrozen &&
+        (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr ||
+         !m_pLoginDlg->IsWindowVisible()))
+      ShowLoginDialog(0);
     return;
   }
 
   session->set_active(true);
-  m_loginConnectionLost = false;
-  m_reloginRefused = false;
-  m_loggedInOn = session->generation();
+  m_link.LoggedIn(session->generation());
   // A login the user asked for puts its session on the screen; a connection that came back by
   // itself leaves the screen as it was (the login dialog may stand in for it).
-  if (!m_relogin) m_sessionOnScreen = true;
+  if (!relogin) m_sessionOnScreen = true;
   // The site has just answered: the connection is sound, whatever a watch pass before the
   // login (with nothing to watch yet) reported.
   LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
+  ResumeResourceDownloads();
   // The word list is fetched once per window; a relogin keeps it, the site's push renews it.
   if (!m_filterStarted) {
     m_filterStarted = true;
@@ -346,7 +351,7 @@ void CLobbyWnd::OnLoginAnswer(KyComSession* session, const SessionMessageRecord&
   if (!answer->ie_heart_time.empty()) {
     const gep_msg_empty keepAlive;
     SendRequest(28, &keepAlive);
-    m_watch.Start(GetTickCount(), answer->ie_heart_time.front());
+    m_link.Watch(GetTickCount(), answer->ie_heart_time.front());
     SetTimer(kLobbyWatchTimer, kLobbyWatchPeriodMs, nullptr);
   }
   const CString game = m_settings.GetUrl(u"game_mordal");
@@ -399,11 +404,21 @@ void CLobbyWnd::OnProfileAnswer(KyComSession*, const SessionMessageRecord& recor
   Invalidate();
 }
 
-void CLobbyWnd::OnKeepAliveAnswer(KyComSession*, const SessionMessageRecord& record) {
+void CLobbyWnd::OnKeepAliveAnswer(KyComSession* session, const SessionMessageRecord& record) {
+  if (record.context != nullptr) {
+    // The watch's probe behind a hello of a connection that came back: the site answers in
+    // order, so a probe answered before its hello means the site dropped the hello while it
+    // was silent; another goes out now. The probe's answer itself applies nothing.
+    if (session == m_pLoginSession.get() &&
+        m_link.TakeProbeAnswer(reinterpret_cast<uintptr_t>(record.context), session->generation()))
+      SendHello(session);
+    return;
+  }
   const gep_msg_29* answer = SucceededAnswer<gep_msg_29>(record);
   if (answer == nullptr) return;
   m_serverTime = answer->server_time;
-  m_watch.OnAnswer(GetTickCount());
+  m_link.OnAnswer(GetTickCount());
+  ResumeResourceDownloads();
   if (m_pListWnd) m_pListWnd->ApplyCounts(*answer);
 }
 

@@ -163,7 +163,7 @@ void CLobbyWnd::SetDisplayName() {
 
 void CLobbyWnd::ShowLoggedInUser() {
   LoadAvatarImage();
-  if (!m_relogin) {
+  if (!m_link.relogin()) {
     const CString lobby = m_settings.GetUrl(u"lobby");
     if (!lobby.IsEmpty() && m_mainPage.m_hWnd != nullptr)
       m_mainPage.Navigate2(lobby + GetSessionIdHex());

@@ -94,6 +94,19 @@ constexpr struct {
     {PackInstallResult::kFailed, kResourceInstallFailed, nullptr},
 };
 
+// How many times cut resource downloads are taken up again in one window's life: a site that
+// answers the lobby and keeps failing the download is not asked for ever.
+constexpr int kResourceResumes = 5;
+
+// The bytes a cut package download kept.
+unsigned long long PartialPackageBytes() {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = FindFirstFileW((ResourceUpdateFolder() + u"res.temp").GetString(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  FindClose(search);
+  return (static_cast<unsigned long long>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+}
+
 WPARAM InstallOutcome(PackInstallResult result) {
   for (const auto& row : kInstallOutcomes)
     if (row.result == result) return row.outcome;
@@ -133,8 +146,17 @@ int CLobbyWnd::DownloadWordFilter(const CString& address, WorkerMailbox& mailbox
   });
 }
 
-LRESULT CLobbyWnd::OnFilterWords(WPARAM, LPARAM lparam) {
+LRESULT CLobbyWnd::OnFilterWords(WPARAM read, LPARAM lparam) {
   std::unique_ptr<FilterWords> words(reinterpret_cast<FilterWords*>(lparam));
+  if (read == 0 && !WordFilterAddress(m_settings.GetUrl(u"filter")).IsEmpty()) {
+    // No list came (the site fell silent through every attempt): the list in use stays, and the
+    // request goes out again once the site answers (ResumeResourceDownloads).
+    m_filterCut = m_filterResumes < kResourceResumes;
+    std::fprintf(stderr, "lobby: the word filter did not come; %s\n",
+                 m_filterCut ? "it is asked for again once the site answers"
+                             : "the list in use stays until the next start");
+    return 0;
+  }
   if (words) m_settings.filterWords.swap(*words);
   return 0;
 }
@@ -191,16 +213,17 @@ LRESULT CLobbyWnd::OnResourceRequest(WPARAM, LPARAM) {
   return 0;
 }
 
-void CLobbyWnd::StartResourceDownload(WPARAM kind) {
+void CLobbyWnd::StartResourceDownload(WPARAM kind, bool resume) {
   const CString base = m_settings.GetUrl(u"res_update");
   if (base.IsEmpty() || m_hWnd == nullptr) return;
   const bool description = kind == kResourceDescription;
   const CString url =
       JoinAddress(base, description ? u"res.xml" : u"res.zip") + u"?guid=" + EncodedGuid();
-  // Both files start empty: the download library resumes what a file holds, and an old
-  // description or a stale partial package must not be continued.
+  // A new download starts from an empty file: the download library resumes what a file holds,
+  // and an old description or a stale partial package must not be continued. A package cut in
+  // this run goes on from its bytes (its digest is checked once it is whole).
   const CString file = description ? FreshDescriptionPath() : ResourceUpdateFolder() + u"res.temp";
-  DeleteFileW(file.GetString());
+  if (!resume || description) DeleteFileW(file.GetString());
 
   ReleaseResourceDownload(kind);
   if (!m_resourceMailbox) m_resourceMailbox = std::make_shared<WorkerMailbox>(m_hWnd);
@@ -234,7 +257,11 @@ LRESULT CLobbyWnd::OnResourceDownload(WPARAM kind, LPARAM tag) {
   const std::unique_ptr<ResourceDownload>& slot = m_resourceDownloads[kind - 1];
   if (!slot || static_cast<LPARAM>(slot->tag) != (tag >> 1)) return 0;  // a replaced download
   ReleaseResourceDownload(kind);
-  if ((tag & 1) == 0) return 0;  // failed: the library has said why
+  if ((tag & 1) == 0) {
+    NoteResourceDownloadCut(kind);
+    return 0;
+  }
+  if (kind == kResourcePackage) m_resourceCut = false;
 
   if (kind == kResourceDescription) {
     if (CheckResourcePack(0, kOnPackMissingDownload) == 0) StartResourceDownload(kResourcePackage);
@@ -248,6 +275,41 @@ LRESULT CLobbyWnd::OnResourceDownload(WPARAM kind, LPARAM tag) {
   // installed in this run.
   CheckResourcePack(0);
   return 0;
+}
+
+void CLobbyWnd::NoteResourceDownloadCut(WPARAM kind) {
+  // A description the site does not have (most sites serve no pack) is no cut: only the
+  // package the description named is waited for.
+  if (kind != kResourcePackage) return;
+  if (m_resourceResumes >= kResourceResumes) {
+    m_resourceCut = false;
+    std::fprintf(stderr,
+                 "lobby: the resource package download failed again; it is left for the next "
+                 "start\n");
+    return;
+  }
+  m_resourceCut = true;
+  std::fprintf(stderr,
+               "lobby: the resource package download was cut with %llu bytes; it goes on once "
+               "the site answers again\n",
+               PartialPackageBytes());
+}
+
+void CLobbyWnd::ResumeResourceDownloads() {
+  if (m_filterCut) {
+    m_filterCut = false;
+    ++m_filterResumes;
+    std::fprintf(stderr, "lobby: the site answers again; the word filter is asked for again\n");
+    StartWordFilter();
+  }
+  if (!m_resourceCut || m_resourceDownloads[kResourcePackage - 1] || m_resourceInstalling) return;
+  m_resourceCut = false;
+  ++m_resourceResumes;
+  std::fprintf(stderr,
+               "lobby: the site answers again; the resource package download goes on from %llu "
+               "bytes\n",
+               PartialPackageBytes());
+  StartResourceDownload(kResourcePackage, true);
 }
 
 int CLobbyWnd::CheckResourcePack(int installed, LPARAM on_missing) {

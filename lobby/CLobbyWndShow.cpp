@@ -27,7 +27,7 @@ void CLobbyWnd::ShowLobbyAfterLogin() {
   const bool first = !m_shownAfterLogin;
   // A connection brought back by itself changes nothing the user sees (the main window may be
   // minimised under a room).
-  if (!first && m_relogin) return;
+  if (!first && m_link.relogin()) return;
   m_shownAfterLogin = true;
   m_attemptUnderWay = false;
   if (first && m_pListWnd) m_pListWnd->CollapseMarkedLinks();

@@ -1,6 +1,7 @@
 // The lobby window's timers: the connection watch with the update poll and the check for
 // resource folders another copy replaced (700), the daily system message (701), the reconnect
-// after a closed connection (702), the resource-pack check (705) and the site-query retry (706).
+// after a closed connection (702), the resource-pack check (705), the site-query retry (706)
+// and the end of a login's wait for the site (707).
 #include "client/HostCallbacks.h"
 #include "client/HostMessageBox.h"
 #include "client/HostMessages.h"
@@ -48,9 +49,16 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
       break;
     case kLobbySiteQueryTimer:
       KillTimer(id);
+      // The first query's wait is over: a login waiting for its answer is told now, before the
+      // query is asked again for the logins to come.
+      EndSiteWait();
       if (m_servers.empty()) StartSiteQuery();
       RunConnectionWatch();
       PollUpdate();
+      break;
+    case kLobbySiteWaitTimer:
+      KillTimer(id);
+      EndSiteWait();
       break;
     default:
       break;
@@ -59,28 +67,27 @@ void CLobbyWnd::OnTimer(UINT_PTR id) {
 }
 
 void CLobbyWnd::RunConnectionWatch() {
-  const ConnectionWatch::Pass pass = m_watch.Run(GetTickCount());
-  ConnectionWatch::State state = pass.state;
-  if (m_loginConnectionLost && state < ConnectionWatch::kReconnecting)
-    state = ConnectionWatch::kReconnecting;
+  const LoginConnectionState::Pass pass = m_link.Run(GetTickCount());
+  const ConnectionWatch::State state = pass.state;
   // Every pass starts from "normal", so a state the host shows is always this pass's.
   LobbyHostCallback(WM_HOST_NET_STATE, 1, ConnectionWatch::kNormal);
   if (state != ConnectionWatch::kNormal) LobbyHostCallback(WM_HOST_NET_STATE, 1, state);
-  if (pass.reconnect) {
+  if (pass.step == LoginConnectionState::Step::kReconnect) {
     ReconnectLoginSession();
-  } else if (state >= ConnectionWatch::kReconnecting) {
+  } else if (pass.step == LoginConnectionState::Step::kHello ||
+             pass.step == LoginConnectionState::Step::kProbe) {
     ProbeSilentSite();
-  } else if (m_zoneListRetry && !m_sessionId.empty()) {
+  } else if (state < ConnectionWatch::kReconnecting && m_zoneListRetry && !m_sessionId.empty()) {
     const gep_msg_38 list{0};
     SendRequest(38, &list);
   }
-  // A re-entry that went unanswered while the site was silent is asked again once the site
-  // answers this connection; after a relogin the zone list asks instead (AfterZoneList).
-  if (state == ConnectionWatch::kNormal && m_reentryUnanswered && m_reentryPending &&
-      m_pLoginSession && m_loggedInOn == m_pLoginSession->generation()) {
-    m_reentryUnanswered = false;
+  // A re-entry asked on this connection while the site was silent, whose answer never came, is
+  // asked again once the site answers the connection (OnReenterRoom asks only when the earlier
+  // ask has waited past its patience); after a relogin the zone list asks (AfterZoneList).
+  if (state == ConnectionWatch::kNormal && m_reentryPending && m_pLoginSession &&
+      m_reentryAskedOn == m_pLoginSession->generation() &&
+      m_link.LiveOn(m_pLoginSession->generation()))
     OnReenterRoom(0, 0);
-  }
 }
 
 void CLobbyWnd::ReconnectLoginSession() {
@@ -91,8 +98,7 @@ void CLobbyWnd::ReconnectLoginSession() {
     m_pLoginSession->SetServers(m_servers);
     m_pLoginSession->set_index(0);
   }
-  m_relogin = 1;
-  m_pLoginSession->Connect();
+  ConnectLogin(true);
 }
 
 void CLobbyWnd::ReconnectClosedSession() {
@@ -102,12 +108,14 @@ void CLobbyWnd::ReconnectClosedSession() {
   // The session connected again after the close that armed the timer: that newer attempt (it
   // may be logged in by now) is the one to keep.
   if (session->generation() != m_closedGeneration) return;
-  m_relogin = 1;
   if (static_cast<size_t>(session->index()) >= session->server_count()) {
     session->SetServers(m_servers);
     session->set_index(0);
   }
-  session->Connect();
+  if (session == m_pLoginSession.get())
+    ConnectLogin(true);
+  else
+    session->Connect();
 }
 
 void CLobbyWnd::ShowDailyMessage() {

@@ -153,7 +153,6 @@ class TestLobbyWnd : public CLobbyWnd {
  public:
   using CLobbyWnd::GetSessionIdHex;
   using CLobbyWnd::LoadAvatarImage;
-  using CLobbyWnd::m_relogin;
   using CLobbyWnd::m_servers;
   using CLobbyWnd::SetDisplayName;
 

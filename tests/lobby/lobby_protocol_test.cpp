@@ -11,6 +11,7 @@
 #include "lobby/LobbyProof.h"
 #include "lobby/LobbyProtocol.h"
 #include "lobby/LobbyZones.h"
+#include "lobby/LoginConnectionState.h"
 #include "lobby/RoomRequest.h"
 #include "platform/ctl/resource.h"
 #include "tests/app/AppTestEnvironment.h"
@@ -292,3 +293,87 @@ TEST(DailyMessageTest, OncePerServerDayUnlessForced) {
 }
 
 }  // namespace
+
+// The login connection's hellos: one at a time, and only the answer of the last one sent, before
+// the login, goes on to it.
+TEST(LoginConnectionStateTest, OneHelloAtATimeAndOnlyItsAnswerGoesOn) {
+  using Phase = LoginConnectionState::Phase;
+  constexpr uint32_t kPatience = LoginConnectionState::kHelloPatienceMs;
+  LoginConnectionState link;
+  link.Begin(7, true);
+  EXPECT_EQ(link.TakeHelloTurn(7, 0), 0u) << "before the connection is up";
+  link.Connected(7);
+  const uintptr_t first = link.TakeHelloTurn(7, 1000);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(link.TakeHelloTurn(7, 1000 + kPatience - 1), 0u) << "beside one still unanswered";
+  EXPECT_FALSE(link.TakeHelloAnswer(first, 6)) << "an answer of another attempt";
+  // Past the library's time-out the first is lost: its late answer is stale.
+  const uintptr_t second = link.TakeHelloTurn(7, 1000 + kPatience);
+  ASSERT_NE(second, 0u);
+  EXPECT_FALSE(link.TakeHelloAnswer(first, 7));
+  EXPECT_TRUE(link.TakeHelloAnswer(second, 7));
+  EXPECT_EQ(link.phase(), Phase::kLoggingIn);
+  EXPECT_FALSE(link.TakeHelloAnswer(second, 7)) << "goes on once";
+  EXPECT_EQ(link.TakeHelloTurn(7, 1000 + 3 * kPatience), 0u) << "the login is out";
+  link.LoggedIn(7);
+  EXPECT_TRUE(link.LiveOn(7));
+  EXPECT_FALSE(link.LiveOn(8));
+}
+
+// A probe behind a hello, answered while the hello is not, says the site dropped the hello;
+// a probe behind an older hello says nothing of the one out now.
+TEST(LoginConnectionStateTest, AProbeAnsweredBeforeItsHelloFreesTheNextHello) {
+  LoginConnectionState link;
+  link.Begin(3, true);
+  link.Connected(3);
+  const uintptr_t first = link.TakeHelloTurn(3, 0);
+  EXPECT_EQ(link.hello_out(), first);
+  EXPECT_FALSE(link.MayHello(3, 5000));
+  EXPECT_TRUE(link.TakeProbeAnswer(first, 3));
+  EXPECT_TRUE(link.MayHello(3, 5000));
+  const uintptr_t second = link.TakeHelloTurn(3, 5000);
+  ASSERT_NE(second, 0u);
+  EXPECT_FALSE(link.TakeProbeAnswer(first, 3)) << "a probe behind the first hello";
+  EXPECT_FALSE(link.MayHello(3, 10000));
+  EXPECT_TRUE(link.TakeHelloAnswer(second, 3));
+}
+
+// The next step of a watch pass follows from the state and the time: a live connection silent
+// for three keep-alive periods is reconnected; the connection that came back asks with a hello,
+// then probes behind it while it is out; a closed connection is tried again after a pause that
+// doubles while the site stays away.
+TEST(LoginConnectionStateTest, TheStepOfEachPassFollowsFromTheStateAndTheTime) {
+  using Step = LoginConnectionState::Step;
+  LoginConnectionState link;
+  EXPECT_EQ(link.Run(5000).step, Step::kNone) << "nobody logged in";
+  link.Begin(1, false);
+  link.Connected(1);
+  ASSERT_TRUE(link.TakeHelloAnswer(link.TakeHelloTurn(1, 0), 1));
+  link.LoggedIn(1);
+  link.Watch(0, 30);
+  EXPECT_EQ(link.Run(85000).step, Step::kNone);
+  const LoginConnectionState::Pass due = link.Run(90000);
+  EXPECT_EQ(due.step, Step::kReconnect);
+  EXPECT_EQ(due.state, ConnectionWatch::kReconnecting);
+  link.Begin(2, true);
+  EXPECT_EQ(link.Run(95000).step, Step::kNone) << "still connecting";
+  link.Connected(2);
+  EXPECT_EQ(link.Run(95000).step, Step::kHello);
+  ASSERT_NE(link.TakeHelloTurn(2, 95000), 0u);
+  EXPECT_EQ(link.Run(100000).step, Step::kProbe);
+  link.Closed(2);
+  EXPECT_EQ(link.Run(105000).step, Step::kNone);
+  // A live connection that closes shows as reconnecting at once, however recent its answer.
+  LoginConnectionState closed;
+  closed.Begin(4, false);
+  closed.LoggedIn(4);
+  closed.Watch(0, 30);
+  closed.Closed(4);
+  EXPECT_EQ(closed.Lost(), kLobbyReconnectDelayMs);
+  EXPECT_EQ(closed.Run(5000).state, ConnectionWatch::kReconnecting);
+  EXPECT_EQ(closed.Lost(), 2 * kLobbyReconnectDelayMs);
+  EXPECT_EQ(closed.Lost(), kLobbyLongestReconnectDelayMs);
+  closed.LoggedIn(5);
+  EXPECT_FALSE(closed.lost());
+  EXPECT_EQ(closed.Lost(), kLobbyReconnectDelayMs);
+}

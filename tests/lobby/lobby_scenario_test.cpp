@@ -30,6 +30,7 @@
 #include "lobby/CRegDlg.h"
 #include "lobby/CSysMsgDlg.h"
 #include "lobby/ConnectionWatch.h"
+#include "lobby/LoginConnectionState.h"
 #include "lobby/ServerList.h"
 #include "platform/base/profile.h"
 #include "platform/ctl/html/HtmlView.h"
@@ -260,6 +261,50 @@ TEST_F(LobbyScenarioTest, SilentSiteIsLeftAndLoggedInAgain) {
   ASSERT_TRUE(WaitFor([&] {
     return SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) == 2;
   })) << "no second login";
+  EXPECT_EQ(ShownBox(), nullptr);
+}
+
+// The marquee addresses the main window is handed (a procedure in front of its own).
+int g_marquees = 0;
+WNDPROC g_mainProc = nullptr;
+LRESULT CountMarquees(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_HOST_MARQUEE) ++g_marquees;
+  return CallWindowProcW(g_mainProc, hwnd, message, wparam, lparam);
+}
+
+// The connection comes back after a silence while the lobby handles the site's answers later
+// than its watch passes come (a window thread slower than the hello pace, or a site that holds
+// what it was sent): one hello goes out on the new connection and waits for its answer, that
+// answer goes on to the login, which is accepted, and only it applies the site's values.
+TEST_F(LobbyScenarioTest, AReloginWhoseAnswersComeLaterThanTheWatchPassesSendsOneHello) {
+  StartSite();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  const json hellos = {{"dir", "in"}, {"type", 16}, {"account", "10001"}};
+  const json accepted = {{"dir", "out"}, {"type", 19}, {"result", 0}};
+  const size_t logins = SiteCount(accepted);
+  const size_t hellos_before = SiteCount(hellos);
+  site_->Hold(sitesim::Site::Servers::kLobby);
+  // Three keep-alive periods of silence: the watch gives the connection up and connects again;
+  // the held site takes the connection and keeps its hello.
+  AdvanceWithNetwork(90000, 5000);
+  ASSERT_TRUE(WaitFor([&] {
+    return lobby()->login_state().relogin() &&
+           lobby()->login_state().phase() == LoginConnectionState::Phase::kConnected;
+  })) << "the lobby did not connect again";
+  g_marquees = 0;
+  g_mainProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(main_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountMarquees)));
+  // Four passes of the watch while the hello waits, short of the back-off's next reconnect.
+  AdvanceWithNetwork(20000, 5000);
+  site_->Resume(sitesim::Site::Servers::kLobby);
+  const bool back = WaitFor([&] { return SiteCount(accepted) == logins + 1; });
+  harness_.RunUntilIdle();
+  SetWindowLongPtrW(main_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
+  ASSERT_TRUE(back) << "no login after the site answered";
+  EXPECT_EQ(SiteCount(hellos) - hellos_before, 1u) << "hellos beside one still unanswered";
+  EXPECT_EQ(SiteCount({{"dir", "out"}, {"type", 19}}), logins + 1) << "a login was refused";
+  EXPECT_EQ(g_marquees, 1) << "hello answers that did not go on to the login applied values";
   EXPECT_EQ(ShownBox(), nullptr);
 }
 

@@ -280,33 +280,53 @@ TEST_F(LobbyScenarioTest, AGuestPageThatDoesNotAnswerInTimeIsTold) {
   EXPECT_TRUE(dialog->GetDlgItem(CLoginDlg::kLoginId)->IsWindowEnabled());
 }
 
-class UnreachableSite : public LobbyScenarioTest, public ::testing::WithParamInterface<bool> {};
+enum class Reach {
+  kNoServerKnown,  // the site answered neither its query nor the query asked again
+  kServersGone,    // the servers the site named are gone (each connection closes at once)
+  kTypedAtOnce,    // a login typed before the query's wait is over, with no server known
+  kAutomatic,      // the saved automatic login of the start, with no server known
+};
+
+struct ReachCase {
+  const char* name;
+  Reach reach;
+};
+
+class UnreachableSite : public LobbyScenarioTest,
+                        public ::testing::WithParamInterface<ReachCase> {};
 
 // A login that finds nothing to talk to is told at once that the site cannot be reached, not
-// eleven seconds on as a time-out: with no server known (the site answered neither its query
-// nor the query asked again a few seconds later) and with the known servers gone (each
-// connection closes at once). The dialog takes input again and nothing more is told when the
-// popup's time would have run out. (A query the site may still answer is waited for: a late
-// answer starts the login, see AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnswer.)
+// eleven seconds on as a time-out. A login made while the site's query may still answer waits
+// for it (a late answer starts the login, see
+// AnAutomaticLoginOnAStaleSavedListTakesTheSitesLateAnswer) and is told when the query's wait
+// is over. The dialog takes input again and nothing more is told when the popup's time would
+// have run out.
 TEST_P(UnreachableSite, ALoginThatCannotConnectIsToldAtOnce) {
-  const bool servers_known = GetParam();
+  const Reach reach = GetParam().reach;
   StartSite();
-  if (servers_known) {
+  if (reach == Reach::kServersGone) {
     ASSERT_NO_FATAL_FAILURE(StartClient());
     StopSite();
   } else {
     StopSite();
+    if (reach == Reach::kAutomatic) RememberForAutomaticLogin();
     ASSERT_NO_FATAL_FAILURE(CreateClient());
     ASSERT_TRUE(WaitFor([&] { return ShownLoginDialog() != nullptr; })) << "no login dialog";
-    AdvanceWithNetwork(2 * kLobbySiteQueryDelayMs + 1000, 500);
-    ASSERT_TRUE(lobby()->configured_servers().empty());
+    if (reach == Reach::kNoServerKnown) {
+      AdvanceWithNetwork(2 * kLobbySiteQueryDelayMs + 1000, 500);
+      ASSERT_TRUE(lobby()->configured_servers().empty());
+    }
   }
   Answered answered;
   for (int i = 0; i < 2; ++i) harness_.OnIdle([&] { AnswerBox(&answered, CMsgBoxDlg::kOkId); });
-  TypeAndLogin("10001", "pass1");
-  // Real time only: the virtual clock stays short of the popup's time-out.
+  if (reach != Reach::kAutomatic) TypeAndLogin("10001", "pass1");
+  // The clock stays short of the popup's time-out: a login made at once is told when the
+  // query's wait ends, any other without the clock.
+  if (reach == Reach::kTypedAtOnce || reach == Reach::kAutomatic)
+    AdvanceWithNetwork(kLobbySiteQueryDelayMs + 500, 250);
   ASSERT_TRUE(WaitFor([&] { return answered.boxes == 1; })) << "the failed login was not told";
-  EXPECT_NE(answered.texts[0].Find(u"无法连接"), -1) << CStringA(answered.texts[0]).GetString();
+  EXPECT_NE(answered.texts[0].Find(u"无法连接到服务器"), -1)
+      << CStringA(answered.texts[0]).GetString();
   AdvanceWithNetwork(12000, 1000);
   harness_.RunUntilIdle();
   EXPECT_EQ(answered.boxes, 1) << CStringA(answered.texts.back()).GetString();
@@ -315,9 +335,13 @@ TEST_P(UnreachableSite, ALoginThatCannotConnectIsToldAtOnce) {
   EXPECT_TRUE(dialog->GetDlgItem(CLoginDlg::kLoginId)->IsWindowEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(KnownOrNot, UnreachableSite, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "ServersGone" : "NoServerKnown";
+INSTANTIATE_TEST_SUITE_P(KnownOrNot, UnreachableSite,
+                         ::testing::Values(ReachCase{"NoServerKnown", Reach::kNoServerKnown},
+                                           ReachCase{"ServersGone", Reach::kServersGone},
+                                           ReachCase{"TypedAtOnce", Reach::kTypedAtOnce},
+                                           ReachCase{"Automatic", Reach::kAutomatic}),
+                         [](const ::testing::TestParamInfo<ReachCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 }  // namespace

@@ -25,9 +25,11 @@
 #include "lobby/CSysMsgDlg.h"
 #include "lobby/LobbyMessages.h"
 #include "lobby/LobbyProof.h"
+#include "lobby/LobbyProtocol.h"
 #include "options/COptionDlg.h"
 #include "platform/base/codepage.h"
 #include "platform/base/process.h"
+#include "platform/base/tick_clock.h"
 #include "platform/wnd/damage.h"
 #include "platform/wnd/window.h"
 #include "shell/CRegisterKey.h"
@@ -63,6 +65,7 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::GetSessionIdHex;
   using CLobbyWnd::m_answered;
   using CLobbyWnd::m_helloAddr;
+  using CLobbyWnd::m_link;
   using CLobbyWnd::m_loginPassword;
   using CLobbyWnd::m_pClosedSession;
   using CLobbyWnd::m_pLoginDlg;
@@ -70,7 +73,6 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::m_pOptionDlg;
   using CLobbyWnd::m_pSysMsgDlg;
   using CLobbyWnd::m_reentryPending;
-  using CLobbyWnd::m_relogin;
   using CLobbyWnd::m_roomIdText;
   using CLobbyWnd::m_servers;
   using CLobbyWnd::m_settings;
@@ -164,6 +166,23 @@ class LobbyWndTest : public MainWindowTest {
     harness_.RunUntilIdle();
   }
 
+  // Posts `hello` as the answer of a hello put out now on the login session's current attempt
+  // (an answer that goes on to the login).
+  void InjectHelloAnswer(const gep_msg_17& hello) {
+    KyComSession* session = lobby_->m_pLoginSession.get();
+    ASSERT_NE(session, nullptr);
+    lobby_->m_link.Begin(session->generation(), false);
+    lobby_->m_link.Connected(session->generation());
+    const uintptr_t number = lobby_->m_link.TakeHelloTurn(session->generation(), GetTickCount());
+    ASSERT_NE(number, 0u);
+    SessionMessageRecord* r =
+        NewSessionRecord(0, 17, false, &hello, reinterpret_cast<void*>(number),
+                         kycom_context_header{}, session->generation());
+    ASSERT_TRUE(lobby_->PostMessage(WM_SESSION_BASE + 17, reinterpret_cast<WPARAM>(r),
+                                    reinterpret_cast<LPARAM>(session)));
+    harness_.RunUntilIdle();
+  }
+
   void LogIn(const std::string& scenario = "") {
     StartSite(scenario);
     MakeLobby();
@@ -185,7 +204,7 @@ TEST_F(LobbyWndTest, LogsInWithTheChallengeAndFillsTheOwnUser) {
   EXPECT_EQ(lobby_->session_id().size(), 16u);
   EXPECT_EQ(lobby_->watch().period(), 30000u);
   EXPECT_EQ(lobby_->zones().zones().size(), 2u);
-  EXPECT_EQ(lobby_->m_relogin, 0);
+  EXPECT_EQ(lobby_->login_state().relogin(), false);
   // The balances come with the user information answer.
   ASSERT_TRUE(WaitFor([&] { return lobby_->own_user().coins == 5000; }));
   EXPECT_EQ(lobby_->own_user().balance2, 7);
@@ -209,13 +228,13 @@ TEST_F(LobbyWndTest, WatchOnTheLayerClockReconnectsASilentServer) {
     now = step.advance_to;
     EXPECT_EQ(main().net_state(), step.state) << now;
   }
-  EXPECT_EQ(lobby_->m_relogin, 0);
+  EXPECT_EQ(lobby_->login_state().relogin(), false);
   harness_.Advance(90000 - now);  // 3T: reconnecting, and the login session is connected again
   // On loopback the relogin's answer may already be back (and the state normal again) by the
   // time the advance has painted its windows.
   const bool answered = lobby_->session_id() != first_session;
   EXPECT_EQ(main().net_state(), answered ? 0 : 2);
-  EXPECT_EQ(lobby_->m_relogin, 1);
+  EXPECT_EQ(lobby_->login_state().relogin(), true);
   ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") == logins + 1; })) << Log();
   // The relogin's answer (a new session id) counts as an answer: the connection is normal again.
   ASSERT_TRUE(WaitFor([&] { return lobby_->session_id() != first_session; }));
@@ -232,16 +251,23 @@ TEST_F(LobbyWndTest, ARefusedReloginShowsTheNetworkNotConnected) {
   Answered boxes;
   harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
   const size_t logins = Count("\"type\":19");
-  harness_.Advance(90000);  // 3T of silence: the login session reconnects
-  ASSERT_EQ(lobby_->m_relogin, 1);
-  // The refused relogin is tried once more on a new connection, which is refused as well.
-  ASSERT_TRUE(WaitFor([&] { return Count("\"type\":19") >= logins + 1; })) << Log();
-  ASSERT_TRUE(WaitFor([&] { return lobby_->session_id().empty(); }));
+  harness_.Advance(90000);  // 3T of silence: the login session reconnects and logs in again
+  // The relogin went out with the proof of its hello's answer: the refusal is the site's word,
+  // told as it is, once, and not hidden behind a second login.
+  ASSERT_TRUE(WaitFor([&] { return lobby_->session_id().empty(); })) << Log();
   harness_.RunUntilIdle();
+  EXPECT_EQ(Count("\"type\":19"), logins + 1) << Log();
+  ASSERT_EQ(boxes.boxes, 1);
+  EXPECT_EQ(boxes.texts[0], LobbyErrorText(kResultWrongPassword));
+  // The login dialog is back for the user, who is logged in nowhere now.
+  ASSERT_NE(lobby_->m_pLoginDlg, nullptr);
+  EXPECT_TRUE(lobby_->m_pLoginDlg->IsWindowVisible());
   // Nobody is logged in and nothing is watched any more: the state stays "not connected".
   EXPECT_EQ(main().net_state(), ConnectionWatch::kNotConnected);
   harness_.Advance(20000);
   EXPECT_EQ(main().net_state(), ConnectionWatch::kNotConnected);
+  EXPECT_EQ(Count("\"type\":19"), logins + 1) << Log();
+  EXPECT_EQ(boxes.boxes, 1);
 }
 
 // The net states the main window is told, in order (a procedure in front of its own).
@@ -328,7 +354,17 @@ TEST_F(LobbyWndTest, TheLoginAnswerGivesWebAddressesOnly) {
   };
   for (const auto& v : values) hello.extensions.push_back({v.name, v.value});
   const LobbySettings before = lobby_->m_settings;
+  // An answer that does not go on to a login (no hello of the connection waits for it) is stale
+  // and applies nothing.
   Inject(17, hello);
+  for (const auto& v : values)
+    EXPECT_EQ(lobby_->m_settings.GetUrl(v.name), before.GetUrl(v.name))
+        << CStringA(CString(v.name)).GetString();
+  // The login that follows the answer is refused (the answer names no server keys): its box
+  // is answered.
+  Answered boxes;
+  harness_.OnIdle([&] { AnswerBox(&boxes, IDOK); });
+  InjectHelloAnswer(hello);
   for (const auto& v : values) {
     SCOPED_TRACE(CStringA(CString(v.name)).GetString());
     const CString now = lobby_->m_settings.GetUrl(v.name);
@@ -521,7 +557,7 @@ TEST_F(LobbyWndTest, ClosedConnectionReconnectsWithReloginAndReentersTheRoom) {
   EXPECT_EQ(Count("\"type\":19"), 1u);
   harness_.Advance(1000);  // timer 702
   ASSERT_TRUE(WaitFor([&] { return lobby_->m_reentryPending == 0; })) << Log();
-  EXPECT_EQ(lobby_->m_relogin, 1);
+  EXPECT_EQ(lobby_->login_state().relogin(), true);
   EXPECT_EQ(Count("\"type\":19"), 2u);
   EXPECT_EQ(Count("\"type\":258"), 1u);
   EXPECT_TRUE(lobby_->m_pLoginSession->active());

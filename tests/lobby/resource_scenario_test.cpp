@@ -247,6 +247,46 @@ TEST_F(ResourceScenarioTest, FilterAndAGoodPackAreTakenInTheSameRun) {
   EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/res/res.zip"}}), 1u);
 }
 
+// The package download ends halfway as the site falls silent: the partial package stays, and
+// once the site answers the lobby again (its next keep-alive) the download goes on from those
+// bytes in the same run and the pack is installed; the log says each step. The word filter,
+// whose every attempt of the first request came back empty, is asked for again then too.
+TEST_F(ResourceScenarioTest, APackDownloadCutBySilenceGoesOnOnceTheSiteAnswers) {
+  StartSite(R"({"resources": {"pack": "good", "cut": 1, "filter": {"empty": 5}}})");
+  const nlohmann::json packages = {{"dir", "package"}};
+  ::testing::internal::CaptureStderr();
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  const bool cut = WaitFor(
+      [&] { return SiteCount(packages) == 1 && !lobby()->resource_download_running(); }, 15000);
+  std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(cut) << "the package download was not cut";
+  EXPECT_NE(said.find("lobby: the resource package download was cut with"), std::string::npos)
+      << said;
+  EXPECT_TRUE(fs::exists(user_ / "update" / "res.temp")) << "the partial package went";
+  ::testing::internal::CaptureStderr();
+  // The keep-alive of the lobby's connection is answered within the next 20 s of the clock.
+  for (int step = 0; step < 30 && SiteCount(packages) < 2; ++step) AdvanceWithNetwork(1000, 1000);
+  const bool installed =
+      WaitFor([&] { return lobby()->settings().faces.count(u"站点表情") == 1; }, 15000);
+  said = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(SiteCount(packages), 2u) << said;
+  const std::vector<nlohmann::json> asked = SiteSaw(packages);
+  EXPECT_TRUE(asked[0].at("cut").get<bool>());
+  EXPECT_EQ(asked[0].at("from").get<unsigned long long>(), 0u);
+  EXPECT_GT(asked[1].at("from").get<unsigned long long>(), 0u) << "started again from nothing";
+  EXPECT_NE(said.find("lobby: the site answers again; the resource package download goes on"),
+            std::string::npos)
+      << said;
+  ASSERT_TRUE(installed) << said;
+  EXPECT_EQ(Names(series_ / "gift"), (std::set<std::string>{"car.gif", "rose.gif"}));
+  EXPECT_NE(said.find("lobby: the resource package was installed"), std::string::npos) << said;
+  const std::vector<CString> words{u"坏词", u"spam", u"坏词"};
+  EXPECT_TRUE(WaitFor([&] { return lobby()->settings().filterWords == words; }))
+      << SiteCount({{"dir", "http"}, {"path", "/filter.aspx"}}) << " filter requests";
+  EXPECT_EQ(SiteCount({{"dir", "http"}, {"path", "/filter.aspx"}}), 6u);
+}
+
 TEST_F(ResourceScenarioTest, AHostilePackWithTheRightDigestChangesNothing) {
   StartSite(R"({"resources": {"pack": "hostile"}})");
   ASSERT_NO_FATAL_FAILURE(LogInAndWaitForThePackage());

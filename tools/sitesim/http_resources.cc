@@ -10,9 +10,11 @@
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <vector>
@@ -87,6 +89,7 @@ struct ResourceRules {
   bool filter_error = false;
   std::string pack = "none";
   bool upper_md5 = false;
+  int package_cuts = 0;
 };
 
 ResourceRules RulesOf(const SiteContext& site) {
@@ -99,6 +102,7 @@ ResourceRules RulesOf(const SiteContext& site) {
   rules.filter_error = filter.value("error", false);
   rules.pack = doc.value("pack", rules.pack);
   rules.upper_md5 = doc.value("md5", std::string()) == "upper";
+  rules.package_cuts = doc.value("cut", 0);
   return rules;
 }
 
@@ -308,14 +312,35 @@ void AddResourcePages(httplib::Server& server, SiteContext& site) {
                }
                a.set_content(picture, "image/png");
              });
-  server.Get("/res/res.zip", [served](const httplib::Request&, httplib::Response& a) {
-    const std::string pack = served();
-    if (pack.empty()) {
-      a.status = 404;
-      return;
-    }
-    a.set_content(pack, "application/zip");
-  });
+  auto packages = std::make_shared<std::atomic<int>>(0);
+  server.Get(
+      "/res/res.zip", [&site, served, packages](const httplib::Request& q, httplib::Response& a) {
+        const std::string pack = served();
+        if (pack.empty()) {
+          a.status = 404;
+          return;
+        }
+        // Where the client asked to start ("bytes=N-" continues a download it kept).
+        const std::string range = q.get_header_value("Range");
+        const unsigned long long from =
+            range.rfind("bytes=", 0) == 0 ? std::strtoull(range.c_str() + 6, nullptr, 10) : 0;
+        const bool cut = packages->fetch_add(1) < RulesOf(site).package_cuts;
+        site.log.Write({{"dir", "package"}, {"from", from}, {"cut", cut}});
+        if (!cut) {
+          a.set_content(pack, "application/zip");
+          return;
+        }
+        // The headers promise the whole package; half of it goes out and the connection ends, as
+        // when the site falls silent in the middle of a download and the client gives up.
+        auto body = std::make_shared<const std::string>(pack);
+        a.set_content_provider(body->size(), "application/zip",
+                               [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 const size_t half = body->size() / 2;
+                                 if (offset >= half) return false;
+                                 return sink.write(body->data() + offset,
+                                                   std::min(length, half - offset));
+                               });
+      });
 }
 
 }  // namespace sitesim

@@ -23,7 +23,11 @@
 //                                   no res.xml (404), so a client
 //                                   // installs nothing into the program's folder. The default
 //                                   // is the site file's resource_pack ("none" when absent).
-//     "md5": "upper"                // the digest written in upper case
+//     "md5": "upper",               // the digest written in upper case
+//     "cut": 1                      // the first N package downloads end halfway (the headers
+//                                   // promise the whole); each package request is logged as
+//                                   // {"dir": "package", "from": the range's first byte,
+//                                   // "cut": true or false}
 //   }
 //
 // Threads: the pages run on the web server's threads; the packs never change after start.
