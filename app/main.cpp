@@ -20,9 +20,9 @@
 #include "platform/base/background_file_writer.h"
 #include "platform/base/forwarding_page.h"
 #include "platform/base/heap_policy.h"
+#include "platform/base/program_end.h"
 #include "platform/base/startup_trace.h"
 #include "platform/base/thread_cpu_clock.h"
-#include "platform/base/worker_threads.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "platform/ctl/tooltip_window.h"
@@ -72,20 +72,20 @@ int main(int argc, char** argv) {
   // The exit handlers tear down the libraries' process-wide state (the TLS library's locks among
   // it, the sound library's): every thread that may be inside one (page and picture fetches,
   // picture decodes, uploads, look-ups, the update library's transfers, the audio devices'
-  // worker and listing) is stopped and joined first, all within one bound.
-  const bool workers_joined = platform::EndWorkerThreads(std::chrono::seconds(3));
-  // Settings last: a worker's late save is written too.
-  const bool saves_written = platform::EndFileWrites(std::chrono::seconds(5));
-  if (!saves_written) fprintf(stderr, "app: settings still being saved at the end\n");
+  // worker and listing) is stopped and joined first, all within one bound; the settings are
+  // written after them, so that a worker's late save is written too.
+  const platform::ProgramEnd end =
+      platform::EndProgramThreads(std::chrono::seconds(3), std::chrono::seconds(5));
+  if (!end.saves_written) fprintf(stderr, "app: settings still being saved at the end\n");
   const bool sdl_left = platform::present::Detach();
   if (StopSignalTaken()) code = CLobbyDlg::kQuitCode;
-  if (!workers_joined || !saves_written || !sdl_left) {
+  if (!end.Whole() || !sdl_left) {
     // One is still inside a library: the process ends without the exit handlers, which would
     // run under it.
     fprintf(stderr, "app: %s still at work at the end; ending without the exit handlers\n",
-            !workers_joined  ? "a worker"
-            : !saves_written ? "the settings writer"
-                             : "sound");
+            !end.threads_joined  ? "a worker"
+            : !end.saves_written ? "the settings writer"
+                                 : "sound");
     fflush(nullptr);
     _exit(code);
   }
