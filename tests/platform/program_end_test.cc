@@ -1,11 +1,14 @@
 // The program's end as the program makes it: every worker and every library's own threads are
 // stopped and joined within one bound (a worker's pause cut short among them), and the saves
-// are written after them, so that one a worker made as it ended reaches the disk too. A program
-// of its own: once the end was asked for, no worker starts again.
+// are written after them, so that one a worker made as it ended reaches the disk too; a child
+// process still running does not hold the end. A program of its own: once the end was asked
+// for, no worker starts again.
 #include "platform/base/program_end.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <thread>
 
 #include "platform/base/background_file_writer.h"
+#include "platform/base/process.h"
 #include "platform/base/worker_threads.h"
 #include "tests/platform/temp_dir.h"
 #include "tests/test_patience.h"
@@ -107,6 +111,10 @@ TEST(ProgramEndTest, EveryThreadIsJoinedWithinTheBoundAndTheSavesAreWrittenLast)
   auto library = std::make_unique<LibraryThread>();
   platform::AddThreadOwner("a library",
                            [&](std::chrono::milliseconds limit) { return library->End(limit); });
+  // A child the program started that still runs (an outside player): the worker that waits
+  // for it to end does not hold the program's end.
+  const platform::SpawnResult child = platform::SpawnProcess("/bin/sleep", {"3600"});
+  ASSERT_EQ(child.error, 0);
   const std::string early = dir.File("early.ini");
   platform::WriteFileLater(early, "early");
 
@@ -127,6 +135,8 @@ TEST(ProgramEndTest, EveryThreadIsJoinedWithinTheBoundAndTheSavesAreWrittenLast)
   while (ThreadsInProcess() != threads_before && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   EXPECT_EQ(ThreadsInProcess(), threads_before);
+  ::kill(child.pid, SIGKILL);
+  ::waitpid(child.pid, nullptr, 0);
 
   // Once the program ends, nothing starts; a save is written by its caller at once.
   EXPECT_FALSE(platform::StartWorkerThread([] {}));
