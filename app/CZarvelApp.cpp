@@ -4,6 +4,7 @@
 
 #include "app/CLobbyDlg.h"
 #include "app/HostFunctions.h"
+#include "app/StopSignals.h"
 #include "kyupdate/kyupdate.h"
 #include "platform/base/startup_trace.h"
 #include "platform/ctl/controls.h"
@@ -50,6 +51,8 @@ BOOL CZarvelApp::InitInstance() {
   AfxEnableControlContainer();
   Step("SetRegistryKey");
   SetRegistryKey(brand.GetString());
+  // A stop taken during the start ends it here rather than after a main window was made.
+  if (StopSignalTaken()) return FALSE;
   Step("CreateMainWindow");
   HWND main = CreateMainWindow(nullptr);
   if (main == nullptr) return FALSE;

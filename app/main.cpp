@@ -12,24 +12,30 @@
 
 #include <chrono>
 
+#include "app/CLobbyDlg.h"
 #include "app/CZarvelApp.h"
 #include "app/ClientPlugins.h"
+#include "app/LibraryThreads.h"
 #include "app/StopSignals.h"
 #include "platform/base/background_file_writer.h"
 #include "platform/base/forwarding_page.h"
 #include "platform/base/heap_policy.h"
+#include "platform/base/program_end.h"
 #include "platform/base/startup_trace.h"
 #include "platform/base/thread_cpu_clock.h"
-#include "platform/base/worker_threads.h"
 #include "platform/ctl/message_box_window.h"
 #include "platform/ctl/popup_menu_window.h"
 #include "platform/ctl/tooltip_window.h"
-#include "platform/gdi/picture_worker.h"
 #include "platform/media/machine_audio.h"
 #include "platform/present/present.h"
 
 int main(int argc, char** argv) {
+  // A stop from the desktop or a terminal ends the program as its exit button does, from here
+  // on: one that comes before the watcher runs waits for it.
+  InstallStopSignals();
   platform::ApplyHeapPolicy();
+  WatchStopSignals(CLobbyDlg::kQuitCode);
+  EndLibraryThreadsWithTheProgram();
   platform::base::StartupMark("main");
   // Settings are saved from the window thread's handlers: the disk is waited for on the file
   // writer's thread, and the program's end (a stop signal's included) lets the saves finish.
@@ -53,38 +59,33 @@ int main(int argc, char** argv) {
   const bool machine_audio = model == nullptr || model[0] != '1';
   if (machine_audio) platform::media::InstallListingAudioSystem();
   platform::base::StartupMark("listing-time audio installed");
-  // A stop from the desktop or a terminal ends the program as its exit button does.
-  InstallStopSignals();
   // Forwarding pages a copy left behind when it ended without its usual clean-up.
   platform::RemoveLeftoverForwardingPages();
   CZarvelApp app;
   if (machine_audio) app.SetAfterFirstPaint(platform::media::StartMachineAudioSystem);
-  const int code = AfxWinMain(app, argc, argv);
+  // A stop taken at any moment ends the program with the code of its exit button.
+  int code = StopSignalTaken() ? CLobbyDlg::kQuitCode : AfxWinMain(app, argc, argv);
   // What the window thread spent in all, up to its last message: the work that follows (joins,
   // the libraries' own clean-up) is not the windows'.
   fprintf(stderr, "app: the message loop ended after %lld ms of the window thread's CPU\n",
           static_cast<long long>(platform::ThreadCpuNs() / 1000000));
-  if (!platform::FlushFileWrites(std::chrono::seconds(5)))
-    fprintf(stderr, "app: settings still being saved at the end\n");
   // The exit handlers tear down the libraries' process-wide state (the TLS library's locks among
-  // it): the workers that may be inside one (page and picture fetches, picture decodes, uploads,
-  // look-ups) are stopped and joined first.
-  const bool workers_joined = platform::EndWorkerThreads(std::chrono::seconds(3));
-  // A copy that ends at once (one that handed its link to the running copy) can end while the
-  // devices are still being listed; the listing is let finish, briefly, so the sound library is
-  // not torn down under it.
-  if (machine_audio) platform::media::WaitForMachineAudioSystem(std::chrono::seconds(2));
-  // The worker decoding pictures the window thread handed over ends before the program does.
-  platform::gdi::StopPictureWorker();
-  const bool audio_idle = !machine_audio || !platform::media::MachineAudioListingUnderWay();
+  // it, the sound library's): every thread that may be inside one (page and picture fetches,
+  // picture decodes, uploads, look-ups, the update library's transfers, the audio devices'
+  // worker and listing) is stopped and joined first, all within one bound; the settings are
+  // written after them, so that a worker's late save is written too.
+  const platform::ProgramEnd end =
+      platform::EndProgramThreads(std::chrono::seconds(3), std::chrono::seconds(5));
+  if (!end.saves_written) fprintf(stderr, "app: settings still being saved at the end\n");
   const bool sdl_left = platform::present::Detach();
-  if (!workers_joined || !audio_idle || !sdl_left) {
+  if (StopSignalTaken()) code = CLobbyDlg::kQuitCode;
+  if (!end.Whole() || !sdl_left) {
     // One is still inside a library: the process ends without the exit handlers, which would
-    // run under it. Everything the program saves is written by now.
+    // run under it.
     fprintf(stderr, "app: %s still at work at the end; ending without the exit handlers\n",
-            !workers_joined ? "a worker"
-            : !audio_idle   ? "the audio device listing"
-                            : "sound");
+            !end.threads_joined  ? "a worker"
+            : !end.saves_written ? "the settings writer"
+                                 : "sound");
     fflush(nullptr);
     _exit(code);
   }

@@ -6,6 +6,8 @@
 // before waiting again, so items queued during a download or after a quiet spell are all served.
 // kyupdate_fini stops the download in progress at once (its partial file is removed, nothing is
 // posted for it), then drops the rest without messages.
+// The worker is one of the library's list (platform/base/worker_threads.h): the library's end
+// stops it as kyupdate_fini does and joins it.
 // Threads: any thread may queue; the lock is held only to append or take one item, or to reach
 // the running download's control.
 #include <condition_variable>
@@ -14,8 +16,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "kyupdate/file_download.h"
 #include "kyupdate/kyupdate.h"
@@ -23,6 +23,7 @@
 #include "kyupdate/message_post.h"
 #include "kyupdate/paths.h"
 #include "platform/base/curl_library.h"
+#include "platform/base/worker_threads.h"
 
 namespace kyupdate {
 namespace {
@@ -38,23 +39,30 @@ struct QueueItem {
 struct DownloadQueue {
   std::mutex lock;
   std::condition_variable wake;
+  std::condition_variable worker_gone;
   std::deque<std::unique_ptr<QueueItem>> items;
-  bool exists = false;   // between kyupdate_init and kyupdate_fini
-  bool running = false;  // the worker should go on
-  std::thread worker;
-  std::mutex init_lock;  // orders init against fini
+  bool exists = false;        // between kyupdate_init and kyupdate_fini
+  bool running = false;       // the worker should go on
+  bool worker_alive = false;  // the worker's loop has not returned yet
+  std::mutex init_lock;       // orders init against fini
   // The running download's control while the worker is inside it; null between downloads.
   TransferControl* current = nullptr;
 
+  // Tells the worker to stop, its download in progress first. REQUIRES: lock held.
+  void StopWorkerLocked() {
+    running = false;
+    if (current) current->Stop();
+    wake.notify_all();
+  }
+  void WaitForWorkerLocked(std::unique_lock<std::mutex>& hold) {
+    worker_gone.wait(hold, [this] { return !worker_alive; });
+  }
+
   // A host that never called kyupdate_fini: end the worker rather than abandon a running thread.
   ~DownloadQueue() {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      running = false;
-      if (current) current->Stop();
-      wake.notify_all();
-    }
-    if (worker.joinable()) worker.join();
+    std::unique_lock<std::mutex> hold(lock);
+    StopWorkerLocked();
+    WaitForWorkerLocked(hold);
   }
 };
 
@@ -93,6 +101,13 @@ void http_download_file(const QueueItem& item, TransferControl& control) {
   }
 }
 
+// The library's end: the queue takes nothing more and its worker ends.
+void StopQueue() {
+  DownloadQueue& q = Queue();
+  std::lock_guard<std::mutex> hold(q.lock);
+  q.StopWorkerLocked();
+}
+
 void WorkerLoop() {
   DownloadQueue& q = Queue();
   for (;;) {
@@ -101,7 +116,11 @@ void WorkerLoop() {
     {
       std::unique_lock<std::mutex> hold(q.lock);
       q.wake.wait(hold, [&] { return !q.running || !q.items.empty(); });
-      if (!q.running) return;
+      if (!q.running) {
+        q.worker_alive = false;
+        q.worker_gone.notify_all();
+        return;
+      }
       item = std::move(q.items.front());
       q.items.pop_front();
       q.current = &control;
@@ -123,12 +142,12 @@ extern "C" void kyupdate_init(void) {
     std::lock_guard<std::mutex> hold(q.lock);
     if (q.exists) return;  // already initialised
     q.running = true;
+    q.worker_alive = true;
   }
-  try {
-    q.worker = std::thread(WorkerLoop);
-  } catch (const std::system_error&) {
+  if (!platform::StartWorkerThread(WorkerLoop, StopQueue)) {  // no thread, or the library ended
     std::lock_guard<std::mutex> hold(q.lock);
     q.running = false;
+    q.worker_alive = false;
     return;
   }
   std::lock_guard<std::mutex> hold(q.lock);
@@ -148,7 +167,7 @@ extern "C" BOOL kyupdate_download(const WCHAR* url, const WCHAR* file, HWND wind
   DownloadQueue& q = Queue();
   platform::Curl();  // set up on the caller's thread, never on the queue's worker
   std::lock_guard<std::mutex> hold(q.lock);
-  if (!q.exists) return FALSE;
+  if (!q.exists || !q.running) return FALSE;  // no queue, or the library's end stopped it
   q.items.push_back(std::move(item));
   q.wake.notify_one();
   return TRUE;
@@ -158,15 +177,10 @@ extern "C" void kyupdate_fini(void) {
   using namespace kyupdate;
   DownloadQueue& q = Queue();
   std::lock_guard<std::mutex> order(q.init_lock);
-  {
-    std::lock_guard<std::mutex> hold(q.lock);
-    if (!q.exists) return;
-    q.running = false;
-    q.exists = false;  // refuse new items from now on
-    if (q.current) q.current->Stop();
-    q.wake.notify_all();
-  }
-  q.worker.join();
-  std::lock_guard<std::mutex> hold(q.lock);
+  std::unique_lock<std::mutex> hold(q.lock);
+  if (!q.exists) return;
+  q.exists = false;  // refuse new items from now on
+  q.StopWorkerLocked();
+  q.WaitForWorkerLocked(hold);
   q.items.clear();  // dropped without download and without messages
 }

@@ -1,21 +1,41 @@
 #include "kyupdate/heavy_download.h"
 
-#include <system_error>
+#include <set>
 
 #include "kyupdate/file_download.h"
 #include "kyupdate/log.h"
 #include "kyupdate/paths.h"
 #include "platform/base/curl_library.h"
+#include "platform/base/worker_threads.h"
 
 namespace kyupdate {
+
+namespace {
+
+// Every download that exists, so that the library's end can stop them. The lock is taken
+// before a download's own.
+struct LiveDownloads {
+  std::mutex lock;
+  std::set<HeavyDownload*> downloads;
+};
+LiveDownloads& Live() {
+  static auto* live = new LiveDownloads;
+  return *live;
+}
+
+}  // namespace
 
 HeavyDownload* HeavyDownload::Create(std::u16string url, std::u16string file,
                                      kyupdate_heavy_callback callback, void* user) {
   auto* download = new HeavyDownload(std::move(url), std::move(file), callback, user);
   platform::Curl();  // set up on the caller's thread, never on the download's
-  try {
-    download->thread_ = std::thread([download] { download->Run(); });
-  } catch (const std::system_error&) {
+  {
+    // Listed before its thread starts: an end asked for once it started finds it.
+    LiveDownloads& live = Live();
+    std::lock_guard<std::mutex> hold(live.lock);
+    live.downloads.insert(download);
+  }
+  if (!platform::StartWorkerThread([download] { download->Run(); }, StopAll)) {
     delete download;
     return nullptr;
   }
@@ -26,7 +46,23 @@ HeavyDownload::HeavyDownload(std::u16string url, std::u16string file,
                              kyupdate_heavy_callback callback, void* user)
     : url_(std::move(url)), file_(std::move(file)), callback_(callback), user_(user) {}
 
-HeavyDownload::~HeavyDownload() = default;
+HeavyDownload::~HeavyDownload() {
+  LiveDownloads& live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.downloads.erase(this);
+}
+
+void HeavyDownload::StopAll() {
+  LiveDownloads& live = Live();
+  std::lock_guard<std::mutex> hold(live.lock);
+  for (HeavyDownload* download : live.downloads) download->StopTransfer();
+}
+
+void HeavyDownload::StopTransfer() {
+  control_.Stop();
+  std::lock_guard<std::mutex> hold(lock_);
+  changed_.notify_all();  // a thread still waiting for its start ends at once
+}
 
 void HeavyDownload::Start() {
   control_.Resume();
@@ -38,7 +74,7 @@ void HeavyDownload::Start() {
 void HeavyDownload::Pause() { control_.Pause(); }
 
 void HeavyDownload::WaitForEnd() {
-  if (std::this_thread::get_id() == thread_.get_id()) return;  // from its own callback
+  if (std::this_thread::get_id() == thread_id_.load()) return;  // from its own callback
   std::unique_lock<std::mutex> hold(lock_);
   if (!started_) return;  // a download that never started has nothing to end
   changed_.wait(hold, [this] { return ended_; });
@@ -47,17 +83,17 @@ void HeavyDownload::WaitForEnd() {
 void HeavyDownload::StopAndDelete() {
   control_.Stop();
   {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
     changed_.notify_all();  // a thread still waiting for its start ends at once
-    if (std::this_thread::get_id() == thread_.get_id()) {
+    if (std::this_thread::get_id() == thread_id_.load()) {
       // Called from the download's own callback: the thread cannot wait for itself, so it
       // deletes the object once the transfer has unwound.
       delete_when_ended_ = true;
-      thread_.detach();
       return;
     }
+    // The thread itself is joined by the end of the list it is in, or at its next start.
+    changed_.wait(hold, [this] { return ended_; });
   }
-  thread_.join();
   delete this;
 }
 
@@ -66,6 +102,7 @@ void HeavyDownload::Report(int percent) {
 }
 
 void HeavyDownload::Run() {
+  thread_id_.store(std::this_thread::get_id());
   {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return started_ || control_.stopped(); });

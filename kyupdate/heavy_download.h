@@ -3,11 +3,15 @@
 // its next read, Stop ends it and waits for its thread. Progress goes to the caller's callback on
 // the download's thread: 0 .. 100, 101 finished, -2 failed; a stopped download reports nothing.
 //
+// The thread is a worker of the library's list (platform/base/worker_threads.h): the library's
+// end stops every download (as Stop does, without freeing it) and joins the threads.
+//
 // Ownership: the library owns the object; the caller frees it with Stop (action 2) exactly once,
 // after which the handle is invalid. Start, Pause, Wait and Stop may come from any thread, but
 // not concurrently with Stop.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -21,7 +25,7 @@ namespace kyupdate {
 
 class HeavyDownload : public platform::KernelObject {
  public:
-  // Null when the thread cannot be created.
+  // Null when the thread cannot be created or the library's end was asked for.
   static HeavyDownload* Create(std::u16string url, std::u16string file,
                                kyupdate_heavy_callback callback, void* user);
 
@@ -38,6 +42,10 @@ class HeavyDownload : public platform::KernelObject {
   ~HeavyDownload() override;
   void Run();
   void Report(int percent);
+  // Stops the transfer and a wait for the start; the object stays.
+  void StopTransfer();
+  // Stops every download that exists: the library's end.
+  static void StopAll();
 
   const std::u16string url_;
   const std::u16string file_;
@@ -49,8 +57,8 @@ class HeavyDownload : public platform::KernelObject {
   std::condition_variable changed_;
   bool started_ = false;
   bool ended_ = false;
-  bool delete_when_ended_ = false;  // stopped from its own callback
-  std::thread thread_;
+  bool delete_when_ended_ = false;            // stopped from its own callback
+  std::atomic<std::thread::id> thread_id_{};  // the download's thread once it runs
 };
 
 }  // namespace kyupdate

@@ -4,10 +4,11 @@
 // Every function has C linkage and returns a value the caller may inspect; nothing throws.
 // Text is UTF-16 (WCHAR, char16_t); paths may be written with backslashes or slashes.
 //
-// Threads: kyupdate_update runs on a worker thread of its own (one the program's end stops in
-// its transfer and joins: platform/base/worker_threads.h) and reports through kyupdate_percent;
+// Threads: kyupdate_update runs on a thread of its own and reports through kyupdate_percent;
 // each heavy download runs on its own thread and calls its callback there; the download queue
-// has one worker thread. The other calls run on the caller's thread.
+// has one worker thread. The other calls run on the caller's thread. The library keeps every
+// thread it starts in a list of its own, which a program's list does not see: the program ends
+// them with kyupdate_end before its exit handlers run.
 #pragma once
 
 #include "platform/base/kernel_object.h"
@@ -78,5 +79,14 @@ KYUPDATE_API void kyupdate_init(void);
 KYUPDATE_API BOOL kyupdate_download(const WCHAR* url, const WCHAR* file, HWND window, UINT message,
                                     WPARAM tag);
 KYUPDATE_API void kyupdate_fini(void);
+
+// Ends every thread of the library: the update run, the heavy downloads and the queue's worker
+// are told to stop (a transfer at its next piece, a download waiting for its start at once; a
+// stopped heavy download reports nothing) and are joined, waiting at most limit_ms for them
+// together. With 0 it only asks and returns at once. TRUE when none is left. From the first
+// call on the library starts no thread: kyupdate_update answers 0, kyupdate_download_heavy_new
+// null, kyupdate_init does nothing and kyupdate_download answers FALSE. Handles of heavy
+// downloads stay valid until released with action 2. Any thread; may be called again.
+KYUPDATE_API BOOL kyupdate_end(unsigned limit_ms);
 
 }  // extern "C"

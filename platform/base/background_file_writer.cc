@@ -36,9 +36,12 @@ struct Writer {
   uint64_t handed = 0;  // saves handed over
   bool started = false;
   bool failed_to_start = false;
+  bool ending = false;  // EndFileWrites: the thread leaves once nothing waits
+  bool ended = false;   // it has left its loop: saves are written in their callers
+  std::thread thread;
 };
 
-// Never destroyed: the writer may be waiting for the disk while the program ends.
+// Never destroyed: the writer may be waiting for the disk when the end gives up on it.
 Writer& TheWriter() {
   static auto* writer = new Writer;
   return *writer;
@@ -59,7 +62,12 @@ void WriteSaves(Writer& writer) {
   pthread_setname_np(pthread_self(), "file-writer");
   std::unique_lock<std::mutex> lock(writer.mutex);
   for (;;) {
-    writer.changed.wait(lock, [&] { return !writer.order.empty(); });
+    writer.changed.wait(lock, [&] { return !writer.order.empty() || writer.ending; });
+    if (writer.order.empty()) {
+      writer.ended = true;
+      writer.changed.notify_all();
+      return;
+    }
     const std::string native = std::move(writer.order.front());
     writer.order.pop_front();
     auto taken = writer.waiting.extract(native);
@@ -78,10 +86,13 @@ void WriteSaves(Writer& writer) {
 
 // Starts the writer thread once; false when the system would not start it.
 bool StartWriter(Writer& writer) {
+  // While the end waits for it the writer still takes saves: one written here could otherwise
+  // be overtaken by an older one of the same file still queued.
+  if (writer.ended) return false;
   if (writer.started) return true;
-  if (writer.failed_to_start) return false;
+  if (writer.ending || writer.failed_to_start) return false;
   try {
-    std::thread([&writer] { WriteSaves(writer); }).detach();
+    writer.thread = std::thread([&writer] { WriteSaves(writer); });
   } catch (const std::system_error&) {
     writer.failed_to_start = true;
     return false;
@@ -138,6 +149,21 @@ bool FlushFileWrites(std::chrono::milliseconds limit) {
     }
     return true;
   });
+}
+
+bool EndFileWrites(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const bool flushed = FlushFileWrites(limit);
+  Writer& writer = TheWriter();
+  std::unique_lock<std::mutex> lock(writer.mutex);
+  writer.ending = true;
+  writer.changed.notify_all();
+  if (!writer.started) return flushed;
+  if (!writer.changed.wait_until(lock, deadline, [&] { return writer.ended; })) return false;
+  std::thread ended = std::move(writer.thread);
+  lock.unlock();
+  if (ended.joinable()) ended.join();  // it has left its loop: only the thread's own end is left
+  return flushed;
 }
 
 void SaveSettingsInBackground(bool on) { SettingsInBackground() = on; }

@@ -11,8 +11,12 @@
 //
 // FlushFileWrites waits, at most `limit`, for every save handed over so far: the program calls
 // it before it ends, and a window that saved before it closes. A save that fails is reported on
-// stderr (the caller has gone on by then). Every function is safe from any thread. The writer
-// thread is never stopped: it may be waiting for a disk when the program ends.
+// stderr (the caller has gone on by then). Every function is safe from any thread.
+//
+// EndFileWrites is the program's last step before its exit handlers, after every other thread
+// has ended (platform/base/worker_threads.h), so that a late save of theirs is covered: it
+// flushes, then ends and joins the writer thread; every save handed over afterwards is written
+// in the caller, as without a writer.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +33,11 @@ bool PendingFileContent(const std::string& native, std::string& out);
 
 // True when every save handed over before the call is on disk (or failed) within `limit`.
 bool FlushFileWrites(std::chrono::milliseconds limit);
+
+// Flushes every save (as FlushFileWrites) and ends the writer thread, both within `limit`. True
+// when everything was written and the thread joined; false when it is still writing (it may be
+// waiting for a disk: the caller then ends without the exit handlers, which would run under it).
+bool EndFileWrites(std::chrono::milliseconds limit);
 
 // Whether the settings files (INI profiles, profile.h; the client's lists) hand their saves to
 // this writer instead of waiting for the disk in the caller. The registry store does not: the

@@ -10,11 +10,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/base/thread_cpu_clock.h"
 #include "platform/base/tick_clock.h"
+#include "platform/base/worker_threads.h"
 
 namespace platform {
 namespace {
@@ -54,10 +53,11 @@ struct Trimmer {
   std::condition_variable changed;
   bool asked = false;
   bool started = false;
-  bool failed_to_start = false;
+  bool failed_to_start = false;  // or the program's end: trims are made by those who ask
+  bool ending = false;
 };
 
-// Never destroyed: the trimmer may be trimming while the program ends.
+// Never destroyed: the trimmer may be trimming when the program's end gives up on it.
 Trimmer& TheTrimmer() {
   static auto* trimmer = new Trimmer;
   return *trimmer;
@@ -72,7 +72,8 @@ void TrimWhenAsked(Trimmer& trimmer) {
   pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
   std::unique_lock<std::mutex> lock(trimmer.mutex);
   for (;;) {
-    trimmer.changed.wait(lock, [&] { return trimmer.asked; });
+    trimmer.changed.wait(lock, [&] { return trimmer.asked || trimmer.ending; });
+    if (trimmer.ending) return;
     trimmer.asked = false;
     lock.unlock();
     Trim();
@@ -88,9 +89,16 @@ bool AskTrimmer() {
   std::lock_guard<std::mutex> lock(trimmer.mutex);
   if (trimmer.failed_to_start) return false;
   if (!trimmer.started) {
-    try {
-      std::thread([&trimmer] { TrimWhenAsked(trimmer); }).detach();
-    } catch (const std::system_error&) {
+    // One of the program's workers: the program's end stops and joins it.
+    const bool started =
+        platform::StartWorkerThread([&trimmer] { TrimWhenAsked(trimmer); },
+                                    [&] {
+                                      std::lock_guard<std::mutex> lock(trimmer.mutex);
+                                      trimmer.ending = true;
+                                      trimmer.failed_to_start = true;
+                                      trimmer.changed.notify_all();
+                                    });
+    if (!started) {
       trimmer.failed_to_start = true;
       return false;
     }

@@ -1,9 +1,12 @@
 #include "platform/base/process.h"
 
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +15,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 #include "platform/base/forwarding_page.h"
+#include "platform/base/worker_threads.h"
 
 extern char** environ;
 
@@ -32,12 +37,75 @@ SpawnHook& Hook() {
   return *hook;
 }
 
-void ReapInBackground(pid_t pid) {
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+// The children started and not waited for, collected by one worker of the program's list
+// (platform/base/worker_threads.h) as each ends, so that no zombie stays (a zombie's process
+// number still looks alive to whoever checks it). The worker waits on the children's process
+// descriptors (every quarter of a second without them) and ends when none is left; the
+// program's end stops it at once, and a child still running then is left to the system.
+struct Reaper {
+  std::mutex mutex;
+  std::map<pid_t, int> children;                        // with its process descriptor, or -1
+  int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // a new child, or the end
+  bool running = false;                                 // the worker is in its loop
+  bool ending = false;
+};
+
+Reaper& TheReaper() {
+  static auto* reaper = new Reaper;  // never destroyed: the worker may outlive the statics
+  return *reaper;
+}
+
+void WakeReaper(Reaper& reaper) {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(reaper.wake, &one, sizeof one);
+}
+
+void ReapChildren(Reaper& reaper) {
+  for (;;) {
+    std::vector<pollfd> waits;
+    bool every_child_watched = reaper.wake >= 0;  // and the worker can be woken
+    {
+      std::lock_guard<std::mutex> lock(reaper.mutex);
+      std::erase_if(reaper.children, [](const std::pair<const pid_t, int>& child) {
+        int status = 0;
+        const pid_t seen = waitpid(child.first, &status, WNOHANG);
+        if (seen != child.first && !(seen < 0 && errno == ECHILD)) return false;
+        if (child.second >= 0) ::close(child.second);
+        return true;
+      });
+      if (reaper.children.empty() || reaper.ending) {
+        reaper.running = false;
+        return;
+      }
+      waits.push_back(pollfd{reaper.wake, POLLIN, 0});
+      for (const auto& [pid, fd] : reaper.children) {
+        if (fd >= 0)
+          waits.push_back(pollfd{fd, POLLIN, 0});
+        else
+          every_child_watched = false;
+      }
     }
-  }).detach();
+    ::poll(waits.data(), waits.size(), every_child_watched ? -1 : 250);
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(reaper.wake, &count, sizeof count);
+  }
+}
+
+void ReapInBackground(pid_t pid) {
+  Reaper& reaper = TheReaper();
+  std::lock_guard<std::mutex> lock(reaper.mutex);
+  reaper.children.emplace(pid, static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (reaper.running) {
+    WakeReaper(reaper);
+    return;
+  }
+  if (reaper.ending) return;
+  reaper.running = StartWorkerThread([&reaper] { ReapChildren(reaper); },
+                                     [&reaper] {
+                                       std::lock_guard<std::mutex> lock(reaper.mutex);
+                                       reaper.ending = true;
+                                       WakeReaper(reaper);
+                                     });
 }
 
 SpawnResult Spawn(const std::string& program, const std::vector<std::string>& args,

@@ -1,7 +1,9 @@
 #include "platform/base/worker_threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -18,10 +20,16 @@ struct Worker {
   bool done = false;
 };
 
+struct Owner {
+  std::string name;
+  std::function<bool(std::chrono::milliseconds)> end;
+};
+
 struct Registry {
   std::mutex mutex;
-  std::condition_variable changed;
+  std::condition_variable changed;  // a worker ended, or the end was asked for
   std::list<Worker> workers;  // list: a worker's entry stays where it is while others come and go
+  std::vector<Owner> owners;
   int running = 0;
   std::atomic<bool> ending{false};
 };
@@ -75,18 +83,48 @@ bool StartWorkerThread(std::function<void()> body, std::function<void()> wake) {
 
 bool WorkerThreadsEnding() { return R().ending.load(std::memory_order_relaxed); }
 
+bool PauseWorker(std::chrono::milliseconds pause) {
+  Registry& r = R();
+  std::unique_lock<std::mutex> lock(r.mutex);
+  return !r.changed.wait_for(lock, pause, [&] { return r.ending.load(); });
+}
+
+void AddThreadOwner(std::string name, std::function<bool(std::chrono::milliseconds)> end) {
+  Registry& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.owners.push_back(Owner{std::move(name), std::move(end)});
+}
+
 bool EndWorkerThreads(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   Registry& r = R();
   std::vector<std::function<void()>> wakes;
+  std::vector<Owner> owners;
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     r.ending.store(true);
     for (Worker& w : r.workers)
       if (!w.done && w.wake) wakes.push_back(w.wake);
+    owners = r.owners;
+    r.changed.notify_all();  // the pauses end
   }
+  // Everything is asked before anything is waited for: they all wind down together.
   for (const std::function<void()>& wake : wakes) wake();
+  for (const Owner& owner : owners) owner.end(std::chrono::milliseconds(0));
+  bool all = true;
+  for (const Owner& owner : owners) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!owner.end(std::max(left, std::chrono::milliseconds(0)))) {
+      std::fprintf(stderr, "threads: %s still at work at the end\n", owner.name.c_str());
+      all = false;
+    }
+  }
   std::unique_lock<std::mutex> lock(r.mutex);
-  const bool all = r.changed.wait_for(lock, limit, [&] { return r.running == 0; });
+  if (!r.changed.wait_until(lock, deadline, [&] { return r.running == 0; })) {
+    std::fprintf(stderr, "threads: %d worker(s) still at work at the end\n", r.running);
+    all = false;
+  }
   JoinFinished(r);
   return all;
 }

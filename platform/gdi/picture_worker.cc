@@ -6,9 +6,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 
+#include "platform/base/worker_threads.h"
 #include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
@@ -40,6 +39,8 @@ std::shared_ptr<const KeptPicture> Decode(const Job& job, const std::function<bo
   });
 }
 
+// The thread is a worker of the program's list (platform/base/worker_threads.h): the program's
+// end stops it like Stop does and joins it within its bound.
 class Worker {
  public:
   ~Worker() { Stop(); }
@@ -51,32 +52,26 @@ class Worker {
       if (job.Same(path, request)) return job.result;
     Job job{path, request, std::make_shared<PictureJob>()};
     auto result = job.result;
-    if (!thread_.joinable()) {
-      try {
-        thread_ = std::thread([this] { Run(); });
-      } catch (const std::system_error&) {
+    if (!running_) {
+      // Started under the lock: the thread takes it before it looks at the queue.
+      stopping_ = false;
+      if (!platform::StartWorkerThread([this] { Run(); }, [this] { AskToStop(); })) {
         result->done.store(true);  // no worker: nothing more than the window thread's part shows
         return result;
       }
+      running_ = true;
     }
     jobs_.push_back(std::move(job));
     wake_.notify_one();
     return result;
   }
 
+  // Waits for the thread to end: the decode in progress stops at its next piece.
   void Stop() {
-    std::thread ending;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!thread_.joinable()) return;
-      stopping_ = true;
-      for (Job& job : jobs_) job.result->done.store(true);
-      jobs_.clear();
-      ending = std::move(thread_);
-      wake_.notify_all();
-    }
-    ending.join();
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!running_) return;
+    AskToStopLocked();
+    ended_.wait(lock, [this] { return !running_; });
     stopping_ = false;
     idle_.notify_all();
   }
@@ -89,16 +84,28 @@ class Worker {
 
   bool Running() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return thread_.joinable();
+    return running_;
   }
 
  private:
+  void AskToStop() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    AskToStopLocked();
+  }
+  // REQUIRES: mutex_ held.
+  void AskToStopLocked() {
+    stopping_ = true;
+    for (Job& job : jobs_) job.result->done.store(true);
+    jobs_.clear();
+    wake_.notify_all();
+  }
+
   void Run() {
     const std::function<bool()> stop = [this] { return stopping_.load(); };
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
+      if (stopping_) break;
       current_ = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
@@ -109,14 +116,17 @@ class Worker {
       current_.reset();
       if (jobs_.empty()) idle_.notify_all();
     }
+    running_ = false;
+    ended_.notify_all();
   }
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
+  std::condition_variable ended_;
   std::deque<Job> jobs_;
   std::optional<Job> current_;
-  std::thread thread_;
+  bool running_ = false;  // the thread's loop has not returned yet
   std::atomic<bool> stopping_{false};
 };
 

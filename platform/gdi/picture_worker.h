@@ -5,10 +5,12 @@
 // under that request (picture_file_cache.h), so that the reader asked again gives it whole and
 // decodes nothing. A file handed over again while it waits or is decoded is not queued twice.
 //
-// The thread starts with the first picture handed over and ends in StopPictureWorker, which the
-// program calls before it ends (and the library itself at exit, should a test or a tool not):
-// the decode in progress is told to stop (its next piece), the pictures waiting are dropped,
-// and the thread is joined. A picture handed over afterwards starts it again.
+// The thread starts with the first picture handed over. It is one of the program's workers
+// (platform/base/worker_threads.h): the program's end stops and joins it within its bound.
+// StopPictureWorker (and the library itself at exit, should a test or a tool not end the
+// workers) stops it too: the decode in progress is told to stop (its next piece), the pictures
+// waiting are dropped, and the call returns once the thread has left its loop. A picture handed
+// over afterwards starts it again, unless the program's end was asked for.
 // Threads: any.
 #pragma once
 

@@ -5,10 +5,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 #include "platform/base/codepage.h"
+#include "platform/base/worker_threads.h"
 #include "platform/media/pulse_client.h"
 #include "platform/media/pulse_mixer.h"
 #include "platform/media/sdl_audio.h"
@@ -106,9 +106,10 @@ void StartMachineAudioSystem() {
     install = !std::exchange(listing.listing_system_installed, false);
   }
   if (install) InstallAudioSystem(ListingAudioSystem());
-  // Detached: a server that never answers may hold it past the program's end, and nothing it
-  // touches is ever destroyed.
-  std::thread([&listing] {
+  // One of the program's workers: the end waits for it within its bound. A server that never
+  // answers may hold it past that (the process then ends without its exit handlers), and
+  // nothing it touches is ever destroyed.
+  const bool started = platform::StartWorkerThread([&listing] {
     AudioSystemSpec spec;
     bool silent = false;
     if (!ServerAudioSystem(&spec, &silent)) {
@@ -127,7 +128,12 @@ void StartMachineAudioSystem() {
     listing.done.notify_all();
     // SDL keeps its error text per thread; a thread it did not start frees it only this way.
     SDL_TLSCleanup();
-  }).detach();
+  });
+  if (!started) {  // the program is ending: the listing time's system stays
+    std::lock_guard<std::mutex> lock(listing.mutex);
+    listing.installed = true;
+    listing.done.notify_all();
+  }
 }
 
 void InstallListingAudioSystem() {

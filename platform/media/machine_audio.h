@@ -10,7 +10,8 @@
 //
 // Listing asks the sound server (and SDL2, which asks it too) and waits for their answers: a
 // server that takes connections and never answers holds the caller a second for the mixer and
-// up to half a minute more in SDL2. So the program lists on a worker (StartMachineAudioSystem):
+// up to half a minute more in SDL2. So the program lists on a worker (StartMachineAudioSystem;
+// one of the program's workers, platform/base/worker_threads.h, which its end waits for):
 // until the list is installed the machine has no wave devices yet and the software mixer stands
 // in, as on a machine without a sound server (once the server is found silent, the system
 // installed for that time says so, while SDL2 still waits).

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <deque>
 #include <string>
-#include <thread>
 
 #include "platform/base/sdl_subsystem_lock.h"
+#include "platform/base/worker_threads.h"
 #include "platform/media/alsa_reach.h"
 
 namespace platform::media {
@@ -24,9 +24,12 @@ struct Worker {
   uint64_t posted = 0;
   uint64_t done = 0;
   bool started = false;
+  bool ending = false;  // the program's end: the worker leaves once the jobs posted are done
+  bool ended = false;   // it has left; jobs run on the thread that posts them
 };
 
-// Never destroyed: the worker may be inside a job while the program ends.
+// Never destroyed: the worker may be inside a job while the program ends (when the end gives up
+// on it, the process ends without its exit handlers).
 Worker& TheWorker() {
   static auto* worker = new Worker;
   return *worker;
@@ -36,7 +39,11 @@ void RunJobs(Worker& worker) {
   pthread_setname_np(pthread_self(), "sdl-audio");
   std::unique_lock<std::mutex> lock(worker.mutex);
   for (;;) {
-    worker.changed.wait(lock, [&] { return !worker.jobs.empty(); });
+    worker.changed.wait(lock, [&] { return !worker.jobs.empty() || worker.ending; });
+    if (worker.jobs.empty()) {
+      worker.ended = true;
+      return;
+    }
     std::function<void()> job = std::move(worker.jobs.front());
     worker.jobs.pop_front();
     lock.unlock();
@@ -86,13 +93,32 @@ std::timed_mutex& SdlAudioLock() { return platform::SdlSubsystemLock(); }
 
 void PostSdlAudioJob(std::function<void()> job) {
   Worker& worker = TheWorker();
-  std::lock_guard<std::mutex> lock(worker.mutex);
-  if (!worker.started) {
-    worker.started = true;
-    std::thread([&worker] { RunJobs(worker); }).detach();
+  {
+    std::lock_guard<std::mutex> lock(worker.mutex);
+    if (!worker.started && !worker.ending) {
+      // One of the program's workers: its end lets the jobs posted by then run and joins it.
+      worker.started = platform::StartWorkerThread([&worker] { RunJobs(worker); },
+                                                   [&worker] {
+                                                     std::lock_guard<std::mutex> lock(worker.mutex);
+                                                     worker.ending = true;
+                                                     worker.changed.notify_all();
+                                                   });
+      if (!worker.started) worker.ended = true;
+    }
+    if (!worker.ended) {
+      worker.jobs.push_back(std::move(job));
+      ++worker.posted;
+      worker.changed.notify_all();
+      return;
+    }
+    ++worker.posted;
   }
-  worker.jobs.push_back(std::move(job));
-  ++worker.posted;
+  // No worker (the program's end, or no thread to be had): nothing waits on a window's thread
+  // any more, so the job runs here.
+  job();
+  job = nullptr;
+  std::lock_guard<std::mutex> lock(worker.mutex);
+  ++worker.done;
   worker.changed.notify_all();
 }
 

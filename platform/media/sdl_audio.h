@@ -11,7 +11,9 @@
 // takes connections and never answers holds the caller for half a minute. So a window's thread
 // never opens or closes a device itself: it hands the job to the audio worker
 // (PostSdlAudioJob), which runs jobs one at a time in the order they were posted. The worker is
-// never stopped or destroyed: it may be waiting for a server when the program ends, and a job
+// one of the program's (platform/base/worker_threads.h): the program's end lets it finish the
+// jobs posted by then and joins it within its bound; a job posted afterwards runs on the caller.
+// It is never destroyed: it may be waiting for a server when the end gives up on it, and a job
 // must touch only what lives as long (its own captures, objects that are never destroyed).
 #pragma once
 

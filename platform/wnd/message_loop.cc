@@ -13,6 +13,7 @@
 #include "platform/base/heap_policy.h"
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
+#include "platform/base/worker_threads.h"
 #include "platform/gdi/pixel_store.h"
 #include "platform/wnd/input.h"
 #include "platform/wnd/peer_link.h"
@@ -101,7 +102,8 @@ void WakeForWaitingPosts() {
 // Wakes the loop for posts that may wait (PostMessageWithin) when their time is up and the
 // loop still sleeps: one thread for the process, waiting for the earliest such time, so that
 // the posts of a span cost the loop one wake and posts the loop takes earlier cost it none.
-// Made on first use and never destroyed.
+// Made on first use and never destroyed; its thread is one of the program's workers
+// (platform/base/worker_threads.h), which the program's end stops and joins.
 class PostWaker {
  public:
   static PostWaker& Get() {
@@ -114,10 +116,9 @@ class PostWaker {
     std::lock_guard<std::mutex> lock(mutex_);
     if (deadline_ms >= due_ms_) return;  // an earlier wake is set: the post goes with it
     due_ms_ = deadline_ms;
-    if (!started_) {
-      // Never joined: it lives as long as the process.
-      std::thread([this] { Run(); }).detach();
-      started_ = true;
+    if (!started_ && !ended_) {
+      started_ = platform::StartWorkerThread([this] { Run(); }, [this] { End(); });
+      ended_ = !started_;  // the program's end (or no thread): the loop is not woken early
     }
     wake_.notify_one();
   }
@@ -127,6 +128,7 @@ class PostWaker {
     pthread_setname_np(pthread_self(), "wnd-post-waker");
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      if (ended_) return;
       if (due_ms_ == INT64_MAX) {
         wake_.wait(lock);
         continue;
@@ -143,10 +145,17 @@ class PostWaker {
     }
   }
 
+  void End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    wake_.notify_one();
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   int64_t due_ms_ = INT64_MAX;  // guarded by mutex_
   bool started_ = false;        // guarded by mutex_
+  bool ended_ = false;          // guarded by mutex_: the program's end asked it to go
 };
 
 bool InRange(UINT message, UINT first, UINT last) {

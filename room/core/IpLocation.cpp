@@ -1,9 +1,9 @@
 #include "room/core/IpLocation.h"
 
 #include <arpa/inet.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "client/CheckedFormat.h"
@@ -71,10 +71,11 @@ unsigned long IpLocationWorker(IpLookupRequest* raw) {
     const CString url = FormatChecked(request->urlTemplate, {request->ipText});
     CString page = FetchPage(url, request->timeoutMs);
     bool found = page.Find(request->marker.GetString()) >= 0;
+    // The pause between continuations ends with the program's end, as the fetches do.
     for (int i = 0; i < kContinuations && !found && !platform::WorkerThreadsEnding(); ++i) {
       page = FetchPage(url + ContinuationKey(page), request->timeoutMs);
       found = page.Find(request->marker.GetString()) >= 0;
-      if (!found) usleep(request->pauseMs * 1000);
+      if (!found && !platform::PauseWorker(std::chrono::milliseconds(request->pauseMs))) break;
     }
     if (found) place = IpPlaceInPage(page, request->marker);
   }

@@ -27,8 +27,10 @@ namespace fs = std::filesystem;
 // One spawned copy of the program, headless, with its stderr in a file.
 class Copy {
  public:
+  // `stops_blocked`: the copy starts with the stop signals blocked, so that one sent at once
+  // waits for the copy's own first instruction.
   Copy(const std::string& root, const std::string& log, const std::vector<std::string>& args,
-       const std::vector<std::string>& more_env = {})
+       const std::vector<std::string>& more_env = {}, bool stops_blocked = false)
       : log_(log) {
     const std::string program = std::string(PLINOVO_TEST_APP_DIR) + "/Plinovo";
     std::vector<std::string> env_text = {
@@ -58,8 +60,18 @@ class Copy {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (stops_blocked) {
+      sigset_t stops;
+      sigemptyset(&stops);
+      for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, number);
+      posix_spawnattr_setsigmask(&attributes, &stops);
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
+    if (posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), env.data()) != 0)
       pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Copy() { Stop(); }
@@ -94,6 +106,24 @@ class Copy {
         status_ = status;
         pid_ = -1;
         return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Waits (bounded, stretched by the machine's load) until the copy has stopped itself
+  // (PLINOVO_STARTUP_STOP_AT); true when it has.
+  bool AwaitSelfStop(int ms) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      const pid_t seen = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+      if (seen == pid_ && WIFSTOPPED(status)) return true;
+      if (seen == pid_) {  // it ended instead
+        status_ = status;
+        pid_ = -1;
+        return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -209,6 +239,43 @@ TEST_F(SingleInstanceTest, AStopSignalAtAnyMomentOfTheFirstPageFetchEndsWithTheE
     const std::string text = copy.Log();
     ASSERT_TRUE(WIFEXITED(copy.status())) << text;
     EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
+    EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+    EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;
+  }
+}
+
+// A stop signal at each moment of the start, from the program's first instruction (one that
+// came before it waits, blocked, until then), ends the program with its exit code, and the
+// program ends through its usual end (its threads joined, no sanitizer finding). Each copy stops
+// itself at one of the start's marks; the signal is sent while it is stopped, so it arrives
+// exactly there.
+TEST_F(SingleInstanceTest, AStopSignalAtEachMomentOfTheStartEndsWithTheExitCode) {
+  const char* const moments[] = {
+      "",  // before the first instruction
+      "main", "plugins registered", "display attached", "listing-time audio installed",
+      // The application object's steps, each just before it runs.
+      "InitCommonControls", "CWinApp::InitInstance", "InstallComBlocker", "AfxOleInit",
+      "CEnvConfig", "CTextConfig", "kyupdate_check", "AfxEnableControlContainer", "SetRegistryKey",
+      "CreateMainWindow", "main window created"};
+  int index = 0;
+  for (const std::string moment : moments) {
+    SCOPED_TRACE(moment.empty() ? "before the first instruction" : moment);
+    const std::string log = root_ + "/moment" + std::to_string(index++) + ".log";
+    Copy copy(root_, log, {}, {"PLINOVO_STARTUP_STOP_AT=" + moment}, moment.empty());
+    ASSERT_TRUE(copy.started());
+    if (!moment.empty()) {
+      ASSERT_TRUE(copy.AwaitSelfStop(20000)) << copy.Log();
+    }
+    ASSERT_EQ(kill(copy.pid(), SIGTERM), 0);
+    if (!moment.empty()) {
+      ASSERT_EQ(kill(copy.pid(), SIGCONT), 0);
+    }
+    ASSERT_TRUE(copy.AwaitExit(20000)) << copy.Log();
+    const std::string text = copy.Log();
+    ASSERT_TRUE(WIFEXITED(copy.status())) << "ended by the signal itself\n" << text;
+    EXPECT_EQ(WEXITSTATUS(copy.status()), 18) << text;
+    EXPECT_NE(text.find("app: stop signal 15"), std::string::npos) << text;
     EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
     EXPECT_EQ(text.find("runtime error"), std::string::npos) << text;
     EXPECT_EQ(text.find("ending without the exit handlers"), std::string::npos) << text;

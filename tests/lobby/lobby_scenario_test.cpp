@@ -667,6 +667,7 @@ TEST_F(LobbyScenarioTest, ATickedAutomaticLoginSurvivesAStopSignal) {
   constexpr int kFlood = 8000;
   for (int i = 0; i < kFlood; ++i) ASSERT_TRUE(lobby()->PostMessage(WM_NULL, 0, 0));
   ASSERT_TRUE(InstallStopSignals());
+  ASSERT_TRUE(WatchStopSignals(18));
   const int forwarded = StopSignalsForwarded();
   ASSERT_EQ(::raise(SIGTERM), 0);
   // The watcher thread hands the stop over by itself; the loop does not run meanwhile.

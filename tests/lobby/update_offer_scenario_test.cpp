@@ -5,22 +5,31 @@
 // drops the record and the client goes on. Nothing is ever started: the setup the site serves
 // is text, not a program.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "app/CMsgBoxDlg.h"
+#include "app/LibraryThreads.h"
 #include "client/LobbyWndMessages.h"
 #include "kyupdate/kyupdate.h"
 #include "platform/base/codepage.h"
 #include "platform/base/known_folders.h"
+#include "platform/base/program_end.h"
 #include "platform/base/registry.h"
 #include "shell/CRegisterKey.h"
 #include "shell/CTextConfig.h"
 #include "tests/app/FileContents.h"
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
+#include "tests/kyupdate/test_servers.h"
+#include "tests/test_patience.h"
 #include "tools/sitesim/digest.h"
 #include "tools/sitesim/http_update.h"
 
@@ -125,6 +134,61 @@ TEST_F(LobbyScenarioTest, AnUpdateWhoseSetupCannotStartIsTold) {
             ERROR_SUCCESS);
   if (key != nullptr) RegCloseKey(key);
   ASSERT_NE(lobby(), nullptr);
+}
+
+// The program's end with the update run inside its transfer: the site's version file sends its
+// head and then nothing. The end stops the run and joins its thread before it returns, through
+// the update library loaded as the program loads it (its own list of threads, out of the
+// program's sight). Once the end was asked for no worker starts, so this needs a process of its
+// own, which CTest gives it by naming it alone.
+TEST_F(LobbyScenarioTest, TheProgramsEndJoinsTheUpdateRunStalledInItsTransfer) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (::testing::GTEST_FLAG(filter) != std::string(test->test_suite_name()) + "." + test->name())
+    GTEST_SKIP() << "needs a process of its own (run it alone with --gtest_filter)";
+  EndLibraryThreadsWithTheProgram();  // as the program's start does
+  std::mutex lock;
+  std::condition_variable changed;
+  bool stalled = false, closed = false;
+  kyupdate_test::RawServer server([&](int fd, const std::string&) {
+    kyupdate_test::RawServer::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n<?xml");
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stalled = true;
+    }
+    changed.notify_all();
+    for (int i = 0; i < 600; ++i) {  // a minute at the most
+      pollfd peer{fd, POLLIN, 0};
+      char byte = 0;
+      if (poll(&peer, 1, 100) == 1 && recv(fd, &byte, 1, 0) <= 0) break;  // the client closed
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    closed = true;
+    changed.notify_all();
+  });
+  std::string site = kScenarioSite;
+  const std::string tag = "<site ";
+  site.insert(site.find(tag) + tag.size(), "update_url=\"" + server.Url("/up/ver.xml") + "\" ");
+  StartSite("{}", site);
+  ASSERT_NO_FATAL_FAILURE(StartClient());
+  ASSERT_NO_FATAL_FAILURE(LogIn());
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, std::chrono::milliseconds(plinovo_test::PatientMs(10000)),
+                                 [&] { return stalled; }))
+        << "the update never asked for its version file";
+  }
+  ASSERT_NE(kyupdate_percent(), KYUPDATE_STATE_ERROR);
+
+  const platform::ProgramEnd end =
+      platform::EndProgramThreads(std::chrono::milliseconds(plinovo_test::PatientMs(5000)),
+                                  std::chrono::milliseconds(plinovo_test::PatientMs(5000)));
+  EXPECT_TRUE(end.threads_joined);
+  // The run ended, and said so, before the end returned.
+  EXPECT_EQ(kyupdate_percent(), KYUPDATE_STATE_ERROR) << "the update run outlived the end";
+  std::unique_lock<std::mutex> hold(lock);
+  EXPECT_TRUE(changed.wait_for(hold, std::chrono::milliseconds(plinovo_test::PatientMs(5000)), [&] {
+    return closed;
+  })) << "the transfer was never closed";
 }
 
 }  // namespace
