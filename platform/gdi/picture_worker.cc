@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/gdi/pictures_to_come.h"
 #include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
@@ -56,6 +57,7 @@ class Worker {
         thread_ = std::thread([this] { Run(); });
       } catch (const std::system_error&) {
         result->done.store(true);  // no worker: nothing more than the window thread's part shows
+        NotifyPictureArrived();
         return result;
       }
     }
@@ -76,6 +78,7 @@ class Worker {
       wake_.notify_all();
     }
     ending.join();
+    NotifyPictureArrived();
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
     idle_.notify_all();
@@ -107,7 +110,11 @@ class Worker {
       current_->result->picture = std::move(picture);
       current_->result->done.store(true);
       current_.reset();
-      if (jobs_.empty()) idle_.notify_all();
+      // The window thread is told outside the lock: its wake may take locks of its own.
+      lock.unlock();
+      NotifyPictureArrived();
+      lock.lock();
+      if (jobs_.empty() && !current_) idle_.notify_all();
     }
   }
 
