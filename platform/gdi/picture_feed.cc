@@ -14,6 +14,7 @@
 #include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/picture_scale.h"
 #include "platform/gdi/pixbuf_pixels.h"
+#include "platform/gdi/shrinking_decoders.h"
 
 namespace platform::gdi {
 namespace {
@@ -300,6 +301,12 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
   *out = DecodedPicture();
+  // A picture shown much smaller than it is never exists whole: it is shrunk as it is read.
+  if (bounds.scale_width > 0 && bounds.scale_height > 0 &&
+      ShrinksWhileReading(plan.header.format) &&
+      ShrinkWhileDecoding(plan.header.width, plan.header.height, bounds.scale_width,
+                          bounds.scale_height))
+    return DecodeShrinking(plan, bounds, stop, clock, out);
   bool ok = false;
   if (plan.header.format == PictureFormat::kJpeg) {
     Count(g_frames_fed, 1);
@@ -316,6 +323,11 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 }
 
 void CountFileBytesRead(size_t bytes) { g_file_bytes_read += bytes; }
+
+void CountGiven(uint64_t frames, uint64_t bytes) {
+  Count(g_frames_fed, frames);
+  Count(g_bytes_given, bytes);
+}
 
 thread_local uint64_t t_stopped_at_budget = 0;
 
