@@ -365,10 +365,185 @@ bool DecodeGif(const DecodePlan& plan, const PictureBounds& bounds,
   return true;
 }
 
+// ---- BMP ----
+
+uint32_t Le32(const unsigned char* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// What the headers of a BMP say, for the forms read here: 1, 4, 8, 24 and 32 bits a pixel
+// stored plainly, 8 and 4 bits in runs. Others (bit fields, 16 bits) are left to the library.
+struct BmpLayout {
+  int width = 0, height = 0;
+  bool bottom_up = true;
+  int bits = 0;
+  uint32_t compression = 0;
+  size_t pixels_at = 0;
+  std::vector<uint32_t> palette;
+};
+
+bool ReadBmpLayout(const unsigned char* p, size_t n, BmpLayout* b) {
+  if (n < 26 || p[0] != 'B' || p[1] != 'M') return false;
+  const uint32_t header = Le32(p + 14);
+  b->pixels_at = Le32(p + 10);
+  size_t entry = 4;
+  uint32_t used = 0;
+  if (header == 12) {
+    b->width = Le16(p + 18);
+    b->height = Le16(p + 20);
+    b->bits = Le16(p + 24);
+    entry = 3;
+  } else if (header == 40 || header == 108 || header == 124) {
+    if (n < 54) return false;
+    b->width = static_cast<int32_t>(Le32(p + 18));
+    const int32_t height = static_cast<int32_t>(Le32(p + 22));
+    if (height == INT32_MIN) return false;
+    b->bottom_up = height > 0;
+    b->height = height > 0 ? height : -height;
+    b->bits = Le16(p + 28);
+    b->compression = Le32(p + 30);
+    used = Le32(p + 46);
+  } else {
+    return false;
+  }
+  const bool plain = b->compression == 0 && (b->bits == 1 || b->bits == 4 || b->bits == 8 ||
+                                             b->bits == 24 || b->bits == 32);
+  const bool runs = (b->compression == 1 && b->bits == 8) || (b->compression == 2 && b->bits == 4);
+  if (!plain && !runs) return false;
+  if (runs && !b->bottom_up) return false;
+  if (b->bits <= 8) {
+    const size_t most = size_t{1} << b->bits;
+    const size_t colours = used > 0 && used < most ? used : most;
+    const size_t at = 14 + header;
+    if (at + colours * entry > n) return false;
+    b->palette.assign(256, 0xFF000000u);
+    for (size_t i = 0; i < colours; ++i) {
+      const unsigned char* c = p + at + i * entry;
+      b->palette[i] = 0xFF000000u | uint32_t{c[2]} << 16 | uint32_t{c[1]} << 8 | c[0];
+    }
+  }
+  return b->pixels_at <= n;
+}
+
+bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
+               const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
+  BmpLayout b;
+  const unsigned char* p = plan.feed;
+  const size_t n = plan.feed_length;
+  if (!ReadBmpLayout(p, n, &b) || !bounds.Allow(b.width, b.height)) return false;
+  Pieces pieces(bounds, stop, clock);
+  CountGiven(1, n);
+  PictureShrinker shrinker(b.width, b.height, bounds.scale_width, bounds.scale_height);
+  std::vector<uint32_t> row(static_cast<size_t>(b.width), 0);
+  // Every 64 rows the caller is asked and the clock read: a row is at most 8192 pixels.
+  auto checked = [&](int done) {
+    if (done % 64 != 0) return true;
+    return pieces.Next(1) != 0 && pieces.Done(true);
+  };
+  const auto place = [&](int stored) { return b.bottom_up ? b.height - 1 - stored : stored; };
+  if (b.compression == 0) {
+    const size_t stride = ((static_cast<size_t>(b.width) * b.bits + 31) / 32) * 4;
+    if ((n - b.pixels_at) / stride < static_cast<size_t>(b.height)) return false;
+    for (int stored = 0; stored < b.height; ++stored) {
+      if (!checked(stored)) return false;
+      const unsigned char* in = p + b.pixels_at + stride * static_cast<size_t>(stored);
+      for (int x = 0; x < b.width; ++x) {
+        uint32_t& to = row[static_cast<size_t>(x)];
+        switch (b.bits) {
+          case 32:
+            to = 0xFF000000u | uint32_t{in[4 * x + 2]} << 16 | uint32_t{in[4 * x + 1]} << 8 |
+                 in[4 * x];
+            break;
+          case 24:
+            to = 0xFF000000u | uint32_t{in[3 * x + 2]} << 16 | uint32_t{in[3 * x + 1]} << 8 |
+                 in[3 * x];
+            break;
+          case 8:
+            to = b.palette[in[x]];
+            break;
+          case 4:
+            to = b.palette[(in[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0xF];
+            break;
+          default:
+            to = b.palette[(in[x / 8] >> (7 - x % 8)) & 1];
+            break;
+        }
+      }
+      shrinker.AddRow(place(stored), row.data(), b.width);
+    }
+    *out = shrinker.Take();
+    return true;
+  }
+  // Runs: pixels no run draws stay transparent; a row goes when its end, a skip downwards or the
+  // picture's end comes.
+  const bool four = b.compression == 2;
+  int stored = 0, x = 0, rows_done = 0;
+  bool drawn = false;
+  auto end_row = [&]() {
+    if (drawn && stored < b.height) shrinker.AddRow(place(stored), row.data(), b.width);
+    std::fill(row.begin(), row.end(), 0);
+    drawn = false;
+  };
+  auto draw = [&](uint8_t index) {
+    if (x < b.width && stored < b.height) {
+      row[static_cast<size_t>(x)] = b.palette[index];
+      drawn = true;
+    }
+    ++x;
+  };
+  size_t at = b.pixels_at;
+  while (at + 1 < n && stored < b.height) {
+    const unsigned char count = p[at], value = p[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i)
+        draw(four ? static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 0xF) : value);
+      continue;
+    }
+    if (value == 0 || value == 1) {  // the end of a row, of the picture
+      end_row();
+      if (value == 1) break;
+      ++stored;
+      x = 0;
+      if (!checked(++rows_done)) return false;
+    } else if (value == 2) {  // a skip right and down
+      if (at + 1 >= n) return false;
+      const int right = p[at], down = p[at + 1];
+      at += 2;
+      if (down > 0) {
+        end_row();
+        stored += down;
+      }
+      x += right;
+    } else {  // `value` pixels stored as they are, the run padded to two bytes
+      const size_t bytes = four ? (value + 1u) / 2 : value;
+      if (at + bytes > n) return false;
+      for (int i = 0; i < value; ++i)
+        draw(four ? static_cast<uint8_t>(i % 2 == 0 ? p[at + i / 2] >> 4 : p[at + i / 2] & 0xF)
+                  : p[at + i]);
+      at += (bytes + 1) & ~size_t{1};
+    }
+  }
+  end_row();
+  *out = shrinker.Take();
+  return true;
+}
+
 }  // namespace
 
-bool ShrinksWhileReading(PictureFormat format) {
-  return format == PictureFormat::kPng || format == PictureFormat::kGif;
+bool ShrinksWhileReading(const DecodePlan& plan) {
+  switch (plan.header.format) {
+    case PictureFormat::kPng:
+    case PictureFormat::kGif:
+      return true;
+    case PictureFormat::kBmp: {
+      BmpLayout layout;
+      return ReadBmpLayout(plan.feed, plan.feed_length, &layout);
+    }
+    default:
+      return false;
+  }
 }
 
 bool DecodeShrinking(const DecodePlan& plan, const PictureBounds& bounds,
@@ -381,6 +556,9 @@ bool DecodeShrinking(const DecodePlan& plan, const PictureBounds& bounds,
       break;
     case PictureFormat::kGif:
       ok = DecodeGif(plan, bounds, stop, clock, out);
+      break;
+    case PictureFormat::kBmp:
+      ok = DecodeBmp(plan, bounds, stop, clock, out);
       break;
     default:
       break;

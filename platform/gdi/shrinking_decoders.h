@@ -18,8 +18,8 @@
 
 namespace platform::gdi {
 
-// Whether the format has a reader here.
-bool ShrinksWhileReading(PictureFormat format);
+// Whether the plan's picture is of a form read here.
+bool ShrinksWhileReading(const DecodePlan& plan);
 
 // The plan's picture shrunk to the bounds' scale size (which must be set).
 bool DecodeShrinking(const DecodePlan& plan, const PictureBounds& bounds,

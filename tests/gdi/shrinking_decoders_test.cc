@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,6 +85,74 @@ uint32_t Grain(uint32_t x, uint32_t y, int c) {
   return (x * 7 + y * 13 + static_cast<uint32_t>(c) * 29 + ((x ^ y) & 5) * 41) * 2654435761u >> 13;
 }
 
+// A BMP of width × height stored plainly at `bits` a pixel (bottom-up unless top_down), its
+// palette of 2^bits colours (up to 256) drawn from Grain.
+std::string Bmp(int32_t width, int32_t height, uint16_t bits, bool top_down = false) {
+  const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+  std::string b = plinovo_test::BmpHeaders(width, top_down ? -height : height, bits, 0, colours);
+  for (uint32_t i = 0; i < colours; ++i)
+    for (int c = 0; c < 3; ++c) b[54 + 4 * i + c] = static_cast<char>(Grain(i, i * 3, c));
+  const size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+  for (int32_t stored = 0; stored < height; ++stored) {
+    std::string row(stride, '\0');
+    for (int32_t x = 0; x < width; ++x) {
+      const uint32_t v = Grain(static_cast<uint32_t>(x), static_cast<uint32_t>(stored), 0);
+      if (bits >= 24) {
+        for (int c = 0; c < bits / 8; ++c)
+          row[static_cast<size_t>(x) * bits / 8 + c] = static_cast<char>(Grain(x, stored, c));
+      } else {
+        const size_t bit = static_cast<size_t>(x) * bits;
+        row[bit / 8] =
+            static_cast<char>(row[bit / 8] | (v & ((1u << bits) - 1)) << (8 - bits - bit % 8));
+      }
+    }
+    b += row;
+  }
+  return b;
+}
+
+// A run-length BMP (8 or 4 bits) drawn with runs, pixels stored as they are, skips and rows
+// ended early: every form the runs take.
+std::string BmpRuns(int32_t width, int32_t height, bool four) {
+  std::string b = plinovo_test::BmpHeaders(width, height, four ? 4 : 8, four ? 2 : 1, 16);
+  for (uint32_t i = 0; i < 16; ++i)
+    for (int c = 0; c < 3; ++c) b[54 + 4 * i + c] = static_cast<char>(Grain(i, 7, c));
+  std::string runs;
+  for (int32_t y = 0; y < height; ++y) {
+    if (y % 11 == 5) {  // a skip: right 3, down 2
+      runs += std::string("\x00\x02\x03\x02", 4);
+      y += 1;
+      runs += {'\x05', static_cast<char>(four ? 0x12 : 0x02)};
+    }
+    int32_t x = y % 11 == 6 ? 8 : 0;
+    while (x < width - (y % 7 == 3 ? 9 : 0)) {
+      const int32_t n = std::min<int32_t>(width - x, 3 + (x + y) % 13);
+      if ((x + y) % 3 == 0 && n >= 3) {  // stored as they are
+        runs += {'\0', static_cast<char>(n)};
+        std::string data;
+        for (int32_t i = 0; i < n; ++i) {
+          const int v = static_cast<int>(Grain(x + i, y, 1) % 16);
+          if (!four) {
+            data.push_back(static_cast<char>(v));
+          } else if (i % 2 == 0) {
+            data.push_back(static_cast<char>(v << 4));
+          } else {
+            data.back() = static_cast<char>(data.back() | v);
+          }
+        }
+        if (data.size() % 2) data.push_back('\0');
+        runs += data;
+      } else {
+        const int v = static_cast<int>(Grain(x, y, 2) % 16);
+        runs += {static_cast<char>(n), static_cast<char>(four ? (v << 4 | (15 - v)) : v)};
+      }
+      x += n;
+    }
+    runs += std::string("\x00\x00", 2);
+  }
+  return b + runs + std::string("\x00\x01", 2);
+}
+
 struct Form {
   std::string name;
   std::string bytes;
@@ -105,6 +174,12 @@ std::vector<Form> Forms() {
     forms.push_back({"gif of 3 frames" + i, plinovo_test::LzwGif(120, 90, 3, 0, interlaced)});
   }
   forms.push_back({"gif frame on a larger screen", plinovo_test::LzwGif(64, 48, 1, 150)});
+  for (uint16_t bits : {1, 4, 8, 24, 32}) {
+    forms.push_back({"bmp " + std::to_string(bits), Bmp(147, 99, bits)});
+    forms.push_back({"bmp top-down " + std::to_string(bits), Bmp(61, 85, bits, true)});
+  }
+  forms.push_back({"bmp runs 8", BmpRuns(173, 88, false)});
+  forms.push_back({"bmp runs 4", BmpRuns(150, 71, true)});
   return forms;
 }
 
@@ -113,6 +188,9 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
   const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
                                                    plinovo_test::kUnreachedBudgetNs);
   for (const Form& form : Forms()) {
+    DecodePlan plan;
+    ASSERT_TRUE(PlanDecode(form.bytes.data(), form.bytes.size(), PictureBounds(), &plan));
+    EXPECT_TRUE(ShrinksWhileReading(plan)) << form.name;
     for (const SIZE shown : {SIZE{30, 30}, SIZE{7, 19}, SIZE{1, 1}}) {
       SCOPED_TRACE(form.name + " at " + std::to_string(shown.cx) + "x" + std::to_string(shown.cy));
       DecodedPicture whole, shrunk;
