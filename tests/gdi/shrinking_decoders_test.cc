@@ -206,5 +206,91 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
   }
 }
 
+// The process's resident peak in KiB, and a new peak from now on.
+long PeakKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// A GIF of side × side in 16 colours of broad bands (a few hundred KB), of `frames` frames.
+std::string BandedGif(unsigned side, unsigned frames) {
+  std::string g = "GIF89a";
+  plinovo_test::PutLe16(g, side);
+  plinovo_test::PutLe16(g, side);
+  g += std::string("\xF3\x00\x00", 3);
+  for (int i = 0; i < 16; ++i)
+    g += {static_cast<char>(i * 16), static_cast<char>(255 - i * 16), static_cast<char>(i * 7)};
+  std::vector<uint8_t> indices(static_cast<size_t>(side) * side);
+  for (unsigned y = 0; y < side; ++y)
+    for (unsigned x = 0; x < side; ++x)
+      indices[static_cast<size_t>(y) * side + x] = (x / 64 + y / 64) % 16;
+  const std::string data = plinovo_test::SubBlocks(plinovo_test::LzwCodes(indices, 4));
+  for (unsigned f = 0; f < frames; ++f) {
+    if (frames > 1) g += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+    g += std::string("\x2C\x00\x00\x00\x00", 5);
+    plinovo_test::PutLe16(g, side);
+    plinovo_test::PutLe16(g, side);
+    g += std::string("\x00\x04", 2);
+    g += data;
+  }
+  return g + "\x3B";
+}
+
+// A run-length BMP of side × side in runs of 255 pixels (about 150 KB at 4096).
+std::string LongRunsBmp(int32_t side) {
+  std::string b = plinovo_test::BmpHeaders(side, side, 8, 1, 2);
+  std::string runs;
+  for (int32_t y = 0; y < side; ++y) {
+    for (int32_t x = 0; x < side; x += 255)
+      runs += {static_cast<char>(std::min(255, side - x)), static_cast<char>((y / 64) & 1)};
+    runs += std::string("\x00\x00", 2);
+  }
+  return b + runs + std::string("\x00\x01", 2);
+}
+
+// Faces of 4096 × 4096 in every format, shown at 30 px as a chat line shows a face (the path of
+// the view's local pictures): the process's resident peak grows by a few MB at most, where a
+// whole decode takes 64 MB for the picture and as much again for its copy.
+TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  constexpr unsigned kSide = 4096;
+  constexpr long kMostGrowthKib = 6 * 1024;
+  const auto smooth = [](uint32_t x, uint32_t y, int c) {
+    return (x / 32 + y / 32 * 3 + static_cast<uint32_t>(c) * 50) & 0xFF;
+  };
+  const std::vector<Form> faces = {
+      {"png", Png(kSide, kSide, 2, 8, false, smooth)},
+      {"png interlaced", Png(kSide, kSide, 6, 8, true, smooth)},
+      {"gif", BandedGif(kSide, 1)},
+      {"animated gif", BandedGif(kSide, 3)},
+      {"bmp runs", LongRunsBmp(kSide)},
+      {"bmp 8 bits", Bmp(kSide, kSide / 4, 8)},
+      {"jpeg", plinovo_test::EncodedJpeg(kSide, kSide, plinovo_test::JpegCoding::kBaseline)},
+  };
+  const std::string dir = testing::TempDir();
+  for (const Form& face : faces) {
+    SCOPED_TRACE(face.name);
+    const std::string path = dir + "shrinking_face_" + std::to_string(&face - faces.data());
+    std::ofstream(path, std::ios::binary) << face.bytes;
+    PictureFiles().Clear();
+    ASSERT_TRUE(StartNewPeak());
+    const long before = PeakKib();
+    DecodedPicture shown;
+    ASSERT_TRUE(DecodePictureFileUnlessStopped(
+        path, kMaxPictureFileBytes, [] { return false; }, &shown, SIZE{30, 30}));
+    const long growth = PeakKib() - before;
+    std::printf("%-16s %8zu bytes: peak +%ld KiB\n", face.name.c_str(), face.bytes.size(), growth);
+    EXPECT_LE(shown.width, 30);
+    EXPECT_LE(shown.height, 30);
+    EXPECT_LE(growth, kMostGrowthKib);
+    std::remove(path.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace platform::gdi
