@@ -154,6 +154,7 @@ inline std::vector<std::pair<std::string, std::string>> LargeFaces(unsigned side
       {"bmp runs", LongRunsBmp(static_cast<int32_t>(side))},
       {"bmp 8 bits", PlainBmp(static_cast<int32_t>(side), static_cast<int32_t>(side / 4), 8)},
       {"jpeg", EncodedJpeg(side, side, JpegCoding::kBaseline)},
+      {"jpeg progressive", EncodedJpeg(side, side, JpegCoding::kProgressive)},
   };
 }
 

@@ -326,7 +326,7 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
   *out = DecodedPicture();
   // A picture shown much smaller than it is never exists whole: it is shrunk as it is read.
-  if (bounds.scale_width > 0 && bounds.scale_height > 0 && ShrinksWhileReading(plan) &&
+  if (bounds.scale_width > 0 && bounds.scale_height > 0 && ShrinksWhileReading(plan, bounds) &&
       ShrinkWhileDecoding(plan.header.width, plan.header.height, bounds.scale_width,
                           bounds.scale_height))
     return DecodeShrinking(plan, bounds, stop, clock, out);

@@ -4,7 +4,8 @@
 // moment, neither the library's nor ours: what the decode holds is the file, one row and the
 // shrunk picture's sums. PNG through libpng's reader fed in pieces, GIF (its first frame, an
 // animation's too) and BMP (every depth, run-length ones included) by our own readers of their
-// plain formats, JPEG through the JPEG library at the fraction of its size it can draw itself.
+// plain formats; a JPEG through the JPEG library at the fraction of its size it can draw itself,
+// or for a progressive one, whose library keeps every coefficient, from its DC scans alone.
 //
 // Each reads the plan's bytes (picture_feed.h) within its bounds, asks `stop` and reads `clock`
 // between pieces of its work as the feed does, and counts what it is given as the feed does.
@@ -18,8 +19,10 @@
 
 namespace platform::gdi {
 
-// Whether the plan's picture is of a form read here.
-bool ShrinksWhileReading(const DecodePlan& plan);
+// Whether the plan's picture is of a form read here at the bounds' scale size: PNG, GIF and BMP
+// of every form but bit fields and 16 bits; progressive JPEG shown at an eighth of its size or
+// less (a baseline JPEG goes through its library, which keeps a row of blocks).
+bool ShrinksWhileReading(const DecodePlan& plan, const PictureBounds& bounds);
 
 // The plan's picture shrunk to the bounds' scale size (which must be set).
 bool DecodeShrinking(const DecodePlan& plan, const PictureBounds& bounds,

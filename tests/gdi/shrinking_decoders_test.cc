@@ -106,7 +106,9 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
   for (const Form& form : Forms()) {
     DecodePlan plan;
     ASSERT_TRUE(PlanDecode(form.bytes.data(), form.bytes.size(), PictureBounds(), &plan));
-    EXPECT_TRUE(ShrinksWhileReading(plan)) << form.name;
+    PictureBounds shown;
+    shown.scale_width = shown.scale_height = 30;
+    EXPECT_TRUE(ShrinksWhileReading(plan, shown)) << form.name;
     for (const SIZE shown : {SIZE{30, 30}, SIZE{7, 19}, SIZE{1, 1}}) {
       SCOPED_TRACE(form.name + " at " + std::to_string(shown.cx) + "x" + std::to_string(shown.cy));
       DecodedPicture whole, shrunk;
@@ -119,6 +121,57 @@ TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
       EXPECT_EQ(shrunk.height, whole.height);
       EXPECT_TRUE(shrunk.pixels == whole.pixels);
     }
+  }
+}
+
+// A progressive JPEG shown at an eighth of its size or less is drawn from its DC scans alone:
+// each block's mean, which is what the whole picture shrunk gives but for rounding and the
+// library's smoother upsampling of colour.
+TEST(ShrinkingDecoders, AProgressiveJpegShownSmallIsDrawnFromItsBlocksMeans) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  const auto progressive = [](unsigned w, unsigned h, int components, unsigned restart) {
+    return plinovo_test::CompressedJpeg(
+        w, h, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+        [&](jpeg_compress_struct& info) {
+          jpeg_set_quality(&info, 85, TRUE);
+          jpeg_simple_progression(&info);
+          info.restart_interval = restart;
+        },
+        [&](unsigned char* row, unsigned y) {
+          // Smooth: a block's mean is what its pixels average to.
+          for (unsigned x = 0; x < w; ++x)
+            for (int c = 0; c < components; ++c)
+              row[x * static_cast<unsigned>(components) + static_cast<unsigned>(c)] =
+                  static_cast<unsigned char>(x * (c + 1) * 40 / w + y * (3 - c) * 25 / h);
+        });
+  };
+  const Form forms[] = {
+      {"colour", progressive(517, 389, 3, 0)},
+      {"colour with restarts", progressive(400, 333, 3, 7)},
+      {"grey", progressive(300, 260, 1, 0)},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    DecodePlan plan;
+    PictureBounds shown;
+    shown.scale_width = shown.scale_height = 30;
+    ASSERT_TRUE(PlanDecode(form.bytes.data(), form.bytes.size(), shown, &plan));
+    EXPECT_TRUE(ShrinksWhileReading(plan, shown));
+    DecodedPicture whole, means;
+    ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
+    ScaleDownPicture(&whole, 30, 30);
+    ASSERT_TRUE(DecodePictureUnlessStopped(
+        form.bytes.data(), form.bytes.size(), &means, [] { return false; }, kMaxPictureSide,
+        SIZE{30, 30}));
+    ASSERT_EQ(means.width, whole.width);
+    ASSERT_EQ(means.height, whole.height);
+    int most = 0;
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+      for (int shift : {0, 8, 16, 24})
+        most = std::max(most, std::abs(static_cast<int>((whole.pixels[i] >> shift) & 0xFF) -
+                                       static_cast<int>((means.pixels[i] >> shift) & 0xFF)));
+    EXPECT_LE(most, 6);
   }
 }
 
