@@ -436,7 +436,8 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
   CountGiven(1, n);
   PictureShrinker shrinker(b.width, b.height, bounds.scale_width, bounds.scale_height);
   std::vector<uint32_t> row(static_cast<size_t>(b.width), 0);
-  // Every 64 rows the caller is asked and the clock read: a row is at most 8192 pixels.
+  // Every 64 rows (or runs of 4,096 runs) the caller is asked and the clock read: a row is at
+  // most 8192 pixels, a run at most 255.
   auto checked = [&](int done) {
     if (done % 64 != 0) return true;
     return pieces.Next(1) != 0 && pieces.Done(true);
@@ -485,17 +486,18 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
     std::fill(row.begin(), row.end(), 0);
     drawn = false;
   };
+  // Pixels past the row's end are dropped.
   auto draw = [&](uint8_t index) {
-    if (x < b.width && stored < b.height) {
-      row[static_cast<size_t>(x)] = b.palette[index];
-      drawn = true;
-    }
-    ++x;
+    if (x >= b.width) return;
+    row[static_cast<size_t>(x++)] = b.palette[index];
+    drawn = true;
   };
   size_t at = b.pixels_at;
+  int runs = 0;
   while (at + 1 < n && stored < b.height) {
     const unsigned char count = p[at], value = p[at + 1];
     at += 2;
+    if (++runs % 4096 == 0 && !checked(0)) return false;
     if (count > 0) {
       for (int i = 0; i < count; ++i)
         draw(four ? static_cast<uint8_t>(i % 2 == 0 ? value >> 4 : value & 0xF) : value);
@@ -515,7 +517,7 @@ bool DecodeBmp(const DecodePlan& plan, const PictureBounds& bounds,
         end_row();
         stored += down;
       }
-      x += right;
+      x = std::min(x + right, b.width);
     } else {  // `value` pixels stored as they are, the run padded to two bytes
       const size_t bytes = four ? (value + 1u) / 2 : value;
       if (at + bytes > n) return false;
@@ -771,7 +773,9 @@ class JpegDcReader {
                 if (size < 0 || size > 11) return false;
                 int diff = size ? Bits(size) : 0;
                 if (size && diff < (1 << (size - 1))) diff -= (1 << size) - 1;
-                c.predictor += diff;
+                // Held to the coefficients' range: a file of huge differences cannot make the
+                // sum overflow.
+                c.predictor = std::clamp(c.predictor + diff, -32768, 32767);
                 dc = static_cast<int16_t>(c.predictor * (1 << al));
               } else if (Bit()) {
                 dc = static_cast<int16_t>(dc | (1 << al));
