@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -569,8 +570,16 @@ class JpegDcReader {
         continue;
       }
       const size_t length = static_cast<size_t>(p[at + 2]) << 8 | p[at + 3];
-      if (marker == 0xC2)
-        return at + 10 <= n && p[at + 4] == 8 && (p[at + 9] == 1 || p[at + 9] == 3);
+      // Colours stored as RGB (an Adobe segment that says so, or components named R, G and B)
+      // are left to the library: the means are turned from YCbCr here.
+      if (marker == 0xEE && at + 16 <= n && std::memcmp(p + at + 4, "Adobe", 5) == 0 &&
+          p[at + 15] == 0)
+        return false;
+      if (marker == 0xC2) {
+        if (at + 10 > n || p[at + 4] != 8 || (p[at + 9] != 1 && p[at + 9] != 3)) return false;
+        return p[at + 9] == 1 ||
+               (at + 19 <= n && !(p[at + 10] == 'R' && p[at + 13] == 'G' && p[at + 16] == 'B'));
+      }
       if ((marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC) || marker == 0xDA)
         return false;
       at += 2 + length;
