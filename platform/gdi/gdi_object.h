@@ -36,11 +36,17 @@ struct GdiObject {
 
 namespace platform::gdi {
 
+struct BitmapObject;
+void ForgetBitmapToCome(const BitmapObject* bitmap);  // pictures_to_come.h
+
 // Pixels of a bitmap: width * height words; rows top-down unless bottom_up (DIB sections with
 // a positive height keep the caller's bottom-up order).
 struct BitmapObject : GdiObject {
   BitmapObject() : GdiObject(ObjectKind::Bitmap) {}
-  ~BitmapObject() override { GivePixelsBack(pixels); }
+  ~BitmapObject() override {
+    if (awaits_picture) ForgetBitmapToCome(this);
+    GivePixelsBack(pixels);
+  }
   int width = 0;
   int height = 0;
   bool mono = false;
@@ -48,6 +54,7 @@ struct BitmapObject : GdiObject {
   bool bottom_up = false;
   PixelWords pixels;
   HDC__* selected_in = nullptr;  // the DC that holds it as its current bitmap
+  bool awaits_picture = false;   // its pixels come from the picture worker (pictures_to_come.h)
   uint32_t* Row(int y) {
     return pixels.data() + static_cast<size_t>(bottom_up ? height - 1 - y : y) * width;
   }

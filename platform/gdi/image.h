@@ -114,8 +114,23 @@ bool PictureFileFits(const std::string& native_path, int max_side, size_t max_by
 // The first frame of the file as a 32-bit bitmap (the caller deletes it), or null when the file
 // cannot be read or decoded or has more than kMaxWindowThreadPixels pixels. width/height, when
 // not 0, stretch the picture to that size. A picture the window thread's budget cannot decode
-// (as LoadAnimation says) is null now and handed to the picture worker: a later call gives it.
+// (as LoadAnimation says) is handed to the picture worker, and the bitmap given now has its
+// size and is blank until the worker is done: the window loop then puts the picture into that
+// same bitmap and repaints the windows (TakeArrivedPictures), so a caller that keeps the handle
+// shows it without asking again. BitmapAwaitsPicture tells such a bitmap meanwhile.
 HBITMAP LoadImageFile(const std::string& native_path, int width = 0, int height = 0);
+
+// Whether the bitmap is one LoadImageFile gave blank and the picture worker is still decoding.
+// A caller that reads the bitmap's pixels once (a shape, a colour key's spans) reads them again
+// after the repaint that follows. Window thread only.
+bool BitmapAwaitsPicture(HBITMAP bitmap);
+// Puts every picture the worker finished into the bitmap that waits for it; true when one
+// changed, and the windows are to be repainted. The window loop calls it. Window thread only.
+bool TakeArrivedPictures();
+// What the picture worker calls (on its thread) each time it finished a picture: the window
+// layer sets a function that wakes its loop, which then calls TakeArrivedPictures. Any thread.
+using PictureArrivalWake = void (*)();
+void SetPictureArrivalWake(PictureArrivalWake wake);
 
 // The same for a picture held in memory (fetched pictures); pictures larger than
 // max_side × max_side are refused. Decoding on the UI thread, within its budget (a picture not

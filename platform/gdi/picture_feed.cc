@@ -14,6 +14,7 @@
 #include "platform/gdi/decoder_warm_up.h"
 #include "platform/gdi/picture_scale.h"
 #include "platform/gdi/pixbuf_pixels.h"
+#include "platform/gdi/shrinking_decoders.h"
 
 namespace platform::gdi {
 namespace {
@@ -86,9 +87,15 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   run.progress.progress_monitor = LeaveWhenStopped;
   jpeg_create_decompress(&info);
   std::vector<JSAMPLE>* volatile cmyk = nullptr;
+  // A picture shown smaller than the fraction the library draws goes a row at a time into the
+  // shrunk picture's sums: no picture at the library's size exists whole.
+  PictureShrinker* volatile shrinker = nullptr;
+  PixelWords* volatile line = nullptr;
   if (setjmp(run.leave)) {
     Count(g_scans_read, static_cast<uint64_t>(info.input_scan_number));
     delete cmyk;
+    delete shrinker;
+    delete line;
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -109,21 +116,39 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   jpeg_start_decompress(&info);
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
-  out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  if (bounds.scale_width > 0 && bounds.scale_height > 0 &&
+      ShrinkWhileDecoding(out->width, out->height, bounds.scale_width, bounds.scale_height)) {
+    shrinker =
+        new PictureShrinker(out->width, out->height, bounds.scale_width, bounds.scale_height);
+    line = new PixelWords(static_cast<size_t>(out->width));
+  } else {
+    out->pixels.resize(static_cast<size_t>(out->width) * static_cast<size_t>(out->height));
+  }
   if (four) cmyk = new std::vector<JSAMPLE>(static_cast<size_t>(out->width) * 4);
   while (info.output_scanline < info.output_height) {
-    uint32_t* words = out->pixels.data() + static_cast<size_t>(info.output_scanline) * out->width;
+    const int y = static_cast<int>(info.output_scanline);
+    uint32_t* words =
+        line != nullptr ? line->data() : out->pixels.data() + static_cast<size_t>(y) * out->width;
     JSAMPROW row = four ? cmyk->data() : reinterpret_cast<JSAMPROW>(words);
     jpeg_read_scanlines(&info, &row, 1);
-    if (!four) continue;
-    for (int x = 0; x < out->width; ++x) {
-      const JSAMPLE* p = cmyk->data() + 4 * x;
-      const uint32_t k = p[3];
-      words[x] = 0xFF000000u | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | (k * p[2] / 255);
+    if (four) {
+      for (int x = 0; x < out->width; ++x) {
+        const JSAMPLE* p = cmyk->data() + 4 * x;
+        const uint32_t k = p[3];
+        words[x] = 0xFF000000u | (k * p[0] / 255) << 16 | (k * p[1] / 255) << 8 | (k * p[2] / 255);
+      }
     }
+    if (shrinker != nullptr) shrinker->AddRow(y, words, out->width);
   }
   delete cmyk;
   cmyk = nullptr;
+  if (shrinker != nullptr) {
+    *out = shrinker->Take();
+    delete shrinker;
+    shrinker = nullptr;
+    delete line;
+    line = nullptr;
+  }
   Count(g_scans_read, static_cast<uint64_t>(info.input_scan_number));
   jpeg_destroy_decompress(&info);
   return true;
@@ -300,6 +325,11 @@ GdkPixbufLoader* FeedLoader(const DecodePlan& plan, const PictureBounds& bounds,
 bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
                    const std::function<bool()>* stop, DecodeClock* clock, DecodedPicture* out) {
   *out = DecodedPicture();
+  // A picture shown much smaller than it is never exists whole: it is shrunk as it is read.
+  if (bounds.scale_width > 0 && bounds.scale_height > 0 && ShrinksWhileReading(plan, bounds) &&
+      ShrinkWhileDecoding(plan.header.width, plan.header.height, bounds.scale_width,
+                          bounds.scale_height))
+    return DecodeShrinking(plan, bounds, stop, clock, out);
   bool ok = false;
   if (plan.header.format == PictureFormat::kJpeg) {
     Count(g_frames_fed, 1);
@@ -316,6 +346,11 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 }
 
 void CountFileBytesRead(size_t bytes) { g_file_bytes_read += bytes; }
+
+void CountGiven(uint64_t frames, uint64_t bytes) {
+  Count(g_frames_fed, frames);
+  Count(g_bytes_given, bytes);
+}
 
 thread_local uint64_t t_stopped_at_budget = 0;
 

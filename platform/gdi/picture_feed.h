@@ -106,6 +106,8 @@ bool DecodePlanned(const DecodePlan& plan, const PictureBounds& bounds,
 
 // Counts for PictureWorkSoFar.
 void CountFileBytesRead(size_t bytes);
+// Frames and bytes a decoder was given (shrinking_decoders.h).
+void CountGiven(uint64_t frames, uint64_t bytes);
 void CountStoppedAtBudget();
 // The decodes stopped at their budget on the calling thread so far.
 uint64_t StoppedAtBudgetOnThisThread();

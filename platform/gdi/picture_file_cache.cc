@@ -9,6 +9,7 @@
 #include "platform/gdi/cancellable_decode.h"
 #include "platform/gdi/picture_feed.h"
 #include "platform/gdi/picture_worker.h"
+#include "platform/gdi/pictures_to_come.h"
 #include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
@@ -151,6 +152,7 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
   if (width <= 0 || height <= 0) width = height = 0;
   const PictureRequest request{PictureRequest::Reader::kImageFile, width, height, 0};
   bool hand_over = false;
+  SIZE size{width, height};
   // A plain bitmap file goes straight into the caller's bitmap: a kept copy would only double
   // its memory, and copying it out again costs what reading the file does.
   KeptPicture plain;
@@ -158,7 +160,10 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
       PictureFiles().Get(native_path, request, [&]() -> std::optional<KeptPicture> {
         ReaderResult read = ReadImageFileUncached(native_path, width, height, ReaderPlace{});
         hand_over = read.outcome == ReaderResult::Outcome::kHandOver;
-        if (hand_over) return std::nullopt;
+        if (hand_over) {
+          if (width == 0) size = SIZE{read.width, read.height};
+          return std::nullopt;
+        }
         if (read.outcome != ReaderResult::Outcome::kDecoded) return KeptPicture{};
         if (read.stored_plain) {
           plain = std::move(read.frames);
@@ -166,7 +171,9 @@ HBITMAP LoadImageFile(const std::string& native_path, int width, int height) {
         }
         return std::move(read.frames);
       });
-  if (hand_over) DecodeOnPictureWorker(native_path, request);
+  if (hand_over)
+    return BitmapToCome(DecodeOnPictureWorker(native_path, request), static_cast<int>(size.cx),
+                        static_cast<int>(size.cy));
   if (!plain.empty()) return BitmapFromPicture(DecodedOf(std::move(plain.front())));
   return kept->empty() ? nullptr : BitmapFromPicture(DecodedOf(kept->front()));
 }

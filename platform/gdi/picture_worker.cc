@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/base/worker_threads.h"
+#include "platform/gdi/pictures_to_come.h"
 #include "platform/gdi/uncached_picture_readers.h"
 
 namespace platform::gdi {
@@ -57,6 +58,7 @@ class Worker {
       stopping_ = false;
       if (!platform::StartWorkerThread([this] { Run(); }, [this] { AskToStop(); })) {
         result->done.store(true);  // no worker: nothing more than the window thread's part shows
+        NotifyPictureArrived();
         return result;
       }
       running_ = true;
@@ -68,10 +70,14 @@ class Worker {
 
   // Waits for the thread to end: the decode in progress stops at its next piece.
   void Stop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!running_) return;
-    AskToStopLocked();
-    ended_.wait(lock, [this] { return !running_; });
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!running_) return;
+      AskToStopLocked();
+      ended_.wait(lock, [this] { return !running_; });
+    }
+    NotifyPictureArrived();
+    std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
     idle_.notify_all();
   }
@@ -114,7 +120,11 @@ class Worker {
       current_->result->picture = std::move(picture);
       current_->result->done.store(true);
       current_.reset();
-      if (jobs_.empty()) idle_.notify_all();
+      // The window thread is told outside the lock: its wake may take locks of its own.
+      lock.unlock();
+      NotifyPictureArrived();
+      lock.lock();
+      if (jobs_.empty() && !current_) idle_.notify_all();
     }
     running_ = false;
     ended_.notify_all();

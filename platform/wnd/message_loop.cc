@@ -14,8 +14,10 @@
 #include "platform/base/sync.h"
 #include "platform/base/tick_clock.h"
 #include "platform/base/worker_threads.h"
+#include "platform/gdi/image.h"
 #include "platform/gdi/pixel_store.h"
 #include "platform/wnd/input.h"
+#include "platform/wnd/paint.h"
 #include "platform/wnd/peer_link.h"
 #include "platform/wnd/posted_records.h"
 #include "platform/wnd/timer.h"
@@ -264,7 +266,23 @@ bool RetrieveInOrder(MSG* out, HWND filter, UINT first, UINT last, bool remove, 
   return false;
 }
 
+// The picture worker finished a picture the window thread handed it: a post wakes the loop.
+void WakeForArrivedPicture() { PostThreadMessageW(platform::wnd::UiThreadId(), WM_NULL, 0, 0); }
+
+// Pictures the worker finished go into the bitmaps given blank for them, and the windows repaint
+// with them: a window cannot tell which of its bitmaps were waiting.
+void ShowArrivedPictures() {
+  static const bool wake_set = [] {
+    platform::gdi::SetPictureArrivalWake(&WakeForArrivedPicture);
+    return true;
+  }();
+  (void)wake_set;
+  if (platform::gdi::TakeArrivedPictures())
+    RedrawWindow(nullptr, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
 bool Retrieve(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  ShowArrivedPictures();
   const bool own_take = remove && !filter && first == 0 && last == 0;
   if (own_take && g_paint_left_for_later && g_desktop_put && g_desktop_turn_at != kNotHeld &&
       !g_in_idle_hook) {

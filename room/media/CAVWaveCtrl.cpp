@@ -4,6 +4,7 @@
 
 #include "platform/ctl/resource.h"
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/image.h"
 #include "platform/wnd/CWndDC.h"
 #include "shell/DrawUtil.h"
 #include "ui/CSkinDC.h"
@@ -78,9 +79,16 @@ void CAVWaveCtrl::OnPaint() {
 }
 
 void CAVWaveCtrl::ReadBarSpans() {
-  m_spansRead = true;
   m_barSpans.clear();
-  if (m_bmpBars.GetSafeHandle() == nullptr) return;
+  if (m_bmpBars.GetSafeHandle() == nullptr) {
+    m_spansRead = true;
+    return;
+  }
+  // A picture still being decoded is blank: no bar shows until it comes (the windows repaint
+  // then), and its spans are read from it then.
+  const auto bars_bitmap = static_cast<HBITMAP>(m_bmpBars.GetSafeHandle());
+  m_spansRead = !platform::gdi::BitmapAwaitsPicture(bars_bitmap);
+  if (!m_spansRead) return;
   BITMAP info{};
   m_bmpBars.GetBitmap(&info);
   CDC bars;
@@ -103,8 +111,11 @@ void CAVWaveCtrl::ReadBarSpans() {
 }
 
 void CAVWaveCtrl::UpdateShape(int width, int height, const std::array<int, kBarCount>& heights) {
-  if (m_shapeSize.cx == width && m_shapeSize.cy == height && m_shapeHeights == heights) return;
-  if (!m_spansRead) ReadBarSpans();
+  const bool spans_new = !m_spansRead;
+  if (spans_new) ReadBarSpans();
+  if (!spans_new && m_shapeSize.cx == width && m_shapeSize.cy == height &&
+      m_shapeHeights == heights)
+    return;
   m_shapeSize = SIZE{width, height};
   m_shapeHeights = heights;
   HRGN region = CreateRectRgn(0, 0, 0, 0);

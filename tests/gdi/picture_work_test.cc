@@ -162,9 +162,11 @@ TEST_F(PictureWork, EveryDecodeStopsAtItsBudgetAsItsThreadsClockReadsIt) {
     } readers[] = {
         {"file", true,
          [&] {
+           // Handed over: a blank bitmap for now, which the worker's refusal leaves blank.
            HBITMAP b = LoadImageFile(path);
+           const bool shown = b != nullptr && !BitmapAwaitsPicture(b);
            DeleteObject(b);
-           return b != nullptr;
+           return shown;
          }},
         {"decode", false,
          [&] {

@@ -41,8 +41,12 @@ size_t SecondScanAt(const std::string& jpeg) {
 // what it reads from; true when a picture came out.
 bool ReadAsFile(const std::string& path, const std::string&) {
   HBITMAP b = gdi::LoadImageFile(path);
+  // Handed over: blank until the worker's picture is put into it.
+  bool shown = b != nullptr;
+  if (gdi::BitmapAwaitsPicture(b))
+    shown = gdi::WaitForPictureWorker(60'000) && gdi::TakeArrivedPictures();
   DeleteObject(b);
-  return b != nullptr;
+  return shown;
 }
 
 bool ReadAsBytes(const std::string&, const std::string& bytes) {

@@ -9,8 +9,10 @@
 #include "platform/base/codepage.h"
 #include "platform/ctl/CToolTipCtrl.h"
 #include "platform/gdi/image.h"
+#include "platform/gdi/picture_worker.h"
 #include "platform/wnd/test_harness.h"
 #include "shell/BitmapPool.h"
+#include "tests/picture_budgets.h"
 #include "tests/ui/UiTestParent.h"
 #include "ui/CSkinButton.h"
 
@@ -101,6 +103,22 @@ TEST_F(SkinButton, PaintsTheQuarterOfEachStateAndClicks) {
   button.Invalidate();
   EXPECT_EQ(Pixel(5, 5), kQuarter[2]);
   EXPECT_TRUE(harness.SavePng(parent, testing::TempDir() + "ui_buttons_pressed.png"));
+}
+
+// A strip the window thread could not decode within its budget (a busy machine) is decoded by
+// the picture worker, and the button shows it once that is done, without being asked again.
+TEST_F(SkinButton, AStripHandedToThePictureWorkerAppearsWhenItIsDecoded) {
+  const std::string path = MakeStrip(kQuarter, "ui_buttons_strip_late.png");
+  {
+    const plinovo_test::ScopedPictureBudgets spent(1, plinovo_test::kUnreachedBudgetNs);
+    ASSERT_TRUE(button.SetBitmap(CString(path.c_str()), 4));
+  }
+  EXPECT_EQ(button.StripWidth(), 160) << "its size is known from its header at once";
+  button.Invalidate();
+  ASSERT_TRUE(platform::gdi::WaitForPictureWorker(60'000));
+  EXPECT_EQ(Pixel(5, 5), kQuarter[0]);
+  harness.MouseMove(100 + 20, 100 + 20);
+  EXPECT_EQ(Pixel(5, 5), kQuarter[1]);
 }
 
 TEST_F(SkinButton, MissingStripPaintsTheButtonFace) {

@@ -1,0 +1,130 @@
+// Faces of 4096 x 4096 in every format shown at 30 x 30, as a chat line shows a face: what the
+// view's picture worker holds and spends to give the shown picture.
+//
+//   subject:   the face shrunk while it is read (DecodePictureUnlessStopped with the shown size:
+//              the decode the view's worker runs);
+//   reference: the face decoded whole and shrunk afterwards (DecodePicture, then
+//              ScaleDownPicture: what the worker did before).
+//
+// Subject and reference take turns in each round, n rounds (at least 5). Each figure: the
+// working thread's CPU time (this thread decodes), and the growth of the process's resident
+// peak over the decode (the peak is started again before each, /proc/self/clear_refs). The
+// file's bytes are read before the figure.
+//
+// Goals: the subject's peak grows by at most 6 MB in every round, for every format; its CPU at
+// the median no more than the reference's median (it does less: no whole picture is made).
+// No rate is nominal: each decode runs as fast as it can.
+//
+//   picture_shrink_bench [--rounds N] [--busy]
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/common/BenchMeasure.h"
+#include "bench/common/GoalReport.h"
+#include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/image.h"
+#include "platform/gdi/picture_scale.h"
+#include "tests/large_faces.h"
+
+namespace {
+
+constexpr SIZE kShown{30, 30};
+constexpr double kMostGrowthMb = 6.0;
+
+long PeakKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+struct Figure {
+  double cpu_ms = 0;
+  double growth_mb = 0;
+  bool shown = false;
+};
+
+template <typename Decode>
+Figure Measure(Decode decode) {
+  Figure f;
+  // What the last decode freed goes back to the system first: no decode is measured on pages
+  // the one before left resident.
+  malloc_trim(0);
+  if (!StartNewPeak()) return f;
+  const long before = PeakKib();
+  const int64_t start = bench::ThreadCpuNs();
+  f.shown = decode();
+  f.cpu_ms = static_cast<double>(bench::ThreadCpuNs() - start) / 1e6;
+  f.growth_mb = static_cast<double>(PeakKib() - before) / 1024.0;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+      rounds = std::max(5, std::atoi(argv[++i]));
+  const std::unique_ptr<bench::BusyLoops> loops = bench::BusyLoopsIfAsked(argc, argv);
+  bench::GoalReport report;
+  // Budgets no decode here reaches: what each way costs is measured, not where a budget stops it.
+  platform::gdi::SetPictureDecodeBudgets({int64_t{60'000'000'000}, int64_t{60'000'000'000}});
+  std::printf("faces of 4096 x 4096 shown at %ld x %ld, %d rounds; no rate is nominal; %s\n",
+              static_cast<long>(kShown.cx), static_cast<long>(kShown.cy), rounds,
+              bench::LoadAverage().c_str());
+  for (const auto& [name, bytes] : plinovo_test::LargeFaces(4096)) {
+    std::vector<double> cpu[2], growth[2];
+    bool all_shown = true;
+    for (int round = 0; round < rounds; ++round) {
+      for (int which = 0; which < 2; ++which) {
+        // Taking turns, the reference first in odd rounds.
+        const bool subject = (which == 0) == (round % 2 == 0);
+        const Figure f = Measure([&, &bytes = bytes] {
+          platform::gdi::DecodedPicture picture;
+          if (subject)
+            return platform::gdi::DecodePictureUnlessStopped(
+                bytes.data(), bytes.size(), &picture, [] { return false; },
+                platform::gdi::kMaxPictureSide, kShown);
+          if (!platform::gdi::DecodePicture(bytes.data(), bytes.size(), &picture)) return false;
+          platform::gdi::ScaleDownPicture(&picture, kShown.cx, kShown.cy);
+          return true;
+        });
+        all_shown = all_shown && f.shown;
+        cpu[subject ? 0 : 1].push_back(f.cpu_ms);
+        growth[subject ? 0 : 1].push_back(f.growth_mb);
+      }
+    }
+    std::printf("%s (%zu bytes), %s\n", name.c_str(), bytes.size(), bench::LoadAverage().c_str());
+    if (!all_shown) {
+      report.CouldNotMeasure(name + ": a decode gave no picture");
+      continue;
+    }
+    const bench::Spread subject_cpu = bench::SpreadOf(cpu[0]),
+                        reference_cpu = bench::SpreadOf(cpu[1]);
+    const bench::Spread subject_growth = bench::SpreadOf(growth[0]);
+    std::printf("  shrunk while read: peak +%s MB  %s\n", bench::Show(subject_growth, 1).c_str(),
+                report
+                    .AtMost(subject_growth, kMostGrowthMb, bench::GoalReport::By::kEveryRound,
+                            "rounds", " MB")
+                    .c_str());
+    std::printf("  shrunk while read: CPU %s ms  %s\n", bench::Show(subject_cpu, 1).c_str(),
+                report
+                    .AtMost(subject_cpu, reference_cpu.median, bench::GoalReport::By::kMedian,
+                            "rounds", " ms (the reference's median)")
+                    .c_str());
+    std::printf("  whole, then shrunk: peak +%s MB, CPU %s ms\n",
+                bench::Show(bench::SpreadOf(growth[1]), 1).c_str(),
+                bench::Show(reference_cpu, 1).c_str());
+  }
+  return report.Finish();
+}

@@ -1,0 +1,220 @@
+// A picture shown much smaller than it is is shrunk while it is read: the picture it gives is
+// the one the whole decode shrunk afterwards gives, for every form of every format, and no
+// decode of a large picture shown small holds more than a few MB at any moment.
+#include "platform/gdi/shrinking_decoders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/cancellable_decode.h"
+#include "platform/gdi/picture_file_cache.h"
+#include "platform/gdi/picture_scale.h"
+#include "tests/large_faces.h"
+#include "tests/picture_budgets.h"
+
+namespace platform::gdi {
+namespace {
+
+// A run-length BMP (8 or 4 bits) drawn with runs, pixels stored as they are, skips and rows
+// ended early: every form the runs take.
+std::string BmpRuns(int32_t width, int32_t height, bool four) {
+  std::string b = plinovo_test::BmpHeaders(width, height, four ? 4 : 8, four ? 2 : 1, 16);
+  for (uint32_t i = 0; i < 16; ++i)
+    for (int c = 0; c < 3; ++c) b[54 + 4 * i + c] = static_cast<char>(plinovo_test::Grain(i, 7, c));
+  std::string runs;
+  for (int32_t y = 0; y < height; ++y) {
+    if (y % 11 == 5) {  // a skip: right 3, down 2
+      runs += std::string("\x00\x02\x03\x02", 4);
+      y += 1;
+      runs += {'\x05', static_cast<char>(four ? 0x12 : 0x02)};
+    }
+    int32_t x = y % 11 == 6 ? 8 : 0;
+    while (x < width - (y % 7 == 3 ? 9 : 0)) {
+      const int32_t n = std::min<int32_t>(width - x, 3 + (x + y) % 13);
+      if ((x + y) % 3 == 0 && n >= 3) {  // stored as they are
+        runs += {'\0', static_cast<char>(n)};
+        std::string data;
+        for (int32_t i = 0; i < n; ++i) {
+          const int v = static_cast<int>(plinovo_test::Grain(x + i, y, 1) % 16);
+          if (!four) {
+            data.push_back(static_cast<char>(v));
+          } else if (i % 2 == 0) {
+            data.push_back(static_cast<char>(v << 4));
+          } else {
+            data.back() = static_cast<char>(data.back() | v);
+          }
+        }
+        if (data.size() % 2) data.push_back('\0');
+        runs += data;
+      } else {
+        const int v = static_cast<int>(plinovo_test::Grain(x, y, 2) % 16);
+        runs += {static_cast<char>(n), static_cast<char>(four ? (v << 4 | (15 - v)) : v)};
+      }
+      x += n;
+    }
+    runs += std::string("\x00\x00", 2);
+  }
+  return b + runs + std::string("\x00\x01", 2);
+}
+
+struct Form {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<Form> Forms() {
+  std::vector<Form> forms;
+  for (bool interlaced : {false, true}) {
+    const std::string i = interlaced ? " interlaced" : "";
+    forms.push_back(
+        {("rgb 8" + i), plinovo_test::Png(301, 203, 2, 8, interlaced, plinovo_test::Grain)});
+    forms.push_back(
+        {("rgba 16" + i), plinovo_test::Png(150, 97, 6, 16, interlaced, plinovo_test::Grain)});
+    forms.push_back(
+        {("grey 1" + i), plinovo_test::Png(133, 77, 0, 1, interlaced, plinovo_test::Grain)});
+    forms.push_back(
+        {("grey alpha 8" + i), plinovo_test::Png(90, 120, 4, 8, interlaced, plinovo_test::Grain)});
+    forms.push_back(
+        {("palette 8" + i), plinovo_test::Png(211, 64, 3, 8, interlaced, plinovo_test::Grain)});
+  }
+  for (bool interlaced : {false, true}) {
+    const std::string i = interlaced ? " interlaced" : "";
+    forms.push_back({"gif" + i, plinovo_test::LzwGif(257, 190, 1, 0, interlaced)});
+    forms.push_back({"gif of 3 frames" + i, plinovo_test::LzwGif(120, 90, 3, 0, interlaced)});
+  }
+  forms.push_back({"gif frame on a larger screen", plinovo_test::LzwGif(64, 48, 1, 150)});
+  for (uint16_t bits : {1, 4, 8, 24, 32}) {
+    forms.push_back({"bmp " + std::to_string(bits), plinovo_test::PlainBmp(147, 99, bits)});
+    forms.push_back(
+        {"bmp top-down " + std::to_string(bits), plinovo_test::PlainBmp(61, 85, bits, true)});
+  }
+  forms.push_back({"bmp runs 8", BmpRuns(173, 88, false)});
+  forms.push_back({"bmp runs 4", BmpRuns(150, 71, true)});
+  return forms;
+}
+
+// The shrunk decode gives what the whole decode, shrunk afterwards, gives.
+TEST(ShrinkingDecoders, EveryFormGivesTheWholeDecodeShrunk) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  for (const Form& form : Forms()) {
+    DecodePlan plan;
+    ASSERT_TRUE(PlanDecode(form.bytes.data(), form.bytes.size(), PictureBounds(), &plan));
+    PictureBounds shown;
+    shown.scale_width = shown.scale_height = 30;
+    EXPECT_TRUE(ShrinksWhileReading(plan, shown)) << form.name;
+    for (const SIZE shown : {SIZE{30, 30}, SIZE{7, 19}, SIZE{1, 1}}) {
+      SCOPED_TRACE(form.name + " at " + std::to_string(shown.cx) + "x" + std::to_string(shown.cy));
+      DecodedPicture whole, shrunk;
+      ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
+      ScaleDownPicture(&whole, shown.cx, shown.cy);
+      ASSERT_TRUE(DecodePictureUnlessStopped(
+          form.bytes.data(), form.bytes.size(), &shrunk, [] { return false; }, kMaxPictureSide,
+          shown));
+      EXPECT_EQ(shrunk.width, whole.width);
+      EXPECT_EQ(shrunk.height, whole.height);
+      EXPECT_TRUE(shrunk.pixels == whole.pixels);
+    }
+  }
+}
+
+// A progressive JPEG shown at an eighth of its size or less is drawn from its DC scans alone:
+// each block's mean, which is what the whole picture shrunk gives but for rounding and the
+// library's smoother upsampling of colour.
+TEST(ShrinkingDecoders, AProgressiveJpegShownSmallIsDrawnFromItsBlocksMeans) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  const auto progressive = [](unsigned w, unsigned h, int components, unsigned restart) {
+    return plinovo_test::CompressedJpeg(
+        w, h, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+        [&](jpeg_compress_struct& info) {
+          jpeg_set_quality(&info, 85, TRUE);
+          jpeg_simple_progression(&info);
+          info.restart_interval = restart;
+        },
+        [&](unsigned char* row, unsigned y) {
+          // Smooth: a block's mean is what its pixels average to.
+          for (unsigned x = 0; x < w; ++x)
+            for (int c = 0; c < components; ++c)
+              row[x * static_cast<unsigned>(components) + static_cast<unsigned>(c)] =
+                  static_cast<unsigned char>(x * (c + 1) * 40 / w + y * (3 - c) * 25 / h);
+        });
+  };
+  const Form forms[] = {
+      {"colour", progressive(517, 389, 3, 0)},
+      {"colour with restarts", progressive(400, 333, 3, 7)},
+      {"grey", progressive(300, 260, 1, 0)},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    DecodePlan plan;
+    PictureBounds shown;
+    shown.scale_width = shown.scale_height = 30;
+    ASSERT_TRUE(PlanDecode(form.bytes.data(), form.bytes.size(), shown, &plan));
+    EXPECT_TRUE(ShrinksWhileReading(plan, shown));
+    DecodedPicture whole, means;
+    ASSERT_TRUE(DecodePicture(form.bytes.data(), form.bytes.size(), &whole));
+    ScaleDownPicture(&whole, 30, 30);
+    ASSERT_TRUE(DecodePictureUnlessStopped(
+        form.bytes.data(), form.bytes.size(), &means, [] { return false; }, kMaxPictureSide,
+        SIZE{30, 30}));
+    ASSERT_EQ(means.width, whole.width);
+    ASSERT_EQ(means.height, whole.height);
+    int most = 0;
+    for (size_t i = 0; i < whole.pixels.size(); ++i)
+      for (int shift : {0, 8, 16, 24})
+        most = std::max(most, std::abs(static_cast<int>((whole.pixels[i] >> shift) & 0xFF) -
+                                       static_cast<int>((means.pixels[i] >> shift) & 0xFF)));
+    EXPECT_LE(most, 6);
+  }
+}
+
+// The process's resident peak in KiB, and a new peak from now on.
+long PeakKib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+bool StartNewPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// Faces of 4096 × 4096 in every format, shown at 30 px as a chat line shows a face (the path of
+// the view's local pictures): the process's resident peak grows by a few MB at most, where a
+// whole decode takes 64 MB for the picture and as much again for its copy.
+TEST(ShrinkingDecoders, ALargeFaceShownSmallCostsAFewMegabytes) {
+  const plinovo_test::ScopedPictureBudgets budgets(plinovo_test::kUnreachedBudgetNs,
+                                                   plinovo_test::kUnreachedBudgetNs);
+  constexpr unsigned kSide = 4096;
+  constexpr long kMostGrowthKib = 6 * 1024;
+  std::vector<Form> faces;
+  for (auto& [name, bytes] : plinovo_test::LargeFaces(kSide))
+    faces.push_back({name, std::move(bytes)});
+  const std::string dir = testing::TempDir();
+  for (const Form& face : faces) {
+    SCOPED_TRACE(face.name);
+    const std::string path = dir + "shrinking_face_" + std::to_string(&face - faces.data());
+    std::ofstream(path, std::ios::binary) << face.bytes;
+    PictureFiles().Clear();
+    ASSERT_TRUE(StartNewPeak());
+    const long before = PeakKib();
+    DecodedPicture shown;
+    ASSERT_TRUE(DecodePictureFileUnlessStopped(
+        path, kMaxPictureFileBytes, [] { return false; }, &shown, SIZE{30, 30}));
+    const long growth = PeakKib() - before;
+    std::printf("%-16s %8zu bytes: peak +%ld KiB\n", face.name.c_str(), face.bytes.size(), growth);
+    EXPECT_LE(shown.width, 30);
+    EXPECT_LE(shown.height, 30);
+    EXPECT_LE(growth, kMostGrowthKib);
+    std::remove(path.c_str());
+  }
+}
+
+}  // namespace
+}  // namespace platform::gdi
