@@ -126,6 +126,9 @@ struct HtmlFetcher::Job {
   // A picture's body is known to be over kLargePictureBody: its transfer, asked for again,
   // holds the large place from its start.
   bool large = false;
+  // A local picture whose header declares over kPlainPicturePixels: read after the plain ones.
+  bool put_off = false;
+  Clock::time_point put_off_at{};
 };
 
 // A web picture's body that arrived, waiting for the picture worker.
@@ -147,6 +150,7 @@ struct HtmlFetcher::Shared {
   std::condition_variable wake;
   std::deque<Job> pages;
   std::deque<Job> local;     // local pictures, served first
+  std::deque<Job> local_costly;  // those of many pixels, served after the plain web ones
   std::deque<Job> pictures;  // web pictures waiting for their transfer
   // Large pictures whose transfer met the large place taken: asked for again once it is free.
   std::deque<Job> large_later;
@@ -158,9 +162,10 @@ struct HtmlFetcher::Shared {
   // Dropping a lane's jobs moves its generation on; a job of an older one is given up.
   std::atomic<uint64_t> generation[kLanes] = {};
   uint64_t next_id = 1;
+  Clock::time_point last_asked;  // for a picture
   long connect_ms = 10000;
   long total_ms = 30000;
-  int64_t share_ns[2] = {kPagePlainPicturesNs, kPageCostlyPicturesNs};  // [costly]
+  std::atomic<int64_t> share_ns[2] = {kPagePlainPicturesNs, kPageCostlyPicturesNs};  // [costly]
   // The transfers' worker's multi handle while it runs, for waking it.
   CURLM* multi = nullptr;
   // Web pictures queued or on their way that may still turn out plain: the costly ones that
@@ -185,7 +190,7 @@ struct HtmlFetcher::Shared {
       case kPages:
         return !pages.empty();
       case kPictures:
-        return !local.empty() || !pictures.empty() || !fetched.empty();
+        return !local.empty() || !local_costly.empty() || !pictures.empty() || !fetched.empty();
       default:
         return !pictures.empty() || !large_later.empty();
     }
@@ -208,8 +213,8 @@ struct HtmlFetcher::Shared {
   // Once nothing of the pictures is left to do, the next ones asked for start a new account.
   // Under the lock.
   void NoteIfIdle() {
-    if (local.empty() && pictures.empty() && large_later.empty() && fetched.empty() &&
-        transfers == 0 && !decoding)
+    if (local.empty() && local_costly.empty() && pictures.empty() && large_later.empty() &&
+        fetched.empty() && transfers == 0 && !decoding)
       went_idle = true;
   }
   // Starts the account again for a new page, or after the workers ran out. Under the lock.
@@ -253,21 +258,30 @@ struct HtmlFetcher::Shared {
       if (f.costly != b.costly) return !f.costly;
       return f.cost != b.cost ? f.cost < b.cost : f.job.id < b.job.id;
     };
-    const bool costly_free = plain_to_come.empty() || !RoomToWait();
-    *timed = false;
     for (size_t i = 0; i < fetched.size(); ++i) {
       const Fetched& f = fetched[i];
-      if (f.costly && !costly_free) {
-        const Clock::time_point due = f.arrived + std::chrono::milliseconds(kCostlyWaitMs);
-        if (due > now) {
-          if (!*timed || due < *retry_at) *retry_at = due;
-          *timed = true;
-          continue;
-        }
-      }
+      if (f.costly && !CostlyMayGo(f.arrived, now, retry_at, timed)) continue;
       if (better(f)) best = static_cast<int>(i);
     }
     return best;
+  }
+  // Whether a costly picture that waits since `since` may be decoded now: no plain picture can
+  // still come (none is on its way, and the view has asked for none lately: it asks for a
+  // page's pictures a part at a time), or it waited kCostlyWaitMs, or the bodies waiting take
+  // their room. Otherwise `retry_at` (with `timed`) is when that may change without a wake.
+  bool CostlyMayGo(Clock::time_point since, Clock::time_point now, Clock::time_point* retry_at,
+                   bool* timed) const {
+    const auto later = [&](Clock::time_point at) {
+      if (!*timed || at < *retry_at) *retry_at = at;
+      *timed = true;
+    };
+    const Clock::time_point settled = last_asked + std::chrono::milliseconds(kAskingSettledMs);
+    const Clock::time_point due = since + std::chrono::milliseconds(kCostlyWaitMs);
+    if (due <= now || !RoomToWait()) return true;
+    if (plain_to_come.empty() && settled <= now) return true;
+    later(due);
+    if (plain_to_come.empty()) later(settled);
+    return false;
   }
 };
 
@@ -373,6 +387,7 @@ void HtmlFetcher::DropPictures() {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   ++shared_->generation[kPictures];
   shared_->local.clear();
+  shared_->local_costly.clear();
   shared_->pictures.clear();
   shared_->large_later.clear();
   for (const Fetched& f : shared_->fetched) shared_->ReleaseLarge(f.job.id);
@@ -396,6 +411,7 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local,
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
     Job job{id, url, picture, local, shared_->generation[lane].load(), fits, Clock::now()};
+    if (picture) shared_->last_asked = job.asked;
     if (picture && !local) shared_->plain_to_come.insert(id);
     (!picture ? shared_->pages
      : local  ? shared_->local
@@ -471,8 +487,15 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
         }
         Clock::time_point retry_at;
         bool timed = false;
-        const int next =
-            lane == kPictures ? shared.NextFetched(Clock::now(), &retry_at, &timed) : -1;
+        const Clock::time_point now = Clock::now();
+        const int next = lane == kPictures ? shared.NextFetched(now, &retry_at, &timed) : -1;
+        const bool plain_next = next >= 0 && !shared.fetched[static_cast<size_t>(next)].costly;
+        if (lane == kPictures && !plain_next && !shared.local_costly.empty() &&
+            shared.CostlyMayGo(shared.local_costly.front().put_off_at, now, &retry_at, &timed)) {
+          job = std::move(shared.local_costly.front());
+          shared.local_costly.pop_front();
+          break;
+        }
         if (next >= 0) {
           fetched = std::move(shared.fetched[static_cast<size_t>(next)]);
           shared.fetched.erase(shared.fetched.begin() + next);
@@ -489,6 +512,19 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
       if (lane == kPictures) {
         shared.decoding = true;
         shared.FreshAccount(job.generation);
+      }
+    }
+    // A local picture of many pixels waits for the plain pictures, local and from the web.
+    if (lane == kPictures && job.local && !job.put_off) {
+      SIZE natural{0, 0};
+      if (gdi::PictureFileSize(job.url, gdi::kMaxPictureFileBytes, &natural) &&
+          static_cast<long long>(natural.cx) * natural.cy > kPlainPicturePixels) {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.decoding = false;
+        job.put_off = true;
+        job.put_off_at = Clock::now();
+        if (!shared.GivenUp(job)) shared.local_costly.push_back(std::move(job));
+        continue;
       }
     }
     const std::function<bool()> given_up = [&] { return shared.GivenUp(job); };

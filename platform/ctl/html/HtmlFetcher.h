@@ -3,18 +3,18 @@
 // thread of their own. Web pictures are transferred side by side on a third (a few moving at once,
 // each ending within kPicturesEndWithinMs of being asked for, so that a slow or silent server
 // holds neither the view's other pictures nor a page's end for long), and decoded on the picture
-// worker: local pictures first (they are quick), then the plain web pictures that arrived (the
-// cheapest first), and the costly ones (large bodies, or headers that declare many pixels) only
-// when no plain picture asked for with them can still come, each kind within its own share of
-// the worker. So a page is never queued behind a picture, nor a plain picture behind a costly
-// one. A finished job is queued and the view is
-// told by a message posted to its window; the workers never touch the window otherwise. The view
-// takes the results on its UI thread with TakeResults. A page is parsed into its document on the
-// worker, and a fetch asked for as a picture is decoded there (size checked from the header
-// first, and shrunk to the size the page shows it at), so the UI thread only takes the
-// document over, or wraps the pixels. DropPictures and
-// DropPages give up what was asked for: queued jobs are never done, the one under way ends its
-// transfer or its decode within a small piece of work, and none of their results is posted.
+// worker: local pictures first (they are quick; those of many pixels wait for the plain web
+// ones), then the plain web pictures that arrived (the cheapest first), and the costly ones
+// (large bodies, or headers that declare many pixels) only when no plain picture asked for with
+// them can still come, each kind within its own share of the worker. So a page is never queued
+// behind a picture, nor a plain picture behind a costly one. A finished job is queued and the
+// view is told by a message posted to its window; the workers never touch the window otherwise.
+// The view takes the results on its UI thread with TakeResults. A page is parsed into its
+// document on the worker, and a fetch asked for as a picture is decoded there (size checked from
+// the header first, and shrunk to the size the page shows it at), so the UI thread only takes
+// the document over, or wraps the pixels. DropPictures and DropPages give up what was asked for:
+// queued jobs are never done, the one under way ends its transfer or its decode within a small
+// piece of work, and none of their results is posted.
 //
 // The workers (and with them the HTTP library, loaded on the first transfer) start only when the
 // window thread has run out of other work after the first fetch was asked for: the same
@@ -69,9 +69,12 @@ class HtmlFetcher {
   // page, and takes a few milliseconds of the worker for each.
   static constexpr int64_t kPagePlainPicturesNs = 5'000'000'000;
   // A costly picture that arrived waits at most this long (real time) for the plain pictures
-  // still on their way, and no longer once the bodies waiting for the worker (the large one
-  // aside) take kMostWaitingBytes; no transfer starts while they do.
+  // still on their way or still to be asked for (the view asks for a page's pictures a part at a
+  // time: until none was asked for in kAskingSettledMs more may come), and no longer once the
+  // bodies waiting for the worker (the large one aside) take kMostWaitingBytes; no transfer
+  // starts while they do.
   static constexpr int64_t kCostlyWaitMs = 3000;
+  static constexpr int64_t kAskingSettledMs = 300;
   static constexpr size_t kMostWaitingBytes = 8u << 20;
 
   // Picture transfers: at most kMovingTransfers that are moving at once (in their first

@@ -1425,6 +1425,28 @@ TEST_F(HtmlViewTest, APagesPlainPicturesShowWhateverItsCostlyPicturesCostAndWher
   }
   server.stop();
   listener.join();
+
+  // The same in a log the program writes, of local files: the costly ones wait for the plain.
+  std::string line = "<dt>";
+  for (int i = 0; i < kCostly; ++i)
+    line += "<img src=\"file://" +
+            folder.Write("costly" + std::to_string(i) + ".png", costly_kinds[0]) +
+            "\" width=8 height=8>";
+  for (int i = 0; i < kPlain; ++i)
+    line +=
+        "<img src=\"file://" + folder.Write("plain" + std::to_string(i) + ".png", plain) + "\">";
+  ASSERT_TRUE(view_->Navigate(u"about:blank"));  // a page from the web shows no local file
+  const auto written = std::chrono::steady_clock::now();
+  view_->Write(CString(Utf8ToUtf16(line + "</dt>")));
+  EXPECT_TRUE(harness_.RunUntil([&] { return RedPixels(hwnd_) >= kPlain * 24 * 24; },
+                                plinovo_test::PatientMs(15000)))
+      << "the plain pictures of the log were not shown";
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - written).count();
+  std::printf("a log of local files, costly first: the plain pictures shown after %.2f s\n",
+              seconds);
+  EXPECT_LT(seconds, plinovo_test::PatientMs(3000) / 1000.0);
+  view_->Clear();
 }
 
 // Pictures from a server that answers nothing, or sends its first bytes and then nothing, hold
