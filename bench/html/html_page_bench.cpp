@@ -258,8 +258,9 @@ int main(int argc, char** argv) {
     if (!harness.RunUntil(
             [&] {
               platform::wnd::PaintTree(hwnd);
+              // The page worker, the picture transfers' and the picture worker.
               return !view->loading() && view->pictures_pending() > 0 &&
-                     Threads() >= threads_before + 2;
+                     Threads() >= threads_before + 3;
             },
             20000)) {
       // Neither the next page nor the close would meet a decoding worker.
@@ -283,7 +284,7 @@ int main(int argc, char** argv) {
     const int threads_open = Threads();
     start = bench::MonotonicNs();
     DestroyWindow(hwnd);
-    while (Threads() >= threads_open - 1 && bench::MonotonicNs() - start < 30'000'000'000)
+    while (Threads() >= threads_open - 2 && bench::MonotonicNs() - start < 30'000'000'000)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     worker_end.push_back(Ms(bench::MonotonicNs() - start));
     harness.RunUntilIdle();

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -34,21 +38,24 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+using Clock = std::chrono::steady_clock;
+
+int64_t MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+// A page's transfer, one at a time on the pages' worker.
 struct Transfer {
   std::string* body;
   size_t max_body;
   bool too_big = false;
   std::function<bool()> given_up;
-  // For a picture: true when a body of that many bytes is no longer wanted (its page's pictures
-  // of that size have taken their share of the worker).
-  std::function<bool(size_t)> refused_at = nullptr;
 };
 
 size_t OnData(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  if (t->body->size() + n > t->max_body || t->given_up() ||
-      (t->refused_at && t->refused_at(t->body->size() + n))) {
+  if (t->body->size() + n > t->max_body || t->given_up()) {
     t->too_big = t->body->size() + n > t->max_body;
     return 0;  // aborts the transfer
   }
@@ -58,6 +65,47 @@ size_t OnData(char* data, size_t size, size_t count, void* user) {
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->given_up() ? 1 : 0;
+}
+
+// The options every GET of the fetcher has, the callbacks' aside.
+void SetCommonOptions(const platform::CurlApi* http, CURL* curl, const std::string& url,
+                      long connect_ms, long total_ms) {
+  http->SetOption(curl, CURLOPT_URL, url.c_str());
+  http->SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  http->SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  http->SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  http->SetOption(curl, CURLOPT_MAXREDIRS, 5L);
+  http->SetOption(curl, CURLOPT_NOSIGNAL, 1L);
+  http->SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
+  http->SetOption(curl, CURLOPT_TIMEOUT_MS, total_ms);
+  http->SetOption(curl, CURLOPT_NOPROGRESS, 0L);
+  http->SetOption(curl, CURLOPT_ACCEPT_ENCODING, "");
+}
+
+// What the answer said, into the result; `ok` for a whole 2xx answer.
+void ReadAnswer(const platform::CurlApi* http, CURL* curl, CURLcode code, bool too_big,
+                HtmlFetcher::Result& result) {
+  http->GetInfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  char* type = nullptr;
+  if (http->GetInfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+    result.content_type = type;
+  char* final_url = nullptr;
+  if (http->GetInfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
+    result.final_url = final_url;
+  result.ok = code == CURLE_OK && !too_big && result.status >= 200 && result.status < 300;
+  if (!result.ok) std::string().swap(result.body);
+  if (result.final_url.empty()) result.final_url = result.url;
+}
+
+// The server part of a web address ("http://host:port"), by which transfers are spread.
+std::string ServerOf(const std::string& url) {
+  const size_t scheme = url.find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const size_t end = url.find_first_of("/?#", start);
+  std::string server = url.substr(0, end == std::string::npos ? url.size() : end);
+  for (char& c : server)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return server;
 }
 
 }  // namespace
@@ -74,6 +122,24 @@ struct HtmlFetcher::Job {
   bool local = false;
   uint64_t generation = 0;     // of its lane when it was asked for
   std::vector<ImageFit> fits;  // a picture's: how the page shows it
+  Clock::time_point asked;
+  // A picture's body is known to be over kLargePictureBody: its transfer, asked for again,
+  // holds the large place from its start.
+  bool large = false;
+  // A local picture whose header declares over kPlainPicturePixels: read after the plain ones.
+  bool put_off = false;
+  Clock::time_point put_off_at{};
+};
+
+// A web picture's body that arrived, waiting for the picture worker.
+struct HtmlFetcher::Fetched {
+  Job job;
+  Result result;  // with its body
+  bool costly = false;
+  uint64_t cost = 0;  // what decoding it may take, guessed: its bytes and its declared pixels
+  SIZE natural{0, 0};
+  Clock::time_point arrived;
+  bool again = false;  // a plain one's decode went past its allowance: it waits as a costly one
 };
 
 struct HtmlFetcher::Shared {
@@ -84,7 +150,11 @@ struct HtmlFetcher::Shared {
   std::condition_variable wake;
   std::deque<Job> pages;
   std::deque<Job> local;     // local pictures, served first
-  std::deque<Job> pictures;  // web pictures
+  std::deque<Job> local_costly;  // those of many pixels, served after the plain web ones
+  std::deque<Job> pictures;  // web pictures waiting for their transfer
+  // Large pictures whose transfer met the large place taken: asked for again once it is free.
+  std::deque<Job> large_later;
+  std::vector<Fetched> fetched;  // web pictures waiting for their decode
   std::vector<Result> results;
   // The fetcher is gone: nothing more is posted or queued. Read without the lock by a job under
   // way, as are the generations.
@@ -92,27 +162,188 @@ struct HtmlFetcher::Shared {
   // Dropping a lane's jobs moves its generation on; a job of an older one is given up.
   std::atomic<uint64_t> generation[kLanes] = {};
   uint64_t next_id = 1;
+  Clock::time_point last_asked;  // for a picture
   long connect_ms = 10000;
   long total_ms = 30000;
-  // The picture worker's account of the web pictures asked for together: the worker's CPU their
-  // large and their small ones took so far. It starts again for a new page (a generation of the
-  // pictures' lane) and when the worker has done every picture it was given (a log's pictures
-  // come a few at a time). `drained` under the lock; the rest is the picture worker's own.
+  std::atomic<int64_t> share_ns[2] = {kPagePlainPicturesNs, kPageCostlyPicturesNs};  // [costly]
+  // The transfers' worker's multi handle while it runs, for waking it.
+  CURLM* multi = nullptr;
+  // Web pictures queued or on their way that may still turn out plain: the costly ones that
+  // arrived wait for them (kCostlyWaitMs at most).
+  std::set<uint64_t> plain_to_come;
+  size_t transfers = 0;   // under way
+  bool decoding = false;  // the picture worker decodes or reads a picture
+  // The one picture allowed a body over kLargePictureBody, until it is decoded or given up.
+  uint64_t large_holder = 0;
+  // The picture workers' account of the web pictures asked for together: the CPU their plain
+  // and their costly decodes took so far. It starts again for a new page (a generation of the
+  // pictures' lane) and once the workers have done every picture they were given (a log's
+  // pictures come a few at a time). Under the lock, but for `spent_ns`, which the picture
+  // worker adds to and the transfers read.
   uint64_t account_generation = ~uint64_t{0};
-  bool drained = true;
-  int64_t spent_ns[2] = {};  // [large]
+  bool went_idle = true;
+  std::atomic<int64_t> spent_ns[2] = {};  // [costly]
   bool told_spent[2] = {};
 
   bool HasWork(Lane lane) const {
-    return lane == kPages ? !pages.empty() : !local.empty() || !pictures.empty();
+    switch (lane) {
+      case kPages:
+        return !pages.empty();
+      case kPictures:
+        return !local.empty() || !local_costly.empty() || !pictures.empty() || !fetched.empty();
+      default:
+        return !pictures.empty() || !large_later.empty();
+    }
   }
   bool HasWebJob(Lane lane) const {
     const auto web = [](const Job& job) { return !job.local; };
-    return lane == kPages ? std::any_of(pages.begin(), pages.end(), web) : !pictures.empty();
+    if (lane == kPages) return std::any_of(pages.begin(), pages.end(), web);
+    return !pictures.empty();
   }
   bool GivenUp(const Job& job) const {
     return stopping.load() || platform::WorkerThreadsEnding() ||
            generation[job.picture ? kPictures : kPages].load() != job.generation;
+  }
+  bool Ending() const { return stopping.load() || platform::WorkerThreadsEnding(); }
+  // Wakes every worker. Under the lock.
+  void WakeAll() {
+    if (multi) platform::Curl()->multi_wakeup(multi);
+    wake.notify_all();
+  }
+  // Once nothing of the pictures is left to do, the next ones asked for start a new account.
+  // Under the lock.
+  void NoteIfIdle() {
+    if (local.empty() && local_costly.empty() && pictures.empty() && large_later.empty() &&
+        fetched.empty() && transfers == 0 && !decoding)
+      went_idle = true;
+  }
+  // Starts the account again for a new page, or after the workers ran out. Under the lock.
+  void FreshAccount(uint64_t of_generation) {
+    if (!went_idle && account_generation == of_generation) return;
+    went_idle = false;
+    account_generation = of_generation;
+    for (int costly : {0, 1}) {
+      spent_ns[costly] = 0;
+      told_spent[costly] = false;
+    }
+  }
+  // Whether the bodies waiting for the picture worker (the large one aside: it has its own
+  // place) leave room for more.
+  bool RoomToWait() const {
+    size_t bytes = 0;
+    for (const Fetched& f : fetched)
+      if (f.job.id != large_holder) bytes += f.result.body.size();
+    return bytes < kMostWaitingBytes;
+  }
+  bool ShareSpent(bool costly) const { return spent_ns[costly].load() >= share_ns[costly]; }
+  void ReleaseLarge(uint64_t id) {
+    if (large_holder == id) large_holder = 0;
+  }
+  // Posts a picture's result, unless it was given up. Under the lock; false once the fetcher is
+  // gone (the window may be gone with it).
+  bool PostPicture(const Job& job, Result&& result) {
+    if (Ending()) return false;
+    if (GivenUp(job)) return true;
+    results.push_back(std::move(result));
+    platform::wnd::PostMessageWithin(window, message, 0, 0, kPictureWithinMs);
+    return true;
+  }
+  // The fetched picture the picture worker takes next, or -1 (then `retry_at`, when set, is when
+  // a costly one may be taken without anything else happening). Under the lock.
+  int NextFetched(Clock::time_point now, Clock::time_point* retry_at, bool* timed) const {
+    int best = -1;
+    auto better = [&](const Fetched& f) {
+      if (best < 0) return true;
+      const Fetched& b = fetched[best];
+      if (f.costly != b.costly) return !f.costly;
+      return f.cost != b.cost ? f.cost < b.cost : f.job.id < b.job.id;
+    };
+    for (size_t i = 0; i < fetched.size(); ++i) {
+      const Fetched& f = fetched[i];
+      if (f.costly && !CostlyMayGo(f.arrived, now, retry_at, timed)) continue;
+      if (better(f)) best = static_cast<int>(i);
+    }
+    return best;
+  }
+  // Whether a costly picture that waits since `since` may be decoded now: no plain picture can
+  // still come (none is on its way, and the view has asked for none lately: it asks for a
+  // page's pictures a part at a time), or it waited kCostlyWaitMs, or the bodies waiting take
+  // their room. Otherwise `retry_at` (with `timed`) is when that may change without a wake.
+  bool CostlyMayGo(Clock::time_point since, Clock::time_point now, Clock::time_point* retry_at,
+                   bool* timed) const {
+    const auto later = [&](Clock::time_point at) {
+      if (!*timed || at < *retry_at) *retry_at = at;
+      *timed = true;
+    };
+    const Clock::time_point settled = last_asked + std::chrono::milliseconds(kAskingSettledMs);
+    const Clock::time_point due = since + std::chrono::milliseconds(kCostlyWaitMs);
+    if (due <= now || !RoomToWait()) return true;
+    if (plain_to_come.empty() && settled <= now) return true;
+    later(due);
+    if (plain_to_come.empty()) later(settled);
+    return false;
+  }
+};
+
+// A web picture's transfer on the transfers' worker.
+struct HtmlFetcher::PictureTransfer {
+  Shared* shared = nullptr;
+  Job job;
+  Result result;
+  std::string server;
+  CURL* easy = nullptr;
+  bool too_big = false;
+  bool deferred = false;     // large, and the large place was taken: asked for again later
+  bool holds_large = false;  // it is the one large body
+  Clock::time_point started;
+  Clock::time_point window_start;
+  size_t window_bytes = 0;       // this second's
+  size_t last_window_bytes = 0;  // the last whole second's
+
+  bool Moving(Clock::time_point now) const {
+    if (MsBetween(started, now) < kQuietAfterMs) return true;
+    return last_window_bytes >= kMovingBytesPerSecond || window_bytes >= kMovingBytesPerSecond;
+  }
+  void Tick(Clock::time_point now) {
+    if (MsBetween(window_start, now) < 1000) return;
+    last_window_bytes = window_bytes;
+    window_bytes = 0;
+    window_start = now;
+  }
+
+  static size_t OnData(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<PictureTransfer*>(user);
+    Shared& shared = *t->shared;
+    const size_t n = size * count;
+    const size_t total = t->result.body.size() + n;
+    if (total > kMaxPictureBody) {
+      t->too_big = true;
+      return 0;  // aborts the transfer
+    }
+    if (shared.GivenUp(t->job)) return 0;
+    if (total > kLargePictureBody && !t->holds_large) {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      // A costly picture: the costly ones that arrived need not wait for it.
+      if (shared.plain_to_come.erase(t->job.id) != 0) shared.wake.notify_all();
+      // Past the costly pictures' share a large body is not wanted; while another holds the
+      // large place this one is asked for again once it is free (its connection is not kept
+      // meanwhile: a server may give a client only so many).
+      if (shared.ShareSpent(true)) return 0;
+      if (shared.large_holder != 0) {
+        t->deferred = true;
+        return 0;
+      }
+      shared.large_holder = t->job.id;
+      t->holds_large = true;
+    }
+    t->result.body.append(data, n);
+    t->window_bytes += n;
+    return n;
+  }
+
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<PictureTransfer*>(user);
+    return t->shared->GivenUp(t->job) ? 1 : 0;
   }
 };
 
@@ -120,17 +351,21 @@ HtmlFetcher::HtmlFetcher(HWND window, UINT message)
     : shared_(std::make_shared<Shared>(window, message)) {}
 
 HtmlFetcher::~HtmlFetcher() {
-  {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    shared_->stopping = true;
-  }
-  shared_->wake.notify_all();
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->stopping = true;
+  shared_->WakeAll();
 }
 
 void HtmlFetcher::SetTimeouts(long connect_ms, long total_ms) {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   shared_->connect_ms = connect_ms;
   shared_->total_ms = total_ms;
+}
+
+void HtmlFetcher::SetPictureShares(int64_t plain_ns, int64_t costly_ns) {
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->share_ns[0] = plain_ns;
+  shared_->share_ns[1] = costly_ns;
 }
 
 uint64_t HtmlFetcher::Fetch(const std::string& url, bool picture,
@@ -152,7 +387,14 @@ void HtmlFetcher::DropPictures() {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   ++shared_->generation[kPictures];
   shared_->local.clear();
+  shared_->local_costly.clear();
   shared_->pictures.clear();
+  shared_->large_later.clear();
+  for (const Fetched& f : shared_->fetched) shared_->ReleaseLarge(f.job.id);
+  shared_->fetched.clear();
+  shared_->plain_to_come.clear();
+  // The transfers under way end at their next call.
+  shared_->WakeAll();
 }
 
 void HtmlFetcher::DropPages() {
@@ -168,19 +410,19 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local,
   {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     id = shared_->next_id++;
-    Job job{id, url, picture, local, shared_->generation[lane].load(), fits};
+    Job job{id, url, picture, local, shared_->generation[lane].load(), fits, Clock::now()};
+    if (picture) shared_->last_asked = job.asked;
+    if (picture && !local) shared_->plain_to_come.insert(id);
     (!picture ? shared_->pages
      : local  ? shared_->local
               : shared_->pictures)
         .push_back(std::move(job));
   }
   if (may_start_) {
-    if (started_[lane]) {
-      if (!local) platform::Curl();  // set up here, not on the worker: see StartWorkers
-      shared_->wake.notify_all();
-    } else {
-      StartWorkers();
-    }
+    if (!local) platform::Curl();  // set up here, not on the worker: see StartWorkers
+    StartWorkers();
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    shared_->WakeAll();
   } else if (!start_posted_) {
     start_posted_ = true;
     // Without a window to tell there is no later moment to wait for.
@@ -193,7 +435,7 @@ uint64_t HtmlFetcher::Queue(const std::string& url, bool picture, bool local,
 
 void HtmlFetcher::StartWorkers() {
   may_start_ = true;
-  for (Lane lane : {kPages, kPictures}) {
+  for (Lane lane : {kPages, kPictures, kTransfers}) {
     if (started_[lane]) continue;
     bool web = false;
     {
@@ -208,11 +450,17 @@ void HtmlFetcher::StartWorkers() {
     started_[lane] = true;
     // The program's end wakes and joins the workers; destroying the fetcher only lets them go.
     const std::shared_ptr<Shared> shared = shared_;
-    platform::StartWorkerThread([shared, lane] { Run(*shared, lane); },
-                                [shared] {
-                                  { std::lock_guard<std::mutex> hold(shared->mutex); }
-                                  shared->wake.notify_all();
-                                });
+    platform::StartWorkerThread(
+        [shared, lane] {
+          if (lane == kTransfers)
+            RunTransfers(*shared);
+          else
+            Run(*shared, lane);
+        },
+        [shared] {
+          std::lock_guard<std::mutex> hold(shared->mutex);
+          shared->WakeAll();
+        });
   }
 }
 
@@ -221,26 +469,71 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
   pthread_setname_np(pthread_self(), lane == kPages ? "html-pages" : "html-pictures");
   for (;;) {
     Job job;
+    Fetched fetched;
+    bool web = false;
     {
       std::unique_lock<std::mutex> lock(shared.mutex);
-      if (lane == kPictures && !shared.HasWork(lane)) shared.drained = true;
-      shared.wake.wait(lock, [&] {
-        return shared.stopping || platform::WorkerThreadsEnding() || shared.HasWork(lane);
-      });
-      if (shared.stopping || platform::WorkerThreadsEnding()) return;
-      std::deque<Job>& from = lane == kPages          ? shared.pages
-                              : !shared.local.empty() ? shared.local
-                                                      : shared.pictures;
-      job = std::move(from.front());
-      from.pop_front();
+      for (;;) {
+        if (shared.Ending()) return;
+        if (lane == kPages && !shared.pages.empty()) {
+          job = std::move(shared.pages.front());
+          shared.pages.pop_front();
+          break;
+        }
+        if (lane == kPictures && !shared.local.empty()) {
+          job = std::move(shared.local.front());
+          shared.local.pop_front();
+          break;
+        }
+        Clock::time_point retry_at;
+        bool timed = false;
+        const Clock::time_point now = Clock::now();
+        const int next = lane == kPictures ? shared.NextFetched(now, &retry_at, &timed) : -1;
+        const bool plain_next = next >= 0 && !shared.fetched[static_cast<size_t>(next)].costly;
+        if (lane == kPictures && !plain_next && !shared.local_costly.empty() &&
+            shared.CostlyMayGo(shared.local_costly.front().put_off_at, now, &retry_at, &timed)) {
+          job = std::move(shared.local_costly.front());
+          shared.local_costly.pop_front();
+          break;
+        }
+        if (next >= 0) {
+          fetched = std::move(shared.fetched[static_cast<size_t>(next)]);
+          shared.fetched.erase(shared.fetched.begin() + next);
+          job = fetched.job;
+          web = true;
+          break;
+        }
+        if (lane == kPictures) shared.NoteIfIdle();
+        if (timed)
+          shared.wake.wait_until(lock, retry_at);
+        else
+          shared.wake.wait(lock);
+      }
+      if (lane == kPictures) {
+        shared.decoding = true;
+        shared.FreshAccount(job.generation);
+      }
+    }
+    // A local picture of many pixels waits for the plain pictures, local and from the web.
+    if (lane == kPictures && job.local && !job.put_off) {
+      SIZE natural{0, 0};
+      if (gdi::PictureFileSize(job.url, gdi::kMaxPictureFileBytes, &natural) &&
+          static_cast<long long>(natural.cx) * natural.cy > kPlainPicturePixels) {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        shared.decoding = false;
+        job.put_off = true;
+        job.put_off_at = Clock::now();
+        if (!shared.GivenUp(job)) shared.local_costly.push_back(std::move(job));
+        continue;
+      }
     }
     const std::function<bool()> given_up = [&] { return shared.GivenUp(job); };
     Result result;
-    if (!job.local)
-      result = job.picture ? GetPicture(shared, job) : Get(shared, job, nullptr);
+    if (lane == kPages)
+      result = job.local ? ReadLocalPage(job) : Get(shared, job);
     else
-      result = job.picture ? ReadLocal(job, given_up) : ReadLocalPage(job);
-    if (!job.picture && result.ok) {
+      result = web ? DecodeFetched(shared, fetched) : ReadLocal(job, given_up);
+    if (lane == kPages && result.ok) {
       result.document = std::make_unique<HtmlDocument>();
       result.document->Write(PageTextToUtf8(result.body, result.content_type));
       result.document->Close();
@@ -248,13 +541,29 @@ void HtmlFetcher::Run(Shared& shared, Lane lane) {
     }
     // Posting under the lock: once the fetcher has said it is stopping, the window may be gone.
     std::lock_guard<std::mutex> lock(shared.mutex);
-    if (shared.stopping || platform::WorkerThreadsEnding()) return;
-    if (shared.GivenUp(job)) continue;
-    shared.results.push_back(std::move(result));
-    if (job.picture)
-      platform::wnd::PostMessageWithin(shared.window, shared.message, 0, 0, kPictureWithinMs);
-    else
+    if (lane == kPages) {
+      if (shared.Ending()) return;
+      if (shared.GivenUp(job)) continue;
+      shared.results.push_back(std::move(result));
       PostMessageW(shared.window, shared.message, 0, 0);
+      continue;
+    }
+    shared.decoding = false;
+    if (web && shared.large_holder == job.id) {
+      shared.ReleaseLarge(job.id);
+      shared.WakeAll();  // a large body waiting for the place may come now
+    }
+    shared.wake.notify_all();  // room for one more body, or the next costly one may come
+    // A plain picture whose decode went past its allowance waits again, as a costly one.
+    if (web && fetched.again) {
+      if (shared.GivenUp(job)) continue;
+      fetched.again = false;
+      fetched.arrived = Clock::now();
+      shared.fetched.push_back(std::move(fetched));
+      continue;
+    }
+    if (!shared.PostPicture(job, std::move(result))) return;
+    shared.NoteIfIdle();
   }
 }
 
@@ -291,59 +600,50 @@ std::vector<HtmlFetcher::Result> HtmlFetcher::TakeResults() {
   return out;
 }
 
-HtmlFetcher::Result HtmlFetcher::GetPicture(Shared& shared, const Job& job) {
-  {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    if (shared.drained || shared.account_generation != job.generation) {
-      shared.drained = false;
-      shared.account_generation = job.generation;
-      for (int large : {0, 1}) {
-        shared.spent_ns[large] = 0;
-        shared.told_spent[large] = false;
-      }
-    }
-  }
+HtmlFetcher::Result HtmlFetcher::DecodeFetched(Shared& shared, Fetched& fetched) {
+  const Job& job = fetched.job;
+  Result result = std::move(fetched.result);
+  const bool costly = fetched.costly;
+  int64_t allowance = shared.share_ns[costly] - shared.spent_ns[costly].load();
+  if (!costly) allowance = std::min(allowance, kPlainPictureNs);
   const int64_t start = platform::ThreadCpuNs();
-  const auto left = [&](bool large) {
-    const int64_t share = large ? kPageLargePicturesNs : kPageSmallPicturesNs;
-    return share - shared.spent_ns[large] - (platform::ThreadCpuNs() - start);
-  };
-  bool large = false;
-  Result result = Get(shared, job, [&](size_t bytes) {
-    large = bytes > kLargePictureBody;
-    return large && left(true) <= 0;
-  });
-  if (result.ok) {
-    large = result.body.size() > kLargePictureBody;
-    const int64_t allowance = left(large);
-    const int64_t decode_start = platform::ThreadCpuNs();
-    SIZE natural{0, 0}, shown{0, 0};
-    if (!job.fits.empty() && gdi::PictureSizeOf(result.body.data(), result.body.size(), &natural))
-      shown = DecodeSizeFor(job.fits, natural);
-    const bool decoded =
-        allowance > 0 && gdi::DecodePictureUnlessStopped(
-                             result.body.data(), result.body.size(), &result.picture,
-                             [&] {
-                               return shared.GivenUp(job) ||
-                                      platform::ThreadCpuNs() - decode_start > allowance;
-                             },
-                             gdi::kMaxPictureSide, shown);
-    if (!decoded) result.picture = gdi::DecodedPicture();
-    if (decoded && shown.cx > 0) result.natural = natural;
+  bool over_allowance = false;
+  SIZE shown{0, 0};
+  if (!job.fits.empty()) shown = DecodeSizeFor(job.fits, fetched.natural);
+  const bool decoded = allowance > 0 && gdi::DecodePictureUnlessStopped(
+                                            result.body.data(), result.body.size(), &result.picture,
+                                            [&] {
+                                              if (shared.GivenUp(job)) return true;
+                                              over_allowance =
+                                                  platform::ThreadCpuNs() - start > allowance;
+                                              return over_allowance;
+                                            },
+                                            gdi::kMaxPictureSide, shown);
+  const int64_t spent = platform::ThreadCpuNs() - start;
+  if (!decoded) result.picture = gdi::DecodedPicture();
+  if (decoded && shown.cx > 0) result.natural = fetched.natural;
+  // What a plain-looking picture spent past its allowance is a costly picture's cost: it is
+  // charged to that share, and the picture waits to be tried again with it, after the plain ones.
+  const bool plain_overran =
+      !costly && !decoded && over_allowance && !shared.GivenUp(job) && !shared.ShareSpent(false);
+  if (!shared.GivenUp(job)) shared.spent_ns[plain_overran || costly] += spent;
+  if (plain_overran) {
+    fetched.costly = fetched.again = true;
+    fetched.result = std::move(result);
+    fetched.result.picture = gdi::DecodedPicture();
+    return Result();
   }
   std::string().swap(result.body);
-  const int64_t share = large ? kPageLargePicturesNs : kPageSmallPicturesNs;
-  shared.spent_ns[large] += platform::ThreadCpuNs() - start;
-  if (shared.spent_ns[large] >= share && !std::exchange(shared.told_spent[large], true))
+  std::lock_guard<std::mutex> lock(shared.mutex);
+  if (shared.ShareSpent(costly) && !std::exchange(shared.told_spent[costly], true))
     std::fprintf(stderr,
                  "html: the %s pictures asked for together took their share of the picture "
                  "worker; more of them are not shown\n",
-                 large ? "large" : "small");
+                 costly ? "costly" : "plain");
   return result;
 }
 
-HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, const Job& job,
-                                     const std::function<bool(size_t)>& refused_at) {
+HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, const Job& job) {
   const std::string& url = job.url;
   Result result;
   result.id = job.id;
@@ -358,35 +658,219 @@ HtmlFetcher::Result HtmlFetcher::Get(Shared& shared, const Job& job,
   if (http == nullptr) return result;  // the loader said why, once
   CURL* curl = http->easy_init();
   if (!curl) return result;
-  Transfer transfer{&result.body, job.picture ? kMaxPictureBody : kMaxPageBody, false,
-                    [&shared, &job] { return shared.GivenUp(job); }, refused_at};
-  http->SetOption(curl, CURLOPT_URL, url.c_str());
-  http->SetOption(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  http->SetOption(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  http->SetOption(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  http->SetOption(curl, CURLOPT_MAXREDIRS, 5L);
-  http->SetOption(curl, CURLOPT_NOSIGNAL, 1L);
-  http->SetOption(curl, CURLOPT_CONNECTTIMEOUT_MS, connect_ms);
-  http->SetOption(curl, CURLOPT_TIMEOUT_MS, total_ms);
+  Transfer transfer{&result.body, kMaxPageBody, false,
+                    [&shared, &job] { return shared.GivenUp(job); }};
+  SetCommonOptions(http, curl, url, connect_ms, total_ms);
   http->SetOption(curl, CURLOPT_WRITEFUNCTION, OnData);
   http->SetOption(curl, CURLOPT_WRITEDATA, &transfer);
   http->SetOption(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   http->SetOption(curl, CURLOPT_XFERINFODATA, &transfer);
-  http->SetOption(curl, CURLOPT_NOPROGRESS, 0L);
-  http->SetOption(curl, CURLOPT_ACCEPT_ENCODING, "");
   const CURLcode code = http->easy_perform(curl);
-  http->GetInfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-  char* type = nullptr;
-  if (http->GetInfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-    result.content_type = type;
-  char* final_url = nullptr;
-  if (http->GetInfo(curl, CURLINFO_EFFECTIVE_URL, &final_url) == CURLE_OK && final_url)
-    result.final_url = final_url;
+  ReadAnswer(http, curl, code, transfer.too_big, result);
   http->easy_cleanup(curl);
-  result.ok = code == CURLE_OK && !transfer.too_big && result.status >= 200 && result.status < 300;
-  if (!result.ok) result.body.clear();
-  if (result.final_url.empty()) result.final_url = url;
   return result;
+}
+
+void HtmlFetcher::RunTransfers(Shared& shared) {
+  pthread_setname_np(pthread_self(), "html-transfers");
+  const platform::CurlApi* http = platform::Curl();
+  CURLM* multi = http ? http->multi_init() : nullptr;
+  {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.multi = multi;
+  }
+  std::vector<std::unique_ptr<PictureTransfer>> under_way;
+  std::map<std::string, size_t> per_server;  // transfers under way by server
+
+  // Ends a transfer (taken out of `under_way` by the caller): its result goes to the picture
+  // worker, or straight to the view when there is nothing to decode. Under the lock.
+  const auto finish = [&](std::unique_ptr<PictureTransfer> t, CURLcode code) {
+    Shared& s = shared;
+    if (--per_server[t->server] == 0) per_server.erase(t->server);
+    --s.transfers;
+    s.plain_to_come.erase(t->job.id);
+    ReadAnswer(http, t->easy, code, t->too_big, t->result);
+    http->multi_remove_handle(multi, t->easy);
+    http->easy_cleanup(t->easy);
+    t->easy = nullptr;
+    if (t->deferred && !s.GivenUp(t->job)) {
+      t->job.large = true;
+      s.large_later.push_back(std::move(t->job));
+      return;
+    }
+    SIZE natural{0, 0};
+    // A body that declares no picture of the formats and limits the decoder takes fails here.
+    if (t->result.ok && !s.GivenUp(t->job) &&
+        gdi::PictureSizeOf(t->result.body.data(), t->result.body.size(), &natural)) {
+      Fetched f;
+      const long long pixels = static_cast<long long>(natural.cx) * natural.cy;
+      f.costly = t->result.body.size() > kLargePictureBody || pixels > kPlainPicturePixels;
+      f.cost = t->result.body.size() + static_cast<uint64_t>(pixels);
+      f.natural = natural;
+      f.arrived = Clock::now();
+      f.job = std::move(t->job);
+      f.result = std::move(t->result);
+      s.fetched.push_back(std::move(f));
+    } else {
+      if (t->holds_large) s.ReleaseLarge(t->job.id);
+      t->result.ok = false;
+      std::string().swap(t->result.body);
+      s.PostPicture(t->job, std::move(t->result));
+    }
+    s.wake.notify_all();
+  };
+
+  // Starts a picture's transfer (under the lock); false once the fetcher is gone.
+  const auto start = [&](Job job, Clock::time_point now) {
+    Shared& s = shared;
+    // A new page's pictures are not refused for what the last page's spent.
+    s.FreshAccount(job.generation);
+    if (s.GivenUp(job)) return true;
+    auto t = std::make_unique<PictureTransfer>();
+    t->shared = &shared;
+    t->result.id = job.id;
+    t->result.url = t->result.final_url = job.url;
+    t->server = ServerOf(job.url);
+    const long within_ms = std::min<long>(kPicturesEndWithinMs, s.total_ms);
+    const long left_ms = std::min<long>(s.total_ms, within_ms - MsBetween(job.asked, now));
+    t->job = std::move(job);
+    // A large one asked for again once the costly pictures' share is spent is refused here.
+    const bool refused = t->job.large && s.ShareSpent(true);
+    t->easy = http && multi && left_ms > 0 && !refused ? http->easy_init() : nullptr;
+    if (t->easy) {
+      SetCommonOptions(http, t->easy, t->job.url, std::min<long>(s.connect_ms, left_ms), left_ms);
+      http->SetOption(t->easy, CURLOPT_LOW_SPEED_LIMIT, kSlowBytesPerSecond);
+      http->SetOption(t->easy, CURLOPT_LOW_SPEED_TIME, kSlowSeconds);
+      http->SetOption(t->easy, CURLOPT_WRITEFUNCTION, &PictureTransfer::OnData);
+      http->SetOption(t->easy, CURLOPT_WRITEDATA, t.get());
+      http->SetOption(t->easy, CURLOPT_XFERINFOFUNCTION, &PictureTransfer::OnProgress);
+      http->SetOption(t->easy, CURLOPT_XFERINFODATA, t.get());
+      http->SetOption(t->easy, CURLOPT_PRIVATE, static_cast<void*>(t.get()));
+      if (http->multi_add_handle(multi, t->easy) != CURLM_OK) {
+        http->easy_cleanup(t->easy);
+        t->easy = nullptr;
+      }
+    }
+    if (!t->easy) {  // no HTTP library, its time is up before it could start, or refused
+      s.plain_to_come.erase(t->job.id);
+      return s.PostPicture(t->job, std::move(t->result));
+    }
+    if (t->job.large) {
+      s.large_holder = t->job.id;
+      t->holds_large = true;
+    }
+    t->started = t->window_start = now;
+    ++per_server[t->server];
+    ++s.transfers;
+    under_way.push_back(std::move(t));
+    return true;
+  };
+  const auto server_has_room = [&](const std::string& url) {
+    const auto it = per_server.find(ServerOf(url));
+    return it == per_server.end() || it->second < kTransfersPerServer;
+  };
+
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    {
+      std::unique_lock<std::mutex> lock(shared.mutex);
+      if (shared.Ending()) break;
+      // Given up (a page left): ended now, not at their next call.
+      for (size_t i = 0; i < under_way.size();) {
+        if (!shared.GivenUp(under_way[i]->job)) {
+          ++i;
+          continue;
+        }
+        std::unique_ptr<PictureTransfer> t = std::move(under_way[i]);
+        under_way.erase(under_way.begin() + static_cast<std::ptrdiff_t>(i));
+        if (t->holds_large) shared.ReleaseLarge(t->job.id);
+        finish(std::move(t), CURLE_ABORTED_BY_CALLBACK);
+      }
+      size_t moving = 0;
+      for (auto& t : under_way) {
+        t->Tick(now);
+        if (t->Moving(now)) ++moving;
+      }
+      const auto room = [&] {
+        return under_way.size() < kMostPictureTransfers && moving < kMovingTransfers &&
+               shared.RoomToWait();
+      };
+      bool gone = false;
+      // A large picture put off goes first once the large place is free (or is refused at once
+      // once the costly pictures' share is spent).
+      while (!gone && !shared.large_later.empty() && shared.large_holder == 0 && room() &&
+             server_has_room(shared.large_later.front().url)) {
+        Job job = std::move(shared.large_later.front());
+        shared.large_later.pop_front();
+        gone = !start(std::move(job), now);
+        ++moving;
+      }
+      while (!gone && !shared.pictures.empty() && room()) {
+        // The first in page order of the servers with the fewest transfers under way (and room
+        // for one more), so that one slow server's pictures do not hold another's.
+        size_t pick = SIZE_MAX, fewest = SIZE_MAX;
+        for (size_t i = 0; i < shared.pictures.size() && fewest > 0; ++i) {
+          const auto it = per_server.find(ServerOf(shared.pictures[i].url));
+          const size_t n = it == per_server.end() ? 0 : it->second;
+          if (n < fewest && n < kTransfersPerServer) {
+            fewest = n;
+            pick = i;
+          }
+        }
+        if (pick == SIZE_MAX) break;
+        Job job = std::move(shared.pictures[pick]);
+        shared.pictures.erase(shared.pictures.begin() + static_cast<std::ptrdiff_t>(pick));
+        gone = !start(std::move(job), now);
+        ++moving;
+      }
+      if (gone) break;
+      shared.NoteIfIdle();
+      if (under_way.empty()) {
+        shared.wake.wait(lock, [&] {
+          return shared.Ending() || (shared.RoomToWait() &&
+                                     (!shared.pictures.empty() ||
+                                      (!shared.large_later.empty() && shared.large_holder == 0)));
+        });
+        continue;
+      }
+    }
+    int running = 0;
+    http->multi_perform(multi, &running);
+    int queued = 0;
+    std::vector<std::pair<PictureTransfer*, CURLcode>> done;
+    while (CURLMsg* msg = http->multi_info_read(multi, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      void* t = nullptr;
+      http->GetInfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+      done.emplace_back(static_cast<PictureTransfer*>(t), msg->data.result);
+    }
+    if (!done.empty()) {
+      std::lock_guard<std::mutex> lock(shared.mutex);
+      if (shared.Ending()) break;
+      for (const auto& [t, code] : done) {
+        const auto it = std::find_if(under_way.begin(), under_way.end(),
+                                     [t = t](const auto& u) { return u.get() == t; });
+        if (it == under_way.end()) continue;
+        std::unique_ptr<PictureTransfer> ended = std::move(*it);
+        under_way.erase(it);
+        finish(std::move(ended), code);
+      }
+      continue;  // start the next ones before waiting
+    }
+    // Woken by a new job, a drop or the end; otherwise at least every tenth of a second, to
+    // tell the quiet transfers from the moving ones.
+    http->multi_poll(multi, nullptr, 0, 100, nullptr);
+  }
+  // The end: the fetcher or the program is gone.
+  for (auto& t : under_way) {
+    http->multi_remove_handle(multi, t->easy);
+    http->easy_cleanup(t->easy);
+  }
+  {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.multi = nullptr;
+  }
+  if (multi) http->multi_cleanup(multi);
 }
 
 }  // namespace platform::ctl::html

@@ -1,14 +1,20 @@
 // HtmlFetcher: HTTP and HTTPS GETs for one HTML view (its pages and pictures), and the reading of
 // the local pages and pictures it shows. Pages are fetched or read one after another on a worker
-// thread of their own, pictures on another (local pictures first: they are quick), so that a page
-// is never queued behind a picture's transfer or decode. A finished job is queued and the view is
-// told by a message posted to its window; the workers never touch the window otherwise. The view
-// takes the results on its UI thread with TakeResults. A page is parsed into its document on the
-// worker, and a fetch asked for as a picture is decoded there (size checked from the header
-// first, and shrunk to the size the page shows it at), so the UI thread only takes the
-// document over, or wraps the pixels. DropPictures and
-// DropPages give up what was asked for: queued jobs are never done, the one under way ends its
-// transfer or its decode within a small piece of work, and none of their results is posted.
+// thread of their own. Web pictures are transferred side by side on a third (a few moving at once,
+// each ending within kPicturesEndWithinMs of being asked for, so that a slow or silent server
+// holds neither the view's other pictures nor a page's end for long), and decoded on the picture
+// worker: local pictures first (they are quick; those of many pixels wait for the plain web
+// ones), then the plain web pictures that arrived (the cheapest first), and the costly ones
+// (large bodies, or headers that declare many pixels) only when no plain picture asked for with
+// them can still come, each kind within its own share of the worker. So a page is never queued
+// behind a picture, nor a plain picture behind a costly one. A finished job is queued and the
+// view is told by a message posted to its window; the workers never touch the window otherwise.
+// The view takes the results on its UI thread with TakeResults. A page is parsed into its
+// document on the worker, and a fetch asked for as a picture is decoded there (size checked from
+// the header first, and shrunk to the size the page shows it at), so the UI thread only takes
+// the document over, or wraps the pixels. DropPictures and DropPages give up what was asked for:
+// queued jobs are never done, the one under way ends its transfer or its decode within a small
+// piece of work, and none of their results is posted.
 //
 // The workers (and with them the HTTP library, loaded on the first transfer) start only when the
 // window thread has run out of other work after the first fetch was asked for: the same
@@ -47,18 +53,46 @@ class HtmlFetcher {
   // size, in the shapes that cost the most per byte, is laid out in a few milliseconds.
   static constexpr size_t kMaxPageBody = 32 * 1024;
   static constexpr size_t kMaxPictureBody = 8 * 1024 * 1024;
-  // The web pictures asked for together (a page's, or those of a log written since the worker
-  // last ran out of pictures) take at most this much of the picture worker's CPU, transfers and
-  // decodes: the large ones (bodies over kLargePictureBody) one share, the others another. So
-  // however much its large pictures cost, one after another, a page's small pictures wait at
-  // most about the large ones' share. A picture past its share is not shown; a large one's
-  // transfer then ends at kLargePictureBody. Each picture also keeps its own decoding budget
-  // (gdi::PictureDecodeBudgets).
+  // The web pictures asked for together (a page's, or those of a log written since the picture
+  // workers last ran out of pictures) take at most a share of the picture worker's CPU for their
+  // decodes, the plain ones one share and the costly ones another; a picture past its kind's
+  // share is not shown (a body growing past kLargePictureBody then ends there). Costly: a body
+  // over kLargePictureBody, or a header that declares over kPlainPicturePixels pixels, or a
+  // plain one whose decode went past kPlainPictureNs (it is tried again as a costly one). So the
+  // costly pictures never spend what the plain ones need, whatever their order on the page. Each
+  // picture also keeps its own decoding budget (gdi::PictureDecodeBudgets).
   static constexpr size_t kLargePictureBody = 256 * 1024;
-  static constexpr int64_t kPageLargePicturesNs = 1'000'000'000;
-  // The small ones' share is the larger: a page of a thousand small pictures is an ordinary
+  static constexpr long long kPlainPicturePixels = 1ll << 20;
+  static constexpr int64_t kPlainPictureNs = 150'000'000;
+  static constexpr int64_t kPageCostlyPicturesNs = 1'000'000'000;
+  // The plain ones' share is the larger: a page of a thousand small pictures is an ordinary
   // page, and takes a few milliseconds of the worker for each.
-  static constexpr int64_t kPageSmallPicturesNs = 5'000'000'000;
+  static constexpr int64_t kPagePlainPicturesNs = 5'000'000'000;
+  // A costly picture that arrived waits at most this long (real time) for the plain pictures
+  // still on their way or still to be asked for (the view asks for a page's pictures a part at a
+  // time: until none was asked for in kAskingSettledMs more may come), and no longer once the
+  // bodies waiting for the worker (the large one aside) take kMostWaitingBytes; no transfer
+  // starts while they do.
+  static constexpr int64_t kCostlyWaitMs = 3000;
+  static constexpr int64_t kAskingSettledMs = 300;
+  static constexpr size_t kMostWaitingBytes = 8u << 20;
+
+  // Picture transfers: at most kMovingTransfers that are moving at once (in their first
+  // kQuietAfterMs, or bringing kMovingBytesPerSecond), at most kMostPictureTransfers in all and
+  // kTransfersPerServer from one server, the next one taken from the server with the fewest
+  // under way. A picture's transfer ends within the fetch time-out, and within
+  // kPicturesEndWithinMs of the picture being asked for when that is sooner, and when it brings
+  // less than kSlowBytesPerSecond for kSlowSeconds. At most one body over kLargePictureBody is
+  // held at a time (in transfer or waiting to be decoded): another that grows past that size
+  // meanwhile ends there and is asked for again once the place is free.
+  static constexpr size_t kMovingTransfers = 6;
+  static constexpr size_t kMostPictureTransfers = 32;
+  static constexpr size_t kTransfersPerServer = 6;
+  static constexpr int64_t kQuietAfterMs = 500;
+  static constexpr size_t kMovingBytesPerSecond = 4096;
+  static constexpr long kPicturesEndWithinMs = 60000;
+  static constexpr long kSlowBytesPerSecond = 512;
+  static constexpr long kSlowSeconds = 5;
 
   struct Result {
     uint64_t id = 0;
@@ -113,15 +147,21 @@ class HtmlFetcher {
   bool worker_started() const { return may_start_; }
   // Time-outs of one fetch (tests shorten them).
   void SetTimeouts(long connect_ms, long total_ms);
+  // The plain and the costly pictures' shares of the picture worker (tests shrink them).
+  void SetPictureShares(int64_t plain_ns, int64_t costly_ns);
 
  private:
   struct Shared;
   struct Job;
-  enum Lane { kPages, kPictures, kLanes };
+  struct Fetched;
+  struct PictureTransfer;
+  // Pages; pictures' decodes (and local reads); web pictures' transfers.
+  enum Lane { kPages, kPictures, kTransfers, kLanes };
   static void Run(Shared& shared, Lane lane);
-  static Result Get(Shared& shared, const Job& job, const std::function<bool(size_t)>& refused_at);
-  // A web picture: fetched, then decoded within its share (see kPageLargePicturesNs).
-  static Result GetPicture(Shared& shared, const Job& job);
+  static void RunTransfers(Shared& shared);
+  static Result Get(Shared& shared, const Job& job);
+  // A web picture that arrived: decoded within its kind's share (see kPageCostlyPicturesNs).
+  static Result DecodeFetched(Shared& shared, Fetched& fetched);
   static Result ReadLocal(const Job& job, const std::function<bool()>& given_up);
   static Result ReadLocalPage(const Job& job);
   uint64_t Queue(const std::string& url, bool picture, bool local,

@@ -238,6 +238,9 @@ class HtmlView : private html::ImageSource {
   void SetFetchTimeouts(long connect_ms, long total_ms) {
     fetcher_.SetTimeouts(connect_ms, total_ms);
   }
+  void SetPictureShares(int64_t plain_ns, int64_t costly_ns) {
+    fetcher_.SetPictureShares(plain_ns, costly_ns);
+  }
 
  private:
   friend LRESULT HtmlViewProc(HWND, UINT, WPARAM, LPARAM);

@@ -1342,7 +1342,9 @@ TEST_F(HtmlViewTest, ASmallPictureDoesNotWaitForTheCostlyPicturesBeforeIt) {
       [&] { return !view_->loading() && CountPainted(hwnd_, RGB(255, 0, 0)) > 0; },
       plinovo_test::PatientMs(60000));
   EXPECT_TRUE(shown) << "the small picture never came";
-  EXPECT_EQ(costly_asked.load(), kCostly) << "each costly picture is still asked for";
+  // Each is asked for; one that met another large body on its way is asked for once more.
+  EXPECT_GE(costly_asked.load(), kCostly) << "each costly picture is still asked for";
+  EXPECT_LE(costly_asked.load(), 2 * kCostly);
   // What the worker did, not what it cost: each costly picture takes its whole per-picture
   // budget, which is the large pictures' share, so once one (or one more, started as the share
   // ran out) was decoded the others are refused undecoded; one after another all thirty would
@@ -1352,6 +1354,191 @@ TEST_F(HtmlViewTest, ASmallPictureDoesNotWaitForTheCostlyPicturesBeforeIt) {
   EXPECT_LE(decoded.started, 3) << "decoders started for the costly pictures and the small one";
   server.stop();
   listener.join();
+}
+
+// How many pixels of the painted view are pure red (the plain pictures of the tests below).
+int RedPixels(HWND hwnd) { return CountPainted(hwnd, RGB(255, 0, 0)); }
+
+// A page's plain pictures (five 24 x 24 PNGs) show within a couple of seconds whatever its costly
+// pictures (small files that declare 4096 x 4096 pixels) cost and wherever they stand: before
+// the plain ones, after them or between them. The picture worker's shares are shrunk so that
+// thirty costly pictures spend them on any machine: the costly ones wait for the plain ones and
+// never spend what those need.
+TEST_F(HtmlViewTest, APagesPlainPicturesShowWhateverItsCostlyPicturesCostAndWhereTheyStand) {
+  view_->SetPictureShares(100'000'000, 200'000'000);
+  TempFolder folder;
+  const std::string plain = RedPngBytes(folder, "plain.png", 24, 24);
+  const std::string costly_kinds[] = {plinovo_test::PngBomb(4096), plinovo_test::GifBomb(4096)};
+  std::atomic<int> kind{0};
+  httplib::Server server;
+  server.Get(R"(/costly/\d+/\d+)", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(costly_kinds[kind.load()], "image/png");
+  });
+  server.Get(R"(/plain/\d+/\d+\.png)", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(plain, "image/png");
+  });
+  std::string page;
+  server.Get(R"(/page/\d+\.htm)", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(page, "text/html; charset=utf-8");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread listener([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  constexpr int kCostly = 30, kPlain = 5;
+  enum Order { kCostlyFirst, kPlainFirst, kBetween };
+  const char* const kind_names[] = {"one-bit 4096 x 4096 PNGs", "4096 x 4096 GIFs"};
+  const char* const order_names[] = {"costly first", "plain first", "plain between"};
+  int round = 0;
+  for (int k = 0; k < 2; ++k) {
+    for (Order order : {kCostlyFirst, kPlainFirst, kBetween}) {
+      SCOPED_TRACE(std::string(kind_names[k]) + ", " + order_names[order]);
+      ++round;  // new addresses: nothing is kept from the round before
+      kind = k;
+      const std::string r = std::to_string(round);
+      std::string costly, plains;
+      for (int i = 0; i < kCostly; ++i)
+        costly += "<img src=\"/costly/" + r + "/" + std::to_string(i) + "\" width=8 height=8>";
+      for (int i = 0; i < kPlain; ++i)
+        plains += "<img src=\"/plain/" + r + "/" + std::to_string(i) + ".png\">";
+      page = "<body style=\"margin:0\">";
+      if (order == kCostlyFirst) page += costly + plains;
+      if (order == kPlainFirst) page += plains + costly;
+      if (order == kBetween)
+        page += costly.substr(0, costly.size() / 2) + plains + costly.substr(costly.size() / 2);
+      page += "</body>";
+      const auto asked = std::chrono::steady_clock::now();
+      ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page/" + r + ".htm"))));
+      const bool shown = harness_.RunUntil(
+          [&] { return !view_->loading() && RedPixels(hwnd_) >= kPlain * 24 * 24; },
+          plinovo_test::PatientMs(15000));
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+      std::printf("%s, %s: the plain pictures shown after %.2f s\n", kind_names[k],
+                  order_names[order], seconds);
+      EXPECT_TRUE(shown) << "the plain pictures were not shown";
+      EXPECT_LT(seconds, plinovo_test::PatientMs(3000) / 1000.0);
+      // The costly ones end too (past their share undecoded), before the next round starts.
+      EXPECT_TRUE(harness_.RunUntil([&] { return view_->pictures_pending() == 0; },
+                                    plinovo_test::PatientMs(15000)));
+    }
+  }
+  server.stop();
+  listener.join();
+
+  // The same in a log the program writes, of local files: the costly ones wait for the plain.
+  std::string line = "<dt>";
+  for (int i = 0; i < kCostly; ++i)
+    line += "<img src=\"file://" +
+            folder.Write("costly" + std::to_string(i) + ".png", costly_kinds[0]) +
+            "\" width=8 height=8>";
+  for (int i = 0; i < kPlain; ++i)
+    line +=
+        "<img src=\"file://" + folder.Write("plain" + std::to_string(i) + ".png", plain) + "\">";
+  ASSERT_TRUE(view_->Navigate(u"about:blank"));  // a page from the web shows no local file
+  const auto written = std::chrono::steady_clock::now();
+  view_->Write(CString(Utf8ToUtf16(line + "</dt>")));
+  EXPECT_TRUE(harness_.RunUntil([&] { return RedPixels(hwnd_) >= kPlain * 24 * 24; },
+                                plinovo_test::PatientMs(15000)))
+      << "the plain pictures of the log were not shown";
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - written).count();
+  std::printf("a log of local files, costly first: the plain pictures shown after %.2f s\n",
+              seconds);
+  EXPECT_LT(seconds, plinovo_test::PatientMs(3000) / 1000.0);
+  view_->Clear();
+}
+
+// Pictures from a server that answers nothing, or sends its first bytes and then nothing, hold
+// none of the page's other pictures: the five plain ones show within a couple of seconds, and all
+// the page's pictures have ended (the silent ones failed) within the fetch time-out of being
+// asked for, not one time-out after another. Whether the silent pictures come from another server
+// or from the page's own.
+TEST_F(HtmlViewTest, SlowOrSilentServersHoldNoneOfThePagesOtherPictures) {
+  TempFolder folder;
+  const std::string plain = RedPngBytes(folder, "plain.png", 24, 24);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  const auto silent = [&](const httplib::Request& req, httplib::Response& res) {
+    const auto hold = [&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      released.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+    };
+    if (req.matches[1] == "nothing") {
+      hold();
+      res.status = 404;
+      return;
+    }
+    res.set_chunked_content_provider("image/png", [hold](size_t, httplib::DataSink& sink) {
+      sink.write("\x89PNG\r\n\x1A\n", 8);
+      hold();
+      return false;  // the connection ends without the rest
+    });
+  };
+  httplib::Server site, other;
+  std::string page;
+  site.Get("/page.htm", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(page, "text/html; charset=utf-8");
+  });
+  site.Get(R"(/plain/\d+\.png)", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_content(plain, "image/png");
+  });
+  for (httplib::Server* server : {&site, &other}) server->Get(R"(/(nothing|first)/\d+)", silent);
+  const int site_port = site.bind_to_any_port("127.0.0.1");
+  const int other_port = other.bind_to_any_port("127.0.0.1");
+  std::thread site_listener([&] { site.listen_after_bind(); });
+  std::thread other_listener([&] { other.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(site_port);
+  const std::string elsewhere = "http://127.0.0.1:" + std::to_string(other_port);
+
+  constexpr int kTotalMs = 6000;
+  view_->SetFetchTimeouts(2000, kTotalMs);
+  const struct Case {
+    const char* name;
+    int count;
+    const char* kind;
+    const std::string& server;
+  } cases[] = {
+      {"thirty pictures from a server that answers nothing", 30, "nothing", elsewhere},
+      {"thirty that send their first bytes, from another server", 30, "first", elsewhere},
+      {"three that send their first bytes, from the page's server", 3, "first", base},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string r = std::to_string(++round);
+    page = "<body style=\"margin:0\">";
+    for (int i = 0; i < c.count; ++i)
+      page += "<img src=\"" + c.server + "/" + c.kind + "/" + r + std::to_string(i) +
+              "\" width=8 height=8>";
+    for (int i = 0; i < 5; ++i) page += "<img src=\"/plain/" + r + std::to_string(i) + ".png\">";
+    page += "</body>";
+    view_->Clear();
+    const auto asked = std::chrono::steady_clock::now();
+    const auto seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    };
+    ASSERT_TRUE(view_->Navigate(CString(Utf8ToUtf16(base + "/page.htm"))));
+    EXPECT_TRUE(
+        harness_.RunUntil([&] { return !view_->loading() && RedPixels(hwnd_) >= 5 * 24 * 24; },
+                          plinovo_test::PatientMs(3000)))
+        << "the plain pictures waited for the silent ones";
+    const double shown = seconds();
+    EXPECT_TRUE(harness_.RunUntil([&] { return view_->pictures_pending() == 0; },
+                                  plinovo_test::PatientMs(kTotalMs + 4000)))
+        << "the silent pictures were not ended within the time-out";
+    std::printf("%s: the plain pictures shown after %.2f s, all ended after %.2f s\n", c.name,
+                shown, seconds());
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  for (httplib::Server* server : {&site, &other}) server->stop();
+  site_listener.join();
+  other_listener.join();
 }
 
 // A picture on its way never holds up the view's next page, and once the view has left the
