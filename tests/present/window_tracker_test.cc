@@ -692,6 +692,28 @@ TEST(Tracker, TheDesktopIsRestackedToOurOrderAndFocusFollowsTheActiveWindow) {
   EXPECT_EQ(steps[3].hwnd, room);
 }
 
+// The close-room question, owned by the lobby and answered 取消 with the room chosen again: the
+// room is asked for the keyboard before the box goes, so no window manager hands the keyboard
+// to the box's owner as the box goes (and the box's owner, chosen, is asked as early).
+TEST(Tracker, TheWindowChosenAsADialogGoesIsAskedForTheKeyboardFirst) {
+  const HWND lobby = reinterpret_cast<HWND>(1), room = reinterpret_cast<HWND>(2),
+             box = reinterpret_cast<HWND>(3);
+  for (const bool owner_chosen : {false, true}) {
+    SCOPED_TRACE(owner_chosen ? "the owner chosen" : "another window chosen");
+    WindowTracker tracker;
+    auto asking = Desk({box, lobby, room}, box);
+    asking[0].owner = lobby;
+    Settle(tracker, asking);
+    auto answered = Desk({box, lobby, room}, owner_chosen ? lobby : room);
+    answered[0].visible = false;
+    const auto steps = tracker.Update(answered);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps[0].kind, PresentStep::kFocus) << Kinds(steps);
+    EXPECT_EQ(steps[0].hwnd, owner_chosen ? lobby : room);
+    EXPECT_EQ(Kinds(steps, box), "hide");
+  }
+}
+
 // The lobby, minimised while a room is open, restored and activated by a click: it is raised
 // over the room, since restoring it need not bring it up on the desktop.
 TEST(Tracker, ARestoredWindowIsRaisedToItsPlaceInOurOrder) {
