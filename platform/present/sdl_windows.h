@@ -16,6 +16,10 @@
 // window to its shape (on X11); a layered window's alpha becomes the desktop window's opacity.
 // The window a focus step names gets the keyboard once the desktop shows it (see
 // desktop_focus.h), through the window manager where there is one that takes such requests.
+// A WS_EX_NOACTIVATE window only shows something: the desktop is told it never takes the
+// keyboard, and no focus step asks for it. A window shown without being the program's active
+// one tells a window manager not to focus it as it maps; a press in a window stamps it with the
+// press's time (_NET_WM_USER_TIME), which the window manager weighs requests against.
 //
 // Threads: UI thread, after SDL's video subsystem was started.
 #pragma once

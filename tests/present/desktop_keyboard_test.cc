@@ -1,3 +1,7 @@
+// How the keyboard goes between our windows and the desktop. The window manager owns it between
+// top-level windows; the program's changes are requests, and focus changes the desktop made
+// before it heard of the program's latest choice do not undo it.
+//
 // The keyboard is asked for only on a window the display shows, and a request the display
 // refuses is logged and the program goes on. On a private Xvfb, this test plays a reparenting
 // window manager that is slow to show its frame: the program's window is put into a frame that
@@ -518,6 +522,68 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
     platform::present::Detach();
     XCloseDisplay(wm);
   }
+}
+
+HWND g_activated_from = reinterpret_cast<HWND>(-1);
+
+// Notes the window the activation came from (null: from another program, or from none).
+LRESULT ActivatedFromProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE) g_activated_from = reinterpret_cast<HWND>(l);
+  return present_test::SolidWindowProc(h, m, w, l);
+}
+
+// The keyboard moved by the desktop from one of our windows to another comes as a loss and a
+// gain, read together: the program moves its activation from the one to the other, and never
+// sees itself left without an active window in between (which would close what closes when the
+// program loses the user, a menu, a list).
+TEST(DesktopKeyboard, TheKeyboardMovingBetweenOurWindowsNeverLeavesThemAll) {
+  PrivateDesktop desktop(false);
+  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NE(desktop.wm, nullptr);
+  ASSERT_TRUE(desktop.attached);
+  Display* wm = desktop.wm;
+  platform::wnd::Harness& harness = *desktop.harness;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ActivatedFromProc;
+  wc.lpszClassName = u"ActivatedFrom";
+  RegisterClassExW(&wc);
+  HWND first = CreateWindowExW(0, u"ActivatedFrom", u"first", WS_POPUP | WS_VISIBLE, 0, 0, 200,
+                               100, nullptr, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, u"ActivatedFrom", u"second", WS_POPUP | WS_VISIBLE, 250, 0, 200,
+                                100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  SetActiveWindow(first);
+  SDL_Window* first_window = nullptr;
+  SDL_Window* second_window = nullptr;
+  void* connection = nullptr;
+  unsigned long first_x = 0, second_x = 0;
+  ASSERT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        first_window = DesktopWindowTitled("first");
+        second_window = DesktopWindowTitled("second");
+        return second_window != nullptr && SDL_GetKeyboardFocus() == first_window &&
+               platform::present::X11WindowOf(first_window, &connection, &first_x) &&
+               platform::present::X11WindowOf(second_window, &connection, &second_x) &&
+               FocusOf(wm) == first_x;
+      },
+      10000));
+  harness.RunUntilIdle();
+
+  g_activated_from = reinterpret_cast<HWND>(-1);
+  XSetInputFocus(wm, second_x, RevertToParent, CurrentTime);
+  XSync(wm, False);
+  EXPECT_TRUE(PumpUntil(
+      harness, [&] { return GetActiveWindow() == second; }, 10000))
+      << "the desktop's focus of the second window did not reach the program";
+  EXPECT_EQ(g_activated_from, first) << "the program was left without an active window";
+
+  DestroyWindow(second);
+  DestroyWindow(first);
+  harness.RunUntilIdle();
+  platform::present::Detach();
+  XCloseDisplay(wm);
 }
 
 int g_popup_presses = 0;
