@@ -129,8 +129,8 @@ class SdlWindows {
   std::unordered_map<unsigned long, HWND> by_x11_;
   std::vector<HWND> desktop_moved_;  // noted, not yet taken
   X11ShmUpload shm_;
-  HWND wants_keyboard_ = nullptr;  // not yet viewable when its focus step came
-  HWND keyboard_asked_ = nullptr;  // the window the desktop was last asked to give the keyboard
+  HWND wants_keyboard_ = nullptr;   // not yet viewable when its focus step came
+  HWND keyboard_asked_ = nullptr;   // the window the desktop was last asked to give the keyboard
   unsigned long asked_serial_ = 0;  // ... by the request with this serial
   HWND choice_ = nullptr;           // the program's active window when last noted ...
   uint32_t choice_at_ = 0;          // ... at this user_time_

@@ -65,7 +65,8 @@ SDL_Window* DesktopWindowTitled(const char* title) {
 
 // The X server's time now, read from a property change of a window made for it.
 Time ServerTime(Display* display) {
-  const ::Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+  const ::Window w =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
   XSelectInput(display, w, PropertyChangeMask);
   const Atom stamp = XInternAtom(display, "PLINOVO_TEST_STAMP", False);
   XChangeProperty(display, w, stamp, XA_STRING, 8, PropModeReplace,
@@ -308,7 +309,7 @@ TEST(DesktopKeyboard, TheWindowManagersFocusIsFollowedAndADisabledOwnerPassesItO
     XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
     XSync(wm, False);
     EXPECT_TRUE(PumpUntil(
-        harness, [&] { return SDL_GetKeyboardFocus() == main_window; }, 2000) ||
+                    harness, [&] { return SDL_GetKeyboardFocus() == main_window; }, 2000) ||
                 FocusOf(wm) == dialog_x);
     EXPECT_TRUE(PumpUntil(
         harness, [&] { return FocusOf(wm) == dialog_x && GetActiveWindow() == dialog; }, 10000))
@@ -375,9 +376,9 @@ TEST(DesktopKeyboard, AShowOnlyWindowNeverTakesTheKeyboard) {
       10000));
 
   g_notice_presses = 0;
-  HWND notice = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW,
-                                u"NoticeShown", u"notice", WS_POPUP, 150, 100, 120, 80, nullptr,
-                                nullptr, nullptr, nullptr);
+  HWND notice =
+      CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, u"NoticeShown",
+                      u"notice", WS_POPUP, 150, 100, 120, 80, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(notice, nullptr);
   SetWindowPos(notice, HWND_TOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -414,7 +415,7 @@ TEST(DesktopKeyboard, AShowOnlyWindowNeverTakesTheKeyboard) {
   XSetInputFocus(wm, notice_x, RevertToParent, CurrentTime);
   XSync(wm, False);
   EXPECT_TRUE(PumpUntil(
-      harness, [&] { return FocusOf(wm) == notice_x; }, 2000) ||
+                  harness, [&] { return FocusOf(wm) == notice_x; }, 2000) ||
               FocusOf(wm) == room_x);
   EXPECT_TRUE(PumpUntil(
       harness, [&] { return FocusOf(wm) == room_x && GetActiveWindow() == room; }, 10000))
@@ -456,8 +457,8 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
     wc.lpfnWndProc = present_test::SolidWindowProc;
     wc.lpszClassName = u"KeyboardLate";
     RegisterClassExW(&wc);
-    HWND main = CreateWindowExW(0, u"KeyboardLate", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300,
-                                200, nullptr, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExW(0, u"KeyboardLate", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(main, nullptr);
     SetActiveWindow(main);
     SDL_Window* main_window = nullptr;
@@ -476,8 +477,8 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
         10000));
 
     // The dialog is built while the thread is busy past that settling time.
-    HWND dialog = CreateWindowExW(0, u"KeyboardLate", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50,
-                                  100, 80, main, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, u"KeyboardLate", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50, 100,
+                                  80, main, nullptr, nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     SetActiveWindow(dialog);
     // The thread stays busy until the display's answer to the main window's focus is at its
@@ -513,7 +514,12 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
         << "the dialog did not get the keyboard";
     // And keeps it once everything the display had to say arrived.
     PumpUntil(
-        harness, [&] { window_manager(); return false; }, 500);
+        harness,
+        [&] {
+          window_manager();
+          return false;
+        },
+        500);
     EXPECT_TRUE(dialog_has_keyboard()) << "the keyboard went back to the main window";
 
     DestroyWindow(dialog);
@@ -548,8 +554,8 @@ TEST(DesktopKeyboard, TheKeyboardMovingBetweenOurWindowsNeverLeavesThemAll) {
   wc.lpfnWndProc = ActivatedFromProc;
   wc.lpszClassName = u"ActivatedFrom";
   RegisterClassExW(&wc);
-  HWND first = CreateWindowExW(0, u"ActivatedFrom", u"first", WS_POPUP | WS_VISIBLE, 0, 0, 200,
-                               100, nullptr, nullptr, nullptr, nullptr);
+  HWND first = CreateWindowExW(0, u"ActivatedFrom", u"first", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
   HWND second = CreateWindowExW(0, u"ActivatedFrom", u"second", WS_POPUP | WS_VISIBLE, 250, 0, 200,
                                 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(second, nullptr);
@@ -615,8 +621,8 @@ TEST(DesktopKeyboard, AClickReadBeforeAFocusIsTakenBeforeIt) {
   RegisterClassExW(&wc);
   HWND main = CreateWindowExW(0, u"ClickedMain", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
                               nullptr, nullptr, nullptr, nullptr);
-  HWND popup = CreateWindowExW(0, u"ClickedPopup", u"popup", WS_POPUP | WS_VISIBLE, 20, 20, 100,
-                               60, main, nullptr, nullptr, nullptr);
+  HWND popup = CreateWindowExW(0, u"ClickedPopup", u"popup", WS_POPUP | WS_VISIBLE, 20, 20, 100, 60,
+                               main, nullptr, nullptr, nullptr);
   ASSERT_NE(popup, nullptr);
   SetActiveWindow(popup);
   g_popup_presses = 0;
@@ -686,10 +692,10 @@ TEST(DesktopKeyboard, AFocusReadWithAClickDoesNotUndoTheDialogTheClickOpened) {
   wc.lpszClassName = u"OpeningRoom";
   RegisterClassExW(&wc);
   g_opened_dialog = nullptr;
-  HWND lobby = CreateWindowExW(0, u"ClickedMain", u"lobby", WS_POPUP | WS_VISIBLE, 0, 0, 200,
-                               200, nullptr, nullptr, nullptr, nullptr);
-  HWND room = CreateWindowExW(0, u"OpeningRoom", u"room", WS_POPUP | WS_VISIBLE, 220, 0, 300,
-                              200, nullptr, nullptr, nullptr, nullptr);
+  HWND lobby = CreateWindowExW(0, u"ClickedMain", u"lobby", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+  HWND room = CreateWindowExW(0, u"OpeningRoom", u"room", WS_POPUP | WS_VISIBLE, 220, 0, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(room, nullptr);
   SetActiveWindow(lobby);
   SDL_Window* lobby_window = nullptr;
@@ -718,8 +724,8 @@ TEST(DesktopKeyboard, AFocusReadWithAClickDoesNotUndoTheDialogTheClickOpened) {
   // The program busy: the desktop's events are read, the click waits in the window layer's
   // queue, until the desktop's focus of the room has been read too (the display library hands
   // a focus on a little after it came).
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(plinovo_test::PatientMs(10000));
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(10000));
   while (SDL_GetKeyboardFocus() != room_window && std::chrono::steady_clock::now() < until) {
     platform::present::Pump();
     poll(nullptr, 0, 10);

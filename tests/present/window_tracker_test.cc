@@ -57,8 +57,8 @@ HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
 
 // Steps as short text, e.g. "create show upload raise".
 std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
-  static const char* const kNames[] = {"create", "destroy", "geometry", "title",    "upload",
-                                       "show",   "hide",    "minimize", "restore",  "raise",
+  static const char* const kNames[] = {"create", "destroy", "geometry", "title",     "upload",
+                                       "show",   "hide",    "minimize", "restore",   "raise",
                                        "focus",  "shape",   "opacity",  "maximized", "owner"};
   std::string out;
   for (const PresentStep& s : steps) {
