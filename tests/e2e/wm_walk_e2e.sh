@@ -3,12 +3,10 @@
 # server (Xvfb) against the test site, with input through the X server:
 # - the login dialog has the keyboard when it first shows, before anything is clicked;
 # - a typed login brings the lobby;
-# - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
-#   second account logs in;
 # - under a window manager the lobby maximised, minimised with its button and brought back as
 #   from the manager's task list is maximised still, and the system message popup stays where
 #   it was meanwhile;
-# - with the system message popup shown, the second zone's password room asks for its password
+# - with the system message popup shown, the directory's password room asks for its password
 #   in a dialog that has the keyboard; the room opens over the popup, which hides none of its
 #   buttons, and has the keyboard with no click: a line typed goes to its chat;
 # - the lobby brought back, another room's link asks whether to leave the room; 取消 brings the
@@ -17,6 +15,8 @@
 #   minimised lobby;
 # - the window manager's close (Alt+F4; without a window manager the WM_DELETE_WINDOW message
 #   one sends) leaves the room and brings the lobby back;
+# - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
+#   second account logs in;
 # - the window manager's close of the main window asks what its close button asks (the 320 x
 #   160 exit dialog), and the dialog's 退出程序 ends the program with its exit code, 18.
 # Screenshots go to this test's build folder, named after the window manager. Everything it
