@@ -296,6 +296,8 @@ void CLobbyDlg::OnHostRoomEntered(WPARAM, LPARAM result) {
         m_dlgRoom.ShowWindow(SW_SHOW);
         m_dlgRoom.PostMessage(WM_SIZE, 0, 0);
         OnMinimized();
+        // The system message popup makes way for the room's buttons.
+        ToLobby(WM_LOBBY_PLACE_POPUP, 0, 0);
       }
       break;
     case 2:
@@ -573,6 +575,9 @@ void CLobbyDlg::OnSize(UINT type, int cx, int cy) {
   // popups it places by the main window) stay as they were, for the restore to show again.
   if (type == SIZE_MINIMIZED) return;
   LayoutControls(cx, cy);
+  // Shown again after a room (the lobby's own size unchanged): a popup that made way for the
+  // room comes back beside the main window.
+  ToLobby(WM_LOBBY_PLACE_POPUP, 0, 0);
 }
 
 void CLobbyDlg::DrawContent(CDC* dc) {

@@ -338,6 +338,9 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnLoginWith(WPARAM wparam, LPARAM lparam);
   // 1192: the room reported it was entered; the main page is loaded again.
   afx_msg LRESULT OnRefreshMainPage(WPARAM wparam, LPARAM lparam);
+  // A room came up in front of the minimised main window, or the main window came back: the
+  // system message popup finds its place again.
+  afx_msg LRESULT OnPlacePopup(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnOptionsApplied(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnRefreshUser(WPARAM wparam, LPARAM lparam);
   afx_msg LRESULT OnStreamType(WPARAM wparam, LPARAM lparam);

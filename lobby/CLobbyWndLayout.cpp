@@ -112,14 +112,24 @@ void CLobbyWnd::PlaceSysMsgDialog() {
   // restore finds it where it was. It still comes back over the other windows.
   CWnd* main = GetParent();
   const bool main_shown = main != nullptr && main->IsWindowVisible() && !main->IsIconic();
-  if (!main_shown && m_sysMsgPlaced) {
-    if (m_pSysMsgDlg->IsWindowVisible())
-      m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, 0, 0, 0, 0,
-                                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return;
-  }
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  if (!main_shown && m_sysMsgPlaced) {
+    if (!m_pSysMsgDlg->IsWindowVisible()) return;
+    // A window of ours in front instead of the main window (a room) keeps its buttons along
+    // its bottom and at its caption's right end: a popup over them goes to the work area's top
+    // left corner, where at most that window's emblem lies under it.
+    UINT flags = SWP_NOSIZE | SWP_NOACTIVATE;
+    CRect shown, front, covered;
+    m_pSysMsgDlg->GetWindowRect(&shown);
+    const HWND active = ::GetActiveWindow();
+    if (active == nullptr || active == m_pSysMsgDlg->m_hWnd || !::IsWindowVisible(active) ||
+        ::IsIconic(active) || !::GetWindowRect(active, &front) ||
+        !covered.IntersectRect(&shown, &front))
+      flags |= SWP_NOMOVE;
+    m_pSysMsgDlg->SetWindowPos(&CWnd::wndTopMost, work.left + 2, work.top + 2, 0, 0, flags);
+    return;
+  }
   CRect place(work.right - kPopupWidth - 2, work.bottom - kPopupHeight - 2, work.right - 2,
               work.bottom - 2);
   // The main window's status strip (its rows under the lobby: the notice and the network state)

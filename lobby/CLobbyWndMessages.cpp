@@ -64,6 +64,11 @@ LRESULT CLobbyWnd::OnLobbyLogin(WPARAM, LPARAM lparam) {
   return 0;
 }
 
+LRESULT CLobbyWnd::OnPlacePopup(WPARAM, LPARAM) {
+  PlaceSysMsgDialog();
+  return 0;
+}
+
 LRESULT CLobbyWnd::OnRefreshMainPage(WPARAM, LPARAM) {
   // A room was entered: the room directory's counts are out of date.
   if (m_mainPage.m_hWnd != nullptr) m_mainPage.Refresh();

@@ -21,7 +21,9 @@ CSysMsgDlg::CSysMsgDlg(CWnd* parent)
 CSysMsgDlg::~CSysMsgDlg() = default;
 
 void CSysMsgDlg::PlaceWindow() {
-  ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW);
+  // A notice: read and clicked, never typed into, so it never takes the keyboard from the
+  // window the user works in.
+  ModifyStyleEx(WS_EX_APPWINDOW, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
   SetWindowPos(&CWnd::wndTopMost, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOACTIVATE);
 }
 

@@ -51,6 +51,8 @@ struct Injection {
   WCHAR ch = 0;
   // A button's press or release: the display server's own time of it, when it tells it.
   std::optional<uint32_t> display_ms;
+  // kActivate, kDeactivate: the serial the display made the change at (0: not known).
+  unsigned long serial = 0;
 
   bool operator==(const Injection& o) const {
     return kind == o.kind && hwnd == o.hwnd && pt.x == o.pt.x && pt.y == o.pt.y &&

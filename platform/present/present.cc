@@ -50,16 +50,9 @@ struct Presenter {
   // The event that ended the last SDL wait, read before the queue's others.
   bool has_waited = false;
   SDL_Event waited{};
-  // Activations the desktop reported after input that still waits in the window layer's queue,
-  // and the windows shown when the first of them was read.
+  // Activations the desktop reported after input that still waits in the window layer's queue.
   std::vector<Injection> activations_after_input;
-  std::vector<HWND> shown_before_activations;
 };
-
-BOOL NoteShownWindow(HWND hwnd, LPARAM list) {
-  if (IsWindowVisible(hwnd)) reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
-  return TRUE;
-}
 
 // Destroyed by Detach only, never by exit(): tearing SDL's windows down waits for the display's
 // answers, which an exit from inside a read of the display (or after the connection broke)
@@ -166,32 +159,44 @@ bool NeedsPump(Presenter& p) {
   return now < p.housekeeping_until_ms && now - p.last_pump_ms >= kLongestWithoutPumpMs;
 }
 
+// The window the program holds active, as the desktop may be asked to give it the keyboard.
+HWND ProgramsChoice() {
+  const HWND active = GetActiveWindow();
+  return active && IsWindowVisible(active) ? active : nullptr;
+}
+
+// Hands a focus change of the desktop's to the window layer. Where the program makes another
+// window active for it (the enabled dialog of a disabled owner), the desktop is told.
+void ApplyFocus(Presenter& p, const Injection& in) {
+  Apply(in);
+  if (in.kind != Injection::kActivate) return;
+  const HWND active = ProgramsChoice();
+  if (active == in.hwnd)
+    p.windows.FollowDesktopsFocus(active);
+  else if (active)
+    p.windows.KeepProgramsChoice(in.hwnd, active);
+}
+
 // The desktop's activations go in order with the input read before them: the input is queued
 // for the window layer and taken later, while an activation takes effect at once. A click on a
 // popup and then outside it, read in one pass, would otherwise find the popup already closed by
 // the desktop's focus of the window clicked second. An activation read after input waits until
-// the window layer has taken that input. When that input showed a window and gave it the
-// keyboard (a click on 修改 opening its dialog), the desktop's activation, of the window clicked,
-// came before that choice and does not undo it: the program's next focus step tells the desktop
-// its choice instead.
+// the window layer has taken that input; when that input made the program choose another
+// window (a click on 修改 opening its dialog), the activation came before that choice and is
+// dropped as any such focus change is (see SdlWindows::TakesDesktopEvent).
 void ApplyActivationsAfterInput(Presenter& p) {
   if (p.activations_after_input.empty() || platform::wnd::InputQueued()) return;
   std::vector<Injection> waiting = std::move(p.activations_after_input);
   p.activations_after_input.clear();
-  const std::vector<HWND> shown_before = std::move(p.shown_before_activations);
-  p.shown_before_activations.clear();
-  const HWND chosen = GetActiveWindow();
-  const bool chosen_since = chosen != nullptr && IsWindowVisible(chosen) &&
-                            std::find(shown_before.begin(), shown_before.end(), chosen) ==
-                                shown_before.end();
+  p.windows.NoteProgramChoice(ProgramsChoice());
   for (const Injection& in : waiting) {
-    if (chosen_since && in.kind == Injection::kActivate && in.hwnd != chosen) {
+    if (p.windows.FocusCameBeforeTheChoice(in.hwnd, in.kind == Injection::kActivate, in.serial)) {
       std::fprintf(stderr,
-                   "present: the desktop's focus came before a window the program showed since; "
+                   "present: the desktop's focus change came before the program's latest choice; "
                    "dropped\n");
       continue;
     }
-    Apply(in);
+    ApplyFocus(p, in);
   }
 }
 
@@ -209,12 +214,14 @@ void ReadEvents(Presenter& p, bool always) {
     if (!p.windows.TakesDesktopEvent(event)) return;
     auto more = p.translator.Translate(
         event, [&](uint32_t id, TargetWindow* out) { return LookupFor(event, id, out); });
+    for (Injection& in : more)
+      if (in.kind == Injection::kActivate || in.kind == Injection::kDeactivate)
+        in.serial = p.windows.TakenFocusSerial();
     batch.insert(batch.end(), more.begin(), more.end());
   };
   // What the program chose since the last pass is told to the desktop after these events: the
   // ones that answer an earlier request must not undo it.
-  const HWND active = GetActiveWindow();
-  p.windows.NoteProgramChoice(active && IsWindowVisible(active) ? active : nullptr);
+  p.windows.NoteProgramChoice(ProgramsChoice());
   if (p.has_waited) {
     event = p.waited;
     p.has_waited = false;
@@ -243,13 +250,11 @@ void ReadEvents(Presenter& p, bool always) {
       continue;
     if (in.kind == Injection::kActivate || in.kind == Injection::kDeactivate) {
       if (input_waits) {
-        if (p.activations_after_input.empty()) {
-          p.shown_before_activations.clear();
-          EnumWindows(NoteShownWindow, reinterpret_cast<LPARAM>(&p.shown_before_activations));
-        }
         p.activations_after_input.push_back(in);
         continue;
       }
+      ApplyFocus(p, in);
+      continue;
     } else if (in.kind == Injection::kMouse || in.kind == Injection::kWheel ||
                in.kind == Injection::kKey || in.kind == Injection::kChar) {
       input_waits = true;

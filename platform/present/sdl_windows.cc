@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/codepage.h"
@@ -55,15 +56,36 @@ void ReadyRects(const platform::gdi::Surface* surface, const std::vector<SDL_Rec
                                    nullptr);
 }
 
+// What a window that never takes the keyboard is, for the window manager: the controls' own
+// kinds by their class (tips, a combo box's list, menus); any other (a notice, a tool strip)
+// stays a normal window to it.
+const char* ShowOnlyType(HWND hwnd) {
+  struct Kind {
+    std::u16string_view cls;
+    const char* type;
+  };
+  static constexpr Kind kKinds[] = {
+      {u"tooltips_class32", "TOOLTIP"},
+      {u"ComboLBox", "COMBO"},
+      {u"#PopupMenuWindow", "POPUP_MENU"},
+  };
+  WCHAR name[64] = {};
+  const int length = GetClassNameW(hwnd, name, 64);
+  const std::u16string_view cls(name, length > 0 ? static_cast<size_t>(length) : 0);
+  for (const Kind& k : kKinds)
+    if (k.cls == cls) return k.type;
+  return nullptr;
+}
+
 }  // namespace
 
 SdlWindows::~SdlWindows() { DestroyAll(); }
 
 void SdlWindows::DestroyAll() {
   waiting_ = 0;
-  untold_choice_ = nullptr;
   wants_keyboard_ = nullptr;
   keyboard_asked_ = nullptr;
+  choice_ = nullptr;
   for (auto& [hwnd, e] : by_hwnd_) Destroy(e);
   by_hwnd_.clear();
   by_id_.clear();
@@ -102,6 +124,8 @@ void SdlWindows::Create(const PresentStep& step) {
     std::fprintf(stderr, "present: no pixels for a desktop window yet: %s\n", SDL_GetError());
   e.xwindow = shm_.Target(e.window);
   SetDesktopTitle(e.window, step.title);
+  e.show_only = (step.ex_style & WS_EX_NOACTIVATE) != 0;
+  if (e.show_only) MarkShowOnly(e.window, ShowOnlyType(step.hwnd));
   e.owner = step.owner;
   if (step.owner) {
     auto owner = by_hwnd_.find(step.owner);
@@ -253,6 +277,7 @@ void SdlWindows::Follow(const PresentStep& step) {
       if (e.x11) by_x11_.erase(e.x11);
       if (wants_keyboard_ == step.hwnd) wants_keyboard_ = nullptr;
       if (keyboard_asked_ == step.hwnd) keyboard_asked_ = nullptr;
+      if (choice_ == step.hwnd) choice_ = nullptr;
       Destroy(e);
       by_hwnd_.erase(it);
       break;
@@ -268,6 +293,12 @@ void SdlWindows::Follow(const PresentStep& step) {
       Upload(e, step);
       break;
     case PresentStep::kShow:
+      // The window manager focuses a window as it maps it only when it is the program's choice,
+      // made for the user's last press; any other it leaves as it is.
+      if (e.show_only || GetActiveWindow() != step.hwnd)
+        SetUserTime(e.window, 0);
+      else
+        SetUserTime(e.window, user_time_, user_time_ != 0);
       ShowOnDesktop(e.window, e.maximized);
       break;
     case PresentStep::kHide:
@@ -290,10 +321,8 @@ void SdlWindows::Follow(const PresentStep& step) {
     case PresentStep::kFocus:
       // Without a window manager nobody else moves the keyboard to the window a click
       // activated; with one, a window just shown may not be viewable yet.
-      // A new choice has its own refusal of a focus the user did not cause.
-      if (step.hwnd != keyboard_asked_ && step.hwnd != wants_keyboard_) refused_focus_ = false;
+      if (e.show_only) break;
       wants_keyboard_ = step.hwnd;
-      keyboard_asked_at_ = user_time_;
       AskForKeyboardAgain();
       break;
     case PresentStep::kShape:
@@ -322,57 +351,76 @@ void SdlWindows::Follow(const PresentStep& step) {
 void SdlWindows::AskForKeyboardAgain() {
   if (!wants_keyboard_) return;
   auto it = by_hwnd_.find(wants_keyboard_);
+  unsigned long serial = 0;
   if (it == by_hwnd_.end() || !it->second.window) {
     wants_keyboard_ = nullptr;
-  } else if (AskForKeyboard(it->second.window, user_time_) == KeyboardRequest::kAsked) {
+  } else if (AskForKeyboard(it->second.window, user_time_, &serial) == KeyboardRequest::kAsked) {
     keyboard_asked_ = wants_keyboard_;
+    asked_serial_ = serial;
     wants_keyboard_ = nullptr;
   }
 }
 
 void SdlWindows::NoteProgramChoice(HWND active) {
-  const HWND told = wants_keyboard_ ? wants_keyboard_ : keyboard_asked_;
-  untold_choice_ = active != told ? active : nullptr;
-  untold_at_ = user_time_;
+  if (active == choice_) return;
+  choice_ = active;
+  choice_at_ = user_time_;
+}
+
+void SdlWindows::KeepProgramsChoice(HWND focused, HWND active) {
+  if (!active || active == focused || !by_hwnd_.count(focused)) return;
+  auto it = by_hwnd_.find(active);
+  if (it == by_hwnd_.end() || !it->second.window || it->second.show_only) return;
+  choice_ = active;
+  choice_at_ = user_time_;
+  wants_keyboard_ = active;
+}
+
+void SdlWindows::FollowDesktopsFocus(HWND active) {
+  choice_ = active;
+  choice_at_ = user_time_;
+  if (wants_keyboard_ != active) keyboard_asked_ = active;
+}
+
+bool SdlWindows::ChoiceUntold() const {
+  return choice_ && user_time_ == choice_at_ &&
+         (wants_keyboard_ == choice_ || keyboard_asked_ != choice_);
+}
+
+bool SdlWindows::FocusCameBeforeTheChoice(HWND hwnd, bool gained, unsigned long serial) const {
+  if (!choice_ || (hwnd == choice_) == gained) return false;
+  if (ChoiceUntold()) return true;
+  // Asked for: what the server did before it carried the request out is history. (Serials
+  // count up from the connection's start; a notice without one is taken as it comes.)
+  return keyboard_asked_ == choice_ && serial != 0 && serial < asked_serial_;
 }
 
 bool SdlWindows::TakesDesktopEvent(const SDL_Event& event) {
+  unsigned long xwindow = 0, serial = 0;
+  bool gained = false;
+  if (X11FocusNotice(event, &xwindow, &gained, &serial)) {
+    focus_notice_ = {xwindow, gained, serial};
+    return true;
+  }
   if (event.type != SDL_WINDOWEVENT || (event.window.event != SDL_WINDOWEVENT_FOCUS_GAINED &&
                                         event.window.event != SDL_WINDOWEVENT_FOCUS_LOST))
     return true;
-  const bool gained = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-  // The desktop's answer to a request the program has since overtaken (it was busy while the
-  // answer came): the keyboard given to another window, or taken from the one chosen since.
-  // The focus step that follows asks for the window chosen last.
-  if (untold_choice_ && user_time_ == untold_at_) {
-    const auto window = by_id_.find(event.window.windowID);
-    if (window != by_id_.end() && (window->second != untold_choice_) == gained) {
-      std::fprintf(stderr,
-                   "present: the desktop answered a request the program has made another since; "
-                   "dropped\n");
-      return false;
-    }
-  }
-  if (!gained) return true;
-  // The window the program wants the keyboard on: still waiting to be viewable, or asked for.
-  const HWND intended = wants_keyboard_ ? wants_keyboard_ : keyboard_asked_;
-  if (!intended || user_time_ != keyboard_asked_at_ ||
-      (refused_focus_ && refused_at_ == user_time_))
-    return true;
-  const auto focused = by_id_.find(event.window.windowID);
-  if (focused == by_id_.end() || focused->second == intended) return true;
-  const auto it = by_hwnd_.find(intended);
-  if (it == by_hwnd_.end() || !it->second.window ||
-      !(SDL_GetWindowFlags(it->second.window) & SDL_WINDOW_SHOWN))
-    return true;
-  std::fprintf(stderr, "present: the desktop focused another window unasked; asking again\n");
-  // Once between two presses: a window manager that insists has the last word.
-  refused_focus_ = true;
-  refused_at_ = user_time_;
-  if (!wants_keyboard_) {
-    wants_keyboard_ = keyboard_asked_;
-    AskForKeyboardAgain();
-  }
+  gained = event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+  const auto window = by_id_.find(event.window.windowID);
+  if (window == by_id_.end()) return true;
+  const HWND hwnd = window->second;
+  // SDL makes its focus events of the display's, which come just before them.
+  const auto entry = by_hwnd_.find(hwnd);
+  serial = 0;
+  if (entry != by_hwnd_.end() && focus_notice_.xwindow == entry->second.x11 &&
+      focus_notice_.gained == gained)
+    serial = focus_notice_.serial;
+  focus_notice_ = {};
+  taken_focus_serial_ = serial;
+  if (!FocusCameBeforeTheChoice(hwnd, gained, serial)) return true;
+  std::fprintf(stderr,
+               "present: the desktop's focus change came before the program's latest choice; "
+               "dropped\n");
   return false;
 }
 
@@ -380,7 +428,13 @@ void SdlWindows::NoteDesktopEvent(const SDL_Event& event) {
   HWND hwnd = nullptr;
   unsigned long xwindow = 0;
   uint32_t pressed_at = 0;
-  if (X11PressTime(event, &pressed_at)) user_time_ = pressed_at;
+  unsigned long pressed_in = 0;
+  if (X11PressTime(event, &pressed_at, &pressed_in)) {
+    user_time_ = pressed_at;
+    // The window manager weighs the program's requests against the user's last press.
+    auto it = by_x11_.find(pressed_in);
+    if (it != by_x11_.end()) SetUserTime(WindowOf(it->second), pressed_at);
+  }
   if (X11ConfigureNotice(event, &xwindow)) {
     auto it = by_x11_.find(xwindow);
     if (it != by_x11_.end()) hwnd = it->second;

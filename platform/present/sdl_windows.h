@@ -16,6 +16,10 @@
 // window to its shape (on X11); a layered window's alpha becomes the desktop window's opacity.
 // The window a focus step names gets the keyboard once the desktop shows it (see
 // desktop_focus.h), through the window manager where there is one that takes such requests.
+// A WS_EX_NOACTIVATE window only shows something: the desktop is told it never takes the
+// keyboard, and no focus step asks for it. A window shown without being the program's active
+// one tells a window manager not to focus it as it maps; a press in a window stamps it with the
+// press's time (_NET_WM_USER_TIME), which the window manager weighs requests against.
 //
 // Threads: UI thread, after SDL's video subsystem was started.
 #pragma once
@@ -53,19 +57,27 @@ class SdlWindows {
   // call asks, until the desktop could be asked (see desktop_focus.h). Call it after the
   // desktop's events were read.
   void AskForKeyboardAgain();
-  // Whether the desktop's event is to be handed on. A window manager may give the keyboard to a
-  // window of ours after the program asked for another one (it gets round to focusing a window
-  // mapped earlier): with no key or button press of the user's since the program's focus step,
-  // that focus is not handed on and the program's window asks again, once between two presses.
-  // The program's choice is also the one it made since the desktop was last asked (see
-  // NoteProgramChoice): a focus the desktop gives another window meanwhile, or takes from the
-  // chosen one, answers an earlier request, and is dropped whatever came before it, as long as
-  // no press of the user's came.
+  // Whether the desktop's event is to be handed on: a focus change the desktop made before it
+  // heard of the program's latest choice (made since the desktop was last asked, or asked for
+  // by a request the server had not carried out when it made the change) and that goes
+  // against that choice is dropped; the request, or the one that follows, has the desktop's
+  // answer. A press of the user's since the choice makes the desktop's word the last again.
   bool TakesDesktopEvent(const SDL_Event& event);
+  // The serial of the focus change TakesDesktopEvent last took (0: not known).
+  unsigned long TakenFocusSerial() const { return taken_focus_serial_; }
+  // Whether the desktop's focus change of `hwnd` (gained or lost), made at `serial`, came before
+  // the program's latest choice and goes against it (see TakesDesktopEvent).
+  bool FocusCameBeforeTheChoice(HWND hwnd, bool gained, unsigned long serial) const;
   // The window the program holds active now, read before the desktop's events are: when it is
   // not the one the desktop was last asked to give the keyboard, the program chose it since,
   // and its focus step follows these events.
   void NoteProgramChoice(HWND active);
+  // The desktop gave the keyboard to `focused` and the program made `active` its active window
+  // instead (the enabled dialog of a disabled owner): the desktop is asked for that one.
+  void KeepProgramsChoice(HWND focused, HWND active);
+  // The program made the window the desktop focused its active one: that is its choice now, and
+  // the desktop has it.
+  void FollowDesktopsFocus(HWND active);
   // The windows noted since the last call that the desktop shows, each with its screen
   // rectangle as shown now.
   struct DesktopPlace {
@@ -100,6 +112,7 @@ class SdlWindows {
     unsigned long x11 = 0;          // its X window, on X11
     HWND owner = nullptr;           // when it was made
     bool maximized = false;         // as last told to the desktop
+    bool show_only = false;         // WS_EX_NOACTIVATE: never takes the keyboard
   };
   void Create(const PresentStep& step);
   void Upload(Entry& e, const PresentStep& step);
@@ -118,12 +131,20 @@ class SdlWindows {
   X11ShmUpload shm_;
   HWND wants_keyboard_ = nullptr;   // not yet viewable when its focus step came
   HWND keyboard_asked_ = nullptr;   // the window the desktop was last asked to give the keyboard
-  uint32_t keyboard_asked_at_ = 0;  // user_time_ when the program's focus step came
-  HWND untold_choice_ = nullptr;    // the program's choice not yet told to the desktop ...
-  uint32_t untold_at_ = 0;          // ... noted at this user_time_
-  bool refused_focus_ = false;      // a focus of the desktop's was not handed on ...
-  uint32_t refused_at_ = 0;         // ... at this user_time_
-  uint32_t user_time_ = 0;          // the server's time of the last key or button press
+  unsigned long asked_serial_ = 0;  // ... by the request with this serial
+  HWND choice_ = nullptr;           // the program's active window when last noted ...
+  uint32_t choice_at_ = 0;          // ... at this user_time_
+  // The last focus notice of the display, waiting for the SDL event made of it.
+  struct {
+    unsigned long xwindow = 0;
+    bool gained = false;
+    unsigned long serial = 0;
+  } focus_notice_;
+  unsigned long taken_focus_serial_ = 0;
+  uint32_t user_time_ = 0;  // the server's time of the last key or button press
+  // Whether the program's choice is still to be told to the desktop (not yet asked for, or
+  // waiting to be viewable), with no press of the user's since it was made.
+  bool ChoiceUntold() const;
   // The start-up trace marks the first and the second window whose pixels went up.
   void MarkPainted(Entry& e);
   int windows_painted_ = 0;

@@ -170,6 +170,28 @@ std::vector<PresentStep> WindowTracker::Update(const std::vector<WindowSnapshot>
 
   std::unordered_set<HWND> present;
   for (const WindowSnapshot& w : windows) present.insert(w.hwnd);
+
+  // A window that goes while the program gives the keyboard to another one the desktop shows
+  // already (a dialog closed, and not its owner chosen next): the desktop is asked first, so
+  // that the window going no longer has the keyboard, and a window manager has no reason to
+  // hand it to the window it kept that one above.
+  const WindowSnapshot* chosen = nullptr;
+  bool one_goes = false;
+  for (const WindowSnapshot& w : windows) {
+    if (w.active) chosen = &w;
+    auto it = known_.find(w.hwnd);
+    if (!w.visible && it != known_.end() && it->second.shown) one_goes = true;
+  }
+  for (const auto& [hwnd, k] : known_)
+    if (k.shown && !present.count(hwnd)) one_goes = true;
+  if (one_goes && chosen && chosen->visible && !chosen->iconic && chosen->hwnd != focused_) {
+    auto it = known_.find(chosen->hwnd);
+    if (it != known_.end() && it->second.shown && !it->second.iconic) {
+      step(PresentStep::kFocus, chosen->hwnd);
+      focused_ = chosen->hwnd;
+    }
+  }
+
   for (auto it = known_.begin(); it != known_.end();) {
     if (present.count(it->first)) {
       ++it;

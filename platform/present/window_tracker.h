@@ -10,7 +10,10 @@
 // manager is asked to minimise their owner, which would take them along and keep them),
 // then the rest from the bottom of the z-order up (so new windows stack as ours do), then the
 // restacking that makes the desktop's order ours again (owned dialogs stay above their owner
-// because the layer keeps them there), and last the keyboard focus for our active window.
+// because the layer keeps them there), and last the keyboard focus for our active window. When
+// windows go while the program gives the keyboard to another one the desktop shows already (a
+// dialog closed), that focus comes first too: a window manager then finds the window going
+// without the keyboard, and hands it to nobody else.
 //
 // Moves by the desktop: a window manager moves and resizes windows on its own (a drag with
 // its keys, another program's request, keeping a window on the screen). FollowDesktop hands

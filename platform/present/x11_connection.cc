@@ -28,7 +28,7 @@ bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms) {
   return true;
 }
 
-bool X11PressTime(const SDL_Event& event, uint32_t* server_ms) {
+bool X11PressTime(const SDL_Event& event, uint32_t* server_ms, unsigned long* xwindow) {
   if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr ||
       event.syswm.msg->subsystem != SDL_SYSWM_X11)
     return false;
@@ -39,6 +39,7 @@ bool X11PressTime(const SDL_Event& event, uint32_t* server_ms) {
     *server_ms = static_cast<uint32_t>(x.xkey.time);
   else
     return false;
+  if (xwindow) *xwindow = x.xany.window;
   return true;
 }
 

@@ -21,8 +21,9 @@ bool X11WindowOf(SDL_Window* window, void** display, unsigned long* xwindow);
 bool X11ButtonTime(const SDL_Event& event, uint32_t* server_ms);
 
 // The X server's time of a key or button press SDL hands over as a window-system event; false
-// for any other event. A window manager weighs an activation request by it.
-bool X11PressTime(const SDL_Event& event, uint32_t* server_ms);
+// for any other event. A window manager weighs an activation request by it. `xwindow`, when
+// given, receives the X window pressed in.
+bool X11PressTime(const SDL_Event& event, uint32_t* server_ms, unsigned long* xwindow = nullptr);
 
 // The X window whose place or size changed (a ConfigureNotify SDL hands over as a
 // window-system event); false for any other event.

@@ -168,7 +168,9 @@ constexpr int kMikeSlotCount = 14;
 class CChatRoomWnd : public CWnd {
  public:
   static constexpr UINT kControlId = 2001;
-  static constexpr DWORD kStyle = 0x56000000;  // child, visible, clip siblings and children
+  // Child, visible, clip siblings and children; the room dialog's first tab stop, so that the
+  // room's activation gives it the keyboard (which it hands to the chat input).
+  static constexpr DWORD kStyle = 0x56000000 | WS_TABSTOP;
 
   // Members and state as listed below; creates no window and sends nothing.
   CChatRoomWnd();
@@ -914,6 +916,7 @@ class CChatRoomWnd : public CWnd {
   // Defined in CChatRoomWndFrame.cpp, CChatRoomWndViews.cpp, CChatRoomWndSettings.cpp,
   // CChatRoomWndDataFiles.cpp and CChatRoomWndUserActions.cpp.
   afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnSetFocus(CWnd* old);
   afx_msg void OnPaint();
   afx_msg void OnSplitterMoved(NMHDR* header, LRESULT* result);
   // Flag 0 fills the layout records (kLayoutRecords); every call loads "chatsplite.bmp" and

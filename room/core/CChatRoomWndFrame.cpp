@@ -271,6 +271,11 @@ RoomLayoutState CChatRoomWnd::LayoutState() const {
   return state;
 }
 
+// The keyboard given to the room goes to what the user types most: the chat input.
+void CChatRoomWnd::OnSetFocus(CWnd*) {
+  if (m_chatWnd.input().m_hWnd != nullptr) m_chatWnd.input().SetFocus();
+}
+
 void CChatRoomWnd::OnSize(UINT, int, int) {
   if (m_hWnd == nullptr) return;
   CRect client;

@@ -69,6 +69,8 @@ const std::vector<POINT>& CLuckWnd::ShakeOffsets() {
 BOOL CLuckWnd::OnInitDialog() {
   // The strip has no frame, caption or close button: the dialog base's own set-up is skipped.
   CDialog::OnInitDialog();
+  // Shown over the room without taking its keyboard; its buttons only scroll.
+  ModifyStyleEx(0, WS_EX_NOACTIVATE);
   m_strBaseDir = GetSkinRootFolder();
   m_strSkinRoot = m_strBaseDir;
   LoadPoolBitmap(GetSkinImagePath(m_strBaseDir, u"luck.bmp"), m_bmpBack);

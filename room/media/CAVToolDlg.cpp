@@ -73,7 +73,8 @@ BOOL CAVToolDlg::OnInitDialog() {
   }
   // The strip floats over the video translucent; where the window system cannot make it so,
   // it stays opaque and works the same.
-  ModifyStyleEx(0, WS_EX_LAYERED);
+  // Its buttons are clicked, never typed at: the room keeps the keyboard when it shows.
+  ModifyStyleEx(0, WS_EX_LAYERED | WS_EX_NOACTIVATE);
   m_nOpacity = ::SetLayeredWindowAttributes(m_hWnd, 0, kStripAlpha, LWA_ALPHA) ? kStripAlpha : 255;
   CRect client;
   GetClientRect(&client);

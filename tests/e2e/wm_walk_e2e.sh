@@ -3,21 +3,26 @@
 # server (Xvfb) against the test site, with input through the X server:
 # - the login dialog has the keyboard when it first shows, before anything is clicked;
 # - a typed login brings the lobby;
-# - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
-#   second account logs in;
 # - under a window manager the lobby maximised, minimised with its button and brought back as
 #   from the manager's task list is maximised still, and the system message popup stays where
 #   it was meanwhile;
-# - the first room link opens the room; its 修改 shows the options dialog with the room, which
-#   stays in front of the minimised lobby;
+# - with the system message popup shown, the directory's password room asks for its password
+#   in a dialog that has the keyboard; the room opens over the popup, which hides none of its
+#   buttons, and has the keyboard with no click: a line typed goes to its chat;
+# - the lobby brought back, another room's link asks whether to leave the room; 取消 brings the
+#   room back in front with the keyboard;
+# - the room's 修改 shows the options dialog with the room, which stays in front of the
+#   minimised lobby;
 # - the window manager's close (Alt+F4; without a window manager the WM_DELETE_WINDOW message
 #   one sends) leaves the room and brings the lobby back;
+# - the lobby menu's 换名登录 brings the login dialog back, again with the keyboard, and a
+#   second account logs in;
 # - the window manager's close of the main window asks what its close button asks (the 320 x
 #   160 exit dialog), and the dialog's 退出程序 ends the program with its exit code, 18.
 # Screenshots go to this test's build folder, named after the window manager. Everything it
 # started is stopped by process id when it ends.
 #
-#   wm_walk_e2e.sh <openbox|fluxbox|icewm|none> <Plinovo> <sitesim> <x11_screenshot>
+#   wm_walk_e2e.sh <openbox|fluxbox|icewm|xfwm4|none> <Plinovo> <sitesim> <x11_screenshot>
 #                  <site data folder> <output folder>
 #
 # Exit 77 (skipped) when Xvfb or the window manager is missing or Xvfb cannot start.
@@ -37,6 +42,7 @@ say() { echo "e2e ($wm): $*"; }
 
 skip_without Xvfb
 [ "$wm" = none ] || skip_without "$wm"
+[ "$wm" = xfwm4 ] && skip_without dbus-run-session
 need_tools xdotool xprop xwininfo
 start_xvfb 291 340
 if [ "$wm" != none ]; then
@@ -177,51 +183,100 @@ if [ "$wm" != none ]; then
   say "maximised, minimised and brought back: ${restored}; the popup stayed at $popup_before; screenshot $(png restored)"
 fi
 
-# 3. 换名登录: the lobby menu's button (13 square, 71, 14 into the lobby, which sits 5, 31 into
-# the main window) opens the menu, whose first row is the item. The login dialog comes back and
-# must get the keyboard by itself.
-menu_before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort)
-xdotool mousemove --window "$window" $((5 + 71 + 6)) $((31 + 14 + 6)) click 1
-menu=""
-for _ in $(seq 1 $((50 * patience))); do
-  menu=$(comm -13 <(printf '%s\n' "$menu_before") <(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort) | head -1)
-  [ -n "$menu" ] && break
-  sleep 0.1
-done
-[ -n "$menu" ] || { "$shot" "$(png menu_failed)"; fail "the lobby menu button opened no menu (screen: $(png menu_failed))"; }
-xdotool mousemove --window "$menu" 30 10 click 1
-login=$(wait_for_window_of_size 404 330 $((50 * patience))) ||
-  { "$shot" "$(png relogin_failed)"; fail "换名登录 brought no login dialog (screen: $(png relogin_failed))"; }
-"$shot" "$(png relogin)" || fail "no screenshot of the login dialog"
-wait_program_focus "$login" ||
-  fail "the login dialog shown by 换名登录 did not get the keyboard (focus on $(xdotool getwindowfocus); screen: $(png relogin))"
-say "换名登录: the login dialog has the keyboard; screenshot $(png relogin)"
-log_in_and_wait_for_the_directory "$account2" "$password2" relogin
-shot_settled "$work/lobby2.png" "$window" 297 112 480 170 ||
-  { "$shot" "$(png lobby2_failed)"; fail "the second user's lobby was not drawn (screen: $(png lobby2_failed))"; }
-alive "after the second login"
-say "logged in again as $account2"
-
-# 4. The room: the zone page's first room link (32, 83 into the page view at 297, 112) opens
-# the 1024 wide room window.
+# 3. The password room, entered while the system message popup the login brought shows: the
+# room directory's third link (32, 154 into the page view at 297, 112) is the password room. Its
+# 288 x 168 password dialog has the keyboard and takes the password typed;
+# the 1024 wide room opens over the popup and has the keyboard with no click: a chat line typed
+# at once reaches the site. The popup, which only shows something, never takes the keyboard,
+# and it hides none of the room's buttons.
 room_logins() { grep '"dir":"out"' "$work/exchange.jsonl" 2>/dev/null | grep '"type":261' | grep -c '"result":0,'; }
-xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
-for _ in $(seq 1 $((150 * patience))); do [ "$(room_logins)" -gt 0 ] && break; sleep 0.1; done
-[ "$(room_logins)" -gt 0 ] || { "$shot" "$(png room_failed)"; fail "the room link brought no room login (screen: $(png room_failed))"; }
+chat_lines() { grep '"dir":"in"' "$work/exchange.jsonl" 2>/dev/null | grep -c '"type":272'; }
+popup=$(wait_for_window_of_size 240 160 $((50 * patience))) ||
+  { "$shot" "$(png popup_failed)"; fail "no system message popup after the login (screen: $(png popup_failed))"; }
+logins_before=$(room_logins)
+xdotool mousemove --window "$window" $((297 + 32)) $((112 + 154)) click 1
+password_dialog=$(wait_for_window_of_size 288 168 $((50 * patience))) ||
+  { "$shot" "$(png password_failed)"; fail "the password room's link showed no password dialog (screen: $(png password_failed))"; }
+wait_program_focus "$password_dialog" ||
+  { "$shot" "$(png password_failed)"; fail "the password dialog did not get the keyboard (focus on $(xdotool getwindowfocus); screen: $(png password_failed))"; }
+shot_settled "$work/password.png" "$password_dialog" ||
+  { "$shot" "$(png password_failed)"; fail "the password dialog was not drawn (screen: $(png password_failed))"; }
+"$shot" "$(png password)" || fail "no screenshot of the password dialog"
+xdotool type --delay 30 room88
+xdotool key Return
+for _ in $(seq 1 $((150 * patience))); do [ "$(room_logins)" -gt "$logins_before" ] && break; sleep 0.1; done
+[ "$(room_logins)" -gt "$logins_before" ] ||
+  { "$shot" "$(png room_failed)"; fail "the typed password brought no room login (screen: $(png room_failed))"; }
 room=$(wait_for_room_window) ||
   { "$shot" "$(png room_failed)"; fail "no room window showed (screen: $(png room_failed))"; }
 room_tool_bar_settled "$room" ||
   { "$shot" "$(png room_failed)"; fail "the room's tool bar was not drawn (screen: $(png room_failed))"; }
 "$shot" "$(png room)" || fail "no screenshot of the room"
+viewable "$popup" || fail "the system message popup went as the room opened (screen: $(png room))"
+wait_program_focus "$room" ||
+  fail "the room did not get the keyboard with the system message popup shown (focus on $(xdotool getwindowfocus); screen: $(png room))"
+# The room's buttons: the gift panel's row (254 from the room view's right, 29 from its bottom,
+# 27 high; the view 5 in from the window's sides and bottom) and the tool bar above the input.
+read -r popup_x popup_y < <(xdotool getwindowgeometry --shell "$popup" | sed -n 's/^\(X\|Y\)=//p' | paste -sd' ')
+read -r room_x room_y < <(xdotool getwindowgeometry --shell "$room" | sed -n 's/^\(X\|Y\)=//p' | paste -sd' ')
+room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
+room_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
+buttons_top=$((room_y + room_height - 5 - 29 - 94))
+if [ $((popup_x + 240)) -gt "$room_x" ] && [ "$popup_x" -lt $((room_x + room_width)) ] &&
+   [ $((popup_y + 160)) -gt "$buttons_top" ] && [ "$popup_y" -lt $((room_y + room_height)) ]; then
+  fail "the system message popup at $popup_x,$popup_y covers the room's buttons below $buttons_top (screen: $(png room))"
+fi
+lines_before=$(chat_lines)
+xdotool type --delay 30 "hi room"
+xdotool key Return
+for _ in $(seq 1 $((50 * patience))); do [ "$(chat_lines)" -gt "$lines_before" ] && break; sleep 0.1; done
+[ "$(chat_lines)" -gt "$lines_before" ] ||
+  { "$shot" "$(png chat_failed)"; fail "the line typed into the room never reached the site (focus on $(xdotool getwindowfocus); screen: $(png chat_failed))"; }
 alive "in the room"
-say "room $room entered; screenshot $(png room)"
+say "password room $room entered with the popup shown; it has the keyboard and took a typed line; screenshot $(png room)"
 
-# 4b. The room's 修改 (the gift panel's first button, 50 x 27 at 254, 29 from the room view's
+# 3a. The close-room question, asked from the lobby: the lobby brought back (from the window
+# manager's task list, or without one by a click on it, which restores it), the
+# directory's first room link (32, 83) asks whether to leave the room (a 280 x 165 box); its 取消 (70 x 22 at 150,
+# 130) keeps the room, which comes back in front with the keyboard.
+if [ "$wm" = none ]; then
+  xdotool windowraise "$window"
+  xdotool mousemove --window "$window" 400 15 click 1
+else
+  xdotool windowactivate "$window" 2>/dev/null
+fi
+for _ in $(seq 1 $((50 * patience))); do viewable "$window" && in_front_of "$window" "$room" && break; sleep 0.1; done
+wait_program_focus "$window" ||
+  { "$shot" "$(png lobby_back_failed)"; fail "the lobby brought back did not get the keyboard (screen: $(png lobby_back_failed))"; }
+xdotool mousemove --window "$window" $((297 + 32)) $((112 + 83)) click 1
+question=$(wait_for_window_of_size 280 165 $((50 * patience))) ||
+  { "$shot" "$(png question_failed)"; fail "another room's link asked nothing (screen: $(png question_failed))"; }
+shot_settled "$work/question.png" "$question" ||
+  { "$shot" "$(png question_failed)"; fail "the close-room question was not drawn (screen: $(png question_failed))"; }
+"$shot" "$(png question)" || fail "no screenshot of the close-room question"
+xdotool mousemove --window "$question" $((150 + 35)) $((130 + 11)) click 1
+for _ in $(seq 1 $((50 * patience))); do viewable "$question" || break; sleep 0.1; done
+viewable "$question" && fail "取消 did not close the close-room question"
+wait_program_focus "$room" ||
+  { "$shot" "$(png question_closed)"; fail "the room did not get the keyboard back after 取消 (focus on $(xdotool getwindowfocus); screen: $(png question_closed))"; }
+in_front_of "$room" "$window" ||
+  { "$shot" "$(png question_closed)"; fail "the room is not in front after 取消 (screen: $(png question_closed))"; }
+room_tool_bar_settled "$room" ||
+  { "$shot" "$(png question_closed)"; fail "the room was not drawn again after 取消 (screen: $(png question_closed))"; }
+"$shot" "$(png question_closed)" || fail "no screenshot after the close-room question"
+lines_before=$(chat_lines)
+xdotool type --delay 30 "still here"
+xdotool key Return
+for _ in $(seq 1 $((50 * patience))); do [ "$(chat_lines)" -gt "$lines_before" ] && break; sleep 0.1; done
+[ "$(chat_lines)" -gt "$lines_before" ] ||
+  fail "the line typed into the room after 取消 never reached the site (screen: $(png question_closed))"
+alive "after the close-room question"
+say "取消 on the close-room question: the room is in front with the keyboard; screenshot $(png question_closed)"
+
+# 3b. The room's 修改 (the gift panel's first button, 50 x 27 at 254, 29 from the room view's
 # right and bottom; the view lies 5 in from the room window's sides and bottom) shows the
 # 580 x 396 options dialog with the room: the room stays in front of the lobby, which the
 # window manager keeps minimised. The dialog's 取消 (405, 365) closes it.
-room_width=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^WIDTH=//p')
-room_height=$(xdotool getwindowgeometry --shell "$room" | sed -n 's/^HEIGHT=//p')
 xdotool mousemove --window "$room" $((room_width - 5 - 254 + 25)) $((room_height - 5 - 29 + 13)) click 1
 options=$(wait_for_window_of_size 580 396 $((50 * patience))) ||
   { "$shot" "$(png options_failed)"; fail "修改 in the room showed no options dialog (screen: $(png options_failed))"; }
@@ -248,7 +303,7 @@ in_front_of "$room" "$window" ||
   fail "closing the options dialog brought the lobby in front of the room (screen: $(png options_closed))"
 alive "after the options dialog"
 
-# 5. The desktop's close of the room leaves it: the room goes and the main window shows again.
+# 4. The desktop's close of the room leaves it: the room goes and the main window shows again.
 close_through_the_desktop "$room"
 back=""
 for _ in $(seq 1 $((100 * patience))); do
@@ -263,6 +318,31 @@ done
 [ -n "$back" ] || fail "the desktop's close of the room did not bring the lobby back (screen: $(png room_closed))"
 alive "after the room was closed"
 say "the desktop's close left the room; screenshot $(png room_closed)"
+
+# 5. 换名登录: the lobby menu's button (13 square, 71, 14 into the lobby, which sits 5, 31 into
+# the main window) opens the menu, whose first row is the item. The login dialog comes back and
+# must get the keyboard by itself.
+menu_before=$(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort)
+xdotool mousemove --window "$window" $((5 + 71 + 6)) $((31 + 14 + 6)) click 1
+menu=""
+for _ in $(seq 1 $((50 * patience))); do
+  menu=$(comm -13 <(printf '%s\n' "$menu_before") <(xdotool search --onlyvisible --name '.*' 2>/dev/null | sort) | head -1)
+  [ -n "$menu" ] && break
+  sleep 0.1
+done
+[ -n "$menu" ] || { "$shot" "$(png menu_failed)"; fail "the lobby menu button opened no menu (screen: $(png menu_failed))"; }
+xdotool mousemove --window "$menu" 30 10 click 1
+login=$(wait_for_window_of_size 404 330 $((50 * patience))) ||
+  { "$shot" "$(png relogin_failed)"; fail "换名登录 brought no login dialog (screen: $(png relogin_failed))"; }
+"$shot" "$(png relogin)" || fail "no screenshot of the login dialog"
+wait_program_focus "$login" ||
+  fail "the login dialog shown by 换名登录 did not get the keyboard (focus on $(xdotool getwindowfocus); screen: $(png relogin))"
+say "换名登录: the login dialog has the keyboard; screenshot $(png relogin)"
+log_in_and_wait_for_the_directory "$account2" "$password2" relogin
+shot_settled "$work/lobby2.png" "$window" 297 112 480 170 ||
+  { "$shot" "$(png lobby2_failed)"; fail "the second user's lobby was not drawn (screen: $(png lobby2_failed))"; }
+alive "after the second login"
+say "logged in again as $account2"
 
 # 6. The desktop's close of the main window asks (the exit dialog); 退出程序 (190, 50, 80 x 84)
 # ends the program with 18.

@@ -327,7 +327,7 @@ start_openbox() {
   wait_for_window_manager openbox
 }
 
-# Starts window manager $1 (openbox, fluxbox or icewm) as start_openbox does, each with its own
+# Starts window manager $1 (openbox, fluxbox, icewm or xfwm4) as start_openbox does, each with its own
 # configuration below $work (its defaults: Alt+F4 closes the focused window, a click focuses);
 # sets wm_pid. Fluxbox sets no wallpaper: its helper finds no program for it on Xvfb and says so
 # in a box of its own, which would take the keyboard from the program under test.
@@ -339,6 +339,17 @@ start_window_manager() {
       echo 'background: unset' >"$work/wm/.fluxbox/overlay"
       HOME="$work/wm" fluxbox >"$work/wm.log" 2>&1 & ;;
     icewm) mkdir -p "$work/wm"; HOME="$work/wm" icewm >"$work/wm.log" 2>&1 & ;;
+    xfwm4)
+      # It wants a session bus: one of its own, which ends when xfwm4 does. wm_pid is xfwm4's.
+      mkdir -p "$work/wm"
+      HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" dbus-run-session -- \
+        bash -c 'echo $$ >"$1"; exec xfwm4 --compositor=off --sm-client-disable' xfwm4 \
+        "$work/wm.pid" >"$work/wm.log" 2>&1 &
+      for _ in $(seq 1 $((100 * ${patience:-1}))); do [ -s "$work/wm.pid" ] && break; sleep 0.1; done
+      [ -s "$work/wm.pid" ] || { cat "$work/wm.log" >&2; fail "xfwm4 did not start"; }
+      wm_pid=$(cat "$work/wm.pid")
+      wait_for_window_manager "$1"
+      return ;;
     *) fail "unknown window manager \"$1\"" ;;
   esac
   wm_pid=$!

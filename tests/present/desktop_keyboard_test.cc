@@ -1,3 +1,7 @@
+// How the keyboard goes between our windows and the desktop. The window manager owns it between
+// top-level windows; the program's changes are requests, and focus changes the desktop made
+// before it heard of the program's latest choice do not undo it.
+//
 // The keyboard is asked for only on a window the display shows, and a request the display
 // refuses is logged and the program goes on. On a private Xvfb, this test plays a reparenting
 // window manager that is slow to show its frame: the program's window is put into a frame that
@@ -31,6 +35,7 @@
 // Last: the X11 headers define macros (None, Bool, Status...) that nothing above may see.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -47,6 +52,44 @@ int MapState(Display* display, ::Window window) {
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
   return focus;
+}
+
+// The desktop window titled `title`, or null.
+SDL_Window* DesktopWindowTitled(const char* title) {
+  for (Uint32 id = 1; id < 32; ++id) {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (w != nullptr && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
+  }
+  return nullptr;
+}
+
+// The X server's time now, read from a property change of a window made for it.
+Time ServerTime(Display* display) {
+  const ::Window w =
+      XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+  XSelectInput(display, w, PropertyChangeMask);
+  const Atom stamp = XInternAtom(display, "PLINOVO_TEST_STAMP", False);
+  XChangeProperty(display, w, stamp, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(""), 0);
+  XEvent e{};
+  XWindowEvent(display, w, PropertyChangeMask, &e);
+  XDestroyWindow(display, w);
+  return e.xproperty.time;
+}
+
+void SendButton(Display* display, ::Window window, int type, int x, int y,
+                Time time = CurrentTime) {
+  XEvent e{};
+  e.xbutton.type = type;
+  e.xbutton.window = window;
+  e.xbutton.root = DefaultRootWindow(display);
+  e.xbutton.x = x;
+  e.xbutton.y = y;
+  e.xbutton.button = Button1;
+  e.xbutton.same_screen = True;
+  e.xbutton.time = time;
+  e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+  XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
 }
 
 // Names a window manager on the root of `wm`'s display (its check window), which lists
@@ -202,11 +245,27 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
   }
 }
 
-// A window manager that gets round to focusing a window mapped earlier after the program asked
-// for the keyboard on another (the lobby and then its login dialog, in one pass of the loop):
-// with no press of the user's since, the program keeps its choice and asks again, once; a window
-// manager that insists has the last word.
-TEST(DesktopKeyboard, AFocusTheUserDidNotCauseDoesNotTakeTheKeyboardFromTheProgramsChoice) {
+// A 32-bit property of `window`, or nothing when it has none.
+std::optional<long> CardinalOf(Display* display, ::Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::optional<long> value;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1, False,
+                         AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+      data && count == 1 && format == 32)
+    value = reinterpret_cast<const long*>(data)[0];
+  if (data) XFree(data);
+  return value;
+}
+
+// The window manager owns the keyboard between top-level windows. A window the program shows
+// without choosing it tells it so (_NET_WM_USER_TIME 0: not to be focused as it maps), and a
+// focus the window manager gives later is followed. Where the program cannot make the window
+// focused its active one (the disabled owner of a modal dialog, as the main window under the
+// login dialog), the dialog asks for the keyboard, each time.
+TEST(DesktopKeyboard, TheWindowManagersFocusIsFollowedAndADisabledOwnerPassesItOn) {
   PrivateDesktop desktop(false);
   if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
   ASSERT_NE(desktop.wm, nullptr);
@@ -239,23 +298,140 @@ TEST(DesktopKeyboard, AFocusTheUserDidNotCauseDoesNotTakeTheKeyboardFromTheProgr
   unsigned long main_x = 0, dialog_x = 0;
   ASSERT_TRUE(platform::present::X11WindowOf(main_window, &connection, &main_x));
   ASSERT_TRUE(platform::present::X11WindowOf(dialog_window, &connection, &dialog_x));
+  EXPECT_EQ(CardinalOf(wm, main_x, "_NET_WM_USER_TIME"), std::optional<long>(0))
+      << "the main window, shown under the program's choice, may be focused as it maps";
+  EXPECT_EQ(CardinalOf(wm, dialog_x, "WM_TRANSIENT_FOR"), std::optional<long>(main_x));
 
-  // The window manager's late focus of the main window: the dialog keeps the keyboard.
+  // Disabled under its dialog: the dialog takes the keyboard back, as often as it is given.
+  EnableWindow(main, FALSE);
+  for (int time = 0; time < 2; ++time) {
+    SCOPED_TRACE(time == 0 ? "the first focus of the disabled owner" : "the second");
+    XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
+    XSync(wm, False);
+    EXPECT_TRUE(PumpUntil(
+                    harness, [&] { return SDL_GetKeyboardFocus() == main_window; }, 2000) ||
+                FocusOf(wm) == dialog_x);
+    EXPECT_TRUE(PumpUntil(
+        harness, [&] { return FocusOf(wm) == dialog_x && GetActiveWindow() == dialog; }, 10000))
+        << "the dialog did not take the keyboard back from its disabled owner";
+  }
+
+  // Enabled, the owner the window manager focuses is the active window.
+  EnableWindow(main, TRUE);
   XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
   XSync(wm, False);
   EXPECT_TRUE(PumpUntil(
-      harness, [&] { return FocusOf(wm) == dialog_x && GetActiveWindow() == dialog; }, 10000))
-      << "a focus the user did not cause took the keyboard from the dialog";
-
-  // Once asked again, the program leaves the next one to the window manager.
-  XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
-  XSync(wm, False);
-  EXPECT_TRUE(PumpUntil(
-      harness, [&] { return GetActiveWindow() == main; }, 10000))
-      << "the window manager's second focus was not taken";
+      harness, [&] { return GetActiveWindow() == main && FocusOf(wm) == main_x; }, 10000))
+      << "the window manager's focus was not followed";
 
   DestroyWindow(dialog);
   DestroyWindow(main);
+  harness.RunUntilIdle();
+  platform::present::Detach();
+  XCloseDisplay(wm);
+}
+
+int g_notice_presses = 0;
+
+LRESULT NoticeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) ++g_notice_presses;
+  return present_test::SolidWindowProc(h, m, w, l);
+}
+
+// A window that only shows something (WS_EX_NOACTIVATE: a notice over the room, a tip, a tool
+// strip) tells the window manager that it never takes the keyboard: input False in WM_HINTS,
+// no WM_TAKE_FOCUS, not to be focused as it maps. Shown over the window that has the keyboard
+// it leaves it there, a window manager that focuses it all the same gets the keyboard back on
+// the program's window, and a click on it still reaches it.
+TEST(DesktopKeyboard, AShowOnlyWindowNeverTakesTheKeyboard) {
+  PrivateDesktop desktop(false);
+  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NE(desktop.wm, nullptr);
+  ASSERT_TRUE(desktop.attached);
+  Display* wm = desktop.wm;
+  platform::wnd::Harness& harness = *desktop.harness;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = present_test::SolidWindowProc;
+  wc.lpszClassName = u"NoticeRoom";
+  RegisterClassExW(&wc);
+  wc.lpfnWndProc = NoticeProc;
+  wc.lpszClassName = u"NoticeShown";
+  RegisterClassExW(&wc);
+  HWND room = CreateWindowExW(0, u"NoticeRoom", u"room", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(room, nullptr);
+  SetActiveWindow(room);
+  SDL_Window* room_window = nullptr;
+  void* connection = nullptr;
+  unsigned long room_x = 0;
+  ASSERT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        room_window = DesktopWindowTitled("room");
+        return room_window != nullptr &&
+               platform::present::X11WindowOf(room_window, &connection, &room_x) &&
+               FocusOf(wm) == room_x;
+      },
+      10000));
+
+  g_notice_presses = 0;
+  HWND notice =
+      CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, u"NoticeShown",
+                      u"notice", WS_POPUP, 150, 100, 120, 80, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(notice, nullptr);
+  SetWindowPos(notice, HWND_TOPMOST, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  SDL_Window* notice_window = nullptr;
+  unsigned long notice_x = 0;
+  ASSERT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        notice_window = DesktopWindowTitled("notice");
+        return notice_window != nullptr &&
+               platform::present::X11WindowOf(notice_window, &connection, &notice_x) &&
+               MapState(wm, notice_x) == IsViewable;
+      },
+      10000));
+  XWMHints* hints = XGetWMHints(wm, notice_x);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE(hints->flags & InputHint);
+  EXPECT_FALSE(hints->input) << "the notice lets the window manager give it the keyboard";
+  XFree(hints);
+  Atom* protocols = nullptr;
+  int count = 0;
+  bool takes_focus = false;
+  if (XGetWMProtocols(wm, notice_x, &protocols, &count)) {
+    for (int i = 0; i < count; ++i)
+      takes_focus = takes_focus || protocols[i] == XInternAtom(wm, "WM_TAKE_FOCUS", False);
+    XFree(protocols);
+  }
+  EXPECT_FALSE(takes_focus) << "the notice asks to be offered the keyboard";
+  EXPECT_EQ(CardinalOf(wm, notice_x, "_NET_WM_USER_TIME"), std::optional<long>(0));
+  EXPECT_EQ(FocusOf(wm), room_x);
+  EXPECT_EQ(GetActiveWindow(), room);
+
+  // A window manager that gives it the keyboard all the same: the room takes it back.
+  XSetInputFocus(wm, notice_x, RevertToParent, CurrentTime);
+  XSync(wm, False);
+  EXPECT_TRUE(PumpUntil(
+                  harness, [&] { return FocusOf(wm) == notice_x; }, 2000) ||
+              FocusOf(wm) == room_x);
+  EXPECT_TRUE(PumpUntil(
+      harness, [&] { return FocusOf(wm) == room_x && GetActiveWindow() == room; }, 10000))
+      << "the notice kept the keyboard the window manager gave it";
+
+  // Clicked, it takes the click and leaves the room active.
+  SendButton(wm, notice_x, ButtonPress, 20, 20, ServerTime(wm));
+  SendButton(wm, notice_x, ButtonRelease, 20, 20, ServerTime(wm));
+  XSync(wm, False);
+  EXPECT_TRUE(PumpUntil(
+      harness, [&] { return g_notice_presses == 1; }, 10000))
+      << "the notice's click was lost";
+  EXPECT_EQ(GetActiveWindow(), room);
+
+  DestroyWindow(notice);
+  DestroyWindow(room);
   harness.RunUntilIdle();
   platform::present::Detach();
   XCloseDisplay(wm);
@@ -281,8 +457,8 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
     wc.lpfnWndProc = present_test::SolidWindowProc;
     wc.lpszClassName = u"KeyboardLate";
     RegisterClassExW(&wc);
-    HWND main = CreateWindowExW(0, u"KeyboardLate", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300,
-                                200, nullptr, nullptr, nullptr, nullptr);
+    HWND main = CreateWindowExW(0, u"KeyboardLate", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
+                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(main, nullptr);
     SetActiveWindow(main);
     SDL_Window* main_window = nullptr;
@@ -301,8 +477,8 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
         10000));
 
     // The dialog is built while the thread is busy past that settling time.
-    HWND dialog = CreateWindowExW(0, u"KeyboardLate", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50,
-                                  100, 80, main, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExW(0, u"KeyboardLate", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50, 100,
+                                  80, main, nullptr, nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
     SetActiveWindow(dialog);
     // The thread stays busy until the display's answer to the main window's focus is at its
@@ -338,7 +514,12 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
         << "the dialog did not get the keyboard";
     // And keeps it once everything the display had to say arrived.
     PumpUntil(
-        harness, [&] { window_manager(); return false; }, 500);
+        harness,
+        [&] {
+          window_manager();
+          return false;
+        },
+        500);
     EXPECT_TRUE(dialog_has_keyboard()) << "the keyboard went back to the main window";
 
     DestroyWindow(dialog);
@@ -349,6 +530,68 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
   }
 }
 
+HWND g_activated_from = reinterpret_cast<HWND>(-1);
+
+// Notes the window the activation came from (null: from another program, or from none).
+LRESULT ActivatedFromProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE) g_activated_from = reinterpret_cast<HWND>(l);
+  return present_test::SolidWindowProc(h, m, w, l);
+}
+
+// The keyboard moved by the desktop from one of our windows to another comes as a loss and a
+// gain, read together: the program moves its activation from the one to the other, and never
+// sees itself left without an active window in between (which would close what closes when the
+// program loses the user, a menu, a list).
+TEST(DesktopKeyboard, TheKeyboardMovingBetweenOurWindowsNeverLeavesThemAll) {
+  PrivateDesktop desktop(false);
+  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NE(desktop.wm, nullptr);
+  ASSERT_TRUE(desktop.attached);
+  Display* wm = desktop.wm;
+  platform::wnd::Harness& harness = *desktop.harness;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ActivatedFromProc;
+  wc.lpszClassName = u"ActivatedFrom";
+  RegisterClassExW(&wc);
+  HWND first = CreateWindowExW(0, u"ActivatedFrom", u"first", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  HWND second = CreateWindowExW(0, u"ActivatedFrom", u"second", WS_POPUP | WS_VISIBLE, 250, 0, 200,
+                                100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(second, nullptr);
+  SetActiveWindow(first);
+  SDL_Window* first_window = nullptr;
+  SDL_Window* second_window = nullptr;
+  void* connection = nullptr;
+  unsigned long first_x = 0, second_x = 0;
+  ASSERT_TRUE(PumpUntil(
+      harness,
+      [&] {
+        first_window = DesktopWindowTitled("first");
+        second_window = DesktopWindowTitled("second");
+        return second_window != nullptr && SDL_GetKeyboardFocus() == first_window &&
+               platform::present::X11WindowOf(first_window, &connection, &first_x) &&
+               platform::present::X11WindowOf(second_window, &connection, &second_x) &&
+               FocusOf(wm) == first_x;
+      },
+      10000));
+  harness.RunUntilIdle();
+
+  g_activated_from = reinterpret_cast<HWND>(-1);
+  XSetInputFocus(wm, second_x, RevertToParent, CurrentTime);
+  XSync(wm, False);
+  EXPECT_TRUE(PumpUntil(
+      harness, [&] { return GetActiveWindow() == second; }, 10000))
+      << "the desktop's focus of the second window did not reach the program";
+  EXPECT_EQ(g_activated_from, first) << "the program was left without an active window";
+
+  DestroyWindow(second);
+  DestroyWindow(first);
+  harness.RunUntilIdle();
+  platform::present::Detach();
+  XCloseDisplay(wm);
+}
+
 int g_popup_presses = 0;
 
 // A popup that closes when it loses the activation, and counts the presses it takes.
@@ -356,21 +599,6 @@ LRESULT ClosingPopupProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_ACTIVATE && LOWORD(w) == WA_INACTIVE) ShowWindow(h, SW_HIDE);
   if (m == WM_LBUTTONDOWN) ++g_popup_presses;
   return present_test::SolidWindowProc(h, m, w, l);
-}
-
-void SendButton(Display* display, ::Window window, int type, int x, int y,
-                Time time = CurrentTime) {
-  XEvent e{};
-  e.xbutton.type = type;
-  e.xbutton.window = window;
-  e.xbutton.root = DefaultRootWindow(display);
-  e.xbutton.x = x;
-  e.xbutton.y = y;
-  e.xbutton.button = Button1;
-  e.xbutton.same_screen = True;
-  e.xbutton.time = time;
-  e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-  XSendEvent(display, window, False, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
 }
 
 // A click on a popup that closes when it loses the activation, then a click on the window
@@ -393,8 +621,8 @@ TEST(DesktopKeyboard, AClickReadBeforeAFocusIsTakenBeforeIt) {
   RegisterClassExW(&wc);
   HWND main = CreateWindowExW(0, u"ClickedMain", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
                               nullptr, nullptr, nullptr, nullptr);
-  HWND popup = CreateWindowExW(0, u"ClickedPopup", u"popup", WS_POPUP | WS_VISIBLE, 20, 20, 100,
-                               60, main, nullptr, nullptr, nullptr);
+  HWND popup = CreateWindowExW(0, u"ClickedPopup", u"popup", WS_POPUP | WS_VISIBLE, 20, 20, 100, 60,
+                               main, nullptr, nullptr, nullptr);
   ASSERT_NE(popup, nullptr);
   SetActiveWindow(popup);
   g_popup_presses = 0;
@@ -435,15 +663,6 @@ TEST(DesktopKeyboard, AClickReadBeforeAFocusIsTakenBeforeIt) {
 
 HWND g_opened_dialog = nullptr;
 
-// The desktop window titled `title`, or null.
-SDL_Window* DesktopWindowTitled(const char* title) {
-  for (Uint32 id = 1; id < 32; ++id) {
-    SDL_Window* w = SDL_GetWindowFromID(id);
-    if (w != nullptr && std::strcmp(SDL_GetWindowTitle(w), title) == 0) return w;
-  }
-  return nullptr;
-}
-
 // A window whose click opens a dialog of its own, shown with the keyboard (as the room's 修改).
 LRESULT OpeningProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LBUTTONUP && g_opened_dialog == nullptr) {
@@ -473,10 +692,10 @@ TEST(DesktopKeyboard, AFocusReadWithAClickDoesNotUndoTheDialogTheClickOpened) {
   wc.lpszClassName = u"OpeningRoom";
   RegisterClassExW(&wc);
   g_opened_dialog = nullptr;
-  HWND lobby = CreateWindowExW(0, u"ClickedMain", u"lobby", WS_POPUP | WS_VISIBLE, 0, 0, 200,
-                               200, nullptr, nullptr, nullptr, nullptr);
-  HWND room = CreateWindowExW(0, u"OpeningRoom", u"room", WS_POPUP | WS_VISIBLE, 220, 0, 300,
-                              200, nullptr, nullptr, nullptr, nullptr);
+  HWND lobby = CreateWindowExW(0, u"ClickedMain", u"lobby", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+  HWND room = CreateWindowExW(0, u"OpeningRoom", u"room", WS_POPUP | WS_VISIBLE, 220, 0, 300, 200,
+                              nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(room, nullptr);
   SetActiveWindow(lobby);
   SDL_Window* lobby_window = nullptr;
@@ -497,15 +716,16 @@ TEST(DesktopKeyboard, AFocusReadWithAClickDoesNotUndoTheDialogTheClickOpened) {
   harness.RunUntilIdle();
 
   // A person's press, after the program's own request for the lobby's keyboard.
-  SendButton(wm, room_x, ButtonPress, 30, 30, 5000);
-  SendButton(wm, room_x, ButtonRelease, 30, 30, 5001);
+  const Time pressed_at = ServerTime(wm);
+  SendButton(wm, room_x, ButtonPress, 30, 30, pressed_at);
+  SendButton(wm, room_x, ButtonRelease, 30, 30, pressed_at + 1);
   XSetInputFocus(wm, room_x, RevertToParent, CurrentTime);
   XSync(wm, False);
   // The program busy: the desktop's events are read, the click waits in the window layer's
   // queue, until the desktop's focus of the room has been read too (the display library hands
   // a focus on a little after it came).
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::milliseconds(plinovo_test::PatientMs(10000));
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(10000));
   while (SDL_GetKeyboardFocus() != room_window && std::chrono::steady_clock::now() < until) {
     platform::present::Pump();
     poll(nullptr, 0, 10);

@@ -57,8 +57,8 @@ HWND MakeTop(DWORD style, int x = 10, int y = 20, int cx = 100, int cy = 60) {
 
 // Steps as short text, e.g. "create show upload raise".
 std::string Kinds(const std::vector<PresentStep>& steps, HWND only = nullptr) {
-  static const char* const kNames[] = {"create", "destroy", "geometry", "title",    "upload",
-                                       "show",   "hide",    "minimize", "restore",  "raise",
+  static const char* const kNames[] = {"create", "destroy", "geometry", "title",     "upload",
+                                       "show",   "hide",    "minimize", "restore",   "raise",
                                        "focus",  "shape",   "opacity",  "maximized", "owner"};
   std::string out;
   for (const PresentStep& s : steps) {
@@ -690,6 +690,28 @@ TEST(Tracker, TheDesktopIsRestackedToOurOrderAndFocusFollowsTheActiveWindow) {
   steps = tracker.Update(Desk({menu, room, lobby}, room));
   EXPECT_EQ(Kinds(steps), "create show upload focus");
   EXPECT_EQ(steps[3].hwnd, room);
+}
+
+// The close-room question, owned by the lobby and answered 取消 with the room chosen again: the
+// room is asked for the keyboard before the box goes, so no window manager hands the keyboard
+// to the box's owner as the box goes (and the box's owner, chosen, is asked as early).
+TEST(Tracker, TheWindowChosenAsADialogGoesIsAskedForTheKeyboardFirst) {
+  const HWND lobby = reinterpret_cast<HWND>(1), room = reinterpret_cast<HWND>(2),
+             box = reinterpret_cast<HWND>(3);
+  for (const bool owner_chosen : {false, true}) {
+    SCOPED_TRACE(owner_chosen ? "the owner chosen" : "another window chosen");
+    WindowTracker tracker;
+    auto asking = Desk({box, lobby, room}, box);
+    asking[0].owner = lobby;
+    Settle(tracker, asking);
+    auto answered = Desk({box, lobby, room}, owner_chosen ? lobby : room);
+    answered[0].visible = false;
+    const auto steps = tracker.Update(answered);
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps[0].kind, PresentStep::kFocus) << Kinds(steps);
+    EXPECT_EQ(steps[0].hwnd, owner_chosen ? lobby : room);
+    EXPECT_EQ(Kinds(steps, box), "hide");
+  }
 }
 
 // The lobby, minimised while a room is open, restored and activated by a click: it is raised
