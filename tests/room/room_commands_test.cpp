@@ -229,7 +229,8 @@ TEST_F(RoomCommandsTest, NoticeSelectorsFollowTheViewFlags) {
       EXPECT_EQ(room().ViewLineCount(i) - before[i], c.lines[i]) << c.selector << " view " << i;
   }
   // An empty text and a null text show nothing and are freed.
-  ASSERT_TRUE(room().PostMessage(WM_ROOM_NOTICE_TEXT, 0, NewHostText(u"")));
+  ASSERT_TRUE(platform::wnd::PostRecordMessage(room().m_hWnd, WM_ROOM_NOTICE_TEXT, 0,
+                                               NewHostText(u""), &FreeQueuedHostText));
   ASSERT_TRUE(room().PostMessage(WM_ROOM_NOTICE_TEXT, 0, 0));
   // Queued texts of a room that goes are freed by the queue, through the freers they were
   // posted with.
