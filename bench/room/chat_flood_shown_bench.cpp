@@ -637,17 +637,8 @@ int main(int argc, char** argv) {
   std::printf("  the window thread's longest step (message, put or idle work) %s ms CPU  %s\n",
               bench::Show(step, 1).c_str(),
               report.AtMost(step, 16, By::kEveryRound, "rounds of flood", " ms").c_str());
-  for (size_t r = 0; r < floods.size(); ++r) {
-    const bench::LongestStep& s = floods[r].longest_step;
-    const double away_ms = away.ok()
-                               ? static_cast<double>(away.AwayBetween(
-                                     static_cast<int64_t>(s.started_s * 1e9),
-                                     static_cast<int64_t>((s.started_s + s.wall_ms / 1e3) * 1e9))) /
-                                     1e6
-                               : 0;
-    std::printf("    round %zu: %s; %.1f ms of it the host held the processor\n", r + 1,
-                s.Detail().c_str(), away_ms);
-  }
+  for (size_t r = 0; r < floods.size(); ++r)
+    std::printf("    round %zu: %s\n", r + 1, floods[r].longest_step.Detail().c_str());
   std::printf("    (beside it, no goal) in the reference, probes only: %s ms CPU\n",
               bench::Show(bench::SpreadOf(reference_steps), 1).c_str());
   if (away.ok())
