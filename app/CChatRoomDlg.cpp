@@ -8,6 +8,7 @@
 #include "client/CheckedFormat.h"
 #include "client/HostCallbacks.h"
 #include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "client/HostText.h"
 #include "client/LentWindows.h"
 #include "client/MainWindowHandle.h"
@@ -97,7 +98,7 @@ int64_t ParseSeconds(const WCHAR* text) {
 }
 
 void PostToMainWindow(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (HWND main = MainWindowHandle()) ::PostMessageW(main, message, wparam, lparam);
+  PostHostMessage(MainWindowHandle(), message, wparam, lparam);
 }
 
 void ShowMainWindow() {

@@ -211,7 +211,7 @@ void CLobbyDlg::DestroyRoomWindow() {
 }
 
 void CLobbyDlg::OnHostEnterRoom(WPARAM wparam, LPARAM lparam) {
-  if (!PostMessage(WM_HOST_ENTER_ROOM_RELAY, wparam, lparam)) FreeEnterRoomEntries(wparam, lparam);
+  PostHostMessage(m_hWnd, WM_HOST_ENTER_ROOM_RELAY, wparam, lparam);
 }
 
 void CLobbyDlg::OnHostStatus(WPARAM kind, LPARAM step) {

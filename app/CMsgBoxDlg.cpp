@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "client/MainWindowHandle.h"
 #include "platform/ctl/resource.h"
 #include "platform/wnd/dialog.h"
@@ -28,7 +29,7 @@ constexpr LPARAM kUpgradePage = 3;
 constexpr UINT kTextFormat = DT_CENTER | DT_NOPREFIX;
 
 void PostToMainWindow(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (HWND main = MainWindowHandle()) ::PostMessageW(main, message, wparam, lparam);
+  PostHostMessage(MainWindowHandle(), message, wparam, lparam);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/CServerDlg.h"
 
 #include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "client/MainWindowHandle.h"
 #include "shell/CEnvConfig.h"
 #include "shell/DrawUtil.h"
@@ -9,7 +10,7 @@
 namespace {
 constexpr const char16_t* kPictureName = u"ServerInfo.jpg";
 void PostToMainWindow(UINT message, WPARAM wparam, LPARAM lparam) {
-  if (HWND main = MainWindowHandle()) ::PostMessageW(main, message, wparam, lparam);
+  PostHostMessage(MainWindowHandle(), message, wparam, lparam);
 }
 
 }  // namespace

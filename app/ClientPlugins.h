@@ -8,5 +8,3 @@ void RegisterRoomPlugin();
 // The dialogs the lobby and the rooms open without knowing them: the options dialog and the
 // room's media dialog ("高级设置").
 void RegisterClientDialogs();
-// Frees the heap records of host messages still queued for a window that was destroyed.
-void RegisterHostRecordFreers();

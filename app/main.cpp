@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
   RegisterClientPlugins();
   RegisterRoomPlugin();
   RegisterClientDialogs();
-  RegisterHostRecordFreers();
   platform::base::StartupMark("plugins registered");
   // Headless (and false) without a display; on a display popup menus and message boxes show
   // in windows of their own, and tooltip controls show their tips.

@@ -8,9 +8,7 @@
 namespace {
 
 void PostToMainWindow(UINT message, WPARAM wparam, LPARAM lparam) {
-  const HWND main = MainWindowHandle();
-  if (main == nullptr || !PostMessageW(main, message, wparam, lparam))
-    FreeMainWindowMessage(message, wparam, lparam);
+  PostHostMessage(MainWindowHandle(), message, wparam, lparam);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "client/RoomEntry.h"
 #include "client/ServerEntry.h"
 #include "platform/wnd/CDialog.h"
+#include "platform/wnd/posted_records.h"
 
 void FreeEnterRoomEntries(WPARAM server_entry, LPARAM room_entry) {
   delete reinterpret_cast<ServerEntry*>(server_entry);
@@ -36,4 +37,22 @@ void FreeMainWindowMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     default:
       break;
   }
+}
+
+void FreeQueuedHostMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  // 1138 also reaches the room window as (0, main window handle): nothing to free then.
+  if (message == WM_HOST_ENTER_ROOM_RELAY && wparam == 0) return;
+  if (message == WM_LOBBY_LAUNCH_TEXT) {
+    FreeHostText(lparam);
+    return;
+  }
+  FreeMainWindowMessage(message, wparam, lparam);
+}
+
+bool PostHostMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (hwnd == nullptr) {
+    FreeQueuedHostMessage(message, wparam, lparam);
+    return false;
+  }
+  return platform::wnd::PostRecordMessage(hwnd, message, wparam, lparam, &FreeQueuedHostMessage);
 }

@@ -18,3 +18,5 @@ const WCHAR* HostText(LPARAM text) {
 }
 
 void FreeHostText(LPARAM text) { delete[] reinterpret_cast<WCHAR*>(text); }
+
+void FreeQueuedHostText(UINT, WPARAM, LPARAM text) { FreeHostText(text); }

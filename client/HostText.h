@@ -12,3 +12,6 @@ LPARAM NewHostText(const WCHAR* text, int length);
 const WCHAR* HostText(LPARAM text);
 // Null is allowed.
 void FreeHostText(LPARAM text);
+// The queue's freer of a posted message whose lParam is a host text and whose wParam owns
+// nothing (platform/wnd/posted_records.h).
+void FreeQueuedHostText(UINT message, WPARAM wparam, LPARAM text);

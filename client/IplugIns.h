@@ -18,9 +18,10 @@ class IplugIns {
   virtual void ShowWindow(int show_command) = 0;
   // Destroys the window and deletes the window object.
   virtual void Destroy() = 0;
-  // Delivers a host message to the plug-in's window: nonzero when it was delivered (posted, or
-  // the window's answer where the plug-in sends). When it returns 0 the message's heap
-  // arguments were not taken and stay the caller's.
+  // Delivers a host message to the plug-in's window: nonzero when the plug-in took it (posted
+  // with PostHostMessage, whose refused post frees what it carried; or the window's answer where
+  // the plug-in sends). When it returns 0 the message's heap arguments were not taken and stay
+  // the caller's.
   virtual LRESULT SendCommand(UINT message, WPARAM wparam, LPARAM lparam) = 0;
   virtual void SetHostCallback(HostCallback callback) = 0;
   virtual ~IplugIns() = default;

@@ -65,11 +65,11 @@ const PayloadKind* FindPayloadKind(uint32_t type) {
   return nullptr;
 }
 
+}  // namespace
+
 void FreeQueuedSessionRecord(UINT, WPARAM wparam, LPARAM) {
   FreeSessionRecord(reinterpret_cast<SessionMessageRecord*>(wparam));
 }
-
-}  // namespace
 
 bool SessionTypeHasPayload(uint32_t type) { return FindPayloadKind(type) != nullptr; }
 
@@ -103,11 +103,6 @@ void FreeSessionRecord(SessionMessageRecord* record) {
   delete record;
 }
 
-void RegisterSessionRecordFreer() {
-  platform::wnd::RegisterPostedRecordFreer(WM_SESSION_BASE, kLastSessionMessage,
-                                           FreeQueuedSessionRecord);
-}
-
 // What one connection attempt fixed when it started; read by its reactor thread.
 struct KyComSession::Attempt {
   KyComSession* session;
@@ -118,13 +113,11 @@ struct KyComSession::Attempt {
 KyComSession::KyComSession(HWND owner, const CString& name, const std::vector<ServerEntry>& servers,
                            int32_t preferred_id)
     : owner_(owner), name_(name), preferred_id_(preferred_id) {
-  RegisterSessionRecordFreer();
   SetServers(servers);
 }
 
 KyComSession::KyComSession(HWND owner, const CString& name)
     : owner_(owner), name_(name), site_query_(true) {
-  RegisterSessionRecordFreer();
   SetServers({});
   generation_ = g_next_generation.fetch_add(1);
   auto* udp = new kyudp(&KyComSession::SiteQueryCallback, this);
@@ -267,13 +260,16 @@ bool KyComSession::Post(SessionMessageRecord* record) const {
   const auto lparam = reinterpret_cast<LPARAM>(this);
   const uint64_t within = post_within_.load();
   const auto within_ms = static_cast<uint32_t>(within);
-  bool posted = false;
-  if (message <= kLastSessionMessage)
-    posted = within_ms != 0 && within >> 32 == record->code
-                 ? platform::wnd::PostMessageWithin(owner_, message, wparam, lparam, within_ms)
-                 : PostMessageW(owner_, message, wparam, lparam) != FALSE;
-  if (!posted) FreeSessionRecord(record);
-  return posted;
+  if (message > kLastSessionMessage) {
+    FreeSessionRecord(record);
+    return false;
+  }
+  // A refused post frees the record.
+  return within_ms != 0 && within >> 32 == record->code
+             ? platform::wnd::PostRecordMessageWithin(owner_, message, wparam, lparam,
+                                                      &FreeQueuedSessionRecord, within_ms)
+             : platform::wnd::PostRecordMessage(owner_, message, wparam, lparam,
+                                                &FreeQueuedSessionRecord);
 }
 
 void KyComSession::MessageCallback(kycom*, void* user, int result, unsigned int type,

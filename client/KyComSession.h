@@ -11,10 +11,10 @@
 // with wParam = a SessionMessageRecord* and lParam = the session. Failed and timed-out answers
 // are dropped here and never reach the window.
 //
-// Records: created and freed only through NewSessionRecord / FreeSessionRecord. The receiver
-// frees every record it gets. A record whose post fails is freed at once, and records still
-// queued for a window that is destroyed are freed by the queue (the range is registered when a
-// session is built).
+// Records: created and freed only through NewSessionRecord / FreeSessionRecord, and posted with
+// FreeQueuedSessionRecord as their freer (platform/wnd/posted_records.h). The receiver frees
+// every record it gets. A record whose post fails is freed at once, and records still queued
+// for a window that is destroyed are freed by the queue.
 //
 // Attempts and generations: every Connect starts a new attempt with a process-unique
 // generation number, carried by every record of that attempt. A handler first checks that
@@ -95,9 +95,8 @@ void FreeSessionRecord(SessionMessageRecord* record);
 // True for the message types whose answers carry a payload copy.
 bool SessionTypeHasPayload(uint32_t type);
 
-// Registers the queue's freer for WM_SESSION_BASE..kLastSessionMessage. UI thread; idempotent.
-// Every session constructor calls it.
-void RegisterSessionRecordFreer();
+// The queue's freer of a posted session message: frees the record in wParam.
+void FreeQueuedSessionRecord(UINT message, WPARAM wparam, LPARAM lparam);
 
 class KyComSession {
  public:

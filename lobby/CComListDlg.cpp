@@ -104,8 +104,12 @@ void CComListDlg::Close() {
 
 LRESULT CComListDlg::OnPageNotify(WPARAM wparam, LPARAM lparam) {
   Close();
-  if (m_pOwner == nullptr || m_pOwner->m_hWnd == nullptr ||
-      !::PostMessageW(m_pOwner->m_hWnd, WM_ACCOUNT_LIST_NOTIFY, wparam, lparam))
+  // The page's text goes on to the owner by the same rule.
+  if (m_pOwner == nullptr || m_pOwner->m_hWnd == nullptr) {
     FreeHostText(lparam);
+    return 0;
+  }
+  platform::wnd::PostRecordMessage(m_pOwner->m_hWnd, WM_ACCOUNT_LIST_NOTIFY, wparam, lparam,
+                                   &FreeQueuedHostText);
   return 0;
 }

@@ -19,21 +19,11 @@ ON_WM_KEYDOWN()
 ON_WM_GETDLGCODE()
 END_MESSAGE_MAP()
 
-void RegisterAccountNoticeFreer() {
-  static const bool registered = [] {
-    platform::wnd::RegisterPostedRecordFreer(WM_ACCOUNT_LIST_NOTIFY, WM_ACCOUNT_LIST_NOTIFY,
-                                             [](UINT, WPARAM, LPARAM text) { FreeHostText(text); });
-    return true;
-  }();
-  (void)registered;
-}
-
 CComListPage::Row::~Row() {
   if (image != nullptr) DeleteObject(image);
 }
 
 CComListPage::CComListPage() : CSkinList(FALSE, FALSE) {
-  RegisterAccountNoticeFreer();
   m_nRowHeight = kRowHeight;
   m_nLineStep = kRowHeight;
 }
@@ -222,6 +212,7 @@ UINT CComListPage::OnGetDlgCode() {
 
 void CComListPage::Notify(WPARAM kind, int index) {
   if (m_hOwner == nullptr) return;
-  const LPARAM text = NewHostText(m_items[static_cast<size_t>(index)]->item.account);
-  if (!::PostMessageW(m_hOwner, WM_ACCOUNT_LIST_NOTIFY, kind, text)) FreeHostText(text);
+  platform::wnd::PostRecordMessage(m_hOwner, WM_ACCOUNT_LIST_NOTIFY, kind,
+                                   NewHostText(m_items[static_cast<size_t>(index)]->item.account),
+                                   &FreeQueuedHostText);
 }

@@ -15,10 +15,8 @@
 #include "ui/CBitmapEx.h"
 #include "ui/CSkinList.h"
 
-// Frees the account texts of WM_ACCOUNT_LIST_NOTIFY messages that are thrown away unhandled
-// (their window died while they waited). Called by every window that posts them; the first call
-// registers.
-void RegisterAccountNoticeFreer();
+// WM_ACCOUNT_LIST_NOTIFY carries the account as a host text (NewHostText), posted with
+// FreeQueuedHostText as its freer.
 
 // One remembered account as the combo shows it.
 struct ComboAccountItem {

@@ -35,7 +35,7 @@ ON_EN_CHANGE(CComboxList::kEditId, OnEditChange)
 ON_MESSAGE(WM_ACCOUNT_LIST_NOTIFY, OnListNotify)
 END_MESSAGE_MAP()
 
-CComboxList::CComboxList() { RegisterAccountNoticeFreer(); }
+CComboxList::CComboxList() = default;
 
 CComboxList::~CComboxList() {
   if (m_hAvatar != nullptr) DeleteObject(m_hAvatar);
@@ -168,8 +168,8 @@ LRESULT CComboxList::OnListNotify(WPARAM wparam, LPARAM lparam) {
 void CComboxList::PostToParent(WPARAM kind, const CString& account) {
   HWND parent = ::GetParent(m_hWnd);
   if (parent == nullptr) return;
-  const LPARAM text = NewHostText(account);
-  if (!::PostMessageW(parent, WM_ACCOUNT_LIST_NOTIFY, kind, text)) FreeHostText(text);
+  platform::wnd::PostRecordMessage(parent, WM_ACCOUNT_LIST_NOTIFY, kind, NewHostText(account),
+                                   &FreeQueuedHostText);
 }
 
 void CComboxList::AddItem(const ComboAccountItem& item) { m_popup.page().AddItem(item); }

@@ -2,8 +2,9 @@
 
 #include <new>
 
-#include "lobby/CLobbyWnd.h"
+#include "client/HostPayloads.h"
 #include "client/IplugIns.h"
+#include "lobby/CLobbyWnd.h"
 
 CLobbyWnd* g_CurrentLobbyWnd = nullptr;
 HostCallback g_LobbyHostCallback = nullptr;
@@ -34,7 +35,9 @@ void CLobby::Destroy() {
 
 LRESULT CLobby::SendCommand(UINT message, WPARAM wparam, LPARAM lparam) {
   if (m_pWnd == nullptr || m_pWnd->m_hWnd == nullptr) return 0;
-  return m_pWnd->PostMessage(message, wparam, lparam);
+  // The message's records are taken either way: a refused post frees them.
+  PostHostMessage(m_pWnd->m_hWnd, message, wparam, lparam);
+  return 1;
 }
 
 void CLobby::SetHostCallback(HostCallback callback) {

@@ -41,7 +41,6 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CLobbyList::CLobbyList() : CSkinList(TRUE, FALSE) {
-  RegisterLobbyListFreer();
   m_paintExtent = CSkinDC::Extent::kTargetClipOnly;
   m_nRowHeight = kRowHeight;
   m_nLineStep = kRowHeight;
@@ -243,8 +242,8 @@ void CLobbyList::OnLButtonDown(UINT, CPoint point) {
     auto* link = new ZoneLink;
     link->id = zone->idNumber;
     link->address = zone->address;
-    if (!::PostMessageW(m_hOwner, WM_LOBBY_LIST, kLobbyListZone, reinterpret_cast<LPARAM>(link)))
-      FreeLobbyListPayload(kLobbyListZone, reinterpret_cast<LPARAM>(link));
+    platform::wnd::PostRecordMessage(m_hOwner, WM_LOBBY_LIST, kLobbyListZone,
+                                     reinterpret_cast<LPARAM>(link), &FreeQueuedLobbyList);
   }
   Invalidate();
 }

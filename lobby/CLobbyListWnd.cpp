@@ -45,7 +45,7 @@ ON_MESSAGE(WM_LOBBY_LIST, OnListClick)
 ON_MESSAGE(WM_TREE_ITEM_CLICK, OnLinkClick)
 END_MESSAGE_MAP()
 
-CLobbyListWnd::CLobbyListWnd() { RegisterLobbyListFreer(); }
+CLobbyListWnd::CLobbyListWnd() = default;
 
 CLobbyListWnd::~CLobbyListWnd() {
   // The panel object can go while its window still stands (its owner deletes it first); the
@@ -244,8 +244,11 @@ void CLobbyListWnd::Search() {
 
 void CLobbyListWnd::PostToLobby(WPARAM kind, LPARAM payload) {
   const HWND lobby = ::GetParent(m_hWnd);
-  if (lobby == nullptr || !::PostMessageW(lobby, WM_LOBBY_LIST, kind, payload))
+  if (lobby == nullptr) {
     FreeLobbyListPayload(kind, payload);
+    return;
+  }
+  platform::wnd::PostRecordMessage(lobby, WM_LOBBY_LIST, kind, payload, &FreeQueuedLobbyList);
 }
 
 LRESULT CLobbyListWnd::OnListClick(WPARAM kind, LPARAM payload) {

@@ -15,7 +15,6 @@ LRESULT CLobbyWnd::OnGuestLogin(WPARAM, LPARAM lparam) {
     if (m_pLoginDlg) m_pLoginDlg->EnableInput(TRUE);
     return 0;
   }
-  RegisterLoginWithFreer();
   m_workers.Open(m_hWnd);
   const long timeout_ms = m_guestPageTimeoutMs > 0 ? m_guestPageTimeoutMs : kGuestRequestTimeoutMs;
   m_workers.Start([address, timeout_ms](WorkerMailbox& mailbox) {

@@ -453,8 +453,8 @@ void CLobbyWnd::AfterZoneList() {
   if (!m_launchUrl.IsEmpty()) {
     const CString url = m_launchUrl;
     m_launchUrl.Empty();
-    const LPARAM command = NewHtmlMessageText(url);
-    if (!PostMessage(WM_HTML_COMMAND, 0, command)) FreeHtmlMessageText(command);
+    platform::wnd::PostRecordMessage(m_hWnd, WM_HTML_COMMAND, 0, NewHtmlMessageText(url),
+                                     &FreeQueuedHtmlMessageText);
   }
   if (m_reentryPending) PostMessage(WM_ROOM_DISCONNECTED, 0, 0);
 }

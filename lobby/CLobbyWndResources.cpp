@@ -135,7 +135,6 @@ void OnResourceDownloadProgress(HANDLE, void* user, int percent) {
 
 void CLobbyWnd::StartWordFilter() {
   const CString address = WordFilterAddress(m_settings.GetUrl(u"filter"));
-  RegisterFilterWordsFreer();
   m_workers.Open(m_hWnd);
   m_workers.Start([address](WorkerMailbox& mailbox) { DownloadWordFilter(address, mailbox); });
 }

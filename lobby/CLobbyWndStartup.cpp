@@ -47,8 +47,8 @@ void StartupTrace(const char* what, int value) {
 
 // Posts a room request text to `window` as an HTML command of kind 0.
 void PostRoomRequest(CWnd* window, const CString& text) {
-  const LPARAM command = NewHtmlMessageText(text);
-  if (!window->PostMessage(WM_HTML_COMMAND, 0, command)) FreeHtmlMessageText(command);
+  platform::wnd::PostRecordMessage(window->m_hWnd, WM_HTML_COMMAND, 0, NewHtmlMessageText(text),
+                                   &FreeQueuedHtmlMessageText);
 }
 
 }  // namespace

@@ -19,11 +19,6 @@ CString ReadAttribute(CXmlParse& xml, XmlNodePtr node, const char16_t* name) {
   return CString(data);
 }
 
-void FreeLoginWith(UINT, WPARAM wparam, LPARAM lparam) {
-  FreeHostText(static_cast<LPARAM>(wparam));
-  FreeHostText(lparam);
-}
-
 }  // namespace
 
 CString GuestInfoAddress(const CString& base) { return LobbyRequestAddress(base); }
@@ -50,15 +45,11 @@ void RunGuestInfoRequest(const CString& address, WorkerMailbox& mailbox, long ti
   }
   const LPARAM id_text = NewHostText(id);
   const LPARAM password_text = NewHostText(password);
-  if (!mailbox.Post(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(id_text), password_text)) {
-    FreeHostText(id_text);
-    FreeHostText(password_text);
-  }
+  mailbox.PostRecords(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(id_text), password_text,
+                      &FreeQueuedLoginWith);
 }
 
-void RegisterLoginWithFreer() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  platform::wnd::RegisterPostedRecordFreer(WM_LOBBY_LOGIN_WITH, WM_LOBBY_LOGIN_WITH, FreeLoginWith);
+void FreeQueuedLoginWith(UINT, WPARAM wparam, LPARAM lparam) {
+  FreeHostText(static_cast<LPARAM>(wparam));
+  FreeHostText(lparam);
 }

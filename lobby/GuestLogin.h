@@ -25,7 +25,5 @@ bool ParseGuestAnswer(const CString& answer, CString* id, CString* password);
 // null (the attempt is over); a closed mailbox takes nothing (and nothing stays allocated).
 void RunGuestInfoRequest(const CString& address, WorkerMailbox& mailbox,
                          long timeout_ms = kGuestRequestTimeoutMs);
-
-// Frees the texts of WM_LOBBY_LOGIN_WITH messages thrown away by the queue (their window was
-// destroyed before they were handled). UI thread; calling it again does nothing.
-void RegisterLoginWithFreer();
+// The queue's freer of a posted WM_LOBBY_LOGIN_WITH: frees both texts.
+void FreeQueuedLoginWith(UINT message, WPARAM id_text, LPARAM password_text);

@@ -1,8 +1,6 @@
 #include "lobby/LobbyListMessages.h"
 
 #include "client/HostText.h"
-#include "platform/wnd/posted_records.h"
-#include "ui/CTreeCtrlEx.h"
 #include "ui/TreeItemData.h"
 
 void FreeLobbyListPayload(WPARAM kind, LPARAM payload) {
@@ -22,17 +20,4 @@ void FreeLobbyListPayload(WPARAM kind, LPARAM payload) {
   }
 }
 
-void RegisterLobbyListFreer() {
-  static const bool registered = [] {
-    platform::wnd::RegisterPostedRecordFreer(
-        WM_LOBBY_LIST, WM_LOBBY_LIST,
-        [](UINT, WPARAM kind, LPARAM payload) { FreeLobbyListPayload(kind, payload); });
-    // The panel's link tree posts heap copies of its items to the panel: those still queued
-    // when the panel goes are freed too.
-    platform::wnd::RegisterPostedRecordFreer(
-        WM_TREE_ITEM_CLICK, WM_TREE_ITEM_CLICK,
-        [](UINT, WPARAM, LPARAM item) { TakeTreeItemClick(item); });
-    return true;
-  }();
-  (void)registered;
-}
+void FreeQueuedLobbyList(UINT, WPARAM kind, LPARAM payload) { FreeLobbyListPayload(kind, payload); }

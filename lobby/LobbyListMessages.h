@@ -1,9 +1,9 @@
 // The zone list panel's message to the lobby window (posted, never sent).
 //
 // Each kind carries its own heap payload. Once the message is posted the lobby window owns the
-// payload and frees it with FreeLobbyListPayload when it has handled the message; if PostMessage
-// fails the sender still owns it and frees it the same way. Messages still queued when the
-// window goes are freed by the queue through the freer RegisterLobbyListFreer installs.
+// payload and frees it with FreeLobbyListPayload when it has handled the message. It is posted
+// with FreeQueuedLobbyList as its freer (platform/wnd/posted_records.h): a refused post frees
+// it at once, and so does the queue for a message still waiting when the window goes.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +28,5 @@ struct ZoneLink {
 // Frees the payload of any kind; a null payload or an unknown kind frees nothing.
 void FreeLobbyListPayload(WPARAM kind, LPARAM payload);
 
-// Installs the queue's freers for WM_LOBBY_LIST and for the link tree's WM_TREE_ITEM_CLICK once.
-// Safe to call many times; UI thread.
-void RegisterLobbyListFreer();
+// The queue's freer of a posted WM_LOBBY_LIST.
+void FreeQueuedLobbyList(UINT message, WPARAM kind, LPARAM payload);

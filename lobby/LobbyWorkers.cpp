@@ -8,6 +8,16 @@ bool WorkerMailbox::Post(UINT message, WPARAM wparam, LPARAM lparam) {
   return m_open && ::PostMessageW(m_hWnd, message, wparam, lparam) != FALSE;
 }
 
+bool WorkerMailbox::PostRecords(UINT message, WPARAM wparam, LPARAM lparam,
+                                platform::wnd::PostedRecordFreer free) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_open) {
+    free(message, wparam, lparam);
+    return false;
+  }
+  return platform::wnd::PostRecordMessage(m_hWnd, message, wparam, lparam, free);
+}
+
 void WorkerMailbox::Close() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_open = false;

@@ -29,6 +29,10 @@ class WorkerMailbox {
   // Posts to the window while the mailbox is open; false when it is closed or the post failed
   // (the caller still owns whatever the message carries).
   bool Post(UINT message, WPARAM wparam, LPARAM lparam);
+  // The same for a message that owns heap records (platform/wnd/posted_records.h): `free`
+  // goes with it, and frees them at once when the mailbox is closed or the post is refused.
+  bool PostRecords(UINT message, WPARAM wparam, LPARAM lparam,
+                   platform::wnd::PostedRecordFreer free);
   // After Close returns no post reaches the window.
   void Close();
   bool IsOpen() const;

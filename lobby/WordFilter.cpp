@@ -64,16 +64,9 @@ int RunWordFilterRequest(const CString& address, WorkerMailbox& mailbox, const T
       address, [&](const CString& url) { return mailbox.IsOpen() ? fetch(url) : CString(); },
       words.get());
   const LPARAM list = reinterpret_cast<LPARAM>(words.release());
-  if (!mailbox.Post(WM_LOBBY_FILTER_WORDS, static_cast<WPARAM>(read), list)) FreeFilterWords(list);
+  mailbox.PostRecords(WM_LOBBY_FILTER_WORDS, static_cast<WPARAM>(read), list,
+                      &FreeFilterWordsMessage);
   return read;
 }
 
 void FreeFilterWords(LPARAM list) { delete reinterpret_cast<FilterWords*>(list); }
-
-void RegisterFilterWordsFreer() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  platform::wnd::RegisterPostedRecordFreer(WM_LOBBY_FILTER_WORDS, WM_LOBBY_FILTER_WORDS,
-                                           FreeFilterWordsMessage);
-}

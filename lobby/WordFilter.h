@@ -40,5 +40,3 @@ int RunWordFilterRequest(const CString& address, WorkerMailbox& mailbox, const T
 
 // The heap list of a WM_LOBBY_FILTER_WORDS message (null allowed).
 void FreeFilterWords(LPARAM list);
-// Frees the lists of messages the queue throws away. UI thread; calling it again does nothing.
-void RegisterFilterWordsFreer();

@@ -103,8 +103,8 @@ int CVideoPreview::StartPreview(int index) {
   }
   WCHAR name[260] = {};
   if (m_hContext != nullptr && ::IsWindow(m_hContext) && GetDeviceName(index, name, 260)) {
-    const LPARAM text = NewHostText(CString(name));
-    if (!::PostMessageW(m_hContext, WM_ROOM_SET_STRING, 1, text)) FreeHostText(text);
+    platform::wnd::PostRecordMessage(m_hContext, WM_ROOM_SET_STRING, 1, NewHostText(CString(name)),
+                                     &FreeQueuedHostText);
   }
   m_bStarted = 1;
   return 1;

@@ -90,6 +90,8 @@ const WCHAR* HtmlMessageText(LPARAM lparam) {
 
 void FreeHtmlMessageText(LPARAM lparam) { delete[] reinterpret_cast<WCHAR*>(lparam); }
 
+void FreeQueuedHtmlMessageText(UINT, WPARAM, LPARAM lparam) { FreeHtmlMessageText(lparam); }
+
 BEGIN_MESSAGE_MAP(CHtmlCtrl, CHtmlView)
 ON_WM_SIZE()
 ON_WM_MOUSEACTIVATE()
@@ -162,8 +164,8 @@ void CHtmlCtrl::OnPageCommand(LPCTSTR name) {
 void CHtmlCtrl::PostCommandText(UINT message, WPARAM wparam) {
   CWnd* parent = GetParent();
   if (!parent) return;
-  const LPARAM text = NewHtmlMessageText(m_strCommand);
-  if (!parent->PostMessage(message, wparam, text)) FreeHtmlMessageText(text);
+  platform::wnd::PostRecordMessage(parent->m_hWnd, message, wparam,
+                                   NewHtmlMessageText(m_strCommand), &FreeQueuedHtmlMessageText);
 }
 
 bool CHtmlCtrl::ReportCommand(const CString& address) {

@@ -45,6 +45,9 @@ CString CutHtmlCommandText(const CString& address);
 LPARAM NewHtmlMessageText(const CString& text);
 const WCHAR* HtmlMessageText(LPARAM lparam);  // the characters (never null)
 void FreeHtmlMessageText(LPARAM lparam);
+// The queue's freer of a posted message whose lParam is such a text
+// (platform/wnd/posted_records.h).
+void FreeQueuedHtmlMessageText(UINT message, WPARAM wparam, LPARAM lparam);
 
 class CHtmlCtrl : public CHtmlView {
  public:

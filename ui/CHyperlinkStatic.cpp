@@ -109,9 +109,9 @@ void CHyperlinkStatic::OnLButtonDown(UINT, CPoint point) {
     Measure();
     HWND parent = ::GetParent(m_hWnd);
     if (InText(point) && parent) {
-      const LPARAM text = CopyForMessage(m_strUrl);
-      if (!::PostMessageW(parent, WM_HYPERLINK_CLICK, reinterpret_cast<WPARAM>(m_hWnd), text))
-        ReleaseHyperlinkTarget(text);
+      platform::wnd::PostRecordMessage(
+          parent, WM_HYPERLINK_CLICK, reinterpret_cast<WPARAM>(m_hWnd), CopyForMessage(m_strUrl),
+          [](UINT, WPARAM, LPARAM text) { ReleaseHyperlinkTarget(text); });
     }
   }
   Default();

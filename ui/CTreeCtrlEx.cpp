@@ -31,6 +31,8 @@ std::unique_ptr<TreeItemData> TakeTreeItemClick(LPARAM lparam) {
   return std::unique_ptr<TreeItemData>(reinterpret_cast<TreeItemData*>(lparam));
 }
 
+void FreeQueuedTreeItemClick(UINT, WPARAM, LPARAM item) { TakeTreeItemClick(item); }
+
 BEGIN_MESSAGE_MAP(CTreeCtrlEx, CTreeCtrl)
   ON_WM_PAINT()
   ON_WM_SIZE()
@@ -99,10 +101,9 @@ void CTreeCtrlEx::OnLButtonDown(UINT flags, CPoint point) {
   if (item) {
     auto it = m_itemData.find(item);
     if (it != m_itemData.end() && it->second && m_hNotifyWnd) {
-      TreeItemData* copy = CopyForMessage(*it->second);
-      if (!::PostMessageW(m_hNotifyWnd, WM_TREE_ITEM_CLICK, reinterpret_cast<WPARAM>(m_hWnd),
-                          reinterpret_cast<LPARAM>(copy)))
-        delete copy;
+      platform::wnd::PostRecordMessage(
+          m_hNotifyWnd, WM_TREE_ITEM_CLICK, reinterpret_cast<WPARAM>(m_hWnd),
+          reinterpret_cast<LPARAM>(CopyForMessage(*it->second)), &FreeQueuedTreeItemClick);
     }
     if (ItemHasChildren(item)) {
       Expand(item, (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) ? TVE_COLLAPSE : TVE_EXPAND);

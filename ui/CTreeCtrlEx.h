@@ -22,6 +22,8 @@ constexpr UINT WM_TREE_ITEM_CLICK = WM_USER + 1000;  // 0x7E8
 
 // The receiver's side of WM_TREE_ITEM_CLICK: takes ownership of the posted copy.
 std::unique_ptr<TreeItemData> TakeTreeItemClick(LPARAM lparam);
+// The queue's freer of a posted WM_TREE_ITEM_CLICK (platform/wnd/posted_records.h).
+void FreeQueuedTreeItemClick(UINT message, WPARAM tree, LPARAM item);
 
 class CTreeCtrlEx : public CTreeCtrl {
  public:

@@ -27,8 +27,8 @@
 //     window thread itself made late counts against it. The longest gap itself, and the longest
 //     gap between lines shown (the difference is the wait for the put), are printed beside it
 //     (no goal);
-//     The first line's time and these gaps are judged less the time the host held the window
-//     thread's processor within them (see below);
+//     The first line's time and these gaps are judged as a person sees them: time the host held
+//     the window thread's processor within them counts (it is printed beside, see below);
 //   - a probe's latency, posted to handled: p99 per round, flood beside the reference (goal
 //     <= 20 ms during the flood);
 //   - the rate the feeder achieved beside the nominal 1,000 lines/s, and the UI thread's CPU
@@ -45,19 +45,22 @@
 // a public line from someone the room does not list is dropped), no whole second with a backlog
 // or no probe handled in a round of flood or of reference is a figure not measured.
 //
-// With --longest the lines are the protocol's longest (4,096 characters with 40 faces), and two
-// more goals are judged: the window thread's longest message <= 16 ms of CPU (a frame; the most
-// CPU any one message took), every round, and the real time from the last line posted to the
-// last line shown, nothing left waiting, <= 2 s, every round. Beside the first, without a goal,
-// the thread's longest message in the reference rounds (probes only): what the CPU clock charges
-// a message of almost no work on this machine at that load.
+//   - the window thread's longest step, every round of flood (goal <= 16 ms of CPU, a frame):
+//     LongestStep of bench/display/XvfbDisplay.h, the most CPU the thread spent without looking
+//     at its queue again: a message with the look that took it (a put of the picture to the
+//     display inside PeekMessageW included), or the idle work in WaitMessage. Beside it, without
+//     a goal, the same in the reference rounds (probes only).
+//
+// With --longest the lines are the protocol's longest (4,096 characters with 40 faces), and one
+// more goal is judged: the real time from the last line posted to the last line shown, nothing
+// left waiting, <= 2 s, every round.
 //
 // On a virtual machine the host may pause the window thread's processor for milliseconds, and
-// the thread's CPU clock charges it that time as work (no steal time is accounted): the
-// watch of bench/common/ProcessorAwayWatch.h finds those pauses from the kernel's samples of the
-// thread's task clock, and the figures above are judged less the time charged while away, the
-// figures as charged printed beside them. Without the right to those samples (perf events) the
-// figures are judged as charged, and the bench says so.
+// the thread's CPU clock charges it that time as work (no steal time is accounted). A person
+// meets those pauses as any other, so no goal subtracts them; the watch of
+// bench/common/ProcessorAwayWatch.h finds them from the kernel's samples of the thread's task
+// clock, and the bench prints what fell within the figures beside them (nothing without the
+// right to those samples, perf events, which the bench says).
 //
 //   room_chat_flood_shown_bench [rounds, default 5] [--quiet: no busy loops] [--longest]
 //                               [--kind 0-6] [--members 1 | 2]
@@ -189,6 +192,8 @@ struct Phase {
   size_t view_writes = 0;
   double idle_after_ms = 0;  // real, from the last line posted to the last shown, none waiting
   bool settled = true;       // nothing waited 60 s after the flood
+  // The window thread's longest step: a message with the look that took it, or the idle work.
+  bench::LongestStep longest_step;
 };
 
 // `seconds` of probes, and of the flood when `lines_per_second` > 0.
@@ -278,8 +283,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
       phase.longest_put_gap_ms = std::max(phase.longest_put_gap_ms, split.real_ms);
       const double away_ms =
           static_cast<double>(away.AwayBetween(put_waiting_since_ns, now_times.real_ns)) / 1e6;
-      if (!put_waiting_since_put)
-        phase.first_put_ms = std::max(phase.first_put_ms, split.real_ms - away_ms);
+      if (!put_waiting_since_put) phase.first_put_ms = std::max(phase.first_put_ms, split.real_ms);
       put_away_ms = away_ms;
     }
     if (put_waiting_since_ns >= 0 && put_waiting_since_put) {
@@ -288,8 +292,8 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
                                         0, shown_release_ns - put_waiting_since_release_ns)) /
                                     1e6;
       const double spacing = std::min(released_apart, flood.longest_spacing_ms);
-      if (split.real_ms - put_away_ms - spacing > phase.most_put_delay_ms) {
-        phase.most_put_delay_ms = split.real_ms - put_away_ms - spacing;
+      if (split.real_ms - spacing > phase.most_put_delay_ms) {
+        phase.most_put_delay_ms = split.real_ms - spacing;
         phase.most_delayed_away_ms = put_away_ms;
         phase.most_delayed_gap_ms = split.real_ms;
         phase.most_delayed_spacing_ms = spacing;
@@ -367,7 +371,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
         }
         return !feeding;
       },
-      time_message);
+      time_message, &phase.longest_step);
   // The flood is over: how long the lines it left take to go.
   const auto fed = clock_type::now();
   auto last_line = fed;
@@ -382,7 +386,7 @@ Phase Run(bench::ShownRoom& room, ProbeWnd& probe, const bench::ThreadWatch& ui,
           }
           return !lines_wait();
         },
-        time_message);
+        time_message, &phase.longest_step);
     phase.settled = !lines_wait();
   }
   phase.idle_after_ms = std::chrono::duration<double, std::milli>(last_line - fed).count();
@@ -569,8 +573,8 @@ int main(int argc, char** argv) {
       bench::Show(delays, 1).c_str(),
       report.AtMost(delays, 20, By::kEveryRound, "rounds of flood", " ms").c_str());
   for (const Phase& p : floods)
-    std::printf(" %.1f (%.1f - %.1f away - %.1f)", p.most_put_delay_ms, p.most_delayed_gap_ms,
-                p.most_delayed_away_ms, p.most_delayed_spacing_ms);
+    std::printf(" %.1f (%.1f - %.1f; %.1f of it away)", p.most_put_delay_ms, p.most_delayed_gap_ms,
+                p.most_delayed_spacing_ms, p.most_delayed_away_ms);
   std::printf("\n");
   std::printf(
       "  (beside it, no goal) longest gap between lines put to the display while lines waited, "
@@ -624,35 +628,38 @@ int main(int argc, char** argv) {
               refused, room.room_->chat_queue().total_dropped());
   probe.DestroyWindow();
   room.room_->m_pOwnUser = nullptr;
+  // The window thread's longest step, every round of flood: what a person meets as a window
+  // that does not answer.
+  std::vector<double> steps, reference_steps;
+  for (const Phase& p : floods) steps.push_back(p.longest_step.cpu_ms);
+  for (const Phase& p : references) reference_steps.push_back(p.longest_step.cpu_ms);
+  const bench::Spread step = bench::SpreadOf(steps);
+  std::printf("  the window thread's longest step (message, put or idle work) %s ms CPU  %s\n",
+              bench::Show(step, 1).c_str(),
+              report.AtMost(step, 16, By::kEveryRound, "rounds of flood", " ms").c_str());
+  for (size_t r = 0; r < floods.size(); ++r)
+    std::printf("    round %zu: %s\n", r + 1, floods[r].longest_step.Detail().c_str());
+  std::printf("    (beside it, no goal) in the reference, probes only: %s ms CPU\n",
+              bench::Show(bench::SpreadOf(reference_steps), 1).c_str());
+  if (away.ok())
+    std::printf(
+        "    (beside it) the host's pauses of the processor seen: %.1f ms in all, the longest "
+        "%.1f ms, %llu samples lost\n",
+        away.total_away_ns() / 1e6, away.longest_away_ns() / 1e6,
+        static_cast<unsigned long long>(away.lost()));
+  else
+    std::printf(
+        "    (the host's pauses of the processor could not be watched: no right to sample the "
+        "thread's task clock)\n");
   if (flood.longest) {
-    std::vector<double> cpu, charged, idle;
+    std::vector<double> cpu, idle;
     for (const Phase& p : floods) {
       cpu.push_back(p.most_cpu_ms);
-      charged.push_back(p.most_charged_cpu_ms);
       idle.push_back(p.idle_after_ms);
     }
-    std::vector<double> reference_most;
-    for (const Phase& p : references) reference_most.push_back(p.most_cpu_ms);
-    const bench::Spread c = bench::SpreadOf(cpu), i = bench::SpreadOf(idle);
-    std::printf("  the longest lines: the window thread's longest message %s ms CPU  %s\n",
-                bench::Show(c, 1).c_str(),
-                report.AtMost(c, 16, bench::GoalReport::By::kEveryRound, "rounds", " ms").c_str());
-    if (away.ok())
-      std::printf(
-          "    (beside it, no goal) as the CPU clock charged it, the host's pauses of the "
-          "processor included: %s ms; pauses seen %.1f ms in all, the longest %.1f ms, %llu "
-          "samples lost\n",
-          bench::Show(bench::SpreadOf(charged), 1).c_str(), away.total_away_ns() / 1e6,
-          away.longest_away_ns() / 1e6, static_cast<unsigned long long>(away.lost()));
-    else
-      std::printf(
-          "    (the host's pauses of the processor could not be watched: no right to sample the "
-          "thread's task clock; the figure is as the CPU clock charged it)\n");
-    // The same thread handling the probes alone: on a virtual machine its CPU clock can charge
-    // a message for time the host held the processor, and this is what it charged with no flood.
-    std::printf(
-        "    (beside it, no goal) its longest message in the reference, probes only: %s ms CPU\n",
-        bench::Show(bench::SpreadOf(reference_most), 1).c_str());
+    const bench::Spread i = bench::SpreadOf(idle);
+    std::printf("  (beside it, no goal) the longest lines: the most CPU in one message %s ms\n",
+                bench::Show(bench::SpreadOf(cpu), 1).c_str());
     std::printf(
         "  last line posted to the last shown, none waiting: %s ms real  %s\n",
         bench::Show(i, 0).c_str(),

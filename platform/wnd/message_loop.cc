@@ -185,9 +185,15 @@ bool RetrievePosted(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   // Every post so far is looked at here, whether or not the filters take it.
   s.posted_since_look = false;
   for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-    if (!MatchesWindowFilter(it->hwnd, filter) || !InRange(it->message, first, last)) continue;
-    *out = *it;
-    if (remove) s.posted.erase(it);
+    if (!MatchesWindowFilter(it->msg.hwnd, filter) || !InRange(it->msg.message, first, last))
+      continue;
+    *out = it->msg;
+    if (remove) {
+      // From here the taker owns the records; only a dispatch to a window that went meanwhile
+      // still gives them to the freer.
+      if (it->free) s.handed_out = HandedOutPost{it->msg, it->free};
+      s.posted.erase(it);
+    }
     return true;
   }
   return false;
@@ -397,12 +403,13 @@ void WaitBriefly() {
 }
 
 // Appends a post to the queue unless the queue is full; the caller holds queue_mutex.
-bool EnqueueLocked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+bool EnqueueLocked(State& s, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                   platform::wnd::PostedRecordFreer free = nullptr) {
   if (s.posted.size() >= platform::wnd::kPostedMessageQuota) {
     SetLastError(ERROR_NOT_ENOUGH_QUOTA);
     return false;
   }
-  s.posted.push_back(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+  s.posted.push_back(QueuedPost{MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor), free});
   s.posted_since_look = true;
   return true;
 }
@@ -416,10 +423,33 @@ bool TakesPostsLocked(const State& s, HWND hwnd) {
 }
 
 // Appends a post to the queue, unless its window is gone or the queue is full.
-bool Enqueue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+bool Enqueue(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+             platform::wnd::PostedRecordFreer free = nullptr) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.queue_mutex);
-  return TakesPostsLocked(s, hwnd) && EnqueueLocked(s, hwnd, message, wparam, lparam);
+  return TakesPostsLocked(s, hwnd) && EnqueueLocked(s, hwnd, message, wparam, lparam, free);
+}
+
+// PostMessageW, with the freer of the records the message carries (null: none).
+bool Post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+          platform::wnd::PostedRecordFreer free) {
+  if (!Enqueue(hwnd, message, wparam, lparam, free)) return false;
+  S().queue_cv.notify_all();
+  WakeDesktopWait();
+  return true;
+}
+
+// PostMessageWithin, with the freer of the records the message carries (null: none).
+bool PostWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                platform::wnd::PostedRecordFreer free, uint32_t within_ms) {
+  if (!Enqueue(hwnd, message, wparam, lparam, free)) return false;
+  // An awake loop looks at the queue before it sleeps; a sleeping one whose wait ends in time
+  // takes the post then.
+  const int64_t deadline = SteadyMs() + within_ms;
+  const int64_t sleeps_until = g_sleeps_until_ms.load();
+  if (sleeps_until == 0 || sleeps_until <= deadline) return true;
+  PostWaker::Get().WakeBy(deadline);
+  return true;
 }
 
 // Asks the loop to end with `exit_code`: once the posts before it are taken, or with `first`
@@ -469,16 +499,16 @@ LRESULT Send(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void DropPostedFor(HWND hwnd) {
   State& s = S();
-  std::vector<MSG> dropped;
+  std::vector<QueuedPost> dropped;
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     auto keep = std::stable_partition(s.posted.begin(), s.posted.end(),
-                                      [&](const MSG& m) { return m.hwnd != hwnd; });
+                                      [&](const QueuedPost& p) { return p.msg.hwnd != hwnd; });
     dropped.assign(keep, s.posted.end());
     s.posted.erase(keep, s.posted.end());
   }
   // Freed outside the queue lock: a freer may take locks of its own.
-  for (const MSG& m : dropped) FreeDiscardedPost(m);
+  for (const QueuedPost& p : dropped) FreeDiscardedPost(p);
   s.cooked.erase(std::remove_if(s.cooked.begin(), s.cooked.end(),
                                 [&](const MSG& m) { return m.hwnd == hwnd; }),
                  s.cooked.end());
@@ -509,14 +539,21 @@ void SetDesktopWait(DesktopWaitFunction wait, DesktopWakeFunction wake) {
 }
 
 bool PostMessageWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, uint32_t within_ms) {
-  if (!Enqueue(hwnd, message, wparam, lparam)) return false;
-  // An awake loop looks at the queue before it sleeps; a sleeping one whose wait ends in time
-  // takes the post then.
-  const int64_t deadline = SteadyMs() + within_ms;
-  const int64_t sleeps_until = g_sleeps_until_ms.load();
-  if (sleeps_until == 0 || sleeps_until <= deadline) return true;
-  PostWaker::Get().WakeBy(deadline);
-  return true;
+  return PostWithin(hwnd, message, wparam, lparam, nullptr, within_ms);
+}
+
+bool PostRecordMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                       PostedRecordFreer free) {
+  if (Post(hwnd, message, wparam, lparam, free)) return true;
+  if (free) free(message, wparam, lparam);
+  return false;
+}
+
+bool PostRecordMessageWithin(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam,
+                             PostedRecordFreer free, uint32_t within_ms) {
+  if (PostWithin(hwnd, message, wparam, lparam, free, within_ms)) return true;
+  if (free) free(message, wparam, lparam);
+  return false;
 }
 
 bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -525,7 +562,7 @@ bool PostMessageFirst(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     if (!TakesPostsLocked(s, hwnd)) return false;
     // Not held to the quota: a full queue is what such a post must get past.
-    s.posted.push_front(MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor));
+    s.posted.push_front(QueuedPost{MakeMsg(hwnd, message, wparam, lparam, s.queue_cursor)});
     s.posted_since_look = true;
   }
   s.queue_cv.notify_all();
@@ -584,10 +621,7 @@ bool PostWhenIdle(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }  // namespace platform::wnd
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (!Enqueue(hwnd, message, wparam, lparam)) return FALSE;
-  S().queue_cv.notify_all();
-  WakeDesktopWait();
-  return TRUE;
+  return Post(hwnd, message, wparam, lparam, nullptr) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageW(DWORD thread_id, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -726,7 +760,7 @@ BOOL TranslateMessage(const MSG* msg) {
     MSG c = *msg;
     c.message = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     c.wParam = ch;
-    s.posted.push_front(c);  // the character is the next message, as on Windows
+    s.posted.push_front(QueuedPost{c});  // the character is the next message, as on Windows
     s.posted_since_look = true;
   }
   return TRUE;
@@ -747,10 +781,13 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  // Whoever takes a message with records owns them, unless it was taken to be dispatched and
+  // its window went in between.
+  const platform::wnd::PostedRecordFreer free = TakeHandedOutFreer(*msg);
   Window* w = Find(msg->hwnd);
   if (!w || !w->proc) {
     // Taken from the queue but its window went before it could be handled.
-    if (!w) FreeDiscardedPost(*msg);
+    if (!w && free) free(msg->message, msg->wParam, msg->lParam);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }

@@ -231,9 +231,9 @@ Reply HandleCopy(Listener& l, const RequestHeader& h, std::vector<char> payload,
     std::lock_guard<std::mutex> lock(l.mutex);
     l.posted[key] = pending;
   }
-  if (!PostMessageW(hwnd, kPeerCopyDataMessage, 0, static_cast<LPARAM>(key))) {
-    std::lock_guard<std::mutex> lock(l.mutex);
-    l.posted.erase(key);
+  // A refused post has completed the request unheard and taken it out of the list already.
+  if (!platform::wnd::PostRecordMessage(hwnd, kPeerCopyDataMessage, 0, static_cast<LPARAM>(key),
+                                        FreeQueuedCopy)) {
     return Reply{kMagic, GetLastError() == ERROR_NOT_ENOUGH_QUOTA ? kBusy : kNoWindow, 0};
   }
   std::unique_lock<std::mutex> lock(pending->mutex);
@@ -402,7 +402,6 @@ bool ListenForPeers() {
     close(l->socket_fd);
     return false;
   }
-  RegisterPostedRecordFreer(kPeerCopyDataMessage, kPeerCopyDataMessage, FreeQueuedCopy);
   {
     std::lock_guard<std::mutex> lock(g_listener_mutex);
     g_listener = l.release();

@@ -16,7 +16,7 @@ void ResetWindowLayerForTests() {
   State& s = S();
   for (int guard = 0; guard < 1000 && !s.top_levels.empty(); ++guard)
     DestroyWindow(s.top_levels.front());
-  std::deque<MSG> dropped;
+  std::deque<QueuedPost> dropped;
   {
     std::lock_guard<std::mutex> lock(s.queue_mutex);
     dropped.swap(s.posted);
@@ -25,7 +25,8 @@ void ResetWindowLayerForTests() {
     s.posted_since_look = false;
     s.queue_cursor = POINT{0, 0};
   }
-  for (const MSG& m : dropped) FreeDiscardedPost(m);
+  for (const QueuedPost& p : dropped) FreeDiscardedPost(p);
+  s.handed_out = HandedOutPost{};
   ForgetFlashesForTests();
   s.input.clear();
   s.cooked.clear();

@@ -105,6 +105,9 @@ void FreeWindow(HWND h) {
     s.live.erase(h);
   }
   s.windows.erase(h);
+  // Other threads may have posted to it while it was being destroyed (a connection that the
+  // window closes in its WM_DESTROY): from here nothing more is taken for it.
+  DropPostedFor(h);
   PublishCaptions();
 }
 

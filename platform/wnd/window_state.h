@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "platform/wnd/posted_records.h"
 #include "platform/wnd/wnd_messages.h"
 #include "platform/wnd/wnd_structs.h"
 #include "platform/wnd/wnd_styles.h"
@@ -102,6 +103,20 @@ struct InputEvent {
   std::optional<uint32_t> display_ms;  // the display's own time of a button event
 };
 
+// A posted message as it waits in the queue, with the freer of the records it carries (null
+// for a plain post).
+struct QueuedPost {
+  MSG msg;
+  PostedRecordFreer free = nullptr;
+};
+
+// The last posted message with records that the loop handed out (GetMessageW, PeekMessageW with
+// PM_REMOVE): if it is dispatched after its window went, its freer still gets it.
+struct HandedOutPost {
+  MSG msg{};
+  PostedRecordFreer free = nullptr;
+};
+
 struct State {
   // Windows (UI thread).
   std::unordered_map<HWND, std::unique_ptr<Window>> windows;
@@ -113,7 +128,7 @@ struct State {
   // Queue (any thread, under queue_mutex).
   std::mutex queue_mutex;
   std::condition_variable queue_cv;
-  std::deque<MSG> posted;
+  std::deque<QueuedPost> posted;
   std::unordered_set<HWND> live;
   // PostWhenIdle's messages (UI thread only, not under queue_mutex).
   std::deque<MSG> idle_posted;
@@ -122,6 +137,7 @@ struct State {
   // A post (or quit request) came after the UI thread last looked at the queue with
   // GetMessageW or PeekMessageW: what MsgWaitForMultipleObjects waits for.
   bool posted_since_look = false;
+  HandedOutPost handed_out;  // UI thread
   DWORD ui_thread = 0;
   bool ui_thread_set = false;
 
@@ -216,6 +232,12 @@ void StartCaptionDrag(HWND hwnd);
 
 // Loop sources, each in its own file.
 bool CookOneInput();  // input.cc: raw event -> cooked MSG
+// posted_records.cc: gives a post that will never be handled to the freer it was posted with,
+// if any.
+void FreeDiscardedPost(const QueuedPost& post);
+// posted_records.cc: the freer of `msg` when it is the posted message with records the loop
+// handed out last, and forgets it (its taker has it now); null otherwise. UI thread.
+PostedRecordFreer TakeHandedOutFreer(const MSG& msg);
 // Called where a window is made, shown, moved, restyled or reparented.
 inline void NotePaintMayBeDue() { S().paint_walk_needed = true; }
 // Called where a top-level window is made, destroyed, shown, hidden, moved, restacked,

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "client/HostPayloads.h"
 #include "client/IplugIns.h"
 #include "room/core/CChatRoomWnd.h"
 
@@ -46,7 +47,9 @@ LRESULT CChatRoom::SendCommand(UINT message, WPARAM wparam, LPARAM lparam) {
   // The host acts on these answers at once: the leave's, and whether a timed-out entry was over.
   if (message == WM_ROOM_LEAVE || message == WM_ROOM_STATUS_TIMEOUT)
     return m_pWnd->SendMessage(message, wparam, lparam);
-  return m_pWnd->PostMessage(message, wparam, lparam);
+  // The message's records are taken either way: a refused post frees them.
+  PostHostMessage(m_pWnd->m_hWnd, message, wparam, lparam);
+  return 1;
 }
 
 void CChatRoom::SetHostCallback(HostCallback callback) {

@@ -86,8 +86,6 @@ void CChatRoomWnd::ShutDown() {
   m_chatQueue.Clear();
   if (m_chatTimerRunning && m_hWnd != nullptr) KillTimer(ROOM_TIMER_CHAT_QUEUE);
   m_chatTimerRunning = false;
-  FreePostedSessionRecords();
-  FreePostedRoomTexts();
 }
 
 void CChatRoomWnd::OnDestroy() {

@@ -390,8 +390,6 @@ class CChatRoomWnd : public CWnd {
   void OnChatQueueTimer();
   // 0x110: a chat line (released by the chat queue for the kinds a view shows).
   void OnChatNotify(const gep_msg_272& chat, const SessionMessageRecord& record);
-  // Frees every session record still posted to this window.
-  void FreePostedSessionRecords();
   void CreateViews();
   void DestroyMikes();
   // Fills the table with the handlers of every topic.
@@ -600,9 +598,6 @@ class CChatRoomWnd : public CWnd {
   void OnFontChanged(int kind, LPARAM value);
   void OnShowBroadcasts(WPARAM wparam, int selector);
   void OnColourWordGreeting(CAvMikeCtrl* mike);
-  // Frees the texts of the room's own messages still posted to the window (link commands,
-  // notices, system lines): the queue drops a window's messages unfreed when it goes.
-  void FreePostedRoomTexts();
   // Saves a picture of another user's video under a name no earlier picture holds, in the
   // snapshot folder, and posts WM_ROOM_SNAPSHOT_SAVED; false (nothing posted) on any failure.
   bool SaveRemoteSnapshot(const uint8_t* data, size_t count);
@@ -870,8 +865,8 @@ class CChatRoomWnd : public CWnd {
   // The world horn's site address: "url=" decoded (3 characters, then base64, up to the first
   // zero byte); empty unless it is an http or https address.
   static CString DecodeWorldHornUrl(const CString& value);
-  // Posts WM_ROOM_NOTICE_TEXT (selector, heap copy of `line`) to the room; nothing for an empty
-  // line or without a window; the copy is freed when the post fails.
+  // Posts WM_ROOM_NOTICE_TEXT (selector, heap copy of `line`) to the room with its freer; nothing
+  // for an empty line or without a window; the copy is freed when the post fails.
   void PostNoticeLine(WPARAM selector, const CString& line);
   // The base folder followed by the skin folder.
   CString HornLocalBase() const;

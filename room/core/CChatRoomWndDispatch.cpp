@@ -309,10 +309,3 @@ void CChatRoomWnd::ShowDroppedLines(const ChatQueue::Dropped& dropped) {
   for (size_t lane = 0; lane < kChatLaneCount; ++lane)
     show(kDroppedToOwnUserText, lane, dropped.toOwnUser[lane]);
 }
-
-void CChatRoomWnd::FreePostedSessionRecords() {
-  if (m_hWnd == nullptr) return;
-  MSG msg;
-  while (PeekMessageW(&msg, m_hWnd, WM_SESSION_BASE, kLastSessionMessage, PM_REMOVE))
-    FreeSessionRecord(reinterpret_cast<SessionMessageRecord*>(msg.wParam));
-}

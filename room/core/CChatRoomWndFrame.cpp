@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "client/LobbySettings.h"
 #include "platform/base/profile.h"
 #include "platform/ctl/menu.h"
@@ -577,6 +578,5 @@ void CChatRoomWnd::ShowGiftStatistics() {
   summary->m_pointsReceived = changes.points;
   // 7. The receiver takes the summary over (runs it and deletes it).
   if (!any || !::IsWindow(receiver)) return;
-  if (::PostMessageW(receiver, WM_HOST_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(summary.get())))
-    summary.release();
+  PostHostMessage(receiver, WM_HOST_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(summary.release()));
 }

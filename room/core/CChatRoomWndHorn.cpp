@@ -17,6 +17,7 @@
 #include "client/UserLevel.h"
 #include "platform/base/codepage.h"
 #include "platform/wnd/flash_window.h"
+#include "platform/wnd/posted_records.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CEnvConfig.h"
@@ -201,8 +202,8 @@ CString CChatRoomWnd::DecodeWorldHornUrl(const CString& value) {
 
 void CChatRoomWnd::PostNoticeLine(WPARAM selector, const CString& line) {
   if (line.IsEmpty() || m_hWnd == nullptr) return;  // an empty line would show nothing
-  const LPARAM text = NewHostText(line);
-  if (!PostMessage(WM_ROOM_NOTICE_TEXT, selector, text)) FreeHostText(text);
+  platform::wnd::PostRecordMessage(m_hWnd, WM_ROOM_NOTICE_TEXT, selector, NewHostText(line),
+                                   &FreeQueuedHostText);
 }
 
 CString CChatRoomWnd::HornLocalBase() const {

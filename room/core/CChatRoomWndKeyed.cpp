@@ -59,7 +59,6 @@ void CChatRoomWnd::RegisterNotificationHandlers(RoomDispatchTable& table) {
   table.On<0x12A, &CChatRoomWnd::OnUserStateNotify>();
   table.On<0x121, &CChatRoomWnd::OnVideoInviteAnswer>();
   table.On<0x126, &CChatRoomWnd::OnSlotFlagsNotify>();
-  RegisterRoomMessageFreers();
 }
 
 void CChatRoomWnd::OnKeyedNotify(const gep_msg_296& msg, const SessionMessageRecord&) {

@@ -2,9 +2,11 @@
 // member panel's heap copies.
 #include "client/CheckedFormat.h"
 #include "client/HostMessageBox.h"
+#include "client/HostPayloads.h"
 #include "client/HostText.h"
 #include "client/UserId.h"
 #include "platform/wnd/flash_window.h"
+#include "platform/wnd/posted_records.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomSessionMessages.h"
 #include "room/media/AvMedia.h"
@@ -101,9 +103,8 @@ bool CChatRoomWnd::ApplyUserBadges(RoomUser& user, const gep_room_user& entry, b
 
 void CChatRoomWnd::PostMemberUpdate(int op, const RoomUser& user) {
   if (!m_memberWnd.HasWindow()) return;
-  const LPARAM copy = NewMemberUpdateUser(user);
-  if (!m_memberWnd.PostMessage(WM_MEMBER_UPDATE, static_cast<WPARAM>(op), copy))
-    FreeMemberUpdateUser(copy);
+  platform::wnd::PostRecordMessage(m_memberWnd.m_hWnd, WM_MEMBER_UPDATE, static_cast<WPARAM>(op),
+                                   NewMemberUpdateUser(user), &FreeQueuedMemberUpdate);
 }
 
 // ---- Notice 0x114 -----------------------------------------------------------------------------
@@ -171,8 +172,8 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
         own.seal = r.seal;
         own.sealExpiry = r.sealExpiry;
         if (m_hMainWnd != nullptr) {
-          const LPARAM text = NewHostText(FormatChecked(u"%s(%s)", {own.nick, own.idText}));
-          if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 2, text)) FreeHostText(text);
+          PostHostMessage(m_hMainWnd, WM_ROOM_STATUS_EVENT, 2,
+                          NewHostText(FormatChecked(u"%s(%s)", {own.nick, own.idText})));
         }
       }
       r.titleMark = TitleMarkOf(r.idText);

@@ -9,6 +9,7 @@
 #include "client/UserId.h"
 #include "client/UserLevel.h"
 #include "platform/wnd/flash_window.h"
+#include "platform/wnd/posted_records.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomNotifyMessages.h"
@@ -288,8 +289,8 @@ void CChatRoomWnd::OnKickedNotify(const gep_msg_264& msg, const SessionMessageRe
   AppendHtml(line, 1);
   // The box runs a loop of its own, which would dispatch more server messages under this
   // handler: it is shown from a message of its own.
-  const LPARAM text = NewHostText(box);
-  if (!PostMessage(WM_ROOM_KICKED_BOX, msg.kind, text)) FreeHostText(text);
+  platform::wnd::PostRecordMessage(m_hWnd, WM_ROOM_KICKED_BOX, msg.kind, NewHostText(box),
+                                   &FreeQueuedHostText);
 }
 
 LRESULT CChatRoomWnd::OnKickedBox(WPARAM kind, LPARAM text) {

@@ -1,6 +1,7 @@
 // Room settings (0x124), posts (0x11A) and the platform list answer (0x23): the room's own
 // records kept up to date.
 #include "client/CheckedFormat.h"
+#include "client/HostPayloads.h"
 #include "client/HostText.h"
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
@@ -93,8 +94,8 @@ void CChatRoomWnd::OnRoomSettingsNotify(const gep_msg_292& msg, const SessionMes
 
   if (m_hMainWnd != nullptr) {
     // The caption is plain text, as the login answer gives it.
-    const LPARAM text = NewHostText(FormatChecked(u"(%d)%s", {m_currentRoom.number, name}));
-    if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 0, text)) FreeHostText(text);
+    PostHostMessage(m_hMainWnd, WM_ROOM_STATUS_EVENT, 0,
+                    NewHostText(FormatChecked(u"(%d)%s", {m_currentRoom.number, name})));
     ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 5, 0);
   }
 }

@@ -34,9 +34,6 @@ constexpr UINT kGuestFontString = 10273;
 constexpr UINT kCameraFailedString = 10187;
 constexpr int64_t kSidePaneCoins = 3200000;
 
-void FreeQueuedRoomText(UINT, WPARAM, LPARAM lparam) { FreeHostText(lparam); }
-void FreeQueuedSnapshot(UINT, WPARAM, LPARAM lparam) { FreeSnapshotBuffer(lparam); }
-
 void PostIfWindow(CWnd& window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (window.m_hWnd != nullptr) window.PostMessage(message, wparam, lparam);
 }
@@ -462,37 +459,12 @@ void CChatRoomWnd::ShowWithSize(CWnd& dialog) {
   dialog.PostMessage(WM_SIZE, 0, 0);
 }
 
-void RegisterRoomMessageFreers() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  platform::wnd::RegisterPostedRecordFreer(WM_ROOM_NOTICE_TEXT, WM_ROOM_NOTICE_TEXT,
-                                           FreeQueuedRoomText);
-  platform::wnd::RegisterPostedRecordFreer(WM_ROOM_SYSTEM_TEXT, WM_ROOM_SYSTEM_TEXT,
-                                           FreeQueuedRoomText);
-  platform::wnd::RegisterPostedRecordFreer(WM_ROOM_KICKED_BOX, WM_ROOM_KICKED_BOX,
-                                           FreeQueuedRoomText);
-  platform::wnd::RegisterPostedRecordFreer(WM_AV_SNAPSHOT, WM_AV_SNAPSHOT, FreeQueuedSnapshot);
-}
-
 bool CChatRoomWnd::RouteWindowMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result) {
   const auto* route = std::lower_bound(std::begin(kRoutes), std::end(kRoutes), message,
                                        [](const RoomRoute& r, UINT m) { return r.message < m; });
   if (route == std::end(kRoutes) || route->message != message) return false;
   m_lastRoutedMessage = message;
   return route->handler(*this, wparam, lparam, result);
-}
-
-void CChatRoomWnd::FreePostedRoomTexts() {
-  if (m_hWnd == nullptr) return;
-  MSG msg;
-  while (PeekMessageW(&msg, m_hWnd, WM_HTML_COMMAND, WM_ROOM_BROADCAST_LINK, PM_REMOVE))
-    FreeHtmlMessageText(msg.lParam);
-  for (UINT message :
-       {WM_ROOM_NOTICE_TEXT, WM_ROOM_SYSTEM_TEXT, WM_ROOM_SET_STRING, WM_ROOM_SHOW_ADMIN_PAGE})
-    while (PeekMessageW(&msg, m_hWnd, message, message, PM_REMOVE)) FreeHostText(msg.lParam);
-  while (PeekMessageW(&msg, m_hWnd, WM_AV_SNAPSHOT, WM_AV_SNAPSHOT, PM_REMOVE))
-    FreeSnapshotBuffer(msg.lParam);
 }
 
 void CChatRoomWnd::AppendPlainLine(const CString& text, int index) {

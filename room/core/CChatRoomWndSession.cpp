@@ -115,7 +115,6 @@ void CChatRoomWnd::RegisterSessionHandlers(RoomDispatchTable& table) {
   table.On<0x105, &CChatRoomWnd::OnRoomLoginAnswer>();
   table.On<0x1D, &CChatRoomWnd::OnKeepAliveAnswer>();
   table.On<0x114, &CChatRoomWnd::OnUserEnterLeave>();
-  RegisterMemberUpdateFreer();
 }
 
 // ---- Entering and leaving ---------------------------------------------------------------------
@@ -532,9 +531,9 @@ void CChatRoomWnd::ApplyLoginRoomRecord(const gep_msg_261& msg) {
     }
     ApplyRoomFlags(room.value1);
     if (m_hMainWnd != nullptr) {
-      const LPARAM text = NewHostText(
-          FormatChecked(u"(%d)%s", {static_cast<int64_t>(room.room_id), m_currentRoom.name}));
-      if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 0, text)) FreeHostText(text);
+      PostHostMessage(m_hMainWnd, WM_ROOM_STATUS_EVENT, 0,
+                      NewHostText(FormatChecked(
+                          u"(%d)%s", {static_cast<int64_t>(room.room_id), m_currentRoom.name})));
     }
   }
 }
@@ -583,9 +582,9 @@ void CChatRoomWnd::ShowEnteredRoom(const gep_msg_261&) {
   if (m_hMainWnd != nullptr) {
     ::PostMessageW(m_hMainWnd, WM_HOST_ROOM_ENTERED, 0, 1);
     if (m_pOwnUser != nullptr && FindUserByIdText(m_pOwnUser->idText) != nullptr) {
-      const LPARAM name =
-          NewHostText(FormatChecked(u"%s(%s)", {m_pOwnUser->nick, m_pOwnUser->idText}));
-      if (!::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 2, name)) FreeHostText(name);
+      PostHostMessage(
+          m_hMainWnd, WM_ROOM_STATUS_EVENT, 2,
+          NewHostText(FormatChecked(u"%s(%s)", {m_pOwnUser->nick, m_pOwnUser->idText})));
       int level = GetEffectiveLevel(m_pOwnUser);
       if (level == 11 && m_pOwnUser->level == 10 && m_pOwnUser->adminRole != 2) level = 10;
       // Kind 3 is read, not freed: the name lives to the end of the process.

@@ -12,6 +12,7 @@
 #include "platform/base/curl_library.h"
 #include "platform/base/worker_threads.h"
 #include "platform/wnd/message_loop.h"
+#include "platform/wnd/posted_records.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/RoomMessages.h"
 #include "shell/CTextConfig.h"
@@ -80,9 +81,10 @@ unsigned long IpLocationWorker(IpLookupRequest* raw) {
     if (found) place = IpPlaceInPage(page, request->marker);
   }
   if (place.IsEmpty()) place = request->notFound;
-  const LPARAM line = NewHostText(request->label + u"(" + place + u")");
-  if (request->room == nullptr || !PostMessageW(request->room, WM_ROOM_SYSTEM_TEXT, 0, line))
-    FreeHostText(line);
+  if (request->room != nullptr)
+    platform::wnd::PostRecordMessage(request->room, WM_ROOM_SYSTEM_TEXT, 0,
+                                     NewHostText(request->label + u"(" + place + u")"),
+                                     &FreeQueuedHostText);
   return 0;
 }
 
@@ -91,7 +93,6 @@ bool StartIpLookup(std::unique_ptr<IpLookupRequest> request, HWND room) {
   if (request->room == nullptr) request->room = room;
   if (request->marker.IsEmpty()) request->marker = LoadResString(kMarkerString);
   if (request->notFound.IsEmpty()) request->notFound = LoadResString(kNotFoundString);
-  RegisterRoomMessageFreers();
   IpLookupRequest* raw = request.release();
   platform::Curl();  // set up here: never on the worker (see shell/HttpUtil.h)
   ++g_running;

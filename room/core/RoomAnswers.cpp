@@ -48,7 +48,6 @@ void CommonAnswer(CChatRoomWnd& room, const SessionMessageRecord& record) {
 }  // namespace
 
 void CChatRoomWnd::RegisterAnswerHandlers(RoomDispatchTable& table) {
-  RegisterRoomMessageFreers();
   table.On<0x107, &CChatRoomWnd::OnPresenceAnswer>();
   table.On<0x109, &CChatRoomWnd::OnKickAnswer>();
   table.Set(0x10B, CommonAnswer<0x10B>);

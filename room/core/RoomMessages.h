@@ -4,8 +4,8 @@
 // headers.
 //
 // Posted texts: WM_ROOM_NOTICE_TEXT and WM_ROOM_SYSTEM_TEXT carry a heap text made with
-// NewHostText, which the room frees when it handles the message; a text still queued when the
-// room window goes is freed by the queue (RegisterRoomMessageFreers). WM_ROOM_SYSTEM_TEXT is
+// NewHostText and are posted with FreeQueuedHostText as their freer: the room frees the text
+// when it handles the message, the queue when the room window goes first. WM_ROOM_SYSTEM_TEXT is
 // plain text: the room escapes it. WM_AV_SNAPSHOT carries a heap picture (below). Every other
 // pointer in these messages is sent, not posted, and stays the sender's.
 #pragma once
@@ -64,7 +64,5 @@ constexpr UINT WM_AV_SEND_MIC_STATE = 0x3409;         //
 // room frees; every snapshot has its own copy.
 LPARAM NewSnapshotBuffer(const void* bytes, size_t count);
 void FreeSnapshotBuffer(LPARAM buffer);
-
-// Registers the queue's freer of the room's posted texts (with WM_ROOM_KICKED_BOX's) and
-// snapshots. UI thread; idempotent.
-void RegisterRoomMessageFreers();
+// The queue's freer of a posted WM_AV_SNAPSHOT (platform/wnd/posted_records.h).
+void FreeQueuedSnapshot(UINT message, WPARAM bytes, LPARAM buffer);

@@ -5,7 +5,7 @@
 
 // (kick kind, heap text made by NewHostText): the kicked user's notice. Posted by the kick
 // notification so that the box never runs inside a server-message handler; the room frees the
-// text (the queue frees one still waiting when the window goes: RegisterRoomMessageFreers).
+// text (posted with FreeQueuedHostText: the queue frees one still waiting when the window goes).
 constexpr UINT WM_ROOM_KICKED_BOX = 0x4D1;
 
 // (generation, 0): apply the next slice of the room login answer's members. Posted by the room

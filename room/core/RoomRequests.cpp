@@ -5,6 +5,7 @@
 
 #include "client/CheckedFormat.h"
 #include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "client/HostText.h"
 #include "client/UserId.h"
 #include "client/UserLevel.h"
@@ -253,9 +254,9 @@ void CChatRoomWnd::BroadcastUserAction(int64_t room, int64_t password, int64_t i
     return;
   }
   if (m_hMainWnd == nullptr) return;
-  const LPARAM text = NewHostText(
-      FormatChecked(u"roomid=%d&roompwd=%d&visable=1&type=%d&", {room, password, type}));
-  if (!PostMessageW(m_hMainWnd, WM_HOST_ROOM_REQUEST, 1, text)) FreeHostText(text);
+  PostHostMessage(m_hMainWnd, WM_HOST_ROOM_REQUEST, 1,
+                  NewHostText(FormatChecked(u"roomid=%d&roompwd=%d&visable=1&type=%d&",
+                                            {room, password, type})));
 }
 
 bool CChatRoomWnd::SendAutoReply(int64_t target, int kind) {

@@ -53,6 +53,8 @@ LPARAM NewSnapshotBuffer(const void* bytes, size_t count) {
 
 void FreeSnapshotBuffer(LPARAM buffer) { delete[] reinterpret_cast<uint8_t*>(buffer); }
 
+void FreeQueuedSnapshot(UINT, WPARAM, LPARAM buffer) { FreeSnapshotBuffer(buffer); }
+
 bool CChatRoomWnd::SaveRemoteSnapshot(const uint8_t* data, size_t count) {
   if (data == nullptr) return false;
   return WriteSnapshotFile(data, count);

@@ -114,8 +114,8 @@ void CChargeDlg::OnExchange() {
   }
   // The amount goes as typed (leading zeros included): the site reads and checks it.
   if (m_hHost != nullptr) {
-    const LPARAM text = NewHostText(amount);
-    if (!::PostMessageW(m_hHost, WM_LOBBY_CHANGE_SCORE, 0, text)) FreeHostText(text);
+    platform::wnd::PostRecordMessage(m_hHost, WM_LOBBY_CHANGE_SCORE, 0, NewHostText(amount),
+                                     &FreeQueuedHostText);
   }
   OnOK();
 }

@@ -175,8 +175,8 @@ void CCheckWnd::OnRButtonDown(UINT, CPoint point) {
   // is the room's to free.
   CString link;
   link.Format(u"userid=%s&level=%d&", item.idText.GetString(), item.badgeLevel);
-  const LPARAM text = NewHtmlMessageText(link);
-  if (!room->PostMessage(WM_ROOM_BROADCAST_LINK, 0, text)) FreeHtmlMessageText(text);
+  platform::wnd::PostRecordMessage(room->m_hWnd, WM_ROOM_BROADCAST_LINK, 0,
+                                   NewHtmlMessageText(link), &FreeQueuedHtmlMessageText);
 }
 
 void CCheckWnd::OnSize(UINT, int, int) {

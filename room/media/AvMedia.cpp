@@ -69,15 +69,6 @@ void FreeCapturedFrame(UINT, WPARAM record, LPARAM) {
   delete reinterpret_cast<CapturedFrame*>(record);
 }
 
-void RegisterFrameFreer() {
-  static const bool registered = [] {
-    platform::wnd::RegisterPostedRecordFreer(CAvVideoWnd::kCapturedFrameMessage,
-                                             CAvVideoWnd::kCapturedFrameMessage, FreeCapturedFrame);
-    return true;
-  }();
-  (void)registered;
-}
-
 void PostLevels(int channel, const BYTE* pcm, int byteCount, const WAVEFORMATEX& format) {
   const HWND target = g_previewWindow.load();
   if (target == nullptr || pcm == nullptr || byteCount <= 0) return;
@@ -116,7 +107,6 @@ bool AvMedia::Init(const AvImagePaths& paths, HWND roomWindow) {
   LoadPhoto(s.pubPhoto, paths.pubBackground);
   LoadPhoto(s.priPhoto, paths.priBackground);
   s.room = roomWindow;
-  RegisterFrameFreer();
   if (s.decoder == 0) return false;
   if (s.font == nullptr) s.font = CreateUIFont(kFontHeight, kFontWeight, 0, true);
   s.paths = paths;
@@ -293,9 +283,9 @@ int AvMedia::OnCapturedFrame(HWND userData, const BYTE* frame, const BITMAPINFOH
   record->header.biSize = sizeof(BITMAPINFOHEADER);
   record->header.biSizeImage = static_cast<DWORD>(bytes);
   record->pixels.assign(frame, frame + bytes);
-  if (PostMessageW(target, CAvVideoWnd::kCapturedFrameMessage,
-                   reinterpret_cast<WPARAM>(record.get()), 0))
-    record.release();
+  platform::wnd::PostRecordMessage(target, CAvVideoWnd::kCapturedFrameMessage,
+                                   reinterpret_cast<WPARAM>(record.release()), 0,
+                                   &FreeCapturedFrame);
   return 0;
 }
 

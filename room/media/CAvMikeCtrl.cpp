@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/wnd/CWnd.h"
+#include "platform/wnd/posted_records.h"
 #include "room/core/RoomMessages.h"
 #include "room/media/AvMedia.h"
 #include "room/media/CAVToolDlg.h"
@@ -183,9 +184,10 @@ void CAvMikeCtrl::Snapshot() {
   if (bytes <= 0 || room == nullptr) return;
   // Each picture travels in its own copy, so a second snapshot cannot overwrite the first
   // before the room has written it.
-  const LPARAM copy = NewSnapshotBuffer(buffer.data(), std::min<size_t>(bytes, buffer.size()));
-  if (!PostMessageW(room, WM_AV_SNAPSHOT, static_cast<WPARAM>(bytes), copy))
-    FreeSnapshotBuffer(copy);
+  platform::wnd::PostRecordMessage(
+      room, WM_AV_SNAPSHOT, static_cast<WPARAM>(bytes),
+      NewSnapshotBuffer(buffer.data(), std::min<size_t>(bytes, buffer.size())),
+      &FreeQueuedSnapshot);
 }
 
 void CAvMikeCtrl::SetLevels(const MikeLevels& levels) {

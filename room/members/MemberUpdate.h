@@ -1,7 +1,8 @@
 // The member panel's update message: the room tells the panel (CMemberWnd) who came, changed
-// and went. ADD, CHANGE and REMOVE carry a heap RoomUser made by NewMemberUpdateUser; whoever
-// handles the message last frees it with FreeMemberUpdateUser (the panel, or the queue when the
-// panel's window is gone before the message is handled). RELOAD and QUEUE are sent, never
+// and went. ADD, CHANGE and REMOVE carry a heap RoomUser made by NewMemberUpdateUser and are
+// posted with FreeQueuedMemberUpdate as their freer; whoever handles the message last frees it
+// with FreeMemberUpdateUser (the panel, or the queue when the panel's window is gone before the
+// message is handled). RELOAD and QUEUE are sent, never
 // posted: they lend the room's own list (a std::vector<RoomUser>, or a std::vector<RoomUser*> in
 // queue order) for the duration of the call only. A big room's list is handed over in parts
 // instead, so that no one call holds the thread long: RELOAD_BEGIN empties the panel (its
@@ -47,5 +48,5 @@ LPARAM NewMemberUpdateUser(const RoomUser& user);
 void FreeMemberUpdateUser(LPARAM user);
 // Frees what a WM_MEMBER_UPDATE carries (nothing for the lent lists).
 void FreeMemberUpdate(WPARAM op, LPARAM value);
-// Registers the queue's freer for WM_MEMBER_UPDATE. UI thread; idempotent.
-void RegisterMemberUpdateFreer();
+// The queue's freer of a posted WM_MEMBER_UPDATE (platform/wnd/posted_records.h).
+void FreeQueuedMemberUpdate(UINT message, WPARAM op, LPARAM value);

@@ -159,14 +159,16 @@ TEST_F(LobbyGuestTest, WorkerFinishingAfterTheWindowIsGoneReportsNothing) {
 
 TEST_F(LobbyGuestTest, MailboxRefusesAfterCloseAndTheQueueFreesUnhandledLogins) {
   MakeLobby();
-  RegisterLoginWithFreer();
   WorkerMailbox mailbox(lobby_->m_hWnd);
   // Posted while open but never handled: the window goes first, the queue frees the texts.
-  EXPECT_TRUE(mailbox.Post(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(u"20001")),
-                           NewHostText(u"g20001")));
+  EXPECT_TRUE(mailbox.PostRecords(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(u"20001")),
+                                  NewHostText(u"g20001"), &FreeQueuedLoginWith));
   mailbox.Close();
   EXPECT_FALSE(mailbox.IsOpen());
   EXPECT_FALSE(mailbox.Post(WM_LOBBY_LOGIN_WITH, 0, 0));
+  // Refused once closed: the mailbox frees what the message would have carried.
+  EXPECT_FALSE(mailbox.PostRecords(WM_LOBBY_LOGIN_WITH, static_cast<WPARAM>(NewHostText(u"20002")),
+                                   NewHostText(u"g20002"), &FreeQueuedLoginWith));
   lobby_->DestroyWindow();
   harness_.RunUntilIdle();
   EXPECT_TRUE(lobby_->session_id().empty());

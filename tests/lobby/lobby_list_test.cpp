@@ -13,6 +13,7 @@
 #include "lobby/LobbyListMessages.h"
 #include "platform/base/path.h"
 #include "platform/wnd/damage.h"
+#include "platform/wnd/posted_records.h"
 #include "shell/BitmapPool.h"
 #include "shell/CEnvConfig.h"
 #include "shell/DrawUtil.h"
@@ -20,6 +21,7 @@
 #include "tests/app/AppTestEnvironment.h"
 #include "tests/app/dialog_fixture.h"
 #include "ui/CSkinScrollWnd.h"
+#include "ui/CTreeCtrlEx.h"
 #include "ui/SkinPaths.h"
 
 namespace {
@@ -366,20 +368,24 @@ TEST_F(LobbyListTest, LinkClicksReachTheLobbyAsCopies) {
 }
 
 // Payloads still queued when their window goes are freed by the queue (LeakSanitizer shows a
-// leak otherwise).
+// leak otherwise), each through the freer it was posted with.
 TEST_F(LobbyListTest, QueuedPayloadsAreFreedWhenTheWindowsGo) {
   panel_.SetZones(Answer({Zone(7, u"a", u"1.bmp", 1)}));
   harness_.RunUntilIdle();
   // A click the panel has not passed on yet, a link click, and messages waiting for the lobby.
   panel_.list().SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(30, 10));
-  ASSERT_TRUE(
-      panel_.PostMessage(WM_TREE_ITEM_CLICK, 0, reinterpret_cast<LPARAM>(new TreeItemData)));
-  auto* link = new ZoneLink{7, u"http://127.0.0.1/zone.aspx?zoneid=7"};
-  ASSERT_TRUE(lobby_.PostMessage(WM_LOBBY_LIST, kLobbyListZone, reinterpret_cast<LPARAM>(link)));
-  ASSERT_TRUE(lobby_.PostMessage(WM_LOBBY_LIST, kLobbyListSearch, NewHostText(CString(u"77"))));
-  ASSERT_TRUE(lobby_.PostMessage(WM_LOBBY_LIST, kLobbyListTreeLink,
-                                 reinterpret_cast<LPARAM>(new TreeItemData)));
-  ASSERT_TRUE(lobby_.PostMessage(WM_LOBBY_LIST, kLobbyListLobbyPage, 0));
+  ASSERT_TRUE(platform::wnd::PostRecordMessage(panel_.m_hWnd, WM_TREE_ITEM_CLICK, 0,
+                                               reinterpret_cast<LPARAM>(new TreeItemData),
+                                               &FreeQueuedTreeItemClick));
+  const auto post = [&](WPARAM kind, LPARAM payload) {
+    return platform::wnd::PostRecordMessage(lobby_.m_hWnd, WM_LOBBY_LIST, kind, payload,
+                                            &FreeQueuedLobbyList);
+  };
+  ASSERT_TRUE(post(kLobbyListZone, reinterpret_cast<LPARAM>(
+                                       new ZoneLink{7, u"http://127.0.0.1/zone.aspx?zoneid=7"})));
+  ASSERT_TRUE(post(kLobbyListSearch, NewHostText(CString(u"77"))));
+  ASSERT_TRUE(post(kLobbyListTreeLink, reinterpret_cast<LPARAM>(new TreeItemData)));
+  ASSERT_TRUE(post(kLobbyListLobbyPage, 0));
   panel_.DestroyWindow();
   lobby_.DestroyWindow();
   harness_.RunUntilIdle();

@@ -16,6 +16,7 @@
 #include "lobby/LobbyWebRequests.h"
 #include "options/COptionDlg.h"
 #include "platform/base/process.h"
+#include "platform/wnd/posted_records.h"
 #include "tests/app/LocalTestSite.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_patience.h"
@@ -424,7 +425,6 @@ TEST_F(LobbyWebTest, WithoutASessionTheRequestsAreDroppedAndFreed) {
   StartSite();
   MakeLobby();
   ASSERT_TRUE(lobby_->session_id().empty());
-  RegisterLobbyListFreer();
   auto* item = new TreeItemData;
   item->link_kind = 3;
   item->text3 = Wide(base_ + "help.htm?");
@@ -437,7 +437,8 @@ TEST_F(LobbyWebTest, WithoutASessionTheRequestsAreDroppedAndFreed) {
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(Count("zone.aspx"), 0u);
   // Queued when the window goes: the queue frees them (the sanitizer build checks).
-  lobby_->PostMessage(WM_LOBBY_LIST, kLobbyListSearch, NewHostText(u"77"));
+  platform::wnd::PostRecordMessage(lobby_->m_hWnd, WM_LOBBY_LIST, kLobbyListSearch,
+                                   NewHostText(u"77"), &FreeQueuedLobbyList);
   lobby_->DestroyWindow();
   harness_.RunUntilIdle();
 }

@@ -15,6 +15,7 @@
 #include "platform/base/codepage.h"
 #include "platform/ctl/menu.h"
 #include "platform/wnd/message_loop.h"
+#include "platform/wnd/posted_records.h"
 #include "platform/wnd/test_harness.h"
 #include "room/core/CChatRoom.h"
 #include "room/core/CChatRoomWnd.h"
@@ -68,11 +69,9 @@ bool PostRecord(HWND room, const KyComSession* session, uint64_t generation, uin
                 const Record& payload, void* context = nullptr) {
   SessionMessageRecord* record =
       NewSessionRecord(0, type, false, &payload, context, kycom_context_header(), generation);
-  if (PostMessageW(room, WM_SESSION_BASE + type, reinterpret_cast<WPARAM>(record),
-                   reinterpret_cast<LPARAM>(session)))
-    return true;
-  FreeSessionRecord(record);
-  return false;
+  return platform::wnd::PostRecordMessage(
+      room, WM_SESSION_BASE + type, reinterpret_cast<WPARAM>(record),
+      reinterpret_cast<LPARAM>(session), &FreeQueuedSessionRecord);
 }
 
 inline gep_msg_272 ChatLine(uint32_t kind, const std::u16string& text,

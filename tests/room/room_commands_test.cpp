@@ -20,6 +20,7 @@
 #include "platform/base/file.h"
 #include "platform/base/process.h"
 #include "platform/ctl/menu.h"
+#include "platform/wnd/posted_records.h"
 #include "room/core/RoomMessages.h"
 #include "room/core/RoomRights.h"
 #include "shell/ResultCodeTable.h"
@@ -228,11 +229,16 @@ TEST_F(RoomCommandsTest, NoticeSelectorsFollowTheViewFlags) {
       EXPECT_EQ(room().ViewLineCount(i) - before[i], c.lines[i]) << c.selector << " view " << i;
   }
   // An empty text and a null text show nothing and are freed.
-  ASSERT_TRUE(room().PostMessage(WM_ROOM_NOTICE_TEXT, 0, NewHostText(u"")));
+  ASSERT_TRUE(platform::wnd::PostRecordMessage(room().m_hWnd, WM_ROOM_NOTICE_TEXT, 0,
+                                               NewHostText(u""), &FreeQueuedHostText));
   ASSERT_TRUE(room().PostMessage(WM_ROOM_NOTICE_TEXT, 0, 0));
-  // Queued texts of a room that goes are freed by the queue.
-  ASSERT_TRUE(room().PostMessage(WM_ROOM_SYSTEM_TEXT, 0, NewHostText(u"late")));
-  ASSERT_TRUE(room().PostMessage(WM_HTML_COMMAND, 7, NewHtmlMessageText(u"link=x&")));
+  // Queued texts of a room that goes are freed by the queue, through the freers they were
+  // posted with.
+  ASSERT_TRUE(platform::wnd::PostRecordMessage(room().m_hWnd, WM_ROOM_SYSTEM_TEXT, 0,
+                                               NewHostText(u"late"), &FreeQueuedHostText));
+  ASSERT_TRUE(platform::wnd::PostRecordMessage(room().m_hWnd, WM_HTML_COMMAND, 7,
+                                               NewHtmlMessageText(u"link=x&"),
+                                               &FreeQueuedHtmlMessageText));
 }
 
 TEST_F(RoomCommandsTest, UsingItemsChecksCoinsFirst) {

@@ -784,8 +784,7 @@ TEST_F(RoomFrameTest, MouseMessagesReachTheRoomsTooltip) {
 
 TEST(RoomFrameLifetime, DestroyingTheRoomFreesTheNoticesStillQueued) {
   RoomFixture f;
-  for (int i = 0; i < 50; ++i)
-    ASSERT_TRUE(f.room_->PostMessage(WM_ROOM_NOTICE_TEXT, i % 6, NewHostText(u"<dt>late</dt>")));
+  for (int i = 0; i < 50; ++i) f.room_->PostNoticeLine(i % 6, u"<dt>late</dt>");
   for (int i = 0; i < 3; ++i) f.room_->AppendHtml(std::u16string(10, u'x').c_str(), 0);
   f.plugin_->Destroy();
   f.plugin_.reset();

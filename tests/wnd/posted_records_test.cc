@@ -1,5 +1,5 @@
-// Posted messages that never reach their window hand their records to the freer of their
-// range; the queue's posting quota; FlashWindow; the harness's wait for other threads' posts.
+// Posted messages that never reach their window hand their records to the freer they were
+// posted with; the queue's posting quota; FlashWindow; the harness's wait for other threads' posts.
 #include "platform/wnd/posted_records.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,7 @@ using namespace wndtest;
 
 namespace {
 
-constexpr UINT kRecordFirst = 0x10400;
-constexpr UINT kRecordLast = 0x303FF;
+constexpr UINT kRecordMessage = WM_USER + 5;
 constexpr UINT kPlain = WM_USER + 9;
 
 struct Record {
@@ -36,49 +35,76 @@ void FreeRecord(UINT, WPARAM, LPARAM lparam) {
   delete record;
 }
 
+// Another kind, carried in wParam, under a number the first kind also uses.
+struct Other {
+  std::vector<unsigned char> bytes;
+};
+void FreeOther(UINT, WPARAM wparam, LPARAM) {
+  auto* other = reinterpret_cast<Other*>(wparam);
+  Freed().push_back(-static_cast<int>(other->bytes.size()));
+  delete other;
+}
+
 class PostedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearLog();
     Freed().clear();
-    platform::wnd::RegisterPostedRecordFreer(kRecordFirst, kRecordLast, FreeRecord);
   }
   void TearDown() override {
     harness.RunUntilIdle();
-    platform::wnd::RegisterPostedRecordFreer(kRecordFirst, kRecordLast, nullptr);
     ClearLog();
   }
   static LPARAM New(int value) { return reinterpret_cast<LPARAM>(new Record{value}); }
+  static bool Post(HWND hwnd, int value, UINT message = kRecordMessage) {
+    return platform::wnd::PostRecordMessage(hwnd, message, 0, New(value), FreeRecord);
+  }
   platform::wnd::Harness harness;
 };
 
-TEST_F(PostedRecords, QueuedRecordsOfADestroyedWindowGoToTheFreer) {
+// The freer goes with each post, not with its number: two kinds under one number, and a plain
+// post under it too, each come back to their own freer (or to none) when the window goes.
+TEST_F(PostedRecords, QueuedRecordsOfADestroyedWindowGoToTheFreerTheyWerePostedWith) {
   HWND doomed = MakeTop(0, 0, 10, 10);
   HWND child = MakeChild(doomed, 1, 0, 0, 5, 5);
   HWND survivor = MakeTop(20, 0, 10, 10);
   harness.RunUntilIdle();
   ClearLog();
-  PostMessageW(doomed, kRecordFirst + 5, 0, New(1));
-  PostMessageW(child, kRecordLast, 0, New(2));
-  PostMessageW(doomed, kPlain, 0, 12345);  // outside every range: not a record, not freed
-  PostMessageW(survivor, kRecordFirst + 7, 0, New(3));
+  ASSERT_TRUE(Post(doomed, 1));
+  ASSERT_TRUE(Post(child, 2));
+  ASSERT_TRUE(platform::wnd::PostRecordMessage(
+      doomed, kRecordMessage, reinterpret_cast<WPARAM>(new Other{{1, 2, 3}}), 0, FreeOther));
+  ASSERT_TRUE(PostMessageW(doomed, kRecordMessage, 0, 12345));  // plain: nothing to free
+  ASSERT_TRUE(platform::wnd::PostRecordMessageWithin(doomed, kPlain, 0, New(7), FreeRecord, 5));
+  ASSERT_TRUE(Post(survivor, 3));
   DestroyWindow(doomed);
-  EXPECT_EQ(Freed(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Freed(), (std::vector<int>{1, -3, 7, 2}));  // the window's, then its child's
   // The survivor's record is dispatched, not freed: its receiver owns it now.
   TestHook() = [](HWND, UINT m, WPARAM, LPARAM l, LRESULT*) {
-    if (m == kRecordFirst + 7) delete reinterpret_cast<Record*>(l);
-    return m == kRecordFirst + 7;
+    if (m == kRecordMessage) delete reinterpret_cast<Record*>(l);
+    return m == kRecordMessage;
   };
   harness.RunUntilIdle();
-  EXPECT_EQ(Count(survivor, kRecordFirst + 7), 1);
-  EXPECT_EQ(Freed().size(), 2u);
+  EXPECT_EQ(Count(survivor, kRecordMessage), 1);
+  EXPECT_EQ(Freed().size(), 4u);
+}
+
+TEST_F(PostedRecords, ARefusedPostFreesItsRecordsAtOnce) {
+  HWND w = MakeTop(0, 0, 10, 10);
+  harness.RunUntilIdle();
+  DestroyWindow(w);
+  SetLastError(0);
+  EXPECT_FALSE(Post(w, 8));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_FALSE(platform::wnd::PostRecordMessageWithin(w, kPlain, 0, New(9), FreeRecord, 5));
+  EXPECT_EQ(Freed(), (std::vector<int>{8, 9}));
 }
 
 TEST_F(PostedRecords, ClearingTheQueueFreesWhatWaits) {
   HWND w = MakeTop(0, 0, 10, 10);
   harness.RunUntilIdle();
-  PostMessageW(w, kRecordFirst, 0, New(4));
-  PostMessageW(nullptr, kRecordFirst + 1, 0, New(5));  // a thread message
+  ASSERT_TRUE(Post(w, 4));
+  ASSERT_TRUE(Post(nullptr, 5));  // a thread message
   platform::wnd::ResetWindowLayerForTests();
   EXPECT_EQ(Freed(), (std::vector<int>{4, 5}));
 }
@@ -86,11 +112,14 @@ TEST_F(PostedRecords, ClearingTheQueueFreesWhatWaits) {
 TEST_F(PostedRecords, ARecordTakenOffTheQueueAfterItsWindowWentIsFreedOnDispatch) {
   HWND w = MakeTop(0, 0, 10, 10);
   harness.RunUntilIdle();
-  PostMessageW(w, kRecordFirst + 2, 0, New(6));
+  ASSERT_TRUE(Post(w, 6));
   MSG msg;
-  ASSERT_TRUE(PeekMessageW(&msg, nullptr, kRecordFirst, kRecordLast, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, kRecordMessage, kRecordMessage, PM_REMOVE));
   DestroyWindow(w);
   EXPECT_TRUE(Freed().empty());
+  DispatchMessageW(&msg);
+  EXPECT_EQ(Freed(), std::vector<int>{6});
+  // Once: a second dispatch of the same message frees nothing more.
   DispatchMessageW(&msg);
   EXPECT_EQ(Freed(), std::vector<int>{6});
 }
