@@ -199,9 +199,10 @@ CString CChatRoomWnd::DecodeWorldHornUrl(const CString& value) {
   return url;
 }
 
-void CChatRoomWnd::PostNoticeLine(WPARAM selector, const CString& line) {
+void CChatRoomWnd::PostNoticeLine(WPARAM selector, const CString& line, bool waits, LineKind kind) {
   if (line.IsEmpty() || m_hWnd == nullptr) return;  // an empty line would show nothing
   const LPARAM text = NewHostText(line);
+  if (waits) selector |= kNoticeWaits | static_cast<WPARAM>(kind) << kNoticeKindShift;
   if (!PostMessage(WM_ROOM_NOTICE_TEXT, selector, text)) FreeHostText(text);
 }
 
