@@ -571,6 +571,9 @@ class CChatRoomWnd : public CWnd {
   // the panel sees them in order).
   void FlushMemberChanges();
   afx_msg LRESULT OnMemberChanges(WPARAM, LPARAM);
+  // A paste into one of the room's inputs that took nothing, or only part of its text: told in
+  // the private view, where the person goes on typing (a box would take the keys).
+  afx_msg LRESULT OnPasteNotice(WPARAM, LPARAM text);
   struct PendingMember {
     int op;
     int64_t id;
