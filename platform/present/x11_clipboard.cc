@@ -44,9 +44,11 @@ struct Reader {
   }
 };
 
+// The UI thread's, kept for the process's life: closed at exit, a connection to a display that
+// went first would end the program through the display's error handler.
 Reader& TheReader() {
-  static Reader reader;
-  return reader;
+  static auto* reader = new Reader;
+  return *reader;
 }
 
 // Waits until an event `match` accepts reaches the reader's window, the deadline, or `stop`.
