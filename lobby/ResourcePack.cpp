@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "lobby/ResourceSwapJournal.h"
@@ -85,26 +87,114 @@ bool PlainEntryType(zip_t* archive, zip_uint64_t index, bool folder) {
   return folder ? type == S_IFDIR : type == S_IFREG;
 }
 
-bool CheckEntries(zip_t* archive, const PackLimits& limits, std::vector<CheckedEntry>* entries) {
+// An entry's name as the log shows it: bytes that are not printable ASCII as "\xNN", cut at
+// 200 bytes (a hostile name may hold anything and be long).
+std::string LoggedName(const char* name) {
+  std::string shown;
+  for (const char* at = name; *at != 0; ++at) {
+    if (shown.size() >= 200) {
+      shown += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(*at);
+    if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
+      shown += static_cast<char>(byte);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// `package_bytes`: the package file's size, for the expansion rule. False with `why` naming
+// the entry and the rule it broke.
+bool CheckEntries(zip_t* archive, const PackLimits& limits, uint64_t package_bytes,
+                  std::vector<CheckedEntry>* entries, std::string* why) {
   const zip_int64_t count = Zip().get_num_entries(archive, 0);
-  if (count < 0 || static_cast<uint64_t>(count) > limits.max_entries) return false;
+  if (count < 0) {
+    *why = "its list of entries cannot be read";
+    return false;
+  }
+  if (static_cast<uint64_t>(count) > limits.max_entries) {
+    *why = "it holds " + std::to_string(count) + " entries, more than the " +
+           std::to_string(limits.max_entries) + " allowed";
+    return false;
+  }
+  const uint64_t expansion_limit =
+      std::max(limits.expansion_floor, package_bytes * limits.max_expansion);
+  // Each name and each folder on its way, lower-cased, with the spelling that came first.
+  std::unordered_map<std::string, std::string> spellings;
   uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
     Zip().stat_init(&stat);
-    if (Zip().stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) return false;
-    if ((stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return false;
-    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE)
+    const std::string number = "entry " + std::to_string(i + 1);
+    if (Zip().stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+      *why = number + " cannot be read";
       return false;
+    }
+    const std::string named = number + " \"" + LoggedName(stat.name) + "\"";
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+      *why = named + " is encrypted";
+      return false;
+    }
     CheckedEntry entry;
-    if (!SplitPackEntryName(stat.name, &entry.parts, &entry.folder)) return false;
-    if (!PlainEntryType(archive, static_cast<zip_uint64_t>(i), entry.folder)) return false;
+    if (!SplitPackEntryName(stat.name, &entry.parts, &entry.folder)) {
+      *why = named +
+             " has a name that could lead outside the folder (an absolute path, a \"..\""
+             " or empty part, a backslash, a colon or a control character)";
+      return false;
+    }
+    if (!PlainEntryType(archive, static_cast<zip_uint64_t>(i), entry.folder)) {
+      *why = named + " is a link or another special file, not a plain file or folder";
+      return false;
+    }
     entry.size = entry.folder ? 0 : stat.size;
-    if (entry.size > limits.max_entry_size) return false;
+    if (entry.size > limits.max_entry_size) {
+      *why = named + " unpacks to " + std::to_string(entry.size) + " bytes, more than the " +
+             std::to_string(limits.max_entry_size) + " allowed for one file";
+      return false;
+    }
+    std::string path;
+    for (size_t part = 0; part < entry.parts.size(); ++part) {
+      path += (part == 0 ? "" : "/") + entry.parts[part];
+      const bool whole = part + 1 == entry.parts.size();
+      const auto [known, added] = spellings.emplace(LowerAscii(path), path);
+      if (added) continue;
+      if (known->second != path) {
+        *why = named + ": \"" + LoggedName(path.c_str()) + "\" and \"" +
+               LoggedName(known->second.c_str()) +
+               "\" differ only by letter case, and the readers take them for one";
+        return false;
+      }
+      if (whole && !entry.folder) {
+        *why = named + " names a file the package holds already";
+        return false;
+      }
+    }
     entry.has_crc = !entry.folder && (stat.valid & ZIP_STAT_CRC) != 0;
     entry.crc = entry.has_crc ? stat.crc : 0;
     total += entry.size;
-    if (total > limits.max_total_size) return false;
+    if (total > limits.max_total_size) {
+      *why = named + " takes what the package unpacks to past the " +
+             std::to_string(limits.max_total_size) + " bytes allowed";
+      return false;
+    }
+    if (total > expansion_limit) {
+      *why = named + " takes what the package unpacks to past " +
+             std::to_string(limits.max_expansion) + " times its own " +
+             std::to_string(package_bytes) + " bytes";
+      return false;
+    }
     entries->push_back(std::move(entry));
   }
   return true;
@@ -159,17 +249,25 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, int root, const CheckedEnt
 
 // `staged`: the folder was made for this unpack (an install's staging folder), so it is taken
 // as it is and never through a link.
+// A refusal's reason goes to `why`.
 UnzipResult UnzipNative(const std::string& zip, const std::string& folder, const PackLimits& limits,
-                        bool staged = false) {
+                        std::string* why, bool staged = false) {
   struct stat info;
   if (stat(zip.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return UnzipResult::kMissing;
   // Without libzip nothing is written; the loader has said why.
-  if (platform::Zip() == nullptr) return UnzipResult::kRefused;
+  if (platform::Zip() == nullptr) {
+    *why = "the ZIP library is missing";
+    return UnzipResult::kRefused;
+  }
   int error = 0;
   Archive archive(Zip().open(zip.c_str(), ZIP_RDONLY, &error));
-  if (!archive) return UnzipResult::kRefused;
+  if (!archive) {
+    *why = "it is not a ZIP archive that can be read";
+    return UnzipResult::kRefused;
+  }
   std::vector<CheckedEntry> entries;
-  if (!CheckEntries(archive.get(), limits, &entries)) return UnzipResult::kRefused;
+  if (!CheckEntries(archive.get(), limits, static_cast<uint64_t>(info.st_size), &entries, why))
+    return UnzipResult::kRefused;
   std::error_code ignored;
   if (!staged) std::filesystem::create_directories(folder, ignored);
   Fd root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (staged ? O_NOFOLLOW : 0)));
@@ -617,13 +715,23 @@ bool FileCrc32(const std::string& path, uint32_t* crc) {
   return true;
 }
 
-// The package's entries; false when it cannot be read or breaks the entry rules.
+// The package's entries; false, with `why`, when it cannot be read or breaks the entry rules.
 bool ReadPackageEntries(const std::string& zip, const PackLimits& limits,
-                        std::vector<CheckedEntry>* entries) {
-  if (platform::Zip() == nullptr) return false;
+                        std::vector<CheckedEntry>* entries, std::string* why) {
+  if (platform::Zip() == nullptr) {
+    *why = "the ZIP library is missing";
+    return false;
+  }
+  struct stat info;
   int error = 0;
-  Archive archive(Zip().open(zip.c_str(), ZIP_RDONLY, &error));
-  return archive && CheckEntries(archive.get(), limits, entries);
+  Archive archive(stat(zip.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                      ? Zip().open(zip.c_str(), ZIP_RDONLY, &error)
+                      : nullptr);
+  if (!archive) {
+    *why = "it is not a ZIP archive that can be read";
+    return false;
+  }
+  return CheckEntries(archive.get(), limits, static_cast<uint64_t>(info.st_size), entries, why);
 }
 
 // The pack folder (its name in kPackFolders) an entry lies in, or null.
@@ -632,26 +740,6 @@ const char* PackFolderOf(const CheckedEntry& entry) {
   for (const char* pack_folder : kPackFolders)
     if (strcasecmp(entry.parts[0].c_str(), pack_folder) == 0) return pack_folder;
   return nullptr;
-}
-
-// A package that holds a pack folder in two spellings ("face/" and "Face/") cannot be put in
-// place whole: readers take one folder of that name, and the other's files would be lost.
-// False, with `why` naming them, for such a package.
-bool OneSpellingPerPackFolder(const std::vector<CheckedEntry>& entries, std::string* why) {
-  for (const char* pack_folder : kPackFolders) {
-    std::string first;
-    for (const CheckedEntry& entry : entries) {
-      if (PackFolderOf(entry) != pack_folder) continue;
-      if (first.empty()) {
-        first = entry.parts[0];
-      } else if (entry.parts[0] != first) {
-        *why = "the package holds the folder \"" + std::string(pack_folder) + "\" twice, as \"" +
-               first + "\" and \"" + entry.parts[0] + "\"";
-        return false;
-      }
-    }
-  }
-  return true;
 }
 
 // Writes the list of what the swap put in place. `spelled`: the name each pack folder took.
@@ -762,20 +850,23 @@ bool PlacedPackIsWhole(const std::string& folder, const std::string& digest, std
 bool SwapIn(const std::string& folder, const PackInstall& install) {
   std::vector<CheckedEntry> entries;
   std::string why;
-  if (!ReadPackageEntries(platform::NativePath(install.zip), install.limits, &entries)) {
-    std::fprintf(stderr, "resources: the package was refused or cannot be read\n");
-    return false;
-  }
-  if (!OneSpellingPerPackFolder(entries, &why)) {
-    std::fprintf(stderr, "resources: %s; it is refused, nothing is installed\n", why.c_str());
+  if (!ReadPackageEntries(platform::NativePath(install.zip), install.limits, &entries, &why)) {
+    std::fprintf(stderr, "resources: the package is refused, nothing is installed: %s\n",
+                 why.c_str());
     return false;
   }
   const std::string staging = MakeTempName(folder, kStagingPrefix);
   if (staging.empty()) return false;
-  if (UnzipNative(platform::NativePath(install.zip), staging, install.limits, true) !=
-      UnzipResult::kComplete) {
+  why.clear();
+  const UnzipResult unpacked =
+      UnzipNative(platform::NativePath(install.zip), staging, install.limits, &why, true);
+  if (unpacked != UnzipResult::kComplete) {
     RemoveTree(staging);
-    std::fprintf(stderr, "resources: the package was refused or did not unpack\n");
+    if (unpacked == UnzipResult::kRefused)
+      std::fprintf(stderr, "resources: the package is refused, nothing is installed: %s\n",
+                   why.c_str());
+    else
+      std::fprintf(stderr, "resources: the package did not unpack, nothing is installed\n");
     return false;
   }
   const std::string aside = MakeTempName(folder, kAsidePrefix);
@@ -896,7 +987,13 @@ bool SplitPackEntryName(std::string_view name, std::vector<std::string>* parts, 
 UnzipResult UnzipPackageChecked(const CString& zip, const CString& folder,
                                 const PackLimits& limits) {
   if (zip.IsEmpty() || folder.IsEmpty()) return UnzipResult::kMissing;
-  return UnzipNative(platform::NativePath(zip), platform::NativePath(folder), limits);
+  std::string why;
+  const UnzipResult result =
+      UnzipNative(platform::NativePath(zip), platform::NativePath(folder), limits, &why);
+  if (result == UnzipResult::kRefused)
+    std::fprintf(stderr, "resources: the package is refused, nothing is unpacked: %s\n",
+                 why.c_str());
+  return result;
 }
 
 int UnzipPackage(const CString& zip, const CString& folder) {

@@ -3,9 +3,12 @@
 //
 // Entry rules (a package breaking any of them is refused before anything is written): regular
 // files and folders only (no links, devices or other special entries); relative names with "/"
-// between parts, no empty, "." or ".." part, no backslash, colon or control character; at most
-// PackLimits' entry count, entry size and total size. Files are created only inside a folder
-// made for the unpack, relative to it, without following links and never over an existing file.
+// between parts, no empty, "." or ".." part, no backslash, colon or control character; no two
+// names (or folders on their way) the same but for letter case, since readers take one of them
+// whatever its case; at most PackLimits' entry count, entry size and total size, and a total no
+// more than PackLimits' expansion of the package's own size. The log names the entry refused and
+// the rule it broke. Files are created only inside a folder made for the unpack, relative to it,
+// without following links and never over an existing file.
 //
 // Threads: the functions touch only the files named; run the unpack on a worker.
 #pragma once
@@ -22,6 +25,10 @@ struct PackLimits {
   size_t max_entries = 20000;
   uint64_t max_entry_size = 64ull << 20;
   uint64_t max_total_size = 512ull << 20;
+  // Pictures hardly compress: a package whose entries unpack to more than this many times its
+  // own size, beyond the first expansion_floor bytes, is a few bytes made to fill the disk.
+  uint64_t max_expansion = 20;
+  uint64_t expansion_floor = 16ull << 20;
 };
 
 // The parts of an entry name, or false when the name breaks the rules. `folder` is set for a

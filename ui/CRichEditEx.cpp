@@ -40,6 +40,10 @@ void ShowError(HRESULT hr) {
 constexpr char16_t kPasteUnreadableText[] =
     u"粘贴失败：复制内容的程序没有交出文字，请重新复制后再粘贴。";
 constexpr char16_t kPasteNotTextText[] = u"粘贴失败：剪贴板中的内容不是文字，无法粘贴。";
+constexpr char16_t kPasteNoAnswerText[] =
+    u"粘贴失败：复制内容的程序没有应答，请回到那个程序重新复制后再粘贴。";
+constexpr char16_t kPasteTooLargeText[] =
+    u"复制的文字太长：只粘贴了输入框能容纳的部分（最多 %d 个字）。";
 
 int CountLineFeeds(const CString& text) {
   int n = 0;
@@ -50,10 +54,12 @@ int CountLineFeeds(const CString& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CRichEditEx, CRichEditCtrl)
-  ON_WM_ERASEBKGND()
-  ON_WM_RBUTTONUP()
-  ON_CONTROL_REFLECT(EN_PASTEUNREADABLE, OnPasteUnreadable)
-  ON_CONTROL_REFLECT(EN_PASTENOTTEXT, OnPasteNotText)
+ON_WM_ERASEBKGND()
+ON_WM_RBUTTONUP()
+ON_CONTROL_REFLECT(EN_PASTEUNREADABLE, OnPasteUnreadable)
+ON_CONTROL_REFLECT(EN_PASTENOTTEXT, OnPasteNotText)
+ON_CONTROL_REFLECT(EN_PASTENOANSWER, OnPasteNoAnswer)
+ON_CONTROL_REFLECT(EN_PASTETOOLARGE, OnPasteTooLarge)
 END_MESSAGE_MAP()
 
 CRichEditEx::CRichEditEx() = default;
@@ -64,7 +70,8 @@ void CRichEditEx::PreSubclassWindow() {}
 CString CRichEditEx::FacePath(const CString& path_format, int number) {
   CString digits;
   digits.Format(u"%d", number);
-  const std::u16string format(path_format.GetString(), static_cast<size_t>(path_format.GetLength()));
+  const std::u16string format(path_format.GetString(),
+                              static_cast<size_t>(path_format.GetLength()));
   const size_t at = format.rfind(u"%d");
   if (at == std::u16string::npos) return path_format;
   std::u16string path = format.substr(0, at);
@@ -87,7 +94,8 @@ int CRichEditEx::InsertImage(LPCWSTR path, int number) {
   HRESULT hr = CoCreateInstance(CLSID_FacePicture, nullptr, CLSCTX_ALL, IID_IFacePicture,
                                 reinterpret_cast<void**>(&picture));
   if (SUCCEEDED(hr)) hr = picture->LoadPicture(path);
-  if (SUCCEEDED(hr)) hr = picture->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object));
+  if (SUCCEEDED(hr))
+    hr = picture->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object));
   int inserted = 0;
   if (FAILED(hr)) {
     ShowError(hr);
@@ -209,7 +217,8 @@ int CRichEditEx::ReplaceFaceCodes(LPCWSTR text, LPCWSTR path_format, CHARFORMAT2
     if (digits) {
       // More digits than an int holds are not an emoticon number.
       long long value = 0;
-      for (int i = open + 2; i < close && value <= 0x7FFFFFFF; ++i) value = value * 10 + (all[i] - u'0');
+      for (int i = open + 2; i < close && value <= 0x7FFFFFFF; ++i)
+        value = value * 10 + (all[i] - u'0');
       digits = value <= 0x7FFFFFFF;
       number = static_cast<int>(value);
     }
@@ -229,7 +238,8 @@ int CRichEditEx::ReplaceFaceCodes(LPCWSTR text, LPCWSTR path_format, CHARFORMAT2
 void CRichEditEx::MakeCharFormat(const LOGFONTW& font, CHARFORMAT2W& out) {
   out = CHARFORMAT2W{};
   out.cbSize = sizeof(CHARFORMAT2W);
-  out.dwMask = CFM_SIZE | CFM_FACE | CFM_CHARSET | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
+  out.dwMask =
+      CFM_SIZE | CFM_FACE | CFM_CHARSET | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
   if (font.lfWeight != 400) out.dwEffects |= CFE_BOLD;
   if (font.lfItalic) out.dwEffects |= CFE_ITALIC;
   if (font.lfUnderline) out.dwEffects |= CFE_UNDERLINE;
@@ -273,19 +283,30 @@ void CRichEditEx::OnRButtonUp(UINT flags, CPoint point) {
   AppendMenuW(menu, MF_STRING | (CanPaste(0) ? 0 : MF_GRAYED), kPasteCommand, u"粘贴");
   POINT at{};
   GetCursorPos(&at);
-  const UINT command = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr));
+  const UINT command = static_cast<UINT>(TrackPopupMenu(
+      menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr));
   DestroyMenu(menu);
   if (!::IsWindow(m_hWnd)) return;
-  if (command == kCopyCommand) SendMessage(WM_COPY);
-  else if (command == kPasteCommand) SendMessage(WM_PASTE);
+  if (command == kCopyCommand)
+    SendMessage(WM_COPY);
+  else if (command == kPasteCommand)
+    SendMessage(WM_PASTE);
   if (::IsWindow(m_hWnd)) CRichEditCtrl::OnRButtonUp(flags, point);
 }
 
 void CRichEditEx::OnPasteUnreadable() { TellPasteFailed(kPasteUnreadableText); }
 void CRichEditEx::OnPasteNotText() { TellPasteFailed(kPasteNotTextText); }
+void CRichEditEx::OnPasteNoAnswer() { TellPasteFailed(kPasteNoAnswerText); }
+void CRichEditEx::OnPasteTooLarge() {
+  CString text;
+  text.Format(kPasteTooLargeText, static_cast<int>(GetLimitText()));
+  TellPasteFailed(text.GetString());
+}
 
 void CRichEditEx::TellPasteFailed(LPCWSTR text) {
+  for (HWND up = ::GetParent(m_hWnd); up != nullptr; up = ::GetParent(up))
+    if (::SendMessageW(up, WM_PASTE_NOTICE, 0, reinterpret_cast<LPARAM>(text)) == 1) return;
+  if (m_hWnd == nullptr || !::IsWindow(m_hWnd)) return;
   HWND window = ::GetAncestor(m_hWnd, GA_ROOT);
   MessageBoxW(window ? window : m_hWnd, text, u"系统提示", MB_OK | MB_ICONWARNING);
 }

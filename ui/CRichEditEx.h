@@ -5,22 +5,29 @@
 // (give the control WS_EX_TRANSPARENT so the text does not paint over it).
 //
 // The picture objects are created by class id (the face picture class of the rich edit
-// layer); a creation or load failure is shown in a message box, and so is a paste that could
-// take nothing from another program's clipboard (its owner never handed the text over, or held
-// no text), over the window the control is in. UI thread only.
+// layer); a creation or load failure is shown in a message box. A paste that could take nothing
+// from another program's clipboard (its owner never answered, broke off its transfer, or held
+// no text), or only part of a text too long for the control, is told to the windows the control
+// is in first (WM_PASTE_NOTICE): a window that shows notices of its own takes it there, since a
+// box, coming while the person types on, would take the keys meant for the input; when none does,
+// a box over the window the control is in tells it. UI thread only.
 #pragma once
 
 #include "platform/ctl/CRichEditCtrl.h"
 #include "ui/CMyPicture.h"
+
+// (0, const WCHAR* text), sent up the control's parents in turn: 1 from a window that told the
+// person the text itself.
+constexpr UINT WM_PASTE_NOTICE = 0x04F0;
 
 class CRichEditEx : public CRichEditCtrl {
  public:
   CRichEditEx();
   ~CRichEditEx() override;
 
-  int m_nLineBreaks = 0;     // line feeds appended so far by AppendText
-  CMyPicture m_background;   // tiled behind the text when loaded
-  CString m_strFaceCodes;    // codes of the pictures found by the last GetTextWithFaces
+  int m_nLineBreaks = 0;    // line feeds appended so far by AppendText
+  CMyPicture m_background;  // tiled behind the text when loaded
+  CString m_strFaceCodes;   // codes of the pictures found by the last GetTextWithFaces
 
   // Inserts the picture file at the selection with `number` as its emoticon number: 1 when
   // inserted, 0 otherwise (missing file, no window, creation or load failure, text limit).
@@ -50,6 +57,8 @@ class CRichEditEx : public CRichEditCtrl {
   afx_msg void OnRButtonUp(UINT flags, CPoint point);
   afx_msg void OnPasteUnreadable();
   afx_msg void OnPasteNotText();
+  afx_msg void OnPasteNoAnswer();
+  afx_msg void OnPasteTooLarge();
   DECLARE_MESSAGE_MAP()
 
  private:

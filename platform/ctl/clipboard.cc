@@ -1,5 +1,7 @@
 #include "platform/ctl/clipboard.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <new>
@@ -75,9 +77,10 @@ HGLOBAL TextBlock(const std::u16string& text) {
   return block;
 }
 
-std::u16string BlockText(HGLOBAL block) {
+// The block's text, at most `max_units` of it.
+std::u16string BlockText(HGLOBAL block, size_t max_units = SIZE_MAX) {
   const auto* in = static_cast<const char16_t*>(GlobalLock(block));
-  const size_t units = GlobalSize(block) / sizeof(char16_t);
+  const size_t units = std::min(GlobalSize(block) / sizeof(char16_t), max_units);
   size_t n = 0;
   while (n < units && in[n]) ++n;  // a block without a terminator ends at its size
   std::u16string text(in, n);
@@ -86,8 +89,8 @@ std::u16string BlockText(HGLOBAL block) {
 }
 
 // What another program copied since replaces the text kept here. When another program holds
-// the clipboard but its text could not be had, the text kept here is not what the person
-// copied last either: it goes, and the open remembers why for a paste to tell.
+// the clipboard, the text kept here is not what the person copied last either: it goes, and
+// the open remembers why for a paste to tell (or to ask for that program's text).
 void TakeDesktopText(Clipboard& c) {
   std::u16string desktop;
   c.desktop = platform::wnd::GetDesktopClipboardText(&desktop);
@@ -179,13 +182,14 @@ bool SetClipboardText(HWND owner, const std::u16string& text) {
   return ok;
 }
 
-bool GetClipboardText(HWND owner, std::u16string* text, platform::wnd::DesktopText* desktop) {
+bool GetClipboardText(HWND owner, std::u16string* text, platform::wnd::DesktopText* desktop,
+                      size_t max_units) {
   if (desktop) *desktop = platform::wnd::DesktopText::kNone;
   if (!text || !OpenClipboard(owner)) return false;
   if (desktop) *desktop = C().desktop;
   bool ok = false;
   if (HGLOBAL block = GetClipboardData(CF_UNICODETEXT)) {
-    *text = BlockText(block);
+    *text = BlockText(block, max_units);
     ok = true;
   }
   CloseClipboard();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/wnd/desktop_clipboard.h"
@@ -25,7 +26,7 @@ constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 // A zero-filled block of `bytes` bytes; null when `bytes` is 0 or memory runs out.
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
-void* GlobalLock(HGLOBAL block);  // null for a null block
+void* GlobalLock(HGLOBAL block);   // null for a null block
 BOOL GlobalUnlock(HGLOBAL block);  // FALSE once the lock count is back to 0
 size_t GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // null on success
@@ -55,11 +56,12 @@ HWND GetOpenClipboardWindow();
 namespace platform::ctl {
 // Convenience for text controls: replaces the clipboard with a CF_UNICODETEXT copy of the
 // text (false when the clipboard is busy), and reads it back (false when there is none).
-// `desktop`, when given, says what the desktop's clipboard gave on the way: kUnreadable or
-// kNotText when another program's clipboard could not be pasted (and there is then no text).
+// `desktop`, when given, says what the desktop's clipboard gave on the way: kElsewhere when
+// another program holds it (there is then no text here: RequestDesktopClipboardText reads it).
+// At most `max_units` of the text are copied out.
 bool SetClipboardText(HWND owner, const std::u16string& text);
 bool GetClipboardText(HWND owner, std::u16string* text,
-                      platform::wnd::DesktopText* desktop = nullptr);
+                      platform::wnd::DesktopText* desktop = nullptr, size_t max_units = SIZE_MAX);
 // Empties the clipboard and forgets an open state left behind (tests).
 void ResetClipboardForTests();
 }  // namespace platform::ctl

@@ -95,6 +95,9 @@ struct RichEdit {
   bool selecting = false;
   WCHAR password = 0;
   int pending_format = -1;  // format for the next inserted text (SCF_SELECTION on no selection)
+  // Another program's text asked for (WM_DESKTOP_PASTE brings it) goes in where the paste was.
+  bool paste_pending = false;
+  int paste_at = 0;
   int scroll_x = 0, scroll_y = 0;
   RichOle* ole = nullptr;
 
@@ -598,16 +601,63 @@ struct RichEdit {
     if (Mask() || SelMin() == SelMax()) return;
     SetClipboardText(hwnd, PlainText(SelMin(), SelMax(), true, false));
   }
+  // What the text may still take in place of the selection.
+  size_t Room() const {
+    const long long room = static_cast<long long>(limit) - (Len() - (SelMax() - SelMin()));
+    return room > 0 ? static_cast<size_t>(room) : 0;
+  }
+  // Pastes the clipboard's text, no more of it than the control can take (EN_PASTETOOLARGE when
+  // some was left out). Another program's text is asked for and goes in when it comes, where
+  // the paste was made, before whatever was typed meanwhile; the wait never holds the thread.
   void Paste() {
     if (ReadOnly()) return;
+    using platform::wnd::DesktopText;
     std::u16string text;
-    platform::wnd::DesktopText desktop = platform::wnd::DesktopText::kNone;
-    if (!GetClipboardText(hwnd, &text, &desktop)) {
-      if (desktop == platform::wnd::DesktopText::kUnreadable) Notify(EN_PASTEUNREADABLE);
-      if (desktop == platform::wnd::DesktopText::kNotText) Notify(EN_PASTENOTTEXT);
+    DesktopText desktop = DesktopText::kNone;
+    const size_t room = Room();
+    if (GetClipboardText(hwnd, &text, &desktop, room + 1)) {
+      const bool cut = text.size() > room;
+      const HWND self = hwnd;
+      Replace(SelMin(), SelMax(), CellsOf(text, InsertionFormat(SelMin())), true);
+      if (cut && IsWindow(self)) Notify(EN_PASTETOOLARGE);
       return;
     }
-    Replace(SelMin(), SelMax(), CellsOf(text, InsertionFormat(SelMin())), true);
+    if (desktop == DesktopText::kElsewhere) {
+      if (paste_pending) return;  // the paste before it is still coming
+      DeleteSelection();
+      paste_at = caret;
+      paste_pending = platform::wnd::RequestDesktopClipboardText(hwnd, Room());
+      if (!paste_pending) Notify(EN_PASTEUNREADABLE);
+      return;
+    }
+    if (desktop == DesktopText::kUnreadable) Notify(EN_PASTEUNREADABLE);
+    if (desktop == DesktopText::kNotText) Notify(EN_PASTENOTTEXT);
+  }
+  void PasteArrived(const platform::wnd::DesktopPaste& paste) {
+    using platform::wnd::DesktopText;
+    if (!paste_pending) return;
+    paste_pending = false;
+    if (paste.result == DesktopText::kNotText) {
+      Notify(EN_PASTENOTTEXT);
+      return;
+    }
+    if (paste.result != DesktopText::kText) {
+      Notify(paste.no_answer ? EN_PASTENOANSWER : EN_PASTEUNREADABLE);
+      return;
+    }
+    if (ReadOnly()) return;
+    // Keys typed since went in at the caret: the text goes before them, and the caret and the
+    // selection stay with what was typed.
+    const int at = Clamp(paste_at, 0, Len());
+    const int old_anchor = anchor, old_caret = caret;
+    const long long room = static_cast<long long>(limit) - Len();
+    const bool cut = paste.cut || static_cast<long long>(paste.text.size()) > room;
+    const HWND self = hwnd;
+    const int n = Replace(at, at, CellsOf(paste.text, InsertionFormat(at)), true);
+    if (n < 0 || !IsWindow(self)) return;
+    anchor = old_anchor >= at ? old_anchor + n : old_anchor;
+    caret = old_caret >= at ? old_caret + n : old_caret;
+    if (cut) Notify(EN_PASTETOOLARGE);
   }
 
   void Paint(HDC dc);
@@ -1028,6 +1078,10 @@ LRESULT RichEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       }
       return 0;
     case WM_PASTE: e->Paste(); return 0;
+    case platform::wnd::WM_DESKTOP_PASTE:
+      e->PasteArrived(platform::wnd::DesktopPasteOf(lp));
+      platform::wnd::FreeDesktopPaste(lp);
+      return 0;
     case WM_CLEAR:
       if (!e->ReadOnly()) e->DeleteSelection();
       return 0;

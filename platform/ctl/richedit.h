@@ -9,8 +9,10 @@
 // the default format (SCF_DEFAULT changes them too, as on Windows). New text takes the format
 // of the character before it. Notifications: EN_CHANGE / EN_UPDATE (only with ENM_CHANGE /
 // ENM_UPDATE in the event mask), EN_MAXTEXT, EN_SETFOCUS, EN_KILLFOCUS, and this layer's own
-// EN_PASTEUNREADABLE / EN_PASTENOTTEXT when a paste found another program's clipboard but could
-// not take a text from it (the control pastes nothing; its owner tells the person).
+// EN_PASTEUNREADABLE / EN_PASTENOANSWER / EN_PASTENOTTEXT when a paste found another program's
+// clipboard but could not take a text from it (the control pastes nothing; its owner tells the
+// person), EN_PASTETOOLARGE when a paste took only what the control can hold. Another program's
+// text is read off the thread and goes in when it comes, where the paste was made.
 // UI thread only.
 #pragma once
 
@@ -21,10 +23,13 @@
 
 inline constexpr LPCWSTR RICHEDIT_CLASSW = u"RichEdit20W";
 
-// WM_COMMAND notifications of a paste that took nothing from another program's clipboard: it
-// did not hand its text over (no answer in time, a transfer that broke), or held no text.
+// WM_COMMAND notifications of a paste that took nothing from another program's clipboard: its
+// transfer broke, it never answered, or it held no text; and of a paste of which only the part
+// the control could take went in.
 constexpr UINT EN_PASTEUNREADABLE = 0x0780;
 constexpr UINT EN_PASTENOTTEXT = 0x0781;
+constexpr UINT EN_PASTETOOLARGE = 0x0782;
+constexpr UINT EN_PASTENOANSWER = 0x0783;
 
 // Messages beyond those of the plain edit.
 constexpr UINT EM_CANPASTE = WM_USER + 50;
@@ -73,8 +78,8 @@ constexpr DWORD CFM_OFFSET = 0x10000000;
 constexpr DWORD CFM_FACE = 0x20000000;
 constexpr DWORD CFM_COLOR = 0x40000000;
 constexpr DWORD CFM_SIZE = 0x80000000;
-constexpr DWORD CFM_EFFECTS = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR | CFM_STRIKEOUT |
-                              CFM_PROTECTED | CFM_LINK;
+constexpr DWORD CFM_EFFECTS =
+    CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_COLOR | CFM_STRIKEOUT | CFM_PROTECTED | CFM_LINK;
 // ... and the effect bits (dwEffects).
 constexpr DWORD CFE_BOLD = 0x00000001;
 constexpr DWORD CFE_ITALIC = 0x00000002;

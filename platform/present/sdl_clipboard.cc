@@ -2,10 +2,16 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 #include "platform/base/codepage.h"
 #include "platform/present/x11_clipboard.h"
 #include "platform/present/x11_connection.h"
 #include "platform/wnd/desktop_clipboard.h"
+#include "platform/wnd/message_loop.h"
 
 namespace platform::present {
 namespace {
@@ -14,9 +20,7 @@ void SetText(const std::u16string& text) {
   SDL_SetClipboardText(ClipboardTextForDesktop(text).c_str());
 }
 
-// A paste takes at most this much of the desktop's text (an input keeps less), and waits at
-// most this long for its owner to hand it over.
-constexpr size_t kMaxPasteBytes = 8u << 20;
+// A paste waits at most this long for another program to hand its text over.
 constexpr int kPasteWaitMs = 3000;
 
 // The Xlib Display of SDL's windows; null when none is shown or they are not on X11.
@@ -30,23 +34,17 @@ void* SdlX11Display() {
 
 platform::wnd::DesktopText GetText(std::u16string* text) {
   using platform::wnd::DesktopText;
-  // On X11 another program's text is read here: SDL's read gives up on a large text and then
-  // empties the person's clipboard.
+  // On X11 another program's text is read by a request, never here: SDL's read would hold the
+  // window thread for as long as the owner takes, give up on a large text and then empty the
+  // person's clipboard.
   if (void* display = SdlX11Display()) {
-    std::string utf8;
-    switch (ReadX11ClipboardText(display, kMaxPasteBytes, kPasteWaitMs, &utf8)) {
-      case X11ClipboardRead::kText:
-        *text = ClipboardTextFromDesktop(utf8);
-        return DesktopText::kText;
-      case X11ClipboardRead::kNotText:
-        return DesktopText::kNotText;
-      case X11ClipboardRead::kFailed:
-        // Another program holds the clipboard: what this program kept from before is not what
-        // the person copied last (the log said why).
-        return DesktopText::kUnreadable;
-      case X11ClipboardRead::kNoOwner:
+    switch (FindX11ClipboardHolder(display)) {
+      case X11ClipboardHolder::kNobody:
         return DesktopText::kNone;
-      case X11ClipboardRead::kOwnedHere:
+      case X11ClipboardHolder::kElsewhere:
+      case X11ClipboardHolder::kUnknown:
+        return DesktopText::kElsewhere;
+      case X11ClipboardHolder::kHere:
         break;
     }
   }
@@ -75,6 +73,82 @@ bool MayHaveText() {
   return SDL_HasClipboardText() == SDL_TRUE;
 }
 
+// The reader of another program's text: one read at a time, on a thread of its own that posts
+// its outcome to the window that asked. Taken by the UI thread only; the thread is joined before
+// the next read starts and when the hooks go.
+struct PasteReader {
+  std::thread thread;
+  std::atomic<bool> done{true};
+  std::atomic<bool> stop{false};
+};
+
+PasteReader& ThePasteReader() {
+  static auto* reader = new PasteReader;
+  return *reader;
+}
+
+void Post(HWND reply, platform::wnd::DesktopPaste paste) {
+  const LPARAM record = platform::wnd::NewDesktopPaste(std::move(paste));
+  if (record != 0 && !PostMessageW(reply, platform::wnd::WM_DESKTOP_PASTE, 0, record))
+    platform::wnd::FreeDesktopPaste(record);
+}
+
+void ReadFor(HWND reply, size_t max_units, PasteReader* reader) {
+  using platform::wnd::DesktopText;
+  // A UTF-16 unit takes at most three bytes of UTF-8 (a pair of them, four).
+  const size_t max_bytes = max_units * 3 + 4;
+  std::string utf8;
+  bool cut = false;
+  platform::wnd::DesktopPaste paste;
+  switch (ReadX11ClipboardText(max_bytes, kPasteWaitMs, reader->stop, &utf8, &cut)) {
+    case X11ClipboardRead::kText:
+      paste.result = DesktopText::kText;
+      paste.text = ClipboardTextFromDesktop(utf8);
+      utf8 = std::string();
+      paste.cut = cut || paste.text.size() > max_units;
+      if (paste.text.size() > max_units) {
+        size_t keep = max_units;
+        if (keep > 0 && paste.text[keep - 1] >= 0xD800 && paste.text[keep - 1] <= 0xDBFF) --keep;
+        paste.text.resize(keep);
+      }
+      break;
+    case X11ClipboardRead::kNotText:
+      paste.result = DesktopText::kNotText;
+      break;
+    case X11ClipboardRead::kNoAnswer:
+      paste.no_answer = true;
+      break;
+    case X11ClipboardRead::kNoOwner:
+    case X11ClipboardRead::kOwnedHere:
+    case X11ClipboardRead::kFailed:
+      break;
+  }
+  if (!reader->stop.load()) Post(reply, std::move(paste));
+  reader->done = true;
+}
+
+bool RequestText(HWND reply, size_t max_units) {
+  PasteReader& reader = ThePasteReader();
+  if (!reader.done.load()) return false;
+  if (reader.thread.joinable()) reader.thread.join();
+  reader.done = false;
+  reader.stop = false;
+  try {
+    reader.thread = std::thread(ReadFor, reply, max_units, &reader);
+  } catch (const std::system_error&) {
+    reader.done = true;
+    return false;
+  }
+  return true;
+}
+
+void StopReading() {
+  PasteReader& reader = ThePasteReader();
+  reader.stop = true;
+  if (reader.thread.joinable()) reader.thread.join();
+  reader.done = true;
+}
+
 }  // namespace
 
 std::string ClipboardTextForDesktop(const std::u16string& text) {
@@ -101,9 +175,13 @@ void InstallSdlClipboard() {
   hooks.set_text = SetText;
   hooks.get_text = GetText;
   hooks.may_have_text = MayHaveText;
+  hooks.request_text = RequestText;
   platform::wnd::SetDesktopClipboardHooks(hooks);
 }
 
-void RemoveSdlClipboard() { platform::wnd::SetDesktopClipboardHooks({}); }
+void RemoveSdlClipboard() {
+  platform::wnd::SetDesktopClipboardHooks({});
+  StopReading();
+}
 
 }  // namespace platform::present

@@ -19,6 +19,12 @@ using Clock = std::chrono::steady_clock;
 // The reader's own connection and window, made at the first read and kept: a transfer's
 // events go to this window, so SDL's event pump never sees (or loses) them.
 struct Reader {
+  Reader() = default;
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    if (display != nullptr) XCloseDisplay(display);
+  }
   Display* display = nullptr;
   Window window = 0;
   Atom clipboard = 0, utf8 = 0, incr = 0, target = 0;
@@ -38,14 +44,18 @@ struct Reader {
   }
 };
 
+// The UI thread's, kept for the process's life: closed at exit, a connection to a display that
+// went first would end the program through the display's error handler.
 Reader& TheReader() {
-  static Reader reader;
-  return reader;
+  static auto* reader = new Reader;
+  return *reader;
 }
 
-// Waits until an event `match` accepts reaches the reader's window, or the deadline.
+// Waits until an event `match` accepts reaches the reader's window, the deadline, or `stop`.
 template <typename Match>
-bool WaitForEvent(Reader& r, Clock::time_point deadline, XEvent* event, Match match) {
+bool WaitForEvent(Reader& r, Clock::time_point deadline, const std::atomic<bool>& stop,
+                  XEvent* event, Match match) {
+  constexpr long kStopLookMs = 50;
   for (;;) {
     while (XPending(r.display) > 0) {
       XNextEvent(r.display, event);
@@ -53,31 +63,41 @@ bool WaitForEvent(Reader& r, Clock::time_point deadline, XEvent* event, Match ma
     }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0 || stop.load()) return false;
     pollfd wait{ConnectionNumber(r.display), POLLIN, 0};
-    poll(&wait, 1, static_cast<int>(left));
+    poll(&wait, 1, static_cast<int>(std::min<long>(left, kStopLookMs)));
   }
 }
 
-// Takes (and deletes) the reader's property: appends its bytes to `out` up to `max_bytes`;
-// `type` and `size` say what it held. False when it could not be read (or was not there).
-bool TakeProperty(Reader& r, size_t max_bytes, std::string* out, Atom* type, unsigned long* size) {
+// Takes (and deletes) the reader's property: appends its bytes to `out` up to `max_bytes`,
+// fetching no more of it than that from the server; `type` and `size` say what it held (`size`
+// at least 1 when it held anything), `cut` is set when bytes were left out. False when it could
+// not be read (or was not there).
+bool TakeProperty(Reader& r, size_t max_bytes, std::string* out, Atom* type, unsigned long* size,
+                  bool* cut) {
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   *type = 0;
   *size = 0;
-  if (XGetWindowProperty(r.display, r.window, r.target, 0, LONG_MAX / 4, True, AnyPropertyType,
-                         type, &format, &count, &after, &data) != Success ||
+  const size_t room = max_bytes > out->size() ? max_bytes - out->size() : 0;
+  // In 32-bit units; one more than the room, so that a text longer than it shows as such.
+  const long units = static_cast<long>(std::min<size_t>(room / 4 + 1, LONG_MAX / 4));
+  if (XGetWindowProperty(r.display, r.window, r.target, 0, units, True, AnyPropertyType, type,
+                         &format, &count, &after, &data) != Success ||
       *type == None)
     return false;
+  // A property read in part is not deleted by the read: deleting it asks for the next piece.
+  if (after > 0) XDeleteProperty(r.display, r.window, r.target);
   if (data != nullptr && format == 8) {
-    *size = count;
-    if (*type != r.incr && out->size() < max_bytes)
-      out->append(reinterpret_cast<const char*>(data),
-                  std::min<size_t>(count, max_bytes - out->size()));
+    *size = count + after;
+    if (*type != r.incr) {
+      const size_t taken = std::min<size_t>(count, room);
+      out->append(reinterpret_cast<const char*>(data), taken);
+      if (taken < count || after > 0) *cut = true;
+    }
   } else if (data != nullptr) {
-    *size = count;
+    *size = count + after;
   }
   if (data != nullptr) XFree(data);
   return true;
@@ -122,38 +142,31 @@ X11ClipboardHolder FindX11ClipboardHolder(void* sdl_display) {
   return Holder(r, sdl_display, &owner);
 }
 
-X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int timeout_ms,
-                                      std::string* utf8) {
+X11ClipboardRead ReadX11ClipboardText(size_t max_bytes, int timeout_ms,
+                                      const std::atomic<bool>& stop, std::string* utf8, bool* cut) {
   utf8->clear();
-  Reader& r = TheReader();
+  *cut = false;
+  Reader r;
   if (!r.Open()) return X11ClipboardRead::kFailed;
-  Window owner = None;
-  switch (Holder(r, sdl_display, &owner)) {
-    case X11ClipboardHolder::kNobody:
-      return X11ClipboardRead::kNoOwner;
-    case X11ClipboardHolder::kHere:
-      return X11ClipboardRead::kOwnedHere;
-    case X11ClipboardHolder::kElsewhere:
-    case X11ClipboardHolder::kUnknown:
-      break;
-  }
+  if (XGetSelectionOwner(r.display, r.clipboard) == None) return X11ClipboardRead::kNoOwner;
 
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  // The owner has `timeout_ms` to answer, and as long again for each piece it hands over.
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   XDeleteProperty(r.display, r.window, r.target);
   XConvertSelection(r.display, r.clipboard, r.utf8, r.target, r.window, CurrentTime);
   XFlush(r.display);
   XEvent event;
-  if (!WaitForEvent(r, deadline, &event, [&](const XEvent& e) {
+  if (!WaitForEvent(r, deadline, stop, &event, [&](const XEvent& e) {
         return e.type == SelectionNotify && e.xselection.selection == r.clipboard;
       })) {
     std::fprintf(stderr, "clipboard: its owner did not answer within %d ms\n", timeout_ms);
-    return X11ClipboardRead::kFailed;
+    return X11ClipboardRead::kNoAnswer;
   }
   // The owner refused a conversion to text: what it holds is something else.
   if (event.xselection.property == None) return X11ClipboardRead::kNotText;
   Atom type = 0;
   unsigned long size = 0;
-  if (!TakeProperty(r, max_bytes, utf8, &type, &size)) {
+  if (!TakeProperty(r, max_bytes, utf8, &type, &size, cut)) {
     std::fprintf(stderr, "clipboard: the owner's answer could not be read\n");
     return X11ClipboardRead::kFailed;
   }
@@ -162,7 +175,7 @@ X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int t
     // until an empty one ends it. Pieces past the bound are taken and dropped, so the owner
     // finishes its transfer.
     for (;;) {
-      if (!WaitForEvent(r, deadline, &event, [&](const XEvent& e) {
+      if (!WaitForEvent(r, deadline, stop, &event, [&](const XEvent& e) {
             return e.type == PropertyNotify && e.xproperty.atom == r.target &&
                    e.xproperty.state == PropertyNewValue;
           })) {
@@ -170,9 +183,9 @@ X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int t
         utf8->clear();
         XDeleteProperty(r.display, r.window, r.target);
         XFlush(r.display);
-        return X11ClipboardRead::kFailed;
+        return X11ClipboardRead::kNoAnswer;
       }
-      if (!TakeProperty(r, max_bytes, utf8, &type, &size)) {
+      if (!TakeProperty(r, max_bytes, utf8, &type, &size, cut)) {
         std::fprintf(stderr, "clipboard: a piece of the text could not be read\n");
         utf8->clear();
         XFlush(r.display);
@@ -180,6 +193,7 @@ X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int t
       }
       XFlush(r.display);
       if (size == 0) break;
+      deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     }
   } else if (type == XA_STRING) {
     // Latin-1, from an owner that has no UTF-8.
@@ -198,7 +212,7 @@ X11ClipboardRead ReadX11ClipboardText(void* sdl_display, size_t max_bytes, int t
     utf8->clear();
     return X11ClipboardRead::kNotText;
   }
-  if (utf8->size() >= max_bytes) CutAtCharacter(utf8);
+  if (*cut) CutAtCharacter(utf8);
   return X11ClipboardRead::kText;
 }
 

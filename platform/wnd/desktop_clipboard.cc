@@ -1,13 +1,33 @@
 #include "platform/wnd/desktop_clipboard.h"
 
+#include <new>
+#include <utility>
+
+#include "platform/wnd/posted_records.h"
+
 namespace platform::wnd {
 namespace {
 
 DesktopClipboardHooks g_hooks;
 
+void FreePostedPaste(UINT, WPARAM, LPARAM paste) { FreeDesktopPaste(paste); }
+
 }  // namespace
 
-void SetDesktopClipboardHooks(const DesktopClipboardHooks& hooks) { g_hooks = hooks; }
+LPARAM NewDesktopPaste(DesktopPaste paste) {
+  return reinterpret_cast<LPARAM>(new (std::nothrow) DesktopPaste(std::move(paste)));
+}
+
+void FreeDesktopPaste(LPARAM paste) { delete reinterpret_cast<DesktopPaste*>(paste); }
+
+const DesktopPaste& DesktopPasteOf(LPARAM paste) {
+  return *reinterpret_cast<const DesktopPaste*>(paste);
+}
+
+void SetDesktopClipboardHooks(const DesktopClipboardHooks& hooks) {
+  RegisterPostedRecordFreer(WM_DESKTOP_PASTE, WM_DESKTOP_PASTE, &FreePostedPaste);
+  g_hooks = hooks;
+}
 
 bool PutDesktopClipboardText(const std::u16string& text) {
   if (!g_hooks.set_text) return false;
@@ -21,5 +41,9 @@ DesktopText GetDesktopClipboardText(std::u16string* text) {
 }
 
 bool DesktopClipboardMayHaveText() { return g_hooks.may_have_text && g_hooks.may_have_text(); }
+
+bool RequestDesktopClipboardText(HWND reply, size_t max_units) {
+  return g_hooks.request_text && reply != nullptr && g_hooks.request_text(reply, max_units);
+}
 
 }  // namespace platform::wnd

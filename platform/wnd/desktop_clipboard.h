@@ -5,9 +5,18 @@
 // and friends) hands its text through them, so that text copied here can be pasted in other
 // programs and the other way round. Without hooks (headless) the clipboard stays in the process.
 // Text crosses in the program's form: UTF-16 with CR LF line ends. UI thread.
+//
+// Another program's text is never read on the UI thread: its owner may answer late or never,
+// and hand over far more than an input can hold. A plain read only says that another program
+// holds the clipboard (kElsewhere); RequestDesktopClipboardText then reads at most what the
+// asking input can take on a thread of its own and posts the outcome to the input.
 #pragma once
 
+#include <cstddef>
 #include <string>
+
+#include "platform/base/win_handles.h"
+#include "platform/base/win_types.h"
 
 namespace platform::wnd {
 
@@ -18,7 +27,22 @@ enum class DesktopText {
   kNone,        // nobody holds anything there: the program's own clipboard stands
   kUnreadable,  // another program holds it but did not hand it over (no answer, a broken transfer)
   kNotText,     // another program holds something that is not text (a picture, files)
+  kElsewhere,   // another program holds it: its text comes only through a request (below)
 };
+
+// What a request for another program's text found, posted to the asking window as
+// WM_DESKTOP_PASTE (0, a heap DesktopPaste) that the window frees with FreeDesktopPaste (the
+// queue frees one the window never got).
+constexpr UINT WM_DESKTOP_PASTE = 0x0390;
+struct DesktopPaste {
+  DesktopText result = DesktopText::kUnreadable;  // kText, kNotText or kUnreadable
+  bool no_answer = false;  // kUnreadable: the owner never answered (else its transfer broke)
+  bool cut = false;        // kText: the owner held more than was asked for
+  std::u16string text;
+};
+LPARAM NewDesktopPaste(DesktopPaste paste);  // 0 when memory runs out
+void FreeDesktopPaste(LPARAM paste);
+const DesktopPaste& DesktopPasteOf(LPARAM paste);
 
 struct DesktopClipboardHooks {
   void (*set_text)(const std::u16string& text) = nullptr;
@@ -26,6 +50,9 @@ struct DesktopClipboardHooks {
   // Cheap, without a transfer: whether a read may find a text (another program holds the
   // clipboard, or a text is there). What is offered before a paste is tried (a menu's item).
   bool (*may_have_text)() = nullptr;
+  // Starts reading another program's text, at most `max_units` UTF-16 units of it, and posts
+  // WM_DESKTOP_PASTE to `reply` when done. False when it cannot start (a read under way).
+  bool (*request_text)(HWND reply, size_t max_units) = nullptr;
 };
 
 void SetDesktopClipboardHooks(const DesktopClipboardHooks& hooks);  // empty hooks remove them
@@ -35,5 +62,7 @@ bool PutDesktopClipboardText(const std::u16string& text);
 DesktopText GetDesktopClipboardText(std::u16string* text);
 // False without hooks.
 bool DesktopClipboardMayHaveText();
+// False (nothing posted) without hooks or while another request is under way.
+bool RequestDesktopClipboardText(HWND reply, size_t max_units);
 
 }  // namespace platform::wnd

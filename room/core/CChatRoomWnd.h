@@ -192,17 +192,24 @@ class CChatRoomWnd : public CWnd {
   // of them (see WriteLine). Index 2 follows the broadcast pin flag and the ten-minute rule; index
   // 3 also shows side pane 1. Callers that show others' chat check the view options (bChatPublic
   // for view 0, bChatPrivate for view 1) themselves; system lines are always shown.
+  // Every line reaches its view through the chat queue, as chat lines do: a quiet room writes
+  // it at once (with the few lines the same moment makes, a gift's public and private lines),
+  // and from then until the room is quiet again it waits its turn under the queue's pace and
+  // bounds, and a flood's oldest lines are skipped and told by their `kind`. The own user's
+  // lines (the room's answers to what he did) are kept: only other such lines push them out.
+  // A line written while the queue releases a chat line is part of that line and goes at once.
   // REQUIRES: every text from the server or another user in `html` went through HtmlEscape /
   // HtmlEscapeAttribute / HtmlLinkValue.
-  void AppendHtml(const CString& html, int index);
+  enum class LineKind : uint8_t { kOwnUser, kEnterLeave, kGift, kLuck, kNotice };
+  void AppendHtml(const CString& html, int index, LineKind kind = LineKind::kOwnUser);
   // The same for the chat-only twins (pair 0: 1048 of the public view, 1: 1049 of the
-  // private view), which the chat renderer writes directly; they reset past kTwinLineLimit.
-  void AppendTwinHtml(const CString& html, int pair);
-  // String 10167 with `text` (escaped here) and the message type, straight into chat view 1
-  // (the view options do not hold it back; the line limit counts it). Nothing for a null or
-  // empty text.
-  void ShowSystemLine(const CString& text, uint32_t type);
-  void ShowSystemLine(const WCHAR* text, uint32_t type);
+  // private view), which the chat renderer writes; they reset past kTwinLineLimit.
+  void AppendTwinHtml(const CString& html, int pair, LineKind kind = LineKind::kNotice);
+  // String 10167 with `text` (escaped here) and the message type, for chat view 1 (the view
+  // options do not hold it back; the line limit counts it), paced as AppendHtml's lines. Nothing
+  // for a null or empty text.
+  void ShowSystemLine(const CString& text, uint32_t type, LineKind kind = LineKind::kOwnUser);
+  void ShowSystemLine(const WCHAR* text, uint32_t type, LineKind kind = LineKind::kOwnUser);
   // Lines written to chat view `index` since its last reset.
   int ViewLineCount(int index) const;
   static constexpr int kViewLineLimits[4] = {100, 500, 20, 80};
@@ -384,6 +391,8 @@ class CChatRoomWnd : public CWnd {
   // the own user.
   void ShowDroppedLines(const ChatQueue::Dropped& dropped);
   void StartChatQueueTimer();
+  // Logs, at most once a second, that the full queue drops its oldest lines.
+  void NoteQueueFull();
   // Timer 209: releases the lines that have fallen due since the last tick (one per period,
   // the missed ticks' lines too, within m_chatCatchUpBudget, the rest stay due); stops on the
   // first tick that finds none, and then reports the lines dropped during the backlog once.
@@ -553,8 +562,25 @@ class CChatRoomWnd : public CWnd {
   // Seal and title badges of a user entry; returns whether a title line was written.
   bool ApplyUserBadges(RoomUser& user, const gep_room_user& entry, bool write_titles, int flag);
   int TitleMarkOf(const CString& idText) const;
-  // Hands the heap copy to the member panel (freed here when the post fails).
+  // A change of the member panel (MEMBER_OP_ADD, CHANGE or REMOVE of `user`). The changes wait
+  // in m_memberChanges and go to the panel together, read from the listed records, when the
+  // room's WM_ROOM_MEMBER_CHANGES comes (posted with the first of them): a burst of arrivals is
+  // one change of the panel, not one each.
   void PostMemberUpdate(int op, const RoomUser& user);
+  // Hands the waiting changes to the panel now (before anything else is sent to it, so that
+  // the panel sees them in order).
+  void FlushMemberChanges();
+  afx_msg LRESULT OnMemberChanges(WPARAM, LPARAM);
+  // A paste into one of the room's inputs that took nothing, or only part of its text: told in
+  // the private view, where the person goes on typing (a box would take the keys).
+  afx_msg LRESULT OnPasteNotice(WPARAM, LPARAM text);
+  struct PendingMember {
+    int op;
+    int64_t id;
+    CString idText;  // a leaving member's (no longer listed when the changes go)
+  };
+  std::vector<PendingMember> m_memberChanges;
+  bool m_memberFlushPosted = false;
   // Sharded, so that a big room's index grows a few kilobytes at a time during its login.
   platform::ShardedMap<int64_t, size_t> m_userIndex;
   std::vector<RoomUser*> m_micQueue;  // the login answer's mike queue, in queue order
@@ -865,9 +891,14 @@ class CChatRoomWnd : public CWnd {
   // The world horn's site address: "url=" decoded (3 characters, then base64, up to the first
   // zero byte); empty unless it is an http or https address.
   static CString DecodeWorldHornUrl(const CString& value);
-  // Posts WM_ROOM_NOTICE_TEXT (selector, heap copy of `line`) to the room with its freer; nothing
-  // for an empty line or without a window; the copy is freed when the post fails.
-  void PostNoticeLine(WPARAM selector, const CString& line);
+  // Posts WM_ROOM_NOTICE_TEXT (selector, heap copy of `line`) to the room; nothing for an empty
+  // line or without a window; posted with its freer, so the copy is freed when the post fails. The chat renderer's lines
+  // come from a chat line the queue released and go straight to their views; a line that
+  // `waits` (kNoticeWaits, with its kind) takes its turn in the queue as a line of `kind`.
+  void PostNoticeLine(WPARAM selector, const CString& line, bool waits = false,
+                      LineKind kind = LineKind::kGift);
+  static constexpr WPARAM kNoticeWaits = 0x100;
+  static constexpr unsigned kNoticeKindShift = 9;
   // The base folder followed by the skin folder.
   CString HornLocalBase() const;
   // The formatted message followed by the line's time.
@@ -952,6 +983,16 @@ class CChatRoomWnd : public CWnd {
   // view's source holds them (the room keeps no copy of its own: a view of the longest lines
   // would hold each twice). `counter` is the view's line count.
   void WriteLine(int view, int& counter, int limit, const CString& html);
+  // A line for `place` (an AppendHtml index, or kTwinPlace + pair) through the chat queue (see
+  // AppendHtml); WriteAtPlace writes it.
+  static constexpr int kTwinPlace = 4;
+  void PaceViewLine(const CString& html, int place, LineKind kind);
+  void WriteAtPlace(const CString& html, int place);
+  // Depth of the chat queue's releases in progress (a released chat line's own writes go at
+  // once), the tick of the quiet room's last immediate line and how many lines it has had.
+  int m_releasing = 0;
+  uint64_t m_atOnceTick = 0;
+  int m_atOnceLines = 0;
   // Before `html` is written: when it would take the view past its bytes
   // (kViewHtmlBytesPerLine a line of `limit`, at most kViewHtmlBytes), its oldest lines go in
   // place, down to three

@@ -223,8 +223,8 @@ void CChatRoomWnd::OnMarqueeTimer() {
   StartRoomTimer(ROOM_TIMER_RESUME_DECODE, kResumeDecodeMs);
 
   auto append = [this](const CString& line) {
-    AppendHtml(line, 0);
-    AppendHtml(line, 1);
+    AppendHtml(line, 0, LineKind::kGift);
+    AppendHtml(line, 1, LineKind::kGift);
   };
   if (kind == 511) {
     // The last twenty pieces at most, each numbered after "第".
@@ -234,5 +234,5 @@ void CChatRoomWnd::OnMarqueeTimer() {
   } else {
     append(m_marqueeLines[slot]);
   }
-  if (!m_pendingGiftLine.IsEmpty()) AppendHtml(m_pendingGiftLine, 1);
+  if (!m_pendingGiftLine.IsEmpty()) AppendHtml(m_pendingGiftLine, 1, LineKind::kGift);
 }

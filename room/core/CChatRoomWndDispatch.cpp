@@ -27,12 +27,16 @@ struct LaneWord {
   const WCHAR* text;
 };
 constexpr LaneWord kLaneWords[kChatLaneCount] = {
-    {0, u"公聊"},  // public
-    {0, u"私聊"},  // whisper
-    {10216, u""},  // small horn: "小喇叭"
-    {10347, u""},  // temporary bulletin: "临时公告"
-    {10221, u""},  // world horn: "世界喇叭"
-    {0, u"短信"},  // short message
+    {0, u"公聊"},      // public
+    {0, u"私聊"},      // whisper
+    {10216, u""},      // small horn: "小喇叭"
+    {10347, u""},      // temporary bulletin: "临时公告"
+    {10221, u""},      // world horn: "世界喇叭"
+    {0, u"短信"},      // short message
+    {0, u"进出房间"},  // members entering and leaving
+    {0, u"礼物"},      // gift records
+    {0, u"幸运"},      // luck records
+    {0, u"系统"},      // notices and system lines
 };
 
 CString LaneWordOf(size_t lane) {
@@ -61,10 +65,10 @@ KyComSession::PostedMeasure MeasurePostedChat(const SessionMessageRecord& record
   const bool to_user =
       lane == ChatLane::kPublic || lane == ChatLane::kWhisper || lane == ChatLane::kShortMessage;
   const bool to_own = to_user && own != 0 && chat->message.target_id == own;
-  measure.lane = static_cast<int>(lane) + (to_own ? static_cast<int>(kChatLaneCount) : 0);
+  measure.lane = static_cast<int>(lane) + (to_own ? static_cast<int>(kChatKindLaneCount) : 0);
   return measure;
 }
-static_assert(2 * kChatLaneCount <= KyComSession::kPostedLanes);
+static_assert(2 * kChatKindLaneCount <= KyComSession::kPostedLanes);
 
 }  // namespace
 
@@ -181,17 +185,18 @@ void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) 
     HoldDuringLogin(std::move(entry));
     return;
   }
-  if (m_chatQueue.Push(std::move(entry))) {
-    const DWORD now = GetTickCount();
-    if (m_lastDropLogTick == 0 || now - m_lastDropLogTick >= 1000) {
-      m_lastDropLogTick = now;
-      std::fprintf(stderr,
-                   "room: chat queue full (%zu lines, %zu characters of work), dropping the "
-                   "oldest lines\n",
-                   m_chatQueue.size(), m_chatQueue.work());
-    }
-  }
+  if (m_chatQueue.Push(std::move(entry))) NoteQueueFull();
   StartChatQueueTimer();
+}
+
+void CChatRoomWnd::NoteQueueFull() {
+  const DWORD now = GetTickCount();
+  if (m_lastDropLogTick != 0 && now - m_lastDropLogTick < 1000) return;
+  m_lastDropLogTick = now;
+  std::fprintf(stderr,
+               "room: chat queue full (%zu lines, %zu characters of work), dropping the "
+               "oldest lines\n",
+               m_chatQueue.size(), m_chatQueue.work());
 }
 
 bool CChatRoomWnd::IsHeldChatLine(const ChatQueue::Entry& entry) {
@@ -259,10 +264,10 @@ void CChatRoomWnd::TakeRefusedLines() {
   // The own user may have logged in since the session was adopted.
   m_pSession->SetPostedKept(m_pOwnUser != nullptr ? OwnId() : 0);
   const auto refused = m_pSession->TakeRefused();
-  for (size_t lane = 0; lane < 2 * kChatLaneCount; ++lane)
+  for (size_t lane = 0; lane < 2 * kChatKindLaneCount; ++lane)
     if (refused[lane] > 0)
-      m_chatQueue.CountDropped(static_cast<ChatLane>(lane % kChatLaneCount), lane >= kChatLaneCount,
-                               refused[lane]);
+      m_chatQueue.CountDropped(static_cast<ChatLane>(lane % kChatKindLaneCount),
+                               lane >= kChatKindLaneCount, refused[lane]);
 }
 
 ChatFloodBytes CChatRoomWnd::HeldChatBytes() const {
@@ -290,7 +295,13 @@ void CChatRoomWnd::OnChatQueueTimer() {
   for (; due > 0 && !m_chatQueue.empty() && m_chatQueue.HasCredit() && !m_shutDown; --due) {
     ChatQueue::Entry entry = m_chatQueue.Pop();
     m_chatQueue.NoteReleased(entry.work);
-    DispatchSessionMessage(entry.message, entry.record.release(), entry.session);
+    // What the line writes, and the text it posts for its views, goes at once.
+    ++m_releasing;
+    if (entry.view >= 0)
+      WriteAtPlace(entry.html, entry.view);
+    else
+      DispatchSessionMessage(entry.message, entry.record.release(), entry.session);
+    --m_releasing;
     if (std::chrono::steady_clock::now() >= deadline) break;
   }
   // Lines that arrive after the queue ran dry wait their own period: no debt is carried to them.
@@ -299,7 +310,9 @@ void CChatRoomWnd::OnChatQueueTimer() {
 
 void CChatRoomWnd::ShowDroppedLines(const ChatQueue::Dropped& dropped) {
   if (dropped.total() == 0) return;
-  std::fprintf(stderr, "room: %zu chat lines dropped during a backlog\n", dropped.total());
+  std::fprintf(stderr, "room: %zu lines dropped during a backlog\n", dropped.total());
+  // The queue's own report goes at once: it is what the person must not miss.
+  ++m_releasing;
   const auto show = [this](const WCHAR* text, size_t lane, size_t count) {
     if (count > 0)
       ShowSystemLine(FormatChecked(text, {LaneWordOf(lane), static_cast<int64_t>(count)}), 0x110);
@@ -308,4 +321,5 @@ void CChatRoomWnd::ShowDroppedLines(const ChatQueue::Dropped& dropped) {
     show(kDroppedLinesText, lane, dropped.others[lane]);
   for (size_t lane = 0; lane < kChatLaneCount; ++lane)
     show(kDroppedToOwnUserText, lane, dropped.toOwnUser[lane]);
+  --m_releasing;
 }

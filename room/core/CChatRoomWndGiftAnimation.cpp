@@ -134,25 +134,30 @@ void CChatRoomWnd::OnGiftAnimationTick() {
 
   if (!HasNoPlacedLine(gift_id)) {
     if (special) {
-      PostNoticeLine(5, line);
+      PostNoticeLine(5, line, true);
     } else if (!tool_lines_folded) {
-      PostNoticeLine(0, line);
+      PostNoticeLine(0, line, true);
     } else if (final_count == static_cast<int64_t>(entry.count)) {
       // Folded prop lines: one summary line per gift, on its first step.
       if (own_sends) {
         PostNoticeLine(
-            1, FormatChecked(LoadResString(kOwnSentSummary),
-                             {receiver_link, final_count, unit, folder, picture, name, when}));
+            1,
+            FormatChecked(LoadResString(kOwnSentSummary),
+                          {receiver_link, final_count, unit, folder, picture, name, when}),
+            true, LineKind::kOwnUser);
       } else if (own_receives) {
         const CString from = has_sender ? sender_link : sender_name + u"(" + sender_id + u")";
-        PostNoticeLine(1, FormatChecked(LoadResString(kOwnReceivedSummary),
-                                        {from, final_count, unit, folder, picture, name, when}));
+        PostNoticeLine(1,
+                       FormatChecked(LoadResString(kOwnReceivedSummary),
+                                     {from, final_count, unit, folder, picture, name, when}),
+                       true, LineKind::kOwnUser);
       } else {
         const CString from = has_sender ? sender_link : CString(kMysteryGuest);
         const CString to = mystery ? CString(kMysteryGuest) : receiver_link;
         PostNoticeLine(0,
                        FormatChecked(LoadResString(kOthersSummary),
-                                     {from, to, final_count, unit, folder, picture, name, when}));
+                                     {from, to, final_count, unit, folder, picture, name, when}),
+                       true);
       }
     }
   }
@@ -190,7 +195,7 @@ void CChatRoomWnd::OnGiftAnimationTick() {
   }
 
   if (entry.count == 0) {
-    PostNoticeLine(1, closing);
+    PostNoticeLine(1, closing, true);
     if (own_receives)
       if (CWnd* host = GetParent(); host != nullptr) ::FlashWindow(host->m_hWnd, TRUE);
     DropGiftQueueEntry(at);

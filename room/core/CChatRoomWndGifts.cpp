@@ -139,14 +139,14 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
       if (receiver_user != nullptr) {
         const CString link = BuildUserLinkHtml(receiver_user, u"#0090FF", u"blue", 0);
         const CString line = tail_line(kOwnSentLine, link, nullptr);
-        AppendHtml(line, 0);
-        AppendHtml(line, 1);
+        AppendHtml(line, 0, LineKind::kGift);
+        AppendHtml(line, 1, LineKind::kGift);
         AppendHtml(FormatChecked(kOwnSentSystemLine, {link, count, unit, name}), 1);
       }
     } else if (own != 0 && own == p.target_id) {
       const CString line = tail_line(kOwnReceivedLine, sender, nullptr);
-      AppendHtml(line, 0);
-      AppendHtml(line, 1);
+      AppendHtml(line, 0, LineKind::kGift);
+      AppendHtml(line, 1, LineKind::kGift);
       const CString nick = HtmlEscape(CString(std::u16string_view(p.send_nick)));
       if ((p.value4 & 0x1) != 0)
         AppendHtml(FormatChecked(kOwnReceivedReplayLine, {nick, p.user_id, count, unit, name, nick,
@@ -157,12 +157,12 @@ void CChatRoomWnd::OnGiftNotify(const gep_msg_274& msg, const SessionMessageReco
     } else if (receiver_user != nullptr) {
       const CString link = BuildUserLinkHtml(receiver_user, u"#0090FF", u"blue", 0);
       const CString line = tail_line(kOthersLine, sender, &link);
-      AppendHtml(line, 0);
-      AppendHtml(line, 1);
+      AppendHtml(line, 0, LineKind::kGift);
+      AppendHtml(line, 1, LineKind::kGift);
     } else {
       const CString line = tail_line(kToAbsentLine, sender, nullptr);
-      AppendHtml(line, 0);
-      AppendHtml(line, 1);
+      AppendHtml(line, 0, LineKind::kGift);
+      AppendHtml(line, 1, LineKind::kGift);
     }
     PlayGiftFlash(gift);
     return;

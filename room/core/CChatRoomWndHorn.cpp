@@ -200,8 +200,9 @@ CString CChatRoomWnd::DecodeWorldHornUrl(const CString& value) {
   return url;
 }
 
-void CChatRoomWnd::PostNoticeLine(WPARAM selector, const CString& line) {
+void CChatRoomWnd::PostNoticeLine(WPARAM selector, const CString& line, bool waits, LineKind kind) {
   if (line.IsEmpty() || m_hWnd == nullptr) return;  // an empty line would show nothing
+  if (waits) selector |= kNoticeWaits | static_cast<WPARAM>(kind) << kNoticeKindShift;
   platform::wnd::PostRecordMessage(m_hWnd, WM_ROOM_NOTICE_TEXT, selector, NewHostText(line),
                                    &FreeQueuedHostText);
 }

@@ -109,7 +109,7 @@ void CChatRoomWnd::OnManagerNotify(const WCHAR* text) {
       FormatChecked(LoadResString(kManagerLineString),
                     {HtmlEscape(level_name), HtmlEscape(fields.Text(u"username")),
                      HtmlEscape(id_text), HtmlEscape(GetConfigText(u"IDS_VERSION_APP_NAME"))});
-  if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(line, 1);
+  if (m_html[kChatView1].m_hWnd != nullptr) AppendHtml(line, 1, LineKind::kNotice);
 }
 
 void CChatRoomWnd::OnRoomFlagNotify(const WCHAR* text) {

@@ -106,8 +106,8 @@ void CChatRoomWnd::OnLuckNotify(const WCHAR* text) {
 
   auto show_personal = [&] {
     if (m_hideLuckTips != 0) return;
-    AppendHtml(personal, 0);
-    AppendHtml(personal, 1);
+    AppendHtml(personal, 0, LineKind::kLuck);
+    AppendHtml(personal, 1, LineKind::kLuck);
   };
   if (rate < kBigWinRate) {
     show_personal();
@@ -118,6 +118,6 @@ void CChatRoomWnd::OnLuckNotify(const WCHAR* text) {
                     {LoadResString(kSystemWordString), sender, prop_name, rate, coin});
   AppendHtml(FormatChecked(kBroadcastBoxPage,
                            {skin, skin, skin, skin, skin, skin, skin, skin, skin, broadcast}),
-             2);
+             2, LineKind::kLuck);
   if (FindUserById(uid) != nullptr) show_personal();
 }

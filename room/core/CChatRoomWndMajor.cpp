@@ -2,9 +2,9 @@
 // big gifts, world props, cheques, the room's mayor and madam, the reign notice and the web
 // side pane. The "name=" field says what happened.
 
-#include "client/HostPayloads.h"
 #include "client/CheckedFormat.h"
 #include "client/HostMessages.h"
+#include "client/HostPayloads.h"
 #include "client/UserId.h"
 #include "room/core/CChatRoomWnd.h"
 #include "room/core/KeyedFields.h"
@@ -116,7 +116,7 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
       AppendHtml(FormatChecked(LoadResString(kWorldProp654String),
                                {src_plat, sender, det_plat, receiver, count, unit, gift_name, words,
                                 folder, gift_id, when}),
-                 3);
+                 3, LineKind::kGift);
     } else if (id == 653) {
       line = FormatChecked(LoadResString(kWorldProp653String),
                            {src_plat, sender, det_plat, escaped(u"roomname"), escaped(u"roomid"),
@@ -124,7 +124,7 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
                             fields.Number(u"avatarnum"), unit, gift_name, words, big_folder(),
                             gift_id, when, gift_id});
     }
-    AppendHtml(line, 1);
+    AppendHtml(line, 1, LineKind::kGift);
   } else if (name == u"checkavatar") {
     if (found == nullptr) return;
     const CString when = FormatChatTime(time, kShortTimeFormat);
@@ -135,14 +135,14 @@ void CChatRoomWnd::OnMajorNotify(const WCHAR* text) {
     };
     if (src_uid == 0) {
       const CString line = cheque_line(mystery);
-      AppendHtml(line, 0);
+      AppendHtml(line, 0, LineKind::kGift);
       const bool own_received = own != 0 && det_uid == own;
       const CString shown = own_received ? cheque_line(src_nick) : line;
-      if (m_sessionReady) AppendHtml(shown, 1);
+      if (m_sessionReady) AppendHtml(shown, 1, LineKind::kGift);
     } else {
       const CString line = cheque_line(sender);
-      AppendHtml(line, 0);
-      if (m_sessionReady) AppendHtml(line, 1);
+      AppendHtml(line, 0, LineKind::kGift);
+      if (m_sessionReady) AppendHtml(line, 1, LineKind::kGift);
     }
   } else if (name == u"major") {
     for (RoomUser& user : m_users) {

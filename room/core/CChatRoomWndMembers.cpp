@@ -1,5 +1,9 @@
 // Members entering and leaving (notice 0x114), the user list with its id index, and the
-// member panel's heap copies.
+// member panel's batches of changes.
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 #include "client/CheckedFormat.h"
 #include "client/HostMessageBox.h"
 #include "client/HostPayloads.h"
@@ -8,6 +12,7 @@
 #include "platform/wnd/flash_window.h"
 #include "platform/wnd/posted_records.h"
 #include "room/core/CChatRoomWnd.h"
+#include "room/core/RoomNotifyMessages.h"
 #include "room/core/RoomSessionMessages.h"
 #include "room/media/AvMedia.h"
 #include "room/members/MemberUpdate.h"
@@ -28,7 +33,8 @@ bool IsSeal(int32_t value) { return value > 10000 && value < 50000; }
 // ---- The user list ----------------------------------------------------------------------------
 
 void CChatRoomWnd::ClearRoomUsers() {
-  m_micQueue.clear();  // it points into the list
+  m_micQueue.clear();       // it points into the list
+  m_memberChanges.clear();  // of the list that goes: the panel is given the new one whole
   m_leftovers.Take(m_userIndex.TakeShards());
   m_leftovers.Take(std::move(m_users));
   ScheduleRelease();
@@ -95,7 +101,8 @@ bool CChatRoomWnd::ApplyUserBadges(RoomUser& user, const gep_room_user& entry, b
       continue;
     }
     if (!write_titles) continue;
-    AppendHtml(BuildUserTitleHtml(value, user.nick, user.idText, name, user.level, flag), 0);
+    AppendHtml(BuildUserTitleHtml(value, user.nick, user.idText, name, user.level, flag), 0,
+               LineKind::kEnterLeave);
     wrote_title = true;
   }
   return wrote_title;
@@ -103,8 +110,58 @@ bool CChatRoomWnd::ApplyUserBadges(RoomUser& user, const gep_room_user& entry, b
 
 void CChatRoomWnd::PostMemberUpdate(int op, const RoomUser& user) {
   if (!m_memberWnd.HasWindow()) return;
-  platform::wnd::PostRecordMessage(m_memberWnd.m_hWnd, WM_MEMBER_UPDATE, static_cast<WPARAM>(op),
-                                   NewMemberUpdateUser(user), &FreeQueuedMemberUpdate);
+  // Only the member's number waits (and a leaving member's id text): the panel reads the
+  // listed record when the changes go, so a burst of arrivals costs no copy of each.
+  m_memberChanges.push_back(
+      {op, ParseUserId(user.idText), op == MEMBER_OP_REMOVE ? user.idText : CString()});
+  if (m_memberFlushPosted || m_hWnd == nullptr) return;
+  m_memberFlushPosted = PostMessage(WM_ROOM_MEMBER_CHANGES, 0, 0) != FALSE;
+  if (!m_memberFlushPosted) FlushMemberChanges();
+}
+
+LRESULT CChatRoomWnd::OnMemberChanges(WPARAM, LPARAM) {
+  m_memberFlushPosted = false;
+  FlushMemberChanges();
+  return 0;
+}
+
+void CChatRoomWnd::FlushMemberChanges() {
+  if (m_memberChanges.empty()) return;
+  std::vector<PendingMember> changes = std::move(m_memberChanges);
+  m_memberChanges.clear();
+  if (!m_memberWnd.HasWindow()) return;
+  // Each change is read from the listed record as it is now, so a member's last change says
+  // all his earlier ones do: only that one goes (an entry, a change or a leaving).
+  std::vector<bool> last(changes.size(), false);
+  {
+    std::unordered_set<int64_t> seen;
+    for (size_t i = changes.size(); i-- > 0;) last[i] = seen.insert(changes[i].id).second;
+  }
+  std::vector<RoomUser> removed;
+  // Reserved whole: the batch points at its records.
+  removed.reserve(
+      static_cast<size_t>(std::count_if(changes.begin(), changes.end(), [](const PendingMember& c) {
+        return c.op == MEMBER_OP_REMOVE;
+      })));
+  std::vector<MemberChange> batch;
+  batch.reserve(changes.size());
+  for (size_t i = 0; i < changes.size(); ++i) {
+    if (!last[i]) continue;
+    const PendingMember& change = changes[i];
+    if (change.op == MEMBER_OP_REMOVE) {
+      removed.emplace_back().idText = change.idText;
+      batch.push_back({change.op, &removed.back(), 0});
+      continue;
+    }
+    const int at = FindUserIndex(change.id);
+    if (at < 0) continue;
+    const RoomUser& user = m_users[static_cast<size_t>(at)];
+    batch.push_back({change.op, &user, TitleMarkOf(user.idText)});
+  }
+  // Lent for the call only: the records are the room's own.
+  MemberBatch lent{batch.data(), batch.size()};
+  m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_BATCH, reinterpret_cast<LPARAM>(&lent));
+  RefreshPickerCandidates();
 }
 
 // ---- Notice 0x114 -----------------------------------------------------------------------------
@@ -144,11 +201,10 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
         if (const int at = FindUserIndex(subject.id); at >= 0) {
           m_users[at].seal = r.seal;
           m_users[at].sealExpiry = r.sealExpiry;
+          m_users[at].remark = r.remark;  // the panel shows what the listed record holds
         }
-        if (!wrote_title) AppendHtml(title, 0);
+        if (!wrote_title) AppendHtml(title, 0, LineKind::kEnterLeave);
       }
-      // The mark goes on the panel's copy only; the listed record keeps the one it had.
-      r.titleMark = TitleMarkOf(r.idText);
       PostMemberUpdate(MEMBER_OP_ADD, r);
       break;
     }
@@ -176,7 +232,6 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
                           NewHostText(FormatChecked(u"%s(%s)", {own.nick, own.idText})));
         }
       }
-      r.titleMark = TitleMarkOf(r.idText);
       PostMemberUpdate(MEMBER_OP_CHANGE, r);
       break;
     }
@@ -207,8 +262,8 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
   }
 
   const bool enter_lines_hidden = (m_currentRoom.flags & 0x2) != 0 || m_viewState.comeIn != 0;
-  if (!enter_lines_hidden) AppendHtml(pending, 0);
-  if (msg.event <= 2) RefreshPickerCandidates();
+  if (!enter_lines_hidden) AppendHtml(pending, 0, LineKind::kEnterLeave);
+  // The draw picker's candidates follow with the panel's batch (FlushMemberChanges).
 }
 
 void CChatRoomWnd::RefreshPickerCandidates() {

@@ -119,7 +119,7 @@ void CChatRoomWnd::OnMikeStartNotify(const gep_msg_278& msg, const SessionMessag
           AppendHtml(FormatChecked(LoadResString(kPrivateMikeOpenString),
                                    {BuildUserLinkHtml(user, u"#0090FF", u"blue", 0), kind_text,
                                     HtmlEscape(user->idText)}),
-                     1);
+                     1, LineKind::kNotice);
       }
       if (slot >= 3 && slot <= 12 && mike != nullptr)
         slot_work(converted | kMikePrivateEntry, connect);
@@ -146,7 +146,7 @@ void CChatRoomWnd::OnMikeStartNotify(const gep_msg_278& msg, const SessionMessag
         if (m_ownCameraRunning == 0) line.Empty();
         m_optionWnd.SetMicButton(0);
       }
-      AppendHtml(line, 0);
+      AppendHtml(line, 0, LineKind::kNotice);
     }
     PostMemberChange(*user);
   }
@@ -193,7 +193,7 @@ void CChatRoomWnd::OnMikeStopNotify(const gep_msg_280& msg, const SessionMessage
         }
       }
     }
-    AppendHtml(line, 0);
+    AppendHtml(line, 0, LineKind::kNotice);
   }
   user->micState = 0;
   PostMemberChange(*user);
@@ -228,7 +228,7 @@ void CChatRoomWnd::OnRoleNotify(const gep_msg_266& msg, const SessionMessageReco
     AppendHtml(
         FormatChecked(LoadResString(line_id), {BuildUserLinkHtml(user, u"#0090FF", u"blue", 0),
                                                BuildUserLinkHtml(op, u"#0090FF", u"blue", 0)}),
-        1);
+        1, LineKind::kNotice);
   PostMemberChange(*user);
   if (own && m_hMainWnd != nullptr) {
     // The host reads the text when it handles the message: the level names never move.
@@ -283,7 +283,7 @@ void CChatRoomWnd::OnKickedNotify(const gep_msg_264& msg, const SessionMessageRe
     }
   }
   if (!own) {
-    AppendHtml(line, 0);
+    AppendHtml(line, 0, LineKind::kNotice);
     return;
   }
   AppendHtml(line, 1);
@@ -323,7 +323,7 @@ void CChatRoomWnd::OnMuteNotify(const gep_msg_266& msg, const SessionMessageReco
       FormatChecked(LoadResString(line_id), {BuildUserLinkHtml(op, u"#0090FF", u"blue", 0),
                                              BuildUserLinkHtml(target, u"#0090FF", u"blue", 0),
                                              LoadResString(kRoomWordString)}),
-      0);
+      0, LineKind::kNotice);
 }
 
 void CChatRoomWnd::OnVideoInviteRequest(const gep_msg_266& msg,

@@ -65,7 +65,7 @@ void CChatRoomWnd::OnRoomSettingsNotify(const gep_msg_292& msg, const SessionMes
   auto announce = [&](UINT id, bool with_room_word) {
     AppendHtml(with_room_word ? FormatChecked(LoadResString(id), {op, room_word})
                               : FormatChecked(LoadResString(id), {op}),
-               1);
+               1, LineKind::kNotice);
   };
   static constexpr OnOffSetting kFirst[] = {
       {&RoomSettingsWord::publicChatBlocked, 10254, 10255, false},
@@ -88,7 +88,8 @@ void CChatRoomWnd::OnRoomSettingsNotify(const gep_msg_292& msg, const SessionMes
   m_roomSettingsText = u"┃";  // the room has no settings text until the next request sets one
   const CString name(std::u16string_view(msg.setroom.text));
   if (name != m_enteredRoom.name)
-    AppendHtml(FormatChecked(LoadResString(kRoomNameLineString), {op, HtmlEscape(name)}), 1);
+    AppendHtml(FormatChecked(LoadResString(kRoomNameLineString), {op, HtmlEscape(name)}), 1,
+               LineKind::kNotice);
   m_currentRoom.name = name;
   m_enteredRoom.name = name;
 

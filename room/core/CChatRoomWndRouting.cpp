@@ -472,6 +472,12 @@ void CChatRoomWnd::AppendPlainLine(const CString& text, int index) {
   AppendHtml(u"<dt><font style=\"font-size:13px\">" + HtmlEscape(text) + u"</font></dt>", index);
 }
 
+LRESULT CChatRoomWnd::OnPasteNotice(WPARAM, LPARAM text) {
+  if (text == 0) return 0;
+  AppendHintLine(CString(reinterpret_cast<const WCHAR*>(text)));
+  return 1;
+}
+
 void CChatRoomWnd::AppendHintLine(const CString& text) {
   AppendHtml(u"<dt><font style=\"font-size:13px\" color=\"#FF0000\"><b>【提示】：</b>" +
                  HtmlEscape(text) + u"</font></dt>",

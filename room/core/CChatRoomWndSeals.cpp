@@ -41,7 +41,7 @@ void CChatRoomWnd::OnSealNotify(const gep_msg_314& msg, const SessionMessageReco
     AppendHtml(
         FormatChecked(kSealLine, {BuildUserLinkHtml(sealer, u"#0090FF", u"blue", 0),
                                   BuildUserLinkHtml(target, u"#0090FF", u"blue", 0), picture}),
-        0);
+        0, LineKind::kNotice);
     if (m_pOwnUser != nullptr && target->idText == m_pOwnUser->idText)
       AppendHtml(FormatChecked(kOwnSealLine,
                                {BuildUserLinkHtml(sealer, u"#0090FF", u"blue", 0), picture,
@@ -102,6 +102,7 @@ void CChatRoomWnd::OnUserStateNotify(const gep_msg_298& msg, const SessionMessag
     m_queueOrder.push_back(user);
   }
   // Lent for the call only: the pointers go stale with the next change of the user list.
+  FlushMemberChanges();
   if (m_memberWnd.HasWindow())
     m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_QUEUE,
                             reinterpret_cast<LPARAM>(&m_queueOrder));

@@ -389,7 +389,8 @@ void CChatRoomWnd::AddLoginMember(const gep_room_user& entry) {
   }
   const bool hidden_self = own && m_pOwnUser->visible == 0;
   if (!hidden_self)
-    AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0);
+    AppendHtml(BuildUserTitleHtml(0, user.nick, user.idText, CString(), user.level, 1), 0,
+               LineKind::kEnterLeave);
   if (m_loginGmt > 0) m_serverClock = m_loginGmt;
   ApplyUserBadges(user, entry, !hidden_self, 1);
   AddRoomUser(std::move(user));
@@ -571,6 +572,7 @@ void CChatRoomWnd::ApplyLoginMikeQueue(const gep_msg_261& msg) {
       user.micState = 6;
       m_micQueue.push_back(&user);
     }
+    FlushMemberChanges();
     if (m_memberWnd.HasWindow())
       m_memberWnd.SendMessage(WM_MEMBER_UPDATE, MEMBER_OP_QUEUE,
                               reinterpret_cast<LPARAM>(&m_micQueue));

@@ -100,7 +100,8 @@ void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
       for (const RoomBulletin& bulletin : m_currentRoom.bulletins) {
         const int last = LastMarker(bulletin.text, marker);
         if (last < 0) continue;
-        AppendHtml(FormatChecked(kRepeatTemplate, {skin, HtmlEscape(bulletin.text.Left(last))}), 0);
+        AppendHtml(FormatChecked(kRepeatTemplate, {skin, HtmlEscape(bulletin.text.Left(last))}), 0,
+                   LineKind::kNotice);
       }
       break;
     }

@@ -152,8 +152,63 @@ void CChatRoomWnd::ForgetLines(int view) {
   if (view >= 0 && view < kHtmlViewCount) m_viewKept[static_cast<size_t>(view)] = 0;
 }
 
-void CChatRoomWnd::AppendHtml(const CString& html, int index) {
+void CChatRoomWnd::AppendHtml(const CString& html, int index, LineKind kind) {
   if (html.IsEmpty() || index < 0 || index > 3) return;
+  if (m_html[kViewOfIndex[index]].m_hWnd == nullptr) return;
+  PaceViewLine(html, index, kind);
+}
+
+void CChatRoomWnd::AppendTwinHtml(const CString& html, int pair, LineKind kind) {
+  if (html.IsEmpty() || pair < 0 || pair > 1) return;
+  if (m_html[kTwinViews[pair]].m_hWnd == nullptr) return;
+  PaceViewLine(html, kTwinPlace + pair, kind);
+}
+
+void CChatRoomWnd::PaceViewLine(const CString& html, int place, LineKind kind) {
+  // What the queue releases is written whole, its own lines included.
+  if (m_releasing > 0 || m_hWnd == nullptr || m_shutDown) {
+    WriteAtPlace(html, place);
+    return;
+  }
+  ChatQueue::Entry entry;
+  entry.html = html;
+  entry.view = place;
+  entry.keep = kind == LineKind::kOwnUser;
+  entry.lane = kind == LineKind::kEnterLeave ? ChatLane::kEnterLeave
+               : kind == LineKind::kGift     ? ChatLane::kGift
+               : kind == LineKind::kLuck     ? ChatLane::kLuck
+                                             : ChatLane::kNotice;
+  entry.work = ChatQueue::WorkOf(static_cast<size_t>(html.GetLength()), 0);
+  entry.bytes = ChatQueue::ViewLineBytes(html);
+  // A quiet room writes at once, together with the few lines of the same moment (a gift's
+  // public and private lines, a title with its arrival); the queue's timer then paces what
+  // follows until it finds the queue empty.
+  constexpr int kLinesOfAMoment = 4;
+  const uint64_t now = GetTickCount64();
+  const bool same_moment = m_chatTimerRunning && now == m_atOnceTick && m_atOnceLines > 0 &&
+                           m_atOnceLines < kLinesOfAMoment;
+  if (m_chatQueue.empty() && (!m_chatTimerRunning || same_moment)) {
+    if (!m_chatTimerRunning) m_atOnceLines = 0;
+    StartChatQueueTimer();
+    m_atOnceTick = now;
+    ++m_atOnceLines;
+    m_chatQueue.NoteWrittenAtOnce(entry.work);
+    WriteAtPlace(html, place);
+    return;
+  }
+  m_atOnceLines = 0;
+  if (m_chatQueue.Push(std::move(entry))) NoteQueueFull();
+  StartChatQueueTimer();
+}
+
+void CChatRoomWnd::WriteAtPlace(const CString& html, int place) {
+  if (place >= kTwinPlace) {
+    const int pair = place - kTwinPlace;
+    if (m_html[kTwinViews[pair]].m_hWnd == nullptr) return;
+    WriteLine(kTwinViews[pair], m_twinLines[pair], kTwinLineLimit, html);
+    return;
+  }
+  const int index = place;
   CHtmlCtrl& view = m_html[kViewOfIndex[index]];
   if (view.m_hWnd == nullptr) return;
   const auto write = [&] {
@@ -187,37 +242,34 @@ void CChatRoomWnd::AppendHtml(const CString& html, int index) {
   write();
 }
 
-void CChatRoomWnd::AppendTwinHtml(const CString& html, int pair) {
-  if (html.IsEmpty() || pair < 0 || pair > 1) return;
-  CHtmlCtrl& view = m_html[kTwinViews[pair]];
-  if (view.m_hWnd == nullptr) return;
-  WriteLine(kTwinViews[pair], m_twinLines[pair], kTwinLineLimit, html);
-}
-
 int CChatRoomWnd::ViewLineCount(int index) const {
   return index >= 0 && index < 4 ? m_viewLines[index] : 0;
 }
 
-void CChatRoomWnd::ShowSystemLine(const WCHAR* text, uint32_t type) {
+void CChatRoomWnd::ShowSystemLine(const WCHAR* text, uint32_t type, LineKind kind) {
   if (text == nullptr || text[0] == 0) return;
-  ShowSystemLine(CString(text), type);
+  ShowSystemLine(CString(text), type, kind);
 }
 
-void CChatRoomWnd::ShowSystemLine(const CString& text, uint32_t type) {
+void CChatRoomWnd::ShowSystemLine(const CString& text, uint32_t type, LineKind kind) {
   if (text.IsEmpty()) return;
   const CString line = FormatChecked(LoadResString(kSystemLineString),
                                      {HtmlEscape(text), static_cast<int64_t>(type)});
-  // Straight into the private view: the notice filters do not hold system lines back, but the
-  // view's line limit does count them.
-  CHtmlCtrl& view = m_html[kChatView1];
-  if (view.m_hWnd == nullptr) return;
-  WriteLine(kChatView1, m_viewLines[1], kViewLineLimits[1], line);
+  // The private view: the notice filters do not hold system lines back, but the view's line
+  // limit does count them.
+  AppendHtml(line, 1, kind);
 }
 
 void CChatRoomWnd::OnNoticeText(int selector, const CString& text) {
   if (text.IsEmpty()) return;
-  const unsigned views = NoticeViewsOf(static_cast<uintptr_t>(static_cast<unsigned>(selector)),
-                                       m_viewState.chatPublic != 0, m_viewState.chatPrivate != 0);
+  const auto bits = static_cast<unsigned>(selector);
+  const bool waits = (bits & kNoticeWaits) != 0;
+  const auto kind = static_cast<LineKind>((bits >> kNoticeKindShift) & 0x7u);
+  const unsigned views =
+      NoticeViewsOf(bits & 0xffu, m_viewState.chatPublic != 0, m_viewState.chatPrivate != 0);
+  // A released chat line's text goes straight to its views: it waited its turn already.
+  if (!waits) ++m_releasing;
   for (int index = 0; index < 4; ++index)
-    if (views & (1u << index)) AppendHtml(text, index);
+    if (views & (1u << index)) AppendHtml(text, index, kind);
+  if (!waits) --m_releasing;
 }

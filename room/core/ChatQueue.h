@@ -1,5 +1,7 @@
-// ChatQueue: the chat lines waiting for their turn on the room's chat views, whatever their
-// kind (public lines, whispers, horns, temporary bulletins, short messages). The room releases
+// ChatQueue: the lines waiting for their turn on the room's chat views, whatever their kind:
+// chat records (public lines, whispers, horns, temporary bulletins, short messages), and the
+// lines the room makes itself for a view (members entering and leaving, gift and luck records,
+// notices and system lines), which wait as their finished HTML. The room releases
 // at most one line per tick of its chat-queue timer, and no more work than a tick's budget,
 // whatever the arrival rate, so a flood shows at a steady pace instead of freezing the window.
 //
@@ -44,11 +46,13 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/base/CString.h"
 #include "room/core/ChatFloodBound.h"
 #include "room/core/RoomDispatch.h"
 
-// The kinds of chat line as a flood's drops are counted and reported: 0 public, 1 whisper,
-// 2 and 4 small horn, 3 temporary bulletin, 5 world horn, 6 short message.
+// The kinds of line as a flood's drops are counted and reported: the chat kinds (0 public,
+// 1 whisper, 2 and 4 small horn, 3 temporary bulletin, 5 world horn, 6 short message), then
+// the lines the room makes for a view.
 enum class ChatLane : uint8_t {
   kPublic,
   kWhisper,
@@ -56,8 +60,14 @@ enum class ChatLane : uint8_t {
   kBulletin,
   kWorldHorn,
   kShortMessage,
+  kEnterLeave,  // members entering and leaving, with their titles
+  kGift,        // gift, prop and world-gift records
+  kLuck,        // luck records
+  kNotice,      // notices and system lines, the room's answers to the own user among them
 };
-constexpr size_t kChatLaneCount = 6;
+constexpr size_t kChatLaneCount = 10;
+// The lanes of chat records (those a connection may drop before the queue).
+constexpr size_t kChatKindLaneCount = 6;
 // The lane of chat kind `kind`. REQUIRES: kind <= 6.
 ChatLane ChatLaneOf(uint32_t kind);
 
@@ -84,14 +94,23 @@ class ChatQueue {
 
   struct Entry {
     UINT message = 0;
-    SessionRecordPtr record;
+    SessionRecordPtr record;  // a chat record; null for a line made for a view
     LPARAM session = 0;
     bool keep = false;  // the own user's line or one addressed to him
     size_t work = 0;    // WorkOf the line
     ChatLane lane = ChatLane::kPublic;
     bool toOwnUser = false;  // addressed to the own user by someone else
-    size_t bytes = 0;        // ChatRecordBytes of the line's record
+    size_t bytes = 0;        // ChatRecordBytes of the line's record, or ViewLineBytes
+    // A line made for a view: its HTML, and the room's place for it (an AppendHtml index, or
+    // a twin view past them). -1 for a chat record.
+    CString html{};
+    int view = -1;
   };
+
+  // What a line made for a view holds while it waits.
+  static size_t ViewLineBytes(const CString& html) {
+    return sizeof(Entry) + (static_cast<size_t>(html.GetLength()) + 1) * sizeof(char16_t);
+  }
 
   // Lines dropped, by lane: those addressed to the own user apart from the rest.
   struct Dropped {
@@ -140,6 +159,9 @@ class ChatQueue {
     next_due_ += period_;
     credit_ -= static_cast<int64_t>(work);
   }
+  // A line of `work` was written at once, outside the queue (the room was quiet): its work is
+  // taken from the credit, as a released line's.
+  void NoteWrittenAtOnce(size_t work) { credit_ -= static_cast<int64_t>(work); }
   // The queue ran dry at `now`: lines that come later wait for the next tick, not for the debt
   // of the ticks that had no line to release.
   void ForgiveDebt(uint64_t now) { next_due_ = next_due_ > now ? next_due_ : now + 1; }

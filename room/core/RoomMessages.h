@@ -21,7 +21,7 @@ static_assert(WM_ITEM_CHOSEN == 0x466);              // 0, FaceItem* (sent)
 constexpr UINT WM_ROOM_USE_ITEM = 0x467;              // target id, GiftItem* (sent)
 constexpr UINT WM_ROOM_FONT_CHANGED = 0x469;          // 0 + LOGFONTW*, or 1 + COLORREF (sent)
 constexpr UINT WM_FACE_MAP = 0x4BF;                   // 0, const FaceMapSnapshot* (sent)
-constexpr UINT WM_ROOM_NOTICE_TEXT = 0x475;           // view selector 0..5, heap text
+constexpr UINT WM_ROOM_NOTICE_TEXT = 0x475;           // view selector 0..5 (+ kind), heap text
 constexpr UINT WM_ROOM_USER_ACTION = 0x476;           // action 0..4, user id
 constexpr UINT WM_ROOM_SEND_HORN = 0x477;             // 0 show / 1 send, text (sent)
 constexpr UINT WM_ROOM_TOGGLE_FONT_BAR = 0x479;       //

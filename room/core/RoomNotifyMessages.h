@@ -16,3 +16,7 @@ constexpr UINT WM_ROOM_LOGIN_SLICE = 0x4D2;
 // (0, 0): free the next part of the member lists a login replaced (m_leftovers). Posted by the
 // room to itself with PostWhenIdle while any are left.
 constexpr UINT WM_ROOM_RELEASE_SLICE = 0x4D3;
+
+// (0, 0): hand the member changes that waited to the member panel at once (FlushMemberChanges).
+// Posted by the room to itself with the first change of a batch.
+constexpr UINT WM_ROOM_MEMBER_CHANGES = 0x4D4;

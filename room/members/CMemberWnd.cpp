@@ -196,6 +196,9 @@ void CMemberWnd::ApplyUpdate(WPARAM op, LPARAM value) {
   } else if (op == MEMBER_OP_RELOAD_PART) {
     const auto* span = reinterpret_cast<const MemberSpan*>(value);
     m_content.ReloadPart(span->first, span->count);
+  } else if (op == MEMBER_OP_BATCH) {
+    const auto* batch = reinterpret_cast<const MemberBatch*>(value);
+    m_content.ApplyBatch(batch->first, batch->count);
   }
   RefreshPages();
 }

@@ -66,6 +66,20 @@ void MemberList::Remove(const CString& idText) {
   ApplyFilter();
 }
 
+void MemberList::RemoveMembers(const std::vector<CString>& idTexts) {
+  if (idTexts.empty() || m_items.empty()) return;
+  std::unordered_set<IdView> gone;
+  for (const CString& id : idTexts) gone.insert(id.view());
+  const size_t listed = m_items.size();
+  for (Slot& slot : m_items)
+    if (gone.count(slot.item->idText.view()) != 0) {
+      m_index.Erase(slot.item->idText.view());
+      slot.item.reset();
+    }
+  std::erase_if(m_items, [](const Slot& slot) { return slot.item == nullptr; });
+  if (m_items.size() != listed) ApplyFilter();
+}
+
 void MemberList::Clear() {
   m_index.clear();
   m_items.clear();

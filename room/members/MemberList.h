@@ -31,6 +31,8 @@ class MemberList {
   void Add(const MemberItem& item);
   // Removes the row with this id text; nothing when there is none.
   void Remove(const CString& idText);
+  // Removes the rows of these id texts in one pass (the filter applied once).
+  void RemoveMembers(const std::vector<CString>& idTexts);
   void Clear();
   // The same, handing the items (and the index over them, first) to `leftovers` to free.
   void ClearInto(platform::ReleaseQueue& leftovers);

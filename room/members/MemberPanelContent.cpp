@@ -289,6 +289,49 @@ void MemberPanelContent::Remove(const RoomUser& user) {
   members.Remove(id);
 }
 
+void MemberPanelContent::ApplyBatch(const MemberChange* changes, size_t count) {
+  std::vector<std::unique_ptr<MemberItem>> all, managing, onMic;
+  std::vector<CString> gone;
+  const auto add_entered = [&] {
+    if (all.empty()) return;
+    members.MergeMembers(std::move(all));
+    managers.MergeMembers(std::move(managing));
+    micOrder.MergeMembers(std::move(onMic));
+    all.clear();
+    managing.clear();
+    onMic.clear();
+  };
+  const auto remove_gone = [&] {
+    if (gone.empty()) return;
+    for (MemberList* page : {&managers, &micOrder, &members}) page->RemoveMembers(gone);
+    gone.clear();
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const MemberChange& change = changes[i];
+    if (change.user == nullptr) continue;
+    if (change.op == MEMBER_OP_REMOVE) {
+      add_entered();
+      gone.push_back(Cut(change.user->idText, 31));
+      continue;
+    }
+    RoomUser user = *change.user;
+    user.titleMark = change.titleMark;
+    if (change.op == MEMBER_OP_ADD) {
+      remove_gone();
+      auto item = std::make_unique<MemberItem>(FillMemberItem(user));
+      if (item->managerRole > 0) managing.push_back(std::make_unique<MemberItem>(*item));
+      if (item->micState > 1) onMic.push_back(std::make_unique<MemberItem>(*item));
+      all.push_back(std::move(item));
+      continue;
+    }
+    add_entered();
+    remove_gone();
+    if (change.op == MEMBER_OP_CHANGE) Change(user);
+  }
+  add_entered();
+  remove_gone();
+}
+
 void MemberPanelContent::Queue(const std::vector<RoomUser*>& queue) {
   int number = 1;
   for (const RoomUser* user : queue) {

@@ -11,6 +11,7 @@
 #include "client/RoomUser.h"
 #include "platform/base/release_queue.h"
 #include "room/members/MemberList.h"
+#include "room/members/MemberUpdate.h"
 
 // One entry of the badge table ("head.xml").
 struct HeadItem {
@@ -53,6 +54,9 @@ class MemberPanelContent {
   void Change(const RoomUser& user);
   void Remove(const RoomUser& user);
   void Queue(const std::vector<RoomUser*>& queue);
+  // A batch's changes in order (at most one per member): the members entering together are
+  // merged into the pages at once, those leaving together taken out at once.
+  void ApplyBatch(const MemberChange* changes, size_t count);
 
   // Members page items of a picker group (0 all, 1 VIP and up, 2 star hosts and up, 3 tycoons
   // and up; others none), in member order.

@@ -8,7 +8,9 @@
 // instead, so that no one call holds the thread long: RELOAD_BEGIN empties the panel (its
 // lParam is a MemberReloadBegin: the number of records that will follow, at least 1, and the
 // room's queue that frees the panel's old items a part at a time) and each RELOAD_PART lends a
-// MemberSpan of the records that follow, also sent, never posted.
+// MemberSpan of the records that follow, also sent, never posted. BATCH lends a MemberBatch of
+// changes (ADD, CHANGE or REMOVE each, of the room's own records), sent, never posted: a burst of
+// members entering or leaving is one change of the panel.
 #pragma once
 
 #include "client/RoomUser.h"
@@ -25,6 +27,21 @@ enum MemberUpdateOp : int {
   MEMBER_OP_QUEUE = 4,
   MEMBER_OP_RELOAD_BEGIN = 5,
   MEMBER_OP_RELOAD_PART = 6,
+  MEMBER_OP_BATCH = 7,
+};
+
+// One change of a BATCH: the record as the room lists it, and the title mark the panel's item
+// shows (the listed record keeps its own).
+struct MemberChange {
+  int op = MEMBER_OP_ADD;
+  const RoomUser* user = nullptr;
+  int titleMark = 0;
+};
+
+// What a BATCH lends: its changes in order, at most one per member.
+struct MemberBatch {
+  const MemberChange* first = nullptr;
+  size_t count = 0;
 };
 
 // What a RELOAD_BEGIN lends.

@@ -40,10 +40,11 @@ namespace fs = std::filesystem;
 struct Entry {
   std::string name;
   std::string data;  // a file's bytes, or a link's target
-  enum Kind { kFile, kFolder, kLink } kind = kFile;
+  enum Kind { kFile, kFolder, kLink, kDeflated } kind = kFile;
 };
 
-// Writes the entries, stored uncompressed so a test can find and damage an entry's bytes.
+// Writes the entries, stored uncompressed so a test can find and damage an entry's bytes (but
+// kDeflated ones, compressed).
 void WriteZip(const std::string& path, const std::vector<Entry>& entries) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -55,7 +56,8 @@ void WriteZip(const std::string& path, const std::vector<Entry>& entries) {
     } else {
       zip_source_t* source = zip_source_buffer(archive, e.data.data(), e.data.size(), 0);
       index = zip_file_add(archive, e.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+      zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                               e.kind == Entry::kDeflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
     }
     ASSERT_GE(index, 0) << e.name;
     // The archive keeps every name as written, hostile ones included.
@@ -220,29 +222,75 @@ TEST_F(ResourcePackTest, TheNewFolderTakesTheOldSpellingAndALinkedFolderIsNotFol
   EXPECT_EQ(FileContents(elsewhere + "/old.gif"), "old gift");
 }
 
+// Each refusal changes nothing, and the log names the entry and the rule it broke.
 TEST_F(ResourcePackTest, AHostilePackageChangesNothing) {
+  // A few kilobytes that unpack to 24 MiB: within the entry and total limits, not the expansion.
+  const Entry zeros{"face/zeros.bmp", std::string(24u << 20, '\0'), Entry::kDeflated};
   struct Case {
     const char* what;
     std::vector<Entry> entries;
     PackLimits limits;
+    std::vector<std::string> said;
   } cases[] = {
-      {"parent folder", {kGoodGift, {"../a", "x"}}, {}},
-      {"parent inside", {kGoodGift, {"gift/../../b", "x"}}, {}},
-      {"absolute", {kGoodGift, {"/tmp/abs", "x"}}, {}},
-      {"drive letter", {kGoodGift, {"C:\\x", "x"}}, {}},
-      {"backslashes", {kGoodGift, {"a\\..\\..\\b", "x"}}, {}},
-      {"empty part", {kGoodGift, {"gift//c", "x"}}, {}},
-      {"link entry", {kGoodGift, {"gift/link", "../../outside", Entry::kLink}}, {}},
-      {"oversized entry", {kGoodGift, {"face/big", std::string(2048, 'b')}}, {10, 1024, 1 << 20}},
-      {"total too large", {kGoodGift, {"face/a", std::string(800, 'a')}}, {10, 1024, 500}},
-      {"too many entries", {kGoodGift, {"face/a", "a"}, {"face/b", "b"}}, {2, 1024, 1 << 20}},
+      {"parent folder", {kGoodGift, {"../a", "x"}}, {}, {"entry 2 \"../a\"", "outside"}},
+      {"parent inside", {kGoodGift, {"gift/../../b", "x"}}, {}, {"\"gift/../../b\"", "outside"}},
+      {"absolute", {kGoodGift, {"/tmp/abs", "x"}}, {}, {"\"/tmp/abs\"", "absolute"}},
+      {"drive letter", {kGoodGift, {"C:\\x", "x"}}, {}, {"\"C:\\x5cx\"", "colon"}},
+      {"backslashes", {kGoodGift, {"a\\..\\..\\b", "x"}}, {}, {"backslash"}},
+      {"empty part", {kGoodGift, {"gift//c", "x"}}, {}, {"\"gift//c\"", "empty part"}},
+      {"control character", {kGoodGift, {"face/a\nb", "x"}}, {}, {"\"face/a\\x0ab\""}},
+      {"link entry",
+       {kGoodGift, {"gift/link", "../../outside", Entry::kLink}},
+       {},
+       {"\"gift/link\"", "is a link"}},
+      {"oversized entry",
+       {kGoodGift, {"face/big", std::string(2048, 'b')}},
+       {10, 1024, 1 << 20},
+       {"\"face/big\" unpacks to 2048 bytes", "1024 allowed for one file"}},
+      {"total too large",
+       {kGoodGift, {"face/a", std::string(800, 'a')}},
+       {10, 1024, 500},
+       {"\"face/a\"", "past the 500 bytes allowed"}},
+      {"too many entries",
+       {kGoodGift, {"face/a", "a"}, {"face/b", "b"}},
+       {2, 1024, 1 << 20},
+       {"holds 3 entries, more than the 2 allowed"}},
+      {"two names that differ by case",
+       {kGoodGift, {"face/Smile.gif", "a"}, {"face/smile.gif", "b"}},
+       {},
+       {"\"face/smile.gif\"",
+        "\"face/smile.gif\" and \"face/Smile.gif\" differ only by letter case"}},
+      {"a folder in two spellings",
+       {kGoodGift, {"face/face.xml", "new faces"}, {"Face/1.gif", "one"}},
+       {},
+       {"\"Face/1.gif\"", "\"Face\" and \"face\" differ only by letter case"}},
+      {"a bomb within the limits",
+       {kGoodGift, zeros},
+       {},
+       {"\"face/zeros.bmp\"", "20 times its own"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteZip(zip_, c.entries);
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(Install(zip_, target_, "", c.limits));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("refused"), std::string::npos) << said;
+    for (const std::string& words : c.said) EXPECT_NE(said.find(words), std::string::npos) << said;
     ExpectOldPackIntact();
+    // The plain unpack keeps the same rules and writes nothing.
+    const std::string loose = target_ + "-loose";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(static_cast<int>(UnzipPackageChecked(Win(zip_), Win(loose), c.limits)),
+              static_cast<int>(UnzipResult::kRefused));
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    for (const std::string& words : c.said) EXPECT_NE(told.find(words), std::string::npos) << told;
+    EXPECT_TRUE(!fs::exists(loose) || fs::is_empty(loose));
   }
+  // The same bytes in a package that is mostly its own pictures are a pack like any other.
+  WriteZip(zip_,
+           {kGoodGift, {"face/face.xml", "faces"}, {"face/2.bmp", std::string(1 << 20, 'p')}});
+  EXPECT_TRUE(Install(zip_, target_));
 }
 
 TEST_F(ResourcePackTest, ABrokenArchiveChangesNothing) {
@@ -965,19 +1013,6 @@ TEST_F(ResourcePackTest, APackDamagedInItsFoldersIsInstalledAgain) {
   ASSERT_TRUE(Install(zip_, target_));
   EXPECT_FALSE(PackIsWholeInPlace(install.target, install.digest, &why));
   EXPECT_NE(why.find("no list of its files"), std::string::npos) << why;
-}
-
-// Readers take one folder of each name whatever its letter case, so a package holding a pack
-// folder in two spellings cannot be put in place whole: it is refused and the log says why.
-TEST_F(ResourcePackTest, APackageWithAFolderInTwoSpellingsIsRefused) {
-  WriteZip(zip_, {kGoodGift, {"face/face.xml", "new faces"}, {"Face/1.gif", "one"}});
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(Install(zip_, target_));
-  const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("holds the folder \"face\" twice, as \"face\" and \"Face\""),
-            std::string::npos)
-      << said;
-  ExpectOldPackIntact();
 }
 
 TEST(ResourceDescriptionTest, ReadsVersionAttributes) {

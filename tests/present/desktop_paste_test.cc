@@ -1,8 +1,8 @@
-// A paste of another program's text from the X clipboard: a large text, handed over in pieces
-// (INCR) as X programs hand large texts over, fills the input up to its limit; an owner that
-// never hands its text over costs the paste a bounded wait, one that holds no text pastes
-// nothing, and in no case does the person's clipboard change hands. On a private Xvfb, with
-// an owner played by a thread of this test on a connection of its own.
+// A paste of another program's text from the X clipboard, read off the window thread: a large
+// text, handed over in pieces (INCR) as X programs hand large texts over, fills the input up to
+// its limit; an owner that never hands its text over holds nothing up; one that holds no text
+// pastes nothing; each says so, and in no case does the person's clipboard change hands. On a
+// private Xvfb, with an owner played by a thread of this test on a connection of its own.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,10 +12,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ctl/clipboard.h"
 #include "platform/ctl/richedit.h"
 #include "platform/present/present.h"
+#include "platform/wnd/CWnd.h"
 #include "platform/wnd/test_harness.h"
 #include "platform/wnd/wnd.h"
 #include "tests/present/private_xvfb.h"
@@ -33,7 +35,38 @@ namespace {
 
 using plinovo_test::PumpUntil;
 
-TEST(DesktopPaste, ALargeTextFillsTheInputToItsLimitAndTheClipboardStaysTheOwners) {
+// The paste's notices, as the input's parent receives them.
+class NoticeParent : public CWnd {
+ public:
+  std::vector<UINT> codes;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wparam, LPARAM lparam) override {
+    if (message == WM_COMMAND && HIWORD(wparam) >= EN_PASTEUNREADABLE &&
+        HIWORD(wparam) <= EN_PASTENOANSWER)
+      codes.push_back(HIWORD(wparam));
+    return CWnd::WindowProc(message, wparam, lparam);
+  }
+};
+
+std::u16string TextOf(HWND edit) {
+  std::vector<WCHAR> text(70000);
+  const int length = GetWindowTextW(edit, text.data(), static_cast<int>(text.size()));
+  return std::u16string(text.data(), static_cast<size_t>(std::max(length, 0)));
+}
+
+// Ctrl+V and the keys typed right after it, as the loop hands them to the input.
+void PasteAndType(HWND edit, const std::u16string& typed) {
+  PostMessageW(edit, WM_CHAR, 22, 0);
+  for (char16_t c : typed) PostMessageW(edit, WM_CHAR, c, 0);
+}
+
+// Another program's text is read off the window thread: a paste from an owner that never answers
+// holds nothing up, and the keys typed after it go in at once; the failure comes later, as a
+// notice of its own. A text of 8 MB handed over in pieces (as X programs hand large texts over)
+// goes in up to the input's limit, before what was typed meanwhile, and says it was cut; one
+// that is no text pastes nothing and says so. In no case does the clipboard change hands.
+TEST(DesktopPaste, APasteNeverHoldsTheInputAndTakesNoMoreThanItHolds) {
   plinovo_test::PrivateXvfb xvfb;
   if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
   plinovo_test::ScopedEnv display_name("DISPLAY", xvfb.name().c_str()),
@@ -43,47 +76,62 @@ TEST(DesktopPaste, ALargeTextFillsTheInputToItsLimitAndTheClipboardStaysTheOwner
   ASSERT_TRUE(platform::present::Attach());
   // The inputs that take a paste are rich edits (the chat input among them).
   ASSERT_TRUE(platform::ctl::RegisterRichEditClass());
-  constexpr int kLimit = 1000;
+  constexpr size_t kLimit = 32767;  // a rich edit's own
 
-  // About a megabyte of Chinese text, numbered so the part taken can be checked.
+  // 8 MB of Chinese text, numbered so the part taken can be checked.
   std::string big;
   std::u16string expected;
-  for (int i = 0; big.size() < (1u << 20); ++i) {
+  for (int i = 0; big.size() < (8u << 20); ++i) {
     const std::string number = std::to_string(i);
     big += "第" + number + "行，";
-    expected += u"第" + std::u16string(number.begin(), number.end()) + u"行，";
+    if (expected.size() < kLimit)
+      expected += u"第" + std::u16string(number.begin(), number.end()) + u"行，";
   }
+  expected.resize(kLimit);
   using plinovo_test::ClipboardOwner;
   const struct {
     const char* name;
     ClipboardOwner::Way way;
-  } owners[] = {{"an owner handing a megabyte over in pieces", ClipboardOwner::kHandsOver},
-                {"an owner that never answers", ClipboardOwner::kNeverAnswers},
-                {"an owner holding no text", ClipboardOwner::kHoldsNoText}};
+    UINT told;  // the notice the paste ends with
+  } owners[] = {
+      {"an owner handing 8 MB over in pieces", ClipboardOwner::kHandsOver, EN_PASTETOOLARGE},
+      {"an owner that never answers", ClipboardOwner::kNeverAnswers, EN_PASTENOANSWER},
+      {"an owner holding no text", ClipboardOwner::kHoldsNoText, EN_PASTENOTTEXT}};
   for (const auto& o : owners) {
     SCOPED_TRACE(o.name);
-    HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_POPUP | WS_VISIBLE | ES_MULTILINE, 10,
-                                10, 300, 60, nullptr, nullptr, nullptr, nullptr);
+    NoticeParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 100),
+                                nullptr, 0));
+    HWND edit = CreateWindowExW(0, RICHEDIT_CLASSW, u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10,
+                                10, 300, 60, parent.m_hWnd, nullptr, nullptr, nullptr);
     ASSERT_NE(edit, nullptr);
-    SendMessageW(edit, EM_EXLIMITTEXT, 0, kLimit);
     SetFocus(edit);
     ASSERT_TRUE(PumpUntil(
         harness, [] { return SDL_GetKeyboardFocus() != nullptr; }, 10000));
     ClipboardOwner owner(xvfb.name(), big, o.way);
     ASSERT_TRUE(owner.ok());
-    // An owner that never answers is given up on: the paste returns, with nothing pasted; so does
-    // a paste of what is no text.
-    SendMessageW(edit, WM_PASTE, 0, 0);
-    WCHAR text[kLimit + 8] = {};
-    const int length = GetWindowTextW(edit, text, kLimit + 8);
+    const auto started = std::chrono::steady_clock::now();
+    PasteAndType(edit, u"ok");
+    harness.RunUntilIdle();
+    // The keys went in without waiting for the owner (who takes up to seconds, or for ever).
+    if (o.way != ClipboardOwner::kHandsOver) {
+      EXPECT_EQ(TextOf(edit), u"ok");
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    }
+    ASSERT_TRUE(PumpUntil(
+        harness, [&] { return !parent.codes.empty(); }, 15000))
+        << "the paste never ended";
+    EXPECT_EQ(parent.codes, std::vector<UINT>{o.told});
     if (o.way == ClipboardOwner::kHandsOver) {
-      EXPECT_EQ(length, kLimit);
-      EXPECT_EQ(std::u16string(text, static_cast<size_t>(length)), expected.substr(0, kLimit));
+      const std::u16string text = TextOf(edit);
+      EXPECT_EQ(text.size(), kLimit);
+      EXPECT_EQ(text.substr(0, kLimit - 2), expected.substr(0, kLimit - 2));
+      EXPECT_EQ(text.substr(kLimit - 2), u"ok") << "the keys typed after the paste come after it";
       EXPECT_TRUE(PumpUntil(
           harness, [&] { return owner.finished(); }, 5000))
           << "the transfer was left half done";
     } else {
-      EXPECT_EQ(length, 0);
+      EXPECT_EQ(TextOf(edit), u"ok");
     }
     // Whatever the paste met, the clipboard is still the other program's.
     Display* look = XOpenDisplay(xvfb.name().c_str());
@@ -91,6 +139,7 @@ TEST(DesktopPaste, ALargeTextFillsTheInputToItsLimitAndTheClipboardStaysTheOwner
     EXPECT_EQ(XGetSelectionOwner(look, XInternAtom(look, "CLIPBOARD", False)), owner.window());
     XCloseDisplay(look);
     DestroyWindow(edit);
+    parent.DestroyWindow();
     harness.RunUntilIdle();
   }
   platform::present::Detach();

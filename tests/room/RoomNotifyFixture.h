@@ -80,7 +80,9 @@ class NotifyFixture : public ::testing::Test {
   }
   RoomUser* User(int64_t id) { return room_->FindUserById(id); }
 
+  // The view's source once the lines waiting for it are shown.
   CString View(int view) {
+    room_test::ShowWaitingLines(harness_, *room_);
     const auto* doc = room_->m_html[view].GetHtmlDocument();
     return doc != nullptr ? doc->Source() : CString();
   }
@@ -93,7 +95,10 @@ class NotifyFixture : public ::testing::Test {
     for (int v : {kChatView0, kChatView1, kView2, kView3}) all += ViewUtf8(v);
     return all;
   }
-  int Lines(int index) { return room_->ViewLineCount(index); }
+  int Lines(int index) {
+    room_test::ShowWaitingLines(harness_, *room_);
+    return room_->ViewLineCount(index);
+  }
 
   void Keyed(const std::u16string& key, const std::u16string& text, int64_t user = 0) {
     gep_msg_296 msg;

@@ -138,6 +138,28 @@ class RecorderWnd : public CWnd {
   }
 };
 
+// Lets the room's chat queue show what waits in it, on the virtual clock: its ticks run until it
+// is empty and has stopped (every line a view gets waits there once the room is busy).
+inline void ShowWaitingLines(platform::wnd::Harness& harness, CChatRoomWnd& room) {
+  harness.RunUntilIdle();
+  for (int tick = 0; tick < 2000 && (!room.chat_queue().empty() || room.chat_timer_running());
+       ++tick)
+    harness.Advance(kChatQueueTickMs);
+}
+
+// While it lives, lines reach the room's views as the chat queue writes a line it releases: at
+// once, whatever the pace (for tests of what a view does with its lines, not of when they come).
+class AsReleased {
+ public:
+  explicit AsReleased(CChatRoomWnd& room) : room_(room) { ++room_.m_releasing; }
+  ~AsReleased() { --room_.m_releasing; }
+  AsReleased(const AsReleased&) = delete;
+  AsReleased& operator=(const AsReleased&) = delete;
+
+ private:
+  CChatRoomWnd& room_;
+};
+
 // A host window holding the plug-in; the room window has an ended session of its own.
 class RoomFixture {
  public:
@@ -159,7 +181,9 @@ class RoomFixture {
     return PostRecord(room_->m_hWnd, room_->session(), room_->session()->generation(), type,
                       payload, context);
   }
+  // The view's source once the lines waiting for it are shown.
   CString ViewSource(int view) {
+    ShowWaitingLines(harness_, *room_);
     return room_->m_html[view].GetHtmlDocument() != nullptr
                ? room_->m_html[view].GetHtmlDocument()->Source()
                : CString();

@@ -14,8 +14,8 @@
 #include "room/gifts/GiftCatalogue.h"
 #include "room/members/MemberUpdate.h"
 #include "shell/CTextConfig.h"
-#include "tests/test_patience.h"
 #include "tests/room/RoomPeer.h"
+#include "tests/test_patience.h"
 #include "ui/CSkinScrollWnd.h"
 
 namespace {
@@ -426,13 +426,14 @@ TEST_F(GroupGiftTest, PacesSeventyFiveRequestsOnTheTimerAndRefusesASecondSend) {
   // A second send while the first drains adds nothing.
   Command(dialog(), CGroupGiftDlg::kSendId);
   EXPECT_EQ(dialog().queue().size(), 45u);
-  EXPECT_NE(View1().Find(u"还在发送中"), -1);
   f_.harness_.Advance(199);
   EXPECT_EQ(Sent(), 30u);
   f_.harness_.Advance(1);
   EXPECT_EQ(Sent(), 75u);
   f_.harness_.Advance(400);
   EXPECT_EQ(Sent(), 75u);
+  // The room said why the second send added nothing (its line waited its turn meanwhile).
+  EXPECT_NE(View1().Find(u"还在发送中"), -1);
   std::vector<int64_t> targets;
   for (const gep_msg_274& g : Gifts()) {
     EXPECT_EQ(g.prop.count, 150u);  // cut to 150 on the wire, the full count beside it

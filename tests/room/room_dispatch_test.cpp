@@ -571,6 +571,7 @@ TEST_F(RoomDispatchTest, AThrowingHandlerStillFreesItsRecord) {
 // Each view holds at most its limit of lines: past it the oldest lines go and the latest stay,
 // never an emptied view. System lines are escaped and show no message code.
 TEST_F(RoomDispatchTest, FullChatViewsDropTheirOldestLinesAndSystemLinesAreEscaped) {
+  const room_test::AsReleased released(*f_.room_);
   constexpr int kViews[4] = {kChatView0, kChatView1, kView2, kView3};
   auto line = [](int n) {
     return CString(u"<dt>line ") + CString(std::to_string(n).c_str()) + u"#</dt>";

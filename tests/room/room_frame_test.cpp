@@ -252,6 +252,7 @@ TEST_F(RoomFrameTest, ButtonsOpenTheSideAreaSwitchTheFiltersAndClearTheHoveredVi
 // ---- Chat views -----------------------------------------------------------------------------
 
 TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
+  const room_test::AsReleased released(room());
   struct Case {
     int index;
     int view;
@@ -305,7 +306,8 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
   // The latest lines are written again, each once, and the older ones are gone.
   const int rewritten = CChatRoomWnd::kViewLineLimits[2] - CChatRoomWnd::kViewLineLimits[2] / 4;
   EXPECT_EQ(room().ViewLineCount(2), rewritten);
-  const CString source = f_.ViewSource(kView2);
+  // Read as it stands: the view's message back to the room is still to come.
+  const CString source = view.GetHtmlDocument()->Source();
   for (int n = last - rewritten + 1; n <= last; ++n) {
     const CString line(numbered(n));
     const int at = source.Find(line);
@@ -326,6 +328,7 @@ TEST_F(RoomFrameTest, EachLimitedViewDropsItsOldestLinesInPlacePastItsLimit) {
 // the new line only: the lines it keeps cost nothing again. The longest lines meet the view's
 // bytes before its line count: it keeps a few of them, not hundreds.
 TEST_F(RoomFrameTest, AViewPassingItsLimitParsesAndLaysOutOnlyTheNewLine) {
+  const room_test::AsReleased released(room());
   struct Length {
     const char* name;
     int characters;
@@ -414,6 +417,7 @@ TEST_F(RoomFrameTest, SystemLinesGoStraightToThePrivateView) {
 }
 
 TEST_F(RoomFrameTest, TheBroadcastViewFollowsThePinAndTheTenMinuteRule) {
+  const room_test::AsReleased released(room());
   CHtmlCtrl& view = room().m_html[kView2];
   // Pinned: every line is scrolled into view and the view then holds.
   room().m_broadcastPin = 1;

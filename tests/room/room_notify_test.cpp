@@ -578,4 +578,101 @@ TEST_F(NotifyTest, TheTestSitesNotificationsLeaveNoServerMarkup) {
   EXPECT_GT(Lines(1), 3);
 }
 
+// A burst of any notice that writes lines, far faster than a person can read (100,000 members
+// entering, thousands of gifts, luck records, mike changes, seals or settings), waits in the chat
+// queue as chat lines do: the queue and the views stay within their bounds while it comes, the
+// room is quiet half a second after it, what was skipped is told by its kind, the own user's
+// line of the moment is not among what was skipped, and the member panel lists everyone.
+TEST_F(NotifyTest, ABurstOfAnyNoticeIsPacedBoundedAndToldByItsKind) {
+  const auto arrival = [](int64_t id) {
+    gep_room_user user;
+    user.id = id;
+    user.nick = u"新人" + platform::Utf8ToUtf16(std::to_string(id));
+    gep_msg_276 notice;
+    notice.user_lists = {{user}};
+    return notice;
+  };
+  struct Case {
+    const char* what;
+    int count;
+    std::u16string told;
+    std::function<void(int)> send;
+  } cases[] = {
+      {"arrivals", 100000, u"进出房间消息过多，已略过",
+       [&](int n) { room_->OnUserEnterLeave(arrival(100000 + n), record_); }},
+      {"departures", 5000, u"进出房间消息过多，已略过",
+       [&](int n) {
+         gep_msg_276 notice = arrival(300000 + n);
+         notice.event = 2;
+         room_->OnUserEnterLeave(notice, record_);
+       }},
+      {"gifts", 3000, u"礼物消息过多，已略过",
+       [&](int n) {
+         gep_msg_274 msg;
+         msg.prop = {1700000000, kBobId, kEveId, 501, static_cast<uint32_t>(1000 + n), 1, 1, 1,
+                     1,          1,      u"",    u""};
+         room_->OnGiftNotify(msg, record_);
+       }},
+      {"luck", 3000, u"幸运消息过多，已略过",
+       [&](int) { Keyed(u"luck", u"propid=800;uid=2147483648;rate=600;coin=1;"); }},
+      {"mikes", 3000, u"系统消息过多，已略过",
+       [&](int n) {
+         if (n % 2 == 0) {
+           room_->OnMikeStartNotify(MikeStart(kBobId, 0, 0, kEveId), record_);
+         } else {
+           gep_msg_280 stop{kBobId, kEveId};
+           room_->OnMikeStopNotify(stop, record_);
+         }
+       }},
+      {"room settings", 3000, u"系统消息过多，已略过",
+       [&](int n) {
+         room_->OnRoomSettingsNotify(
+             Settings(kBobId, u"厅" + platform::Utf8ToUtf16(std::to_string(n)), n % 2 ? 0x3F : 0),
+             record_);
+       }},
+      {"seals", 3000, u"系统消息过多，已略过",
+       [&](int) {
+         gep_msg_314 seal{kBobId, kEveId, 1, 10001, 0, u""};
+         room_->OnSealNotify(seal, record_);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    room_test::ShowWaitingLines(harness_, *room_);
+    room_->m_viewState.comeIn = 0;
+    room_->m_currentRoom.flags &= ~0x2u;
+    if (c.count == 5000)  // those who leave were listed
+      for (int n = 0; n < c.count; ++n) AddUser(300000 + n, u"旧人");
+    const size_t listed = room_->m_users.size();
+    const int panel = room_->m_memberWnd.m_content.members.MemberCount();
+    // A thousand notices a virtual millisecond, the window thread never waiting for the next.
+    for (int n = 0; n < c.count; ++n) {
+      c.send(n);
+      if (n == c.count / 2) room_->SendChatText(u"我在", u"");  // the room answers the user
+      if (n % 1000 != 999) continue;
+      harness_.Advance(1);
+      const ChatFloodBytes held = room_->HeldChatBytes();
+      ASSERT_LE(room_->chat_queue().size(), ChatQueue::kCapacity) << n;
+      ASSERT_LE(held.queued, ChatFloodBound::kQueued) << n;
+      ASSERT_LE(held.views, ChatFloodBound::kViews) << n;
+    }
+    // Quiet within half a second, plus the tick that finds the queue empty.
+    const size_t waiting = room_->chat_queue().size(), work = room_->chat_queue().work();
+    int quiet_ms = 0;
+    for (; quiet_ms < 5000 && !room_->chat_queue().empty(); quiet_ms += kChatQueueTickMs)
+      harness_.Advance(kChatQueueTickMs);
+    EXPECT_LE(quiet_ms, 510) << waiting << " lines of " << work << " work waited";
+    const std::string told = ViewUtf8(kChatView1);
+    EXPECT_TRUE(Has(told, platform::Utf16ToUtf8(c.told).c_str())) << told.substr(told.size() - 600);
+    EXPECT_TRUE(Has(told, "无法连接网络")) << "the room's answer to the user was skipped";
+    if (c.count == 100000) {
+      EXPECT_EQ(room_->m_users.size(), listed + static_cast<size_t>(c.count));
+      EXPECT_EQ(room_->m_memberWnd.m_content.members.MemberCount(), panel + c.count);
+    }
+    if (c.count == 5000) {
+      EXPECT_EQ(room_->m_users.size(), listed - static_cast<size_t>(c.count));
+    }
+  }
+}
+
 }  // namespace

@@ -123,7 +123,9 @@ class RoomSessionTest : public ::testing::Test {
     for (int i = 0; i < 1000 && !room_->login_in_progress(); ++i) harness_.RunUntilIdle(1);
     ASSERT_TRUE(room_->login_in_progress());
   }
+  // The view's source once the lines waiting for it are shown.
   CString View(int view) {
+    room_test::ShowWaitingLines(harness_, *room_);
     return room_->m_html[view].GetHtmlDocument() != nullptr
                ? room_->m_html[view].GetHtmlDocument()->Source()
                : CString();

@@ -107,7 +107,16 @@ void GepReplier::Notify(int connection, uint16_t type, const R& record, nlohmann
   if (site_.silent.load() || session_.held()) return;
   std::vector<uint8_t> body;
   uint16_t ie_count = 0;
-  if (!Encode(record, &body, &ie_count)) return;
+  if (!Encode(record, &body, &ie_count)) {
+    // A push that cannot be put into a message is never sent: the log says so, as it says a
+    // send that failed, so that a test reading the log does not wait for it.
+    site_.log.Write({{"dir", "error"},
+                     {"server", name_},
+                     {"conn", connection},
+                     {"type", type},
+                     {"what", "encode"}});
+    return;
+  }
   gep_address to;
   uint32_t serial = 0;
   const int rc =
