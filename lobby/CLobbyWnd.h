@@ -201,11 +201,16 @@ class CLobbyWnd : public CWnd {
   CString m_roomPassword;
   int32_t m_visibleEntry = 1;
   int32_t m_roomType = 100;
-  int32_t m_reentryPending = 0;
-  // The login connection (its attempt's generation) a re-entry was asked on and not answered
-  // yet; 0 when none is outstanding.
-  uint64_t m_reentryAskedOn = 0;
-  DWORD m_reentryAskedTick = 0;  // when it was asked: an answer that never came is not waited for
+  // The room's ask to be entered again: one request, sent once on each logged-in connection
+  // and again there only when its answer can no longer come (the library drops one later than
+  // its 30-second time-out), until an entry answers it or the session ends.
+  struct RoomReentry {
+    bool wanted = false;    // the room asked and no entry was handed since
+    uintptr_t request = 0;  // the context of the entry request out for it; 0: none
+    uint64_t sentOn = 0;    // the login connection (its attempt's generation) it went out on
+    DWORD sentTick = 0;
+  };
+  RoomReentry m_reentry;
   int32_t m_answered = 1;
   int32_t m_relogin = 0;
   // A login the user (or the automatic login) started has not had its answer yet: another
@@ -231,9 +236,6 @@ class CLobbyWnd : public CWnd {
   // password: the lobby tries once more on a new connection before it tells the user, since the
   // password had been accepted and a refusal can come from values that changed on the way.
   bool m_reloginRefused = false;
-  // The room entry asked again for a room whose connection was lost got no answer in time: the
-  // watch asks once more when the lobby's connection is sound.
-  bool m_reentryUnanswered = false;
   // The logged-in session's windows are the user's on the screen: off while the login dialog
   // stands in for them (a change of user), so the session's notices do not bring them back.
   bool m_sessionOnScreen = false;
@@ -333,6 +335,9 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnReenterRoom(WPARAM wparam, LPARAM lparam);
   void RequestRoom(const CString& command);
   void SendEnterRoom();
+  // Sends the room's re-entry request on the logged-in connection unless one is out on it
+  // that may still be answered (m_reentry).
+  void SendReentry();
 
   // Timers 700, 701, 702, 705, 706.
   afx_msg void OnTimer(UINT_PTR id);

@@ -32,10 +32,9 @@ LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
     if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr || !m_pLoginDlg->IsWindowVisible())
       ShowLoginDialog(0);
   } else if (mode == kPopupRoomEntry) {
+    // The user was told: that entry's answer opens no room. The room's re-entry request is
+    // not the user's wait and goes on (SendReentry).
     m_entryWanted = 0;
-    // A re-entry asked on this connection may be asked again: its answer no longer counts.
-    m_reentryAskedOn = 0;
-    if (m_reentryPending) m_reentryUnanswered = true;
   }
   return 0;
 }
@@ -69,9 +68,7 @@ void CLobbyWnd::EndSessionWork() {
   KillTimer(kLobbyDailyMessageTimer);
   m_workers.EndSession();
   m_entryWanted = 0;
-  m_reentryPending = 0;
-  m_reentryAskedOn = 0;
-  m_reentryUnanswered = false;
+  m_reentry = RoomReentry{};
   // The session's room went with it: a lost-connection notice it posted before it went enters
   // no room for the next user.
   m_roomIdText.Empty();

@@ -441,7 +441,7 @@ void CLobbyWnd::AfterZoneList() {
     const LPARAM command = NewHtmlMessageText(url);
     if (!PostMessage(WM_HTML_COMMAND, 0, command)) FreeHtmlMessageText(command);
   }
-  if (m_reentryPending) PostMessage(WM_ROOM_DISCONNECTED, 0, 0);
+  SendReentry();
 }
 
 void CLobbyWnd::OnUserInfoAnswer(KyComSession*, const SessionMessageRecord& record) {

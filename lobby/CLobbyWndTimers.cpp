@@ -74,13 +74,6 @@ void CLobbyWnd::RunConnectionWatch() {
     const gep_msg_38 list{0};
     SendRequest(38, &list);
   }
-  // A re-entry that went unanswered while the site was silent is asked again once the site
-  // answers this connection; after a relogin the zone list asks instead (AfterZoneList).
-  if (state == ConnectionWatch::kNormal && m_reentryUnanswered && m_reentryPending &&
-      m_pLoginSession && m_loggedInOn == m_pLoginSession->generation()) {
-    m_reentryUnanswered = false;
-    OnReenterRoom(0, 0);
-  }
 }
 
 void CLobbyWnd::ReconnectLoginSession() {

@@ -170,8 +170,7 @@ int gep_server_session::notify_body(int connection, uint16_t type, uint32_t seri
     numbered = session->take_serial();
   }
   if (sent_serial != nullptr) *sent_serial = numbered;
-  return listener_.send_message(connection, type, numbered, address, body, compress_flag,
-                                ie_count);
+  return listener_.send_message(connection, type, numbered, address, body, compress_flag, ie_count);
 }
 
 int gep_server_session::request_body(int connection, uint16_t type, const gep_address& address,
