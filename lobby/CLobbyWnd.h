@@ -207,11 +207,16 @@ class CLobbyWnd : public CWnd {
   CString m_roomPassword;
   int32_t m_visibleEntry = 1;
   int32_t m_roomType = 100;
-  int32_t m_reentryPending = 0;
-  // The login connection (its attempt's generation) a re-entry was asked on and not answered
-  // yet; 0 when none is outstanding.
-  uint64_t m_reentryAskedOn = 0;
-  DWORD m_reentryAskedTick = 0;  // when it was asked: an answer that never came is not waited for
+  // The room's ask to be entered again: one request, sent once on each logged-in connection
+  // and again there only when its answer can no longer come (the library drops one later than
+  // its 30-second time-out), until an entry answers it or the session ends.
+  struct RoomReentry {
+    bool wanted = false;    // the room asked and no entry was handed since
+    uintptr_t request = 0;  // the context of the entry request out for it; 0: none
+    uint64_t sentOn = 0;    // the login connection (its attempt's generation) it went out on
+    DWORD sentTick = 0;
+  };
+  RoomReentry m_reentry;
   int32_t m_answered = 1;
   // A login the user (or the automatic login) started has not had its answer yet: another
   // start meanwhile would open a second connection beside it.
@@ -324,6 +329,9 @@ class CLobbyWnd : public CWnd {
   afx_msg LRESULT OnReenterRoom(WPARAM wparam, LPARAM lparam);
   void RequestRoom(const CString& command);
   void SendEnterRoom();
+  // Sends the room's re-entry request on the logged-in connection unless one is out on it
+  // that may still be answered (m_reentry).
+  void SendReentry();
 
   // Timers 700, 701, 702, 705, 706, 707.
   afx_msg void OnTimer(UINT_PTR id);

@@ -35,9 +35,8 @@ LRESULT CLobbyWnd::OnStatusTimeout(WPARAM, LPARAM mode) {
     if (m_pLoginDlg == nullptr || m_pLoginDlg->m_hWnd == nullptr || !m_pLoginDlg->IsWindowVisible())
       ShowLoginDialog(0);
   } else if (mode == kPopupRoomEntry) {
-    // The entry told as timed out opens no room when its answer comes late. A re-entry is not
-    // driven from here: the watch asks again once the connection answers and the ask has gone
-    // unanswered past its patience.
+    // The user was told: that entry's answer opens no room. The room's re-entry request is
+    // not the user's wait and goes on (SendReentry).
     m_entryWanted = 0;
   }
   return 0;
@@ -72,8 +71,7 @@ void CLobbyWnd::EndSessionWork() {
   KillTimer(kLobbyDailyMessageTimer);
   m_workers.EndSession();
   m_entryWanted = 0;
-  m_reentryPending = 0;
-  m_reentryAskedOn = 0;
+  m_reentry = RoomReentry{};
   // The session's room went with it: a lost-connection notice it posted before it went enters
   // no room for the next user.
   m_roomIdText.Empty();

@@ -55,38 +55,48 @@ void CLobbyWnd::SendEnterRoom() {
 }
 
 LRESULT CLobbyWnd::OnReenterRoom(WPARAM, LPARAM) {
-  // A room that loses its connection while the lobby is away too is entered after the relogin
-  // (AfterZoneList): forgetting the ask would leave the room out until its next, later one.
-  if (m_ownUser.loggedIn != 0 && !m_roomIdText.IsEmpty()) m_reentryPending = 1;
-  if (!m_pLoginSession || !m_pLoginSession->connection()) return 0;
-  m_reentryPending = 1;
-  // A connection that came back and is not logged in yet would have the request refused: the
-  // relogin asks for the room once it has the lobby's zones.
-  if (!m_link.LiveOn(m_pLoginSession->generation())) return 0;
-  // The room's ask and the relogin's can meet: one request per connection is answered with
-  // one entry; a second would enter the room again and drop the connection just made.
-  // The library drops an answer that takes longer than its time-out (30 s): past that, the
-  // request is taken as lost and asked again.
-  constexpr DWORD kReentryAnswerPatienceMs = 35000;
-  if (m_reentryAskedOn == m_pLoginSession->generation() &&
-      GetTickCount() - m_reentryAskedTick < kReentryAnswerPatienceMs)
-    return 0;
-  m_reentryAskedOn = m_pLoginSession->generation();
-  m_reentryAskedTick = GetTickCount();
-  SendEnterRoom();
+  // Kept while the lobby is away too: its relogin sends it (AfterZoneList).
+  if (m_ownUser.loggedIn == 0 || m_roomIdText.IsEmpty()) return 0;
+  m_reentry.wanted = true;
+  SendReentry();
   return 0;
 }
 
+void CLobbyWnd::SendReentry() {
+  if (!m_reentry.wanted || !m_pLoginSession || !m_pLoginSession->connection()) return;
+  // A connection that came back and is not logged in yet would have the request refused: the
+  // relogin sends it once it has the lobby's zones.
+  const uint64_t connection = m_pLoginSession->generation();
+  if (!m_link.LiveOn(connection)) return;
+  // One request is answered with one entry; a second would enter the room again and throw out
+  // the login just made. Past the library's answer time-out (30 s) the answer cannot come.
+  constexpr DWORD kReentryAnswerPatienceMs = 35000;
+  if (m_reentry.request != 0 && m_reentry.sentOn == connection &&
+      GetTickCount() - m_reentry.sentTick < kReentryAnswerPatienceMs)
+    return;
+  const gep_msg_258 enter{ParseUserId(m_roomIdText)};
+  m_reentry.request = ++m_entryRequests;
+  m_reentry.sentOn = connection;
+  m_reentry.sentTick = GetTickCount();
+  m_pLoginSession->Send(258, &enter, reinterpret_cast<void*>(m_reentry.request));
+  LobbyHostCallback(WM_HOST_STATUS, 0, 3);
+}
+
 void CLobbyWnd::OnEnterRoomAnswer(KyComSession*, const SessionMessageRecord& record) {
-  // Only the entry the user still waits for: not one told as timed out, nor one of a session
-  // that has ended.
-  if (m_entryWanted == 0 || reinterpret_cast<uintptr_t>(record.context) != m_entryWanted) return;
-  m_entryWanted = 0;
-  m_reentryAskedOn = 0;
+  // Only the entry the user still waits for (not one told as timed out) or the room's
+  // re-entry, and neither of a session that has ended.
+  const auto context = reinterpret_cast<uintptr_t>(record.context);
+  const bool reentry = m_reentry.request != 0 && context == m_reentry.request;
+  if (!reentry && (m_entryWanted == 0 || context != m_entryWanted)) return;
+  if (reentry)
+    m_reentry.request = 0;
+  else
+    m_entryWanted = 0;
   const gep_msg_259* answer = SucceededAnswer<gep_msg_259>(record);
   if (answer == nullptr) return;
   if (answer->texts.empty()) return;
-  m_reentryPending = 0;
+  // Any entry of the room answers the room's ask.
+  m_reentry.wanted = false;
   const std::vector<uint8_t> roomKey =
       RoomKeyFromText(CString(std::u16string_view(answer->texts.front())));
   if (answer->servers.empty()) return;

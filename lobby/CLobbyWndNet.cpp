@@ -456,7 +456,7 @@ void CLobbyWnd::AfterZoneList() {
     platform::wnd::PostRecordMessage(m_hWnd, WM_HTML_COMMAND, 0, NewHtmlMessageText(url),
                                      &FreeQueuedHtmlMessageText);
   }
-  if (m_reentryPending) PostMessage(WM_ROOM_DISCONNECTED, 0, 0);
+  SendReentry();
 }
 
 void CLobbyWnd::OnUserInfoAnswer(KyComSession*, const SessionMessageRecord& record) {

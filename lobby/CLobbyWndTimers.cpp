@@ -81,13 +81,6 @@ void CLobbyWnd::RunConnectionWatch() {
     const gep_msg_38 list{0};
     SendRequest(38, &list);
   }
-  // A re-entry asked on this connection while the site was silent, whose answer never came, is
-  // asked again once the site answers the connection (OnReenterRoom asks only when the earlier
-  // ask has waited past its patience); after a relogin the zone list asks (AfterZoneList).
-  if (state == ConnectionWatch::kNormal && m_reentryPending && m_pLoginSession &&
-      m_reentryAskedOn == m_pLoginSession->generation() &&
-      m_link.LiveOn(m_pLoginSession->generation()))
-    OnReenterRoom(0, 0);
 }
 
 void CLobbyWnd::ReconnectLoginSession() {

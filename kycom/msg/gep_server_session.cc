@@ -1,5 +1,6 @@
 #include "kycom/msg/gep_server_session.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kycom/gep/gep_session_context.h"
@@ -76,6 +77,25 @@ void gep_server_session::resume() {
   listener_.post([this] { handle_kept(); });
 }
 
+void gep_server_session::resume(const std::function<void(std::vector<int>&)>& arrange) {
+  {
+    std::lock_guard<std::mutex> lock(hold_lock_);
+    std::vector<int> connections;
+    for (const kept_message& m : kept_)
+      if (std::find(connections.begin(), connections.end(), m.connection) == connections.end())
+        connections.push_back(m.connection);
+    if (arrange) arrange(connections);
+    auto rank = [&](int connection) {
+      const auto at = std::find(connections.begin(), connections.end(), connection);
+      return at - connections.begin();
+    };
+    std::stable_sort(kept_.begin(), kept_.end(), [&](const kept_message& a, const kept_message& b) {
+      return rank(a.connection) < rank(b.connection);
+    });
+  }
+  resume();
+}
+
 bool gep_server_session::held() {
   std::lock_guard<std::mutex> lock(hold_lock_);
   return held_;
@@ -150,8 +170,7 @@ int gep_server_session::notify_body(int connection, uint16_t type, uint32_t seri
     numbered = session->take_serial();
   }
   if (sent_serial != nullptr) *sent_serial = numbered;
-  return listener_.send_message(connection, type, numbered, address, body, compress_flag,
-                                ie_count);
+  return listener_.send_message(connection, type, numbered, address, body, compress_flag, ie_count);
 }
 
 int gep_server_session::request_body(int connection, uint16_t type, const gep_address& address,

@@ -73,6 +73,11 @@ class gep_server_session {
   // before any that arrive later. Any thread.
   void hold();
   void resume();
+  // As `resume`, with the kept messages taken connection by connection: `arrange` gets the
+  // connections in the order of their first kept message and puts them in the order they are
+  // read in. Each connection's own messages keep their order. A stopped server process reads
+  // what waits on its connections in whatever order it finds them.
+  void resume(const std::function<void(std::vector<int>& connections)>& arrange);
   bool held();
   size_t kept();  // messages kept and not handled yet
   // Waits until at least `count` messages are kept, at most `limit`; true when they are.

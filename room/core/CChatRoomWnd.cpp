@@ -84,7 +84,7 @@ void CChatRoomWnd::ShutDown() {
   if (m_pOwnUser != nullptr) LoadSaveRoomSettings(m_pOwnUser->idText, 0);
   DestroyMikes();
   CloseSession();
-  CloseProbe();
+  m_recovery.End();
   m_chatQueue.Clear();
   if (m_chatTimerRunning && m_hWnd != nullptr) KillTimer(ROOM_TIMER_CHAT_QUEUE);
   m_chatTimerRunning = false;

@@ -63,6 +63,7 @@
 #include "room/core/RoomDispatch.h"
 #include "room/core/RoomLayout.h"
 #include "room/core/RoomRecords.h"
+#include "room/core/RoomRecovery.h"
 #include "room/core/VisitSummary.h"
 #include "room/dialogs/CAdviceDlg.h"
 #include "room/dialogs/CBroadOptionDlg.h"
@@ -115,7 +116,7 @@ constexpr UINT_PTR ROOM_TIMER_TOOL_REFRESH = 203;
 constexpr UINT_PTR ROOM_TIMER_RESUME_DECODE = 204;
 constexpr UINT_PTR ROOM_TIMER_MARQUEE = 205;
 constexpr UINT_PTR ROOM_TIMER_MARQUEE_END = 206;
-constexpr UINT_PTR ROOM_TIMER_RECONNECT_NOTICE = 207;
+constexpr UINT_PTR ROOM_TIMER_RECOVERY = 207;
 constexpr UINT_PTR ROOM_TIMER_BULLETIN_REPEAT = 208;
 constexpr UINT_PTR ROOM_TIMER_CHAT_QUEUE = 209;
 constexpr UINT_PTR ROOM_TIMER_HOVER = 300;
@@ -261,12 +262,6 @@ class CChatRoomWnd : public CWnd {
   void AdoptSession(std::unique_ptr<KyComSession> session);
   // Closes and deletes the session (nothing without one).
   void CloseSession();
-  // The logged-in connection a re-entry replaced while its server was silent is kept open as a
-  // probe: its keep-alives wait at the server, and the first word from the server on it says
-  // the server answers again, so the room asks for its entry then instead of after its pause.
-  void KeepAsProbe();
-  void CloseProbe();
-  void OnProbeRecord(UINT message, const SessionMessageRecord& record);
   // True when `record`, posted with lParam `session`, comes from the current attempt of the
   // room's current session.
   bool IsCurrentSessionRecord(LPARAM session, const SessionMessageRecord& record) const;
@@ -330,8 +325,6 @@ class CChatRoomWnd : public CWnd {
 
   // --- Room state ----------------------------------------------------------------------------
   std::unique_ptr<KyComSession> m_pSession;
-  // The lost connection kept open while a re-entry is asked for (KeepAsProbe).
-  std::unique_ptr<KyComSession> m_pProbe;
   HWND m_hMainWnd = nullptr;                  // receives the room's status messages
   OwnUser* m_pOwnUser = nullptr;              // the lobby's record of the own account
   LobbySettings* m_pLobbySettings = nullptr;  // the lobby's settings (URL table)
@@ -506,38 +499,28 @@ class CChatRoomWnd : public CWnd {
   // library's own 20 s keep-alive period; 30 s for a heart time of 0 or none.
   static DWORD KeepAliveIntervalOf(const std::vector<uint16_t>& heart_time);
 
-  // Watchdog and reconnect (CChatRoomWndTimers.cpp). One reconnect notice per loss of the
-  // room; after that, while the room is still out (its connection gone, or open and silent),
-  // the watchdog asks again with a growing pause.
+  // Watchdog and recovery (CChatRoomWndTimers.cpp). The watchdog judges the connection by its
+  // keep-alive answers; m_recovery decides what is done about a loss, and the recovery timer
+  // wakes the room when its next step is due.
   void OnWatchdogTick();
-  void OnReconnectNoticeTimer();
-  // The notice timer asks the lobby for the room once, `delay_ms` after a lost connection;
-  // while it is pending the watchdog does not ask on its own.
-  void StartReconnectNotice(UINT delay_ms);
-  void CancelReconnectNotice();
   void StartRoomTimer(UINT_PTR id, UINT interval);
+  // Takes the recovery's steps due now, then sets the recovery timer for the next one.
+  void RunRecovery();
+  void ScheduleRecovery();
   void AskForReconnect();
-  // Asks again once the pause since the last ask has passed; each ask doubles the pause.
-  void AskAgainAfterPause(DWORD now);
+  // The connection the room's login is out on is closed because the server speaks again (the
+  // login was read and its answer lost, or a login of ours threw it out): asked for at once.
+  void RestartRecovery();
   // The room's server answers on the room's connection again (an accepted login, or a
   // keep-alive answered on the connection that was lost): the room says it is back.
   void OnRoomBack();
-  static constexpr DWORD kFirstReconnectPauseMs = 10000;
-  static constexpr DWORD kLongestReconnectPauseMs = 160000;
-  // How long an entry the lobby handed over may take to connect and log in before the watchdog
-  // asks for another: the library's answer time-out (30 s) settles a silent login sooner.
-  static constexpr DWORD kEntryPatienceMs = 35000;
-  int m_sessionLoggedIn = 0;              // the current session's login was accepted
-  int m_noticeThisEntry = 0;              // the reconnect notice since the entry or the return
-  bool m_reconnectNoticePending = false;  // its timer runs and has not asked yet
-  int m_roomLost = 0;  // a logged-in connection was lost and no login accepted since
-  // What the header shows while m_roomLost: 1 reconnecting, 0 not connected (the watchdog gave
-  // up on the server's answers).
+  // True while the room was in use and is not back (the header says so).
+  bool room_lost() const { return m_recovery.lost(); }
+  RoomRecovery m_recovery;
+  int m_sessionLoggedIn = 0;  // the current session's login was accepted
+  // What the header shows while the room is lost: 1 reconnecting, 0 not connected (the
+  // watchdog gave up on the server's answers).
   LPARAM m_lostNetState = 1;
-  DWORD m_lastReconnectAskTick = 0;
-  DWORD m_entryStartTick = 0;   // when the current entry's connection attempt began
-  bool m_entryReturns = false;  // the current entry brings back a room that was lost
-  DWORD m_reconnectPauseMs = kFirstReconnectPauseMs;
   int m_reconnectAsks = 0;  // WM_ROOM_DISCONNECTED posts of this window, for the log
   // The private view said the room is disconnected (or the network lost) and has not said since
   // that it is back: the next accepted login of the same room says so.

@@ -93,34 +93,6 @@ void CChatRoomWnd::CloseSession() {
   m_pSession.reset();
 }
 
-void CChatRoomWnd::KeepAsProbe() {
-  CloseProbe();
-  DropLoginInProgress();
-  m_pProbe = std::move(m_pSession);
-}
-
-void CChatRoomWnd::CloseProbe() {
-  if (!m_pProbe) return;
-  m_pProbe->Close();
-  m_pProbe.reset();
-}
-
-void CChatRoomWnd::OnProbeRecord(UINT message, const SessionMessageRecord& record) {
-  if (!m_pProbe->IsCurrent(record)) return;
-  // A request of it that timed out says only that the server is still silent.
-  if (message != WM_SESSION_CLOSED && record.result != KYCOM_RESULT_OK) return;
-  CloseProbe();
-  if (message == WM_SESSION_CLOSED) return;
-  // The server speaks again. An entry still waiting for its login's answer gets it now too;
-  // otherwise the room asks at once.
-  if (m_sessionReady != 0 || m_roomLost == 0 || m_reconnectAllowed == 0) return;
-  if (m_pSession && GetTickCount() - m_entryStartTick < kEntryPatienceMs) return;
-  if (m_pSession) CloseSession();
-  CancelReconnectNotice();
-  m_reconnectPauseMs = kFirstReconnectPauseMs;
-  AskForReconnect();
-}
-
 bool CChatRoomWnd::IsCurrentSessionRecord(LPARAM session,
                                           const SessionMessageRecord& record) const {
   // The address alone is not enough: a new session may live where a deleted one did, so the
@@ -164,10 +136,6 @@ ChatQueue::Entry CChatRoomWnd::ChatQueueEntry(UINT message, SessionRecordPtr rec
 void CChatRoomWnd::OnSessionMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   SessionRecordPtr record(reinterpret_cast<SessionMessageRecord*>(wparam));
   if (!record) return;
-  if (m_pProbe && lparam == reinterpret_cast<LPARAM>(m_pProbe.get())) {
-    OnProbeRecord(message, *record);
-    return;
-  }
   // Taken from the queue: the connection's bound on posted lines no longer counts it.
   KyComSession::NoteTaken(*record);
   if (!IsCurrentSessionRecord(lparam, *record)) return;  // a replaced or closed connection

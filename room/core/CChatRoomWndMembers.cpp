@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
+#include <cstdio>
 
 #include "client/CheckedFormat.h"
 #include "client/HostMessageBox.h"
@@ -248,6 +249,13 @@ void CChatRoomWnd::OnUserEnterLeave(const gep_msg_276& msg, const SessionMessage
       break;
     }
     case 3:  // logged in elsewhere
+      // A login of ours that was given up and that the server read late throws the room's
+      // connection out as another person's would: the room enters again instead of closing.
+      if (m_recovery.TakeOwnElsewhere()) {
+        std::fprintf(stderr, "room: thrown out by an earlier login of its own, entering again\n");
+        RestartRecovery();
+        break;
+      }
       if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 0;
       if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_ELSEWHERE_LOGIN, 0, 1);
       break;

@@ -123,32 +123,34 @@ LRESULT CChatRoomWnd::OnHostEnterRoom(WPARAM server_entry, LPARAM room_entry) {
   std::unique_ptr<ServerEntry> server(reinterpret_cast<ServerEntry*>(server_entry));
   std::unique_ptr<RoomEntry> entry(reinterpret_cast<RoomEntry*>(room_entry));
   if (!server) return 0;  // the current session stays as it is
-  if (entry && entry->roomId != m_roomEntry.roomId) {
+  const bool same_room = !entry || entry->roomId == m_roomEntry.roomId;
+  // The room asked for itself and came back on its own connection before the entry came: a
+  // second login would only throw the live one out.
+  if (same_room && m_recovery.TakeUnneededEntry()) {
+    if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_STATUS, 0, 2);
+    return 0;
+  }
+  if (!same_room) {
     // Lines of the room being left would show in the next one.
     ClearChatQueue();
     m_toldDisconnected = false;
     // Another room is another visit.
     m_visitBalancesTaken = false;
   }
-  // Read before the close: a room that was lost stays lost until a login is accepted.
-  m_entryReturns = m_roomLost != 0;
-  const bool same_room = !entry || entry->roomId == m_roomEntry.roomId;
-  if (m_entryReturns && m_sessionLoggedIn != 0 && same_room && m_pSession)
-    KeepAsProbe();
-  else if (!same_room)
-    CloseProbe();
+  // The connection it replaces goes now, silent or not: its server, should it read it again,
+  // finds the new login to be the newer one. A room that was lost stays lost until a login is
+  // accepted.
+  if (!same_room) m_recovery.End();
+  m_recovery.Enter(GetTickCount64());
   CloseSession();
   m_sessionLoggedIn = 0;
   m_sessionReady = 0;
-  m_noticeThisEntry = 0;
-  // This entry is the answer to any notice still pending.
-  CancelReconnectNotice();
+  ScheduleRecovery();
   m_adminFieldsLoaded = false;  // until this entry's login answer brings the room's lists
   if (entry) m_roomEntry = *entry;
   auto session =
       std::make_unique<KyComSession>(m_hWnd, CString(), std::vector<ServerEntry>{*server}, 0);
   AdoptSession(std::move(session));
-  m_entryStartTick = GetTickCount();
   m_pSession->Connect();
   // An attempt that could not even start reports nothing: without this the room would wait
   // for an event that never comes.
@@ -199,12 +201,15 @@ LRESULT CChatRoomWnd::OnEntryTimedOut(WPARAM, LPARAM) {
   if (m_sessionReady != 0) return kRoomWasEntered;
   // A login answer still being applied slice by slice is dropped with what it held back.
   if (m_loginAnswer || m_holdLoginAnswer) DropLoginInProgress();
+  const bool returning = m_recovery.returning();
   CloseSession();
   m_sessionLoggedIn = 0;
-  if (m_entryReturns) {
-    // An accepted login had marked the room back: it is lost again, and says so, and the
-    // watchdog asks for it after its pause as after any failed re-entry.
-    m_roomLost = 1;
+  // The login's server may still read it: the recovery counts it as given up.
+  m_recovery.GiveUpLogin(GetTickCount64());
+  ScheduleRecovery();
+  if (returning) {
+    // The room stays lost, says so, and asks for itself after its pause as after any failed
+    // re-entry.
     if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
   }
   return 0;
@@ -237,7 +242,10 @@ void CChatRoomWnd::SendRoomLogin() {
   m_roomEntry.streamType =
       m_pOwnUser != nullptr ? static_cast<uint8_t>(m_pOwnUser->sendStreamType & 0xFF) : 0;
   const gep_msg_260 login = RoomLoginRecord(m_roomEntry);
-  m_pSession->Send(kRoomLoginType, &login, nullptr, &header);
+  if (m_pSession->Send(kRoomLoginType, &login, nullptr, &header) == 0) {
+    m_recovery.LoginSent(GetTickCount64());
+    ScheduleRecovery();
+  }
 }
 
 void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessageRecord&) {
@@ -248,7 +256,8 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
     if (g_RoomHostCallback != nullptr)
       g_RoomHostCallback(WM_HOST_MESSAGE_TEXT, upgrade, NewHostText(text));
     m_reconnectAllowed = 0;
-    m_roomLost = 0;
+    m_recovery.End();
+    ScheduleRecovery();
     if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 0;
     if (CWnd* host = GetParent()) host->PostMessage(WM_CLOSE, 0, 0);
     return;
@@ -264,6 +273,8 @@ void CChatRoomWnd::OnRoomLoginAnswer(const gep_msg_261& msg, const SessionMessag
   StartRoomTimer(ROOM_TIMER_WATCHDOG, kWatchdogMs);
   m_sessionLoggedIn = 1;
   // 2, 3.
+  m_recovery.LoggedIn(GetTickCount64());
+  ScheduleRecovery();
   OnRoomBack();
   if (m_pOwnUser != nullptr) m_pOwnUser->loggedIn = 1;
   m_bannerUsed = 0;
@@ -632,6 +643,15 @@ void CChatRoomWnd::ApplyRoomFlags(uint32_t flags) {
 // ---- Keep-alive and the end of a connection ---------------------------------------------------
 
 void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessageRecord&) {
+  if (m_recovery.phase() == RoomRecovery::Phase::kLoggingIn) {
+    // A probe behind the login: the server has read the login. When its answer can no longer
+    // come (the library dropped it as late), the login is over, and the server answers.
+    if (m_recovery.LoginAnswerLost(GetTickCount64())) {
+      std::fprintf(stderr, "room: the room login's answer was lost, entering again\n");
+      RestartRecovery();
+    }
+    return;
+  }
   if (msg.result < 0) {
     const CString known = GetErrorText(static_cast<uint32_t>(msg.result));
     ShowSystemLine(
@@ -644,17 +664,15 @@ void CChatRoomWnd::OnKeepAliveAnswer(const gep_msg_29& msg, const SessionMessage
   m_lastKeepAliveTick = GetTickCount();
   if (m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_ROOM_STATUS_EVENT, 6, static_cast<LPARAM>(msg.server_time));
-  // The connection that went silent is answered again: the room is back on it, whatever
-  // re-entry is still being asked for.
-  if (m_roomLost != 0 && m_sessionReady != 0) OnRoomBack();
+  // The connection that went silent is answered again: the room is back on it. An entry the
+  // lobby still hands over for the ask is not taken (TakeUnneededEntry).
+  if (m_sessionReady != 0 && m_recovery.Answered(GetTickCount64())) {
+    ScheduleRecovery();
+    OnRoomBack();
+  }
 }
 
 void CChatRoomWnd::OnRoomBack() {
-  m_roomLost = 0;
-  m_noticeThisEntry = 0;
-  m_reconnectPauseMs = kFirstReconnectPauseMs;
-  CancelReconnectNotice();
-  CloseProbe();
   if (m_toldDisconnected && m_html[kChatView1].m_hWnd != nullptr) AppendHtml(kReconnectedLine, 1);
   m_toldDisconnected = false;
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 3);
@@ -665,11 +683,15 @@ void CChatRoomWnd::OnSessionClosed() {
   CloseSession();
   m_sessionReady = 0;
   m_sessionLoggedIn = 0;
-  if (!had_logged_in || m_reconnectAllowed == 0) return;
-  if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0) return;
-  m_roomLost = 1;
-  if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 1);  // reconnecting
-  if (m_noticeThisEntry != 0) return;
-  m_noticeThisEntry = 1;
-  StartReconnectNotice(2000);
+  if (m_reconnectAllowed == 0 || (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0)) {
+    m_recovery.End();
+    ScheduleRecovery();
+    return;
+  }
+  // A login out on it is over (a first entry's failure is the user's to try again); a
+  // logged-in connection is lost and the room asks for itself.
+  m_recovery.Closed(GetTickCount64());
+  ScheduleRecovery();
+  if (had_logged_in && m_hMainWnd != nullptr)
+    ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 1);  // reconnecting
 }

@@ -21,7 +21,7 @@ constexpr uint32_t kMediaAddressType = 0x11E;
 constexpr uint16_t kMediaPort = 10010;
 constexpr UINT kNetworkLostString = 10341;
 constexpr UINT kMarqueeEndMessage = 0x4BA;
-constexpr UINT kReconnectNoticeMs = 2000;
+constexpr uint32_t kProbeType = 28;  // a keep-alive
 constexpr int kAudioOff = 2;
 constexpr LPARAM kRoomNetNotConnected = 0;
 constexpr LPARAM kRoomNetReconnecting = 1;
@@ -45,6 +45,8 @@ int LastMarker(const CString& text, const CString& marker) {
     last = at;
   return last;
 }
+
+const gep_msg_empty kEmptyProbe;
 
 }  // namespace
 
@@ -90,8 +92,9 @@ void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
       KillTimer(id);
       if (CWnd* host = GetParent()) host->PostMessage(kMarqueeEndMessage, 0, 0);
       break;
-    case ROOM_TIMER_RECONNECT_NOTICE:
-      OnReconnectNoticeTimer();
+    case ROOM_TIMER_RECOVERY:
+      KillTimer(id);
+      RunRecovery();
       break;
     case ROOM_TIMER_BULLETIN_REPEAT: {
       const CString marker = GetConfigText(u"IDS_VERSION_BROAD_GUID");
@@ -113,7 +116,7 @@ void CChatRoomWnd::OnRoomTimer(UINT_PTR id) {
   }
 }
 
-// ---- Watchdog and reconnect -------------------------------------------------------------------
+// ---- Watchdog and recovery --------------------------------------------------------------------
 
 void CChatRoomWnd::OnWatchdogTick() {
   m_serverClock += 5;
@@ -123,28 +126,24 @@ void CChatRoomWnd::OnWatchdogTick() {
   // server that no longer answers.
   if (m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2,
-                   m_roomLost != 0       ? m_lostNetState
+                   room_lost()           ? m_lostNetState
                    : m_sessionReady != 0 ? kRoomNetNormal
                                          : kRoomNetReconnecting);
   if (m_sessionReady != 0) {
     const DWORD t = static_cast<DWORD>(m_keepAliveInterval);
     const DWORD elapsed = now - m_lastKeepAliveTick;
     if (elapsed >= 2 * t && elapsed < 4 * t) {
-      // "Not stable" still counts as present: a room already lost keeps saying so.
-      if (m_roomLost == 0 && m_hMainWnd != nullptr)
-        ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 2);
-      // One notice per loss of the room: re-arming it on every tick would ask the lobby for
-      // the room every 5 s. Later asks keep to the growing pause (below).
-      if (m_noticeThisEntry == 0) {
-        m_noticeThisEntry = 1;
-        m_roomLost = 1;
+      // "Not stable" still counts as present: a room already lost keeps saying so. The loss
+      // is judged once; the recovery asks for the room from then on.
+      if (m_recovery.phase() == RoomRecovery::Phase::kLive) {
+        if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, 2);
         m_lostNetState = kRoomNetReconnecting;
-        StartReconnectNotice(kReconnectNoticeMs);
+        m_recovery.Silent(GetTickCount64());
       }
     } else if (elapsed >= 4 * t) {
       m_lastKeepAliveTick = now + 5000 - t;
       // The room has said the network is gone: so says the header until a login is accepted.
-      m_roomLost = 1;
+      m_recovery.Silent(GetTickCount64());
       m_lostNetState = kRoomNetNotConnected;
       if (m_hMainWnd != nullptr)
         ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, kRoomNetNotConnected);
@@ -153,58 +152,51 @@ void CChatRoomWnd::OnWatchdogTick() {
         m_toldDisconnected = true;
       }
     }
-    // The open connection stays silent and the lobby did not bring the room back (its own
-    // site silent, its entry unanswered): asked again, as for a room that is out.
-    if (m_roomLost != 0 && m_noticeThisEntry != 0 && !m_reconnectNoticePending &&
-        m_reconnectAllowed != 0)
-      AskAgainAfterPause(now);
-    return;
   }
-  // Out of the room after a lost connection (the re-entry failed before its login, or never
-  // came): ask again, each time waiting twice as long, so a dead server sees no storm.
-  if (m_roomLost == 0 || m_reconnectAllowed == 0) return;
-  // The notice asks first; asking here too would enter the room twice for one lost connection.
-  if (m_reconnectNoticePending) return;
-  if (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0) return;
-  // An entry the lobby handed over is still connecting or logging in: its login answer or its
-  // close settles it. Asking now would have the lobby enter the room a second time and drop
-  // the connection that is coming back.
-  if (m_pSession && now - m_entryStartTick < kEntryPatienceMs) return;
-  // An entry past its patience is given up: its connection goes now, not when (or if) the next
-  // entry comes, so a server that answers late finds no login of it still waiting.
-  if (m_pSession) CloseSession();
-  AskAgainAfterPause(now);
+  RunRecovery();
 }
 
-void CChatRoomWnd::AskAgainAfterPause(DWORD now) {
-  if (now - m_lastReconnectAskTick < m_reconnectPauseMs) return;
-  m_reconnectPauseMs = std::min(m_reconnectPauseMs * 2, kLongestReconnectPauseMs);
-  AskForReconnect();
+void CChatRoomWnd::RunRecovery() {
+  const uint64_t now = GetTickCount64();
+  for (;;) {
+    const RoomRecovery::Step step = m_recovery.Next(now);
+    if (step == RoomRecovery::Step::kNone) break;
+    if (step == RoomRecovery::Step::kAsk) {
+      // A lobby that logged the user out has nobody to enter the room for.
+      if (m_reconnectAllowed == 0 || (m_pOwnUser != nullptr && m_pOwnUser->loggedIn == 0)) break;
+      AskForReconnect();
+    } else if (step == RoomRecovery::Step::kProbe && m_pSession) {
+      // Behind the login on its connection: answered only once the server has read the login.
+      m_pSession->Send(kProbeType, &kEmptyProbe);
+    }
+  }
+  ScheduleRecovery();
 }
 
-void CChatRoomWnd::StartReconnectNotice(UINT delay_ms) {
-  m_reconnectNoticePending = true;
-  StartRoomTimer(ROOM_TIMER_RECONNECT_NOTICE, delay_ms);
+void CChatRoomWnd::ScheduleRecovery() {
+  if (m_hWnd == nullptr) return;
+  KillTimer(ROOM_TIMER_RECOVERY);
+  const uint64_t due = m_recovery.NextDue();
+  if (due == 0) return;
+  const uint64_t now = GetTickCount64();
+  SetTimer(ROOM_TIMER_RECOVERY, due > now ? static_cast<UINT>(due - now) : 1, nullptr);
 }
 
-void CChatRoomWnd::CancelReconnectNotice() {
-  m_reconnectNoticePending = false;
-  if (m_hWnd != nullptr) KillTimer(ROOM_TIMER_RECONNECT_NOTICE);
-}
-
-void CChatRoomWnd::OnReconnectNoticeTimer() {
-  CancelReconnectNotice();
-  AskForReconnect();
+void CChatRoomWnd::RestartRecovery() {
+  CloseSession();
+  m_sessionReady = 0;
+  m_sessionLoggedIn = 0;
+  m_recovery.Restart(GetTickCount64());
+  RunRecovery();
 }
 
 void CChatRoomWnd::AskForReconnect() {
-  m_lastReconnectAskTick = GetTickCount();
   ++m_reconnectAsks;
   std::fprintf(stderr, "room: connection lost, asking the lobby for the room again (%d)\n",
                m_reconnectAsks);
   // The line says the room is disconnected: the header says so from now on, not at the
   // watchdog's next pass.
-  if (m_roomLost != 0 && m_hMainWnd != nullptr)
+  if (room_lost() && m_hMainWnd != nullptr)
     ::PostMessageW(m_hMainWnd, WM_HOST_NET_STATE, 2, m_lostNetState);
   if (m_hMainWnd != nullptr) ::PostMessageW(m_hMainWnd, WM_ROOM_DISCONNECTED, 0, 0);
   if (m_html[kChatView1].m_hWnd != nullptr) {

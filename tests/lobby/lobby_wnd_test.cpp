@@ -72,7 +72,7 @@ class TestLobbyWnd : public CLobbyWnd {
   using CLobbyWnd::m_pLoginSession;
   using CLobbyWnd::m_pOptionDlg;
   using CLobbyWnd::m_pSysMsgDlg;
-  using CLobbyWnd::m_reentryPending;
+  using CLobbyWnd::m_reentry;
   using CLobbyWnd::m_roomIdText;
   using CLobbyWnd::m_servers;
   using CLobbyWnd::m_settings;
@@ -552,11 +552,11 @@ TEST_F(LobbyWndTest, ClosedConnectionReconnectsWithReloginAndReentersTheRoom) {
   ASSERT_TRUE(WaitFor([&] { return !lobby_->zones().zones().empty(); }));
   // A room whose connection was lost is entered again after the relogin.
   lobby_->m_roomIdText = u"77";
-  lobby_->m_reentryPending = 1;
+  lobby_->m_reentry.wanted = true;
   ASSERT_TRUE(WaitFor([&] { return lobby_->m_pClosedSession != nullptr; }));
   EXPECT_EQ(Count("\"type\":19"), 1u);
   harness_.Advance(1000);  // timer 702
-  ASSERT_TRUE(WaitFor([&] { return lobby_->m_reentryPending == 0; })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return !lobby_->m_reentry.wanted; })) << Log();
   EXPECT_EQ(lobby_->login_state().relogin(), true);
   EXPECT_EQ(Count("\"type\":19"), 2u);
   EXPECT_EQ(Count("\"type\":258"), 1u);

@@ -51,9 +51,7 @@ class RoomScenario : public app_test::LobbyScenarioTest {
     RequestRoom();
     // A scripted drop may already have followed the login when the loop looks.
     ASSERT_TRUE(WaitFor(
-        [] {
-          return Room() != nullptr && (Room()->m_sessionReady == 1 || Room()->m_roomLost == 1);
-        },
+        [] { return Room() != nullptr && (Room()->m_sessionReady == 1 || Room()->room_lost()); },
         15000))
         << "the room did not log in (" << SiteCount({{"dir", "in"}, {"type", 260}})
         << " room logins at the site)";
@@ -294,15 +292,21 @@ TEST_F(RoomScenario, StalledConnectionIsReportedOnceAndEnteredAgain) {
       << "the private view does not say the room is back";
 }
 
-// The room server stops answering room logins after the first, and the lobby's third entry
-// answer does not come either: the entry the room gives up on (past its patience) has its
-// connection closed then, not left open for the server to answer when it speaks again.
-TEST_F(RoomScenario, AnEntryTheRoomGivesUpOnHasItsConnectionClosed) {
+// The room server reads room logins after the first without answering them (it answers
+// keep-alives), and the lobby's third entry answer does not come either. The returning login is
+// waited for until its answer can no longer come (the library drops a late one); a probe on its
+// connection answered after that says the server read it: that connection is closed then and
+// the room asks again.
+TEST_F(RoomScenario, AnEntryWhoseAnswerWasLostHasItsConnectionClosed) {
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77},
       "answers": [{"server": "room", "type": 260, "skip": 1, "no_answer": true},
                   {"type": 258, "skip": 2, "no_answer": true}],
       "pushes": [{"server": "room", "at": 0.5, "drop": true, "times": 1}]})"));
   ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  // The entry requests the lobby waits for in vain time out with their box.
+  app_test::Answered answered;
+  for (int i = 0; i < 500; ++i)
+    harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
   ASSERT_TRUE(WaitFor([] { return Room()->session() == nullptr; }, 10000)) << "not dropped";
   // The reconnect notice asks; the lobby's second entry answer comes and the room logs in on a
   // new connection that the server does not answer.
@@ -313,7 +317,8 @@ TEST_F(RoomScenario, AnEntryTheRoomGivesUpOnHasItsConnectionClosed) {
   const int unanswered = SiteSaw(room_logins)[1].at("conn").get<int>();
   auto& listener = site_->room_server().session().listener();
   ASSERT_FALSE(listener.wait_closed(unanswered, 0)) << "closed before the room gave up on it";
-  // Past the entry's patience the room asks again (the lobby's third request, not answered).
+  // Once the login's answer can no longer come the room asks again (the lobby's third
+  // request, not answered).
   AdvanceWithNetwork(45000, 1000);
   ASSERT_TRUE(WaitFor([&] {
     return SiteCount({{"dir", "in"}, {"type", 258}}) == 3;
@@ -572,7 +577,7 @@ TEST_F(RoomScenario, AfterARestartARoomLoginToldAsTimedOutEndsAndTheRoomAsksAgai
   AdvanceWithNetwork(1000, 500);
   ASSERT_NE(Room(), nullptr);
   EXPECT_EQ(Room()->m_sessionReady, 0) << "the late answer brought the room back";
-  EXPECT_EQ(Room()->m_roomLost, 1);
+  EXPECT_TRUE(Room()->room_lost());
 
   const size_t room_logins = SiteCount({{"dir", "in"}, {"type", 260}});
   EXPECT_TRUE(WaitFor(
@@ -638,22 +643,14 @@ struct SilenceCase {
   uint64_t seconds;
 };
 
-class Silence : public RoomScenario, public ::testing::WithParamInterface<SilenceCase> {
+class SilenceScenario : public RoomScenario {
  protected:
-  void Hold(const SilenceCase& c) {
-    if (c.lobby) site_->Hold(sitesim::Site::Servers::kLobby);
-    if (c.room) site_->Hold(sitesim::Site::Servers::kRoom);
-  }
-  void Resume(const SilenceCase& c) {
-    if (c.lobby) site_->Resume(sitesim::Site::Servers::kLobby);
-    if (c.room) site_->Resume(sitesim::Site::Servers::kRoom);
-  }
   // The lobby is logged in and says its connection is sound, the room is logged in on a
   // connection and its header says it is connected.
   bool AllBack() {
     CLobbyDlg& main = *TheMainWindowRecord().main_window;
     return !lobby()->session_id().empty() && main.net_state() == 0 && Room() != nullptr &&
-           Room()->m_sessionReady == 1 && Room()->session() != nullptr && Room()->m_roomLost == 0 &&
+           Room()->m_sessionReady == 1 && Room()->session() != nullptr && !Room()->room_lost() &&
            main.room_window().net_state() == CChatRoomDlg::kNormal;
   }
   // Moves the clock in small steps until AllBack; the clock's milliseconds it took, or
@@ -680,6 +677,18 @@ class Silence : public RoomScenario, public ::testing::WithParamInterface<Silenc
     return SiteCount({{"dir", "out"}, {"type", 19}}) -
            SiteCount({{"dir", "out"}, {"type", 19}, {"result", 0}}) +
            SiteCount({{"dir", "out"}, {"type", 261}}) - AcceptedRoomLogins();
+  }
+};
+
+class Silence : public SilenceScenario, public ::testing::WithParamInterface<SilenceCase> {
+ protected:
+  void Hold(const SilenceCase& c) {
+    if (c.lobby) site_->Hold(sitesim::Site::Servers::kLobby);
+    if (c.room) site_->Hold(sitesim::Site::Servers::kRoom);
+  }
+  void Resume(const SilenceCase& c) {
+    if (c.lobby) site_->Resume(sitesim::Site::Servers::kLobby);
+    if (c.room) site_->Resume(sitesim::Site::Servers::kRoom);
   }
 };
 
@@ -736,6 +745,62 @@ INSTANTIATE_TEST_SUITE_P(
                       SilenceCase{"RoomServerPastKeepAlive", false, true, 100},
                       SilenceCase{"RoomServerPastLongestBackOff", false, true, 400}),
     SilenceCaseName);
+
+// The room server alone stops for minutes, long past the room's first asks for the room, as a
+// stopped process does: what the room sent meanwhile waits at the server. When the server goes
+// on it reads its waiting connections in some order. Whatever the order, the program has not
+// competed with itself for the room: nothing says the account logged in elsewhere, no login is
+// refused, and the user is back in the room within seconds and stays there.
+struct ReadOrder {
+  const char* name;
+  void (*arrange)(std::vector<int>& connections);
+};
+
+class HeldRoomLogins : public SilenceScenario, public ::testing::WithParamInterface<ReadOrder> {};
+
+TEST_P(HeldRoomLogins, TheUserStaysInTheRoomWhateverOrderTheServerReadsThemIn) {
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "members": 3}})"));
+  ASSERT_NO_FATAL_FAILURE(EnterRoom());
+  app_test::Answered answered;
+  for (int i = 0; i < 500; ++i)
+    harness_.OnIdle([&] { app_test::AnswerBox(&answered, CMsgBoxDlg::kOkId); });
+  site_->Hold(sitesim::Site::Servers::kRoom);
+  AdvanceWithNetwork(300000, 1000);
+  ASSERT_GE(SiteCount({{"dir", "in"}, {"type", 258}}), 2u) << "the room never asked for the room";
+  // The server goes on while the room's latest login waits for its answer.
+  auto login_waits = [] {
+    return Room() != nullptr && Room()->session() != nullptr && Room()->m_sessionLoggedIn == 0;
+  };
+  for (int second = 0; second < 200 && !login_waits(); ++second) AdvanceWithNetwork(1000, 1000);
+  ASSERT_TRUE(login_waits()) << "no room login went out in the silence";
+  site_->ResumeRoom(GetParam().arrange);
+  const uint64_t ms = ClockUntilAllBack(120000);
+  std::printf(
+      "[ figure ] held room logins read %s: back %llu ms (clock) after the server went on\n",
+      GetParam().name, static_cast<unsigned long long>(ms));
+  EXPECT_LE(ms, 6000u) << (Room() != nullptr ? "the room is out" : "the room was closed");
+  AdvanceWithNetwork(70000, 1000);
+  EXPECT_TRUE(AllBack()) << "the room did not stay";
+  EXPECT_NE(Room(), nullptr);
+  for (const CString& text : answered.texts)
+    EXPECT_EQ(text.Find(u"别处登录"), -1) << CStringA(text).GetString();
+  EXPECT_EQ(RefusedLogins(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadOrders, HeldRoomLogins,
+    ::testing::Values(ReadOrder{"AsTheyCame", [](std::vector<int>&) {}},
+                      ReadOrder{"Reversed",
+                                [](std::vector<int>& c) { std::reverse(c.begin(), c.end()); }},
+                      ReadOrder{"NewestFirst",
+                                [](std::vector<int>& c) {
+                                  if (!c.empty()) std::rotate(c.begin(), c.end() - 1, c.end());
+                                }},
+                      ReadOrder{"OldestLast",
+                                [](std::vector<int>& c) {
+                                  if (!c.empty()) std::rotate(c.begin(), c.begin() + 1, c.end());
+                                }}),
+    [](const ::testing::TestParamInfo<ReadOrder>& info) { return std::string(info.param.name); });
 
 // Every wrong password for a room is refused by its server, and every refusal is told before the
 // room closes and the lobby shows again.

@@ -35,6 +35,9 @@ class GepReplier {
   // A held server handles nothing and pushes nothing until resumed (gep_server_session::hold).
   void Hold() { session_.hold(); }
   void Resume() { session_.resume(); }
+  // Resumes with what waits read connection by connection in the order `arrange` gives
+  // (gep_server_session::resume).
+  void Resume(const std::function<void(std::vector<int>&)>& arrange) { session_.resume(arrange); }
   uint16_t port() const { return session_.port(); }
   const std::string& name() const { return name_; }
   gep_server_session& session() { return session_; }

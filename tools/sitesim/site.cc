@@ -65,6 +65,12 @@ void Site::Resume(Servers servers) {
   }
 }
 
+void Site::ResumeRoom(const std::function<void(std::vector<int>&)>& arrange) {
+  Parts& p = *parts_;
+  p.log.Write({{"dir", "resume"}, {"server", "room"}});
+  p.room->Resume(arrange);
+}
+
 namespace {
 
 // The ports of an earlier run, all zero without one.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ class Site {
   enum class Servers { kLobby, kRoom };
   void Hold(Servers servers);
   void Resume(Servers servers);
+  // The room server resumed with its waiting connections read in the order `arrange` puts them
+  // in (given in the order each first sent while held).
+  void ResumeRoom(const std::function<void(std::vector<int>& connections)>& arrange);
 
   // What the state file holds.
   StateValues State() const;

@@ -1,0 +1,151 @@
+#include "room/core/RoomRecovery.h"
+
+#include <algorithm>
+
+uint64_t RoomRecovery::NextDue() const {
+  switch (phase_) {
+    case Phase::kSilent:
+    case Phase::kLost:
+      return ask_at_;
+    case Phase::kLoggingIn:
+      return returning_ && sent_at_ != 0 ? probe_at_ : 0;
+    case Phase::kLive:
+      return given_up_ > 0 ? given_up_until_ : 0;
+    case Phase::kOut:
+      break;
+  }
+  return 0;
+}
+
+void RoomRecovery::Enter(uint64_t) {
+  // A login already out is replaced: its server may still read it.
+  if (phase_ == Phase::kLoggingIn && sent_at_ != 0) ++given_up_;
+  returning_ = lost();
+  phase_ = Phase::kLoggingIn;
+  asked_ = false;
+  sent_at_ = 0;
+  probe_at_ = 0;
+}
+
+void RoomRecovery::LoginSent(uint64_t now) {
+  if (phase_ != Phase::kLoggingIn) return;
+  sent_at_ = now;
+  // The first probe once the login's answer would have come or been dropped: one answered
+  // before that says nothing.
+  probe_at_ = now + kAnswerLostMs;
+}
+
+void RoomRecovery::LoggedIn(uint64_t now) {
+  phase_ = Phase::kLive;
+  returning_ = false;
+  sent_at_ = 0;
+  pause_ = kFirstPauseMs;
+  noticed_ = false;
+  if (given_up_ > 0) given_up_until_ = now + kGivenUpGraceMs;
+}
+
+void RoomRecovery::End() {
+  phase_ = Phase::kOut;
+  returning_ = false;
+  asked_ = false;
+  sent_at_ = 0;
+  pause_ = kFirstPauseMs;
+  noticed_ = false;
+}
+
+void RoomRecovery::Silent(uint64_t now) {
+  if (phase_ != Phase::kLive) return;
+  phase_ = Phase::kSilent;
+  if (!noticed_) {
+    ask_at_ = now + kNoticeMs;
+    noticed_ = true;
+  }
+}
+
+bool RoomRecovery::Answered(uint64_t) {
+  if (phase_ != Phase::kSilent) return false;
+  phase_ = Phase::kLive;
+  pause_ = kFirstPauseMs;
+  noticed_ = false;
+  return true;
+}
+
+bool RoomRecovery::LoginAnswerLost(uint64_t now) const {
+  return phase_ == Phase::kLoggingIn && returning_ && sent_at_ != 0 &&
+         now - sent_at_ >= kAnswerLostMs;
+}
+
+void RoomRecovery::Closed(uint64_t now) {
+  switch (phase_) {
+    case Phase::kLive:
+    case Phase::kSilent:
+      phase_ = Phase::kLost;
+      if (!noticed_) {
+        ask_at_ = now + kNoticeMs;
+        noticed_ = true;
+      }
+      break;
+    case Phase::kLoggingIn:
+      // A returning entry failed: the next ask waits the back-off's step. A first entry that
+      // fails is the user's to try again.
+      phase_ = returning_ ? Phase::kLost : Phase::kOut;
+      if (returning_) ask_at_ = std::max(ask_at_, now + pause_);
+      break;
+    case Phase::kLost:
+    case Phase::kOut:
+      break;
+  }
+  returning_ = false;
+  sent_at_ = 0;
+}
+
+void RoomRecovery::GiveUpLogin(uint64_t now) {
+  if (phase_ != Phase::kLoggingIn) return;
+  if (sent_at_ != 0) ++given_up_;
+  Closed(now);
+}
+
+void RoomRecovery::Restart(uint64_t now) {
+  phase_ = Phase::kLost;
+  returning_ = false;
+  sent_at_ = 0;
+  pause_ = kFirstPauseMs;
+  ask_at_ = now;
+  noticed_ = true;
+}
+
+bool RoomRecovery::TakeOwnElsewhere() {
+  if (given_up_ == 0) return false;
+  --given_up_;
+  return true;
+}
+
+bool RoomRecovery::TakeUnneededEntry() {
+  if (!asked_ || phase_ != Phase::kLive) return false;
+  asked_ = false;
+  return true;
+}
+
+RoomRecovery::Step RoomRecovery::Next(uint64_t now) {
+  switch (phase_) {
+    case Phase::kSilent:
+    case Phase::kLost:
+      if (now < ask_at_) return Step::kNone;
+      ask_at_ = now + pause_;
+      pause_ = std::min(pause_ * 2, kLongestPauseMs);
+      asked_ = true;
+      noticed_ = true;
+      return Step::kAsk;
+    case Phase::kLoggingIn:
+      if (!returning_ || sent_at_ == 0 || now < probe_at_) return Step::kNone;
+      probe_at_ = now + kProbeEveryMs;
+      return Step::kProbe;
+    case Phase::kLive:
+      // Past the grace a login given up earlier no longer explains a "logged in elsewhere".
+      if (given_up_ > 0 && now >= given_up_until_) given_up_ = 0;
+      return Step::kNone;
+    case Phase::kOut:
+      break;
+  }
+  return Step::kNone;
+}
