@@ -88,9 +88,7 @@ PasteReader& ThePasteReader() {
 }
 
 void Post(HWND reply, platform::wnd::DesktopPaste paste) {
-  const LPARAM record = platform::wnd::NewDesktopPaste(std::move(paste));
-  if (record != 0 && !PostMessageW(reply, platform::wnd::WM_DESKTOP_PASTE, 0, record))
-    platform::wnd::FreeDesktopPaste(record);
+  platform::wnd::PostDesktopPaste(reply, std::move(paste));
 }
 
 void ReadFor(HWND reply, size_t max_units, PasteReader* reader) {

@@ -10,8 +10,6 @@ namespace {
 
 DesktopClipboardHooks g_hooks;
 
-void FreePostedPaste(UINT, WPARAM, LPARAM paste) { FreeDesktopPaste(paste); }
-
 }  // namespace
 
 LPARAM NewDesktopPaste(DesktopPaste paste) {
@@ -20,12 +18,19 @@ LPARAM NewDesktopPaste(DesktopPaste paste) {
 
 void FreeDesktopPaste(LPARAM paste) { delete reinterpret_cast<DesktopPaste*>(paste); }
 
+void FreeQueuedDesktopPaste(UINT, WPARAM, LPARAM paste) { FreeDesktopPaste(paste); }
+
+bool PostDesktopPaste(HWND reply, DesktopPaste paste) {
+  const LPARAM record = NewDesktopPaste(std::move(paste));
+  return record != 0 &&
+         PostRecordMessage(reply, WM_DESKTOP_PASTE, 0, record, &FreeQueuedDesktopPaste);
+}
+
 const DesktopPaste& DesktopPasteOf(LPARAM paste) {
   return *reinterpret_cast<const DesktopPaste*>(paste);
 }
 
 void SetDesktopClipboardHooks(const DesktopClipboardHooks& hooks) {
-  RegisterPostedRecordFreer(WM_DESKTOP_PASTE, WM_DESKTOP_PASTE, &FreePostedPaste);
   g_hooks = hooks;
 }
 

@@ -31,8 +31,8 @@ enum class DesktopText {
 };
 
 // What a request for another program's text found, posted to the asking window as
-// WM_DESKTOP_PASTE (0, a heap DesktopPaste) that the window frees with FreeDesktopPaste (the
-// queue frees one the window never got).
+// WM_DESKTOP_PASTE (0, a heap DesktopPaste) by PostDesktopPaste, with its freer: the window that
+// takes the message frees it with FreeDesktopPaste, and the queue frees one the window never got.
 constexpr UINT WM_DESKTOP_PASTE = 0x0390;
 struct DesktopPaste {
   DesktopText result = DesktopText::kUnreadable;  // kText, kNotText or kUnreadable
@@ -43,6 +43,8 @@ struct DesktopPaste {
 LPARAM NewDesktopPaste(DesktopPaste paste);  // 0 when memory runs out
 void FreeDesktopPaste(LPARAM paste);
 const DesktopPaste& DesktopPasteOf(LPARAM paste);
+// False when nothing was posted (the record is freed then).
+bool PostDesktopPaste(HWND reply, DesktopPaste paste);
 
 struct DesktopClipboardHooks {
   void (*set_text)(const std::u16string& text) = nullptr;

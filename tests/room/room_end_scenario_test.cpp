@@ -64,7 +64,7 @@ TEST_P(RoomEnd, AStopSignalAsTheSiteAnswersAfterASilenceEndsCleanly) {
   site_->Resume(sitesim::Site::Servers::kLobby);
   site_->Resume(sitesim::Site::Servers::kRoom);
   ASSERT_TRUE(WaitFor(
-      [] { return Room() != nullptr && Room()->m_sessionReady == 1 && Room()->m_roomLost == 0; },
+      [] { return Room() != nullptr && Room()->m_sessionReady == 1 && !Room()->room_lost(); },
       30000))
       << "the room did not come back";
   // The catch-up: the lines of the silence, all at once.
