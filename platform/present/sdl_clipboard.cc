@@ -121,8 +121,11 @@ void ReadFor(HWND reply, size_t max_units, PasteReader* reader) {
     case X11ClipboardRead::kFailed:
       break;
   }
-  if (!reader->stop.load()) Post(reply, std::move(paste));
+  // Done before the outcome is posted: the input may be pasted into again as soon as it has the
+  // outcome, and a read still marked under way then would refuse that paste. The next read joins
+  // this thread first, so this post still comes before that read's.
   reader->done = true;
+  if (!reader->stop.load()) Post(reply, std::move(paste));
 }
 
 bool RequestText(HWND reply, size_t max_units) {

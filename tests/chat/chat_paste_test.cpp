@@ -1,7 +1,8 @@
 // Pasting another program's text into the room's chat input, through the X clipboard on a
 // private Xvfb, as the person pastes (Ctrl+V, or the input's menu): a text handed over in
-// pieces fills the input up to its limit; an owner that never hands its text over, or that
-// holds no text, pastes nothing, and the person is told so over the room's window.
+// pieces fills the input up to its limit and is told to be cut; an owner that never hands its
+// text over, or that holds no text, pastes nothing. Each is told as a notice line in the room's
+// private chat view, never in a box that would take the keys the person types on.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -36,6 +37,13 @@ bool KeyboardOnAWindow(Display* look) {
   return focus != None && focus != PointerRoot && focus != DefaultRootWindow(look);
 }
 
+// How many times `part` is in `text`.
+int Occurrences(const CString& text, const char16_t* part) {
+  int n = 0;
+  for (int at = text.Find(part); at >= 0; at = text.Find(part, at + 1)) ++n;
+  return n;
+}
+
 TEST(ChatPaste, AFailedPasteIsToldInTheRoomAndALargeOneFillsTheInputToItsLimit) {
   plinovo_test::PrivateXvfb xvfb;
   if (!xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
@@ -62,14 +70,15 @@ TEST(ChatPaste, AFailedPasteIsToldInTheRoomAndALargeOneFillsTheInputToItsLimit) 
     const char* name;
     ClipboardOwner::Way way;
     bool by_menu;          // the input's 粘贴 item, else Ctrl+V
-    const char16_t* told;  // the start of what the box says; null: no box
+    const char16_t* told;  // words of the notice line the room shows
   } owners[] = {
       {"an owner that never answers", ClipboardOwner::kNeverAnswers, false,
-       u"粘贴失败：复制内容的程序"},
+       u"粘贴失败：复制内容的程序没有应答"},
       {"an owner holding no text", ClipboardOwner::kHoldsNoText, false,
        u"粘贴失败：剪贴板中的内容不是文字"},
       // The program's own clipboard is empty now: the menu offers the other program's text.
-      {"an owner handing a megabyte over in pieces", ClipboardOwner::kHandsOver, true, nullptr},
+      {"an owner handing a megabyte over in pieces", ClipboardOwner::kHandsOver, true,
+       u"复制的文字太长：只粘贴了输入框能容纳的部分"},
   };
   for (const auto& o : owners) {
     SCOPED_TRACE(o.name);
@@ -78,6 +87,7 @@ TEST(ChatPaste, AFailedPasteIsToldInTheRoomAndALargeOneFillsTheInputToItsLimit) 
     ClipboardOwner owner(xvfb.name(), big, o.way);
     ASSERT_TRUE(owner.ok());
     platform::ctl::ClearMessageBoxLog();
+    const CString before = f.ViewSource(kChatView1);
     if (o.by_menu) {
       bool offered = false;
       platform::ctl::SetPopupMenuHook([&](const platform::ctl::PopupRequest& r) {
@@ -94,22 +104,31 @@ TEST(ChatPaste, AFailedPasteIsToldInTheRoomAndALargeOneFillsTheInputToItsLimit) 
       f.harness_.Key('V');
       platform::wnd::InjectKey(VK_CONTROL, false);
     }
-    f.harness_.RunUntilIdle();
+    // The other program's text is read on a thread of its own and comes some time after the
+    // paste (an owner that never answers is given up on only after seconds): the room's loop
+    // runs until the room tells how the paste ended.
+    CString view;
+    ASSERT_TRUE(PumpUntil(
+        f.harness_,
+        [&] {
+          view = f.ViewSource(kChatView1);
+          return Occurrences(view, u"【提示】") > Occurrences(before, u"【提示】");
+        },
+        15000))
+        << "the room never told how the paste ended";
+    EXPECT_EQ(Occurrences(view, u"【提示】"), Occurrences(before, u"【提示】") + 1)
+        << "told more than once";
+    EXPECT_EQ(Occurrences(view, o.told), Occurrences(before, o.told) + 1)
+        << platform::Utf16ToUtf8(view.Mid(before.GetLength()).view());
+    EXPECT_TRUE(platform::ctl::MessageBoxLog().empty())
+        << "a box took the keys meant for the input";
     CString text;
     input.GetWindowText(text);
-    const auto& boxes = platform::ctl::MessageBoxLog();
-    if (o.told != nullptr) {
-      EXPECT_EQ(text, CString(u"typed"));
-      EXPECT_EQ(boxes.size(), 1u) << "the person was not told";
-      for (const auto& box : boxes) {
-        EXPECT_EQ(box.text.Find(o.told), 0) << platform::Utf16ToUtf8(box.text.view());
-        EXPECT_EQ(box.owner, ::GetAncestor(f.room_->m_hWnd, GA_ROOT))
-            << "told elsewhere than in the room's window";
-      }
-    } else {
-      EXPECT_TRUE(boxes.empty());
+    if (o.way == ClipboardOwner::kHandsOver) {
       EXPECT_EQ(text.GetLength(), limit);
       EXPECT_EQ(text.Find(u"typed一段很长的文字，一段"), 0);
+    } else {
+      EXPECT_EQ(text, CString(u"typed"));
     }
   }
   XCloseDisplay(look);
