@@ -77,6 +77,13 @@ void CLobbyWnd::RunConnectionWatch() {
   } else if (pass.step == LoginConnectionState::Step::kHello ||
              pass.step == LoginConnectionState::Step::kProbe) {
     ProbeSilentSite();
+  } else if (state == ConnectionWatch::kNotStable && m_pLoginSession &&
+             m_link.LiveOn(m_pLoginSession->generation())) {
+    // Two keep-alive periods without an answer on the logged-in connection: a keep-alive asked
+    // now tells by the next pass whether the site answers again, instead of at the library's
+    // next one a whole period later.
+    const gep_msg_empty probe;
+    m_pLoginSession->Send(28, &probe);
   } else if (state < ConnectionWatch::kReconnecting && m_zoneListRetry && !m_sessionId.empty()) {
     const gep_msg_38 list{0};
     SendRequest(38, &list);
