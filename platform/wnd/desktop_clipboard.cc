@@ -30,9 +30,7 @@ const DesktopPaste& DesktopPasteOf(LPARAM paste) {
   return *reinterpret_cast<const DesktopPaste*>(paste);
 }
 
-void SetDesktopClipboardHooks(const DesktopClipboardHooks& hooks) {
-  g_hooks = hooks;
-}
+void SetDesktopClipboardHooks(const DesktopClipboardHooks& hooks) { g_hooks = hooks; }
 
 bool PutDesktopClipboardText(const std::u16string& text) {
   if (!g_hooks.set_text) return false;

@@ -875,9 +875,10 @@ class CChatRoomWnd : public CWnd {
   // zero byte); empty unless it is an http or https address.
   static CString DecodeWorldHornUrl(const CString& value);
   // Posts WM_ROOM_NOTICE_TEXT (selector, heap copy of `line`) to the room; nothing for an empty
-  // line or without a window; posted with its freer, so the copy is freed when the post fails. The chat renderer's lines
-  // come from a chat line the queue released and go straight to their views; a line that
-  // `waits` (kNoticeWaits, with its kind) takes its turn in the queue as a line of `kind`.
+  // line or without a window; posted with its freer, so the copy is freed when the post fails. The
+  // chat renderer's lines come from a chat line the queue released and go straight to their views;
+  // a line that `waits` (kNoticeWaits, with its kind) takes its turn in the queue as a line of
+  // `kind`.
   void PostNoticeLine(WPARAM selector, const CString& line, bool waits = false,
                       LineKind kind = LineKind::kGift);
   static constexpr WPARAM kNoticeWaits = 0x100;

@@ -1,9 +1,9 @@
 // Members entering and leaving (notice 0x114), the user list with its id index, and the
 // member panel's batches of changes.
 #include <algorithm>
+#include <cstdio>
 #include <unordered_set>
 #include <vector>
-#include <cstdio>
 
 #include "client/CheckedFormat.h"
 #include "client/HostMessageBox.h"

@@ -149,9 +149,9 @@ struct HtmlFetcher::Shared {
   std::mutex mutex;
   std::condition_variable wake;
   std::deque<Job> pages;
-  std::deque<Job> local;     // local pictures, served first
+  std::deque<Job> local;         // local pictures, served first
   std::deque<Job> local_costly;  // those of many pixels, served after the plain web ones
-  std::deque<Job> pictures;  // web pictures waiting for their transfer
+  std::deque<Job> pictures;      // web pictures waiting for their transfer
   // Large pictures whose transfer met the large place taken: asked for again once it is free.
   std::deque<Job> large_later;
   std::vector<Fetched> fetched;  // web pictures waiting for their decode
