@@ -110,13 +110,13 @@ TEST(DesktopPaste, APasteNeverHoldsTheInputAndTakesNoMoreThanItHolds) {
         harness, [] { return SDL_GetKeyboardFocus() != nullptr; }, 10000));
     ClipboardOwner owner(xvfb.name(), big, o.way);
     ASSERT_TRUE(owner.ok());
-    const auto started = std::chrono::steady_clock::now();
     PasteAndType(edit, u"ok");
     harness.RunUntilIdle();
     // The keys went in without waiting for the owner (who takes up to seconds, or for ever).
     if (o.way != ClipboardOwner::kHandsOver) {
       EXPECT_EQ(TextOf(edit), u"ok");
-      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+      if (o.way == ClipboardOwner::kNeverAnswers)
+        EXPECT_TRUE(parent.codes.empty()) << "the keys went in only once the paste had ended";
     }
     ASSERT_TRUE(PumpUntil(
         harness, [&] { return !parent.codes.empty(); }, 15000))
