@@ -182,6 +182,20 @@ TEST_F(Kydec, ASilentStreamShowsNoVideoUntilItsNextFrame) {
   KYDEC_PlayPause(decoder_, 3, KYDEC_PLAY_VIDEO | KYDEC_PLAY_AUDIO);
   EXPECT_EQ(after(5000), RGB(255, 0, 0)) << "playing again: the last frame until new ones come";
   EXPECT_EQ(after(5000), RGB(0, 0, 255)) << "and none came";
+
+  // Decompression that falls behind (a loaded machine) neither stretches the silence nor
+  // brings a stopped stream back: both count from when a frame's message came.
+  const auto late = [&](uint64_t ago) {
+    ASSERT_TRUE(
+        kydec_test::PushFrame(decoder_, 3, 16, 12, red.data(), red.size(), GetTickCount64() - ago));
+    KYDEC_Display(decoder_, 3);
+    harness_.RunUntilIdle();
+  };
+  ASSERT_NO_FATAL_FAILURE(late(10000));
+  EXPECT_EQ(after(0), RGB(0, 0, 255)) << "a frame that came 10 s ago, decoded only now";
+  ASSERT_NO_FATAL_FAILURE(late(6000));
+  EXPECT_EQ(after(1000), RGB(255, 0, 0)) << "a frame that came 7 s ago";
+  EXPECT_EQ(after(3000), RGB(0, 0, 255)) << "10 s after it came";
 }
 
 // Frames that come out of the decoder together (its thread waited for a processor, then

@@ -2,8 +2,11 @@
 // two public mikes through its media relay, the room subscribes and draws both; the person
 // takes a mike and publishes the test camera; the relay drops a stream and the room asks for
 // the media server again after five seconds. One process per scenario (see
-// LobbyScenarioFixture.h).
+// LobbyScenarioFixture.h). What the site does to the room comes when the test has seen the step
+// before it done, never at a real time after the login, which a loaded machine may reach first.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "app/CMsgBoxDlg.h"
 #include "app/PluginRegistry.h"
@@ -19,7 +22,8 @@
 #include "tests/app/LobbyScenarioFixture.h"
 #include "tests/app/MainWindowFixture.h"
 #include "tests/test_output.h"
-#include "tests/test_patience.h"
+#include "tools/sitesim/room_server.h"
+#include "tools/sitesim/scenario.h"
 
 namespace {
 
@@ -40,6 +44,15 @@ class MediaScenario : public app_test::LobbyScenarioTest {
     return AvMedia::decoder() != 0 && kydec_test::Counters(AvMedia::decoder(), channel).drawn > 0;
   }
   size_t MediaAsks() const { return SiteCount({{"dir", "in"}, {"type", 286}}); }
+  // The site does `push` (a room push of its scenario) to the person's room connection now.
+  void PushNow(sitesim::PushRule push) {
+    push.server = "room";
+    ASSERT_TRUE(site_->room_server().PushNow(77, 10001, push)) << "not in room 77";
+  }
+  static size_t RelayLosses() {
+    const std::vector<std::string> calls = kydec_test::CallLog();
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), "relay connection lost"));
+  }
   // Whether the slot's drawing window shows `picture` as the decoder draws pictures (stretched
   // over the client area), compared on a grid of points of a snapshot of the window.
   bool Shows(HWND video, const CString& picture, const char* name) {
@@ -73,12 +86,8 @@ class MediaScenario : public app_test::LobbyScenarioTest {
 };
 
 TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIsAskedAgain) {
-  // The drop comes in real time, after the steps below: later on a loaded machine.
-  const std::string drop_at = std::to_string(12 * plinovo_test::Patience());
   ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77,
-      "mikes": [{"slot": 0, "user": 90001}, {"slot": 1, "user": 90002}]},
-      "pushes": [{"server": "room", "at": )" +
-                                drop_at + R"(, "media": {"drop": 0}}]})"));
+      "mikes": [{"slot": 0, "user": 90001}, {"slot": 1, "user": 90002}]}})"));
   CChatRoomWnd& room = *Room();
   // A second after the login the room asks where the media server is and subscribes.
   AdvanceWithNetwork(1000, 500);
@@ -103,8 +112,13 @@ TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIs
       << "the own camera sent nothing";
   EXPECT_NE(room.m_ownCameraRunning, 0);
 
-  // 12 s after the room login (more when loaded) the relay drops slot 0's stream: the connection is
-  // lost, own capture stops, and the room asks again 5 s later.
+  // The relay drops slot 0's stream: the connection is lost, own capture stops, and the room asks
+  // again 5 s later.
+  sitesim::PushRule drop;
+  drop.action = sitesim::PushRule::Action::kMedia;
+  drop.media = "drop";
+  drop.slot = 0;
+  ASSERT_NO_FATAL_FAILURE(PushNow(drop));
   ASSERT_TRUE(WaitFor([] { return AvMedia::encoder() == 0; }, 20000))
       << "capture goes with the stream";
   AdvanceWithNetwork(4000, 500);
@@ -116,13 +130,13 @@ TEST_F(MediaScenario, TwoPublishersAreDrawnTheOwnCameraPublishesAndALostStreamIs
 // The same account logs in elsewhere while a performer's picture plays: the pictures and sound
 // stop at once, while the notice is still shown, not when the person answers it.
 TEST_F(MediaScenario, ALoginElsewhereStopsTheMediaBeforeItsNoticeIsAnswered) {
-  // The other login comes in real time, once the picture plays: later on a loaded machine.
-  const std::string other_login_at = std::to_string(6 * plinovo_test::Patience());
-  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "mikes": [{"slot": 0, "user": 90001}]},
-      "pushes": [{"server": "room", "at": )" +
-                                other_login_at + R"(, "type": 276, "event": 3}]})"));
+  ASSERT_NO_FATAL_FAILURE(Start(R"({"room": {"id": 77, "mikes": [{"slot": 0, "user": 90001}]}})"));
   AdvanceWithNetwork(1000, 500);
   ASSERT_TRUE(WaitFor([] { return Drawn(0); }, 10000)) << "no picture before the other login";
+  sitesim::PushRule other_login;
+  other_login.type = 276;
+  other_login.kind = 3;
+  ASSERT_NO_FATAL_FAILURE(PushNow(other_login));
   app_test::Answered answered;
   int idle_with_box = 0;
   bool stopped_under_box = false;
@@ -152,7 +166,12 @@ TEST_F(MediaScenario, AStreamThatStopsShowsNoVideoUntilItComesBack) {
   ASSERT_NE(video, nullptr);
   EXPECT_FALSE(Shows(video, no_video, "media_outage_before.png"));
 
+  // The silence counts on the virtual clock from the last message the decoder received: the
+  // clock stays until the decoder has read the end of its relay connection, however long the
+  // frames still on their way take to come.
+  const size_t losses = RelayLosses();
   StopSite();
+  ASSERT_TRUE(WaitFor([&] { return RelayLosses() > losses; })) << "the relay connection stayed";
   AdvanceWithNetwork(5000, 1000);
   EXPECT_FALSE(Shows(video, no_video, "media_outage_5s.png")) << "too early";
   AdvanceWithNetwork(10000, 1000);

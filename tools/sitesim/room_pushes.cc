@@ -1,6 +1,7 @@
 // The scenario's pushes after a room login: notifications (one, a burst, or a paced flood),
 // administrative acts of scripted managers on the client, keep-alive stalls, refused logins and
-// dropped connections; and a role change a test asks for when its own moment has come.
+// dropped connections; and a role change, or any of these pushes, that a test asks for when its
+// own moment has come.
 #include "tools/sitesim/room_notifications.h"
 #include "tools/sitesim/room_population.h"
 #include "tools/sitesim/room_server.h"
@@ -272,6 +273,17 @@ void RoomServer::SetRole(int64_t room_id, int64_t user_id, uint32_t value, int64
     ChangeRole(out, room, *target, value, by);
   }
   Run(out);
+}
+
+bool RoomServer::PushNow(int64_t room_id, int64_t user_id, const PushRule& rule) {
+  int connection = -1;
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    if (const RoomMember* person = Model(room_id).Find(user_id)) connection = person->connection;
+  }
+  if (connection < 0) return false;
+  Push(connection, rule);
+  return true;
 }
 
 }  // namespace sitesim

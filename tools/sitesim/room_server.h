@@ -64,6 +64,10 @@ class RoomServer : public GepReplier {
   // `by` (a scripted manager, or any id) sets member `user_id`'s role in the room to `value` and
   // the room hears of it, as the scenario's "role" push does, but when the caller chooses.
   void SetRole(int64_t room_id, int64_t user_id, uint32_t value, int64_t by);
+  // A scenario's room push (see scenario.h) on the connection of person `user_id` in the room,
+  // at once: for a test whose moment for it is a step of its own, not a time after the login.
+  // False when he has no connection there.
+  bool PushNow(int64_t room_id, int64_t user_id, const PushRule& rule);
 
   // The room logins received so far (user, room, result), for tests and the log.
   struct LoginSeen {

@@ -125,6 +125,7 @@ struct DecodeJob {
   uint32_t stream = 0;
   std::vector<uint8_t> payload;
   Clock::time_point arrived;  // when the receive thread had it
+  uint64_t arrived_tick = 0;  // the same on the program's tick clock
 };
 
 // Decompression runs on a few threads beside the receive thread, a channel always on the same
@@ -230,7 +231,7 @@ void Keep(std::deque<T>& kept, T value) {
 
 // A checked frame for the channel: queued for its turn on the screen, then event 6.
 void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const BgrFrame> frame,
-               Clock::time_point arrived) {
+               Clock::time_point arrived, uint64_t arrived_tick) {
   const uint32_t sequence = frame->sequence;
   {
     std::lock_guard<std::mutex> lock(d.mutex);
@@ -243,8 +244,11 @@ void TakeFrame(Decoder& d, int channel, uint32_t stream, std::shared_ptr<const B
     if (d.keep_figures) Keep(c.delivered_sequences, frame->sequence);
     c.playout.Push({std::move(frame), arrived, tick});
     ++c.delivered;
-    c.last_frame_tick = tick;
-    c.silent = false;
+    // The silence counts from the message's arrival, not from its decompression, which falls
+    // behind on a loaded machine: a stream that stopped still shows its no-video picture on
+    // time, and a picture that was already stale when decoded does not bring it back.
+    c.last_frame_tick = std::max(c.last_frame_tick, arrived_tick);
+    if (tick < arrived_tick + kSilentStreamMs) c.silent = false;
   }
   RaiseFrameEvent(d, channel, sequence);
 }
@@ -323,7 +327,7 @@ void Account(Decoder& d, int channel, const ChannelCodec& codec, bool refused, i
 // one, the subscriber joined mid-stream) or does not decode leaves the last good picture in
 // place and asks for a key frame; nothing is decoded until one comes.
 void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::VideoFrame& v,
-               Clock::time_point arrived) {
+               Clock::time_point arrived, uint64_t arrived_tick) {
   std::shared_ptr<ChannelCodec> codec = CodecFor(d, channel, stream);
   if (!codec) return;
   ChannelCodec& k = *codec;
@@ -374,7 +378,7 @@ void TakeVideo(Decoder& d, int channel, uint32_t stream, const media_relay::Vide
     }
   }
   Account(d, channel, k, !ok, cpu, ask);
-  if (frame) TakeFrame(d, channel, stream, std::move(frame), arrived);
+  if (frame) TakeFrame(d, channel, stream, std::move(frame), arrived, arrived_tick);
 }
 
 void TakeAudio(Decoder& d, int channel, uint32_t stream, uint32_t rate, int channels, int bits,
@@ -442,7 +446,8 @@ void ReceiveLoop(Decoder* d) {
     {
       std::lock_guard<std::mutex> lock(t.mutex);
       if (t.jobs.size() >= kMaxWaitingJobs) continue;
-      t.jobs.push_back({h.kind, h.channel, h.stream, std::move(payload), Clock::now()});
+      t.jobs.push_back(
+          {h.kind, h.channel, h.stream, std::move(payload), Clock::now(), GetTickCount64()});
     }
     t.wake.notify_one();
     payload = {};
@@ -474,7 +479,8 @@ void DecodeLoop(Decoder* d, DecodeThread* t) {
     lock.unlock();
     if (job.kind == Kind::kVideo)
       TakeVideo(*d, job.channel, job.stream,
-                media_relay::ReadVideo(job.payload.data(), job.payload.size()), job.arrived);
+                media_relay::ReadVideo(job.payload.data(), job.payload.size()), job.arrived,
+                job.arrived_tick);
     else
       TakeVoice(*d, job.channel, job.stream,
                 media_relay::ReadAudio(job.payload.data(), job.payload.size()));
@@ -876,7 +882,7 @@ void SetOffline(bool value) { offline = value; }
 void SetSoundOutput(bool play) { sound_output = play; }
 
 bool PushFrame(KYDEC_HANDLE decoder, int channel, int width, int height, const uint8_t* bgr,
-               size_t bytes) {
+               size_t bytes, uint64_t arrived_tick) {
   auto d = Find(decoder);
   if (!d || !ValidChannel(channel) || !bgr || width < 1 || height < 1 ||
       width > media_relay::kMaxVideoWidth || height > media_relay::kMaxVideoHeight ||
@@ -888,7 +894,7 @@ bool PushFrame(KYDEC_HANDLE decoder, int channel, int width, int height, const u
   }
   static std::atomic<uint32_t> sequence{1};
   TakeFrame(*d, channel, 0, media_shared::MakeBgrFrame(width, height, sequence++, bgr),
-            Clock::now());
+            Clock::now(), arrived_tick != 0 ? arrived_tick : GetTickCount64());
   return true;
 }
 

@@ -24,8 +24,9 @@ void SetSoundOutput(bool play);
 // A frame of `width` x `height` 24-bit pixels, rows top-down, 3 bytes per pixel (B, G, R)
 // without padding, as if received on `channel`: kept as the latest frame, event 6 raised.
 // False for an unknown decoder, a channel not decoding or a size that does not match.
+// `arrived_tick`: the tick at which the frame's message came, for one decoded late (0: now).
 bool PushFrame(KYDEC_HANDLE decoder, int channel, int width, int height, const uint8_t* bgr,
-               size_t bytes);
+               size_t bytes, uint64_t arrived_tick = 0);
 // A block of PCM received on `channel`: played and handed to the played-audio callback when
 // the channel's audio plays.
 bool PushAudio(KYDEC_HANDLE decoder, int channel, const WAVEFORMATEX& format, const uint8_t* pcm,
