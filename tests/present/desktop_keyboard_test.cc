@@ -114,7 +114,7 @@ void AnnounceWindowManager(Display* wm, bool activates) {
 // Whether an application's activation request for `window` reached the window manager.
 // A private X server with a "window manager": a connection of its own, there before the
 // program, announced as activating windows on request or not; then the program's window layer
-// attached to that server. Each test detaches and closes `wm` itself at its end.
+// attached to that server. The scene below detaches and closes `wm` when it goes.
 struct PrivateDesktop {
   explicit PrivateDesktop(bool activates) {
     if (!xvfb.ok()) return;
@@ -153,25 +153,119 @@ bool ActivationAsked(Display* wm, ::Window window) {
   return asked;
 }
 
+// A top-level window a scene opens: its class (registered with `proc`), title, place, owner (the
+// index of an earlier window of the scene, or -1) and extended style.
+struct WindowSpec {
+  const char16_t* class_name;
+  WNDPROC proc;
+  const char* title;
+  int x, y, width, height;
+  int owner = -1;
+  DWORD ex_style = 0;
+};
+
+// How far the keyboard of a scene's active window has settled before the scene goes on: on the
+// desktop only (the program may not have read the display's answer yet), or in the program too.
+enum class Settled { kOnTheDesktop, kInTheProgram };
+
+// Our windows on a private desktop: opened, one of them made active, and waited for until each
+// is on the desktop and the active one has the keyboard there. When it goes, the windows are
+// destroyed (the latest first), the window layer detached and the window manager's connection
+// closed, whatever the test's outcome.
+class DesktopScene {
+ public:
+  explicit DesktopScene(bool activates = false) : desktop_(activates) {}
+  ~DesktopScene() {
+    for (auto it = hwnds_.rbegin(); it != hwnds_.rend(); ++it)
+      if (IsWindow(*it)) DestroyWindow(*it);
+    if (desktop_.harness) desktop_.harness->RunUntilIdle();
+    if (desktop_.attached) platform::present::Detach();
+    if (desktop_.wm != nullptr) XCloseDisplay(desktop_.wm);
+  }
+  DesktopScene(const DesktopScene&) = delete;
+  DesktopScene& operator=(const DesktopScene&) = delete;
+
+  bool has_xvfb() const { return desktop_.xvfb.ok(); }
+  // The desktop is up with its window manager and the program's window layer on it.
+  void Ready() const {
+    ASSERT_NE(desktop_.wm, nullptr);
+    ASSERT_TRUE(desktop_.attached);
+  }
+  static void Register(const char16_t* class_name, WNDPROC proc) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = class_name;
+    RegisterClassExW(&wc);
+  }
+  void Open(const std::vector<WindowSpec>& windows, size_t active, Settled settled) {
+    ASSERT_NO_FATAL_FAILURE(Ready());
+    for (const WindowSpec& w : windows) {
+      Register(w.class_name, w.proc);
+      const std::u16string title(w.title, w.title + std::strlen(w.title));
+      const HWND owner = w.owner >= 0 ? hwnds_.at(static_cast<size_t>(w.owner)) : nullptr;
+      const HWND made =
+          CreateWindowExW(w.ex_style, w.class_name, title.c_str(), WS_POPUP | WS_VISIBLE, w.x, w.y,
+                          w.width, w.height, owner, nullptr, nullptr, nullptr);
+      ASSERT_NE(made, nullptr) << w.title;
+      hwnds_.push_back(made);
+    }
+    SetActiveWindow(hwnds_.at(active));
+    sdl_.assign(windows.size(), nullptr);
+    x_.assign(windows.size(), 0);
+    ASSERT_TRUE(PumpUntil(
+        harness(),
+        [&] {
+          for (size_t i = 0; i < windows.size(); ++i)
+            if (!OnDesktop(windows[i].title, &sdl_[i], &x_[i])) return false;
+          return FocusOf(wm()) == x_[active] &&
+                 (settled == Settled::kOnTheDesktop || SDL_GetKeyboardFocus() == sdl_[active]);
+        },
+        10000))
+        << windows[active].title << " did not get the keyboard";
+    if (settled == Settled::kInTheProgram) harness().RunUntilIdle();
+  }
+  // A window the test made itself, destroyed with the scene's (before them).
+  void Adopt(HWND window) {
+    if (window != nullptr) hwnds_.push_back(window);
+  }
+  // Whether the window titled `title` is on the desktop: its desktop window and X window.
+  bool OnDesktop(const char* title, SDL_Window** window, unsigned long* x) {
+    *window = DesktopWindowTitled(title);
+    return *window != nullptr && platform::present::X11WindowOf(*window, &connection_, x);
+  }
+
+  Display* wm() const { return desktop_.wm; }
+  platform::wnd::Harness& harness() { return *desktop_.harness; }
+  HWND hwnd(size_t i) const { return hwnds_.at(i); }
+  SDL_Window* sdl(size_t i) const { return sdl_.at(i); }
+  unsigned long x(size_t i) const { return x_.at(i); }
+  // The program's own connection to the display.
+  Display* program() const { return static_cast<Display*>(connection_); }
+
+ private:
+  PrivateDesktop desktop_;
+  std::vector<HWND> hwnds_;
+  std::vector<SDL_Window*> sdl_;
+  std::vector<unsigned long> x_;
+  void* connection_ = nullptr;
+};
+
 TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
   for (const bool activates : {true, false}) {
     SCOPED_TRACE(activates ? "a window manager that activates on request"
                            : "a window manager that leaves the keyboard to the program");
-    PrivateDesktop desktop(activates);
-    if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-    ASSERT_NE(desktop.wm, nullptr);
-    ASSERT_TRUE(desktop.attached);
-    Display* wm = desktop.wm;
-    platform::wnd::Harness& harness = *desktop.harness;
+    DesktopScene scene(activates);
+    if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
+    ASSERT_NO_FATAL_FAILURE(scene.Ready());
+    Display* wm = scene.wm();
+    platform::wnd::Harness& harness = scene.harness();
 
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = present_test::SolidWindowProc;
-    wc.lpszClassName = u"KeyboardShown";
-    RegisterClassExW(&wc);
+    DesktopScene::Register(u"KeyboardShown", present_test::SolidWindowProc);
     HWND w = CreateWindowExW(0, u"KeyboardShown", u"shown", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100,
                              nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
+    scene.Adopt(w);
     SDL_Window* window = nullptr;
     ASSERT_TRUE(PumpUntil(
         harness,
@@ -237,11 +331,6 @@ TEST(DesktopKeyboard, AskedForOnceTheWindowIsViewableAndRefusalsAreLogged) {
     ShowWindow(w, SW_HIDE);
     EXPECT_TRUE(PumpUntil(
         harness, [&] { return MapState(wm, xwindow) == IsUnmapped; }, 10000));
-
-    DestroyWindow(w);
-    harness.RunUntilIdle();
-    platform::present::Detach();
-    XCloseDisplay(wm);
   }
 }
 
@@ -266,38 +355,17 @@ std::optional<long> CardinalOf(Display* display, ::Window window, const char* na
 // focused its active one (the disabled owner of a modal dialog, as the main window under the
 // login dialog), the dialog asks for the keyboard, each time.
 TEST(DesktopKeyboard, TheWindowManagersFocusIsFollowedAndADisabledOwnerPassesItOn) {
-  PrivateDesktop desktop(false);
-  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  ASSERT_NE(desktop.wm, nullptr);
-  ASSERT_TRUE(desktop.attached);
-  Display* wm = desktop.wm;
-  platform::wnd::Harness& harness = *desktop.harness;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = present_test::SolidWindowProc;
-  wc.lpszClassName = u"KeyboardKept";
-  RegisterClassExW(&wc);
-  HWND main = CreateWindowExW(0, u"KeyboardKept", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
-                              nullptr, nullptr, nullptr, nullptr);
-  HWND dialog = CreateWindowExW(0, u"KeyboardKept", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50, 100,
-                                80, main, nullptr, nullptr, nullptr);
-  ASSERT_NE(main, nullptr);
-  ASSERT_NE(dialog, nullptr);
-  SetActiveWindow(dialog);
-  SDL_Window* main_window = nullptr;
-  SDL_Window* dialog_window = nullptr;
-  ASSERT_TRUE(PumpUntil(
-      harness,
-      [&] {
-        main_window = SDL_GetWindowFromID(1);
-        dialog_window = SDL_GetWindowFromID(2);
-        return dialog_window != nullptr && SDL_GetKeyboardFocus() == dialog_window;
-      },
-      10000));
-  void* connection = nullptr;
-  unsigned long main_x = 0, dialog_x = 0;
-  ASSERT_TRUE(platform::present::X11WindowOf(main_window, &connection, &main_x));
-  ASSERT_TRUE(platform::present::X11WindowOf(dialog_window, &connection, &dialog_x));
+  DesktopScene scene;
+  if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NO_FATAL_FAILURE(
+      scene.Open({{u"KeyboardKept", present_test::SolidWindowProc, "main", 0, 0, 300, 200},
+                  {u"KeyboardKept", present_test::SolidWindowProc, "dialog", 50, 50, 100, 80, 0}},
+                 1, Settled::kInTheProgram));
+  Display* wm = scene.wm();
+  platform::wnd::Harness& harness = scene.harness();
+  const HWND main = scene.hwnd(0), dialog = scene.hwnd(1);
+  SDL_Window* main_window = scene.sdl(0);
+  const unsigned long main_x = scene.x(0), dialog_x = scene.x(1);
   EXPECT_EQ(CardinalOf(wm, main_x, "_NET_WM_USER_TIME"), std::optional<long>(0))
       << "the main window, shown under the program's choice, may be focused as it maps";
   EXPECT_EQ(CardinalOf(wm, dialog_x, "WM_TRANSIENT_FOR"), std::optional<long>(main_x));
@@ -323,12 +391,6 @@ TEST(DesktopKeyboard, TheWindowManagersFocusIsFollowedAndADisabledOwnerPassesItO
   EXPECT_TRUE(PumpUntil(
       harness, [&] { return GetActiveWindow() == main && FocusOf(wm) == main_x; }, 10000))
       << "the window manager's focus was not followed";
-
-  DestroyWindow(dialog);
-  DestroyWindow(main);
-  harness.RunUntilIdle();
-  platform::present::Detach();
-  XCloseDisplay(wm);
 }
 
 int g_notice_presses = 0;
@@ -344,42 +406,23 @@ LRESULT NoticeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 // it leaves it there, a window manager that focuses it all the same gets the keyboard back on
 // the program's window, and a click on it still reaches it.
 TEST(DesktopKeyboard, AShowOnlyWindowNeverTakesTheKeyboard) {
-  PrivateDesktop desktop(false);
-  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  ASSERT_NE(desktop.wm, nullptr);
-  ASSERT_TRUE(desktop.attached);
-  Display* wm = desktop.wm;
-  platform::wnd::Harness& harness = *desktop.harness;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = present_test::SolidWindowProc;
-  wc.lpszClassName = u"NoticeRoom";
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = NoticeProc;
-  wc.lpszClassName = u"NoticeShown";
-  RegisterClassExW(&wc);
-  HWND room = CreateWindowExW(0, u"NoticeRoom", u"room", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
-                              nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(room, nullptr);
-  SetActiveWindow(room);
-  SDL_Window* room_window = nullptr;
-  void* connection = nullptr;
-  unsigned long room_x = 0;
-  ASSERT_TRUE(PumpUntil(
-      harness,
-      [&] {
-        room_window = DesktopWindowTitled("room");
-        return room_window != nullptr &&
-               platform::present::X11WindowOf(room_window, &connection, &room_x) &&
-               FocusOf(wm) == room_x;
-      },
-      10000));
+  DesktopScene scene;
+  if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
+  ASSERT_NO_FATAL_FAILURE(
+      scene.Open({{u"NoticeRoom", present_test::SolidWindowProc, "room", 0, 0, 300, 200}}, 0,
+                 Settled::kOnTheDesktop));
+  Display* wm = scene.wm();
+  platform::wnd::Harness& harness = scene.harness();
+  const HWND room = scene.hwnd(0);
+  const unsigned long room_x = scene.x(0);
 
   g_notice_presses = 0;
+  DesktopScene::Register(u"NoticeShown", NoticeProc);
   HWND notice =
       CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOPMOST | WS_EX_TOOLWINDOW, u"NoticeShown",
                       u"notice", WS_POPUP, 150, 100, 120, 80, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(notice, nullptr);
+  scene.Adopt(notice);
   SetWindowPos(notice, HWND_TOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   SDL_Window* notice_window = nullptr;
@@ -387,9 +430,7 @@ TEST(DesktopKeyboard, AShowOnlyWindowNeverTakesTheKeyboard) {
   ASSERT_TRUE(PumpUntil(
       harness,
       [&] {
-        notice_window = DesktopWindowTitled("notice");
-        return notice_window != nullptr &&
-               platform::present::X11WindowOf(notice_window, &connection, &notice_x) &&
+        return scene.OnDesktop("notice", &notice_window, &notice_x) &&
                MapState(wm, notice_x) == IsViewable;
       },
       10000));
@@ -429,12 +470,6 @@ TEST(DesktopKeyboard, AShowOnlyWindowNeverTakesTheKeyboard) {
       harness, [&] { return g_notice_presses == 1; }, 10000))
       << "the notice's click was lost";
   EXPECT_EQ(GetActiveWindow(), room);
-
-  DestroyWindow(notice);
-  DestroyWindow(room);
-  harness.RunUntilIdle();
-  platform::present::Detach();
-  XCloseDisplay(wm);
 }
 
 // A program busy while the desktop answers its request for the keyboard: the main window is
@@ -446,47 +481,27 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
   for (const bool focuses_new_windows : {false, true}) {
     SCOPED_TRACE(focuses_new_windows ? "a window manager that focuses a window it maps"
                                      : "the program moves the keyboard itself");
-    PrivateDesktop desktop(false);
-    if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-    ASSERT_NE(desktop.wm, nullptr);
-    ASSERT_TRUE(desktop.attached);
-    Display* wm = desktop.wm;
-    platform::wnd::Harness& harness = *desktop.harness;
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = present_test::SolidWindowProc;
-    wc.lpszClassName = u"KeyboardLate";
-    RegisterClassExW(&wc);
-    HWND main = CreateWindowExW(0, u"KeyboardLate", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
-                                nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(main, nullptr);
-    SetActiveWindow(main);
-    SDL_Window* main_window = nullptr;
-    unsigned long main_x = 0;
-    void* connection = nullptr;
+    DesktopScene scene;
+    if (!scene.has_xvfb()) GTEST_SKIP() << "no Xvfb on this machine";
     // Until the display moved the keyboard to the main window; the program has not read that
     // yet (its requests go out after its reading), and reads it once it is free again.
-    ASSERT_TRUE(PumpUntil(
-        harness,
-        [&] {
-          main_window = SDL_GetWindowFromID(1);
-          return main_window != nullptr &&
-                 platform::present::X11WindowOf(main_window, &connection, &main_x) &&
-                 FocusOf(wm) == main_x;
-        },
-        10000));
+    ASSERT_NO_FATAL_FAILURE(
+        scene.Open({{u"KeyboardLate", present_test::SolidWindowProc, "main", 0, 0, 300, 200}}, 0,
+                   Settled::kOnTheDesktop));
+    Display* wm = scene.wm();
+    const unsigned long main_x = scene.x(0);
 
     // The dialog is built while the thread is busy past that settling time.
     HWND dialog = CreateWindowExW(0, u"KeyboardLate", u"dialog", WS_POPUP | WS_VISIBLE, 50, 50, 100,
-                                  80, main, nullptr, nullptr, nullptr);
+                                  80, scene.hwnd(0), nullptr, nullptr, nullptr);
     ASSERT_NE(dialog, nullptr);
+    scene.Adopt(dialog);
     SetActiveWindow(dialog);
     // The thread stays busy until the display's answer to the main window's focus is at its
     // door, so that the next reading takes that stale answer with the dialog's first showing.
     {
-      Display* program = static_cast<Display*>(connection);
-      pollfd door{ConnectionNumber(program), POLLIN, 0};
-      if (XEventsQueued(program, QueuedAlready) == 0)
+      pollfd door{ConnectionNumber(scene.program()), POLLIN, 0};
+      if (XEventsQueued(scene.program(), QueuedAlready) == 0)
         poll(&door, 1, plinovo_test::PatientMs(10000));
     }
 
@@ -504,29 +519,20 @@ TEST(DesktopKeyboard, ALateAnswerToAnEarlierRequestDoesNotUndoTheLaterOne) {
     };
     const auto dialog_has_keyboard = [&] {
       window_manager();
-      dialog_window = SDL_GetWindowFromID(2);
-      return dialog_window != nullptr &&
-             platform::present::X11WindowOf(dialog_window, &connection, &dialog_x) &&
-             FocusOf(wm) == dialog_x && SDL_GetKeyboardFocus() == dialog_window &&
-             GetActiveWindow() == dialog;
+      return scene.OnDesktop("dialog", &dialog_window, &dialog_x) && FocusOf(wm) == dialog_x &&
+             SDL_GetKeyboardFocus() == dialog_window && GetActiveWindow() == dialog;
     };
-    EXPECT_TRUE(PumpUntil(harness, dialog_has_keyboard, 10000))
+    EXPECT_TRUE(PumpUntil(scene.harness(), dialog_has_keyboard, 10000))
         << "the dialog did not get the keyboard";
     // And keeps it once everything the display had to say arrived.
     PumpUntil(
-        harness,
+        scene.harness(),
         [&] {
           window_manager();
           return false;
         },
         500);
     EXPECT_TRUE(dialog_has_keyboard()) << "the keyboard went back to the main window";
-
-    DestroyWindow(dialog);
-    DestroyWindow(main);
-    harness.RunUntilIdle();
-    platform::present::Detach();
-    XCloseDisplay(wm);
   }
 }
 
@@ -538,60 +544,6 @@ LRESULT ActivatedFromProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return present_test::SolidWindowProc(h, m, w, l);
 }
 
-// The keyboard moved by the desktop from one of our windows to another comes as a loss and a
-// gain, read together: the program moves its activation from the one to the other, and never
-// sees itself left without an active window in between (which would close what closes when the
-// program loses the user, a menu, a list).
-TEST(DesktopKeyboard, TheKeyboardMovingBetweenOurWindowsNeverLeavesThemAll) {
-  PrivateDesktop desktop(false);
-  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  ASSERT_NE(desktop.wm, nullptr);
-  ASSERT_TRUE(desktop.attached);
-  Display* wm = desktop.wm;
-  platform::wnd::Harness& harness = *desktop.harness;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = ActivatedFromProc;
-  wc.lpszClassName = u"ActivatedFrom";
-  RegisterClassExW(&wc);
-  HWND first = CreateWindowExW(0, u"ActivatedFrom", u"first", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
-                               nullptr, nullptr, nullptr, nullptr);
-  HWND second = CreateWindowExW(0, u"ActivatedFrom", u"second", WS_POPUP | WS_VISIBLE, 250, 0, 200,
-                                100, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(second, nullptr);
-  SetActiveWindow(first);
-  SDL_Window* first_window = nullptr;
-  SDL_Window* second_window = nullptr;
-  void* connection = nullptr;
-  unsigned long first_x = 0, second_x = 0;
-  ASSERT_TRUE(PumpUntil(
-      harness,
-      [&] {
-        first_window = DesktopWindowTitled("first");
-        second_window = DesktopWindowTitled("second");
-        return second_window != nullptr && SDL_GetKeyboardFocus() == first_window &&
-               platform::present::X11WindowOf(first_window, &connection, &first_x) &&
-               platform::present::X11WindowOf(second_window, &connection, &second_x) &&
-               FocusOf(wm) == first_x;
-      },
-      10000));
-  harness.RunUntilIdle();
-
-  g_activated_from = reinterpret_cast<HWND>(-1);
-  XSetInputFocus(wm, second_x, RevertToParent, CurrentTime);
-  XSync(wm, False);
-  EXPECT_TRUE(PumpUntil(
-      harness, [&] { return GetActiveWindow() == second; }, 10000))
-      << "the desktop's focus of the second window did not reach the program";
-  EXPECT_EQ(g_activated_from, first) << "the program was left without an active window";
-
-  DestroyWindow(second);
-  DestroyWindow(first);
-  harness.RunUntilIdle();
-  platform::present::Detach();
-  XCloseDisplay(wm);
-}
-
 int g_popup_presses = 0;
 
 // A popup that closes when it loses the activation, and counts the presses it takes.
@@ -599,66 +551,6 @@ LRESULT ClosingPopupProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_ACTIVATE && LOWORD(w) == WA_INACTIVE) ShowWindow(h, SW_HIDE);
   if (m == WM_LBUTTONDOWN) ++g_popup_presses;
   return present_test::SolidWindowProc(h, m, w, l);
-}
-
-// A click on a popup that closes when it loses the activation, then a click on the window
-// under it, which the desktop focuses: read by a busy program in one pass, the popup still
-// takes its click before the focus of the other window reaches the program.
-TEST(DesktopKeyboard, AClickReadBeforeAFocusIsTakenBeforeIt) {
-  PrivateDesktop desktop(false);
-  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  ASSERT_NE(desktop.wm, nullptr);
-  ASSERT_TRUE(desktop.attached);
-  Display* wm = desktop.wm;
-  platform::wnd::Harness& harness = *desktop.harness;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = present_test::SolidWindowProc;
-  wc.lpszClassName = u"ClickedMain";
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = ClosingPopupProc;
-  wc.lpszClassName = u"ClickedPopup";
-  RegisterClassExW(&wc);
-  HWND main = CreateWindowExW(0, u"ClickedMain", u"main", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
-                              nullptr, nullptr, nullptr, nullptr);
-  HWND popup = CreateWindowExW(0, u"ClickedPopup", u"popup", WS_POPUP | WS_VISIBLE, 20, 20, 100, 60,
-                               main, nullptr, nullptr, nullptr);
-  ASSERT_NE(popup, nullptr);
-  SetActiveWindow(popup);
-  g_popup_presses = 0;
-  SDL_Window* main_window = nullptr;
-  SDL_Window* popup_window = nullptr;
-  void* connection = nullptr;
-  unsigned long main_x = 0, popup_x = 0;
-  ASSERT_TRUE(PumpUntil(
-      harness,
-      [&] {
-        main_window = SDL_GetWindowFromID(1);
-        popup_window = SDL_GetWindowFromID(2);
-        return popup_window != nullptr && SDL_GetKeyboardFocus() == popup_window &&
-               platform::present::X11WindowOf(main_window, &connection, &main_x) &&
-               platform::present::X11WindowOf(popup_window, &connection, &popup_x) &&
-               FocusOf(wm) == popup_x;
-      },
-      10000));
-  harness.RunUntilIdle();
-
-  SendButton(wm, popup_x, ButtonPress, 30, 30);
-  SendButton(wm, popup_x, ButtonRelease, 30, 30);
-  SendButton(wm, main_x, ButtonPress, 250, 150);
-  SendButton(wm, main_x, ButtonRelease, 250, 150);
-  XSetInputFocus(wm, main_x, RevertToParent, CurrentTime);
-  XSync(wm, False);
-  EXPECT_TRUE(PumpUntil(
-      harness, [&] { return GetActiveWindow() == main && !IsWindowVisible(popup); }, 10000))
-      << "the focus of the main window did not reach the program";
-  EXPECT_EQ(g_popup_presses, 1) << "the popup's click was lost";
-
-  DestroyWindow(popup);
-  DestroyWindow(main);
-  harness.RunUntilIdle();
-  platform::present::Detach();
-  XCloseDisplay(wm);
 }
 
 HWND g_opened_dialog = nullptr;
@@ -673,83 +565,141 @@ LRESULT OpeningProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return present_test::SolidWindowProc(h, m, w, l);
 }
 
-// A click on a window the desktop focuses for it (a window manager that focuses on click), read
-// by a busy program in one pass with that focus: the click opens a dialog, which keeps the
-// keyboard; the desktop's focus of the window clicked came before it.
-TEST(DesktopKeyboard, AFocusReadWithAClickDoesNotUndoTheDialogTheClickOpened) {
-  PrivateDesktop desktop(false);
-  if (!desktop.xvfb.ok()) GTEST_SKIP() << "no Xvfb on this machine";
-  ASSERT_NE(desktop.wm, nullptr);
-  ASSERT_TRUE(desktop.attached);
-  Display* wm = desktop.wm;
-  platform::wnd::Harness& harness = *desktop.harness;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = present_test::SolidWindowProc;
-  wc.lpszClassName = u"ClickedMain";
-  RegisterClassExW(&wc);
-  wc.lpfnWndProc = OpeningProc;
-  wc.lpszClassName = u"OpeningRoom";
-  RegisterClassExW(&wc);
+// What the desktop does to a window of the scene: a press or a release of the first button at
+// (x, y) sent to it, or the keyboard given to it.
+struct DesktopAct {
+  enum Kind { kPress, kRelease, kFocus } kind;
+  size_t window;
+  int x = 0, y = 0;
+};
+
+// The desktop acts on our windows, and the program, reading all of it together, ends where the
+// person meant it to.
+struct DesktopActsCase {
+  const char* what;
+  std::vector<WindowSpec> windows;
+  size_t active;  // the window that has the keyboard before the desktop acts
+  std::vector<DesktopAct> acts;
+  // The presses and releases carry the server's time then, a millisecond apart (a person's);
+  // else CurrentTime.
+  bool stamped;
+  // The program busy until the window layer has the desktop's focus of this window: the
+  // desktop's events are read, the clicks wait in the window layer's queue (-1: not busy).
+  int busy_until_focus_of;
+  std::function<bool(DesktopScene&)> done;
+  const char* not_done;
+  std::function<void(DesktopScene&)> then;  // checked once done
+};
+
+std::vector<DesktopActsCase> DesktopActsCases() {
+  const auto solid = present_test::SolidWindowProc;
+  return {
+      // The keyboard moved by the desktop from one of our windows to another comes as a loss
+      // and a gain, read together: the program moves its activation from the one to the other,
+      // and never sees itself left without an active window in between (which would close what
+      // closes when the program loses the user, a menu, a list).
+      {"the keyboard moving between our windows never leaves them all",
+       {{u"ActivatedFrom", ActivatedFromProc, "first", 0, 0, 200, 100},
+        {u"ActivatedFrom", ActivatedFromProc, "second", 250, 0, 200, 100}},
+       0,
+       {{DesktopAct::kFocus, 1}},
+       false,
+       -1,
+       [](DesktopScene& s) { return GetActiveWindow() == s.hwnd(1); },
+       "the desktop's focus of the second window did not reach the program",
+       [](DesktopScene& s) {
+         EXPECT_EQ(g_activated_from, s.hwnd(0)) << "the program was left without an active window";
+       }},
+      // A click on a popup that closes when it loses the activation, then a click on the window
+      // under it, which the desktop focuses: read by a busy program in one pass, the popup still
+      // takes its click before the focus of the other window reaches the program.
+      {"a click read before a focus is taken before it",
+       {{u"ClickedMain", solid, "main", 0, 0, 300, 200},
+        {u"ClickedPopup", ClosingPopupProc, "popup", 20, 20, 100, 60, 0}},
+       1,
+       {{DesktopAct::kPress, 1, 30, 30},
+        {DesktopAct::kRelease, 1, 30, 30},
+        {DesktopAct::kPress, 0, 250, 150},
+        {DesktopAct::kRelease, 0, 250, 150},
+        {DesktopAct::kFocus, 0}},
+       false,
+       -1,
+       [](DesktopScene& s) {
+         return GetActiveWindow() == s.hwnd(0) && !IsWindowVisible(s.hwnd(1));
+       },
+       "the focus of the main window did not reach the program",
+       [](DesktopScene&) { EXPECT_EQ(g_popup_presses, 1) << "the popup's click was lost"; }},
+      // A click on a window the desktop focuses for it (a window manager that focuses on
+      // click), read by a busy program in one pass with that focus: the click opens a dialog,
+      // which keeps the keyboard; the desktop's focus of the window clicked came before it. The
+      // press is a person's, after the program's own request for the lobby's keyboard.
+      {"a focus read with a click does not undo the dialog the click opened",
+       {{u"ClickedMain", solid, "lobby", 0, 0, 200, 200},
+        {u"OpeningRoom", OpeningProc, "room", 220, 0, 300, 200}},
+       0,
+       {{DesktopAct::kPress, 1, 30, 30},
+        {DesktopAct::kRelease, 1, 30, 30},
+        {DesktopAct::kFocus, 1}},
+       true,
+       1,
+       [](DesktopScene& s) {
+         SDL_Window* dialog_window = nullptr;
+         unsigned long dialog_x = 0;
+         return g_opened_dialog != nullptr && GetActiveWindow() == g_opened_dialog &&
+                s.OnDesktop("dialog", &dialog_window, &dialog_x) && FocusOf(s.wm()) == dialog_x;
+       },
+       "the dialog the click opened lost the keyboard to the window clicked",
+       [](DesktopScene& s) { s.Adopt(g_opened_dialog); }},
+  };
+}
+
+// One case on a desktop of its own. False when there is no Xvfb.
+bool WalkDesktopActs(const DesktopActsCase& c) {
+  DesktopScene scene;
+  if (!scene.has_xvfb()) return false;
+  EXPECT_NO_FATAL_FAILURE(scene.Open(c.windows, c.active, Settled::kInTheProgram));
+  if (::testing::Test::HasFatalFailure()) return true;
+  Display* wm = scene.wm();
+  g_activated_from = reinterpret_cast<HWND>(-1);
+  g_popup_presses = 0;
   g_opened_dialog = nullptr;
-  HWND lobby = CreateWindowExW(0, u"ClickedMain", u"lobby", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200,
-                               nullptr, nullptr, nullptr, nullptr);
-  HWND room = CreateWindowExW(0, u"OpeningRoom", u"room", WS_POPUP | WS_VISIBLE, 220, 0, 300, 200,
-                              nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(room, nullptr);
-  SetActiveWindow(lobby);
-  SDL_Window* lobby_window = nullptr;
-  SDL_Window* room_window = nullptr;
-  void* connection = nullptr;
-  unsigned long lobby_x = 0, room_x = 0;
-  ASSERT_TRUE(PumpUntil(
-      harness,
-      [&] {
-        lobby_window = DesktopWindowTitled("lobby");
-        room_window = DesktopWindowTitled("room");
-        return room_window != nullptr && SDL_GetKeyboardFocus() == lobby_window &&
-               platform::present::X11WindowOf(lobby_window, &connection, &lobby_x) &&
-               platform::present::X11WindowOf(room_window, &connection, &room_x) &&
-               FocusOf(wm) == lobby_x;
-      },
-      10000));
-  harness.RunUntilIdle();
 
-  // A person's press, after the program's own request for the lobby's keyboard.
-  const Time pressed_at = ServerTime(wm);
-  SendButton(wm, room_x, ButtonPress, 30, 30, pressed_at);
-  SendButton(wm, room_x, ButtonRelease, 30, 30, pressed_at + 1);
-  XSetInputFocus(wm, room_x, RevertToParent, CurrentTime);
-  XSync(wm, False);
-  // The program busy: the desktop's events are read, the click waits in the window layer's
-  // queue, until the desktop's focus of the room has been read too (the display library hands
-  // a focus on a little after it came).
-  const auto until =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(10000));
-  while (SDL_GetKeyboardFocus() != room_window && std::chrono::steady_clock::now() < until) {
-    platform::present::Pump();
-    poll(nullptr, 0, 10);
+  Time time = c.stamped ? ServerTime(wm) : CurrentTime;
+  for (const DesktopAct& act : c.acts) {
+    const ::Window on = scene.x(act.window);
+    if (act.kind == DesktopAct::kFocus) {
+      XSetInputFocus(wm, on, RevertToParent, CurrentTime);
+      continue;
+    }
+    SendButton(wm, on, act.kind == DesktopAct::kPress ? ButtonPress : ButtonRelease, act.x, act.y,
+               time);
+    if (c.stamped) ++time;
   }
-  ASSERT_EQ(SDL_GetKeyboardFocus(), room_window);
-  unsigned long dialog_x = 0;
+  XSync(wm, False);
+  if (c.busy_until_focus_of >= 0) {
+    SDL_Window* focused = scene.sdl(static_cast<size_t>(c.busy_until_focus_of));
+    // The display library hands a focus on a little after it came: no event tells when.
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(plinovo_test::PatientMs(10000));
+    while (SDL_GetKeyboardFocus() != focused && std::chrono::steady_clock::now() < until) {
+      platform::present::Pump();
+      poll(nullptr, 0, 10);
+    }
+    EXPECT_EQ(SDL_GetKeyboardFocus(), focused) << "the desktop's focus never reached the program";
+    if (SDL_GetKeyboardFocus() != focused) return true;
+  }
   EXPECT_TRUE(PumpUntil(
-      harness,
-      [&] {
-        SDL_Window* dialog_window = DesktopWindowTitled("dialog");
-        return g_opened_dialog != nullptr && GetActiveWindow() == g_opened_dialog &&
-               dialog_window != nullptr &&
-               platform::present::X11WindowOf(dialog_window, &connection, &dialog_x) &&
-               FocusOf(wm) == dialog_x;
-      },
-      10000))
-      << "the dialog the click opened lost the keyboard to the window clicked";
+      scene.harness(), [&] { return c.done(scene); }, 10000))
+      << c.not_done;
+  c.then(scene);
+  return true;
+}
 
-  DestroyWindow(g_opened_dialog);
-  DestroyWindow(room);
-  DestroyWindow(lobby);
-  harness.RunUntilIdle();
-  platform::present::Detach();
-  XCloseDisplay(wm);
+TEST(DesktopKeyboard, WhatTheDesktopDoesReadTogetherEndsWhereThePersonMeantIt) {
+  for (const DesktopActsCase& c : DesktopActsCases()) {
+    SCOPED_TRACE(c.what);
+    if (!WalkDesktopActs(c)) GTEST_SKIP() << "no Xvfb on this machine";
+  }
 }
 
 }  // namespace
