@@ -1,14 +1,20 @@
 // Two real copies of the program for one user: a second start with a room link hands the link
 // to the copy that runs and ends; a second start without one runs beside it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,6 +29,57 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline` (0 once it passed), as poll takes them.
+int MsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// A file descriptor closed when it goes.
+struct OwnedFd {
+  explicit OwnedFd(int value) : fd(value) {}
+  ~OwnedFd() {
+    if (fd >= 0) close(fd);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int fd;
+};
+
+// Kills `pid` unless Cancel comes before `ms`: the bound of a wait that nothing else can cut
+// short (a blocking waitid), which the child's end then ends.
+class KillAfter {
+ public:
+  KillAfter(pid_t pid, int ms)
+      : thread_([this, pid, ms] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return cancelled_; }))
+            return;
+          fired_ = true;
+          kill(pid, SIGKILL);
+        }) {}
+  ~KillAfter() { Cancel(); }
+  // After it, the child is not killed; whether it was already.
+  bool Cancel() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      cancelled_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool cancelled_ = false;
+  bool fired_ = false;
+  std::thread thread_;  // last: it starts once the rest is made
+};
 
 // One spawned copy of the program, headless, with its stderr in a file.
 class Copy {
@@ -85,47 +142,57 @@ class Copy {
     text << in.rdbuf();
     return text.str();
   }
-  // Waits (bounded, real time, stretched by the machine's load) until the log holds `line`.
+  // Waits (bounded, real time, stretched by the machine's load) until the log holds `line`,
+  // reading it again each time its folder tells of a change.
   bool AwaitLog(const std::string& line, int ms) const {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
+    const OwnedFd changes(inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    if (changes.fd < 0) return false;
+    // The folder, watched before the first look: a write between the two is not missed.
+    const std::string folder = fs::path(log_).parent_path().string();
+    if (inotify_add_watch(changes.fd, folder.c_str(), IN_MODIFY | IN_CREATE | IN_CLOSE_WRITE) < 0)
+      return false;
+    for (;;) {
       if (Log().find(line) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      pollfd changed{changes.fd, POLLIN, 0};
+      if (poll(&changed, 1, MsLeft(deadline)) <= 0) return Log().find(line) != std::string::npos;
+      char events[4096];
+      while (read(changes.fd, events, sizeof events) > 0) {
+      }
     }
-    return false;
   }
   // Waits (bounded, stretched by the machine's load) for the copy to end by itself; true when it
   // did.
   bool AwaitExit(int ms) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        pid_ = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    if (pid_ <= 0) return false;
+    const OwnedFd process(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+    if (process.fd < 0) return false;
+    pollfd ended{process.fd, POLLIN, 0};
+    if (poll(&ended, 1, plinovo_test::PatientMs(ms)) != 1) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return false;
+    status_ = status;
+    pid_ = -1;
+    return true;
   }
   // Waits (bounded, stretched by the machine's load) until the copy has stopped itself
-  // (PLINOVO_STARTUP_STOP_AT); true when it has.
+  // (PLINOVO_STARTUP_STOP_AT); true when it has. A stop has no descriptor to poll: the wait for it
+  // blocks, and past the bound the copy is killed, which ends the wait.
   bool AwaitSelfStop(int ms) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(ms));
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      const pid_t seen = waitpid(pid_, &status, WNOHANG | WUNTRACED);
-      if (seen == pid_ && WIFSTOPPED(status)) return true;
-      if (seen == pid_) {  // it ended instead
-        status_ = status;
-        pid_ = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (pid_ <= 0) return false;
+    KillAfter bound(pid_, plinovo_test::PatientMs(ms));
+    siginfo_t seen{};
+    int waited;
+    do {
+      waited = waitid(P_PID, static_cast<id_t>(pid_), &seen, WSTOPPED | WEXITED | WNOWAIT);
+    } while (waited != 0 && errno == EINTR);
+    const bool killed = bound.Cancel();
+    if (waited == 0 && seen.si_code == CLD_STOPPED && !killed) return true;
+    // It ended instead (or was ended at the bound): taken, with its status.
+    int status = 0;
+    if (waitpid(pid_, &status, 0) == pid_) {
+      status_ = status;
+      pid_ = -1;
     }
     return false;
   }

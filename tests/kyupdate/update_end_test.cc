@@ -36,7 +36,10 @@ int ThreadsInProcess() {
   return count;
 }
 
-// Waits (bounded, stretched by the machine's load) until `done` holds.
+// Waits (bounded, stretched by the machine's load) until `done` holds, looking again every few
+// milliseconds: what it waits for, a joined thread's task leaving the process's list, has no event
+// (the join returns once the thread's exit cleared its id, a moment before the kernel releases
+// its task, and a thread's end has no descriptor to wait on).
 template <typename Done>
 bool WaitUntil(Done done, int ms) {
   const auto deadline =

@@ -128,8 +128,11 @@ TEST(ProgramEndTest, EveryThreadIsJoinedWithinTheBoundAndTheSavesAreWrittenLast)
   EXPECT_EQ(pause_whole.load(), 0) << "the pause was not cut short";
   EXPECT_EQ(OnDisk(early), "early");
   EXPECT_EQ(OnDisk(late), "late") << "a worker's save made as it ended was not written";
-  // The workers, the library's thread and the file writer are joined: none of them is left (a
-  // joined thread leaves the process's list of tasks at once or nearly).
+  // The workers, the library's thread and the file writer are joined: none of them is left. A
+  // joined thread leaves the process's list of tasks at once or nearly, and nothing tells when:
+  // the join returns once the thread's exit cleared its id, a moment before the kernel releases
+  // its task, and a thread's end has no descriptor to wait on. So the list is looked at again
+  // every few milliseconds, within a bound.
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(plinovo_test::PatientMs(1000));
   while (ThreadsInProcess() != threads_before && std::chrono::steady_clock::now() < deadline)
