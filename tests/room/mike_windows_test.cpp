@@ -24,6 +24,7 @@
 #include "room/media/CAvPubMike.h"
 #include "room/media/CAvVideoWnd.h"
 #include "tests/test_output.h"
+#include "tests/test_patience.h"
 #include "tests/ui/SkinEnvironment.h"
 
 namespace {
@@ -654,6 +655,9 @@ TEST_F(MikeWindowsTest, PublicSlotShowsAPushedFrame) {
   ASSERT_TRUE(harness_.SavePng(mike.m_hWnd, path));
   HBITMAP picture = platform::gdi::LoadImageFile(path);
   ASSERT_NE(picture, nullptr);
+  // A decode that outran the window thread's budget (a loaded machine) fills the bitmap later.
+  ASSERT_TRUE(harness_.RunUntil([&] { return !platform::gdi::BitmapAwaitsPicture(picture); },
+                                plinovo_test::PatientMs(8000)));
   EXPECT_EQ(PixelOf(picture, 120, 90), RGB(220, 160, 40));  // the video
   EXPECT_NE(PixelOf(picture, 1, 100), RGB(220, 160, 40));   // the frame around it
   DeleteObject(picture);

@@ -49,12 +49,24 @@ class MediaScenario : public app_test::LobbyScenarioTest {
     push.server = "room";
     ASSERT_TRUE(site_->room_server().PushNow(77, 10001, push)) << "not in room 77";
   }
+  // What the decoder was asked and did, for a failure's message.
+  static std::string MediaStory() {
+    std::string story = "tick " + std::to_string(GetTickCount64()) + "\n";
+    for (const std::string& line : kydec_test::CallLog()) story += line + "\n";
+    if (AvMedia::decoder() != 0) {
+      const kydec_test::ChannelCounters c = kydec_test::Counters(AvMedia::decoder(), 0);
+      story += "delivered " + std::to_string(c.delivered) + ", drawn " + std::to_string(c.drawn);
+    }
+    return story;
+  }
   static size_t RelayLosses() {
     const std::vector<std::string> calls = kydec_test::CallLog();
     return static_cast<size_t>(std::count(calls.begin(), calls.end(), "relay connection lost"));
   }
   // Whether the slot's drawing window shows `picture` as the decoder draws pictures (stretched
-  // over the client area), compared on a grid of points of a snapshot of the window.
+  // over the client area), compared on a grid of points of a snapshot of the window. A picture
+  // whose decoding outran the window thread's budget (a loaded machine) comes blank and is filled
+  // in by the loop once the picture worker is done: its pixels are read only then.
   bool Shows(HWND video, const CString& picture, const char* name) {
     harness_.RunUntilIdle();
     RECT client{};
@@ -64,11 +76,17 @@ class MediaScenario : public app_test::LobbyScenarioTest {
     HBITMAP shown = platform::gdi::LoadImageFile(path);
     HBITMAP wanted = static_cast<HBITMAP>(
         LoadImageW(nullptr, picture.GetString(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    const bool decoded = WaitFor([&] {
+      return !platform::gdi::BitmapAwaitsPicture(shown) &&
+             !platform::gdi::BitmapAwaitsPicture(wanted);
+    });
+    EXPECT_TRUE(decoded) << "the pictures to compare never came from the picture worker";
     HDC shown_dc = CreateCompatibleDC(nullptr), wanted_dc = CreateCompatibleDC(nullptr);
     HBITMAP canvas = CreateBitmap(client.right, client.bottom, 1, 32, nullptr);
     HGDIOBJ old_shown = SelectObject(shown_dc, shown), old_wanted = SelectObject(wanted_dc, canvas);
     media_shared::DrawPicture(wanted_dc, client, wanted);
-    bool same = shown != nullptr && wanted != nullptr && client.right > 8 && client.bottom > 8;
+    bool same =
+        decoded && shown != nullptr && wanted != nullptr && client.right > 8 && client.bottom > 8;
     for (int i = 1; same && i < 8; ++i)
       for (int j = 1; same && j < 8; ++j) {
         const int x = client.right * i / 8, y = client.bottom * j / 8;
@@ -175,7 +193,8 @@ TEST_F(MediaScenario, AStreamThatStopsShowsNoVideoUntilItComesBack) {
   AdvanceWithNetwork(5000, 1000);
   EXPECT_FALSE(Shows(video, no_video, "media_outage_5s.png")) << "too early";
   AdvanceWithNetwork(10000, 1000);
-  EXPECT_TRUE(Shows(video, no_video, "media_outage_15s.png")) << "a frozen picture";
+  EXPECT_TRUE(Shows(video, no_video, "media_outage_15s.png")) << "a frozen picture\n"
+                                                              << MediaStory();
 
   ASSERT_NO_FATAL_FAILURE(RestartSite());
   // The lobby's watch connects again three keep-alive periods after the last answer: the clock
