@@ -896,10 +896,7 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
   std::vector<std::u16string_view> batch;
   for (size_t from = 0; from < words.size(); from += batch.size()) {
     const size_t end = std::min(words.size(), from + kMeasureBatch);
-    if (go_on && !go_on(Step::kMeasure, end - from)) {
-      *new_words = 0;
-      return false;
-    }
+    if (go_on && !go_on(Step::kMeasure, end - from)) return false;
     batch.assign(words.begin() + static_cast<std::ptrdiff_t>(from),
                  words.begin() + static_cast<std::ptrdiff_t>(end));
     // Not measured, they are measured where they are laid out.

@@ -217,7 +217,7 @@ class HtmlLayout {
                     size_t* chars);
   // The words of `text` not in the width table, at most *new_words of them (counted down),
   // measured in batches of kMeasureBatch, each as `go_on` allows (a batch it stops ends the
-  // call's measuring: *new_words becomes 0), and kept (the paint that shows them makes their
+  // block's measuring), and kept (the paint that shows them makes their
   // text ready, a text at a time within its budget: see PrepareText). True when every word of
   // `text` is known now.
   bool MeasureNewWords(const ComputedStyle& style, std::u16string_view text, size_t* new_words,

@@ -759,7 +759,7 @@ int HtmlView::ScrollHeight() {
 }
 
 void HtmlView::ScrollTo(int y) {
-  LayOutSlice();
+  LayOutSlice(0, platform::ThreadCpuNs());
   end_wanted_ = false;
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
   pinned_to_end_ = y > 0 && y >= max_scroll;
@@ -772,7 +772,9 @@ void HtmlView::ScrollTo(int y) {
 void HtmlView::ScrollToEnd() {
   end_wanted_ = true;
   pinned_to_end_ = true;
-  LayOutSlice();
+  // A line just written is laid out at once when it fits the budget; a long one is left to the
+  // view's next message, so the writer's own message stays within its frame.
+  LayOutSlice(0, platform::ThreadCpuNs());
 }
 
 RECT HtmlView::ScrollBarRect() const {

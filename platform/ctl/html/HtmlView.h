@@ -37,7 +37,7 @@
 //
 // Text the thread's layouts never measured is laid out by the view's own messages, a slice at
 // a time: a paint, a scroll or ScrollToEnd lays out what was written at the end as far as its
-// words are known (a paint only while its layout budget lasts), and the view posts itself a
+// words are known and its layout budget lasts (see kLayoutBudgetNs), and the view posts itself a
 // message that measures new words and lays out what they complete while it has spent less than
 // kLayoutBudgetNs of the thread's CPU time, and again, until all of it is laid out
 // (html::HtmlLayout::UpdateSome). A paint makes the text it shows ready a text at a time within
@@ -234,9 +234,9 @@ class HtmlView : private html::ImageSource {
   // they complete while it has spent less than kLayoutBudgetNs of the thread's CPU time and the
   // next step is not expected to take it past that (a step is taken to cost what the costliest
   // of its kind cost lately, for its size); its first step is taken whatever it costs, so every
-  // message moves on. A paint lays out within the same budget, counted from its start, with no
-  // step taken for nothing: its rest is left to the messages. At most kNewWordsPerMessage words
-  // a message, whatever the budget.
+  // message moves on. A paint, a scroll and ScrollToEnd lay out within the same budget, counted
+  // from their start, with no step taken for nothing: their rest is left to the messages. At most
+  // kNewWordsPerMessage words a message, whatever the budget.
   static constexpr int64_t kLayoutBudgetNs = 6'000'000;
   static constexpr size_t kNewWordsPerMessage = 1024;
   // For tests: a budget of 0 takes one step a message and none in a paint.

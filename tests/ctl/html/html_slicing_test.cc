@@ -199,14 +199,17 @@ TEST_F(HtmlSlicingTest, WhatNeedsTheLayoutAtOnceGetsItWholeInTheMiddleOfALine) {
   EXPECT_NE(view_->SelectedText().find(last), std::u16string::npos);
 }
 
-TEST_F(HtmlSlicingTest, ALineOfKnownWordsIsLaidOutInOneGo) {
+TEST_F(HtmlSlicingTest, ALineOfKnownWordsIsLaidOutWithoutMeasuringAgain) {
   const std::u16string words = NewWords(3000);
   view_->WriteLine(Line(words));
   view_->ScrollToEnd();
   RunSlices();
+  // Written again, its words are all known: it is laid out at once, or by the view's next
+  // message when building it would take the writer past its budget, measuring nothing.
   const size_t before = view_->laid_out().words_measured();
   view_->WriteLine(Line(words));
   view_->ScrollToEnd();
+  harness_.RunUntilIdle();
   EXPECT_FALSE(view_->laying_out());
   EXPECT_EQ(view_->laid_out().words_measured(), before);
   EXPECT_TRUE(AtTheEnd());
