@@ -877,7 +877,7 @@ void HtmlLayout::MeasureWords(const ComputedStyle& s, std::u16string_view text,
 }
 
 bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view text,
-                                 size_t* new_words) {
+                                 size_t* new_words, const GoOn& go_on) {
   const WordWidths& table = WidthsOf(s);
   std::vector<std::u16string_view> words;
   std::unordered_set<std::u16string_view> seen;
@@ -892,14 +892,23 @@ bool HtmlLayout::MeasureNewWords(const ComputedStyle& s, std::u16string_view tex
     seen.insert(word);
     words.push_back(word);
   }
-  if (words.empty()) return all;
   std::vector<int> measured;
-  if (!MeasureTogether(s, words, &measured)) return true;  // measured where they are laid out then
-  *new_words -= words.size();
+  std::vector<std::u16string_view> batch;
+  for (size_t from = 0; from < words.size(); from += batch.size()) {
+    const size_t end = std::min(words.size(), from + kMeasureBatch);
+    if (go_on && !go_on(Step::kMeasure, end - from)) return false;
+    batch.assign(words.begin() + static_cast<std::ptrdiff_t>(from),
+                 words.begin() + static_cast<std::ptrdiff_t>(end));
+    // Not measured, they are measured where they are laid out.
+    if (!MeasureTogether(s, batch, &measured)) return true;
+    *new_words -= batch.size();
+  }
   return all;
 }
 
-bool HtmlLayout::MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words) {
+bool HtmlLayout::MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words,
+                              const GoOn& go_on, size_t* chars) {
+  *chars = 0;
   // More than the table keeps would push out what was measured ahead before it is used.
   if (ahead_words_ > kMaxWidths / 4) return true;
   const HtmlNode& body = doc.body();
@@ -924,7 +933,8 @@ bool HtmlLayout::MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new
         nodes.push_back(it->get());
       continue;
     }
-    if (!node->style.pre) all = MeasureNewWords(node->style, node->text, new_words);
+    *chars += node->text.size();
+    if (!node->style.pre) all = MeasureNewWords(node->style, node->text, new_words, go_on);
   }
   ahead_words_ += before - *new_words;
   return all;
@@ -948,7 +958,7 @@ int HtmlLayout::MeasureWord(const ComputedStyle& s, std::u16string_view text) {
   return size.cx;
 }
 
-bool HtmlLayout::UpdateSome(HtmlDocument& doc, int width, size_t new_words) {
+bool HtmlLayout::UpdateSome(HtmlDocument& doc, int width, size_t new_words, const GoOn& go_on) {
   width = std::max(width, 1);
   HtmlNode& body = doc.body();
   if (width != width_ || doc.restyle_all()) {
@@ -1007,7 +1017,7 @@ bool HtmlLayout::UpdateSome(HtmlDocument& doc, int width, size_t new_words) {
     }
     // Children left without blocks by a removal, or waiting for their words.
     if (std::exchange(relayout_, false) || waiting_) from = std::min(from, blocks_.size());
-    if (from <= blocks_.size()) LayOutFrom(doc, from, new_words);
+    if (from <= blocks_.size()) LayOutFrom(doc, from, new_words, go_on);
   }
   relayout_ = false;
   doc.MarkClean();
@@ -1125,7 +1135,7 @@ bool HtmlLayout::RelayBlock(const HtmlDocument& doc, size_t k) {
   return true;
 }
 
-void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k, size_t new_words) {
+void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k, size_t new_words, const GoOn& go_on) {
   const HtmlNode& body = doc.body();
   size_t child = k < blocks_.size() ? blocks_[k].first_child
                                     : (blocks_.empty() ? 0 : blocks_.back().end_child);
@@ -1137,8 +1147,10 @@ void HtmlLayout::LayOutFrom(HtmlDocument& doc, size_t k, size_t new_words) {
   // slice looks at it again, and a paint or a scroll meanwhile does not read all of its words.
   const bool waited = std::exchange(waiting_, false) && child == waiting_child_;
   while (child < body.children.size()) {
+    size_t chars = 0;
     if (new_words != kNoBound && ((new_words == 0 && waited && child == waiting_child_) ||
-                                  !MeasureAhead(doc, child, &new_words))) {
+                                  !MeasureAhead(doc, child, &new_words, go_on, &chars) ||
+                                  (go_on && !go_on(Step::kBuild, chars)))) {
       waiting_ = true;
       waiting_child_ = child;
       break;

@@ -95,15 +95,23 @@ class HtmlLayout {
   // Brings the boxes up to date with the document for a content width of `width` pixels.
   // Marks the document clean.
   void Update(HtmlDocument& doc, int width) { UpdateSome(doc, width, kNoBound); }
+  // A step of a bounded layout (see UpdateSome): measuring a batch of new words, or building a
+  // block of that many characters.
+  enum class Step { kMeasure, kBuild };
+  // Asked before each step with its kind and size; false ends the call before that step.
+  using GoOn = std::function<bool(Step step, size_t size)>;
   // As Update, but the blocks written at the end (not a new width, not a restyled body) measure
-  // at most `new_words` words the thread's layouts never measured, in all: the first block
-  // that would measure more has that many measured and waits, not laid out, with the blocks
-  // after it, for the next call. What waits is not drawn, hit or counted in the height; the
-  // blocks laid out are whole. A text the library meets for the first time costs it far more
-  // than one it knows, so a very long line is laid out over several calls, each bounded.
+  // at most `new_words` words the thread's layouts never measured, in all, in batches of at most
+  // kMeasureBatch, and each batch and each block is built only when `go_on` (when given) agrees:
+  // the first block that would measure more, or that `go_on` stops, has what was allowed
+  // measured and waits, not laid out, with the blocks after it, for the next call. What waits is
+  // not drawn, hit or counted in the height; the blocks laid out are whole. A text the library
+  // meets for the first time costs it far more than one it knows, so a very long line is laid
+  // out over several calls, each bounded (`go_on` bounds them by the caller's time).
   // True when nothing waits.
-  bool UpdateSome(HtmlDocument& doc, int width, size_t new_words);
+  bool UpdateSome(HtmlDocument& doc, int width, size_t new_words, const GoOn& go_on = {});
   static constexpr size_t kNoBound = static_cast<size_t>(-1);
+  static constexpr size_t kMeasureBatch = 32;
   // Blocks written wait to be laid out (see UpdateSome).
   bool waiting() const { return waiting_; }
   // Lays out again the blocks that show the picture `src` (it arrived or failed).
@@ -199,15 +207,21 @@ class HtmlLayout {
   friend class LayoutContext;
 
   // Lays out the blocks from `block_index` to the end, the new ones within `new_words` words
-  // never measured (see UpdateSome).
-  void LayOutFrom(HtmlDocument& doc, size_t block_index, size_t new_words = kNoBound);
+  // never measured and as `go_on` allows (see UpdateSome).
+  void LayOutFrom(HtmlDocument& doc, size_t block_index, size_t new_words = kNoBound,
+                  const GoOn& go_on = {});
   // Measures the words never measured of the block that starts at body child `child`, at most
-  // *new_words of them (counted down). True when all of them are known now.
-  bool MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words);
+  // *new_words of them (counted down), as `go_on` allows; *chars gets the characters of the
+  // block's text. True when all of them are known now.
+  bool MeasureAhead(const HtmlDocument& doc, size_t child, size_t* new_words, const GoOn& go_on,
+                    size_t* chars);
   // The words of `text` not in the width table, at most *new_words of them (counted down),
-  // measured together and kept (the paint that shows them makes their text ready, a text at a
-  // time within its budget: see PrepareText). True when every word of `text` is known now.
-  bool MeasureNewWords(const ComputedStyle& style, std::u16string_view text, size_t* new_words);
+  // measured in batches of kMeasureBatch, each as `go_on` allows (a batch it stops ends the
+  // block's measuring), and kept (the paint that shows them makes their
+  // text ready, a text at a time within its budget: see PrepareText). True when every word of
+  // `text` is known now.
+  bool MeasureNewWords(const ComputedStyle& style, std::u16string_view text, size_t* new_words,
+                       const GoOn& go_on);
   // The block that starts at body child `child`, laid out at `top`.
   Block BuildBlock(const HtmlDocument& doc, size_t child, int top);
   // Lays block `k` out again where it is, moving the blocks below by its change of height.

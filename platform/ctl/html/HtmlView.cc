@@ -1,6 +1,7 @@
 #include "platform/ctl/html/HtmlView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/codepage.h"
 #include "platform/base/thread_cpu_clock.h"
@@ -679,12 +680,47 @@ void HtmlView::EnsureLayout() {
   AfterLayout();
 }
 
-void HtmlView::LayOutSlice(size_t new_words) {
+void HtmlView::LayOutSlice(size_t new_words, std::optional<int64_t> budget_from,
+                           bool first_step_free) {
   // A view no one sees lays nothing out (a chat view's hidden twin is written every line): its
   // first paint once shown lays out what it holds, and whatever asks for the layout itself
   // (EnsureLayout) still gets it whole.
   if (!IsWindowVisible(hwnd_)) return;
-  layout_.UpdateSome(document_, ContentWidth(), new_words);
+  if (!budget_from) {
+    layout_.UpdateSome(document_, ContentWidth(), new_words);
+  } else {
+    // What steps cost is learnt from the costliest of each kind and forgotten slowly, a little
+    // at each slice message (paints come far more often), as the paint learns its texts: a
+    // slice of words the text library knew must not teach the next that new ideographs are
+    // cheap.
+    if (first_step_free) {
+      measure_ns_per_word_ -= measure_ns_per_word_ / 8;
+      build_ns_per_char_ -= build_ns_per_char_ / 8;
+    }
+    using Step = html::HtmlLayout::Step;
+    int64_t asked_at = -1;
+    Step asked_step = Step::kMeasure;
+    size_t asked_size = 0;
+    auto learn = [&](int64_t now) {
+      if (asked_at < 0 || asked_size == 0) return;
+      int64_t& rate = asked_step == Step::kMeasure ? measure_ns_per_word_ : build_ns_per_char_;
+      rate = std::max(rate, (now - asked_at) / static_cast<int64_t>(asked_size));
+    };
+    bool free_step = first_step_free;
+    layout_.UpdateSome(document_, ContentWidth(), new_words, [&](Step step, size_t size) {
+      const int64_t now = platform::ThreadCpuNs();
+      learn(now);
+      const int64_t rate = step == Step::kMeasure ? measure_ns_per_word_ : build_ns_per_char_;
+      if (!std::exchange(free_step, false) &&
+          now - *budget_from + static_cast<int64_t>(size) * rate >= layout_budget_ns_)
+        return false;
+      asked_at = now;
+      asked_step = step;
+      asked_size = size;
+      return true;
+    });
+    learn(platform::ThreadCpuNs());
+  }
   AfterLayout();
   if (layout_.waiting() && !more_posted_)
     more_posted_ = PostMessageW(hwnd_, kLayOutMoreMessage, 0, 0) != FALSE;
@@ -694,7 +730,7 @@ void HtmlView::OnLayOutMore() {
   more_posted_ = false;
   const size_t blocks = layout_.block_count();
   const int height = layout_.height();
-  LayOutSlice(kNewWordsPerMessage);
+  LayOutSlice(kNewWordsPerMessage, platform::ThreadCpuNs(), true);
   if (layout_.block_count() != blocks || layout_.height() != height)
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -723,7 +759,7 @@ int HtmlView::ScrollHeight() {
 }
 
 void HtmlView::ScrollTo(int y) {
-  LayOutSlice();
+  LayOutSlice(0, platform::ThreadCpuNs());
   end_wanted_ = false;
   const int max_scroll = std::max(0, layout_.height() - ClientHeight());
   pinned_to_end_ = y > 0 && y >= max_scroll;
@@ -736,7 +772,9 @@ void HtmlView::ScrollTo(int y) {
 void HtmlView::ScrollToEnd() {
   end_wanted_ = true;
   pinned_to_end_ = true;
-  LayOutSlice();
+  // A line just written is laid out at once when it fits the budget; a long one is left to the
+  // view's next message, so the writer's own message stays within its frame.
+  LayOutSlice(0, platform::ThreadCpuNs());
 }
 
 RECT HtmlView::ScrollBarRect() const {
@@ -1060,7 +1098,7 @@ void HtmlView::OnPaint() {
   const int64_t started = platform::ThreadCpuNs();
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd_, &ps);
-  LayOutSlice();
+  LayOutSlice(0, started);
   RECT client{};
   GetClientRect(hwnd_, &client);
   RECT content = client;
@@ -1099,10 +1137,9 @@ void HtmlView::OnPaint() {
                       bottom};
       // The band's text is made ready first, a text at a time while the budget lasts; its
       // drawing then only composites. A band not made ready whole is left to the next paint.
-      if (!on_request &&
-          ((bottom != dirty.bottom &&
-            platform::ThreadCpuNs() - started + costliest >= paint_budget_ns_) ||
-           !PrepareBandText(dc, content, band, started))) {
+      if (!on_request && ((bottom != dirty.bottom &&
+                           platform::ThreadCpuNs() - started + costliest >= paint_budget_ns_) ||
+                          !PrepareBandText(dc, content, band, started))) {
         const RECT rest{dirty.left, dirty.top, dirty.right, bottom};
         InvalidateRect(hwnd_, &rest, FALSE);
         if (paint_moved_on_) platform::wnd::PaintLeftForLater(hwnd_);
@@ -1147,8 +1184,8 @@ bool HtmlView::PrepareBandText(HDC dc, const RECT& content, const RECT& band, in
   const bool ready = layout_.PrepareText(dc, scroll_y_, content, band, [&](size_t chars) {
     const int64_t now = platform::ThreadCpuNs();
     learn(now);
-    if (paint_moved_on_ && now - started + static_cast<int64_t>(chars) * text_ns_per_char_ >=
-                      paint_budget_ns_)
+    if (paint_moved_on_ &&
+        now - started + static_cast<int64_t>(chars) * text_ns_per_char_ >= paint_budget_ns_)
       return false;
     paint_moved_on_ = true;
     asked_at = now;

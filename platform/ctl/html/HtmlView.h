@@ -37,10 +37,11 @@
 //
 // Text the thread's layouts never measured is laid out by the view's own messages, a slice at
 // a time: a paint, a scroll or ScrollToEnd lays out what was written at the end as far as its
-// words are known, and the view posts itself a message that measures at most
-// kNewWordsPerMessage new words and lays out what they complete, and again, until all of it is
-// laid out (html::HtmlLayout::UpdateSome). A paint makes the text it shows ready a text at a time
-// within its budget (see kPaintBudgetNs). A line is shown when it is laid out whole, lines in
+// words are known and its layout budget lasts (see kLayoutBudgetNs), and the view posts itself a
+// message that measures new words and lays out what they complete while it has spent less than
+// kLayoutBudgetNs of the thread's CPU time, and again, until all of it is laid out
+// (html::HtmlLayout::UpdateSome). A paint makes the text it shows ready a text at a time within
+// its budget (see kPaintBudgetNs). A line is shown when it is laid out whole, lines in
 // the order written; until then the view shows and scrolls over what was laid out before.
 // ScrollToEnd asks for the end of what is written: the view follows the slices and ends at the end
 // with the last. Whatever needs the whole layout now (ScrollHeight, layout(), hit tests, the
@@ -229,8 +230,17 @@ class HtmlView : private html::ImageSource {
 
   html::HtmlDocument& document() { return document_; }
   html::HtmlLayout& layout();  // up to date
-  // Words never measured that one message of the view measures at most (see above).
-  static constexpr size_t kNewWordsPerMessage = 128;
+  // One message of the view measures words never measured, in batches, and builds the blocks
+  // they complete while it has spent less than kLayoutBudgetNs of the thread's CPU time and the
+  // next step is not expected to take it past that (a step is taken to cost what the costliest
+  // of its kind cost lately, for its size); its first step is taken whatever it costs, so every
+  // message moves on. A paint, a scroll and ScrollToEnd lay out within the same budget, counted
+  // from their start, with no step taken for nothing: their rest is left to the messages. At most
+  // kNewWordsPerMessage words a message, whatever the budget.
+  static constexpr int64_t kLayoutBudgetNs = 6'000'000;
+  static constexpr size_t kNewWordsPerMessage = 1024;
+  // For tests: a budget of 0 takes one step a message and none in a paint.
+  void set_layout_budget_ns(int64_t budget) { layout_budget_ns_ = budget; }
   // What is written waits to be laid out by the view's messages.
   bool laying_out() const { return layout_.waiting(); }
   // The layout as it stands, what waits left out (what a paint shows).
@@ -282,8 +292,11 @@ class HtmlView : private html::ImageSource {
   void Changed();
   void EnsureLayout();
   // Lays out what waits as far as it measures at most `new_words` words never measured, and
-  // posts the message that lays out the next slice when more waits (see above).
-  void LayOutSlice(size_t new_words = 0);
+  // posts the message that lays out the next slice when more waits (see above). With
+  // `budget_from` (the thread's CPU time the message or paint started at) each step is taken
+  // within the layout budget counted from there, the first for nothing when `first_step_free`.
+  void LayOutSlice(size_t new_words = 0, std::optional<int64_t> budget_from = std::nullopt,
+                   bool first_step_free = false);
   // Makes the text of `band` ready to draw within the paint's budget, counted from `started`.
   // False when the budget ran out first.
   bool PrepareBandText(HDC dc, const RECT& content, const RECT& band, int64_t started);
@@ -398,9 +411,13 @@ class HtmlView : private html::ImageSource {
   uint64_t paint_serial_ = 1;  // counts the paints
   uint64_t split_paints_ = 0;
   int64_t paint_budget_ns_ = kPaintBudgetNs;
-  bool painting_ = false;      // the document is being drawn
-  bool paint_moved_on_ = false;  // this paint drew a band or made a text ready
+  bool painting_ = false;         // the document is being drawn
+  bool paint_moved_on_ = false;   // this paint drew a band or made a text ready
   int64_t text_ns_per_char_ = 0;  // what making a text ready cost lately, a character
+  int64_t layout_budget_ns_ = kLayoutBudgetNs;
+  // What a layout's steps cost lately: measuring, a word; building a block, a character.
+  int64_t measure_ns_per_word_ = 0;
+  int64_t build_ns_per_char_ = 0;
   size_t drawn_in_paint_ = 0;  // pictures the paint going on has drawn
   int scroll_y_ = 0;
   const html::HtmlNode* pressed_link_ = nullptr;

@@ -52,14 +52,14 @@ class HtmlSlicingTest : public ::testing::Test {
   void TearDown() override { DestroyWindow(view_->hwnd()); }
 
   // Runs the view's messages one at a time until none is left, after each checking that it
-  // measured at most a slice's words and keeping what the view shows. Returns how many messages
+  // measured at most `most_words` and keeping what the view shows. Returns how many messages
   // measured words.
-  int RunSlices() {
+  int RunSlices(size_t most_words = HtmlView::kNewWordsPerMessage) {
     int measuring = 0;
     size_t measured = view_->laid_out().words_measured();
     for (int i = 0; i < 1000 && harness_.RunUntilIdle(1) == 1; ++i) {
       const size_t now = view_->laid_out().words_measured();
-      EXPECT_LE(now - measured, HtmlView::kNewWordsPerMessage) << "message " << i;
+      EXPECT_LE(now - measured, most_words) << "message " << i;
       if (now != measured) ++measuring;
       measured = now;
       shown_.push_back(AllText(view_->laid_out()));
@@ -102,18 +102,22 @@ CString Line(const std::u16string& words) {
 }
 
 TEST_F(HtmlSlicingTest, ALineOfThousandsOfNewWordsIsLaidOutOverSeveralMessagesAndEndsAtTheEnd) {
+  // With no time to spend, a message takes one step (a batch of words measured, or a block
+  // built) and a paint lays nothing out: what a message does stops with its time, not with a
+  // count of words.
+  view_->set_layout_budget_ns(0);
   const std::u16string last = NewWords(1);
   const size_t before = view_->laid_out().words_measured();
   view_->WriteLine(Line(NewWords(3000) + u" " + last));
   view_->ScrollToEnd();
-  EXPECT_LE(view_->laid_out().words_measured() - before, HtmlView::kNewWordsPerMessage);
+  EXPECT_LE(view_->laid_out().words_measured() - before, html::HtmlLayout::kMeasureBatch);
   EXPECT_TRUE(view_->laying_out());
-  // A paint meanwhile shows what is laid out, and lays out no more than a slice.
+  // A paint meanwhile shows what is laid out, and lays out nothing it has no time for.
   const size_t painted = view_->laid_out().words_measured();
   platform::wnd::PaintTree(view_->hwnd());
-  EXPECT_LE(view_->laid_out().words_measured() - painted, HtmlView::kNewWordsPerMessage);
-  const int slices = RunSlices();
-  EXPECT_GE(slices, static_cast<int>(3000 / HtmlView::kNewWordsPerMessage) - 2);
+  EXPECT_EQ(view_->laid_out().words_measured(), painted);
+  const int slices = RunSlices(html::HtmlLayout::kMeasureBatch);
+  EXPECT_GE(slices, static_cast<int>(3000 / html::HtmlLayout::kMeasureBatch) - 2);
   EXPECT_GE(view_->laid_out().words_measured() - before, 3001u);
   EXPECT_TRUE(AtTheEnd());
   ExpectWholeLinesInOrder({last});
@@ -195,14 +199,17 @@ TEST_F(HtmlSlicingTest, WhatNeedsTheLayoutAtOnceGetsItWholeInTheMiddleOfALine) {
   EXPECT_NE(view_->SelectedText().find(last), std::u16string::npos);
 }
 
-TEST_F(HtmlSlicingTest, ALineOfKnownWordsIsLaidOutInOneGo) {
+TEST_F(HtmlSlicingTest, ALineOfKnownWordsIsLaidOutWithoutMeasuringAgain) {
   const std::u16string words = NewWords(3000);
   view_->WriteLine(Line(words));
   view_->ScrollToEnd();
   RunSlices();
+  // Written again, its words are all known: it is laid out at once, or by the view's next
+  // message when building it would take the writer past its budget, measuring nothing.
   const size_t before = view_->laid_out().words_measured();
   view_->WriteLine(Line(words));
   view_->ScrollToEnd();
+  harness_.RunUntilIdle();
   EXPECT_FALSE(view_->laying_out());
   EXPECT_EQ(view_->laid_out().words_measured(), before);
   EXPECT_TRUE(AtTheEnd());
