@@ -87,8 +87,9 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   run.progress.progress_monitor = LeaveWhenStopped;
   jpeg_create_decompress(&info);
   std::vector<JSAMPLE>* volatile cmyk = nullptr;
-  // A picture shown at a size goes a row at a time into the shrunk picture (straight into it
-  // when the library draws it at that size): no picture at the library's size exists whole.
+  // A picture shown smaller than the library draws it goes a row at a time into the shrunk
+  // picture; one shown at the library's size is drawn straight into the picture given: no
+  // picture at the library's size exists whole beside the one shown.
   PictureShrinker* volatile shrinker = nullptr;
   PixelWords* volatile line = nullptr;
   if (setjmp(run.leave)) {
@@ -116,7 +117,8 @@ bool DecodeJpeg(const DecodePlan& plan, const PictureBounds& bounds,
   jpeg_start_decompress(&info);
   out->width = static_cast<int>(info.output_width);
   out->height = static_cast<int>(info.output_height);
-  if (bounds.scale_width > 0 && bounds.scale_height > 0) {
+  if (bounds.scale_width > 0 && bounds.scale_height > 0 &&
+      (out->width > bounds.scale_width || out->height > bounds.scale_height)) {
     shrinker =
         new PictureShrinker(out->width, out->height, bounds.scale_width, bounds.scale_height);
     line = new PixelWords(static_cast<size_t>(out->width));
